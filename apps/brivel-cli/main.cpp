@@ -1,0 +1,13 @@
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+
+int main(int argc, char** argv) {
+  // A reader that closes our output early must surface as EPIPE on write,
+  // not kill the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return brivel::cli::run_main(args, brivel::cli::Streams{});
+}

@@ -1,0 +1,20 @@
+# brivel_library(name SOURCES ... DEPS ... [PUBLIC_DEPS ...])
+# One static library per component, namespaced target brivel::name.
+function(brivel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(brivel_${name} STATIC ${ARG_SOURCES})
+  add_library(brivel::${name} ALIAS brivel_${name})
+  target_include_directories(brivel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(brivel_${name} PRIVATE brivel_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
+endfunction()
+
+# brivel_test(component SOURCES ... DEPS ...)
+# One test binary per component; every test carries the component's label.
+function(brivel_test component)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target test_${component})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE brivel_warnings ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE BRIVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  gtest_discover_tests(${target} PROPERTIES LABELS ${component} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,148 @@
+#pragma once
+// json::Reader: the one reader of JSON text in the system.
+//
+// It walks UTF-8 bytes with a place (line from 1, column in bytes), keeps a
+// depth budget of 128 for the objects and arrays that callers read (values
+// nest up to 127 levels), and skips unknown values iteratively and without
+// counting them. Its syntax faults have fixed texts ("expected value",
+// "trailing characters", "EOF while parsing a list", ...), each with the
+// place at which reading stopped.
+//
+// Callers drive it token by token (the record codec does), or take a whole
+// value tree or buffered content from it.
+
+#include "json/content.h"
+#include "json/error.h"
+#include "json/value.h"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brivel::json {
+
+/// A parsed number: unsigned for integers >= 0, signed for negative
+/// integers within 64 bits, a double for everything else ("-0" included).
+struct Number {
+  enum class Kind : uint8_t { Unsigned, Signed, Float };
+  Kind kind = Kind::Unsigned;
+  uint64_t u = 0;
+  int64_t i = 0;
+  double f = 0;
+
+  Unexpected unexpected() const {
+    switch (kind) {
+      case Kind::Unsigned: return Unexpected::unsigned_(u);
+      case Kind::Signed: return Unexpected::signed_(i);
+      case Kind::Float: return Unexpected::float_(f);
+    }
+    return Unexpected::null();
+  }
+  double as_f64() const {
+    switch (kind) {
+      case Kind::Unsigned: return static_cast<double>(u);
+      case Kind::Signed: return static_cast<double>(i);
+      case Kind::Float: return f;
+    }
+    return 0;
+  }
+};
+
+template <typename T>
+using Result = std::expected<T, Error>;
+
+class Reader {
+ public:
+  static constexpr int DEPTH_BUDGET = 128;
+
+  explicit Reader(std::string_view text) : m_text(text) {}
+
+  // --- places and errors
+  /// An error at the place of the last byte read.
+  Error error(std::string_view message) const;
+  /// An error at the place of the next byte (the one looked at).
+  Error peek_error(std::string_view message) const;
+  /// Gives an error without a place the current place (errors of buffered
+  /// content and value trees read on behalf of this text).
+  Error fix(Error e) const;
+  size_t offset() const { return m_pos; }
+
+  // --- bytes
+  /// Skips white space; returns the next byte without taking it, or nothing at the end.
+  std::optional<uint8_t> peek_ws() {
+    while (m_pos < m_text.size()) {
+      uint8_t c = static_cast<uint8_t>(m_text[m_pos]);
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
+      ++m_pos;
+    }
+    return std::nullopt;
+  }
+  std::optional<uint8_t> peek() const {
+    if (m_pos < m_text.size()) return static_cast<uint8_t>(m_text[m_pos]);
+    return std::nullopt;
+  }
+  void eat() { ++m_pos; }
+
+  // --- depth budget for containers that callers read
+  /// Takes one level; fails with "recursion limit exceeded" at the bracket.
+  Result<void> enter();
+  void leave() { ++m_remaining_depth; }
+
+  // --- scalars; each expects white space to be skipped already
+  /// Reads the rest of a literal after its first byte ("rue", "alse", "ull").
+  Result<void> parse_ident(std::string_view rest);
+  /// Reads a number starting at '-' or a digit.
+  Result<Number> parse_number();
+  /// Reads a string starting at '"'; the view lives until the next string read.
+  Result<std::string_view> parse_string();
+
+  /// Builds the "invalid type" error for the value at the current place,
+  /// reading the value when it is a scalar (so the error's place lies after
+  /// it), or a syntax error when no value starts here.
+  Error peek_invalid_type(std::string_view expected);
+
+  // --- structure
+  /// Skips one whole value without counting its depth.
+  Result<void> skip_value();
+  /// After the elements a caller wanted: "]" or a trailing comma/characters error.
+  Result<void> end_seq();
+  /// After the members a caller wanted: "}" or a trailing comma/characters error.
+  Result<void> end_map();
+  /// Before each element: true when one follows, false at "]".
+  Result<bool> seq_next(bool& first);
+  /// Before each member: the key, or nothing at "}". The view lives until
+  /// the next string read.
+  Result<std::optional<std::string_view>> map_next_key(bool& first);
+  /// Before a member's value: the ":".
+  Result<void> parse_colon();
+  /// Only white space may follow the document's value.
+  Result<void> finish();
+
+  // --- whole values
+  /// A value tree (objects and arrays count against the depth budget).
+  Result<Value> parse_value();
+  /// Buffered content (objects and arrays count against the depth budget).
+  Result<Content> parse_content();
+
+ private:
+  struct Place {
+    uint32_t line;
+    uint32_t column;
+  };
+  Place place_of(size_t index) const;
+  Result<void> parse_escape();
+  Result<uint16_t> decode_hex();
+  Result<void> scan_number(bool convert, Number* out);
+
+  std::string_view m_text;
+  size_t m_pos = 0;
+  int m_remaining_depth = DEPTH_BUDGET;
+  std::string m_scratch;
+};
+
+/// Parses a whole text into a value tree; only white space may follow.
+Result<Value> parse(std::string_view text);
+
+}  // namespace brivel::json

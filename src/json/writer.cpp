@@ -1,0 +1,182 @@
+#include "json/writer.h"
+
+#include "json/number_text.h"
+#include "json/value.h"
+
+#include <cmath>
+
+namespace brivel::json {
+namespace {
+
+// Bytes that need escaping: the quotation mark, the backslash and controls.
+constexpr bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+}  // namespace
+
+void append_escaped(std::string& out, std::string_view s) {
+  static const char HEX[] = "0123456789abcdef";
+  out += '"';
+  size_t start = 0;
+  for (size_t k = 0; k < s.size(); ++k) {
+    unsigned char c = static_cast<unsigned char>(s[k]);
+    if (!needs_escape(c)) continue;
+    out.append(s.data() + start, k - start);
+    start = k + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += HEX[c >> 4];
+        out += HEX[c & 15];
+    }
+  }
+  out.append(s.data() + start, s.size() - start);
+  out += '"';
+}
+
+void Writer::newline_indent() {
+  if (m_style == Style::Compact) return;
+  m_out += '\n';
+  m_out.append(m_levels.size() * 2, ' ');
+}
+
+void Writer::before_value() {
+  if (m_levels.empty()) return;
+  Level& top = m_levels.back();
+  if (!top.is_array) return;  // an object member's value follows its key
+  if (!top.empty) m_out += ',';
+  top.empty = false;
+  newline_indent();
+}
+
+void Writer::key(std::string_view k) {
+  Level& top = m_levels.back();
+  if (!top.empty) m_out += ',';
+  top.empty = false;
+  newline_indent();
+  append_escaped(m_out, k);
+  m_out += m_style == Style::Pretty ? ": " : ":";
+}
+
+void Writer::begin_object() {
+  before_value();
+  m_out += '{';
+  m_levels.push_back({false, true});
+}
+
+void Writer::end_object() {
+  bool empty = m_levels.back().empty;
+  m_levels.pop_back();
+  if (!empty) newline_indent();
+  m_out += '}';
+}
+
+void Writer::begin_array() {
+  before_value();
+  m_out += '[';
+  m_levels.push_back({true, true});
+}
+
+void Writer::end_array() {
+  bool empty = m_levels.back().empty;
+  m_levels.pop_back();
+  if (!empty) newline_indent();
+  m_out += ']';
+}
+
+void Writer::null() {
+  before_value();
+  m_out += "null";
+}
+
+void Writer::boolean(bool v) {
+  before_value();
+  m_out += v ? "true" : "false";
+}
+
+void Writer::u64(uint64_t v) {
+  before_value();
+  append_u64(m_out, v);
+}
+
+void Writer::i64(int64_t v) {
+  before_value();
+  append_i64(m_out, v);
+}
+
+void Writer::f64(double v) {
+  before_value();
+  if (!std::isfinite(v)) m_out += "null";
+  else append_f64(m_out, v);
+}
+
+void Writer::f32(float v) {
+  before_value();
+  if (!std::isfinite(v)) m_out += "null";
+  else append_f32(m_out, v);
+}
+
+void Writer::string(std::string_view s) {
+  before_value();
+  append_escaped(m_out, s);
+}
+
+void Writer::value(const Value& v) {
+  // Iterative over an explicit stack: values built from hostile input may
+  // nest deeply.
+  struct Frame {
+    const Value* node;
+    size_t index;
+    Object::const_iterator it;
+  };
+  std::vector<Frame> stack;
+  auto open = [&](const Value& node) {
+    switch (node.kind()) {
+      case Value::Kind::Null: null(); return;
+      case Value::Kind::Bool: boolean(node.bool_value()); return;
+      case Value::Kind::Unsigned: u64(node.u64_value()); return;
+      case Value::Kind::Signed: i64(node.i64_value()); return;
+      case Value::Kind::Float: f64(node.f64_value()); return;
+      case Value::Kind::String: string(node.string_value()); return;
+      case Value::Kind::Array:
+        begin_array();
+        stack.push_back({&node, 0, {}});
+        return;
+      case Value::Kind::Object:
+        begin_object();
+        stack.push_back({&node, 0, node.as_object()->begin()});
+        return;
+    }
+  };
+  open(v);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.node->is_array()) {
+      const Array& arr = *f.node->as_array();
+      if (f.index == arr.size()) {
+        stack.pop_back();
+        end_array();
+        continue;
+      }
+      open(arr[f.index++]);
+    } else {
+      const Object& obj = *f.node->as_object();
+      if (f.it == obj.end()) {
+        stack.pop_back();
+        end_object();
+        continue;
+      }
+      auto it = f.it++;
+      key(it->first);
+      open(it->second);
+    }
+  }
+}
+
+}  // namespace brivel::json
