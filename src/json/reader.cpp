@@ -494,10 +494,10 @@ Result<bool> Reader::seq_next(bool& first) {
   return true;
 }
 
-Result<std::optional<std::string_view>> Reader::map_next_key(bool& first) {
+Result<bool> Reader::map_next_key_start(bool& first) {
   auto c = peek_ws();
   if (!c) return std::unexpected(peek_error(EOF_OBJECT));
-  if (*c == '}') return std::optional<std::string_view>{};
+  if (*c == '}') return false;
   if (*c == ',' && !first) {
     ++m_pos;
     c = peek_ws();
@@ -507,13 +507,18 @@ Result<std::optional<std::string_view>> Reader::map_next_key(bool& first) {
     return std::unexpected(peek_error(EXPECTED_OBJECT_COMMA));
   }
   if (!c) return std::unexpected(peek_error(EOF_VALUE));
-  if (*c == '"') {
-    auto s = parse_string();
-    if (!s) return std::unexpected(std::move(s).error());
-    return std::optional<std::string_view>(*s);
-  }
+  if (*c == '"') return true;
   if (*c == '}') return std::unexpected(peek_error(TRAILING_COMMA));
   return std::unexpected(peek_error(KEY_MUST_BE_STRING));
+}
+
+Result<std::optional<std::string_view>> Reader::map_next_key(bool& first) {
+  auto more = map_next_key_start(first);
+  if (!more) return std::unexpected(std::move(more).error());
+  if (!*more) return std::optional<std::string_view>{};
+  auto s = parse_string();
+  if (!s) return std::unexpected(std::move(s).error());
+  return std::optional<std::string_view>(*s);
 }
 
 Result<void> Reader::parse_colon() {

@@ -115,6 +115,9 @@ class Reader {
   /// Before each member: the key, or nothing at "}". The view lives until
   /// the next string read.
   Result<std::optional<std::string_view>> map_next_key(bool& first);
+  /// Before each member: true when a key string starts here (its quote not
+  /// yet taken), false at "}".
+  Result<bool> map_next_key_start(bool& first);
   /// Before a member's value: the ":".
   Result<void> parse_colon();
   /// Only white space may follow the document's value.

@@ -1,0 +1,449 @@
+#pragma once
+// The record codec: one field table per record drives the pretty and compact
+// writers, the value-tree builder and the readers of all three sources.
+//
+// How it works
+// ------------
+// Codec<T> knows how to write and read one type:
+//     static void write(Writer&, const T&);
+//     static Value to_value(const T&);
+//     static Result<void> read(De&, T&);        // reads the next value into T
+// The scalars, strings, optionals, lists, Box and Arc have codecs here.
+// A record declares a table of FieldDesc built with field<&T::member>(key, flags)
+// and gets its codec from BRIVEL_JSON_RECORD (header) and
+// BRIVEL_JSON_RECORD_IMPL (source file). Reading a record:
+//   - an object (members in any order) or an array of the field values in
+//     table order;
+//   - keys compared exactly; unknown keys skipped with their value; a key
+//     met twice fails with "duplicate field `{}`" (also when its first value
+//     was null);
+//   - a missing required field fails with "missing field `{}`"; an optional
+//     field is unset; an array that ends early fails with
+//     "invalid length {n}, expected struct {Name} with {N} elements" unless
+//     the missing fields are defaulted;
+//   - what is left over in an array fails as the source says (see de.h).
+// Writing puts the fields in table order; optional fields are left out when
+// unset unless the table asks for null.
+
+#include "json/content.h"
+#include "json/de.h"
+#include "json/error.h"
+#include "json/reader.h"
+#include "json/value.h"
+#include "json/writer.h"
+
+#include "base/arc.h"
+#include "base/box.h"
+
+#include <array>
+#include <limits>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace brivel::json {
+
+template <typename T, typename Enable = void>
+struct Codec;
+
+// ----------------------------------------------------------------- scalars
+
+template <>
+struct Codec<bool> {
+  static void write(Writer& w, bool v) { w.boolean(v); }
+  static Value to_value(bool v) { return Value(v); }
+  static Result<void> read(De& de, bool& out);
+};
+
+/// Reads an integer of the given range; names the type in messages ("u32").
+Result<uint64_t> read_unsigned(De& de, uint64_t max, std::string_view name);
+Result<int64_t> read_signed(De& de, int64_t min, int64_t max, std::string_view name);
+
+#define BRIVEL_JSON_UNSIGNED(T, NAME)                                                     \
+  template <>                                                                             \
+  struct Codec<T> {                                                                       \
+    static void write(Writer& w, T v) { w.u64(v); }                                       \
+    static Value to_value(T v) { return Value(static_cast<uint64_t>(v)); }                \
+    static Result<void> read(De& de, T& out) {                                            \
+      auto v = read_unsigned(de, std::numeric_limits<T>::max(), NAME);                    \
+      if (!v) return std::unexpected(std::move(v).error());                               \
+      out = static_cast<T>(*v);                                                           \
+      return {};                                                                          \
+    }                                                                                     \
+  };
+#define BRIVEL_JSON_SIGNED(T, NAME)                                                          \
+  template <>                                                                                \
+  struct Codec<T> {                                                                          \
+    static void write(Writer& w, T v) { w.i64(v); }                                          \
+    static Value to_value(T v) { return Value(static_cast<int64_t>(v)); }                    \
+    static Result<void> read(De& de, T& out) {                                               \
+      auto v = read_signed(de, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), NAME); \
+      if (!v) return std::unexpected(std::move(v).error());                                  \
+      out = static_cast<T>(*v);                                                              \
+      return {};                                                                             \
+    }                                                                                        \
+  };
+BRIVEL_JSON_UNSIGNED(uint8_t, "u8")
+BRIVEL_JSON_UNSIGNED(uint16_t, "u16")
+BRIVEL_JSON_UNSIGNED(uint32_t, "u32")
+BRIVEL_JSON_UNSIGNED(uint64_t, "u64")
+BRIVEL_JSON_SIGNED(int8_t, "i8")
+BRIVEL_JSON_SIGNED(int16_t, "i16")
+BRIVEL_JSON_SIGNED(int32_t, "i32")
+BRIVEL_JSON_SIGNED(int64_t, "i64")
+#undef BRIVEL_JSON_UNSIGNED
+#undef BRIVEL_JSON_SIGNED
+
+/// 32-bit floats: any number, rounded to nearest; beyond the range gives
+/// infinity. Written in the shortest float text; in a value tree as the
+/// exactly equal double; non-finite as null.
+template <>
+struct Codec<float> {
+  static void write(Writer& w, float v) { w.f32(v); }
+  static Value to_value(float v) { return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(); }
+  static Result<void> read(De& de, float& out);
+};
+
+template <>
+struct Codec<double> {
+  static void write(Writer& w, double v) { w.f64(v); }
+  static Value to_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
+  static Result<void> read(De& de, double& out);
+};
+
+template <>
+struct Codec<std::string> {
+  static void write(Writer& w, const std::string& v) { w.string(v); }
+  static Value to_value(const std::string& v) { return Value(v); }
+  static Result<void> read(De& de, std::string& out);
+};
+
+/// Buffered content as a value: kept exactly as read and written back
+/// unchanged (stand-ins for records of later parts of the model).
+template <>
+struct Codec<Content> {
+  static void write(Writer& w, const Content& v) { write_content(w, v); }
+  static Value to_value(const Content& v) { return content_to_value(v); }
+  static Result<void> read(De& de, Content& out);
+};
+
+template <>
+struct Codec<Value> {
+  static void write(Writer& w, const Value& v) { w.value(v); }
+  static Value to_value(const Value& v) { return v; }
+  static Result<void> read(De& de, Value& out);
+};
+
+// ----------------------------------------------------------------- wrappers
+
+/// null reads as unset; anything else as the value. Unset writes null
+/// (records usually leave the member out instead; see FieldFlags).
+template <typename T>
+struct Codec<std::optional<T>> {
+  static void write(Writer& w, const std::optional<T>& v) {
+    if (v) Codec<T>::write(w, *v);
+    else w.null();
+  }
+  static Value to_value(const std::optional<T>& v) { return v ? Codec<T>::to_value(*v) : Value(); }
+  static Result<void> read(De& de, std::optional<T>& out) {
+    auto is_null = de.take_null();
+    if (!is_null) return std::unexpected(std::move(is_null).error());
+    if (*is_null) {
+      out.reset();
+      return {};
+    }
+    T value{};
+    auto r = Codec<T>::read(de, value);
+    if (!r) return r;
+    out = std::move(value);
+    return {};
+  }
+};
+
+template <typename T>
+struct Codec<Box<T>> {
+  static void write(Writer& w, const Box<T>& v) { Codec<T>::write(w, *v); }
+  static Value to_value(const Box<T>& v) { return Codec<T>::to_value(*v); }
+  static Result<void> read(De& de, Box<T>& out) {
+    out = Box<T>();
+    return Codec<T>::read(de, *out);
+  }
+};
+
+template <typename T>
+struct Codec<Arc<T>> {
+  static void write(Writer& w, const Arc<T>& v) { Codec<T>::write(w, *v); }
+  static Value to_value(const Arc<T>& v) { return Codec<T>::to_value(*v); }
+  static Result<void> read(De& de, Arc<T>& out) {
+    T value{};
+    auto r = Codec<T>::read(de, value);
+    if (!r) return r;
+    out = Arc<T>(std::move(value));
+    return {};
+  }
+};
+
+template <typename T>
+struct Codec<std::vector<T>> {
+  static void write(Writer& w, const std::vector<T>& v) {
+    w.begin_array();
+    for (const auto& item : v) Codec<T>::write(w, item);
+    w.end_array();
+  }
+  static Value to_value(const std::vector<T>& v) {
+    Array items;
+    items.reserve(v.size());
+    for (const auto& item : v) items.push_back(Codec<T>::to_value(item));
+    return Value(std::move(items));
+  }
+  static Result<void> read(De& de, std::vector<T>& out) {
+    out.clear();
+    if (auto r = de.begin_seq("a sequence"); !r) return r;
+    for (;;) {
+      auto more = de.next_element();
+      if (!more) return std::unexpected(std::move(more).error());
+      if (!*more) break;
+      T item{};
+      if (auto r = Codec<T>::read(de, item); !r) return r;
+      out.push_back(std::move(item));
+    }
+    return de.end(Form::Seq, out.size());
+  }
+};
+
+// ----------------------------------------------------------------- records
+
+enum FieldFlags : uint32_t {
+  /// Absent in an object or missing at the end of an array: the default.
+  FIELD_DEFAULT = 1u << 0,
+  /// Required: absent fails with "missing field". (Plain non-optional
+  /// fields without FIELD_DEFAULT are required.)
+  /// An unset optional field is written as null instead of left out.
+  FIELD_NULL_WHEN_UNSET = 1u << 1,
+  /// An optional field that is absent from an array fails (absent from an
+  /// object it is unset). Without this flag optional fields are defaulted.
+  FIELD_OPTIONAL_STRICT_SEQ = 1u << 2,
+};
+
+/// One row of a record's field table, type-erased over the record.
+struct FieldDesc {
+  std::string_view key;
+  uint32_t flags = 0;
+  bool required = false;
+  bool (*omit)(const void* rec) = nullptr;  // leave out of the written form
+  void (*write)(Writer&, const void* rec) = nullptr;
+  Value (*to_value)(const void* rec) = nullptr;
+  Result<void> (*read)(De&, void* rec) = nullptr;
+};
+
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <typename M>
+struct member_traits;
+template <typename R, typename M>
+struct member_traits<M R::*> {
+  using record = R;
+  using type = M;
+};
+
+/// A field row for a data member. Optional members are left out when unset
+/// and read as unset when absent; other members are required unless flagged
+/// FIELD_DEFAULT. `omit` overrides when the member is left out of the
+/// written form (e.g. "only when not the default").
+template <auto Member>
+constexpr FieldDesc field(std::string_view key, uint32_t flags = 0, bool (*omit)(const void*) = nullptr) {
+  using R = typename member_traits<decltype(Member)>::record;
+  using M = typename member_traits<decltype(Member)>::type;
+  FieldDesc d;
+  d.key = key;
+  d.flags = flags;
+  d.required = !is_optional<M>::value && !(flags & FIELD_DEFAULT);
+  d.omit = omit;
+  if constexpr (is_optional<M>::value) {
+    if (!omit && !(flags & FIELD_NULL_WHEN_UNSET))
+      d.omit = [](const void* rec) { return !(static_cast<const R*>(rec)->*Member).has_value(); };
+  }
+  d.write = [](Writer& w, const void* rec) { Codec<M>::write(w, static_cast<const R*>(rec)->*Member); };
+  d.to_value = [](const void* rec) { return Codec<M>::to_value(static_cast<const R*>(rec)->*Member); };
+  d.read = [](De& de, void* rec) { return Codec<M>::read(de, static_cast<R*>(rec)->*Member); };
+  return d;
+}
+
+/// A record's name in messages ("struct CharProps") and its fields.
+struct RecordDesc {
+  std::string_view expecting;      // "struct CharProps"
+  std::string_view seq_expecting;  // "struct CharProps with 40 elements"
+  std::span<const FieldDesc> fields;
+};
+
+/// Writes the members into an object the caller has opened.
+void write_fields(Writer& w, const void* rec, const RecordDesc& desc);
+void write_record(Writer& w, const void* rec, const RecordDesc& desc);
+/// Adds the members to an object value (replacing equal keys).
+void fields_to_value(Value& obj, const void* rec, const RecordDesc& desc);
+Value record_to_value(const void* rec, const RecordDesc& desc);
+/// Reads a record in object or array form into `rec` (which holds the defaults).
+Result<void> read_record(De& de, void* rec, const RecordDesc& desc);
+
+#define BRIVEL_JSON_RECORD(Type)                                         \
+  template <>                                                           \
+  struct brivel::json::Codec<Type> {                                    \
+    static void write(::brivel::json::Writer& w, const Type& v);        \
+    static ::brivel::json::Value to_value(const Type& v);               \
+    static ::brivel::json::Result<void> read(::brivel::json::De& de, Type& out); \
+  };
+
+/// Defines the codec of a record from a RecordDesc expression.
+#define BRIVEL_JSON_RECORD_IMPL(Type, DESC)                                                        \
+  void brivel::json::Codec<Type>::write(::brivel::json::Writer& w, const Type& v) {               \
+    ::brivel::json::write_record(w, &v, DESC);                                                     \
+  }                                                                                                \
+  ::brivel::json::Value brivel::json::Codec<Type>::to_value(const Type& v) {                       \
+    return ::brivel::json::record_to_value(&v, DESC);                                              \
+  }                                                                                                \
+  ::brivel::json::Result<void> brivel::json::Codec<Type>::read(::brivel::json::De& de, Type& out) { \
+    out = Type{};                                                                                  \
+    return ::brivel::json::read_record(de, &out, DESC);                                            \
+  }
+
+// ----------------------------------------------------------------- enums
+
+/// Reads a variant by name (or, from buffered content, by index) among `names`.
+Result<size_t> variant_index(const Identifier& id, std::span<const std::string_view> names);
+
+/// Plain enumerations: written as the variant's name; read from the name as
+/// a string, or from an object whose only member is the name with null.
+Result<size_t> read_unit_enum(De& de, std::span<const std::string_view> names, std::string_view expecting);
+
+/// For an enum type E with a constexpr table of names in declaration order.
+#define BRIVEL_JSON_ENUM(Type, NAMES, EXPECTING)                                      \
+  template <>                                                                         \
+  struct brivel::json::Codec<Type> {                                                  \
+    static void write(::brivel::json::Writer& w, Type v) {                            \
+      w.string(NAMES[static_cast<size_t>(v)]);                                        \
+    }                                                                                 \
+    static ::brivel::json::Value to_value(Type v) {                                   \
+      return ::brivel::json::Value(NAMES[static_cast<size_t>(v)]);                    \
+    }                                                                                 \
+    static ::brivel::json::Result<void> read(::brivel::json::De& de, Type& out) {     \
+      auto k = ::brivel::json::read_unit_enum(de, NAMES, EXPECTING);                  \
+      if (!k) return std::unexpected(std::move(k).error());                           \
+      out = static_cast<Type>(*k);                                                    \
+      return {};                                                                      \
+    }                                                                                 \
+  };
+
+// ----------------------------------------------------------------- tagged unions
+
+/// Reads the variant's body of an internally tagged union: `read_body` gets
+/// the variant index and a De over the other members (object form) or the
+/// remaining elements (array form), buffered. The tag may stand anywhere.
+/// Errors met in the body get the outer reader's place.
+template <typename F>
+Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<const std::string_view> names,
+                                    std::string_view expecting, F&& read_body);
+
+/// Buffers a tagged record: returns the variant index and the rest.
+Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view tag,
+                                                       std::span<const std::string_view> names,
+                                                       std::string_view expecting);
+
+template <typename F>
+Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<const std::string_view> names,
+                                    std::string_view expecting, F&& read_body) {
+  auto tagged = read_tagged_content(de, tag, names, expecting);
+  if (!tagged) return std::unexpected(std::move(tagged).error());
+  ContentDe body(tagged->second);
+  Result<void> r = read_body(tagged->first, static_cast<De&>(body));
+  if (!r) return std::unexpected(de.fix(std::move(r).error()));
+  return {};
+}
+
+/// Externally tagged unions: a unit variant as its name, any variant as
+/// {"name": value}. `read_variant(index, de, has_value)` reads the value
+/// (when has_value) or accepts the bare name.
+template <typename F>
+Result<void> read_externally_tagged(De& de, std::span<const std::string_view> names, std::string_view expecting,
+                                    F&& read_variant) {
+  auto opened = de.begin_enum(expecting);
+  if (!opened) return std::unexpected(std::move(opened).error());
+  auto index = variant_index(opened->first, names);
+  if (!index) return std::unexpected(de.fix(std::move(index).error()));
+  Result<void> r = read_variant(*index, de, opened->second);
+  if (!r) return r;
+  if (opened->second) return de.end_enum();
+  return {};
+}
+
+/// For a unit variant met in map form: its value must be null.
+Result<void> read_unit_value(De& de);
+/// For a newtype or struct variant met as a bare name.
+Error unit_variant_where(std::string_view what);
+
+/// Adjacently tagged unions: {"tag": name, "content": value}, members in
+/// any order; a unit variant may leave the content out.
+Result<std::pair<size_t, std::optional<Content>>> read_adjacent_content(De& de, std::string_view tag,
+                                                                        std::string_view content_key,
+                                                                        std::span<const std::string_view> names,
+                                                                        std::string_view expecting);
+
+// ----------------------------------------------------------------- entry points
+
+template <typename T>
+std::string to_pretty(const T& v) {
+  std::string out;
+  Writer w(out, Writer::Style::Pretty);
+  Codec<T>::write(w, v);
+  return out;
+}
+
+template <typename T>
+std::string to_compact(const T& v) {
+  std::string out;
+  Writer w(out, Writer::Style::Compact);
+  Codec<T>::write(w, v);
+  return out;
+}
+
+template <typename T>
+Value to_value(const T& v) {
+  return Codec<T>::to_value(v);
+}
+
+/// Reads a whole JSON text; only white space may follow the value. Every
+/// error carries its place.
+template <typename T>
+Result<T> from_text(std::string_view text) {
+  Reader r(text);
+  TextDe de(r);
+  T out{};
+  if (auto res = Codec<T>::read(de, out); !res) return std::unexpected(r.fix(std::move(res).error()));
+  if (auto res = r.finish(); !res) return std::unexpected(std::move(res).error());
+  return out;
+}
+
+template <typename T>
+Result<T> from_value(const Value& v) {
+  ValueDe de(v);
+  T out{};
+  if (auto res = Codec<T>::read(de, out); !res) return std::unexpected(std::move(res).error());
+  return out;
+}
+
+template <typename T>
+Result<T> from_content(const Content& c) {
+  ContentDe de(c);
+  T out{};
+  if (auto res = Codec<T>::read(de, out); !res) return std::unexpected(std::move(res).error());
+  return out;
+}
+
+}  // namespace brivel::json

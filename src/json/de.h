@@ -1,0 +1,175 @@
+#pragma once
+// json::De: one reading interface over the three sources of JSON data.
+//
+// Record readers are written once against De; each source keeps its own
+// rules, which callers can observe in messages:
+//   - TextDe reads JSON text as it is parsed: keys in written order, a key
+//     given twice is seen twice, errors carry the place in the text, and an
+//     array with elements left over fails with "trailing characters".
+//   - ContentDe reads buffered content (what a tagged record was collected
+//     into): keys in written order, duplicates kept, no place; left-over
+//     elements fail with "invalid length {n}, expected {k} elements in sequence".
+//   - ValueDe reads a value tree (command parameters): keys in ascending
+//     byte order, each once; left-over elements fail with
+//     "invalid length {n}, expected fewer elements in array".
+//
+// A De reads one value after another from where it stands; containers are
+// opened with begin_struct / begin_seq / begin_map and closed with the
+// matching end call, which checks for what is left over.
+
+#include "json/content.h"
+#include "json/error.h"
+#include "json/reader.h"
+#include "json/value.h"
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivel::json {
+
+enum class Form : uint8_t { Map, Seq };
+
+/// A variant named by a string, or (buffered content only) by its index.
+struct Identifier {
+  bool is_index = false;
+  uint64_t index = 0;
+  std::string name;
+};
+
+class De {
+ public:
+  virtual ~De() = default;
+
+  // --- scalars (the next value)
+  /// Consumes a null and returns true, or returns false and leaves the value.
+  virtual Result<bool> take_null() = 0;
+  virtual Result<bool> read_bool() = 0;
+  /// Any number; other values fail with "invalid type: {}, expected {expecting}".
+  virtual Result<Number> read_number(std::string_view expecting) = 0;
+  virtual Result<std::string> read_string() = 0;
+  /// A variant name (or an index, from buffered content).
+  virtual Result<Identifier> read_identifier(std::string_view expecting) = 0;
+  /// Fails with "invalid type" describing the next value (which may be read).
+  virtual Error invalid_type(std::string_view expecting) = 0;
+  /// Skips the next value.
+  virtual Result<void> skip() = 0;
+  /// Takes the next value as buffered content.
+  virtual Result<Content> capture() = 0;
+  /// Takes the next value as a value tree.
+  virtual Result<Value> capture_value() = 0;
+
+  // --- containers
+  /// A struct: a map or a sequence; anything else fails with expecting.
+  virtual Result<Form> begin_struct(std::string_view expecting) = 0;
+  /// A sequence only ("a sequence").
+  virtual Result<void> begin_seq(std::string_view expecting) = 0;
+  /// A map only ("a map").
+  virtual Result<void> begin_map(std::string_view expecting) = 0;
+  /// Map form: the next key, or nothing at the end. The view lives until
+  /// the next call on this De. The key's value is read next (or skipped).
+  virtual Result<std::optional<std::string_view>> next_key() = 0;
+  /// Map form with unsigned 32-bit keys written as decimal strings.
+  virtual Result<std::optional<uint32_t>> next_u32_key() = 0;
+  /// Sequence form: true when another element follows.
+  virtual Result<bool> next_element() = 0;
+  /// Closes the container opened last. `read` is the number of elements
+  /// taken (sequence form), used in the messages about left-over elements.
+  virtual Result<void> end(Form form, size_t read) = 0;
+
+  // --- externally tagged enums
+  /// A unit variant as a string, or any variant as a single-member map.
+  /// Returns the identifier and whether a value follows (map form).
+  virtual Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) = 0;
+  /// Closes the single-member map form.
+  virtual Result<void> end_enum() = 0;
+
+  /// Gives an error without a place the current place (text only).
+  virtual Error fix(Error e) { return e; }
+};
+
+/// Reads JSON text as it is parsed.
+class TextDe final : public De {
+ public:
+  explicit TextDe(Reader& reader) : m_r(reader) {}
+  Reader& reader() { return m_r; }
+
+  Result<bool> take_null() override;
+  Result<bool> read_bool() override;
+  Result<Number> read_number(std::string_view expecting) override;
+  Result<std::string> read_string() override;
+  Result<Identifier> read_identifier(std::string_view expecting) override;
+  Error invalid_type(std::string_view expecting) override;
+  Result<void> skip() override;
+  Result<Content> capture() override;
+  Result<Value> capture_value() override;
+  Result<Form> begin_struct(std::string_view expecting) override;
+  Result<void> begin_seq(std::string_view expecting) override;
+  Result<void> begin_map(std::string_view expecting) override;
+  Result<std::optional<std::string_view>> next_key() override;
+  Result<std::optional<uint32_t>> next_u32_key() override;
+  Result<bool> next_element() override;
+  Result<void> end(Form form, size_t read) override;
+  Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override;
+  Result<void> end_enum() override;
+  Error fix(Error e) override { return m_r.fix(std::move(e)); }
+
+ private:
+  Reader& m_r;
+  std::vector<bool> m_first;  // per open container: no element read yet
+  bool m_need_colon = false;
+};
+
+namespace detail {
+template <typename Node>
+class TreeDe;
+}
+
+/// Reads buffered content.
+class ContentDe final : public De {
+ public:
+  explicit ContentDe(const Content& root);
+  ~ContentDe() override;
+#define BRIVEL_JSON_DE_OVERRIDES                                                      \
+  Result<bool> take_null() override;                                                  \
+  Result<bool> read_bool() override;                                                  \
+  Result<Number> read_number(std::string_view expecting) override;                    \
+  Result<std::string> read_string() override;                                         \
+  Result<Identifier> read_identifier(std::string_view expecting) override;            \
+  Error invalid_type(std::string_view expecting) override;                            \
+  Result<void> skip() override;                                                       \
+  Result<Content> capture() override;                                                 \
+  Result<Value> capture_value() override;                                             \
+  Result<Form> begin_struct(std::string_view expecting) override;                     \
+  Result<void> begin_seq(std::string_view expecting) override;                        \
+  Result<void> begin_map(std::string_view expecting) override;                        \
+  Result<std::optional<std::string_view>> next_key() override;                        \
+  Result<std::optional<uint32_t>> next_u32_key() override;                            \
+  Result<bool> next_element() override;                                               \
+  Result<void> end(Form form, size_t read) override;                                  \
+  Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override; \
+  Result<void> end_enum() override;
+  BRIVEL_JSON_DE_OVERRIDES
+
+ private:
+  std::unique_ptr<detail::TreeDe<Content>> m_impl;
+};
+
+/// Reads a value tree.
+class ValueDe final : public De {
+ public:
+  explicit ValueDe(const Value& root);
+  ~ValueDe() override;
+  BRIVEL_JSON_DE_OVERRIDES
+
+ private:
+  std::unique_ptr<detail::TreeDe<Value>> m_impl;
+};
+#undef BRIVEL_JSON_DE_OVERRIDES
+
+}  // namespace brivel::json
