@@ -397,6 +397,13 @@ Result<std::pair<size_t, std::optional<Content>>> read_adjacent_content(De& de, 
 
 // ----------------------------------------------------------------- entry points
 
+/// Appends the pretty text of v to out (a reused buffer keeps its capacity).
+template <typename T>
+void append_pretty(std::string& out, const T& v) {
+  Writer w(out, Writer::Style::Pretty);
+  Codec<T>::write(w, v);
+}
+
 template <typename T>
 std::string to_pretty(const T& v) {
   std::string out;

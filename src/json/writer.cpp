@@ -42,8 +42,17 @@ void append_escaped(std::string& out, std::string_view s) {
 
 void Writer::newline_indent() {
   if (m_style == Style::Compact) return;
-  m_out += '\n';
-  m_out.append(m_levels.size() * 2, ' ');
+  // A line break and the indentation, copied from one constant run.
+  static constexpr char SPACES[] = "\n                                                                ";
+  constexpr size_t MAX_SPACES = sizeof SPACES - 2;
+  size_t spaces = m_levels.size() * 2;
+  size_t first = spaces < MAX_SPACES ? spaces : MAX_SPACES;
+  m_out.append(SPACES, first + 1);
+  for (spaces -= first; spaces > 0;) {
+    size_t n = spaces < MAX_SPACES ? spaces : MAX_SPACES;
+    m_out.append(SPACES + 1, n);
+    spaces -= n;
+  }
 }
 
 void Writer::before_value() {
