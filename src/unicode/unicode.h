@@ -1,0 +1,121 @@
+#pragma once
+// brivel::unicode: the engine's one door to Unicode data.
+//
+// Character properties come from ICU, which only unicode.cpp includes; this
+// header stays free of ICU so that users don't inherit its headers. UTF-8
+// decoding and encoding are plain inline code here.
+//
+// Decoding never fails: a byte sequence that is not well-formed UTF-8 decodes
+// as U+FFFD, one replacement per maximal ill-formed subpart (the W3C/Unicode
+// "substitution of maximal subparts" practice), so every byte is consumed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brivel::unicode {
+
+inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// ---------------------------------------------------------------- properties
+
+/// The White_Space property (the same set as Rust's char::is_whitespace).
+bool is_white_space(char32_t c);
+
+// ---------------------------------------------------------------- UTF-8
+
+/// One decoded character: its code point and how many bytes it took (1 to 4).
+struct Decoded {
+  char32_t cp;
+  uint32_t len;
+};
+
+/// Decodes the character that starts at byte `pos` (pos < s.size()).
+constexpr Decoded decode_utf8(std::string_view s, size_t pos) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  const uint8_t b0 = byte(pos);
+  if (b0 < 0x80) return {b0, 1};
+  size_t need;
+  char32_t cp;
+  uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1; cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2; cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;       // no overlongs
+    else if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3; cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;       // no overlongs
+    else if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {REPLACEMENT_CHARACTER, 1};
+  }
+  uint32_t len = 1;
+  for (size_t k = 0; k < need; ++k) {
+    const size_t i = pos + 1 + k;
+    if (i >= s.size()) return {REPLACEMENT_CHARACTER, len};
+    const uint8_t b = byte(i);
+    if (k == 0 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return {REPLACEMENT_CHARACTER, len};
+    cp = (cp << 6) | (b & 0x3F);
+    ++len;
+  }
+  return {cp, len};
+}
+
+/// Appends the UTF-8 form of `c`; a surrogate or a value above U+10FFFF
+/// appends U+FFFD.
+void append_utf8(std::string& out, char32_t c);
+
+/// The number of characters (decoded as above) in `s`.
+size_t count_chars(std::string_view s);
+
+/// The byte offset at which the character numbered `n` (from 0) starts, or
+/// s.size() when `s` has at most n characters.
+size_t char_offset(std::string_view s, size_t n);
+
+/// Iterates the characters of a UTF-8 text: `for (auto [cp, off, len] : Utf8Chars(s))`.
+class Utf8Chars {
+ public:
+  struct Item {
+    char32_t cp;
+    size_t off;  // byte offset of the character
+    uint32_t len;
+  };
+  class iterator {
+   public:
+    constexpr iterator(std::string_view s, size_t pos) : m_s(s), m_pos(pos) {}
+    constexpr Item operator*() const {
+      const Decoded d = decode_utf8(m_s, m_pos);
+      return {d.cp, m_pos, d.len};
+    }
+    constexpr iterator& operator++() {
+      m_pos += decode_utf8(m_s, m_pos).len;
+      return *this;
+    }
+    constexpr bool operator==(const iterator& o) const { return m_pos == o.m_pos; }
+
+   private:
+    std::string_view m_s;
+    size_t m_pos;
+  };
+
+  constexpr explicit Utf8Chars(std::string_view s) : m_s(s) {}
+  constexpr iterator begin() const { return {m_s, 0}; }
+  constexpr iterator end() const { return {m_s, m_s.size()}; }
+
+ private:
+  std::string_view m_s;
+};
+
+// ---------------------------------------------------------------- trimming
+
+/// `s` without leading White_Space characters.
+std::string_view trim_start(std::string_view s);
+/// `s` without trailing White_Space characters.
+std::string_view trim_end(std::string_view s);
+/// `s` without White_Space at both ends (Rust's str::trim).
+std::string_view trim(std::string_view s);
+
+}  // namespace brivel::unicode
