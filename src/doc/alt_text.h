@@ -1,6 +1,5 @@
 #pragma once
-// brivel::doc::para::AltText: the alternative text of a drawing object (spec
-// Part 2.171), and para::cap_alt, the length limit of descriptions and titles.
+// brivel::doc::para::AltText: the alternative text of a drawing object, and para::cap_alt, the length limit of descriptions and titles.
 //
 // The JSON form (keys "text", "title", "decorative", each written only when
 // not empty / true; also read from a positional array) belongs to the record

@@ -1,13 +1,13 @@
 #pragma once
-// brivel::doc::eq: EQ enclosures and overstrike (spec Part 2.112).
+// brivel::doc::eq: EQ enclosures and overstrike.
 //
 // An enclosed character is a field whose instruction is an EQ overstrike:
 // "eq \o\ac(" symbol "," escaped text ")" [" \* enlarge"]. This module writes
 // such instructions, parses EQ \o instructions, recognises enclosures among
 // them and tests whether a text is short enough to enclose.
 //
-// Spec names: EncloseShape::from_symbol → shape_from_symbol,
-// EncloseShape::parse → parse_shape, EncloseStyle::parse → parse_style.
+// Enums carry no methods here: the shape and style parsers are the free
+// functions shape_from_symbol, parse_shape and parse_style.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-// brivel::doc::link: safe link targets (spec Part 2.113).
+// brivel::doc::link: safe link targets.
 
 #include <string_view>
 

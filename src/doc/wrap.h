@@ -1,5 +1,5 @@
 #pragma once
-// brivel::doc::wrap: wrap polygons and picture outlines (spec Part 2.114).
+// brivel::doc::wrap: wrap polygons and picture outlines.
 //
 // Wrap space: integer points in which 0 to 21600 spans the object's width (x,
 // rightwards) and height (y, downwards); points may lie from -86400 to 86400.
@@ -43,7 +43,7 @@ struct WrapPolygon {
   bool edited = false;        // passed through reading and writing unchanged
   std::vector<Point> points;  // 3 to 1024 when built here; any when read
 
-  /// WrapPolygon::new of the spec: the first 1024 pairs, each coordinate
+  /// Makes a polygon from the first 1024 pairs, each coordinate
   /// clamped into ±86400; none with fewer than 3 points.
   static std::optional<WrapPolygon> make(std::span<const std::pair<int64_t, int64_t>> pairs, bool edited);
   /// Non-finite pairs dropped, the rest scaled by 21600 and rounded (halves

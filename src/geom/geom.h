@@ -1,6 +1,6 @@
 #pragma once
 // brivel::geom: small geometry shared by the model, layout, renderers and
-// commands (spec Part 1.116).
+// commands.
 //
 // Single-precision floats in points (1/72 inch), x rightwards, y downwards,
 // angles in degrees. Nothing here fails: non-finite values are replaced as
@@ -50,7 +50,7 @@ struct Spin {
   bool flip_h = false;  // mirrored left to right
   bool flip_v = false;  // mirrored top to bottom
 
-  /// Spin::new of the spec: the angle normalised.
+  /// Makes a spin with its angle normalised.
   static Spin make(float degrees, bool flip_h, bool flip_v);
 
   /// True when it neither turns (normalised angle exactly 0) nor mirrors.
