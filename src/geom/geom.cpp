@@ -1,5 +1,7 @@
 #include "geom/geom.h"
 
+#include "json/codec.h"
+
 #include <cmath>
 
 namespace brivel::geom {
@@ -107,3 +109,5 @@ Spin Spin::within(const Spin& outer) const {
 }
 
 }  // namespace brivel::geom
+
+BRIVEL_JSON_ENUM_IMPL(brivel::geom::Unit, brivel::geom::UNIT_NAMES, "enum Unit")

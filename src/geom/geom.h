@@ -6,6 +6,7 @@
 // angles in degrees. Nothing here fails: non-finite values are replaced as
 // each operation says. No tolerance is used anywhere: 0.001 degrees is a turn.
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -91,3 +92,6 @@ constexpr std::optional<Unit> unit_from_name(std::string_view name) {
 }
 
 }  // namespace brivel::geom
+
+// JSON: the unit's name; read from the name or {"name": null}.
+BRIVEL_JSON_DECLARE(brivel::geom::Unit)

@@ -28,6 +28,7 @@
 #include "json/content.h"
 #include "json/de.h"
 #include "json/error.h"
+#include "json/fwd.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -47,9 +48,6 @@
 #include <vector>
 
 namespace brivel::json {
-
-template <typename T, typename Enable = void>
-struct Codec;
 
 // ----------------------------------------------------------------- scalars
 
@@ -293,13 +291,7 @@ Value record_to_value(const void* rec, const RecordDesc& desc);
 /// Reads a record in object or array form into `rec` (which holds the defaults).
 Result<void> read_record(De& de, void* rec, const RecordDesc& desc);
 
-#define BRIVEL_JSON_RECORD(Type)                                         \
-  template <>                                                           \
-  struct brivel::json::Codec<Type> {                                    \
-    static void write(::brivel::json::Writer& w, const Type& v);        \
-    static ::brivel::json::Value to_value(const Type& v);               \
-    static ::brivel::json::Result<void> read(::brivel::json::De& de, Type& out); \
-  };
+#define BRIVEL_JSON_RECORD(Type) BRIVEL_JSON_DECLARE(Type)
 
 /// Defines the codec of a record from a RecordDesc expression.
 #define BRIVEL_JSON_RECORD_IMPL(Type, DESC)                                                        \
@@ -323,23 +315,26 @@ Result<size_t> variant_index(const Identifier& id, std::span<const std::string_v
 /// a string, or from an object whose only member is the name with null.
 Result<size_t> read_unit_enum(De& de, std::span<const std::string_view> names, std::string_view expecting);
 
-/// For an enum type E with a constexpr table of names in declaration order.
-#define BRIVEL_JSON_ENUM(Type, NAMES, EXPECTING)                                      \
-  template <>                                                                         \
-  struct brivel::json::Codec<Type> {                                                  \
-    static void write(::brivel::json::Writer& w, Type v) {                            \
-      w.string(NAMES[static_cast<size_t>(v)]);                                        \
-    }                                                                                 \
-    static ::brivel::json::Value to_value(Type v) {                                   \
-      return ::brivel::json::Value(NAMES[static_cast<size_t>(v)]);                    \
-    }                                                                                 \
-    static ::brivel::json::Result<void> read(::brivel::json::De& de, Type& out) {     \
-      auto k = ::brivel::json::read_unit_enum(de, NAMES, EXPECTING);                  \
-      if (!k) return std::unexpected(std::move(k).error());                           \
-      out = static_cast<Type>(*k);                                                    \
-      return {};                                                                      \
-    }                                                                                 \
-  };
+/// Defines the codec of an enum (declared with BRIVEL_JSON_DECLARE) from a
+/// constexpr table of its names in declaration order.
+#define BRIVEL_JSON_ENUM_IMPL(Type, NAMES, EXPECTING)                                           \
+  void brivel::json::Codec<Type>::write(::brivel::json::Writer& w, const Type& v) {             \
+    w.string(NAMES[static_cast<size_t>(v)]);                                                    \
+  }                                                                                             \
+  ::brivel::json::Value brivel::json::Codec<Type>::to_value(const Type& v) {                    \
+    return ::brivel::json::Value(NAMES[static_cast<size_t>(v)]);                                \
+  }                                                                                             \
+  ::brivel::json::Result<void> brivel::json::Codec<Type>::read(::brivel::json::De& de, Type& out) { \
+    auto k = ::brivel::json::read_unit_enum(de, NAMES, EXPECTING);                              \
+    if (!k) return std::unexpected(std::move(k).error());                                       \
+    out = static_cast<Type>(*k);                                                                \
+    return {};                                                                                  \
+  }
+
+/// Declares and defines an enum's codec in one place (tests, local enums).
+#define BRIVEL_JSON_ENUM(Type, NAMES, EXPECTING) \
+  BRIVEL_JSON_DECLARE(Type)                      \
+  BRIVEL_JSON_ENUM_IMPL(Type, NAMES, EXPECTING)
 
 // ----------------------------------------------------------------- tagged unions
 

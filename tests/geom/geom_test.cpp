@@ -1,4 +1,5 @@
 #include "geom/geom.h"
+#include "json/codec.h"
 
 #include <gtest/gtest.h>
 
@@ -219,3 +220,33 @@ TEST(Unit, NameTable) {
 }
 
 }  // namespace
+
+namespace brivel::geom {
+namespace {
+
+TEST(Unit, Json) {
+  using json::from_text;
+  EXPECT_EQ(json::to_compact(Unit::Centimeters), "\"centimeters\"");
+  EXPECT_EQ(json::to_value(Unit::Picas), json::Value("picas"));
+  struct Case {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {R"("points")", "points"},
+      {R"({"inches": null})", "inches"},
+      {R"("Points")",
+       "unknown variant `Points`, expected one of `inches`, `centimeters`, `millimeters`, `points`, `picas` at line 1 column 8"},
+      {R"({"points": null, "picas": null})", "expected value at line 1 column 15"},
+      {R"({"points": 1})", "invalid type: integer `1`, expected unit at line 1 column 12"},
+  };
+  for (const auto& c : cases) {
+    auto r = from_text<Unit>(c.text);
+    EXPECT_EQ(r ? std::string(unit_name(*r)) : r.error().to_string(), c.result) << c.text;
+  }
+  auto two = json::from_value<Unit>(json::Value::object({{"points", nullptr}, {"picas", nullptr}}));
+  ASSERT_FALSE(two);
+  EXPECT_EQ(two.error().to_string(), "invalid value: map, expected map with a single key");
+}
+
+}  // namespace
+}  // namespace brivel::geom
