@@ -196,6 +196,16 @@ Result<size_t> read_unit_enum(De& de, std::span<const std::string_view> names, s
 
 // ----------------------------------------------------------------- tagged unions
 
+namespace {
+
+// The tag member's value: a variant name (or index, from buffered content).
+Result<size_t> read_tag(De& de, std::span<const std::string_view> names) {
+  Identifier id = TRY(de.read_identifier("variant identifier"));
+  return variant_index(id, names);
+}
+
+}  // namespace
+
 Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view tag,
                                                        std::span<const std::string_view> names,
                                                        std::string_view expecting) {
@@ -208,8 +218,7 @@ Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view 
       if (!key) break;
       if (*key == tag) {
         if (variant) return std::unexpected(Error::duplicate_field(tag));
-        Identifier id = TRY(de.read_identifier("variant identifier"));
-        variant = TRY(variant_index(id, names));
+        variant = TRY(read_tag(de, names));
         continue;
       }
       std::string name(*key);
@@ -222,8 +231,7 @@ Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view 
   }
   bool more = TRY(de.next_element());
   if (!more) return std::unexpected(Error::missing_field(tag));
-  Identifier id = TRY(de.read_identifier("variant identifier"));
-  size_t variant = TRY(variant_index(id, names));
+  size_t variant = TRY(read_tag(de, names));
   ContentSeq rest;
   size_t read = 1;
   for (;;) {
@@ -250,8 +258,7 @@ Result<std::pair<size_t, std::optional<Content>>> read_adjacent_content(De& de, 
       if (!key) break;
       if (*key == tag) {
         if (variant) return std::unexpected(Error::duplicate_field(tag));
-        Identifier id = TRY(de.read_identifier("variant identifier"));
-        variant = TRY(variant_index(id, names));
+        variant = TRY(read_tag(de, names));
       } else if (*key == content_key) {
         if (content_met) return std::unexpected(Error::duplicate_field(content_key));
         content_met = true;
@@ -266,8 +273,7 @@ Result<std::pair<size_t, std::optional<Content>>> read_adjacent_content(De& de, 
   }
   bool more = TRY(de.next_element());
   if (!more) return std::unexpected(Error::invalid_length(0, expecting));
-  Identifier id = TRY(de.read_identifier("variant identifier"));
-  variant = TRY(variant_index(id, names));
+  variant = TRY(read_tag(de, names));
   more = TRY(de.next_element());
   if (!more) return std::unexpected(Error::invalid_length(1, expecting));
   content = TRY(de.capture());

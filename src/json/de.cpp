@@ -233,8 +233,12 @@ namespace detail {
 
 namespace {
 
-Unexpected unexpected_of(const Value& v) {
-  switch (v.kind()) {
+// Value and Content list their kinds in the same order.
+static_assert(static_cast<int>(Value::Kind::Object) == static_cast<int>(Content::Kind::Map));
+
+template <typename Node>
+Unexpected unexpected_of(const Node& v) {
+  switch (static_cast<Value::Kind>(v.kind())) {
     case Value::Kind::Null: return Unexpected::null();
     case Value::Kind::Bool: return Unexpected::boolean(v.bool_value());
     case Value::Kind::Unsigned: return Unexpected::unsigned_(v.u64_value());
@@ -247,18 +251,15 @@ Unexpected unexpected_of(const Value& v) {
   return Unexpected::null();
 }
 
-Unexpected unexpected_of(const Content& v) {
-  switch (v.kind()) {
-    case Content::Kind::Null: return Unexpected::null();
-    case Content::Kind::Bool: return Unexpected::boolean(v.bool_value());
-    case Content::Kind::Unsigned: return Unexpected::unsigned_(v.u64_value());
-    case Content::Kind::Signed: return Unexpected::signed_(v.i64_value());
-    case Content::Kind::Float: return Unexpected::float_(v.f64_value());
-    case Content::Kind::String: return Unexpected::str(v.string_value());
-    case Content::Kind::Seq: return Unexpected::seq();
-    case Content::Kind::Map: return Unexpected::map();
+template <typename Node>
+std::optional<Number> number_of(const Node& v) {
+  Number n;
+  switch (static_cast<Value::Kind>(v.kind())) {
+    case Value::Kind::Unsigned: n.kind = Number::Kind::Unsigned; n.u = v.u64_value(); return n;
+    case Value::Kind::Signed: n.kind = Number::Kind::Signed; n.i = v.i64_value(); return n;
+    case Value::Kind::Float: n.kind = Number::Kind::Float; n.f = v.f64_value(); return n;
+    default: return std::nullopt;
   }
-  return Unexpected::null();
 }
 
 // Uniform access to the two node types.
@@ -275,15 +276,7 @@ struct ValueOps {
   static size_t map_size(const Value& v) { return v.as_object()->size(); }
   static Content to_content(const Value& v) { return value_to_content(v); }
   static Value to_value(const Value& v) { return v; }
-  static std::optional<Number> number(const Value& v) {
-    Number n;
-    switch (v.kind()) {
-      case Value::Kind::Unsigned: n.kind = Number::Kind::Unsigned; n.u = v.u64_value(); return n;
-      case Value::Kind::Signed: n.kind = Number::Kind::Signed; n.i = v.i64_value(); return n;
-      case Value::Kind::Float: n.kind = Number::Kind::Float; n.f = v.f64_value(); return n;
-      default: return std::nullopt;
-    }
-  }
+  static std::optional<Number> number(const Value& v) { return number_of(v); }
 };
 
 struct ContentOps {
@@ -299,15 +292,7 @@ struct ContentOps {
   static size_t map_size(const Content& v) { return v.map().size(); }
   static Content to_content(const Content& v) { return v; }
   static Value to_value(const Content& v) { return content_to_value(v); }
-  static std::optional<Number> number(const Content& v) {
-    Number n;
-    switch (v.kind()) {
-      case Content::Kind::Unsigned: n.kind = Number::Kind::Unsigned; n.u = v.u64_value(); return n;
-      case Content::Kind::Signed: n.kind = Number::Kind::Signed; n.i = v.i64_value(); return n;
-      case Content::Kind::Float: n.kind = Number::Kind::Float; n.f = v.f64_value(); return n;
-      default: return std::nullopt;
-    }
-  }
+  static std::optional<Number> number(const Content& v) { return number_of(v); }
 };
 
 template <typename N>
