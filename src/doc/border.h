@@ -31,7 +31,7 @@ struct Border {
   /// Thickness of the line, points.
   float width = 0;
   /// Unset: the automatic colour.
-  std::optional<Rgb> color;
+  std::optional<Rgb> color{};
   /// Distance between the line and what it borders, points.
   float space = 0;
 
@@ -40,15 +40,15 @@ struct Border {
 
 /// The six optional sides of a border set; an unset side draws nothing.
 struct Borders {
-  std::optional<Border> top;
-  std::optional<Border> left;
-  std::optional<Border> bottom;
-  std::optional<Border> right;
+  std::optional<Border> top{};
+  std::optional<Border> left{};
+  std::optional<Border> bottom{};
+  std::optional<Border> right{};
   /// Between paragraphs of one border group, or the inside horizontal lines
   /// of a table.
-  std::optional<Border> between;
+  std::optional<Border> between{};
   /// The inside vertical lines of a table.
-  std::optional<Border> inside_v;
+  std::optional<Border> inside_v{};
 
   /// True when some side is set, has a style other than None and a width
   /// above 0; colour and space play no part.
