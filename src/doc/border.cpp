@@ -12,9 +12,9 @@ constexpr std::array<std::string_view, 9> DEBUG_NAMES = {
 };
 
 constexpr std::pair<std::string_view, BorderStyle> OOXML[] = {
-    {"nil", BorderStyle::None},        {"none", BorderStyle::None},        {"double", BorderStyle::Double},
-    {"dotted", BorderStyle::Dotted},   {"dashed", BorderStyle::Dashed},    {"dashSmallGap", BorderStyle::Dashed},
-    {"thick", BorderStyle::Thick},     {"triple", BorderStyle::Triple},    {"dotDash", BorderStyle::DotDash},
+    {"nil", BorderStyle::None},           {"none", BorderStyle::None},     {"double", BorderStyle::Double},
+    {"dotted", BorderStyle::Dotted},      {"dashed", BorderStyle::Dashed}, {"dashSmallGap", BorderStyle::Dashed},
+    {"thick", BorderStyle::Thick},        {"triple", BorderStyle::Triple}, {"dotDash", BorderStyle::DotDash},
     {"dotDotDash", BorderStyle::DotDash}, {"wave", BorderStyle::Wave},     {"doubleWave", BorderStyle::Wave},
 };
 

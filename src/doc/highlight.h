@@ -33,8 +33,8 @@ enum class Highlight : uint8_t {
 
 /// JSON names, in declaration order.
 constexpr std::array<std::string_view, 17> HIGHLIGHT_NAMES = {
-    "none", "yellow", "brightGreen", "turquoise", "pink",   "blue",   "red",   "darkBlue", "teal",
-    "green", "violet", "darkRed",    "darkYellow", "gray50", "gray25", "black", "white",
+    "none",  "yellow", "brightGreen", "turquoise",  "pink",   "blue",   "red",   "darkBlue", "teal",
+    "green", "violet", "darkRed",     "darkYellow", "gray50", "gray25", "black", "white",
 };
 
 /// Maps a WordprocessingML highlight value (exact, case included); "none"

@@ -62,7 +62,8 @@ TEST(BordersAnyVisible, NeedsSetSideWithStyleAndPositiveWidth) {
       {"single, 0.25 only inside_v", Borders{.inside_v = single_quarter}, true},
       {"single, 0.25 only between", Borders{.between = single_quarter}, true},
       {"one invisible, one visible",
-       Borders{.top = Border{BorderStyle::None, 3, std::nullopt, 0}, .right = Border{BorderStyle::Wave, 1, std::nullopt, 0}},
+       Borders{.top = Border{BorderStyle::None, 3, std::nullopt, 0},
+               .right = Border{BorderStyle::Wave, 1, std::nullopt, 0}},
        true},
   };
   for (const auto& c : cases) {

@@ -20,7 +20,9 @@ json::Content str(const char* s) { return json::Content(std::string(s)); }
 
 TextEffects effects(json::ContentMap parts) { return TextEffects{json::Content(std::move(parts))}; }
 
-PropChange<CharProps> change(uint32_t rev, CharProps old) { return PropChange<CharProps>{rev, Box<CharProps>(std::move(old))}; }
+PropChange<CharProps> change(uint32_t rev, CharProps old) {
+  return PropChange<CharProps>{rev, Box<CharProps>(std::move(old))};
+}
 
 // Every field set, each to a value that differs from its default.
 CharProps full() {
@@ -115,7 +117,10 @@ TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
       {"size NaN / NaN", [](CharProps& p) { p.size = NaN; }, [](CharProps& p) { p.size = NaN; }, false},
       {"font case", [](CharProps& p) { p.font = "arial"; }, [](CharProps& p) { p.font = "Arial"; }, false},
       {"color auto / black", [](CharProps& p) { p.color = TextColor::automatic(); },
-       [](CharProps& p) { p.color = TextColor::of(Rgb{0, 0, 0}); }, false},
+       [](CharProps& p) {
+         p.color = TextColor::of(Rgb{0, 0, 0});
+       },
+       false},
       {"only link", [](CharProps&) {}, [](CharProps& p) { p.link = "#top"; }, false},
       {"only ins", [](CharProps& p) { p.ins = 1; }, [](CharProps& p) { p.ins = 2; }, false},
       {"only del", [](CharProps&) {}, [](CharProps& p) { p.del = 0; }, false},
@@ -138,10 +143,22 @@ TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
        false},
       {"empty text effects / absent", [](CharProps&) {}, [](CharProps& p) { p.text_effects = TextEffects::empty(); },
        false},
-      {"border colour", [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, std::nullopt, 0}; },
-       [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 0}; }, false},
-      {"border width 0 / -0", [](CharProps& p) { p.border = Border{BorderStyle::Single, 0, std::nullopt, 0}; },
-       [](CharProps& p) { p.border = Border{BorderStyle::Single, -0.0f, std::nullopt, 0}; }, true},
+      {"border colour",
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, std::nullopt, 0};
+       },
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 0};
+       },
+       false},
+      {"border width 0 / -0",
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 0, std::nullopt, 0};
+       },
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, -0.0f, std::nullopt, 0};
+       },
+       true},
   };
   for (const auto& c : cases) {
     CharProps a = full();
@@ -189,7 +206,10 @@ TEST(CharPropsOverlay, SetFieldsOfTheUpperRecordWin) {
        [](CharProps& p) { p = full(); }},
       {"bold false over true", [](CharProps& p) { p.bold = true; }, [](CharProps& p) { p.bold = false; },
        [](CharProps& p) { p.bold = false; }},
-      {"auto colour over rgb", [](CharProps& p) { p.color = TextColor::of(Rgb{1, 1, 1}); },
+      {"auto colour over rgb",
+       [](CharProps& p) {
+         p.color = TextColor::of(Rgb{1, 1, 1});
+       },
        [](CharProps& p) { p.color = TextColor::automatic(); }, [](CharProps& p) { p.color = TextColor::automatic(); }},
       {"empty font over a name", [](CharProps& p) { p.font = "Arial"; }, [](CharProps& p) { p.font = ""; },
        [](CharProps& p) { p.font = ""; }},
@@ -223,9 +243,15 @@ TEST(CharPropsOverlay, SetFieldsOfTheUpperRecordWin) {
          p.italic = true;
        }},
       {"border replaced whole",
-       [](CharProps& p) { p.border = Border{BorderStyle::Double, 2, Rgb{1, 2, 3}, 4}; },
-       [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, std::nullopt, 0}; },
-       [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, std::nullopt, 0}; }},
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Double, 2, Rgb{1, 2, 3}, 4};
+       },
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, std::nullopt, 0};
+       },
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, std::nullopt, 0};
+       }},
       {"zero size over a size", [](CharProps& p) { p.size = 12; }, [](CharProps& p) { p.size = 0; },
        [](CharProps& p) { p.size = 0; }},
       {"fmt_change replaced", [](CharProps& p) { p.fmt_change = change(1, full()); },
@@ -233,13 +259,25 @@ TEST(CharPropsOverlay, SetFieldsOfTheUpperRecordWin) {
       {"empty effects onto none", [](CharProps&) {}, [](CharProps& p) { p.text_effects = TextEffects::empty(); },
        [](CharProps& p) { p.text_effects = TextEffects::empty(); }},
       {"effects merged part by part",
-       [](CharProps& p) { p.text_effects = effects({{"fill", str("F")}, {"shadow", str("S")}}); },
-       [](CharProps& p) { p.text_effects = effects({{"glow", str("G")}}); },
-       [](CharProps& p) { p.text_effects = effects({{"fill", str("F")}, {"shadow", str("S")}, {"glow", str("G")}}); }},
+       [](CharProps& p) {
+         p.text_effects = effects({{"fill", str("F")}, {"shadow", str("S")}});
+       },
+       [](CharProps& p) {
+         p.text_effects = effects({{"glow", str("G")}});
+       },
+       [](CharProps& p) {
+         p.text_effects = effects({{"fill", str("F")}, {"shadow", str("S")}, {"glow", str("G")}});
+       }},
       {"effects part replaced",
-       [](CharProps& p) { p.text_effects = effects({{"fill", str("F")}, {"glow", str("G")}}); },
-       [](CharProps& p) { p.text_effects = effects({{"fill", str("F2")}}); },
-       [](CharProps& p) { p.text_effects = effects({{"fill", str("F2")}, {"glow", str("G")}}); }},
+       [](CharProps& p) {
+         p.text_effects = effects({{"fill", str("F")}, {"glow", str("G")}});
+       },
+       [](CharProps& p) {
+         p.text_effects = effects({{"fill", str("F2")}});
+       },
+       [](CharProps& p) {
+         p.text_effects = effects({{"fill", str("F2")}, {"glow", str("G")}});
+       }},
   };
   for (const auto& c : cases) {
     CharProps lower, upper, expected;
@@ -301,20 +339,33 @@ TEST(CharPropsMinus, UnsetsFieldsEqualToTheOther) {
        [](CharProps&) {}},
       {"set here, unset there: kept", [](CharProps& p) { p.italic = true; }, [](CharProps&) {},
        [](CharProps& p) { p.italic = true; }},
-      {"unset here, set there: stays unset", [](CharProps&) {}, [](CharProps& p) { p.bold = true; },
-       [](CharProps&) {}},
+      {"unset here, set there: stays unset", [](CharProps&) {}, [](CharProps& p) { p.bold = true; }, [](CharProps&) {}},
       {"different value kept", [](CharProps& p) { p.font = "Arial"; }, [](CharProps& p) { p.font = "arial"; },
        [](CharProps& p) { p.font = "Arial"; }},
       {"border differing only in colour presence kept",
-       [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 2}; },
-       [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, std::nullopt, 2}; },
-       [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 2}; }},
-      {"equal border unset", [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 2}; },
-       [](CharProps& p) { p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 2}; }, [](CharProps&) {}},
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 2};
+       },
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, std::nullopt, 2};
+       },
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 2};
+       }},
+      {"equal border unset",
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 2};
+       },
+       [](CharProps& p) {
+         p.border = Border{BorderStyle::Single, 1, Rgb{0, 0, 0}, 2};
+       },
+       [](CharProps&) {}},
       {"auto colour against auto", [](CharProps& p) { p.color = TextColor::automatic(); },
        [](CharProps& p) { p.color = TextColor::automatic(); }, [](CharProps&) {}},
       {"auto colour against black kept", [](CharProps& p) { p.color = TextColor::automatic(); },
-       [](CharProps& p) { p.color = TextColor::of(Rgb{0, 0, 0}); },
+       [](CharProps& p) {
+         p.color = TextColor::of(Rgb{0, 0, 0});
+       },
        [](CharProps& p) { p.color = TextColor::automatic(); }},
       {"font_ea kept beside an equal font_cs",
        [](CharProps& p) {
@@ -439,7 +490,10 @@ TEST(CharPropsDebugText, DiffersWheneverAnyFieldDiffers) {
       {"size NaN", [](CharProps& p) { p.size = NaN; }},
       {"size next float", [](CharProps& p) { p.size = std::nextafter(11.0f, 12.0f); }},
       {"color auto", [](CharProps& p) { p.color = TextColor::automatic(); }},
-      {"color black", [](CharProps& p) { p.color = TextColor::of(Rgb{0, 0, 0}); }},
+      {"color black",
+       [](CharProps& p) {
+         p.color = TextColor::of(Rgb{0, 0, 0});
+       }},
       {"border colour unset", [](CharProps& p) { p.border->color.reset(); }},
       {"effects empty", [](CharProps& p) { p.text_effects = TextEffects::empty(); }},
       {"effects unset", [](CharProps& p) { p.text_effects.reset(); }},

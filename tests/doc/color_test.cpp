@@ -55,11 +55,8 @@ TEST(RgbHex, WritesSixUpperCaseDigitsThatParseBack) {
     std::string hex;
   };
   const Case cases[] = {
-      {{255, 128, 0}, "FF8000"},
-      {{0, 10, 171}, "000AAB"},
-      {{0, 0, 0}, "000000"},
-      {{255, 255, 255}, "FFFFFF"},
-      {{171, 205, 239}, "ABCDEF"},
+      {{255, 128, 0}, "FF8000"},   {{0, 10, 171}, "000AAB"},    {{0, 0, 0}, "000000"},
+      {{255, 255, 255}, "FFFFFF"}, {{171, 205, 239}, "ABCDEF"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.rgb.hex(), c.hex);

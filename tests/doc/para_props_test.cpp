@@ -17,9 +17,13 @@ namespace {
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-PropChange<ParaProps> change(uint32_t rev, ParaProps old) { return PropChange<ParaProps>{rev, Box<ParaProps>(std::move(old))}; }
+PropChange<ParaProps> change(uint32_t rev, ParaProps old) {
+  return PropChange<ParaProps>{rev, Box<ParaProps>(std::move(old))};
+}
 
-Box<NumChange> num_change(uint32_t rev, std::string original) { return Box<NumChange>(NumChange{rev, std::move(original)}); }
+Box<NumChange> num_change(uint32_t rev, std::string original) {
+  return Box<NumChange>(NumChange{rev, std::move(original)});
+}
 
 Border line(BorderStyle style = BorderStyle::Single) { return Border{style, 1, std::nullopt, 0}; }
 
@@ -124,26 +128,69 @@ TEST(ParaPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
       {"empty tabs / unset", [](ParaProps& p) { p.tabs = std::vector<TabStop>{}; },
        [](ParaProps& p) { p.tabs.reset(); }, false},
       {"tabs in another order",
-       [](ParaProps& p) { p.tabs = std::vector<TabStop>{{1, TabAlign::Left, TabLeader::None}, {2, TabAlign::Left, TabLeader::None}}; },
-       [](ParaProps& p) { p.tabs = std::vector<TabStop>{{2, TabAlign::Left, TabLeader::None}, {1, TabAlign::Left, TabLeader::None}}; },
+       [](ParaProps& p) {
+         p.tabs = std::vector<TabStop>{{1, TabAlign::Left, TabLeader::None}, {2, TabAlign::Left, TabLeader::None}};
+       },
+       [](ParaProps& p) {
+         p.tabs = std::vector<TabStop>{{2, TabAlign::Left, TabLeader::None}, {1, TabAlign::Left, TabLeader::None}};
+       },
        false},
-      {"tab position 0 / -0", [](ParaProps& p) { p.tabs = std::vector<TabStop>{{0, TabAlign::Bar, TabLeader::Dot}}; },
-       [](ParaProps& p) { p.tabs = std::vector<TabStop>{{-0.0f, TabAlign::Bar, TabLeader::Dot}}; }, true},
-      {"tab leader", [](ParaProps& p) { p.tabs = std::vector<TabStop>{{0, TabAlign::Bar, TabLeader::Dot}}; },
-       [](ParaProps& p) { p.tabs = std::vector<TabStop>{{0, TabAlign::Bar, TabLeader::MiddleDot}}; }, false},
-      {"numbering {0,0} / unset", [](ParaProps& p) { p.numbering = NumRef{0, 0}; },
+      {"tab position 0 / -0",
+       [](ParaProps& p) {
+         p.tabs = std::vector<TabStop>{{0, TabAlign::Bar, TabLeader::Dot}};
+       },
+       [](ParaProps& p) {
+         p.tabs = std::vector<TabStop>{{-0.0f, TabAlign::Bar, TabLeader::Dot}};
+       },
+       true},
+      {"tab leader",
+       [](ParaProps& p) {
+         p.tabs = std::vector<TabStop>{{0, TabAlign::Bar, TabLeader::Dot}};
+       },
+       [](ParaProps& p) {
+         p.tabs = std::vector<TabStop>{{0, TabAlign::Bar, TabLeader::MiddleDot}};
+       },
+       false},
+      {"numbering {0,0} / unset",
+       [](ParaProps& p) {
+         p.numbering = NumRef{0, 0};
+       },
        [](ParaProps& p) { p.numbering.reset(); }, false},
-      {"numbering level", [](ParaProps& p) { p.numbering = NumRef{7, 1}; },
-       [](ParaProps& p) { p.numbering = NumRef{7, 2}; }, false},
-      {"line spacing rule", [](ParaProps& p) { p.line_spacing = LineSpacing{LineSpacing::Rule::AtLeast, 14}; },
-       [](ParaProps& p) { p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 14}; }, false},
-      {"line spacing -0", [](ParaProps& p) { p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 0}; },
-       [](ParaProps& p) { p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, -0.0f}; }, true},
+      {"numbering level",
+       [](ParaProps& p) {
+         p.numbering = NumRef{7, 1};
+       },
+       [](ParaProps& p) {
+         p.numbering = NumRef{7, 2};
+       },
+       false},
+      {"line spacing rule",
+       [](ParaProps& p) {
+         p.line_spacing = LineSpacing{LineSpacing::Rule::AtLeast, 14};
+       },
+       [](ParaProps& p) {
+         p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 14};
+       },
+       false},
+      {"line spacing -0",
+       [](ParaProps& p) {
+         p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 0};
+       },
+       [](ParaProps& p) {
+         p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, -0.0f};
+       },
+       true},
       {"borders: empty set / unset", [](ParaProps& p) { p.borders = Borders{}; },
        [](ParaProps& p) { p.borders.reset(); }, false},
       {"borders side", [](ParaProps& p) { p.borders = Borders{.top = line()}; },
        [](ParaProps& p) { p.borders = Borders{.left = line()}; }, false},
-      {"shading", [](ParaProps& p) { p.shading = Rgb{0, 0, 0}; }, [](ParaProps& p) { p.shading = Rgb{0, 0, 1}; },
+      {"shading",
+       [](ParaProps& p) {
+         p.shading = Rgb{0, 0, 0};
+       },
+       [](ParaProps& p) {
+         p.shading = Rgb{0, 0, 1};
+       },
        false},
       {"num_change rev", [](ParaProps& p) { p.num_change = num_change(1, "a"); },
        [](ParaProps& p) { p.num_change = num_change(2, "a"); }, false},
@@ -157,8 +204,7 @@ TEST(ParaPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
          p.fmt_change->old->fmt_change->old->fmt_change->old->space_after = 4;
        },
        false},
-      {"last field", [](ParaProps& p) { p.snap_to_grid = true; }, [](ParaProps& p) { p.snap_to_grid = false; },
-       false},
+      {"last field", [](ParaProps& p) { p.snap_to_grid = true; }, [](ParaProps& p) { p.snap_to_grid = false; }, false},
   };
   for (const auto& c : cases) {
     ParaProps a = full();
@@ -225,7 +271,8 @@ TEST(ParaPropsOverlay, SetFieldsWinAndChangeRecordsStay) {
     Edit upper;
     Edit expected;
   };
-  const auto tabs_a = std::vector<TabStop>{{36, TabAlign::Left, TabLeader::None}, {72, TabAlign::Right, TabLeader::Dot}};
+  const auto tabs_a =
+      std::vector<TabStop>{{36, TabAlign::Left, TabLeader::None}, {72, TabAlign::Right, TabLeader::Dot}};
   const Case cases[] = {
       {"nothing set above", [](ParaProps& p) { p = full(); }, [](ParaProps&) {}, [](ParaProps& p) { p = full(); }},
       {"everything set above onto nothing", [](ParaProps&) {}, [](ParaProps& p) { p = full(); },
@@ -238,16 +285,35 @@ TEST(ParaPropsOverlay, SetFieldsWinAndChangeRecordsStay) {
          p.bidi = true;
        }},
       {"tab lists replaced, never merged", [&](ParaProps& p) { p.tabs = tabs_a; },
-       [](ParaProps& p) { p.tabs = std::vector<TabStop>{{50, TabAlign::Center, TabLeader::None}}; },
-       [](ParaProps& p) { p.tabs = std::vector<TabStop>{{50, TabAlign::Center, TabLeader::None}}; }},
+       [](ParaProps& p) {
+         p.tabs = std::vector<TabStop>{{50, TabAlign::Center, TabLeader::None}};
+       },
+       [](ParaProps& p) {
+         p.tabs = std::vector<TabStop>{{50, TabAlign::Center, TabLeader::None}};
+       }},
       {"borders replaced whole", [](ParaProps& p) { p.borders = Borders{.top = line(), .bottom = line()}; },
        [](ParaProps& p) { p.borders = Borders{.left = line()}; },
        [](ParaProps& p) { p.borders = Borders{.left = line()}; }},
-      {"numbering taken whole", [](ParaProps& p) { p.numbering = NumRef{7, 0}; },
-       [](ParaProps& p) { p.numbering = NumRef{7, 1}; }, [](ParaProps& p) { p.numbering = NumRef{7, 1}; }},
-      {"line spacing taken whole", [](ParaProps& p) { p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 12}; },
-       [](ParaProps& p) { p.line_spacing = LineSpacing{LineSpacing::Rule::Multiple, 12}; },
-       [](ParaProps& p) { p.line_spacing = LineSpacing{LineSpacing::Rule::Multiple, 12}; }},
+      {"numbering taken whole",
+       [](ParaProps& p) {
+         p.numbering = NumRef{7, 0};
+       },
+       [](ParaProps& p) {
+         p.numbering = NumRef{7, 1};
+       },
+       [](ParaProps& p) {
+         p.numbering = NumRef{7, 1};
+       }},
+      {"line spacing taken whole",
+       [](ParaProps& p) {
+         p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 12};
+       },
+       [](ParaProps& p) {
+         p.line_spacing = LineSpacing{LineSpacing::Rule::Multiple, 12};
+       },
+       [](ParaProps& p) {
+         p.line_spacing = LineSpacing{LineSpacing::Rule::Multiple, 12};
+       }},
       {"keep_next false over true", [](ParaProps& p) { p.keep_next = true; }, [](ParaProps& p) { p.keep_next = false; },
        [](ParaProps& p) { p.keep_next = false; }},
       {"empty style over a style", [](ParaProps& p) { p.style = "Title"; }, [](ParaProps& p) { p.style = ""; },
@@ -391,8 +457,10 @@ TEST(ParaPropsDebugText, UsesNestedFormsAndDiffersWheneverAnyFieldDiffers) {
            "indent_first_chars: -1.5, ",
            "line_spacing: AtLeast(14.0), ",
            "outline_level: 2, numbering: NumRef { num: 7, level: 1 }, ",
-           "tabs: [TabStop { pos: 72.0, align: Decimal, leader: Dot }, TabStop { pos: 144.0, align: Clear, leader: None }], ",
-           "shading: Rgb(1, 2, 3), borders: Borders { top: Border { style: Single, width: 1.0, color: unset, space: 0.0 }, left: unset, ",
+           "tabs: [TabStop { pos: 72.0, align: Decimal, leader: Dot }, TabStop { pos: 144.0, align: Clear, leader: "
+           "None }], ",
+           "shading: Rgb(1, 2, 3), borders: Borders { top: Border { style: Single, width: 1.0, color: unset, space: "
+           "0.0 }, left: unset, ",
            "num_change: NumChange { rev: 4, original: \"1.\" }, ",
            "fmt_change: PropChange { rev: 5, old: ParaProps { style: unset, align: Left, ",
            "snap_to_grid: false }",
