@@ -1,0 +1,10 @@
+#include "doc/vert_align.h"
+
+namespace brivel::doc {
+
+void append_debug(std::string& out, VertAlign value) {
+  constexpr std::array<std::string_view, 3> names = {"Baseline", "Superscript", "Subscript"};
+  out += names[static_cast<size_t>(value)];
+}
+
+}  // namespace brivel::doc
