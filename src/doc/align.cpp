@@ -1,5 +1,7 @@
 #include "doc/align.h"
 
+#include "json/codec.h"
+
 namespace brivel::doc {
 
 void append_debug(std::string& out, Align value) {
@@ -8,3 +10,5 @@ void append_debug(std::string& out, Align value) {
 }
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::Align, brivel::doc::ALIGN_NAMES, "enum Align")

@@ -2,6 +2,7 @@
 // Align: the horizontal alignment of a paragraph's lines, a table, or a list
 // level's label.
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,3 +18,5 @@ constexpr std::array<std::string_view, 5> ALIGN_NAMES = {"left", "center", "righ
 void append_debug(std::string& out, Align value);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::Align)

@@ -1,5 +1,7 @@
 #include "doc/border.h"
 
+#include "json/codec.h"
+
 #include <utility>
 
 #include "doc/debug_text.h"
@@ -59,3 +61,33 @@ void append_debug(std::string& out, const Borders& borders) {
 }
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::BorderStyle, brivel::doc::BORDER_STYLE_NAMES, "enum BorderStyle")
+
+namespace brivel::doc {
+namespace {
+using json::FIELD_DEFAULT;
+using json::FIELD_NULL_WHEN_UNSET;
+
+// Every key is always written; absent colour and sides as null.
+const json::FieldDesc BORDER_FIELDS[] = {
+    json::field<&Border::style>("style", FIELD_DEFAULT),
+    json::finite_f32_field<&Border::width>("width"),
+    json::field<&Border::color>("color", FIELD_NULL_WHEN_UNSET),
+    json::finite_f32_field<&Border::space>("space"),
+};
+const json::FieldDesc BORDERS_FIELDS[] = {
+    json::field<&Borders::top>("top", FIELD_NULL_WHEN_UNSET),
+    json::field<&Borders::left>("left", FIELD_NULL_WHEN_UNSET),
+    json::field<&Borders::bottom>("bottom", FIELD_NULL_WHEN_UNSET),
+    json::field<&Borders::right>("right", FIELD_NULL_WHEN_UNSET),
+    json::field<&Borders::between>("between", FIELD_NULL_WHEN_UNSET),
+    json::field<&Borders::inside_v>("inside_v", FIELD_NULL_WHEN_UNSET),
+};
+}  // namespace
+const json::RecordDesc BORDER_DESC{"struct Border", "struct Border with 4 elements", BORDER_FIELDS};
+const json::RecordDesc BORDERS_DESC{"struct Borders", "struct Borders with 6 elements", BORDERS_FIELDS};
+}  // namespace brivel::doc
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Border, brivel::doc::BORDER_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Borders, brivel::doc::BORDERS_DESC)

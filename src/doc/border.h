@@ -2,6 +2,7 @@
 // Border lines: one line (Border) and the six lines of a paragraph, table,
 // cell or page (Borders). Plain values; they enforce no range of their own.
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -62,3 +63,7 @@ void append_debug(std::string& out, const Border& border);
 void append_debug(std::string& out, const Borders& borders);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::BorderStyle)
+BRIVEL_JSON_DECLARE(brivel::doc::Border)
+BRIVEL_JSON_DECLARE(brivel::doc::Borders)

@@ -1,5 +1,7 @@
 #include "doc/color.h"
 
+#include "json/codec.h"
+
 #include <fmt/format.h>
 
 namespace brivel::doc {
@@ -124,3 +126,60 @@ void append_debug(std::string& out, const TextColor& color) {
 }
 
 }  // namespace brivel::doc
+
+// Rgb is positional: an array of exactly three integers 0..255.
+void brivel::json::Codec<brivel::doc::Rgb>::write(Writer& w, const doc::Rgb& v) {
+  w.begin_array();
+  w.u64(v.r);
+  w.u64(v.g);
+  w.u64(v.b);
+  w.end_array();
+}
+
+brivel::json::Value brivel::json::Codec<brivel::doc::Rgb>::to_value(const doc::Rgb& v) {
+  return Value::array({Value(unsigned{v.r}), Value(unsigned{v.g}), Value(unsigned{v.b})});
+}
+
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::Rgb>::read(De& de, doc::Rgb& out) {
+  if (auto r = de.begin_seq("tuple struct Rgb"); !r) return r;
+  uint8_t* parts[3] = {&out.r, &out.g, &out.b};
+  for (size_t k = 0; k < 3; ++k) {
+    auto more = de.next_element();
+    if (!more) return std::unexpected(std::move(more).error());
+    if (!*more) return std::unexpected(Error::invalid_length(k, "tuple struct Rgb with 3 elements"));
+    if (auto r = Codec<uint8_t>::read(de, *parts[k]); !r) return r;
+  }
+  return de.end(Form::Seq, 3);
+}
+
+// TextColor: "Auto" or {"Rgb": [r, g, b]} ({"Auto": null} reads too).
+void brivel::json::Codec<brivel::doc::TextColor>::write(Writer& w, const doc::TextColor& v) {
+  if (v.is_auto()) {
+    w.string("Auto");
+    return;
+  }
+  w.begin_object();
+  w.key("Rgb");
+  Codec<doc::Rgb>::write(w, *v.rgb());
+  w.end_object();
+}
+
+brivel::json::Value brivel::json::Codec<brivel::doc::TextColor>::to_value(const doc::TextColor& v) {
+  if (v.is_auto()) return Value("Auto");
+  return Value::object({{"Rgb", Codec<doc::Rgb>::to_value(*v.rgb())}});
+}
+
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::TextColor>::read(De& de, doc::TextColor& out) {
+  return read_externally_tagged(de, doc::TEXT_COLOR_NAMES, "enum TextColor",
+                                [&](size_t variant, De& d, bool has_value) -> Result<void> {
+                                  if (variant == 0) {
+                                    out = doc::TextColor::automatic();
+                                    return has_value ? read_unit_value(d) : Result<void>{};
+                                  }
+                                  if (!has_value) return std::unexpected(unit_variant_where("newtype variant"));
+                                  doc::Rgb rgb;
+                                  if (auto r = Codec<doc::Rgb>::read(d, rgb); !r) return r;
+                                  out = doc::TextColor::of(rgb);
+                                  return {};
+                                });
+}

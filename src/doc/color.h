@@ -2,6 +2,7 @@
 // Colours of the model: Rgb, the one colour value, and TextColor, the colour
 // of text (automatic, or an explicit Rgb).
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -55,3 +56,6 @@ void append_debug(std::string& out, const Rgb& rgb);
 void append_debug(std::string& out, const TextColor& color);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::Rgb)
+BRIVEL_JSON_DECLARE(brivel::doc::TextColor)

@@ -1,5 +1,7 @@
 #include "doc/highlight.h"
 
+#include "json/codec.h"
+
 namespace brivel::doc {
 namespace {
 
@@ -26,3 +28,5 @@ Highlight highlight_from_ooxml(std::string_view value) {
 void append_debug(std::string& out, Highlight value) { out += DEBUG_NAMES[static_cast<size_t>(value)]; }
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::Highlight, brivel::doc::HIGHLIGHT_NAMES, "enum Highlight")

@@ -1,6 +1,7 @@
 #pragma once
 // Highlight: the marker colour behind the text, from a fixed palette.
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -44,3 +45,5 @@ Highlight highlight_from_ooxml(std::string_view value);
 void append_debug(std::string& out, Highlight value);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::Highlight)

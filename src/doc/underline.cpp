@@ -1,5 +1,7 @@
 #include "doc/underline.h"
 
+#include "json/codec.h"
+
 #include <utility>
 
 namespace brivel::doc {
@@ -43,3 +45,5 @@ Underline underline_from_ooxml(std::string_view value) {
 void append_debug(std::string& out, Underline value) { out += DEBUG_NAMES[static_cast<size_t>(value)]; }
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::Underline, brivel::doc::UNDERLINE_NAMES, "enum Underline")

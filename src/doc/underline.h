@@ -1,6 +1,7 @@
 #pragma once
 // Underline: the style of the line under the text.
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -35,3 +36,5 @@ Underline underline_from_ooxml(std::string_view value);
 void append_debug(std::string& out, Underline value);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::Underline)

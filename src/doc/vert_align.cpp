@@ -1,5 +1,7 @@
 #include "doc/vert_align.h"
 
+#include "json/codec.h"
+
 namespace brivel::doc {
 
 void append_debug(std::string& out, VertAlign value) {
@@ -8,3 +10,5 @@ void append_debug(std::string& out, VertAlign value) {
 }
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::VertAlign, brivel::doc::VERT_ALIGN_NAMES, "enum VertAlign")

@@ -1,6 +1,7 @@
 #pragma once
 // VertAlign: the vertical position of the text.
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,3 +18,5 @@ constexpr std::array<std::string_view, 3> VERT_ALIGN_NAMES = {"baseline", "super
 void append_debug(std::string& out, VertAlign value);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::VertAlign)

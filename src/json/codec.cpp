@@ -177,7 +177,7 @@ Result<size_t> variant_index(const Identifier& id, std::span<const std::string_v
 }
 
 Result<void> read_unit_value(De& de) {
-  bool is_null = TRY(de.take_null());
+  bool is_null = TRY(de.take_unit());
   if (!is_null) return std::unexpected(de.invalid_type("unit"));
   return {};
 }

@@ -244,6 +244,14 @@ struct is_optional : std::false_type {};
 template <typename T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
+/// The nearest finite float: infinities clamp to the largest magnitude, NaN is 0.
+constexpr float finite_f32(float v) {
+  if (v != v) return 0.0f;
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
+  return v;
+}
+
 template <typename M>
 struct member_traits;
 template <typename R, typename M>
@@ -272,6 +280,18 @@ constexpr FieldDesc field(std::string_view key, uint32_t flags = 0, bool (*omit)
   d.write = [](Writer& w, const void* rec) { Codec<M>::write(w, static_cast<const R*>(rec)->*Member); };
   d.to_value = [](const void* rec) { return Codec<M>::to_value(static_cast<const R*>(rec)->*Member); };
   d.read = [](De& de, void* rec) { return Codec<M>::read(de, static_cast<R*>(rec)->*Member); };
+  return d;
+}
+
+/// A 32-bit float member that is always written: a non-finite value has
+/// no JSON number and null would not read back, so it is written as the
+/// nearest finite value (NaN as 0).
+template <auto Member>
+constexpr FieldDesc finite_f32_field(std::string_view key, uint32_t flags = FIELD_DEFAULT) {
+  using R = typename member_traits<decltype(Member)>::record;
+  FieldDesc d = field<Member>(key, flags);
+  d.write = [](Writer& w, const void* rec) { w.f32(finite_f32(static_cast<const R*>(rec)->*Member)); };
+  d.to_value = [](const void* rec) { return Value(static_cast<double>(finite_f32(static_cast<const R*>(rec)->*Member))); };
   return d;
 }
 
@@ -378,7 +398,8 @@ Result<void> read_externally_tagged(De& de, std::span<const std::string_view> na
   return {};
 }
 
-/// For a unit variant met in map form: its value must be null.
+/// For a unit variant met in map form: its value must be null (or, in
+/// buffered content, an empty object).
 Result<void> read_unit_value(De& de);
 /// For a newtype or struct variant met as a bare name.
 Error unit_variant_where(std::string_view what);

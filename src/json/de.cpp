@@ -321,6 +321,13 @@ class TreeDe {
     return *n;
   }
 
+  Result<bool> take_unit() {
+    if (Ops::is_map(*m_pending) && Ops::map_size(*m_pending) == 0) {
+      m_pending = nullptr;
+      return true;
+    }
+    return take_null();
+  }
   Result<bool> take_null() {
     if (Ops::is_null(*m_pending)) {
       m_pending = nullptr;
@@ -530,6 +537,7 @@ template class TreeDe<Content>;
   Result<void> Class::end_enum() { return m_impl->end_enum(); }
 
 BRIVEL_FORWARD_TREE(ContentDe, Content)
+Result<bool> ContentDe::take_unit() { return m_impl->take_unit(); }
 BRIVEL_FORWARD_TREE(ValueDe, Value)
 
 #undef BRIVEL_FORWARD_TREE

@@ -49,6 +49,9 @@ class De {
   // --- scalars (the next value)
   /// Consumes a null and returns true, or returns false and leaves the value.
   virtual Result<bool> take_null() = 0;
+  /// The value of a unit variant in map form: null, and in buffered
+  /// content also an empty object. True when taken.
+  virtual Result<bool> take_unit() { return take_null(); }
   virtual Result<bool> read_bool() = 0;
   /// Any number; other values fail with "invalid type: {}, expected {expecting}".
   virtual Result<Number> read_number(std::string_view expecting) = 0;
@@ -155,6 +158,7 @@ class ContentDe final : public De {
   Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override; \
   Result<void> end_enum() override;
   BRIVEL_JSON_DE_OVERRIDES
+  Result<bool> take_unit() override;
 
  private:
   std::unique_ptr<detail::TreeDe<Content>> m_impl;
