@@ -2,6 +2,7 @@
 // NumChange: a tracked change of a paragraph's numbering, keeping the
 // numbering as it was before, as text.
 
+#include "json/fwd.h"
 #include <cstdint>
 #include <string>
 
@@ -19,3 +20,5 @@ struct NumChange {
 void append_debug(std::string& out, const NumChange& change);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::NumChange)
