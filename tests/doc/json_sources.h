@@ -19,9 +19,12 @@ constexpr Source ALL_SOURCES[] = {Source::Text, Source::Content, Source::Value};
 
 inline const char* source_name(Source s) {
   switch (s) {
-    case Source::Text: return "text";
-    case Source::Content: return "buffered content";
-    case Source::Value: return "value tree";
+    case Source::Text:
+      return "text";
+    case Source::Content:
+      return "buffered content";
+    case Source::Value:
+      return "value tree";
   }
   return "?";
 }
@@ -30,7 +33,8 @@ inline const char* source_name(Source s) {
 template <typename T>
 json::Result<T> read_from(Source s, std::string_view text) {
   switch (s) {
-    case Source::Text: return json::from_text<T>(text);
+    case Source::Text:
+      return json::from_text<T>(text);
     case Source::Content: {
       json::Reader reader(text);
       auto c = reader.parse_content();

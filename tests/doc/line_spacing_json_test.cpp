@@ -57,8 +57,10 @@ TEST(LineSpacingJson, ObjectFaults) {
       {R"({"note": 1})", "missing field `rule`"},
       // The rule is read first, so its name fails before the missing value.
       {R"({"rule": "double"})", "unknown variant `double`, expected one of `multiple`, `atLeast`, `exactly`"},
-      {R"({"rule": "double", "value": 2})", "unknown variant `double`, expected one of `multiple`, `atLeast`, `exactly`"},
-      {R"({"rule": "Exactly", "value": 12})", "unknown variant `Exactly`, expected one of `multiple`, `atLeast`, `exactly`"},
+      {R"({"rule": "double", "value": 2})",
+       "unknown variant `double`, expected one of `multiple`, `atLeast`, `exactly`"},
+      {R"({"rule": "Exactly", "value": 12})",
+       "unknown variant `Exactly`, expected one of `multiple`, `atLeast`, `exactly`"},
       {R"({"rule": "exactly", "value": "12"})", "invalid type: string \"12\", expected f32"},
       {R"({"rule": "exactly", "value": null})", "invalid type: null, expected f32"},
       {R"({"rule": "exactly", "value": true})", "invalid type: boolean `true`, expected f32"},

@@ -97,8 +97,10 @@ std::string without_layout(std::string_view pretty) {
     char c = pretty[i];
     if (in_string) {
       out += c;
-      if (c == '\\') out += pretty[++i];
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        out += pretty[++i];
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
       out += c;
@@ -168,9 +170,15 @@ TEST(ParaPropsJsonWrite, SetFieldsOnlyInDeclarationOrder) {
          p.align = Align::Justify;
        },
        "{\n  \"align\": \"justify\",\n  \"spaceAfter\": 6.0\n}"},
-      {"line spacing", [](ParaProps& p) { p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 14}; },
+      {"line spacing",
+       [](ParaProps& p) {
+         p.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 14};
+       },
        "{\n  \"lineSpacing\": {\n    \"rule\": \"exactly\",\n    \"value\": 14.0\n  }\n}"},
-      {"numbering", [](ParaProps& p) { p.numbering = NumRef{3, 0}; },
+      {"numbering",
+       [](ParaProps& p) {
+         p.numbering = NumRef{3, 0};
+       },
        "{\n  \"numbering\": {\n    \"num\": 3,\n    \"level\": 0\n  }\n}"},
       {"not finite", [](ParaProps& p) { p.indent_left = NaN; }, "{\n  \"indentLeft\": null\n}"},
       {"two capitals", [](ParaProps& p) { p.auto_space_de = true; }, "{\n  \"autoSpaceDE\": true\n}"},
@@ -421,8 +429,14 @@ TEST(ParaPropsCompact, AnyChangeChangesTheBytes) {
       {"tabs unset", [](ParaProps& p) { p.tabs.reset(); }},
       {"tabs swapped", [](ParaProps& p) { std::swap((*p.tabs)[0], (*p.tabs)[1]); }},
       {"tab leader", [](ParaProps& p) { (*p.tabs)[2].leader = TabLeader::Underscore; }},
-      {"shading", [](ParaProps& p) { p.shading = Rgb{1, 2, 4}; }},
-      {"border colour", [](ParaProps& p) { p.borders->bottom->color = Rgb{0, 0, 0}; }},
+      {"shading",
+       [](ParaProps& p) {
+         p.shading = Rgb{1, 2, 4};
+       }},
+      {"border colour",
+       [](ParaProps& p) {
+         p.borders->bottom->color = Rgb{0, 0, 0};
+       }},
       {"borders empty", [](ParaProps& p) { p.borders = Borders{}; }},
       {"drop cap", [](ParaProps& p) { p.drop_cap = 0; }},
       {"auto_space_dn", [](ParaProps& p) { p.auto_space_dn = false; }},
