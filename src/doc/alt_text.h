@@ -5,6 +5,7 @@
 // not empty / true; also read from a positional array) belongs to the record
 // codec and is not here yet.
 
+#include "json/fwd.h"
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,3 +32,5 @@ inline constexpr size_t ALT_TEXT_MAX_CHARS = 10000;
 std::string cap_alt(std::string_view text);
 
 }  // namespace brivel::doc::para
+
+BRIVEL_JSON_DECLARE(brivel::doc::para::AltText)

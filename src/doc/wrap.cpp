@@ -1,5 +1,7 @@
 #include "doc/wrap.h"
 
+#include "json/codec.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -147,3 +149,33 @@ std::optional<std::vector<UnitPoint>> alpha_outline(uint32_t columns, uint32_t r
 }
 
 }  // namespace brivel::doc::wrap
+
+// A point is the pair [x, y] of signed 32-bit integers.
+void brivel::json::Codec<brivel::doc::wrap::Point>::write(Writer& w, const doc::wrap::Point& p) {
+  w.begin_array();
+  w.i64(p.x);
+  w.i64(p.y);
+  w.end_array();
+}
+
+brivel::json::Value brivel::json::Codec<brivel::doc::wrap::Point>::to_value(const doc::wrap::Point& p) {
+  return Value::array({Value(p.x), Value(p.y)});
+}
+
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::wrap::Point>::read(De& de, doc::wrap::Point& out) {
+  return read_fixed_seq(de, 2, "a tuple of size 2",
+                        [&](size_t k, De& d) { return Codec<int32_t>::read(d, k == 0 ? out.x : out.y); });
+}
+
+namespace brivel::doc::wrap {
+namespace {
+const json::FieldDesc WRAP_POLYGON_FIELDS[] = {
+    json::field<&WrapPolygon::edited>("edited", json::FIELD_DEFAULT),
+    json::field<&WrapPolygon::points>("points", json::FIELD_DEFAULT),
+};
+}  // namespace
+const json::RecordDesc WRAP_POLYGON_DESC{"struct WrapPolygon", "struct WrapPolygon with 2 elements",
+                                         WRAP_POLYGON_FIELDS};
+}  // namespace brivel::doc::wrap
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::wrap::WrapPolygon, brivel::doc::wrap::WRAP_POLYGON_DESC)

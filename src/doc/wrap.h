@@ -9,6 +9,7 @@
 // to the record codec and is not here yet. A Float holds its polygon shared
 // (Arc<WrapPolygon>); the values here are plain.
 
+#include "json/fwd.h"
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,3 +75,6 @@ using OpacityTest = std::function<bool(uint32_t column, uint32_t row)>;
 std::optional<std::vector<UnitPoint>> alpha_outline(uint32_t columns, uint32_t rows, const OpacityTest& opaque);
 
 }  // namespace brivel::doc::wrap
+
+BRIVEL_JSON_DECLARE(brivel::doc::wrap::Point)
+BRIVEL_JSON_DECLARE(brivel::doc::wrap::WrapPolygon)

@@ -75,6 +75,8 @@ Result<void> Codec<Value>::read(De& de, Value& out) {
   return {};
 }
 
+std::string array_expecting(size_t n) { return fmt::format("an array of length {}", n); }
+
 // ----------------------------------------------------------------- records
 
 void write_fields(Writer& w, const void* rec, const RecordDesc& desc) {

@@ -186,6 +186,23 @@ struct Codec<Arc<T>> {
   }
 };
 
+/// "an array of length N"
+std::string array_expecting(size_t n);
+
+/// Reads a sequence of exactly n elements with read(k, de); a short one
+/// fails with "invalid length {k}, expected {expecting}".
+template <typename F>
+Result<void> read_fixed_seq(De& de, size_t n, std::string_view expecting, F&& read) {
+  if (auto r = de.begin_seq(expecting); !r) return r;
+  for (size_t k = 0; k < n; ++k) {
+    auto more = de.next_element();
+    if (!more) return std::unexpected(std::move(more).error());
+    if (!*more) return std::unexpected(Error::invalid_length(k, expecting));
+    if (auto r = read(k, de); !r) return r;
+  }
+  return de.end(Form::Seq, n);
+}
+
 template <typename T>
 struct Codec<std::vector<T>> {
   static void write(Writer& w, const std::vector<T>& v) {
@@ -211,6 +228,24 @@ struct Codec<std::vector<T>> {
       out.push_back(std::move(item));
     }
     return de.end(Form::Seq, out.size());
+  }
+};
+
+/// Fixed-length arrays: a sequence of exactly N elements ("an array of length N").
+template <typename T, size_t N>
+struct Codec<std::array<T, N>> {
+  static void write(Writer& w, const std::array<T, N>& v) {
+    w.begin_array();
+    for (const auto& item : v) Codec<T>::write(w, item);
+    w.end_array();
+  }
+  static Value to_value(const std::array<T, N>& v) {
+    Array items;
+    for (const auto& item : v) items.push_back(Codec<T>::to_value(item));
+    return Value(std::move(items));
+  }
+  static Result<void> read(De& de, std::array<T, N>& out) {
+    return read_fixed_seq(de, N, array_expecting(N), [&](size_t k, De& d) { return Codec<T>::read(d, out[k]); });
   }
 };
 
@@ -287,9 +322,10 @@ constexpr FieldDesc field(std::string_view key, uint32_t flags = 0, bool (*omit)
 /// no JSON number and null would not read back, so it is written as the
 /// nearest finite value (NaN as 0).
 template <auto Member>
-constexpr FieldDesc finite_f32_field(std::string_view key, uint32_t flags = FIELD_DEFAULT) {
+constexpr FieldDesc finite_f32_field(std::string_view key, uint32_t flags = FIELD_DEFAULT,
+                                     bool (*omit)(const void*) = nullptr) {
   using R = typename member_traits<decltype(Member)>::record;
-  FieldDesc d = field<Member>(key, flags);
+  FieldDesc d = field<Member>(key, flags, omit);
   d.write = [](Writer& w, const void* rec) { w.f32(finite_f32(static_cast<const R*>(rec)->*Member)); };
   d.to_value = [](const void* rec) { return Value(static_cast<double>(finite_f32(static_cast<const R*>(rec)->*Member))); };
   return d;
