@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "doc/debug_text.h"
-#include "doc/float_json.h"
+#include "doc/f32_json.h"
 
 namespace brivel::doc {
 

@@ -6,7 +6,7 @@
 
 #include "json/codec.h"
 
-#include "doc/float_json.h"
+#include "doc/f32_json.h"
 #include "doc/prop_change_json.h"
 
 namespace brivel::doc {

@@ -1,7 +1,7 @@
 #include "doc/tab_stop.h"
 
 #include "doc/debug_text.h"
-#include "doc/float_json.h"
+#include "doc/f32_json.h"
 
 namespace brivel::doc {
 

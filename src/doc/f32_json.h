@@ -1,6 +1,6 @@
 #pragma once
-// JSON field rows for the model's 32-bit floats. Include only in source
-// files: it pulls in the whole codec.
+// JSON field rows for the 32-bit floats of the property records. Include
+// only in source files: it pulls in the whole codec.
 //
 // Two rules on top of the plain float codec:
 //   - 0 and -0 compare equal, so both are written as 0: records that compare
