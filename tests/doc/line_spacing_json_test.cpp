@@ -10,13 +10,13 @@
 #include <limits>
 
 #include "doc/debug_text.h"
-#include "json_sources.h"
+#include "source_cases.h"
 
 namespace brivel::doc {
 namespace {
 
-using testing::expect_outcomes;
-using testing::SourceCase;
+using source_cases::expect_outcomes;
+using source_cases::SourceCase;
 
 TEST(LineSpacingJson, WritesRuleThenValueInEveryForm) {
   const LineSpacing at_least{LineSpacing::Rule::AtLeast, 14};

@@ -8,16 +8,16 @@
 
 #include <string>
 
-#include "json_sources.h"
+#include "source_cases.h"
 
 namespace brivel::doc {
 namespace {
 
-using testing::ALL_SOURCES;
-using testing::expect_outcomes;
-using testing::read_from;
-using testing::source_name;
-using testing::SourceCase;
+using source_cases::ALL_SOURCES;
+using source_cases::expect_outcomes;
+using source_cases::read_from;
+using source_cases::source_name;
+using source_cases::SourceCase;
 
 using ParaChange = PropChange<ParaProps>;
 

@@ -14,17 +14,17 @@
 #include <utility>
 #include <vector>
 
-#include "json_sources.h"
+#include "source_cases.h"
 
 namespace brivel::doc {
 namespace {
 
-using testing::ALL_SOURCES;
-using testing::expect_outcomes;
-using testing::read_from;
-using testing::Source;
-using testing::source_name;
-using testing::SourceCase;
+using source_cases::ALL_SOURCES;
+using source_cases::expect_outcomes;
+using source_cases::read_from;
+using source_cases::Source;
+using source_cases::source_name;
+using source_cases::SourceCase;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();

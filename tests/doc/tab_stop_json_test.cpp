@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "doc/debug_text.h"
-#include "json_sources.h"
+#include "source_cases.h"
 
 namespace brivel::doc {
 namespace {
 
-using testing::ALL_SOURCES;
-using testing::expect_outcomes;
-using testing::SourceCase;
+using source_cases::ALL_SOURCES;
+using source_cases::expect_outcomes;
+using source_cases::SourceCase;
 
 TEST(TabStopJson, WritesAllThreeKeysInOrder) {
   const TabStop decimal{72, TabAlign::Decimal, TabLeader::Dot};
@@ -34,7 +34,7 @@ TEST(TabStopJson, EveryNameReadsBack) {
     for (size_t l = 0; l < TAB_LEADER_NAMES.size(); ++l) {
       const TabStop stop{1.5f, static_cast<TabAlign>(a), static_cast<TabLeader>(l)};
       for (auto s : ALL_SOURCES) {
-        auto back = testing::read_from<TabStop>(s, json::to_compact(stop));
+        auto back = source_cases::read_from<TabStop>(s, json::to_compact(stop));
         ASSERT_TRUE(back) << back.error().to_string();
         EXPECT_EQ(*back, stop) << TAB_ALIGN_NAMES[a] << " " << TAB_LEADER_NAMES[l];
       }
@@ -137,7 +137,7 @@ TEST(TabStopJson, NonFinitePositionIsWrittenSoThatItReadsBack) {
             R"({"pos":-3.4028235e+38,"align":"left","leader":"none"},{"pos":0.0,"align":"bar","leader":"none"}]})");
   for (auto s : ALL_SOURCES) {
     for (const std::string& text : {json::to_compact(p), json::to_pretty(p), json::to_value(p).to_compact()}) {
-      auto back = testing::read_from<ParaProps>(s, text);
+      auto back = source_cases::read_from<ParaProps>(s, text);
       ASSERT_TRUE(back) << back.error().to_string();
       EXPECT_EQ(back->tabs, expected) << text;
     }

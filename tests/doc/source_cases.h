@@ -11,7 +11,7 @@
 
 #include "json/codec.h"
 
-namespace brivel::doc::testing {
+namespace brivel::doc::source_cases {
 
 enum class Source { Text, Content, Value };
 
@@ -83,4 +83,4 @@ void expect_outcomes(const Cases& cases) {
   }
 }
 
-}  // namespace brivel::doc::testing
+}  // namespace brivel::doc::source_cases
