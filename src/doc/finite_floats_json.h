@@ -38,8 +38,10 @@ struct FiniteArray<std::array<float, N>> {
 template <size_t N>
 struct FiniteArray<std::optional<std::array<float, N>>> {
   static void write(json::Writer& w, const std::optional<std::array<float, N>>& v) {
-    if (v) write_finite_f32s(w, *v);
-    else w.null();
+    if (v)
+      write_finite_f32s(w, *v);
+    else
+      w.null();
   }
   static json::Value to_value(const std::optional<std::array<float, N>>& v) {
     return v ? finite_f32s_value(*v) : json::Value();

@@ -8,9 +8,9 @@ namespace brivel::doc {
 namespace {
 
 constexpr std::pair<std::string_view, TextDirection> OOXML[] = {
-    {"tbRl", TextDirection::Down}, {"rl", TextDirection::Down},  {"tbRlV", TextDirection::Down},
+    {"tbRl", TextDirection::Down},  {"rl", TextDirection::Down},  {"tbRlV", TextDirection::Down},
     {"tbLrV", TextDirection::Down}, {"rlV", TextDirection::Down}, {"lrV", TextDirection::Down},
-    {"btLr", TextDirection::Up},   {"lr", TextDirection::Up},
+    {"btLr", TextDirection::Up},    {"lr", TextDirection::Up},
 };
 
 }  // namespace

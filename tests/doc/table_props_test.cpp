@@ -48,8 +48,8 @@ TEST(TableProps, Defaults) {
   EXPECT_EQ(p.look, (TableLook{true, false, true, true, false, false}));
   EXPECT_FALSE(p.fixed);
   EXPECT_FALSE(p.bidi_visual);
-  EXPECT_FALSE(p.style || p.width || p.width_pct || p.align || p.indent || p.borders || p.cell_margins ||
-               p.shading || p.caption || p.description || p.float_ || p.fmt_change);
+  EXPECT_FALSE(p.style || p.width || p.width_pct || p.align || p.indent || p.borders || p.cell_margins || p.shading ||
+               p.caption || p.description || p.float_ || p.fmt_change);
   TableFloat f;
   EXPECT_EQ(f.h_rel, Anchor::Column);
   EXPECT_EQ(f.v_rel, Anchor::Column);
@@ -93,19 +93,33 @@ TEST(TableProps, EqualityFieldByField) {
       {"zero against minus zero", with([](TableProps& p) { p.width = 0.0f; }),
        with([](TableProps& p) { p.width = -0.0f; }), true},
       {"unset against zero", TableProps{}, with([](TableProps& p) { p.indent = 0.0f; }), false},
-      {"margins element by element", with([](TableProps& p) { p.cell_margins = {{0, 5.4f, 0, 5.4f}}; }),
-       with([](TableProps& p) { p.cell_margins = {{0, 5.4f, 0, 5.5f}}; }), false},
-      {"no shading against black", TableProps{}, with([](TableProps& p) { p.shading = Rgb{0, 0, 0}; }), false},
-      {"float distances", with([](TableProps& p) { p.float_ = TableFloat{}; }),
+      {"margins element by element", with([](TableProps& p) {
+         p.cell_margins = {{0, 5.4f, 0, 5.4f}};
+       }),
        with([](TableProps& p) {
+         p.cell_margins = {{0, 5.4f, 0, 5.5f}};
+       }),
+       false},
+      {"no shading against black", TableProps{}, with([](TableProps& p) {
+         p.shading = Rgb{0, 0, 0};
+       }),
+       false},
+      {"float distances", with([](TableProps& p) { p.float_ = TableFloat{}; }), with([](TableProps& p) {
          p.float_ = TableFloat{};
          p.float_->dist[3] = -0.0f;
        }),
        true},
       {"look flag", TableProps{}, with([](TableProps& p) { p.look.banded_columns = true; }), false},
-      {"earlier revision", with([](TableProps& p) { p.fmt_change = PropChange<TableProps>{1, {}}; }),
-       with([](TableProps& p) { p.fmt_change = PropChange<TableProps>{2, {}}; }), false},
-      {"earlier record", with([](TableProps& p) { p.fmt_change = PropChange<TableProps>{1, {}}; }),
+      {"earlier revision", with([](TableProps& p) {
+         p.fmt_change = PropChange<TableProps>{1, {}};
+       }),
+       with([](TableProps& p) {
+         p.fmt_change = PropChange<TableProps>{2, {}};
+       }),
+       false},
+      {"earlier record", with([](TableProps& p) {
+         p.fmt_change = PropChange<TableProps>{1, {}};
+       }),
        with([](TableProps& p) {
          p.fmt_change = PropChange<TableProps>{1, {}};
          p.fmt_change->old->fixed = true;
@@ -156,8 +170,7 @@ TEST(TablePropsJson, ReadRulesAlikeFromEverySource) {
       {R"({"look": {}})", default_props_with("")},
       {R"({"look": []})", default_props_with("")},
       {R"({"look": {"headerRow": false}})",
-       default_props_with("")
-           .replace(default_props_with("").find(R"("headerRow":true)"), 16, R"("headerRow":false)")},
+       default_props_with("").replace(default_props_with("").find(R"("headerRow":true)"), 16, R"("headerRow":false)")},
       {R"({"float": null})", default_props_with("")},
       {R"({"style": null, "caption": null, "description": null, "fmtChange": null})", default_props_with("")},
       {R"({"foo": [1, {"x": null}]})", default_props_with("")},
