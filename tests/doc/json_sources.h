@@ -7,9 +7,10 @@
 #include "json/codec.h"
 
 #include <string>
+#include <ostream>
 #include <string_view>
 
-namespace brivel::doc::testing {
+namespace brivel::doc::json_test {
 
 template <typename T>
 std::string text_result(std::string_view text) {
@@ -51,4 +52,4 @@ inline std::ostream& operator<<(std::ostream& os, const SourceResults& r) {
   return os << "\n  text:    " << r.text << "\n  content: " << r.content << "\n  value:   " << r.value;
 }
 
-}  // namespace brivel::doc::testing
+}  // namespace brivel::doc::json_test

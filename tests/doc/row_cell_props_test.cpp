@@ -15,8 +15,8 @@
 namespace brivel::doc {
 namespace {
 
-using testing::source_results;
-using testing::SourceResults;
+using json_test::source_results;
+using json_test::SourceResults;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
