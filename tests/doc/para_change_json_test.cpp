@@ -1,8 +1,12 @@
 // JSON of the recorded earlier states of a paragraph: the formatting change
 // (PropChange of ParaProps) and the numbering change, from every source.
+#include "doc/cell_props.h"
+#include "doc/char_props.h"
 #include "doc/num_change.h"
 #include "doc/para_props.h"
 #include "doc/prop_change_json.h"
+#include "doc/row_props.h"
+#include "doc/table_props.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +143,45 @@ TEST(ParaChangeJson, ChainsReadBackUnchangedFromEverySource) {
       EXPECT_EQ(json::to_compact(*back), json::to_compact(change)) << source_name(s);
     }
   }
+}
+
+// The same record and rules for every kind of formatting record built so
+// far; the earlier record is read by its own kind's reader.
+template <typename T>
+class EveryKindOfChange : public ::testing::Test {};
+using Kinds = ::testing::Types<ParaProps, CharProps, TableProps, RowProps, CellProps>;
+TYPED_TEST_SUITE(EveryKindOfChange, Kinds);
+
+TYPED_TEST(EveryKindOfChange, ReadsAndWritesTheSameForm) {
+  using Change = PropChange<TypeParam>;
+  const std::string empty_old = json::to_compact(TypeParam{});
+  const std::string read_back = R"({"rev":3,"old":)" + empty_old + "}";
+  const std::string last_rev = R"({"rev":2,"old":)" + empty_old + "}";
+  // The kind's own reader names its record ("struct TableProps").
+  const std::string null_old = json::from_value<TypeParam>(json::Value()).error().message();
+  ASSERT_EQ(null_old.rfind("invalid type: null, expected struct ", 0), 0u) << null_old;
+  const SourceCase cases[] = {
+      {R"({"old": {}, "rev": 3, "author": "x"})", read_back.c_str()},
+      {"[3, []]", read_back.c_str()},
+      {R"({"rev": 3})", "missing field `old`"},
+      {"{}", "missing field `rev`"},
+      {"[3]", "invalid length 1, expected struct PropChange with 2 elements"},
+      {R"({"rev": 3, "old": null})", null_old.c_str()},
+      {R"({"rev": 3.0, "old": {}})", "invalid type: floating point `3.0`, expected u32"},
+      {R"({"rev": 1, "rev": 2, "old": {}})", "duplicate field `rev`", nullptr, last_rev.c_str()},
+  };
+  expect_outcomes<Change>(cases);
+
+  // A chain of two changes comes back equal from every source.
+  TypeParam inner;
+  inner.fmt_change = Change{1, Box<TypeParam>()};
+  const Change change{2, Box<TypeParam>(inner)};
+  for (auto s : ALL_SOURCES) {
+    auto back = read_from<Change>(s, json::to_pretty(change));
+    ASSERT_TRUE(back) << source_name(s) << ": " << back.error().to_string();
+    EXPECT_EQ(*back, change) << source_name(s);
+  }
+  EXPECT_EQ(json::to_value(change).to_compact().substr(0, 7), R"({"old":)");
 }
 
 }  // namespace
