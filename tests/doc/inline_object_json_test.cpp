@@ -1,7 +1,7 @@
 // The JSON of inline objects: the tagged frame, every kind's members with
 // their omissions, defaults and array forms, and what readers refuse.
 #include "doc/inline_object.h"
-#include "json_sources.h"
+#include "source_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 namespace brivel::doc {
 namespace {
 
-using testing::from_content;
-using testing::from_text;
-using testing::from_value;
+using source_messages::from_content;
+using source_messages::from_text;
+using source_messages::from_value;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();

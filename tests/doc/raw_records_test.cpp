@@ -7,16 +7,16 @@
 #include "doc/math_tree.h"
 #include "doc/shape_effects.h"
 #include "doc/shape_extra.h"
-#include "json_sources.h"
+#include "source_messages.h"
 
 #include <gtest/gtest.h>
 
 namespace brivel::doc {
 namespace {
 
-using testing::from_content;
-using testing::from_text;
-using testing::from_value;
+using source_messages::from_content;
+using source_messages::from_text;
+using source_messages::from_value;
 
 TEST(RawRecords, WrittenBackAsRead) {
   // Key order, unknown keys, numbers and nesting survive unchanged.
@@ -69,7 +69,7 @@ TEST(RawRecords, ShapeExtraId) {
   };
   for (const auto& c : cases) {
     auto r = json::from_text<ShapeExtra>(c.text);
-    EXPECT_EQ(testing::describe(r), c.result) << c.text;
+    EXPECT_EQ(source_messages::describe(r), c.result) << c.text;
     if (!r) continue;
     EXPECT_EQ(r->id(), c.id) << c.text;
     EXPECT_EQ(r->is_empty(), c.empty) << c.text;
@@ -116,7 +116,7 @@ TEST(RawRecords, ContentControlBlockFlag) {
   };
   for (const auto& c : cases) {
     auto r = json::from_text<ContentControl>(c.text);
-    EXPECT_EQ(testing::describe(r), c.result) << c.text;
+    EXPECT_EQ(source_messages::describe(r), c.result) << c.text;
     if (r) {
       EXPECT_EQ(r->block(), c.block) << c.text;
     }
