@@ -42,16 +42,18 @@ bool omit_empty_extra(const void* rec) { return static_cast<const Shape*>(rec)->
 
 constexpr json::FieldDesc IMAGE_FIELDS[] = {
     json::field<&Image::media>("media"),
-    json::finite_f32_field<&Image::w>("w", 0),
-    json::finite_f32_field<&Image::h>("h", 0),
+    required_f32_field<&Image::w>("w"),
+    required_f32_field<&Image::h>("h"),
     json::field<&Image::alt>("alt", FIELD_DEFAULT),
     json::field<&Image::float_>("float", FIELD_DEFAULT),
     finite_f32_array_field<&Image::crop>("crop"),
 };
 
 constexpr json::FieldDesc GRAPHIC_FIELDS[] = {
-    json::finite_f32_field<&Graphic::w>("w", 0),      json::finite_f32_field<&Graphic::h>("h", 0),
-    json::field<&Graphic::alt>("alt", FIELD_DEFAULT), json::field<&Graphic::float_>("float", FIELD_DEFAULT),
+    required_f32_field<&Graphic::w>("w"),
+    required_f32_field<&Graphic::h>("h"),
+    json::field<&Graphic::alt>("alt", FIELD_DEFAULT),
+    json::field<&Graphic::float_>("float", FIELD_DEFAULT),
     json::field<&Graphic::graphic>("graphic"),
 };
 
@@ -59,11 +61,11 @@ constexpr json::FieldDesc GRAPHIC_FIELDS[] = {
 // defaulted members may be left off.
 constexpr json::FieldDesc SHAPE_FIELDS[] = {
     json::field<&Shape::kind>("kind"),
-    json::finite_f32_field<&Shape::w>("w", 0),
-    json::finite_f32_field<&Shape::h>("h", 0),
+    required_f32_field<&Shape::w>("w"),
+    required_f32_field<&Shape::h>("h"),
     json::field<&Shape::fill>("fill", FIELD_NULL_WHEN_UNSET | FIELD_OPTIONAL_STRICT_SEQ),
     json::field<&Shape::stroke>("stroke", FIELD_NULL_WHEN_UNSET | FIELD_OPTIONAL_STRICT_SEQ),
-    json::finite_f32_field<&Shape::stroke_width>("stroke_width"),
+    defaulted_f32_field<&Shape::stroke_width>("stroke_width"),
     json::field<&Shape::float_>("float", FIELD_DEFAULT),
     json::field<&Shape::story>("story", FIELD_NULL_WHEN_UNSET),
     json::field<&Shape::freeform>("freeform"),

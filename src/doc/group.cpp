@@ -23,12 +23,12 @@ using json::FIELD_NULL_WHEN_UNSET;
 constexpr json::FieldDesc CANVAS_STYLE_FIELDS[] = {
     json::field<&CanvasStyle::fill>("fill", FIELD_NULL_WHEN_UNSET),
     json::field<&CanvasStyle::stroke>("stroke", FIELD_NULL_WHEN_UNSET),
-    json::finite_f32_field<&CanvasStyle::stroke_width>("strokeWidth"),
+    defaulted_f32_field<&CanvasStyle::stroke_width>("strokeWidth"),
 };
 
 constexpr json::FieldDesc GROUP_CHILD_FIELDS[] = {
-    json::finite_f32_field<&GroupChild::x>("x", 0),
-    json::finite_f32_field<&GroupChild::y>("y", 0),
+    required_f32_field<&GroupChild::x>("x"),
+    required_f32_field<&GroupChild::y>("y"),
     json::field<&GroupChild::obj>("obj"),
 };
 
@@ -48,11 +48,11 @@ namespace brivel::doc::obj {
 namespace {
 
 constexpr json::FieldDesc GROUP_FIELDS[] = {
-    json::finite_f32_field<&Group::w>("w", 0),
-    json::finite_f32_field<&Group::h>("h", 0),
+    required_f32_field<&Group::w>("w"),
+    required_f32_field<&Group::h>("h"),
     json::field<&Group::float_>("float", json::FIELD_DEFAULT),
-    json::finite_f32_field<&Group::ch_w>("ch_w", 0),
-    json::finite_f32_field<&Group::ch_h>("ch_h", 0),
+    required_f32_field<&Group::ch_w>("ch_w"),
+    required_f32_field<&Group::ch_h>("ch_h"),
     json::field<&Group::children>("children"),
     json::field<&Group::canvas>("canvas"),
 };

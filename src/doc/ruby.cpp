@@ -22,15 +22,17 @@ namespace {
 using json::FIELD_DEFAULT;
 
 bool omit_empty_lang(const void* rec) { return static_cast<const Ruby*>(rec)->lang.empty(); }
+bool omit_empty_props(const void* rec) { return static_cast<const Ruby*>(rec)->props->is_empty(); }
 
 constexpr json::FieldDesc RUBY_FIELDS[] = {
     json::field<&Ruby::base>("base"),
     json::field<&Ruby::ruby>("ruby"),
     json::field<&Ruby::align>("align", FIELD_DEFAULT),
-    json::finite_f32_field<&Ruby::size>("size", 0),
-    json::finite_f32_field<&Ruby::raise>("raise", 0),
-    json::finite_f32_field<&Ruby::base_size>("base_size"),
+    required_f32_field<&Ruby::size>("size"),
+    required_f32_field<&Ruby::raise>("raise"),
+    defaulted_f32_field<&Ruby::base_size>("base_size"),
     json::field<&Ruby::lang>("lang", FIELD_DEFAULT, omit_empty_lang),
+    json::field<&Ruby::props>("props", FIELD_DEFAULT, omit_empty_props),
 };
 
 }  // namespace

@@ -91,6 +91,8 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
   ruby.size = 5;
   ruby.raise = 9.5f;
   ruby.lang = "ja-JP";
+  ruby.props->bold = true;
+  ruby.props->size = 6;
 
   struct Written {
     InlineObject obj;
@@ -122,7 +124,7 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
       {eq,
        R"({"type":"equation","linear":"a/b","display":false,"math":{"nodes":[{"t":"run","text":"a"}],"jc":"left"}})"},
       {ruby, R"({"type":"ruby","base":"漢","ruby":"かん","align":"distributeSpace","size":5.0,"raise":9.5,)"
-             R"("base_size":0.0,"lang":"ja-JP"})"},
+             R"("base_size":0.0,"lang":"ja-JP","props":{"size":6.0,"bold":true}})"},
       {obj::Opaque{"", "", ""}, R"({"type":"opaque","format":"","xml":"","text":""})"},
   };
   static_assert(std::size(cases) == std::variant_size_v<InlineObject::Kind>);
@@ -367,6 +369,11 @@ TEST(InlineObjectJson, NonFiniteMeasuresStillReadBack) {
   EXPECT_EQ(back.as<obj::Shape>()->w, 0.0f);
   EXPECT_EQ(back.as<obj::Shape>()->h, MAX);
   EXPECT_EQ(back.as<obj::Shape>()->stroke_width, -MAX);
+  // A negative zero is written as 0: objects that compare equal give the same text.
+  obj::Shape minus_zero;
+  minus_zero.w = -0.0f;
+  minus_zero.stroke_width = -0.0f;
+  EXPECT_EQ(json::to_compact(InlineObject(minus_zero)), json::to_compact(InlineObject(obj::Shape{})));
   auto group_back = json::from_text<InlineObject>(json::to_compact(InlineObject(group))).value();
   EXPECT_EQ(group_back.as<obj::Group>()->children[0].y, MAX);
   EXPECT_EQ(group_back.as<obj::Group>()->canvas->stroke_width, MAX);
@@ -439,6 +446,19 @@ TEST(InlineObjectJson, EquationsRubyAndOpaque) {
        R"({"type":"ruby","base":"b","ruby":"r","align":"rightVertical","size":1.0,"raise":3.0,"base_size":0.0})"},
       {R"({"type": "ruby", "base": "b", "ruby": "r", "size": 1, "raise": 3, "align": {"left": null}})",
        R"({"type":"ruby","base":"b","ruby":"r","align":"left","size":1.0,"raise":3.0,"base_size":0.0})"},
+      // The guide's own properties: left out when none is set; their faults fail the read.
+      {R"({"type": "ruby", "base": "b", "ruby": "r", "size": 1, "raise": 3, "props": {}})",
+       R"({"type":"ruby","base":"b","ruby":"r","align":"center","size":1.0,"raise":3.0,"base_size":0.0})"},
+      {R"({"type": "ruby", "base": "b", "ruby": "r", "size": 1, "raise": 3, "props": {"italic": true, "x": 1}})",
+       R"({"type":"ruby","base":"b","ruby":"r","align":"center","size":1.0,"raise":3.0,"base_size":0.0,)"
+       R"("props":{"italic":true}})"},
+      {R"({"type": "ruby", "base": "b", "ruby": "r", "size": 1, "raise": 3, "props": {"bold": "yes"}})",
+       "invalid type: string \"yes\", expected a boolean"},
+      {R"({"type": "ruby", "base": "b", "ruby": "r", "size": 1, "raise": 3, "props": null})",
+       "invalid type: null, expected struct CharProps"},
+      {R"(["ruby", "b", "r", "left", 1, 2, 10.5, "ja-JP", {"font": "MS Mincho"}])",
+       R"({"type":"ruby","base":"b","ruby":"r","align":"left","size":1.0,"raise":2.0,"base_size":10.5,)"
+       R"("lang":"ja-JP","props":{"font":"MS Mincho"}})"},
       {R"({"type": "opaque", "format": "docx", "xml": "<w:r/>", "note": 1})",
        R"({"type":"opaque","format":"docx","xml":"<w:r/>","text":""})"},
       {R"({"type": "opaque", "format": "docx"})", "missing field `xml`"},
