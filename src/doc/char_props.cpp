@@ -1,5 +1,8 @@
 #include "doc/char_props.h"
 
+#include "doc/prop_change_json.h"
+#include "json/codec.h"
+
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -131,3 +134,57 @@ void append_debug(std::string& out, const CharProps& props) {
 }
 
 }  // namespace brivel::doc
+
+namespace brivel::doc {
+namespace {
+// Declaration order: the key order of both texts and the element order of
+// the array form. Every field is optional: left out when unset, unset when
+// absent or null.
+const json::FieldDesc CHAR_PROPS_FIELDS[] = {
+    json::field<&CharProps::style>("style"),
+    json::field<&CharProps::font>("font"),
+    json::field<&CharProps::size>("size"),
+    json::field<&CharProps::bold>("bold"),
+    json::field<&CharProps::italic>("italic"),
+    json::field<&CharProps::underline>("underline"),
+    json::field<&CharProps::underline_color>("underlineColor"),
+    json::field<&CharProps::strike>("strike"),
+    json::field<&CharProps::double_strike>("doubleStrike"),
+    json::field<&CharProps::color>("color"),
+    json::field<&CharProps::highlight>("highlight"),
+    json::field<&CharProps::shading>("shading"),
+    json::field<&CharProps::border>("border"),
+    json::field<&CharProps::vert_align>("vertAlign"),
+    json::field<&CharProps::caps>("caps"),
+    json::field<&CharProps::small_caps>("smallCaps"),
+    json::field<&CharProps::hidden>("hidden"),
+    json::field<&CharProps::spacing>("spacing"),
+    json::field<&CharProps::scale>("scale"),
+    json::field<&CharProps::position>("position"),
+    json::field<&CharProps::kern>("kern"),
+    json::field<&CharProps::outline>("outline"),
+    json::field<&CharProps::shadow>("shadow"),
+    json::field<&CharProps::emboss>("emboss"),
+    json::field<&CharProps::engrave>("engrave"),
+    json::field<&CharProps::text_effects>("textEffects"),
+    json::field<&CharProps::lang>("lang"),
+    json::field<&CharProps::no_proof>("noProof"),
+    json::field<&CharProps::rtl>("rtl"),
+    json::field<&CharProps::cs>("cs"),
+    json::field<&CharProps::font_cs>("fontCs"),
+    json::field<&CharProps::font_ea>("fontEa"),
+    json::field<&CharProps::size_cs>("sizeCs"),
+    json::field<&CharProps::bold_cs>("boldCs"),
+    json::field<&CharProps::italic_cs>("italicCs"),
+    json::field<&CharProps::lang_bidi>("langBidi"),
+    json::field<&CharProps::link>("link"),
+    json::field<&CharProps::ins>("ins"),
+    json::field<&CharProps::del>("del"),
+    json::field<&CharProps::fmt_change>("fmtChange"),
+};
+static_assert(std::size(CHAR_PROPS_FIELDS) == 40);
+}  // namespace
+const json::RecordDesc CHAR_PROPS_DESC{"struct CharProps", "struct CharProps with 40 elements", CHAR_PROPS_FIELDS};
+}  // namespace brivel::doc
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::CharProps, brivel::doc::CHAR_PROPS_DESC)

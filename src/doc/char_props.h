@@ -7,6 +7,11 @@
 // value overrides it whatever it holds (false, 0, "", automatic colour, the
 // `None` of an enumeration). Equality is field by field over all 40 fields,
 // floats as numbers (0 equals -0, a NaN equals nothing).
+//
+// JSON: an object of the set fields under their camelCase keys, in
+// declaration order ({} when nothing is set); also read from an array of the
+// 40 fields in that order. null reads as unset, and a NaN or infinite float
+// is written as null, so it comes back unset.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +25,7 @@
 #include "doc/text_effects.h"
 #include "doc/underline.h"
 #include "doc/vert_align.h"
+#include "json/fwd.h"
 
 namespace brivel::doc {
 
@@ -111,3 +117,5 @@ struct CharProps {
 void append_debug(std::string& out, const CharProps& props);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::CharProps)

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/try.h"
+#include "json/codec.h"
 #include "json/writer.h"
 
 namespace brivel::doc {
@@ -59,3 +61,48 @@ void append_debug(std::string& out, const TextEffects& effects) {
 }
 
 }  // namespace brivel::doc
+
+// The stand-in's JSON: what was read, kept and written back as it stands.
+// Reading checks the outer shape (an object with each part at most once, or
+// an array of at most the five parts) so that what it holds is what the
+// graphics model will read.
+void brivel::json::Codec<brivel::doc::TextEffects>::write(Writer& w, const doc::TextEffects& v) {
+  write_content(w, v.raw);
+}
+
+brivel::json::Value brivel::json::Codec<brivel::doc::TextEffects>::to_value(const doc::TextEffects& v) {
+  return content_to_value(v.raw);
+}
+
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::TextEffects>::read(De& de, doc::TextEffects& out) {
+  using doc::PART_KEYS;
+  Form form = TRY(de.begin_struct("struct TextEffects"));
+  if (form == Form::Map) {
+    ContentMap members;
+    std::array<bool, PART_KEYS.size()> met{};
+    for (;;) {
+      auto key = TRY(de.next_key());
+      if (!key) break;
+      for (size_t k = 0; k < PART_KEYS.size(); ++k) {
+        if (*key != PART_KEYS[k]) continue;
+        if (met[k]) return std::unexpected(Error::duplicate_field(PART_KEYS[k]));
+        met[k] = true;
+      }
+      std::string name(*key);
+      Content value = TRY(de.capture());
+      members.emplace_back(std::move(name), std::move(value));
+    }
+    TRY(de.end(Form::Map, 0));
+    out.raw = Content(std::move(members));
+    return {};
+  }
+  ContentSeq items;
+  while (items.size() < PART_KEYS.size()) {
+    bool more = TRY(de.next_element());
+    if (!more) break;
+    items.push_back(TRY(de.capture()));
+  }
+  TRY(de.end(Form::Seq, PART_KEYS.size()));
+  out.raw = Content(std::move(items));
+  return {};
+}

@@ -6,10 +6,15 @@
 // from. The parts are the members "fill", "outline", "shadow", "glow" and
 // "reflection" of an object (or the first five elements of an array); a
 // missing or null member is an unset part.
+//
+// JSON: an object or an array of at most five elements; a part named twice
+// fails. What was read is kept as it stands, other members included, and
+// written back unchanged.
 
 #include <string>
 
 #include "json/content.h"
+#include "json/fwd.h"
 
 namespace brivel::doc {
 
@@ -29,3 +34,5 @@ struct TextEffects {
 void append_debug(std::string& out, const TextEffects& effects);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::TextEffects)

@@ -11,17 +11,56 @@ namespace {
 // Bytes that need escaping: the quotation mark, the backslash and controls.
 constexpr bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
+// Length of the valid UTF-8 sequence starting at s[k], or 0 when the bytes
+// there are not one.
+size_t utf8_sequence(std::string_view s, size_t k) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + k;
+  size_t left = s.size() - k;
+  unsigned char c = p[0];
+  size_t n;
+  uint32_t cp;
+  if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
+  else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
+  else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
+  else return 0;
+  if (left < n) return 0;
+  for (size_t j = 1; j < n; ++j) {
+    if ((p[j] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[j] & 0x3F);
+  }
+  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) return 0;
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
 }  // namespace
 
 void append_escaped(std::string& out, std::string_view s) {
   static const char HEX[] = "0123456789abcdef";
   out += '"';
   size_t start = 0;
-  for (size_t k = 0; k < s.size(); ++k) {
+  size_t k = 0;
+  while (k < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[k]);
-    if (!needs_escape(c)) continue;
+    if (c >= 0x80) {
+      // Text that is not UTF-8 would make the written JSON unreadable:
+      // each bad byte becomes U+FFFD.
+      size_t n = utf8_sequence(s, k);
+      if (n != 0) {
+        k += n;
+        continue;
+      }
+      out.append(s.data() + start, k - start);
+      out += "\xEF\xBF\xBD";
+      start = ++k;
+      continue;
+    }
+    if (!needs_escape(c)) {
+      ++k;
+      continue;
+    }
     out.append(s.data() + start, k - start);
-    start = k + 1;
+    start = ++k;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

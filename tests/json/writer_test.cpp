@@ -80,3 +80,27 @@ TEST(Writer, MessageFloatText) {
 
 }  // namespace
 }  // namespace brivel::json
+
+namespace brivel::json {
+namespace {
+
+TEST(Writer, TextThatIsNotUtf8StillReadsBack) {
+  // Each bad byte becomes U+FFFD; valid sequences pass unchanged.
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"\xC3\xA9\xC3", "\"\xC3\xA9\xEF\xBF\xBD\""},
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+  };
+  for (const auto& c : cases) {
+    std::string text = Value(c.in).to_compact();
+    EXPECT_EQ(text, c.out);
+    EXPECT_TRUE(parse(text).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace brivel::json
