@@ -145,3 +145,7 @@ class Paragraph {
 };
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::Run)
+/// The paragraph's members (after a block's "kind"); see paragraph_json.cpp.
+BRIVEL_JSON_DECLARE(brivel::doc::Paragraph)
