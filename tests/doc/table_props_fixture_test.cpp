@@ -1,0 +1,155 @@
+// A table, a row and a cell with every property set, earlier states nested
+// two deep, kept in files: they must read from every source into the same
+// records and write back byte for byte, pretty and compact.
+#include "doc/cell_props.h"
+#include "doc/row_props.h"
+#include "doc/table_props.h"
+#include "json/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace brivel::doc {
+namespace {
+
+struct Fixture {
+  TableProps table;
+  RowProps row;
+  CellProps cell;
+  friend bool operator==(const Fixture&, const Fixture&) = default;
+};
+
+}  // namespace
+}  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::Fixture)
+namespace brivel::doc {
+namespace {
+const json::FieldDesc FIXTURE_FIELDS[] = {
+    json::field<&Fixture::table>("table"),
+    json::field<&Fixture::row>("row"),
+    json::field<&Fixture::cell>("cell"),
+};
+const json::RecordDesc FIXTURE_DESC{"struct Fixture", "struct Fixture with 3 elements", FIXTURE_FIELDS};
+}  // namespace
+}  // namespace brivel::doc
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Fixture, brivel::doc::FIXTURE_DESC)
+
+namespace brivel::doc {
+namespace {
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  // The files end with a line break; the writers add none.
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+Borders all_sides() {
+  Borders b;
+  b.top = Border{BorderStyle::Single, 0.5f, Rgb{0, 0, 0}, 0};
+  b.left = Border{BorderStyle::Double, 1.5f, std::nullopt, 1};
+  b.bottom = Border{BorderStyle::Dotted, 0.25f, Rgb{255, 0, 0}, 2};
+  b.right = Border{BorderStyle::Dashed, 3, Rgb{0, 128, 255}, 0.5f};
+  b.between = Border{BorderStyle::Wave, 0.75f, std::nullopt, 0};
+  b.inside_v = Border{BorderStyle::DotDash, 1, Rgb{1, 2, 3}, 4};
+  return b;
+}
+
+Fixture expected_fixture() {
+  TableProps oldest;
+  oldest.style = "TableGrid";
+  TableProps older;
+  older.style = "PlainTable1";
+  older.width_pct = 100;
+  older.fmt_change = PropChange<TableProps>{1, Box<TableProps>(oldest)};
+
+  Fixture f;
+  TableProps& t = f.table;
+  t.style = "GridTable4-Accent1";
+  t.width = 432.5f;
+  t.width_pct = 90;
+  t.align = Align::Center;
+  t.indent = -5.4f;
+  t.borders = all_sides();
+  t.cell_margins = {{0, 5.4f, 0, 5.4f}};
+  t.fixed = true;
+  t.look = TableLook{false, true, false, false, true, true};
+  t.shading = Rgb{242, 242, 242};
+  t.caption = "Quarterly figures";
+  t.description = "Sales by region, \"net\" \u00e9t\u00e9";
+  t.float_ = TableFloat{Anchor::Page,        Anchor::Paragraph,  12.5f,           -3,
+                        FloatAlign::Outside, FloatAlign::Center, {9, 0, 9, 4.5f}, true};
+  t.fmt_change = PropChange<TableProps>{3, Box<TableProps>(older)};
+  t.bidi_visual = true;
+
+  RowProps oldest_row;
+  oldest_row.cant_split = true;
+  RowProps older_row{20, HeightRule::AtLeast, false, false, PropChange<RowProps>{0, Box<RowProps>(oldest_row)}};
+  f.row = RowProps{14.25f, HeightRule::Exact, true, true, PropChange<RowProps>{4294967295u, Box<RowProps>(older_row)}};
+
+  CellProps oldest_cell;
+  oldest_cell.span = 1;
+  CellProps older_cell;
+  older_cell.vmerge = VMerge::Continue;
+  older_cell.fmt_change = PropChange<CellProps>{5, Box<CellProps>(oldest_cell)};
+  CellProps& c = f.cell;
+  c.width = 144;
+  c.width_pct = 33.3f;
+  c.span = 2;
+  c.vmerge = VMerge::Restart;
+  c.shading = Rgb{255, 255, 0};
+  c.borders = all_sides();
+  c.valign = VAlign::Bottom;
+  c.margins = {{1, 2.5f, 3, 4.75f}};
+  c.text_direction = TextDirection::Up;
+  c.no_wrap = true;
+  c.fmt_change = PropChange<CellProps>{6, Box<CellProps>(older_cell)};
+  return f;
+}
+
+TEST(TablePropsFixture, EveryFieldReadsAndWritesBackByteForByte) {
+  const std::string pretty = read_file("table_row_cell_props.json");
+  const std::string compact = read_file("table_row_cell_props.compact.json");
+  ASSERT_FALSE(pretty.empty());
+  ASSERT_FALSE(compact.empty());
+  const Fixture expected = expected_fixture();
+
+  auto from_pretty = json::from_text<Fixture>(pretty);
+  ASSERT_TRUE(from_pretty) << from_pretty.error().to_string();
+  EXPECT_EQ(*from_pretty, expected);
+  EXPECT_EQ(json::to_pretty(*from_pretty), pretty);
+  EXPECT_EQ(json::to_compact(*from_pretty), compact);
+
+  auto from_compact = json::from_text<Fixture>(compact);
+  ASSERT_TRUE(from_compact) << from_compact.error().to_string();
+  EXPECT_EQ(*from_compact, expected);
+  EXPECT_EQ(json::to_compact(*from_compact), compact);
+  EXPECT_EQ(json::to_pretty(*from_compact), pretty);
+
+  json::Reader reader(pretty);
+  auto content = reader.parse_content();
+  ASSERT_TRUE(content) << content.error().to_string();
+  auto from_content = json::from_content<Fixture>(*content);
+  ASSERT_TRUE(from_content) << from_content.error().to_string();
+  EXPECT_EQ(*from_content, expected);
+
+  auto parsed = json::parse(pretty);
+  ASSERT_TRUE(parsed) << parsed.error().to_string();
+  auto from_value = json::from_value<Fixture>(*parsed);
+  ASSERT_TRUE(from_value) << from_value.error().to_string();
+  EXPECT_EQ(*from_value, expected);
+  // The value form built from the records reads back too (it holds each
+  // float as its exact double, so it is not the parsed text's 5.4).
+  auto from_built = json::from_value<Fixture>(json::to_value(expected));
+  ASSERT_TRUE(from_built) << from_built.error().to_string();
+  EXPECT_EQ(*from_built, expected);
+}
+
+}  // namespace
+}  // namespace brivel::doc
