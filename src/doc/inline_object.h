@@ -2,6 +2,7 @@
 // TEMPORARY placeholder until the inline-object family lands.
 #include <string_view>
 #include "json/content.h"
+#include "json/fwd.h"
 namespace brivel::doc {
 struct InlineObject {
   json::Content raw;
@@ -10,3 +11,4 @@ struct InlineObject {
   friend bool operator==(const InlineObject&, const InlineObject&) = default;
 };
 }  // namespace brivel::doc
+BRIVEL_JSON_DECLARE(brivel::doc::InlineObject)
