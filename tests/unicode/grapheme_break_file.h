@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace brivel::testing {
+namespace brivel::test_files {
 
 inline constexpr const char* GRAPHEME_BREAK_FILE = "/usr/share/unicode/auxiliary/GraphemeBreakTest.txt";
 
@@ -53,4 +53,4 @@ inline std::optional<std::vector<GraphemeBreakCase>> read_grapheme_break_file() 
   return cases;
 }
 
-}  // namespace brivel::testing
+}  // namespace brivel::test_files

@@ -211,8 +211,8 @@ TEST(Graphemes, BoundariesAndQueries) {
 }
 
 TEST(Graphemes, AgreeWithTheUnicodeTestFile) {
-  const auto cases = brivel::testing::read_grapheme_break_file();
-  if (!cases) GTEST_SKIP() << brivel::testing::GRAPHEME_BREAK_FILE << " is missing (install unicode-data)";
+  const auto cases = brivel::test_files::read_grapheme_break_file();
+  if (!cases) GTEST_SKIP() << brivel::test_files::GRAPHEME_BREAK_FILE << " is missing (install unicode-data)";
   ASSERT_FALSE(cases->empty());
   for (const auto& c : *cases) {
     const u::GraphemeBoundaries g(c.text);
