@@ -103,6 +103,24 @@ class Paragraph {
   /// Ranges of the runs that carry a tracked deletion, one per run.
   std::vector<ByteRange> deleted_ranges() const;
 
+  // --- caret stops, words and sentences (these read the text only; an
+  // offset is limited to the text and moved back to its character's start)
+  /// The next caret stop after off (cluster::next_cluster on the text).
+  uint64_t next_boundary(uint64_t off) const;
+  /// The previous caret stop before off (cluster::prev_cluster on the text).
+  uint64_t prev_boundary(uint64_t off) const;
+  /// Where the range that Backspace at off removes starts.
+  uint64_t backspace_from(uint64_t off) const;
+  /// The word around off with the spaces after it; a non-word character
+  /// between non-word characters is a unit of its own.
+  ByteRange word_at(uint64_t off) const;
+  /// The start of the word before off, or of the word holding it.
+  uint64_t word_start(uint64_t off) const;
+  /// The start of the next word (or punctuation), past the spaces between.
+  uint64_t word_end(uint64_t off) const;
+  /// The sentence around off with its terminator and the spaces after it.
+  ByteRange sentence_at(uint64_t off) const;
+
   // --- editing
   /// Puts a run of len bytes at off (the text already holds them); normalizes.
   void insert_run(uint64_t off, uint64_t len, CharProps props);
