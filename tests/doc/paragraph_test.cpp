@@ -12,7 +12,11 @@ namespace {
 const std::string A = std::string(OBJECT_ANCHOR);
 
 // An object whose plain text is `shown` (a field result).
-InlineObject obj(std::string shown) { return InlineObject{json::Content(), std::move(shown)}; }
+InlineObject obj(std::string shown) {
+  InlineObject::Field f;
+  f.result = std::move(shown);
+  return InlineObject(std::move(f));
+}
 
 CharProps font(const char* name) {
   CharProps p;
