@@ -164,6 +164,14 @@ class Paragraph {
 
 }  // namespace brivel::doc
 
+namespace brivel::doc {
+/// Writes a paragraph's members into an object the caller has opened (the
+/// block writer puts "kind" first).
+void write_paragraph_members(json::Writer& w, const Paragraph& p);
+/// Adds a paragraph's members to an object value.
+void paragraph_members_to_value(json::Value& obj, const Paragraph& p);
+}  // namespace brivel::doc
+
 BRIVEL_JSON_DECLARE(brivel::doc::Run)
 /// The paragraph's members (after a block's "kind"); see paragraph_json.cpp.
 BRIVEL_JSON_DECLARE(brivel::doc::Paragraph)

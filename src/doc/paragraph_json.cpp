@@ -34,6 +34,10 @@ const json::FieldDesc PARAGRAPH_FIELDS[] = {
 const json::RecordDesc RUN_DESC{"struct Run", "struct Run with 2 elements", RUN_FIELDS};
 const json::RecordDesc PARAGRAPH_DESC{"struct Paragraph", "struct Paragraph with 6 elements", PARAGRAPH_FIELDS};
 
+void write_paragraph_members(json::Writer& w, const Paragraph& p) { json::write_fields(w, &p, PARAGRAPH_DESC); }
+
+void paragraph_members_to_value(json::Value& obj, const Paragraph& p) { json::fields_to_value(obj, &p, PARAGRAPH_DESC); }
+
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::Run, brivel::doc::RUN_DESC)
