@@ -1,6 +1,6 @@
 #pragma once
-// ContentControl: the settings of a content control: its kind with the kind's own data, lock,
-// placeholder and the rest.
+// ContentControl: the settings of a content control (its kind with the
+// kind's own data, lock, placeholder and the rest).
 //
 // Kept as the JSON it was read from (an object, or an array of its values in
 // order) until its own record exists; written back unchanged. Equality

@@ -1,6 +1,6 @@
 #pragma once
-// Freeform: a freeform or ink drawing: paths in its own width-and-height space, opacity,
-// ink tool and drawing order. Shapes hold it shared.
+// Freeform: a freeform or ink drawing (paths in its own width-and-height
+// space, opacity, ink tool and drawing order). Shapes hold it shared.
 //
 // Kept as the JSON it was read from (an object, or an array of its values in
 // order) until its own record exists; written back unchanged. Equality

@@ -1,6 +1,6 @@
 #pragma once
-// Graphic: the drawing of a chart or a diagram: its kind, items, own width and height,
-// and its SmartArt or chart data. Objects hold it shared.
+// Graphic: the drawing of a chart or a diagram (its kind, items, own width
+// and height, and its SmartArt or chart data). Objects hold it shared.
 //
 // Kept as the JSON it was read from (an object, or an array of its values in
 // order) until its own record exists; written back unchanged. Equality

@@ -1,6 +1,6 @@
 #pragma once
-// Math: an equation tree: its nodes, the OMML markup it was read from, the linear
-// flag and the justification.
+// Math: an equation tree (its nodes, the OMML markup it was read from, the
+// linear flag and the justification).
 //
 // Kept as the JSON it was read from (an object, or an array of its values in
 // order) until its own record exists; written back unchanged. Equality

@@ -90,8 +90,7 @@ void set_u32_member(json::Content& raw, std::string_view key, size_t index, uint
   const json::Content number(static_cast<uint64_t>(value));
   if (raw.kind() == json::Content::Kind::Seq) {
     auto& items = raw.seq();
-    // Members before it in array form are left as they are; missing ones
-    // are filled with null, which every record reads as unset.
+    // Missing elements before it are filled with null, which reads as unset.
     if (items.size() <= index) items.resize(index + 1);
     items[index] = number;
     return;

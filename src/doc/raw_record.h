@@ -44,7 +44,9 @@ bool is_unset(const json::Content* value);
 bool flag(const json::Content& raw, std::string_view key, size_t index);
 /// The member as an unsigned 32-bit integer; 0 when absent or out of range.
 uint32_t u32_member(const json::Content& raw, std::string_view key, size_t index);
-/// Sets an unsigned member, replacing it in place (object or array form).
+/// Sets an unsigned member, replacing it in place (object or array form); a
+/// member not yet there goes first in an object (the place of a record's
+/// leading "id") and at its index in an array, the gap filled with nulls.
 /// In object form, `omit_zero` removes the member for 0 instead.
 void set_u32_member(json::Content& raw, std::string_view key, size_t index, uint32_t value, bool omit_zero);
 

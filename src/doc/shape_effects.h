@@ -1,5 +1,5 @@
 #pragma once
-// ShapeEffects: a shape's effects: shadow, glow and soft edge, each optional.
+// ShapeEffects: a shape's shadow, glow and soft edge, each optional.
 //
 // Kept as the JSON it was read from (an object, or an array of its values in
 // order) until its own record exists; written back unchanged. Equality

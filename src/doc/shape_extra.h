@@ -1,6 +1,6 @@
 #pragma once
-// ShapeExtra: a shape's extra record: shape id, WordArt text warp, connector ends and
-// arrowheads.
+// ShapeExtra: a shape's extra record (shape id, WordArt text warp,
+// connector ends and arrowheads).
 //
 // Kept as the JSON it was read from (an object, or an array of its values in
 // order) until its own record exists; written back unchanged. Equality
