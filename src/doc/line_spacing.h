@@ -3,6 +3,7 @@
 // value. The value is stored as given; limits apply only when styles are
 // resolved for layout.
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -34,3 +35,5 @@ constexpr std::array<std::string_view, 3> LINE_SPACING_RULE_NAMES = {"multiple",
 void append_debug(std::string& out, const LineSpacing& spacing);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::LineSpacing)

@@ -1,5 +1,7 @@
 #include "doc/num_ref.h"
 
+#include "json/codec.h"
+
 #include "doc/debug_text.h"
 
 namespace brivel::doc {
@@ -9,3 +11,16 @@ void append_debug(std::string& out, const NumRef& ref) {
 }
 
 }  // namespace brivel::doc
+
+namespace brivel::doc {
+namespace {
+// Both members are required.
+const json::FieldDesc NUM_REF_FIELDS[] = {
+    json::field<&NumRef::num>("num"),
+    json::field<&NumRef::level>("level"),
+};
+}  // namespace
+const json::RecordDesc NUM_REF_DESC{"struct NumRef", "struct NumRef with 2 elements", NUM_REF_FIELDS};
+}  // namespace brivel::doc
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::NumRef, brivel::doc::NUM_REF_DESC)

@@ -1,6 +1,7 @@
 #pragma once
 // NumRef: a paragraph's list membership.
 
+#include "json/fwd.h"
 #include <cstdint>
 #include <string>
 
@@ -18,3 +19,5 @@ struct NumRef {
 void append_debug(std::string& out, const NumRef& ref);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::NumRef)

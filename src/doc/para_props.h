@@ -7,6 +7,7 @@
 // set with no side). Equality is field by field over all 35 fields, floats as
 // numbers (0 equals -0, a NaN equals nothing), tab lists in order.
 
+#include "json/fwd.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -91,3 +92,5 @@ struct ParaProps {
 void append_debug(std::string& out, const ParaProps& props);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::ParaProps)

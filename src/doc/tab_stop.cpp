@@ -1,6 +1,7 @@
 #include "doc/tab_stop.h"
 
 #include "doc/debug_text.h"
+#include "doc/f32_json.h"
 
 namespace brivel::doc {
 
@@ -19,3 +20,22 @@ void append_debug(std::string& out, const TabStop& stop) {
 }
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::TabAlign, brivel::doc::TAB_ALIGN_NAMES, "enum TabAlign")
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::TabLeader, brivel::doc::TAB_LEADER_NAMES, "enum TabLeader")
+
+namespace brivel::doc {
+namespace {
+// "pos" is required and refuses null, so a position that is not finite is
+// written as the nearest finite one; align and leader default to left and
+// none, and are always written.
+const json::FieldDesc TAB_STOP_FIELDS[] = {
+    required_f32_field<&TabStop::pos>("pos"),
+    json::field<&TabStop::align>("align", json::FIELD_DEFAULT),
+    json::field<&TabStop::leader>("leader", json::FIELD_DEFAULT),
+};
+}  // namespace
+const json::RecordDesc TAB_STOP_DESC{"struct TabStop", "struct TabStop with 3 elements", TAB_STOP_FIELDS};
+}  // namespace brivel::doc
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::TabStop, brivel::doc::TAB_STOP_DESC)

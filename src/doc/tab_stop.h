@@ -1,6 +1,7 @@
 #pragma once
 // TabStop: one tab stop of a paragraph, with its alignment and leader.
 
+#include "json/fwd.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -41,3 +42,7 @@ void append_debug(std::string& out, TabLeader value);
 void append_debug(std::string& out, const TabStop& stop);
 
 }  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::TabAlign)
+BRIVEL_JSON_DECLARE(brivel::doc::TabLeader)
+BRIVEL_JSON_DECLARE(brivel::doc::TabStop)

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivel::unicode {
 
@@ -22,6 +24,10 @@ inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 /// The White_Space property (the same set as Rust's char::is_whitespace).
 bool is_white_space(char32_t c);
+/// The Alphabetic property.
+bool is_alphabetic(char32_t c);
+/// A numeric general category: Nd, Nl or No.
+bool is_numeric(char32_t c);
 
 // ---------------------------------------------------------------- UTF-8
 
@@ -62,6 +68,25 @@ constexpr Decoded decode_utf8(std::string_view s, size_t pos) {
     ++len;
   }
   return {cp, len};
+}
+
+/// Decodes the character that ends at byte `pos` (0 < pos <= s.size()),
+/// splitting ill-formed bytes exactly as decoding forwards from the start of
+/// `s` would.
+constexpr Decoded decode_utf8_before(std::string_view s, size_t pos) {
+  // A character of two or more bytes is a lead byte and continuation bytes
+  // only, and every byte that is no continuation byte starts a character; so
+  // the nearest such byte within four is the only candidate.
+  const size_t lowest = pos >= 4 ? pos - 4 : 0;
+  for (size_t start = pos; start > lowest;) {
+    --start;
+    if ((static_cast<uint8_t>(s[start]) & 0xC0) != 0x80) {
+      const Decoded d = decode_utf8(s, start);
+      if (start + d.len == pos) return d;
+      break;
+    }
+  }
+  return {REPLACEMENT_CHARACTER, 1};
 }
 
 /// Appends the UTF-8 form of `c`; a surrogate or a value above U+10FFFF
@@ -107,6 +132,28 @@ class Utf8Chars {
 
  private:
   std::string_view m_s;
+};
+
+// ---------------------------------------------------------------- graphemes
+
+/// The extended grapheme cluster boundaries (UAX #29) of one text, as byte
+/// offsets. The start and the end of the text count as boundaries, so an
+/// empty text has the single boundary 0. Ill-formed bytes segment as the
+/// U+FFFD characters they decode to.
+class GraphemeBoundaries {
+ public:
+  explicit GraphemeBoundaries(std::string_view text);
+
+  bool is_boundary(size_t off) const;
+  /// The first boundary greater than `off`, if any.
+  std::optional<size_t> next_after(size_t off) const;
+  /// The last boundary less than `off`, if any.
+  std::optional<size_t> prev_before(size_t off) const;
+  /// Every boundary, ascending.
+  const std::vector<size_t>& offsets() const { return m_offsets; }
+
+ private:
+  std::vector<size_t> m_offsets;
 };
 
 // ---------------------------------------------------------------- trimming

@@ -1,7 +1,11 @@
 #include "unicode/unicode.h"
 
+#include "grapheme_break_file.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,29 @@ TEST(WhiteSpace, MatchesTheProperty) {
       {0xFFFFFFFF, false},
   };
   for (const Case& c : cases) EXPECT_EQ(u::is_white_space(c.c), c.ws) << std::hex << uint32_t(c.c);
+}
+
+TEST(Properties, AlphabeticAndNumeric) {
+  struct Case {
+    char32_t c;
+    bool alphabetic, numeric;
+  };
+  const Case cases[] = {
+      {U'a', true, false},     {U'Z', true, false},     {U'1', false, true},      {U'_', false, false},
+      {U' ', false, false},    {U'\'', false, false},   {0x00B2, false, true},    // superscript two (No)
+      {0x0665, false, true},   // Arabic-Indic digit five (Nd)
+      {0x2167, true, true},    // Roman numeral eight (Nl)
+      {0x0915, true, false},   // Devanagari ka
+      {0x093F, true, false},   // Devanagari vowel sign i
+      {0x0301, false, false},  // combining acute accent
+      {0x0640, true, false},   // Arabic tatweel
+      {0x4E00, true, false},   {0x2019, false, false},  {0x1F600, false, false}, {0x110000, false, false},
+      {0xFFFFFFFF, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(u::is_alphabetic(c.c), c.alphabetic) << std::hex << uint32_t(c.c);
+    EXPECT_EQ(u::is_numeric(c.c), c.numeric) << std::hex << uint32_t(c.c);
+  }
 }
 
 TEST(Utf8, DecodesWellFormed) {
@@ -113,6 +140,92 @@ TEST(Utf8, CountsAndIterates) {
   EXPECT_EQ(u::char_offset(s, 4), 10u);
   EXPECT_EQ(u::char_offset(s, 5), s.size());
   EXPECT_EQ(u::char_offset(s, 99), s.size());
+}
+
+TEST(Utf8, DecodesBackwardsAsForwards) {
+  // Walking back from the end must meet the same characters, ill-formed
+  // pieces included, as walking forward from the start.
+  const std::string texts[] = {
+      "",
+      "a\xC3\xA9\xE2\x97\x8B\xF0\x9F\x98\x80",
+      "\x80\x80\x80\x80\x80",
+      "a\xC3\xA9\x80",
+      "\xE2\x97",
+      "x\xE2\x97" "a",
+      "\xF0\x9F\x98",
+      "\xF0\x9F\x98\x80\x80\x80",
+      "\xE0\x80\x80",
+      "\xED\xA0\x80z",
+      "\xF4\x90\x80\x80",
+      "\xC3\xC3\xA9\xFF\xC3",
+  };
+  for (const std::string& s : texts) {
+    std::vector<u::Decoded> forward, backward;
+    for (size_t pos = 0; pos < s.size();) {
+      forward.push_back(u::decode_utf8(s, pos));
+      pos += forward.back().len;
+    }
+    for (size_t pos = s.size(); pos > 0;) {
+      backward.push_back(u::decode_utf8_before(s, pos));
+      pos -= backward.back().len;
+    }
+    std::reverse(backward.begin(), backward.end());
+    ASSERT_EQ(forward.size(), backward.size()) << testing::PrintToString(s);
+    for (size_t i = 0; i < forward.size(); ++i) {
+      EXPECT_EQ(forward[i].cp, backward[i].cp) << testing::PrintToString(s) << " #" << i;
+      EXPECT_EQ(forward[i].len, backward[i].len) << testing::PrintToString(s) << " #" << i;
+    }
+  }
+}
+
+TEST(Graphemes, BoundariesAndQueries) {
+  struct Case {
+    std::string text;
+    std::vector<size_t> boundaries;
+  };
+  const Case cases[] = {
+      {"", {0}},
+      {"ab", {0, 1, 2}},
+      {"e\xCC\x81x", {0, 3, 4}},                                      // e + combining acute, x
+      {"\r\n\n", {0, 2, 3}},                                          // CR LF stays together
+      {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", {0, 8, 9}},            // thumbs up + skin tone
+      {"\xF0\x9F\x87\xA6\xF0\x9F\x87\xA7\xF0\x9F\x87\xA8", {0, 8, 12}},  // three regional indicators
+      {"\xE0\xA4\x95\xE0\xA4\xBF", {0, 6}},                          // Devanagari ka + vowel sign i
+      {"a\x80\xE2\x97" "b", {0, 1, 2, 4, 5}},                          // ill-formed bytes: one U+FFFD each piece
+  };
+  for (const Case& c : cases) {
+    const u::GraphemeBoundaries g(c.text);
+    EXPECT_EQ(g.offsets(), c.boundaries) << testing::PrintToString(c.text);
+    for (size_t off = 0; off <= c.text.size() + 1; ++off) {
+      const auto& b = c.boundaries;
+      const bool is = std::find(b.begin(), b.end(), off) != b.end();
+      EXPECT_EQ(g.is_boundary(off), is) << testing::PrintToString(c.text) << " @" << off;
+      const auto up = std::upper_bound(b.begin(), b.end(), off);
+      EXPECT_EQ(g.next_after(off), up == b.end() ? std::nullopt : std::optional<size_t>(*up))
+          << testing::PrintToString(c.text) << " @" << off;
+      const auto low = std::lower_bound(b.begin(), b.end(), off);
+      EXPECT_EQ(g.prev_before(off), low == b.begin() ? std::nullopt : std::optional<size_t>(*(low - 1)))
+          << testing::PrintToString(c.text) << " @" << off;
+    }
+  }
+}
+
+TEST(Graphemes, AgreeWithTheUnicodeTestFile) {
+  const auto cases = brivel::test_files::read_grapheme_break_file();
+  if (!cases) GTEST_SKIP() << brivel::test_files::GRAPHEME_BREAK_FILE << " is missing (install unicode-data)";
+  ASSERT_FALSE(cases->empty());
+  for (const auto& c : *cases) {
+    const u::GraphemeBoundaries g(c.text);
+    EXPECT_EQ(g.offsets(), c.breaks) << "line " << c.line;
+    for (size_t i = 0; i < c.offsets.size(); ++i) {
+      const size_t off = c.offsets[i];
+      const auto at = std::find(c.breaks.begin(), c.breaks.end(), off);
+      EXPECT_EQ(g.is_boundary(off), at != c.breaks.end()) << "line " << c.line << " @" << off;
+      const auto up = std::upper_bound(c.breaks.begin(), c.breaks.end(), off);
+      EXPECT_EQ(g.next_after(off), up == c.breaks.end() ? std::nullopt : std::optional<size_t>(*up))
+          << "line " << c.line << " @" << off;
+    }
+  }
 }
 
 TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {

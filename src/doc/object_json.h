@@ -1,0 +1,46 @@
+#pragma once
+// Field tables of the inline-object kinds, shared by the sources that
+// define them and the union's codec (inline_object.cpp). Private to doc.
+
+#include "json/codec.h"
+
+namespace brivel::doc::obj {
+
+extern const json::RecordDesc IMAGE_DESC;
+extern const json::RecordDesc GRAPHIC_DESC;
+extern const json::RecordDesc SHAPE_DESC;
+extern const json::RecordDesc GROUP_DESC;
+extern const json::RecordDesc FIELD_DESC;
+extern const json::RecordDesc FIELD_START_DESC;
+extern const json::RecordDesc CONTROL_START_DESC;
+extern const json::RecordDesc NOTE_REF_DESC;
+extern const json::RecordDesc BOOKMARK_START_DESC;
+extern const json::RecordDesc BOOKMARK_END_DESC;
+extern const json::RecordDesc COMMENT_START_DESC;
+extern const json::RecordDesc COMMENT_END_DESC;
+extern const json::RecordDesc PERM_START_DESC;
+extern const json::RecordDesc PERM_END_DESC;
+extern const json::RecordDesc EQUATION_DESC;
+extern const json::RecordDesc RUBY_DESC;
+extern const json::RecordDesc OPAQUE_DESC;
+
+/// A field row for a fixed array of 32-bit floats, each written as the
+/// nearest finite value so that what is written always reads back.
+template <auto Member>
+constexpr json::FieldDesc finite_f32_array_field(std::string_view key, uint32_t flags = json::FIELD_DEFAULT) {
+  using R = typename json::member_traits<decltype(Member)>::record;
+  json::FieldDesc d = json::field<Member>(key, flags);
+  d.write = [](json::Writer& w, const void* rec) {
+    w.begin_array();
+    for (float v : static_cast<const R*>(rec)->*Member) w.f32(json::finite_f32(v));
+    w.end_array();
+  };
+  d.to_value = [](const void* rec) {
+    json::Value out = json::Value::array();
+    for (float v : static_cast<const R*>(rec)->*Member) out.push(json::Value(static_cast<double>(json::finite_f32(v))));
+    return out;
+  };
+  return d;
+}
+
+}  // namespace brivel::doc::obj
