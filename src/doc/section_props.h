@@ -6,6 +6,7 @@
 // document keeps every section property it was given and writes it back
 // unchanged.
 
+#include "doc/note_props.h"
 #include "json/content.h"
 #include "json/fwd.h"
 
@@ -13,6 +14,9 @@ namespace brivel::doc {
 
 struct SectionProps {
   json::Content raw;
+  // Note properties of the section; not yet part of the kept JSON.
+  NoteProps footnote_pr;
+  NoteProps endnote_pr;
 
   friend bool operator==(const SectionProps&, const SectionProps&) = default;
 };

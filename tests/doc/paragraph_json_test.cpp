@@ -22,7 +22,8 @@ TEST(ParagraphJson, WrittenMembers) {
   EXPECT_EQ(json::to_compact(p), R"({"text":"ab","runs":[{"len":2}]})");
   p.mark.bold = true;
   p.props.style = "H";
-  p.section = SectionProps{json::Content(json::ContentMap{{"pageW", json::Content(612.0)}})};
+  p.section = SectionProps{};
+  p.section->raw = json::Content(json::ContentMap{{"pageW", json::Content(612.0)}});
   EXPECT_EQ(json::to_compact(p),
             R"({"text":"ab","runs":[{"len":2}],"props":{"style":"H"},"mark":{"bold":true},"section":{"pageW":612.0}})");
   EXPECT_EQ(json::to_value(p).to_compact(),

@@ -195,7 +195,7 @@ TEST(ParagraphEdit, TextWithout) {
 TEST(ParagraphEdit, AppendAndSplit) {
   Paragraph head = para("ab", {{2, font("A")}});
   Paragraph other = para("cd", {{2, font("A")}});
-  other.section = SectionProps{json::Content(uint64_t{1})};
+  other.section = SectionProps{};
   other.mark = font("Other");
   head.mark = font("Mine");
   head.append(other);
