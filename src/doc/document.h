@@ -140,6 +140,13 @@ class Document {
   friend bool operator==(const Document&, const Document&) = default;
 };
 
+/// The JSON document file: the document object, pretty-printed, without a
+/// final line break (no picture store, no kept parts).
+std::string write_document_file(const Document& doc);
+/// Reads a JSON document file; errors carry " at line {} column {}". The
+/// caller runs ensure_nonempty on the result.
+std::expected<Document, json::Error> read_document_file(std::string_view bytes);
+
 /// Whether two custom-property names match (same bytes, ASCII case folded).
 bool custom_names_match(std::string_view a, std::string_view b);
 

@@ -120,3 +120,13 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::Document>::read(De& 
   out = doc::Document();
   return read_record(de, &out, doc::DOCUMENT_DESC);
 }
+
+namespace brivel::doc {
+
+std::string write_document_file(const Document& doc) { return json::to_pretty(doc); }
+
+std::expected<Document, json::Error> read_document_file(std::string_view bytes) {
+  return json::from_text<Document>(bytes);
+}
+
+}  // namespace brivel::doc

@@ -13,7 +13,7 @@
 namespace brivel::doc {
 
 struct SectionProps {
-  json::Content raw;
+  json::Content raw = json::Content(json::ContentMap{});
   // Note properties of the section; not yet part of the kept JSON.
   NoteProps footnote_pr;
   NoteProps endnote_pr;
