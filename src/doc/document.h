@@ -128,6 +128,34 @@ class Document {
   /// The effective note options of a section, resolved over the settings.
   NoteOptions note_options(const SectionProps& section, bool endnotes) const;
 
+  // --- addressing (lookup.cpp). Read-only lookups report a miss as
+  // nothing; changing ones unshare the blocks on their way and report a
+  // miss as a DocError.
+  /// The paths of every paragraph of a story in reading order (empty for a
+  /// part that does not exist; tables nested deeper than 16 are not walked).
+  std::vector<Path> para_paths(StoryRef story) const;
+  /// The block list holding the block the path selects.
+  const BlockList* container(StoryRef story, const Path& path) const;
+  std::expected<BlockList*, DocError> container_mut(StoryRef story, const Path& path);
+  const Block* block(StoryRef story, const Path& path) const;
+  const Paragraph* para(StoryRef story, const Path& path) const;
+  const Paragraph* para_at(const Pos& pos) const;
+  const Table* table(StoryRef story, const Path& path) const;
+  std::expected<Paragraph*, DocError> para_mut(StoryRef story, const Path& path);
+  std::expected<Table*, DocError> table_mut(StoryRef story, const Path& path);
+  /// A valid position near `pos`.
+  Pos clamp(const Pos& pos) const;
+  /// Offset 0 of the story's first paragraph; the end of its last.
+  Pos start_of(StoryRef story) const;
+  Pos end_of(StoryRef story) const;
+  /// The neighbouring paragraph in reading order within the story.
+  std::optional<Path> next_para(StoryRef story, const Path& path) const;
+  std::optional<Path> prev_para(StoryRef story, const Path& path) const;
+  /// The paragraphs from the earlier position's to the later's (empty across stories).
+  std::vector<Path> paths_between(const Pos& a, const Pos& b) const;
+  /// As paths_between, without a final paragraph the range only touches at offset 0.
+  std::vector<Path> para_paths_in(const Pos& a, const Pos& b) const;
+
   /// Appends empty paragraphs where a story or a cell of a top-level body
   /// table is empty or ends with a table, and to every empty part.
   void ensure_nonempty();
