@@ -26,6 +26,7 @@
 #include "json/fwd.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -176,6 +177,19 @@ class Document {
   std::expected<Block, DocError> remove_block(StoryRef story, const Path& path);
   /// Replaces a story's blocks (an empty list gets one empty paragraph).
   std::expected<void, DocError> set_story(StoryRef story, BlockList blocks);
+
+  // --- formatting over ranges (format.cpp)
+  /// Applies a change of character properties to the text between a and b,
+  /// and to the marks of paragraphs whose whole text the range covers
+  /// (never leaving a hyperlink on a mark). Stops at the first error.
+  std::expected<void, DocError> format_range(const Pos& a, const Pos& b,
+                                             const std::function<void(CharProps&)>& change);
+  /// Applies a change of paragraph properties to every paragraph of a range.
+  std::expected<void, DocError> format_paragraphs(const Pos& a, const Pos& b,
+                                                  const std::function<void(ParaProps&)>& change);
+  /// Renames (or, with none, removes) a style id wherever paragraphs, marks
+  /// and runs refer to it, in every story; returns the paragraphs changed.
+  size_t restyle(std::string_view id, const std::optional<std::string>& replacement);
 
   /// Appends empty paragraphs where a story or a cell of a top-level body
   /// table is empty or ends with a table, and to every empty part.
