@@ -16,9 +16,7 @@ std::optional<E> by_name(const std::array<std::string_view, N>& names, std::stri
 }  // namespace
 
 // The JSON names are the WordprocessingML values.
-std::optional<NotePos> note_pos_from_ooxml(std::string_view value) {
-  return by_name<NotePos>(NOTE_POS_NAMES, value);
-}
+std::optional<NotePos> note_pos_from_ooxml(std::string_view value) { return by_name<NotePos>(NOTE_POS_NAMES, value); }
 std::optional<NoteRestart> note_restart_from_ooxml(std::string_view value) {
   return by_name<NoteRestart>(NOTE_RESTART_NAMES, value);
 }

@@ -61,7 +61,7 @@ float clamped_line_pitch_of(float line_pitch) {
 // floor(extent / pitch + allowance) as a count of at least 1.
 uint32_t fitting_count(float extent, float pitch) {
   float q = std::floor(extent / pitch + COUNT_ALLOWANCE);
-  if (!(q >= 0)) return 1;                                  // negative or NaN
+  if (!(q >= 0)) return 1;                                             // negative or NaN
   if (q > 4294967040.0f) return std::numeric_limits<uint32_t>::max();  // the largest float below 2^32
   auto n = static_cast<uint32_t>(q);
   return n == 0 ? 1 : n;
@@ -79,10 +79,14 @@ int32_t DocGrid::char_space_for(float pitch, float font_size) {
   float p = std::isfinite(pitch) ? std::clamp(pitch, MIN_PITCH, MAX_PITCH) : font_size;
   float v = std::round((p - clamped_font_size(font_size)) * UNITS_PER_POINT);
   int32_t units;
-  if (std::isnan(v)) units = 0;
-  else if (v >= 2147483648.0f) units = std::numeric_limits<int32_t>::max();
-  else if (v < -2147483648.0f) units = std::numeric_limits<int32_t>::min();
-  else units = static_cast<int32_t>(v);
+  if (std::isnan(v))
+    units = 0;
+  else if (v >= 2147483648.0f)
+    units = std::numeric_limits<int32_t>::max();
+  else if (v < -2147483648.0f)
+    units = std::numeric_limits<int32_t>::min();
+  else
+    units = static_cast<int32_t>(v);
   return std::clamp(units, -MAX_CHAR_SPACE, MAX_CHAR_SPACE);
 }
 
@@ -305,8 +309,7 @@ const json::RecordDesc SECTION_PROPS_DESC{"struct SectionProps", "struct Section
 }  // namespace brivel::doc
 
 BRIVEL_JSON_ENUM_IMPL(brivel::doc::SectionStart, brivel::doc::SECTION_START_NAMES, "enum SectionStart")
-BRIVEL_JSON_ENUM_IMPL(brivel::doc::LineNumberRestart, brivel::doc::LINE_NUMBER_RESTART_NAMES,
-                      "enum LineNumberRestart")
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::LineNumberRestart, brivel::doc::LINE_NUMBER_RESTART_NAMES, "enum LineNumberRestart")
 BRIVEL_JSON_ENUM_IMPL(brivel::doc::DocGridType, brivel::doc::DOC_GRID_TYPE_NAMES, "enum DocGridType")
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::HeaderSet, brivel::doc::HEADER_SET_DESC)
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::Columns, brivel::doc::COLUMNS_DESC)

@@ -49,8 +49,7 @@ constexpr std::array<std::string_view, 3> LINE_NUMBER_RESTART_NAMES = {"page", "
 /// The kind of document grid: none in effect (Default), a line grid, a line
 /// and character grid, or both with characters snapping to the grid.
 enum class DocGridType : uint8_t { Default, Lines, LinesAndChars, SnapToChars };
-constexpr std::array<std::string_view, 4> DOC_GRID_TYPE_NAMES = {"default", "lines", "linesAndChars",
-                                                                 "snapToChars"};
+constexpr std::array<std::string_view, 4> DOC_GRID_TYPE_NAMES = {"default", "lines", "linesAndChars", "snapToChars"};
 
 /// Maps a WordprocessingML grid type (exact, case included, no trimming);
 /// any other text gives nothing and the caller picks the fallback.

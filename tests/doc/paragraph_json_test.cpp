@@ -26,8 +26,9 @@ TEST(ParagraphJson, WrittenMembers) {
   p.section->page_w = 500;
   const std::string section = json::to_compact(*p.section);
   ASSERT_TRUE(section.starts_with(R"({"start":"nextPage","pageW":500.0,"pageH":792.0,)")) << section;
-  EXPECT_EQ(json::to_compact(p), R"({"text":"ab","runs":[{"len":2}],"props":{"style":"H"},"mark":{"bold":true},)"
-                                 R"("section":)" + section + "}");
+  const std::string before_section =
+      R"({"text":"ab","runs":[{"len":2}],"props":{"style":"H"},"mark":{"bold":true},"section":)";
+  EXPECT_EQ(json::to_compact(p), before_section + section + "}");
   EXPECT_EQ(json::to_value(p).to_compact(),
             R"({"mark":{"bold":true},"props":{"style":"H"},"runs":[{"len":2}],"section":)" +
                 json::to_value(*p.section).to_compact() + R"(,"text":"ab"})");

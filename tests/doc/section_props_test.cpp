@@ -130,13 +130,19 @@ TEST(SectionProps, EqualityAndDeepCopies) {
     const char* what;
     void (*change)(SectionProps&);
   } cases[] = {
-      {"column width", [](SectionProps& s) { s.columns.widths = {{100, 0}}; }},
+      {"column width",
+       [](SectionProps& s) {
+         s.columns.widths = {{100, 0}};
+       }},
       {"header part", [](SectionProps& s) { s.headers.even = 0; }},
       {"footer part", [](SectionProps& s) { s.footers.first = 1; }},
       {"line numbers", [](SectionProps& s) { s.line_numbers = LineNumbering{}; }},
       {"page borders", [](SectionProps& s) { s.page_borders = Borders{}; }},
       {"grid", [](SectionProps& s) { s.doc_grid = DocGrid{}; }},
-      {"grid pitch", [](SectionProps& s) { s.doc_grid = DocGrid{DocGridType::Default, 18.5f, 0}; }},
+      {"grid pitch",
+       [](SectionProps& s) {
+         s.doc_grid = DocGrid{DocGridType::Default, 18.5f, 0};
+       }},
       {"endnote options", [](SectionProps& s) { s.endnote_pr.num_restart = NoteRestart::EachPage; }},
       {"earlier state", [](SectionProps& s) { s.fmt_change = PropChange<SectionProps>{}; }},
   };
@@ -175,30 +181,65 @@ TEST(NoteOptions, ResolvedFromSectionAndSettings) {
     NoteOptions expected;
   } cases[] = {
       {"footnotes placed at the end of the document are at the page bottom",
-       {NotePos::DocEnd, {}, {}, {}}, {}, false,
+       {NotePos::DocEnd, {}, {}, {}},
+       {},
+       false,
        {NotePos::PageBottom, NumFormat::Decimal, 1, NoteRestart::Continuous}},
-      {"footnotes beneath the text stay", {NotePos::BeneathText, {}, {}, {}}, {}, false,
+      {"footnotes beneath the text stay",
+       {NotePos::BeneathText, {}, {}, {}},
+       {},
+       false,
        {NotePos::BeneathText, NumFormat::Decimal, 1, NoteRestart::Continuous}},
-      {"endnotes at the page bottom are at the document end", {}, {NotePos::PageBottom, {}, {}, {}}, true,
+      {"endnotes at the page bottom are at the document end",
+       {},
+       {NotePos::PageBottom, {}, {}, {}},
+       true,
        {NotePos::DocEnd, NumFormat::LowerRoman, 1, NoteRestart::Continuous}},
-      {"endnotes at the section end stay", {}, {NotePos::SectEnd, {}, {}, {}}, true,
+      {"endnotes at the section end stay",
+       {},
+       {NotePos::SectEnd, {}, {}, {}},
+       true,
        {NotePos::SectEnd, NumFormat::LowerRoman, 1, NoteRestart::Continuous}},
-      {"the section's place wins", {NotePos::SectEnd, {}, {}, {}}, {NotePos::DocEnd, {}, {}, {}}, true,
+      {"the section's place wins",
+       {NotePos::SectEnd, {}, {}, {}},
+       {NotePos::DocEnd, {}, {}, {}},
+       true,
        {NotePos::SectEnd, NumFormat::LowerRoman, 1, NoteRestart::Continuous}},
-      {"start 0 becomes 1", {{}, {}, 0u, {}}, {{}, {}, 9u, {}}, false,
+      {"start 0 becomes 1",
+       {{}, {}, 0u, {}},
+       {{}, {}, 9u, {}},
+       false,
        {NotePos::PageBottom, NumFormat::Decimal, 1, NoteRestart::Continuous}},
-      {"start above 32767 becomes 32767", {{}, {}, 40000u, {}}, {}, false,
+      {"start above 32767 becomes 32767",
+       {{}, {}, 40000u, {}},
+       {},
+       false,
        {NotePos::PageBottom, NumFormat::Decimal, 32767, NoteRestart::Continuous}},
-      {"start from the settings", {}, {{}, {}, 5u, {}}, false,
+      {"start from the settings",
+       {},
+       {{}, {}, 5u, {}},
+       false,
        {NotePos::PageBottom, NumFormat::Decimal, 5, NoteRestart::Continuous}},
-      {"the settings' note format, not their options' one", {}, {{}, NumFormat::UpperRoman, {}, {}}, false,
+      {"the settings' note format, not their options' one",
+       {},
+       {{}, NumFormat::UpperRoman, {}, {}},
+       false,
        {NotePos::PageBottom, NumFormat::Decimal, 1, NoteRestart::Continuous}},
-      {"the section's format", {{}, NumFormat::Chicago, {}, {}}, {{}, NumFormat::UpperRoman, {}, {}}, true,
+      {"the section's format",
+       {{}, NumFormat::Chicago, {}, {}},
+       {{}, NumFormat::UpperRoman, {}, {}},
+       true,
        {NotePos::DocEnd, NumFormat::Chicago, 1, NoteRestart::Continuous}},
-      {"restart from the settings", {}, {{}, {}, {}, NoteRestart::EachPage}, false,
+      {"restart from the settings",
+       {},
+       {{}, {}, {}, NoteRestart::EachPage},
+       false,
        {NotePos::PageBottom, NumFormat::Decimal, 1, NoteRestart::EachPage}},
-      {"the section's restart wins", {{}, {}, {}, NoteRestart::EachSect}, {{}, {}, {}, NoteRestart::EachPage},
-       false, {NotePos::PageBottom, NumFormat::Decimal, 1, NoteRestart::EachSect}},
+      {"the section's restart wins",
+       {{}, {}, {}, NoteRestart::EachSect},
+       {{}, {}, {}, NoteRestart::EachPage},
+       false,
+       {NotePos::PageBottom, NumFormat::Decimal, 1, NoteRestart::EachSect}},
   };
   for (const auto& c : cases) {
     SectionProps section;
@@ -288,8 +329,8 @@ TEST(ColumnBoxes, EqualAndExplicitColumns) {
          s.columns.space = NaN;
        },
        boxes({{0, 234}, {234, 234}})},
-      {"a page narrower than its margins has a text width of 18",
-       [](SectionProps& s) { s.page_w = 100; }, boxes({{0, 18}})},
+      {"a page narrower than its margins has a text width of 18", [](SectionProps& s) { s.page_w = 100; },
+       boxes({{0, 18}})},
       {"a NaN page width gives a text width of 18", [](SectionProps& s) { s.page_w = NaN; }, boxes({{0, 18}})},
       {"the gutter narrows the text area",
        [](SectionProps& s) {
@@ -325,15 +366,8 @@ TEST(DocGrid, Pitches) {
     float font_size;
     float expected;
   } char_cases[] = {
-      {0, 10.5f, 10.5f},
-      {4096, 10.5f, 11.5f},
-      {0, NaN, 10.5f},
-      {0, INF, 10.5f},
-      {-100000, 10.5f, 1},
-      {2147483647, 10.5f, 1584},
-      {-2147483647 - 1, 10.5f, 1},
-      {0, 0.25f, 1},
-      {0, 5000, 1584},
+      {0, 10.5f, 10.5f},         {4096, 10.5f, 11.5f},        {0, NaN, 10.5f}, {0, INF, 10.5f}, {-100000, 10.5f, 1},
+      {2147483647, 10.5f, 1584}, {-2147483647 - 1, 10.5f, 1}, {0, 0.25f, 1},   {0, 5000, 1584},
   };
   for (const auto& c : char_cases) {
     DocGrid g;
@@ -365,7 +399,7 @@ TEST(DocGrid, CharSpaceForAPitch) {
       {NaN, 12, 0},
       {INF, 12, 0},
       {NaN, NaN, 0},
-      {1584, 1, 6483968},   // (1584 - 1) * 4096
+      {1584, 1, 6483968},  // (1584 - 1) * 4096
       {1, 1584, -6483968},
       {5000, 10.5f, 6445056},  // the pitch is limited to 1584 first: (1584 - 10.5) * 4096
       {INF, INF, 6488064},     // the font size stands in for the pitch unclamped: beyond every bound
@@ -417,13 +451,25 @@ TEST(SectionGrid, CharactersPerLineAndLinesPerPage) {
   } cases[] = {
       {"no grid", [](SectionProps&) {}, 10.5f, 44, 36},
       {"a line grid still counts its char_space",
-       [](SectionProps& s) { s.doc_grid = DocGrid{DocGridType::Lines, 18, 4096}; }, 10.5f, 40, 36},
+       [](SectionProps& s) {
+         s.doc_grid = DocGrid{DocGridType::Lines, 18, 4096};
+       },
+       10.5f, 40, 36},
       {"a default grid still counts its pitch",
-       [](SectionProps& s) { s.doc_grid = DocGrid{DocGridType::Default, 24, 0}; }, 10.5f, 44, 27},
+       [](SectionProps& s) {
+         s.doc_grid = DocGrid{DocGridType::Default, 24, 0};
+       },
+       10.5f, 44, 27},
       {"the allowance reaches the next whole line",
-       [](SectionProps& s) { s.doc_grid = DocGrid{DocGridType::Lines, 648.0f / 59.0f, 0}; }, 10.5f, 44, 59},
+       [](SectionProps& s) {
+         s.doc_grid = DocGrid{DocGridType::Lines, 648.0f / 59.0f, 0};
+       },
+       10.5f, 44, 59},
       {"a NaN line pitch counts as 18",
-       [](SectionProps& s) { s.doc_grid = DocGrid{DocGridType::Lines, NaN, 0}; }, 10.5f, 44, 36},
+       [](SectionProps& s) {
+         s.doc_grid = DocGrid{DocGridType::Lines, NaN, 0};
+       },
+       10.5f, 44, 36},
       {"at least one character and one line",
        [](SectionProps& s) {
          s.page_w = 0;
@@ -432,9 +478,13 @@ TEST(SectionGrid, CharactersPerLineAndLinesPerPage) {
        },
        1584, 1, 1},
       {"the finest pitch on the default page",
-       [](SectionProps& s) { s.doc_grid = DocGrid{DocGridType::LinesAndChars, 0, -6488064}; }, 10.5f, 468, 648},
+       [](SectionProps& s) {
+         s.doc_grid = DocGrid{DocGridType::LinesAndChars, 0, -6488064};
+       },
+       10.5f, 468, 648},
       {"a NaN font size counts as 10.5", [](SectionProps&) {}, NaN, 44, 36},
-      {"a huge page", [](SectionProps& s) {
+      {"a huge page",
+       [](SectionProps& s) {
          s.page_w = 3e38f;
          s.page_h = 3e38f;
        },
