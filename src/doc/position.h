@@ -10,6 +10,7 @@
 #include "doc/story_ref.h"
 
 #include <compare>
+#include <expected>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,4 +74,20 @@ struct Pos {
   }
 };
 
+}  // namespace brivel::doc
+
+namespace brivel::json {
+class Value;
+class Error;
+}  // namespace brivel::json
+
+namespace brivel::doc {
+/// {"off": n, "path": [...], "story": "body" | {"part": id}}.
+json::Value pos_to_value(const Pos& pos);
+/// "body" or {"part": id}.
+json::Value story_to_value(StoryRef story);
+/// Reads a position from a command parameter: an object with "story",
+/// "path" and "off" (others ignored) or an array of exactly those three.
+/// Nothing is looked up in a document.
+std::expected<Pos, std::string> pos_from_value(const json::Value& v);
 }  // namespace brivel::doc

@@ -2,7 +2,6 @@
 
 #include "base/try.h"
 #include "doc/prop_change_json.h"
-#include "doc/settings.h"
 #include "json/codec.h"
 
 #include <algorithm>
@@ -137,37 +136,6 @@ uint32_t SectionProps::grid_chars_per_line(float font_size) const {
 uint32_t SectionProps::grid_lines_per_page() const {
   const float pitch = doc_grid ? clamped_line_pitch_of(doc_grid->line_pitch) : FALLBACK_LINE_PITCH;
   return fitting_count(text_height(*this), pitch);
-}
-
-// ----------------------------------------------------------------- note options
-
-namespace {
-
-constexpr uint32_t MAX_NOTE_START = 32767;
-
-}  // namespace
-
-NoteOptions resolve_note_options(const SectionProps& section, const Settings& settings, bool endnotes) {
-  const NoteProps& own = endnotes ? section.endnote_pr : section.footnote_pr;
-  const NoteProps& doc = endnotes ? settings.endnote_pr : settings.footnote_pr;
-  NoteOptions out;
-
-  std::optional<NotePos> pos = own.pos ? own.pos : doc.pos;
-  if (endnotes) {
-    out.pos = (pos == NotePos::SectEnd || pos == NotePos::DocEnd) ? *pos : NotePos::DocEnd;
-  } else {
-    out.pos = (pos == NotePos::PageBottom || pos == NotePos::BeneathText) ? *pos : NotePos::PageBottom;
-  }
-
-  std::optional<uint32_t> start = own.num_start ? own.num_start : doc.num_start;
-  out.num_start = start ? std::clamp(*start, 1u, MAX_NOTE_START) : 1u;
-
-  // The settings' note options give no number format: the settings keep it
-  // in a field of its own, which always has a value.
-  out.num_fmt = own.num_fmt.value_or(endnotes ? settings.endnote_format : settings.footnote_format);
-
-  out.num_restart = own.num_restart.value_or(doc.num_restart.value_or(NoteRestart::Continuous));
-  return out;
 }
 
 // ----------------------------------------------------------------- JSON

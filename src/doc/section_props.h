@@ -33,8 +33,6 @@
 
 namespace brivel::doc {
 
-struct Settings;
-
 /// How a section begins: on a new page (nextPage, nextColumn), on the
 /// current page (continuous), or on a new page of the given parity, leaving
 /// a blank page when needed (evenPage, oddPage).
@@ -181,7 +179,8 @@ struct SectionProps {
 };
 
 /// The note options of one section for footnotes or endnotes, resolved
-/// against the document settings; every member set. Computed on demand.
+/// against the document settings (Document::note_options); every member
+/// set. Computed on demand, never stored.
 struct NoteOptions {
   NotePos pos = NotePos::PageBottom;
   NumFormat num_fmt = NumFormat::Decimal;
@@ -191,13 +190,6 @@ struct NoteOptions {
 
   friend bool operator==(const NoteOptions&, const NoteOptions&) = default;
 };
-
-/// Resolves a section's footnote (or, with `endnotes`, endnote) options:
-/// each member from the section, else from the settings' note options; the
-/// number format from the section, else the settings' note format. Places
-/// that do not suit the kind of note become the kind's default, and the
-/// start number is limited to 1..32767.
-NoteOptions resolve_note_options(const SectionProps& section, const Settings& settings, bool endnotes);
 
 }  // namespace brivel::doc
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/settings.h"
+#include "doc/document.h"
 #include "json/codec.h"
 #include "json/value.h"
 
@@ -166,11 +166,11 @@ TEST(SectionProps, EqualityAndDeepCopies) {
 }
 
 TEST(NoteOptions, ResolvedFromSectionAndSettings) {
-  const Settings settings;
+  const Document fresh;
   const SectionProps plain;
-  EXPECT_EQ(resolve_note_options(plain, settings, false),
+  EXPECT_EQ(fresh.note_options(plain, false),
             (NoteOptions{NotePos::PageBottom, NumFormat::Decimal, 1, NoteRestart::Continuous}));
-  EXPECT_EQ(resolve_note_options(plain, settings, true),
+  EXPECT_EQ(fresh.note_options(plain, true),
             (NoteOptions{NotePos::DocEnd, NumFormat::LowerRoman, 1, NoteRestart::Continuous}));
 
   struct Case {
@@ -243,7 +243,8 @@ TEST(NoteOptions, ResolvedFromSectionAndSettings) {
   };
   for (const auto& c : cases) {
     SectionProps section;
-    Settings s;
+    Document d;
+    Settings& s = d.settings;
     s.footnote_format = NumFormat::Decimal;
     s.endnote_format = NumFormat::LowerRoman;
     (c.endnotes ? section.endnote_pr : section.footnote_pr) = c.section;
@@ -252,16 +253,17 @@ TEST(NoteOptions, ResolvedFromSectionAndSettings) {
     (c.endnotes ? section.footnote_pr : section.endnote_pr) = {NotePos::BeneathText, NumFormat::Hex, 77u,
                                                                NoteRestart::EachPage};
     (c.endnotes ? s.footnote_pr : s.endnote_pr) = {NotePos::SectEnd, NumFormat::Hex, 88u, NoteRestart::EachSect};
-    EXPECT_EQ(resolve_note_options(section, s, c.endnotes), c.expected) << c.what;
+    EXPECT_EQ(d.note_options(section, c.endnotes), c.expected) << c.what;
   }
 
-  Settings other_formats;
-  other_formats.endnote_format = NumFormat::UpperLetter;
-  EXPECT_EQ(resolve_note_options(plain, other_formats, true).num_fmt, NumFormat::UpperLetter);
+  Document other_formats;
+  other_formats.settings.endnote_format = NumFormat::UpperLetter;
+  EXPECT_EQ(other_formats.note_options(plain, true).num_fmt, NumFormat::UpperLetter);
 }
 
 TEST(NoteOptions, WrittenAsAValueWithAllFourKeys) {
-  const NoteOptions footnotes = resolve_note_options(SectionProps{}, Settings{}, false);
+  const Document fresh;
+  const NoteOptions footnotes = fresh.note_options(fresh.last_section, false);
   EXPECT_EQ(json::to_value(footnotes).to_compact(),
             R"({"numFmt":"decimal","numRestart":"continuous","numStart":1,"pos":"pageBottom"})");
   const NoteOptions other{NotePos::SectEnd, NumFormat::LowerRoman, 32767, NoteRestart::EachSect};

@@ -1,0 +1,180 @@
+#pragma once
+// Document: the root of the model.
+//
+// One main story (the body) and numbered secondary stories (parts: headers,
+// footers, notes, comments, text boxes), each a list of shared blocks; the
+// section, style, numbering, review and metadata records; and two stores of
+// raw bytes (pictures, and package parts kept for writing back).
+//
+// Copying a document copies references to blocks and byte buffers, not
+// their contents; a change unshares only the blocks on its way (Arc), so a
+// copy taken for undo never sees later edits.
+
+#include "doc/block.h"
+#include "doc/comment.h"
+#include "doc/core_props.h"
+#include "doc/custom_prop.h"
+#include "doc/doc_error.h"
+#include "doc/position.h"
+#include "doc/revision.h"
+#include "doc/section_props.h"
+#include "doc/settings.h"
+#include "doc/source.h"
+#include "doc/style_sheet.h"
+#include "doc/text_vert.h"
+#include "doc/valign.h"
+#include "json/fwd.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brivel::doc {
+
+enum class PartKind : uint8_t { Header, Footer, Footnote, Endnote, Comment, TextBox };
+constexpr std::array<std::string_view, 6> PART_KIND_NAMES = {"header",  "footer",  "footnote",
+                                                             "endnote", "comment", "textBox"};
+
+/// Text-box settings of a part (the defaults for every other kind).
+struct TextBody {
+  TextVert vert = TextVert::Horz;
+  VAlign anchor = VAlign::Top;
+  /// The next text box of a linked chain.
+  std::optional<uint32_t> next;
+
+  bool is_default() const { return vert == TextVert::Horz && anchor == VAlign::Top && !next; }
+  friend bool operator==(const TextBody&, const TextBody&) = default;
+};
+
+struct Part {
+  PartKind kind = PartKind::Header;
+  BlockList blocks;
+  TextBody body;
+
+  friend bool operator==(const Part&, const Part&) = default;
+};
+
+/// The document's own footnote or endnote separator content; each list is
+/// absent when the document defines none.
+struct NoteSeparators {
+  std::optional<BlockList> separator;
+  std::optional<BlockList> continuation_separator;
+  std::optional<BlockList> continuation_notice;
+
+  bool any() const { return separator || continuation_separator || continuation_notice; }
+  friend bool operator==(const NoteSeparators&, const NoteSeparators&) = default;
+};
+
+/// A read-only byte buffer shared between documents and never changed.
+using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+/// A new shared block holding the paragraph.
+inline Arc<Block> para_block(Paragraph p) { return make_block(Block(std::move(p))); }
+
+class Document {
+ public:
+  BlockList body;
+  SectionProps last_section;
+  std::map<uint32_t, Part> parts;
+  StyleSheet styles = StyleSheet::builtin();
+  Numbering numbering;
+  CommentMap comments;
+  std::vector<Revision> revisions;
+  Settings settings;
+  CoreProps core;
+  std::vector<Source> sources;
+  std::vector<CustomProp> custom_props;
+  NoteSeparators footnote_separators;
+  NoteSeparators endnote_separators;
+  std::map<std::string, Bytes, std::less<>> media;
+  std::map<std::string, Bytes, std::less<>> kept_parts;
+
+  /// A new document: one empty paragraph, the default last section, the
+  /// built-in style sheet, default settings, everything else empty.
+  Document();
+
+  /// The story's blocks; nothing for a part id that does not exist.
+  const BlockList* story(StoryRef story) const;
+  BlockList* story_mut(StoryRef story);
+  /// The body, then every part by ascending id.
+  std::vector<StoryRef> story_refs() const;
+  /// Stores a new part under one more than the highest id (1 for the
+  /// first); an empty list gets one empty paragraph. Fails, storing
+  /// nothing, when the highest id in use is the largest 32-bit id.
+  std::expected<uint32_t, DocError> add_part(PartKind kind, BlockList blocks);
+
+  /// The sections of the body: (index of the section's last block, its
+  /// properties), in body order, the last section last.
+  std::vector<std::pair<size_t, const SectionProps*>> sections() const;
+  /// The index into sections() of the section holding a body block.
+  size_t section_index_of(size_t block) const;
+  /// The changeable properties of the section holding a body block.
+  SectionProps& section_mut(size_t block);
+  /// The effective note options of a section, resolved over the settings.
+  NoteOptions note_options(const SectionProps& section, bool endnotes) const;
+
+  // --- addressing (lookup.cpp). Read-only lookups report a miss as
+  // nothing; changing ones unshare the blocks on their way and report a
+  // miss as a DocError.
+  /// The paths of every paragraph of a story in reading order (empty for a
+  /// part that does not exist; tables nested deeper than 16 are not walked).
+  std::vector<Path> para_paths(StoryRef story) const;
+  /// The block list holding the block the path selects.
+  const BlockList* container(StoryRef story, const Path& path) const;
+  std::expected<BlockList*, DocError> container_mut(StoryRef story, const Path& path);
+  const Block* block(StoryRef story, const Path& path) const;
+  const Paragraph* para(StoryRef story, const Path& path) const;
+  const Paragraph* para_at(const Pos& pos) const;
+  const Table* table(StoryRef story, const Path& path) const;
+  std::expected<Paragraph*, DocError> para_mut(StoryRef story, const Path& path);
+  std::expected<Table*, DocError> table_mut(StoryRef story, const Path& path);
+  /// A valid position near `pos`.
+  Pos clamp(const Pos& pos) const;
+  /// Offset 0 of the story's first paragraph; the end of its last.
+  Pos start_of(StoryRef story) const;
+  Pos end_of(StoryRef story) const;
+  /// The neighbouring paragraph in reading order within the story.
+  std::optional<Path> next_para(StoryRef story, const Path& path) const;
+  std::optional<Path> prev_para(StoryRef story, const Path& path) const;
+  /// The paragraphs from the earlier position's to the later's (empty across stories).
+  std::vector<Path> paths_between(const Pos& a, const Pos& b) const;
+  /// As paths_between, without a final paragraph the range only touches at offset 0.
+  std::vector<Path> para_paths_in(const Pos& a, const Pos& b) const;
+
+  /// Appends empty paragraphs where a story or a cell of a top-level body
+  /// table is empty or ends with a table, and to every empty part.
+  void ensure_nonempty();
+
+  /// Custom properties by name (ASCII letters compared without case).
+  std::optional<std::string> custom_prop(std::string_view name) const;
+  void set_custom_prop(std::string_view name, std::string_view value);
+  bool remove_custom_prop(std::string_view name);
+
+  friend bool operator==(const Document&, const Document&) = default;
+};
+
+/// The JSON document file: the document object, pretty-printed, without a
+/// final line break (no picture store, no kept parts).
+std::string write_document_file(const Document& doc);
+/// Reads a JSON document file; errors carry " at line {} column {}". The
+/// caller runs ensure_nonempty on the result.
+std::expected<Document, json::Error> read_document_file(std::string_view bytes);
+
+/// Whether two custom-property names match (same bytes, ASCII case folded).
+bool custom_names_match(std::string_view a, std::string_view b);
+
+}  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::PartKind)
+BRIVEL_JSON_DECLARE(brivel::doc::TextBody)
+BRIVEL_JSON_DECLARE(brivel::doc::Part)
+BRIVEL_JSON_DECLARE(brivel::doc::NoteSeparators)
+/// The document object of the JSON document file (no picture store, no
+/// kept parts).
+BRIVEL_JSON_DECLARE(brivel::doc::Document)
