@@ -350,6 +350,31 @@ TEST(SectionPropsJson, EarlierStatesNestTwoDeep) {
             static_cast<double>(595.3f));
 }
 
+// `levels` earlier states, each inside the one before, around `innermost`.
+std::string nested_changes(int levels, const std::string& innermost) {
+  std::string text = innermost;
+  for (int k = 0; k < levels; ++k) text = R"({"fmtChange":{"rev":0,"old":)" + text + "}}";
+  return text;
+}
+
+TEST(SectionPropsJson, DeepNestingInTextStopsAt128Levels) {
+  // 63 earlier states put the innermost section at level 127; its columns
+  // would stand at level 128.
+  auto deepest = json::from_text<SectionProps>(nested_changes(63, R"({"pageW":1})"));
+  ASSERT_TRUE(deepest) << deepest.error().to_string();
+  const SectionProps* s = &*deepest;
+  int depth = 0;
+  while (s->fmt_change) {
+    s = s->fmt_change->old.get();
+    ++depth;
+  }
+  EXPECT_EQ(depth, 63);
+
+  auto too_deep = json::from_text<SectionProps>(nested_changes(63, R"({"columns":{}})"));
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().message(), "recursion limit exceeded");
+}
+
 // ----------------------------------------------------------------- sub-records
 
 TEST(SectionSubRecordsJson, HeaderSet) {
