@@ -147,6 +147,27 @@ class Document {
   /// As paths_between, without a final paragraph the range only touches at offset 0.
   std::vector<Path> para_paths_in(const Pos& a, const Pos& b) const;
 
+  // --- text and block edits (edit.cpp). None records a tracked change or
+  // takes an undo step; a failure in delete_range may leave the paragraphs
+  // already trimmed changed (the engine rolls the document back).
+  /// Inserts text (without U+FFFC) at pos; returns the position after it.
+  std::expected<Pos, DocError> insert_text(const Pos& pos, std::string_view text, const CharProps& props);
+  /// Anchors an object at pos; returns the position after the anchor.
+  std::expected<Pos, DocError> insert_object(const Pos& pos, InlineObject object, const CharProps& props);
+  /// Deletes everything between a and b (either order) and returns the
+  /// earlier position. Content-control anchors inside whose partner lies
+  /// outside are kept.
+  std::expected<Pos, DocError> delete_range(const Pos& a, const Pos& b);
+  /// Splits the paragraph at pos; returns offset 0 of the new second paragraph.
+  std::expected<Pos, DocError> split_paragraph(const Pos& pos);
+  /// Inserts a block at the path's last index (the list's length appends).
+  std::expected<void, DocError> insert_block(StoryRef story, const Path& path, Block block);
+  /// Removes the block at the path and returns it; the list is left neither
+  /// empty nor ending with a table.
+  std::expected<Block, DocError> remove_block(StoryRef story, const Path& path);
+  /// Replaces a story's blocks (an empty list gets one empty paragraph).
+  std::expected<void, DocError> set_story(StoryRef story, BlockList blocks);
+
   /// Appends empty paragraphs where a story or a cell of a top-level body
   /// table is empty or ends with a table, and to every empty part.
   void ensure_nonempty();
