@@ -75,15 +75,6 @@ struct NoteSeparators {
 /// A read-only byte buffer shared between documents and never changed.
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-/// The resolved note options of a section.
-struct NoteOptions {
-  NotePos pos = NotePos::PageBottom;
-  NumFormat num_fmt = NumFormat::Decimal;
-  uint32_t num_start = 1;
-  NoteRestart num_restart = NoteRestart::Continuous;
-  friend bool operator==(const NoteOptions&, const NoteOptions&) = default;
-};
-
 /// A new shared block holding the paragraph.
 inline Arc<Block> para_block(Paragraph p) { return make_block(Block(std::move(p))); }
 
