@@ -97,7 +97,10 @@ size_t restyle_block(Block& block, std::string_view id, const std::optional<std:
   for (Row& row : block.table()->rows) {
     for (Cell& cell : row.cells) {
       for (Arc<Block>& b : cell.blocks) {
-        bool refers = b->para() ? para_uses(*b->para(), id) : uses_style(*b, id, depth + 2);
+        // A nested table is tested at its own depth, as the search that
+        // selected this block did; one level deeper would skip paragraphs
+        // the search found and leave them unchanged.
+        bool refers = b->para() ? para_uses(*b->para(), id) : uses_style(*b, id, depth + 1);
         if (refers) count += restyle_block(b.make_mut(), id, replacement, depth + 1);
       }
     }
