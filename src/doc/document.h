@@ -31,6 +31,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +72,15 @@ struct NoteSeparators {
 
   bool any() const { return separator || continuation_separator || continuation_notice; }
   friend bool operator==(const NoteSeparators&, const NoteSeparators&) = default;
+};
+
+struct Fragment;
+
+/// The width and height of a text box, as the object showing it has them.
+struct BoxSize {
+  float w = 0;
+  float h = 0;
+  friend bool operator==(const BoxSize&, const BoxSize&) = default;
 };
 
 /// A read-only byte buffer shared between documents and never changed.
@@ -185,6 +196,48 @@ class Document {
   /// Appends empty paragraphs where a story or a cell of a top-level body
   /// table is empty or ends with a table, and to every empty part.
   void ensure_nonempty();
+
+  // --- text boxes and notes (text_boxes.cpp, notes.cpp). None of these
+  // fails: references to missing parts or parts of another kind are passed
+  // over.
+  /// Every text-box part the blocks refer to, directly or through boxes
+  /// inside boxes, each once under its id; the copies share their blocks.
+  std::map<uint32_t, Part> text_box_parts(const BlockList& blocks) const;
+  std::map<uint32_t, Part> text_box_parts(std::span<const Block> blocks) const;
+  /// The chains of linked text boxes (two boxes or more, at most 256 each),
+  /// by ascending id of their first box.
+  std::vector<std::vector<uint32_t>> text_box_chains() const;
+  /// The chain holding the box, or nothing for a box on its own.
+  std::optional<std::vector<uint32_t>> text_box_chain(uint32_t id) const;
+  /// The size of the first object (body, then parts by id) showing each of
+  /// the boxes; boxes that nothing shows are left out.
+  std::map<uint32_t, BoxSize> text_box_sizes(const std::set<uint32_t>& ids) const;
+  /// Just after the anchor of the first object showing the box (searched in
+  /// the body, then the other parts by id).
+  std::optional<Pos> text_box_anchor(uint32_t id) const;
+  /// Removes the text-box parts that no story outside text boxes reaches,
+  /// and clears links to them; returns the number removed.
+  size_t prune_text_boxes();
+  /// The note ids referred to inside a text box and the boxes nested in it,
+  /// in the order met; empty for anything but a text box.
+  std::vector<uint32_t> notes_in_text_box(uint32_t id) const;
+  /// Turns footnotes into endnotes and/or endnotes into footnotes, with
+  /// their references and note styles; returns the notes converted.
+  size_t convert_notes(bool footnotes_to_endnotes, bool endnotes_to_footnotes);
+
+  // --- fragments: copy and paste (fragment.cpp)
+  /// The content between two positions (either order) with its text boxes;
+  /// empty across stories.
+  Fragment copy_range(const Pos& a, const Pos& b) const;
+  /// The whole body with its text boxes.
+  Fragment body_fragment() const;
+  /// Pastes a copy of the fragment at `at`; returns the position just after
+  /// the pasted content. Not all-or-nothing: see fragment.cpp.
+  std::expected<Pos, DocError> insert_fragment(const Pos& at, const Fragment& fragment);
+  /// Gives every text box that the blocks refer to a fresh part of this
+  /// document (boxes looked up in `parts` first, then among this document's
+  /// own), inner boxes first; references that cannot be served are cleared.
+  void adopt_text_boxes(std::vector<Block>& blocks, const std::map<uint32_t, Part>& parts);
 
   /// Custom properties by name (ASCII letters compared without case).
   std::optional<std::string> custom_prop(std::string_view name) const;
