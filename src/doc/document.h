@@ -29,6 +29,7 @@
 #include "json/fwd.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -78,15 +79,6 @@ struct NoteSeparators {
 
 /// A read-only byte buffer shared between documents and never changed.
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-
-/// The resolved note options of a section.
-struct NoteOptions {
-  NotePos pos = NotePos::PageBottom;
-  NumFormat num_fmt = NumFormat::Decimal;
-  uint32_t num_start = 1;
-  NoteRestart num_restart = NoteRestart::Continuous;
-  friend bool operator==(const NoteOptions&, const NoteOptions&) = default;
-};
 
 /// A new shared block holding the paragraph.
 inline Arc<Block> para_block(Paragraph p) { return make_block(Block(std::move(p))); }
@@ -160,6 +152,40 @@ class Document {
   std::vector<Path> paths_between(const Pos& a, const Pos& b) const;
   /// As paths_between, without a final paragraph the range only touches at offset 0.
   std::vector<Path> para_paths_in(const Pos& a, const Pos& b) const;
+
+  // --- text and block edits (edit.cpp). None records a tracked change or
+  // takes an undo step; a failure in delete_range may leave the paragraphs
+  // already trimmed changed (the engine rolls the document back).
+  /// Inserts text (without U+FFFC) at pos; returns the position after it.
+  std::expected<Pos, DocError> insert_text(const Pos& pos, std::string_view text, const CharProps& props);
+  /// Anchors an object at pos; returns the position after the anchor.
+  std::expected<Pos, DocError> insert_object(const Pos& pos, InlineObject object, const CharProps& props);
+  /// Deletes everything between a and b (either order) and returns the
+  /// earlier position. Content-control anchors inside whose partner lies
+  /// outside are kept.
+  std::expected<Pos, DocError> delete_range(const Pos& a, const Pos& b);
+  /// Splits the paragraph at pos; returns offset 0 of the new second paragraph.
+  std::expected<Pos, DocError> split_paragraph(const Pos& pos);
+  /// Inserts a block at the path's last index (the list's length appends).
+  std::expected<void, DocError> insert_block(StoryRef story, const Path& path, Block block);
+  /// Removes the block at the path and returns it; the list is left neither
+  /// empty nor ending with a table.
+  std::expected<Block, DocError> remove_block(StoryRef story, const Path& path);
+  /// Replaces a story's blocks (an empty list gets one empty paragraph).
+  std::expected<void, DocError> set_story(StoryRef story, BlockList blocks);
+
+  // --- formatting over ranges (format.cpp)
+  /// Applies a change of character properties to the text between a and b,
+  /// and to the marks of paragraphs whose whole text the range covers
+  /// (never leaving a hyperlink on a mark). Stops at the first error.
+  std::expected<void, DocError> format_range(const Pos& a, const Pos& b,
+                                             const std::function<void(CharProps&)>& change);
+  /// Applies a change of paragraph properties to every paragraph of a range.
+  std::expected<void, DocError> format_paragraphs(const Pos& a, const Pos& b,
+                                                  const std::function<void(ParaProps&)>& change);
+  /// Renames (or, with none, removes) a style id wherever paragraphs, marks
+  /// and runs refer to it, in every story; returns the paragraphs changed.
+  size_t restyle(std::string_view id, const std::optional<std::string>& replacement);
 
   /// Appends empty paragraphs where a story or a cell of a top-level body
   /// table is empty or ends with a table, and to every empty part.
