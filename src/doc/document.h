@@ -11,10 +11,13 @@
 // copy taken for undo never sees later edits.
 
 #include "doc/block.h"
+#include "doc/box_budget.h"
 #include "doc/comment.h"
 #include "doc/core_props.h"
 #include "doc/custom_prop.h"
 #include "doc/doc_error.h"
+#include "doc/fields.h"
+#include "doc/perm_range.h"
 #include "doc/position.h"
 #include "doc/revision.h"
 #include "doc/section_props.h"
@@ -28,6 +31,8 @@
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -243,6 +248,54 @@ class Document {
   std::optional<std::string> custom_prop(std::string_view name) const;
   void set_custom_prop(std::string_view name, std::string_view value);
   bool remove_custom_prop(std::string_view name);
+
+  // --- inline objects across the document (objects.cpp) and the picture
+  // store (media.cpp). Only the objects of paragraphs are looked at; the
+  // members of a group belong to the group object.
+  /// Where an object leads: (part id, the kinds such a part may have to be followed).
+  using Follow = std::function<std::vector<std::pair<uint32_t, std::vector<PartKind>>>(const InlineObject&)>;
+  /// Applies `change` to every object that `select` picks, in the body and
+  /// then the parts by ascending id. Blocks without a picked object stay
+  /// shared, and only paragraphs holding one get a new stamp.
+  void objects_mut(const std::function<bool(const InlineObject&)>& select,
+                   const std::function<void(InlineObject&)>& change);
+  /// Visits the objects of a block in reading order (tables descended). When
+  /// the visitor answers yes for an object, the object's text boxes that
+  /// the budget admits are walked at once, before the next object.
+  void walk_objects(const Block& block, const std::function<bool(const Paragraph&, size_t)>& visit,
+                    BoxBudget& budget) const;
+  /// walk_objects over every body block with one budget; the visitor also
+  /// gets the index of the body block the outermost holder sits in.
+  void objects_in_reading_order_by_block(const std::function<bool(size_t, const Paragraph&, size_t)>& visit) const;
+  /// One above the highest shape id in use (shapes and the shapes directly
+  /// in groups, in every story); 1 when none has an id. Fails when the
+  /// largest 32-bit id is in use.
+  std::expected<uint32_t, DocError> next_shape_id() const;
+  /// The starting stories, then every story reached from them breadth first
+  /// through the parts that `follow` names (each story once).
+  std::vector<StoryRef> reachable(const std::vector<StoryRef>& from, const Follow& follow) const;
+  /// The body and the notes and text boxes reached from it.
+  std::vector<StoryRef> counted_stories() const;
+  /// Stores picture bytes and returns their name: the name of an equal
+  /// stored picture, else "image{n}.{ext}" with n from the store's size + 1
+  /// up past every name that is stored or that an image object uses.
+  std::string add_media(std::vector<uint8_t> bytes, std::string_view ext);
+
+  // --- field markers, bookmarks and editing permissions (field_ranges.cpp,
+  // bookmarks.cpp)
+  /// The complex fields of a story, sorted by start; empty for a part that
+  /// does not exist.
+  std::vector<FieldRange> field_ranges(StoryRef story) const;
+  /// Whether any story holds a field marker without a partner.
+  bool has_unbalanced_field_ranges() const;
+  /// Deletes the anchors of field markers without a partner; returns how
+  /// many were removed.
+  size_t balance_field_ranges();
+  /// (name, anchor) of every bookmarkStart of the body, in reading order.
+  std::vector<std::pair<std::string, Pos>> bookmarks() const;
+  /// The editing-permission ranges of every story, in the order of their
+  /// starts; a range never continues past its story.
+  std::vector<PermRange> perm_ranges() const;
 
   friend bool operator==(const Document&, const Document&) = default;
 };
