@@ -86,7 +86,8 @@ TEST(ControlEvents, OneSequenceOfTableWrapsAndInlineMarkersInBlockOrder) {
   EXPECT_EQ(ev[5], (ControlEvent::Close{std::nullopt, 2}));
   EXPECT_EQ(ev[6], (ControlEvent::Close{std::nullopt, 2}));
 
-  EXPECT_EQ(ev[7], (ControlEvent::InlineStart{A, blocks[3]->para()->objects[1].as<obj::ControlStart>()->control.get(), 3}));
+  const Paragraph& p3 = *blocks[3]->para();
+  EXPECT_EQ(ev[7], (ControlEvent::InlineStart{A, p3.objects[1].as<obj::ControlStart>()->control.get(), 3}));
   EXPECT_TRUE(ev[7].opens());
   EXPECT_EQ(tag_of(*ev[7].control()), "y");
   EXPECT_EQ(ev[4].block(), 2u);
