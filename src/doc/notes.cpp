@@ -1,4 +1,5 @@
-// Footnotes and endnotes: converting notes of one kind into the other.
+// Footnotes and endnotes: the notes inside a text box, and converting notes
+// of one kind into the other.
 #include "doc/document.h"
 
 #include "doc/lookup.h"
@@ -103,6 +104,24 @@ size_t Document::convert_notes(bool footnotes_to_endnotes, bool endnotes_to_foot
     }
   }
   return notes.size();
+}
+
+std::vector<uint32_t> Document::notes_in_text_box(uint32_t id) const {
+  std::vector<uint32_t> out;
+  auto it = parts.find(id);
+  if (it == parts.end() || it->second.kind != PartKind::TextBox) return out;
+  BoxBudget budget;
+  budget.enter(id);
+  for (const Arc<Block>& block : it->second.blocks) {
+    walk_objects(
+        *block,
+        [&](const Paragraph& p, size_t j) {
+          if (auto* ref = p.objects[j].as<InlineObject::NoteRef>()) out.push_back(ref->id);
+          return true;
+        },
+        budget);
+  }
+  return out;
 }
 
 }  // namespace brivel::doc

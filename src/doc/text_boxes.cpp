@@ -6,6 +6,7 @@
 #include "doc/lookup.h"
 
 #include <algorithm>
+#include <set>
 
 namespace brivel::doc {
 
@@ -130,6 +131,32 @@ std::optional<Pos> Document::text_box_anchor(uint32_t id) const {
     }
   }
   return std::nullopt;
+}
+
+size_t Document::prune_text_boxes() {
+  // Runs after every changing command: a document without text boxes costs
+  // one pass over the parts.
+  if (std::ranges::none_of(parts, [](const auto& entry) { return entry.second.kind == PartKind::TextBox; }))
+    return 0;
+  std::vector<StoryRef> from{StoryRef::body()};
+  for (const auto& [id, part] : parts) {
+    if (part.kind != PartKind::TextBox) from.push_back(StoryRef::part(id));
+  }
+  const std::vector<StoryRef> found = reachable(from, [](const InlineObject& o) {
+    std::vector<std::pair<uint32_t, std::vector<PartKind>>> out;
+    for (uint32_t id : o.text_boxes()) out.push_back({id, {PartKind::TextBox}});
+    return out;
+  });
+  const std::set<StoryRef> kept(found.begin(), found.end());
+  const size_t removed = std::erase_if(parts, [&](const auto& entry) {
+    return entry.second.kind == PartKind::TextBox && !kept.contains(StoryRef::part(entry.first));
+  });
+  if (removed > 0) {
+    for (auto& [id, part] : parts) {
+      if (part.body.next && !parts.contains(*part.body.next)) part.body.next.reset();
+    }
+  }
+  return removed;
 }
 
 }  // namespace brivel::doc

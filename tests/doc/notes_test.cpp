@@ -122,5 +122,45 @@ TEST(ConvertNotes, ReferenceInsideTableAndRunsBeyondText) {
   EXPECT_EQ(run_style(q, 3), "FootnoteText");
 }
 
+InlineObject box(uint32_t id) {
+  InlineObject::Shape s;
+  s.story = id;
+  return InlineObject(std::move(s));
+}
+
+// A paragraph holding only the objects.
+Arc<Block> objects_para(std::vector<InlineObject> objects) {
+  Paragraph p;
+  for (InlineObject& o : objects) EXPECT_TRUE(p.insert_object(p.text.size(), std::move(o), CharProps{}));
+  return para_block(std::move(p));
+}
+
+TEST(NotesInTextBox, WalksNestedBoxesWhereTheyStand) {
+  Document d;
+  d.parts[1] = Part{PartKind::TextBox,
+                    {objects_para({note_ref(9, NoteKind::Footnote), box(2), note_ref(12, NoteKind::Endnote)}),
+                     objects_para({note_ref(9, NoteKind::Footnote), box(1)})},
+                    TextBody{}};
+  d.parts[2] = Part{PartKind::TextBox, {objects_para({note_ref(11, NoteKind::Endnote), box(3)})}, TextBody{}};
+  d.parts[3] = Part{PartKind::Header, {objects_para({note_ref(13, NoteKind::Footnote)})}, TextBody{}};
+  // The box showing itself again is not walked a second time; a note
+  // referred to twice is listed twice.
+  EXPECT_EQ(d.notes_in_text_box(1), (std::vector<uint32_t>{9, 11, 12, 9}));
+  EXPECT_EQ(d.notes_in_text_box(2), (std::vector<uint32_t>{11}));
+  EXPECT_TRUE(d.notes_in_text_box(3).empty());
+  EXPECT_TRUE(d.notes_in_text_box(4).empty());
+}
+
+TEST(NotesInTextBox, BudgetLimitsDepth) {
+  // Boxes 1 → 2 → … → 6, each with the note of its own id.
+  Document d;
+  for (uint32_t id = 1; id <= 6; ++id) {
+    std::vector<InlineObject> objects{note_ref(100 + id, NoteKind::Footnote)};
+    if (id < 6) objects.push_back(box(id + 1));
+    d.parts[id] = Part{PartKind::TextBox, {objects_para(std::move(objects))}, TextBody{}};
+  }
+  EXPECT_EQ(d.notes_in_text_box(1), (std::vector<uint32_t>{101, 102, 103, 104}));
+}
+
 }  // namespace
 }  // namespace brivel::doc

@@ -197,5 +197,49 @@ TEST(TextBoxAnchor, Cases) {
   for (const auto& [id, want] : cases) EXPECT_EQ(d.text_box_anchor(id), want) << id;
 }
 
+TEST(PruneTextBoxes, RemovesBoxesNothingShows) {
+  Document d;
+  d.body = {para_with("a", {shape(4)}), para_with("b", {shape(5)})};
+  put_part(d, 4, PartKind::TextBox, {para_with("four", {shape(6)})});
+  put_part(d, 5, PartKind::TextBox, {}, 4);
+  put_part(d, 6, PartKind::TextBox);
+  put_part(d, 7, PartKind::TextBox, {}, 4);  // only linked, never shown
+  put_part(d, 8, PartKind::Header, {}, 4);
+  EXPECT_EQ(d.prune_text_boxes(), 1u);
+  EXPECT_EQ(keys(d.parts), (Ids{4, 5, 6, 8}));
+  EXPECT_EQ(d.parts.at(5).body.next, 4u);
+
+  // Deleting the paragraph that showed box 4 takes the box inside it too.
+  ASSERT_TRUE(d.remove_block(StoryRef::body(), Path{0}));
+  EXPECT_EQ(d.prune_text_boxes(), 2u);
+  EXPECT_EQ(keys(d.parts), (Ids{5, 8}));
+  EXPECT_EQ(d.parts.at(5).body.next, std::nullopt);
+  EXPECT_EQ(d.parts.at(8).body.next, std::nullopt);
+  EXPECT_EQ(d.prune_text_boxes(), 0u);
+}
+
+TEST(PruneTextBoxes, KeepsBoxesShownFromAnyOtherStory) {
+  for (PartKind holder : {PartKind::Footnote, PartKind::Comment, PartKind::Header, PartKind::Footer}) {
+    Document d;
+    put_part(d, 1, holder, {table_with(para_with("", {group(1, 1, 1, 1, {shape(2)})}))});
+    put_part(d, 2, PartKind::TextBox, {para_with("", {shape(3)})});
+    put_part(d, 3, PartKind::TextBox);
+    // Boxes that only show each other are unreachable.
+    put_part(d, 4, PartKind::TextBox, {para_with("", {shape(5)})});
+    put_part(d, 5, PartKind::TextBox, {para_with("", {shape(4)})});
+    EXPECT_EQ(d.prune_text_boxes(), 2u);
+    EXPECT_EQ(keys(d.parts), (Ids{1, 2, 3}));
+  }
+}
+
+TEST(PruneTextBoxes, NoTextBoxesChangesNothing) {
+  Document d;
+  put_part(d, 1, PartKind::Header, {}, 9);
+  const Document before = d;
+  EXPECT_EQ(d.prune_text_boxes(), 0u);
+  EXPECT_EQ(d, before);
+  EXPECT_EQ(d.parts.at(1).body.next, 9u);
+}
+
 }  // namespace
 }  // namespace brivel::doc
