@@ -26,6 +26,7 @@
 #include "json/fwd.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,15 +75,6 @@ struct NoteSeparators {
 /// A read-only byte buffer shared between documents and never changed.
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-/// The resolved note options of a section.
-struct NoteOptions {
-  NotePos pos = NotePos::PageBottom;
-  NumFormat num_fmt = NumFormat::Decimal;
-  uint32_t num_start = 1;
-  NoteRestart num_restart = NoteRestart::Continuous;
-  friend bool operator==(const NoteOptions&, const NoteOptions&) = default;
-};
-
 /// A new shared block holding the paragraph.
 inline Arc<Block> para_block(Paragraph p) { return make_block(Block(std::move(p))); }
 
@@ -127,6 +119,68 @@ class Document {
   SectionProps& section_mut(size_t block);
   /// The effective note options of a section, resolved over the settings.
   NoteOptions note_options(const SectionProps& section, bool endnotes) const;
+
+  // --- addressing (lookup.cpp). Read-only lookups report a miss as
+  // nothing; changing ones unshare the blocks on their way and report a
+  // miss as a DocError.
+  /// The paths of every paragraph of a story in reading order (empty for a
+  /// part that does not exist; tables nested deeper than 16 are not walked).
+  std::vector<Path> para_paths(StoryRef story) const;
+  /// The block list holding the block the path selects.
+  const BlockList* container(StoryRef story, const Path& path) const;
+  std::expected<BlockList*, DocError> container_mut(StoryRef story, const Path& path);
+  const Block* block(StoryRef story, const Path& path) const;
+  const Paragraph* para(StoryRef story, const Path& path) const;
+  const Paragraph* para_at(const Pos& pos) const;
+  const Table* table(StoryRef story, const Path& path) const;
+  std::expected<Paragraph*, DocError> para_mut(StoryRef story, const Path& path);
+  std::expected<Table*, DocError> table_mut(StoryRef story, const Path& path);
+  /// A valid position near `pos`.
+  Pos clamp(const Pos& pos) const;
+  /// Offset 0 of the story's first paragraph; the end of its last.
+  Pos start_of(StoryRef story) const;
+  Pos end_of(StoryRef story) const;
+  /// The neighbouring paragraph in reading order within the story.
+  std::optional<Path> next_para(StoryRef story, const Path& path) const;
+  std::optional<Path> prev_para(StoryRef story, const Path& path) const;
+  /// The paragraphs from the earlier position's to the later's (empty across stories).
+  std::vector<Path> paths_between(const Pos& a, const Pos& b) const;
+  /// As paths_between, without a final paragraph the range only touches at offset 0.
+  std::vector<Path> para_paths_in(const Pos& a, const Pos& b) const;
+
+  // --- text and block edits (edit.cpp). None records a tracked change or
+  // takes an undo step; a failure in delete_range may leave the paragraphs
+  // already trimmed changed (the engine rolls the document back).
+  /// Inserts text (without U+FFFC) at pos; returns the position after it.
+  std::expected<Pos, DocError> insert_text(const Pos& pos, std::string_view text, const CharProps& props);
+  /// Anchors an object at pos; returns the position after the anchor.
+  std::expected<Pos, DocError> insert_object(const Pos& pos, InlineObject object, const CharProps& props);
+  /// Deletes everything between a and b (either order) and returns the
+  /// earlier position. Content-control anchors inside whose partner lies
+  /// outside are kept.
+  std::expected<Pos, DocError> delete_range(const Pos& a, const Pos& b);
+  /// Splits the paragraph at pos; returns offset 0 of the new second paragraph.
+  std::expected<Pos, DocError> split_paragraph(const Pos& pos);
+  /// Inserts a block at the path's last index (the list's length appends).
+  std::expected<void, DocError> insert_block(StoryRef story, const Path& path, Block block);
+  /// Removes the block at the path and returns it; the list is left neither
+  /// empty nor ending with a table.
+  std::expected<Block, DocError> remove_block(StoryRef story, const Path& path);
+  /// Replaces a story's blocks (an empty list gets one empty paragraph).
+  std::expected<void, DocError> set_story(StoryRef story, BlockList blocks);
+
+  // --- formatting over ranges (format.cpp)
+  /// Applies a change of character properties to the text between a and b,
+  /// and to the marks of paragraphs whose whole text the range covers
+  /// (never leaving a hyperlink on a mark). Stops at the first error.
+  std::expected<void, DocError> format_range(const Pos& a, const Pos& b,
+                                             const std::function<void(CharProps&)>& change);
+  /// Applies a change of paragraph properties to every paragraph of a range.
+  std::expected<void, DocError> format_paragraphs(const Pos& a, const Pos& b,
+                                                  const std::function<void(ParaProps&)>& change);
+  /// Renames (or, with none, removes) a style id wherever paragraphs, marks
+  /// and runs refer to it, in every story; returns the paragraphs changed.
+  size_t restyle(std::string_view id, const std::optional<std::string>& replacement);
 
   /// Appends empty paragraphs where a story or a cell of a top-level body
   /// table is empty or ends with a table, and to every empty part.
