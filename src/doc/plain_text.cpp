@@ -3,6 +3,7 @@
 #include "doc/plain_text.h"
 
 #include "doc/document.h"
+#include "doc/lookup.h"
 #include "unicode/unicode.h"
 
 #include <array>
@@ -47,8 +48,9 @@ void finish_cell_text(std::string& out, size_t start) {
   }
 }
 
+// Counts what the paragraph walk lists, without building the paths.
 uint64_t count_paragraphs(const BlockList& blocks, uint32_t depth) {
-  if (depth > MAX_TEXT_DEPTH) return 0;
+  if (depth > MAX_WALK_DEPTH) return 0;
   uint64_t n = 0;
   for (const Arc<Block>& block : blocks) {
     if (block->is_para()) {

@@ -22,8 +22,7 @@
 namespace brivel::doc {
 
 /// Tables nested deeper than this many levels read as empty cells (their
-/// rows still give their tabs and line feeds), and their paragraphs are
-/// not counted.
+/// rows still give their tabs and line feeds).
 inline constexpr uint32_t MAX_TEXT_DEPTH = 16;
 
 /// Appends the plain text of a block list to `out`. `depth` is the table

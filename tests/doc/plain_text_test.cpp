@@ -3,6 +3,7 @@
 #include "doc/plain_text.h"
 
 #include "doc/document.h"
+#include "doc/lookup.h"
 #include "unicode/unicode.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,7 @@ TEST(DocumentCounts, ParagraphCount) {
     d.body = c.body();
     ASSERT_TRUE(d.add_part(PartKind::Header, {text("h1"), text("h2")}));
     EXPECT_EQ(d.paragraph_count(), c.want) << c.name;
+    EXPECT_EQ(d.para_paths(StoryRef::body()).size(), c.want) << c.name;
   }
 }
 
