@@ -191,6 +191,20 @@ class Document {
   /// table is empty or ends with a table, and to every empty part.
   void ensure_nonempty();
 
+  /// The story as plain text (see plain_text.h) without its final line
+  /// feed; empty for a part that does not exist.
+  std::string plain_text(StoryRef story) const;
+  /// The words of the body's plain text (count_words); headers, footers,
+  /// notes, comments and text boxes are not counted.
+  uint64_t word_count() const;
+  /// The paragraphs of the body, those in table cells included, down to
+  /// the nesting depth that plain text reads.
+  uint64_t paragraph_count() const;
+  /// A new document whose body holds one unformatted paragraph per line of
+  /// the text: lines end at "\n", carriage returns at a line's end are
+  /// dropped, and a final "\n" gives a last empty paragraph.
+  static Document from_text(std::string_view text);
+
   /// Custom properties by name (ASCII letters compared without case).
   std::optional<std::string> custom_prop(std::string_view name) const;
   void set_custom_prop(std::string_view name, std::string_view value);
