@@ -11,11 +11,14 @@
 // copy taken for undo never sees later edits.
 
 #include "doc/block.h"
+#include "doc/box_budget.h"
 #include "doc/comment.h"
 #include "doc/control.h"
 #include "doc/core_props.h"
 #include "doc/custom_prop.h"
 #include "doc/doc_error.h"
+#include "doc/fields.h"
+#include "doc/perm_range.h"
 #include "doc/position.h"
 #include "doc/revision.h"
 #include "doc/section_props.h"
@@ -27,7 +30,10 @@
 #include "json/fwd.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,15 +80,6 @@ struct NoteSeparators {
 
 /// A read-only byte buffer shared between documents and never changed.
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-
-/// The resolved note options of a section.
-struct NoteOptions {
-  NotePos pos = NotePos::PageBottom;
-  NumFormat num_fmt = NumFormat::Decimal;
-  uint32_t num_start = 1;
-  NoteRestart num_restart = NoteRestart::Continuous;
-  friend bool operator==(const NoteOptions&, const NoteOptions&) = default;
-};
 
 /// A new shared block holding the paragraph.
 inline Arc<Block> para_block(Paragraph p) { return make_block(Block(std::move(p))); }
@@ -181,6 +178,40 @@ class Document {
   size_t remove_orphans(StoryRef story, std::vector<control::InlineOrphan> inline_orphans,
                         std::vector<control::BlockOrphan> block_orphans);
 
+  // --- text and block edits (edit.cpp). None records a tracked change or
+  // takes an undo step; a failure in delete_range may leave the paragraphs
+  // already trimmed changed (the engine rolls the document back).
+  /// Inserts text (without U+FFFC) at pos; returns the position after it.
+  std::expected<Pos, DocError> insert_text(const Pos& pos, std::string_view text, const CharProps& props);
+  /// Anchors an object at pos; returns the position after the anchor.
+  std::expected<Pos, DocError> insert_object(const Pos& pos, InlineObject object, const CharProps& props);
+  /// Deletes everything between a and b (either order) and returns the
+  /// earlier position. Content-control anchors inside whose partner lies
+  /// outside are kept.
+  std::expected<Pos, DocError> delete_range(const Pos& a, const Pos& b);
+  /// Splits the paragraph at pos; returns offset 0 of the new second paragraph.
+  std::expected<Pos, DocError> split_paragraph(const Pos& pos);
+  /// Inserts a block at the path's last index (the list's length appends).
+  std::expected<void, DocError> insert_block(StoryRef story, const Path& path, Block block);
+  /// Removes the block at the path and returns it; the list is left neither
+  /// empty nor ending with a table.
+  std::expected<Block, DocError> remove_block(StoryRef story, const Path& path);
+  /// Replaces a story's blocks (an empty list gets one empty paragraph).
+  std::expected<void, DocError> set_story(StoryRef story, BlockList blocks);
+
+  // --- formatting over ranges (format.cpp)
+  /// Applies a change of character properties to the text between a and b,
+  /// and to the marks of paragraphs whose whole text the range covers
+  /// (never leaving a hyperlink on a mark). Stops at the first error.
+  std::expected<void, DocError> format_range(const Pos& a, const Pos& b,
+                                             const std::function<void(CharProps&)>& change);
+  /// Applies a change of paragraph properties to every paragraph of a range.
+  std::expected<void, DocError> format_paragraphs(const Pos& a, const Pos& b,
+                                                  const std::function<void(ParaProps&)>& change);
+  /// Renames (or, with none, removes) a style id wherever paragraphs, marks
+  /// and runs refer to it, in every story; returns the paragraphs changed.
+  size_t restyle(std::string_view id, const std::optional<std::string>& replacement);
+
   /// Appends empty paragraphs where a story or a cell of a top-level body
   /// table is empty or ends with a table, and to every empty part.
   void ensure_nonempty();
@@ -189,6 +220,54 @@ class Document {
   std::optional<std::string> custom_prop(std::string_view name) const;
   void set_custom_prop(std::string_view name, std::string_view value);
   bool remove_custom_prop(std::string_view name);
+
+  // --- inline objects across the document (objects.cpp) and the picture
+  // store (media.cpp). Only the objects of paragraphs are looked at; the
+  // members of a group belong to the group object.
+  /// Where an object leads: (part id, the kinds such a part may have to be followed).
+  using Follow = std::function<std::vector<std::pair<uint32_t, std::vector<PartKind>>>(const InlineObject&)>;
+  /// Applies `change` to every object that `select` picks, in the body and
+  /// then the parts by ascending id. Blocks without a picked object stay
+  /// shared, and only paragraphs holding one get a new stamp.
+  void objects_mut(const std::function<bool(const InlineObject&)>& select,
+                   const std::function<void(InlineObject&)>& change);
+  /// Visits the objects of a block in reading order (tables descended). When
+  /// the visitor answers yes for an object, the object's text boxes that
+  /// the budget admits are walked at once, before the next object.
+  void walk_objects(const Block& block, const std::function<bool(const Paragraph&, size_t)>& visit,
+                    BoxBudget& budget) const;
+  /// walk_objects over every body block with one budget; the visitor also
+  /// gets the index of the body block the outermost holder sits in.
+  void objects_in_reading_order_by_block(const std::function<bool(size_t, const Paragraph&, size_t)>& visit) const;
+  /// One above the highest shape id in use (shapes and the shapes directly
+  /// in groups, in every story); 1 when none has an id. Fails when the
+  /// largest 32-bit id is in use.
+  std::expected<uint32_t, DocError> next_shape_id() const;
+  /// The starting stories, then every story reached from them breadth first
+  /// through the parts that `follow` names (each story once).
+  std::vector<StoryRef> reachable(const std::vector<StoryRef>& from, const Follow& follow) const;
+  /// The body and the notes and text boxes reached from it.
+  std::vector<StoryRef> counted_stories() const;
+  /// Stores picture bytes and returns their name: the name of an equal
+  /// stored picture, else "image{n}.{ext}" with n from the store's size + 1
+  /// up past every name that is stored or that an image object uses.
+  std::string add_media(std::vector<uint8_t> bytes, std::string_view ext);
+
+  // --- field markers, bookmarks and editing permissions (field_ranges.cpp,
+  // bookmarks.cpp)
+  /// The complex fields of a story, sorted by start; empty for a part that
+  /// does not exist.
+  std::vector<FieldRange> field_ranges(StoryRef story) const;
+  /// Whether any story holds a field marker without a partner.
+  bool has_unbalanced_field_ranges() const;
+  /// Deletes the anchors of field markers without a partner; returns how
+  /// many were removed.
+  size_t balance_field_ranges();
+  /// (name, anchor) of every bookmarkStart of the body, in reading order.
+  std::vector<std::pair<std::string, Pos>> bookmarks() const;
+  /// The editing-permission ranges of every story, in the order of their
+  /// starts; a range never continues past its story.
+  std::vector<PermRange> perm_ranges() const;
 
   friend bool operator==(const Document&, const Document&) = default;
 };

@@ -29,5 +29,11 @@ void each_para(const Block& block, uint32_t depth, const std::function<void(cons
 /// The same for change; every cell block it descends into is unshared first.
 void each_para_mut(Block& block, uint32_t depth, const std::function<void(Paragraph&)>& visit);
 
+/// Whether a paragraph of the block refers to the style id (its props, its
+/// mark or a run); tables at depth 16 or more are not searched.
+bool uses_style(const Block& block, std::string_view id, uint32_t depth);
+/// Renames or removes the style id in the block; returns the paragraphs changed.
+size_t restyle_block(Block& block, std::string_view id, const std::optional<std::string>& replacement, uint32_t depth);
+
 }  // namespace edit
 }  // namespace brivel::doc

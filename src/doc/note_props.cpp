@@ -5,6 +5,24 @@
 namespace brivel::doc {
 namespace {
 
+template <typename E, size_t N>
+std::optional<E> by_name(const std::array<std::string_view, N>& names, std::string_view value) {
+  for (size_t k = 0; k < N; ++k) {
+    if (names[k] == value) return static_cast<E>(k);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The JSON names are the WordprocessingML values.
+std::optional<NotePos> note_pos_from_ooxml(std::string_view value) { return by_name<NotePos>(NOTE_POS_NAMES, value); }
+std::optional<NoteRestart> note_restart_from_ooxml(std::string_view value) {
+  return by_name<NoteRestart>(NOTE_RESTART_NAMES, value);
+}
+
+namespace {
+
 // Each member is written only when set; null reads as unset.
 const json::FieldDesc NOTE_PROPS_FIELDS[] = {
     json::field<&NoteProps::pos>("pos"),

@@ -22,6 +22,11 @@ constexpr std::array<std::string_view, 4> NOTE_POS_NAMES = {"pageBottom", "benea
 enum class NoteRestart : uint8_t { Continuous, EachSect, EachPage };
 constexpr std::array<std::string_view, 3> NOTE_RESTART_NAMES = {"continuous", "eachSect", "eachPage"};
 
+/// Map WordprocessingML values (exact, case included, no trimming); any
+/// other text gives nothing and the caller picks the fallback.
+std::optional<NotePos> note_pos_from_ooxml(std::string_view value);
+std::optional<NoteRestart> note_restart_from_ooxml(std::string_view value);
+
 struct NoteProps {
   std::optional<NotePos> pos;
   std::optional<NumFormat> num_fmt;

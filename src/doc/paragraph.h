@@ -143,8 +143,10 @@ class Paragraph {
   /// Applies a change to the formatting of the bytes between a and b.
   template <typename F>
   std::expected<void, DocError> format(uint64_t a, uint64_t b, F&& change) {
-    return format_impl(a, b, [](void* ctx, CharProps& p) { (*static_cast<std::remove_reference_t<F>*>(ctx))(p); },
-                       &change);
+    using Fn = std::remove_reference_t<F>;
+    return format_impl(
+        a, b, [](void* ctx, CharProps& p) { (*static_cast<Fn*>(ctx))(p); },
+        const_cast<void*>(static_cast<const void*>(&change)));
   }
   /// Repairs the runs: drops empty ones, merges equal neighbours, makes the
   /// lengths cover the text exactly.

@@ -23,11 +23,15 @@ TEST(ParagraphJson, WrittenMembers) {
   p.mark.bold = true;
   p.props.style = "H";
   p.section = SectionProps{};
-  p.section->raw = json::Content(json::ContentMap{{"pageW", json::Content(612.0)}});
-  EXPECT_EQ(json::to_compact(p),
-            R"({"text":"ab","runs":[{"len":2}],"props":{"style":"H"},"mark":{"bold":true},"section":{"pageW":612.0}})");
+  p.section->page_w = 500;
+  const std::string section = json::to_compact(*p.section);
+  ASSERT_TRUE(section.starts_with(R"({"start":"nextPage","pageW":500.0,"pageH":792.0,)")) << section;
+  const std::string before_section =
+      R"({"text":"ab","runs":[{"len":2}],"props":{"style":"H"},"mark":{"bold":true},"section":)";
+  EXPECT_EQ(json::to_compact(p), before_section + section + "}");
   EXPECT_EQ(json::to_value(p).to_compact(),
-            R"({"mark":{"bold":true},"props":{"style":"H"},"runs":[{"len":2}],"section":{"pageW":612.0},"text":"ab"})");
+            R"({"mark":{"bold":true},"props":{"style":"H"},"runs":[{"len":2}],"section":)" +
+                json::to_value(*p.section).to_compact() + R"(,"text":"ab"})");
   auto back = read_buffered<Paragraph>(json::to_pretty(p));
   ASSERT_TRUE(back) << back.error().to_string();
   EXPECT_EQ(*back, p);

@@ -196,12 +196,14 @@ TEST(ParagraphEdit, AppendAndSplit) {
   Paragraph head = para("ab", {{2, font("A")}});
   Paragraph other = para("cd", {{2, font("A")}});
   other.section = SectionProps{};
+  other.section->columns.count = 2;
   other.mark = font("Other");
   head.mark = font("Mine");
   head.append(other);
   EXPECT_EQ(head.text, "abcd");
   EXPECT_EQ(dump_runs(head), "A4 ");
-  EXPECT_TRUE(head.section);
+  ASSERT_TRUE(head.section);
+  EXPECT_EQ(head.section->columns.count, 2u);
   EXPECT_EQ(*head.mark.font, "Mine");
 
   // At 0: empty head keeps props and mark, the tail takes everything.
