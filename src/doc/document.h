@@ -13,6 +13,7 @@
 #include "doc/block.h"
 #include "doc/box_budget.h"
 #include "doc/comment.h"
+#include "doc/control.h"
 #include "doc/core_props.h"
 #include "doc/custom_prop.h"
 #include "doc/doc_error.h"
@@ -152,6 +153,30 @@ class Document {
   std::vector<Path> paths_between(const Pos& a, const Pos& b) const;
   /// As paths_between, without a final paragraph the range only touches at offset 0.
   std::vector<Path> para_paths_in(const Pos& a, const Pos& b) const;
+
+  // --- content controls (control_doc.cpp). None of these fails: a story
+  // or paragraph that is not there gives nothing, false or the position
+  // unchanged.
+  /// The inline controls of a story, in the order of control::scan.
+  std::vector<ControlRange> control_ranges(StoryRef story) const;
+  /// Whether a paragraph of the story holds a controlStart object.
+  bool story_has_controls(StoryRef story) const;
+  /// The innermost inline control containing the position.
+  std::optional<ControlRange> control_at(const Pos& pos) const;
+  /// Where typed text goes: off the start markers of block-level controls
+  /// at a paragraph's start, before their end markers at its end.
+  Pos typing_pos(const Pos& pos) const;
+  /// The control of the controlStart object anchored at the position. The
+  /// paragraph there is unshared and gets a new stamp even when there is
+  /// none.
+  ContentControl* control_mut(const Pos& pos);
+  /// The text inside a control, paragraphs joined by line feeds; anchored
+  /// objects give their plain text.
+  std::string control_text(const ControlRange& range) const;
+  /// Deletes the given unpaired markers (as control::orphans lists them)
+  /// from the story; returns how many were removed.
+  size_t remove_orphans(StoryRef story, std::vector<control::InlineOrphan> inline_orphans,
+                        std::vector<control::BlockOrphan> block_orphans);
 
   // --- text and block edits (edit.cpp). None records a tracked change or
   // takes an undo step; a failure in delete_range may leave the paragraphs
