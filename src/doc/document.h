@@ -165,6 +165,30 @@ class Document {
   /// As paths_between, without a final paragraph the range only touches at offset 0.
   std::vector<Path> para_paths_in(const Pos& a, const Pos& b) const;
 
+  // --- content controls (control_doc.cpp). None of these fails: a story
+  // or paragraph that is not there gives nothing, false or the position
+  // unchanged.
+  /// The inline controls of a story, in the order of control::scan.
+  std::vector<ControlRange> control_ranges(StoryRef story) const;
+  /// Whether a paragraph of the story holds a controlStart object.
+  bool story_has_controls(StoryRef story) const;
+  /// The innermost inline control containing the position.
+  std::optional<ControlRange> control_at(const Pos& pos) const;
+  /// Where typed text goes: off the start markers of block-level controls
+  /// at a paragraph's start, before their end markers at its end.
+  Pos typing_pos(const Pos& pos) const;
+  /// The control of the controlStart object anchored at the position. The
+  /// paragraph there is unshared and gets a new stamp even when there is
+  /// none.
+  ContentControl* control_mut(const Pos& pos);
+  /// The text inside a control, paragraphs joined by line feeds; anchored
+  /// objects give their plain text.
+  std::string control_text(const ControlRange& range) const;
+  /// Deletes the given unpaired markers (as control::orphans lists them)
+  /// from the story; returns how many were removed.
+  size_t remove_orphans(StoryRef story, std::vector<control::InlineOrphan> inline_orphans,
+                        std::vector<control::BlockOrphan> block_orphans);
+
   // --- text and block edits (edit.cpp). None records a tracked change or
   // takes an undo step; a failure in delete_range may leave the paragraphs
   // already trimmed changed (the engine rolls the document back).
@@ -199,33 +223,23 @@ class Document {
   /// and runs refer to it, in every story; returns the paragraphs changed.
   size_t restyle(std::string_view id, const std::optional<std::string>& replacement);
 
-  // --- content controls (control_doc.cpp). None of these fails: a story
-  // or paragraph that is not there gives nothing, false or the position
-  // unchanged.
-  /// The inline controls of a story, in the order of control::scan.
-  std::vector<ControlRange> control_ranges(StoryRef story) const;
-  /// Whether a paragraph of the story holds a controlStart object.
-  bool story_has_controls(StoryRef story) const;
-  /// The innermost inline control containing the position.
-  std::optional<ControlRange> control_at(const Pos& pos) const;
-  /// Where typed text goes: off the start markers of block-level controls
-  /// at a paragraph's start, before their end markers at its end.
-  Pos typing_pos(const Pos& pos) const;
-  /// The control of the controlStart object anchored at the position. The
-  /// paragraph there is unshared and gets a new stamp even when there is
-  /// none.
-  ContentControl* control_mut(const Pos& pos);
-  /// The text inside a control, paragraphs joined by line feeds; anchored
-  /// objects give their plain text.
-  std::string control_text(const ControlRange& range) const;
-  /// Deletes the given unpaired markers (as control::orphans lists them)
-  /// from the story; returns how many were removed.
-  size_t remove_orphans(StoryRef story, std::vector<control::InlineOrphan> inline_orphans,
-                        std::vector<control::BlockOrphan> block_orphans);
-
   /// Appends empty paragraphs where a story or a cell of a top-level body
   /// table is empty or ends with a table, and to every empty part.
   void ensure_nonempty();
+
+  /// The story as plain text (see plain_text.h) without its final line
+  /// feed; empty for a part that does not exist.
+  std::string plain_text(StoryRef story) const;
+  /// The words of the body's plain text (count_words); headers, footers,
+  /// notes, comments and text boxes are not counted.
+  uint64_t word_count() const;
+  /// The paragraphs of the body, those in table cells included, down to
+  /// the nesting depth that plain text reads.
+  uint64_t paragraph_count() const;
+  /// A new document whose body holds one unformatted paragraph per line of
+  /// the text: lines end at "\n", carriage returns at a line's end are
+  /// dropped, and a final "\n" gives a last empty paragraph.
+  static Document from_text(std::string_view text);
 
   // --- text boxes and notes (text_boxes.cpp, notes.cpp). None of these
   // fails: references to missing parts or parts of another kind are passed
