@@ -396,6 +396,23 @@ TEST(AdoptTextBoxes, LooksUpTheDocumentsOwnBoxes) {
   EXPECT_FALSE(body_para(d, 0).objects[1].as<InlineObject::Shape>()->story);
 }
 
+TEST(AdoptTextBoxes, InsideTableCellsOfTheFragment) {
+  Document src;
+  Table t = Table::make(1, 1, 100);
+  t.rows[0].cells[0].blocks = {para_block(objects_para({shape(6)}))};
+  src.body = {make_block(Block(std::move(t))), text("")};
+  src.parts[6] = Part{PartKind::TextBox, {text("in cell")}, TextBody{}};
+  const Fragment f = src.body_fragment();
+  Document d;
+  d.body = {text("ab")};
+  ASSERT_TRUE(d.insert_fragment(Pos::body(0, 1), f));
+  EXPECT_EQ(texts(d.body), "[a]{(" + std::string(OBJECT_ANCHOR) + ")}[b]");
+  EXPECT_EQ(d.body[1]->table()->rows[0].cells[0].blocks[0]->para()->objects[0].text_boxes(), (Ids{1}));
+  // Neither the fragment nor the document it came from sees the new id.
+  EXPECT_EQ(f.blocks[0].table()->rows[0].cells[0].blocks[0]->para()->objects[0].text_boxes(), (Ids{6}));
+  EXPECT_EQ(src.body[0]->table()->rows[0].cells[0].blocks[0]->para()->objects[0].text_boxes(), (Ids{6}));
+}
+
 TEST(AdoptTextBoxes, StampsOnlyParagraphsWithReferences) {
   Document d;
   std::vector<Block> blocks = {Block(text_para("plain")), Block(objects_para({shape(7)}))};
