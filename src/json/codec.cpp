@@ -215,6 +215,7 @@ Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view 
   if (form == Form::Map) {
     std::optional<size_t> variant;
     ContentMap rest;
+    rest.reserve(8);
     for (;;) {
       auto key = TRY(de.next_key());
       if (!key) break;

@@ -412,7 +412,7 @@ Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<cons
                                     std::string_view expecting, F&& read_body) {
   auto tagged = read_tagged_content(de, tag, names, expecting);
   if (!tagged) return std::unexpected(std::move(tagged).error());
-  ContentDe body(tagged->second);
+  ContentDe body(std::move(tagged->second));
   Result<void> r = read_body(tagged->first, static_cast<De&>(body));
   if (!r) return std::unexpected(de.fix(std::move(r).error()));
   return {};

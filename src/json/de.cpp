@@ -313,7 +313,9 @@ class TreeDe {
   using Ops = typename OpsOf<Node>::type;
 
  public:
-  explicit TreeDe(const Node& root) : m_pending(&root) {}
+  explicit TreeDe(const Node& root, bool consume = false) : m_pending(&root), m_consume(consume) {
+    m_frames.reserve(8);
+  }
 
   const Node& take() {
     const Node* n = m_pending;
@@ -347,6 +349,10 @@ class TreeDe {
   }
   Result<std::string> read_string() {
     if (!Ops::is_string(*m_pending)) return std::unexpected(invalid_type("a string"));
+    if constexpr (Ops::IS_CONTENT) {
+      // Content given up by its owner may be moved from.
+      if (m_consume) return std::move(const_cast<Content&>(take()).string_value());
+    }
     return take().string_value();
   }
   Result<Identifier> read_identifier(std::string_view expecting) {
@@ -371,7 +377,12 @@ class TreeDe {
     take();
     return {};
   }
-  Result<Content> capture() { return Ops::to_content(take()); }
+  Result<Content> capture() {
+    if constexpr (Ops::IS_CONTENT) {
+      if (m_consume) return std::move(const_cast<Content&>(take()));
+    }
+    return Ops::to_content(take());
+  }
   Result<Value> capture_value() { return Ops::to_value(take()); }
 
   Result<Form> begin_struct(std::string_view expecting) {
@@ -506,6 +517,7 @@ class TreeDe {
   }
 
   const Node* m_pending;
+  bool m_consume;
   std::vector<Frame> m_frames;
 };
 
@@ -538,6 +550,9 @@ template class TreeDe<Content>;
 
 BRIVEL_FORWARD_TREE(ContentDe, Content)
 Result<bool> ContentDe::take_unit() { return m_impl->take_unit(); }
+ContentDe::ContentDe(Content&& root)
+    : m_owned(std::make_unique<Content>(std::move(root))),
+      m_impl(std::make_unique<detail::TreeDe<Content>>(*m_owned, true)) {}
 BRIVEL_FORWARD_TREE(ValueDe, Value)
 
 #undef BRIVEL_FORWARD_TREE

@@ -137,6 +137,9 @@ class TreeDe;
 class ContentDe final : public De {
  public:
   explicit ContentDe(const Content& root);
+  /// Reads content that the caller gives up: strings and captured values
+  /// are moved out of it instead of copied.
+  explicit ContentDe(Content&& root);
   ~ContentDe() override;
 #define BRIVEL_JSON_DE_OVERRIDES                                                      \
   Result<bool> take_null() override;                                                  \
@@ -161,6 +164,7 @@ class ContentDe final : public De {
   Result<bool> take_unit() override;
 
  private:
+  std::unique_ptr<Content> m_owned;  // content given up by the caller
   std::unique_ptr<detail::TreeDe<Content>> m_impl;
 };
 

@@ -622,7 +622,11 @@ struct ValueBuild {
 
 struct ContentBuild {
   ContentSeq new_seq() { return {}; }
-  ContentMap new_map() { return {}; }
+  ContentMap new_map() {
+    ContentMap m;
+    m.reserve(4);
+    return m;
+  }
   void put(ContentMap& m, std::string key, Content v) { m.emplace_back(std::move(key), std::move(v)); }
 };
 
