@@ -379,3 +379,32 @@ TEST(Codec, DeepNestingFailsWithAMessage) {
 
 }  // namespace
 }  // namespace brivel::json
+
+namespace brivel::json {
+namespace {
+
+// Adjacently tagged unions: {"t": name, "c": value}, members in any order.
+std::string adjacent(std::string_view text) {
+  static constexpr std::array<std::string_view, 2> NAMES = {"num", "none"};
+  Reader r(text);
+  TextDe de(r);
+  auto got = read_adjacent_content(de, "t", "c", NAMES, "adjacently tagged enum Item");
+  if (!got) return r.fix(got.error()).to_string();
+  std::string out(NAMES[got->first]);
+  if (got->second) out += "=" + content_to_value(*got->second).to_compact();
+  return out;
+}
+
+TEST(Codec, AdjacentlyTaggedUnion) {
+  EXPECT_EQ(adjacent(R"({"t": "num", "c": 5})"), "num=5");
+  EXPECT_EQ(adjacent(R"({"c": [1], "t": "num"})"), "num=[1]");
+  EXPECT_EQ(adjacent(R"({"t": "none"})"), "none");
+  EXPECT_EQ(adjacent(R"(["num", 7])"), "num=7");
+  EXPECT_EQ(adjacent(R"({"c": 1})"), "missing field `t` at line 1 column 7");
+  EXPECT_EQ(adjacent(R"({"t": "num", "t": "num"})"), "duplicate field `t` at line 1 column 16");
+  EXPECT_EQ(adjacent(R"({"t": "x"})"), "unknown variant `x`, expected `num` or `none` at line 1 column 9");
+  EXPECT_EQ(adjacent(R"(["num"])"), "invalid length 1, expected adjacently tagged enum Item at line 1 column 6");
+}
+
+}  // namespace
+}  // namespace brivel::json
