@@ -4,6 +4,7 @@
 #include "base/try.h"
 #include "doc/char_props.h"
 #include "json/codec.h"
+#include "json_sources.h"
 
 #include <gtest/gtest.h>
 
@@ -33,25 +34,9 @@ static_assert(std::size(KEYS) == 40);
 
 // What each source makes of a JSON text: the record read, in compact form,
 // or the error with its place (when it has one).
-std::string from_text(std::string_view text) {
-  auto r = json::from_text<CharProps>(text);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
-
-std::string from_content(std::string_view text) {
-  json::Reader reader(text);
-  auto c = reader.parse_content();
-  if (!c) return "bad test input: " + c.error().to_string();
-  auto r = json::from_content<CharProps>(*c);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
-
-std::string from_value(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v) return "bad test input: " + v.error().to_string();
-  auto r = json::from_value<CharProps>(*v);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
+constexpr auto* from_text = &json_test::text_result<CharProps>;
+constexpr auto* from_content = &json_test::content_result<CharProps>;
+constexpr auto* from_value = &json_test::value_result<CharProps>;
 
 // The pretty text with the white space outside strings taken out.
 std::string squeeze(std::string_view pretty) {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "source_cases.h"
+#include "json_sources.h"
 
 namespace brivel::doc {
 namespace {
