@@ -4,14 +4,13 @@
 #include "base/try.h"
 #include "doc/char_props.h"
 #include "json/codec.h"
+#include "test_support.h"
 #include "json_sources.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -128,14 +127,7 @@ CharProps full_record() {
   return p;
 }
 
-std::string read_fixture(const char* name) {
-  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using test_support::read_data_text;
 
 // ------------------------------------------------------------------ writing
 
@@ -622,7 +614,7 @@ TEST(CharPropsJsonTextEffects, KeptAsReadAndWrittenBackUnchanged) {
 // ------------------------------------------------------------------ round trips
 
 TEST(CharPropsJsonRoundTrip, FixtureWithEveryFieldSet) {
-  const std::string pretty = read_fixture("char_props_full.json");
+  const std::string pretty = read_data_text("char_props_full.json");
   const std::string compact = squeeze(pretty);
   const CharProps expected = full_record();
 

@@ -3,24 +3,15 @@
 // back byte for byte, pretty and compact.
 #include "doc/section_props.h"
 #include "json/codec.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace brivel::doc {
 namespace {
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  // The files end with a line break; the writers add none.
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using test_support::read_data_text;
 
 Borders page_borders() {
   Borders b;
@@ -79,8 +70,8 @@ SectionProps expected_section() {
 }
 
 TEST(SectionPropsFixture, EveryFieldReadsAndWritesBackByteForByte) {
-  const std::string pretty = read_file("section_props_full.json");
-  const std::string compact = read_file("section_props_full.compact.json");
+  const std::string pretty = read_data_text("section_props_full.json");
+  const std::string compact = read_data_text("section_props_full.compact.json");
   ASSERT_FALSE(pretty.empty());
   ASSERT_FALSE(compact.empty());
   const SectionProps expected = expected_section();

@@ -5,11 +5,10 @@
 #include "doc/row_props.h"
 #include "doc/table_props.h"
 #include "json/codec.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace brivel::doc {
 namespace {
@@ -40,15 +39,7 @@ BRIVEL_JSON_RECORD_IMPL(brivel::doc::Fixture, brivel::doc::FIXTURE_DESC)
 namespace brivel::doc {
 namespace {
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  // The files end with a line break; the writers add none.
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using test_support::read_data_text;
 
 Borders all_sides() {
   Borders b;
@@ -114,8 +105,8 @@ Fixture expected_fixture() {
 }
 
 TEST(TablePropsFixture, EveryFieldReadsAndWritesBackByteForByte) {
-  const std::string pretty = read_file("table_row_cell_props.json");
-  const std::string compact = read_file("table_row_cell_props.compact.json");
+  const std::string pretty = read_data_text("table_row_cell_props.json");
+  const std::string compact = read_data_text("table_row_cell_props.compact.json");
   ASSERT_FALSE(pretty.empty());
   ASSERT_FALSE(compact.empty());
   const Fixture expected = expected_fixture();
