@@ -4,24 +4,18 @@
 // model (then review the diff).
 #include "doc/block.h"
 #include "json/codec.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace brivel::doc {
 namespace {
 
-std::string data_path(const char* name) { return std::string(BRIVEL_TEST_DATA) + "/" + name; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::data_path;
+using test_support::read_file;
 
 BlockList build() {
   auto objects = json::from_text<std::vector<InlineObject>>(read_file(data_path("inline_objects.json")));

@@ -4,13 +4,13 @@
 #include "base/try.h"
 #include "doc/char_props.h"
 #include "json/codec.h"
+#include "test_support.h"
+#include "json_sources.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -33,25 +33,9 @@ static_assert(std::size(KEYS) == 40);
 
 // What each source makes of a JSON text: the record read, in compact form,
 // or the error with its place (when it has one).
-std::string from_text(std::string_view text) {
-  auto r = json::from_text<CharProps>(text);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
-
-std::string from_content(std::string_view text) {
-  json::Reader reader(text);
-  auto c = reader.parse_content();
-  if (!c) return "bad test input: " + c.error().to_string();
-  auto r = json::from_content<CharProps>(*c);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
-
-std::string from_value(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v) return "bad test input: " + v.error().to_string();
-  auto r = json::from_value<CharProps>(*v);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
+constexpr auto* from_text = &json_test::text_result<CharProps>;
+constexpr auto* from_content = &json_test::content_result<CharProps>;
+constexpr auto* from_value = &json_test::value_result<CharProps>;
 
 // The pretty text with the white space outside strings taken out.
 std::string squeeze(std::string_view pretty) {
@@ -143,14 +127,7 @@ CharProps full_record() {
   return p;
 }
 
-std::string read_fixture(const char* name) {
-  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using test_support::read_data_text;
 
 // ------------------------------------------------------------------ writing
 
@@ -637,7 +614,7 @@ TEST(CharPropsJsonTextEffects, KeptAsReadAndWrittenBackUnchanged) {
 // ------------------------------------------------------------------ round trips
 
 TEST(CharPropsJsonRoundTrip, FixtureWithEveryFieldSet) {
-  const std::string pretty = read_fixture("char_props_full.json");
+  const std::string pretty = read_data_text("char_props_full.json");
   const std::string compact = squeeze(pretty);
   const CharProps expected = full_record();
 

@@ -3,24 +3,18 @@
 // document files that read and write back byte-identically.
 #include "doc/document.h"
 #include "json/codec.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace brivel::doc {
 namespace {
 
-std::string data_path(const std::string& name) { return std::string(BRIVEL_TEST_DATA) + "/documents/" + name; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string data_path(const std::string& name) { return test_support::data_path("documents/" + name); }
+using test_support::read_file;
 
 std::string read_result(std::string_view text) {
   auto r = read_document_file(text);

@@ -2,29 +2,20 @@
 // group, read from a file and written back byte for byte.
 #include "doc/inline_object.h"
 #include "json/codec.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace brivel::doc {
 namespace {
 
-std::string data_file(const std::string& name) {
-  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  // The file ends with a line break; the writers add none.
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using test_support::read_data_text;
 
 TEST(InlineObjectFixture, EveryKindRoundTripsByteForByte) {
-  const std::string text = data_file("inline_objects.json");
+  const std::string text = read_data_text("inline_objects.json");
   ASSERT_FALSE(text.empty());
   auto objects = json::from_text<std::vector<InlineObject>>(text);
   ASSERT_TRUE(objects) << objects.error().to_string();

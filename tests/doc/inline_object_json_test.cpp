@@ -1,7 +1,7 @@
 // The JSON of inline objects: the tagged frame, every kind's members with
 // their omissions, defaults and array forms, and what readers refuse.
 #include "doc/inline_object.h"
-#include "object_json_sources.h"
+#include "json_sources.h"
 
 #include <gtest/gtest.h>
 

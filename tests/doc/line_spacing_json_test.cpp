@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "doc/debug_text.h"
-#include "source_cases.h"
+#include "json_sources.h"
 
 namespace brivel::doc {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "source_cases.h"
+#include "json_sources.h"
 
 namespace brivel::doc {
 namespace {

@@ -2,19 +2,18 @@
 // source, and the compact text that layout hashes.
 #include "doc/para_props.h"
 #include "json/codec.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "source_cases.h"
+#include "json_sources.h"
 
 namespace brivel::doc {
 namespace {
@@ -111,23 +110,15 @@ std::string without_layout(std::string_view pretty) {
   return out;
 }
 
-std::string fixture(const char* name) {
-  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  // The files end with a line break; the writers put none.
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
+using test_support::read_data_text;
 
 TEST(ParaPropsJsonFixture, EveryFieldRoundTripsByteForByte) {
   // The same record three ways: pretty text, compact text, and the printed
   // value tree (keys in byte order, each float as the double of exactly its
   // value).
-  const std::string pretty = fixture("para_props_full.json");
-  const std::string compact = fixture("para_props_full.min.json");
-  const std::string tree_text = fixture("para_props_full.value.json");
+  const std::string pretty = read_data_text("para_props_full.json");
+  const std::string compact = read_data_text("para_props_full.min.json");
+  const std::string tree_text = read_data_text("para_props_full.value.json");
   ASSERT_FALSE(pretty.empty());
   ASSERT_FALSE(compact.empty());
   ASSERT_FALSE(tree_text.empty());

@@ -7,7 +7,7 @@
 #include "doc/math_tree.h"
 #include "doc/shape_effects.h"
 #include "doc/shape_extra.h"
-#include "object_json_sources.h"
+#include "json_sources.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,6 @@
 // byte, pretty and compact.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "doc/comment.h"
@@ -15,6 +13,7 @@
 #include "doc/settings.h"
 #include "doc/source.h"
 #include "json/codec.h"
+#include "test_support.h"
 
 namespace brivel::doc {
 namespace {
@@ -56,15 +55,7 @@ BRIVEL_JSON_RECORD_IMPL(brivel::doc::Properties, brivel::doc::PROPERTIES_DESC)
 namespace brivel::doc {
 namespace {
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  // The files end with a line break; the writers add none.
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using test_support::read_data_text;
 
 Review expected_review() {
   Review r;
@@ -191,8 +182,8 @@ Settings expected_settings() {
 // Reads the pretty and compact files from every source and writes them back.
 template <typename T>
 void check_fixture(const std::string& name, const T& expected) {
-  const std::string pretty = read_file(name + ".json");
-  const std::string compact = read_file(name + ".compact.json");
+  const std::string pretty = read_data_text(name + ".json");
+  const std::string compact = read_data_text(name + ".compact.json");
   ASSERT_FALSE(pretty.empty()) << name;
   ASSERT_FALSE(compact.empty()) << name;
 

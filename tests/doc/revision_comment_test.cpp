@@ -14,20 +14,9 @@ namespace {
 
 using json_test::source_results;
 using json_test::SourceResults;
+using json_test::expect_all_sources;
+using json_test::without_place;
 
-std::string without_place(std::string s) {
-  auto at = s.rfind(" at line ");
-  return at == std::string::npos ? s : s.substr(0, at);
-}
-
-// Every source gives `expected` (the text source with its place stripped).
-template <typename T>
-void expect_all_sources(std::string_view text, const std::string& expected) {
-  SourceResults r = source_results<T>(text);
-  EXPECT_EQ(without_place(r.text), expected) << text << r;
-  EXPECT_EQ(r.content, expected) << text << r;
-  EXPECT_EQ(r.value, expected) << text << r;
-}
 
 TEST(Revision, MakeSetsKindAuthorDateAndNoMoveName) {
   Revision r = Revision::make(RevisionKind::Delete, "Ann Lee", "2024-05-06T07:08:09Z");

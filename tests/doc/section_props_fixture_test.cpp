@@ -3,24 +3,16 @@
 // back byte for byte, pretty and compact.
 #include "doc/section_props.h"
 #include "json/codec.h"
+#include "round_trip.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace brivel::doc {
 namespace {
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  // The files end with a line break; the writers add none.
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using test_support::read_data_text;
 
 Borders page_borders() {
   Borders b;
@@ -79,41 +71,11 @@ SectionProps expected_section() {
 }
 
 TEST(SectionPropsFixture, EveryFieldReadsAndWritesBackByteForByte) {
-  const std::string pretty = read_file("section_props_full.json");
-  const std::string compact = read_file("section_props_full.compact.json");
+  const std::string pretty = read_data_text("section_props_full.json");
+  const std::string compact = read_data_text("section_props_full.compact.json");
   ASSERT_FALSE(pretty.empty());
   ASSERT_FALSE(compact.empty());
-  const SectionProps expected = expected_section();
-
-  auto from_pretty = json::from_text<SectionProps>(pretty);
-  ASSERT_TRUE(from_pretty) << from_pretty.error().to_string();
-  EXPECT_EQ(*from_pretty, expected);
-  EXPECT_EQ(json::to_pretty(*from_pretty), pretty);
-  EXPECT_EQ(json::to_compact(*from_pretty), compact);
-
-  auto from_compact = json::from_text<SectionProps>(compact);
-  ASSERT_TRUE(from_compact) << from_compact.error().to_string();
-  EXPECT_EQ(*from_compact, expected);
-  EXPECT_EQ(json::to_compact(*from_compact), compact);
-  EXPECT_EQ(json::to_pretty(*from_compact), pretty);
-
-  json::Reader reader(pretty);
-  auto content = reader.parse_content();
-  ASSERT_TRUE(content) << content.error().to_string();
-  auto from_content = json::from_content<SectionProps>(*content);
-  ASSERT_TRUE(from_content) << from_content.error().to_string();
-  EXPECT_EQ(*from_content, expected);
-
-  auto parsed = json::parse(pretty);
-  ASSERT_TRUE(parsed) << parsed.error().to_string();
-  auto from_value = json::from_value<SectionProps>(*parsed);
-  ASSERT_TRUE(from_value) << from_value.error().to_string();
-  EXPECT_EQ(*from_value, expected);
-  // The value form built from the record reads back too (it holds each
-  // float as its exact double, so it is not the parsed text's 841.9).
-  auto from_built = json::from_value<SectionProps>(json::to_value(expected));
-  ASSERT_TRUE(from_built) << from_built.error().to_string();
-  EXPECT_EQ(*from_built, expected);
+  test_support::expect_round_trip(pretty, compact, expected_section());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "doc/section_props.h"
 #include "json/codec.h"
 #include "json/value.h"
-#include "source_cases.h"
+#include "json_sources.h"
 
 namespace brivel::doc {
 namespace {

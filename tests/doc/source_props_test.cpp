@@ -16,19 +16,8 @@ namespace {
 
 using json_test::source_results;
 using json_test::SourceResults;
+using json_test::expect_all_sources;
 
-std::string without_place(std::string s) {
-  auto at = s.rfind(" at line ");
-  return at == std::string::npos ? s : s.substr(0, at);
-}
-
-template <typename T>
-void expect_all_sources(std::string_view text, const std::string& expected) {
-  SourceResults r = source_results<T>(text);
-  EXPECT_EQ(without_place(r.text), expected) << text << r;
-  EXPECT_EQ(r.content, expected) << text << r;
-  EXPECT_EQ(r.value, expected) << text << r;
-}
 
 // The compact form of a source with the given fields set, every other key empty.
 std::string source_json(std::initializer_list<std::pair<std::string_view, std::string_view>> set) {

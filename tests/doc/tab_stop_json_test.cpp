@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "doc/debug_text.h"
-#include "source_cases.h"
+#include "json_sources.h"
 
 namespace brivel::doc {
 namespace {

@@ -6,6 +6,7 @@
 #include "doc/underline.h"
 #include "doc/vert_align.h"
 #include "json/codec.h"
+#include "json_sources.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,9 @@
 namespace brivel::doc {
 namespace {
 
-template <typename T>
-std::string text_result(std::string_view text) {
-  auto r = json::from_text<T>(text);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
-
-template <typename T>
-std::string content_result(std::string_view text) {
-  json::Reader reader(text);
-  auto c = reader.parse_content();
-  if (!c) return c.error().to_string();
-  auto r = json::from_content<T>(*c);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
-
-template <typename T>
-std::string value_result(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v) return v.error().to_string();
-  auto r = json::from_value<T>(*v);
-  return r ? json::to_compact(*r) : r.error().to_string();
-}
+using json_test::content_result;
+using json_test::text_result;
+using json_test::value_result;
 
 TEST(ValueJson, Rgb) {
   struct Case {
