@@ -123,7 +123,33 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::Document>::read(De& 
 
 namespace brivel::doc {
 
-std::string write_document_file(const Document& doc) { return json::to_pretty(doc); }
+namespace {
+
+// A rough size of the written text, so the output grows once instead of
+// being copied at every doubling (the copies and the fresh pages they touch
+// cost more than the writing itself on large documents).
+size_t estimate_text_size(const BlockList& blocks) {
+  size_t n = 0;
+  for (const Arc<Block>& b : blocks) {
+    if (const Paragraph* p = b->para()) {
+      n += 96 + p->text.size() + p->runs.size() * 64 + p->objects.size() * 256;
+    } else {
+      for (const Row& row : b->table()->rows) n += 512 + row.cells.size() * 768;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string write_document_file(const Document& doc) {
+  size_t estimate = 16384 + estimate_text_size(doc.body);
+  for (const auto& [id, part] : doc.parts) estimate += 128 + estimate_text_size(part.blocks);
+  std::string out;
+  out.reserve(estimate);
+  json::append_pretty(out, doc);
+  return out;
+}
 
 std::expected<Document, json::Error> read_document_file(std::string_view bytes) {
   return json::from_text<Document>(bytes);
