@@ -27,6 +27,7 @@
 #include "doc/style_sheet.h"
 #include "doc/text_vert.h"
 #include "doc/valign.h"
+#include "json/error.h"
 #include "json/fwd.h"
 
 #include <array>
