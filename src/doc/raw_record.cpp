@@ -112,4 +112,35 @@ void set_u32_member(json::Content& raw, std::string_view key, size_t index, uint
 
 json::Content empty_object() { return json::Content(json::ContentMap{}); }
 
+json::Result<json::Content> read_kept_parts(json::De& de, std::string_view expecting,
+                                            std::span<const std::string_view> parts) {
+  json::Form form = TRY(de.begin_struct(expecting));
+  if (form == json::Form::Map) {
+    json::ContentMap members;
+    std::vector<bool> met(parts.size());
+    for (;;) {
+      auto key = TRY(de.next_key());
+      if (!key) break;
+      for (size_t k = 0; k < parts.size(); ++k) {
+        if (*key != parts[k]) continue;
+        if (met[k]) return std::unexpected(json::Error::duplicate_field(parts[k]));
+        met[k] = true;
+      }
+      std::string name(*key);
+      json::Content value = TRY(de.capture());
+      members.emplace_back(std::move(name), std::move(value));
+    }
+    TRY(de.end(json::Form::Map, 0));
+    return json::Content(std::move(members));
+  }
+  json::ContentSeq items;
+  while (items.size() < parts.size()) {
+    bool more = TRY(de.next_element());
+    if (!more) break;
+    items.push_back(TRY(de.capture()));
+  }
+  TRY(de.end(json::Form::Seq, parts.size()));
+  return json::Content(std::move(items));
+}
+
 }  // namespace brivel::doc::raw

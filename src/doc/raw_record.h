@@ -29,6 +29,14 @@ struct Member {
 /// a listed member given twice, or failing its check, fails the read.
 json::Result<json::Content> read_record(json::De& de, std::string_view expecting, std::span<const Member> members = {});
 
+/// Takes the next value as a record made of named parts, kept as read: an
+/// object naming each part at most once (other members kept too), or an
+/// array of at most as many elements as there are parts. Anything else fails
+/// with "invalid type: {}, expected {expecting}"; left-over elements fail as
+/// the source reports them.
+json::Result<json::Content> read_kept_parts(json::De& de, std::string_view expecting,
+                                            std::span<const std::string_view> parts);
+
 /// Checks: a boolean; an unsigned 32-bit integer; a sequence.
 json::Result<void> check_bool(json::De& de);
 json::Result<void> check_u32(json::De& de);

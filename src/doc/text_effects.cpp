@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/try.h"
+#include "doc/raw_record.h"
 #include "json/codec.h"
 #include "json/writer.h"
 
@@ -75,34 +75,8 @@ brivel::json::Value brivel::json::Codec<brivel::doc::TextEffects>::to_value(cons
 }
 
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::TextEffects>::read(De& de, doc::TextEffects& out) {
-  using doc::PART_KEYS;
-  Form form = TRY(de.begin_struct("struct TextEffects"));
-  if (form == Form::Map) {
-    ContentMap members;
-    std::array<bool, PART_KEYS.size()> met{};
-    for (;;) {
-      auto key = TRY(de.next_key());
-      if (!key) break;
-      for (size_t k = 0; k < PART_KEYS.size(); ++k) {
-        if (*key != PART_KEYS[k]) continue;
-        if (met[k]) return std::unexpected(Error::duplicate_field(PART_KEYS[k]));
-        met[k] = true;
-      }
-      std::string name(*key);
-      Content value = TRY(de.capture());
-      members.emplace_back(std::move(name), std::move(value));
-    }
-    TRY(de.end(Form::Map, 0));
-    out.raw = Content(std::move(members));
-    return {};
-  }
-  ContentSeq items;
-  while (items.size() < PART_KEYS.size()) {
-    bool more = TRY(de.next_element());
-    if (!more) break;
-    items.push_back(TRY(de.capture()));
-  }
-  TRY(de.end(Form::Seq, PART_KEYS.size()));
-  out.raw = Content(std::move(items));
+  auto raw = doc::raw::read_kept_parts(de, "struct TextEffects", doc::PART_KEYS);
+  if (!raw) return std::unexpected(std::move(raw).error());
+  out.raw = std::move(*raw);
   return {};
 }
