@@ -223,9 +223,8 @@ struct Codec<std::vector<T>> {
       auto more = de.next_element();
       if (!more) return std::unexpected(std::move(more).error());
       if (!*more) break;
-      T item{};
-      if (auto r = Codec<T>::read(de, item); !r) return r;
-      out.push_back(std::move(item));
+      // Read in place: elements can be large records.
+      if (auto r = Codec<T>::read(de, out.emplace_back()); !r) return r;
     }
     return de.end(Form::Seq, out.size());
   }
