@@ -110,11 +110,13 @@ Result<Value> TextDe::capture_value() {
   return m_r.parse_value();
 }
 
-Result<Form> TextDe::begin_struct(std::string_view expecting) {
+// Opens an object (when maps are accepted) or an array (when sequences
+// are); anything else fails with "invalid type" naming `expecting`.
+Result<Form> TextDe::open(std::string_view expecting, bool maps, bool seqs) {
   BRIVEL_TEXT_PRE();
   auto c = m_r.peek_ws();
   if (!c) return std::unexpected(m_r.peek_error(EOF_VALUE));
-  if (*c == '{' || *c == '[') {
+  if ((maps && *c == '{') || (seqs && *c == '[')) {
     TRY(m_r.enter());
     m_r.eat();
     m_first.push_back(true);
@@ -123,25 +125,15 @@ Result<Form> TextDe::begin_struct(std::string_view expecting) {
   return std::unexpected(m_r.peek_invalid_type(expecting));
 }
 
+Result<Form> TextDe::begin_struct(std::string_view expecting) { return open(expecting, true, true); }
+
 Result<void> TextDe::begin_seq(std::string_view expecting) {
-  BRIVEL_TEXT_PRE();
-  auto c = m_r.peek_ws();
-  if (!c) return std::unexpected(m_r.peek_error(EOF_VALUE));
-  if (*c != '[') return std::unexpected(m_r.peek_invalid_type(expecting));
-  TRY(m_r.enter());
-  m_r.eat();
-  m_first.push_back(true);
+  TRY(open(expecting, false, true));
   return {};
 }
 
 Result<void> TextDe::begin_map(std::string_view expecting) {
-  BRIVEL_TEXT_PRE();
-  auto c = m_r.peek_ws();
-  if (!c) return std::unexpected(m_r.peek_error(EOF_VALUE));
-  if (*c != '{') return std::unexpected(m_r.peek_invalid_type(expecting));
-  TRY(m_r.enter());
-  m_r.eat();
-  m_first.push_back(true);
+  TRY(open(expecting, true, false));
   return {};
 }
 

@@ -126,6 +126,8 @@ class TextDe final : public De {
   Reader& m_r;
   std::vector<bool> m_first;  // per open container: no element read yet
   bool m_need_colon = false;
+
+  Result<Form> open(std::string_view expecting, bool maps, bool seqs);
 };
 
 namespace detail {
