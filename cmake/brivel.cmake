@@ -8,13 +8,18 @@ function(brivel_library name)
   target_link_libraries(brivel_${name} PRIVATE brivel_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
 endfunction()
 
-# brivel_test(component SOURCES ... DEPS ...)
-# One test binary per component; every test carries the component's label.
-function(brivel_test component)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  set(target test_${component})
+# brivel_test(name SOURCES ... DEPS ... [DATA dir] [LABELS ...])
+# One test binary per component (or per area of a large component); every
+# test carries the binary's name as a label, plus any LABELS given. DATA is
+# the folder the tests read their fixtures from (default: data/ beside them).
+function(brivel_test name)
+  cmake_parse_arguments(ARG "" "DATA" "SOURCES;DEPS;LABELS" ${ARGN})
+  set(target test_${name})
+  if(NOT ARG_DATA)
+    set(ARG_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE brivel_warnings ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE BRIVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${target} PROPERTIES LABELS ${component} DISCOVERY_TIMEOUT 60)
+  target_compile_definitions(${target} PRIVATE BRIVEL_TEST_DATA="${ARG_DATA}")
+  gtest_discover_tests(${target} PROPERTIES LABELS "${name};${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
 endfunction()
