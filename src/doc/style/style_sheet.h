@@ -1,10 +1,9 @@
 #pragma once
-// StyleSheet and Numbering: the style definitions and list definitions of
-// a document.
+// StyleSheet: the style definitions of a document.
 //
-// Held as the JSON they were read from until the style and numbering model
-// is built, so a document keeps every definition it was given and writes it
-// back unchanged. A new document starts from the forms below.
+// Held as the JSON it was read from until the style model is built, so a
+// document keeps every definition it was given and writes it back
+// unchanged. A new document starts from the form below.
 
 #include "json/content.h"
 #include "json/fwd.h"
@@ -20,16 +19,6 @@ struct StyleSheet {
   friend bool operator==(const StyleSheet&, const StyleSheet&) = default;
 };
 
-struct Numbering {
-  /// {"abstracts": [], "nums": []} when no list is defined.
-  json::Content raw;
-
-  Numbering();
-
-  friend bool operator==(const Numbering&, const Numbering&) = default;
-};
-
 }  // namespace brivel::doc
 
 BRIVEL_JSON_DECLARE(brivel::doc::StyleSheet)
-BRIVEL_JSON_DECLARE(brivel::doc::Numbering)
