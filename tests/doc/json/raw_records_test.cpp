@@ -5,7 +5,6 @@
 #include "doc/graphics/freeform.h"
 #include "doc/graphics/graphic.h"
 #include "doc/math/math_tree.h"
-#include "doc/graphics/shape_effects.h"
 #include "doc/graphics/shape_extra.h"
 #include "json_sources.h"
 
@@ -123,17 +122,12 @@ TEST(RawRecords, ContentControlBlockFlag) {
   }
 }
 
-TEST(RawRecords, MathNodesAndShapeEffects) {
+TEST(RawRecords, MathNodes) {
   EXPECT_FALSE(Math{}.has_nodes());
   EXPECT_FALSE(json::from_text<Math>(R"({"omml": "<m:oMath/>", "nodes": []})").value().has_nodes());
   EXPECT_TRUE(json::from_text<Math>(R"({"nodes": [{"t": "run"}]})").value().has_nodes());
   EXPECT_TRUE(json::from_text<Math>(R"([[{"t": "run"}]])").value().has_nodes());
   EXPECT_EQ(from_text<Math>(R"({"nodes": null})"), "invalid type: null, expected a sequence");
-
-  EXPECT_TRUE(ShapeEffects{}.is_empty());
-  EXPECT_TRUE(json::from_text<ShapeEffects>(R"({"shadow": null, "other": 1})").value().is_empty());
-  EXPECT_FALSE(json::from_text<ShapeEffects>(R"({"softEdge": 2.5})").value().is_empty());
-  EXPECT_FALSE(json::from_text<ShapeEffects>(R"([null, {"radius": 3}])").value().is_empty());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
   box.stroke_width = 0.75f;
   box.story = 3;
   box.freeform = Arc<Freeform>(Freeform{raw(R"({"paths":[]})")});
-  box.effects.raw = raw(R"({"softEdge":2.5})");
+  box.effects.soft_edge = 2.5f;
   box.extra.raw = raw(R"({"id":4})");
   obj::Group group;
   group.w = 100;
@@ -282,7 +282,7 @@ TEST(InlineObjectJson, Drawings) {
                   R"("float":$F,"story":null})")},
       {R"({"type": "shape", "kind": "line", "w": 1, "h": 1, "effects": {"softEdge": 1}, "extra": {"arrowEnd": true}})",
        with_float(R"({"type":"shape","kind":"line","w":1.0,"h":1.0,"fill":null,"stroke":null,"stroke_width":0.0,)"
-                  R"("float":$F,"story":null,"effects":{"softEdge":1},"extra":{"arrowEnd":true}})")},
+                  R"("float":$F,"story":null,"effects":{"softEdge":1.0},"extra":{"arrowEnd":true}})")},
       // A picture with only its required keys is written with all seven.
       {R"({"type": "image", "media": "m", "w": 12, "h": 12.0})",
        with_float(R"({"type":"image","media":"m","w":12.0,"h":12.0,"alt":"","float":$F,"crop":[0.0,0.0,0.0,0.0]})")},
