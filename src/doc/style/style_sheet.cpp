@@ -1,6 +1,7 @@
 #include "doc/style/style_sheet.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "doc/core/debug_text.h"
 #include "unicode/unicode.h"
@@ -134,6 +135,108 @@ std::optional<Style> StyleSheet::remove(std::string_view id) {
   }
   return removed;
 }
+
+// ----------------------------------------------------------------- resolution
+
+namespace {
+
+constexpr float TAB_HIDE_DISTANCE = 0.5f;
+
+// The stops of `lower` farther than 0.5 pt from every stop of `upper`, then
+// all of `upper`'s.
+std::vector<TabStop> merged_tabs(const std::vector<TabStop>& lower, const std::vector<TabStop>& upper) {
+  std::vector<TabStop> out;
+  out.reserve(lower.size() + upper.size());
+  for (const TabStop& stop : lower) {
+    const bool hidden = std::any_of(upper.begin(), upper.end(), [&](const TabStop& u) {
+      return std::fabs(stop.pos - u.pos) < TAB_HIDE_DISTANCE;
+    });
+    if (!hidden) out.push_back(stop);
+  }
+  out.insert(out.end(), upper.begin(), upper.end());
+  return out;
+}
+
+// Lays a paragraph layer over the accumulated formatting, merging tab stops
+// when both have a list (an empty upper list hides nothing).
+void overlay_para_layer(ParaProps& lower, const ParaProps& upper) {
+  if (lower.tabs && upper.tabs) {
+    std::vector<TabStop> tabs = merged_tabs(*lower.tabs, *upper.tabs);
+    lower.overlay(upper);
+    lower.tabs = std::move(tabs);
+    return;
+  }
+  lower.overlay(upper);
+}
+
+bool is_paragraph(const Style* s) { return s->kind == StyleKind::Paragraph; }
+
+}  // namespace
+
+std::pair<ParaProps, CharProps> StyleSheet::para_style_props_over(std::string_view id, ParaProps para,
+                                                                  CharProps chr) const {
+  std::array<const Style*, MAX_STYLE_CHAIN> chain;
+  const size_t n = chain_into(id, chain);
+  for (size_t k = 0; k < n; ++k) {
+    if (!is_paragraph(chain[k])) continue;
+    overlay_para_layer(para, chain[k]->para);
+    chr.overlay(chain[k]->chr);
+  }
+  para.style.reset();
+  return {std::move(para), std::move(chr)};
+}
+
+std::pair<ParaProps, CharProps> StyleSheet::para_style_props(std::string_view id) const {
+  return para_style_props_over(id, default_para, default_chr);
+}
+
+// The style fields of the extra layer and of the accumulator play no part in
+// the resolved record, so they are neither cleared nor copied here.
+ResolvedChar StyleSheet::resolve_char_in(std::optional<std::string_view> para_style, const CharProps* extra,
+                                         const CharProps& run) const {
+  CharProps acc = default_chr;
+  if (extra) acc.overlay(*extra);
+  std::array<const Style*, MAX_STYLE_CHAIN> chain;
+  size_t n = chain_into(para_style.value_or(DEFAULT_PARA_STYLE), chain);
+  for (size_t k = 0; k < n; ++k) {
+    if (is_paragraph(chain[k])) acc.overlay(chain[k]->chr);
+  }
+  if (run.style) {
+    n = chain_into(*run.style, chain);
+    for (size_t k = 0; k < n; ++k) {
+      const StyleKind kind = chain[k]->kind;
+      if (kind == StyleKind::Paragraph || kind == StyleKind::Character) acc.overlay(chain[k]->chr);
+    }
+  }
+  acc.overlay(run);
+  return ResolvedChar::from(std::move(acc));
+}
+
+ResolvedChar StyleSheet::resolve_char(std::optional<std::string_view> para_style, const CharProps& run) const {
+  return resolve_char_in(para_style, nullptr, run);
+}
+
+ResolvedPara StyleSheet::resolve_para_in(const ParaProps& para, const ParaProps* extra) const {
+  const std::string_view style = para.style ? std::string_view(*para.style) : DEFAULT_PARA_STYLE;
+  ParaProps acc = default_para;
+  // A plain overlay: the extra layer's tab list replaces the defaults' whole.
+  if (extra) acc.overlay(*extra);
+  std::array<const Style*, MAX_STYLE_CHAIN> chain;
+  const size_t n = chain_into(style, chain);
+  for (size_t k = 0; k < n; ++k) {
+    if (is_paragraph(chain[k])) overlay_para_layer(acc, chain[k]->para);
+  }
+  overlay_para_layer(acc, para);
+  ResolvedPara out = ResolvedPara::from(acc, std::string(style));
+  if (out.indent_chars[0] != 0 || out.indent_chars[1] != 0 || out.indent_chars[2] != 0) {
+    // One character is as wide as the paragraph style's font size: the run
+    // formatting and the extra layer play no part.
+    out.set_char_unit(resolve_char_in(style, nullptr, CharProps{}).size);
+  }
+  return out;
+}
+
+ResolvedPara StyleSheet::resolve_para(const ParaProps& para) const { return resolve_para_in(para, nullptr); }
 
 // ----------------------------------------------------------------- debug
 

@@ -10,6 +10,21 @@
 // from its `basedOn` parent; `chain` walks those links (root first, at most
 // 32 styles, cut at a cycle or a missing parent).
 //
+// Resolution layers the formatting of a paragraph or run from bottom to
+// top: the document defaults, an optional extra layer (a table style's
+// formatting for cell paragraphs), the paragraph style chain, for runs the
+// run's character style chain, and the direct formatting; the result goes
+// through ResolvedChar::from or ResolvedPara::from. A paragraph without a
+// style resolves as "Normal". Only paragraph styles contribute to a
+// paragraph; a run takes paragraph and character styles; table styles fold
+// separately (`table_style`); numbering styles give nothing. Paragraph
+// layers merge tab stops: an upper list replaces the lower one, except that
+// lower stops farther than 0.5 pt from every upper stop are kept in front.
+// Flags have three states: an unset flag does not clear a lower layer's.
+//
+// Resolution keeps no cache and allocates nothing on the common path
+// (short font names, no tab lists): chains are walked into a fixed buffer.
+//
 // JSON: {"defaultChr", "defaultPara", "defaultParaPresent", "styles"}, all
 // written; a key missing on read takes the built-in sheet's value. Each
 // style writes all its keys (null when unset) except "locked", written only
@@ -28,6 +43,7 @@
 #include "base/box.h"
 #include "doc/props/char_props.h"
 #include "doc/props/para_props.h"
+#include "doc/style/resolved.h"
 #include "doc/style/table_style.h"
 
 namespace brivel::doc {
@@ -77,6 +93,9 @@ struct Style {
 /// The longest style chain: longer ones are cut after the 32 nearest styles.
 inline constexpr size_t MAX_STYLE_CHAIN = 32;
 
+/// The paragraph style of a paragraph that names none.
+inline constexpr std::string_view DEFAULT_PARA_STYLE = "Normal";
+
 struct StyleSheet {
   /// The bottom layer of every character resolution.
   CharProps default_chr;
@@ -118,6 +137,25 @@ struct StyleSheet {
   /// Removes the first style with the id and gives it back; styles based on
   /// it take its parent, and `next` and `linked` references to it are unset.
   std::optional<Style> remove(std::string_view id);
+
+  // --------------------------------------------------------- resolution
+
+  /// The resolved formatting of a run: defaults, the extra layer, the
+  /// paragraph style chain (`para_style`, "Normal" when none), the run's
+  /// character style chain, the run's own formatting.
+  ResolvedChar resolve_char_in(std::optional<std::string_view> para_style, const CharProps* extra,
+                               const CharProps& run) const;
+  ResolvedChar resolve_char(std::optional<std::string_view> para_style, const CharProps& run) const;
+  /// The resolved formatting of a paragraph: defaults, the extra layer, the
+  /// paragraph style chain, the paragraph's own formatting; indents in
+  /// character units become point indents at the style's font size.
+  ResolvedPara resolve_para_in(const ParaProps& para, const ParaProps* extra) const;
+  ResolvedPara resolve_para(const ParaProps& para) const;
+  /// Lays the paragraph styles of the chain of `id` over `para` (merging
+  /// tab stops) and `chr`; the paragraph result has no style.
+  std::pair<ParaProps, CharProps> para_style_props_over(std::string_view id, ParaProps para, CharProps chr) const;
+  /// The same over the document defaults.
+  std::pair<ParaProps, CharProps> para_style_props(std::string_view id) const;
 
   /// The table styles of the chain of `id` folded root first; nothing when
   /// `id` is not a table style.

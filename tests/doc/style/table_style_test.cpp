@@ -172,5 +172,25 @@ TEST(StyleSheetTableStyle, FoldsTheTableStylesOfTheChainRootFirst) {
   EXPECT_TRUE(lone_props->para.is_empty());
 }
 
+TEST(StyleSheetTableStyle, BuiltInStylesFoldOverTableNormal) {
+  const StyleSheet sheet = StyleSheet::builtin();
+  auto normal = sheet.table_style("TableNormal");
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(*normal, TableStyleProps{});
+
+  auto grid = sheet.table_style("GridTable4AccentGreen");
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->parts.header_fill, (Rgb{0x19, 0x6B, 0x24}));
+  EXPECT_EQ(grid->parts.band_fill, (Rgb{0xC1, 0xF0, 0xC8}));
+  EXPECT_EQ(grid->para.space_after, 0);
+  // Used as the extra layer of a cell paragraph it sits below Normal.
+  ResolvedPara cell = sheet.resolve_para_in(ParaProps{}, &grid->para);
+  EXPECT_EQ(cell.space_after, 0);
+  EXPECT_EQ(cell.line_spacing, (LineSpacing{LineSpacing::Rule::Multiple, 1}));
+  ResolvedChar header = sheet.resolve_char_in(std::nullopt, &grid->parts.header_chr, CharProps{});
+  EXPECT_TRUE(header.bold);
+  EXPECT_EQ(header.color, TextColor::of(Rgb{255, 255, 255}));
+}
+
 }  // namespace
 }  // namespace brivel::doc
