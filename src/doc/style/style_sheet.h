@@ -171,6 +171,10 @@ struct StyleSheet {
   size_t chain_into(std::string_view id, std::array<const Style*, MAX_STYLE_CHAIN>& out) const;
 };
 
+/// Appends the compact JSON text of the sheet to `out`, straight into the
+/// buffer (layout builds its fingerprint this way).
+void append_compact_json(std::string& out, const StyleSheet& sheet);
+
 /// The 11 built-in table styles after TableGrid, TableNormal first.
 std::vector<Style> table_styles();
 

@@ -70,11 +70,17 @@ const json::FieldDesc STYLE_SHEET_FIELDS[] = {
     json::field<&StyleSheet::styles>("styles"),
 };
 
+const json::RecordDesc SHEET_READ_DESC{"struct StyleSheet", "struct StyleSheet with 4 elements", SHEET_READ_FIELDS};
+
 }  // namespace
+
+void append_compact_json(std::string& out, const StyleSheet& sheet) {
+  json::Writer w(out, json::Writer::Style::Compact);
+  json::Codec<StyleSheet>::write(w, sheet);
+}
 
 const json::RecordDesc STYLE_DESC{"struct Style", "struct Style with 14 elements", STYLE_FIELDS};
 const json::RecordDesc STYLE_SHEET_DESC{"struct StyleSheet", "struct StyleSheet with 4 elements", STYLE_SHEET_FIELDS};
-const json::RecordDesc SHEET_READ_DESC{"struct StyleSheet", "struct StyleSheet with 4 elements", SHEET_READ_FIELDS};
 
 }  // namespace brivel::doc
 

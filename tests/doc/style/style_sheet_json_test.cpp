@@ -137,6 +137,9 @@ TEST(StyleSheetFiles, CompactIsPrettyWithoutWhitespace) {
       }
     }
     EXPECT_EQ(json::to_compact(sheet), squeezed);
+    std::string fingerprint = "before:";
+    append_compact_json(fingerprint, sheet);
+    EXPECT_EQ(fingerprint, "before:" + squeezed);
   }
   EXPECT_EQ(json::to_pretty(StyleSheet::empty()),
             "{\n  \"defaultChr\": {},\n  \"defaultPara\": {},\n  \"defaultParaPresent\": true,\n  \"styles\": []\n}");
