@@ -140,6 +140,25 @@ TEST(Edit, DeleteIntoAndBetweenCells) {
   cells.body = {table_of({"ab", "cd", "ef"}), text("")};
   ASSERT_TRUE(cells.delete_range(Pos{StoryRef::body(), Path{0, 0, 0, 0}, 1}, Pos{StoryRef::body(), Path{0, 0, 2, 0}, 1}));
   EXPECT_EQ(body_text(cells), "{(a)()(f)}[]");
+
+  // Block indices far past the list: the tables between go, no other.
+  struct Case {
+    const char* what;
+    Pos from, to;
+    const char* text;
+  };
+  const Case beyond[] = {
+      {"end four billion blocks on", Pos::body(0, 1), Pos{StoryRef::body(), Path{4'000'000'000u, 0, 0, 0}, 0},
+       "[s][]"},
+      {"both ends past the list", Pos::body(UINT32_MAX, 0), Pos{StoryRef::body(), Path{UINT32_MAX, 0, 0, 0}, 0},
+       "[start]{(x)}[end]"},
+  };
+  for (const Case& c : beyond) {
+    Document far;
+    far.body = {text("start"), table_of({"x"}), text("end")};
+    ASSERT_TRUE(far.delete_range(c.from, c.to)) << c.what;
+    EXPECT_EQ(body_text(far), c.text) << c.what;
+  }
 }
 
 TEST(Edit, Blocks) {
