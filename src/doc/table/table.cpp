@@ -118,7 +118,9 @@ void Table::delete_col(size_t col) {
     auto k = cell_at_grid(r, col);
     if (!k) continue;
     Cell& cell = rows[r].cells[*k];
-    if (cell.span() > 1) cell.props.span = cell.span() - 1;
+    // The stored span shrinks, not the effective one: a stored 70 (which
+    // counts as 63) becomes 69.
+    if (cell.span() > 1) cell.props.span -= 1;
     else rows[r].cells.erase(rows[r].cells.begin() + static_cast<ptrdiff_t>(*k));
   }
   std::erase_if(rows, [](const Row& row) { return row.cells.empty(); });

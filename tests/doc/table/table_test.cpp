@@ -127,6 +127,20 @@ TEST(TableGrid, DeleteColumns) {
   lone.rows[1].cells = {Cell::empty(), Cell::empty()};
   lone.delete_col(0);
   EXPECT_EQ(lone.rows.size(), 1u);  // the row left without cells went
+
+  // The stored span shrinks by one, also past the effective cap of 63.
+  struct Case {
+    uint32_t stored;
+    const char* after;
+  };
+  for (const Case& c : {Case{70, "69 / 1"}, Case{64, "63 / 1"}, Case{2, "1 / 1"}}) {
+    Table wide = Table::make(2, 2, 200);
+    wide.rows[0].cells = {Cell::empty()};
+    wide.rows[0].cells[0].props.span = c.stored;
+    wide.rows[1].cells.resize(1);
+    wide.delete_col(1);
+    EXPECT_EQ(spans(wide), c.after) << c.stored;
+  }
 }
 
 TEST(TableGrid, SplitCells) {
