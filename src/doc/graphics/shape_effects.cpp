@@ -200,7 +200,7 @@ const json::FieldDesc GLOW_FIELDS[] = {
 const json::FieldDesc SHAPE_EFFECTS_FIELDS[] = {
     json::field<&ShapeEffects::shadow>("shadow"),
     json::field<&ShapeEffects::glow>("glow"),
-    optional_f32_field<&ShapeEffects::soft_edge>("softEdge"),
+    json::field<&ShapeEffects::soft_edge>("softEdge"),
 };
 }  // namespace
 const json::RecordDesc SHADOW_DESC{"struct Shadow", "struct Shadow with 6 elements", SHADOW_FIELDS};

@@ -15,11 +15,9 @@ Numbering::Numbering() {
 }  // namespace brivel::doc
 
 void brivel::json::Codec<brivel::doc::Numbering>::write(Writer& w, const doc::Numbering& v) { write_content(w, v.raw); }
-
 brivel::json::Value brivel::json::Codec<brivel::doc::Numbering>::to_value(const doc::Numbering& v) {
   return content_to_value(v.raw);
 }
-
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::Numbering>::read(De& de, doc::Numbering& out) {
   auto raw = doc::raw::read_record(de, "struct Numbering");
   if (!raw) return std::unexpected(std::move(raw).error());

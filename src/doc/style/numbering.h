@@ -3,7 +3,7 @@
 //
 // Held as the JSON it was read from until the numbering model is built, so
 // a document keeps every definition it was given and writes it back
-// unchanged. A new document starts with no list defined.
+// unchanged. A new document starts with no lists.
 
 #include "json/content.h"
 #include "json/fwd.h"
