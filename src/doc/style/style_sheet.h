@@ -15,9 +15,10 @@
 // formatting for cell paragraphs), the paragraph style chain, for runs the
 // run's character style chain, and the direct formatting; the result goes
 // through ResolvedChar::from or ResolvedPara::from. A paragraph without a
-// style resolves as "Normal". Only paragraph styles contribute to a
-// paragraph; a run takes paragraph and character styles; table styles fold
-// separately (`table_style`); numbering styles give nothing. Paragraph
+// style resolves as "Normal". A paragraph takes the paragraph styles of its
+// chain; a run takes those too, then the paragraph and character styles of
+// its own style's chain; table styles fold separately (`table_style`);
+// numbering styles give nothing. Paragraph
 // layers merge tab stops: an upper list replaces the lower one, except that
 // lower stops farther than 0.5 pt from every upper stop are kept in front.
 // Flags have three states: an unset flag does not clear a lower layer's.
