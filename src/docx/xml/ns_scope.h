@@ -1,0 +1,58 @@
+#pragma once
+// NsScope: namespace declarations in force while walking a document, and the
+// normalised names they give.
+//
+// A name's prefix is replaced by the one our tables give its namespace URI
+// (the caller's extra pairs first, then the transitional, package and Strict
+// tables), "?" for a URI no table knows. A name in no namespace, or with a
+// prefix that is not declared, keeps only its local part.
+
+#include "docx/uris.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivel::docx::xml {
+
+class NsScope {
+ public:
+  /// `extra` must outlive the scope.
+  explicit NsScope(std::span<const uri::NsPair> extra = {});
+
+  /// Enters an element: applies the namespace declarations among its raw
+  /// attribute text (which must outlive the element's scope).
+  void open(std::string_view raw_attrs);
+  /// Leaves the innermost element.
+  void close();
+
+  /// Appends the normalised name of an element (the default namespace applies).
+  void element_name(std::string_view raw, std::string& out) const;
+  /// Appends the normalised name of an attribute (unprefixed: no namespace).
+  void attr_name(std::string_view raw, std::string& out) const;
+
+  /// Whether a raw attribute name declares a namespace ("xmlns", "xmlns:p").
+  static bool is_declaration(std::string_view raw_name) {
+    return raw_name == "xmlns" || raw_name.starts_with("xmlns:");
+  }
+  /// The prefix our tables give a namespace URI, "?" when none does.
+  std::string_view prefix_for(std::string_view uri) const;
+
+ private:
+  struct Binding {
+    std::string_view prefix;  // as written; "" for the default namespace
+    std::string_view ours;    // the prefix we write
+    bool bound;               // false: undeclared by an empty URI
+  };
+  const Binding* lookup(std::string_view prefix) const;
+  void name_with(const Binding* binding, std::string_view local, std::string& out) const;
+
+  std::span<const uri::NsPair> m_extra;
+  std::vector<Binding> m_bindings;
+  std::vector<uint32_t> m_marks;
+  std::string m_scratch;
+};
+
+}  // namespace brivel::docx::xml
