@@ -24,33 +24,50 @@ std::string_view NsScope::prefix_for(std::string_view uri) const {
 }
 
 void NsScope::open(std::string_view raw_attrs) {
-  m_marks.push_back(static_cast<uint32_t>(m_bindings.size()));
+  open();
   if (raw_attrs.find("xmlns") == std::string_view::npos) return;
   AttrReader reader(raw_attrs);
   RawAttr attr;
-  while (reader.next(attr)) {
-    if (!is_declaration(attr.name)) continue;
-    const std::string_view prefix = attr.name.size() > 5 ? attr.name.substr(6) : std::string_view{};
-    std::string_view uri = attr.value;
-    if (uri.find_first_of("&\t\n\r") != std::string_view::npos || utf8_error(uri)) {
-      if (!normalize_attr_value(attr.value, m_scratch)) m_scratch = lossy(attr.value);
-      uri = m_scratch;
-    }
-    if (uri.empty()) {
-      m_bindings.push_back({prefix, {}, false});
-    } else {
-      m_bindings.push_back({prefix, prefix_for(uri), true});
-    }
+  while (reader.next(attr))
+    if (is_declaration(attr.name)) declare(attr.name, attr.value);
+}
+
+void NsScope::declare(std::string_view raw_name, std::string_view raw_value) {
+  forget_lookups();
+  const std::string_view prefix = raw_name.size() > 5 ? raw_name.substr(6) : std::string_view{};
+  std::string_view uri = raw_value;
+  if (uri.find_first_of("&\t\n\r") != std::string_view::npos || utf8_error(uri)) {
+    if (!normalize_attr_value(raw_value, m_scratch)) m_scratch = lossy(raw_value);
+    uri = m_scratch;
+  }
+  if (uri.empty()) {
+    m_bindings.push_back({prefix, {}, false});
+  } else {
+    m_bindings.push_back({prefix, prefix_for(uri), true});
   }
 }
 
 void NsScope::close() {
   if (m_marks.empty()) return;
-  m_bindings.resize(m_marks.back());
+  if (m_bindings.size() != m_marks.back()) {
+    m_bindings.resize(m_marks.back());
+    forget_lookups();
+  }
   m_marks.pop_back();
 }
 
 const NsScope::Binding* NsScope::lookup(std::string_view prefix) const {
+  for (size_t i = 0; i < m_cache_used; ++i)
+    if (m_cache[i].prefix == prefix) return m_cache[i].binding;
+  const Binding* found = search(prefix);
+  // Prefixes point into the input, which outlives the scope.
+  m_cache[m_cache_next] = {prefix, found};
+  m_cache_next = (m_cache_next + 1) % CACHE_SIZE;
+  if (m_cache_used < CACHE_SIZE) ++m_cache_used;
+  return found;
+}
+
+const NsScope::Binding* NsScope::search(std::string_view prefix) const {
   for (size_t i = m_bindings.size(); i-- > 0;)
     if (m_bindings[i].prefix == prefix) return m_bindings[i].bound ? &m_bindings[i] : nullptr;
   return nullptr;

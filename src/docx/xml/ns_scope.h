@@ -9,6 +9,7 @@
 
 #include "docx/uris.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,8 +23,13 @@ class NsScope {
   /// `extra` must outlive the scope.
   explicit NsScope(std::span<const uri::NsPair> extra = {});
 
-  /// Enters an element: applies the namespace declarations among its raw
-  /// attribute text (which must outlive the element's scope).
+  /// Enters an element; its namespace declarations follow with `declare`.
+  void open() { m_marks.push_back(static_cast<uint32_t>(m_bindings.size())); }
+  /// Applies a declaration of the element just entered: `raw_name` is
+  /// "xmlns" or "xmlns:p", `raw_value` the value as written. Both must
+  /// outlive the element's scope.
+  void declare(std::string_view raw_name, std::string_view raw_value);
+  /// `open`, then `declare` for every declaration in a tag's attribute text.
   void open(std::string_view raw_attrs);
   /// Leaves the innermost element.
   void close();
@@ -47,12 +53,25 @@ class NsScope {
     bool bound;               // false: undeclared by an empty URI
   };
   const Binding* lookup(std::string_view prefix) const;
+  const Binding* search(std::string_view prefix) const;
   void name_with(const Binding* binding, std::string_view local, std::string& out) const;
+  void forget_lookups() { m_cache_used = m_cache_next = 0; }
 
   std::span<const uri::NsPair> m_extra;
   std::vector<Binding> m_bindings;
   std::vector<uint32_t> m_marks;
   std::string m_scratch;
+
+  // The last prefixes looked up: declarations are rare after the root, so a
+  // few entries answer almost every name. Cleared whenever bindings change.
+  struct Cached {
+    std::string_view prefix;
+    const Binding* binding;
+  };
+  static constexpr size_t CACHE_SIZE = 4;
+  mutable std::array<Cached, CACHE_SIZE> m_cache{};
+  mutable size_t m_cache_used = 0;
+  mutable size_t m_cache_next = 0;
 };
 
 }  // namespace brivel::docx::xml

@@ -20,35 +20,119 @@ std::span<const uint8_t> as_bytes(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// Builds the element of a start or empty tag.
-El make_element(const Event& ev, const NsScope& ns, std::string& scratch) {
-  El el;
-  ns.element_name(ev.name, el.name);
-  AttrReader reader(ev.content);
-  RawAttr raw;
-  while (reader.next(raw)) {
-    if (NsScope::is_declaration(raw.name)) continue;
-    Attr& attr = el.attrs.emplace_back();
-    ns.attr_name(raw.name, attr.name);
-    if (raw.value.find_first_of("&\t\n\r") == std::string_view::npos && !utf8_error(raw.value)) {
-      attr.value.assign(raw.value);
-    } else if (normalize_attr_value(raw.value, scratch)) {
-      attr.value = scratch;
-    } else {
-      attr.value = lossy(raw.value);
-    }
+// An attribute value that normalisation leaves as it is: ASCII without
+// references or white space other than spaces (nearly every value).
+bool plain_value(std::string_view value) {
+  for (const char c : value) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 0x80 || c == '&' || c == '\t' || c == '\n' || c == '\r') return false;
   }
-  return el;
+  return true;
 }
 
-// Appends a finished element to its parent, or makes it the root.
-void attach(El&& el, std::vector<El>& stack, std::optional<El>& root) {
-  if (stack.empty()) {
-    root.emplace(std::move(el));
-  } else {
-    stack.back().nodes.emplace_back(std::move(el));
+// Builds the tree from events. The children of the open elements wait in
+// one shared list, so each finished element gets its children in a single
+// allocation of the right size.
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(std::span<const uri::NsPair> extra) : m_ns(extra) {
+    m_open.reserve(32);
+    m_starts.reserve(32);
+    m_pending.reserve(256);
   }
-}
+
+  size_t open_count() const { return m_open.size(); }
+  bool done() const { return m_root.has_value() && m_open.empty(); }
+  std::optional<El>& root() { return m_root; }
+
+  void start(const Event& ev, bool empty) {
+    El el = make_element(ev);
+    if (empty) {
+      m_ns.close();
+      attach(std::move(el));
+    } else {
+      m_open.push_back(std::move(el));
+      m_starts.push_back(m_pending.size());
+    }
+  }
+
+  void end() {
+    El el = std::move(m_open.back());
+    m_open.pop_back();
+    const size_t start = m_starts.back();
+    m_starts.pop_back();
+    m_ns.close();
+    el.nodes.reserve(m_pending.size() - start);
+    for (size_t i = start; i < m_pending.size(); ++i) el.nodes.push_back(std::move(m_pending[i]));
+    m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(start), m_pending.end());
+    attach(std::move(el));
+  }
+
+  // Appends text to the innermost open element, merging with a text just before.
+  void text(std::string_view text) {
+    if (m_pending.size() > m_starts.back()) {
+      if (std::string* last = m_pending.back().text()) {
+        last->append(text);
+        return;
+      }
+    }
+    m_pending.emplace_back(std::string(text));
+  }
+
+  void close_all() {
+    while (!m_open.empty()) end();
+  }
+
+ private:
+  // Enters the element's namespace scope and builds it without children.
+  El make_element(const Event& ev) {
+    m_ns.open();
+    m_raw.clear();
+    AttrReader reader(ev.content);
+    RawAttr raw;
+    while (reader.next(raw)) {
+      if (NsScope::is_declaration(raw.name)) {
+        m_ns.declare(raw.name, raw.value);
+      } else {
+        m_raw.push_back(raw);
+      }
+    }
+    El el;
+    m_ns.element_name(ev.name, el.name);
+    el.attrs.resize(m_raw.size());
+    for (size_t i = 0; i < m_raw.size(); ++i) {
+      Attr& attr = el.attrs[i];
+      m_ns.attr_name(m_raw[i].name, attr.name);
+      const std::string_view value = m_raw[i].value;
+      if (plain_value(value)) {
+        attr.value.assign(value);
+      } else if (value.find_first_of("&\t\n\r") == std::string_view::npos && !utf8_error(value)) {
+        attr.value.assign(value);
+      } else if (normalize_attr_value(value, m_scratch)) {
+        attr.value = m_scratch;
+      } else {
+        attr.value = lossy(value);
+      }
+    }
+    return el;
+  }
+
+  void attach(El&& el) {
+    if (m_open.empty()) {
+      m_root.emplace(std::move(el));
+    } else {
+      m_pending.emplace_back(std::move(el));
+    }
+  }
+
+  NsScope m_ns;
+  std::vector<El> m_open;       // open elements, children not yet attached
+  std::vector<size_t> m_starts;  // where each open element's children begin in m_pending
+  std::vector<Node> m_pending;
+  std::optional<El> m_root;
+  std::vector<RawAttr> m_raw;
+  std::string m_scratch;
+};
 
 }  // namespace
 
@@ -70,10 +154,7 @@ std::expected<El, DocxError> detail::parse_ns_limited(std::string_view input, st
   }
 
   PullParser parser(input);
-  NsScope ns(extra);
-  std::vector<El> stack;
-  stack.reserve(32);
-  std::optional<El> root;
+  TreeBuilder tree(extra);
   size_t elements = 0;
   std::string scratch;
 
@@ -81,61 +162,44 @@ std::expected<El, DocxError> detail::parse_ns_limited(std::string_view input, st
     const Event ev = TRY(parser.next());
     switch (ev.kind) {
       case EventKind::Start:
-      case EventKind::Empty: {
+      case EventKind::Empty:
         if (++elements > max_elements) return std::unexpected(DocxError::limit("too many XML elements"));
-        if (ev.kind == EventKind::Start && stack.size() >= MAX_OPEN_ELEMENTS)
+        if (ev.kind == EventKind::Start && tree.open_count() >= MAX_OPEN_ELEMENTS)
           return std::unexpected(DocxError::limit("XML nesting too deep"));
-        ns.open(ev.content);
-        El el = make_element(ev, ns, scratch);
-        if (ev.kind == EventKind::Start) {
-          stack.push_back(std::move(el));
-        } else {
-          ns.close();
-          attach(std::move(el), stack, root);
-        }
+        tree.start(ev, ev.kind == EventKind::Empty);
         break;
-      }
-      case EventKind::End: {
+      case EventKind::End:
         // Closed by position: the end tag's name is not compared.
-        El el = std::move(stack.back());
-        stack.pop_back();
-        ns.close();
-        attach(std::move(el), stack, root);
+        tree.end();
         break;
-      }
       case EventKind::Text:
-        if (stack.empty()) break;
+        if (tree.open_count() == 0) break;
         if (auto error = utf8_error(ev.content)) return std::unexpected(decode_error(*error));
-        push_text(stack.back(), ev.content);
+        tree.text(ev.content);
         break;
       case EventKind::CData:
-        if (stack.empty()) break;
+        if (tree.open_count() == 0) break;
         scratch.clear();
         append_lossy(scratch, ev.content);
-        push_text(stack.back(), scratch);
+        tree.text(scratch);
         break;
-      case EventKind::Ref: {
+      case EventKind::Ref:
         if (auto error = utf8_error(ev.name)) return std::unexpected(decode_error(*error));
-        if (stack.empty()) break;
+        if (tree.open_count() == 0) break;
         scratch.clear();
-        if (resolve_reference(ev.name, scratch)) push_text(stack.back(), scratch);
+        if (resolve_reference(ev.name, scratch)) tree.text(scratch);
         break;
-      }
       case EventKind::Comment:
       case EventKind::Decl:
       case EventKind::PI:
       case EventKind::DocType:
         break;
       case EventKind::Eof:
-        while (!stack.empty()) {
-          El el = std::move(stack.back());
-          stack.pop_back();
-          attach(std::move(el), stack, root);
-        }
-        if (!root) return std::unexpected(DocxError::xml("no root element"));
-        return std::move(*root);
+        tree.close_all();
+        if (!tree.root()) return std::unexpected(DocxError::xml("no root element"));
+        return std::move(*tree.root());
     }
-    if (root && stack.empty()) return std::move(*root);
+    if (tree.done()) return std::move(*tree.root());
   }
 }
 

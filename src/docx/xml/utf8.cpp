@@ -70,6 +70,13 @@ std::optional<std::string> utf8_error(std::string_view s) {
 }
 
 void append_lossy(std::string& out, std::string_view s) {
+  // Names and short values are nearly always ASCII.
+  size_t ascii = 0;
+  while (ascii < s.size() && static_cast<uint8_t>(s[ascii]) < 0x80) ++ascii;
+  if (ascii == s.size()) {
+    out.append(s);
+    return;
+  }
   while (!s.empty()) {
     const Fault f = first_fault(s);
     if (f.at == std::string_view::npos) {
