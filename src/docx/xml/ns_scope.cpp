@@ -1,6 +1,6 @@
 #include "docx/xml/ns_scope.h"
 
-#include "docx/xml/pull.h"
+#include "docx/xml/pull.h"  // normalize_attr_value
 #include "docx/xml/utf8.h"
 
 namespace brivel::docx::xml {
@@ -8,7 +8,8 @@ namespace brivel::docx::xml {
 NsScope::NsScope(std::span<const uri::NsPair> extra) : m_extra(extra) {
   m_bindings.reserve(64);
   m_marks.reserve(64);
-  m_bindings.push_back({"xml", "xml", true});
+  m_bindings.push_back({"xml", "xml", true, -1});
+  m_current.emplace("xml", 0);
 }
 
 std::string_view NsScope::prefix_for(std::string_view uri) const {
@@ -23,15 +24,6 @@ std::string_view NsScope::prefix_for(std::string_view uri) const {
   return uri::UNKNOWN_PREFIX;
 }
 
-void NsScope::open(std::string_view raw_attrs) {
-  open();
-  if (raw_attrs.find("xmlns") == std::string_view::npos) return;
-  AttrReader reader(raw_attrs);
-  RawAttr attr;
-  while (reader.next(attr))
-    if (is_declaration(attr.name)) declare(attr.name, attr.value);
-}
-
 void NsScope::declare(std::string_view raw_name, std::string_view raw_value) {
   forget_lookups();
   const std::string_view prefix = raw_name.size() > 5 ? raw_name.substr(6) : std::string_view{};
@@ -40,17 +32,29 @@ void NsScope::declare(std::string_view raw_name, std::string_view raw_value) {
     if (!normalize_attr_value(raw_value, m_scratch)) m_scratch = lossy(raw_value);
     uri = m_scratch;
   }
+  const auto index = static_cast<uint32_t>(m_bindings.size());
+  auto [it, fresh] = m_current.try_emplace(prefix, index);
+  const int32_t shadowed = fresh ? -1 : static_cast<int32_t>(it->second);
+  it->second = index;
   if (uri.empty()) {
-    m_bindings.push_back({prefix, {}, false});
+    m_bindings.push_back({prefix, {}, false, shadowed});
   } else {
-    m_bindings.push_back({prefix, prefix_for(uri), true});
+    m_bindings.push_back({prefix, prefix_for(uri), true, shadowed});
   }
 }
 
 void NsScope::close() {
   if (m_marks.empty()) return;
   if (m_bindings.size() != m_marks.back()) {
-    m_bindings.resize(m_marks.back());
+    while (m_bindings.size() > m_marks.back()) {
+      const Binding& gone = m_bindings.back();
+      if (gone.shadowed < 0) {
+        m_current.erase(gone.prefix);
+      } else {
+        m_current[gone.prefix] = static_cast<uint32_t>(gone.shadowed);
+      }
+      m_bindings.pop_back();
+    }
     forget_lookups();
   }
   m_marks.pop_back();
@@ -68,9 +72,10 @@ const NsScope::Binding* NsScope::lookup(std::string_view prefix) const {
 }
 
 const NsScope::Binding* NsScope::search(std::string_view prefix) const {
-  for (size_t i = m_bindings.size(); i-- > 0;)
-    if (m_bindings[i].prefix == prefix) return m_bindings[i].bound ? &m_bindings[i] : nullptr;
-  return nullptr;
+  const auto it = m_current.find(prefix);
+  if (it == m_current.end()) return nullptr;
+  const Binding& binding = m_bindings[it->second];
+  return binding.bound ? &binding : nullptr;
 }
 
 void NsScope::name_with(const Binding* binding, std::string_view local, std::string& out) const {

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace brivel::docx::xml {
@@ -29,8 +30,6 @@ class NsScope {
   /// "xmlns" or "xmlns:p", `raw_value` the value as written. Both must
   /// outlive the element's scope.
   void declare(std::string_view raw_name, std::string_view raw_value);
-  /// `open`, then `declare` for every declaration in a tag's attribute text.
-  void open(std::string_view raw_attrs);
   /// Leaves the innermost element.
   void close();
 
@@ -51,6 +50,7 @@ class NsScope {
     std::string_view prefix;  // as written; "" for the default namespace
     std::string_view ours;    // the prefix we write
     bool bound;               // false: undeclared by an empty URI
+    int32_t shadowed;         // the binding of the same prefix it hides, or -1
   };
   const Binding* lookup(std::string_view prefix) const;
   const Binding* search(std::string_view prefix) const;
@@ -59,6 +59,9 @@ class NsScope {
 
   std::span<const uri::NsPair> m_extra;
   std::vector<Binding> m_bindings;
+  // The binding in force for each prefix, so that lookups cost the same
+  // however many declarations a hostile file piles up.
+  std::unordered_map<std::string_view, uint32_t> m_current;
   std::vector<uint32_t> m_marks;
   std::string m_scratch;
 
