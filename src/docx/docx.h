@@ -1,10 +1,20 @@
 #pragma once
 // brivel::docx: Word packages (DOCX, DOCM, DOTX, DOTM).
 //
-// The layer's entry for the engine's document I/O, and its shared types:
-// DocxError (every failure), Flavor (the kind of package). Below it sit the
-// XML tree and writer (docx/xml), units (docx/units.h), the ZIP facility
-// (docx/zip) and the OPC package (docx/package).
+// How this works. A Word file is a ZIP archive of parts laid out by the Open
+// Packaging Conventions. `Package::open` (docx/package) reads the archive
+// once through the ZIP facility (docx/zip), under limits on entries and
+// bytes, into a map of part names to bytes; relationships and content types
+// are read from their parts on demand. Every XML part is parsed whole into
+// an `El` tree (docx/xml) whose names carry the prefixes our namespace
+// tables (docx/uris.h) give their namespace, so readers match "w:p" as a
+// plain string; `units` turns attribute values into points and back. The
+// writer builds parts as text with `W` and hands them to
+// `package::zip_entries`. Every failure is a `DocxError`; what can be
+// skipped is skipped with a warning to the logging facade (base/log.h),
+// prefixed "docx: ".
+//
+// This header is the layer's entry for the engine's document I/O.
 
 #include "docx/error.h"
 #include "docx/flavor.h"
