@@ -1,7 +1,7 @@
 #include "docx/docx.h"
 
 #include "base/try.h"
-#include "doc/document.h"
+#include "doc/core/document.h"
 #include "docx/package/package.h"
 
 #include <algorithm>
