@@ -8,14 +8,15 @@
 // out when unset); a missing name or style is written as null. Overrides
 // are two-element arrays: [level, start] and [level, level object].
 //
-// A level's indents are written as finite numbers, the nearest ones to a
-// value that is not finite: null would not read back into them, and the
-// whole document file could then not be opened again.
+// Floats are written as the level holds them (-0 as -0.0). A level's
+// indents are written as finite numbers, the nearest ones to a value that is
+// not finite: null would not read back into them, and the whole document
+// file could then not be opened again. A tab stop that is not finite is
+// written as null and reads back unset.
 
 #include "doc/style/numbering.h"
 
 #include "base/try.h"
-#include "doc/json/f32_json.h"
 #include "json/codec.h"
 
 namespace brivel::doc {
@@ -80,28 +81,18 @@ json::FieldDesc pair_list_field(std::string_view key, bool (*omit)(const void*) 
   return d;
 }
 
-// A float that is always written, as a finite number without a negative
-// zero, and takes the default when missing.
-template <auto Member>
-json::FieldDesc defaulted_f32_field(std::string_view key) {
-  json::FieldDesc d = required_f32_field<Member>(key);
-  d.flags |= FIELD_DEFAULT;
-  d.required = false;
-  return d;
-}
-
 const json::FieldDesc LEVEL_FIELDS[] = {
     json::field<&Level::start>("start", FIELD_DEFAULT),
     json::field<&Level::format>("format", FIELD_DEFAULT),
     json::field<&Level::text>("text", FIELD_DEFAULT),
     json::field<&Level::align>("align", FIELD_DEFAULT),
-    defaulted_f32_field<&Level::indent>("indent"),
-    defaulted_f32_field<&Level::hanging>("hanging"),
+    json::finite_f32_field<&Level::indent>("indent"),
+    json::finite_f32_field<&Level::hanging>("hanging"),
     json::field<&Level::suffix>("suffix", FIELD_DEFAULT),
     json::field<&Level::chr>("chr", FIELD_DEFAULT),
     json::field<&Level::restart>("restart", FIELD_DEFAULT),
     json::field<&Level::restart_after>("restartAfter"),
-    optional_f32_field<&Level::tab>("tab"),
+    json::field<&Level::tab>("tab"),
     json::field<&Level::legal>("legal", FIELD_DEFAULT),
     json::field<&Level::style>("style", FIELD_NULL_WHEN_UNSET),
 };

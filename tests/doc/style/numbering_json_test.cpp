@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -166,12 +167,17 @@ TEST(NumberingJson, NumbersWithoutAJsonFormStillReadBack) {
   ASSERT_TRUE(from_tree) << from_tree.error().to_string();
   EXPECT_EQ(*from_tree, expected);
 
-  // A negative zero is written as 0, as equal records must give one text.
+  // Written as held: a negative zero keeps its sign.
   Level negative_zero;
   negative_zero.hanging = -0.0f;
-  EXPECT_EQ(json::to_compact(negative_zero), DEFAULT_LEVEL.substr(0, DEFAULT_LEVEL.find("\"hanging\"")) +
-                                                 R"("hanging":0.0,)" +
-                                                 DEFAULT_LEVEL.substr(DEFAULT_LEVEL.find("\"suffix\"")));
+  negative_zero.tab = -0.0f;
+  const std::string text = json::to_compact(negative_zero);
+  EXPECT_NE(text.find(R"("hanging":-0.0,)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("tab":-0.0,)"), std::string::npos) << text;
+  auto back = json::from_text<Level>(text);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(std::signbit(back->hanging));
+  EXPECT_TRUE(std::signbit(*back->tab));
 }
 
 // ----------------------------------------------------------------- reading
