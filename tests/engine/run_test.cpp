@@ -71,6 +71,25 @@ TEST(Run, RefusalsChangeNothingButTheJoinFlag) {
   }
 }
 
+TEST(Run, HostileParametersFailCleanly) {
+  Session s = test::session({"hello"});
+  const doc::Document doc = s.doc;
+  const std::string deepest = std::string(127, '[') + std::string(127, ']');
+  const std::vector<std::string> inputs = {"null", "5", "\"text\"", "[]", deepest, R"({"text": {"text": "x"}})",
+                                           R"({"text": ["x"]})", R"({"TEXT": "x"})"};
+  for (const std::string& text : inputs) {
+    auto r = s.run("text.insert", parse(text));
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error().to_string(), "bad parameters: `text` (string) is required");
+    EXPECT_EQ(s.doc, doc);
+  }
+  // Text nested deeper than the reader admits never becomes parameters.
+  const std::string too_deep = std::string(100000, '[') + std::string(100000, ']');
+  auto parsed = json::parse(too_deep);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error().message(), "recursion limit exceeded");
+}
+
 TEST(Run, AFailingCommandIsRolledBackCompletely) {
   Session s = test::session({"hello", "world"});
   MUST(s.run("text.insert", test::text_params("a")));
