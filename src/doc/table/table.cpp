@@ -23,6 +23,20 @@ uint32_t saturate_u32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_
 
 }  // namespace
 
+Row::Row(const Row&) = default;
+Row::Row(Row&&) noexcept = default;
+Row& Row::operator=(const Row&) = default;
+Row& Row::operator=(Row&&) noexcept = default;
+Row::~Row() = default;
+bool operator==(const Row&, const Row&) = default;
+
+Table::Table(const Table&) = default;
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(const Table&) = default;
+Table& Table::operator=(Table&&) noexcept = default;
+Table::~Table() = default;
+bool operator==(const Table&, const Table&) = default;
+
 Cell Cell::empty() {
   Cell c;
   c.props.span = 1;
