@@ -118,6 +118,20 @@ ResolvedChar resolve_char(P&& p) {
 
 }  // namespace
 
+ResolvedChar::ResolvedChar(const ResolvedChar&) = default;
+ResolvedChar::ResolvedChar(ResolvedChar&&) noexcept = default;
+ResolvedChar& ResolvedChar::operator=(const ResolvedChar&) = default;
+ResolvedChar& ResolvedChar::operator=(ResolvedChar&&) noexcept = default;
+ResolvedChar::~ResolvedChar() = default;
+bool operator==(const ResolvedChar&, const ResolvedChar&) = default;
+
+ResolvedPara::ResolvedPara(const ResolvedPara&) = default;
+ResolvedPara::ResolvedPara(ResolvedPara&&) noexcept = default;
+ResolvedPara& ResolvedPara::operator=(const ResolvedPara&) = default;
+ResolvedPara& ResolvedPara::operator=(ResolvedPara&&) noexcept = default;
+ResolvedPara::~ResolvedPara() = default;
+bool operator==(const ResolvedPara&, const ResolvedPara&) = default;
+
 ResolvedChar ResolvedChar::from(const CharProps& props) { return resolve_char(props); }
 
 ResolvedChar ResolvedChar::from(CharProps&& props) { return resolve_char(props); }

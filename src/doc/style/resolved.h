@@ -100,7 +100,14 @@ struct ResolvedChar {
   /// with `rtl` or `cs`, else for complex-script characters.
   bool uses_complex(char32_t c) const;
 
-  friend bool operator==(const ResolvedChar&, const ResolvedChar&) = default;
+  ResolvedChar() = default;
+  ResolvedChar(const ResolvedChar&);
+  ResolvedChar(ResolvedChar&&) noexcept;
+  ResolvedChar& operator=(const ResolvedChar&);
+  ResolvedChar& operator=(ResolvedChar&&) noexcept;
+  ~ResolvedChar();
+
+  friend bool operator==(const ResolvedChar&, const ResolvedChar&);
 };
 
 struct ResolvedPara {
@@ -154,7 +161,14 @@ struct ResolvedPara {
   /// finite); the character-unit values stay as they are.
   void set_char_unit(float size);
 
-  friend bool operator==(const ResolvedPara&, const ResolvedPara&) = default;
+  ResolvedPara() = default;
+  ResolvedPara(const ResolvedPara&);
+  ResolvedPara(ResolvedPara&&) noexcept;
+  ResolvedPara& operator=(const ResolvedPara&);
+  ResolvedPara& operator=(ResolvedPara&&) noexcept;
+  ~ResolvedPara();
+
+  friend bool operator==(const ResolvedPara&, const ResolvedPara&);
 };
 
 }  // namespace brivel::doc

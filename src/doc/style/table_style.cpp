@@ -14,6 +14,14 @@ TableStyleParts& TableStyleParts::operator=(const TableStyleParts&) = default;
 TableStyleParts& TableStyleParts::operator=(TableStyleParts&&) noexcept = default;
 TableStyleParts::~TableStyleParts() = default;
 
+TableStyleProps::TableStyleProps() = default;
+TableStyleProps::TableStyleProps(const TableStyleProps&) = default;
+TableStyleProps::TableStyleProps(TableStyleProps&&) noexcept = default;
+TableStyleProps& TableStyleProps::operator=(const TableStyleProps&) = default;
+TableStyleProps& TableStyleProps::operator=(TableStyleProps&&) noexcept = default;
+TableStyleProps::~TableStyleProps() = default;
+bool operator==(const TableStyleProps&, const TableStyleProps&) = default;
+
 namespace {
 
 // Calls visit(name, member) for every field, in declaration order; the one

@@ -82,7 +82,14 @@ struct TableStyleProps {
   CharProps chr;
   TableStyleParts parts;
 
-  friend bool operator==(const TableStyleProps&, const TableStyleProps&) = default;
+  TableStyleProps();
+  TableStyleProps(const TableStyleProps&);
+  TableStyleProps(TableStyleProps&&) noexcept;
+  TableStyleProps& operator=(const TableStyleProps&);
+  TableStyleProps& operator=(TableStyleProps&&) noexcept;
+  ~TableStyleProps();
+
+  friend bool operator==(const TableStyleProps&, const TableStyleProps&);
 };
 
 void append_debug(std::string& out, const TableStyleParts& parts);
