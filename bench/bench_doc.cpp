@@ -2,8 +2,8 @@
 // paragraph formatting, and a 4 x 3 table every 300 paragraphs): writing and
 // reading its JSON document file, a whole-document copy (an undo snapshot),
 // the first edit after such a copy, and its plain text and word count.
-#include "doc/document.h"
-#include "doc/plain_text.h"
+#include "doc/core/document.h"
+#include "doc/core/plain_text.h"
 #include "json/error.h"
 
 #include <benchmark/benchmark.h>

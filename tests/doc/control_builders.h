@@ -10,8 +10,8 @@
 //   @    a picture
 // Each marker or object is one anchor (three bytes) in the text.
 
-#include "doc/block.h"
-#include "doc/paragraph.h"
+#include "doc/core/block.h"
+#include "doc/text/paragraph.h"
 #include "json/content.h"
 
 #include <string>

@@ -1,0 +1,26 @@
+#pragma once
+// ControlWrap: the block-level content controls around one table, row or
+// cell: those that open just before it (outermost first) and how many end
+// just after it.
+
+#include "doc/control/content_control.h"
+#include "json/fwd.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace brivel::doc {
+
+struct ControlWrap {
+  std::vector<ContentControl> open;
+  uint32_t close = 0;
+
+  /// Nothing opens and nothing closes here.
+  bool is_empty() const { return open.empty() && close == 0; }
+
+  friend bool operator==(const ControlWrap&, const ControlWrap&) = default;
+};
+
+}  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::ControlWrap)

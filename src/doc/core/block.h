@@ -1,0 +1,45 @@
+#pragma once
+// Block: one element of a story's or a cell's block list, a paragraph or a
+// table. Lists hold blocks through Arc, so copying a document copies
+// references only and an edit unshares just the blocks on its way.
+//
+// JSON: {"kind": "para" | "table", ...the record's members}; the tag is
+// written first and read wherever it stands. Inside a table cell the tag may
+// also be the arm's number (0 paragraph, 1 table).
+
+#include "doc/text/paragraph.h"
+#include "doc/table/table.h"
+#include "json/fwd.h"
+
+#include <variant>
+
+namespace brivel::doc {
+
+struct Block {
+  std::variant<Paragraph, Table> value;
+
+  Block() = default;
+  Block(Paragraph p) : value(std::move(p)) {}  // NOLINT: a paragraph is a block
+  Block(Table t) : value(std::move(t)) {}      // NOLINT: a table is a block
+
+  bool is_para() const { return value.index() == 0; }
+  bool is_table() const { return value.index() == 1; }
+  const Paragraph* para() const { return std::get_if<Paragraph>(&value); }
+  Paragraph* para() { return std::get_if<Paragraph>(&value); }
+  const Table* table() const { return std::get_if<Table>(&value); }
+  Table* table() { return std::get_if<Table>(&value); }
+
+  friend bool operator==(const Block&, const Block&) = default;
+};
+
+/// A new shared block.
+inline Arc<Block> make_block(Block b) { return Arc<Block>(std::move(b)); }
+
+}  // namespace brivel::doc
+
+BRIVEL_JSON_DECLARE(brivel::doc::Table)
+BRIVEL_JSON_DECLARE(brivel::doc::Row)
+BRIVEL_JSON_DECLARE(brivel::doc::Cell)
+/// A block as an element of a story's list (the tag must be a name).
+BRIVEL_JSON_DECLARE(brivel::doc::Block)
+

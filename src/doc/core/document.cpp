@@ -1,0 +1,161 @@
+#include "doc/core/document.h"
+
+#include <algorithm>
+
+namespace brivel::doc {
+
+namespace {
+
+bool needs_trailing_paragraph(const BlockList& blocks) { return blocks.empty() || blocks.back()->is_table(); }
+
+// The note properties a section carries for footnotes or endnotes.
+NoteProps section_notes(const SectionProps& section, bool endnotes) {
+  return endnotes ? section.endnote_pr : section.footnote_pr;
+}
+
+constexpr uint32_t MAX_NOTE_START = 32767;
+
+}  // namespace
+
+Document::Document() { body.push_back(para_block(Paragraph())); }
+
+const BlockList* Document::story(StoryRef ref) const {
+  if (ref.is_body()) return &body;
+  auto it = parts.find(ref.id);
+  return it == parts.end() ? nullptr : &it->second.blocks;
+}
+
+BlockList* Document::story_mut(StoryRef ref) {
+  if (ref.is_body()) return &body;
+  auto it = parts.find(ref.id);
+  return it == parts.end() ? nullptr : &it->second.blocks;
+}
+
+std::vector<StoryRef> Document::story_refs() const {
+  std::vector<StoryRef> out;
+  out.reserve(parts.size() + 1);
+  out.push_back(StoryRef::body());
+  for (const auto& [id, part] : parts) out.push_back(StoryRef::part(id));
+  return out;
+}
+
+std::expected<uint32_t, DocError> Document::add_part(PartKind kind, BlockList blocks) {
+  uint32_t id = 1;
+  if (!parts.empty()) {
+    uint32_t highest = parts.rbegin()->first;
+    // Wrapping to 0 would replace or collide with a stored part.
+    if (highest == UINT32_MAX) return std::unexpected(DocError::other("no part id is left"));
+    id = highest + 1;
+  }
+  if (blocks.empty()) blocks.push_back(para_block(Paragraph()));
+  parts.emplace(id, Part{kind, std::move(blocks), TextBody{}});
+  return id;
+}
+
+std::vector<std::pair<size_t, const SectionProps*>> Document::sections() const {
+  std::vector<std::pair<size_t, const SectionProps*>> out;
+  for (size_t k = 0; k < body.size(); ++k) {
+    const Paragraph* p = body[k]->para();
+    if (p && p->section) out.emplace_back(k, &*p->section);
+  }
+  out.emplace_back(body.empty() ? 0 : body.size() - 1, &last_section);
+  return out;
+}
+
+size_t Document::section_index_of(size_t block) const {
+  auto list = sections();
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (list[k].first >= block) return k;
+  }
+  return 0;
+}
+
+SectionProps& Document::section_mut(size_t block) {
+  auto list = sections();
+  size_t k = list.size() - 1;
+  for (size_t j = 0; j < list.size(); ++j) {
+    if (list[j].first >= block) {
+      k = j;
+      break;
+    }
+  }
+  if (k != list.size() - 1 && list[k].first < body.size()) {
+    Paragraph* p = body[list[k].first].make_mut().para();
+    if (p && p->section) return *p->section;
+  }
+  return last_section;
+}
+
+NoteOptions Document::note_options(const SectionProps& section, bool endnotes) const {
+  const NoteProps own = section_notes(section, endnotes);
+  const NoteProps& doc = endnotes ? settings.endnote_pr : settings.footnote_pr;
+  NoteOptions out;
+  std::optional<NotePos> pos = own.pos ? own.pos : doc.pos;
+  if (endnotes) {
+    out.pos = pos && (*pos == NotePos::SectEnd || *pos == NotePos::DocEnd) ? *pos : NotePos::DocEnd;
+  } else {
+    out.pos = pos && (*pos == NotePos::PageBottom || *pos == NotePos::BeneathText) ? *pos : NotePos::PageBottom;
+  }
+  out.num_fmt = own.num_fmt ? *own.num_fmt : (endnotes ? settings.endnote_format : settings.footnote_format);
+  uint32_t start = own.num_start ? *own.num_start : doc.num_start ? *doc.num_start : 1;
+  out.num_start = start == 0 ? 1 : std::min(start, MAX_NOTE_START);
+  out.num_restart = own.num_restart ? *own.num_restart : doc.num_restart ? *doc.num_restart : NoteRestart::Continuous;
+  return out;
+}
+
+void Document::ensure_nonempty() {
+  if (needs_trailing_paragraph(body)) body.push_back(para_block(Paragraph()));
+  for (Arc<Block>& block : body) {
+    const Table* t = block->table();
+    if (!t) continue;
+    bool needs = false;
+    for (const Row& row : t->rows) {
+      for (const Cell& cell : row.cells) needs = needs || needs_trailing_paragraph(cell.blocks);
+    }
+    if (!needs) continue;
+    Table* changed = block.make_mut().table();
+    for (Row& row : changed->rows) {
+      for (Cell& cell : row.cells) {
+        if (needs_trailing_paragraph(cell.blocks)) cell.blocks.push_back(para_block(Paragraph()));
+      }
+    }
+  }
+  for (auto& [id, part] : parts) {
+    if (part.blocks.empty()) part.blocks.push_back(para_block(Paragraph()));
+  }
+}
+
+bool custom_names_match(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[k]) != lower(b[k])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Document::custom_prop(std::string_view name) const {
+  for (const CustomProp& p : custom_props) {
+    if (custom_names_match(p.name, name)) return p.value;
+  }
+  return std::nullopt;
+}
+
+void Document::set_custom_prop(std::string_view name, std::string_view value) {
+  for (CustomProp& p : custom_props) {
+    if (custom_names_match(p.name, name)) {
+      p.kind = "lpwstr";
+      p.value = std::string(value);
+      return;
+    }
+  }
+  custom_props.push_back(CustomProp{std::string(name), "lpwstr", std::string(value)});
+}
+
+bool Document::remove_custom_prop(std::string_view name) {
+  size_t before = custom_props.size();
+  std::erase_if(custom_props, [&](const CustomProp& p) { return custom_names_match(p.name, name); });
+  return custom_props.size() != before;
+}
+
+}  // namespace brivel::doc

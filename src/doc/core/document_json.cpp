@@ -1,0 +1,158 @@
+// JSON of the document root and its structural records: part kinds,
+// text-box bodies, parts, the parts map by id, note separators, and the
+// document object of the JSON document file.
+#include "doc/core/document.h"
+
+#include "json/codec.h"
+
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::PartKind, brivel::doc::PART_KIND_NAMES, "enum PartKind")
+
+namespace brivel::doc {
+namespace {
+
+using json::FIELD_DEFAULT;
+using json::FIELD_NULL_WHEN_UNSET;
+
+const json::FieldDesc TEXT_BODY_FIELDS[] = {
+    json::field<&TextBody::vert>("vert", FIELD_DEFAULT),
+    json::field<&TextBody::anchor>("anchor", FIELD_DEFAULT),
+    json::field<&TextBody::next>("next", FIELD_NULL_WHEN_UNSET),
+};
+
+bool omit_default_body(const void* rec) { return static_cast<const Part*>(rec)->body.is_default(); }
+
+const json::FieldDesc PART_FIELDS[] = {
+    json::field<&Part::kind>("kind"),
+    json::field<&Part::blocks>("blocks"),
+    json::field<&Part::body>("body", FIELD_DEFAULT, omit_default_body),
+};
+
+const json::FieldDesc NOTE_SEPARATORS_FIELDS[] = {
+    json::field<&NoteSeparators::separator>("separator", FIELD_NULL_WHEN_UNSET),
+    json::field<&NoteSeparators::continuation_separator>("continuationSeparator", FIELD_NULL_WHEN_UNSET),
+    json::field<&NoteSeparators::continuation_notice>("continuationNotice", FIELD_NULL_WHEN_UNSET),
+};
+
+}  // namespace
+
+const json::RecordDesc TEXT_BODY_DESC{"struct TextBody", "struct TextBody with 3 elements", TEXT_BODY_FIELDS};
+const json::RecordDesc PART_DESC{"struct Part", "struct Part with 3 elements", PART_FIELDS};
+const json::RecordDesc NOTE_SEPARATORS_DESC{"struct NoteSeparators", "struct NoteSeparators with 3 elements",
+                                            NOTE_SEPARATORS_FIELDS};
+
+}  // namespace brivel::doc
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::TextBody, brivel::doc::TEXT_BODY_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Part, brivel::doc::PART_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::NoteSeparators, brivel::doc::NOTE_SEPARATORS_DESC)
+
+// The parts map: {"<id>": part, ...} in ascending id; reading takes the ids
+// in any order, a repeated id keeping the later part.
+template <>
+struct brivel::json::Codec<std::map<uint32_t, brivel::doc::Part>> {
+  using Map = std::map<uint32_t, doc::Part>;
+  static void write(Writer& w, const Map& m) {
+    w.begin_object();
+    for (const auto& [id, part] : m) {
+      w.key(std::to_string(id));
+      Codec<doc::Part>::write(w, part);
+    }
+    w.end_object();
+  }
+  static Value to_value(const Map& m) {
+    Value v{Object{}};
+    for (const auto& [id, part] : m) v.set(std::to_string(id), Codec<doc::Part>::to_value(part));
+    return v;
+  }
+  static Result<void> read(De& de, Map& out) {
+    out.clear();
+    if (auto r = de.begin_map("a map"); !r) return r;
+    for (;;) {
+      auto key = de.next_u32_key();
+      if (!key) return std::unexpected(std::move(key).error());
+      if (!*key) break;
+      doc::Part part;
+      if (auto r = Codec<doc::Part>::read(de, part); !r) return r;
+      out.insert_or_assign(**key, std::move(part));
+    }
+    return de.end(Form::Map, out.size());
+  }
+};
+
+namespace brivel::doc {
+namespace {
+
+bool omit_no_footnote_separators(const void* rec) { return !static_cast<const Document*>(rec)->footnote_separators.any(); }
+bool omit_no_endnote_separators(const void* rec) { return !static_cast<const Document*>(rec)->endnote_separators.any(); }
+
+// Every member is optional: what the text leaves out comes from a new document.
+const json::FieldDesc DOCUMENT_FIELDS[] = {
+    json::field<&Document::body>("body", FIELD_DEFAULT),
+    json::field<&Document::last_section>("lastSection", FIELD_DEFAULT),
+    json::field<&Document::parts>("parts", FIELD_DEFAULT),
+    json::field<&Document::styles>("styles", FIELD_DEFAULT),
+    json::field<&Document::numbering>("numbering", FIELD_DEFAULT),
+    json::field<&Document::comments>("comments", FIELD_DEFAULT),
+    json::field<&Document::revisions>("revisions", FIELD_DEFAULT),
+    json::field<&Document::settings>("settings", FIELD_DEFAULT),
+    json::field<&Document::core>("core", FIELD_DEFAULT),
+    json::field<&Document::sources>("sources", FIELD_DEFAULT),
+    json::field<&Document::custom_props>("customProps", FIELD_DEFAULT),
+    json::field<&Document::footnote_separators>("footnoteSeparators", FIELD_DEFAULT, omit_no_footnote_separators),
+    json::field<&Document::endnote_separators>("endnoteSeparators", FIELD_DEFAULT, omit_no_endnote_separators),
+};
+
+}  // namespace
+
+const json::RecordDesc DOCUMENT_DESC{"struct Document", "struct Document with 13 elements", DOCUMENT_FIELDS};
+
+}  // namespace brivel::doc
+
+// Reading starts from a new document, so every member the text leaves out
+// keeps a new document's value; a failed read leaves `out` to be dropped.
+void brivel::json::Codec<brivel::doc::Document>::write(Writer& w, const doc::Document& v) {
+  write_record(w, &v, doc::DOCUMENT_DESC);
+}
+brivel::json::Value brivel::json::Codec<brivel::doc::Document>::to_value(const doc::Document& v) {
+  return record_to_value(&v, doc::DOCUMENT_DESC);
+}
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::Document>::read(De& de, doc::Document& out) {
+  out = doc::Document();
+  return read_record(de, &out, doc::DOCUMENT_DESC);
+}
+
+namespace brivel::doc {
+
+namespace {
+
+// A rough size of the written text, so the output grows once instead of
+// being copied at every doubling (the copies and the fresh pages they touch
+// cost more than the writing itself on large documents).
+size_t estimate_text_size(const BlockList& blocks) {
+  size_t n = 0;
+  for (const Arc<Block>& b : blocks) {
+    if (const Paragraph* p = b->para()) {
+      n += 96 + p->text.size() + p->runs.size() * 64 + p->objects.size() * 256;
+    } else {
+      for (const Row& row : b->table()->rows) n += 512 + row.cells.size() * 768;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string write_document_file(const Document& doc) {
+  size_t estimate = 16384 + estimate_text_size(doc.body);
+  for (const auto& [id, part] : doc.parts) estimate += 128 + estimate_text_size(part.blocks);
+  std::string out;
+  out.reserve(estimate);
+  json::append_pretty(out, doc);
+  return out;
+}
+
+std::expected<Document, json::Error> read_document_file(std::string_view bytes) {
+  return json::from_text<Document>(bytes);
+}
+
+}  // namespace brivel::doc

@@ -1,0 +1,154 @@
+// Text and block edits of a document: the primitives that typing, deleting,
+// pasting and the structural commands are built from.
+#include "doc/core/document.h"
+
+#include "base/try.h"
+#include "doc/core/lookup.h"
+
+#include <algorithm>
+
+namespace brivel::doc {
+
+namespace {
+
+// Both paths lie in the same block list: equal but for their last index.
+bool same_container(const Path& a, const Path& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  return std::equal(a.indices.begin(), a.indices.end() - 1, b.indices.begin());
+}
+
+using KeptAnchors = std::vector<std::pair<Path, uint64_t>>;
+
+std::vector<uint64_t> kept_in(const KeptAnchors& kept, const Path& path) {
+  std::vector<uint64_t> out;
+  for (const auto& [p, off] : kept) {
+    if (p == path) out.push_back(off);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Defined with the content-control queries: the content-control anchors
+// inside [s, e) whose partner lies outside, sorted and without repeats.
+KeptAnchors kept_control_anchors(const Document& doc, const Pos& s, const Pos& e);
+
+std::expected<Pos, DocError> Document::insert_text(const Pos& pos, std::string_view text, const CharProps& props) {
+  Paragraph* p = TRY(para_mut(pos.story, pos.path));
+  uint64_t n = TRY(p->insert_text(pos.off, text, props));
+  return Pos{pos.story, pos.path, pos.off + n};
+}
+
+std::expected<Pos, DocError> Document::insert_object(const Pos& pos, InlineObject object, const CharProps& props) {
+  Paragraph* p = TRY(para_mut(pos.story, pos.path));
+  TRY(p->insert_object(pos.off, std::move(object), props));
+  return Pos{pos.story, pos.path, pos.off + 3};
+}
+
+std::expected<Pos, DocError> Document::split_paragraph(const Pos& pos) {
+  uint32_t i = pos.path.last();
+  Paragraph* p = TRY(para_mut(pos.story, pos.path));
+  Paragraph tail = TRY(p->split_off(pos.off));
+  BlockList* list = TRY(container_mut(pos.story, pos.path));
+  size_t at = std::min<size_t>(size_t{i} + 1, list->size());
+  list->insert(list->begin() + static_cast<ptrdiff_t>(at), para_block(std::move(tail)));
+  Path path = pos.path.empty() ? Path{i + 1} : pos.path.with_last(i + 1);
+  return Pos{pos.story, std::move(path), 0};
+}
+
+std::expected<void, DocError> Document::insert_block(StoryRef story, const Path& path, Block block) {
+  uint32_t i = path.last();
+  BlockList* list = TRY(container_mut(story, path));
+  if (i > list->size()) return std::unexpected(DocError::no_paragraph(path.to_string()));
+  list->insert(list->begin() + i, make_block(std::move(block)));
+  return {};
+}
+
+std::expected<Block, DocError> Document::remove_block(StoryRef story, const Path& path) {
+  uint32_t i = path.last();
+  BlockList* list = TRY(container_mut(story, path));
+  if (i >= list->size()) return std::unexpected(DocError::no_paragraph(path.to_string()));
+  Arc<Block> taken = std::move((*list)[i]);
+  list->erase(list->begin() + i);
+  if (list->empty() || list->back()->is_table()) list->push_back(para_block(Paragraph()));
+  // Moved out when no one else holds it, copied otherwise.
+  return std::move(taken.make_mut());
+}
+
+std::expected<void, DocError> Document::set_story(StoryRef story, BlockList blocks) {
+  BlockList* list = story_mut(story);
+  if (!list) return std::unexpected(DocError::no_story(story));
+  *list = std::move(blocks);
+  if (list->empty()) list->push_back(para_block(Paragraph()));
+  return {};
+}
+
+std::expected<Pos, DocError> Document::delete_range(const Pos& a, const Pos& b) {
+  auto [s, e] = edit::order(a, b);
+  if (s.story != e.story) return std::unexpected(DocError::other("range spans stories"));
+  if (s == e) return s;
+  const KeptAnchors kept = kept_control_anchors(*this, s, e);
+
+  if (s.path == e.path) {
+    Paragraph* p = TRY(para_mut(s.story, s.path));
+    TRY(p->delete_except(s.off, e.off, kept_in(kept, s.path)));
+    return s;
+  }
+
+  if (!same_container(s.path, e.path)) {
+    std::vector<Path> paths = paths_between(s, e);
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+      if (!para(s.story, *it)) continue;
+      Paragraph* p = TRY(para_mut(s.story, *it));
+      uint64_t from = *it == s.path ? s.off : 0;
+      uint64_t to = *it == e.path ? e.off : p->text.size();
+      TRY(p->delete_except(from, to, kept_in(kept, *it)));
+    }
+    if (s.path.size() <= 3 && e.path.size() > 3) {
+      BlockList* list = TRY(container_mut(s.story, s.path));
+      uint32_t from = s.path.last();
+      uint32_t table = e.path[0];
+      for (uint32_t k = table; k-- > from + 1;) {
+        if (k < list->size() && (*list)[k]->is_table()) list->erase(list->begin() + k);
+      }
+    }
+    return s;
+  }
+
+  // Same block list, different blocks: merge into s's paragraph.
+  const uint32_t i = s.path.last();
+  const uint32_t j = e.path.last();
+  struct Carried {
+    InlineObject object;
+    CharProps props;
+  };
+  std::vector<Carried> carried;
+  for (const auto& [path, off] : kept) {
+    if (path == s.path || path == e.path) continue;
+    const Paragraph* p = para(s.story, path);
+    if (!p) continue;
+    auto found = p->object_at(off);
+    if (!found) continue;
+    const CharProps& props = off < UINT64_MAX ? p->props_at(off + 1) : p->mark;
+    carried.push_back(Carried{*found->first, props});
+  }
+  {
+    Paragraph* head = TRY(para_mut(s.story, s.path));
+    TRY(head->delete_except(s.off, head->text.size(), kept_in(kept, s.path)));
+    for (Carried& c : carried) TRY(head->insert_object(head->text.size(), std::move(c.object), c.props));
+  }
+  Paragraph tail;
+  {
+    Paragraph* last = TRY(para_mut(e.story, e.path));
+    TRY(last->delete_except(0, e.off, kept_in(kept, e.path)));
+    tail = *last;
+  }
+  BlockList* list = TRY(container_mut(s.story, s.path));
+  size_t end = std::min<size_t>(size_t{j} + 1, list->size());
+  if (size_t{i} + 1 < end) list->erase(list->begin() + i + 1, list->begin() + static_cast<ptrdiff_t>(end));
+  Paragraph* head = TRY(para_mut(s.story, s.path));
+  head->append(std::move(tail));
+  return s;
+}
+
+}  // namespace brivel::doc

@@ -1,0 +1,81 @@
+// Which content-control anchors a range deletion keeps: an anchor inside
+// the range whose partner lies outside it, so that deleting part of a
+// control never leaves half of it behind.
+#include "doc/control/control.h"
+#include "doc/core/document.h"
+
+#include <algorithm>
+
+namespace brivel::doc {
+
+namespace {
+
+bool is_control_marker(const InlineObject& o) {
+  return o.is<InlineObject::ControlStart>() || o.is<InlineObject::ControlEnd>();
+}
+
+// The anchor at p lies inside [s, e): the whole character is in the range.
+bool inside(const Pos& p, const Pos& s, const Pos& e) {
+  if (p < s || p.off > UINT64_MAX - 3) return false;
+  Pos after{p.story, p.path, p.off + 3};
+  return !(e < after);
+}
+
+}  // namespace
+
+std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc, const Pos& s, const Pos& e) {
+  std::vector<std::pair<Path, uint64_t>> kept;
+  const std::vector<Path> paths = doc.paths_between(s, e);
+  bool any = false;
+  for (const Path& path : paths) {
+    const Paragraph* p = doc.para(s.story, path);
+    if (p && std::any_of(p->objects.begin(), p->objects.end(), is_control_marker)) any = true;
+  }
+  if (!any) return kept;
+
+  // Inline controls with one anchor inside and the other outside.
+  const std::vector<ControlRange> ranges = doc.control_ranges(s.story);
+  for (const ControlRange& r : ranges) {
+    bool start_in = inside(r.start, s, e);
+    bool end_in = inside(r.end, s, e);
+    if (start_in && !end_in) kept.emplace_back(r.start.path, r.start.off);
+    if (end_in && !start_in) kept.emplace_back(r.end.path, r.end.off);
+  }
+
+  // Other markers inside the range that pair with a table's block-level
+  // control in their own block list.
+  for (const Path& path : paths) {
+    const Paragraph* p = doc.para(s.story, path);
+    if (!p) continue;
+    const std::vector<uint64_t> anchors = p->object_offsets();
+    for (size_t n = 0; n < anchors.size() && n < p->objects.size(); ++n) {
+      if (!is_control_marker(p->objects[n])) continue;
+      Pos at{s.story, path, anchors[n]};
+      if (!inside(at, s, e)) continue;
+      bool in_range = std::any_of(ranges.begin(), ranges.end(),
+                                  [&](const ControlRange& r) { return r.start == at || r.end == at; });
+      if (in_range) continue;
+      const BlockList* list = doc.container(s.story, path);
+      if (!list) continue;
+      const std::vector<ControlEvent> events = control::control_events(*list);
+      const control::Pairing pairing = control::pair_events(events);
+      const size_t block = path.last();
+      for (const control::ControlPair& pair : pairing.pairs) {
+        const ControlEvent& open = events[pair.open];
+        const ControlEvent& close = events[pair.close];
+        const auto* start = open.as<ControlEvent::InlineStart>();
+        const auto* end = close.as<ControlEvent::Close>();
+        bool mine_start = start && start->block == block && start->off == anchors[n];
+        bool mine_end = end && end->off && end->block == block && *end->off == anchors[n];
+        if ((mine_start && !end->off) || (mine_end && open.is<ControlEvent::BlockOpen>())) {
+          kept.emplace_back(path, anchors[n]);
+        }
+      }
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  return kept;
+}
+
+}  // namespace brivel::doc

@@ -1,0 +1,41 @@
+#include "doc/props/tab_stop.h"
+
+#include "doc/core/debug_text.h"
+#include "doc/json/f32_json.h"
+
+namespace brivel::doc {
+
+void append_debug(std::string& out, TabAlign value) {
+  constexpr std::array<std::string_view, 6> names = {"Left", "Center", "Right", "Decimal", "Bar", "Clear"};
+  out += names[static_cast<size_t>(value)];
+}
+
+void append_debug(std::string& out, TabLeader value) {
+  constexpr std::array<std::string_view, 5> names = {"None", "Dot", "Hyphen", "Underscore", "MiddleDot"};
+  out += names[static_cast<size_t>(value)];
+}
+
+void append_debug(std::string& out, const TabStop& stop) {
+  DebugStruct(out, "TabStop").field("pos", stop.pos).field("align", stop.align).field("leader", stop.leader).finish();
+}
+
+}  // namespace brivel::doc
+
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::TabAlign, brivel::doc::TAB_ALIGN_NAMES, "enum TabAlign")
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::TabLeader, brivel::doc::TAB_LEADER_NAMES, "enum TabLeader")
+
+namespace brivel::doc {
+namespace {
+// "pos" is required and refuses null, so a position that is not finite is
+// written as the nearest finite one; align and leader default to left and
+// none, and are always written.
+const json::FieldDesc TAB_STOP_FIELDS[] = {
+    required_f32_field<&TabStop::pos>("pos"),
+    json::field<&TabStop::align>("align", json::FIELD_DEFAULT),
+    json::field<&TabStop::leader>("leader", json::FIELD_DEFAULT),
+};
+}  // namespace
+const json::RecordDesc TAB_STOP_DESC{"struct TabStop", "struct TabStop with 3 elements", TAB_STOP_FIELDS};
+}  // namespace brivel::doc
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::TabStop, brivel::doc::TAB_STOP_DESC)

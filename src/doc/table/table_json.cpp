@@ -1,0 +1,101 @@
+// JSON of tables, rows and cells, and of the block union that holds them.
+// A table is written only as a block: {"kind": "table", "props", "grid",
+// "rows", "controls"?}. Nothing is normalised on writing or checked on
+// reading beyond the form.
+#include "doc/core/block.h"
+
+#include "json/codec.h"
+
+#include <array>
+
+namespace brivel::doc {
+namespace {
+
+using json::FIELD_DEFAULT;
+
+template <typename T>
+bool omit_empty_controls(const void* rec) {
+  return static_cast<const T*>(rec)->controls.is_empty();
+}
+
+// Grid widths without a JSON number would not read back ("grid" refuses
+// null): they are written as the nearest finite value.
+json::FieldDesc grid_field() {
+  json::FieldDesc d = json::field<&Table::grid>("grid");
+  d.write = [](json::Writer& w, const void* rec) {
+    w.begin_array();
+    for (float v : static_cast<const Table*>(rec)->grid) w.f32(json::finite_f32(v));
+    w.end_array();
+  };
+  d.to_value = [](const void* rec) {
+    json::Value v = json::Value::array();
+    for (float x : static_cast<const Table*>(rec)->grid) v.push(json::Value(static_cast<double>(json::finite_f32(x))));
+    return v;
+  };
+  return d;
+}
+
+const json::FieldDesc TABLE_FIELDS[] = {
+    json::field<&Table::props>("props", FIELD_DEFAULT),
+    grid_field(),
+    json::field<&Table::rows>("rows"),
+    json::field<&Table::controls>("controls", FIELD_DEFAULT, omit_empty_controls<Table>),
+};
+const json::FieldDesc ROW_FIELDS[] = {
+    json::field<&Row::props>("props", FIELD_DEFAULT),
+    json::field<&Row::cells>("cells"),
+    json::field<&Row::controls>("controls", FIELD_DEFAULT, omit_empty_controls<Row>),
+};
+const json::FieldDesc CELL_FIELDS[] = {
+    json::field<&Cell::props>("props", FIELD_DEFAULT),
+    json::field<&Cell::blocks>("blocks"),
+    json::field<&Cell::controls>("controls", FIELD_DEFAULT, omit_empty_controls<Cell>),
+};
+
+constexpr std::array<std::string_view, 2> BLOCK_KINDS = {"para", "table"};
+
+}  // namespace
+
+const json::RecordDesc TABLE_DESC{"struct Table", "struct Table with 4 elements", TABLE_FIELDS};
+const json::RecordDesc ROW_DESC{"struct Row", "struct Row with 3 elements", ROW_FIELDS};
+const json::RecordDesc CELL_DESC{"struct Cell", "struct Cell with 3 elements", CELL_FIELDS};
+
+}  // namespace brivel::doc
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Table, brivel::doc::TABLE_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Row, brivel::doc::ROW_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Cell, brivel::doc::CELL_DESC)
+
+void brivel::json::Codec<brivel::doc::Block>::write(Writer& w, const doc::Block& b) {
+  w.begin_object();
+  w.key("kind");
+  w.string(doc::BLOCK_KINDS[b.value.index()]);
+  if (const doc::Paragraph* p = b.para()) doc::write_paragraph_members(w, *p);
+  else write_fields(w, b.table(), doc::TABLE_DESC);
+  w.end_object();
+}
+
+brivel::json::Value brivel::json::Codec<brivel::doc::Block>::to_value(const doc::Block& b) {
+  Value v = Value::object({{"kind", doc::BLOCK_KINDS[b.value.index()]}});
+  if (const doc::Paragraph* p = b.para()) doc::paragraph_members_to_value(v, *p);
+  else fields_to_value(v, b.table(), doc::TABLE_DESC);
+  return v;
+}
+
+// The tag may stand anywhere, so the block is buffered first; inside a
+// cell (read from buffered content) the tag may also be the arm's number.
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::Block>::read(De& de, doc::Block& out) {
+  return read_internally_tagged(de, "kind", doc::BLOCK_KINDS, "internally tagged enum Block",
+                                [&](size_t variant, De& body) -> Result<void> {
+                                  if (variant == 0) {
+                                    doc::Paragraph p;
+                                    if (auto r = Codec<doc::Paragraph>::read(body, p); !r) return r;
+                                    out.value = std::move(p);
+                                  } else {
+                                    doc::Table t;
+                                    if (auto r = Codec<doc::Table>::read(body, t); !r) return r;
+                                    out.value = std::move(t);
+                                  }
+                                  return {};
+                                });
+}

@@ -1,0 +1,44 @@
+// JSON of paragraphs and runs. A paragraph never stands alone in the
+// document file: the block writer puts "kind" first and these members after
+// it. Reading takes a fresh stamp per paragraph and repairs nothing: run
+// lengths and object counts stay as written.
+#include "doc/text/paragraph.h"
+
+#include "json/codec.h"
+
+namespace brivel::doc {
+namespace {
+
+bool omit_empty_run_props(const void* rec) { return static_cast<const Run*>(rec)->props.is_empty(); }
+
+const json::FieldDesc RUN_FIELDS[] = {
+    json::field<&Run::len>("len"),
+    json::field<&Run::props>("props", json::FIELD_DEFAULT, omit_empty_run_props),
+};
+
+bool omit_default_props(const void* rec) { return static_cast<const Paragraph*>(rec)->props == ParaProps{}; }
+bool omit_empty_mark(const void* rec) { return static_cast<const Paragraph*>(rec)->mark.is_empty(); }
+bool omit_no_objects(const void* rec) { return static_cast<const Paragraph*>(rec)->objects.empty(); }
+
+const json::FieldDesc PARAGRAPH_FIELDS[] = {
+    json::field<&Paragraph::text>("text"),
+    json::field<&Paragraph::runs>("runs"),
+    json::field<&Paragraph::props>("props", json::FIELD_DEFAULT, omit_default_props),
+    json::field<&Paragraph::mark>("mark", json::FIELD_DEFAULT, omit_empty_mark),
+    json::field<&Paragraph::objects>("objects", json::FIELD_DEFAULT, omit_no_objects),
+    json::field<&Paragraph::section>("section"),
+};
+
+}  // namespace
+
+const json::RecordDesc RUN_DESC{"struct Run", "struct Run with 2 elements", RUN_FIELDS};
+const json::RecordDesc PARAGRAPH_DESC{"struct Paragraph", "struct Paragraph with 6 elements", PARAGRAPH_FIELDS};
+
+void write_paragraph_members(json::Writer& w, const Paragraph& p) { json::write_fields(w, &p, PARAGRAPH_DESC); }
+
+void paragraph_members_to_value(json::Value& obj, const Paragraph& p) { json::fields_to_value(obj, &p, PARAGRAPH_DESC); }
+
+}  // namespace brivel::doc
+
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Run, brivel::doc::RUN_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Paragraph, brivel::doc::PARAGRAPH_DESC)

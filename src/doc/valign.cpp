@@ -1,5 +1,0 @@
-#include "doc/valign.h"
-
-#include "json/codec.h"
-
-BRIVEL_JSON_ENUM_IMPL(brivel::doc::VAlign, brivel::doc::VALIGN_NAMES, "enum VAlign")

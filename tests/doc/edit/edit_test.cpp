@@ -1,0 +1,137 @@
+// Text and block edits of a document.
+#include "doc/core/lookup.h"
+
+#include <gtest/gtest.h>
+
+namespace brivel::doc {
+namespace {
+
+const std::string A = std::string(OBJECT_ANCHOR);
+
+Arc<Block> text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
+
+Arc<Block> table_of(std::vector<const char*> cells) {
+  Table t = Table::make(1, static_cast<uint32_t>(cells.size()), 100);
+  for (size_t c = 0; c < cells.size(); ++c) t.rows[0].cells[c].blocks = {text(cells[c])};
+  return make_block(Block(std::move(t)));
+}
+
+std::string body_text(const Document& d) {
+  std::string out;
+  for (const Arc<Block>& b : d.body) {
+    if (const Paragraph* p = b->para()) out += "[" + p->text + "]";
+    else {
+      out += "{";
+      for (const Row& r : b->table()->rows)
+        for (const Cell& c : r.cells)
+          for (const Arc<Block>& cb : c.blocks) out += "(" + (cb->para() ? cb->para()->text : "T") + ")";
+      out += "}";
+    }
+  }
+  return out;
+}
+
+TEST(Edit, InsertTextAndObject) {
+  Document d;
+  auto after = d.insert_text(Pos::body(0, 0), "ab" + A + "c", CharProps{});
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->off, 3u);
+  EXPECT_EQ(d.body[0]->para()->text, "abc");
+  EXPECT_EQ(d.insert_text(*after, "", CharProps{}).value(), *after);
+  Document e;
+  auto obj = e.insert_object(Pos::body(0, 0), InlineObject(InlineObject::FieldEnd{}), CharProps{});
+  EXPECT_EQ(obj->off, 3u);
+  EXPECT_EQ(e.body[0]->para()->text, A);
+  EXPECT_EQ(e.insert_text(Pos::body(0, 1), "x", CharProps{}).error(), DocError::bad_offset(1));
+  EXPECT_EQ(e.insert_text(Pos{StoryRef::part(4), Path{0}, 0}, "x", CharProps{}).error().to_string(),
+            "no story Part(4)");
+}
+
+TEST(Edit, SplitParagraph) {
+  Document d;
+  d.body = {text("abc")};
+  d.body[0].make_mut().para()->mark.bold = true;
+  d.body[0].make_mut().para()->section = SectionProps{};
+  auto at0 = d.split_paragraph(Pos::body(0, 0));
+  ASSERT_TRUE(at0);
+  EXPECT_EQ(*at0, Pos::body(1, 0));
+  EXPECT_EQ(body_text(d), "[][abc]");
+  EXPECT_TRUE(d.body[0]->para()->mark.bold);
+  EXPECT_TRUE(d.body[1]->para()->mark.bold);
+  EXPECT_FALSE(d.body[0]->para()->section);
+  EXPECT_TRUE(d.body[1]->para()->section);
+
+  Document c;
+  c.body = {table_of({"xy", "z"}), text("")};
+  auto in_cell = c.split_paragraph(Pos{StoryRef::body(), Path{0, 0, 0, 0}, 1});
+  ASSERT_TRUE(in_cell);
+  EXPECT_EQ(in_cell->path, (Path{0, 0, 0, 1}));
+  EXPECT_EQ(body_text(c), "{(x)(y)(z)}[]");
+}
+
+TEST(Edit, DeleteWithinAndAcrossParagraphs) {
+  Document d;
+  d.body = {text("0000"), text("one"), text("two"), text("three")};
+  Paragraph brk = *d.body[3]->para();
+  brk.section = SectionProps{};
+  d.body[3] = para_block(brk);
+  d.body[1].make_mut().para()->props.style = "First";
+  auto s = d.delete_range(Pos::body(3, 2), Pos::body(1, 1));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(*s, Pos::body(1, 1));
+  EXPECT_EQ(body_text(d), "[0000][oree]");
+  EXPECT_EQ(d.body[1]->para()->props.style, std::optional<std::string>("First"));
+  EXPECT_TRUE(d.body[1]->para()->section);
+
+  Document t;
+  t.body = {text("abc"), table_of({"x"}), text("def")};
+  ASSERT_TRUE(t.delete_range(Pos::body(0, 1), Pos::body(2, 2)));
+  EXPECT_EQ(body_text(t), "[af]");
+
+  EXPECT_EQ(t.delete_range(Pos::body(0, 0), Pos{StoryRef::part(1), Path{0}, 0}).error().to_string(),
+            "range spans stories");
+  Document same;
+  same.body = {text("abc")};
+  EXPECT_EQ(same.delete_range(Pos::body(0, 2), Pos::body(0, 2)).value(), Pos::body(0, 2));
+  EXPECT_EQ(body_text(same), "[abc]");
+}
+
+TEST(Edit, DeleteIntoAndBetweenCells) {
+  Document d;
+  d.body = {text("start"), text("mid"), table_of({"gone"}), table_of({"aa", "bcd"}), text("after")};
+  auto s = d.delete_range(Pos::body(0, 2), Pos{StoryRef::body(), Path{3, 0, 1, 0}, 1});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(*s, Pos::body(0, 2));
+  EXPECT_EQ(body_text(d), "[st][]{()(cd)}[after]");
+
+  Document cells;
+  cells.body = {table_of({"ab", "cd", "ef"}), text("")};
+  ASSERT_TRUE(cells.delete_range(Pos{StoryRef::body(), Path{0, 0, 0, 0}, 1}, Pos{StoryRef::body(), Path{0, 0, 2, 0}, 1}));
+  EXPECT_EQ(body_text(cells), "{(a)()(f)}[]");
+}
+
+TEST(Edit, Blocks) {
+  Document d;
+  ASSERT_TRUE(d.remove_block(StoryRef::body(), Path{0}));
+  EXPECT_EQ(body_text(d), "[]");
+  ASSERT_TRUE(d.insert_block(StoryRef::body(), Path{1}, Block(Paragraph::with_text("x", CharProps{}))));
+  EXPECT_EQ(body_text(d), "[][x]");
+  EXPECT_EQ(d.insert_block(StoryRef::body(), Path{5}, Block(Paragraph())).error().to_string(), "no paragraph at 5");
+
+  Document c;
+  Table t = Table::make(1, 1, 100);
+  t.rows[0].cells[0].blocks = {table_of({"in"}), text("last")};
+  c.body = {make_block(Block(std::move(t))), text("")};
+  auto removed = c.remove_block(StoryRef::body(), Path{0, 0, 0, 1});
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->para()->text, "last");
+  EXPECT_EQ(body_text(c), "{(T)()}[]");
+  EXPECT_EQ(c.remove_block(StoryRef::body(), Path{9}).error().to_string(), "no paragraph at 9");
+
+  ASSERT_TRUE(d.set_story(StoryRef::body(), {}));
+  EXPECT_EQ(body_text(d), "[]");
+  EXPECT_EQ(d.set_story(StoryRef::part(3), {}).error().to_string(), "no story Part(3)");
+}
+
+}  // namespace
+}  // namespace brivel::doc

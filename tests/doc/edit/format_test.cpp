@@ -1,0 +1,125 @@
+// Formatting over ranges and restyling.
+#include "doc/core/lookup.h"
+
+#include <gtest/gtest.h>
+
+namespace brivel::doc {
+namespace {
+
+Arc<Block> text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
+auto bold = [](CharProps& c) { c.bold = true; };
+
+TEST(FormatRange, MarksAndRanges) {
+  Document d;
+  d.body = {text("abc"), text("def"), text("ghi")};
+  d.add_part(PartKind::Header, {}).value();
+  ASSERT_TRUE(d.format_range(Pos::body(0, 0), Pos{StoryRef::part(1), Path{0}, 0}, bold));
+  EXPECT_FALSE(d.body[0]->para()->mark.bold);
+
+  ASSERT_TRUE(d.format_range(Pos::body(1, 1), Pos::body(1, 1), bold));
+  EXPECT_EQ(d.body[1]->para()->runs.size(), 1u);
+  Document e;
+  ASSERT_TRUE(e.format_range(Pos::body(0, 0), Pos::body(0, 0), bold));
+  EXPECT_TRUE(e.body[0]->para()->mark.bold);  // a collapsed range in an empty paragraph
+
+  ASSERT_TRUE(d.format_range(Pos::body(2, 3), Pos::body(0, 0), bold));
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(d.body[k]->para()->mark.bold) << k;
+  Document f;
+  f.body = {text("abc"), text("def")};
+  ASSERT_TRUE(f.format_range(Pos::body(0, 1), Pos::body(1, 2), bold));
+  EXPECT_FALSE(f.body[0]->para()->mark.bold);
+  EXPECT_FALSE(f.body[1]->para()->mark.bold);
+  EXPECT_EQ(f.body[0]->para()->runs.size(), 2u);
+}
+
+TEST(FormatRange, LinksNeverReachTheMark) {
+  auto link = [](CharProps& c) {
+    c.link = "https://example.invalid";
+    c.style = "Hyperlink";
+  };
+  for (const char* mark_style : {"Strong", "Hyperlink"}) {
+    Document d;
+    d.body = {text("abc")};
+    d.body[0].make_mut().para()->mark.style = mark_style;
+    ASSERT_TRUE(d.format_range(Pos::body(0, 0), Pos::body(0, 3), link));
+    const Paragraph& p = *d.body[0]->para();
+    EXPECT_TRUE(p.runs[0].props.link);
+    EXPECT_FALSE(p.mark.link);
+    if (std::string(mark_style) == "Strong") EXPECT_EQ(p.mark.style, std::optional<std::string>("Strong"));
+    else EXPECT_FALSE(p.mark.style);
+  }
+}
+
+TEST(FormatRange, StopsAtABadOffsetAfterEarlierParagraphs) {
+  Document d;
+  d.body = {text("abc"), text("\xE2\x82\xAC")};
+  auto r = d.format_range(Pos::body(0, 0), Pos::body(1, 1), bold);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), DocError::bad_offset(1));
+  EXPECT_TRUE(d.body[0]->para()->runs[0].props.bold);
+}
+
+TEST(FormatParagraphs, Ranges) {
+  Document d;
+  d.body = {text("abc"), text("def")};
+  auto left = [](ParaProps& p) { p.align = Align::Right; };
+  ASSERT_TRUE(d.format_paragraphs(Pos::body(0, 1), Pos::body(1, 0), left));
+  EXPECT_EQ(d.body[0]->para()->props.align, std::optional<Align>(Align::Right));
+  EXPECT_FALSE(d.body[1]->para()->props.align);
+  ASSERT_TRUE(d.format_paragraphs(Pos::body(1, 0), Pos::body(1, 0), left));
+  EXPECT_EQ(d.body[1]->para()->props.align, std::optional<Align>(Align::Right));
+}
+
+TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {
+  Document d;
+  Paragraph p = Paragraph::with_text("ab", CharProps{});
+  p.runs = {doc::Run{1, CharProps{}}, doc::Run{1, CharProps{}}};
+  p.runs[0].props.style = "Emph";
+  p.runs[1].props.style = "Emph";
+  p.runs[1].props.bold = true;
+  p.props.style = "Emph";
+  Paragraph q = Paragraph::with_text("cd", CharProps{});
+  q.runs[0].props.style = "Emph";
+  q.runs.push_back(doc::Run{0, CharProps{}});
+  Table t = Table::make(1, 1, 100);
+  t.props.style = "Emph";
+  d.body = {para_block(p), text("plain"), make_block(Block(std::move(t))), para_block(q)};
+  Document copy = d;
+  EXPECT_EQ(d.restyle("Emph", std::nullopt), 2u);
+  EXPECT_TRUE(Arc<Block>::ptr_eq(d.body[1], copy.body[1]));
+  EXPECT_TRUE(Arc<Block>::ptr_eq(d.body[2], copy.body[2]));  // a table style alone is not a use
+  EXPECT_FALSE(d.body[0]->para()->props.style);
+  EXPECT_EQ(d.body[3]->para()->runs.size(), 1u);
+  EXPECT_EQ(d.restyle("Nothing", std::string("X")), 0u);
+
+  // Two runs that differ only in the removed style merge.
+  Document m;
+  Paragraph r = Paragraph::with_text("ab", CharProps{});
+  r.runs = {doc::Run{1, CharProps{}}, doc::Run{1, CharProps{}}};
+  r.runs[0].props.style = "Gone";
+  m.body = {para_block(r)};
+  EXPECT_EQ(m.restyle("Gone", std::nullopt), 1u);
+  EXPECT_EQ(m.body[0]->para()->runs.size(), 1u);
+}
+
+TEST(Restyle, NestingLimit) {
+  auto nest = [](int levels) {
+    Paragraph p = Paragraph::with_text("x", CharProps{});
+    p.props.style = "S";
+    Arc<Block> inner = para_block(p);
+    for (int k = 0; k < levels; ++k) {
+      Table t = Table::make(1, 1, 10);
+      t.rows[0].cells[0].blocks = {inner};
+      inner = make_block(Block(std::move(t)));
+    }
+    return inner;
+  };
+  Document d;
+  d.body = {nest(16)};
+  EXPECT_EQ(d.restyle("S", std::string("T")), 1u);
+  d.body = {nest(17)};
+  EXPECT_EQ(d.restyle("S", std::string("T")), 0u);
+}
+
+}  // namespace
+}  // namespace brivel::doc
