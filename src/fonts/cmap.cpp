@@ -110,7 +110,7 @@ uint32_t CharMap::map(char32_t c) const {
       if (lo == seg_count) return 0;
       const uint32_t start = u16(s, 14 + 2 * seg_count + 2 + 2 * lo);
       if (c < start) return 0;
-      return format4_glyph(s, seg_count, lo, c);
+      return fonts::format4_glyph(s, seg_count, lo, c);
     }
     case 12:
     case 13: {
@@ -134,53 +134,8 @@ uint32_t CharMap::map(char32_t c) const {
   }
 }
 
-void CharMap::for_each(const std::function<void(uint32_t, uint32_t)>& visit) const {
-  const Bytes s = m_sub;
-  uint64_t budget = MAX_PAIRS;
-  switch (m_format) {
-    case 0:
-      for (uint32_t c = 0; c < 256 && sfnt::fits(s, 6 + c, 1); ++c) visit(c, s[6 + c]);
-      return;
-    case 6: {
-      const uint32_t first = u16(s, 6);
-      const uint32_t count = u16(s, 8);
-      for (uint32_t i = 0; i < count && sfnt::fits(s, 10 + 2 * i, 2); ++i) visit(first + i, u16(s, 10 + 2 * i));
-      return;
-    }
-    case 4: {
-      const size_t seg_count = u16(s, 6) / 2;
-      // The four segment arrays must lie inside; glyph ids read through the
-      // range offsets are checked one by one.
-      if (!sfnt::fits(s, 14, 8 * seg_count + 2)) return;
-      for (size_t i = 0; i < seg_count; ++i) {
-        const uint32_t end = u16(s, 14 + 2 * i);
-        const uint32_t start = u16(s, 14 + 2 * seg_count + 2 + 2 * i);
-        for (uint32_t c = start; c <= end; ++c) {
-          if (budget-- == 0) return;
-          visit(c, format4_glyph(s, seg_count, i, c));
-        }
-      }
-      return;
-    }
-    case 12:
-    case 13: {
-      const uint64_t groups = u32(s, 12);
-      for (uint64_t i = 0; i < groups; ++i) {
-        const size_t g = 16 + 12 * static_cast<size_t>(i);
-        if (!sfnt::fits(s, g, 12)) return;
-        const uint32_t start = u32(s, g);
-        const uint32_t end = std::min<uint32_t>(u32(s, g + 4), 0x10FFFF);
-        const uint32_t glyph = u32(s, g + 8);
-        for (uint64_t c = start; c <= end; ++c) {
-          if (budget-- == 0) return;
-          visit(static_cast<uint32_t>(c), m_format == 12 ? glyph + static_cast<uint32_t>(c - start) : glyph);
-        }
-      }
-      return;
-    }
-    default:
-      return;
-  }
+uint32_t CharMap::format4_glyph(size_t seg_count, size_t i, uint32_t c) const {
+  return fonts::format4_glyph(m_sub, seg_count, i, c);
 }
 
 }  // namespace brivel::fonts

@@ -68,7 +68,8 @@ std::vector<std::pair<char32_t, uint32_t>> FontFace::chars() const {
     if (glyph == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
     out.emplace_back(static_cast<char32_t>(c), glyph);
   });
-  std::sort(out.begin(), out.end());
+  // Real maps list their characters in order; only the others need a sort.
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
             out.end());
   return out;

@@ -1,14 +1,9 @@
 #include "fonts/sfnt.h"
 
-#include <algorithm>
 
 namespace brivel::fonts::sfnt {
 
 namespace {
-
-// A face's directory lists at most this many tables; the field is 16 bits,
-// so this only guards the arithmetic.
-constexpr size_t MAX_TABLES = 0xFFFF;
 
 bool directory_parses(Bytes data, size_t at) {
   if (!fits(data, at, 12)) return false;
@@ -39,23 +34,24 @@ std::optional<Font> Font::open(Bytes data, uint32_t index) {
     return std::nullopt;
   }
   if (!directory_parses(data, at)) return std::nullopt;
-  const size_t count = std::min<size_t>(u16(data, at + 4), MAX_TABLES);
   Font font;
   font.m_data = data;
-  font.m_records.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const size_t rec = at + 12 + 16 * i;
-    TableRecord r{u32(data, rec), u32(data, rec + 8), u32(data, rec + 12)};
-    // A record whose table lies outside the data is left out: the face
-    // opens, and only that table is missing.
-    if (fits(data, r.offset, r.length)) font.m_records.push_back(r);
-  }
+  font.m_directory = at;
+  font.m_count = u16(data, at + 4);
   return font;
 }
 
 std::optional<Bytes> Font::table(uint32_t tag) const {
-  for (const TableRecord& r : m_records)
-    if (r.tag == tag) return m_data.subspan(r.offset, r.length);
+  for (size_t i = 0; i < m_count; ++i) {
+    const size_t rec = m_directory + 12 + 16 * i;
+    if (u32(m_data, rec) != tag) continue;
+    const uint32_t offset = u32(m_data, rec + 8);
+    const uint32_t length = u32(m_data, rec + 12);
+    // A table that lies outside the data is missing; a later record with
+    // the same tag does not stand in for it.
+    if (!fits(m_data, offset, length)) return std::nullopt;
+    return m_data.subspan(offset, length);
+  }
   return std::nullopt;
 }
 

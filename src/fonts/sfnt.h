@@ -12,7 +12,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace brivel::fonts {
 
@@ -59,9 +58,9 @@ struct TableRecord {
   uint32_t length = 0;
 };
 
-/// The table directory of one face, checked once: every record kept lies
-/// inside the data (a record that does not is dropped, as if the table were
-/// missing).
+/// The table directory of one face. Opening checks that the directory lies
+/// inside the data; a record whose table does not is treated as missing.
+/// Nothing is allocated: glyph queries open a face on every call.
 class Font {
  public:
   /// Opens the face at `index`: a single font opens only at index 0, a
@@ -69,16 +68,17 @@ class Font {
   /// does not parse.
   static std::optional<Font> open(Bytes data, uint32_t index);
 
-  /// The bytes of the first table with this tag, or nothing.
+  /// The bytes of the first table with this tag (whose bytes lie inside the
+  /// data), or nothing.
   std::optional<Bytes> table(uint32_t tag) const;
   /// The bytes of a table, or an empty span when the face has none.
   Bytes table_or_empty(uint32_t tag) const { return table(tag).value_or(Bytes{}); }
-  const std::vector<TableRecord>& records() const { return m_records; }
   Bytes data() const { return m_data; }
 
  private:
   Bytes m_data;
-  std::vector<TableRecord> m_records;
+  size_t m_directory = 0;  // offset of the offset table
+  size_t m_count = 0;      // number of table records
 };
 
 /// What the shaper needs beyond an open table directory: `head` (54 bytes),
