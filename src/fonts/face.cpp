@@ -127,7 +127,7 @@ std::vector<LocalName> local_names(const std::vector<NameRecord>& records, const
   return out;
 }
 
-// The font's own metric with ttf-parser-like rules: the typographic value
+// The font's own ascender or descender: the typographic value
 // when the font asks for it, else `hhea`, else the typographic or Windows
 // value when `hhea` says 0.
 double vertical_metric(const sfnt::Font& font, bool ascender) {

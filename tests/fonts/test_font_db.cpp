@@ -311,6 +311,30 @@ TEST(LoadCataloged, FilesOver40MebibytesAreNotRead) {
   EXPECT_EQ(faces.back()->style, "Bold");
 }
 
+TEST(LoadCataloged, ConcurrentLookupsLoadEachFamilyOnce) {
+  TempDir dir;
+  for (int f = 0; f < 10; ++f)
+    for (const char* style : {"Regular", "Bold"})
+      test::write_file(dir.path() / ("f" + std::to_string(f) + style + ".ttf"),
+                       FontBuilder().family("Family " + std::to_string(f), style).build());
+  const auto db = FontDb::with_font_dirs({dir.path()});
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        const std::string family = "Family " + std::to_string((i * 3 + t) % 10);
+        EXPECT_EQ(db->face(family, "Bold")->family, family);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto faces = db->loaded_faces();
+  EXPECT_EQ(faces.size(), 13u + 20u);
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const SharedFace& f : faces) EXPECT_TRUE(seen.insert({f->family, f->style}).second) << f->family;
+  EXPECT_EQ(db->catalog_version(), 1u);
+}
+
 TEST(AddFonts, SameFileTwiceAppendsOnce) {
   const auto db = FontDb::with_font_dirs({});
   const auto font = FontBuilder().family("Twice", "Regular").build();
