@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <shared_mutex>
+#include <unordered_set>
 
 namespace brivel::fonts {
 
@@ -30,13 +31,15 @@ constexpr uint32_t NAME = make_tag("name");
 constexpr size_t MAX_LOCAL_NAME_CHARS = 128;
 // A face keeps at most this many localized names.
 constexpr size_t MAX_LOCAL_NAMES = 64;
+// A face gives at most this many named instances. Real variable fonts have
+// a few dozen; without a limit a crafted `fvar` and `name` of under a
+// megabyte would make tens of thousands of records, each with its own copy
+// of the localized names.
+constexpr size_t MAX_NAMED_INSTANCES = 1024;
 
 std::atomic<uint32_t> NEXT_ID{1};
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// The first `n` characters of a text.
-std::string_view first_chars(std::string_view s, size_t n) { return s.substr(0, unicode::char_offset(s, n)); }
 
 // Words of a text split at White_Space.
 std::vector<std::string_view> split_white_space(std::string_view s) {
@@ -115,7 +118,8 @@ std::vector<LocalName> local_names(const std::vector<NameRecord>& records, const
     for (const NameRecord& r : records) {
       if (r.name_id != pass.id || !r.language) continue;
       if (is_english_tag(*r.language)) continue;
-      const std::string text(unicode::trim(first_chars(r.text, MAX_LOCAL_NAME_CHARS)));
+      const std::string prefix = r.text(MAX_LOCAL_NAME_CHARS);
+      const std::string text(unicode::trim(prefix));
       if (text.empty() || eq_ascii_ci(text, pass.english)) continue;
       const bool repeat = std::any_of(out.begin(), out.end(),
                                       [&](const LocalName& n) { return n.language == *r.language && n.name == text; });
@@ -351,40 +355,60 @@ std::shared_ptr<FontFace> make_face(const FontData& data, uint32_t index, std::s
 
 // ---------------------------------------------------------------- names
 
-std::optional<std::string> name(const sfnt::Font& font, std::initializer_list<uint16_t> ids) {
-  const auto records = read_name_records(font.table_or_empty(NAME));
+namespace {
+
+std::optional<std::string> name_in(const NamePicker& records, std::initializer_list<uint16_t> ids) {
   for (uint16_t id : ids) {
-    auto text = pick_name(records, id);
+    auto text = records.pick(id);
     if (text && !text->empty()) return text;
   }
   return std::nullopt;
 }
 
-std::optional<FaceNames> face_names(const sfnt::Font& font) {
-  auto family = name(font, {16, 1});
+std::optional<FaceNames> face_names_in(const NamePicker& records) {
+  auto family = name_in(records, {16, 1});
   if (!family) return std::nullopt;
   FaceNames names;
   names.family = std::move(*family);
-  names.style = name(font, {17, 2}).value_or("Regular");
-  names.legacy_family = name(font, {1});
+  names.style = name_in(records, {17, 2}).value_or("Regular");
+  names.legacy_family = name_in(records, {1});
   return names;
+}
+
+std::string ascii_lower_copy(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> name(const sfnt::Font& font, std::initializer_list<uint16_t> ids) {
+  const auto records = read_name_records(font.table_or_empty(NAME));
+  return name_in(NamePicker(records), ids);
+}
+
+std::optional<FaceNames> face_names(const sfnt::Font& font) {
+  const auto records = read_name_records(font.table_or_empty(NAME));
+  return face_names_in(NamePicker(records));
 }
 
 std::vector<Found> font_faces(const sfnt::Font& font, uint32_t index) {
   std::vector<Found> out;
-  const auto names = face_names(font);
-  if (!names) return out;
+  // The name records are read once; every name below is picked from them.
   const auto records = read_name_records(font.table_or_empty(NAME));
+  const NamePicker picker(records);
+  const auto names = face_names_in(picker);
+  if (!names) return out;
   const std::vector<LocalName> locals = local_names(records, names->family, names->legacy_family);
   const bool east_asian = east_asian_font(font);
 
   if (const auto fvar = read_fvar(font.table_or_empty(FVAR))) {
-    std::vector<std::string> styles;
+    std::unordered_set<std::string> styles;  // ASCII lower case
     for (const FvarInstance& inst : fvar->instances) {
-      auto style = name(font, {inst.subfamily_name_id});
-      if (!style) continue;
-      if (std::any_of(styles.begin(), styles.end(), [&](const std::string& s) { return eq_ascii_ci(s, *style); })) continue;
-      styles.push_back(*style);
+      if (out.size() >= MAX_NAMED_INSTANCES) break;
+      auto style = name_in(picker, {inst.subfamily_name_id});
+      if (!style || !styles.insert(ascii_lower_copy(*style)).second) continue;
       Found f;
       f.family = names->family;
       f.legacy_family = legacy_family(names->family, *style);

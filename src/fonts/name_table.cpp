@@ -80,10 +80,10 @@ constexpr std::array<char16_t, 128> MAC_ROMAN = {
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
-std::string decode_utf16be(Bytes b) {
+std::string decode_utf16be(Bytes b, size_t max_chars) {
   std::string out;
-  out.reserve(b.size() / 2);
-  for (size_t i = 0; i + 1 < b.size(); i += 2) {
+  out.reserve(std::min(b.size() / 2, max_chars));
+  for (size_t i = 0, n = 0; i + 1 < b.size() && n < max_chars; i += 2, ++n) {
     char32_t cp = sfnt::u16(b, i);
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < b.size()) {
       const char32_t lo = sfnt::u16(b, i + 2);
@@ -97,14 +97,21 @@ std::string decode_utf16be(Bytes b) {
   return out;
 }
 
-std::string decode_mac_roman(Bytes b) {
+std::string decode_mac_roman(Bytes b, size_t max_chars) {
   std::string out;
-  out.reserve(b.size());
-  for (uint8_t byte : b) unicode::append_utf8(out, byte < 0x80 ? char32_t{byte} : char32_t{MAC_ROMAN[byte - 0x80]});
+  out.reserve(std::min(b.size(), max_chars));
+  for (size_t i = 0; i < b.size() && i < max_chars; ++i) {
+    const uint8_t byte = b[i];
+    unicode::append_utf8(out, byte < 0x80 ? char32_t{byte} : char32_t{MAC_ROMAN[byte - 0x80]});
+  }
   return out;
 }
 
 }  // namespace
+
+std::string NameRecord::text(size_t max_chars) const {
+  return platform == 1 ? decode_mac_roman(raw, max_chars) : decode_utf16be(raw, max_chars);
+}
 
 bool is_english_tag(std::string_view tag) { return tag == "en" || tag.starts_with("en-"); }
 
@@ -125,15 +132,10 @@ std::vector<NameRecord> read_name_records(Bytes table) {
     const size_t length = sfnt::u16(table, at + 8);
     const size_t offset = storage + sfnt::u16(table, at + 10);
     if (!sfnt::fits(table, offset, length)) continue;
-    const Bytes bytes = table.subspan(offset, length);
     const bool utf16 = r.platform == 0 || (r.platform == 3 && (r.encoding == 0 || r.encoding == 1 || r.encoding == 10));
-    if (utf16) {
-      r.text = decode_utf16be(bytes);
-    } else if (r.platform == 1 && r.encoding == 0) {
-      r.text = decode_mac_roman(bytes);
-    } else {
-      continue;
-    }
+    const bool mac_roman = r.platform == 1 && r.encoding == 0;
+    if (!utf16 && !mac_roman) continue;
+    r.raw = table.subspan(offset, std::min(length, MAX_NAME_STRING_BYTES));
     if (r.platform == 3) {
       if (const char* tag = windows_language(r.language_id)) r.language = tag;
     } else if (r.platform == 1 && r.language_id == 0) {
@@ -144,18 +146,28 @@ std::vector<NameRecord> read_name_records(Bytes table) {
   return records;
 }
 
-std::optional<std::string> pick_name(const std::vector<NameRecord>& records, uint16_t name_id) {
-  const NameRecord* first = nullptr;
-  const NameRecord* english = nullptr;
+NamePicker::NamePicker(const std::vector<NameRecord>& records) {
   for (const NameRecord& r : records) {
-    if (r.name_id != name_id) continue;
-    if (first == nullptr) first = &r;
-    if (r.platform == 3 && r.language_id == 0x0409) return r.text;
-    if (english == nullptr && r.language && is_english_tag(*r.language)) english = &r;
+    Choice& c = m_choices[r.name_id];
+    if (c.first == nullptr) c.first = &r;
+    if (c.us_english) continue;
+    if (r.platform == 3 && r.language_id == 0x0409) {
+      c.english = &r;
+      c.us_english = true;
+    } else if (c.english == nullptr && r.language && is_english_tag(*r.language)) {
+      c.english = &r;
+    }
   }
-  if (english != nullptr) return english->text;
-  if (first != nullptr) return first->text;
-  return std::nullopt;
+}
+
+std::optional<std::string> NamePicker::pick(uint16_t name_id) const {
+  const auto it = m_choices.find(name_id);
+  if (it == m_choices.end()) return std::nullopt;
+  return (it->second.english != nullptr ? it->second.english : it->second.first)->text();
+}
+
+std::optional<std::string> pick_name(const std::vector<NameRecord>& records, uint16_t name_id) {
+  return NamePicker(records).pick(name_id);
 }
 
 }  // namespace brivel::fonts

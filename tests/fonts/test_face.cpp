@@ -169,6 +169,24 @@ TEST(FaceNames, SlantSettings) {
   }
 }
 
+TEST(FaceNames, CraftedFontsStayBounded) {
+  // Named instances: at most 1024 of a face, whatever fvar lists.
+  std::vector<NameRec> names{{1, "Many"}, {2, "Regular"}};
+  std::vector<test::Instance> instances;
+  for (uint16_t i = 0; i < 1100; ++i) {
+    names.push_back({static_cast<uint16_t>(256 + i), "Style " + std::to_string(i)});
+    instances.push_back({static_cast<uint16_t>(256 + i), {400}});
+  }
+  const auto found = found_of(FontBuilder().names(names).fvar({{"wght", 100, 400, 900}}, instances).build());
+  EXPECT_EQ(found.size(), 1024u);
+  EXPECT_EQ(found.back().style, "Style 1023");
+
+  // A name string is read up to 4 KiB (2048 UTF-16 units).
+  const auto long_family = found_of(FontBuilder().names({{1, std::string(3000, 'L')}, {2, "Regular"}}).build());
+  ASSERT_EQ(long_family.size(), 1u);
+  EXPECT_EQ(long_family[0].family, std::string(2048, 'L'));
+}
+
 TEST(FaceNames, LegacyFamilyStyleWeightItalicNorm) {
   EXPECT_EQ(legacy_family("Foo", "Bold Italic"), "Foo");
   EXPECT_EQ(legacy_family("Foo", "Condensed  Bold"), "Foo Condensed");
