@@ -2,7 +2,7 @@
 
 #include "fonts/db_impl.h"
 #include "fonts/font_db.h"
-#include "fonts/log.h"
+#include "base/log.h"
 
 #include <fmt/format.h>
 
@@ -171,7 +171,7 @@ size_t FontDb::scan_font_dirs() {
     }
   }
   const size_t count = entries.size();
-  log_message(LogLevel::Debug, "brivel_fonts::fontdb", fmt::format("cataloged {} system font faces", count));
+  if (log::enabled()) log::write(log::Level::Debug, "brivel_fonts::fontdb", fmt::format("cataloged {} system font faces", count));
   {
     std::unique_lock write(m_impl->catalog_lock);
     m_impl->catalog = std::move(entries);

@@ -1,7 +1,7 @@
 // The font database and the catalog of font folders.
 
 #include "fonts/font_db.h"
-#include "fonts/log.h"
+#include "base/log.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -204,16 +204,21 @@ TEST(Catalog, TablesOverOneMebibyte) {
   EXPECT_FALSE(catalog[0].east_asian);
 }
 
+std::vector<std::string>& logged() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
 TEST(Catalog, LogsTheFaceCount) {
   TempDir dir;
   test::write_file(dir.path() / "one.ttf", FontBuilder().build());
-  std::vector<std::string> messages;
-  const LogSink previous = set_log_sink([&](LogLevel level, std::string_view target, std::string_view message) {
-    if (level == LogLevel::Debug && target == "brivel_fonts::fontdb") messages.emplace_back(message);
+  logged().clear();
+  const log::Sink previous = log::set_sink([](log::Level level, std::string_view target, std::string_view message) {
+    if (level == log::Level::Debug && target == "brivel_fonts::fontdb") logged().emplace_back(message);
   });
   FontDb::with_font_dirs({dir.path()})->ensure_catalog();
-  set_log_sink(previous);
-  EXPECT_EQ(messages, std::vector<std::string>{"cataloged 1 system font faces"});
+  log::set_sink(previous);
+  EXPECT_EQ(logged(), std::vector<std::string>{"cataloged 1 system font faces"});
 }
 
 TEST(Catalog, TwoThreadsCauseOneScan) {
