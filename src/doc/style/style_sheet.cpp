@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "doc/core/debug_text.h"
 #include "unicode/unicode.h"
@@ -52,9 +53,23 @@ bool equal_ascii_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+// Byte equality, testing the length and the last and first bytes before the
+// rest: ids of one sheet often share a length and a prefix ("Heading1" to
+// "Heading9"), and resolution looks several ids up for every run.
+bool same_id(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (b.empty()) return true;
+  if (a.back() != b.back() || a.front() != b.front()) return false;
+  return std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
+
+}  // namespace
+
 const Style* StyleSheet::get(std::string_view id) const {
   for (const Style& s : styles) {
-    if (s.id == id) return &s;
+    if (same_id(s.id, id)) return &s;
   }
   return nullptr;
 }
