@@ -84,7 +84,8 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
   control.control->kind = ControlKind::Text{true};
   obj::Equation eq;
   eq.linear = "a/b";
-  eq.math.raw = raw(R"({"nodes":[{"t":"run","text":"a"}],"jc":"left"})");
+  eq.math.nodes.push_back(MRun::make("a"));
+  eq.math.jc = MathJc::Left;
   obj::Ruby ruby;
   ruby.base = "漢";
   ruby.ruby = "かん";
@@ -476,10 +477,11 @@ TEST(InlineObjectJson, EquationsRubyAndOpaque) {
   // The tree of an equation comes back as it was written.
   obj::Equation eq;
   eq.linear = "x";
-  eq.math.raw = raw(R"({"nodes":[{"t":"run"}],"omml":"<m:oMath/>"})");
+  eq.math.nodes.push_back(MRun::make("x"));
+  eq.math.omml = "<m:oMath/>";
   EXPECT_EQ(json::from_text<InlineObject>(json::to_pretty(InlineObject(eq))).value(), InlineObject(eq));
   // Without nodes the rest of the tree is lost on the way.
-  eq.math.raw = raw(R"({"omml":"<m:oMath/>"})");
+  eq.math.nodes.clear();
   auto back = json::from_text<InlineObject>(json::to_pretty(InlineObject(eq))).value();
   EXPECT_EQ(back.as<obj::Equation>()->math, Math{});
   EXPECT_EQ(back.as<obj::Equation>()->linear, "x");
