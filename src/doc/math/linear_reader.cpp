@@ -775,7 +775,20 @@ NodeList clean_at(NodeList list, size_t depth) {
     }
     out.push_back(std::move(n));
   }
-  return math::merge_runs(std::move(out));
+  // The lists inside have been cleaned and joined already, so joining this
+  // list's own runs gives what merge_runs would, without walking them again.
+  NodeList joined;
+  joined.reserve(out.size());
+  for (MNode& n : out) {
+    const MRun* run = n.as<MRun>();
+    MRun* last = joined.empty() ? nullptr : joined.back().as<MRun>();
+    if (run && last && math::runs_join(*last, *run)) {
+      last->text += run->text;
+    } else {
+      joined.push_back(std::move(n));
+    }
+  }
+  return joined;
 }
 
 }  // namespace

@@ -293,19 +293,13 @@ size_t depth_of(const NodeList& list, size_t cap) {
 
 namespace {
 
-// Runs join when the later one has no break and both are formatted alike.
-bool joinable(const MRun& a, const MRun& b) {
-  return !b.brk && a.sty == b.sty && a.scr == b.scr && a.nor == b.nor && a.lit == b.lit && a.size == b.size &&
-         a.color == b.color && a.font == b.font;
-}
-
 NodeList merge(NodeList list, size_t depth) {
   NodeList out;
   out.reserve(list.size());
   for (MNode& n : list) {
     if (const MRun* run = n.as<MRun>()) {
       MRun* last = out.empty() ? nullptr : out.back().as<MRun>();
-      if (last && joinable(*last, *run)) {
+      if (last && runs_join(*last, *run)) {
         last->text += run->text;
         continue;
       }
@@ -321,6 +315,11 @@ NodeList merge(NodeList list, size_t depth) {
 }  // namespace
 
 NodeList merge_runs(NodeList list) { return merge(std::move(list), 0); }
+
+bool runs_join(const MRun& a, const MRun& b) {
+  return !b.brk && a.sty == b.sty && a.scr == b.scr && a.nor == b.nor && a.lit == b.lit && a.size == b.size &&
+         a.color == b.color && a.font == b.font;
+}
 
 bool has_number_mark(const NodeList& list) {
   return std::any_of(list.begin(), list.end(), [](const MNode& n) {

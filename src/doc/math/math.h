@@ -327,6 +327,9 @@ size_t depth_of(const MNode& node, size_t cap = MAX_NESTING);
 /// break), inside fractions, scripts, radicals, n-ary operators, delimiters
 /// and functions as well; other structures are kept as they are.
 NodeList merge_runs(NodeList list);
+/// Whether merge_runs joins `next` onto `last`: `next` has no break and both
+/// are formatted alike.
+bool runs_join(const MRun& last, const MRun& next);
 
 /// Whether a run of the list's top level (not literal) holds '#', the mark
 /// of a numbered equation.
