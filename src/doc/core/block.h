@@ -19,6 +19,13 @@ struct Block {
   std::variant<Paragraph, Table> value;
 
   Block() = default;
+  // Out of line (defined in the .cpp): the record is large, and inline
+  // special members would be generated again in every file that copies it.
+  Block(const Block&);
+  Block(Block&&) noexcept;
+  Block& operator=(const Block&);
+  Block& operator=(Block&&) noexcept;
+  ~Block();
   Block(Paragraph p) : value(std::move(p)) {}  // NOLINT: a paragraph is a block
   Block(Table t) : value(std::move(t)) {}      // NOLINT: a table is a block
 
@@ -29,7 +36,7 @@ struct Block {
   const Table* table() const { return std::get_if<Table>(&value); }
   Table* table() { return std::get_if<Table>(&value); }
 
-  friend bool operator==(const Block&, const Block&) = default;
+  friend bool operator==(const Block&, const Block&);
 };
 
 /// A new shared block.

@@ -18,6 +18,12 @@ constexpr uint32_t MAX_NOTE_START = 32767;
 }  // namespace
 
 Document::Document() { body.push_back(para_block(Paragraph())); }
+Document::Document(const Document&) = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(const Document&) = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+bool operator==(const Document&, const Document&) = default;
 
 const BlockList* Document::story(StoryRef ref) const {
   if (ref.is_body()) return &body;

@@ -24,6 +24,7 @@
 #include "doc/section/section_props.h"
 #include "doc/core/settings.h"
 #include "doc/core/source.h"
+#include "doc/style/numbering.h"
 #include "doc/style/style_sheet.h"
 #include "doc/object/text_vert.h"
 #include "doc/props/valign.h"
@@ -117,6 +118,13 @@ class Document {
   /// A new document: one empty paragraph, the default last section, the
   /// built-in style sheet, default settings, everything else empty.
   Document();
+  // Out of line, like the constructor: inline special members would be
+  // generated again in every file that copies a document.
+  Document(const Document&);
+  Document(Document&&) noexcept;
+  Document& operator=(const Document&);
+  Document& operator=(Document&&) noexcept;
+  ~Document();
 
   /// The story's blocks; nothing for a part id that does not exist.
   const BlockList* story(StoryRef story) const;
@@ -337,7 +345,7 @@ class Document {
   /// starts; a range never continues past its story.
   std::vector<PermRange> perm_ranges() const;
 
-  friend bool operator==(const Document&, const Document&) = default;
+  friend bool operator==(const Document&, const Document&);
 };
 
 /// The JSON document file: the document object, pretty-printed, without a

@@ -5,6 +5,14 @@
 
 namespace brivel::doc {
 
+Settings::Settings() = default;
+Settings::Settings(const Settings&) = default;
+Settings::Settings(Settings&&) noexcept = default;
+Settings& Settings::operator=(const Settings&) = default;
+Settings& Settings::operator=(Settings&&) noexcept = default;
+Settings::~Settings() = default;
+bool operator==(const Settings&, const Settings&) = default;
+
 std::vector<Rgb> default_theme_colors() {
   return {
       {0, 0, 0},     {255, 255, 255}, {14, 40, 65},   {232, 232, 232}, {21, 96, 130},  {233, 113, 50},

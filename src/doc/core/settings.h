@@ -79,7 +79,16 @@ struct Settings {
   /// Styles are updated from the attached template automatically.
   bool link_styles = false;
 
-  friend bool operator==(const Settings&, const Settings&) = default;
+  Settings();
+  // Out of line (defined in the .cpp): the record is large, and inline
+  // special members would be generated again in every file that copies it.
+  Settings(const Settings&);
+  Settings(Settings&&) noexcept;
+  Settings& operator=(const Settings&);
+  Settings& operator=(Settings&&) noexcept;
+  ~Settings();
+
+  friend bool operator==(const Settings&, const Settings&);
 };
 
 }  // namespace brivel::doc

@@ -804,7 +804,11 @@ NodeList parse(std::string_view text_in, size_t max_steps) {
     k += d.len;
     chars.push_back(d.cp);
   }
-  Parser p(std::move(chars), 0, 0, max_steps);
+  // A '#' makes the whole equation the row of an equation array, one level
+  // down: such a text is read one level deeper from the start, so that the
+  // array still fits within MAX_DEPTH + 1 levels.
+  const size_t start_depth = chars.find(U'#') == std::u32string::npos ? 0 : 1;
+  Parser p(std::move(chars), start_depth, 0, max_steps);
   NodeList result = clean(p.whole());
   if (math::has_number_mark(result)) {
     mnode::EqArr eq;

@@ -28,7 +28,7 @@ const json::FieldDesc MRUN_FIELDS[] = {
     json::field<&MRun::scr>("scr", FIELD_DEFAULT, omit_roman),
     json::field<&MRun::nor>("nor", FIELD_DEFAULT, omit_false_nor),
     json::field<&MRun::lit>("lit", FIELD_DEFAULT, omit_false_lit),
-    optional_f32_field<&MRun::size>("size"),
+    json::field<&MRun::size>("size"),
     json::field<&MRun::color>("color"),
     json::field<&MRun::font>("font"),
     json::field<&MRun::brk>("brk"),

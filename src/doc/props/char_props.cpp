@@ -8,6 +8,14 @@
 #include <utility>
 
 namespace brivel::doc {
+
+CharProps::CharProps(const CharProps&) = default;
+CharProps::CharProps(CharProps&&) noexcept = default;
+CharProps& CharProps::operator=(const CharProps&) = default;
+CharProps& CharProps::operator=(CharProps&&) noexcept = default;
+CharProps::~CharProps() = default;
+bool operator==(const CharProps&, const CharProps&) = default;
+
 namespace {
 
 // Calls visit(name, member) for every field, in declaration order. The one

@@ -88,6 +88,15 @@ struct CharProps {
   /// Tracked formatting change: the properties before it.
   std::optional<PropChange<CharProps>> fmt_change;
 
+  CharProps() = default;
+  // Out of line (defined in the .cpp): the record is large, and inline
+  // special members would be generated again in every file that copies it.
+  CharProps(const CharProps&);
+  CharProps(CharProps&&) noexcept;
+  CharProps& operator=(const CharProps&);
+  CharProps& operator=(CharProps&&) noexcept;
+  ~CharProps();
+
   /// Every field that `other` sets replaces this one's (text effects merged
   /// part by part); fields `other` leaves unset stay.
   void overlay(const CharProps& other);
@@ -110,7 +119,7 @@ struct CharProps {
   /// True when no field is set.
   bool is_empty() const;
 
-  friend bool operator==(const CharProps&, const CharProps&) = default;
+  friend bool operator==(const CharProps&, const CharProps&);
 };
 
 /// "CharProps { style: ..., ... }" with all 40 fields, unset ones included.

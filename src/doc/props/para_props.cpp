@@ -4,6 +4,14 @@
 #include <type_traits>
 
 namespace brivel::doc {
+
+ParaProps::ParaProps(const ParaProps&) = default;
+ParaProps::ParaProps(ParaProps&&) noexcept = default;
+ParaProps& ParaProps::operator=(const ParaProps&) = default;
+ParaProps& ParaProps::operator=(ParaProps&&) noexcept = default;
+ParaProps::~ParaProps() = default;
+bool operator==(const ParaProps&, const ParaProps&) = default;
+
 namespace {
 
 // Calls visit(name, member) for every field, in declaration order. The one

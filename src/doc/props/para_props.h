@@ -74,6 +74,15 @@ struct ParaProps {
   std::optional<PropChange<ParaProps>> fmt_change;
   std::optional<bool> snap_to_grid;
 
+  ParaProps() = default;
+  // Out of line (defined in the .cpp): the record is large, and inline
+  // special members would be generated again in every file that copies it.
+  ParaProps(const ParaProps&);
+  ParaProps(ParaProps&&) noexcept;
+  ParaProps& operator=(const ParaProps&);
+  ParaProps& operator=(ParaProps&&) noexcept;
+  ~ParaProps();
+
   /// Every field that `other` sets replaces this one's, compound values as a
   /// whole; `num_change` and `fmt_change` never travel through an overlay.
   void overlay(const ParaProps& other);
@@ -85,7 +94,7 @@ struct ParaProps {
   /// True when no field is set.
   bool is_empty() const;
 
-  friend bool operator==(const ParaProps&, const ParaProps&) = default;
+  friend bool operator==(const ParaProps&, const ParaProps&);
 };
 
 /// "ParaProps { style: ..., ... }" with all 35 fields, unset ones included.

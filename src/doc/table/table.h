@@ -46,7 +46,16 @@ struct Row {
   std::vector<Cell> cells;
   ControlWrap controls;
 
-  friend bool operator==(const Row&, const Row&) = default;
+  Row() = default;
+  // Out of line (defined in the .cpp): the record is large, and inline
+  // special members would be generated again in every file that copies it.
+  Row(const Row&);
+  Row(Row&&) noexcept;
+  Row& operator=(const Row&);
+  Row& operator=(Row&&) noexcept;
+  ~Row();
+
+  friend bool operator==(const Row&, const Row&);
 };
 
 struct Table {
@@ -54,6 +63,15 @@ struct Table {
   std::vector<float> grid;
   std::vector<Row> rows;
   ControlWrap controls;
+
+  Table() = default;
+  // Out of line (defined in the .cpp): the record is large, and inline
+  // special members would be generated again in every file that copies it.
+  Table(const Table&);
+  Table(Table&&) noexcept;
+  Table& operator=(const Table&);
+  Table& operator=(Table&&) noexcept;
+  ~Table();
 
   /// A rows × cols table (each clamped to its limit, 0 counting as 1) with
   /// equal columns of width/cols points, at least 6; style "TableGrid".
@@ -79,7 +97,7 @@ struct Table {
   /// The larger of the grid length and the widest row.
   uint64_t cols() const;
 
-  friend bool operator==(const Table&, const Table&) = default;
+  friend bool operator==(const Table&, const Table&);
 };
 
 }  // namespace brivel::doc

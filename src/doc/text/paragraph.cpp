@@ -9,6 +9,17 @@ std::atomic<uint64_t> REV{1};
 uint64_t next_rev() { return REV.fetch_add(1, std::memory_order_seq_cst); }
 }  // namespace para
 
+Paragraph::Paragraph(const Paragraph&) = default;
+Paragraph::Paragraph(Paragraph&&) noexcept = default;
+Paragraph& Paragraph::operator=(const Paragraph&) = default;
+Paragraph& Paragraph::operator=(Paragraph&&) noexcept = default;
+Paragraph::~Paragraph() = default;
+
+bool operator==(const Paragraph& a, const Paragraph& b) {
+  return a.text == b.text && a.runs == b.runs && a.props == b.props && a.mark == b.mark && a.objects == b.objects &&
+         a.section == b.section;
+}
+
 namespace {
 
 // Run lengths come from files and may be anything: sums saturate instead of

@@ -75,6 +75,13 @@ class Paragraph {
 
   /// An empty paragraph with a fresh stamp.
   Paragraph() : rev(para::next_rev()) {}
+  // Out of line (defined in the .cpp): the record is large, and inline
+  // special members would be generated again in every file that copies it.
+  Paragraph(const Paragraph&);
+  Paragraph(Paragraph&&) noexcept;
+  Paragraph& operator=(const Paragraph&);
+  Paragraph& operator=(Paragraph&&) noexcept;
+  ~Paragraph();
   /// The text without any U+FFFC, covered by one run of `props` (none when
   /// empty); `props` is also the mark.
   static Paragraph with_text(std::string_view text, CharProps props);
@@ -153,10 +160,7 @@ class Paragraph {
   void normalize();
 
   /// Equal content; the stamp is not compared.
-  friend bool operator==(const Paragraph& a, const Paragraph& b) {
-    return a.text == b.text && a.runs == b.runs && a.props == b.props && a.mark == b.mark &&
-           a.objects == b.objects && a.section == b.section;
-  }
+  friend bool operator==(const Paragraph& a, const Paragraph& b);
 
  private:
   std::expected<void, DocError> format_impl(uint64_t a, uint64_t b, void (*call)(void*, CharProps&), void* ctx);

@@ -224,6 +224,9 @@ TEST(LinearReader, WrappingOperatorsNestNoDeeperThanTheLimit) {
       "√(" + repeat("x^2", 3000),
       "log" + repeat("_2^3^4", 2000) + " x",
       repeat("(", 60) + "x" + repeat("^2", 9000),
+      // A numbered equation goes one level down into an equation array.
+      "E=mc^2#" + repeat("\u0302", 900),
+      "#" + repeat("(", 100) + "x^2" + repeat(")", 100),
   };
   for (const std::string& text : texts) {
     NodeList tree = math::parse_linear(text);

@@ -1,0 +1,1 @@
+// The source of the object libraries that only carry a precompiled header.
