@@ -165,7 +165,8 @@ using Terms = std::u32string_view;
 class Parser {
  public:
   Parser(std::u32string chars, size_t depth, size_t steps, size_t max_steps)
-      : m_chars(std::move(chars)), m_depth(depth), m_steps(steps), m_max_steps(max_steps) {}
+      : m_chars(std::move(chars)), m_depth(depth), m_steps(steps), m_max_steps(max_steps),
+        m_last_close(m_chars.rfind(U'\u2524')) {}
 
   size_t steps() const { return m_steps; }
   bool at_end() const { return m_pos >= m_chars.size(); }
@@ -180,6 +181,9 @@ class Parser {
   size_t m_group_chr = 0;
   size_t m_steps = 0;
   size_t m_max_steps = MAX_STEPS;
+  // The last ┤ of the text: an explicit group opened after it has no match,
+  // which spares a scan to the end for each of many unmatched ├.
+  size_t m_last_close = std::u32string::npos;
 
   bool limited() const { return m_steps > m_max_steps || m_depth > math::MAX_DEPTH; }
   char32_t peek(size_t ahead = 0) const { return m_chars[m_pos + ahead]; }
@@ -463,6 +467,7 @@ mnode::Delim Parser::group(std::optional<char32_t> opener, std::u32string closer
 }
 
 std::optional<mnode::Delim> Parser::explicit_group() {
+  if (m_last_close == std::u32string::npos || m_last_close < m_pos) return std::nullopt;
   size_t level = 0;
   size_t match = m_pos;
   for (; match < m_chars.size(); ++match) {
