@@ -656,6 +656,9 @@ MNode Parser::word(Terms t) {
   m_pos = end;
   MNode name = MRun::plain(utf8(letters));
 
+  // The name may yet go into a function node, one level down: what is
+  // attached to it is read one level deeper.
+  ++m_depth;
   if (has()) {
     const char32_t c = peek();
     if (c == U'_' && listed(letters, LIMIT_NAMES)) {
@@ -675,13 +678,13 @@ MNode Parser::word(Terms t) {
         const bool is_sup = peek() == U'^';
         const auto* s = name.as<mnode::Script>();
         bool joins = s && ((s->kind == ScriptKind::Sub && is_sup) || (s->kind == ScriptKind::Sup && !is_sup));
-        // The name may yet go into a function node: one level more.
-        if (!joins && too_deep(name, 1)) break;
+        if (!joins && too_deep(name)) break;
         ++m_pos;
         name = attach_script(std::move(name), is_sup, script_operand(t));
       }
     }
   }
+  --m_depth;
   if (has() && (peek() == U' ' || peek() == U'\u2061' || peek() == U'\u2592')) ++m_pos;
   if (has()) {
     const char32_t c = peek();

@@ -227,6 +227,8 @@ TEST(LinearReader, WrappingOperatorsNestNoDeeperThanTheLimit) {
       // A numbered equation goes one level down into an equation array.
       "E=mc^2#" + repeat("\u0302", 900),
       "#" + repeat("(", 100) + "x^2" + repeat(")", 100),
+      // Scripts of a function name lie one level deeper inside the function.
+      "log" + repeat("_2^3^4", 30) + "_2^√" + repeat("(", 70) + "x^2",
   };
   for (const std::string& text : texts) {
     NodeList tree = math::parse_linear(text);
