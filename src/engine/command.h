@@ -62,13 +62,13 @@ class Registry {
   /// twice leaves the later position in the index.
   explicit Registry(std::vector<CommandSpec> specs);
 
-  /// The spec with this id, or nullptr.
+  /// The `CommandSpec` with this id, or nullptr.
   const CommandSpec* get(std::string_view id) const;
   /// Every spec in registration order.
   std::span<const CommandSpec> specs() const { return m_specs; }
   size_t size() const { return m_specs.size(); }
 
-  /// The command listing: one object per spec, in registration order, with
+  /// The command listing: one object per `CommandSpec`, in registration order, with
   /// "id", "label", "location", "mutates", "params" and "shortcut".
   json::Value describe() const;
 
