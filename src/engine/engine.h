@@ -4,7 +4,9 @@
 
 #include "engine/cmd/clock.h"
 #include "engine/cmd/positions.h"
+#include "engine/catalog.h"
 #include "engine/cmd/registry.h"
 #include "engine/command.h"
+#include "engine/listing.h"
 #include "engine/p.h"
 #include "engine/session.h"
