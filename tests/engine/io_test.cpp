@@ -233,13 +233,13 @@ TEST(SaveBytes, JsonWarnsAboutPicturesAndKeptParts) {
   EXPECT_TRUE(io::save_bytes_opts("a.json", d, std::nullopt)->warnings.empty());
   d.add_media({1, 2, 3}, "png");
   EXPECT_EQ(io::save_bytes_opts("a.json", d, std::nullopt)->warnings,
-            std::vector<std::string>{"a.json: 1 picture not written (the JSON document file does not hold them)"});
+            std::vector<std::string>{"a.json: 1 picture not written: the JSON document file does not hold pictures or kept package parts"});
   d.add_media({4, 5, 6}, "png");
   d.kept_parts["word/embeddings/x.bin"] = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{7});
   const auto saved = io::save_bytes_opts("a.json", d, std::nullopt);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->warnings, std::vector<std::string>{"a.json: 2 pictures and 1 kept package part not written (the "
-                                                      "JSON document file does not hold them)"});
+  EXPECT_EQ(saved->warnings, std::vector<std::string>{"a.json: 2 pictures and 1 kept package part not written: the JSON document "
+                                                      "file does not hold pictures or kept package parts"});
   // The file itself is as before: the model's JSON document file.
   EXPECT_EQ(std::string(saved->bytes.begin(), saved->bytes.end()), brivel::doc::write_document_file(d));
   // Other formats have nothing to warn about here.

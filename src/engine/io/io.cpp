@@ -103,7 +103,7 @@ std::vector<std::string> json_warnings(std::string_view name, const doc::Documen
     parts.push_back(plural(document.kept_parts.size(), "kept package part", "kept package parts"));
   }
   const std::string what = parts.size() == 2 ? parts[0] + " and " + parts[1] : parts[0];
-  return {fmt::format("{}: {} not written (the JSON document file does not hold them)", name, what)};
+  return {fmt::format("{}: {} not written: the JSON document file does not hold pictures or kept package parts", name, what)};
 }
 
 // Encrypts Word package bytes with the password.
