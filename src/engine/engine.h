@@ -6,6 +6,7 @@
 #include "engine/cmd/clock.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/registry.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/command.h"
 #include "engine/listing.h"
 #include "engine/p.h"
