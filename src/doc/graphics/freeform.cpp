@@ -95,21 +95,29 @@ std::vector<std::pair<std::vector<FreePoint>, bool>> Freeform::placed(float x, f
 }
 
 std::optional<float> Freeform::distance(float x, float y, float bw, float bh, float px, float py) const {
+  // The points as `placed` maps them, taken one by one without building
+  // the placed lists: hit testing asks this for every pointer move.
+  const float sx = axis_scale(bw, w);
+  const float sy = axis_scale(bh, h);
+  auto at = [&](const FreePoint& p) { return FreePoint{x + p[0] * sx, y + p[1] * sy}; };
   std::optional<float> best;
   auto consider = [&](float d) {
     if (!std::isfinite(d)) return;
     if (!best || d < *best) best = d;
   };
-  for (const auto& [pts, closed] : placed(x, y, bw, bh)) {
-    const size_t n = pts.size();
+  const size_t paths_seen = std::min(paths.size(), MAX_PATHS);
+  for (size_t k = 0; k < paths_seen; ++k) {
+    const FreePath& path = paths[k];
+    const size_t n = std::min(path.pts.size(), MAX_POINTS);
     if (n == 1) {
-      consider(length(px - pts[0][0], py - pts[0][1]));
+      const FreePoint a = at(path.pts[0]);
+      consider(length(px - a[0], py - a[1]));
       continue;
     }
-    const size_t segments = closed && n >= 3 ? n : (n == 0 ? 0 : n - 1);
+    const size_t segments = path.closed && n >= 3 ? n : (n == 0 ? 0 : n - 1);
     for (size_t i = 0; i < segments; ++i) {
-      const FreePoint& a = pts[i];
-      const FreePoint& b = pts[(i + 1) % n];
+      const FreePoint a = at(path.pts[i]);
+      const FreePoint b = at(path.pts[i + 1 == n ? 0 : i + 1]);
       const float dx = b[0] - a[0];
       const float dy = b[1] - a[1];
       const float len2 = dx * dx + dy * dy;
