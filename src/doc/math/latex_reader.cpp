@@ -164,25 +164,70 @@ bool starts_with_operator(const MNode& n) {
   return is_operator_char(unicode::decode_utf8(r->text, 0).cp);
 }
 
-// Gives each n-ary operator without an operand the nodes after it, up to
-// a run that begins with an operator character. Operators nested deeper
-// than MAX_DEPTH keep the rest flat, so a chain of them stays bounded.
-NodeList nary_operands(NodeList list, size_t depth = 0) {
+bool is_open_nary(const MNode& n) {
+  const auto* nary = n.as<mnode::Nary>();
+  return nary && nary->e.empty();
+}
+
+// merge_runs of an operand whose n-ary operators already have merged
+// operands (every operand is built and merged from the innermost out), so
+// that a chain of operators is not merged again at each level.
+NodeList merge_operand(NodeList list) {
+  NodeList out;
+  out.reserve(list.size());
+  for (MNode& n : list) {
+    if (const MRun* run = n.as<MRun>()) {
+      MRun* last = out.empty() ? nullptr : out.back().as<MRun>();
+      if (last && math::runs_join(*last, *run)) {
+        last->text += run->text;
+        continue;
+      }
+    } else if (auto* nary = n.as<mnode::Nary>()) {
+      nary->sub = math::merge_runs(std::move(nary->sub));
+      nary->sup = math::merge_runs(std::move(nary->sup));
+    } else if (n.is<mnode::Frac>() || n.is<mnode::Script>() || n.is<mnode::Rad>() || n.is<mnode::Delim>() ||
+               n.is<mnode::Func>()) {
+      math::for_each_list(n, [](NodeList& l) { l = math::merge_runs(std::move(l)); });
+    }
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+// Gives each n-ary operator without an operand the nodes after it, up to a
+// run that begins with an operator character. An operator without operand
+// among those nodes takes the rest in turn (\int\int f dx), to MAX_DEPTH
+// levels; further operators stay in the innermost operand as they are.
+// Every node is moved once.
+NodeList nary_operands(NodeList list) {
   NodeList out;
   out.reserve(list.size());
   size_t i = 0;
   while (i < list.size()) {
-    auto* n = list[i].as<mnode::Nary>();
-    if (!n || !n->e.empty()) {
+    if (!is_open_nary(list[i])) {
       out.push_back(std::move(list[i++]));
       continue;
     }
-    MNode op = std::move(list[i++]);
-    NodeList collected;
-    while (i < list.size() && !starts_with_operator(list[i])) collected.push_back(std::move(list[i++]));
-    if (depth < MAX_DEPTH) collected = nary_operands(std::move(collected), depth + 1);
-    op.as<mnode::Nary>()->e = math::merge_runs(std::move(collected));
-    out.push_back(std::move(op));
+    size_t end = i + 1;
+    while (end < list.size() && !starts_with_operator(list[end])) ++end;
+    std::vector<size_t> chain{i};
+    for (size_t k = i + 1; k < end && chain.size() <= MAX_DEPTH; ++k) {
+      if (is_open_nary(list[k])) chain.push_back(k);
+    }
+    MNode inner;
+    for (size_t c = chain.size(); c-- > 0;) {
+      const size_t at = chain[c];
+      const bool nested = c + 1 < chain.size();
+      const size_t stop = nested ? chain[c + 1] : end;
+      NodeList e;
+      e.reserve(stop - at);
+      for (size_t k = at + 1; k < stop; ++k) e.push_back(std::move(list[k]));
+      if (nested) e.push_back(std::move(inner));
+      list[at].as<mnode::Nary>()->e = merge_operand(std::move(e));
+      inner = std::move(list[at]);
+    }
+    out.push_back(std::move(inner));
+    i = end;
   }
   return out;
 }
