@@ -119,6 +119,39 @@ TEST(MathEdit, DeleteEntersAndLeavesButNeverUnwraps) {
   EXPECT_EQ(show(split), show(L("ab")));
 }
 
+// A user's session: a fraction template filled in through its
+// placeholders, a superscript added, then taken apart again.
+TEST(MathEdit, FillingPlaceholdersAndWalkingOut) {
+  NodeList nodes;
+  MathPos p = insert_text(nodes, {}, "y=", false);
+  p = insert_nodes(nodes, p, L({frac({}, {})}));
+  EXPECT_EQ(p, at({{1, 0}}, 0));
+  p = insert_text(nodes, p, "1", false);
+  p = *next_placeholder(nodes, p, false);
+  EXPECT_EQ(p, at({{1, 1}}, 0));
+  p = insert_nodes(nodes, p, L({sup({}, {})}));
+  EXPECT_EQ(p, at({{1, 1}, {0, 0}}, 0));
+  p = insert_text(nodes, p, "x", false);
+  p = *move_right(nodes, p);
+  EXPECT_EQ(p, at({{1, 1}, {0, 2}}, 0));
+  p = insert_text(nodes, p, "2", false);
+  EXPECT_EQ(next_placeholder(nodes, p, false), std::nullopt);
+  EXPECT_EQ(show(nodes), show(L({r("y="), frac(L("1"), L({sup(L("x"), L("2"))}))})));
+  p = *move_right(nodes, p);  // out of the superscript, after it
+  EXPECT_EQ(p, at({{1, 1}}, 1));
+  p = *move_right(nodes, p);  // out of the fraction
+  EXPECT_EQ(p, at({}, 3));
+  EXPECT_EQ(move_right(nodes, p), std::nullopt);
+  p = home_end(nodes, at({{1, 1}, {0, 2}}, 1), false);
+  EXPECT_EQ(p, at({{1, 1}, {0, 2}}, 0));
+  p = *move_vertical(nodes, p, true);  // from the denominator's script up to the numerator
+  EXPECT_EQ(p, at({{1, 0}}, 1));
+  // Backspace at the start of the numerator unwraps the fraction.
+  p = delete_back(nodes, at({{1, 0}}, 0));
+  EXPECT_EQ(p, at({}, 2));
+  EXPECT_EQ(show(nodes), show(L({r("y=1"), sup(L("x"), L("2"))})));
+}
+
 TEST(MathEdit, SplitDissolveAndTidy) {
   NodeList l = L({r("abc"), frac({}, {})});
   EXPECT_EQ(split_at(l, 0), 0u);

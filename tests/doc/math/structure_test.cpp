@@ -146,6 +146,50 @@ TEST(MathStructure, ApplyingChangesTheStructureAndPlacesTheCaret) {
   }
 }
 
+TEST(MathStructure, TogglesAndRemovalOfTheOtherKinds) {
+  struct Case {
+    const char* name;
+    NodeList before;
+    MathPos pos;
+    const char* id;
+    NodeList after;
+    std::optional<MathPos> caret;
+  };
+  mnode::Nary sum = std::get<mnode::Nary>(nary(U'∑', L("i"), {}, L("a")).value);
+  mnode::Nary upper_shown = sum;
+  upper_shown.sup_hide = false;
+  mnode::Nary grown = sum;
+  grown.grow = true;
+  mnode::Delim paren = std::get<mnode::Delim>(delim(U'(', U')', {L("a")}).value);
+  mnode::Delim fixed = paren;
+  fixed.grow = false;
+  Case cases[] = {
+      {"show the upper limit", L({MNode(sum)}), at({{0, 2}}, 1), "nary.toggleUpper", L({MNode(upper_shown)}),
+       at({{0, 1}}, 0)},
+      {"grow with the operand", L({MNode(sum)}), at({{0, 2}}, 1), "nary.toggleGrow", L({MNode(grown)}),
+       at({{0, 2}}, 1)},
+      {"stop stretching", L({MNode(paren)}), at({{0, 0}}, 1), "delim.toggleGrow", L({MNode(fixed)}), at({{0, 0}}, 1)},
+      {"row above", L({eqarr({L("a"), L("b")})}), at({{0, 1}}, 1), "eqarr.rowAbove", L({eqarr({L("a"), {}, L("b")})}),
+       at({{0, 1}}, 0)},
+      {"other eqarr. ids", L({eqarr({L("a")})}), at({{0, 0}}, 1), "eqarr.other", L({eqarr({L("a")})}),
+       at({{0, 0}}, 1)},
+      {"remove scripts", L({subsup(L("x"), L("i"), L("2"))}), at({{0, 2}}, 1), "remove", L({r("x"), r("i"), r("2")}),
+       at({}, 0)},
+      {"remove an accent", L({r("a"), acc(U'\u0302', L("x"))}), at({{1, 0}}, 1), "remove", L({r("a"), r("x")}),
+       at({}, 1)},
+      {"remove a matrix", L({matrix({{L("a"), L("b")}})}), at({{0, 1}}, 0), "remove", L({r("a"), r("b")}), at({}, 0)},
+      {"remove brackets", L({MNode(paren), r("b")}), at({{0, 0}}, 1), "remove", L({r("a"), r("b")}), at({}, 0)},
+      {"unknown family", L({bar(true, L("x"))}), at({{0, 0}}, 0), "bar.whatever", L({bar(true, L("x"))}),
+       std::nullopt},
+  };
+  for (Case& c : cases) {
+    NodeList nodes = c.before;
+    auto got = apply_structure(nodes, c.pos, 0, c.id);
+    EXPECT_EQ(got, c.caret) << c.name;
+    EXPECT_EQ(show(nodes), show(c.after)) << c.name;
+  }
+}
+
 TEST(MathStructure, MatrixRowsAndColumnsStayWithinTheirLimits) {
   NodeList m = L({matrix({{L("a"), L("b")}, {L("c"), L("d")}})});
   auto p = apply_structure(m, at({{0, 1}}, 0), 0, "matrix.colAfter");
