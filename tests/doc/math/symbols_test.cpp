@@ -151,6 +151,9 @@ TEST(MathAlnum, AgreesWithUnicodeNames) {
         char32_t c = static_cast<unsigned char>(ch);
         char32_t m = math::math_alnum(c, bold, italic, a.scr);
         if (m == c) continue;
+        // In the Mathematical Alphanumeric Symbols block, or a Letterlike
+        // Symbols character standing in for one of its holes.
+        EXPECT_TRUE((m >= 0x1D400 && m <= 0x1D7FF) || (m >= 0x2100 && m <= 0x214F)) << static_cast<uint32_t>(m);
         auto it = names->find(m);
         ASSERT_NE(it, names->end()) << "U+" << std::hex << static_cast<uint32_t>(m) << " is unassigned";
         const std::string& name = it->second;
