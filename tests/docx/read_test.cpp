@@ -370,3 +370,49 @@ TEST(ReadFixtures, HandMadePackage) {
 
 }  // namespace
 }  // namespace brivel::docx::read
+
+namespace brivel::docx::read {
+namespace {
+
+TEST(ReadFixtures, HostileValuesEndInRange) {
+  const auto doc = read(test::read_file(test::data_path("hostile-values.docx")));
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  const auto& defaults = doc->styles.default_chr;
+  EXPECT_EQ(defaults.size, 10.0f);  // NaN is no size, so the default size stands
+  EXPECT_EQ(defaults.kern, std::nullopt);
+  EXPECT_EQ(defaults.scale, 600.0f);
+  const auto& para = doc->styles.default_para;
+  EXPECT_EQ(para.indent_left, std::nullopt);
+  EXPECT_EQ(para.indent_first, 14'400.0f);
+  EXPECT_EQ(para.indent_left_chars, std::nullopt);
+  EXPECT_EQ(para.indent_first_chars, 1584.0f);
+  EXPECT_EQ(para.line_spacing, (doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 14'400.0f}));
+  EXPECT_EQ(para.drop_cap, 1);
+  EXPECT_EQ(para.outline_level, 0);
+  const doc::Style* a = doc->styles.get("A");  // "Normal" exists nowhere, so the default "A" is mapped
+  EXPECT_EQ(a, nullptr);
+  const doc::Style* normal = doc->styles.get("Normal");
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(normal->priority, 0u);
+  EXPECT_EQ(normal->chr.size, std::nullopt);
+  EXPECT_EQ(normal->chr.position, 1584.0f);
+  const auto& table = **doc->styles.get("T")->table;
+  EXPECT_EQ(table.band_size, 1000u);
+  EXPECT_EQ(table.cell_margins, (std::array<float, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(table.borders->top->width, 12.0f);
+  EXPECT_EQ(table.borders->top->space, 0.0f);
+  const auto& s = doc->settings;
+  EXPECT_EQ(s.default_tab, 36.0f);
+  EXPECT_EQ(s.hyphenation_zone, 18.0f);
+  EXPECT_EQ(s.consecutive_hyphen_limit, 32767u);
+  EXPECT_EQ(s.grid_h, 9.0f);
+  EXPECT_EQ(s.compat_mode, 11u);
+  ASSERT_EQ(doc->numbering.nums.size(), 1u);
+  EXPECT_EQ(doc->numbering.nums[0].id, 4294967295u);
+  EXPECT_EQ(doc->numbering.nums[0].start_overrides, (std::vector<std::pair<uint8_t, uint32_t>>{{0, 4294967295u}}));
+  // What was read saves to the document file and reads back.
+  EXPECT_TRUE(doc::read_document_file(doc::write_document_file(*doc)));
+}
+
+}  // namespace
+}  // namespace brivel::docx::read
