@@ -106,7 +106,7 @@ void Reader::read_macros(const Rels& main_rels) {
     if (name.size() >= 5 && iequals(std::string_view(name).substr(0, 5), "word/")) name = "word/" + name.substr(5);
     const std::string type(ct.of(name).value_or(OCTET_STREAM));
     const std::string lower = ascii_lower(name);
-    const bool refused = !name.starts_with("word/") || name.size() <= 5 || lower.ends_with(".rels") ||
+    const bool refused = !package::part_name_ok(name) || !name.starts_with("word/") || name.size() <= 5 || lower.ends_with(".rels") ||
                          iequals(name, *target) || iequals(name, MACRO_PART) || rel.rel_type.empty() ||
                          has_line_break_or_tab(rel.rel_type) || has_line_break_or_tab(name) ||
                          has_line_break_or_tab(type) || type.empty();
@@ -164,7 +164,7 @@ void Reader::store_manifest() {
 
 bool Reader::keep_part(std::string_view name) {
   const std::string lower = ascii_lower(name);
-  if (has_line_break_or_tab(name) || lower.ends_with(".rels") || lower == "[content_types].xml" ||
+  if (!package::part_name_ok(name) || has_line_break_or_tab(name) || lower.ends_with(".rels") || lower == "[content_types].xml" ||
       lower == ascii_lower(part_name)) {
     warn_embed("docx: not carrying part " + quoted(name) + " for an embedded object");
     return false;

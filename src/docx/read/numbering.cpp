@@ -3,11 +3,11 @@
 
 #include "docx/read/reader.h"
 #include "docx/units.h"
-#include "unicode/unicode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace brivel::docx::read {
 
@@ -146,21 +146,22 @@ void Reader::read_numbering(const El& root) {
   }
 
   // A definition linked to a numbering style takes the levels of the list
-  // that style's paragraph properties name.
+  // that style's paragraph properties name. Lookups take the first record
+  // of an id, as everywhere in the model.
+  std::map<uint32_t, size_t> first_num, first_abstract;
+  for (size_t i = 0; i < out.nums.size(); ++i) first_num.try_emplace(out.nums[i].id, i);
+  for (size_t i = 0; i < out.abstracts.size(); ++i) first_abstract.try_emplace(out.abstracts[i].id, i);
   for (const auto& [a, name] : links) {
     const doc::Style* style = doc.styles.get(props.style_id(name));
     if (!style || !style->para.numbering) continue;
-    const uint32_t num_id = style->para.numbering->num;
-    const auto num = std::find_if(out.nums.begin(), out.nums.end(), [&](const doc::Num& n) { return n.id == num_id; });
-    if (num == out.nums.end()) continue;
-    const uint32_t b = num->abstract_id;
+    const auto num = first_num.find(style->para.numbering->num);
+    if (num == first_num.end()) continue;
+    const uint32_t b = out.nums[num->second].abstract_id;
     if (b == a) continue;
-    const auto source = std::find_if(out.abstracts.begin(), out.abstracts.end(),
-                                     [&](const doc::AbstractNum& x) { return x.id == b; });
-    if (source == out.abstracts.end()) continue;
-    const auto target = std::find_if(out.abstracts.begin(), out.abstracts.end(),
-                                     [&](const doc::AbstractNum& x) { return x.id == a; });
-    if (target != out.abstracts.end()) target->levels = std::vector<doc::Level>(source->levels);
+    const auto source = first_abstract.find(b);
+    const auto target = first_abstract.find(a);
+    if (source == first_abstract.end() || target == first_abstract.end()) continue;
+    out.abstracts[target->second].levels = std::vector<doc::Level>(out.abstracts[source->second].levels);
   }
 
   doc.numbering.abstracts = std::move(out.abstracts);
