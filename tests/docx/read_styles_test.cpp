@@ -238,15 +238,17 @@ TEST(ReadNumbering, InstancesAndOverrides) {
     <w:num w:numId="1"><w:abstractNumId w:val="1"/>
       <w:lvlOverride w:ilvl="12"><w:startOverride w:val="5"/><w:lvl w:ilvl="12"><w:start w:val="3"/></w:lvl></w:lvlOverride>
       <w:lvlOverride w:ilvl="1"><w:lvl><w:start w:val="4"/></w:lvl></w:lvlOverride>
-      <w:lvlOverride w:ilvl="2"><w:startOverride w:val="x"/></w:lvlOverride></w:num>
+      <w:lvlOverride w:ilvl="2"><w:startOverride w:val="x"/></w:lvlOverride>
+      <w:lvlOverride w:ilvl="3"><w:startOverride w:val="x"/><w:lvl><w:start w:val="6"/></w:lvl></w:lvlOverride></w:num>
     <w:num w:numId="2"><w:abstractNumId w:val="42"/></w:num>
     <w:num w:numId="2"><w:abstractNumId w:val="1"/>)" + overrides + R"(</w:num>
     <w:num w:numId="x"><w:abstractNumId w:val="1"/></w:num>
     <w:num w:numId="3"/>)");
   const auto& nums = doc.numbering.nums;
   ASSERT_EQ(nums.size(), 3u);
-  EXPECT_EQ(nums[0].start_overrides, (std::vector<std::pair<uint8_t, uint32_t>>{{8, 5}, {1, 4}}));
-  ASSERT_EQ(nums[0].level_overrides.size(), 2u);
+  // A start override that is no number gives way to the level's own start.
+  EXPECT_EQ(nums[0].start_overrides, (std::vector<std::pair<uint8_t, uint32_t>>{{8, 5}, {1, 4}, {3, 6}}));
+  ASSERT_EQ(nums[0].level_overrides.size(), 3u);
   EXPECT_EQ(nums[0].level_overrides[0].first, 8);
   EXPECT_EQ(nums[0].level_overrides[0].second.start, 3u);
   EXPECT_EQ(nums[0].level_overrides[1].second.start, 4u);

@@ -138,7 +138,7 @@ void Reader::read_numbering(const El& root) {
       const El* lvl = o.child("w:lvl");
       std::optional<uint32_t> start;
       if (const El* so = o.child("w:startOverride")) start = u32(so->attr("w:val"));
-      else if (lvl) start = u32(lvl->child_val("w:start"));
+      if (!start && lvl) start = u32(lvl->child_val("w:start"));
       if (start) num.start_overrides.emplace_back(at, *start);
       if (lvl) num.level_overrides.emplace_back(at, level(*lvl));
     }
