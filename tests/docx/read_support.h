@@ -73,11 +73,12 @@ inline std::vector<uint8_t> package_of(const std::vector<std::pair<std::string, 
 /// A package holding a main part with the given main-part relationships
 /// and extra parts.
 inline std::vector<uint8_t> word_package(std::vector<std::pair<std::string, std::string>> main_rels,
-                                         std::vector<std::pair<std::string, std::string>> extra) {
+                                         std::vector<std::pair<std::string, std::string>> extra,
+                                         std::vector<std::string> external_ids = {}) {
   std::vector<std::pair<std::string, std::string>> parts = {
       {"_rels/.rels", ROOT_RELS},
       {"word/document.xml", DOCUMENT_BODY},
-      {"word/_rels/document.xml.rels", rels(std::move(main_rels))},
+      {"word/_rels/document.xml.rels", rels(std::move(main_rels), std::move(external_ids))},
   };
   for (auto& p : extra) parts.push_back(std::move(p));
   return package_of(parts);

@@ -83,6 +83,20 @@ TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
             "pictures and equations");
 }
 
+TEST(ReadEntry, NotesAndCommentsPassedOverAreSaid) {
+  test::LogCapture log;
+  auto doc = read(test::word_package(
+      {{"rF", rel_od("footnotes") + " footnotes.xml"}, {"rC", rel_od("comments") + " comments.xml"},
+       {"rE", rel_od("endnotes") + " http://example.com/endnotes.xml"}},
+      {{"word/footnotes.xml", part("w:footnotes", R"(<w:footnote w:id="-1"/><w:footnote w:id="1"/>)")},
+       {"word/comments.xml", part("w:comments", R"(<w:comment w:id="0"/>)")},
+       {"word/endnotes.xml", part("w:endnotes", R"(<w:endnote w:id="1"/>)")}},
+      {"rE"}));
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc->parts.empty());
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"docx: notes and comments are not read yet; passed over 3 of them"});
+}
+
 TEST(ReadEntry, ReadWithPasswordReadsPlainPackages) {
   const auto fixture = test::read_file(test::data_path("minimal.docx"));
   const auto doc = read_with_password(fixture, "ignored");
