@@ -1,7 +1,9 @@
 // The DOCX layer on the path of every open and save: parsing a document part
 // into the element tree (1 MB and 10 MB), opening a package and reading every
 // part (20 and 200 parts), and writing parts and packages.
+#include "doc/core/document.h"
 #include "docx/package/package.h"
+#include "docx/read/reader.h"
 #include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
 
@@ -153,6 +155,56 @@ void BM_ZipEntries(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total_bytes(entries)));
 }
 BENCHMARK(BM_ZipEntries)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+
+// A package whose styles part holds `n` styles with run and paragraph
+// formatting, and whose numbering part holds n / 4 nine-level lists.
+std::vector<uint8_t> styled_package(int n) {
+  const std::string ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  std::string styles = "<w:styles" + ns + "><w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults>";
+  for (int i = 0; i < n; ++i) {
+    styles += "<w:style w:type=\"paragraph\" w:styleId=\"S" + std::to_string(i) + "\"><w:name w:val=\"Style " +
+              std::to_string(i) + "\"/><w:basedOn w:val=\"S" + std::to_string(i / 2) +
+              "\"/><w:pPr><w:spacing w:before=\"120\" w:after=\"60\" w:line=\"276\"/><w:ind w:left=\"720\" w:hanging=\"360\"/>"
+              "<w:tabs><w:tab w:val=\"left\" w:pos=\"1440\"/></w:tabs></w:pPr><w:rPr><w:rFonts w:ascii=\"Georgia\"/><w:b/>"
+              "<w:color w:val=\"1F4E79\"/><w:sz w:val=\"28\"/></w:rPr></w:style>";
+  }
+  styles += "</w:styles>";
+  std::string numbering = "<w:numbering" + ns + ">";
+  for (int a = 0; a < n / 4; ++a) {
+    numbering += "<w:abstractNum w:abstractNumId=\"" + std::to_string(a) + "\">";
+    for (int l = 0; l < 9; ++l)
+      numbering += "<w:lvl w:ilvl=\"" + std::to_string(l) + "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+                   "<w:lvlText w:val=\"%1.\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl>";
+    numbering += "</w:abstractNum><w:num w:numId=\"" + std::to_string(a + 1) + "\"><w:abstractNumId w:val=\"" +
+                 std::to_string(a) + "\"/></w:num>";
+  }
+  numbering += "</w:numbering>";
+  const std::string rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+      "<Relationship Id=\"r2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/>"
+      "</Relationships>";
+  const std::vector<std::pair<std::string, std::string>> parts = {
+      {"word/document.xml", "<w:document" + ns + "><w:body/></w:document>"},
+      {"word/_rels/document.xml.rels", rels},
+      {"word/styles.xml", styles},
+      {"word/numbering.xml", numbering},
+  };
+  std::vector<brivel::docx::package::Entry> entries;
+  for (const auto& [name, text] : parts) entries.emplace_back(name, std::vector<uint8_t>(text.begin(), text.end()));
+  return *brivel::docx::package::zip_entries(entries);
+}
+
+void BM_ReadStylesAndLists(benchmark::State& state) {
+  const auto bytes = styled_package(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto doc = brivel::docx::read::read(bytes);
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadStylesAndLists)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "base/try.h"
 #include "doc/core/document.h"
 #include "docx/package/package.h"
+#include "docx/read/reader.h"
 
 #include <algorithm>
 #include <array>
@@ -12,14 +13,6 @@ namespace brivel::docx {
 namespace {
 
 constexpr std::array<uint8_t, 8> COMPOUND_FILE_SIGNATURE = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-// Reads the WordprocessingML parts of an opened package into a document.
-// FIXME: hand the package to the DOCX reader once it exists; until then an
-// opened package is refused with a clear message.
-std::expected<doc::Document, DocxError> read_opened(const Package& package) {
-  (void)package;
-  return std::unexpected(DocxError::not_word("reading the content of Word documents isn't supported yet"));
-}
 
 bool has_compound_file_signature(std::span<const uint8_t> bytes) {
   return bytes.size() >= COMPOUND_FILE_SIGNATURE.size() &&
@@ -38,7 +31,7 @@ std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8
     return std::unexpected(DocxError::encrypted("opening password-protected documents isn't supported yet"));
   }
   const Package package = TRY(Package::open(bytes));
-  return read_opened(package);
+  return read::read_opened(package);
 }
 
 }  // namespace brivel::docx

@@ -37,4 +37,11 @@ namespace brivel::docx {
 [[nodiscard]] std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8_t> bytes,
                                                                         std::optional<std::string_view> password);
 
+namespace read {
+/// Reads a Word file (DOCX, DOCM, DOTX or DOTM bytes) into a document; an
+/// encrypted package goes to `read_with_password` without a password.
+/// Defined with the reader (docx/read/reader.h).
+[[nodiscard]] std::expected<doc::Document, DocxError> read(std::span<const uint8_t> bytes);
+}  // namespace read
+
 }  // namespace brivel::docx

@@ -75,14 +75,7 @@ TEST(ReadWithPassword, PackageErrorsComeBackUnchanged) {
   EXPECT_EQ(read_with_password(many.build(), "any password").error(), DocxError::limit("20001 zip entries"));
 }
 
-TEST(ReadWithPassword, UnbuiltStepsSayWhatIsMissing) {
-  // A sound package opens; reading its content waits for the DOCX reader.
-  const auto fixture = test::read_file(test::data_path("minimal.docx"));
-  for (const std::optional<std::string_view> password : {std::optional<std::string_view>{}, std::optional<std::string_view>{"pw"}}) {
-    const auto read = read_with_password(fixture, password);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().to_string(), "not a Word document: reading the content of Word documents isn't supported yet");
-  }
+TEST(ReadWithPassword, CompoundFilesAreNotTakenForPackages) {
   // A compound file (the container of encrypted packages) is never taken for a ZIP package.
   std::vector<uint8_t> compound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   compound.resize(512, 0);

@@ -22,6 +22,12 @@ rm -f minimal.docx zip64.zip descriptor.zip
 find minimal -exec touch -d "2024-01-01 00:00:00" {} +
 (cd minimal && zip -X -q -r ../minimal.docx '[Content_Types].xml' _rels docProps word)
 
+# A package of hand-written WordprocessingML parts: theme, settings, styles,
+# numbering, core and custom properties.
+rm -f styled.docx
+find styled -exec touch -d "2024-01-01 00:00:00" {} +
+(cd styled && zip -X -q -r ../styled.docx '[Content_Types].xml' _rels docProps word)
+
 printf 'stored text\n' > zip64_a.txt
 printf '<a>deflated deflated deflated deflated</a>\n' > zip64_b.xml
 touch -d "2024-01-01 00:00:00" zip64_a.txt zip64_b.xml

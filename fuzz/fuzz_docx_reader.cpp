@@ -1,0 +1,18 @@
+// The whole DOCX reader on hostile package bytes: it must end in a document
+// or an error, and a document it gives must save to the JSON document file
+// and read back from it.
+#include "doc/core/document.h"
+#include "docx/read/reader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace brivel;
+  const auto doc = docx::read::read(std::span<const uint8_t>(data, size));
+  if (!doc) return 0;
+  const std::string saved = doc::write_document_file(*doc);
+  if (!doc::read_document_file(saved)) std::abort();
+  return 0;
+}

@@ -1,0 +1,217 @@
+// Document properties (core and custom) and the parts carried byte for
+// byte for the writer: the macro project with its related parts, custom XML
+// parts, and the manifest of everything kept.
+
+#include "base/log.h"
+#include "docx/custom/custom.h"
+#include "docx/read/reader.h"
+#include "docx/read/support.h"
+#include "docx/uris.h"
+#include "docx/units.h"
+#include "docx/xml/parse.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace brivel::docx::read {
+
+namespace {
+
+constexpr std::string_view DEFAULT_CORE_PART = "docProps/core.xml";
+constexpr std::string_view MACRO_PART = "word/vbaProject.bin";
+constexpr std::string_view MACRO_RECORD = "brivel:vbaProject.related";
+constexpr std::string_view CUSTOM_XML_RECORD = "brivel:customXml.roots";
+constexpr std::string_view MANIFEST_RECORD = "brivel:embedded.parts";
+constexpr std::string_view OCTET_STREAM = "application/octet-stream";
+constexpr size_t MAX_MACRO_RELATED = 64;
+constexpr size_t MAX_CUSTOM_XML_PER_LIST = 1'024;
+constexpr size_t MAX_KEPT_PARTS = 4'096;
+constexpr size_t MAX_KEPT_RELS = 1'024;
+
+bool has_line_break_or_tab(std::string_view s) { return s.find_first_of("\t\n\r") != std::string_view::npos; }
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
+
+doc::Bytes shared(std::span<const uint8_t> bytes) {
+  return std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+}
+
+doc::Bytes shared_text(std::string_view text) {
+  return std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end());
+}
+
+void warn_embed(std::string_view message) { log::warn(LOG_TARGET_EMBED, message); }
+
+}  // namespace
+
+// ------------------------------------------------------------- properties
+
+void Reader::read_core(const Rels& root_rels) {
+  const Rel* rel = root_rels.by_type(uri::REL_CORE_PROPERTIES);
+  const std::string name = rel ? rel->target : std::string(DEFAULT_CORE_PART);
+  const auto root = pkg().xml(name);
+  if (!root || !*root) return;
+  doc::CoreProps& core = doc.core;
+  for (const El& c : (*root)->els()) {
+    const std::string_view n = c.name;
+    std::string text(unicode::trim(c.text()));
+    if (n == "dc:title") core.title = std::move(text);
+    else if (n == "dc:subject") core.subject = std::move(text);
+    else if (n == "dc:creator") core.creator = std::move(text);
+    else if (n == "cp:keywords") core.keywords = std::move(text);
+    else if (n == "dc:description") core.description = std::move(text);
+    else if (n == "cp:category") core.category = std::move(text);
+    else if (n == "cp:lastModifiedBy") core.last_modified_by = std::move(text);
+    else if (n == "dcterms:created") core.created = std::move(text);
+    else if (n == "dcterms:modified") core.modified = std::move(text);
+    else if (n == "cp:revision") {
+      const auto v = units::int_of(text);
+      core.revision = v ? static_cast<uint32_t>(std::clamp<int64_t>(*v, 0, std::numeric_limits<uint32_t>::max())) : 0;
+    }
+  }
+}
+
+void Reader::read_custom(const Rels& root_rels) {
+  const Rel* rel = root_rels.by_type(uri::REL_CUSTOM_PROPERTIES);
+  if (!rel) return;
+  const auto root = pkg().xml(rel->target);
+  if (!root || !*root) return;
+  doc.custom_props = custom::read(**root);
+}
+
+// ------------------------------------------------------------ macro project
+
+void Reader::read_macros(const Rels& main_rels) {
+  const std::string* target = internal_target(main_rels, uri::REL_VBA_PROJECT);
+  if (!target) return;
+  const auto bytes = pkg().get(*target);
+  if (!bytes || bytes->empty()) return;
+  doc.kept_parts.try_emplace(std::string(MACRO_PART), shared(*bytes));
+  const ContentTypes& ct = types();
+
+  std::string record;
+  size_t carried = 0;
+  for (const Rel& rel : pkg().rels(*target).list) {
+    if (rel.external) continue;
+    std::string name = rel.target;
+    if (name.size() >= 5 && iequals(std::string_view(name).substr(0, 5), "word/")) name = "word/" + name.substr(5);
+    const std::string type(ct.of(name).value_or(OCTET_STREAM));
+    const std::string lower = ascii_lower(name);
+    const bool refused = !package::part_name_ok(name) || !name.starts_with("word/") || name.size() <= 5 || lower.ends_with(".rels") ||
+                         iequals(name, *target) || iequals(name, MACRO_PART) || rel.rel_type.empty() ||
+                         has_line_break_or_tab(rel.rel_type) || has_line_break_or_tab(name) ||
+                         has_line_break_or_tab(type) || type.empty();
+    if (refused) {
+      warn("docx: not carrying VBA-related part " + quoted(name));
+      continue;
+    }
+    const auto part = pkg().get(name);
+    if (!part) {
+      warn("docx: VBA-related part " + name + " is missing; keeping the project without it");
+      continue;
+    }
+    if (carried == MAX_MACRO_RELATED) {
+      warn("docx: more than " + std::to_string(MAX_MACRO_RELATED) + " VBA-related parts; the rest are dropped");
+      break;
+    }
+    record += rel.rel_type + "\t" + name + "\t" + type + "\n";
+    ++carried;
+    doc.kept_parts.try_emplace(name, shared(*part));
+  }
+  if (!record.empty()) doc.kept_parts.insert_or_assign(std::string(MACRO_RECORD), shared_text(record));
+}
+
+// --------------------------------------------------------------- custom XML
+
+void Reader::read_custom_xml(const Rels& root_rels, const Rels& main_rels) {
+  std::string record;
+  const auto walk = [&](const Rels& rels, std::string_view scope) {
+    size_t seen = 0;
+    for (const Rel& rel : rels.list) {
+      if (!package::rel_is(rel.rel_type, uri::REL_CUSTOM_XML)) continue;
+      if (seen++ == MAX_CUSTOM_XML_PER_LIST) break;
+      if (rel.external) continue;
+      if (has_line_break_or_tab(rel.rel_type) || has_line_break_or_tab(rel.target) || rel.target.empty()) continue;
+      if (!doc.sources.empty()) {
+        // The writer rebuilds the bibliography part from the sources.
+        if (const auto root = pkg().xml(rel.target); root && *root && (*root)->local() == "Sources") continue;
+      }
+      if (keep_part_tree(rel.target)) record += std::string(scope) + "\t" + rel.rel_type + "\t" + rel.target + "\n";
+    }
+  };
+  walk(root_rels, "P");
+  walk(main_rels, "D");
+  if (!record.empty()) doc.kept_parts.insert_or_assign(std::string(CUSTOM_XML_RECORD), shared_text(record));
+}
+
+void Reader::store_manifest() {
+  if (kept.empty()) return;
+  EmbeddedManifest manifest;
+  manifest.parts = kept;
+  doc.kept_parts.insert_or_assign(std::string(MANIFEST_RECORD), std::make_shared<const std::vector<uint8_t>>(manifest.to_bytes()));
+}
+
+// ------------------------------------------------------------- kept parts
+
+bool Reader::keep_part(std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  if (!package::part_name_ok(name) || has_line_break_or_tab(name) || lower.ends_with(".rels") || lower == "[content_types].xml" ||
+      lower == ascii_lower(part_name)) {
+    warn_embed("docx: not carrying part " + quoted(name) + " for an embedded object");
+    return false;
+  }
+  if (kept.size() >= MAX_KEPT_PARTS) {
+    warn_embed("docx: more than " + std::to_string(MAX_KEPT_PARTS) + " parts for embedded objects; the rest are dropped");
+    return false;
+  }
+  const auto bytes = pkg().get(name);
+  if (!bytes) {
+    warn_embed("docx: part " + std::string(name) + " of an embedded object is missing");
+    return false;
+  }
+  std::string type(types().of(name).value_or(OCTET_STREAM));
+  if (type.empty() || has_line_break_or_tab(type)) type = std::string(OCTET_STREAM);
+  doc.kept_parts.try_emplace(std::string(name), shared(*bytes));
+  kept.insert_or_assign(std::string(name), EmbeddedPart{std::move(type), {}});
+  return true;
+}
+
+bool Reader::keep_part_tree(std::string_view name) {
+  if (kept.contains(name)) return true;
+  if (!keep_part(name)) return false;
+  std::vector<std::string> work{std::string(name)};
+  while (!work.empty()) {
+    const std::string at = std::move(work.back());
+    work.pop_back();
+    std::vector<Rel> list;
+    for (const Rel& rel : pkg().rels(at).list) {
+      if (list.size() == MAX_KEPT_RELS) {
+        warn_embed("docx: part " + at + " has more than " + std::to_string(MAX_KEPT_RELS) +
+                   " relationships; the rest are dropped");
+        break;
+      }
+      if (rel.id.empty() || rel.rel_type.empty() || rel.target.empty() || has_line_break_or_tab(rel.id) ||
+          has_line_break_or_tab(rel.rel_type) || has_line_break_or_tab(rel.target))
+        continue;
+      if (std::any_of(list.begin(), list.end(), [&](const Rel& r) { return r.id == rel.id; })) continue;
+      if (!rel.external && !kept.contains(rel.target)) {
+        if (!keep_part(rel.target)) continue;
+        work.push_back(rel.target);
+      }
+      list.push_back(rel);
+    }
+    if (const auto it = kept.find(at); it != kept.end()) it->second.rels = std::move(list);
+  }
+  return true;
+}
+
+}  // namespace brivel::docx::read

@@ -1,0 +1,514 @@
+#include "docx/read/props.h"
+
+#include "docx/units.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brivel::docx::read {
+
+using doc::Align;
+using doc::Border;
+using doc::Borders;
+using doc::CharProps;
+using doc::ParaProps;
+using doc::Rgb;
+
+namespace {
+
+constexpr bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim_ascii(std::string_view s) {
+  while (!s.empty() && ascii_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ascii_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A tint or shade: one or more hexadecimal digits (a leading "+" allowed)
+// whose value is at most FF, as a fraction of FF.
+std::optional<double> hex_fraction(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  std::string_view s = trim_ascii(*text);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : s) {
+    unsigned d;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+    value = value * 16 + d;
+    if (value > 0xFF) return std::nullopt;
+  }
+  return static_cast<double>(value) / 255.0;
+}
+
+// The theme-colour index of a colour name; `mapped` holds the slot of the
+// names that the settings part's mapping may redirect.
+struct ThemeName {
+  std::string_view name;
+  uint8_t index;
+  bool mapped;
+};
+constexpr ThemeName THEME_NAMES[] = {
+    {"dark1", 0, false},      {"light1", 1, false},     {"dark2", 2, false},     {"light2", 3, false},
+    {"text1", 0, true},       {"background1", 1, true}, {"text2", 2, true},      {"background2", 3, true},
+    {"accent1", 4, true},     {"accent2", 5, true},     {"accent3", 6, true},    {"accent4", 7, true},
+    {"accent5", 8, true},     {"accent6", 9, true},     {"hyperlink", 10, true}, {"followedHyperlink", 11, true},
+};
+
+std::optional<float> clamped(std::optional<float> v, float lo, float hi) {
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return std::clamp(*v, lo, hi);
+}
+
+std::optional<float> measure_attr(const El& el, std::string_view name, float divisor) {
+  const auto text = el.attr(name);
+  if (!text) return std::nullopt;
+  return units::measure(*text, divisor);
+}
+
+std::optional<int64_t> int_attr(const El& el, std::string_view name) {
+  const auto text = el.attr(name);
+  if (!text) return std::nullopt;
+  return units::int_of(*text);
+}
+
+// A text attribute kept only when it is `min` to `max` bytes long.
+std::optional<std::string> sized_attr(const El& el, std::string_view name, size_t min, size_t max) {
+  const auto text = el.attr(name);
+  if (!text || text->size() < min || text->size() > max) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string> mapped_style(const PropCtx& ctx, const El& el) {
+  const auto val = el.attr("w:val");
+  if (!val || val->empty()) return std::nullopt;
+  return ctx.style_id(*val);
+}
+
+// Fonts of `w:rFonts`: the first name that is not empty.
+std::optional<std::string> run_font(const PropCtx& ctx, const El& el) {
+  const auto theme_font = [&](std::string_view attr) -> std::optional<std::string> {
+    const auto v = el.attr(attr);
+    if (!v) return std::nullopt;
+    const std::string& font = v->starts_with("major") ? ctx.major_font : ctx.minor_font;
+    if (font.empty()) return std::nullopt;
+    return font;
+  };
+  const auto plain = [&](std::string_view attr) -> std::optional<std::string> {
+    const auto v = el.attr(attr);
+    if (!v || v->empty()) return std::nullopt;
+    return std::string(*v);
+  };
+  if (auto f = theme_font("w:asciiTheme")) return f;
+  if (auto f = plain("w:ascii")) return f;
+  if (auto f = theme_font("w:hAnsiTheme")) return f;
+  if (auto f = plain("w:hAnsi")) return f;
+  if (const auto hint = el.attr("w:hint")) {
+    if (*hint == "eastAsia") return plain("w:eastAsia");
+    if (*hint == "cs") return plain("w:cs");
+  }
+  return std::nullopt;
+}
+
+std::optional<float> half_points(const El& el) { return measure_attr(el, "w:val", 2.0f); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ colours
+
+std::array<double, 3> props::to_hsl(Rgb rgb) {
+  const double r = rgb.r / 255.0, g = rgb.g / 255.0, b = rgb.b / 255.0;
+  const double max = std::max({r, g, b}), min = std::min({r, g, b});
+  const double l = (max + min) / 2.0;
+  if (max == min) return {0.0, 0.0, l};
+  const double d = max - min;
+  const double s = l > 0.5 ? d / (2.0 - max - min) : d / (max + min);
+  double h;
+  if (max == r) h = ((g - b) / d + (g < b ? 6.0 : 0.0)) / 6.0;
+  else if (max == g) h = ((b - r) / d + 2.0) / 6.0;
+  else h = ((r - g) / d + 4.0) / 6.0;
+  return {h, s, l};
+}
+
+Rgb props::from_hsl(double h, double s, double l) {
+  const auto channel = [](double x) {
+    const double v = std::round(x * 255.0);
+    if (!(v > 0)) return uint8_t{0};
+    return static_cast<uint8_t>(std::min(v, 255.0));
+  };
+  if (s == 0) {
+    const uint8_t v = channel(l);
+    return {v, v, v};
+  }
+  const double q = l < 0.5 ? l * (1.0 + s) : l + s - l * s;
+  const double p = 2.0 * l - q;
+  const auto hue = [&](double t) {
+    if (t < 0) t += 1.0;
+    if (t > 1) t -= 1.0;
+    if (t < 1.0 / 6.0) return p + (q - p) * 6.0 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3.0) return p + (q - p) * (2.0 / 3.0 - t) * 6.0;
+    return p;
+  };
+  return {channel(hue(h + 1.0 / 3.0)), channel(hue(h)), channel(hue(h - 1.0 / 3.0))};
+}
+
+std::optional<Rgb> PropCtx::theme_color(const El& el, std::string_view color, std::string_view tint,
+                                        std::string_view shade) const {
+  const auto name = el.attr(color);
+  if (!name) return std::nullopt;
+  const ThemeName* found = nullptr;
+  for (const ThemeName& t : THEME_NAMES)
+    if (t.name == *name) found = &t;
+  if (!found) return std::nullopt;
+  size_t index = found->index;
+  if (found->mapped && color_map) {
+    // Mapped names sit in the mapping in the order t1, bg1, t2, bg2, accents, links.
+    const size_t slot = found - THEME_NAMES - 4;
+    index = (*color_map)[slot];
+  }
+  if (index >= theme_colors.size()) return std::nullopt;
+  Rgb rgb = theme_colors[index];
+  if (const auto t = hex_fraction(el.attr(tint))) {
+    auto [h, s, l] = props::to_hsl(rgb);
+    l = std::clamp(l * *t + (1.0 - *t), 0.0, 1.0);
+    rgb = props::from_hsl(h, s, l);
+  }
+  if (const auto sh = hex_fraction(el.attr(shade))) {
+    auto [h, s, l] = props::to_hsl(rgb);
+    l = std::clamp(l * *sh, 0.0, 1.0);
+    rgb = props::from_hsl(h, s, l);
+  }
+  return rgb;
+}
+
+std::optional<Rgb> PropCtx::shd_fill(const El& shd) const {
+  if (auto c = theme_color(shd, "w:themeFill", "w:themeFillTint", "w:themeFillShade")) return c;
+  const bool solid = shd.attr("w:val") == std::optional<std::string_view>("solid");
+  const auto fill = shd.attr("w:fill");
+  const auto fill_rgb = fill ? Rgb::parse(*fill) : std::nullopt;
+  if (solid && !fill_rgb)
+    if (auto c = theme_color(shd, "w:themeColor", "w:themeTint", "w:themeShade")) return c;
+  if (fill_rgb) return fill_rgb;
+  if (solid) {
+    const auto color = shd.attr("w:color");
+    return color ? Rgb::parse(*color) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string PropCtx::style_id(std::string_view id) const {
+  if (const auto it = style_ids.find(id); it != style_ids.end()) return it->second;
+  return std::string(id);
+}
+
+// ------------------------------------------------------------ shared pieces
+
+Border props::border(const El& el) {
+  Border b;
+  const auto val = el.attr("w:val");
+  b.style = doc::border_style_from_ooxml(val ? *val : "single");
+  b.width = std::clamp(measure_attr(el, "w:sz", 8.0f).value_or(0.5f), 0.0f, 12.0f);
+  if (const auto color = el.attr("w:color")) b.color = Rgb::parse(*color);
+  b.space = std::clamp(measure_attr(el, "w:space", 1.0f).value_or(0.0f), 0.0f, 31.0f);
+  return b;
+}
+
+Borders props::borders(const El& el) {
+  Borders out;
+  for (const El& side : el.els()) {
+    const std::string_view name = side.local();
+    std::optional<Border>* slot = nullptr;
+    if (name == "top") slot = &out.top;
+    else if (name == "left" || name == "start") slot = &out.left;
+    else if (name == "bottom") slot = &out.bottom;
+    else if (name == "right" || name == "end") slot = &out.right;
+    else if (name == "between" || name == "insideH") slot = &out.between;
+    else if (name == "insideV") slot = &out.inside_v;
+    if (slot) *slot = border(side);
+  }
+  return out;
+}
+
+Align props::align(std::string_view v) {
+  if (v == "center") return Align::Center;
+  if (v == "right" || v == "end") return Align::Right;
+  if (v == "both" || v == "justify" || v == "lowKashida" || v == "mediumKashida" || v == "highKashida")
+    return Align::Justify;
+  if (v == "distribute" || v == "thaiDistribute") return Align::Distribute;
+  return Align::Left;
+}
+
+std::optional<doc::TabStop> props::tab_stop(const El& el) {
+  const auto pos = measure_attr(el, "w:pos", 20.0f);
+  if (!pos) return std::nullopt;
+  doc::TabStop stop;
+  stop.pos = *pos;
+  const std::string_view val = el.attr("w:val").value_or("left");
+  if (val == "end" || val == "right") stop.align = doc::TabAlign::Right;
+  else if (val == "center") stop.align = doc::TabAlign::Center;
+  else if (val == "decimal") stop.align = doc::TabAlign::Decimal;
+  else if (val == "bar") stop.align = doc::TabAlign::Bar;
+  else if (val == "clear") stop.align = doc::TabAlign::Clear;
+  else stop.align = doc::TabAlign::Left;
+  const std::string_view leader = el.attr("w:leader").value_or("none");
+  if (leader == "dot") stop.leader = doc::TabLeader::Dot;
+  else if (leader == "hyphen") stop.leader = doc::TabLeader::Hyphen;
+  else if (leader == "underscore" || leader == "heavy") stop.leader = doc::TabLeader::Underscore;
+  else if (leader == "middleDot") stop.leader = doc::TabLeader::MiddleDot;
+  else stop.leader = doc::TabLeader::None;
+  return stop;
+}
+
+std::array<float, 4> props::margins(const El& el) {
+  const auto side = [&](std::string_view name, std::string_view alt) {
+    const El* c = el.child(name);
+    if (!c && !alt.empty()) c = el.child(alt);
+    if (!c) return 0.0f;
+    return std::clamp(measure_attr(*c, "w:w", 20.0f).value_or(0.0f), 0.0f, 1584.0f);
+  };
+  return {side("w:top", ""), side("w:left", "w:start"), side("w:bottom", ""), side("w:right", "w:end")};
+}
+
+doc::NoteProps props::note_pr(const El& el, bool with_num_fmt) {
+  doc::NoteProps out;
+  if (const auto v = el.child_val("w:pos")) out.pos = doc::note_pos_from_ooxml(*v);
+  if (with_num_fmt)
+    if (const auto v = el.child_val("w:numFmt")) out.num_fmt = doc::num_format_from_ooxml(*v);
+  if (const auto v = el.child_val("w:numStart"))
+    if (const auto n = units::int_of(*v)) out.num_start = static_cast<uint32_t>(std::clamp<int64_t>(*n, 1, 32767));
+  if (const auto v = el.child_val("w:numRestart")) out.num_restart = doc::note_restart_from_ooxml(*v);
+  return out;
+}
+
+// ---------------------------------------------------------- run properties
+
+CharProps PropCtx::rpr(const El& el) const {
+  CharProps p;
+  for (const El& c : el.els()) {
+    const std::string_view n = c.name;
+    if (n.starts_with("w14:")) {
+      // WordArt effects are not read yet: an element that gives no effect
+      // leaves the run without text effects.
+      p.text_effects.reset();
+      continue;
+    }
+    if (!n.starts_with("w:")) continue;
+    const std::string_view k = n.substr(2);
+    if (k == "rStyle") p.style = mapped_style(*this, c);
+    else if (k == "rFonts") {
+      p.font = run_font(*this, c);
+      p.font_cs = sized_attr(c, "w:cs", 1, 255);
+      p.font_ea = sized_attr(c, "w:eastAsia", 1, 255);
+    } else if (k == "b") p.bold = units::on_off(c);
+    else if (k == "bCs") p.bold_cs = units::on_off(c);
+    else if (k == "i") p.italic = units::on_off(c);
+    else if (k == "iCs") p.italic_cs = units::on_off(c);
+    else if (k == "caps") p.caps = units::on_off(c);
+    else if (k == "smallCaps") p.small_caps = units::on_off(c);
+    else if (k == "strike") p.strike = units::on_off(c);
+    else if (k == "dstrike") p.double_strike = units::on_off(c);
+    else if (k == "outline") p.outline = units::on_off(c);
+    else if (k == "shadow") p.shadow = units::on_off(c);
+    else if (k == "emboss") p.emboss = units::on_off(c);
+    else if (k == "imprint") p.engrave = units::on_off(c);
+    else if (k == "vanish") p.hidden = units::on_off(c);
+    else if (k == "noProof") p.no_proof = units::on_off(c);
+    else if (k == "rtl") p.rtl = units::on_off(c);
+    else if (k == "cs") p.cs = units::on_off(c);
+    else if (k == "color") {
+      if (const auto t = theme_color(c, "w:themeColor", "w:themeTint", "w:themeShade")) {
+        p.color = doc::TextColor::of(*t);
+      } else {
+        const auto val = c.attr("w:val");
+        if (val && iequals_ascii(*val, "auto")) p.color = doc::TextColor::automatic();
+        else if (const auto rgb = val ? Rgb::parse(*val) : std::nullopt) p.color = doc::TextColor::of(*rgb);
+        else p.color.reset();
+      }
+    } else if (k == "sz" || k == "szCs") {
+      auto v = half_points(c);
+      if (v && !(*v > 0)) v.reset();
+      (k == "sz" ? p.size : p.size_cs) = clamped(v, 1.0f, 1638.0f);
+    } else if (k == "kern") p.kern = clamped(half_points(c), 0.0f, 1638.0f);
+    else if (k == "position") p.position = clamped(half_points(c), -1584.0f, 1584.0f);
+    else if (k == "spacing") p.spacing = clamped(measure_attr(c, "w:val", 20.0f), -1584.0f, 1584.0f);
+    else if (k == "w") {
+      std::optional<float> v;
+      if (auto val = c.attr("w:val")) {
+        std::string_view s = *val;
+        while (!s.empty() && s.back() == '%') s.remove_suffix(1);
+        v = units::measure(s, 1.0f);
+      }
+      p.scale = clamped(v, 1.0f, 600.0f);
+    } else if (k == "highlight") {
+      const auto val = c.attr("w:val");
+      if (val) p.highlight = doc::highlight_from_ooxml(*val);
+      else p.highlight.reset();
+    } else if (k == "u") {
+      const auto val = c.attr("w:val");
+      p.underline = val ? doc::underline_from_ooxml(*val) : doc::Underline::Single;
+      if (const auto t = theme_color(c, "w:themeColor", "w:themeTint", "w:themeShade")) p.underline_color = t;
+      else if (const auto color = c.attr("w:color")) p.underline_color = Rgb::parse(*color);
+      else p.underline_color.reset();
+    } else if (k == "vertAlign") {
+      const auto val = c.attr("w:val");
+      if (!val) p.vert_align.reset();
+      else if (*val == "superscript") p.vert_align = doc::VertAlign::Superscript;
+      else if (*val == "subscript") p.vert_align = doc::VertAlign::Subscript;
+      else p.vert_align = doc::VertAlign::Baseline;
+    } else if (k == "bdr") p.border = props::border(c);
+    else if (k == "shd") p.shading = shd_fill(c);
+    else if (k == "lang") {
+      p.lang = sized_attr(c, "w:val", 1, 63);
+      p.lang_bidi = sized_attr(c, "w:bidi", 1, 63);
+    }
+  }
+  return p;
+}
+
+// ---------------------------------------------------- paragraph properties
+
+namespace {
+
+// An indent in hundredths of a character, as characters.
+std::optional<float> chars_attr(const El& el, std::string_view name) {
+  const auto v = int_attr(el, name);
+  if (!v) return std::nullopt;
+  return static_cast<float>(std::clamp<int64_t>(*v, -158'400, 158'400)) / 100.0f;
+}
+
+void read_ind(const El& c, ParaProps& p) {
+  if (auto v = units::tw(c, "w:left")) p.indent_left = v;
+  else if (auto s = units::tw(c, "w:start")) p.indent_left = s;
+  if (auto v = units::tw(c, "w:right")) p.indent_right = v;
+  else if (auto e = units::tw(c, "w:end")) p.indent_right = e;
+  if (auto h = units::tw(c, "w:hanging")) p.indent_first = -*h;
+  else if (auto f = units::tw(c, "w:firstLine")) p.indent_first = f;
+  if (auto v = chars_attr(c, "w:leftChars")) p.indent_left_chars = v;
+  else if (auto s = chars_attr(c, "w:startChars")) p.indent_left_chars = s;
+  if (auto v = chars_attr(c, "w:rightChars")) p.indent_right_chars = v;
+  else if (auto e = chars_attr(c, "w:endChars")) p.indent_right_chars = e;
+  const auto h = chars_attr(c, "w:hangingChars");
+  const auto f = chars_attr(c, "w:firstLineChars");
+  if (h) p.indent_first_chars = (*h == 0 && f) ? *f : -*h;
+  else if (f) p.indent_first_chars = f;
+}
+
+void read_spacing(const El& c, ParaProps& p) {
+  if (auto v = units::tw(c, "w:before")) p.space_before = std::max(*v, 0.0f);
+  if (auto v = units::tw(c, "w:after")) p.space_after = std::max(*v, 0.0f);
+  const auto line = c.attr("w:line");
+  if (!line) return;
+  std::string rule(c.attr("w:lineRule").value_or("auto"));
+  for (char& ch : rule)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  if (rule == "atleast" || rule == "exact") {
+    const auto v = units::measure(*line, 20.0f);
+    if (!v) {
+      p.line_spacing.reset();
+      return;
+    }
+    p.line_spacing = doc::LineSpacing{rule == "exact" ? doc::LineSpacing::Rule::Exactly : doc::LineSpacing::Rule::AtLeast,
+                                      std::fabs(*v)};
+  } else {
+    const auto v = units::measure(*line, 240.0f);
+    if (!v) {
+      p.line_spacing.reset();
+      return;
+    }
+    p.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Multiple, std::clamp(std::fabs(*v), 0.06f, 132.0f)};
+  }
+}
+
+// An integer value, negative as 0 and at most `max`.
+std::optional<uint32_t> capped_val(const El& el, uint32_t max) {
+  const auto v = int_attr(el, "w:val");
+  if (!v) return std::nullopt;
+  return static_cast<uint32_t>(std::clamp<int64_t>(*v, 0, max));
+}
+
+void read_num_pr(const El& c, ParaProps& p) {
+  const El* num_id = c.child("w:numId");
+  const auto id = num_id ? capped_val(*num_id, std::numeric_limits<uint32_t>::max()) : std::nullopt;
+  if (!id) return;
+  const El* ilvl = c.child("w:ilvl");
+  const uint32_t level = ilvl ? capped_val(*ilvl, 8).value_or(0) : 0;
+  p.numbering = doc::NumRef{*id, static_cast<uint8_t>(level)};
+}
+
+}  // namespace
+
+std::pair<ParaProps, CharProps> PropCtx::ppr(const El& el) const {
+  ParaProps p;
+  CharProps mark;
+  for (const El& c : el.els()) {
+    const std::string_view n = c.name;
+    if (!n.starts_with("w:")) continue;
+    const std::string_view k = n.substr(2);
+    if (k == "pStyle") p.style = mapped_style(*this, c);
+    else if (k == "jc") {
+      const auto val = c.attr("w:val");
+      if (val) p.align = props::align(*val);
+      else p.align.reset();
+    } else if (k == "ind") read_ind(c, p);
+    else if (k == "spacing") read_spacing(c, p);
+    else if (k == "numPr") read_num_pr(c, p);
+    else if (k == "tabs") {
+      std::vector<doc::TabStop> tabs;
+      size_t seen = 0;
+      for (const El& tab : c.children("w:tab")) {
+        if (seen++ == 64) break;
+        if (auto stop = props::tab_stop(tab)) tabs.push_back(*stop);
+      }
+      p.tabs = std::move(tabs);
+    } else if (k == "pBdr") p.borders = props::borders(c);
+    else if (k == "shd") p.shading = shd_fill(c);
+    else if (k == "framePr") {
+      const auto drop = c.attr("w:dropCap");
+      if (drop && (*drop == "drop" || *drop == "margin")) {
+        const auto lines = int_attr(c, "w:lines");
+        int64_t v = lines ? std::max<int64_t>(*lines, 0) : 3;
+        if (v == 0) v = 1;
+        p.drop_cap = static_cast<uint8_t>(std::min<int64_t>(v, 10));
+      }
+    } else if (k == "outlineLvl") {
+      const auto v = capped_val(c, 9);
+      if (v) p.outline_level = static_cast<uint8_t>(*v);
+      else p.outline_level.reset();
+    } else if (k == "rPr") mark = rpr(c);
+    else if (k == "keepNext") p.keep_next = units::on_off(c);
+    else if (k == "keepLines") p.keep_lines = units::on_off(c);
+    else if (k == "pageBreakBefore") p.page_break_before = units::on_off(c);
+    else if (k == "widowControl") p.widow_control = units::on_off(c);
+    else if (k == "contextualSpacing") p.contextual_spacing = units::on_off(c);
+    else if (k == "mirrorIndents") p.mirror_indents = units::on_off(c);
+    else if (k == "suppressAutoHyphens") p.suppress_hyphens = units::on_off(c);
+    else if (k == "suppressLineNumbers") p.suppress_line_numbers = units::on_off(c);
+    else if (k == "bidi") p.bidi = units::on_off(c);
+    else if (k == "kinsoku") p.kinsoku = units::on_off(c);
+    else if (k == "wordWrap") p.word_wrap = units::on_off(c);
+    else if (k == "overflowPunct") p.overflow_punct = units::on_off(c);
+    else if (k == "topLinePunct") p.top_line_punct = units::on_off(c);
+    else if (k == "autoSpaceDE") p.auto_space_de = units::on_off(c);
+    else if (k == "autoSpaceDN") p.auto_space_dn = units::on_off(c);
+    else if (k == "snapToGrid") p.snap_to_grid = units::on_off(c);
+  }
+  return {std::move(p), std::move(mark)};
+}
+
+}  // namespace brivel::docx::read

@@ -1,0 +1,215 @@
+#include "docx/read/reader.h"
+
+#include "base/log.h"
+#include "docx/docx.h"
+#include "docx/read/support.h"
+#include "docx/uris.h"
+#include "docx/xml/parse.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace brivel::docx::read {
+
+namespace {
+
+constexpr std::array<uint8_t, 8> COMPOUND_FILE_SIGNATURE = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::string_view DEFAULT_MAIN_PART = "word/document.xml";
+
+bool is_compound_file(std::span<const uint8_t> bytes) {
+  return bytes.size() >= COMPOUND_FILE_SIGNATURE.size() &&
+         std::equal(COMPOUND_FILE_SIGNATURE.begin(), COMPOUND_FILE_SIGNATURE.end(), bytes.begin());
+}
+
+// Elements the reader does not read yet and counts as passed over. An
+// element counted is not searched further, so an equation paragraph counts
+// once and a picture's fallback inside a drawing is not counted again.
+bool is_object(std::string_view name) {
+  return name == "w:drawing" || name == "w:pict" || name == "w:object" || name == "mc:AlternateContent" ||
+         name == "m:oMath" || name == "m:oMathPara";
+}
+
+// Counts the passed-over objects below `el`, down to the parser's depth.
+size_t count_objects(const El& el) {
+  size_t count = 0;
+  std::vector<const El*> stack{&el};
+  while (!stack.empty()) {
+    const El* at = stack.back();
+    stack.pop_back();
+    for (const El& c : at->els()) {
+      if (is_object(c.name)) ++count;
+      else stack.push_back(&c);
+    }
+  }
+  return count;
+}
+
+// The stories of a notes or comments part that are passed over.
+size_t count_stories(const Package& pkg, const Rels& rels, std::string_view type, std::string_view child) {
+  const std::string* target = internal_target(rels, type);
+  if (!target) return 0;
+  const auto root = pkg.xml(*target);
+  if (!root || !*root) return 0;
+  size_t n = 0;
+  for (const El& c : (*root)->children(child)) {
+    (void)c;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// -------------------------------------------------------------- helpers
+
+const std::string* internal_target(const Rels& rels, std::string_view type) {
+  const Rel* rel = rels.by_type(type);
+  if (!rel || rel->external) return nullptr;
+  return &rel->target;
+}
+
+void warn(std::string_view message) { log::warn(LOG_TARGET, message); }
+
+void warn_unreadable(std::string_view label, const DocxError& error) {
+  warn("docx: ignoring unreadable " + std::string(label) + ": " + error.to_string());
+}
+
+std::string quoted(std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (b < 0x20 || b == 0x7F) {
+      out += "\\u{";
+      if (b >= 16) out += HEX[b >> 4];
+      out += HEX[b & 15];
+      out += '}';
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// --------------------------------------------------------------- entries
+
+std::expected<doc::Document, DocxError> read(std::span<const uint8_t> bytes) {
+  if (is_compound_file(bytes)) return read_with_password(bytes, std::nullopt);
+  return read_package(bytes);
+}
+
+std::expected<doc::Document, DocxError> read_package(std::span<const uint8_t> bytes) {
+  const auto package = Package::open(bytes);
+  if (!package) return std::unexpected(package.error());
+  return read_opened(*package);
+}
+
+bool is_toc(std::string_view instr) {
+  // "toc" is ASCII, so a first word of three characters equal to it is
+  // three bytes long, followed by the end or by white space.
+  const std::string_view rest = unicode::trim_start(instr);
+  if (rest.size() < 3) return false;
+  for (size_t i = 0; i < 3; ++i) {
+    const char c = rest[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != "toc"[i]) return false;
+  }
+  const std::string_view after = rest.substr(3);
+  return after.empty() || unicode::trim_start(after).size() != after.size();
+}
+
+Reader::Reader(const Package& package, std::string name) : part_name(std::move(name)), m_pkg(&package) {
+  doc.body.clear();
+  props.major_font = doc.settings.major_font;
+  props.minor_font = doc.settings.minor_font;
+}
+
+const ContentTypes& Reader::types() {
+  if (!content_types) content_types = ContentTypes::read(*m_pkg);
+  return *content_types;
+}
+
+void Reader::pass_over(const El& story) {
+  for (const El& block : story.els()) {
+    if (block.name == "w:p" || block.name == "w:tbl" || block.name == "w:sdt") ++passed.blocks;
+  }
+  passed.objects += count_objects(story);
+}
+
+std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
+  const Rels root_rels = pkg.rels("");
+  std::string main_name(DEFAULT_MAIN_PART);
+  if (const std::string* target = internal_target(root_rels, uri::REL_OFFICE_DOCUMENT)) main_name = *target;
+
+  const auto main_bytes = pkg.get(main_name);
+  if (!main_bytes) return std::unexpected(DocxError::missing_part(main_name));
+  auto parsed = xml::parse(*main_bytes);
+  if (!parsed) return std::unexpected(parsed.error());
+  const El main = std::move(*parsed);
+  if (main.name != "w:document") return std::unexpected(DocxError::not_word("root element is " + main.name));
+  const Rels main_rels = pkg.rels(main_name);
+
+  Reader r(pkg, main_name);
+
+  // Theme, then the colour mapping: every colour reference after this
+  // resolves through them. Either part may be unreadable without a word.
+  if (const std::string* theme = internal_target(main_rels, uri::REL_THEME)) {
+    if (auto root = pkg.xml(*theme); root && *root) r.read_theme(**root);
+  }
+  const std::string* settings = internal_target(main_rels, uri::REL_SETTINGS);
+  if (settings) {
+    if (auto root = pkg.xml(*settings); root && *root) r.read_color_map(**root);
+  }
+
+  if (const std::string* styles = internal_target(main_rels, uri::REL_STYLES)) {
+    if (auto done = r.read_styles(*styles); !done) warn_unreadable("styles", done.error());
+  }
+
+  if (const std::string* numbering = internal_target(main_rels, uri::REL_NUMBERING)) {
+    auto root = pkg.xml(*numbering);
+    if (!root) warn_unreadable("numbering", root.error());
+    else if (*root) r.read_numbering(**root);
+  }
+
+  r.doc.settings.compat_mode = 12;
+  if (settings) {
+    auto root = pkg.xml(*settings);
+    if (!root) warn_unreadable("settings", root.error());
+    else if (*root) r.read_settings(**root, *settings);
+  }
+
+  // Stories: notes, comments and the body are not read yet; what they hold
+  // is counted and reported below.
+  const size_t notes = count_stories(pkg, main_rels, uri::REL_FOOTNOTES, "w:footnote") +
+                       count_stories(pkg, main_rels, uri::REL_ENDNOTES, "w:endnote") +
+                       count_stories(pkg, main_rels, uri::REL_COMMENTS, "w:comment");
+  if (const El* body = main.child("w:body")) r.pass_over(*body);
+
+  r.read_core(root_rels);
+  r.read_custom(root_rels);
+  r.read_macros(main_rels);
+  r.read_custom_xml(root_rels, main_rels);
+  r.store_manifest();
+
+  if (r.passed.blocks || r.passed.objects)
+    warn("docx: the body's content is not read yet; passed over " + std::to_string(r.passed.blocks) +
+         " paragraphs and tables holding " + std::to_string(r.passed.objects) + " drawings, pictures and equations");
+  if (notes) warn("docx: notes and comments are not read yet; passed over " + std::to_string(notes) + " of them");
+
+  r.doc.ensure_nonempty();
+  return std::move(r.doc);
+}
+
+}  // namespace brivel::docx::read

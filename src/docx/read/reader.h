@@ -1,0 +1,117 @@
+#pragma once
+// The DOCX reader: a Word package's WordprocessingML parts read into a
+// Document.
+//
+// How this works. `read::read` opens the package (an encrypted one goes to
+// `read_with_password`) and hands it to `read_opened`, where every road into
+// the reader ends. `read_opened` parses the main document part, builds one
+// `Reader` (the state of this read) and reads the package's parts into its
+// document in a fixed order, because later steps rely on earlier ones: the
+// theme and the settings part's colour mapping first (every colour and font
+// reference resolves through them), then styles (which may map the file's
+// default paragraph style to "Normal"), numbering (whose style links need
+// the styles), settings, the body, document properties, and last the parts
+// carried byte for byte for the writer.
+//
+// Only structural faults stop a read: a package that does not open, a
+// missing or malformed main part, a main part that is not a WordprocessingML
+// document. Any other part that cannot be used is skipped, most with a
+// warning ("docx: ...") to the logging facade under "brivel_docx::read".
+
+#include "doc/core/document.h"
+#include "docx/error.h"
+#include "docx/package/manifest.h"
+#include "docx/package/package.h"
+#include "docx/read/props.h"
+#include "docx/xml/element.h"
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brivel::docx::read {
+
+/// The logging target of the reader's warnings.
+inline constexpr std::string_view LOG_TARGET = "brivel_docx::read";
+/// The logging target of warnings about parts kept for embedded objects.
+inline constexpr std::string_view LOG_TARGET_EMBED = "brivel_docx::read::embed";
+
+/// Reads a Word file (DOCX, DOCM, DOTX, DOTM). An encrypted package is
+/// handed to `read_with_password` without a password.
+[[nodiscard]] std::expected<doc::Document, DocxError> read(std::span<const uint8_t> bytes);
+/// `read` without the test for an encrypted package.
+[[nodiscard]] std::expected<doc::Document, DocxError> read_package(std::span<const uint8_t> bytes);
+/// Reads an opened package.
+[[nodiscard]] std::expected<doc::Document, DocxError> read_opened(const Package& package);
+
+/// Whether a field instruction is a table of contents: its first word is
+/// "toc" in either letter case.
+bool is_toc(std::string_view instr);
+
+/// The list level that stands wherever the file defines none.
+doc::Level default_level(size_t index);
+
+/// What the reader passed over because it does not read it yet.
+struct PassedOver {
+  /// Drawings, pictures, VML shapes, embedded objects and equations.
+  size_t objects = 0;
+  /// Paragraphs and tables of stories.
+  size_t blocks = 0;
+};
+
+/// The state of one read.
+class Reader {
+ public:
+  Reader(const Package& package, std::string part_name);
+
+  PropCtx props;
+  doc::Document doc;
+  /// The main document part's name.
+  std::string part_name;
+  /// The package's content types, read on first need.
+  std::optional<ContentTypes> content_types;
+  /// Parts carried through unchanged for the writer, with their own
+  /// relationships.
+  std::map<std::string, EmbeddedPart, std::less<>> kept;
+  PassedOver passed;
+
+  const Package& pkg() const { return *m_pkg; }
+
+  // Theme and settings.
+  void read_theme(const El& root);
+  void read_color_map(const El& root);
+  void read_settings(const El& root, std::string_view settings_part);
+
+  /// Reads the styles part into the document's style sheet; a part the
+  /// package lacks changes nothing.
+  [[nodiscard]] std::expected<void, DocxError> read_styles(std::string_view part);
+  /// Reads the numbering part's root into the document's numbering.
+  void read_numbering(const El& root);
+  /// One `w:lvl`, from its children.
+  doc::Level level(const El& lvl) const;
+
+  // Document properties and carried parts.
+  void read_core(const Rels& root_rels);
+  void read_custom(const Rels& root_rels);
+  void read_macros(const Rels& main_rels);
+  void read_custom_xml(const Rels& root_rels, const Rels& main_rels);
+  void store_manifest();
+
+  /// Keeps a part and every part it reaches; true when it is kept (now or before).
+  bool keep_part_tree(std::string_view name);
+  /// Keeps one part's bytes and content type; true when kept.
+  bool keep_part(std::string_view name);
+
+  /// Counts what a story holds that is not read yet.
+  void pass_over(const El& story);
+
+ private:
+  const ContentTypes& types();
+  const Package* m_pkg;
+};
+
+}  // namespace brivel::docx::read
