@@ -109,7 +109,7 @@ Error Reader::peek_error(std::string_view message) const {
 
 Error Reader::fix(Error e) const {
   if (!e.has_position()) {
-    Place p = place_of(m_pos);
+    Place p = place_of(m_pos == m_closing ? m_pos + 1 : m_pos);
     e.set_position(p.line, p.column);
   }
   return e;
@@ -480,7 +480,10 @@ Result<void> Reader::end_map() {
 Result<bool> Reader::seq_next(bool& first) {
   auto c = peek_ws();
   if (!c) return std::unexpected(peek_error(EOF_LIST));
-  if (*c == ']') return false;
+  if (*c == ']') {
+    m_closing = m_pos;
+    return false;
+  }
   if (*c == ',' && !first) {
     ++m_pos;
     c = peek_ws();
@@ -497,7 +500,10 @@ Result<bool> Reader::seq_next(bool& first) {
 Result<bool> Reader::map_next_key_start(bool& first) {
   auto c = peek_ws();
   if (!c) return std::unexpected(peek_error(EOF_OBJECT));
-  if (*c == '}') return false;
+  if (*c == '}') {
+    m_closing = m_pos;
+    return false;
+  }
   if (*c == ',' && !first) {
     ++m_pos;
     c = peek_ws();

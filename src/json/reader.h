@@ -65,7 +65,9 @@ class Reader {
   /// An error at the place of the next byte (the one looked at).
   Error peek_error(std::string_view message) const;
   /// Gives an error without a place the current place (errors of buffered
-  /// content and value trees read on behalf of this text).
+  /// content and value trees read on behalf of this text). Stopped before
+  /// a closing bracket that ended a container's elements or members, the
+  /// place is the bracket's, as for the syntax faults found there.
   Error fix(Error e) const;
   size_t offset() const { return m_pos; }
 
@@ -152,6 +154,8 @@ class Reader {
 
   std::string_view m_text;
   size_t m_pos = 0;
+  // Where seq_next or map_next_key_start last found the closing bracket.
+  size_t m_closing = SIZE_MAX;
   int m_remaining_depth = DEPTH_BUDGET;
   std::string m_scratch;
 };

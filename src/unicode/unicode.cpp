@@ -1,11 +1,14 @@
 #include "unicode/unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/rbnf.h>
+#include <unicode/ustring.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <memory>
 
 namespace brivel::unicode {
@@ -24,6 +27,29 @@ bool is_numeric(char32_t c) {
   if (c > 0x10FFFF) return false;
   const int8_t type = u_charType(static_cast<UChar32>(c));
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+void append_upper(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    append_utf8(out, c);
+    return;
+  }
+  UChar src[2];
+  int32_t src_len = 0;
+  U16_APPEND_UNSAFE(src, src_len, static_cast<UChar32>(c));
+  // No full mapping is longer than three characters.
+  UChar dest[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t len = u_strToUpper(dest, 8, src, src_len, "", &status);
+  if (U_FAILURE(status) || len > 8) {
+    append_utf8(out, c);
+    return;
+  }
+  for (int32_t i = 0; i < len;) {
+    UChar32 cp;
+    U16_NEXT(dest, i, len, cp);
+    append_utf8(out, static_cast<char32_t>(cp));
+  }
 }
 
 namespace {
@@ -161,5 +187,56 @@ std::string_view trim_end(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+
+namespace {
+
+// Making a rule-based formatter parses its rules, which costs far more than
+// formatting a number: keep one per rule set and thread. A rule set ICU
+// does not have is remembered as missing.
+const icu::RuleBasedNumberFormat* rule_based_format(NumberRules rules, std::string_view locale,
+                                                    std::string_view rule_set) {
+  thread_local std::map<std::string, std::unique_ptr<icu::RuleBasedNumberFormat>, std::less<>> made;
+  std::string key;
+  key += rules == NumberRules::SpellOut ? 's' : 'n';
+  key += locale;
+  key += '\n';
+  key += rule_set;
+  if (auto it = made.find(key); it != made.end()) return it->second.get();
+
+  std::unique_ptr<icu::RuleBasedNumberFormat>& slot = made[key];
+  UErrorCode status = U_ZERO_ERROR;
+  const std::string locale_name(locale);
+  auto format = std::make_unique<icu::RuleBasedNumberFormat>(
+      rules == NumberRules::SpellOut ? icu::URBNF_SPELLOUT : icu::URBNF_NUMBERING_SYSTEM,
+      icu::Locale(locale_name.c_str()), status);
+  if (U_FAILURE(status)) return nullptr;
+  // setDefaultRuleSet keeps the old default for some unknown names, so look
+  // the name up first.
+  const icu::UnicodeString wanted =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(rule_set.data(), static_cast<int32_t>(rule_set.size())));
+  bool found = false;
+  for (int32_t i = 0; i < format->getNumberOfRuleSetNames(); ++i) {
+    if (format->getRuleSetName(i) == wanted) found = true;
+  }
+  if (!found) return nullptr;
+  format->setDefaultRuleSet(wanted, status);
+  if (U_FAILURE(status)) return nullptr;
+  slot = std::move(format);
+  return slot.get();
+}
+
+}  // namespace
+
+std::optional<std::string> rule_based_number(NumberRules rules, std::string_view locale, std::string_view rule_set,
+                                             uint64_t n) {
+  if (n > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+  const icu::RuleBasedNumberFormat* format = rule_based_format(rules, locale, rule_set);
+  if (!format) return std::nullopt;
+  icu::UnicodeString text;
+  format->format(static_cast<int64_t>(n), text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
 
 }  // namespace brivel::unicode

@@ -29,6 +29,10 @@ bool is_alphabetic(char32_t c);
 /// A numeric general category: Nd, Nl or No.
 bool is_numeric(char32_t c);
 
+/// Appends the full upper-case mapping of `c` (which may be several
+/// characters: U+00DF becomes "SS"), without regard to any language.
+void append_upper(std::string& out, char32_t c);
+
 // ---------------------------------------------------------------- UTF-8
 
 /// One decoded character: its code point and how many bytes it took (1 to 4).
@@ -155,6 +159,20 @@ class GraphemeBoundaries {
  private:
   std::vector<size_t> m_offsets;
 };
+
+// ---------------------------------------------------------------- number rules
+
+/// Which of ICU's rule-based number formats to use: the spelled-out numbers
+/// of a language, or the algorithmic numbering systems (roman numerals and
+/// the like, under the locale "root").
+enum class NumberRules : uint8_t { SpellOut, NumberingSystem };
+
+/// `n` written by the rule set `rule_set` (such as "%spellout-cardinal" or
+/// "%roman-lower") of the locale's rules of that kind, as ICU's rule-based
+/// number formatting writes it; nothing when ICU has no such rules. An
+/// independent source to check the engine's own number texts against.
+std::optional<std::string> rule_based_number(NumberRules rules, std::string_view locale, std::string_view rule_set,
+                                             uint64_t n);
 
 // ---------------------------------------------------------------- trimming
 

@@ -243,7 +243,7 @@ TEST(Codec, ArrayFormAndDefaults) {
   EXPECT_EQ(o->shade, fixture::Shade::Light);
 
   auto e = read_three<Outer>(R"(["n"])");
-  EXPECT_EQ(e.text, "invalid length 1, expected struct Outer with 6 elements at line 1 column 4");
+  EXPECT_EQ(e.text, "invalid length 1, expected struct Outer with 6 elements at line 1 column 5");
   EXPECT_EQ(e.content, "invalid length 1, expected struct Outer with 6 elements");
   EXPECT_EQ(e.value, "invalid length 1, expected struct Outer with 6 elements");
 
@@ -307,7 +307,7 @@ TEST(Codec, FloatsReadAsNearestFloat) {
 
 TEST(Codec, MissingRequiredField) {
   auto r = read_three<Outer>(R"({"count": 1})");
-  EXPECT_EQ(r.text, "missing field `name` at line 1 column 11");
+  EXPECT_EQ(r.text, "missing field `name` at line 1 column 12");
   EXPECT_EQ(r.value, "missing field `name`");
   auto inner = read_three<Outer>(R"({"name": "x", "count": 1, "items": [{"old": {"ins": "no"}}]})");
   EXPECT_EQ(inner.content, "invalid type: string \"no\", expected u32");
@@ -346,8 +346,8 @@ TEST(Codec, InternallyTaggedUnion) {
     const char* text;
     const char* result;
   } cases[] = {
-      {R"({"text": "x"})", "missing field `kind` at line 1 column 12"},
-      {"[]", "missing field `kind` at line 1 column 1"},
+      {R"({"text": "x"})", "missing field `kind` at line 1 column 13"},
+      {"[]", "missing field `kind` at line 1 column 2"},
       {R"({"kind": "para", "kind": "para"})", "duplicate field `kind` at line 1 column 23"},
       {R"({"kind": "Para"})", "unknown variant `Para`, expected `para` or `table` at line 1 column 15"},
       {R"({"kind": 1})", "invalid type: integer `1`, expected variant identifier at line 1 column 10"},
@@ -400,10 +400,10 @@ TEST(Codec, AdjacentlyTaggedUnion) {
   EXPECT_EQ(adjacent(R"({"c": [1], "t": "num"})"), "num=[1]");
   EXPECT_EQ(adjacent(R"({"t": "none"})"), "none");
   EXPECT_EQ(adjacent(R"(["num", 7])"), "num=7");
-  EXPECT_EQ(adjacent(R"({"c": 1})"), "missing field `t` at line 1 column 7");
+  EXPECT_EQ(adjacent(R"({"c": 1})"), "missing field `t` at line 1 column 8");
   EXPECT_EQ(adjacent(R"({"t": "num", "t": "num"})"), "duplicate field `t` at line 1 column 16");
   EXPECT_EQ(adjacent(R"({"t": "x"})"), "unknown variant `x`, expected `num` or `none` at line 1 column 9");
-  EXPECT_EQ(adjacent(R"(["num"])"), "invalid length 1, expected adjacently tagged enum Item at line 1 column 6");
+  EXPECT_EQ(adjacent(R"(["num"])"), "invalid length 1, expected adjacently tagged enum Item at line 1 column 7");
 }
 
 }  // namespace

@@ -249,4 +249,39 @@ TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
   }
 }
 
+TEST(UpperCase, FullMappingOfOneCharacter) {
+  const struct {
+    char32_t c;
+    std::string upper;
+  } cases[] = {
+      {U'a', "A"},
+      {U'A', "A"},
+      {U'1', "1"},
+      {0x00DF, "SS"},                     // sharp s
+      {0x0149, "\u02BCN"},               // n preceded by apostrophe
+      {0x01C6, "\u01C4"},                // dz with caron
+      {0xFB03, "FFI"},                    // ffi ligature
+      {0x03C2, "\u03A3"},                // final sigma
+      {0x10428, "\U00010400"},           // Deseret, beyond the BMP
+      {0x4E00, "\u4E00"},                // no case
+      {0xD800, "\uFFFD"},                // a surrogate is no character
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    u::append_upper(out, c.c);
+    EXPECT_EQ(out, "x" + c.upper) << static_cast<uint32_t>(c.c);
+  }
+}
+
+TEST(NumberRules, IcuRuleSets) {
+  const auto twenty_one = u::rule_based_number(u::NumberRules::SpellOut, "en", "%spellout-cardinal", 21);
+  if (!twenty_one) GTEST_SKIP() << "no English rules in ICU";
+  EXPECT_EQ(*twenty_one, "twenty-one");
+  EXPECT_EQ(u::rule_based_number(u::NumberRules::NumberingSystem, "root", "%roman-upper", 1994), "MCMXCIV");
+  EXPECT_EQ(u::rule_based_number(u::NumberRules::SpellOut, "en", "%no-such-rules", 1), std::nullopt);
+  EXPECT_EQ(u::rule_based_number(u::NumberRules::SpellOut, "en", "", 1), std::nullopt);
+  // Asked again, a rule set gives the same text (it is kept, not remade).
+  EXPECT_EQ(u::rule_based_number(u::NumberRules::SpellOut, "en", "%spellout-cardinal", 21), twenty_one);
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "doc/section/section_props.h"
 #include "doc/core/settings.h"
 #include "doc/core/source.h"
+#include "doc/style/numbering.h"
 #include "doc/style/style_sheet.h"
 #include "doc/object/text_vert.h"
 #include "doc/props/valign.h"

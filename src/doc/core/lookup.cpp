@@ -349,8 +349,13 @@ std::vector<Path> Document::para_paths_in(const Pos& a, const Pos& b) const {
 namespace edit {
 
 std::pair<Pos, Pos> order(const Pos& a, const Pos& b) {
-  if (b < a) return {b, a};
-  return {a, b};
+  // The empty path addresses block 0; spelt out, it compares and matches
+  // as the path of that block does.
+  auto full = [](const Pos& p) { return p.path.empty() ? Pos{p.story, Path{0}, p.off} : p; };
+  Pos x = full(a);
+  Pos y = full(b);
+  if (y < x) return {std::move(y), std::move(x)};
+  return {std::move(x), std::move(y)};
 }
 
 void each_para(const Block& block, uint32_t depth, const std::function<void(const Paragraph&)>& visit) {

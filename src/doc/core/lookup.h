@@ -22,7 +22,9 @@ void walk(const BlockList& blocks, Path& prefix, std::vector<Path>& out, uint32_
 
 namespace edit {
 
-/// The two positions, the earlier first (equal ones in the order given).
+/// The two positions, the earlier first (equal ones in the order given),
+/// an empty path spelt out as block 0. Every operation over a range starts
+/// here, so that the two spellings of block 0 count as one paragraph.
 std::pair<Pos, Pos> order(const Pos& a, const Pos& b);
 /// Visits the paragraphs of a block (tables at depth 16 or more are not entered).
 void each_para(const Block& block, uint32_t depth, const std::function<void(const Paragraph&)>& visit);

@@ -1,5 +1,6 @@
 // The picture store: pictures by name, each stored once.
-#include "doc/core/document.h"
+#include "doc/core/media.h"
+
 #include "doc/core/lookup.h"
 
 #include <fmt/core.h>
@@ -33,23 +34,38 @@ void used_names(const BlockList& blocks, std::set<std::string, std::less<>>& out
 
 }  // namespace
 
-std::string Document::add_media(std::vector<uint8_t> bytes, std::string_view ext) {
+MediaBatch::MediaBatch(Document& doc) : m_doc(doc) {}
+
+// Looked up when the first new name is formed: a batch whose pictures are
+// all stored already never walks the document.
+const std::set<std::string, std::less<>>& MediaBatch::used() {
+  if (m_collected) return m_used;
+  m_collected = true;
+  used_names(m_doc.body, m_used);
+  for (const auto& [id, part] : m_doc.parts) used_names(part.blocks, m_used);
+  for (const NoteSeparators* seps : {&m_doc.footnote_separators, &m_doc.endnote_separators}) {
+    for (const auto* list : {&seps->separator, &seps->continuation_separator, &seps->continuation_notice}) {
+      if (*list) used_names(**list, m_used);
+    }
+  }
+  return m_used;
+}
+
+std::string MediaBatch::add(std::vector<uint8_t> bytes, std::string_view ext) {
+  auto& media = m_doc.media;
   for (const auto& [name, stored] : media) {
     if (stored->size() == bytes.size() && *stored == bytes) return name;
   }
-  std::set<std::string, std::less<>> taken;
-  used_names(body, taken);
-  for (const auto& [id, part] : parts) used_names(part.blocks, taken);
-  for (const NoteSeparators* seps : {&footnote_separators, &endnote_separators}) {
-    for (const auto* list : {&seps->separator, &seps->continuation_separator, &seps->continuation_notice}) {
-      if (*list) used_names(**list, taken);
-    }
-  }
+  const auto& taken = used();
   uint64_t n = media.size() + 1;
   std::string name = fmt::format("image{}.{}", n, ext);
   while (media.contains(name) || taken.contains(name)) name = fmt::format("image{}.{}", ++n, ext);
   media.emplace(name, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
   return name;
+}
+
+std::string Document::add_media(std::vector<uint8_t> bytes, std::string_view ext) {
+  return MediaBatch(*this).add(std::move(bytes), ext);
 }
 
 }  // namespace brivel::doc

@@ -106,10 +106,9 @@ std::expected<Pos, DocError> Document::delete_range(const Pos& a, const Pos& b) 
     }
     if (s.path.size() <= 3 && e.path.size() > 3) {
       BlockList* list = TRY(container_mut(s.story, s.path));
-      uint32_t from = s.path.last();
-      uint32_t table = e.path[0];
-      for (uint32_t k = table; k-- > from + 1;) {
-        if (k < list->size() && (*list)[k]->is_table()) list->erase(list->begin() + k);
+      const size_t from = s.path.last();
+      for (size_t k = std::min<size_t>(e.path[0], list->size()); k-- > from + 1;) {
+        if ((*list)[k]->is_table()) list->erase(list->begin() + static_cast<ptrdiff_t>(k));
       }
     }
     return s;

@@ -133,7 +133,7 @@ std::string Fragment::plain_text() const {
 }
 
 Fragment Document::copy_range(const Pos& a, const Pos& b) const {
-  auto [s, e] = edit::order(with_full_path(a), with_full_path(b));
+  auto [s, e] = edit::order(a, b);
   Fragment out;
   if (s.story != e.story) return out;
 

@@ -21,7 +21,10 @@ float axis_scale(float frame, float child_extent) {
   return finite_or_zero(frame) / child_extent;
 }
 
-float clamp_side(float v) { return std::clamp(v, 0.0f, GROUP_RECT_MAX_SIDE); }
+// A scaled size kept between 0 and the largest side. A product that is not
+// finite (a scale that overflowed to infinity, times 0 or not) counts as 0:
+// std::clamp would let a NaN through.
+float clamp_side(float v) { return std::clamp(finite_or_zero(v), 0.0f, GROUP_RECT_MAX_SIDE); }
 
 // The placement of the four kinds that have one.
 const Float* placement_of(const InlineObject::Kind& v) {

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "doc/core/debug_text.h"
-#include "doc/json/f32_json.h"
 
 namespace brivel::doc {
 
@@ -99,16 +98,16 @@ void Codec<LineSpacing>::write(Writer& w, const LineSpacing& v) {
   w.begin_object();
   w.key(RULE);
   w.string(LINE_SPACING_RULE_NAMES[static_cast<size_t>(v.rule)]);
-  // "value" refuses null, so the number is always finite.
+  // "value" refuses null, so the number is always finite (-0 stays -0.0).
   w.key(VALUE);
-  w.f32(doc::writable_f32(v.value));
+  w.f32(finite_f32(v.value));
   w.end_object();
 }
 
 Value Codec<LineSpacing>::to_value(const LineSpacing& v) {
   Value obj{Object{}};
   obj.set(RULE, Value(LINE_SPACING_RULE_NAMES[static_cast<size_t>(v.rule)]));
-  obj.set(VALUE, Value(static_cast<double>(doc::writable_f32(v.value))));
+  obj.set(VALUE, Value(static_cast<double>(finite_f32(v.value))));
   return obj;
 }
 

@@ -1,54 +1,28 @@
 // The JSON form of ParaProps: an object of the set fields only, in
 // declaration order, or an array of all fields by position. Every field is
-// optional: null and absence both leave it unset.
+// optional: null and absence both leave it unset. Floats are written as the
+// record holds them (-0 as -0.0); a float that is not finite as null.
 
 #include "doc/props/para_props.h"
 
 #include "json/codec.h"
 
-#include "doc/json/f32_json.h"
 #include "doc/props/prop_change_json.h"
 
 namespace brivel::doc {
 namespace {
 
-constexpr Border border_without_negative_zero(Border b) {
-  b.width = without_negative_zero(b.width);
-  b.space = without_negative_zero(b.space);
-  return b;
-}
-
-// Equal border sets must write the same text, so a width or space of -0 is
-// written as 0, like every other float of the record.
-Borders borders_without_negative_zero(Borders b) {
-  for (std::optional<Border>* side : {&b.top, &b.left, &b.bottom, &b.right, &b.between, &b.inside_v}) {
-    if (*side) *side = border_without_negative_zero(**side);
-  }
-  return b;
-}
-
-constexpr json::FieldDesc borders_field() {
-  json::FieldDesc d = json::field<&ParaProps::borders>("borders");
-  d.write = [](json::Writer& w, const void* rec) {
-    json::Codec<Borders>::write(w, borders_without_negative_zero(*static_cast<const ParaProps*>(rec)->borders));
-  };
-  d.to_value = [](const void* rec) {
-    return json::Codec<Borders>::to_value(borders_without_negative_zero(*static_cast<const ParaProps*>(rec)->borders));
-  };
-  return d;
-}
-
 const json::FieldDesc PARA_PROPS_FIELDS[] = {
     json::field<&ParaProps::style>("style"),
     json::field<&ParaProps::align>("align"),
-    optional_f32_field<&ParaProps::indent_left>("indentLeft"),
-    optional_f32_field<&ParaProps::indent_right>("indentRight"),
-    optional_f32_field<&ParaProps::indent_first>("indentFirst"),
-    optional_f32_field<&ParaProps::indent_left_chars>("indentLeftChars"),
-    optional_f32_field<&ParaProps::indent_right_chars>("indentRightChars"),
-    optional_f32_field<&ParaProps::indent_first_chars>("indentFirstChars"),
-    optional_f32_field<&ParaProps::space_before>("spaceBefore"),
-    optional_f32_field<&ParaProps::space_after>("spaceAfter"),
+    json::field<&ParaProps::indent_left>("indentLeft"),
+    json::field<&ParaProps::indent_right>("indentRight"),
+    json::field<&ParaProps::indent_first>("indentFirst"),
+    json::field<&ParaProps::indent_left_chars>("indentLeftChars"),
+    json::field<&ParaProps::indent_right_chars>("indentRightChars"),
+    json::field<&ParaProps::indent_first_chars>("indentFirstChars"),
+    json::field<&ParaProps::space_before>("spaceBefore"),
+    json::field<&ParaProps::space_after>("spaceAfter"),
     json::field<&ParaProps::line_spacing>("lineSpacing"),
     json::field<&ParaProps::contextual_spacing>("contextualSpacing"),
     json::field<&ParaProps::mirror_indents>("mirrorIndents"),
@@ -60,7 +34,7 @@ const json::FieldDesc PARA_PROPS_FIELDS[] = {
     json::field<&ParaProps::numbering>("numbering"),
     json::field<&ParaProps::tabs>("tabs"),
     json::field<&ParaProps::shading>("shading"),
-    borders_field(),
+    json::field<&ParaProps::borders>("borders"),
     json::field<&ParaProps::suppress_hyphens>("suppressHyphens"),
     json::field<&ParaProps::suppress_line_numbers>("suppressLineNumbers"),
     json::field<&ParaProps::bidi>("bidi"),

@@ -1,7 +1,7 @@
 #include "doc/props/tab_stop.h"
 
 #include "doc/core/debug_text.h"
-#include "doc/json/f32_json.h"
+#include "json/codec.h"
 
 namespace brivel::doc {
 
@@ -27,10 +27,10 @@ BRIVEL_JSON_ENUM_IMPL(brivel::doc::TabLeader, brivel::doc::TAB_LEADER_NAMES, "en
 namespace brivel::doc {
 namespace {
 // "pos" is required and refuses null, so a position that is not finite is
-// written as the nearest finite one; align and leader default to left and
-// none, and are always written.
+// written as the nearest finite one (-0 stays -0.0); align and leader
+// default to left and none, and are always written.
 const json::FieldDesc TAB_STOP_FIELDS[] = {
-    required_f32_field<&TabStop::pos>("pos"),
+    json::finite_f32_field<&TabStop::pos>("pos", 0),
     json::field<&TabStop::align>("align", json::FIELD_DEFAULT),
     json::field<&TabStop::leader>("leader", json::FIELD_DEFAULT),
 };

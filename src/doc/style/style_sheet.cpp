@@ -20,13 +20,6 @@ StyleSheet StyleSheet::builtin() {
   return StyleSheet{json::Content(std::move(members))};
 }
 
-Numbering::Numbering() {
-  json::ContentMap members;
-  members.emplace_back("abstracts", empty_list());
-  members.emplace_back("nums", empty_list());
-  raw = json::Content(std::move(members));
-}
-
 }  // namespace brivel::doc
 
 #define BRIVEL_KEPT_RECORD_CODEC(Type, EXPECTING)                                                 \
@@ -42,4 +35,3 @@ Numbering::Numbering() {
   }
 
 BRIVEL_KEPT_RECORD_CODEC(brivel::doc::StyleSheet, "struct StyleSheet")
-BRIVEL_KEPT_RECORD_CODEC(brivel::doc::Numbering, "struct Numbering")

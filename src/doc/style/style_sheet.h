@@ -20,16 +20,6 @@ struct StyleSheet {
   friend bool operator==(const StyleSheet&, const StyleSheet&) = default;
 };
 
-struct Numbering {
-  /// {"abstracts": [], "nums": []} when no list is defined.
-  json::Content raw;
-
-  Numbering();
-
-  friend bool operator==(const Numbering&, const Numbering&) = default;
-};
-
 }  // namespace brivel::doc
 
 BRIVEL_JSON_DECLARE(brivel::doc::StyleSheet)
-BRIVEL_JSON_DECLARE(brivel::doc::Numbering)

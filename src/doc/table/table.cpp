@@ -78,9 +78,6 @@ void Table::insert_row(size_t at, size_t model) {
   Row row;
   row.props = src.props;
   row.props.header = false;
-  // The new row was not changed under tracking: the model row's recorded
-  // earlier state does not belong to it.
-  row.props.fmt_change.reset();
   for (const Cell& c : src.cells) {
     Cell cell = Cell::empty();
     cell.props = c.props;
@@ -135,7 +132,9 @@ void Table::delete_col(size_t col) {
     auto k = cell_at_grid(r, col);
     if (!k) continue;
     Cell& cell = rows[r].cells[*k];
-    if (cell.span() > 1) cell.props.span = cell.span() - 1;
+    // The stored span shrinks, not the effective one: a stored 70 (which
+    // counts as 63) becomes 69.
+    if (cell.span() > 1) cell.props.span -= 1;
     else rows[r].cells.erase(rows[r].cells.begin() + static_cast<ptrdiff_t>(*k));
   }
   std::erase_if(rows, [](const Row& row) { return row.cells.empty(); });
@@ -193,13 +192,10 @@ void Table::split_cell(size_t row, size_t cell, uint32_t parts) {
   }
   const uint64_t g0 = grid_col(row, cell);
   uint64_t e = g0 + s;
-  const size_t old_grid = grid.size();
   while (grid.size() < e && grid.size() < MAX_GRID_COLS) grid.push_back(DEFAULT_COL_WIDTH);
-  if (grid.size() < e) {
-    // The cell ends beyond 63 columns: leave no column behind that no row covers.
-    grid.resize(old_grid);
-    return;
-  }
+  // The cell ends beyond 63 columns. The widths appended stay: the row being
+  // split covers those columns.
+  if (grid.size() < e) return;
   for (uint64_t c = g0; c < e; ++c) {
     if (!(std::isfinite(grid[c]) && grid[c] > 0)) grid[c] = DEFAULT_COL_WIDTH;
   }

@@ -110,6 +110,11 @@ TEST(Lookup, Ranges) {
   two.body = {text("ab"), text("cd")};
   EXPECT_EQ(two.para_paths_in(Pos::body(0, 2), Pos::body(1, 0)), std::vector<Path>{Path{0}});
   EXPECT_EQ(two.para_paths_in(Pos::body(1, 0), Pos::body(1, 0)), std::vector<Path>{Path{1}});
+  // The empty path is block 0 at either end.
+  const Pos empty{StoryRef::body(), Path{}, 1};
+  EXPECT_EQ(two.paths_between(empty, empty), std::vector<Path>{Path{0}});
+  EXPECT_EQ(two.paths_between(Pos::body(1, 0), empty), (std::vector<Path>{Path{0}, Path{1}}));
+  EXPECT_EQ(two.para_paths_in(empty, Pos{StoryRef::body(), Path{}, 2}), std::vector<Path>{Path{0}});
 }
 
 TEST(Walks, OrderAndVisits) {
@@ -119,6 +124,10 @@ TEST(Walks, OrderAndVisits) {
   EXPECT_EQ(first, a);
   EXPECT_EQ(edit::order(Pos{StoryRef::part(1), Path{0}, 0}, Pos::body(5, 5)).first.story, StoryRef::body());
   EXPECT_EQ(edit::order(Pos{StoryRef::body(), Path{1, 0, 0, 0}, 0}, Pos::body(1, 7)).first.path, Path{1});
+  // An empty path is spelt out as block 0 before the two are compared.
+  auto [lo, hi] = edit::order(Pos{StoryRef::part(2), Path{}, 3}, Pos{StoryRef::part(2), Path{0}, 1});
+  EXPECT_EQ(lo, (Pos{StoryRef::part(2), Path{0}, 1}));
+  EXPECT_EQ(hi, (Pos{StoryRef::part(2), Path{0}, 3}));
 
   int visits = 0;
   edit::each_para(*text("x"), 40, [&](const Paragraph&) { ++visits; });

@@ -1,4 +1,5 @@
 // The picture store: names of new pictures and pictures stored once.
+#include "doc/core/media.h"
 #include "object_builders.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,37 @@ TEST(AddMedia, NamesThatImageObjectsUseAreTaken) {
     c.build(d);
     EXPECT_EQ(d.add_media({9, 9, 9}, "png"), c.expected) << c.name;
   }
+}
+
+TEST(AddMedia, ABatchGivesTheNamesOfSingleAdds) {
+  // Objects name image1.png (unstored), image3.png (stored) and image5.png
+  // (unstored, in a group); pictures are added one after another, each
+  // shown by a new object at the body's end as a reader would.
+  auto build = [] {
+    Document d;
+    d.media.emplace("image3.png", bytes({3}));
+    d.body = {objects_para({image("image1.png"), image("image3.png")}), objects_para({group({image("image5.png")})})};
+    return d;
+  };
+  const std::vector<std::pair<ByteVec, std::string>> added = {
+      {{10}, "png"}, {{11}, "png"}, {{3}, "jpg"}, {{12}, "png"}, {{10}, "png"}, {{13}, "jpg"}, {{14}, "png"},
+  };
+  Document single = build();
+  Document batched = build();
+  MediaBatch batch(batched);
+  std::vector<std::string> names;
+  for (const auto& [b, ext] : added) {
+    std::string one = single.add_media(b, ext);
+    std::string many = batch.add(b, ext);
+    EXPECT_EQ(many, one);
+    single.body.push_back(objects_para({image(one)}));
+    batched.body.push_back(objects_para({image(many)}));
+    names.push_back(one);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"image2.png", "image4.png", "image3.png", "image6.png", "image2.png",
+                                             "image5.jpg", "image7.png"}));
+  ASSERT_EQ(batched.media.size(), single.media.size());
+  for (const auto& [name, b] : single.media) EXPECT_EQ(*batched.media.at(name), *b) << name;
 }
 
 TEST(AddMedia, CopiesShareStoredPictures) {

@@ -96,6 +96,38 @@ TEST(Edit, DeleteWithinAndAcrossParagraphs) {
   EXPECT_EQ(body_text(same), "[abc]");
 }
 
+TEST(Edit, DeleteWithEmptyPaths) {
+  // The empty path addresses block 0, in either end and either order.
+  auto empty = [](uint64_t off) { return Pos{StoryRef::body(), Path{}, off}; };
+  struct Case {
+    const char* what;
+    std::vector<const char*> paras;
+    bool table;  // a one-cell table "x" after the paragraphs
+    Pos from, to;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"within one paragraph", {"abcdef"}, false, empty(2), Pos::body(0, 4), "[abef]"},
+      {"within one paragraph, later first", {"abcdef"}, false, Pos::body(0, 4), empty(2), "[abef]"},
+      {"both empty", {"abcdef"}, false, empty(2), empty(4), "[abef]"},
+      {"empty end earlier than a full start", {"abcdef"}, false, Pos::body(0, 2), empty(5), "[abf]"},
+      {"across three paragraphs", {"ab", "cd", "ef"}, false, empty(1), Pos::body(2, 1), "[af]"},
+      {"across three paragraphs, later first", {"ab", "cd", "ef"}, false, Pos::body(2, 1), empty(1), "[af]"},
+      {"into a table cell", {"ab"}, true, empty(1), Pos{StoryRef::body(), Path{1, 0, 0, 0}, 1}, "[a]{()}"},
+  };
+  for (const Case& c : cases) {
+    Document d;
+    d.body.clear();
+    for (const char* t : c.paras) d.body.push_back(text(t));
+    if (c.table) d.body.push_back(table_of({"x"}));
+    auto s = d.delete_range(c.from, c.to);
+    ASSERT_TRUE(s) << c.what << ": " << s.error().to_string();
+    EXPECT_EQ(body_text(d), c.text) << c.what;
+    EXPECT_EQ(d.para_at(*s), d.body[0]->para()) << c.what;
+    EXPECT_EQ(s->off, std::min(c.from.off, c.to.off)) << c.what;
+  }
+}
+
 TEST(Edit, DeleteIntoAndBetweenCells) {
   Document d;
   d.body = {text("start"), text("mid"), table_of({"gone"}), table_of({"aa", "bcd"}), text("after")};
@@ -108,6 +140,25 @@ TEST(Edit, DeleteIntoAndBetweenCells) {
   cells.body = {table_of({"ab", "cd", "ef"}), text("")};
   ASSERT_TRUE(cells.delete_range(Pos{StoryRef::body(), Path{0, 0, 0, 0}, 1}, Pos{StoryRef::body(), Path{0, 0, 2, 0}, 1}));
   EXPECT_EQ(body_text(cells), "{(a)()(f)}[]");
+
+  // Block indices far past the list: the tables between go, no other.
+  struct Case {
+    const char* what;
+    Pos from, to;
+    const char* text;
+  };
+  const Case beyond[] = {
+      {"end four billion blocks on", Pos::body(0, 1), Pos{StoryRef::body(), Path{4'000'000'000u, 0, 0, 0}, 0},
+       "[s][]"},
+      {"both ends past the list", Pos::body(UINT32_MAX, 0), Pos{StoryRef::body(), Path{UINT32_MAX, 0, 0, 0}, 0},
+       "[start]{(x)}[end]"},
+  };
+  for (const Case& c : beyond) {
+    Document far;
+    far.body = {text("start"), table_of({"x"}), text("end")};
+    ASSERT_TRUE(far.delete_range(c.from, c.to)) << c.what;
+    EXPECT_EQ(body_text(far), c.text) << c.what;
+  }
 }
 
 TEST(Edit, Blocks) {

@@ -32,6 +32,44 @@ TEST(FormatRange, MarksAndRanges) {
   EXPECT_EQ(f.body[0]->para()->runs.size(), 2u);
 }
 
+// "a" plain, "[b]" bold, per run.
+std::string runs_of(const Paragraph& p) {
+  std::string out;
+  uint64_t at = 0;
+  for (const Run& r : p.runs) {
+    std::string part = p.text.substr(at, r.len);
+    out += r.props.bold ? "[" + part + "]" : part;
+    at += r.len;
+  }
+  return out;
+}
+
+TEST(FormatRange, EmptyPathsAddressTheFirstBlock) {
+  auto empty = [](uint64_t off) { return Pos{StoryRef::body(), Path{}, off}; };
+  struct Case {
+    const char* what;
+    Pos from, to;
+    const char* first;
+    const char* second;
+    bool first_mark;
+  };
+  const Case cases[] = {
+      {"empty start", empty(2), Pos::body(0, 4), "ab[cd]ef", "ghi", false},
+      {"empty end", Pos::body(0, 4), empty(2), "ab[cd]ef", "ghi", false},
+      {"both empty", empty(2), empty(4), "ab[cd]ef", "ghi", false},
+      {"into the next paragraph", empty(4), Pos::body(1, 1), "abcd[ef]", "[g]hi", false},
+      {"the whole first paragraph", empty(0), Pos::body(0, 6), "[abcdef]", "ghi", true},
+  };
+  for (const Case& c : cases) {
+    Document d;
+    d.body = {text("abcdef"), text("ghi")};
+    ASSERT_TRUE(d.format_range(c.from, c.to, bold)) << c.what;
+    EXPECT_EQ(runs_of(*d.body[0]->para()), c.first) << c.what;
+    EXPECT_EQ(runs_of(*d.body[1]->para()), c.second) << c.what;
+    EXPECT_EQ(d.body[0]->para()->mark.bold.value_or(false), c.first_mark) << c.what;
+  }
+}
+
 TEST(FormatRange, LinksNeverReachTheMark) {
   auto link = [](CharProps& c) {
     c.link = "https://example.invalid";
@@ -68,6 +106,13 @@ TEST(FormatParagraphs, Ranges) {
   EXPECT_FALSE(d.body[1]->para()->props.align);
   ASSERT_TRUE(d.format_paragraphs(Pos::body(1, 0), Pos::body(1, 0), left));
   EXPECT_EQ(d.body[1]->para()->props.align, std::optional<Align>(Align::Right));
+
+  // The empty path is block 0.
+  Document e;
+  e.body = {text("abc"), text("def")};
+  ASSERT_TRUE(e.format_paragraphs(Pos{StoryRef::body(), Path{}, 1}, Pos{StoryRef::body(), Path{}, 2}, left));
+  EXPECT_EQ(e.body[0]->para()->props.align, std::optional<Align>(Align::Right));
+  EXPECT_FALSE(e.body[1]->para()->props.align);
 }
 
 TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {

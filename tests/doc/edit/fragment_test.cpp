@@ -261,6 +261,8 @@ TEST(CopyRange, AcrossBlocksAndTables) {
       {"missing container", Pos{StoryRef::body(), Path{0, 0, 0, 0}, 0}, Pos{StoryRef::body(), Path{0, 0, 0, 1}, 0},
        ""},
       {"empty path", Pos{StoryRef::body(), Path{}, 1}, Pos::body(1, 1), "[ne][t]"},
+      {"empty path at the later end", Pos::body(1, 1), Pos{StoryRef::body(), Path{}, 1}, "[ne][t]"},
+      {"empty path at both ends", Pos{StoryRef::body(), Path{}, 2}, Pos{StoryRef::body(), Path{}, 1}, "[n]"},
   };
   d.parts[1] = Part{PartKind::Header, {text("h")}, TextBody{}};
   for (const Case& c : cases) EXPECT_EQ(texts(d.copy_range(c.from, c.to).blocks), c.text) << c.name;

@@ -268,6 +268,10 @@ TEST(InlineObject, GroupRects) {
       {"negative width", 1, 1, 1, 1, 0, 0, -3, 2, {10, 20, 0, 2}},
       {"non-finite member", 1, 1, 1, 1, NaN, INF, NaN, -INF, {10, 20, 0, 0}},
       {"negative offset", 1, 1, 1, 1, -30, -40, 1, 1, {10 - 30, 20 - 40, 1, 1}},
+      // 200 / 1e-40 overflows to infinity: times a width of 0 that is not a
+      // number, times a width of 5 infinity; both count as 0.
+      {"overflowing scale, width 0", 1e-40f, 400, 200, 100, 1, 0, 0, 40, {INF, 20, 0, 10}},
+      {"overflowing scale, width 5", 1e-40f, 400, 200, 100, 1, 0, 5, 40, {INF, 20, 0, 10}},
   };
   for (const auto& c : cases) {
     obj::Group g;

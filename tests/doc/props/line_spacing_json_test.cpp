@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "doc/core/debug_text.h"
@@ -26,6 +27,10 @@ TEST(LineSpacingJson, WritesRuleThenValueInEveryForm) {
   // A value of 0 is written too, and every rule by its name.
   EXPECT_EQ(json::to_compact(LineSpacing{LineSpacing::Rule::Exactly, 0}), R"({"rule":"exactly","value":0.0})");
   EXPECT_EQ(json::to_compact(LineSpacing{LineSpacing::Rule::Multiple, 1.15f}), R"({"rule":"multiple","value":1.15})");
+  // A negative zero keeps its sign.
+  const LineSpacing minus_zero{LineSpacing::Rule::Exactly, -0.0f};
+  EXPECT_EQ(json::to_compact(minus_zero), R"({"rule":"exactly","value":-0.0})");
+  EXPECT_TRUE(std::signbit(json::to_value(minus_zero).get("value")->f64_value()));
 }
 
 TEST(LineSpacingJson, ReadsObjectsInEitherOrder) {

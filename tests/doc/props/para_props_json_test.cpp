@@ -371,8 +371,9 @@ TEST(ParaPropsJsonRead, EverythingWrittenReadsBack) {
   }
 }
 
-TEST(ParaPropsCompact, EqualRecordsGiveTheSameBytes) {
-  // 0 and -0 compare equal, in every float of the record at any depth.
+TEST(ParaPropsJsonWrite, NegativeZeroIsWrittenAsHeld) {
+  // Every float of the record at any depth: -0 is written -0.0 in both
+  // texts and held in the value tree, and reads back with its sign.
   auto zeros = [](float z) {
     ParaProps inner;
     inner.indent_left_chars = z;
@@ -390,11 +391,27 @@ TEST(ParaPropsCompact, EqualRecordsGiveTheSameBytes) {
   };
   const ParaProps plus = zeros(0.0f);
   const ParaProps minus = zeros(-0.0f);
-  ASSERT_EQ(plus, minus);
-  EXPECT_EQ(json::to_compact(plus), json::to_compact(minus));
-  EXPECT_EQ(json::to_pretty(plus), json::to_pretty(minus));
-  EXPECT_EQ(json::to_value(plus).to_compact(), json::to_value(minus).to_compact());
-  EXPECT_EQ(json::to_compact(minus).find("-0"), std::string::npos) << json::to_compact(minus);
+  ASSERT_EQ(plus, minus);  // equal records, told apart only by the sign of zero
+  const std::string text = json::to_compact(minus);
+  size_t count = 0;
+  for (size_t at = text.find("-0.0"); at != std::string::npos; at = text.find("-0.0", at + 1)) ++count;
+  EXPECT_EQ(count, 16u) << text;  // 8, line spacing, tab, 4 in borders, 2 in the old record
+  EXPECT_EQ(json::to_compact(plus).find("-0"), std::string::npos);
+  EXPECT_EQ(without_layout(json::to_pretty(minus)), text);
+  EXPECT_TRUE(std::signbit(json::to_value(minus).get("spaceBefore")->f64_value()));
+
+  auto is_negative_zero = [](float v) { return v == 0.0f && std::signbit(v); };
+  for (const auto& back : {json::from_text<ParaProps>(text), json::from_text<ParaProps>(json::to_pretty(minus)),
+                           json::from_value<ParaProps>(json::to_value(minus))}) {
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(*back, minus);
+    EXPECT_TRUE(is_negative_zero(*back->space_before));
+    EXPECT_TRUE(is_negative_zero(*back->indent_first));
+    EXPECT_TRUE(is_negative_zero((*back->tabs)[0].pos));
+    EXPECT_TRUE(is_negative_zero(back->line_spacing->value));
+    EXPECT_TRUE(is_negative_zero(back->borders->left->width));
+    EXPECT_TRUE(is_negative_zero(*back->fmt_change->old->indent_left_chars));
+  }
 
   const ParaProps f = full();
   EXPECT_EQ(json::to_compact(f), json::to_compact(ParaProps(f)));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -27,6 +28,10 @@ TEST(TabStopJson, WritesAllThreeKeysInOrder) {
   EXPECT_EQ(json::to_compact(TabStop{36, TabAlign::Left, TabLeader::None}),
             R"({"pos":36.0,"align":"left","leader":"none"})");
   EXPECT_EQ(debug_text(decimal), "TabStop { pos: 72.0, align: Decimal, leader: Dot }");
+  // A negative zero keeps its sign.
+  const TabStop minus_zero{-0.0f, TabAlign::Bar, TabLeader::None};
+  EXPECT_EQ(json::to_compact(minus_zero), R"({"pos":-0.0,"align":"bar","leader":"none"})");
+  EXPECT_TRUE(std::signbit(json::to_value(minus_zero).get("pos")->f64_value()));
 }
 
 TEST(TabStopJson, EveryNameReadsBack) {

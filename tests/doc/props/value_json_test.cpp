@@ -26,7 +26,7 @@ TEST(ValueJson, Rgb) {
     const char* result;
   } cases[] = {
       {"[255, 0, 0]", "[255,0,0]"},
-      {"[255, 0]", "invalid length 2, expected tuple struct Rgb with 3 elements at line 1 column 7"},
+      {"[255, 0]", "invalid length 2, expected tuple struct Rgb with 3 elements at line 1 column 8"},
       {"[256, 0, 0]", "invalid value: integer `256`, expected u8 at line 1 column 4"},
       {"[-1, 0, 0]", "invalid value: integer `-1`, expected u8 at line 1 column 3"},
       {"[255.0, 0, 0]", "invalid type: floating point `255.0`, expected u8 at line 1 column 6"},

@@ -500,5 +500,49 @@ TEST(SectionGrid, CharactersPerLineAndLinesPerPage) {
   }
 }
 
+TEST(DocumentSections, EmptyBodyAndABreakOnTheLastBlock) {
+  Document empty;
+  empty.body.clear();
+  const auto only = empty.sections();
+  ASSERT_EQ(only.size(), 1u);
+  EXPECT_EQ(only[0].first, 0u);
+  EXPECT_EQ(only[0].second, &empty.last_section);
+  EXPECT_EQ(&empty.section_mut(0), &empty.last_section);
+
+  // A break on the body's last paragraph ends a section of its own; the
+  // last section then ends at the same block, and the block belongs to the
+  // first of the two.
+  Document d;
+  Paragraph last = Paragraph::with_text("end", CharProps{});
+  last.section = SectionProps{};
+  last.section->page_w = 500;
+  d.body = {para_block(std::move(last))};
+  const auto both = d.sections();
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].first, 0u);
+  EXPECT_EQ(both[0].second->page_w, 500);
+  EXPECT_EQ(both[1].first, 0u);
+  EXPECT_EQ(both[1].second, &d.last_section);
+  EXPECT_EQ(d.section_mut(0).page_w, 500);
+}
+
+TEST(DocumentSections, ChangingASectionLeavesCopiesAlone) {
+  Document d;
+  Paragraph brk = Paragraph::with_text("b", CharProps{});
+  brk.section = SectionProps{};
+  d.body = {para_block(Paragraph::with_text("a", CharProps{})), para_block(std::move(brk)),
+            para_block(Paragraph::with_text("c", CharProps{}))};
+  const Document snapshot = d;  // shares the blocks, as an undo step does
+  d.section_mut(0).margin_left = 90;
+  d.section_mut(2).margin_left = 100;
+  EXPECT_EQ(d.body[1]->para()->section->margin_left, 90);
+  EXPECT_EQ(d.last_section.margin_left, 100);
+  EXPECT_EQ(snapshot.body[1]->para()->section->margin_left, 72);
+  EXPECT_EQ(snapshot.last_section.margin_left, 72);
+  // The other blocks stay shared.
+  EXPECT_EQ(d.body[0].get(), snapshot.body[0].get());
+  EXPECT_NE(d.body[1].get(), snapshot.body[1].get());
+}
+
 }  // namespace
 }  // namespace brivel::doc

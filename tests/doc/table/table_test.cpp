@@ -127,6 +127,20 @@ TEST(TableGrid, DeleteColumns) {
   lone.rows[1].cells = {Cell::empty(), Cell::empty()};
   lone.delete_col(0);
   EXPECT_EQ(lone.rows.size(), 1u);  // the row left without cells went
+
+  // The stored span shrinks by one, also past the effective cap of 63.
+  struct Case {
+    uint32_t stored;
+    const char* after;
+  };
+  for (const Case& c : {Case{70, "69 / 1"}, Case{64, "63 / 1"}, Case{2, "1 / 1"}}) {
+    Table wide = Table::make(2, 2, 200);
+    wide.rows[0].cells = {Cell::empty()};
+    wide.rows[0].cells[0].props.span = c.stored;
+    wide.rows[1].cells.resize(1);
+    wide.delete_col(1);
+    EXPECT_EQ(spans(wide), c.after) << c.stored;
+  }
 }
 
 TEST(TableGrid, SplitCells) {
@@ -166,25 +180,33 @@ TEST(TableGrid, SplitCells) {
   EXPECT_EQ(bad.grid, (std::vector<float>{36, 36}));
 }
 
-TEST(TableGrid, SplitOfACellEndingBeyondTheGridLimitChangesNothing) {
+TEST(TableGrid, SplitOfACellEndingBeyondTheGridLimitKeepsTheAppendedWidths) {
   // Row: a cell over columns 0..61 and one of span 2 from column 62, which
-  // would need a 64th grid column to be divided.
+  // would need a 64th grid column to be divided. The 63rd column appended
+  // on the way stays: the row covers it.
   Table t = Table::make(1, 2, 100);
   t.grid.assign(62, 10);
   t.rows[0].cells[0].props.span = 62;
   t.rows[0].cells[1].props.span = 2;
-  Table before = t;
+  Table expected = t;
+  expected.grid.push_back(72);
   t.split_cell(0, 1, 3);
-  EXPECT_EQ(t.grid.size(), 62u);
-  EXPECT_EQ(t, before);
+  EXPECT_EQ(t.grid.size(), 63u);
+  EXPECT_EQ(t, expected);
 }
 
-TEST(TableGrid, InsertedRowCarriesNoTrackedChange) {
+TEST(TableGrid, InsertedRowCopiesTheRecordedEarlierProperties) {
   Table t = Table::make(1, 1, 100);
-  t.rows[0].props.fmt_change = PropChange<RowProps>{3, Box<RowProps>(RowProps{})};
+  RowProps earlier;
+  earlier.header = true;
+  t.rows[0].props.header = true;
+  t.rows[0].props.fmt_change = PropChange<RowProps>{3, Box<RowProps>(earlier)};
+  t.rows[0].cells[0].props.fmt_change = PropChange<CellProps>{4, Box<CellProps>(CellProps{})};
   t.insert_row(1, 0);
-  EXPECT_TRUE(t.rows[0].props.fmt_change);
-  EXPECT_FALSE(t.rows[1].props.fmt_change);
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_FALSE(t.rows[1].props.header);
+  EXPECT_EQ(t.rows[1].props.fmt_change, t.rows[0].props.fmt_change);
+  EXPECT_EQ(t.rows[1].cells[0].props.fmt_change, t.rows[0].cells[0].props.fmt_change);
 }
 
 TEST(TableGrid, MergeRight) {

@@ -1,0 +1,94 @@
+#include "doc/style/list_labels.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace brivel::doc {
+
+namespace {
+
+constexpr uint8_t DEEPEST = 8;
+constexpr uint32_t MAX_COUNT = std::numeric_limits<uint32_t>::max();
+
+// The num's level as it takes effect: its own override first, then the
+// abstract list's level.
+const Level* effective_level(const Num& num, const AbstractNum& list, size_t level) {
+  for (const auto& [k, override_level] : num.level_overrides) {
+    if (k == level) return &override_level;
+  }
+  return level < list.levels.size() ? &list.levels[level] : nullptr;
+}
+
+}  // namespace
+
+std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32_t num_id, uint8_t level) {
+  const Num* num = numbering.num(num_id);
+  if (!num) return std::nullopt;
+  const AbstractNum* list = numbering.abstract_of(num_id);
+  if (!list) return std::nullopt;
+  const size_t lvl = std::min(level, DEEPEST);
+  const Level* current = effective_level(*num, *list, lvl);
+  // A level without a label neither advances nor restarts deeper levels.
+  if (!current || current->format == NumFormat::None) return std::nullopt;
+
+  ListCounters& counters = m_by_abstract[list->id];
+  if (m_started.insert(num_id).second) {
+    // Start overrides apply once, on the num's first use; a later pair for
+    // the same level wins. An override s makes s the level's next number.
+    for (const auto& [k, start] : num->start_overrides) {
+      if (k > DEEPEST) continue;
+      counters[k] = start >= 2 ? Counter{start - 1, Counter::State::Given} : Counter{start, Counter::State::Pending};
+    }
+  }
+
+  Counter& here = counters[lvl];
+  switch (here.state) {
+    case Counter::State::Fresh: here.value = current->start; break;
+    case Counter::State::Pending: break;
+    case Counter::State::Given:
+      if (here.value != MAX_COUNT) ++here.value;  // saturates
+      break;
+  }
+  here.state = Counter::State::Given;
+
+  for (size_t d = lvl + 1; d < LEVELS; ++d) {
+    const Level* deeper = effective_level(*num, *list, d);
+    if (!deeper || (deeper->restart && (!deeper->restart_after || lvl < *deeper->restart_after)))
+      counters[d] = Counter{};
+  }
+
+  ListLabel label{{}, *current};
+  if (current->format == NumFormat::Bullet) {
+    label.text = current->text;
+    return label;
+  }
+
+  const std::string& text = current->text;
+  std::string& out = label.text;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '%' || i + 1 == text.size() || text[i + 1] < '0' || text[i + 1] > '9') {
+      // A "%" not followed by a digit is copied, and the next character is
+      // looked at in its own right.
+      out += c;
+      continue;
+    }
+    const int digit = text[i + 1] - '0';
+    ++i;
+    const size_t k = digit == 0 ? 0 : static_cast<size_t>(digit - 1);
+    const Level* referenced = effective_level(*num, *list, k);
+    const Counter& counter = counters[k];
+    uint32_t value;
+    if (counter.state == Counter::State::Fresh)
+      value = referenced ? referenced->start : 1;
+    else
+      value = counter.value;
+    NumFormat f = referenced ? referenced->format : NumFormat::Decimal;
+    if (current->legal && f != NumFormat::DecimalZero) f = NumFormat::Decimal;
+    append_format(out, f, value);
+  }
+  return label;
+}
+
+}  // namespace brivel::doc

@@ -1,0 +1,67 @@
+#pragma once
+// Counters: the labels of list paragraphs (3., b), 2.1.4, a bullet), worked
+// out while the paragraphs are walked in reading order.
+//
+// Labels are not stored in the document. A walk (a layout pass, an update
+// of sequence fields) makes one Counters, calls next_label once for every
+// list paragraph in reading order, and drops it at the end; a label is
+// right only when every list paragraph before it went through the same
+// Counters in order.
+//
+// The counters belong to the abstract list, so nums sharing an abstract
+// list continue each other, unless a num's start overrides reset them the
+// first time that num is numbered. A level's counter remembers whether it
+// has given a number, apart from the number itself, so a level that starts
+// at 0 counts 0, 1, 2, and an override to 0 or 1 gives exactly that number.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "doc/style/numbering.h"
+
+namespace brivel::doc {
+
+/// One list paragraph's label and the level that governs it (a copy, for
+/// the label's formatting and placement).
+struct ListLabel {
+  std::string text;
+  Level level;
+
+  friend bool operator==(const ListLabel&, const ListLabel&) = default;
+};
+
+class Counters {
+ public:
+  /// The label of the next paragraph of the num `num_id` at `level` (levels
+  /// above 8 count as 8), moving the counters on. Nothing, and no counter
+  /// changed, when the num, its abstract list or the level is missing, or
+  /// the level's format is none.
+  std::optional<ListLabel> next_label(const Numbering& numbering, uint32_t num_id, uint8_t level);
+
+ private:
+  static constexpr size_t LEVELS = 9;
+
+  struct Counter {
+    enum class State : uint8_t {
+      /// Nothing given since the counter was made or restarted: the next
+      /// number is the level's start.
+      Fresh,
+      /// A start override of 0 or 1 awaits: the next number is `value`.
+      Pending,
+      /// `value` was the last number given.
+      Given,
+    };
+    uint32_t value = 0;
+    State state = State::Fresh;
+  };
+  using ListCounters = std::array<Counter, LEVELS>;
+
+  std::unordered_map<uint32_t, ListCounters> m_by_abstract;
+  std::unordered_set<uint32_t> m_started;
+};
+
+}  // namespace brivel::doc

@@ -1,0 +1,40 @@
+#pragma once
+// brivel::docx: Word packages (DOCX, DOCM, DOTX, DOTM).
+//
+// How this works. A Word file is a ZIP archive of parts laid out by the Open
+// Packaging Conventions. `Package::open` (docx/package) reads the archive
+// once through the ZIP facility (docx/zip), under limits on entries and
+// bytes, into a map of part names to bytes; relationships and content types
+// are read from their parts on demand. Every XML part is parsed whole into
+// an `El` tree (docx/xml) whose names carry the prefixes our namespace
+// tables (docx/uris.h) give their namespace, so readers match "w:p" as a
+// plain string; `units` turns attribute values into points and back. The
+// writer builds parts as text with `W` and hands them to
+// `package::zip_entries`. Every failure is a `DocxError`; what can be
+// skipped is skipped with a warning to the logging facade (base/log.h),
+// prefixed "docx: ".
+//
+// This header is the layer's entry for the engine's document I/O.
+
+#include "docx/error.h"
+#include "docx/flavor.h"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace brivel::doc {
+class Document;
+}
+
+namespace brivel::docx {
+
+/// Reads a Word file: a ZIP package, or a package encrypted with a password
+/// inside a compound file. The password is used only for an encrypted file.
+/// Every failure is the DocxError of the step that failed.
+[[nodiscard]] std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8_t> bytes,
+                                                                        std::optional<std::string_view> password);
+
+}  // namespace brivel::docx

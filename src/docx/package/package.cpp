@@ -1,0 +1,304 @@
+#include "docx/package/package.h"
+
+#include "base/log.h"
+#include "docx/xml/parse.h"
+#include "docx/zip/zip_reader.h"
+
+#include <algorithm>
+
+namespace brivel::docx {
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "brivel_docx::package";
+
+std::string_view strip_slashes(std::string_view name) {
+  while (name.starts_with('/')) name.remove_prefix(1);
+  return name;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+// A name as it may safely appear in a log line: control characters and
+// quotes escaped.
+std::string printable(std::string_view name) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '"' || c == '\\') {
+      out += "\\x";
+      out.push_back(HEX[b >> 4]);
+      out.push_back(HEX[b & 15]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void warn(const std::string& message) { log::warn(LOG_TARGET, message); }
+
+std::string_view folder_of(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ Package
+
+std::expected<Package, DocxError> Package::open(std::span<const uint8_t> bytes) {
+  auto archive = zip::ZipReader::open(bytes);
+  if (!archive) return std::unexpected(archive.error());
+  const auto& entries = archive->entries();
+  if (entries.size() > package::MAX_ENTRIES)
+    return std::unexpected(DocxError::limit(std::to_string(entries.size()) + " zip entries"));
+
+  Package package;
+  uint64_t total = 0;
+  for (size_t index = 0; index < entries.size(); ++index) {
+    const zip::Entry& entry = entries[index];
+    const uint64_t left = total > package::MAX_PACKAGE_BYTES ? 0 : package::MAX_PACKAGE_BYTES - total;
+    const uint64_t cap = std::min(package::MAX_PART_BYTES, left);
+
+    auto data = archive->locate(index);
+    if (!data) {
+      warn("docx: skipping unreadable zip entry " + std::to_string(index) + ": " + data.error().detail());
+      continue;
+    }
+    if (entry.name.ends_with('/') || entry.name.ends_with('\\')) continue;  // a directory
+
+    const std::string_view name = strip_slashes(entry.name);
+    if (!package::part_name_ok(name)) {
+      warn("docx: skipping zip entry " + std::to_string(index) + " with the unsafe part name \"" +
+           printable(entry.name) + "\"");
+      continue;
+    }
+    if (entry.size > package::MAX_PART_BYTES)
+      return std::unexpected(
+          DocxError::limit("part " + std::string(name) + " declares " + std::to_string(entry.size) + " bytes"));
+
+    auto part = zip::ZipReader::read(*data, cap + 1, std::min(entry.size + 1, package::INITIAL_PART_BUFFER));
+    if (!part) {
+      warn("docx: zip entry " + printable(name) + " unreadable: " + part.error().detail());
+      continue;
+    }
+    if (part->size() > cap)
+      return std::unexpected(DocxError::limit("part " + std::string(name) + " decompresses past the size limit"));
+
+    total = total + part->size() < total ? UINT64_MAX : total + part->size();
+    auto [it, inserted] = package.parts.try_emplace(std::string(name));
+    if (!inserted) warn("docx: zip entry " + printable(name) + " appears more than once; the later one is kept");
+    it->second = std::move(*part);
+  }
+  return package;
+}
+
+std::optional<std::span<const uint8_t>> Package::get(std::string_view name) const {
+  name = strip_slashes(name);
+  if (auto it = parts.find(name); it != parts.end()) return std::span<const uint8_t>(it->second);
+  for (const auto& [part_name, bytes] : parts)
+    if (equal_ignoring_case(part_name, name)) return std::span<const uint8_t>(bytes);
+  return std::nullopt;
+}
+
+std::expected<std::optional<El>, DocxError> Package::xml(std::string_view name) const {
+  const auto bytes = get(name);
+  if (!bytes) return std::optional<El>{};
+  auto root = xml::parse(*bytes);
+  if (!root) return std::unexpected(root.error());
+  return std::optional<El>(std::move(*root));
+}
+
+Rels Package::rels(std::string_view source) const {
+  source = strip_slashes(source);
+  const std::string rels_name = package::rels_part_name(source);
+  Rels rels;
+  const auto root = xml(rels_name);
+  if (!root) {
+    warn("docx: ignoring unreadable relationships " + rels_name + ": " + root.error().to_string());
+    return rels;
+  }
+  if (!*root) return rels;
+  const std::string_view folder = folder_of(source);
+  for (const El& el : (*root)->els()) {
+    if (el.local() != "Relationship") continue;
+    const auto id = el.attr("Id");
+    const auto target = el.attr("Target");
+    if (!id || !target) continue;
+    Rel rel;
+    rel.id = std::string(*id);
+    const auto mode = el.attr("TargetMode");
+    rel.external = mode && equal_ignoring_case(*mode, "External");
+    rel.target = rel.external ? std::string(*target) : package::resolve(folder, *target);
+    rel.rel_type = std::string(el.attr("Type").value_or(""));
+    rels.list.push_back(std::move(rel));
+  }
+  return rels;
+}
+
+// ------------------------------------------------------------------ Rels
+
+const Rel* Rels::by_id(std::string_view id) const {
+  for (const Rel& rel : list)
+    if (rel.id == id) return &rel;
+  return nullptr;
+}
+
+const Rel* Rels::by_type(std::string_view rel_type) const {
+  for (const Rel& rel : list)
+    if (package::rel_is(rel.rel_type, rel_type)) return &rel;
+  return nullptr;
+}
+
+// ------------------------------------------------------------------ ContentTypes
+
+ContentTypes ContentTypes::read(const Package& package) {
+  ContentTypes types;
+  const auto root = package.xml("[Content_Types].xml");
+  if (!root) {
+    warn("docx: ignoring unreadable [Content_Types].xml: " + root.error().to_string());
+    return types;
+  }
+  if (!*root) return types;
+  for (const El& el : (*root)->els()) {
+    auto key = el.attr("PartName");
+    if (!key) key = el.attr("Extension");
+    const auto value = el.attr("ContentType");
+    if (!key || !value) continue;
+    auto& map = el.local() == "Override" ? types.overrides : types.defaults;
+    map.try_emplace(lowered(strip_slashes(*key)), std::string(*value));
+  }
+  return types;
+}
+
+std::optional<std::string_view> ContentTypes::of(std::string_view part_name) const {
+  const std::string name = lowered(strip_slashes(part_name));
+  if (auto it = overrides.find(name); it != overrides.end()) return it->second;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  if (auto it = defaults.find(std::string_view(name).substr(dot + 1)); it != defaults.end()) return it->second;
+  return std::nullopt;
+}
+
+// ------------------------------------------------------------------ helpers
+
+namespace package {
+
+std::string resolve(std::string_view folder, std::string_view target) {
+  if (const size_t hash = target.find('#'); hash != std::string_view::npos) target = target.substr(0, hash);
+  std::vector<std::string_view> segments;
+  auto push_segments = [&segments](std::string_view path, bool navigate) {
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t slash = path.find('/', start);
+      if (slash == std::string_view::npos) slash = path.size();
+      const std::string_view seg = path.substr(start, slash - start);
+      start = slash + 1;
+      if (seg.empty()) continue;
+      if (navigate && seg == ".") continue;
+      if (navigate && seg == "..") {
+        if (!segments.empty()) segments.pop_back();
+        continue;
+      }
+      segments.push_back(seg);
+    }
+  };
+  if (!target.starts_with('/')) push_segments(folder, false);
+  push_segments(target, true);
+  std::string out;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i) out.push_back('/');
+    out.append(segments[i]);
+  }
+  return out;
+}
+
+bool rel_is(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const size_t sa = a.rfind('/');
+  const size_t sb = b.rfind('/');
+  const std::string_view last_a = sa == std::string_view::npos ? a : a.substr(sa + 1);
+  const std::string_view last_b = sb == std::string_view::npos ? b : b.substr(sb + 1);
+  return last_a == last_b;
+}
+
+std::string relative(std::string_view from, std::string_view to) {
+  auto split = [](std::string_view path) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t slash = path.find('/', start);
+      if (slash == std::string_view::npos) slash = path.size();
+      if (slash > start) out.push_back(path.substr(start, slash - start));
+      start = slash + 1;
+    }
+    return out;
+  };
+  const auto f = split(from);
+  const auto t = split(to);
+  const size_t f_folder = f.empty() ? 0 : f.size() - 1;
+  const size_t t_folder = t.empty() ? 0 : t.size() - 1;
+  size_t common = 0;
+  while (common < f_folder && common < t_folder && f[common] == t[common]) ++common;
+  std::string out;
+  for (size_t i = common; i < f_folder; ++i) {
+    if (!out.empty()) out.push_back('/');
+    out.append("..");
+  }
+  for (size_t i = common; i < t.size(); ++i) {
+    if (!out.empty()) out.push_back('/');
+    out.append(t[i]);
+  }
+  const std::string_view first = std::string_view(out).substr(0, out.find('/'));
+  if (first.find(':') != std::string_view::npos) out.insert(0, "./");
+  return out;
+}
+
+std::string rels_part_name(std::string_view source) {
+  source = strip_slashes(source);
+  const size_t slash = source.rfind('/');
+  if (slash == std::string_view::npos) return "_rels/" + std::string(source) + ".rels";
+  return std::string(source.substr(0, slash)) + "/_rels/" + std::string(source.substr(slash + 1)) + ".rels";
+}
+
+bool part_name_ok(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '\\') return false;
+  }
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = name.find('/', start);
+    if (slash == std::string_view::npos) slash = name.size();
+    const std::string_view seg = name.substr(start, slash - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    start = slash + 1;
+  }
+  for (size_t pct = name.find('%'); pct != std::string_view::npos; pct = name.find('%', pct + 1)) {
+    if (pct + 2 >= name.size()) break;
+    const char hi = name[pct + 1];
+    const char lo = ascii_lower(name[pct + 2]);
+    if (hi == '2' && (lo == 'f' || lo == 'e')) return false;
+    if (hi == '5' && lo == 'c') return false;
+  }
+  return true;
+}
+
+}  // namespace package
+}  // namespace brivel::docx

@@ -1,0 +1,127 @@
+#pragma once
+// Package: an OPC package (a DOCX, DOCM, DOTX or DOTM file) opened from its
+// ZIP bytes into a map of part names to bytes, with its relationships and
+// content types read on demand.
+//
+// How this works: `Package::open` reads the archive once and decompresses
+// every part under three limits (entries, bytes per part, bytes in all),
+// refusing a bomb by its budget rather than by running out of memory. Part
+// names are the entry names without leading "/", checked against the
+// part-name rules (`package::part_name_ok`); an entry that breaks them is
+// skipped with a warning, so no later step can be led outside the package
+// by a name. Relationship targets are resolved against the source part's
+// folder and never climb above the package root.
+
+#include "docx/error.h"
+#include "docx/xml/element.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brivel::docx {
+
+namespace package {
+/// More entries than this in the archive's directory (directories included) fail.
+inline constexpr size_t MAX_ENTRIES = 20'000;
+/// The most bytes one part may declare or decompress to.
+inline constexpr uint64_t MAX_PART_BYTES = 256ull << 20;
+/// The most decompressed bytes all kept parts may hold together.
+inline constexpr uint64_t MAX_PACKAGE_BYTES = 512ull << 20;
+/// The room a part's buffer starts with at most, whatever it declares.
+inline constexpr uint64_t INITIAL_PART_BUFFER = 16ull << 20;
+}  // namespace package
+
+/// One relationship of a part.
+struct Rel {
+  std::string id;
+  /// The relationship type URI ("" when absent).
+  std::string rel_type;
+  /// Internal: the resolved part name. External: the target text unchanged.
+  std::string target;
+  bool external = false;
+  friend bool operator==(const Rel&, const Rel&) = default;
+};
+
+/// The relationships of one part, in document order.
+struct Rels {
+  std::vector<Rel> list;
+
+  /// The first relationship with exactly this id.
+  const Rel* by_id(std::string_view id) const;
+  /// The first relationship whose type is `rel_type` (`package::rel_is`).
+  const Rel* by_type(std::string_view rel_type) const;
+};
+
+class Package {
+ public:
+  /// Part name to bytes, ordered by byte-wise comparison of the names.
+  std::map<std::string, std::vector<uint8_t>, std::less<>> parts;
+
+  /// Reads a ZIP package. Fails with DocxError::Zip when the archive cannot
+  /// be read, DocxError::Limit for too many entries or too many bytes.
+  [[nodiscard]] static std::expected<Package, DocxError> open(std::span<const uint8_t> bytes);
+
+  /// The bytes of a part: by exact name (leading "/" ignored), else by the
+  /// first name equal ignoring ASCII case.
+  std::optional<std::span<const uint8_t>> get(std::string_view name) const;
+  /// A part parsed as XML; nothing when absent; the parse error when it is
+  /// not well-formed.
+  [[nodiscard]] std::expected<std::optional<El>, DocxError> xml(std::string_view name) const;
+  /// The relationships of a part ("" for the package itself). Never fails:
+  /// an unreadable relationships part gives none, with a warning.
+  Rels rels(std::string_view source) const;
+};
+
+/// The content types of a package's parts.
+struct ContentTypes {
+  /// Part name (no leading "/", ASCII-lowercased) to content type.
+  std::map<std::string, std::string, std::less<>> overrides;
+  /// Extension (ASCII-lowercased) to content type.
+  std::map<std::string, std::string, std::less<>> defaults;
+
+  /// Reads "[Content_Types].xml". Never fails: an unreadable part gives
+  /// empty maps, with a warning.
+  static ContentTypes read(const Package& package);
+  /// The content type of a part: its override, else its extension's default.
+  std::optional<std::string_view> of(std::string_view part_name) const;
+};
+
+namespace package {
+
+/// A relationship target resolved against a folder into a part name: the
+/// fragment dropped, "." and empty segments skipped, ".." never climbing
+/// above the root, an absolute target taken from the root.
+std::string resolve(std::string_view folder, std::string_view target);
+/// Whether two relationship types name the same type: equal, or equal in
+/// their last path segment (so Strict and transitional types match).
+bool rel_is(std::string_view a, std::string_view b);
+/// The target text of a relationship from part `from` to part `to`.
+std::string relative(std::string_view from, std::string_view to);
+/// The relationships part of a source part ("word/_rels/document.xml.rels";
+/// "_rels/.rels" for the package).
+std::string rels_part_name(std::string_view source);
+
+/// Whether a part name (without leading "/") may be read or written: not
+/// empty, no "\", no control characters, no empty, "." or ".." segments, no
+/// percent-encoded "/", "\" or ".".
+bool part_name_ok(std::string_view name);
+
+/// One part to write: its name (no leading "/") and its bytes.
+using Entry = std::pair<std::string, std::vector<uint8_t>>;
+
+/// The parts as a ZIP archive, in list order: pictures (png, jpg, jpeg, gif,
+/// webp) stored, everything else deflated at level 6, every entry dated
+/// 1980-01-01 00:00. Fails with DocxError::Zip for a name that breaks the
+/// part-name rules or occurs twice.
+[[nodiscard]] std::expected<std::vector<uint8_t>, DocxError> zip_entries(std::span<const Entry> entries);
+
+}  // namespace package
+}  // namespace brivel::docx

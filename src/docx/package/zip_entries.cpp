@@ -1,0 +1,41 @@
+#include "docx/package/package.h"
+#include "docx/zip/zip_writer.h"
+
+#include <array>
+
+namespace brivel::docx::package {
+
+namespace {
+
+// Pictures are compressed already; deflating them again only costs time.
+bool stored_uncompressed(std::string_view name) {
+  static constexpr std::array<std::string_view, 5> STORED = {".png", ".jpg", ".jpeg", ".gif", ".webp"};
+  for (const std::string_view ext : STORED) {
+    if (name.size() < ext.size()) continue;
+    const std::string_view tail = name.substr(name.size() - ext.size());
+    bool same = true;
+    for (size_t i = 0; i < ext.size() && same; ++i) {
+      const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
+      same = c == ext[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+constexpr int DEFLATE_LEVEL = 6;
+
+}  // namespace
+
+std::expected<std::vector<uint8_t>, DocxError> zip_entries(std::span<const Entry> entries) {
+  zip::ZipWriter writer;
+  for (const auto& [name, bytes] : entries) {
+    if (!part_name_ok(name)) return std::unexpected(DocxError::zip("unsafe part name " + name));
+    const auto compression = stored_uncompressed(name) ? zip::Compression::Stored : zip::Compression::Deflated;
+    auto added = writer.add(name, bytes, compression, DEFLATE_LEVEL);
+    if (!added) return std::unexpected(added.error());
+  }
+  return std::move(writer).finish();
+}
+
+}  // namespace brivel::docx::package

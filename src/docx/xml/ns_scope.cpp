@@ -1,0 +1,107 @@
+#include "docx/xml/ns_scope.h"
+
+#include "docx/xml/pull.h"  // normalize_attr_value
+#include "docx/xml/utf8.h"
+
+namespace brivel::docx::xml {
+
+NsScope::NsScope(std::span<const uri::NsPair> extra) : m_extra(extra) {
+  m_bindings.reserve(64);
+  m_marks.reserve(64);
+  m_bindings.push_back({"xml", "xml", true, -1});
+  m_current.emplace("xml", 0);
+}
+
+std::string_view NsScope::prefix_for(std::string_view uri) const {
+  for (const uri::NsPair& p : m_extra)
+    if (p.uri == uri) return p.prefix;
+  for (const uri::NsPair& p : uri::TRANSITIONAL_NS)
+    if (p.uri == uri) return p.prefix;
+  for (const uri::NsPair& p : uri::PACKAGE_NS)
+    if (p.uri == uri) return p.prefix;
+  for (const uri::NsPair& p : uri::STRICT_NS)
+    if (p.uri == uri) return p.prefix;
+  return uri::UNKNOWN_PREFIX;
+}
+
+void NsScope::declare(std::string_view raw_name, std::string_view raw_value) {
+  forget_lookups();
+  const std::string_view prefix = raw_name.size() > 5 ? raw_name.substr(6) : std::string_view{};
+  std::string_view uri = raw_value;
+  if (uri.find_first_of("&\t\n\r") != std::string_view::npos || utf8_error(uri)) {
+    if (!normalize_attr_value(raw_value, m_scratch)) m_scratch = lossy(raw_value);
+    uri = m_scratch;
+  }
+  const auto index = static_cast<uint32_t>(m_bindings.size());
+  auto [it, fresh] = m_current.try_emplace(prefix, index);
+  const int32_t shadowed = fresh ? -1 : static_cast<int32_t>(it->second);
+  it->second = index;
+  if (uri.empty()) {
+    m_bindings.push_back({prefix, {}, false, shadowed});
+  } else {
+    m_bindings.push_back({prefix, prefix_for(uri), true, shadowed});
+  }
+}
+
+void NsScope::close() {
+  if (m_marks.empty()) return;
+  if (m_bindings.size() != m_marks.back()) {
+    while (m_bindings.size() > m_marks.back()) {
+      const Binding& gone = m_bindings.back();
+      if (gone.shadowed < 0) {
+        m_current.erase(gone.prefix);
+      } else {
+        m_current[gone.prefix] = static_cast<uint32_t>(gone.shadowed);
+      }
+      m_bindings.pop_back();
+    }
+    forget_lookups();
+  }
+  m_marks.pop_back();
+}
+
+const NsScope::Binding* NsScope::lookup(std::string_view prefix) const {
+  for (size_t i = 0; i < m_cache_used; ++i)
+    if (m_cache[i].prefix == prefix) return m_cache[i].binding;
+  const Binding* found = search(prefix);
+  // Prefixes point into the input, which outlives the scope.
+  m_cache[m_cache_next] = {prefix, found};
+  m_cache_next = (m_cache_next + 1) % CACHE_SIZE;
+  if (m_cache_used < CACHE_SIZE) ++m_cache_used;
+  return found;
+}
+
+const NsScope::Binding* NsScope::search(std::string_view prefix) const {
+  const auto it = m_current.find(prefix);
+  if (it == m_current.end()) return nullptr;
+  const Binding& binding = m_bindings[it->second];
+  return binding.bound ? &binding : nullptr;
+}
+
+void NsScope::name_with(const Binding* binding, std::string_view local, std::string& out) const {
+  if (binding) {
+    out.append(binding->ours);
+    out.push_back(':');
+  }
+  append_lossy(out, local);
+}
+
+void NsScope::element_name(std::string_view raw, std::string& out) const {
+  const size_t colon = raw.find(':');
+  if (colon == std::string_view::npos) {
+    name_with(lookup({}), raw, out);
+  } else {
+    name_with(lookup(raw.substr(0, colon)), raw.substr(colon + 1), out);
+  }
+}
+
+void NsScope::attr_name(std::string_view raw, std::string& out) const {
+  const size_t colon = raw.find(':');
+  if (colon == std::string_view::npos) {
+    append_lossy(out, raw);
+  } else {
+    name_with(lookup(raw.substr(0, colon)), raw.substr(colon + 1), out);
+  }
+}
+
+}  // namespace brivel::docx::xml

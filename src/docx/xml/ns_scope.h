@@ -1,0 +1,80 @@
+#pragma once
+// NsScope: namespace declarations in force while walking a document, and the
+// normalised names they give.
+//
+// A name's prefix is replaced by the one our tables give its namespace URI
+// (the caller's extra pairs first, then the transitional, package and Strict
+// tables), "?" for a URI no table knows. A name in no namespace, or with a
+// prefix that is not declared, keeps only its local part.
+
+#include "docx/uris.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brivel::docx::xml {
+
+class NsScope {
+ public:
+  /// `extra` must outlive the scope.
+  explicit NsScope(std::span<const uri::NsPair> extra = {});
+
+  /// Enters an element; its namespace declarations follow with `declare`.
+  void open() { m_marks.push_back(static_cast<uint32_t>(m_bindings.size())); }
+  /// Applies a declaration of the element just entered: `raw_name` is
+  /// "xmlns" or "xmlns:p", `raw_value` the value as written. Both must
+  /// outlive the element's scope.
+  void declare(std::string_view raw_name, std::string_view raw_value);
+  /// Leaves the innermost element.
+  void close();
+
+  /// Appends the normalised name of an element (the default namespace applies).
+  void element_name(std::string_view raw, std::string& out) const;
+  /// Appends the normalised name of an attribute (unprefixed: no namespace).
+  void attr_name(std::string_view raw, std::string& out) const;
+
+  /// Whether a raw attribute name declares a namespace ("xmlns", "xmlns:p").
+  static bool is_declaration(std::string_view raw_name) {
+    return raw_name == "xmlns" || raw_name.starts_with("xmlns:");
+  }
+  /// The prefix our tables give a namespace URI, "?" when none does.
+  std::string_view prefix_for(std::string_view uri) const;
+
+ private:
+  struct Binding {
+    std::string_view prefix;  // as written; "" for the default namespace
+    std::string_view ours;    // the prefix we write
+    bool bound;               // false: undeclared by an empty URI
+    int32_t shadowed;         // the binding of the same prefix it hides, or -1
+  };
+  const Binding* lookup(std::string_view prefix) const;
+  const Binding* search(std::string_view prefix) const;
+  void name_with(const Binding* binding, std::string_view local, std::string& out) const;
+  void forget_lookups() { m_cache_used = m_cache_next = 0; }
+
+  std::span<const uri::NsPair> m_extra;
+  std::vector<Binding> m_bindings;
+  // The binding in force for each prefix, so that lookups cost the same
+  // however many declarations a hostile file piles up.
+  std::unordered_map<std::string_view, uint32_t> m_current;
+  std::vector<uint32_t> m_marks;
+  std::string m_scratch;
+
+  // The last prefixes looked up: declarations are rare after the root, so a
+  // few entries answer almost every name. Cleared whenever bindings change.
+  struct Cached {
+    std::string_view prefix;
+    const Binding* binding;
+  };
+  static constexpr size_t CACHE_SIZE = 4;
+  mutable std::array<Cached, CACHE_SIZE> m_cache{};
+  mutable size_t m_cache_used = 0;
+  mutable size_t m_cache_next = 0;
+};
+
+}  // namespace brivel::docx::xml

@@ -1,0 +1,47 @@
+#pragma once
+// Parsing a whole XML part into an El tree.
+//
+// UTF-16 input (by its byte-order mark) is decoded first, a UTF-8 byte-order
+// mark is skipped, and an encoding named in the XML declaration is never
+// consulted. Names are normalised through the namespace tables (NsScope);
+// character data between two tags, with its references and CDATA sections,
+// becomes one text node. Parsing stops as soon as the root element closes.
+// Open elements at the end of the input are closed.
+
+#include "docx/error.h"
+#include "docx/uris.h"
+#include "docx/xml/element.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+
+namespace brivel::docx::xml {
+
+/// More elements than this (start and empty tags counted) fail with
+/// DocxError::Limit "too many XML elements".
+inline constexpr size_t MAX_ELEMENTS = 8'000'000;
+/// A start tag while this many elements are open fails with
+/// DocxError::Limit "XML nesting too deep".
+inline constexpr size_t MAX_OPEN_ELEMENTS = 256;
+
+/// The root element of `bytes`, with `extra` (prefix, URI) pairs consulted
+/// before the built-in namespace tables. Fails with DocxError::Limit or
+/// DocxError::Xml; never returns a partial tree.
+[[nodiscard]] std::expected<El, DocxError> parse_ns(std::string_view bytes, std::span<const uri::NsPair> extra);
+
+namespace detail {
+/// `parse_ns` with another element limit, so tests can reach it cheaply.
+[[nodiscard]] std::expected<El, DocxError> parse_ns_limited(std::string_view bytes,
+                                                            std::span<const uri::NsPair> extra, size_t max_elements);
+}  // namespace detail
+
+/// `parse_ns` without extra pairs.
+[[nodiscard]] inline std::expected<El, DocxError> parse(std::string_view bytes) { return parse_ns(bytes, {}); }
+[[nodiscard]] inline std::expected<El, DocxError> parse(std::span<const uint8_t> bytes) {
+  return parse_ns(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), {});
+}
+
+}  // namespace brivel::docx::xml

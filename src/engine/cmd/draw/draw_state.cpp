@@ -1,0 +1,47 @@
+#include "engine/cmd/draw/draw_state.h"
+
+#include <array>
+#include <string_view>
+
+namespace brivel::engine::cmd::draw {
+namespace {
+
+constexpr std::array<std::string_view, 3> TOOL_NAMES = {"pen", "pencil", "highlighter"};
+
+json::Value tool_value(PenTool tool) { return json::Value(TOOL_NAMES[static_cast<size_t>(tool)]); }
+
+json::Value mode_value(const DrawMode& mode) {
+  switch (mode.kind) {
+    case DrawMode::Kind::Select: return json::Value("select");
+    case DrawMode::Kind::Lasso: return json::Value("lasso");
+    case DrawMode::Kind::Eraser: return json::Value("eraser");
+    case DrawMode::Kind::Pen: return json::Value::object({{"pen", tool_value(mode.tool)}});
+  }
+  return json::Value("select");
+}
+
+json::Value rgb_value(doc::Rgb c) { return json::Value::array({json::Value(c.r), json::Value(c.g), json::Value(c.b)}); }
+
+json::Value settings_value(const PenSettings& s) {
+  return json::Value::object({{"color", rgb_value(s.color)}, {"width", json::Value(s.width)}});
+}
+
+}  // namespace
+
+json::Value DrawState::to_value() const {
+  json::Array gallery;
+  for (const CustomPen& pen : pens) {
+    gallery.push_back(json::Value::object(
+        {{"kind", tool_value(pen.kind)}, {"color", json::Value(pen.color.hex())}, {"width", json::Value(pen.width)}}));
+  }
+  return json::Value::object({
+      {"mode", mode_value(mode)},
+      {"pen", settings_value(pen)},
+      {"pencil", settings_value(pencil)},
+      {"highlighter", settings_value(highlighter)},
+      {"pens", json::Value(std::move(gallery))},
+      {"inkToShape", json::Value(ink_to_shape)},
+  });
+}
+
+}  // namespace brivel::engine::cmd::draw

@@ -1,0 +1,69 @@
+#include "engine/cmd/registry.h"
+
+#include <array>
+#include <vector>
+
+namespace brivel::engine::cmd {
+namespace {
+
+// The order is part of the command listing. A module that lands replaces
+// its nullptr with its `specs` function.
+constexpr std::array<Module, 41> MODULES = {{
+    {"text", nullptr},
+    {"caret", nullptr},
+    {"column", nullptr},
+    {"edit", nullptr},
+    {"paste", nullptr},
+    {"format", nullptr},
+    {"font", nullptr},
+    {"phonetic", nullptr},
+    {"para", nullptr},
+    {"lists", nullptr},
+    {"inspector", nullptr},
+    {"view", nullptr},
+    {"outline", nullptr},
+    {"insert", nullptr},
+    {"equation", nullptr},
+    {"page", nullptr},
+    {"table", nullptr},
+    {"table_style", nullptr},
+    {"table_draw", nullptr},
+    {"table_resize", nullptr},
+    {"review", nullptr},
+    {"file", nullptr},
+    {"options", nullptr},
+    {"design", nullptr},
+    {"references", nullptr},
+    {"fields", nullptr},
+    {"mailings", nullptr},
+    {"citations", nullptr},
+    {"index", nullptr},
+    {"objects", nullptr},
+    {"smart_art", nullptr},
+    {"chart", nullptr},
+    {"draw", nullptr},
+    {"canvas", nullptr},
+    {"wordart", nullptr},
+    {"connectors", nullptr},
+    {"tools", nullptr},
+    {"templates", nullptr},
+    {"protect", nullptr},
+    {"speech", nullptr},
+    {"controls", nullptr},
+}};
+
+}  // namespace
+
+std::span<const Module> modules() { return MODULES; }
+
+Registry registry() {
+  std::vector<CommandSpec> specs;
+  for (const Module& module : MODULES) {
+    if (!module.specs) continue;
+    const std::span<const CommandSpec> list = module.specs();
+    specs.insert(specs.end(), list.begin(), list.end());
+  }
+  return Registry(std::move(specs));
+}
+
+}  // namespace brivel::engine::cmd

@@ -1,0 +1,66 @@
+#include "engine/p.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace brivel::engine::p {
+namespace {
+
+std::optional<double> number_as_f64(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Value::Kind::Unsigned: return static_cast<double>(v.u64_value());
+    case json::Value::Kind::Signed: return static_cast<double>(v.i64_value());
+    case json::Value::Kind::Float: return v.f64_value();
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<float> f32(const json::Value& params, std::string_view key) {
+  const json::Value* v = params.get(key);
+  if (!v) return std::nullopt;
+  const std::optional<double> d = number_as_f64(*v);
+  if (!d || std::isnan(*d)) return std::nullopt;
+  // Conversion rounds to nearest; a double beyond the float range either
+  // rounds down to the largest float or becomes infinite.
+  const float f = static_cast<float>(*d);
+  if (!std::isfinite(f)) return std::nullopt;
+  return f;
+}
+
+std::optional<std::string_view> str(const json::Value& params, std::string_view key) {
+  const json::Value* v = params.get(key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return std::string_view(v->string_value());
+}
+
+std::optional<uint64_t> u64(const json::Value& params, std::string_view key) {
+  const json::Value* v = params.get(key);
+  if (!v) return std::nullopt;
+  if (v->kind() == json::Value::Kind::Unsigned) return v->u64_value();
+  const std::optional<double> d = number_as_f64(*v);
+  // NaN fails both tests; -0.0 is not below zero.
+  if (!d || !std::isfinite(*d) || *d < 0.0) return std::nullopt;
+  constexpr double TWO_TO_64 = 18446744073709551616.0;
+  if (*d >= TWO_TO_64) return UINT64_MAX;
+  return static_cast<uint64_t>(*d);
+}
+
+std::optional<bool> boolean(const json::Value& params, std::string_view key) {
+  const json::Value* v = params.get(key);
+  if (!v) return std::nullopt;
+  return v->as_bool();
+}
+
+CmdResult<float> req_f32(const json::Value& params, std::string_view key) {
+  if (auto v = f32(params, key)) return *v;
+  return std::unexpected(CmdError::bad_params(fmt::format("`{}` (number) is required", key)));
+}
+
+CmdResult<std::string_view> req_str(const json::Value& params, std::string_view key) {
+  if (auto v = str(params, key)) return *v;
+  return std::unexpected(CmdError::bad_params(fmt::format("`{}` (string) is required", key)));
+}
+
+}  // namespace brivel::engine::p

@@ -1,0 +1,36 @@
+#pragma once
+// p: the readers that take typed values out of a command's JSON parameters.
+//
+// Each takes the parameters and a key. When the parameters are not an
+// object or the key is missing, the optional readers give nothing and the
+// required readers give BadParams ("`{key}` (number) is required",
+// "`{key}` (string) is required"). No reader converts between JSON types:
+// a number in a string is no number, 1 is no boolean.
+
+#include "engine/cmd_error.h"
+#include "json/value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace brivel::engine::p {
+
+/// A number as the nearest 32-bit float (an integer goes through a 64-bit
+/// float first); nothing when that float is not finite.
+std::optional<float> f32(const json::Value& params, std::string_view key);
+/// A string, borrowed from the parameters; the empty string counts.
+std::optional<std::string_view> str(const json::Value& params, std::string_view key);
+/// A non-negative integer exactly; a float or negative integer that is
+/// finite and not below zero, truncated toward zero (2^64 and above give
+/// the largest value).
+std::optional<uint64_t> u64(const json::Value& params, std::string_view key);
+/// JSON true or false only.
+std::optional<bool> boolean(const json::Value& params, std::string_view key);
+
+/// As f32, or BadParams.
+CmdResult<float> req_f32(const json::Value& params, std::string_view key);
+/// As str, or BadParams.
+CmdResult<std::string_view> req_str(const json::Value& params, std::string_view key);
+
+}  // namespace brivel::engine::p

@@ -1,0 +1,157 @@
+#include "engine/session.h"
+
+#include "engine/cmd/citations/citations.h"
+#include "engine/cmd/registry.h"
+#include "unicode/unicode.h"
+
+#include <limits>
+
+namespace brivel::engine {
+namespace {
+
+// The document's bibliography style in the style's own spelling when it is
+// a known one, else "APA".
+std::string citation_style_of(const doc::Document& doc) {
+  if (doc.settings.bib_style) {
+    if (auto style = cmd::citations::find_style(*doc.settings.bib_style)) return style->name;
+  }
+  return "APA";
+}
+
+// The nearest valid caret path inside an equation's node tree.
+// FIXME: keeps the path as it is until the equation model has its own
+// node tree and caret paths.
+std::vector<uint32_t> clamp_math_path(const doc::obj::Equation&, const std::vector<uint32_t>& path) {
+  return path;
+}
+
+}  // namespace
+
+Session::Session(doc::Document document)
+    : Session(std::move(document), std::make_shared<const Registry>(cmd::registry())) {}
+
+Session::Session(doc::Document document, std::shared_ptr<const Registry> table)
+    : doc(std::move(document)), registry(std::move(table)) {
+  sel = Selection::caret(doc.start_of(doc::StoryRef::body()));
+  citation_style = citation_style_of(doc);
+}
+
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&&) noexcept = default;
+Session::~Session() = default;
+
+void Session::set_document(doc::Document document) {
+  generation += 1;
+  citation_style = citation_style_of(document);
+  doc = std::move(document);
+  doc.ensure_nonempty();
+  if (password) password->wipe();
+  password.reset();
+  sel = Selection::caret(doc.start_of(doc::StoryRef::body()));
+  typing.reset();
+  selected_objects.clear();
+  column.reset();
+  column_mode = false;
+  back_history.clear();
+  back_cursor = 0;
+  view.outline.collapsed.clear();
+  reset_history();
+  changes += 1;
+  dirty = false;
+  // FIXME: also drops the cached layout and clears the layout cache once
+  // the session lays documents out.
+}
+
+doc::CharProps Session::typing_props() const {
+  if (typing) return *typing;
+  const doc::Paragraph* para = doc.para(sel.focus.story, sel.focus.path);
+  if (!para) return doc::CharProps{};
+  const uint64_t caret = sel.focus.off;
+  if (caret == 0) {
+    const doc::CharProps& first = para->runs.empty() ? para->mark : para->runs.front().props;
+    return first.link ? first.unlinked() : first;
+  }
+  // The run that ends at or after the caret and starts before it.
+  const doc::CharProps* found = nullptr;
+  uint64_t start = 0;
+  for (const doc::Run& run : para->runs) {
+    const uint64_t end = start + run.len;
+    if (start < caret && end >= caret) {
+      found = &run.props;
+      break;
+    }
+    start = end;
+  }
+  const doc::CharProps& props = found ? *found : para->mark;
+  if (!props.link) return props;
+  if (caret >= para->text.size()) return props.unlinked();
+  // Inside the text: the link goes on only when the run holding the
+  // caret's character carries the same link, so typing at either edge of a
+  // hyperlink does not extend it.
+  const doc::CharProps* holding = nullptr;
+  start = 0;
+  for (const doc::Run& run : para->runs) {
+    const uint64_t end = start + run.len;
+    if (end > caret) {
+      holding = &run.props;
+      break;
+    }
+    start = end;
+  }
+  if (!holding || holding->link != props.link) return props.unlinked();
+  return props;
+}
+
+std::string Session::user_initials() const {
+  const std::string_view own = unicode::trim(initials);
+  if (!own.empty()) return std::string(own);
+  std::string out;
+  bool in_word = false;
+  for (const auto item : unicode::Utf8Chars(user_name)) {
+    const bool space = unicode::is_white_space(item.cp);
+    if (!space && !in_word) unicode::append_utf8(out, item.cp);
+    in_word = !space;
+  }
+  return out;
+}
+
+std::string Session::now_iso() const { return cmd::iso_time(clock ? clock() : cmd::now_unix()); }
+
+void Session::stamp_save() {
+  const std::string now = now_iso();
+  doc.core.modified = now;
+  if (doc.core.created.empty()) doc.core.created = now;
+  doc.core.last_modified_by = user_name;
+  if (doc.core.revision < std::numeric_limits<uint32_t>::max()) doc.core.revision += 1;
+}
+
+std::string Session::selected_text() const {
+  const auto [start, end] = sel.ordered();
+  return doc.copy_range(start, end).plain_text();
+}
+
+void Session::clamp_selection() {
+  sel.anchor = doc.clamp(sel.anchor);
+  sel.focus = doc.clamp(sel.focus);
+  if (!math_edit) return;
+  const doc::Paragraph* para = doc.para(math_edit->pos.story, math_edit->pos.path);
+  const auto object = para ? para->object_at(math_edit->pos.off) : std::nullopt;
+  const doc::obj::Equation* equation = object ? object->first->as<doc::obj::Equation>() : nullptr;
+  if (!equation) {
+    math_edit.reset();
+    return;
+  }
+  math_edit->path = clamp_math_path(*equation, math_edit->path);
+}
+
+bool Session::step_lifts_protection(bool redo) const {
+  const doc::Settings& now = doc.settings;
+  if (!now.protection) return false;
+  const std::vector<Arc<Undo>>& stack = redo ? redo_stack : undo_stack;
+  if (stack.empty()) return false;
+  const doc::Settings& then = stack.back()->doc.settings;
+  return then.protection != now.protection || then.protect_formatting != now.protect_formatting ||
+         then.protect_hash != now.protect_hash;
+}
+
+}  // namespace brivel::engine

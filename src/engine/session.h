@@ -1,0 +1,220 @@
+#pragma once
+// Session: one open document with everything editing it needs between two
+// commands.
+//
+// How it works
+// ------------
+// A session owns exactly one Document, its selection, its view settings,
+// its undo and redo history and the per-document state of the command
+// modules; it shares its command table (Registry) by reference count.
+// Every change a front end makes goes through Session::run (run.cpp):
+//
+//   look the id up → ask its availability test → (mutating) protection
+//   check → record for macros and repeat → (mutating) snapshot and undo
+//   checkpoint → call the handler through the column dispatcher, catching
+//   an exception as "{id} panicked: {message}" → on failure roll the
+//   document, selection and stacks back to the snapshot → on success the
+//   after-steps in fixed order (tracked formatting, counters, a kept
+//   paragraph, text boxes, connectors, selection clamp, go-back history,
+//   outline, object selection).
+//
+// Undo steps are whole-document snapshots (history.cpp); they are cheap
+// because every block list holds its blocks shared. The undo stack holds
+// at most UNDO_LIMIT steps; consecutive typing joins one "Typing" step.
+//
+// Handlers get the session mutably and may run further commands through
+// Session::run. Nothing here is locked: one thread at a time.
+
+#include "doc/core/document.h"
+#include "doc/edit/fragment.h"
+#include "engine/cmd/clock.h"
+#include "engine/cmd/column/column.h"
+#include "engine/cmd/review/pending_move.h"
+#include "engine/command.h"
+#include "engine/io/password.h"
+#include "engine/keymap.h"
+#include "engine/prefs.h"
+#include "engine/ribbon.h"
+#include "engine/selection.h"
+#include "engine/undo.h"
+#include "engine/view_state.h"
+#include "base/arc.h"
+#include "json/value.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brivel::engine {
+
+/// A command id with its parameters, as macros and the repeat memory keep it.
+struct CommandCall {
+  std::string id;
+  json::Value params;
+
+  friend bool operator==(const CommandCall&, const CommandCall&) = default;
+};
+
+/// A macro being recorded.
+struct Recording {
+  std::string name;
+  std::vector<CommandCall> calls;
+};
+
+/// The format painter's copied formatting.
+struct Painter {
+  doc::CharProps chars;
+  doc::ParaProps para;
+  /// Stays on after one use.
+  bool sticky = false;
+};
+
+/// A version of the document kept by the versions command.
+struct Version {
+  std::string label;
+  /// When it was kept, YYYY-MM-DDTHH:MM:SSZ.
+  std::string stamp;
+  doc::Document doc;
+};
+
+/// The equation being edited: where its object is anchored, the caret's
+/// path into its node tree and the caret offset there.
+struct MathEdit {
+  doc::Pos pos;
+  std::vector<uint32_t> path;
+  uint64_t caret = 0;
+
+  friend bool operator==(const MathEdit&, const MathEdit&) = default;
+};
+
+class Session {
+ public:
+  // --- the document and its editing state
+  doc::Document doc;
+  Selection sel;
+  ViewState view;
+  /// Properties for the next typed text while the selection is collapsed.
+  std::optional<doc::CharProps> typing;
+  /// The file the document was opened from or saved to.
+  std::optional<std::string> path;
+  /// The internal clipboard and the plain text of the last copy.
+  std::optional<doc::Fragment> clipboard;
+  std::optional<cmd::review::PendingMove> pending_move;
+  std::string clipboard_text;
+  std::shared_ptr<const Registry> registry;
+  std::string user_name = "Brivel User";
+  /// As set by the options command; empty means derived from user_name.
+  std::string initials;
+  std::optional<Painter> painter;
+  /// The display text of the last failed command.
+  std::string last_error;
+  /// Shared steps, the top at the end.
+  std::vector<Arc<Undo>> undo_stack;
+  std::vector<Arc<Undo>> redo_stack;
+  /// For a picture whose bytes an adjustment replaced: the media name of
+  /// its unadjusted bytes.
+  std::unordered_map<std::string, std::string> picture_sources;
+  /// The last mutating command, for "edit.repeat" (no password members).
+  std::optional<CommandCall> repeat;
+  std::optional<Recording> recording;
+  std::map<std::string, std::vector<CommandCall>> macros;
+  /// At most 50, the oldest first.
+  std::vector<Version> versions;
+  std::map<std::string, doc::Fragment> quick_parts;
+  std::string citation_style;
+  /// Requests for a user interface, such as {"open": "zoom"}.
+  std::vector<json::Value> ui_requests;
+  Prefs prefs;
+  KeyMap keymap;
+  RibbonLayout ribbon;
+  std::optional<MathEdit> math_edit;
+  /// The password of an encrypted document, reused when saving.
+  std::optional<io::Password> password;
+  /// The further objects of a multiple object selection.
+  std::vector<doc::Pos> selected_objects;
+  std::optional<cmd::column::ColumnBlock> column;
+  /// Places of recent edits for "edit.goBack", oldest first, at most 4.
+  std::vector<doc::Pos> back_history;
+  /// The horizontal position that vertical caret movement keeps.
+  std::optional<float> goal_x;
+  /// The page the caret was last placed on by page coordinates.
+  uint64_t caret_page = 0;
+  /// Undo steps dropped at the limit.
+  uint64_t undo_dropped = 0;
+  /// +1 after every change of the document.
+  uint64_t changes = 1;
+  /// +1 each time the document is replaced.
+  uint64_t generation = 1;
+  uint64_t back_cursor = 0;
+  /// Changed since opened or saved.
+  bool dirty = false;
+  /// The top undo step is a "Typing" step that further typing joins.
+  bool typing_run = false;
+  /// One-shot: the next command joins the undo step on top.
+  bool join_next = false;
+  bool autosave = true;
+  /// Typed equations are read as LaTeX.
+  bool equation_latex = false;
+  bool column_mode = false;
+  /// The time of stamps (save stamps, revision dates).
+  cmd::Clock clock = cmd::now_unix;
+
+  /// A session over `document` with the whole command table; the caret at
+  /// the start of the body.
+  explicit Session(doc::Document document);
+  /// The same with a given command table.
+  Session(doc::Document document, std::shared_ptr<const Registry> registry);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  Session(Session&&) noexcept;
+  Session& operator=(Session&&) noexcept;
+  ~Session();
+
+  /// Runs a command: see the header comment and run.cpp.
+  CmdResult<json::Value> run(std::string_view id, const json::Value& params);
+
+  /// Replaces the document: a new generation, the citation style from the
+  /// new document, the password wiped, the caret at the start of the body,
+  /// the selection states, go-back history and undo history emptied.
+  void set_document(doc::Document document);
+
+  /// The properties typed text gets at the caret.
+  doc::CharProps typing_props() const;
+  /// `initials` trimmed, or the first character of each word of user_name.
+  std::string user_initials() const;
+  /// Before a save: "modified" now, "created" now if empty,
+  /// "lastModifiedBy" the user, "revision" + 1 (saturating).
+  void stamp_save();
+  /// The session clock's time as YYYY-MM-DDTHH:MM:SSZ.
+  std::string now_iso() const;
+  /// The plain text from the selection's start to its end.
+  std::string selected_text() const;
+  /// Brings both ends of the selection and the equation being edited into
+  /// the current document (ending equation editing when it is gone).
+  void clamp_selection();
+  /// True when the document is protected and taking the top step of the
+  /// undo stack (or, with `redo`, the redo stack) would change that.
+  bool step_lifts_protection(bool redo) const;
+
+  // --- history (history.cpp)
+  /// Pushes a step of the current state; "Typing" joins a running typing step.
+  void checkpoint(std::string_view label);
+  /// Pushes a step made of the given state and the current typing
+  /// properties; the redo stack stays.
+  void push_undo(std::string_view label, doc::Document document, Selection selection);
+  /// False when there was nothing to undo.
+  bool undo();
+  /// False when there was nothing to redo.
+  bool redo();
+  /// Empties both stacks and ends the typing run.
+  void reset_history();
+  /// The next recent edit place to return to, clamped; none when there is none.
+  std::optional<doc::Pos> go_back();
+};
+
+}  // namespace brivel::engine

@@ -1,0 +1,97 @@
+#pragma once
+// Our reader of the character map: the choice of subtable, mapping one code
+// point, and every (code point, glyph) pair of the subtable in the order the
+// subtable lists them. Formats 0, 4, 6, 12 and 13 are read.
+
+#include "fonts/sfnt.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace brivel::fonts {
+
+/// One subtable of a `cmap` table, checked to lie inside it.
+class CharMap {
+ public:
+  /// The best subtable of a `cmap` table: a full-repertoire Unicode subtable
+  /// of format 12 or 13, then a BMP Unicode subtable (format 4 first), then
+  /// a symbol subtable, then any other subtable we can read. Nothing when the
+  /// table is shorter than 4 bytes or has no subtable we can read.
+  static std::optional<CharMap> best(Bytes cmap_table);
+  /// The best subtable of an open face's `cmap` table, if any.
+  static std::optional<CharMap> of(const sfnt::Font& font);
+
+  /// The glyph of a code point; 0 when it is not mapped.
+  uint32_t map(char32_t c) const;
+  /// Calls `visit(code point, glyph)` for every mapping in subtable order,
+  /// glyph 0 included. Work is bounded: at most MAX_PAIRS calls.
+  template <typename Visit>
+  void for_each(Visit&& visit) const;
+
+  uint16_t format() const { return m_format; }
+
+  /// The most pairs `for_each` yields: four times the Unicode code space,
+  /// enough for any real font; hostile overlapping ranges stop there.
+  static constexpr uint64_t MAX_PAIRS = 4 * 0x110000ULL;
+
+ private:
+  Bytes m_sub;  // the subtable, bounded by the table's end
+  uint16_t m_format = 0;
+
+  uint32_t format4_glyph(size_t seg_count, size_t i, uint32_t c) const;
+};
+
+template <typename Visit>
+void CharMap::for_each(Visit&& visit) const {
+  using sfnt::u16;
+  using sfnt::u32;
+  const Bytes s = m_sub;
+  uint64_t budget = MAX_PAIRS;
+  switch (m_format) {
+    case 0:
+      for (uint32_t c = 0; c < 256 && sfnt::fits(s, 6 + c, 1); ++c) visit(c, uint32_t{s[6 + c]});
+      return;
+    case 6: {
+      const uint32_t first = u16(s, 6);
+      const uint32_t count = u16(s, 8);
+      for (uint32_t i = 0; i < count && sfnt::fits(s, 10 + 2 * i, 2); ++i) visit(first + i, uint32_t{u16(s, 10 + 2 * i)});
+      return;
+    }
+    case 4: {
+      const size_t seg_count = u16(s, 6) / 2;
+      // The four segment arrays must lie inside; glyph ids read through the
+      // range offsets are checked one by one.
+      if (!sfnt::fits(s, 14, 8 * seg_count + 2)) return;
+      for (size_t i = 0; i < seg_count; ++i) {
+        const uint32_t end = u16(s, 14 + 2 * i);
+        const uint32_t start = u16(s, 14 + 2 * seg_count + 2 + 2 * i);
+        for (uint32_t c = start; c <= end; ++c) {
+          if (budget-- == 0) return;
+          visit(c, format4_glyph(seg_count, i, c));
+        }
+      }
+      return;
+    }
+    case 12:
+    case 13: {
+      const uint64_t groups = u32(s, 12);
+      for (uint64_t i = 0; i < groups; ++i) {
+        const size_t g = 16 + 12 * static_cast<size_t>(i);
+        if (!sfnt::fits(s, g, 12)) return;
+        const uint32_t start = u32(s, g);
+        const uint32_t end = std::min<uint32_t>(u32(s, g + 4), 0x10FFFF);
+        const uint32_t glyph = u32(s, g + 8);
+        for (uint64_t c = start; c <= end; ++c) {
+          if (budget-- == 0) return;
+          visit(static_cast<uint32_t>(c), m_format == 12 ? glyph + static_cast<uint32_t>(c - start) : glyph);
+        }
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace brivel::fonts

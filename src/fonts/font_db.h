@@ -1,0 +1,167 @@
+#pragma once
+// The font database: the one process-wide set of loaded faces, the catalog
+// of the system font folders, and the caches that lookup and glyph drawing
+// share.
+//
+// How this works. `FontDb::global` is built on first use from the font
+// folders of the environment, with the 13 compiled-in faces loaded; nothing
+// is read from disk then. The first query that needs to know what is
+// installed walks the folders once and catalogues every face from its file
+// header and its `name`, `OS/2` and `fvar` tables. When a family is asked for
+// that no loaded face has, every catalogued file of that family is read whole
+// and its faces are loaded; a loaded face stays loaded for the process.
+//
+// Threads: the database is used from the layout thread, the raster workers
+// and the commands at once. Loaded faces and the catalog are each behind a
+// read-write lock, the outline cache behind a mutex, and family loading is
+// serialised; locks are taken in the order fallback search, fallback index,
+// family loading, then faces or catalog, and no lock is held while a file is
+// read.
+
+#include "fonts/face.h"
+#include "fonts/outline.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivel::fonts {
+
+/// One face found in a font folder: names only, no font data.
+struct CatalogEntry {
+  std::string family;
+  std::string style;
+  std::string legacy_family;
+  std::vector<LocalName> names;
+  std::filesystem::path path;
+  bool east_asian = false;
+  friend bool operator==(const CatalogEntry&, const CatalogEntry&) = default;
+};
+
+/// One font file the user added while the engine runs.
+struct UserFont {
+  std::string file;
+  std::vector<std::pair<std::string, std::string>> faces;  ///< (family, style) per face
+  std::vector<uint32_t> ids;                               ///< face ids, same order
+  std::optional<std::filesystem::path> path;
+  friend bool operator==(const UserFont&, const UserFont&) = default;
+};
+
+/// A positioned read: fills `out` from `offset`; false unless it got all of it.
+using ReadAt = std::function<bool(uint64_t offset, std::span<uint8_t> out)>;
+
+namespace fontdb {
+
+/// Catalogued files larger than this are not read (neither when a family is
+/// loaded nor by the fallback search).
+inline constexpr uint64_t MAX_CATALOGED_FILE_BYTES = 40ull * 1024 * 1024;
+/// At most this many faces of a collection file are catalogued.
+inline constexpr uint32_t MAX_CATALOGED_FACES = 256;
+/// Tables larger than this are not read for the catalog.
+inline constexpr uint32_t MAX_CATALOG_TABLE_BYTES = 1024 * 1024;
+/// At most this many variation instances are made for style texts; past it a
+/// request gets the base face (the style texts come from documents).
+inline constexpr size_t MAX_VARIATION_INSTANCES = 256;
+/// The outline cache is emptied when an insertion finds this many entries.
+inline constexpr size_t MAX_OUTLINES = 50000;
+
+/// The font folders of the environment: `WINDIR`\Fonts (WINDIR defaults to
+/// "C:\Windows"), then `LOCALAPPDATA`\Microsoft\Windows\Fonts when set.
+std::vector<std::filesystem::path> system_font_dirs();
+
+class FontDb {
+ public:
+  /// The process-wide database, built once on first use over
+  /// `system_font_dirs`; concurrent first callers wait for it.
+  static FontDb& global();
+  /// A database over the given folders with the compiled-in faces loaded,
+  /// an empty catalog and empty caches.
+  static std::unique_ptr<FontDb> with_font_dirs(std::vector<std::filesystem::path> dirs);
+
+  FontDb(const FontDb&) = delete;
+  FontDb& operator=(const FontDb&) = delete;
+  ~FontDb();
+
+  const std::vector<std::filesystem::path>& dirs() const;
+
+  /// Walks the font folders the first time it is called; later calls (and
+  /// concurrent ones, once the scan is done) return at once.
+  void ensure_catalog();
+  /// Walks the folders, replaces the catalog and returns its entry count.
+  size_t scan_font_dirs();
+  /// Makes sure the faces of a family are loaded, reading its catalogued
+  /// files when no loaded face has that name.
+  void load_cataloged(std::string_view family);
+  /// Loads the faces of whole font files; returns how many were appended
+  /// (a face whose family and style a loaded face has already is dropped).
+  size_t add_fonts(std::vector<std::vector<uint8_t>> files);
+
+  /// Whether a loaded face, a catalog entry or a localized name has the name.
+  bool has_family(std::string_view name);
+  /// The English family that a localized name stands for.
+  std::optional<std::string> english_family(std::string_view name);
+  /// Every family and legacy family name, loaded and catalogued, sorted and
+  /// without repeats.
+  std::vector<std::string> families();
+
+  /// Called after a user font was added or removed: clears the fallback
+  /// cache and advances the generation.
+  void fonts_changed();
+  uint64_t generation() const;
+  /// A copy of the user font list.
+  std::vector<UserFont> user_fonts() const;
+
+  /// The cached outline of a glyph (font units, y down); empty for a glyph
+  /// without outline or a face that does not open.
+  std::shared_ptr<const Outline> outline(const FontFace& face, uint32_t glyph);
+
+  /// The loaded face of a family and style, from loaded faces only (a style
+  /// with a brace list of variation settings may make an instance).
+  std::optional<SharedFace> find(std::string_view family, std::string_view style);
+  /// A face for a family and style, loading from the catalog and falling
+  /// back as needed; never fails.
+  SharedFace face(std::string_view family, std::string_view style);
+
+  /// A copy of the loaded face list, in load order.
+  std::vector<SharedFace> loaded_faces() const;
+  /// A copy of the catalog (empty before the first scan).
+  std::vector<CatalogEntry> catalog() const;
+  /// 0 until the first catalog scan completes, then 1 more per scan.
+  uint32_t catalog_version() const;
+
+  struct Impl;
+  /// The database's internals, for the other parts of this component.
+  Impl& impl() { return *m_impl; }
+
+ private:
+  explicit FontDb(std::vector<std::filesystem::path> dirs);
+  std::unique_ptr<Impl> m_impl;
+};
+
+/// The `Found` records of the first `count` faces of font data, in index
+/// order (an index that does not open is skipped).
+std::vector<Found> enumerate_faces(Bytes data, uint32_t count);
+
+/// The face offsets a catalogued file lists: [0] for a single font; for a
+/// collection, its face count (at most MAX_CATALOGED_FACES) of offsets.
+/// Nothing when the file is shorter than 12 bytes; empty when a read fails.
+std::optional<std::vector<uint32_t>> catalog_face_offsets(const ReadAt& read_at);
+
+/// The `Found` records of the faces at the given offsets, read without
+/// loading the file: only the table directory and the `name`, `OS/2` and
+/// `fvar` tables are read.
+std::vector<Found> file_face_names(const ReadAt& read_at, std::span<const uint32_t> offsets);
+
+}  // namespace fontdb
+
+/// The last-resort face: the compiled-in Source Sans 3 Regular, made once for
+/// the process as a face of its own.
+SharedFace last_resort_face();
+
+}  // namespace brivel::fonts

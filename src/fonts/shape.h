@@ -1,0 +1,76 @@
+#pragma once
+// Shaping: a text and one face become glyphs with advances and offsets, in
+// logical order, also for right-to-left text. The caller picks the face
+// (font fallback happens before); a character the face lacks comes out as
+// glyph 0. Nothing is cached between calls.
+
+#include "fonts/face.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brivel::fonts {
+
+/// One shaped glyph. Measures are in font units of the face, unscaled; y up.
+struct ShapedGlyph {
+  uint64_t cluster = 0;  ///< byte offset of the first character of its cluster
+  uint32_t glyph = 0;    ///< glyph id; 0 is .notdef
+  int32_t x_advance = 0;
+  int32_t x_offset = 0;
+  int32_t y_offset = 0;
+  friend bool operator==(const ShapedGlyph&, const ShapedGlyph&) = default;
+};
+
+/// One OpenType feature setting handed to the shaper unchanged.
+struct FontFeature {
+  std::array<char, 4> tag{};
+  uint32_t value = 0;
+  uint32_t start = 0;
+  uint32_t end = 0xFFFFFFFFu;
+  friend bool operator==(const FontFeature&, const FontFeature&) = default;
+};
+
+/// The feature setting over the whole text.
+FontFeature feature_value(std::array<char, 4> tag, uint32_t value);
+
+/// Maps each character before it reaches the shaper (clusters still refer to
+/// the character's place in the text).
+using CharMapping = char32_t (*)(char32_t);
+/// The mapping every caller but line layout's capitals uses.
+inline char32_t same_char(char32_t c) { return c; }
+
+/// Shapes a text of any mix of directions; glyphs in logical order, clusters
+/// relative to the start of the text.
+std::vector<ShapedGlyph> shape(const FontFace& face, std::string_view text, std::span<const FontFeature> features,
+                               CharMapping map = same_char);
+/// Shapes the whole text in one direction; glyphs in logical order.
+std::vector<ShapedGlyph> shape_run(const FontFace& face, std::string_view text, std::span<const FontFeature> features,
+                                   CharMapping map, bool right_to_left);
+/// The core of both: glyphs in the shaper's output order (visual order for
+/// right-to-left text).
+std::vector<ShapedGlyph> shape_dir(const FontFace& face, std::string_view text, std::span<const FontFeature> features,
+                                   CharMapping map, bool right_to_left);
+
+/// A byte range [first, second).
+using ByteRange = std::pair<size_t, size_t>;
+
+/// The text cut into runs of one direction each: (range, right-to-left).
+std::vector<std::pair<ByteRange, bool>> direction_runs(std::string_view text);
+/// True for characters of bidirectional class R or AL.
+bool is_rtl(char32_t c);
+
+namespace script {
+
+/// The text cut into runs of one script each (Common, Inherited and Unknown
+/// join the run they stand in; Hiragana, Katakana and Bopomofo count as Han).
+std::vector<ByteRange> script_runs(std::string_view text);
+/// True for characters of scripts that need the font's layout tables.
+bool needs_layout_tables(char32_t c);
+
+}  // namespace script
+
+}  // namespace brivel::fonts

@@ -1,0 +1,265 @@
+// The XML parser: names normalised by namespace, references, text merging,
+// lenient structure, and the failures with their texts.
+
+#include "docx/uris.h"
+#include "docx/xml/parse.h"
+#include "unicode/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace brivel::docx {
+namespace {
+
+std::string show(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out + "\"";
+}
+
+// A compact picture of a tree: name[attr="v" ...](child,"text",...).
+std::string dump(const El& el) {
+  std::string out = el.name;
+  if (!el.attrs.empty()) {
+    out += "[";
+    for (size_t i = 0; i < el.attrs.size(); ++i) {
+      if (i) out += " ";
+      out += el.attrs[i].name + "=" + show(el.attrs[i].value);
+    }
+    out += "]";
+  }
+  if (!el.nodes.empty()) {
+    out += "(";
+    for (size_t i = 0; i < el.nodes.size(); ++i) {
+      if (i) out += ",";
+      out += el.nodes[i].is_el() ? dump(*el.nodes[i].el()) : show(*el.nodes[i].text());
+    }
+    out += ")";
+  }
+  return out;
+}
+
+// The outcome of parsing as one line: the dump, or "Kind: display text".
+std::string outcome(std::string_view input) {
+  auto root = xml::parse(input);
+  if (!root) return std::string(kind_name(root.error().kind())) + ": " + root.error().to_string();
+  return dump(*root);
+}
+
+std::string with_uris(std::string text) {
+  const std::pair<std::string_view, std::string_view> uris[] = {
+      {"{W}", uri::NS_W},         {"{A}", uri::NS_A},   {"{CT}", uri::NS_CT},
+      {"{REL}", uri::NS_REL},     {"{SW}", uri::NS_STRICT_W}, {"{SR}", uri::NS_STRICT_R},
+      {"{SA}", uri::NS_STRICT_A}, {"{V}", uri::NS_V},
+  };
+  for (const auto& [key, value] : uris) {
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+      text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+struct Case {
+  const char* input;
+  const char* expected;
+};
+
+void run_table(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    const std::string input = with_uris(c.input);
+    EXPECT_EQ(outcome(input), c.expected) << "input: " << input;
+  }
+}
+
+TEST(XmlParse, NamesAreFixedByNamespaceNotByPrefix) {
+  run_table({
+      {R"(<w:document xmlns:w="{W}"><w:body><w:p/></w:body></w:document>)", "w:document(w:body(w:p))"},
+      {R"(<x:p xmlns:x="{W}"><x:r/></x:p>)", "w:p(w:r)"},
+      {R"(<p xmlns="{W}"><r/></p>)", "w:p(w:r)"},
+      {R"(<w:p xmlns:w="{SW}" xmlns:r="{SR}" r:id="rId1"><a:blip xmlns:a="{SA}"/></w:p>)",
+       R"(w:p[r:id="rId1"](a:blip))"},
+      {R"(<Types xmlns="{CT}"><Default Extension="rels" ContentType="x"/></Types>)",
+       R"(ct:Types(ct:Default[Extension="rels" ContentType="x"]))"},
+      {R"(<Relationships xmlns="{REL}"><Relationship Id="rId1" Target="a.xml"/></Relationships>)",
+       R"(rel:Relationships(rel:Relationship[Id="rId1" Target="a.xml"]))"},
+      {R"(<a xmlns="urn:nobody"><b/></a>)", "?:a(?:b)"},
+      {R"(<q:a><q:b q:c="1"/></q:a>)", R"(a(b[c="1"]))"},
+      {R"(<w:a:b xmlns:w="{W}"/>)", "w:a:b"},
+      {R"(<w:p xmlns:w="{W}" w:val="1" val="2" xml:space="preserve"/>)",
+       R"(w:p[w:val="1" val="2" xml:space="preserve"])"},
+  });
+}
+
+TEST(XmlParse, NamespaceDeclarationsHoldForTheirElementAndItsDescendants) {
+  run_table({
+      {R"(<a xmlns="{W}"><b xmlns="urn:x"><c/></b><d/></a>)", "w:a(?:b(?:c),w:d)"},
+      {R"(<p:a xmlns:p="{W}"><p:b xmlns:p="{A}"><p:x/></p:b><p:c/></p:a>)", "w:a(a:b(a:x),w:c)"},
+      {R"(<a xmlns="{W}"><b xmlns=""/><c/></a>)", "w:a(b,w:c)"},
+      {R"(<a><p:b xmlns:p="{W}"/><p:c/></a>)", "a(w:b,c)"},
+      {R"(<a xmlns:x="{W}" x:k="1"><x:b x:k="2" xmlns:x="{A}"/></a>)", R"(a[w:k="1"](a:b[a:k="2"]))"},
+  });
+}
+
+TEST(XmlParse, ExtraPairsComeBeforeTheBuiltInTables) {
+  const uri::NsPair extra[] = {{"vv", uri::NS_V}, {"w", "http://example.com/wordml"}};
+  auto root = xml::parse_ns(with_uris(R"(<x:a xmlns:x="http://example.com/wordml"><v:s xmlns:v="{V}"/></x:a>)"),
+                            extra);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(dump(*root), "w:a(vv:s)");
+}
+
+TEST(XmlParse, ReferencesCdataAndCommentsMergeIntoOneTextNode) {
+  run_table({
+      {"<a>x&amp;y<![CDATA[<b>&amp;</b>]]>&#65;&#x42;z</a>", R"(a("x&y<b>&amp;</b>ABz"))"},
+      {"<a>&lt;&gt;&apos;&quot;</a>", R"(a("<>'\""))"},
+      {"<a>1&unknown;2&#0;3&#xD800;4&#x110000;5&#xZZ;6&#;7&#xFFFE;8</a>", R"(a("12345678"))"},
+      {"<a>&#xA;&#9;&#x1F600;</a>", "a(\"\\n\\t\xF0\x9F\x98\x80\")"},
+      {"<a>x<!--c-->y<?pi z?>w</a>", R"(a("xyw"))"},
+      {"<a> <b/>\n</a>", R"(a(" ",b,"\n"))"},
+      {"<a><![CDATA[]]></a>", R"(a(""))"},
+      {"<a>&bogus;</a>", "a"},
+      {"<a>x\r\ny</a>", R"(a("x\r\ny"))"},
+  });
+}
+
+TEST(XmlParse, AttributeValuesAreNormalised) {
+  run_table({
+      {"<a v=\"x&#10;y\" w=\"x\ny\" q=\"p\r\nq\" t=\"1&amp;2&lt;\"/>",
+       R"(a[v="x\ny" w="x y" q="p q" t="1&2<"])"},
+      // A value whose normalisation fails is kept as written.
+      {"<a z=\"a&bogus;b\tc\" y=\"&#0;\" u=\"x&y\"/>", R"(a[z="a&bogus;b\tc" y="&#0;" u="x&y"])"},
+      {"<a v=\"\xff\" \xff=\"1\"/>", "a[v=\"\xEF\xBF\xBD\" \xEF\xBF\xBD=\"1\"]"},
+      {"<a b c=\"1\" d=2 e='3' =4 f = \"5\"/>", R"(a[c="1" e="3" f="5"])"},
+      {R"(<a x="1" x="2"/>)", R"(a[x="1" x="2"])"},
+      {R"(<a x="say 'hi'" y='a "b"'/>)", R"(a[x="say 'hi'" y="a \"b\""])"},
+      {"<a\xff/>", "a\xEF\xBF\xBD"},
+  });
+}
+
+TEST(XmlParse, StructureIsLenient) {
+  run_table({
+      {"<a><b><c></b></c></a>", "a(b(c))"},
+      {"<a></a  >", "a"},
+      {"<a></b>", "a"},
+      {"<a><b>text", R"(a(b("text")))"},
+      {"<a/>tail<b>", "a"},
+      {"<a></a><<<&", "a"},
+      {"<a/><b", "a"},
+      {"\xEF\xBB\xBF<a>\xC3\xA9</a>", "a(\"\xC3\xA9\")"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!--c--><a>\xC3\xA9</a>", "a(\"\xC3\xA9\")"},
+      {"text before <a/>", "a"},
+  });
+}
+
+TEST(XmlParse, DeclaredEntitiesAreNeverExpanded) {
+  run_table({
+      {R"(<!DOCTYPE a [<!ENTITY x "y>z"> <!-- ] > -->]><a>&x;</a>)", "a"},
+      {R"(<!DOCTYPE lolz [
+ <!ENTITY lol "lol">
+ <!ENTITY lol1 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">
+ <!ENTITY lol2 "&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;">
+ <!ENTITY lol3 "&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;">
+]><lolz a="&lol3;">&lol3;</lolz>)",
+       R"(lolz[a="&lol3;"])"},
+  });
+}
+
+TEST(XmlParse, MalformedInputFailsWithTheParsersDescription) {
+  run_table({
+      {"<a>a & b</a>", "Xml: malformed XML: unterminated reference at byte 5"},
+      {"<a>&;</a>", "Xml: malformed XML: empty reference at byte 3"},
+      {"<a>&amp</a>", "Xml: malformed XML: unterminated reference at byte 3"},
+      {"</a>", "Xml: malformed XML: end tag </a> closes no open element at byte 0"},
+      {"<a><b", "Xml: malformed XML: unclosed tag at byte 3"},
+      {"<a x=\"1>", "Xml: malformed XML: unclosed tag at byte 0"},
+      {"<a><", "Xml: malformed XML: unclosed tag at byte 3"},
+      {"<a><!-- x", "Xml: malformed XML: unclosed comment at byte 3"},
+      {"<a><![CDATA[x", "Xml: malformed XML: unclosed CDATA section at byte 3"},
+      {"<?xml version=\"1.0\"", "Xml: malformed XML: unclosed processing instruction at byte 0"},
+      {"<!DOCTYPE a [", "Xml: malformed XML: unclosed document type declaration at byte 0"},
+      {"<!ELEMENT a>", "Xml: malformed XML: unknown markup declaration at byte 0"},
+      {"<a></a b>", "Xml: malformed XML: malformed end tag at byte 3"},
+      {"<a></a", "Xml: malformed XML: unclosed end tag at byte 3"},
+      {"<a>< b/></a>", "Xml: malformed XML: empty tag name at byte 3"},
+      {"<?xml version=\"1.0\"?><!-- only --><?pi?>", "Xml: malformed XML: no root element"},
+      {"", "Xml: malformed XML: no root element"},
+      {" \n ", "Xml: malformed XML: no root element"},
+      {"<a>\xff</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"<a>ab\xe2\x82</a>", "Xml: malformed XML: cannot decode input using UTF-8: incomplete utf-8 byte sequence from index 2"},
+      {"<a>\xe2\x82x</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 2 bytes from index 0"},
+      {"<a>\xf0\x90\x80</a>", "Xml: malformed XML: cannot decode input using UTF-8: incomplete utf-8 byte sequence from index 0"},
+      {"<a>&\xff;</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 0"},
+  });
+}
+
+std::string nested(size_t depth, std::string_view innermost) {
+  std::string s;
+  for (size_t i = 0; i < depth; ++i) s += "<e>";
+  s += innermost;
+  for (size_t i = 0; i < depth; ++i) s += "</e>";
+  return s;
+}
+
+TEST(XmlParse, NestingIsBoundedAt256OpenElements) {
+  EXPECT_TRUE(xml::parse(nested(256, "")));
+  EXPECT_TRUE(xml::parse(nested(256, "<leaf/>")));
+  const auto too_deep = xml::parse(nested(257, ""));
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error(), DocxError::limit("XML nesting too deep"));
+  EXPECT_EQ(too_deep.error().to_string(), "limit exceeded: XML nesting too deep");
+  // Deep input fails the same way, whatever its length.
+  EXPECT_EQ(xml::parse(nested(100'000, "")).error(), DocxError::limit("XML nesting too deep"));
+}
+
+TEST(XmlParse, ElementCountIsBounded) {
+  EXPECT_TRUE(xml::detail::parse_ns_limited("<a><b/><c/></a>", {}, 3));
+  const auto over = xml::detail::parse_ns_limited("<a><b/><c/><d></d></a>", {}, 3);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().to_string(), "limit exceeded: too many XML elements");
+  EXPECT_EQ(xml::MAX_ELEMENTS, 8'000'000u);
+}
+
+// Text in UTF-16 with a byte-order mark, from code points; `raw` units are
+// put in as they are (for unpaired surrogates).
+std::string utf16(std::u32string_view text, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  auto unit = [&](char16_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    if (big_endian) out += {hi, lo};
+    else out += {lo, hi};
+  };
+  for (const char32_t c : text) {
+    if (c >= 0x10000) {
+      unit(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      unit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      unit(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+TEST(XmlParse, Utf16InputIsDecodedByItsByteOrderMark) {
+  const std::u32string text = U"<a x=\"\u00E9\">z\U0001F600</a>";
+  const std::string expected = "a[x=\"\xC3\xA9\"](\"z\xF0\x9F\x98\x80\")";
+  EXPECT_EQ(outcome(utf16(text, false)), expected);
+  EXPECT_EQ(outcome(utf16(text, true)), expected);
+  // An odd last byte is ignored.
+  EXPECT_EQ(outcome(utf16(text, false) + "x"), expected);
+  // Unpaired surrogates become U+FFFD; the unit after a lone high one is read afresh.
+  EXPECT_EQ(outcome(utf16(U"<a>\xD800" U"b\xDC00" U"c\xD800</a>", false)),
+            "a(\"\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\")");
+}
+
+}  // namespace
+}  // namespace brivel::docx
