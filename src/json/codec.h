@@ -178,10 +178,11 @@ struct Codec<Arc<T>> {
   static void write(Writer& w, const Arc<T>& v) { Codec<T>::write(w, *v); }
   static Value to_value(const Arc<T>& v) { return Codec<T>::to_value(*v); }
   static Result<void> read(De& de, Arc<T>& out) {
-    T value{};
-    auto r = Codec<T>::read(de, value);
+    // Read into a new node in place: large records are not moved into it.
+    Arc<T> fresh;
+    auto r = Codec<T>::read(de, fresh.make_mut());
     if (!r) return r;
-    out = Arc<T>(std::move(value));
+    out = std::move(fresh);
     return {};
   }
 };

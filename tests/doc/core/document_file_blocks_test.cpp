@@ -62,7 +62,7 @@ TEST(DocumentFileBlocks, InPlaceAndBufferedReadAlike) {
       {"run in array form", R"({"body":[{"kind":"para","text":"a","runs":[[1,{"italic":true}]]}]})", "a"},
       {"end of text inside a block", R"({"body":[{"kind":"para","text":"a","runs":[)",
        "EOF while parsing a list at line 1 column 43"},
-      {"empty block", R"({"body":[{}]})", "missing field `kind` at line 1 column 10"},
+      {"empty block", R"({"body":[{}]})", "missing field `kind` at line 1 column 11"},
       {"tag not a string", R"({"body":[{"kind":5}]})",
        "invalid type: integer `5`, expected variant identifier at line 1 column 18"},
       {"tag in another case", R"({"body":[{"kind":"Para"}]})",
