@@ -12,7 +12,6 @@
 
 #include "doc/core/block.h"
 #include "doc/text/paragraph.h"
-#include "json/content.h"
 
 #include <string>
 #include <string_view>
@@ -21,18 +20,13 @@
 namespace brivel::doc::ctltest {
 
 inline ContentControl ctl(std::string tag, bool block = false) {
-  json::ContentMap m;
-  m.emplace_back("tag", json::Content(std::move(tag)));
-  m.emplace_back("block", json::Content(block));
-  return ContentControl{json::Content(std::move(m))};
+  ContentControl c;
+  c.tag = std::move(tag);
+  c.block = block;
+  return c;
 }
 
-inline std::string tag_of(const ContentControl& c) {
-  for (const auto& [k, v] : c.raw.map()) {
-    if (k == "tag") return v.string_value();
-  }
-  return "";
-}
+inline std::string tag_of(const ContentControl& c) { return c.tag; }
 
 inline Paragraph paragraph(std::string_view markup) {
   Paragraph p;

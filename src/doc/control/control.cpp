@@ -105,6 +105,42 @@ void walk_level(const BlockList& blocks, uint32_t depth, const std::function<voi
   }
 }
 
+bool has_hidden_closes(const BlockList& blocks, uint32_t level);
+
+// Whether the table closes more controls than its events can show, or a
+// table of the lists inside its cells does (down to MAX_LEVEL).
+bool has_hidden_closes(const Table& t, uint32_t level) {
+  if (t.controls.close > MAX_WRAP_CLOSES) return true;
+  for (const Row& row : t.rows) {
+    for (const Cell& cell : row.cells) {
+      if (has_hidden_closes(cell.blocks, level + 1)) return true;
+    }
+  }
+  return false;
+}
+
+bool has_hidden_closes(const BlockList& blocks, uint32_t level) {
+  if (level > MAX_LEVEL) return false;
+  return std::any_of(blocks.begin(), blocks.end(), [&](const Arc<Block>& b) {
+    const Table* t = b->table();
+    return t && has_hidden_closes(*t, level);
+  });
+}
+
+// Lowers every close count that has_hidden_closes finds to MAX_WRAP_CLOSES,
+// copying only the blocks on the way to one.
+void drop_hidden_closes(BlockList& blocks, uint32_t level) {
+  if (level > MAX_LEVEL) return;
+  for (Arc<Block>& b : blocks) {
+    if (!b->table() || !has_hidden_closes(*b->table(), level)) continue;
+    Table& t = *b.make_mut().table();
+    t.controls.close = std::min(t.controls.close, MAX_WRAP_CLOSES);
+    for (Row& row : t.rows) {
+      for (Cell& cell : row.cells) drop_hidden_closes(cell.blocks, level + 1);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<ControlEvent> control_events(const BlockList& blocks) {
@@ -196,6 +232,10 @@ void balance_blocks(std::span<Block> blocks) {
   scratch.body.clear();
   scratch.body.reserve(blocks.size());
   for (Block& b : blocks) scratch.body.push_back(make_block(std::move(b)));
+  // Closes beyond what one table's events show could never be paired, nor
+  // found unpaired: a copy keeps no more than the events see, so that it
+  // ends without any close left over.
+  drop_hidden_closes(scratch.body, 0);
 
   std::vector<InlineOrphan> inline_orphans;
   std::vector<BlockOrphan> block_orphans;

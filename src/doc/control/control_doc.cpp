@@ -26,7 +26,7 @@ bool holds_markers(const Paragraph& p) {
 bool block_start_at(const Paragraph& p, uint64_t off) {
   const InlineObject* o = object_at(p, off);
   const auto* s = o ? o->as<InlineObject::ControlStart>() : nullptr;
-  return s && s->control->block();
+  return s && s->control->block;
 }
 
 bool end_at(const Paragraph& p, uint64_t off) {
@@ -122,7 +122,7 @@ Pos Document::typing_pos(const Pos& pos) const {
     std::vector<ControlRange> ranges = control_ranges(pos.story);
     while (o >= 3 && end_at(*p, o - 3)) {
       bool ends_block_range = std::any_of(ranges.begin(), ranges.end(), [&](const ControlRange& r) {
-        return r.end.path == pos.path && r.end.off == o - 3 && r.control.block();
+        return r.end.path == pos.path && r.end.off == o - 3 && r.control.block;
       });
       if (!ends_block_range) break;
       o -= 3;

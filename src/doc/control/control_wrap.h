@@ -1,7 +1,11 @@
 #pragma once
 // ControlWrap: the block-level content controls around one table, row or
 // cell: those that open just before it (outermost first) and how many end
-// just after it.
+// just after it, each closing the innermost control still open there.
+//
+// JSON: {"open": [control, ...], "close": n}, both always written; both may
+// be missing on reading (empty, 0), or an array [open, close]. Tables, rows
+// and cells leave an empty wrap out.
 
 #include "doc/control/content_control.h"
 #include "json/fwd.h"

@@ -1,82 +1,163 @@
 #include "doc/graphics/text_effects.h"
 
-#include <array>
-#include <optional>
-#include <string_view>
+#include <algorithm>
+#include <cmath>
 
-#include "doc/json/raw_record.h"
+#include "doc/core/debug_text.h"
+#include "doc/graphics/effects_json.h"
 #include "json/codec.h"
-#include "json/writer.h"
 
 namespace brivel::doc {
+
+namespace wordart {
+
+float clamp(float value, float low, float high, float fallback) {
+  if (!std::isfinite(value)) return fallback;
+  return std::min(std::max(value, low), high);
+}
+
 namespace {
 
-constexpr std::array<std::string_view, 5> PART_KEYS = {"fill", "outline", "shadow", "glow", "reflection"};
+struct ArtStyle {
+  std::string_view name;
+  enum class Fill { Solid, None, Gradient } fill;
+  int fill_slot;     // solid: the colour; gradient: the first stop
+  int fill_slot_end; // gradient: the last stop
+  int outline_slot;  // -1: no outline
+  float outline_width;
+  bool shadow;
+  bool glow;
+  bool reflection;
+};
 
-using Parts = std::array<std::optional<json::Content>, 5>;
-
-Parts parts_of(const json::Content& raw) {
-  Parts parts;
-  if (raw.kind() == json::Content::Kind::Map) {
-    for (const auto& [key, value] : raw.map()) {
-      for (size_t i = 0; i < PART_KEYS.size(); ++i) {
-        if (key == PART_KEYS[i]) parts[i] = value.is_null() ? std::nullopt : std::optional(value);
-      }
-    }
-  } else if (raw.kind() == json::Content::Kind::Seq) {
-    const auto& items = raw.seq();
-    for (size_t i = 0; i < PART_KEYS.size() && i < items.size(); ++i) {
-      if (!items[i].is_null()) parts[i] = items[i];
-    }
-  }
-  return parts;
-}
+constexpr ArtStyle ART_STYLES[] = {
+    {"solid", ArtStyle::Fill::Solid, 4, -1, -1, 0, false, false, false},
+    {"outlined", ArtStyle::Fill::Solid, 1, -1, 4, 1, false, false, false},
+    {"hollow", ArtStyle::Fill::None, -1, -1, 2, 1, false, false, false},
+    {"gradient", ArtStyle::Fill::Gradient, 4, 7, -1, 0, false, false, false},
+    {"shadowed", ArtStyle::Fill::Solid, 2, -1, -1, 0, true, false, false},
+    {"glowing", ArtStyle::Fill::Solid, 1, -1, 4, 0.5f, false, true, false},
+    {"reflected", ArtStyle::Fill::Solid, 4, -1, -1, 0, false, false, true},
+    {"sunset", ArtStyle::Fill::Gradient, 5, 8, 2, 0.5f, false, false, false},
+};
+static_assert(std::size(ART_STYLES) == ART_STYLE_NAMES.size());
 
 }  // namespace
 
-TextEffects TextEffects::empty() { return TextEffects{json::Content(json::ContentMap{})}; }
+std::optional<TextEffects> art_style(std::string_view name, std::span<const Rgb> theme) {
+  // Each slot falls back on its own: a short list still gives its first colours.
+  auto slot = [&](int i) { return static_cast<size_t>(i) < theme.size() ? theme[i] : DEFAULT_THEME_COLORS[i]; };
+  for (const ArtStyle& s : ART_STYLES) {
+    if (s.name != name) continue;
+    TextEffects fx;
+    switch (s.fill) {
+      case ArtStyle::Fill::Solid: fx.fill = TextFill::solid(slot(s.fill_slot)); break;
+      case ArtStyle::Fill::None: fx.fill = TextFill::none(); break;
+      case ArtStyle::Fill::Gradient:
+        fx.fill = TextFill::gradient({GradStop{0, slot(s.fill_slot), 0}, GradStop{100, slot(s.fill_slot_end), 0}}, 90);
+        break;
+    }
+    if (s.outline_slot >= 0) fx.outline = TextOutline{slot(s.outline_slot), s.outline_width, 0};
+    if (s.shadow) fx.shadow = Shadow{Rgb{0, 0, 0}, 55, 3, 3, 45, false};
+    if (s.glow) fx.glow = Glow{slot(4), 6, 55};
+    if (s.reflection) fx.reflection = Reflection{50, 50, 0, 0.5f};
+    return fx;
+  }
+  return std::nullopt;
+}
+
+}  // namespace wordart
 
 void TextEffects::overlay(const TextEffects& other) {
-  Parts upper = parts_of(other.raw);
-  bool changes = false;
-  for (const auto& part : upper) changes = changes || part.has_value();
-  if (!changes) return;
+  if (other.fill) fill = other.fill;
+  if (other.outline) outline = other.outline;
+  if (other.shadow) shadow = other.shadow;
+  if (other.glow) glow = other.glow;
+  if (other.reflection) reflection = other.reflection;
+}
 
-  Parts merged = parts_of(raw);
-  for (size_t i = 0; i < merged.size(); ++i) {
-    if (upper[i]) merged[i] = std::move(upper[i]);
+bool TextEffects::is_empty() const { return !fill && !outline && !shadow && !glow && !reflection; }
+
+TextEffects TextEffects::sanitized() const {
+  using wordart::clamp;
+  TextEffects out;
+  if (fill) out.fill = fill->sanitized();
+  if (outline) {
+    out.outline = TextOutline{outline->color, clamp(outline->width, 0, 20, 0.75f),
+                              clamp(outline->transparency, 0, 100, 0)};
   }
-  json::ContentMap map;
-  for (size_t i = 0; i < merged.size(); ++i) {
-    if (merged[i]) map.emplace_back(std::string(PART_KEYS[i]), std::move(*merged[i]));
+  if (shadow) out.shadow = shadow->sanitized();
+  if (glow) {
+    Glow g = glow->sanitized();
+    if (g.size > 0) out.glow = g;
   }
-  raw = json::Content(std::move(map));
+  if (reflection) {
+    out.reflection = Reflection{clamp(reflection->transparency, 0, 100, 50), clamp(reflection->size, 0, 100, 50),
+                                clamp(reflection->distance, 0, 100, 0), clamp(reflection->blur, 0, 100, 0)};
+  }
+  return out;
+}
+
+void append_debug(std::string& out, const TextOutline& outline) {
+  DebugStruct(out, "TextOutline")
+      .field("color", outline.color)
+      .field("width", outline.width)
+      .field("transparency", outline.transparency)
+      .finish();
+}
+
+void append_debug(std::string& out, const Reflection& reflection) {
+  DebugStruct(out, "Reflection")
+      .field("transparency", reflection.transparency)
+      .field("size", reflection.size)
+      .field("distance", reflection.distance)
+      .field("blur", reflection.blur)
+      .finish();
 }
 
 void append_debug(std::string& out, const TextEffects& effects) {
-  out += "TextEffects { raw: ";
-  json::Writer writer(out, json::Writer::Style::Compact);
-  json::write_content(writer, effects.raw);
-  out += " }";
+  DebugStruct(out, "TextEffects")
+      .field("fill", effects.fill)
+      .field("outline", effects.outline)
+      .field("shadow", effects.shadow)
+      .field("glow", effects.glow)
+      .field("reflection", effects.reflection)
+      .finish();
 }
 
 }  // namespace brivel::doc
 
-// The stand-in's JSON: what was read, kept and written back as it stands.
-// Reading checks the outer shape (an object with each part at most once, or
-// an array of at most the five parts) so that what it holds is what the
-// graphics model will read.
-void brivel::json::Codec<brivel::doc::TextEffects>::write(Writer& w, const doc::TextEffects& v) {
-  write_content(w, v.raw);
-}
+namespace brivel::doc {
+namespace {
+using json::FIELD_NULL_WHEN_UNSET;
 
-brivel::json::Value brivel::json::Codec<brivel::doc::TextEffects>::to_value(const doc::TextEffects& v) {
-  return content_to_value(v.raw);
-}
+const json::FieldDesc TEXT_OUTLINE_FIELDS[] = {
+    json::field<&TextOutline::color>("color", FIELD_NULL_WHEN_UNSET),
+    effects_json::number<&TextOutline::width>("width"),
+    effects_json::number<&TextOutline::transparency>("transparency"),
+};
+const json::FieldDesc REFLECTION_FIELDS[] = {
+    effects_json::number<&Reflection::transparency>("transparency"),
+    effects_json::number<&Reflection::size>("size"),
+    effects_json::number<&Reflection::distance>("distance"),
+    effects_json::number<&Reflection::blur>("blur"),
+};
+// Present parts only; a missing or null part reads as absent.
+const json::FieldDesc TEXT_EFFECTS_FIELDS[] = {
+    json::field<&TextEffects::fill>("fill"),
+    json::field<&TextEffects::outline>("outline"),
+    json::field<&TextEffects::shadow>("shadow"),
+    json::field<&TextEffects::glow>("glow"),
+    json::field<&TextEffects::reflection>("reflection"),
+};
+}  // namespace
+const json::RecordDesc TEXT_OUTLINE_DESC{"struct TextOutline", "struct TextOutline with 3 elements",
+                                         TEXT_OUTLINE_FIELDS};
+const json::RecordDesc REFLECTION_DESC{"struct Reflection", "struct Reflection with 4 elements", REFLECTION_FIELDS};
+const json::RecordDesc TEXT_EFFECTS_DESC{"struct TextEffects", "struct TextEffects with 5 elements",
+                                         TEXT_EFFECTS_FIELDS};
+}  // namespace brivel::doc
 
-brivel::json::Result<void> brivel::json::Codec<brivel::doc::TextEffects>::read(De& de, doc::TextEffects& out) {
-  auto raw = doc::raw::read_kept_parts(de, "struct TextEffects", doc::PART_KEYS);
-  if (!raw) return std::unexpected(std::move(raw).error());
-  out.raw = std::move(*raw);
-  return {};
-}
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::TextOutline, brivel::doc::TEXT_OUTLINE_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::Reflection, brivel::doc::REFLECTION_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::TextEffects, brivel::doc::TEXT_EFFECTS_DESC)

@@ -1,29 +1,33 @@
 #include "doc/math/math_props.h"
 
-#include <array>
-#include <string_view>
-
-#include "doc/json/raw_record.h"
+#include "doc/json/f32_json.h"
 #include "json/codec.h"
 
+namespace brivel::doc {
 namespace {
 
-constexpr std::array<std::string_view, 4> MATH_PROPS_KEYS = {"brkBin", "brkBinSub", "wrapIndent", "wrapRight"};
+// Written as a finite number without a negative zero, so that it reads back
+// and equal settings give the same text.
+constexpr json::FieldDesc wrap_indent_field() {
+  json::FieldDesc d = required_f32_field<&MathProps::wrap_indent>("wrapIndent");
+  d.flags |= json::FIELD_DEFAULT;
+  d.required = false;
+  return d;
+}
+
+constexpr json::FieldDesc MATH_PROPS_FIELDS[] = {
+    json::field<&MathProps::brk_bin>("brkBin", json::FIELD_DEFAULT),
+    json::field<&MathProps::brk_bin_sub>("brkBinSub", json::FIELD_DEFAULT),
+    wrap_indent_field(),
+    json::field<&MathProps::wrap_right>("wrapRight", json::FIELD_DEFAULT),
+};
 
 }  // namespace
 
-void brivel::json::Codec<brivel::doc::MathProps>::write(Writer& w, const doc::MathProps& v) { write_content(w, v.raw); }
+const json::RecordDesc MATH_PROPS_DESC{"struct MathProps", "struct MathProps with 4 elements", MATH_PROPS_FIELDS};
 
-brivel::json::Value brivel::json::Codec<brivel::doc::MathProps>::to_value(const doc::MathProps& v) {
-  return content_to_value(v.raw);
-}
+}  // namespace brivel::doc
 
-// Checks the outer shape only, so that what is kept is what the math model
-// will read: an object naming each setting at most once, or an array of at
-// most the four settings.
-brivel::json::Result<void> brivel::json::Codec<brivel::doc::MathProps>::read(De& de, doc::MathProps& out) {
-  auto raw = doc::raw::read_kept_parts(de, "struct MathProps", MATH_PROPS_KEYS);
-  if (!raw) return std::unexpected(std::move(raw).error());
-  out.raw = std::move(*raw);
-  return {};
-}
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::BrkBin, brivel::doc::BRK_BIN_NAMES, "enum BrkBin")
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::BrkBinSub, brivel::doc::BRK_BIN_SUB_NAMES, "enum BrkBinSub")
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::MathProps, brivel::doc::MATH_PROPS_DESC)

@@ -1,30 +1,41 @@
 #pragma once
-// MathProps: the document-wide equation settings (break placement at binary
-// operators, the subtraction sign at a break, the indent and alignment of
-// continuation lines).
+// MathProps: the document-wide equation settings: where a broken equation
+// breaks at binary operators, how a subtraction sign is repeated at a break,
+// and the indent and alignment of continuation lines.
 //
-// Stand-in until the math model exists: it keeps the JSON it was read from
-// and writes it back unchanged. The settings are the members "brkBin",
-// "brkBinSub", "wrapIndent" and "wrapRight" of an object (or the first four
-// elements of an array).
-//
-// JSON: an object with each of the four keys at most once, other members
-// kept too, or an array of at most four elements; anything else fails.
+// JSON: {"brkBin", "brkBinSub", "wrapIndent", "wrapRight"}, all four always
+// written; each may be missing on reading (before, minusMinus, 72, false),
+// or an array of at most the four values in order.
 
-#include <string>
-
-#include "json/content.h"
 #include "json/fwd.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace brivel::doc {
 
+/// Where a line break goes at a binary operator.
+enum class BrkBin : uint8_t { Before, After, Repeat };
+constexpr std::array<std::string_view, 3> BRK_BIN_NAMES = {"before", "after", "repeat"};
+
+/// How a subtraction sign is repeated at a break.
+enum class BrkBinSub : uint8_t { MinusMinus, MinusPlus, PlusMinus };
+constexpr std::array<std::string_view, 3> BRK_BIN_SUB_NAMES = {"minusMinus", "minusPlus", "plusMinus"};
+
 struct MathProps {
-  /// What was read; an empty object for math settings that were not given.
-  json::Content raw{json::ContentMap{}};
+  BrkBin brk_bin = BrkBin::Before;
+  BrkBinSub brk_bin_sub = BrkBinSub::MinusMinus;
+  /// Indentation of the continuation lines, points.
+  float wrap_indent = 72.0f;
+  /// Continuation lines are aligned to the right.
+  bool wrap_right = false;
 
   friend bool operator==(const MathProps&, const MathProps&) = default;
 };
 
 }  // namespace brivel::doc
 
+BRIVEL_JSON_DECLARE(brivel::doc::BrkBin)
+BRIVEL_JSON_DECLARE(brivel::doc::BrkBinSub)
 BRIVEL_JSON_DECLARE(brivel::doc::MathProps)

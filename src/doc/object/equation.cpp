@@ -8,7 +8,7 @@ namespace {
 
 // A tree without nodes is left out whatever else it holds; it reads back
 // as the default tree.
-bool omit_empty_tree(const void* rec) { return !static_cast<const Equation*>(rec)->math.has_nodes(); }
+bool omit_empty_tree(const void* rec) { return static_cast<const Equation*>(rec)->math.nodes.empty(); }
 
 constexpr json::FieldDesc EQUATION_FIELDS[] = {
     json::field<&Equation::linear>("linear"),

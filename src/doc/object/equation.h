@@ -3,7 +3,7 @@
 // linear format and a display flag. Nothing checks that the text matches the
 // tree.
 
-#include "doc/math/math_tree.h"
+#include "doc/math/math.h"
 
 #include <string>
 

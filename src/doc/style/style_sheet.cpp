@@ -1,37 +1,291 @@
 #include "doc/style/style_sheet.h"
 
-#include "doc/json/raw_record.h"
-#include "json/codec.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "doc/core/debug_text.h"
+#include "unicode/unicode.h"
 
 namespace brivel::doc {
 
+Style::Style() = default;
+Style::Style(const Style&) = default;
+Style::Style(Style&&) noexcept = default;
+Style& Style::operator=(const Style&) = default;
+Style& Style::operator=(Style&&) noexcept = default;
+Style::~Style() = default;
+bool operator==(const Style& a, const Style& b) {
+  return a.id == b.id && a.name == b.name && a.kind == b.kind && a.based_on == b.based_on && a.next == b.next &&
+         a.linked == b.linked && a.para == b.para && a.chr == b.chr && a.priority == b.priority &&
+         a.quick == b.quick && a.hidden == b.hidden && a.builtin == b.builtin && a.locked == b.locked &&
+         a.table == b.table;
+}
+
+StyleSheet::StyleSheet() : StyleSheet(builtin()) {}
+StyleSheet::StyleSheet(EmptyTag) {}
+StyleSheet::StyleSheet(const StyleSheet&) = default;
+StyleSheet::StyleSheet(StyleSheet&&) noexcept = default;
+StyleSheet& StyleSheet::operator=(const StyleSheet&) = default;
+StyleSheet& StyleSheet::operator=(StyleSheet&&) noexcept = default;
+StyleSheet::~StyleSheet() = default;
+bool operator==(const StyleSheet& a, const StyleSheet& b) {
+  return a.default_chr == b.default_chr && a.default_para == b.default_para &&
+         a.default_para_present == b.default_para_present && a.styles == b.styles;
+}
+
+StyleSheet StyleSheet::empty() { return StyleSheet(EmptyTag{}); }
+
+// ----------------------------------------------------------------- lookup
+
 namespace {
 
-json::Content empty_list() { return json::Content(json::ContentSeq{}); }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal ignoring the case of ASCII letters; every other byte must match.
+bool equal_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (ascii_lower(a[k]) != ascii_lower(b[k])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
-StyleSheet StyleSheet::builtin() {
-  json::ContentMap members;
-  members.emplace_back("defaultChr", raw::empty_object());
-  members.emplace_back("defaultPara", raw::empty_object());
-  members.emplace_back("defaultParaPresent", json::Content(false));
-  members.emplace_back("styles", empty_list());
-  return StyleSheet{json::Content(std::move(members))};
+namespace {
+
+// Byte equality, testing the length and the last and first bytes before the
+// rest: ids of one sheet often share a length and a prefix ("Heading1" to
+// "Heading9"), and resolution looks several ids up for every run.
+bool same_id(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (b.empty()) return true;
+  if (a.back() != b.back() || a.front() != b.front()) return false;
+  return std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
+
+}  // namespace
+
+const Style* StyleSheet::get(std::string_view id) const {
+  for (const Style& s : styles) {
+    if (same_id(s.id, id)) return &s;
+  }
+  return nullptr;
+}
+
+const Style* StyleSheet::find(std::string_view text) const {
+  if (const Style* s = get(text)) return s;
+  for (const Style& s : styles) {
+    if (equal_ascii_case(s.name, text)) return &s;
+  }
+  return nullptr;
+}
+
+size_t StyleSheet::chain_into(std::string_view id, std::array<const Style*, MAX_STYLE_CHAIN>& out) const {
+  const Style* current = get(id);
+  size_t n = 0;
+  while (current) {
+    // A style whose id is already listed closes a cycle. (A later style that
+    // shares an id is never reached: lookups find the first.)
+    bool seen = false;
+    for (size_t k = 0; k < n && !seen; ++k) seen = out[k]->id == current->id;
+    if (seen) break;
+    out[n++] = current;
+    if (!current->based_on || n == MAX_STYLE_CHAIN) break;
+    current = get(*current->based_on);
+  }
+  std::reverse(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+  return n;
+}
+
+std::vector<const Style*> StyleSheet::chain(std::string_view id) const {
+  std::array<const Style*, MAX_STYLE_CHAIN> buffer;
+  const size_t n = chain_into(id, buffer);
+  return std::vector<const Style*>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+std::string StyleSheet::new_id(std::string_view name) const {
+  std::string base;
+  for (size_t pos = 0; pos < name.size();) {
+    const unicode::Decoded d = unicode::decode_utf8(name, pos);
+    // Invalid bytes decode to U+FFFD, which is neither and is dropped.
+    if (unicode::is_alphabetic(d.cp) || unicode::is_numeric(d.cp)) base.append(name.substr(pos, d.len));
+    pos += d.len;
+  }
+  if (base.empty()) base = "Style";
+  if (!get(base)) return base;
+  // The numbers go on past 9999 when needed: a sheet holds finitely many
+  // ids, so a free one comes, and a new style is never stored under the id
+  // of an existing one (upsert would replace it).
+  for (uint64_t n = 1;; ++n) {
+    std::string candidate = base + std::to_string(n);
+    if (!get(candidate)) return candidate;
+  }
+}
+
+void StyleSheet::upsert(Style style) {
+  for (Style& s : styles) {
+    if (s.id == style.id) {
+      s = std::move(style);
+      return;
+    }
+  }
+  styles.push_back(std::move(style));
+}
+
+std::optional<Style> StyleSheet::remove(std::string_view id) {
+  auto it = std::find_if(styles.begin(), styles.end(), [&](const Style& s) { return s.id == id; });
+  if (it == styles.end()) return std::nullopt;
+  Style removed = std::move(*it);
+  styles.erase(it);
+  for (Style& s : styles) {
+    if (s.based_on == removed.id) {
+      // Take the removed style's parent, unless that would be the style itself.
+      if (removed.based_on && *removed.based_on != s.id) s.based_on = removed.based_on;
+      else s.based_on.reset();
+    }
+    if (s.next == removed.id) s.next.reset();
+    if (s.linked == removed.id) s.linked.reset();
+  }
+  return removed;
+}
+
+// ----------------------------------------------------------------- resolution
+
+namespace {
+
+constexpr float TAB_HIDE_DISTANCE = 0.5f;
+
+// The stops of `lower` farther than 0.5 pt from every stop of `upper`, then
+// all of `upper`'s.
+std::vector<TabStop> merged_tabs(const std::vector<TabStop>& lower, const std::vector<TabStop>& upper) {
+  std::vector<TabStop> out;
+  out.reserve(lower.size() + upper.size());
+  for (const TabStop& stop : lower) {
+    const bool hidden = std::any_of(upper.begin(), upper.end(), [&](const TabStop& u) {
+      return std::fabs(stop.pos - u.pos) < TAB_HIDE_DISTANCE;
+    });
+    if (!hidden) out.push_back(stop);
+  }
+  out.insert(out.end(), upper.begin(), upper.end());
+  return out;
+}
+
+// Lays a paragraph layer over the accumulated formatting, merging tab stops
+// when both have a list (an empty upper list hides nothing).
+void overlay_para_layer(ParaProps& lower, const ParaProps& upper) {
+  if (lower.tabs && upper.tabs) {
+    std::vector<TabStop> tabs = merged_tabs(*lower.tabs, *upper.tabs);
+    lower.overlay(upper);
+    lower.tabs = std::move(tabs);
+    return;
+  }
+  lower.overlay(upper);
+}
+
+bool is_paragraph(const Style* s) { return s->kind == StyleKind::Paragraph; }
+
+}  // namespace
+
+std::pair<ParaProps, CharProps> StyleSheet::para_style_props_over(std::string_view id, ParaProps para,
+                                                                  CharProps chr) const {
+  std::array<const Style*, MAX_STYLE_CHAIN> chain;
+  const size_t n = chain_into(id, chain);
+  for (size_t k = 0; k < n; ++k) {
+    if (!is_paragraph(chain[k])) continue;
+    overlay_para_layer(para, chain[k]->para);
+    chr.overlay(chain[k]->chr);
+  }
+  para.style.reset();
+  return {std::move(para), std::move(chr)};
+}
+
+std::pair<ParaProps, CharProps> StyleSheet::para_style_props(std::string_view id) const {
+  return para_style_props_over(id, default_para, default_chr);
+}
+
+// The style fields of the extra layer and of the accumulator play no part in
+// the resolved record, so they are neither cleared nor copied here.
+ResolvedChar StyleSheet::resolve_char_in(std::optional<std::string_view> para_style, const CharProps* extra,
+                                         const CharProps& run) const {
+  CharProps acc = default_chr;
+  if (extra) acc.overlay(*extra);
+  std::array<const Style*, MAX_STYLE_CHAIN> chain;
+  size_t n = chain_into(para_style.value_or(DEFAULT_PARA_STYLE), chain);
+  for (size_t k = 0; k < n; ++k) {
+    if (is_paragraph(chain[k])) acc.overlay(chain[k]->chr);
+  }
+  if (run.style) {
+    n = chain_into(*run.style, chain);
+    for (size_t k = 0; k < n; ++k) {
+      const StyleKind kind = chain[k]->kind;
+      if (kind == StyleKind::Paragraph || kind == StyleKind::Character) acc.overlay(chain[k]->chr);
+    }
+  }
+  acc.overlay(run);
+  return ResolvedChar::from(std::move(acc));
+}
+
+ResolvedChar StyleSheet::resolve_char(std::optional<std::string_view> para_style, const CharProps& run) const {
+  return resolve_char_in(para_style, nullptr, run);
+}
+
+ResolvedPara StyleSheet::resolve_para_in(const ParaProps& para, const ParaProps* extra) const {
+  const std::string_view style = para.style ? std::string_view(*para.style) : DEFAULT_PARA_STYLE;
+  ParaProps acc = default_para;
+  // A plain overlay: the extra layer's tab list replaces the defaults' whole.
+  if (extra) acc.overlay(*extra);
+  std::array<const Style*, MAX_STYLE_CHAIN> chain;
+  const size_t n = chain_into(style, chain);
+  for (size_t k = 0; k < n; ++k) {
+    if (is_paragraph(chain[k])) overlay_para_layer(acc, chain[k]->para);
+  }
+  overlay_para_layer(acc, para);
+  ResolvedPara out = ResolvedPara::from(acc, std::string(style));
+  if (out.indent_chars[0] != 0 || out.indent_chars[1] != 0 || out.indent_chars[2] != 0) {
+    // One character is as wide as the paragraph style's font size: the run
+    // formatting and the extra layer play no part.
+    out.set_char_unit(resolve_char_in(style, nullptr, CharProps{}).size);
+  }
+  return out;
+}
+
+ResolvedPara StyleSheet::resolve_para(const ParaProps& para) const { return resolve_para_in(para, nullptr); }
+
+// ----------------------------------------------------------------- debug
+
+void append_debug(std::string& out, StyleKind kind) {
+  constexpr std::string_view NAMES[] = {"Paragraph", "Character", "Table", "Numbering"};
+  out += NAMES[static_cast<size_t>(kind)];
+}
+
+void append_debug(std::string& out, const Style& style) {
+  DebugStruct(out, "Style")
+      .field("id", style.id)
+      .field("name", style.name)
+      .field("kind", style.kind)
+      .field("based_on", style.based_on)
+      .field("next", style.next)
+      .field("linked", style.linked)
+      .field("para", style.para)
+      .field("chr", style.chr)
+      .field("priority", style.priority)
+      .field("quick", style.quick)
+      .field("hidden", style.hidden)
+      .field("builtin", style.builtin)
+      .field("locked", style.locked)
+      .field("table", style.table)
+      .finish();
+}
+
+void append_debug(std::string& out, const StyleSheet& sheet) {
+  DebugStruct(out, "StyleSheet")
+      .field("default_chr", sheet.default_chr)
+      .field("default_para", sheet.default_para)
+      .field("default_para_present", sheet.default_para_present)
+      .field("styles", sheet.styles)
+      .finish();
 }
 
 }  // namespace brivel::doc
-
-#define BRIVEL_KEPT_RECORD_CODEC(Type, EXPECTING)                                                 \
-  void brivel::json::Codec<Type>::write(Writer& w, const Type& v) { write_content(w, v.raw); }   \
-  brivel::json::Value brivel::json::Codec<Type>::to_value(const Type& v) {                        \
-    return content_to_value(v.raw);                                                               \
-  }                                                                                               \
-  brivel::json::Result<void> brivel::json::Codec<Type>::read(De& de, Type& out) {                 \
-    auto raw = doc::raw::read_record(de, EXPECTING);                                              \
-    if (!raw) return std::unexpected(std::move(raw).error());                                     \
-    out.raw = std::move(*raw);                                                                    \
-    return {};                                                                                    \
-  }
-
-BRIVEL_KEPT_RECORD_CODEC(brivel::doc::StyleSheet, "struct StyleSheet")

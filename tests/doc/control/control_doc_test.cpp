@@ -299,7 +299,15 @@ TEST(BalanceBlocks, RemovesMarkersWhosePartnerIsOutsideTheCopy) {
        {T({{{P("")}}}, around({"A", "B"}, 0)), P("z")},
        {T({{{P("")}}}, around({}, 0)), P("z")}},
       {"three closes without opens", {T({{{P("")}}}, around({}, 3))}, {T({{{P("")}}}, around({}, 0))}},
-      {"closes beyond the cap", {T({{{P("")}}}, around({}, 25000))}, {T({{{P("")}}}, around({}, 15000))}},
+      // Events show at most 10000 closes of one table; a copy keeps no
+      // more than that, so none can be left without a partner.
+      {"closes beyond the cap", {T({{{P("")}}}, around({}, 25000))}, {T({{{P("")}}}, around({}, 0))}},
+      {"closes beyond the cap in a cell",
+       {T({{{T({{{P("")}}}, around({}, 10001))}}})},
+       {T({{{T({{{P("")}}}, around({}, 0))}}})}},
+      {"closes beyond the cap after as many opens",
+       {T({{{P("")}}}, around(std::vector<std::string>(10002, "A"), 0)), T({{{P("")}}}, around({}, 10002))},
+       {T({{{P("")}}}, around(std::vector<std::string>(10000, "A"), 0)), T({{{P("")}}}, around({}, 10000))}},
       {"one open closed inline, one not", {T({{{P("")}}}, around({"A", "B"}, 0)), P("x]")},
        {T({{{P("")}}}, around({"B"}, 0)), P("x]")}},
       {"a start closed by a wrap", {P("<x"), T({{{P("")}}}, around({}, 2))}, {P("<x"), T({{{P("")}}}, around({}, 1))}},
@@ -318,10 +326,7 @@ TEST(BalanceBlocks, RemovesMarkersWhosePartnerIsOutsideTheCopy) {
     Path prefix;
     control::orphans(after, prefix, 0, inl, blk);
     EXPECT_TRUE(inl.empty()) << c.name;
-    // A cap of 10000 closes per table leaves the rest for a later pass.
-    if (std::string(c.name) != "closes beyond the cap") {
-      EXPECT_TRUE(blk.empty()) << c.name;
-    }
+    EXPECT_TRUE(blk.empty()) << c.name;
   }
 }
 

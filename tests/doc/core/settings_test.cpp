@@ -160,7 +160,8 @@ TEST(SettingsJson, WrittenOnlyWhenSetKeys) {
   s.math = MathProps{};
   EXPECT_EQ(json::to_compact(s),
             insert_before(insert_before(DEFAULT_SETTINGS, "protection", R"("footnotePr":{"numStart":0})"), "linkStyles",
-                          R"("math":{},"bibStyle":"APA","attachedTemplate":"")"));
+                          R"("math":{"brkBin":"before","brkBinSub":"minusMinus","wrapIndent":72.0,"wrapRight":false},)"
+                          R"("bibStyle":"APA","attachedTemplate":"")"));
 
   s = Settings{};
   s.page_color = Rgb{255, 250, 240};
@@ -269,7 +270,8 @@ TEST(SettingsJson, SourcesDifferWhereTheirRulesDiffer) {
         "invalid length 3, expected fewer elements in array"}},
       {R"({"math": {"brkBin": "before", "brkBin": "after"}})",
        {"duplicate field `brkBin` at line 1 column 38", "duplicate field `brkBin`",
-        insert_before(DEFAULT_SETTINGS, "linkStyles", R"("math":{"brkBin":"after"})")}},
+        insert_before(DEFAULT_SETTINGS, "linkStyles",
+                      R"("math":{"brkBin":"after","brkBinSub":"minusMinus","wrapIndent":72.0,"wrapRight":false})")}},
   };
   for (const auto& c : cases) EXPECT_EQ(source_results<Settings>(c.text), c.expected) << c.text;
 }
@@ -335,33 +337,6 @@ TEST(NumFormatJson, EveryNameRoundTripsAndOthersFail) {
   EXPECT_EQ(source_results<NumFormat>("1"),
             (SourceResults{"expected value at line 1 column 1", "invalid type: integer `1`, expected string or map",
                            "invalid type: integer `1`, expected string or map"}));
-}
-
-TEST(MathPropsStandIn, KeepsWhatWasReadAndChecksTheOuterShape) {
-  struct Case {
-    const char* text;
-    std::string result;
-  } cases[] = {
-      {"{}", "{}"},
-      {R"(["repeat", "plusMinus", 36])", R"(["repeat","plusMinus",36])"},
-      {R"(["before", "minusMinus", 72, false])", R"(["before","minusMinus",72,false])"},
-      {"null", "invalid type: null, expected struct MathProps"},
-      {R"("before")", R"(invalid type: string "before", expected struct MathProps)"},
-  };
-  for (const auto& c : cases) expect_all_sources<MathProps>(c.text, c.result);
-  EXPECT_EQ(
-      source_results<MathProps>(R"(["a", "b", 1, true, 5])"),
-      (SourceResults{"trailing characters at line 1 column 21", "invalid length 5, expected 4 elements in sequence",
-                     "invalid length 5, expected fewer elements in array"}));
-  EXPECT_EQ(source_results<MathProps>(R"({"wrapIndent": 1, "wrapIndent": 2})").content, "duplicate field `wrapIndent`");
-  EXPECT_EQ(json::to_compact(MathProps{}), "{}");
-
-  // Members are kept in the order given, other members included (a parsed
-  // value has already sorted them).
-  EXPECT_EQ(source_results<MathProps>(R"({"wrapRight": true, "other": [1], "brkBin": "after"})"),
-            (SourceResults{R"({"wrapRight":true,"other":[1],"brkBin":"after"})",
-                           R"({"wrapRight":true,"other":[1],"brkBin":"after"})",
-                           R"({"brkBin":"after","other":[1],"wrapRight":true})"}));
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
-// The records kept as their JSON (content controls, equation trees and the
-// drawing records): what they check on reading, the members the model reads
+// The records kept as their JSON (the drawing records): what they check on reading, the members the model reads
 // from them, and writing back what was read.
-#include "doc/control/content_control.h"
 #include "doc/graphics/freeform.h"
 #include "doc/graphics/graphic.h"
-#include "doc/math/math_tree.h"
-#include "doc/graphics/shape_effects.h"
 #include "doc/graphics/shape_extra.h"
 #include "json_sources.h"
 
@@ -23,9 +19,7 @@ TEST(RawRecords, WrittenBackAsRead) {
   const char* text = R"({"z":1,"items":[{"kind":"rect","w":1.5}],"a":null,"n":-3})";
   EXPECT_EQ(from_text<Graphic>(text), text);
   EXPECT_EQ(from_content<Freeform>(text), text);
-  EXPECT_EQ(from_text<ContentControl>("[1,\"t\"]"), "[1,\"t\"]");
   EXPECT_EQ(json::to_compact(ShapeExtra{}), "{}");
-  EXPECT_EQ(json::to_compact(Math{}), "{}");
 
   struct Case {
     const char* text;
@@ -97,43 +91,6 @@ TEST(RawRecords, ShapeExtraSetId) {
     // What was set reads back.
     EXPECT_EQ(json::from_text<ShapeExtra>(json::to_compact(extra)).value(), extra) << c.text;
   }
-}
-
-TEST(RawRecords, ContentControlBlockFlag) {
-  struct Case {
-    const char* text;
-    const char* result;
-    bool block;
-  } cases[] = {
-      {"{}", "{}", false},
-      {R"({"tag": "t", "block": true})", R"({"tag":"t","block":true})", true},
-      {R"({"block": false})", R"({"block":false})", false},
-      {R"([null, "", "", "unlocked", "", false, false, {}, "", true])",
-       R"([null,"","","unlocked","",false,false,{},"",true])", true},
-      {R"({"block": 1})", "invalid type: integer `1`, expected a boolean", false},
-      {R"({"block": true, "block": true})", "duplicate field `block`", false},
-      {"true", "invalid type: boolean `true`, expected struct ContentControl", false},
-  };
-  for (const auto& c : cases) {
-    auto r = json::from_text<ContentControl>(c.text);
-    EXPECT_EQ(source_messages::describe(r), c.result) << c.text;
-    if (r) {
-      EXPECT_EQ(r->block(), c.block) << c.text;
-    }
-  }
-}
-
-TEST(RawRecords, MathNodesAndShapeEffects) {
-  EXPECT_FALSE(Math{}.has_nodes());
-  EXPECT_FALSE(json::from_text<Math>(R"({"omml": "<m:oMath/>", "nodes": []})").value().has_nodes());
-  EXPECT_TRUE(json::from_text<Math>(R"({"nodes": [{"t": "run"}]})").value().has_nodes());
-  EXPECT_TRUE(json::from_text<Math>(R"([[{"t": "run"}]])").value().has_nodes());
-  EXPECT_EQ(from_text<Math>(R"({"nodes": null})"), "invalid type: null, expected a sequence");
-
-  EXPECT_TRUE(ShapeEffects{}.is_empty());
-  EXPECT_TRUE(json::from_text<ShapeEffects>(R"({"shadow": null, "other": 1})").value().is_empty());
-  EXPECT_FALSE(json::from_text<ShapeEffects>(R"({"softEdge": 2.5})").value().is_empty());
-  EXPECT_FALSE(json::from_text<ShapeEffects>(R"([null, {"radius": 3}])").value().is_empty());
 }
 
 }  // namespace

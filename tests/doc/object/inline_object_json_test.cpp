@@ -70,7 +70,7 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
   box.stroke_width = 0.75f;
   box.story = 3;
   box.freeform = Arc<Freeform>(Freeform{raw(R"({"paths":[]})")});
-  box.effects.raw = raw(R"({"softEdge":2.5})");
+  box.effects.soft_edge = 2.5f;
   box.extra.raw = raw(R"({"id":4})");
   obj::Group group;
   group.w = 100;
@@ -80,10 +80,12 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
   group.children.emplace_back(10.0f, 20.0f, obj::FieldEnd{});
   group.canvas = CanvasStyle{Rgb{1, 2, 3}, std::nullopt, 0.75f};
   obj::ControlStart control;
-  control.control->raw = raw(R"({"tag":"t","block":false,"x":[1]})");
+  control.control->tag = "t";
+  control.control->kind = ControlKind::Text{true};
   obj::Equation eq;
   eq.linear = "a/b";
-  eq.math.raw = raw(R"({"nodes":[{"t":"run","text":"a"}],"jc":"left"})");
+  eq.math.nodes.push_back(MRun::make("a"));
+  eq.math.jc = MathJc::Left;
   obj::Ruby ruby;
   ruby.base = "漢";
   ruby.ruby = "かん";
@@ -112,7 +114,9 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
        R"({"type":"field","instr":"PAGE","result":"3","locked":true,"code":true})"},
       {obj::FieldStart{"REF a", false}, R"({"type":"fieldStart","instr":"REF a","locked":false})"},
       {obj::FieldEnd{}, R"({"type":"fieldEnd"})"},
-      {control, R"({"type":"controlStart","control":{"tag":"t","block":false,"x":[1]}})"},
+      {control, R"({"type":"controlStart","control":{"tag":"t","title":"","lock":"unlocked","placeholder":"",)"
+                R"("showingPlaceholder":false,"temporary":false,"kind":{"type":"text","multiLine":true},)"
+                R"("placeholderText":"","block":false}})"},
       {obj::ControlEnd{}, R"({"type":"controlEnd"})"},
       {obj::NoteRef{NoteKind::Endnote, 2, ""}, R"({"type":"noteRef","kind":"endnote","id":2,"custom":""})"},
       {obj::BookmarkStart{"_Toc1"}, R"({"type":"bookmarkStart","name":"_Toc1"})"},
@@ -240,7 +244,10 @@ TEST(InlineObjectJson, ArrayForms) {
       {R"(["field"])", "invalid length 0, expected struct variant InlineObject::Field with 4 elements"},
       {R"(["field", "a", "b", false, false, 1])", "invalid length 5, expected 4 elements in sequence"},
       {R"(["fieldStart", "X"])", R"({"type":"fieldStart","instr":"X","locked":false})"},
-      {R"(["controlStart", {}])", R"({"type":"controlStart","control":{}})"},
+      {R"(["controlStart", {}])",
+       R"({"type":"controlStart","control":{"tag":"","title":"","lock":"unlocked","placeholder":"",)"
+       R"("showingPlaceholder":false,"temporary":false,"kind":{"type":"richText"},"placeholderText":"",)"
+       R"("block":false}})"},
       {R"(["controlStart"])", "invalid length 0, expected struct variant InlineObject::ControlStart with 1 element"},
       {R"(["noteRef", "endnote", 3])", R"({"type":"noteRef","kind":"endnote","id":3,"custom":""})"},
       {R"(["noteRef", "endnote"])", "invalid length 1, expected struct variant InlineObject::NoteRef with 3 elements"},
@@ -282,7 +289,7 @@ TEST(InlineObjectJson, Drawings) {
                   R"("float":$F,"story":null})")},
       {R"({"type": "shape", "kind": "line", "w": 1, "h": 1, "effects": {"softEdge": 1}, "extra": {"arrowEnd": true}})",
        with_float(R"({"type":"shape","kind":"line","w":1.0,"h":1.0,"fill":null,"stroke":null,"stroke_width":0.0,)"
-                  R"("float":$F,"story":null,"effects":{"softEdge":1},"extra":{"arrowEnd":true}})")},
+                  R"("float":$F,"story":null,"effects":{"softEdge":1.0},"extra":{"arrowEnd":true}})")},
       // A picture with only its required keys is written with all seven.
       {R"({"type": "image", "media": "m", "w": 12, "h": 12.0})",
        with_float(R"({"type":"image","media":"m","w":12.0,"h":12.0,"alt":"","float":$F,"crop":[0.0,0.0,0.0,0.0]})")},
@@ -470,10 +477,11 @@ TEST(InlineObjectJson, EquationsRubyAndOpaque) {
   // The tree of an equation comes back as it was written.
   obj::Equation eq;
   eq.linear = "x";
-  eq.math.raw = raw(R"({"nodes":[{"t":"run"}],"omml":"<m:oMath/>"})");
+  eq.math.nodes.push_back(MRun::make("x"));
+  eq.math.omml = "<m:oMath/>";
   EXPECT_EQ(json::from_text<InlineObject>(json::to_pretty(InlineObject(eq))).value(), InlineObject(eq));
   // Without nodes the rest of the tree is lost on the way.
-  eq.math.raw = raw(R"({"omml":"<m:oMath/>"})");
+  eq.math.nodes.clear();
   auto back = json::from_text<InlineObject>(json::to_pretty(InlineObject(eq))).value();
   EXPECT_EQ(back.as<obj::Equation>()->math, Math{});
   EXPECT_EQ(back.as<obj::Equation>()->linear, "x");

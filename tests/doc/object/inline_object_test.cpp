@@ -123,10 +123,10 @@ TEST(InlineObject, CopiesShareDrawingsAndCopyTheRest) {
 
   // The owned records are deep copies.
   obj::ControlStart start;
-  start.control->raw = json::Content(json::ContentMap{{"tag", json::Content(std::string("t"))}});
+  start.control->tag = "t";
   InlineObject c1 = start;
   InlineObject c2 = c1;
-  c2.as<obj::ControlStart>()->control->raw = json::Content(json::ContentMap{});
+  c2.as<obj::ControlStart>()->control->tag.clear();
   EXPECT_NE(c1, c2);
 }
 

@@ -1,6 +1,6 @@
 // JSON of character properties: the three writers, the three reading
 // sources with their own messages, recorded changes nested in the record,
-// and the text effects stand-in.
+// and the text effects.
 #include "base/try.h"
 #include "doc/props/char_props.h"
 #include "json/codec.h"
@@ -107,9 +107,10 @@ CharProps full_record() {
   p.shadow = true;
   p.emboss = false;
   p.engrave = false;
-  p.text_effects = Box<TextEffects>(
-      TextEffects{content_of(R"({"fill": {"color": [192, 0, 0], "transparency": 0.25, "type": "solid"},)"
-                             R"( "glow": {"color": [255, 192, 0], "radius": 4.0}})")});
+  TextEffects effects;
+  effects.fill = TextFill::solid(Rgb{192, 0, 0}, 0.25f);
+  effects.glow = Glow{Rgb{255, 192, 0}, 4.0f, 60.0f};
+  p.text_effects = Box<TextEffects>(effects);
   p.lang = "en-US";
   p.no_proof = true;
   p.rtl = false;
@@ -580,30 +581,31 @@ TEST(CharPropsJsonChange, InnerChangeSurvivesCopyCompareAndWrite) {
 
 // ------------------------------------------------------------------ text effects
 
-TEST(CharPropsJsonTextEffects, KeptAsReadAndWrittenBackUnchanged) {
+TEST(CharPropsJsonTextEffects, ReadAsTheEffectsRecord) {
   struct Case {
     const char* text;
     const char* result;
   } cases[] = {
       {R"({"textEffects": {}})", R"({"textEffects":{}})"},
-      {R"({"textEffects": []})", R"({"textEffects":[]})"},
-      // Members stay in the order read, unknown ones and nulls included.
-      {R"({"textEffects": {"glow": {"r": 2.5}, "x": [1], "fill": null}})",
-       R"({"textEffects":{"glow":{"r":2.5},"x":[1],"fill":null}})"},
-      {R"({"textEffects": [null, {"w": 1}, null, null, "r"]})", R"({"textEffects":[null,{"w":1},null,null,"r"]})"},
-      {R"({"textEffects": {"fill": 1, "fill": 2}})", "duplicate field `fill` at line 1 column 34"},
-      {R"({"textEffects": {"other": 1, "other": 2}})", R"({"textEffects":{"other":1,"other":2}})"},
-      {R"({"textEffects": [1, 2, 3, 4, 5, 6]})", "trailing characters at line 1 column 33"},
+      {R"({"textEffects": []})", R"({"textEffects":{}})"},
+      {R"({"textEffects": null})", R"({})"},
+      // Unknown members are skipped, null parts are absent, missing keys of
+      // a part take its defaults.
+      {R"({"textEffects": {"glow": {"size": 2.5}, "x": [1], "fill": null}})",
+       R"({"textEffects":{"glow":{"color":[21,96,130],"size":2.5,"transparency":60.0}}})"},
+      {R"({"textEffects": [null, {"width": 1}]})",
+       R"({"textEffects":{"outline":{"color":null,"width":1.0,"transparency":0.0}}})"},
+      {R"({"textEffects": {"fill": null, "fill": null}})", "duplicate field `fill` at line 1 column 37"},
+      {R"({"textEffects": [null, null, null, null, null, null]})", "trailing characters at line 1 column 48"},
       {R"({"textEffects": "glow"})", R"(invalid type: string "glow", expected struct TextEffects at line 1 column 22)"},
       {R"({"textEffects": 0})", "invalid type: integer `0`, expected struct TextEffects at line 1 column 17"},
   };
   for (const auto& c : cases) EXPECT_EQ(from_text(c.text), c.result) << c.text;
-  EXPECT_EQ(from_content(R"({"textEffects": [1, 2, 3, 4, 5, 6]})"),
+  EXPECT_EQ(from_content(R"({"textEffects": [null, null, null, null, null, null]})"),
             "invalid length 6, expected 5 elements in sequence");
-  EXPECT_EQ(from_value(R"({"textEffects": [1, 2, 3, 4, 5, 6]})"), "invalid length 6, expected fewer elements in array");
-  EXPECT_EQ(from_content(R"({"textEffects": {"glow": 1, "glow": 2}})"), "duplicate field `glow`");
-  // A value tree holds its members in key order, and so does what is read from it.
-  EXPECT_EQ(from_value(R"({"textEffects": {"shadow": 1, "fill": 2}})"), R"({"textEffects":{"fill":2,"shadow":1}})");
+  EXPECT_EQ(from_value(R"({"textEffects": [null, null, null, null, null, null]})"),
+            "invalid length 6, expected fewer elements in array");
+  EXPECT_EQ(from_content(R"({"textEffects": {"glow": {}, "glow": {}}})"), "duplicate field `glow`");
 
   // An empty record is present: it differs from none and overlays as one.
   auto empty = json::from_text<CharProps>(R"({"textEffects": {}})").value();

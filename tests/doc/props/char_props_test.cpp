@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,9 +18,18 @@ namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-json::Content str(const char* s) { return json::Content(std::string(s)); }
-
-TextEffects effects(json::ContentMap parts) { return TextEffects{json::Content(std::move(parts))}; }
+// Effects with the named parts ("fill", "shadow", "glow"); each value text
+// stands for a distinct value of its part.
+TextEffects effects(std::initializer_list<std::pair<std::string_view, std::string_view>> parts) {
+  TextEffects fx;
+  for (auto [part, value] : parts) {
+    const auto tone = static_cast<uint8_t>(value.size() * 40 + static_cast<uint8_t>(value.back()));
+    if (part == "fill") fx.fill = TextFill::solid(Rgb{tone, 0, 0});
+    if (part == "shadow") fx.shadow = Shadow{.color = Rgb{0, tone, 0}};
+    if (part == "glow") fx.glow = Glow{.color = Rgb{0, 0, tone}};
+  }
+  return fx;
+}
 
 PropChange<CharProps> change(uint32_t rev, CharProps old) {
   return PropChange<CharProps>{rev, Box<CharProps>(std::move(old))};
@@ -52,7 +63,7 @@ CharProps full() {
   p.shadow = false;
   p.emboss = true;
   p.engrave = false;
-  p.text_effects = effects({{"fill", str("solid")}});
+  p.text_effects = effects({{"fill", "solid"}});
   p.lang = "en-GB";
   p.no_proof = true;
   p.rtl = false;
@@ -81,7 +92,7 @@ CharProps chained() {
   first.fmt_change = change(1, second);
   CharProps p;
   p.bold = true;
-  p.text_effects = effects({{"glow", str("soft")}});
+  p.text_effects = effects({{"glow", "soft"}});
   p.fmt_change = change(2, first);
   return p;
 }
@@ -182,14 +193,14 @@ TEST(CharPropsRecord, CopyIsDeepToAnyDepth) {
   CharProps copy = source;
   EXPECT_EQ(copy, source);
 
-  (*copy.text_effects)->overlay(effects({{"fill", str("red")}}));
+  (*copy.text_effects)->overlay(effects({{"fill", "red"}}));
   copy.fmt_change->old->font = "Courier";
   copy.fmt_change->old->fmt_change->old->size = 20;
 
   EXPECT_EQ(source, before);
   EXPECT_EQ(source.fmt_change->old->font, "Times");
   EXPECT_EQ(source.fmt_change->old->fmt_change->old->size, 9.0f);
-  EXPECT_EQ(**source.text_effects, effects({{"glow", str("soft")}}));
+  EXPECT_EQ(**source.text_effects, effects({{"glow", "soft"}}));
   EXPECT_NE(copy, source);
 }
 
@@ -260,23 +271,23 @@ TEST(CharPropsOverlay, SetFieldsOfTheUpperRecordWin) {
        [](CharProps& p) { p.text_effects = TextEffects::empty(); }},
       {"effects merged part by part",
        [](CharProps& p) {
-         p.text_effects = effects({{"fill", str("F")}, {"shadow", str("S")}});
+         p.text_effects = effects({{"fill", "F"}, {"shadow", "S"}});
        },
        [](CharProps& p) {
-         p.text_effects = effects({{"glow", str("G")}});
+         p.text_effects = effects({{"glow", "G"}});
        },
        [](CharProps& p) {
-         p.text_effects = effects({{"fill", str("F")}, {"shadow", str("S")}, {"glow", str("G")}});
+         p.text_effects = effects({{"fill", "F"}, {"shadow", "S"}, {"glow", "G"}});
        }},
       {"effects part replaced",
        [](CharProps& p) {
-         p.text_effects = effects({{"fill", str("F")}, {"glow", str("G")}});
+         p.text_effects = effects({{"fill", "F"}, {"glow", "G"}});
        },
        [](CharProps& p) {
-         p.text_effects = effects({{"fill", str("F2")}});
+         p.text_effects = effects({{"fill", "F2"}});
        },
        [](CharProps& p) {
-         p.text_effects = effects({{"fill", str("F2")}, {"glow", str("G")}});
+         p.text_effects = effects({{"fill", "F2"}, {"glow", "G"}});
        }},
   };
   for (const auto& c : cases) {
