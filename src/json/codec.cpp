@@ -208,6 +208,22 @@ Result<size_t> read_tag(De& de, std::span<const std::string_view> names) {
 
 }  // namespace
 
+std::optional<size_t> read_tag_first(TextDe& text, std::string_view tag, std::span<const std::string_view> names,
+                                     std::string_view expecting) {
+  const TextDe::Mark start = text.mark();
+  auto form = text.begin_struct(expecting);
+  if (form && *form == Form::Map) {
+    auto key = text.next_key();
+    if (key && *key && **key == tag) {
+      if (auto id = text.read_identifier("variant identifier")) {
+        if (auto variant = variant_index(*id, names)) return *variant;
+      }
+    }
+  }
+  text.reset(start);
+  return std::nullopt;
+}
+
 Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view tag,
                                                        std::span<const std::string_view> names,
                                                        std::string_view expecting) {

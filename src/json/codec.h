@@ -178,10 +178,11 @@ struct Codec<Arc<T>> {
   static void write(Writer& w, const Arc<T>& v) { Codec<T>::write(w, *v); }
   static Value to_value(const Arc<T>& v) { return Codec<T>::to_value(*v); }
   static Result<void> read(De& de, Arc<T>& out) {
-    T value{};
-    auto r = Codec<T>::read(de, value);
+    // Read into a new node in place: large records are not moved into it.
+    Arc<T> fresh;
+    auto r = Codec<T>::read(de, fresh.make_mut());
     if (!r) return r;
-    out = Arc<T>(std::move(value));
+    out = std::move(fresh);
     return {};
   }
 };
@@ -406,9 +407,27 @@ Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view 
                                                        std::span<const std::string_view> names,
                                                        std::string_view expecting);
 
+/// Text whose next value is an object that begins with the tag member:
+/// the tag's variant, with the text read up to the end of that member.
+/// Anything else gives nothing and leaves the text as it was.
+std::optional<size_t> read_tag_first(TextDe& text, std::string_view tag, std::span<const std::string_view> names,
+                                     std::string_view expecting);
+
 template <typename F>
 Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<const std::string_view> names,
                                     std::string_view expecting, F&& read_body) {
+  // The text a writer gives puts the tag first: the body is then read in
+  // place, without buffering. Any fault sends the object back to the
+  // buffered reading below, which therefore alone decides what fails and
+  // with which message and place.
+  if (TextDe* text = de.as_text()) {
+    const TextDe::Mark start = text->mark();
+    if (std::optional<size_t> variant = read_tag_first(*text, tag, names, expecting)) {
+      AfterTagDe body(*text, tag);
+      if (Result<void> r = read_body(*variant, static_cast<De&>(body)); r && body.closed()) return {};
+      text->reset(start);
+    }
+  }
   auto tagged = read_tagged_content(de, tag, names, expecting);
   if (!tagged) return std::unexpected(std::move(tagged).error());
   ContentDe body(std::move(tagged->second));

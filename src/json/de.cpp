@@ -219,6 +219,58 @@ Result<void> TextDe::end_enum() {
 
 #undef BRIVEL_TEXT_PRE
 
+// ---------------------------------------------------------------- AfterTagDe
+
+Result<void> AfterTagDe::skip() {
+  // Buffering would have read the value whole: its depth counts and its
+  // numbers must convert, so it is read here too, and dropped.
+  TRY(m_text.capture());
+  return {};
+}
+
+Result<Form> AfterTagDe::begin_struct(std::string_view expecting) {
+  if (!m_started) {
+    m_started = true;
+    return Form::Map;
+  }
+  Form form = TRY(m_text.begin_struct(expecting));
+  ++m_open;
+  return form;
+}
+
+Result<void> AfterTagDe::begin_map(std::string_view expecting) {
+  if (!m_started) {
+    m_started = true;
+    return {};
+  }
+  TRY(m_text.begin_map(expecting));
+  ++m_open;
+  return {};
+}
+
+Result<void> AfterTagDe::begin_seq(std::string_view expecting) {
+  if (!m_started) return std::unexpected(Error::invalid_type(Unexpected::map(), expecting));
+  TRY(m_text.begin_seq(expecting));
+  ++m_open;
+  return {};
+}
+
+Result<std::optional<std::string_view>> AfterTagDe::next_key() {
+  auto key = TRY(m_text.next_key());
+  if (m_open == 0 && key && *key == m_tag) return std::unexpected(Error::duplicate_field(m_tag));
+  return key;
+}
+
+Result<void> AfterTagDe::end(Form form, size_t read) {
+  if (m_open > 0) {
+    --m_open;
+    return m_text.end(form, read);
+  }
+  if (!m_started || m_closed || form != Form::Map) return std::unexpected(Error::custom("unbalanced end of object"));
+  m_closed = true;
+  return m_text.end(Form::Map, 0);
+}
+
 // ---------------------------------------------------------------- trees
 
 namespace detail {

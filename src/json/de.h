@@ -94,6 +94,10 @@ class De {
 
   /// Gives an error without a place the current place (text only).
   virtual Error fix(Error e) { return e; }
+
+  /// The text reader this De is, for readers that can take a shortcut on
+  /// text; null for the other sources.
+  virtual class TextDe* as_text() { return nullptr; }
 };
 
 /// Reads JSON text as it is parsed.
@@ -121,6 +125,20 @@ class TextDe final : public De {
   Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override;
   Result<void> end_enum() override;
   Error fix(Error e) override { return m_r.fix(std::move(e)); }
+  TextDe* as_text() override { return this; }
+
+  /// Where reading stands, to read the same text again from there.
+  struct Mark {
+    Reader::Mark reader;
+    size_t open;
+    bool need_colon;
+  };
+  Mark mark() const { return Mark{m_r.mark(), m_first.size(), m_need_colon}; }
+  void reset(const Mark& m) {
+    m_r.reset(m.reader);
+    m_first.resize(m.open);
+    m_need_colon = m.need_colon;
+  }
 
  private:
   Reader& m_r;
@@ -128,6 +146,48 @@ class TextDe final : public De {
   bool m_need_colon = false;
 
   Result<Form> open(std::string_view expecting, bool maps, bool seqs);
+};
+
+/// Reads the members that follow an object's tag member in the text as an
+/// object of their own: the first begin_struct or begin_map opens nothing
+/// (the object is open already), and the matching end closes the real
+/// object. Everything else goes to the text reader, with two differences
+/// that keep it true to reading the same members from buffered content:
+/// a skipped value is read whole (checked and counted against the depth
+/// budget, as buffering would), and a second tag member fails.
+class AfterTagDe final : public De {
+ public:
+  AfterTagDe(TextDe& text, std::string_view tag) : m_text(text), m_tag(tag) {}
+  /// True once the object has been closed.
+  bool closed() const { return m_closed; }
+
+  Result<bool> take_null() override { return m_text.take_null(); }
+  Result<bool> read_bool() override { return m_text.read_bool(); }
+  Result<Number> read_number(std::string_view e) override { return m_text.read_number(e); }
+  Result<std::string> read_string() override { return m_text.read_string(); }
+  Result<Identifier> read_identifier(std::string_view e) override { return m_text.read_identifier(e); }
+  Error invalid_type(std::string_view e) override { return m_text.invalid_type(e); }
+  Result<void> skip() override;
+  Result<Content> capture() override { return m_text.capture(); }
+  Result<Value> capture_value() override { return m_text.capture_value(); }
+  Result<Form> begin_struct(std::string_view expecting) override;
+  Result<void> begin_seq(std::string_view expecting) override;
+  Result<void> begin_map(std::string_view expecting) override;
+  Result<std::optional<std::string_view>> next_key() override;
+  Result<std::optional<uint32_t>> next_u32_key() override { return m_text.next_u32_key(); }
+  Result<bool> next_element() override { return m_text.next_element(); }
+  Result<void> end(Form form, size_t read) override;
+  Result<std::pair<Identifier, bool>> begin_enum(std::string_view e) override { return m_text.begin_enum(e); }
+  Result<void> end_enum() override { return m_text.end_enum(); }
+  Error fix(Error e) override { return m_text.fix(std::move(e)); }
+  TextDe* as_text() override { return &m_text; }
+
+ private:
+  TextDe& m_text;
+  std::string_view m_tag;
+  size_t m_open = 0;  // containers opened inside the object
+  bool m_started = false;
+  bool m_closed = false;
 };
 
 namespace detail {

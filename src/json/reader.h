@@ -71,6 +71,17 @@ class Reader {
   Error fix(Error e) const;
   size_t offset() const { return m_pos; }
 
+  /// Where reading stands and the depth budget left, to come back to.
+  struct Mark {
+    size_t pos;
+    int remaining_depth;
+  };
+  Mark mark() const { return Mark{m_pos, m_remaining_depth}; }
+  void reset(Mark m) {
+    m_pos = m.pos;
+    m_remaining_depth = m.remaining_depth;
+  }
+
   // --- bytes
   /// Skips white space; returns the next byte without taking it, or nothing at the end.
   std::optional<uint8_t> peek_ws() {

@@ -3,7 +3,9 @@
 #include "json/number_text.h"
 #include "json/value.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brivel::json {
 namespace {
@@ -105,8 +107,31 @@ void Writer::before_value() {
 
 void Writer::key(std::string_view k) {
   Level& top = m_levels.back();
-  if (!top.empty) m_out += ',';
+  const bool first = top.empty;
   top.empty = false;
+  // The common case in one piece: a plain key (the field names of records)
+  // at a moderate depth, with its comma, line break, indentation and colon.
+  const size_t spaces = m_style == Style::Pretty ? m_levels.size() * 2 : 0;
+  char line[192];
+  if (spaces + k.size() + 8 <= sizeof line &&
+      std::all_of(k.begin(), k.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
+    char* p = line;
+    if (!first) *p++ = ',';
+    if (m_style == Style::Pretty) {
+      *p++ = '\n';
+      std::memset(p, ' ', spaces);
+      p += spaces;
+    }
+    *p++ = '"';
+    std::memcpy(p, k.data(), k.size());
+    p += k.size();
+    *p++ = '"';
+    *p++ = ':';
+    if (m_style == Style::Pretty) *p++ = ' ';
+    m_out.append(line, static_cast<size_t>(p - line));
+    return;
+  }
+  if (!first) m_out += ',';
   newline_indent();
   append_escaped(m_out, k);
   m_out += m_style == Style::Pretty ? ": " : ":";

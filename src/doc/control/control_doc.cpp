@@ -63,6 +63,9 @@ std::vector<ControlRange> Document::control_ranges(StoryRef story) const {
 }
 
 bool Document::story_has_controls(StoryRef story) const {
+  // With no controlStart object alive anywhere, no story can hold one: the
+  // common case (a document without content controls) needs no walk.
+  if (obj::live_control_starts() == 0) return false;
   const BlockList* blocks = this->story(story);
   if (!blocks) return false;
   bool found = false;

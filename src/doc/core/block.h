@@ -49,4 +49,6 @@ BRIVEL_JSON_DECLARE(brivel::doc::Row)
 BRIVEL_JSON_DECLARE(brivel::doc::Cell)
 /// A block as an element of a story's list (the tag must be a name).
 BRIVEL_JSON_DECLARE(brivel::doc::Block)
+/// A JSON array of blocks.
+BRIVEL_JSON_DECLARE(brivel::doc::BlockList)
 

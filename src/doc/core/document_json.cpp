@@ -125,16 +125,25 @@ namespace brivel::doc {
 
 namespace {
 
-// A rough size of the written text, so the output grows once instead of
-// being copied at every doubling (the copies and the fresh pages they touch
-// cost more than the writing itself on large documents).
-size_t estimate_text_size(const BlockList& blocks) {
+// A size of the written text a little above the real one, so the output
+// is allocated once instead of being copied at every doubling (the copies
+// and the fresh pages they touch cost more than the writing itself on large
+// documents; reserved pages never written are never touched). The figures
+// are the pretty form's bytes per member at a story's depth, rounded up: a
+// run with properties takes about 135, one without 40; blocks inside table
+// cells stand deeper, so their lines carry more indentation.
+size_t estimate_text_size(const BlockList& blocks, size_t depth) {
   size_t n = 0;
   for (const Arc<Block>& b : blocks) {
     if (const Paragraph* p = b->para()) {
-      n += 96 + p->text.size() + p->runs.size() * 64 + p->objects.size() * 256;
+      n += 120 + p->text.size() + p->runs.size() * (96 + 24 * depth) + p->objects.size() * 256;
     } else {
-      for (const Row& row : b->table()->rows) n += 512 + row.cells.size() * 768;
+      const Table& t = *b->table();
+      n += 640 + t.grid.size() * 24;
+      for (const Row& row : t.rows) {
+        n += 256;
+        for (const Cell& cell : row.cells) n += 480 + estimate_text_size(cell.blocks, depth + 1);
+      }
     }
   }
   return n;
@@ -143,8 +152,8 @@ size_t estimate_text_size(const BlockList& blocks) {
 }  // namespace
 
 std::string write_document_file(const Document& doc) {
-  size_t estimate = 16384 + estimate_text_size(doc.body);
-  for (const auto& [id, part] : doc.parts) estimate += 128 + estimate_text_size(part.blocks);
+  size_t estimate = 16384 + estimate_text_size(doc.body, 0);
+  for (const auto& [id, part] : doc.parts) estimate += 128 + estimate_text_size(part.blocks, 0);
   std::string out;
   out.reserve(estimate);
   json::append_pretty(out, doc);

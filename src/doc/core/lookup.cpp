@@ -3,6 +3,7 @@
 #include "base/try.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace brivel::doc {
 
@@ -105,6 +106,182 @@ std::expected<T*, DocError> kind_mut(Document& doc, StoryRef story, const Path& 
 
 uint64_t clamp_offset(const Paragraph* p, uint64_t off) { return p ? p->clamp(off) : 0; }
 
+// The searches below find the paragraph paths that para_paths would list
+// (the same walk, the same depth limit) around a given path without
+// listing the story: they go down the path and look only at the blocks
+// between it and the answer. A list is walked at a depth (0 for the story's
+// own list, n + 1 for the cells of a table in a list walked at n), and a
+// list deeper than MAX_WALK_DEPTH holds no listed paragraph.
+
+bool first_in_list(const BlockList& list, size_t from, uint32_t depth, Path& out);
+bool last_in_list(const BlockList& list, size_t end, uint32_t depth, Path& out);
+
+// The first paragraph of a table's cells from (row, cell) on; `depth` is
+// that of the list holding the table.
+bool first_in_table(const Table& t, size_t row, size_t cell, uint32_t depth, Path& out) {
+  if (depth + 1 > MAX_WALK_DEPTH) return false;
+  for (size_t r = row; r < t.rows.size(); ++r) {
+    const std::vector<Cell>& cells = t.rows[r].cells;
+    for (size_t c = r == row ? cell : 0; c < cells.size(); ++c) {
+      out.push(static_cast<uint32_t>(r));
+      out.push(static_cast<uint32_t>(c));
+      if (first_in_list(cells[c].blocks, 0, depth + 1, out)) return true;
+      out.pop();
+      out.pop();
+    }
+  }
+  return false;
+}
+
+// The last paragraph of a table's cells before (row, cell), in reading
+// order; a row beyond the table stands for its end, a cell beyond its row
+// for the row's end.
+bool last_in_table(const Table& t, size_t row, size_t cell, uint32_t depth, Path& out) {
+  if (depth + 1 > MAX_WALK_DEPTH) return false;
+  if (row >= t.rows.size()) {
+    row = t.rows.size();
+    cell = 0;
+  }
+  for (size_t r = row + 1; r-- > 0;) {
+    if (r == t.rows.size()) continue;
+    const std::vector<Cell>& cells = t.rows[r].cells;
+    for (size_t c = r == row ? std::min(cell, cells.size()) : cells.size(); c-- > 0;) {
+      out.push(static_cast<uint32_t>(r));
+      out.push(static_cast<uint32_t>(c));
+      if (last_in_list(cells[c].blocks, cells[c].blocks.size(), depth + 1, out)) return true;
+      out.pop();
+      out.pop();
+    }
+  }
+  return false;
+}
+
+// The first paragraph of blocks from..end of a list, entering tables.
+bool first_in_list(const BlockList& list, size_t from, uint32_t depth, Path& out) {
+  if (depth > MAX_WALK_DEPTH) return false;
+  for (size_t i = from; i < list.size(); ++i) {
+    out.push(static_cast<uint32_t>(i));
+    const Block& b = *list[i];
+    if (b.is_para()) return true;
+    if (first_in_table(*b.table(), 0, 0, depth, out)) return true;
+    out.pop();
+  }
+  return false;
+}
+
+// The last paragraph of blocks 0..end (exclusive) of a list.
+bool last_in_list(const BlockList& list, size_t end, uint32_t depth, Path& out) {
+  if (depth > MAX_WALK_DEPTH) return false;
+  for (size_t i = std::min(end, list.size()); i-- > 0;) {
+    out.push(static_cast<uint32_t>(i));
+    const Block& b = *list[i];
+    if (b.is_para()) return true;
+    if (last_in_table(*b.table(), SIZE_MAX, 0, depth, out)) return true;
+    out.pop();
+  }
+  return false;
+}
+
+// The last listed paragraph path that is not after `path` (path order),
+// looking in a list walked at `depth` whose own index stands at path[k].
+bool last_at_or_before(const BlockList& list, const Path& path, size_t k, uint32_t depth, Path& out) {
+  if (depth > MAX_WALK_DEPTH) return false;
+  // The path ends where this list's paths begin: every one of them is after it.
+  if (k >= path.size()) return false;
+  const size_t b = path[k];
+  if (b >= list.size()) return last_in_list(list, list.size(), depth, out);
+  out.push(static_cast<uint32_t>(b));
+  const Block& block = *list[b];
+  if (block.is_para()) return true;
+  const Table& t = *block.table();
+  if (k + 1 < path.size()) {
+    const size_t r = path[k + 1];
+    size_t c = 0;
+    if (k + 2 < path.size()) {
+      c = path[k + 2];
+      if (r < t.rows.size() && c < t.rows[r].cells.size() && depth + 1 <= MAX_WALK_DEPTH) {
+        out.push(static_cast<uint32_t>(r));
+        out.push(static_cast<uint32_t>(c));
+        if (last_at_or_before(t.rows[r].cells[c].blocks, path, k + 3, depth + 1, out)) return true;
+        out.pop();
+        out.pop();
+      }
+    }
+    // Every cell before (r, c); with the path ending at the row, every row before it.
+    if (last_in_table(t, r, c, depth, out)) return true;
+  }
+  out.pop();
+  return last_in_list(list, b, depth, out);
+}
+
+// The block lists on the way to a paragraph path that para_paths lists,
+// outermost first; empty when the path is not one of them.
+std::vector<const BlockList*> lists_on_path(const Document& doc, StoryRef story, const Path& path) {
+  std::vector<const BlockList*> lists;
+  if (path.empty() || (path.size() - 1) % 3 != 0 || (path.size() - 1) / 3 > MAX_WALK_DEPTH) return lists;
+  const BlockList* list = doc.story(story);
+  if (!list) return lists;
+  for (size_t k = 0;; k += 3) {
+    lists.push_back(list);
+    if (path[k] >= list->size()) break;
+    const Block& b = *(*list)[path[k]];
+    if (k + 1 == path.size()) {
+      if (b.is_para()) return lists;
+      break;
+    }
+    const Table* t = b.table();
+    const uint32_t r = path[k + 1], c = path[k + 2];
+    if (!t || r >= t->rows.size() || c >= t->rows[r].cells.size()) break;
+    list = &t->rows[r].cells[c].blocks;
+  }
+  lists.clear();
+  return lists;
+}
+
+Path prefix_of(const Path& path, size_t n) {
+  return Path(std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(n)));
+}
+
+// The listed paragraph after (or before) a listed one: the rest of its own
+// list, then the rest of each enclosing cell, row and list on the way out.
+std::optional<Path> step(const Document& doc, StoryRef story, const Path& path, bool forward) {
+  const std::vector<const BlockList*> lists = lists_on_path(doc, story, path);
+  if (lists.empty()) return std::nullopt;
+  for (size_t level = lists.size(); level-- > 0;) {
+    const size_t k = level * 3;
+    Path out = prefix_of(path, k);
+    const size_t i = path[k];
+    if (forward ? first_in_list(*lists[level], i + 1, static_cast<uint32_t>(level), out)
+                : last_in_list(*lists[level], i, static_cast<uint32_t>(level), out)) {
+      return out;
+    }
+    if (level == 0) break;
+    // Out of this cell: the cells after (before) it in the table.
+    const Table& t = *(*lists[level - 1])[path[k - 3]]->table();
+    const size_t r = path[k - 2], c = path[k - 1];
+    out = prefix_of(path, k - 2);
+    if (forward ? first_in_table(t, r, c + 1, static_cast<uint32_t>(level - 1), out)
+                : last_in_table(t, r, c, static_cast<uint32_t>(level - 1), out)) {
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
+// The first listed paragraph path not before `path`.
+std::optional<Path> first_at_or_after(const Document& doc, StoryRef story, const Path& path) {
+  const BlockList* list = doc.story(story);
+  if (!list) return std::nullopt;
+  Path before;
+  if (!last_at_or_before(*list, path, 0, 0, before)) {
+    Path first;
+    if (first_in_list(*list, 0, 0, first)) return first;
+    return std::nullopt;
+  }
+  if (before == path) return before;
+  return step(doc, story, before, true);
+}
+
 }  // namespace
 
 std::expected<Paragraph*, DocError> Document::para_mut(StoryRef story, const Path& path) {
@@ -119,47 +296,45 @@ Pos Document::clamp(const Pos& pos) const {
   const Document& doc = *this;
   if (const Paragraph* p = para_at(pos)) return Pos{pos.story, pos.path, p->clamp(pos.off)};
   StoryRef story = (!pos.story.is_body() && doc.story(pos.story)) ? pos.story : StoryRef::body();
-  std::vector<Path> paths = para_paths(story);
-  Path path = Path{0};
-  if (!paths.empty()) {
-    auto it = std::upper_bound(paths.begin(), paths.end(), pos.path);
-    path = it == paths.begin() ? paths.front() : *std::prev(it);
+  Path path;
+  const BlockList* list = doc.story(story);
+  if (!last_at_or_before(*list, pos.path, 0, 0, path)) {
+    path = Path();
+    if (!first_in_list(*list, 0, 0, path)) path = Path{0};
   }
   return Pos{story, path, clamp_offset(para(story, path), pos.off)};
 }
 
 Pos Document::start_of(StoryRef story) const {
-  std::vector<Path> paths = para_paths(story);
-  return Pos{story, paths.empty() ? Path{0} : paths.front(), 0};
+  Path path;
+  const BlockList* list = this->story(story);
+  if (!list || !first_in_list(*list, 0, 0, path)) path = Path{0};
+  return Pos{story, std::move(path), 0};
 }
 
 Pos Document::end_of(StoryRef story) const {
-  std::vector<Path> paths = para_paths(story);
-  Path path = paths.empty() ? Path{0} : paths.back();
+  Path path;
+  const BlockList* list = this->story(story);
+  if (!list || !last_in_list(*list, list->size(), 0, path)) path = Path{0};
   const Paragraph* p = para(story, path);
   return Pos{story, path, p ? p->text.size() : 0};
 }
 
 std::optional<Path> Document::next_para(StoryRef story, const Path& path) const {
-  std::vector<Path> paths = para_paths(story);
-  auto it = std::lower_bound(paths.begin(), paths.end(), path);
-  if (it == paths.end() || *it != path || std::next(it) == paths.end()) return std::nullopt;
-  return *std::next(it);
+  return step(*this, story, path, true);
 }
 
 std::optional<Path> Document::prev_para(StoryRef story, const Path& path) const {
-  std::vector<Path> paths = para_paths(story);
-  auto it = std::lower_bound(paths.begin(), paths.end(), path);
-  if (it == paths.end() || *it != path || it == paths.begin()) return std::nullopt;
-  return *std::prev(it);
+  return step(*this, story, path, false);
 }
 
 std::vector<Path> Document::paths_between(const Pos& a, const Pos& b) const {
   auto [lo, hi] = edit::order(a, b);
   std::vector<Path> out;
   if (lo.story != hi.story) return out;
-  for (Path& p : para_paths(lo.story)) {
-    if (p >= lo.path && p <= hi.path) out.push_back(std::move(p));
+  for (std::optional<Path> p = first_at_or_after(*this, lo.story, lo.path); p && *p <= hi.path;
+       p = step(*this, lo.story, *p, true)) {
+    out.push_back(*p);
   }
   return out;
 }

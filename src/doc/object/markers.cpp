@@ -2,9 +2,28 @@
 
 #include "doc/object/object_json.h"
 
+#include <atomic>
+
 BRIVEL_JSON_ENUM_IMPL(brivel::doc::NoteKind, brivel::doc::NOTE_KIND_NAMES, "enum NoteKind")
 
 namespace brivel::doc::obj {
+
+namespace {
+std::atomic<size_t> LIVE_CONTROL_STARTS{0};
+}  // namespace
+
+size_t live_control_starts() { return LIVE_CONTROL_STARTS.load(std::memory_order_relaxed); }
+ControlStart::ControlStart() { LIVE_CONTROL_STARTS.fetch_add(1, std::memory_order_relaxed); }
+ControlStart::ControlStart(Box<ContentControl> c) : control(std::move(c)) {
+  LIVE_CONTROL_STARTS.fetch_add(1, std::memory_order_relaxed);
+}
+ControlStart::ControlStart(const ControlStart& other) : control(other.control) {
+  LIVE_CONTROL_STARTS.fetch_add(1, std::memory_order_relaxed);
+}
+ControlStart::ControlStart(ControlStart&& other) noexcept : control(std::move(other.control)) {
+  LIVE_CONTROL_STARTS.fetch_add(1, std::memory_order_relaxed);
+}
+ControlStart::~ControlStart() { LIVE_CONTROL_STARTS.fetch_sub(1, std::memory_order_relaxed); }
 
 namespace {
 

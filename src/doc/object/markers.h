@@ -52,9 +52,26 @@ struct FieldEnd {
   friend bool operator==(const FieldEnd&, const FieldEnd&) = default;
 };
 
+/// How many controlStart objects exist in the process, copies included.
+/// When there are none, no story anywhere holds a content control, which
+/// answers that question without walking a story; nothing cached can go
+/// stale, whoever changes a paragraph and however blocks are shared.
+size_t live_control_starts();
+
 /// Opens an inline content control, which it owns.
 struct ControlStart {
   Box<ContentControl> control;
+
+  // Each object counts in live_control_starts from its construction (a
+  // copy or a move makes a new one) to its destruction.
+  ControlStart();
+  ControlStart(Box<ContentControl> control);  // NOLINT: a control makes a start marker
+  ControlStart(const ControlStart& other);
+  ControlStart(ControlStart&& other) noexcept;
+  ControlStart& operator=(const ControlStart&) = default;
+  ControlStart& operator=(ControlStart&&) noexcept = default;
+  ~ControlStart();
+
   friend bool operator==(const ControlStart&, const ControlStart&) = default;
 };
 

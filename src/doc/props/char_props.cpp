@@ -133,7 +133,13 @@ CharProps CharProps::unlinked() const {
   return out;
 }
 
-bool CharProps::is_empty() const { return *this == CharProps{}; }
+bool CharProps::is_empty() const {
+  // Field by field, without building a default record to compare with
+  // (writers ask this of every run).
+  bool empty = true;
+  visit_fields([&](std::string_view, auto member) { empty = empty && !(this->*member).has_value(); });
+  return empty;
+}
 
 void append_debug(std::string& out, const CharProps& props) {
   DebugStruct fields(out, "CharProps");

@@ -86,7 +86,13 @@ void ParaProps::cancel_char_indents(bool left, bool right, bool first) {
   if (first) indent_first_chars = 0.0f;
 }
 
-bool ParaProps::is_empty() const { return *this == ParaProps{}; }
+bool ParaProps::is_empty() const {
+  // Field by field, without building a default record to compare with
+  // (writers ask this of every paragraph).
+  bool empty = true;
+  visit_fields([&](std::string_view, auto member) { empty = empty && !(this->*member).has_value(); });
+  return empty;
+}
 
 void append_debug(std::string& out, const ParaProps& props) {
   DebugStruct fields(out, "ParaProps");

@@ -7,6 +7,7 @@
 // Widths are 32-bit floats in points.
 
 #include "base/arc.h"
+#include "doc/core/block_list.h"
 #include "doc/table/cell_props.h"
 #include "doc/control/control_wrap.h"
 #include "doc/table/row_props.h"
@@ -18,9 +19,6 @@
 
 namespace brivel::doc {
 
-struct Block;
-/// A story's or a cell's blocks, each shared until it is changed.
-using BlockList = std::vector<Arc<Block>>;
 
 inline constexpr uint32_t MAX_TABLE_ROWS = 32767;
 inline constexpr uint32_t MAX_GRID_COLS = 63;

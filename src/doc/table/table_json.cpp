@@ -82,20 +82,44 @@ brivel::json::Value brivel::json::Codec<brivel::doc::Block>::to_value(const doc:
   return v;
 }
 
+void brivel::json::Codec<brivel::doc::BlockList>::write(Writer& w, const doc::BlockList& v) {
+  w.begin_array();
+  for (const Arc<doc::Block>& b : v) Codec<doc::Block>::write(w, *b);
+  w.end_array();
+}
+
+brivel::json::Value brivel::json::Codec<brivel::doc::BlockList>::to_value(const doc::BlockList& v) {
+  Array items;
+  items.reserve(v.size());
+  for (const Arc<doc::Block>& b : v) items.push_back(Codec<doc::Block>::to_value(*b));
+  return Value(std::move(items));
+}
+
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::BlockList>::read(De& de, doc::BlockList& out) {
+  out.clear();
+  if (auto r = de.begin_seq("a sequence"); !r) return r;
+  for (;;) {
+    auto more = de.next_element();
+    if (!more) return std::unexpected(std::move(more).error());
+    if (!*more) break;
+    Arc<doc::Block> block;
+    if (auto r = Codec<Arc<doc::Block>>::read(de, block); !r) return r;
+    out.push_back(std::move(block));
+  }
+  return de.end(Form::Seq, out.size());
+}
+
 // The tag may stand anywhere, so the block is buffered first; inside a
 // cell (read from buffered content) the tag may also be the arm's number.
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::Block>::read(De& de, doc::Block& out) {
   return read_internally_tagged(de, "kind", doc::BLOCK_KINDS, "internally tagged enum Block",
                                 [&](size_t variant, De& body) -> Result<void> {
+                                  // In place: a paragraph is a large record.
                                   if (variant == 0) {
-                                    doc::Paragraph p;
-                                    if (auto r = Codec<doc::Paragraph>::read(body, p); !r) return r;
-                                    out.value = std::move(p);
-                                  } else {
-                                    doc::Table t;
-                                    if (auto r = Codec<doc::Table>::read(body, t); !r) return r;
-                                    out.value = std::move(t);
+                                    if (!out.is_para()) out.value.emplace<doc::Paragraph>();
+                                    return Codec<doc::Paragraph>::read(body, *out.para());
                                   }
-                                  return {};
+                                  if (!out.is_table()) out.value.emplace<doc::Table>();
+                                  return Codec<doc::Table>::read(body, *out.table());
                                 });
 }

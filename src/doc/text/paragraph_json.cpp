@@ -16,7 +16,7 @@ const json::FieldDesc RUN_FIELDS[] = {
     json::field<&Run::props>("props", json::FIELD_DEFAULT, omit_empty_run_props),
 };
 
-bool omit_default_props(const void* rec) { return static_cast<const Paragraph*>(rec)->props == ParaProps{}; }
+bool omit_default_props(const void* rec) { return static_cast<const Paragraph*>(rec)->props.is_empty(); }
 bool omit_empty_mark(const void* rec) { return static_cast<const Paragraph*>(rec)->mark.is_empty(); }
 bool omit_no_objects(const void* rec) { return static_cast<const Paragraph*>(rec)->objects.empty(); }
 

@@ -1,0 +1,220 @@
+#pragma once
+// BlockList: the blocks of a story or of a table cell, each shared (Arc)
+// until it is changed.
+//
+// A sequence with the interface of std::vector that keeps its blocks in
+// chunks of a few hundred, each chunk itself shared (Arc) until it is
+// changed:
+// - copying a list (every undo snapshot copies the whole document) copies
+//   one handle per chunk, not one per block;
+// - inserting or removing a block in a long story (splitting or joining
+//   paragraphs) moves the blocks of one chunk and the small table of chunk
+//   starts, not every block after it.
+// Indexing finds the chunk by a binary search; iterators step through the
+// chunks directly. Mutable access (a non-const operator[], front, back or
+// iterator) first makes the chunk it reaches this list's own, as make_mut
+// does for a block; a reference obtained that way must not be kept across
+// a copy of the list, just as a block's make_mut reference must not.
+//
+// The blocks themselves are only referred to: Block may be incomplete where
+// this header is used, so everything that copies or releases a block is
+// defined in block_list.cpp.
+
+#include "base/arc.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <type_traits>
+#include <vector>
+
+namespace brivel::doc {
+
+struct Block;
+
+class BlockList {
+  using Items = std::vector<Arc<Block>>;
+
+ public:
+  using value_type = Arc<Block>;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = Arc<Block>&;
+  using const_reference = const Arc<Block>&;
+
+  template <bool Const>
+  class Iter {
+    using List = std::conditional_t<Const, const BlockList, BlockList>;
+
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;
+    using value_type = Arc<Block>;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::conditional_t<Const, const Arc<Block>&, Arc<Block>&>;
+    using pointer = std::conditional_t<Const, const Arc<Block>*, Arc<Block>*>;
+
+    Iter() = default;
+    Iter(List* list, size_t chunk, size_t off) : m_list(list), m_chunk(chunk), m_off(off) {}
+    operator Iter<true>() const { return Iter<true>(m_list, m_chunk, m_off); }  // NOLINT: as with std::vector
+
+    reference operator*() const {
+      if constexpr (Const) {
+        return (*m_list->m_chunks[m_chunk])[m_off];
+      } else {
+        return m_list->item_mut(m_chunk, m_off);
+      }
+    }
+    pointer operator->() const { return &**this; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+
+    Iter& operator++() {
+      if (++m_off == m_list->m_chunks[m_chunk]->size()) {
+        ++m_chunk;
+        m_off = 0;
+      }
+      return *this;
+    }
+    Iter operator++(int) {
+      Iter old = *this;
+      ++*this;
+      return old;
+    }
+    Iter& operator--() {
+      if (m_off == 0) {
+        --m_chunk;
+        m_off = m_list->m_chunks[m_chunk]->size() - 1;
+      } else {
+        --m_off;
+      }
+      return *this;
+    }
+    Iter operator--(int) {
+      Iter old = *this;
+      --*this;
+      return old;
+    }
+    Iter& operator+=(difference_type n) {
+      *this = m_list->template at_index<Const>(index() + static_cast<size_t>(n));
+      return *this;
+    }
+    Iter& operator-=(difference_type n) { return *this += -n; }
+    friend Iter operator+(Iter it, difference_type n) { return it += n; }
+    friend Iter operator+(difference_type n, Iter it) { return it += n; }
+    friend Iter operator-(Iter it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const Iter& a, const Iter& b) {
+      return static_cast<difference_type>(a.index()) - static_cast<difference_type>(b.index());
+    }
+    friend bool operator==(const Iter& a, const Iter& b) { return a.m_chunk == b.m_chunk && a.m_off == b.m_off; }
+    friend auto operator<=>(const Iter& a, const Iter& b) { return a.index() <=> b.index(); }
+
+    /// The position in the list.
+    size_t index() const {
+      return m_chunk < m_list->m_chunks.size() ? m_list->m_starts[m_chunk] + m_off : m_list->m_size;
+    }
+
+   private:
+    friend class BlockList;
+    List* m_list = nullptr;
+    size_t m_chunk = 0;
+    size_t m_off = 0;
+  };
+
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  BlockList() = default;
+  BlockList(std::initializer_list<Arc<Block>> blocks);
+  template <typename It>
+  BlockList(It first, It last) {
+    for (; first != last; ++first) push_back(*first);
+  }
+  BlockList(const BlockList&);
+  BlockList(BlockList&&) noexcept;
+  BlockList& operator=(const BlockList&);
+  BlockList& operator=(BlockList&&) noexcept;
+  BlockList& operator=(std::initializer_list<Arc<Block>> blocks);
+  ~BlockList();
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+
+  Arc<Block>& operator[](size_t i) {
+    const size_t k = chunk_of(i);
+    return item_mut(k, i - m_starts[k]);
+  }
+  const Arc<Block>& operator[](size_t i) const {
+    const size_t k = chunk_of(i);
+    return (*m_chunks[k])[i - m_starts[k]];
+  }
+  Arc<Block>& at(size_t i);
+  const Arc<Block>& at(size_t i) const;
+  Arc<Block>& front() { return item_mut(0, 0); }
+  const Arc<Block>& front() const { return m_chunks.front()->front(); }
+  Arc<Block>& back() { return item_mut(m_chunks.size() - 1, m_chunks.back()->size() - 1); }
+  const Arc<Block>& back() const { return m_chunks.back()->back(); }
+
+  iterator begin() { return iterator(this, 0, 0); }
+  iterator end() { return iterator(this, m_chunks.size(), 0); }
+  const_iterator begin() const { return const_iterator(this, 0, 0); }
+  const_iterator end() const { return const_iterator(this, m_chunks.size(), 0); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  reverse_iterator rbegin() { return reverse_iterator(end()); }
+  reverse_iterator rend() { return reverse_iterator(begin()); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+  void push_back(const Arc<Block>& b);
+  void push_back(Arc<Block>&& b);
+  template <typename... Args>
+  Arc<Block>& emplace_back(Args&&... args) {
+    push_back(Arc<Block>(std::forward<Args>(args)...));
+    return back();
+  }
+  void pop_back();
+  iterator insert(const_iterator pos, const Arc<Block>& b);
+  iterator insert(const_iterator pos, Arc<Block>&& b);
+  iterator insert(const_iterator pos, std::initializer_list<Arc<Block>> blocks);
+  template <typename It>
+  iterator insert(const_iterator pos, It first, It last) {
+    std::vector<Arc<Block>> items(first, last);
+    return insert_items(pos.index(), std::move(items));
+  }
+  iterator erase(const_iterator pos);
+  iterator erase(const_iterator first, const_iterator last);
+  void clear();
+  /// Capacity is kept per chunk; nothing to reserve ahead.
+  void reserve(size_t) {}
+  void swap(BlockList& other) noexcept;
+
+  /// Same blocks in the same order (Arc equality: the same block, or equal ones).
+  friend bool operator==(const BlockList& a, const BlockList& b);
+
+ private:
+  size_t chunk_of(size_t i) const;
+  // The block at `off` in chunk `k`, the chunk first made this list's own.
+  Arc<Block>& item_mut(size_t k, size_t off);
+  Items& items_mut(size_t k);
+  template <bool Const>
+  Iter<Const> at_index(size_t i) const;
+  iterator insert_items(size_t at, std::vector<Arc<Block>> items);
+  void renumber(size_t from_chunk);
+
+  std::vector<Arc<Items>> m_chunks;  // none empty
+  std::vector<size_t> m_starts;      // the index of each chunk's first block
+  size_t m_size = 0;
+};
+
+template <bool Const>
+BlockList::Iter<Const> BlockList::at_index(size_t i) const {
+  using List = std::conditional_t<Const, const BlockList, BlockList>;
+  List* self = const_cast<List*>(this);
+  if (i >= m_size) return Iter<Const>(self, m_chunks.size(), 0);
+  const size_t k = chunk_of(i);
+  return Iter<Const>(self, k, i - m_starts[k]);
+}
+
+}  // namespace brivel::doc

@@ -1,0 +1,111 @@
+// BlockList keeps its blocks in shared chunks; it must behave exactly like
+// a vector of the same blocks under every edit, at every length, and a
+// copy must never see the edits made to the list it was copied from.
+#include "doc/core/block.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace brivel::doc {
+namespace {
+
+Arc<Block> numbered(size_t n) { return para_block(Paragraph::with_text(std::to_string(n), CharProps{})); }
+
+void expect_same(const BlockList& list, const std::vector<Arc<Block>>& model) {
+  ASSERT_EQ(list.size(), model.size());
+  ASSERT_EQ(list.empty(), model.empty());
+  for (size_t i = 0; i < model.size(); ++i) ASSERT_TRUE(Arc<Block>::ptr_eq(list[i], model[i])) << i;
+  size_t i = 0;
+  for (const Arc<Block>& b : list) ASSERT_TRUE(Arc<Block>::ptr_eq(b, model[i++]));
+  ASSERT_EQ(i, model.size());
+  i = model.size();
+  for (auto it = list.rbegin(); it != list.rend(); ++it) ASSERT_TRUE(Arc<Block>::ptr_eq(*it, model[--i]));
+  if (!model.empty()) {
+    ASSERT_TRUE(Arc<Block>::ptr_eq(list.front(), model.front()));
+    ASSERT_TRUE(Arc<Block>::ptr_eq(list.back(), model.back()));
+    const size_t k = model.size() / 3;
+    ASSERT_TRUE(Arc<Block>::ptr_eq(*(list.begin() + static_cast<ptrdiff_t>(k)), model[k]));
+    ASSERT_EQ(list.end() - list.begin(), static_cast<ptrdiff_t>(model.size()));
+    ASSERT_TRUE(Arc<Block>::ptr_eq(*std::prev(list.end()), model.back()));
+  }
+}
+
+TEST(BlockList, EditsAsAVector) {
+  std::mt19937 rng(7);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n)(rng); };
+  BlockList list;
+  std::vector<Arc<Block>> model;
+  // A copy taken now and then (as an undo snapshot is) must keep its
+  // blocks whatever is done to the list afterwards.
+  BlockList snapshot;
+  std::vector<Arc<Block>> snapshot_model;
+  size_t next = 0;
+  for (int step = 0; step < 6000; ++step) {
+    const size_t op = pick(9);
+    if (op <= 2 || model.size() < 8) {  // grow more than shrink until long
+      const size_t at = pick(model.size());
+      Arc<Block> b = numbered(next++);
+      model.insert(model.begin() + static_cast<ptrdiff_t>(at), b);
+      auto it = list.insert(list.begin() + static_cast<ptrdiff_t>(at), b);
+      ASSERT_EQ(it - list.begin(), static_cast<ptrdiff_t>(at));
+    } else if (op == 3) {
+      const size_t at = pick(model.size());
+      const size_t n = pick(600);
+      std::vector<Arc<Block>> items;
+      for (size_t k = 0; k < n; ++k) items.push_back(numbered(next++));
+      model.insert(model.begin() + static_cast<ptrdiff_t>(at), items.begin(), items.end());
+      list.insert(list.begin() + static_cast<ptrdiff_t>(at), items.begin(), items.end());
+    } else if (op == 4) {
+      model.push_back(numbered(next++));
+      list.push_back(model.back());
+    } else if (op == 5) {
+      const size_t at = pick(model.size() - 1);
+      model.erase(model.begin() + static_cast<ptrdiff_t>(at));
+      auto it = list.erase(list.begin() + static_cast<ptrdiff_t>(at));
+      ASSERT_EQ(it - list.begin(), static_cast<ptrdiff_t>(at));
+    } else if (op == 6) {
+      const size_t a = pick(model.size());
+      const size_t b = std::min(model.size(), a + pick(700));
+      model.erase(model.begin() + static_cast<ptrdiff_t>(a), model.begin() + static_cast<ptrdiff_t>(b));
+      list.erase(list.begin() + static_cast<ptrdiff_t>(a), list.begin() + static_cast<ptrdiff_t>(b));
+    } else if (op == 7) {
+      model.pop_back();
+      list.pop_back();
+    } else if (op == 8) {
+      const size_t at = pick(model.size() - 1);
+      model[at] = numbered(next++);
+      if (at % 2 == 0) list[at] = model[at];
+      else *(list.begin() + static_cast<ptrdiff_t>(at)) = model[at];
+    } else {
+      BlockList copy = list;
+      ASSERT_TRUE(copy == list);
+      snapshot = copy;
+      snapshot_model = model;
+      list = std::move(copy);
+    }
+    expect_same(list, model);
+    expect_same(snapshot, snapshot_model);
+    if (HasFatalFailure()) return;
+  }
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.begin(), list.end());
+}
+
+TEST(BlockList, BuiltLikeAVector) {
+  const BlockList list = {numbered(1), numbered(2)};
+  EXPECT_EQ(list.size(), 2u);
+  BlockList other(list.begin(), list.end());
+  EXPECT_TRUE(other == list);
+  other.push_back(numbered(3));
+  EXPECT_FALSE(other == list);
+  EXPECT_TRUE(BlockList{} == BlockList{});
+  const auto found = std::find_if(other.begin(), other.end(), [](const Arc<Block>& b) { return b->para()->text == "3"; });
+  EXPECT_EQ(found - other.begin(), 2);
+}
+
+}  // namespace
+}  // namespace brivel::doc
