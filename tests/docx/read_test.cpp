@@ -377,7 +377,16 @@ TEST(ReadFixtures, HandMadePackage) {
   EXPECT_EQ(heading->chr.color, doc::TextColor::of(doc::Rgb{0x1F, 0x4F, 0x79}));
   EXPECT_EQ(heading->para.numbering, (doc::NumRef{1, 0}));
   ASSERT_EQ(doc->numbering.nums.size(), 1u);
-  EXPECT_EQ(doc->numbering.abstracts.at(0).levels.at(1).format, doc::NumFormat::Bullet);
+  // The picture bullet is passed over; the level keeps its symbol glyph.
+  const doc::Level& bullet = doc->numbering.abstracts.at(0).levels.at(1);
+  EXPECT_EQ(bullet.format, doc::NumFormat::Bullet);
+  EXPECT_EQ(bullet.text, "\xEF\x82\xB7");
+  EXPECT_EQ(bullet.chr.font, "Symbol");
+  // Latent styles are not styles: four definitions, the default one as "Normal".
+  EXPECT_EQ(doc->styles.styles.size(), 4u);
+  EXPECT_EQ(doc->styles.default_chr.font, "Verdana");
+  EXPECT_EQ(doc->styles.default_chr.size, 11.0f);
+  EXPECT_EQ(heading->chr.font, "Georgia");
   EXPECT_EQ(doc->custom_props.at(0).name, "Project");
   ASSERT_EQ(doc->body.size(), 2u);
   EXPECT_EQ(doc->body[0]->para()->props.style, std::optional<std::string>("Heading1"));
