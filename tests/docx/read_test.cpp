@@ -76,10 +76,10 @@ TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
       <w:p><m:oMathPara><m:oMath/></m:oMathPara><w:r><w:pict/></w:r></w:p><w:sectPr/></w:body>)");
   auto busy = read(test::package_of({{"word/document.xml", body}}));
   ASSERT_TRUE(busy);
-  EXPECT_EQ(busy->body.size(), 1u);
+  EXPECT_EQ(busy->body.size(), 2u);
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_EQ(log.messages()[0],
-            "docx: the body's content is not read yet; passed over 3 paragraphs and tables holding 3 drawings, "
+            "docx: tables, drawings and equations are not read yet; passed over 1 tables and 3 drawings, "
             "pictures and equations");
 }
 
@@ -388,7 +388,9 @@ TEST(ReadFixtures, HandMadePackage) {
   EXPECT_EQ(doc->styles.default_chr.size, 11.0f);
   EXPECT_EQ(heading->chr.font, "Georgia");
   EXPECT_EQ(doc->custom_props.at(0).name, "Project");
-  EXPECT_EQ(doc->body.size(), 1u);
+  ASSERT_EQ(doc->body.size(), 2u);
+  EXPECT_EQ(doc->body[0]->para()->props.style, std::optional<std::string>("Heading1"));
+  EXPECT_EQ(doc->body[1]->para()->text, "Sales rose.");
 }
 
 }  // namespace

@@ -190,12 +190,12 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
     else if (*root) r.read_settings(**root, *settings);
   }
 
-  // Stories: notes, comments and the body are not read yet; what they hold
-  // is counted and reported below.
+  // Stories: notes and comments are not read yet; what they hold is
+  // counted and reported below.
   const size_t notes = count_stories(pkg, main_rels, uri::REL_FOOTNOTES, "w:footnote") +
                        count_stories(pkg, main_rels, uri::REL_ENDNOTES, "w:endnote") +
                        count_stories(pkg, main_rels, uri::REL_COMMENTS, "w:comment");
-  if (const El* body = main.child("w:body")) r.pass_over(*body);
+  r.read_body(main, main_rels);
 
   r.read_core(root_rels);
   r.read_custom(root_rels);
@@ -203,9 +203,11 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
   r.read_custom_xml(root_rels, main_rels);
   r.store_manifest();
 
+  r.finish_moves();
+
   if (r.passed.blocks || r.passed.objects)
-    warn("docx: the body's content is not read yet; passed over " + std::to_string(r.passed.blocks) +
-         " paragraphs and tables holding " + std::to_string(r.passed.objects) + " drawings, pictures and equations");
+    warn("docx: tables, drawings and equations are not read yet; passed over " + std::to_string(r.passed.blocks) +
+         " tables and " + std::to_string(r.passed.objects) + " drawings, pictures and equations");
   if (notes) warn("docx: notes and comments are not read yet; passed over " + std::to_string(notes) + " of them");
 
   r.doc.ensure_nonempty();

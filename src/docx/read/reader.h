@@ -23,6 +23,7 @@
 #include "docx/package/manifest.h"
 #include "docx/package/package.h"
 #include "docx/read/props.h"
+#include "docx/read/story.h"
 #include "docx/xml/element.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <set>
 
 namespace brivel::docx::read {
 
@@ -108,6 +111,65 @@ class Reader {
 
   /// Counts what a story holds that is not read yet.
   void pass_over(const El& story);
+
+  // ------------------------------------------------------------ stories
+  // (story.h has the story context, the paragraph builder and the routines
+  // they use; the methods live in blocks.cpp, runs.cpp, fields.cpp,
+  // revisions.cpp and controls.cpp.)
+
+  /// Revision records made so far: (kind, author, date, move name) to id.
+  std::map<std::tuple<doc::RevisionKind, std::string, std::string, std::optional<std::string>>, uint32_t>
+      revisions;
+  MoveCtx moves;
+  /// Bookmark `w:id` to name.
+  std::map<std::string, std::string, std::less<>> bookmarks;
+  /// Comment `w:id` to comment id, and the comments whose end is placed.
+  std::map<std::string, uint32_t, std::less<>> comment_ids;
+  std::set<uint32_t> comments_closed;
+  /// Permission `w:id` to permission id.
+  std::map<std::string, uint32_t, std::less<>> perm_ids;
+  /// Note `w:id` to the note's story id.
+  std::map<int64_t, uint32_t> footnote_ids;
+  std::map<int64_t, uint32_t> endnote_ids;
+  /// The note being read: its kind and story id.
+  std::optional<std::pair<doc::NoteKind, uint32_t>> current_note;
+  /// Note separators are read (in the separator notes only).
+  bool separators_allowed = false;
+
+  /// The main part's background and body.
+  void read_body(const El& root, const Rels& rels);
+  /// Drops move names that lack a partner or a closed range.
+  void finish_moves();
+
+  void read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::BlockList& out, uint32_t depth);
+  doc::Paragraph read_para(StoryCtx& ctx, const El& p, const Rels& rels, uint32_t depth);
+  std::optional<doc::InlineObject> marker(const El& el);
+  void flush_pending(StoryCtx& ctx, doc::BlockList& out);
+  /// A table of the story; none while tables are passed over.
+  std::optional<doc::Table> read_table(StoryCtx& ctx, const El& tbl, const Rels& rels, uint32_t depth);
+  void read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc::BlockList& out, uint32_t depth);
+  void read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& rels, const RunCtx& rc, uint32_t depth);
+
+  void read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc, uint32_t depth);
+  void read_inline_children(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc,
+                            uint32_t depth);
+  doc::CharProps run_props(const El& rpr, const RunCtx& rc);
+  static doc::CharProps run_props_none(const RunCtx& rc);
+
+  void begin_field(StoryCtx& ctx, doc::CharProps props, std::string instr, bool locked);
+  void separate_field(StoryCtx& ctx, PB& pb);
+  void end_field(StoryCtx& ctx, PB& pb);
+  void field_instr(StoryCtx& ctx, std::string_view text, const doc::CharProps& props);
+  /// Flushes the fields still open at a paragraph's end.
+  void flush_fields(StoryCtx& ctx, PB& pb);
+  static void emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text, const doc::CharProps& props);
+  static void emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject obj, const doc::CharProps& props);
+
+  uint32_t revision_named(doc::RevisionKind kind, const El& el, std::optional<std::string> move_name);
+  std::optional<doc::PropChange<doc::CharProps>> rpr_change(const El& rpr);
+  void move_range(const El& el);
+  /// Side 0: from (a deletion), 1: to (an insertion).
+  uint32_t move_revision(int side, const El& el, bool mark);
 
  private:
   const ContentTypes& types();

@@ -1,0 +1,275 @@
+// Blocks and paragraphs: the body step, the walk over a story's blocks, the
+// paragraph with its properties and mark, the markers, the end of a story,
+// and the table-of-contents normalisation of the body.
+
+#include "docx/read/reader.h"
+
+#include "docx/units.h"
+
+namespace brivel::docx::read {
+
+namespace {
+
+constexpr size_t MAX_PERM_IDS = 100'000;
+constexpr size_t DROP_CAP_MAX_TEXT = 16;
+
+// The properties of the first run with text, or the mark's.
+doc::CharProps first_run_props(const doc::Paragraph& p) {
+  for (const doc::Run& r : p.runs)
+    if (r.len != 0) return r.props;
+  return p.mark;
+}
+
+bool is_toc_entry(const doc::Block& b) {
+  const doc::Paragraph* p = b.para();
+  if (!p || p->section) return false;
+  const auto& style = p->props.style;
+  return style && style->size() >= 3 && style->starts_with("TOC") && *style != "TOCHeading";
+}
+
+bool ends_with_anchor(const doc::Paragraph& p) { return p.text.ends_with(doc::OBJECT_ANCHOR); }
+
+// Brings a table of contents that follows a "TOCHeading" paragraph to one
+// shape: the heading ends with the TOC field object, the entries follow as
+// plain paragraphs.
+void normalize_toc(doc::BlockList& blocks) {
+  for (size_t i = 1; i < blocks.size(); ++i) {
+    const doc::Paragraph* h = blocks[i - 1]->para();
+    if (!h || h->props.style != std::optional<std::string>("TOCHeading")) continue;
+    bool has_field = false;
+    for (const auto& o : h->objects)
+      if (const auto* f = o.as<doc::InlineObject::Field>(); f && is_toc(f->instr)) has_field = true;
+    if (has_field) continue;
+    const doc::Paragraph* p = blocks[i]->para();
+    if (!p || p->text.size() < 3 || !p->text.starts_with(doc::OBJECT_ANCHOR) || p->objects.empty()) continue;
+    const doc::InlineObject& s = p->objects.front();
+    doc::InlineObject::Field moved;
+    std::optional<size_t> end_para;
+    if (const auto* f = s.as<doc::InlineObject::Field>(); f && f->result.empty() && is_toc(f->instr)) {
+      moved = *f;
+    } else if (const auto* fs = s.as<doc::InlineObject::FieldStart>(); fs && is_toc(fs->instr)) {
+      int count = 0;
+      bool give_up = false;
+      for (size_t j = i; j < blocks.size() && !end_para && !give_up; ++j) {
+        if (!is_toc_entry(*blocks[j])) {
+          give_up = true;
+          break;
+        }
+        const doc::Paragraph& e = *blocks[j]->para();
+        for (size_t k = 0; k < e.objects.size(); ++k) {
+          if (e.objects[k].is<doc::InlineObject::FieldStart>()) {
+            ++count;
+          } else if (e.objects[k].is<doc::InlineObject::FieldEnd>()) {
+            if (count == 0) {
+              give_up = true;
+              break;
+            }
+            if (--count == 0) {
+              // The match must be the paragraph's last character.
+              if (k + 1 == e.objects.size() && ends_with_anchor(e) &&
+                  (j + 1 >= blocks.size() || !is_toc_entry(*blocks[j + 1])))
+                end_para = j;
+              else give_up = true;
+              break;
+            }
+          }
+        }
+      }
+      if (!end_para) continue;
+      moved = doc::InlineObject::Field{fs->instr, {}, fs->locked, false};
+    } else {
+      continue;
+    }
+    const doc::CharProps props = first_run_props(*p);
+    if (end_para) {
+      doc::Paragraph& e = *blocks[*end_para].make_mut().para();
+      (void)e.delete_range(e.text.size() - 3, e.text.size());
+    }
+    doc::Paragraph& pm = *blocks[i].make_mut().para();
+    (void)pm.delete_range(0, 3);
+    doc::Paragraph& hm = *blocks[i - 1].make_mut().para();
+    (void)hm.insert_object(hm.text.size(), std::move(moved), props);
+  }
+}
+
+}  // namespace
+
+void Reader::read_body(const El& root, const Rels& rels) {
+  if (const El* bg = root.child("w:background"))
+    if (const auto color = bg->attr("w:color"))
+      if (const auto rgb = doc::Rgb::parse(*color)) doc.settings.page_color = *rgb;
+  const El* body = root.child("w:body");
+  if (!body) return;
+  StoryCtx ctx;
+  doc::BlockList blocks;
+  read_blocks(ctx, *body, rels, blocks, 0);
+  flush_pending(ctx, blocks);
+  normalize_toc(blocks);
+  doc.body = std::move(blocks);
+  // The body's last section properties are read with sections, headers and
+  // footers; until then the last section keeps its defaults.
+}
+
+void Reader::read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::BlockList& out, uint32_t depth) {
+  if (depth > story::MAX_DEPTH) return;
+  for (const El& c : story.els()) {
+    const std::string_view n = c.name;
+    if (n == "w:p") {
+      doc::Paragraph p = read_para(ctx, c, rels, depth);
+      // A dropped capital's frame paragraph joins the paragraph it belongs to.
+      if (!out.empty() && !p.props.drop_cap && &*out.back() != ctx.merged_frame) {
+        const doc::Paragraph* last = out.back()->para();
+        if (last && last->props.drop_cap && !last->section && last->text.size() <= DROP_CAP_MAX_TEXT) {
+          doc::Paragraph l = *last;
+          out.pop_back();
+          const auto drop = l.props.drop_cap;
+          doc::ParaProps props = p.props;
+          l.append(std::move(p));
+          l.props = std::move(props);
+          l.props.drop_cap = drop;
+          out.push_back(doc::para_block(std::move(l)));
+          // The merged paragraph keeps the drop cap but takes no further
+          // paragraph.
+          ctx.merged_frame = &*out.back();
+          continue;
+        }
+      }
+      out.push_back(doc::para_block(std::move(p)));
+    } else if (n == "w:tbl") {
+      if (depth < story::TABLE_TEXT_DEPTH) {
+        if (auto t = read_table(ctx, c, rels, depth)) out.push_back(doc::make_block(doc::Block(std::move(*t))));
+      } else {
+        out.push_back(doc::para_block(doc::Paragraph::with_text(story::clean_text(c.deep_text()), {})));
+      }
+    } else if (n == "w:sdt") {
+      read_block_sdt(ctx, c, rels, out, depth);
+    } else if (n == "w:ins" || n == "w:moveTo" || n == "w:customXml" || n == "w:smartTag") {
+      read_blocks(ctx, c, rels, out, depth + 1);
+    } else if (n == "mc:AlternateContent") {
+      if (const El* alt = story::children_of_choice(c)) read_blocks(ctx, *alt, rels, out, depth + 1);
+    } else if (n == "w:bookmarkStart" || n == "w:bookmarkEnd" || n == "w:commentRangeStart" ||
+               n == "w:commentRangeEnd" || n == "w:permStart" || n == "w:permEnd") {
+      if (auto obj = marker(c)) ctx.pending.push_back(std::move(*obj));
+    } else if (n == "w:moveFromRangeStart" || n == "w:moveFromRangeEnd" || n == "w:moveToRangeStart" ||
+               n == "w:moveToRangeEnd") {
+      move_range(c);
+    }
+  }
+}
+
+std::optional<doc::Table> Reader::read_table(StoryCtx&, const El&, const Rels&, uint32_t) {
+  // Tables are not read yet: counted and reported by the entry.
+  ++passed.blocks;
+  return std::nullopt;
+}
+
+doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, uint32_t depth) {
+  doc::Paragraph para;
+  PB pb;
+  moves.last_closed = {};
+  for (doc::InlineObject& o : ctx.pending) pb.push_obj(std::move(o), {});
+  ctx.pending.clear();
+
+  const El* mark_move[2] = {nullptr, nullptr};
+  if (const El* ppr = el.child("w:pPr")) {
+    auto [pp, mark] = props.ppr(*ppr);
+    para.props = std::move(pp);
+    para.mark = std::move(mark);
+    if (const El* rpr = ppr->child("w:rPr")) {
+      for (const El& c : rpr->els()) {
+        if (c.name == "w:ins") para.mark.ins = revision_named(doc::RevisionKind::Insert, c, std::nullopt);
+        else if (c.name == "w:del") para.mark.del = revision_named(doc::RevisionKind::Delete, c, std::nullopt);
+        else if (c.name == "w:moveFrom") mark_move[0] = &c;
+        else if (c.name == "w:moveTo") mark_move[1] = &c;
+      }
+      para.mark.fmt_change = rpr_change(*rpr);
+    }
+    if (const El* change = ppr->child("w:pPrChange")) {
+      doc::ParaProps old;
+      if (const El* before = change->child("w:pPr")) old = props.ppr(*before).first.formatting();
+      para.props.fmt_change = doc::PropChange<doc::ParaProps>{
+          revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::ParaProps>(std::move(old))};
+    }
+    if (para.props.numbering) {
+      if (const El* num_pr = ppr->child("w:numPr"))
+        if (const El* nc = num_pr->child("w:numberingChange"))
+          para.props.num_change = Box<doc::NumChange>(
+              doc::NumChange{revision_named(doc::RevisionKind::Format, *nc, std::nullopt),
+                             std::string(story::first_chars(nc->attr("w:original").value_or(""), 256))});
+    }
+    // Section breaks inside the body are read with sections, headers and
+    // footers.
+  }
+
+  if (depth <= story::MAX_DEPTH - 1) {
+    for (const El& c : el.els()) read_inline(ctx, pb, c, rels, RunCtx{}, depth + 1);
+  }
+  flush_fields(ctx, pb);
+  if (mark_move[0]) para.mark.del = move_revision(0, *mark_move[0], true);
+  if (mark_move[1]) para.mark.ins = move_revision(1, *mark_move[1], true);
+
+  para.text = std::move(pb.text);
+  para.runs = std::move(pb.runs);
+  para.objects = std::move(pb.objects);
+  para.normalize();
+  return para;
+}
+
+void Reader::flush_pending(StoryCtx& ctx, doc::BlockList& out) {
+  if (ctx.pending.empty()) return;
+  if (doc::Paragraph* p = story::last_para_mut(out)) {
+    for (doc::InlineObject& o : ctx.pending) {
+      const doc::CharProps props = p->runs.empty() ? doc::CharProps{} : p->runs.back().props;
+      p->text += doc::OBJECT_ANCHOR;
+      p->objects.push_back(std::move(o));
+      p->runs.push_back(doc::Run{doc::OBJECT_ANCHOR.size(), props});
+    }
+    p->normalize();
+  }
+  ctx.pending.clear();
+}
+
+std::optional<doc::InlineObject> Reader::marker(const El& el) {
+  const std::string key(el.attr("w:id").value_or(""));
+  const std::string_view n = el.name;
+  if (n == "w:bookmarkStart") {
+    const auto name = el.attr("w:name").value_or("");
+    if (name.empty() || name.size() > 256) return std::nullopt;
+    bookmarks[key] = std::string(name);
+    return doc::InlineObject::BookmarkStart{std::string(name)};
+  }
+  if (n == "w:bookmarkEnd") {
+    const auto it = bookmarks.find(key);
+    if (it == bookmarks.end()) return std::nullopt;
+    return doc::InlineObject::BookmarkEnd{it->second};
+  }
+  if (n == "w:commentRangeStart") {
+    const auto it = comment_ids.find(key);
+    if (it == comment_ids.end()) return std::nullopt;
+    return doc::InlineObject::CommentStart{it->second};
+  }
+  if (n == "w:commentRangeEnd") {
+    const auto it = comment_ids.find(key);
+    if (it == comment_ids.end()) return std::nullopt;
+    comments_closed.insert(it->second);
+    return doc::InlineObject::CommentEnd{it->second};
+  }
+  if (n == "w:permStart") {
+    if (perm_ids.size() >= MAX_PERM_IDS) return std::nullopt;
+    const auto id = perm_ids.try_emplace(key, static_cast<uint32_t>(perm_ids.size())).first->second;
+    auto bounded = [](std::optional<std::string_view> v) {
+      return v && !v->empty() && v->size() <= 256 ? std::string(*v) : std::string();
+    };
+    std::string group = bounded(el.attr("w:edGrp")), editor = bounded(el.attr("w:ed"));
+    if (group.empty() && editor.empty()) return std::nullopt;
+    return doc::InlineObject::PermStart{id, std::move(group), std::move(editor)};
+  }
+  if (n == "w:permEnd") {
+    const auto it = perm_ids.find(key);
+    if (it == perm_ids.end()) return std::nullopt;
+    return doc::InlineObject::PermEnd{it->second};
+  }
+  return std::nullopt;
+}
+
+}  // namespace brivel::docx::read

@@ -1,0 +1,97 @@
+// Content controls in a story: block-level controls anchored to the first
+// and last blocks they cover, inline controls as start and end markers
+// around their content.
+
+#include "docx/read/reader.h"
+
+#include <limits>
+
+namespace brivel::docx::read {
+
+namespace {
+
+bool is_toc_gallery(const doc::ContentControl& c) {
+  const auto* g = c.kind.as<doc::ControlKind::Gallery>();
+  return g && !g->list && g->gallery == "Table of Contents";
+}
+
+std::string without_anchors(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const size_t next = text.find(doc::OBJECT_ANCHOR, at);
+    if (next == std::string_view::npos) {
+      out.append(text.substr(at));
+      break;
+    }
+    out.append(text.substr(at, next - at));
+    at = next + doc::OBJECT_ANCHOR.size();
+  }
+  return out;
+}
+
+}  // namespace
+
+void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc::BlockList& out, uint32_t depth) {
+  const El* content = sdt.child("w:sdtContent");
+  if (!content) return;
+  doc::ContentControl control = sdt::sdt_pr(sdt.child("w:sdtPr"), true);
+  control.end_pr_xml = sdt::sdt_end_pr(sdt.child("w:sdtEndPr"));
+  doc::BlockList covered;
+  read_blocks(ctx, *content, rels, covered, depth + 1);
+  if (is_toc_gallery(control)) {
+    for (auto& b : covered) out.push_back(std::move(b));
+    return;
+  }
+  if (covered.empty()) return;
+  if (control.showing_placeholder)
+    if (const doc::Paragraph* p = covered.front()->para())
+      control.placeholder_text = story::placeholder_of(p->plain_text());
+
+  doc::Block& first = covered.front().make_mut();
+  if (doc::Table* t = first.table()) {
+    t->controls.open.insert(t->controls.open.begin(), std::move(control));
+  } else if (doc::Paragraph* p = first.para()) {
+    doc::CharProps props = p->mark;
+    for (const doc::Run& r : p->runs)
+      if (r.len != 0) {
+        props = r.props;
+        break;
+      }
+    (void)p->insert_object(0, doc::InlineObject::ControlStart{Box<doc::ContentControl>(std::move(control))}, props);
+  }
+  doc::Block& last = covered.back().make_mut();
+  if (doc::Table* t = last.table()) {
+    if (t->controls.close < std::numeric_limits<uint32_t>::max()) ++t->controls.close;
+  } else if (doc::Paragraph* p = last.para()) {
+    const doc::CharProps props = p->runs.empty() ? p->mark : p->runs.back().props;
+    (void)p->insert_object(p->text.size(), doc::InlineObject::ControlEnd{}, props);
+  }
+  for (auto& b : covered) out.push_back(std::move(b));
+}
+
+void Reader::read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& rels, const RunCtx& rc,
+                             uint32_t depth) {
+  const El* content = sdt.child("w:sdtContent");
+  if (!content) return;
+  doc::ContentControl control = sdt::sdt_pr(sdt.child("w:sdtPr"), false);
+  control.end_pr_xml = sdt::sdt_end_pr(sdt.child("w:sdtEndPr"));
+  const El* rpr = content->find("w:rPr");
+  const doc::CharProps marker_props = rpr ? run_props(*rpr, rc) : run_props_none(rc);
+  const size_t start = pb.text.size();
+  const bool placeholder = control.showing_placeholder;
+  pb.push_obj(doc::InlineObject::ControlStart{Box<doc::ContentControl>(std::move(control))}, marker_props);
+  const size_t object_index = pb.objects.size() - 1;
+  read_inline_children(ctx, pb, *content, rels, rc, depth + 1);
+  if (placeholder) {
+    // The text since the start marker, the marker itself included, which
+    // the anchor filter removes.
+    auto* start_obj = pb.objects[object_index].as<doc::InlineObject::ControlStart>();
+    if (start_obj)
+      start_obj->control->placeholder_text = story::placeholder_of(without_anchors(std::string_view(pb.text).substr(start)));
+  }
+  const doc::CharProps end_props = pb.runs.empty() ? marker_props : pb.runs.back().props;
+  pb.push_obj(doc::InlineObject::ControlEnd{}, end_props);
+}
+
+}  // namespace brivel::docx::read
