@@ -1,34 +1,184 @@
 #include "cli.h"
 
+#include "engine/io/io.h"
+#include "engine/session.h"
+#include "json/error.h"
+#include "json/reader.h"
+#include "json/value.h"
+
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include <fmt/core.h>
 
 namespace brivel::cli {
+
+bool is_option(std::string_view arg) { return arg.size() >= 2 && arg.starts_with("--"); }
+
 namespace {
 
-// Writes the text and flushes; a closed pipe ends the run quietly.
-Result write_out(const Streams& streams, std::string_view text) {
-  std::FILE* out = streams.out;
-  flockfile(out);
-  size_t written = fwrite(text.data(), 1, text.size(), out);
-  int flushed = fflush(out);
-  funlockfile(out);
-  if (written != text.size() || flushed != 0) {
-    if (errno == EPIPE) return std::unexpected(Failure::quiet());
-    return std::unexpected(Failure::text(std::strerror(errno)));
+const OptionRow* find_row(std::span<const OptionRow> table, std::string_view arg) {
+  for (const OptionRow& row : table) {
+    if (row.name == arg) return &row;
   }
-  return {};
+  return nullptr;
+}
+
+Failure missing_argument() { return Failure::text(fmt::format("missing argument\n\n{}", USAGE)); }
+
+// The subcommands whose Part is not built into this program yet still
+// check their options first, as every subcommand does.
+constexpr OptionRow MCP_OPTIONS[] = {{"--connect", true}, {"--author", true}};
+constexpr OptionRow ZOTERO_OPTIONS[] = {{"--cmd", true}, {"--save", true}, {"--trace", false}, {"--port", true}};
+
+Result not_built(std::string_view subcommand, Args rest, std::span<const OptionRow> table) {
+  if (auto ok = validate_options(subcommand, rest, table); !ok) return ok;
+  return std::unexpected(Failure::text(fmt::format("not available: `{}` is not part of this build", subcommand)));
 }
 
 }  // namespace
 
+Result validate_options(std::string_view subcommand, Args args, std::span<const OptionRow> table) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!is_option(arg)) continue;
+    const OptionRow* row = find_row(table, arg);
+    if (!row) {
+      return std::unexpected(
+          Failure::text(fmt::format("{}: unknown option --{}", subcommand, std::string_view(arg).substr(2))));
+    }
+    if (!row->takes_value || i + 1 >= args.size()) continue;
+    // The next argument is this option's value unless it is an option
+    // itself, which is then checked in its turn.
+    if (!is_option(args[i + 1])) ++i;
+  }
+  return {};
+}
+
+std::optional<std::string> arg_value(Args args, std::string_view option) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == option) {
+      if (i + 1 < args.size()) return args[i + 1];
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+bool has_flag(Args args, std::string_view option) {
+  for (const std::string& arg : args) {
+    if (arg == option) return true;
+  }
+  return false;
+}
+
+Expected<std::string> positional(Args args, int which, std::span<const OptionRow> table) {
+  int seen = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (is_option(arg)) {
+      // An option's value is never a file name: `render --page 2 in out`
+      // must not read "2" as the input and write over the real input.
+      const OptionRow* row = find_row(table, arg);
+      if (row && row->takes_value && i + 1 < args.size() && !is_option(args[i + 1])) ++i;
+      continue;
+    }
+    if (seen == which) return arg;
+    ++seen;
+  }
+  return std::unexpected(missing_argument());
+}
+
+Expected<std::unique_ptr<engine::Session>> open(const std::string& path) {
+  auto opened = engine::io::open_path_with(path, std::nullopt);
+  if (!opened) return std::unexpected(Failure::text(opened.error()));
+  auto session = std::make_unique<engine::Session>(std::move(opened->doc));
+  session->path = path;
+  return session;
+}
+
+Result set_author(engine::Session& session, const std::string& name) {
+  json::Value params = json::Value::object({{"name", json::Value(name)}});
+  auto r = session.run("file.setAuthor", params);
+  if (!r) return std::unexpected(Failure::text(fmt::format("--author: {}", r.error().to_string())));
+  return {};
+}
+
+Expected<std::pair<std::string, json::Value>> command_step(engine::Session& session, std::string_view value) {
+  std::string id;
+  json::Value params = json::Value::object();
+  if (size_t eq = value.find('='); eq != std::string_view::npos) {
+    id = std::string(value.substr(0, eq));
+    auto parsed = json::parse(value.substr(eq + 1));
+    if (!parsed) {
+      return std::unexpected(Failure::text(fmt::format("{}: bad JSON params: {}", id, parsed.error().to_string())));
+    }
+    params = std::move(*parsed);
+  } else {
+    id = std::string(value);
+  }
+  auto r = session.run(id, params);
+  if (!r) return std::unexpected(Failure::text(fmt::format("{}: {}", id, r.error().to_string())));
+  return std::pair{std::move(id), std::move(*r)};
+}
+
+Result write_stdout(const Streams& streams, std::string_view text) {
+  std::FILE* out = streams.out;
+  flockfile(out);
+  errno = 0;
+  size_t written = fwrite(text.data(), 1, text.size(), out);
+  int flushed = fflush(out);
+  int error = errno;
+  funlockfile(out);
+  if (written != text.size() || flushed != 0) {
+    if (error == EPIPE) return std::unexpected(Failure::quiet());
+    return std::unexpected(Failure::text(std::strerror(error ? error : EIO)));
+  }
+  return {};
+}
+
+std::optional<uint64_t> read_unsigned(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> read_number(std::string_view text) {
+  // strtod takes the decimal, exponent, "inf" and "nan" spellings; the whole
+  // text must be the number.
+  std::string s(text);
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size()) return std::nullopt;
+  return v;
+}
+
 Result run(const std::vector<std::string>& args, const Streams& streams) {
-  if (args.empty()) return write_out(streams, USAGE);
+  if (args.empty()) return write_stdout(streams, USAGE);
   const std::string& word = args[0];
-  if (word == "help" || word == "-h" || word == "--help") return write_out(streams, USAGE);
-  if (word == "--version" || word == "-V") return write_out(streams, VERSION_LINE);
+  Args rest = Args(args).subspan(1);
+  if (word == "help" || word == "-h" || word == "--help") return write_stdout(streams, USAGE);
+  if (word == "--version" || word == "-V") return write_stdout(streams, VERSION_LINE);
+  if (word == "convert") return convert(rest, streams);
+  if (word == "info") return info(rest, streams);
+  if (word == "text") return text(rest, streams);
+  if (word == "inspect") return inspect(rest, streams);
+  if (word == "render") return render(rest, streams);
+  if (word == "run") return run_commands(rest, streams);
+  if (word == "commands") return commands(rest, streams);
+  if (word == "parity") return parity(rest, streams);
+  if (word == "mcp") return not_built("mcp", rest, MCP_OPTIONS);
+  if (word == "zotero") return not_built("zotero", rest, ZOTERO_OPTIONS);
   return std::unexpected(Failure::text(fmt::format("unknown command `{}`\n\n{}", word, USAGE)));
 }
 

@@ -1,14 +1,24 @@
 #pragma once
-// The brivel-cli front end: the choice of subcommand, option checks and the
-// failure type. main() only collects arguments and maps the result to an
-// exit code, so tests drive run() directly.
+// The brivel-cli front end: the choice of subcommand, option checks, the
+// shared steps of the subcommands and the failure type. main() only
+// collects arguments and maps the result to an exit code, so tests drive
+// run() directly.
 
 #include <cstdio>
 #include <expected>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace brivel::json {
+class Value;
+}
+namespace brivel::engine {
+class Session;
+}
 
 namespace brivel::cli {
 
@@ -25,6 +35,8 @@ struct Failure {
 };
 
 using Result = std::expected<void, Failure>;
+template <typename T>
+using Expected = std::expected<T, Failure>;
 
 /// Where run() writes; real streams in main(), buffers in tests.
 struct Streams {
@@ -38,5 +50,70 @@ Result run(const std::vector<std::string>& args, const Streams& streams);
 /// Runs and reports: prints "brivel-cli: {}\n" for a failure with a message.
 /// Returns the process exit code.
 int run_main(const std::vector<std::string>& args, const Streams& streams);
+
+// --- the shared steps, used by every subcommand ---------------------------
+
+using Args = std::span<const std::string>;
+
+/// One accepted option: its full text with the leading "--" and whether it
+/// takes a value.
+struct OptionRow {
+  std::string_view name;
+  bool takes_value;
+};
+
+/// An argument of at least two bytes that starts with "--".
+bool is_option(std::string_view arg);
+
+/// Refuses the first option argument that is not in `table`.
+Result validate_options(std::string_view subcommand, Args args, std::span<const OptionRow> table);
+
+/// The argument after the first occurrence of `option`, whatever it is.
+std::optional<std::string> arg_value(Args args, std::string_view option);
+
+/// Whether any argument equals `option`.
+bool has_flag(Args args, std::string_view option);
+
+/// The first (which = 0) or second (which = 1) positional argument. The
+/// value that follows a value-taking option of `table` is never a
+/// positional, so options may stand anywhere on the line.
+Expected<std::string> positional(Args args, int which, std::span<const OptionRow> table);
+
+/// A new session holding the document read from `path`, with the path
+/// recorded as its current file.
+Expected<std::unique_ptr<engine::Session>> open(const std::string& path);
+
+/// Names the author through "file.setAuthor".
+Result set_author(engine::Session& session, const std::string& name);
+
+/// One "--cmd" value: "id" or "id={json}". Returns the id and the result.
+Expected<std::pair<std::string, json::Value>> command_step(engine::Session& session, std::string_view value);
+
+/// Writes the text under the output lock and flushes.
+Result write_stdout(const Streams& streams, std::string_view text);
+
+/// Whether the path, ASCII letters lowered, ends in ".png".
+bool output_is_png(std::string_view path);
+
+/// Prints "wrote {}" and any warnings of a save's result on standard error.
+void report_written(const Streams& streams, std::string_view path, const json::Value& result);
+
+/// An unsigned whole number: digits with an optional leading "+", within
+/// 64 bits.
+std::optional<uint64_t> read_unsigned(std::string_view text);
+/// A floating-point number in any notation the standard reader takes,
+/// "inf" and "nan" spellings included.
+std::optional<double> read_number(std::string_view text);
+
+// --- the subcommands --------------------------------------------------------
+
+Result convert(Args args, const Streams& streams);
+Result info(Args args, const Streams& streams);
+Result text(Args args, const Streams& streams);
+Result inspect(Args args, const Streams& streams);
+Result render(Args args, const Streams& streams);
+Result run_commands(Args args, const Streams& streams);
+Result commands(Args args, const Streams& streams);
+Result parity(Args args, const Streams& streams);
 
 }  // namespace brivel::cli

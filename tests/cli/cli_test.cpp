@@ -1,6 +1,17 @@
 #include "cli.h"
 
+#include "engine/cmd/registry.h"
+#include "engine/command.h"
+#include "json/reader.h"
+#include "json/value.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -75,6 +86,240 @@ TEST(CliFrame, FirstWordChoosesTheAction) {
     EXPECT_EQ(o.out, c.out);
     EXPECT_EQ(o.err, c.err);
   }
+}
+
+
+std::string example(std::string_view name) { return std::string(BRIVEL_EXAMPLES) + "/" + std::string(name); }
+
+// A fresh folder for files a test writes.
+std::string scratch(std::string_view name) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() /
+                 ("brivel-cli-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::create_directories(dir);
+  return (dir / name).string();
+}
+
+TEST(CliOptions, RefusalsComeBeforeAnyFileIsRead) {
+  const std::string usage(USAGE);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"info", "--json", "x"}, "brivel-cli: info: unknown option --json\n"},
+      {{"text", "--help"}, "brivel-cli: text: unknown option --help\n"},
+      {{"inspect", "a.json", "--"}, "brivel-cli: inspect: unknown option --\n"},
+      {{"convert", "a.json", "b.txt", "--Markup"}, "brivel-cli: convert: unknown option --Markup\n"},
+      {{"render", "a", "b", "--page", "--zoom"}, "brivel-cli: render: unknown option --zoom\n"},
+      {{"run", "--cmd", "--bogus"}, "brivel-cli: run: unknown option --bogus\n"},
+      {{"commands", "--markdown"}, "brivel-cli: commands: unknown option --markdown\n"},
+      {{"parity", "--json"}, "brivel-cli: parity: unknown option --json\n"},
+      {{"mcp", "--port", "1"}, "brivel-cli: mcp: unknown option --port\n"},
+      {{"zotero", "refresh", "x", "--connect", "h"}, "brivel-cli: zotero: unknown option --connect\n"},
+      {{"convert", "only.json"}, "brivel-cli: missing argument\n\n" + usage + "\n"},
+      {{"convert", "--markup"}, "brivel-cli: missing argument\n\n" + usage + "\n"},
+      {{"info"}, "brivel-cli: missing argument\n\n" + usage + "\n"},
+      {{"run", "--cmd"}, "brivel-cli: --cmd needs a value\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = invoke(c.args);
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
+TEST(CliOptions, ValuesAndPositionals) {
+  static constexpr OptionRow RENDER[] = {{"--page", true}, {"--scale", true}};
+  const std::vector<std::string> args = {"--page", "2", "in.json", "--scale", "--x", "out.png", "", "-"};
+  EXPECT_EQ(arg_value(args, "--page"), "2");
+  EXPECT_EQ(arg_value(args, "--scale"), "--x");
+  EXPECT_EQ(arg_value(args, "--none"), std::nullopt);
+  EXPECT_EQ(arg_value(std::vector<std::string>{"a", "--page"}, "--page"), std::nullopt);
+  EXPECT_EQ(arg_value(std::vector<std::string>{"--page", "1", "--page", "2"}, "--page"), "1");
+  // An option's value is never taken for a file.
+  EXPECT_EQ(positional(args, 0, RENDER).value(), "in.json");
+  EXPECT_EQ(positional(args, 1, RENDER).value(), "out.png");
+  EXPECT_FALSE(positional(std::vector<std::string>{"--page", "2"}, 0, RENDER));
+  // The empty argument and "-" are positionals.
+  EXPECT_EQ(positional(std::vector<std::string>{"", "-"}, 1, RENDER).value(), "-");
+  EXPECT_EQ(positional(std::vector<std::string>{"", "-"}, 0, RENDER).value(), "");
+
+  struct Number {
+    const char* text;
+    std::optional<uint64_t> value;
+  } numbers[] = {{"3", 3},       {"+7", 7},   {"18446744073709551615", UINT64_MAX},
+                 {"18446744073709551616", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt},
+                 {"+", std::nullopt}, {"2.5", std::nullopt}, {" 1", std::nullopt}};
+  for (const auto& n : numbers) EXPECT_EQ(read_unsigned(n.text), n.value) << n.text;
+  EXPECT_EQ(read_number("1.5e1"), 15.0);
+  EXPECT_TRUE(std::isinf(*read_number("inf")));
+  EXPECT_TRUE(std::isnan(*read_number("NaN")));
+  EXPECT_FALSE(read_number("abc"));
+  EXPECT_FALSE(read_number("1x"));
+}
+
+TEST(CliRender, PageBeforeTheFilesNeverOverwritesTheInput) {
+  const std::string input = scratch("in.json");
+  std::filesystem::copy_file(example("handbook.json"), input, std::filesystem::copy_options::overwrite_existing);
+  const std::string before = read_file(input);
+  Outcome o = invoke({"render", "--page", "2", input, scratch("out.png")});
+  EXPECT_EQ(o.code, 1);
+  // Rendering needs page layout, which this build does not have; the input
+  // was read as the input, and is untouched.
+  EXPECT_EQ(o.err, "brivel-cli: not available: page layout is not available in this build\n");
+  EXPECT_EQ(read_file(input), before);
+  EXPECT_FALSE(std::filesystem::exists(scratch("out.png")));
+}
+
+TEST(CliDocuments, ExampleInfoTextInspect) {
+  Outcome info = invoke({"info", example("handbook.json")});
+  ASSERT_EQ(info.code, 0) << info.err;
+  json::Value v = json::parse(info.out).value();
+  EXPECT_EQ(v.to_pretty() + "\n", info.out);
+  EXPECT_EQ(v.get("paragraphs")->to_compact(), "41");
+  EXPECT_EQ(v.get("properties")->get("title")->to_compact(), "\"The Open Studio Handbook\"");
+  EXPECT_EQ(*v.get("path"), json::Value(example("handbook.json")));
+
+  Outcome text = invoke({"text", example("handbook.json")});
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_TRUE(text.out.starts_with("The Open Studio Handbook\nHow a small community")) << text.out;
+  EXPECT_TRUE(text.out.ends_with("Visit the community board for events.\n")) << text.out;
+
+  Outcome inspect = invoke({"inspect", example("handbook.json")});
+  ASSERT_EQ(inspect.code, 0) << inspect.err;
+  json::Value tree = json::parse(inspect.out).value();
+  EXPECT_EQ(tree.get("blocks")->as_array()->size(), 22u);
+  EXPECT_EQ(tree.get("blocks")->at(13)->get("type")->to_compact(), "\"table\"");
+  EXPECT_EQ(tree.get("parts")->at(2)->get("kind")->to_compact(), "\"footnote\"");
+}
+
+TEST(CliDocuments, ConvertAndItsFailures) {
+  const std::string out = scratch("handbook.txt");
+  Outcome o = invoke({"convert", example("handbook.json"), out});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "wrote " + out + "\n");
+  // Text files end their lines with CR LF.
+  EXPECT_TRUE(read_file(out).starts_with("The Open Studio Handbook\r\nHow a small"));
+
+  Outcome missing = invoke({"info", scratch("missing.json")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("missing.json"), std::string::npos) << missing.err;
+
+  const std::string damaged = scratch("damaged.json");
+  std::FILE* f = std::fopen(damaged.c_str(), "w");
+  std::fputs("{\"body\": [", f);
+  std::fclose(f);
+  Outcome bad = invoke({"text", damaged});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_TRUE(bad.err.starts_with("brivel-cli: ")) << bad.err;
+
+  Outcome empty = invoke({"text", ""});
+  EXPECT_EQ(empty.code, 1);
+  EXPECT_TRUE(empty.err.starts_with("brivel-cli: ")) << empty.err;
+
+  // A format without a writer in this build says so, and writes nothing.
+  Outcome odt = invoke({"convert", example("handbook.json"), scratch("out.zzz")});
+  EXPECT_EQ(odt.code, 1);
+  EXPECT_FALSE(std::filesystem::exists(scratch("out.zzz")));
+}
+
+TEST(CliRun, CommandsSaveAndRoundTrip) {
+  const std::string out = scratch("run.json");
+  Outcome o = invoke({"run", "--file", example("handbook.json"), "--author", "Ada", "--cmd",
+                      R"(file.properties={"title": "Renamed"})", "--cmd", "document.text={\"story\": \"body\"}",
+                      "--save", out, "--print"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_TRUE(o.out.starts_with("file.properties: {\"category\":\"\"")) << o.out;
+  EXPECT_NE(o.out.find("\ndocument.text: {\"text\":\"The Open Studio Handbook\\n"), std::string::npos);
+  EXPECT_EQ(o.err, "wrote " + out + "\n");
+  Outcome info = invoke({"info", out});
+  json::Value v = json::parse(info.out).value();
+  EXPECT_EQ(*v.get("properties")->get("title"), json::Value("Renamed"));
+  EXPECT_EQ(*v.get("properties")->get("lastModifiedBy"), json::Value("Ada"));
+
+  // Without --save nothing is written, even after changes.
+  Outcome quiet = invoke({"run", "--cmd", "document.setText={\"text\": \"x\"}"});
+  EXPECT_EQ(quiet.code, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+
+  // A template, and "--save" followed by "--print" saves to "--print".
+  Outcome templ = invoke({"run", "--template", "report", "--cmd", "document.text", "--print"});
+  EXPECT_EQ(templ.code, 0);
+  EXPECT_TRUE(templ.out.starts_with("document.text: {\"text\":\"Report Title\\n")) << templ.out;
+}
+
+TEST(CliRun, MalformedCommandsGiveOneLine) {
+  std::string deep(200, '[');
+  struct Case {
+    std::string cmd;
+    std::string err;
+  } cases[] = {
+      {"no.such", "brivel-cli: no.such: unknown command `no.such`\n"},
+      {"file.info=", "brivel-cli: file.info: bad JSON params: EOF while parsing a value at line 1 column 0\n"},
+      {"file.info={bad", "brivel-cli: file.info: bad JSON params: key must be a string at line 1 column 2\n"},
+      {"file.info=" + deep, "brivel-cli: file.info: bad JSON params: recursion limit exceeded at line 1 column 128\n"},
+      {"file.setAuthor={}", "brivel-cli: file.setAuthor: bad parameters: `name` (string) is required\n"},
+      {"=1", "brivel-cli: : unknown command ``\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = invoke({"run", "--cmd", c.cmd, "--cmd", "document.text", "--print"});
+    EXPECT_EQ(o.code, 1) << c.cmd;
+    // The run stops at the failure: the later command never printed.
+    EXPECT_EQ(o.out, "") << c.cmd;
+    EXPECT_EQ(o.err, c.err) << c.cmd;
+  }
+  Outcome author = invoke({"run", "--author", " "});
+  EXPECT_EQ(author.err, "brivel-cli: --author: bad parameters: `name` must not be blank\n");
+}
+
+TEST(CliListings, CommandsAndParity) {
+  const size_t commands = engine::cmd::registry().size();
+  Outcome table = invoke({"commands"});
+  ASSERT_EQ(table.code, 0);
+  EXPECT_EQ(static_cast<size_t>(std::count(table.out.begin(), table.out.end(), '\n')), commands);
+  EXPECT_NE(table.out.find("file.new                         New"), std::string::npos);
+
+  Outcome json_list = invoke({"commands", "--json"});
+  ASSERT_EQ(json_list.code, 0);
+  json::Value list = json::parse(json_list.out).value();
+  EXPECT_EQ(list.as_array()->size(), commands);
+  EXPECT_EQ(list.at(0)->as_object()->size(), 6u);
+
+  Outcome report = invoke({"parity"});
+  ASSERT_EQ(report.code, 0);
+  json::Value parity = json::parse(report.out).value();
+  EXPECT_NE(parity.get("live"), nullptr);
+  EXPECT_NE(parity.get("tabs"), nullptr);
+
+  Outcome markdown = invoke({"parity", "--markdown"});
+  ASSERT_EQ(markdown.code, 0);
+  EXPECT_TRUE(markdown.out.starts_with("# Brivel feature parity\n\nGenerated by `")) << markdown.out;
+  EXPECT_NE(markdown.out.find("\n## Missing\n\n"), std::string::npos);
+}
+
+TEST(CliOutput, ClosedStdoutEndsQuietly) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  std::FILE* out = ::fdopen(fds[1], "w");
+  std::FILE* err = std::tmpfile();
+  int code = run_main({"commands"}, Streams{out, err});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(slurp(err), "");
+  std::fclose(out);
+  std::fclose(err);
+}
+
+TEST(CliOther, NotBuiltSubcommandsSaySo) {
+  Outcome mcp = invoke({"mcp"});
+  EXPECT_EQ(mcp.code, 1);
+  EXPECT_EQ(mcp.err, "brivel-cli: not available: `mcp` is not part of this build\n");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/cmd/registry.h"
 
+#include "engine/cmd/file/file.h"
+
 #include <array>
 #include <vector>
 
@@ -30,7 +32,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"table_draw", nullptr},
     {"table_resize", nullptr},
     {"review", nullptr},
-    {"file", nullptr},
+    {"file", file::specs},
     {"options", nullptr},
     {"design", nullptr},
     {"references", nullptr},

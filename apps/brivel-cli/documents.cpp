@@ -1,0 +1,134 @@
+// The subcommands that open one document, do one thing with it and end:
+// convert, info, text, inspect, render.
+
+#include "cli.h"
+
+#include "doc/core/document.h"
+#include "doc/core/plain_text.h"
+#include "engine/session.h"
+#include "json/value.h"
+
+#include <cmath>
+
+#include <fmt/core.h>
+
+namespace brivel::cli {
+namespace {
+
+constexpr OptionRow CONVERT_OPTIONS[] = {{"--markup", false}};
+constexpr OptionRow RENDER_OPTIONS[] = {{"--page", true}, {"--scale", true}};
+
+}  // namespace
+
+bool output_is_png(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string tail(path.substr(path.size() - 4));
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return tail == ".png";
+}
+
+void report_written(const Streams& streams, std::string_view path, const json::Value& result) {
+  std::string text = fmt::format("wrote {}\n", path);
+  // What the format could not hold is said, never dropped silently.
+  if (const json::Value* warnings = result.is_object() ? result.get("warnings") : nullptr) {
+    if (const json::Array* list = warnings->as_array()) {
+      for (const json::Value& w : *list) {
+        if (w.is_string()) text += fmt::format("warning: {}\n", w.string_value());
+      }
+    }
+  }
+  fwrite(text.data(), 1, text.size(), streams.err);
+  fflush(streams.err);
+}
+
+namespace {
+
+Expected<json::Value> run_command(engine::Session& session, std::string_view id, const json::Value& params) {
+  auto r = session.run(id, params);
+  if (!r) return std::unexpected(Failure::text(r.error().to_string()));
+  return std::move(*r);
+}
+
+// `info`, `text` and `inspect` accept no option at all.
+Expected<std::unique_ptr<engine::Session>> open_only(std::string_view name, Args args) {
+  if (auto ok = validate_options(name, args, {}); !ok) return std::unexpected(ok.error());
+  auto path = positional(args, 0, {});
+  if (!path) return std::unexpected(path.error());
+  return open(*path);
+}
+
+Result print_pretty(const Streams& streams, const json::Value& value) {
+  return write_stdout(streams, value.to_pretty() + "\n");
+}
+
+}  // namespace
+
+Result convert(Args args, const Streams& streams) {
+  if (auto ok = validate_options("convert", args, CONVERT_OPTIONS); !ok) return ok;
+  auto in = positional(args, 0, CONVERT_OPTIONS);
+  if (!in) return std::unexpected(in.error());
+  auto out = positional(args, 1, CONVERT_OPTIONS);
+  if (!out) return std::unexpected(out.error());
+  bool markup = has_flag(args, "--markup");
+  auto session = open(*in);
+  if (!session) return std::unexpected(session.error());
+  json::Value params = json::Value::object({{"path", json::Value(*out)}, {"markup", json::Value(markup)}});
+  std::string_view id = "file.save";
+  if (output_is_png(*out)) {
+    params.set("page", json::Value(1));
+    id = "file.exportPng";
+  }
+  auto r = run_command(**session, id, params);
+  if (!r) return std::unexpected(r.error());
+  report_written(streams, *out, *r);
+  return {};
+}
+
+Result info(Args args, const Streams& streams) {
+  auto session = open_only("info", args);
+  if (!session) return std::unexpected(session.error());
+  auto r = run_command(**session, "file.info", json::Value::object());
+  if (!r) return std::unexpected(r.error());
+  return print_pretty(streams, *r);
+}
+
+Result text(Args args, const Streams& streams) {
+  auto session = open_only("text", args);
+  if (!session) return std::unexpected(session.error());
+  std::string out;
+  doc::text_of((*session)->doc.body, out, 0);
+  if (out.ends_with('\n')) out.pop_back();
+  out.push_back('\n');
+  return write_stdout(streams, out);
+}
+
+Result inspect(Args args, const Streams& streams) {
+  auto session = open_only("inspect", args);
+  if (!session) return std::unexpected(session.error());
+  auto r = run_command(**session, "document.inspect", json::Value::object());
+  if (!r) return std::unexpected(r.error());
+  return print_pretty(streams, *r);
+}
+
+Result render(Args args, const Streams& streams) {
+  if (auto ok = validate_options("render", args, RENDER_OPTIONS); !ok) return ok;
+  auto in = positional(args, 0, RENDER_OPTIONS);
+  if (!in) return std::unexpected(in.error());
+  auto out = positional(args, 1, RENDER_OPTIONS);
+  if (!out) return std::unexpected(out.error());
+  auto session = open(*in);
+  if (!session) return std::unexpected(session.error());
+  uint64_t page = 1;
+  if (auto v = arg_value(args, "--page")) page = read_unsigned(*v).value_or(1);
+  double scale = 2.0;
+  if (auto v = arg_value(args, "--scale")) scale = read_number(*v).value_or(2.0);
+  json::Value params = json::Value::object({{"path", json::Value(*out)}, {"page", json::Value(page)}});
+  params.set("scale", std::isfinite(scale) ? json::Value(scale) : json::Value());
+  auto r = run_command(**session, "file.exportPng", params);
+  if (!r) return std::unexpected(r.error());
+  return write_stdout(streams, r->to_compact() + "\n");
+}
+
+}  // namespace brivel::cli

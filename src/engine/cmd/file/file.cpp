@@ -1,0 +1,288 @@
+// The file commands that create, open, save, encrypt, export and print the
+// session's document, and the module's command table.
+
+#include "engine/cmd/file/file.h"
+
+#include "docx/crypt/check_password.h"
+#include "engine/cmd/tools/sample.h"
+#include "engine/cmd/insert/base64.h"
+#include "engine/cmd/positions.h"
+#include "engine/io/io.h"
+#include "engine/p.h"
+#include "engine/session.h"
+
+#include <array>
+#include <cmath>
+
+#include <fmt/core.h>
+
+namespace brivel::engine::cmd::file {
+namespace {
+
+const json::Value* member(const json::Value& params, std::string_view key) {
+  return params.is_object() ? params.get(key) : nullptr;
+}
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The formats that a save makes the current file; the others are copies.
+bool keeps_as_current(std::string_view path) {
+  static constexpr std::array<std::string_view, 8> KEPT = {"docx", "docm", "dotx", "dotm",
+                                                           "json", "odt",  "rtf",  "xml"};
+  const std::string ext = io::extension(path);
+  for (std::string_view k : KEPT) {
+    if (ext == k) return true;
+  }
+  return false;
+}
+
+bool markup_of(const Session& session, const json::Value& params) {
+  if (auto v = p::boolean(params, "markup")) return *v;
+  return session.prefs.print_markup;
+}
+
+std::optional<std::string_view> password_text(const Session& session) {
+  if (!session.password) return std::nullopt;
+  return session.password->text();
+}
+
+// --- handlers ---------------------------------------------------------------
+
+CmdResult<json::Value> new_document(Session& session, const json::Value& params) {
+  doc::Document document;
+  const json::Value* templ = member(params, "template");
+  const std::string* name = templ ? templ->as_string() : nullptr;
+  if (name && *name == "sample") {
+    document = sample::sample_document();
+  } else if (name && *name == "letter") {
+    document = sample::letter(session.clock());
+  } else if (name && *name == "resume") {
+    document = sample::resume();
+  } else if (name && *name == "report") {
+    document = sample::report();
+  }
+  session.set_document(std::move(document));
+  session.path.reset();
+  return sel_result(session);
+}
+
+CmdResult<json::Value> open(Session& session, const json::Value& params) {
+  const json::Value* path_value = member(params, "path");
+  if (!path_value || !path_value->is_string()) {
+    session.ui_requests.push_back(json::Value::object({{"open", json::Value("openFile")}}));
+    return sel_result(session);
+  }
+  const std::string& path = path_value->string_value();
+  std::optional<std::string_view> password = p::str(params, "password");
+
+  std::expected<io::Opened, std::string> opened;
+  const json::Value* data = member(params, "data");
+  if (data && data->is_string()) {
+    auto bytes = insert::base64_decode(data->string_value());
+    if (!bytes) return std::unexpected(CmdError::bad_params("bad base64"));
+    opened = io::open_bytes_with(path, *bytes, password);
+  } else {
+    opened = io::open_path_with(path, password);
+  }
+  if (!opened) return std::unexpected(CmdError::failed(opened.error()));
+
+  session.set_document(std::move(opened->doc));
+  session.path = path;
+  if (opened->encrypted && password) session.password.emplace(*password);
+  json::Value result = json::Value::object();
+  result.set("path", json::Value(path));
+  result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_paths(doc::StoryRef::body()).size())));
+  result.set("words", json::Value(session.doc.word_count()));
+  result.set("encrypted", json::Value(opened->encrypted));
+  return result;
+}
+
+CmdResult<json::Value> save(Session& session, const json::Value& params) {
+  std::string target;
+  if (auto path = p::str(params, "path")) {
+    target = std::string(*path);
+  } else if (session.path) {
+    target = *session.path;
+  } else {
+    session.ui_requests.push_back(json::Value::object({{"open", json::Value("saveAs")}}));
+    return json::Value::object({{"saved", json::Value(false)}});
+  }
+
+  // A new password is checked before anything changes; it and the stamp
+  // are kept only when the file is written.
+  std::optional<io::Password> new_password;
+  if (const json::Value* pw = member(params, "password"); pw && !pw->is_null()) {
+    const std::string* text = pw->as_string();
+    if (!text || text->empty()) {
+      return std::unexpected(
+          CmdError::bad_params("`password` must be a non-empty string (file.encrypt removes a password)"));
+    }
+    if (!io::can_encrypt(target)) {
+      return std::unexpected(
+          CmdError::bad_params("only Word documents (.docx, .docm, .dotx, .dotm) can be saved with a password"));
+    }
+    if (auto ok = docx::crypt::check_password(*text); !ok) {
+      return std::unexpected(CmdError::bad_params(ok.error().to_string()));
+    }
+    new_password.emplace(*text);
+  }
+
+  const doc::CoreProps before = session.doc.core;
+  session.stamp_save();
+  std::optional<std::string_view> password = new_password ? std::optional(new_password->text()) : password_text(session);
+  auto saved = io::save_path_with(target, session.doc, password, markup_of(session, params));
+  if (!saved) {
+    // A failed save changes nothing: the document's properties and the
+    // session's password stay as they were.
+    session.doc.core = before;
+    return std::unexpected(CmdError::failed(saved.error()));
+  }
+  if (new_password) session.password = std::move(new_password);
+
+  const bool encrypted = session.password && io::can_encrypt(target);
+  if (keeps_as_current(target)) {
+    session.path = target;
+    session.dirty = false;
+  }
+  json::Value result = json::Value::object();
+  result.set("saved", json::Value(true));
+  result.set("path", json::Value(target));
+  result.set("encrypted", json::Value(encrypted));
+  if (!saved->warnings.empty()) {
+    json::Value warnings = json::Value::array();
+    for (const std::string& w : saved->warnings) warnings.push(json::Value(w));
+    result.set("warnings", std::move(warnings));
+  }
+  return result;
+}
+
+CmdResult<json::Value> save_as(Session& session, const json::Value& params) {
+  if (p::str(params, "path")) return save(session, params);
+  session.ui_requests.push_back(json::Value::object({{"open", json::Value("saveAs")}}));
+  return json::Value::object({{"saved", json::Value(false)}});
+}
+
+CmdResult<json::Value> encrypt(Session& session, const json::Value& params) {
+  static constexpr std::string_view MESSAGE = "`password` must be a string, or null to remove the password";
+  const json::Value* pw = member(params, "password");
+  if (!pw || !(pw->is_null() || pw->is_string())) return std::unexpected(CmdError::bad_params(std::string(MESSAGE)));
+  std::optional<std::string_view> wanted;
+  if (pw->is_string() && !pw->string_value().empty()) {
+    if (auto ok = docx::crypt::check_password(pw->string_value()); !ok) {
+      return std::unexpected(CmdError::bad_params(ok.error().to_string()));
+    }
+    wanted = pw->string_value();
+  }
+  const std::optional<std::string_view> current = password_text(session);
+  if (wanted != current) {
+    if (session.password) session.password->wipe();
+    if (wanted) {
+      session.password.emplace(*wanted);
+    } else {
+      session.password.reset();
+    }
+    session.dirty = true;
+  }
+  return json::Value::object({{"encrypted", json::Value(session.password.has_value())}});
+}
+
+CmdResult<json::Value> export_pdf(Session& session, const json::Value& params) {
+  auto path = p::req_str(params, "path");
+  if (!path) return std::unexpected(path.error());
+  std::string target(*path);
+  if (!lowered(target).ends_with(".pdf")) target = fmt::format("{}.pdf", target);
+  const bool markup = markup_of(session, params);
+  auto saved = io::save_path_with(target, session.doc, std::nullopt, markup);
+  if (!saved) return std::unexpected(CmdError::failed(saved.error()));
+  return json::Value::object({{"path", json::Value(target)}, {"markup", json::Value(markup)}});
+}
+
+CmdResult<json::Value> export_png(Session&, const json::Value& params) {
+  auto path = p::req_str(params, "path");
+  if (!path) return std::unexpected(path.error());
+  // Pages are rendered from the page layout, which this build does not
+  // have: say so rather than write an empty or made-up picture.
+  return std::unexpected(CmdError::not_available(std::string(NO_LAYOUT)));
+}
+
+CmdResult<json::Value> print_markup(Session& session, const json::Value& params) {
+  if (auto v = p::boolean(params, "value")) {
+    session.prefs.print_markup = *v;
+  } else {
+    session.prefs.print_markup = !session.prefs.print_markup;
+  }
+  return json::Value::object({{"value", json::Value(session.prefs.print_markup)}});
+}
+
+CmdResult<json::Value> print_pdf(Session&, const json::Value& params) {
+  auto path = p::req_str(params, "path");
+  if (!path) return std::unexpected(path.error());
+  return std::unexpected(CmdError::not_available(std::string(NO_LAYOUT)));
+}
+
+CmdResult<json::Value> print(Session& session, const json::Value&) {
+  session.ui_requests.push_back(json::Value::object({{"open", json::Value("print")}}));
+  return sel_result(session);
+}
+
+CmdResult<json::Value> close(Session& session, const json::Value&) {
+  session.ui_requests.push_back(json::Value::object({{"close", json::Value(true)}}));
+  return sel_result(session);
+}
+
+constexpr std::string_view AGENTS = "Agents";
+
+const std::array<CommandSpec, 20> SPECS = {{
+    {"file.new", "New", "File", "Mod+N", R"~({"template"?: "blank|sample|letter|resume|report"})~", always,
+     new_document, false},
+    {"file.open", "Open", "File", "Mod+O / Mod+F12",
+     R"~({"path": string, "data"?: base64 (the file's bytes; `path` then only names it), "password"?: string (for a password-protected Word document)})~",
+     always, open, false},
+    {"file.save", "Save", "File", "Mod+S / Shift+F12",
+     R"~({"path"?: string, "password"?: string (encrypt this and later saves with it, as file.encrypt does), "markup"?: bool (Print Markup for a PDF, PNG, HTML, Markdown or text copy: comments shown; default file.printMarkup)})~",
+     always, save, false},
+    {"file.saveAs", "Save As", "File", "F12", R"~({"path": string, "password"?: string, "markup"?: bool (as file.save)})~",
+     always, save_as, false},
+    {"file.encrypt", "Encrypt with Password", "File › Info › Protect Document", "",
+     R"~({"password": string (Word documents are saved encrypted with it) | null or "" (saved unencrypted)})~", always,
+     encrypt, false},
+    {"file.exportPdf", "Export PDF", "File › Export", "",
+     R"~({"path": string, "markup"?: bool (Print Markup: tracked changes marked up and each page scaled down beside the comments in balloons; default file.printMarkup)})~",
+     always, export_pdf, false},
+    {"file.exportPng", "Export Page as PNG", "File › Export", "",
+     R"~({"path": string, "page"?: n (1-based), "scale"?: px per pt, "markup"?: bool (the page with its comments in balloons beside it; default file.printMarkup)})~",
+     always, export_png, false},
+    {"file.printMarkup", "Print Markup", "File › Print", "",
+     R"~({"value"?: bool (omit to toggle)} — PDFs, prints and copies show comments (balloons beside each page; a list at the end of HTML, Markdown and text) and tracked changes)~",
+     always, print_markup, false},
+    {"file.printPdf", "Print to PDF", "File › Print", "",
+     R"~({"path": string, "range"?: "all" | "current" | "selection" (the pages the selection touches) | "custom", "pages"?: "1-3,5" (implies custom), "parity"?: "all" | "odd" | "even", "copies"?: 1-999, "collate"?: bool (default true)})~",
+     always, print_pdf, false},
+    {"file.print", "Print", "File", "Mod+P / Mod+Shift+F12 / Mod+F2", "{}", always, print, false},
+    {"file.close", "Close", "File", "Mod+W / Mod+F4", "{}", always, close, false},
+    {"file.properties", "Properties", "File › Info", "",
+     R"~({"title"?, "subject"?, "author"?, "keywords"?, "comments"?, "category"?, "custom"?: {name: string | null (removes)}})~",
+     always, properties, true},
+    {"file.info", "Info", "File", "", "{}", always, info, false},
+    {"file.setAuthor", "User Name", "File › Options › General", "",
+     R"~({"name": string (author of new tracked changes and comments)})~", always, set_author, false},
+    {"document.inspect", "Inspect Document", AGENTS, "", R"~({"text"?: bool})~", always, inspect, false},
+    {"document.text", "Document Text", AGENTS, "", "{}", always, document_text, false},
+    {"document.paragraph", "Paragraph Details", AGENTS, "", R"~({"path": [n], "story"?: Story})~", always, paragraph,
+     false},
+    {"document.selection", "Selection", AGENTS, "", "{}", always, selection, false},
+    {"document.layout", "Layout Summary", AGENTS, "", "{}", always, layout_summary, false},
+    {"document.setText", "Replace Document Text", AGENTS, "", R"~({"text": string})~", always, set_text, true},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+}  // namespace brivel::engine::cmd::file

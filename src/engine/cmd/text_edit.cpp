@@ -1,0 +1,297 @@
+#include "engine/cmd/text_edit.h"
+
+#include "engine/cmd/controls/controls.h"
+#include "engine/session.h"
+
+#include <string>
+#include <vector>
+
+namespace brivel::engine::cmd {
+namespace {
+
+constexpr std::string_view PARAGRAPH_SEPARATOR = "\xE2\x80\xA9";  // U+2029
+constexpr std::string_view VERTICAL_TAB = "\x0B";
+
+CmdError spans_stories() { return CmdError::from(doc::DocError::other("range spans stories")); }
+
+bool tracking(const Session& session) { return session.doc.settings.track_changes; }
+
+// Text, or a paragraph mark, inserted by this user under a tracked change.
+bool own_insertion(const Session& session, const doc::CharProps& props) {
+  if (!props.ins || *props.ins >= session.doc.revisions.size()) return false;
+  return session.doc.revisions[*props.ins].author == session.user_name;
+}
+
+void restamp(doc::Paragraph& para) { para.rev = doc::para::next_rev(); }
+
+// The text cut at every U+2029 and "\r"; the separators are dropped.
+std::vector<std::string_view> segments(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (size_t k = 0; k < text.size();) {
+    if (text[k] == '\r') {
+      out.push_back(text.substr(start, k - start));
+      k += 1;
+      start = k;
+    } else if (text.substr(k).starts_with(PARAGRAPH_SEPARATOR)) {
+      out.push_back(text.substr(start, k - start));
+      k += PARAGRAPH_SEPARATOR.size();
+      start = k;
+    } else {
+      k += 1;
+    }
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+std::string with_line_breaks(std::string_view segment) {
+  std::string out(segment);
+  for (size_t at = out.find(VERTICAL_TAB); at != std::string::npos; at = out.find(VERTICAL_TAB, at + 1)) {
+    out[at] = '\n';
+  }
+  return out;
+}
+
+// A piece of a paragraph to delete: its byte range and whether the user
+// inserted it themselves.
+struct Piece {
+  uint64_t from;
+  uint64_t to;
+  bool own;
+};
+
+}  // namespace
+
+uint32_t new_revision(Session& session, doc::RevisionKind kind) {
+  const std::string now = session.now_iso();
+  const bool has_pending = session.pending_move.has_value();
+  const uint32_t pending = has_pending ? session.pending_move->from_revision : 0;
+  std::vector<doc::Revision>& revisions = session.doc.revisions;
+  for (size_t k = revisions.size(); k-- > 0;) {
+    const doc::Revision& r = revisions[k];
+    if (r.kind == kind && r.author == session.user_name && r.date == now && !r.move_name && !(has_pending && pending == k)) {
+      return static_cast<uint32_t>(k);
+    }
+  }
+  revisions.push_back(doc::Revision::make(kind, session.user_name, now));
+  return static_cast<uint32_t>(revisions.size() - 1);
+}
+
+CmdResult<void> insert_text(Session& session, std::string_view text, bool typed) {
+  doc::CharProps props = session.typing_props();
+  auto prepared = controls::prepare_edit(session);
+  if (!prepared) return std::unexpected(std::move(prepared).error());
+  if (*prepared) props = std::move(**prepared);
+  if (auto deleted = delete_selection(session); !deleted) return std::unexpected(std::move(deleted).error());
+
+  props.fmt_change.reset();
+  if (tracking(session)) {
+    props.ins = new_revision(session, doc::RevisionKind::Insert);
+  } else {
+    props.ins.reset();
+  }
+  props.del.reset();
+
+  doc::Pos pos = session.sel.focus;
+  const std::vector<std::string_view> parts = segments(text);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) {
+      auto split = split_para_as(session, pos, typed);
+      if (!split) return std::unexpected(std::move(split).error());
+      pos = std::move(*split);
+    }
+    if (parts[k].empty()) continue;
+    auto inserted = session.doc.insert_text(pos, with_line_breaks(parts[k]), props);
+    if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
+    pos = std::move(*inserted);
+  }
+  session.sel = Selection::caret(pos);
+  session.goal_x.reset();
+  return {};
+}
+
+CmdResult<void> type_text(Session& session, std::string_view text) { return insert_text(session, text, true); }
+
+CmdResult<void> paste_text(Session& session, std::string_view text) { return insert_text(session, text, false); }
+
+CmdResult<doc::Pos> delete_selection(Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  if (start == end) return start;
+  if (auto allowed = controls::check_delete(session, start, end); !allowed) {
+    return std::unexpected(std::move(allowed).error());
+  }
+  CmdResult<doc::Pos> done = start;
+  if (tracking(session)) {
+    done = track_delete(session, start, end);
+  } else {
+    auto deleted = session.doc.delete_range(start, end);
+    if (!deleted) return std::unexpected(CmdError::from(deleted.error()));
+    done = std::move(*deleted);
+  }
+  if (!done) return done;
+  session.sel = Selection::caret(*done);
+  return done;
+}
+
+CmdResult<doc::Pos> track_delete(Session& session, const doc::Pos& start, const doc::Pos& end) {
+  // Refused before a revision is taken, so a refusal leaves no revision
+  // behind.
+  if (start.story != end.story) return std::unexpected(spans_stories());
+  return track_delete_as(session, start, end, new_revision(session, doc::RevisionKind::Delete));
+}
+
+CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, const doc::Pos& end,
+                                    uint32_t revision) {
+  // The untracked delete refuses a range across stories; a tracked one
+  // must not quietly do nothing and report success.
+  if (start.story != end.story) return std::unexpected(spans_stories());
+  doc::Document& document = session.doc;
+  const std::vector<doc::Path> paths = document.paths_between(start, end);
+  // From the last paragraph to the first, so that what is removed for real
+  // never moves a place still to be visited.
+  for (size_t k = paths.size(); k-- > 0;) {
+    const doc::Path& path = paths[k];
+    const doc::Paragraph* seen = document.para(start.story, path);
+    if (!seen) continue;
+    const uint64_t from = path == start.path ? start.off : 0;
+    const uint64_t to = path == end.path ? end.off : seen->text.size();
+
+    std::vector<Piece> pieces;
+    for (const doc::RunRange& run : seen->run_ranges()) {
+      if (run.range.start >= to || run.range.end <= from || run.props->del) continue;
+      pieces.push_back({std::max(run.range.start, from), std::min(run.range.end, to), own_insertion(session, *run.props)});
+    }
+    if (!pieces.empty()) {
+      auto para = document.para_mut(start.story, path);
+      if (!para) return std::unexpected(CmdError::from(para.error()));
+      for (size_t p = pieces.size(); p-- > 0;) {
+        const Piece& piece = pieces[p];
+        auto done = piece.own ? (*para)->delete_range(piece.from, piece.to)
+                              : (*para)->format(piece.from, piece.to, [revision](doc::CharProps& props) {
+                                  props.del = revision;
+                                });
+        if (!done) return std::unexpected(CmdError::from(done.error()));
+      }
+    }
+
+    // The mark between this paragraph and the next; the end paragraph's
+    // mark lies outside the range, and a mark before a table or at the end
+    // of a list has nothing to join.
+    if (path == end.path || !has_next_para(document, start.story, path)) continue;
+    const doc::Paragraph* now = document.para(start.story, path);
+    if (!now || now->mark.del) continue;
+    if (own_insertion(session, now->mark)) {
+      auto joined = join_next_para(document, start.story, path);
+      if (!joined) return std::unexpected(std::move(joined).error());
+      continue;
+    }
+    auto para = document.para_mut(start.story, path);
+    if (!para) return std::unexpected(CmdError::from(para.error()));
+    (*para)->mark.del = revision;
+    restamp(**para);
+  }
+  return start;
+}
+
+CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {
+  doc::Document& document = session.doc;
+  const doc::Paragraph* para = document.para(pos.story, pos.path);
+  if (!para) return std::unexpected(CmdError::failed("no paragraph at caret"));
+
+  // Enter in an empty list item steps out a level, or out of the list.
+  const std::optional<doc::NumRef>& numbering = para->props.numbering;
+  if (typed && para->text.empty() && numbering && numbering->num != 0) {
+    auto item = document.para_mut(pos.story, pos.path);
+    if (!item) return std::unexpected(CmdError::from(item.error()));
+    doc::Paragraph& p = **item;
+    if (p.props.numbering->level > 0) {
+      p.props.numbering->level -= 1;
+    } else {
+      leave_list(p);
+    }
+    restamp(p);
+    return pos;
+  }
+
+  const std::optional<uint32_t> mark_ins = para->mark.ins;
+  const std::optional<uint32_t> mark_del = para->mark.del;
+  const bool at_end = pos.off >= para->text.size();
+  const std::optional<std::string> style = para->props.style;
+  auto split = document.split_paragraph(pos);
+  if (!split) return std::unexpected(CmdError::from(split.error()));
+  const doc::Pos next = std::move(*split);
+
+  std::optional<std::string> next_style;
+  if (at_end && style) {
+    const doc::Style* own = document.styles.get(*style);
+    if (own && own->next && *own->next != *style) next_style = own->next;
+  }
+  if (next_style) {
+    auto created = document.para_mut(next.story, next.path);
+    if (!created) return std::unexpected(CmdError::from(created.error()));
+    (*created)->props.style = next_style;
+    (*created)->props.numbering.reset();
+    (*created)->mark = doc::CharProps{};
+    restamp(**created);
+  }
+
+  if (tracking(session)) {
+    const uint32_t r = new_revision(session, doc::RevisionKind::Insert);
+    // The new separator ends the first paragraph and is an insertion; the
+    // one that stood there before now ends the second and keeps its marks.
+    auto first = document.para_mut(pos.story, pos.path);
+    if (!first) return std::unexpected(CmdError::from(first.error()));
+    (*first)->mark.ins = r;
+    restamp(**first);
+    auto second = document.para_mut(next.story, next.path);
+    if (!second) return std::unexpected(CmdError::from(second.error()));
+    (*second)->mark.ins = mark_ins;
+    (*second)->mark.del = mark_del;
+    restamp(**second);
+  }
+  return next;
+}
+
+CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos) { return split_para_as(session, pos, true); }
+
+bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  if (path.empty()) return false;
+  const doc::Block* block = document.block(story, path.with_last(path.last() + 1));
+  return block && block->is_para();
+}
+
+CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  if (!has_next_para(document, story, path)) return false;
+  const doc::Path next_path = path.with_last(path.last() + 1);
+  const doc::Paragraph* next = document.para(story, next_path);
+  const doc::Paragraph* self = document.para(story, path);
+  if (!next || !self) return false;
+  const std::optional<uint32_t> ins = next->mark.ins;
+  const std::optional<uint32_t> del = next->mark.del;
+  const doc::Pos from{story, path, self->text.size()};
+  const doc::Pos to{story, next_path, 0};
+  if (auto deleted = document.delete_range(from, to); !deleted) return std::unexpected(CmdError::from(deleted.error()));
+  auto joined = document.para_mut(story, path);
+  if (!joined) return std::unexpected(CmdError::from(joined.error()));
+  (*joined)->mark.ins = ins;
+  (*joined)->mark.del = del;
+  restamp(**joined);
+  return true;
+}
+
+void leave_list(doc::Paragraph& para) {
+  if (para.props.style && *para.props.style == "ListParagraph") {
+    para.props.style.reset();
+    para.props.numbering.reset();
+  } else {
+    para.props.numbering = doc::NumRef{0, 0};
+  }
+  para.props.indent_left.reset();
+  para.props.indent_first.reset();
+  para.props.indent_left_chars.reset();
+  para.props.indent_first_chars.reset();
+  restamp(para);
+}
+
+}  // namespace brivel::engine::cmd

@@ -1,0 +1,76 @@
+#pragma once
+// The shared text-editing helpers of every command module: typing,
+// pasting, deleting and breaking text under one set of rules.
+//
+// Content controls are guarded; with change tracking on, insertions and
+// deletions are recorded under one revision per kind, author and second
+// (new_revision), and what the user inserted themselves is removed for
+// real instead of being marked deleted; paragraph separators in text
+// ("\r", U+2029) become real paragraph breaks, "\n" and U+000B line
+// breaks; Enter in an empty list item leaves the list; a style's "next"
+// style is applied at a paragraph's end.
+//
+// The helpers change the session's document and, where said, its
+// selection. They take no undo step and roll nothing back: Session::run
+// does both around the command that calls them. A failure part way leaves
+// the earlier changes in place for that rollback.
+
+#include "doc/core/position.h"
+#include "doc/core/revision.h"
+#include "engine/cmd_error.h"
+#include "engine/fwd.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace brivel::doc {
+class Document;
+class Paragraph;
+}  // namespace brivel::doc
+
+namespace brivel::engine::cmd {
+
+/// Replaces the selection with the text in the typing properties; the
+/// caret ends collapsed after it. `typed` is true for what the user types,
+/// false for pasted text (it only decides the empty-list-item rule of
+/// split_para_as).
+CmdResult<void> insert_text(Session& session, std::string_view text, bool typed);
+CmdResult<void> type_text(Session& session, std::string_view text);
+CmdResult<void> paste_text(Session& session, std::string_view text);
+
+/// Deletes the selection (tracked when tracking is on) and collapses it at
+/// the returned start; an empty selection changes nothing. On failure the
+/// selection stays.
+CmdResult<doc::Pos> delete_selection(Session& session);
+
+/// Marks start..end (in document order) deleted under `revision`, except
+/// the user's own tracked insertions, which are removed. Returns start.
+/// Ends in different stories fail with "range spans stories", as the
+/// untracked delete does.
+CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, const doc::Pos& end,
+                                    uint32_t revision);
+/// track_delete_as under new_revision(session, Delete).
+CmdResult<doc::Pos> track_delete(Session& session, const doc::Pos& start, const doc::Pos& end);
+
+/// Enter at `pos`: returns where typing continues.
+CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
+CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);
+
+/// Whether the block after the paragraph at `path`, in the same block
+/// list, is a paragraph. False for the empty path.
+bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// Joins the next paragraph onto this one, which takes the next
+/// paragraph's mark; false (and nothing changed) when there is none.
+CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path);
+
+/// Takes a paragraph out of its list: a "ListParagraph" loses its style
+/// and numbering, any other paragraph is explicitly not numbered (num 0);
+/// the left and first-line indents go either way.
+void leave_list(doc::Paragraph& para);
+
+/// The index of the newest revision of this kind by the session's user in
+/// the current second (not a move, not the pending move's), else of a new
+/// one appended.
+uint32_t new_revision(Session& session, doc::RevisionKind kind);
+
+}  // namespace brivel::engine::cmd

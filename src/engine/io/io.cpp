@@ -1,0 +1,269 @@
+#include "engine/io/io.h"
+
+#include "docx/docx.h"
+#include "docx/flavor.h"
+#include "engine/io/io_ext.h"
+#include "engine/io/local_images.h"
+#include "engine/io/safe_save.h"
+#include "formats/txt.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brivel::engine::io {
+namespace {
+
+constexpr std::array<uint8_t, 8> COMPOUND_FILE = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::array<uint8_t, 4> ZIP_PACKAGE = {'P', 'K', 0x03, 0x04};
+constexpr std::string_view RTF_SIGNATURE = "{\\rtf";
+
+bool starts_with(std::span<const uint8_t> bytes, std::span<const uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+bool is_compound_file(std::span<const uint8_t> bytes) { return starts_with(bytes, COMPOUND_FILE); }
+
+// Whether the bytes are a password-encrypted Word package.
+// FIXME: a compound file is taken as one here; look for its
+// EncryptionInfo and EncryptedPackage streams once compound files are
+// read, so that a binary Word file is told apart.
+bool is_encrypted(std::span<const uint8_t> bytes) { return is_compound_file(bytes); }
+
+std::string system_message(std::string_view path, int code) {
+  return fmt::format("{}: {}", path, std::strerror(code));
+}
+
+// Makes every successful open end with a paragraph to put the caret in.
+Opened finish(doc::Document document, bool encrypted) {
+  document.ensure_nonempty();
+  return Opened{std::move(document), encrypted};
+}
+
+std::expected<Opened, std::string> read_word_with_password(std::span<const uint8_t> bytes,
+                                                           std::optional<std::string_view> password) {
+  auto read = docx::read_with_password(bytes, password);
+  if (!read) return std::unexpected(read.error().to_string());
+  return finish(std::move(*read), true);
+}
+
+// The whole file, read only after its size has been checked.
+std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_message(path, errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(system_message(path, code));
+  }
+  if (auto refusal = size_refusal(path, static_cast<uint64_t>(info.st_size))) {
+    ::close(fd);
+    return std::unexpected(std::move(*refusal));
+  }
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(system_message(path, code));
+    }
+    if (got == 0) break;
+    // A file that grew after the check is still held to the limit.
+    if (bytes.size() + static_cast<size_t>(got) > MAX_FILE_SIZE) {
+      ::close(fd);
+      return std::unexpected(*size_refusal(path, MAX_FILE_SIZE + 1));
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::string plural(size_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+// The JSON document file holds neither the picture store nor the kept
+// package parts; the user hears what the save leaves out.
+std::vector<std::string> json_warnings(std::string_view name, const doc::Document& document) {
+  if (document.media.empty() && document.kept_parts.empty()) return {};
+  std::vector<std::string> parts;
+  if (!document.media.empty()) parts.push_back(plural(document.media.size(), "picture", "pictures"));
+  if (!document.kept_parts.empty()) {
+    parts.push_back(plural(document.kept_parts.size(), "kept package part", "kept package parts"));
+  }
+  const std::string what = parts.size() == 2 ? parts[0] + " and " + parts[1] : parts[0];
+  return {fmt::format("{}: {} not written: the JSON document file does not hold pictures or kept package parts", name, what)};
+}
+
+// Encrypts Word package bytes with the password.
+// FIXME: agile encryption with a spin count of 100000 once the encryption
+// layer is built; until then a password save fails rather than writing a
+// plain file.
+std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> bytes, std::string_view password) {
+  (void)bytes;
+  (void)password;
+  return std::unexpected(std::string("saving password-protected documents isn't supported yet"));
+}
+
+}  // namespace
+
+std::string extension(std::string_view name) {
+  const size_t separator = name.find_last_of("/\\");
+  const std::string_view last = separator == std::string_view::npos ? name : name.substr(separator + 1);
+  const size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  std::string out(last.substr(dot + 1));
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<std::string> size_refusal(std::string_view path, uint64_t size) {
+  if (size > MAX_FILE_SIZE) return fmt::format("{}: file is larger than 2 GB", path);
+  return std::nullopt;
+}
+
+std::string decode_text(std::span<const uint8_t> bytes) { return formats::txt::decode(bytes); }
+
+std::expected<Opened, std::string> open_path_with(const std::string& path, std::optional<std::string_view> password) {
+  auto bytes = read_file(path);
+  if (!bytes) return std::unexpected(std::move(bytes).error());
+  const std::string ext = extension(path);
+  if (ext == "htm" || ext == "html" || ext == "xhtml") {
+    const io_ext::Format* format = io_ext::find(ext);
+    if (!format || !format->read_html) return std::unexpected(io_ext::not_supported(path, "HTML files"));
+    LocalImages images = LocalImages::for_file(path);
+    auto read = format->read_html(*bytes, images);
+    if (!read) return std::unexpected(std::move(read).error());
+    return finish(std::move(*read), false);
+  }
+  return open_bytes_with(path, *bytes, password);
+}
+
+std::expected<doc::Document, std::string> open_path(const std::string& path) {
+  auto opened = open_path_with(path, std::nullopt);
+  if (!opened) return std::unexpected(std::move(opened).error());
+  return std::move(opened->doc);
+}
+
+std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::span<const uint8_t> bytes,
+                                                   std::optional<std::string_view> password) {
+  const std::string ext = extension(name);
+  if (ext.empty()) return open_by_content(name, ext, bytes, password);
+  if (docx::Flavor::from_ext(ext) && is_encrypted(bytes)) return read_word_with_password(bytes, password);
+  if (ext == "txt" || ext == "text") return finish(formats::txt::import(bytes), false);
+  if (ext == "json") {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto read = doc::read_document_file(text);
+    if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error().to_string()));
+    return finish(std::move(*read), false);
+  }
+  if (auto answered = io_ext::open(name, ext, bytes)) {
+    if (!*answered) return std::unexpected(std::move(*answered).error());
+    return finish(std::move(**answered), false);
+  }
+  return open_by_content(name, ext, bytes, password);
+}
+
+std::expected<doc::Document, std::string> open_bytes(std::string_view name, std::span<const uint8_t> bytes) {
+  auto opened = open_bytes_with(name, bytes, std::nullopt);
+  if (!opened) return std::unexpected(std::move(opened).error());
+  return std::move(opened->doc);
+}
+
+std::expected<Opened, std::string> open_by_content(std::string_view name, std::string_view ext,
+                                                   std::span<const uint8_t> bytes,
+                                                   std::optional<std::string_view> password) {
+  if (is_compound_file(bytes)) {
+    if (is_encrypted(bytes)) return read_word_with_password(bytes, password);
+    // FIXME: the binary Word reader, once built.
+    return std::unexpected(fmt::format("{}: not a document Brivel can open ({})", name,
+                                       "reading Word 97-2003 documents isn't supported yet"));
+  }
+  if (starts_with(bytes, ZIP_PACKAGE)) {
+    auto read = docx::read_with_password(bytes, std::nullopt);
+    if (!read) {
+      return std::unexpected(fmt::format("{}: not a document Brivel can open ({})", name, read.error().to_string()));
+    }
+    return finish(std::move(*read), false);
+  }
+  const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 5));
+  if (head == RTF_SIGNATURE) {
+    // FIXME: the RTF reader, once built.
+    return std::unexpected(io_ext::not_supported(name, "RTF documents"));
+  }
+  if (formats::txt::is_text(bytes)) return finish(formats::txt::import(bytes), false);
+  if (!ext.empty()) {
+    return std::unexpected(fmt::format("{}: unsupported format `.{}` (not a document or text file)", name, ext));
+  }
+  return std::unexpected(fmt::format("{}: not a document or text file Brivel can open", name));
+}
+
+bool can_encrypt(std::string_view name) { return docx::Flavor::from_ext(extension(name)).has_value(); }
+
+std::expected<Saved, std::string> save_path_with(const std::string& path, const doc::Document& document,
+                                                 std::optional<std::string_view> password,
+                                                 std::optional<bool> markup) {
+  auto produced = save_bytes_with(path, document, password, markup);
+  if (!produced) return std::unexpected(std::move(produced).error());
+  if (auto wrote = safe_save::write(path, produced->bytes); !wrote) {
+    return std::unexpected(fmt::format("{}: {}", path, wrote.error().text));
+  }
+  return Saved{std::move(produced->warnings)};
+}
+
+std::expected<Saved, std::string> save_path(const std::string& path, const doc::Document& document) {
+  return save_path_with(path, document, std::nullopt, std::nullopt);
+}
+
+std::expected<SavedBytes, std::string> save_bytes_with(std::string_view name, const doc::Document& document,
+                                                       std::optional<std::string_view> password,
+                                                       std::optional<bool> markup) {
+  // A password the format can't carry would otherwise be dropped without a
+  // word, and the user would believe the file protected.
+  if (password && !can_encrypt(name)) {
+    return std::unexpected(fmt::format(
+        "{}: only Word documents (.docx, .docm, .dotx, .dotm) can be protected with a password", name));
+  }
+  auto produced = save_bytes_opts(name, document, markup);
+  if (!produced) return std::unexpected(std::move(produced).error());
+  if (password) {
+    auto encrypted = encrypt(std::move(produced->bytes), *password);
+    if (!encrypted) return std::unexpected(std::move(encrypted).error());
+    produced->bytes = std::move(*encrypted);
+  }
+  return produced;
+}
+
+std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, const doc::Document& document,
+                                                       std::optional<bool> markup) {
+  const std::string ext = extension(name);
+  if (ext == "txt" || ext == "text") {
+    auto written = io_ext::save(ext, document, markup);
+    if (!*written) return std::unexpected(std::move(*written).error());
+    return SavedBytes{std::move(**written), {}};
+  }
+  if (ext == "json") {
+    const std::string text = doc::write_document_file(document);
+    return SavedBytes{std::vector<uint8_t>(text.begin(), text.end()), json_warnings(name, document)};
+  }
+  if (auto written = io_ext::save(ext, document, markup)) {
+    if (!*written) return std::unexpected(std::move(*written).error());
+    return SavedBytes{std::move(**written), {}};
+  }
+  return std::unexpected(fmt::format("{}: can't save as `.{}`", name, ext));
+}
+
+}  // namespace brivel::engine::io

@@ -1,0 +1,97 @@
+#include "engine/io/io_ext.h"
+
+#include "docx/docx.h"
+#include "formats/txt.h"
+
+#include <algorithm>
+#include <array>
+#include <fmt/format.h>
+
+namespace brivel::engine::io_ext {
+namespace {
+
+// --- the readers and writers built so far
+
+std::expected<doc::Document, std::string> read_word(std::span<const uint8_t> bytes) {
+  auto read = docx::read_with_password(bytes, std::nullopt);
+  if (!read) return std::unexpected(read.error().to_string());
+  return std::move(*read);
+}
+
+std::expected<doc::Document, std::string> read_text(std::span<const uint8_t> bytes) {
+  return formats::txt::import(bytes);
+}
+
+std::expected<std::vector<uint8_t>, std::string> write_text(const doc::Document& document, std::optional<bool>) {
+  // FIXME: with markup, append the comment list once the text formats'
+  // comment list is built.
+  return formats::txt::export_doc(document);
+}
+
+// --- the table: one row per format
+
+constexpr std::array<std::string_view, 2> DOC_EXTS = {"doc", "dot"};
+constexpr std::array<std::string_view, 1> XML_EXTS = {"xml"};
+constexpr std::array<std::string_view, 4> WORD_EXTS = {"docx", "docm", "dotx", "dotm"};
+constexpr std::array<std::string_view, 2> MARKDOWN_EXTS = {"md", "markdown"};
+constexpr std::array<std::string_view, 2> TEXT_EXTS = {"txt", "text"};
+constexpr std::array<std::string_view, 3> HTML_EXTS = {"htm", "html", "xhtml"};
+constexpr std::array<std::string_view, 3> LATEX_EXTS = {"tex", "ltx", "latex"};
+constexpr std::array<std::string_view, 1> RTF_EXTS = {"rtf"};
+constexpr std::array<std::string_view, 1> ODT_EXTS = {"odt"};
+constexpr std::array<std::string_view, 1> PNG_EXTS = {"png"};
+constexpr std::array<std::string_view, 1> PDF_EXTS = {"pdf"};
+
+// FIXME: each format's issue fills its reader and writer here: the binary
+// Word reader, Word XML (Flat OPC read and write, Word 2003 XML read), the
+// Word package writer, Markdown, HTML (read_html with the picture loader),
+// LaTeX, RTF, ODT, the first page as PNG (through checked_png) and PDF.
+const std::array<Format, 11> FORMATS = {{
+    {DOC_EXTS, "Word 97-2003 documents"},
+    {XML_EXTS, "Word XML documents"},
+    {WORD_EXTS, "Word documents", read_word},
+    {MARKDOWN_EXTS, "Markdown files"},
+    {TEXT_EXTS, "text files", read_text, write_text},
+    {HTML_EXTS, "HTML files"},
+    {LATEX_EXTS, "LaTeX files"},
+    {RTF_EXTS, "RTF documents"},
+    {ODT_EXTS, "OpenDocument text files"},
+    {PNG_EXTS, "PNG images", nullptr, nullptr, nullptr, true},
+    {PDF_EXTS, "PDF files", nullptr, nullptr, nullptr, true},
+}};
+
+}  // namespace
+
+const Format* find(std::string_view extension) {
+  for (const Format& format : FORMATS) {
+    if (std::ranges::find(format.extensions, extension) != format.extensions.end()) return &format;
+  }
+  return nullptr;
+}
+
+std::string not_supported(std::string_view name, std::string_view label) {
+  return fmt::format("{}: opening {} isn't supported yet", name, label);
+}
+
+std::optional<std::expected<doc::Document, std::string>> open(std::string_view name, std::string_view extension,
+                                                              std::span<const uint8_t> bytes) {
+  const Format* format = find(extension);
+  if (!format || format->output_only) return std::nullopt;
+  if (!format->read) return std::unexpected(not_supported(name, format->label));
+  return format->read(bytes);
+}
+
+std::optional<std::expected<std::vector<uint8_t>, std::string>> save(std::string_view extension,
+                                                                     const doc::Document& document,
+                                                                     std::optional<bool> markup) {
+  const Format* format = find(extension);
+  if (!format || !format->write) return std::nullopt;
+  return format->write(document, markup);
+}
+
+std::expected<std::vector<uint8_t>, std::string> checked_png(std::vector<uint8_t> bytes) {
+  if (bytes.empty()) return std::unexpected(std::string("the page image could not be encoded as PNG"));
+  return bytes;
+}
+
+}  // namespace brivel::engine::io_ext

@@ -1,0 +1,327 @@
+#include "formats/txt.h"
+
+#include "doc/core/document.h"
+#include "doc/style/number_words.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+
+namespace brivel::formats::txt {
+namespace {
+
+// What the five unassigned bytes and the rest of 80-9F stand for; every
+// other byte is the code point of the same value.
+constexpr std::array<char32_t, 32> CP1252_HIGH = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Bytes looked at to guess UTF-16 without a mark, and to judge text.
+constexpr size_t UTF16_WINDOW = 512;
+constexpr size_t SAMPLE = 65536;
+// Tables nested deeper than this give empty cell texts.
+constexpr uint32_t MAX_TABLE_DEPTH = 8;
+
+void append(std::string& out, char32_t cp) { unicode::append_utf8(out, cp); }
+
+std::string windows_1252(std::span<const uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const uint8_t b : bytes) append(out, b >= 0x80 && b < 0xA0 ? CP1252_HIGH[b - 0x80] : char32_t{b});
+  return out;
+}
+
+// Valid sequences as they are, each invalid one as U+FFFD.
+std::string utf8_lossy(std::span<const uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string out;
+  out.reserve(text.size());
+  for (const auto item : unicode::Utf8Chars(text)) append(out, item.cp);
+  return out;
+}
+
+// The decoder stands U+FFFD in for an invalid sequence; a real U+FFFD is
+// its own three bytes.
+bool valid_utf8(std::span<const uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (const auto item : unicode::Utf8Chars(text)) {
+    if (item.cp == 0xFFFD && text.substr(item.off, 3) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
+bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+// The UTF-16 guess from the zero bytes of the first 512 bytes: little-endian
+// when at least 40 % of the units have a zero high byte and fewer than 10 %
+// a zero low byte; big-endian the other way round. Only for an even length
+// of at least 4.
+enum class Guess : uint8_t { None, Little, Big };
+Guess guess_utf16(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 4 || bytes.size() % 2 != 0) return Guess::None;
+  const size_t window = std::min(bytes.size(), UTF16_WINDOW);
+  size_t even = 0;
+  size_t odd = 0;
+  for (size_t k = 0; k < window; ++k) {
+    if (bytes[k] != 0) continue;
+    (k % 2 == 0 ? even : odd) += 1;
+  }
+  if (odd * 10 >= 2 * window && even * 10 < window / 2) return Guess::Little;
+  if (even * 10 >= 2 * window && odd * 10 < window / 2) return Guess::Big;
+  return Guess::None;
+}
+
+bool is_control(uint32_t unit) {
+  if (unit == 127) return true;
+  if (unit >= 32) return false;
+  return unit != 9 && unit != 10 && unit != 12 && unit != 13 && unit != 26 && unit != 27;
+}
+
+// --- the writer
+
+// The numbering state of consecutive list paragraphs: one counter and the
+// last ordered flag per level.
+struct ListCounter {
+  std::array<uint32_t, 9> counts{};
+  std::array<bool, 9> ordered{};
+
+  void reset() { *this = ListCounter{}; }
+
+  std::string label(bool is_ordered, uint8_t level) {
+    const size_t l = std::min<size_t>(level, 8);
+    if (ordered[l] == is_ordered) {
+      if (counts[l] < std::numeric_limits<uint32_t>::max()) counts[l] += 1;
+    } else {
+      ordered[l] = is_ordered;
+      counts[l] = 1;
+    }
+    for (size_t deeper = l + 1; deeper < counts.size(); ++deeper) counts[deeper] = 0;
+    const uint32_t n = counts[l];
+    switch (level % 3) {
+      case 0:
+        return is_ordered ? std::to_string(n) + "." : "\u2022";
+      case 1: {
+        if (!is_ordered) return "\u25E6";
+        const uint32_t k = std::min<uint32_t>(n - 1, 779);
+        return std::string(k / 26 + 1, static_cast<char>('a' + k % 26)) + ".";
+      }
+      default:
+        return is_ordered ? doc::section::roman(n) + "." : "\u25AA";
+    }
+  }
+};
+
+struct ListInfo {
+  bool ordered = false;
+  uint8_t level = 0;
+};
+
+// A paragraph's list membership, from its resolved numbering.
+std::optional<ListInfo> list_info(const doc::Document& document, const doc::Paragraph& para) {
+  const doc::ResolvedPara resolved = document.styles.resolve_para(para.props);
+  if (!resolved.numbering || resolved.numbering->num == 0) return std::nullopt;
+  const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level);
+  if (!level) return std::nullopt;
+  const bool ordered = level->format != doc::NumFormat::Bullet && level->format != doc::NumFormat::None;
+  return ListInfo{ordered, std::min<uint8_t>(resolved.numbering->level, 8)};
+}
+
+// The lines one paragraph gives: its visible text (deleted and hidden runs
+// left out, objects as their plain text), cut at page breaks, with column
+// breaks removed and line breaks as "\r\n".
+std::vector<std::string> para_lines(const doc::Paragraph& para) {
+  std::vector<std::string> lines(1);
+  uint64_t start = 0;
+  size_t object = 0;
+  for (const doc::Run& run : para.runs) {
+    const uint64_t end = start + run.len;
+    const uint64_t from = start;
+    start = end;
+    if (end > para.text.size() || !para.is_boundary(from) || !para.is_boundary(end)) continue;
+    const std::string_view text = std::string_view(para.text).substr(from, end - from);
+    const bool silent = run.props.hidden.value_or(false) || run.props.del.has_value();
+    for (size_t k = 0; k < text.size();) {
+      if (text.substr(k).starts_with(doc::OBJECT_ANCHOR)) {
+        if (!silent && object < para.objects.size()) lines.back() += para.objects[object].plain_text();
+        object += 1;
+        k += doc::OBJECT_ANCHOR.size();
+        continue;
+      }
+      const char c = text[k++];
+      if (silent) continue;
+      if (c == '\f') {
+        lines.emplace_back();
+      } else if (c == '\x0E') {
+        // A column break has no place in plain text.
+      } else if (c == '\n') {
+        lines.back() += "\r\n";
+      } else {
+        lines.back() += c;
+      }
+    }
+  }
+  return lines;
+}
+
+void blocks_text(const doc::Document& document, const doc::BlockList& blocks, std::vector<std::string>& lines,
+                 ListCounter& counter, uint32_t depth);
+
+std::string cell_text(const doc::Document& document, const doc::BlockList& blocks, uint32_t depth) {
+  if (depth > MAX_TABLE_DEPTH) return {};
+  std::vector<std::string> lines;
+  ListCounter counter;
+  blocks_text(document, blocks, lines, counter, depth + 1);
+  std::string out;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) out += ' ';
+    out += lines[k];
+  }
+  return out;
+}
+
+void blocks_text(const doc::Document& document, const doc::BlockList& blocks, std::vector<std::string>& lines,
+                 ListCounter& counter, uint32_t depth) {
+  for (const auto& block : blocks) {
+    if (const doc::Table* table = block->table()) {
+      counter.reset();
+      for (const doc::Row& row : table->rows) {
+        std::string line;
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+          if (c > 0) line += '\t';
+          line += cell_text(document, row.cells[c].blocks, depth);
+        }
+        lines.push_back(std::move(line));
+      }
+      continue;
+    }
+    const doc::Paragraph* para = block->para();
+    if (!para) continue;
+    std::vector<std::string> own = para_lines(*para);
+    const std::optional<ListInfo> list = list_info(document, *para);
+    for (size_t k = 0; k < own.size(); ++k) {
+      // Only the first line of a paragraph cut at page breaks is the list
+      // item; the lines after it interrupt the list.
+      if (k == 0 && list) {
+        std::string line(list->level, '\t');
+        line += counter.label(list->ordered, list->level);
+        line += '\t';
+        line += own[k];
+        lines.push_back(std::move(line));
+      } else {
+        counter.reset();
+        lines.push_back(std::move(own[k]));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string utf16(std::span<const uint8_t> bytes, bool little_endian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const size_t units = bytes.size() / 2;
+  auto unit = [&](size_t k) -> uint32_t {
+    const uint8_t a = bytes[2 * k];
+    const uint8_t b = bytes[2 * k + 1];
+    return little_endian ? (uint32_t{b} << 8 | a) : (uint32_t{a} << 8 | b);
+  };
+  for (size_t k = 0; k < units; ++k) {
+    const uint32_t u = unit(k);
+    if (u >= 0xD800 && u < 0xDC00 && k + 1 < units) {
+      const uint32_t low = unit(k + 1);
+      if (low >= 0xDC00 && low < 0xE000) {
+        append(out, static_cast<char32_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
+        k += 1;
+        continue;
+      }
+    }
+    append(out, u >= 0xD800 && u < 0xE000 ? char32_t{0xFFFD} : static_cast<char32_t>(u));
+  }
+  return out;
+}
+
+std::string decode(std::span<const uint8_t> bytes) {
+  if (starts_with(bytes, {0xEF, 0xBB, 0xBF})) return utf8_lossy(bytes.subspan(3));
+  if (starts_with(bytes, {0xFF, 0xFE})) return utf16(bytes.subspan(2), true);
+  if (starts_with(bytes, {0xFE, 0xFF})) return utf16(bytes.subspan(2), false);
+  switch (guess_utf16(bytes)) {
+    case Guess::Little:
+      return utf16(bytes, true);
+    case Guess::Big:
+      return utf16(bytes, false);
+    case Guess::None:
+      break;
+  }
+  if (valid_utf8(bytes)) return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return windows_1252(bytes);
+}
+
+bool is_text(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return true;
+  if (starts_with(bytes, {0xEF, 0xBB, 0xBF}) || starts_with(bytes, {0xFF, 0xFE}) ||
+      starts_with(bytes, {0xFE, 0xFF})) {
+    return true;
+  }
+  if (starts_with(bytes, {'%', 'P', 'D', 'F', '-'})) return false;
+  const size_t n = std::min(bytes.size(), SAMPLE);
+  if (bytes.size() >= 4 && n % 2 == 0) {
+    const Guess guess = guess_utf16(bytes.subspan(0, std::min(bytes.size(), UTF16_WINDOW)));
+    if (guess != Guess::None) {
+      size_t controls = 0;
+      for (size_t k = 0; k + 1 < n; k += 2) {
+        const uint32_t unit = guess == Guess::Little ? (uint32_t{bytes[k + 1]} << 8 | bytes[k])
+                                                     : (uint32_t{bytes[k]} << 8 | bytes[k + 1]);
+        if (is_control(unit)) controls += 1;
+      }
+      return controls * 100 <= n / 2;
+    }
+  }
+  const auto sample = bytes.subspan(0, n);
+  if (std::find(sample.begin(), sample.end(), uint8_t{0}) != sample.end()) return false;
+  const size_t controls = static_cast<size_t>(std::count_if(sample.begin(), sample.end(), [](uint8_t b) {
+    return is_control(b);
+  }));
+  return controls * 100 <= n;
+}
+
+doc::Document import(std::span<const uint8_t> bytes) {
+  const std::string decoded = decode(bytes);
+  std::string text;
+  text.reserve(decoded.size());
+  for (const auto item : unicode::Utf8Chars(decoded)) {
+    char32_t cp = item.cp;
+    if (cp == '\r') {
+      // "\r\n" and a lone "\r" both end a line.
+      const size_t next = item.off + 1;
+      if (next < decoded.size() && decoded[next] == '\n') continue;
+      cp = '\n';
+    }
+    const bool control = cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F);
+    if (control && cp != '\t' && cp != '\n' && cp != '\f') continue;
+    append(text, cp);
+  }
+  doc::Document document = doc::Document::from_text(text);
+  document.ensure_nonempty();
+  return document;
+}
+
+std::vector<uint8_t> export_doc(const doc::Document& document) {
+  std::vector<std::string> lines;
+  ListCounter counter;
+  blocks_text(document, document.body, lines, counter, 0);
+  std::vector<uint8_t> out;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) out.insert(out.end(), {'\r', '\n'});
+    out.insert(out.end(), lines[k].begin(), lines[k].end());
+  }
+  return out;
+}
+
+}  // namespace brivel::formats::txt

@@ -1,0 +1,360 @@
+#include "engine/io/io.h"
+
+#include "engine/io/io_ext.h"
+#include "engine/io/local_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace io = brivel::engine::io;
+namespace io_ext = brivel::engine::io_ext;
+using brivel::doc::Document;
+
+namespace {
+
+std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "brivel-io-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = fs::canonical(pattern);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  fs::path dir;
+};
+
+const std::string BINARY("\x01\x02\x00\x03\x00\x00\x05garbage\x00\x00", 16);
+
+TEST(Extension, Table) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Report.DOCX", "docx"}, {"a.b/c", ""},        {".json", "json"},       {"x.tar.gz", "gz"},
+      {"dir\\file.TXT", "txt"}, {"dir.d\\file", ""}, {"name.", ""},           {"noext", ""},
+      {"a/b.c/d.Md", "md"},     {"x.\xC3\x89T", "\xC3\x89t"}, {"", ""},
+  };
+  for (const auto& [name, ext] : cases) EXPECT_EQ(io::extension(name), ext) << name;
+}
+
+TEST(OpenBytes, ByExtensionAndByContent) {
+  const std::string zip_junk = std::string("PK\x03\x04", 4) + "not really a zip";
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string message;  // empty: opens
+  };
+  const std::vector<Case> cases = {
+      {"notes", "plain UTF-8 text", ""},
+      {"notes", BINARY, "notes: not a document or text file Brivel can open"},
+      {"data.bin", BINARY, "data.bin: unsupported format `.bin` (not a document or text file)"},
+      {"data.bin", "text after all", ""},
+      {"page.pdf", "%PDF-1.7 text-like", "page.pdf: unsupported format `.pdf` (not a document or text file)"},
+      {"x", "{\\rtf1 hello}", "x: opening RTF documents isn't supported yet"},
+      {"x.odt", zip_junk, "x.odt: opening OpenDocument text files isn't supported yet"},
+      {"x.md", "# title", "x.md: opening Markdown files isn't supported yet"},
+      {"x.doc", BINARY, "x.doc: opening Word 97-2003 documents isn't supported yet"},
+      {"x.txt", BINARY, ""},
+      {"x.json", "{", "x.json: "},
+  };
+  for (const Case& c : cases) {
+    const auto opened = io::open_bytes_with(c.name, bytes(c.content), std::nullopt);
+    if (c.message.empty()) {
+      ASSERT_TRUE(opened) << c.name << ": " << opened.error();
+      EXPECT_FALSE(opened->encrypted);
+      EXPECT_FALSE(opened->doc.body.empty());
+    } else {
+      ASSERT_FALSE(opened) << c.name;
+      EXPECT_TRUE(opened.error().starts_with(c.message)) << opened.error();
+    }
+  }
+  // The JSON reader's own text follows the name, with its place.
+  EXPECT_NE(io::open_bytes("x.json", bytes("{")).error().find(" at line 1 column"), std::string::npos);
+}
+
+TEST(OpenBytes, WordPackagesByExtensionAndContent) {
+  // A ZIP that is not a Word package: the reader's text alone when the
+  // extension chose it, named and wrapped when the content did.
+  const std::string zip_junk = std::string("PK\x03\x04", 4) + "not really a zip";
+  const auto by_ext = io::open_bytes("x.docx", bytes(zip_junk));
+  ASSERT_FALSE(by_ext);
+  EXPECT_TRUE(by_ext.error().starts_with("not a valid zip package")) << by_ext.error();
+  const auto upper = io::open_bytes("REPORT.DOCX", bytes(zip_junk));
+  EXPECT_EQ(upper.error(), by_ext.error());
+  const auto by_content = io::open_bytes("x", bytes(zip_junk));
+  ASSERT_FALSE(by_content);
+  EXPECT_EQ(by_content.error(), "x: not a document Brivel can open (" + by_ext.error() + ")");
+
+  // A compound file goes to the Word reader for a Word extension and for
+  // unknown names alike, and its error stands alone.
+  const std::string compound = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+  const auto encrypted = io::open_bytes_with("report.docx", bytes(compound), "secret");
+  ASSERT_FALSE(encrypted);
+  EXPECT_TRUE(encrypted.error().starts_with("encrypted document")) << encrypted.error();
+  EXPECT_EQ(io::open_bytes_with("report.zip", bytes(compound), "secret").error(), encrypted.error());
+}
+
+TEST(OpenBytes, TextDecodingAndNonEmptyDocuments) {
+  const auto opened = io::open_bytes("a.txt", {});
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->body.size(), 1u);
+  EXPECT_EQ(io::decode_text(bytes("\xE9t\xE9")), "\u00E9t\u00E9");
+  const auto latin = io::open_bytes("notes", bytes("caf\xE9\r\nbar"));
+  ASSERT_TRUE(latin);
+  EXPECT_EQ(latin->plain_text(brivel::doc::StoryRef::body()), "caf\u00E9\nbar");
+}
+
+TEST_F(TempDir, SizeLimitCheckedBeforeReading) {
+  EXPECT_EQ(io::size_refusal("big", io::MAX_FILE_SIZE), std::nullopt);
+  EXPECT_EQ(io::size_refusal("big", 2147483648u), std::nullopt);
+  EXPECT_EQ(io::size_refusal("big", 2147483649u), "big: file is larger than 2 GB");
+  // A sparse file one byte over the limit is refused at once: nothing of it
+  // is read (reading it would take 2 GiB of memory).
+  const fs::path big = dir / "big.txt";
+  { std::ofstream(big).put('x'); }
+  fs::resize_file(big, io::MAX_FILE_SIZE + 1);
+  const auto opened = io::open_path(big.string());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), big.string() + ": file is larger than 2 GB");
+}
+
+TEST_F(TempDir, OpenPathMessages) {
+  const auto missing = io::open_path((dir / "missing.json").string());
+  EXPECT_EQ(missing.error(), (dir / "missing.json").string() + ": No such file or directory");
+  const auto folder = io::open_path(dir.string());
+  EXPECT_EQ(folder.error(), dir.string() + ": Is a directory");
+  write_file(dir / "page.html", "<p>hi</p>");
+  EXPECT_EQ(io::open_path((dir / "page.html").string()).error(),
+            (dir / "page.html").string() + ": opening HTML files isn't supported yet");
+}
+
+Document sample() {
+  Document d = Document::from_text("first\nsecond");
+  d.core.title = "Sample";
+  return d;
+}
+
+TEST_F(TempDir, JsonRoundTripWithoutFinalNewline) {
+  const fs::path path = dir / "doc.json";
+  const auto saved = io::save_path(path.string(), sample());
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_TRUE(saved->warnings.empty());
+  const std::string text = read_file(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_NE(text.find("\n  \""), std::string::npos);  // two-space indent
+  const auto opened = io::open_path(path.string());
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(*opened, sample());
+}
+
+TEST_F(TempDir, TextSaveAndOpen) {
+  const fs::path path = dir / "out.TXT";
+  ASSERT_TRUE(io::save_path(path.string(), sample()));
+  EXPECT_EQ(read_file(path), "first\r\nsecond");
+  const auto opened = io::open_path(path.string());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->plain_text(brivel::doc::StoryRef::body()), "first\nsecond");
+}
+
+TEST(SaveBytes, DispatchPerFormat) {
+  struct Case {
+    std::string name;
+    std::string message;  // empty: saves
+  };
+  const std::vector<Case> cases = {
+      {"out.json", ""},
+      {"out.txt", ""},
+      {"out.text", ""},
+      {"out", "out: can't save as `.`"},
+      {"out.xyz", "out.xyz: can't save as `.xyz`"},
+      {"out.docx", "out.docx: can't save as `.docx`"},
+      {"out.odt", "out.odt: can't save as `.odt`"},
+      {"out.pdf", "out.pdf: can't save as `.pdf`"},
+      {"out.png", "out.png: can't save as `.png`"},
+      {"out.html", "out.html: can't save as `.html`"},
+  };
+  for (const Case& c : cases) {
+    const auto saved = io::save_bytes_with(c.name, sample(), std::nullopt, std::nullopt);
+    if (c.message.empty()) {
+      EXPECT_TRUE(saved) << c.name;
+    } else {
+      ASSERT_FALSE(saved) << c.name;
+      EXPECT_EQ(saved.error(), c.message);
+    }
+  }
+}
+
+TEST(SaveBytes, PasswordOnlyForWordPackages) {
+  for (const char* name : {"out.json", "out.txt", "out.odt", "out"}) {
+    const auto saved = io::save_bytes_with(name, sample(), "secret", std::nullopt);
+    ASSERT_FALSE(saved) << name;
+    EXPECT_EQ(saved.error(),
+              std::string(name) + ": only Word documents (.docx, .docm, .dotx, .dotm) can be protected with a password");
+  }
+  EXPECT_TRUE(io::can_encrypt("a/b/Report.DOTM"));
+  EXPECT_FALSE(io::can_encrypt("report.doc"));
+  // A Word package with a password never comes back plain.
+  EXPECT_FALSE(io::save_bytes_with("out.docx", sample(), "secret", std::nullopt));
+  EXPECT_TRUE(io::save_bytes_opts("out.txt", sample(), std::nullopt));
+}
+
+TEST_F(TempDir, PasswordRefusalWritesNothing) {
+  const fs::path path = dir / "keep.txt";
+  write_file(path, "old");
+  EXPECT_FALSE(io::save_path_with(path.string(), sample(), "secret", std::nullopt));
+  EXPECT_EQ(read_file(path), "old");
+}
+
+TEST(SaveBytes, JsonWarnsAboutPicturesAndKeptParts) {
+  Document d = sample();
+  EXPECT_TRUE(io::save_bytes_opts("a.json", d, std::nullopt)->warnings.empty());
+  d.add_media({1, 2, 3}, "png");
+  EXPECT_EQ(io::save_bytes_opts("a.json", d, std::nullopt)->warnings,
+            std::vector<std::string>{"a.json: 1 picture not written: the JSON document file does not hold pictures or kept package parts"});
+  d.add_media({4, 5, 6}, "png");
+  d.kept_parts["word/embeddings/x.bin"] = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{7});
+  const auto saved = io::save_bytes_opts("a.json", d, std::nullopt);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->warnings, std::vector<std::string>{"a.json: 2 pictures and 1 kept package part not written: the JSON document "
+                                                      "file does not hold pictures or kept package parts"});
+  // The file itself is as before: the model's JSON document file.
+  EXPECT_EQ(std::string(saved->bytes.begin(), saved->bytes.end()), brivel::doc::write_document_file(d));
+  // Other formats have nothing to warn about here.
+  EXPECT_TRUE(io::save_bytes_opts("a.txt", d, std::nullopt)->warnings.empty());
+}
+
+TEST_F(TempDir, SaveFailureNamesThePath) {
+  const fs::path path = dir / "nope" / "a.json";
+  const auto saved = io::save_path(path.string(), sample());
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), path.string() + ": No such file or directory");
+}
+
+TEST(CheckedPng, EmptyEncoderOutputIsAnError) {
+  EXPECT_FALSE(io_ext::checked_png({}));
+  EXPECT_EQ(io_ext::checked_png({}).error(), "the page image could not be encoded as PNG");
+  EXPECT_EQ(io_ext::checked_png({0x89, 'P'}), (std::vector<uint8_t>{0x89, 'P'}));
+}
+
+// --- the local pictures of an HTML file
+
+class LocalImagesTest : public TempDir {
+ protected:
+  void SetUp() override {
+    TempDir::SetUp();
+    fs::create_directories(dir / "site" / "img");
+    write_file(dir / "site" / "img" / "a.png", "AAAA");
+    write_file(dir / "site" / "img" / "a b.png", "SPACE");
+    write_file(dir / "site" / "a.png", "ROOT");
+    write_file(dir / "outside.png", "OUT");
+    fs::create_symlink(dir / "outside.png", dir / "site" / "link-out.png");
+    fs::create_symlink(dir / "site" / "a.png", dir / "site" / "link-in.png");
+    html = (dir / "site" / "page.html").string();
+  }
+  std::string html;
+};
+
+TEST_F(LocalImagesTest, WhichSourcesLoad) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"img/a.png", "AAAA"},
+      {"./img/a.png", "AAAA"},
+      {"img/a%20b.png", "SPACE"},
+      {"a.png?x=1", "ROOT"},
+      {"a.png#top", "ROOT"},
+      {"img/../a.png", "ROOT"},
+      {"link-in.png", "ROOT"},
+      {"../outside.png", ""},
+      {"../site/a.png", "ROOT"},
+      {"link-out.png", ""},
+      {"http://example.com/a.png", ""},
+      {"file:a.png", ""},
+      {"//server/a.png", ""},
+      {"C:/a.png", ""},
+      {"/a.png", ""},
+      {"\\a.png", ""},
+      {(dir / "site" / "a.png").string(), ""},
+      {"?x=1", ""},
+      {"#top", ""},
+      {"", ""},
+      {"img", ""},
+      {"img/", ""},
+      {"img/missing.png", ""},
+      {"img/%FF.png", ""},
+  };
+  for (const auto& [source, expected] : cases) {
+    io::LocalImages images = io::LocalImages::for_file(html);
+    const auto got = images.load(source);
+    if (expected.empty()) {
+      EXPECT_FALSE(got) << source;
+    } else {
+      ASSERT_TRUE(got) << source;
+      EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), expected) << source;
+    }
+  }
+}
+
+TEST_F(LocalImagesTest, BaseFolder) {
+  EXPECT_EQ(io::LocalImages::for_file(html).base(), (dir / "site").string());
+  EXPECT_FALSE(io::LocalImages::for_file((dir / "gone" / "p.html").string()).base());
+  EXPECT_FALSE(io::LocalImages(std::nullopt).load("a.png"));
+  const fs::path before = fs::current_path();
+  fs::current_path(dir / "site");
+  io::LocalImages relative = io::LocalImages::for_file("page.html");
+  fs::current_path(before);
+  EXPECT_EQ(relative.base(), (dir / "site").string());
+}
+
+TEST_F(LocalImagesTest, CacheAndBudget) {
+  // Each use counts, from the cache or not; a picture that would pass the
+  // budget ends it.
+  io::LocalImages images = io::LocalImages::for_file(html, {.per_picture = 100, .budget = 10, .cache = 64});
+  ASSERT_TRUE(images.load("img/a.png"));  // 4
+  EXPECT_EQ(images.cached(), 1u);
+  write_file(dir / "site" / "img" / "a.png", "CHANGED ON DISK");
+  const auto again = images.load("./img/a.png");  // 8, from the cache
+  ASSERT_TRUE(again);
+  EXPECT_EQ(std::string((*again)->begin(), (*again)->end()), "AAAA");
+  EXPECT_EQ(images.remaining(), 2u);
+  EXPECT_FALSE(images.load("img/a.png"));  // 4 > 2: the budget is spent
+  EXPECT_EQ(images.remaining(), 0u);
+  EXPECT_FALSE(images.load("a.png"));
+}
+
+TEST_F(LocalImagesTest, PerPictureLimitAndFullCache) {
+  write_file(dir / "site" / "big.png", std::string(20, 'b'));
+  io::LocalImages images = io::LocalImages::for_file(html, {.per_picture = 19, .budget = 1000, .cache = 1});
+  EXPECT_FALSE(images.load("big.png"));  // over the limit, yet counted
+  EXPECT_EQ(images.remaining(), 980u);
+  ASSERT_TRUE(images.load("a.png"));
+  ASSERT_TRUE(images.load("img/a.png"));
+  EXPECT_EQ(images.cached(), 1u);  // the cache is full after one
+  write_file(dir / "site" / "img" / "a.png", "NEW");
+  const auto reread = images.load("img/a.png");
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(std::string((*reread)->begin(), (*reread)->end()), "NEW");
+}
+
+}  // namespace

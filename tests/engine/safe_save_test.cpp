@@ -1,0 +1,307 @@
+#include "engine/io/safe_save.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using brivel::engine::io::safe_save::SaveError;
+using brivel::engine::io::safe_save::Steps;
+namespace safe_save = brivel::engine::io::safe_save;
+
+namespace {
+
+std::span<const uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+// A fresh folder per test, removed afterwards.
+class SafeSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "brivel-safe-save-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir, ignored);
+  }
+
+  // The names in the folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(SafeSave, NewFileGetsTheUsualModeAndLeavesNoTemporary) {
+  const fs::path target = dir / "new.txt";
+  ASSERT_TRUE(safe_save::write(target.string(), bytes_of("hello")));
+  EXPECT_EQ(read_file(target), "hello");
+  EXPECT_EQ(names(), std::vector<std::string>{"new.txt"});
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  EXPECT_EQ(mode_of(target), 0666 & ~mask);
+}
+
+TEST_F(SafeSave, ReplacesWholeContentAndKeepsTheTargetsMode) {
+  // A private target stays private; a shared one stays shared; shorter
+  // content leaves nothing of the old tail.
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}}) {
+    const fs::path target = dir / "doc.json";
+    write_file(target, "a much longer old content");
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    ASSERT_TRUE(safe_save::write(target.string(), bytes_of("short")));
+    EXPECT_EQ(read_file(target), "short");
+    EXPECT_EQ(mode_of(target), mode);
+    EXPECT_EQ(names(), std::vector<std::string>{"doc.json"});
+  }
+}
+
+TEST_F(SafeSave, EmptyBytesGiveAnEmptyFile) {
+  const fs::path target = dir / "empty";
+  write_file(target, "old");
+  ASSERT_TRUE(safe_save::write(target.string(), {}));
+  EXPECT_EQ(read_file(target), "");
+  EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST_F(SafeSave, MissingFolderFailsWithTheSystemTextAndCreatesNothing) {
+  const auto result = safe_save::write((dir / "nope" / "a.txt").string(), bytes_of("x"));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, SaveError::Kind::System);
+  EXPECT_EQ(result.error().os_error, ENOENT);
+  EXPECT_EQ(result.error().text, "No such file or directory");
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(SafeSave, PathWithoutAFileNameIsRefused) {
+  for (const std::string& target : {dir.string() + "/..", std::string("/"), dir.string() + "/"}) {
+    const auto result = safe_save::write(target, bytes_of("x"));
+    ASSERT_FALSE(result) << target;
+    EXPECT_EQ(result.error().kind, SaveError::Kind::InvalidInput) << target;
+    EXPECT_EQ(result.error().text, "save destination needs a file name");
+  }
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(SafeSave, TakenTemporaryNameIsSkippedAndLeftAlone) {
+  const std::string taken = safe_save::temporary_name(safe_save::peek_counter());
+  write_file(dir / taken, "someone else's");
+  const fs::path target = dir / "a.txt";
+  ASSERT_TRUE(safe_save::write(target.string(), bytes_of("new")));
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(read_file(dir / taken), "someone else's");
+  EXPECT_EQ(names().size(), 2u);
+}
+
+TEST_F(SafeSave, FolderAsTargetFailsAtTheMoveAndDeletesTheTemporary) {
+  fs::create_directory(dir / "sub");
+  const auto result = safe_save::write((dir / "sub").string(), bytes_of("x"));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, SaveError::Kind::System);
+  EXPECT_TRUE(fs::is_directory(dir / "sub"));
+  EXPECT_EQ(names(), std::vector<std::string>{"sub"});
+}
+
+TEST_F(SafeSave, LinkStaysALinkAndItsFileIsReplaced) {
+  // An absolute link, a relative link into a sub-folder, a link to a link,
+  // and a dangling link (which creates the file it names).
+  fs::create_directory(dir / "real");
+  write_file(dir / "real" / "doc.txt", "old");
+  ASSERT_EQ(::chmod((dir / "real" / "doc.txt").c_str(), 0600), 0);
+  fs::create_symlink(dir / "real" / "doc.txt", dir / "abs");
+  fs::create_symlink("real/doc.txt", dir / "rel");
+  fs::create_symlink("rel", dir / "chain");
+  fs::create_symlink("real/later.txt", dir / "dangling");
+
+  for (const char* link : {"abs", "rel", "chain"}) {
+    const std::string content = std::string("via ") + link;
+    ASSERT_TRUE(safe_save::write((dir / link).string(), bytes_of(content))) << link;
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_EQ(read_file(dir / "real" / "doc.txt"), content);
+    EXPECT_EQ(mode_of(dir / "real" / "doc.txt"), 0600u);
+  }
+  ASSERT_TRUE(safe_save::write((dir / "dangling").string(), bytes_of("born")));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_EQ(read_file(dir / "real" / "later.txt"), "born");
+  // No temporary left in either folder.
+  EXPECT_EQ(names(), (std::vector<std::string>{"abs", "chain", "dangling", "real", "rel"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 2);
+}
+
+TEST_F(SafeSave, LinkLoopFailsWithoutTouchingAnything) {
+  fs::create_symlink("b", dir / "a");
+  fs::create_symlink("a", dir / "b");
+  const auto result = safe_save::write((dir / "a").string(), bytes_of("x"));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().os_error, ELOOP);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(SafeSave, ReadOnlyFolderRefusesWithoutHarm) {
+  // Root writes into a read-only folder anyway; the injected failures below
+  // cover that case for every user.
+  if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+  const fs::path target = dir / "doc.txt";
+  write_file(target, "old");
+  ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+  const auto result = safe_save::write(target.string(), bytes_of("new"));
+  ::chmod(dir.c_str(), 0700);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().os_error, EACCES);
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"doc.txt"});
+}
+
+// --- failures injected at every step: the old content survives byte for
+// byte and no temporary file stays behind.
+
+int g_fail_errno = 0;
+int g_writes = 0;
+
+int create_fails(const char*, int, mode_t) {
+  errno = g_fail_errno;
+  return -1;
+}
+int create_exists(const char*, int, mode_t) {
+  errno = EEXIST;
+  return -1;
+}
+ssize_t write_fails(int, const void*, size_t) {
+  errno = g_fail_errno;
+  return -1;
+}
+// The disk fills after the first few bytes.
+ssize_t write_fills(int fd, const void* data, size_t size) {
+  if (g_writes++ == 0) return ::write(fd, data, std::min<size_t>(size, 3));
+  errno = ENOSPC;
+  return -1;
+}
+ssize_t write_zero(int, const void*, size_t) { return 0; }
+// One byte at a time, with an interruption before each.
+ssize_t write_trickles(int fd, const void* data, size_t size) {
+  if (g_writes++ % 2 == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  return ::write(fd, data, std::min<size_t>(size, 1));
+}
+int fchmod_fails(int, mode_t) {
+  errno = EPERM;
+  return -1;
+}
+int fsync_fails(int) {
+  errno = EIO;
+  return -1;
+}
+int close_fails(int fd) {
+  ::close(fd);
+  errno = EIO;
+  return -1;
+}
+int rename_fails(const char*, const char*) {
+  errno = EXDEV;
+  return -1;
+}
+
+struct Failure {
+  const char* name;
+  Steps steps;
+  SaveError::Kind kind;
+  int os_error;
+};
+
+TEST_F(SafeSave, FailureAtAnyStepKeepsTheOldContent) {
+  const Steps& real = Steps::system();
+  auto with = [&](auto change) {
+    Steps steps = real;
+    change(steps);
+    return steps;
+  };
+  g_fail_errno = EACCES;
+  const std::vector<Failure> failures = {
+      {"read-only folder", with([](Steps& s) { s.create = create_fails; }), SaveError::Kind::System, EACCES},
+      {"write error", with([](Steps& s) { s.write = write_fails; }), SaveError::Kind::System, EACCES},
+      {"disk full", with([](Steps& s) { s.write = write_fills; }), SaveError::Kind::System, ENOSPC},
+      {"write accepts nothing", with([](Steps& s) { s.write = write_zero; }), SaveError::Kind::WriteZero, 0},
+      {"mode", with([](Steps& s) { s.fchmod = fchmod_fails; }), SaveError::Kind::System, EPERM},
+      {"flush", with([](Steps& s) { s.fsync = fsync_fails; }), SaveError::Kind::System, EIO},
+      {"close", with([](Steps& s) { s.close = close_fails; }), SaveError::Kind::System, EIO},
+      {"move", with([](Steps& s) { s.rename = rename_fails; }), SaveError::Kind::System, EXDEV},
+      {"every name taken", with([](Steps& s) { s.create = create_exists; }), SaveError::Kind::AlreadyExists, 0},
+  };
+  const std::string old_content("old\0content\xff kept", 18);
+  for (const Failure& failure : failures) {
+    const fs::path target = dir / "doc.docx";
+    write_file(target, old_content);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    g_writes = 0;
+    const auto result = safe_save::write(target.string(), bytes_of("the new content"), failure.steps);
+    ASSERT_FALSE(result) << failure.name;
+    EXPECT_EQ(result.error().kind, failure.kind) << failure.name;
+    EXPECT_EQ(result.error().os_error, failure.os_error) << failure.name;
+    EXPECT_EQ(read_file(target), old_content) << failure.name;
+    EXPECT_EQ(mode_of(target), 0640u) << failure.name;
+    EXPECT_EQ(names(), std::vector<std::string>{"doc.docx"}) << failure.name;
+  }
+  const Steps every_name_taken = with([](Steps& s) { s.create = create_exists; });
+  const auto taken = safe_save::write((dir / "x").string(), bytes_of("x"), every_name_taken);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().text, "could not create a save temporary file");
+  const auto zero = safe_save::write((dir / "x").string(), bytes_of("x"), with([](Steps& s) { s.write = write_zero; }));
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().text, "failed to write whole buffer");
+}
+
+TEST_F(SafeSave, InterruptedAndPartialWritesAreContinued) {
+  Steps steps = Steps::system();
+  steps.write = write_trickles;
+  g_writes = 0;
+  const fs::path target = dir / "t.txt";
+  ASSERT_TRUE(safe_save::write(target.string(), bytes_of("trickle"), steps));
+  EXPECT_EQ(read_file(target), "trickle");
+}
+
+TEST_F(SafeSave, EveryAttemptTakesTheNextCounterValue) {
+  Steps steps = Steps::system();
+  steps.create = create_exists;
+  const uint64_t before = safe_save::peek_counter();
+  ASSERT_FALSE(safe_save::write((dir / "x").string(), bytes_of("x"), steps));
+  EXPECT_EQ(safe_save::peek_counter(), before + safe_save::MAX_ATTEMPTS);
+  EXPECT_EQ(safe_save::temporary_name(7), ".brivel-save-" + std::to_string(::getpid()) + "-7.tmp");
+}
+
+}  // namespace

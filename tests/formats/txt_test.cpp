@@ -1,0 +1,161 @@
+#include "formats/txt.h"
+
+#include "doc/core/document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace txt = brivel::formats::txt;
+using brivel::doc::Document;
+using brivel::doc::Paragraph;
+
+namespace {
+
+std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// A literal with its embedded zero bytes.
+template <size_t N>
+std::string raw(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+std::vector<std::string> para_texts(const Document& document) {
+  std::vector<std::string> out;
+  for (const auto& block : document.body) {
+    if (const Paragraph* para = block->para()) out.push_back(para->text);
+  }
+  return out;
+}
+
+std::string exported(const Document& document) {
+  const std::vector<uint8_t> out = txt::export_doc(document);
+  return std::string(out.begin(), out.end());
+}
+
+TEST(TxtDecode, Encodings) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"\xEF\xBB\xBF" "a\xFF" "b", "a\uFFFDb"},            // mark: invalid bytes replaced
+      {"a\xFF" "b", "a\u00FF" "b"},                        // no mark: Windows-1252
+      {std::string("H\0i\0", 4), "Hi"},                    // UTF-16LE guessed
+      {std::string("\0H\0i", 4), "Hi"},                    // UTF-16BE guessed
+      {std::string("H\0i\0!", 5), std::string("H\0i\0!", 5)},  // odd length: valid UTF-8
+      {"\x80", "\u20AC"},
+      {"\x81", "\u0081"},
+      {"\xC3\xA9", "\u00E9"},
+      {"\xE9", "\u00E9"},
+      {raw("\xFF\xFE" "A\0" "B"), "A"},                         // a final odd byte dropped
+      {raw("\xFE\xFF\0A"), "A"},
+      {raw("\xFF\xFE\x3D\xD8\x00\xDE"), "\U0001F600"},          // a surrogate pair
+      {raw("\xFF\xFE\x00\xD8" "A\0"), "\uFFFDA"},               // an unpaired surrogate
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(txt::decode(bytes(c.input)), c.expected) << c.input;
+  }
+}
+
+TEST(TxtIsText, Table) {
+  std::string hundred(100, 'a');
+  std::string one_control = hundred;
+  one_control[10] = '\x01';
+  std::string two_controls = one_control;
+  two_controls[20] = '\x02';
+  std::string with_zero(300, 'x');
+  with_zero[150] = '\0';
+  std::string utf16;
+  for (char c : std::string("Hello, world. Plain text in UTF-16.")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  struct Case {
+    std::string input;
+    bool text;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"%PDF-1.7 whatever", false},
+      {"%PDF", true},
+      {with_zero, false},
+      {one_control, true},
+      {two_controls, false},
+      {utf16, true},
+      {"\xEF\xBB\xBF\x01\x02", true},
+      {"tab\tform\ffeed\r\n\x1A\x1B", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(txt::is_text(bytes(c.input)), c.text) << c.input;
+  }
+}
+
+TEST(TxtImport, LinesAndControls) {
+  EXPECT_EQ(para_texts(txt::import(bytes("a\r\nb\rc\n"))), (std::vector<std::string>{"a", "b", "c", ""}));
+  EXPECT_EQ(para_texts(txt::import(bytes(std::string("x\0y\x0Bz\xC2\x85w", 8)))),
+            std::vector<std::string>{"xyzw"});
+  EXPECT_EQ(para_texts(txt::import(bytes("page\fbreak\tand tab"))),
+            std::vector<std::string>{"page\fbreak\tand tab"});
+  EXPECT_EQ(para_texts(txt::import({})), std::vector<std::string>{""});
+}
+
+TEST(TxtExport, ParagraphsBreaksAndDeletedText) {
+  Document document = Document::from_text("x\ny");
+  EXPECT_EQ(exported(document), "x\r\ny");
+
+  document = Document::from_text("a\fb and\x0E" "c");
+  EXPECT_EQ(exported(document), "a\r\nb andc");
+
+  // A line break inside a paragraph; deleted and hidden text left out.
+  Paragraph para = Paragraph::with_text("keep\nthis gone hidden", {});
+  ASSERT_TRUE(para.format(10, 15, [](brivel::doc::CharProps& p) { p.del = 0; }));
+  ASSERT_TRUE(para.format(15, 21, [](brivel::doc::CharProps& p) { p.hidden = true; }));
+  document.body = {brivel::doc::para_block(std::move(para))};
+  EXPECT_EQ(exported(document), "keep\r\nthis ");
+}
+
+TEST(TxtExport, ListsCountAndRestart) {
+  Document document;
+  const uint32_t numbered = document.numbering.add_list(brivel::doc::ListKind::Number);
+  const uint32_t bullets = document.numbering.add_list(brivel::doc::ListKind::Bullet);
+  auto item = [](std::string text, uint32_t num, uint8_t level) {
+    Paragraph p = Paragraph::with_text(text, {});
+    p.props.numbering = brivel::doc::NumRef{num, level};
+    return brivel::doc::para_block(std::move(p));
+  };
+  document.body = {item("one", numbered, 0),        item("two", numbered, 0),
+                   item("sub", numbered, 1),        item("subsub", numbered, 2),
+                   item("three", numbered, 0),      brivel::doc::para_block(Paragraph::with_text("plain", {})),
+                   item("again", numbered, 0),      item("dot", bullets, 0)};
+  EXPECT_EQ(exported(document),
+            "1.\tone\r\n2.\ttwo\r\n\ta.\tsub\r\n\t\ti.\tsubsub\r\n3.\tthree\r\nplain\r\n1.\tagain\r\n\u2022\tdot");
+}
+
+TEST(TxtExport, TablesAsTabSeparatedRows) {
+  Document document;
+  brivel::doc::Table table;
+  auto cell = [](std::vector<std::string> texts) {
+    brivel::doc::Cell c = brivel::doc::Cell::empty();
+    c.blocks.clear();
+    for (auto& t : texts) c.blocks.push_back(brivel::doc::para_block(Paragraph::with_text(t, {})));
+    return c;
+  };
+  brivel::doc::Row first;
+  first.cells = {cell({"a"}), cell({"b1", "b2"})};
+  brivel::doc::Row second;
+  second.cells = {cell({"c"}), cell({"d"})};
+  table.rows = {first, second};
+  document.body = {brivel::doc::make_block(brivel::doc::Block(std::move(table))),
+                   brivel::doc::para_block(Paragraph::with_text("after", {}))};
+  EXPECT_EQ(exported(document), "a\tb1 b2\r\nc\td\r\nafter");
+}
+
+TEST(Txt, RoundTripThroughImport) {
+  const std::string text = "first line\r\nsecond\tline\r\n\r\nlast";
+  EXPECT_EQ(exported(txt::import(bytes(text))), text);
+}
+
+}  // namespace
