@@ -2,6 +2,7 @@
 
 #include "doc/core/document.h"
 #include "doc/object/inline_object.h"
+#include "doc/table/table.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
 #include "support.h"
@@ -315,6 +316,28 @@ TEST(WritePackage, KeptObjectPartsThatCannotBeWrittenAreReported) {
   ASSERT_EQ(report.warnings.size(), 1u);
   EXPECT_EQ(report.warnings[0], "docx: 2 kept parts of embedded objects or custom XML can't be written yet; left out");
   EXPECT_EQ(log.messages(), report.warnings);
+}
+
+TEST(WritePackage, WhatThePlainBodyLeavesOutIsReported) {
+  const std::string message =
+      "docx: the body is written as plain text for now; formatting, lists, tables, pictures, notes, comments, "
+      "headers and footers are left out";
+  write::WriteReport plain;
+  parts_of(doc::Document::from_text("just\ntext"), Flavor::Document, &plain);
+  EXPECT_TRUE(plain.warnings.empty());
+
+  doc::Document bold = doc::Document::from_text("bold");
+  ASSERT_TRUE(bold.format_range(bold.start_of(doc::StoryRef::body()), bold.end_of(doc::StoryRef::body()),
+                                [](doc::CharProps& p) { p.bold = true; }));
+  doc::Document with_table;
+  with_table.body.insert(with_table.body.begin(), doc::make_block(doc::Block(doc::Table::make(1, 1, 100))));
+  doc::Document with_comment = doc::Document::from_text("x");
+  with_comment.comments[1] = doc::Comment{};
+  for (const doc::Document* d : {&bold, &with_table, &with_comment}) {
+    write::WriteReport report;
+    parts_of(*d, Flavor::Document, &report);
+    EXPECT_EQ(report.warnings, std::vector<std::string>{message});
+  }
 }
 
 // ------------------------------------------------------------- outside checks

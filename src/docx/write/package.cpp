@@ -235,6 +235,22 @@ void report_kept_parts(const doc::Document& doc, Assembly& a) {
          " of embedded objects or custom XML can't be written yet; left out");
 }
 
+// Whether the plain body leaves something of the document out: anything
+// beyond unformatted paragraphs of text.
+bool body_is_lossy(const doc::Document& doc) {
+  if (!doc.parts.empty() || !doc.comments.empty() || !doc.media.empty() || !doc.numbering.nums.empty()) return true;
+  const doc::CharProps plain_chars;
+  const doc::ParaProps plain_para;
+  for (const auto& block : doc.body) {
+    const doc::Paragraph* para = block->para();
+    if (!para) return true;  // a table
+    if (!para->objects.empty() || para->section || !(para->props == plain_para)) return true;
+    for (const doc::Run& run : para->runs)
+      if (!(run.props == plain_chars)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view content_type_for(std::string_view name) {
@@ -323,6 +339,9 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   const std::set<std::string, std::less<>> media_used;
 
   const std::string main = main_part(doc, main_rels);
+  if (body_is_lossy(doc))
+    a.warn("docx: the body is written as plain text for now; formatting, lists, tables, pictures, notes, "
+           "comments, headers and footers are left out");
   // Header, footer, notes and comments parts come with the story writer;
   // until then nothing refers to them.
   const NotesWritten notes;
