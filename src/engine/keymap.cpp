@@ -50,7 +50,9 @@ std::optional<std::string> key_name(std::string_view key) {
     if (first.cp == unicode::REPLACEMENT_CHARACTER && key != "\xEF\xBF\xBD") return std::nullopt;
     if (is_control(first.cp) || unicode::is_white_space(first.cp)) return std::nullopt;
     std::string upper;
-    unicode::append_upper(upper, first.cp);
+    // ASCII needs no case tables (and most shortcuts are ASCII).
+    if (first.cp < 0x80) upper += first.cp >= 'a' && first.cp <= 'z' ? static_cast<char>(first.cp - 'a' + 'A') : key[0];
+    else unicode::append_upper(upper, first.cp);
     return upper;
   }
   for (std::string_view name : NAMED_KEYS)

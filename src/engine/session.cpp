@@ -1,9 +1,11 @@
 #include "engine/session.h"
 
+#include "doc/math/math_edit.h"
 #include "engine/cmd/citations/citations.h"
 #include "engine/cmd/registry.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace brivel::engine {
@@ -18,11 +20,19 @@ std::string citation_style_of(const doc::Document& doc) {
   return "APA";
 }
 
-// The nearest valid caret path inside an equation's node tree.
-// FIXME: keeps the path as it is until the equation model has its own
-// node tree and caret paths.
-std::vector<uint32_t> clamp_math_path(const doc::obj::Equation&, const std::vector<uint32_t>& path) {
-  return path;
+// The caret of the equation being edited, repaired against its node tree:
+// the path holds (node index, argument index) pairs.
+void clamp_math_caret(const doc::obj::Equation& equation, MathEdit& edit) {
+  doc::MathPos pos;
+  for (size_t k = 0; k + 1 < edit.path.size(); k += 2) pos.path.push_back({edit.path[k], edit.path[k + 1]});
+  pos.off = static_cast<size_t>(edit.caret);
+  doc::MathPos fixed = doc::math_edit::clamp(equation.math.nodes, pos);
+  edit.path.clear();
+  for (const doc::MathStep& step : fixed.path) {
+    edit.path.push_back(static_cast<uint32_t>(std::min<size_t>(step[0], std::numeric_limits<uint32_t>::max())));
+    edit.path.push_back(static_cast<uint32_t>(std::min<size_t>(step[1], std::numeric_limits<uint32_t>::max())));
+  }
+  edit.caret = fixed.off;
 }
 
 }  // namespace
@@ -141,7 +151,7 @@ void Session::clamp_selection() {
     math_edit.reset();
     return;
   }
-  math_edit->path = clamp_math_path(*equation, math_edit->path);
+  clamp_math_caret(*equation, *math_edit);
 }
 
 bool Session::step_lifts_protection(bool redo) const {

@@ -47,7 +47,7 @@ inline InlineObject image(std::string media) {
 inline InlineObject shape(std::optional<uint32_t> box, uint32_t id = 0) {
   InlineObject::Shape s;
   s.story = box;
-  if (id != 0) s.extra.set_id(id);
+  s.extra.id = id;
   return InlineObject(std::move(s));
 }
 

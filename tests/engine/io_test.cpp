@@ -271,6 +271,16 @@ TEST(SaveBytes, JsonWarnsAboutPicturesAndKeptParts) {
   EXPECT_EQ(std::string(saved->bytes.begin(), saved->bytes.end()), brivel::doc::write_document_file(d));
   // Other formats have nothing to warn about here.
   EXPECT_TRUE(io::save_bytes_opts("a.txt", d, std::nullopt)->warnings.empty());
+  // Markup kept from a DOCX object is counted too.
+  brivel::doc::obj::Image kept;
+  kept.media = "image1.png";
+  kept.embedded = brivel::Arc<brivel::doc::Embedded>(brivel::doc::Embedded{"<o:OLEObject/>", {}});
+  brivel::doc::Paragraph p = brivel::doc::Paragraph::with_text("", brivel::doc::CharProps{});
+  ASSERT_TRUE(p.insert_object(0, brivel::doc::InlineObject(kept), brivel::doc::CharProps{}));
+  d.body.push_back(brivel::doc::make_block(brivel::doc::Block(std::move(p))));
+  EXPECT_EQ(io::save_bytes_opts("a.json", d, std::nullopt)->warnings,
+            std::vector<std::string>{"a.json: 2 pictures, 1 kept package part and 1 object's kept markup not written: "
+                                     "the JSON document file does not hold pictures or kept package parts"});
 }
 
 TEST_F(TempDir, SaveFailureNamesThePath) {

@@ -173,6 +173,28 @@ TEST(SessionClampSelection, EndsEditingOfAVanishedEquation) {
   EXPECT_FALSE(s.math_edit.has_value());
 }
 
+TEST(SessionClampSelection, RepairsTheEquationCaret) {
+  doc::Document d = test::document({"a"});
+  doc::obj::Equation eq{"a/b", false, {}};
+  eq.math.nodes.push_back(doc::MRun::make("x"));
+  eq.math.nodes.push_back(doc::mnode::Frac{doc::FracKind::Bar, {doc::MRun::make("ab")}, {}});
+  MUST(d.insert_object(Pos::body(0, 1), doc::InlineObject(eq), {}));
+  Session s(std::move(d), test::registry());
+  s.math_edit = MathEdit{Pos::body(0, 1), {1, 0}, 9};  // past the end of the numerator
+  s.clamp_selection();
+  ASSERT_TRUE(s.math_edit.has_value());
+  EXPECT_EQ(s.math_edit->path, (std::vector<uint32_t>{1, 0}));
+  EXPECT_EQ(s.math_edit->caret, 2u);
+  s.math_edit->path = {0, 0};  // into a run: just before it
+  s.clamp_selection();
+  EXPECT_TRUE(s.math_edit->path.empty());
+  EXPECT_EQ(s.math_edit->caret, 0u);
+  s.math_edit->path = {7, 1};  // no such node: the end of the equation
+  s.clamp_selection();
+  EXPECT_TRUE(s.math_edit->path.empty());
+  EXPECT_EQ(s.math_edit->caret, 2u);
+}
+
 TEST(SessionSetDocument, StartsANewDocumentKeepingTheUsersState) {
   Session s = test::session({"old"});
   MUST(s.run("text.insert", test::text_params("x")));

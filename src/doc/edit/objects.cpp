@@ -83,7 +83,7 @@ void Document::objects_in_reading_order_by_block(
 std::expected<uint32_t, DocError> Document::next_shape_id() const {
   uint32_t highest = 0;
   auto note = [&](const InlineObject& o) {
-    if (const auto* shape = o.as<InlineObject::Shape>()) highest = std::max(highest, shape->extra.id());
+    if (const auto* shape = o.as<InlineObject::Shape>()) highest = std::max(highest, shape->extra.id);
   };
   auto scan = [&](const BlockList& blocks) {
     for (const Arc<Block>& block : blocks) {

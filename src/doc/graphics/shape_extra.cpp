@@ -1,38 +1,39 @@
 #include "doc/graphics/shape_extra.h"
 
-#include "doc/json/raw_record.h"
 #include "json/codec.h"
 
 namespace brivel::doc {
+
+bool ShapeExtra::is_empty() const { return id == 0 && !warp && !start && !end && !arrow_start && !arrow_end; }
+
 namespace {
 
-const raw::Member SHAPE_EXTRA_MEMBERS[] = {
-    {"id", 0, raw::check_u32}, {"arrowStart", 4, raw::check_bool}, {"arrowEnd", 5, raw::check_bool}};
+using json::FIELD_DEFAULT;
+
+bool omit_no_id(const void* rec) { return static_cast<const ShapeExtra*>(rec)->id == 0; }
+bool omit_no_arrow_start(const void* rec) { return !static_cast<const ShapeExtra*>(rec)->arrow_start; }
+bool omit_no_arrow_end(const void* rec) { return !static_cast<const ShapeExtra*>(rec)->arrow_end; }
+
+const json::FieldDesc CONN_END_FIELDS[] = {
+    json::field<&ConnEnd::id>("id"),
+    json::field<&ConnEnd::site>("site"),
+};
+const json::FieldDesc SHAPE_EXTRA_FIELDS[] = {
+    json::field<&ShapeExtra::id>("id", FIELD_DEFAULT, omit_no_id),
+    json::field<&ShapeExtra::warp>("warp"),
+    json::field<&ShapeExtra::start>("start"),
+    json::field<&ShapeExtra::end>("end"),
+    json::field<&ShapeExtra::arrow_start>("arrowStart", FIELD_DEFAULT, omit_no_arrow_start),
+    json::field<&ShapeExtra::arrow_end>("arrowEnd", FIELD_DEFAULT, omit_no_arrow_end),
+};
+
 }  // namespace
 
-uint32_t ShapeExtra::id() const { return raw::u32_member(raw, "id", 0); }
-
-void ShapeExtra::set_id(uint32_t id) { raw::set_u32_member(raw, "id", 0, id, true); }
-
-bool ShapeExtra::is_empty() const {
-  return id() == 0 && raw::is_unset(raw::member(raw, "warp", 1)) && raw::is_unset(raw::member(raw, "start", 2)) &&
-         raw::is_unset(raw::member(raw, "end", 3)) && !raw::flag(raw, "arrowStart", 4) &&
-         !raw::flag(raw, "arrowEnd", 5);
-}
+const json::RecordDesc CONN_END_DESC{"struct ConnEnd", "struct ConnEnd with 2 elements", CONN_END_FIELDS};
+const json::RecordDesc SHAPE_EXTRA_DESC{"struct ShapeExtra", "struct ShapeExtra with 6 elements",
+                                        SHAPE_EXTRA_FIELDS};
 
 }  // namespace brivel::doc
 
-void brivel::json::Codec<brivel::doc::ShapeExtra>::write(Writer& w, const doc::ShapeExtra& v) {
-  write_content(w, v.raw);
-}
-
-brivel::json::Value brivel::json::Codec<brivel::doc::ShapeExtra>::to_value(const doc::ShapeExtra& v) {
-  return content_to_value(v.raw);
-}
-
-brivel::json::Result<void> brivel::json::Codec<brivel::doc::ShapeExtra>::read(De& de, doc::ShapeExtra& out) {
-  auto raw = doc::raw::read_record(de, "struct ShapeExtra", doc::SHAPE_EXTRA_MEMBERS);
-  if (!raw) return std::unexpected(std::move(raw).error());
-  out.raw = std::move(*raw);
-  return {};
-}
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::ConnEnd, brivel::doc::CONN_END_DESC)
+BRIVEL_JSON_RECORD_IMPL(brivel::doc::ShapeExtra, brivel::doc::SHAPE_EXTRA_DESC)

@@ -1,26 +1,40 @@
 #pragma once
-// ShapeExtra: a shape's extra record (shape id, WordArt text warp,
-// connector ends and arrowheads).
+// ShapeExtra: what a drawn shape carries besides its outline: its id for
+// gluing connectors, the warp of a WordArt shape, the glued ends of a
+// connector (ConnEnd) and its arrowheads.
 //
-// Kept as the JSON it was read from (an object, or an array of its values in
-// order) until its own record exists; written back unchanged. Equality
-// compares that JSON.
+// JSON: an object with only what is set ("id" when not 0, "warp", "start",
+// "end" when present, "arrowStart", "arrowEnd" when true); {} when empty,
+// and a shape leaves "extra" out then. Also read from the array
+// [id, warp, start, end, arrowStart, arrowEnd], trailing values optional.
+// A ConnEnd is {"id", "site"}, both required (or [id, site]).
 
-#include "json/content.h"
+#include "doc/graphics/text_warp.h"
 #include "json/fwd.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace brivel::doc {
 
-struct ShapeExtra {
-  json::Content raw = json::Content(json::ContentMap{});
+/// One glued end: the target shape's id and the index of one of its
+/// connection sites.
+struct ConnEnd {
+  uint32_t id = 0;
+  uint32_t site = 0;
+  friend bool operator==(const ConnEnd&, const ConnEnd&) = default;
+};
 
-  /// The shape id that connectors glue to; 0 is none.
-  uint32_t id() const;
-  /// Sets the shape id in the kept JSON (0 removes it).
-  void set_id(uint32_t id);
-  /// True with no id, warp, connector ends or arrowheads.
+struct ShapeExtra {
+  /// The id connectors glue to; 0: none.
+  uint32_t id = 0;
+  std::optional<TextWarp> warp;
+  std::optional<ConnEnd> start;
+  std::optional<ConnEnd> end;
+  bool arrow_start = false;
+  bool arrow_end = false;
+
+  /// No id, warp, ends or arrowheads.
   bool is_empty() const;
 
   friend bool operator==(const ShapeExtra&, const ShapeExtra&) = default;
@@ -28,4 +42,5 @@ struct ShapeExtra {
 
 }  // namespace brivel::doc
 
+BRIVEL_JSON_DECLARE(brivel::doc::ConnEnd)
 BRIVEL_JSON_DECLARE(brivel::doc::ShapeExtra)

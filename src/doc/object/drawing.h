@@ -9,7 +9,7 @@
 
 #include "base/arc.h"
 #include "doc/props/color.h"
-#include "doc/object/embedded.h"
+#include "doc/graphics/embedded.h"
 #include "doc/object/float.h"
 #include "doc/graphics/freeform.h"
 #include "doc/graphics/graphic.h"

@@ -3,6 +3,7 @@
 #include "docx/docx.h"
 #include "docx/flavor.h"
 #include "docx/write/write.h"
+#include "doc/graphics/document_file_gaps.h"
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
 #include "engine/io/safe_save.h"
@@ -95,15 +96,17 @@ std::string plural(size_t n, std::string_view one, std::string_view many) {
 }
 
 // The JSON document file holds neither the picture store nor the kept
-// package parts; the user hears what the save leaves out.
+// package parts, nor the markup that pictures and graphics keep from a DOCX
+// file; the user hears what the save leaves out.
 std::vector<std::string> json_warnings(std::string_view name, const doc::Document& document) {
-  if (document.media.empty() && document.kept_parts.empty()) return {};
+  const doc::DocumentFileGaps gaps = doc::document_file_gaps(document);
+  if (gaps.empty()) return {};
   std::vector<std::string> parts;
-  if (!document.media.empty()) parts.push_back(plural(document.media.size(), "picture", "pictures"));
-  if (!document.kept_parts.empty()) {
-    parts.push_back(plural(document.kept_parts.size(), "kept package part", "kept package parts"));
-  }
-  const std::string what = parts.size() == 2 ? parts[0] + " and " + parts[1] : parts[0];
+  if (gaps.pictures) parts.push_back(plural(gaps.pictures, "picture", "pictures"));
+  if (gaps.kept_parts) parts.push_back(plural(gaps.kept_parts, "kept package part", "kept package parts"));
+  if (gaps.kept_objects) parts.push_back(plural(gaps.kept_objects, "object's kept markup", "objects' kept markup"));
+  std::string what = parts[0];
+  for (size_t k = 1; k < parts.size(); ++k) what += (k + 1 == parts.size() ? " and " : ", ") + parts[k];
   return {fmt::format("{}: {} not written: the JSON document file does not hold pictures or kept package parts", name, what)};
 }
 

@@ -42,8 +42,8 @@ TEST(InlineObjectFixture, EveryKindRoundTripsByteForByte) {
   auto rects = canvas.group_rects(0, 0, 200, 100);
   ASSERT_EQ(rects.size(), 2u);
   EXPECT_EQ(rects[1].first, (geom::Rect{140, 70, 60, 30}));
-  EXPECT_EQ((*objects)[2].as<obj::Shape>()->extra.id(), 0u);
-  EXPECT_EQ(canvas.as<obj::Group>()->children[1].obj->as<obj::Shape>()->extra.id(), 4u);
+  EXPECT_EQ((*objects)[2].as<obj::Shape>()->extra.id, 0u);
+  EXPECT_EQ(canvas.as<obj::Group>()->children[1].obj->as<obj::Shape>()->extra.id, 4u);
   EXPECT_FALSE((*objects)[7].as<obj::ControlStart>()->control->block);
   EXPECT_EQ((*objects)[17].plain_text(), "漢字");
   EXPECT_EQ((*objects)[18], InlineObject::note_separator(false));

@@ -28,10 +28,6 @@ std::string with_float(std::string text) {
   return text;
 }
 
-json::Content raw(std::string_view text) {
-  json::Reader r(text);
-  return r.parse_content().value();
-}
 
 struct Case {
   const char* text;
@@ -61,7 +57,10 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
   obj::Graphic chart;
   chart.w = 200;
   chart.h = 100;
-  chart.graphic = Arc<Graphic>(Graphic{raw(R"({"kind":"chart","items":[],"w":10.0,"h":5.0})")});
+  Graphic drawing;
+  drawing.w = 10;
+  drawing.h = 5;
+  chart.graphic = Arc<Graphic>(drawing);
   obj::Shape box;
   box.kind = ShapeKind::TextBox;
   box.w = 50;
@@ -69,9 +68,9 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
   box.fill = Rgb{255, 255, 0};
   box.stroke_width = 0.75f;
   box.story = 3;
-  box.freeform = Arc<Freeform>(Freeform{raw(R"({"paths":[]})")});
+  box.freeform = Arc<Freeform>(Freeform{});
   box.effects.soft_edge = 2.5f;
-  box.extra.raw = raw(R"({"id":4})");
+  box.extra.id = 4;
   obj::Group group;
   group.w = 100;
   group.h = 50;
@@ -105,7 +104,8 @@ TEST(InlineObjectJson, EveryKindWritesAndReadsBack) {
       {chart, with_float(R"({"type":"graphic","w":200.0,"h":100.0,"alt":"","float":$F,)"
                          R"("graphic":{"kind":"chart","items":[],"w":10.0,"h":5.0}})")},
       {box, with_float(R"({"type":"shape","kind":"textBox","w":50.0,"h":20.0,"fill":[255,255,0],"stroke":null,)"
-                       R"("stroke_width":0.75,"float":$F,"story":3,"freeform":{"paths":[]},)"
+                       R"("stroke_width":0.75,"float":$F,"story":3,)"
+                       R"("freeform":{"w":0.0,"h":0.0,"paths":[],"alpha":1.0},)"
                        R"("effects":{"softEdge":2.5},"extra":{"id":4}})")},
       {group, with_float(R"({"type":"group","w":100.0,"h":50.0,"float":$F,"ch_w":200.0,"ch_h":100.0,)"
                          R"("children":[{"x":10.0,"y":20.0,"obj":{"type":"fieldEnd"}}],)"
@@ -220,8 +220,9 @@ TEST(InlineObjectJson, ArrayForms) {
                                                  R"("float":$F,"crop":[0.0,0.0,0.0,0.0]})")},
       {R"(["image", "a.png", 1])", "invalid length 2, expected struct variant InlineObject::Image with 6 elements"},
       {R"(["image", "a.png", 1, 2, "", {}, [0, 0, 0, 0], null])", "invalid length 7, expected 6 elements in sequence"},
-      {R"(["graphic", 1, 2, "", {}, {}])", with_float(R"({"type":"graphic","w":1.0,"h":2.0,"alt":"","float":$F,)"
-                                                      R"("graphic":{}})")},
+      {R"(["graphic", 1, 2, "", {}, ["diagram"]])",
+       with_float(R"({"type":"graphic","w":1.0,"h":2.0,"alt":"","float":$F,)"
+                  R"("graphic":{"kind":"diagram","items":[],"w":0.0,"h":0.0}})")},
       {R"(["graphic", 1, 2, "", {}])",
        "invalid length 4, expected struct variant InlineObject::Graphic with 5 elements"},
       {R"(["shape", "line", 1, 2, null, [0, 0, 0]])",
@@ -231,7 +232,7 @@ TEST(InlineObjectJson, ArrayForms) {
        "invalid length 4, expected struct variant InlineObject::Shape with 11 elements"},
       {R"(["shape", "line", 1, 2, null, null, 1, {}, 7, null, {}, [5]])",
        with_float(R"({"type":"shape","kind":"line","w":1.0,"h":2.0,"fill":null,"stroke":null,)"
-                  R"("stroke_width":1.0,"float":$F,"story":7,"extra":[5]})")},
+                  R"("stroke_width":1.0,"float":$F,"story":7,"extra":{"id":5}})")},
       {R"(["group", 1, 2, {}, 3, 4, []])",
        with_float(R"({"type":"group","w":1.0,"h":2.0,"float":$F,"ch_w":3.0,"ch_h":4.0,"children":[]})")},
       {R"(["group", 1, 2, {}, 3, 4])", "invalid length 5, expected struct variant InlineObject::Group with 7 elements"},

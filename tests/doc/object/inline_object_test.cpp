@@ -98,7 +98,7 @@ TEST(InlineObject, TextBoxesAndSlots) {
 TEST(InlineObject, CopiesShareDrawingsAndCopyTheRest) {
   obj::Graphic chart;
   chart.w = 100;
-  chart.graphic = Arc<Graphic>(Graphic{json::Content(json::ContentMap{{"kind", json::Content(std::string("chart"))}})});
+  chart.graphic = Arc<Graphic>(Graphic{});
   InlineObject a = std::move(chart);
   const Arc<Graphic>& shared = a.as<obj::Graphic>()->graphic;
   EXPECT_EQ(shared.use_count(), 1u);
@@ -133,7 +133,9 @@ TEST(InlineObject, CopiesShareDrawingsAndCopyTheRest) {
 TEST(InlineObject, Equality) {
   // Shared parts compare by content, never by identity.
   obj::Graphic g1;
-  g1.graphic = Arc<Graphic>(Graphic{json::Content(json::ContentSeq{json::Content(uint64_t{1})})});
+  Graphic one;
+  one.kind = GraphicKind::Diagram;
+  g1.graphic = Arc<Graphic>(one);
   obj::Graphic g2 = g1;
   g2.graphic = Arc<Graphic>(Graphic{*g1.graphic});
   EXPECT_FALSE(Arc<Graphic>::ptr_eq(g1.graphic, g2.graphic));
