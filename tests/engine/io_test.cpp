@@ -190,7 +190,8 @@ TEST(SaveBytes, DispatchPerFormat) {
       {"out.text", ""},
       {"out", "out: can't save as `.`"},
       {"out.xyz", "out.xyz: can't save as `.xyz`"},
-      {"out.docx", "out.docx: can't save as `.docx`"},
+      {"out.docx", ""},
+      {"out.DOTM", ""},
       {"out.odt", "out.odt: can't save as `.odt`"},
       {"out.pdf", "out.pdf: can't save as `.pdf`"},
       {"out.png", "out.png: can't save as `.png`"},
@@ -205,6 +206,32 @@ TEST(SaveBytes, DispatchPerFormat) {
       EXPECT_EQ(saved.error(), c.message);
     }
   }
+}
+
+TEST(SaveBytes, WordPackagesByFlavorWithWhatTheyLeaveOut) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"out.docx", "wordprocessingml.document.main+xml"},
+      {"out.docm", "ms-word.document.macroEnabled.main+xml"},
+      {"out.dotx", "wordprocessingml.template.main+xml"},
+      {"out.dotm", "ms-word.template.macroEnabledTemplate.main+xml"},
+  };
+  Document document = sample();
+  document.kept_parts["word/vbaProject.bin"] = std::make_shared<const std::vector<uint8_t>>(4, uint8_t{1});
+  for (const auto& [name, main_type] : cases) {
+    const auto saved = io::save_bytes_with(name, document, std::nullopt, std::nullopt);
+    ASSERT_TRUE(saved) << name;
+    ASSERT_GE(saved->bytes.size(), 4u);
+    EXPECT_EQ(std::string(saved->bytes.begin(), saved->bytes.begin() + 4), std::string("PK\3\4", 4)) << name;
+    const std::string text(saved->bytes.begin(), saved->bytes.end());
+    EXPECT_NE(text.find("[Content_Types].xml"), std::string::npos) << name;
+    const bool macros = name.ends_with('m');
+    // The macro project goes only where macros may live, and its loss is said.
+    EXPECT_EQ(text.find("word/vbaProject.bin") != std::string::npos, macros) << name;
+    EXPECT_EQ(saved->warnings.empty(), macros) << name;
+  }
+  const auto plain = io::save_bytes_with("out.docx", document, std::nullopt, std::nullopt);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->warnings, std::vector<std::string>{"out.docx: Document can't hold macros; the VBA project is left out"});
 }
 
 TEST(SaveBytes, PasswordOnlyForWordPackages) {

@@ -2,6 +2,7 @@
 
 #include "docx/docx.h"
 #include "docx/flavor.h"
+#include "docx/write/write.h"
 #include "doc/graphics/document_file_gaps.h"
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
@@ -117,6 +118,21 @@ std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> by
   (void)bytes;
   (void)password;
   return std::unexpected(std::string("saving password-protected documents isn't supported yet"));
+}
+
+// A Word package of the flavor its extension names; what the package can't
+// hold is said in the warnings.
+std::expected<SavedBytes, std::string> save_word(std::string_view name, const doc::Document& document,
+                                                 docx::Flavor flavor) {
+  docx::write::WriteReport report;
+  auto written = docx::write::write_as(document, flavor, &report);
+  if (!written) return std::unexpected(fmt::format("{}: {}", name, written.error().to_string()));
+  std::vector<std::string> warnings;
+  for (std::string_view warning : report.warnings) {
+    if (warning.starts_with("docx: ")) warning.remove_prefix(6);
+    warnings.push_back(fmt::format("{}: {}", name, warning));
+  }
+  return SavedBytes{std::move(*written), std::move(warnings)};
 }
 
 }  // namespace
@@ -262,6 +278,7 @@ std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, co
     const std::string text = doc::write_document_file(document);
     return SavedBytes{std::vector<uint8_t>(text.begin(), text.end()), json_warnings(name, document)};
   }
+  if (const auto flavor = docx::Flavor::from_ext(ext)) return save_word(name, document, *flavor);
   if (auto written = io_ext::save(ext, document, markup)) {
     if (!*written) return std::unexpected(std::move(*written).error());
     return SavedBytes{std::move(**written), {}};

@@ -1,0 +1,410 @@
+// Package assembly: which parts exist, their names and order, the main
+// part's and the package's relationships, the content types, the picture
+// file names and the VBA project of a macro flavor.
+
+#include "docx/write/write.h"
+
+#include "base/log.h"
+#include "doc/core/document.h"
+#include "docx/uris.h"
+#include "docx/write/custom_props.h"
+#include "docx/write/parts.h"
+#include "docx/write/rels.h"
+#include "docx/xml/writer.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+
+namespace brivel::docx::write {
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "brivel_docx::write";
+// Lines of the VBA project's related-parts record that are read.
+constexpr size_t MAX_VBA_RELATED = 64;
+// Characters of a media name kept in its file name.
+constexpr size_t MAX_MEDIA_NAME = 80;
+
+constexpr std::string_view VBA_PART = "word/vbaProject.bin";
+constexpr std::string_view VBA_RELATED_KEY = "brivel:vbaProject.related";
+constexpr std::string_view KEPT_RECORD_PREFIX = "brivel:";
+
+struct MediaType {
+  std::string_view ext;
+  std::string_view type;
+};
+constexpr std::array<MediaType, 13> MEDIA_TYPES = {{
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"jpe", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"bmp", "image/bmp"},
+    {"tif", "image/tiff"},
+    {"tiff", "image/tiff"},
+    {"webp", "image/webp"},
+    {"svg", "image/svg+xml"},
+    {"emf", "image/x-emf"},
+    {"wmf", "image/x-wmf"},
+    {"ico", "image/x-icon"},
+}};
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) { return a.size() == b.size() && ascii_lower(a) == ascii_lower(b); }
+
+bool starts_with_bytes(std::span<const uint8_t> b, std::initializer_list<uint8_t> head) {
+  if (b.size() < head.size()) return false;
+  return std::equal(head.begin(), head.end(), b.begin());
+}
+
+bool starts_with_text(std::span<const uint8_t> b, std::string_view head) {
+  return b.size() >= head.size() && std::equal(head.begin(), head.end(), b.begin(),
+                                               [](char c, uint8_t x) { return static_cast<uint8_t>(c) == x; });
+}
+
+// The list being built, with the content types it needs.
+class Assembly {
+ public:
+  PartList parts;
+  /// (part name with "/", content type), in storing order.
+  std::vector<std::pair<std::string, std::string>> overrides;
+  /// Extension to content type, filled by the media parts.
+  std::map<std::string, std::string, std::less<>> defaults;
+  WriteReport* report = nullptr;
+
+  void push_part(std::string name, std::vector<uint8_t> bytes, std::string_view content_type, const PartRels& rels) {
+    if (!rels.empty()) parts.emplace_back(package::rels_part_name(name), as_bytes(rels.xml()));
+    overrides.emplace_back("/" + name, std::string(content_type));
+    parts.emplace_back(std::move(name), std::move(bytes));
+  }
+  void push_part(std::string name, const std::string& text, std::string_view content_type, const PartRels& rels) {
+    push_part(std::move(name), as_bytes(text), content_type, rels);
+  }
+
+  bool holds(std::string_view name) const {
+    return std::any_of(parts.begin(), parts.end(), [&](const package::Entry& e) { return iequals(e.first, name); });
+  }
+
+  void warn(std::string message) {
+    log::warn(LOG_TARGET, message);
+    if (report) report->warnings.push_back(std::move(message));
+  }
+
+  static std::vector<uint8_t> as_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+};
+
+std::string content_types_xml(const Assembly& a) {
+  W w;
+  w.open("Types", {{"xmlns", uri::NS_CT}});
+  w.empty("Default", {{"Extension", "rels"}, {"ContentType", uri::CT_RELATIONSHIPS}});
+  w.empty("Default", {{"Extension", "xml"}, {"ContentType", uri::CT_XML}});
+  for (const auto& [ext, type] : a.defaults) {
+    if (ext == "xml" || ext == "rels") continue;
+    w.empty("Default", {{"Extension", ext}, {"ContentType", type}});
+  }
+  for (const auto& [name, type] : a.overrides) w.empty("Override", {{"PartName", name}, {"ContentType", type}});
+  w.close("Types");
+  return std::move(w.buf);
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = s.find(sep, start);
+    out.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return out;
+    start = at + 1;
+  }
+}
+
+// Text of a kept record: UTF-8 with ill-formed sequences replaced.
+std::string record_text(const doc::Bytes& bytes) {
+  if (!bytes) return {};
+  const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  // Escaping would also rewrite markup characters; only the replacement of
+  // ill-formed sequences is wanted here, so do it by hand.
+  std::string out;
+  out.reserve(raw.size());
+  size_t i = 0;
+  while (i < raw.size()) {
+    const auto b = static_cast<uint8_t>(raw[i]);
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    bool ok = len != 0 && i + len <= raw.size();
+    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<uint8_t>(raw[i + k]) & 0xC0) == 0x80;
+    if (ok) {
+      out.append(raw.substr(i, len));
+      i += len;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    }
+  }
+  return out;
+}
+
+void write_vba_project(const doc::Document& doc, Flavor flavor, PartRels& main_rels, Assembly& a) {
+  const auto vba = doc.kept_parts.find(VBA_PART);
+  if (vba == doc.kept_parts.end() || !vba->second || vba->second->empty()) return;
+  if (!flavor.has_macros()) {
+    a.warn("docx: " + std::string(flavor.name()) + " can't hold macros; the VBA project is left out");
+    return;
+  }
+  PartRels vba_rels;
+  std::vector<std::string> added;
+  const auto related = doc.kept_parts.find(VBA_RELATED_KEY);
+  const std::string text = related == doc.kept_parts.end() ? std::string() : record_text(related->second);
+  std::vector<std::string_view> lines = split(text, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.size() > MAX_VBA_RELATED) {
+    a.warn("docx: only the first " + std::to_string(MAX_VBA_RELATED) +
+           " parts that belong with the VBA project are written; " + std::to_string(lines.size() - MAX_VBA_RELATED) +
+           " are left out");
+    lines.resize(MAX_VBA_RELATED);
+  }
+  for (std::string_view line : lines) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> fields = split(line, '\t');
+    if (fields.size() != 3) continue;  // not a record line
+    const std::string_view rel_type = fields[0];
+    const std::string name(fields[1]);
+    const std::string_view content_type = fields[2];
+    if (!name.starts_with("word/") || name.size() <= 5) {
+      a.warn("docx: the part \"" + name + "\" that belongs with the VBA project is outside word/; left out");
+      continue;
+    }
+    // A carried name becomes a ZIP entry and a relationship target: it must
+    // keep to the part-name rules (no "\", "..", control characters).
+    if (!package::part_name_ok(name)) {
+      a.warn("docx: the part \"" + xml::esc(name) + "\" that belongs with the VBA project has an unsafe name; left out");
+      continue;
+    }
+    const auto kept = doc.kept_parts.find(name);
+    if (kept == doc.kept_parts.end() || !kept->second) {
+      a.warn("docx: the part \"" + name + "\" that belongs with the VBA project isn't kept; left out");
+      continue;
+    }
+    const bool dup = std::any_of(added.begin(), added.end(), [&](const std::string& n) { return iequals(n, name); });
+    if (!dup) {
+      const std::string lower = ascii_lower(name);
+      if (iequals(name, VBA_PART) || iequals(name, "word/document.xml") || lower.ends_with(".rels") ||
+          a.holds(name)) {
+        a.warn("docx: the part \"" + name + "\" that belongs with the VBA project would replace another part; left out");
+        continue;
+      }
+    }
+    std::string target = name.substr(5);
+    if (target.substr(0, target.find('/')).find(':') != std::string::npos) target = "./" + target;
+    vba_rels.add(rel_type, target, false);
+    if (!dup) {
+      a.push_part(name, std::vector<uint8_t>(*kept->second), content_type, PartRels());
+      added.push_back(name);
+    }
+  }
+  main_rels.add(uri::REL_VBA_PROJECT, "vbaProject.bin", false);
+  a.push_part(std::string(VBA_PART), std::vector<uint8_t>(*vba->second), uri::CT_VBA_PROJECT, vba_rels);
+}
+
+// Kept parts that only the writer of kept objects can place: until it
+// exists they are left out, and the save says so.
+void report_kept_parts(const doc::Document& doc, Assembly& a) {
+  size_t left_out = 0;
+  std::set<std::string> vba_related;
+  if (const auto related = doc.kept_parts.find(VBA_RELATED_KEY); related != doc.kept_parts.end()) {
+    const std::string text = record_text(related->second);
+    for (const std::string_view line : split(text, '\n')) {
+      const std::vector<std::string_view> fields = split(line, '\t');
+      if (fields.size() == 3) vba_related.emplace(fields[1]);
+    }
+  }
+  for (const auto& [name, bytes] : doc.kept_parts) {
+    if (name.starts_with(KEPT_RECORD_PREFIX) || name == VBA_PART || vba_related.contains(name)) continue;
+    ++left_out;
+  }
+  if (left_out == 0) return;
+  a.warn("docx: " + std::to_string(left_out) +
+         (left_out == 1 ? " kept part" : " kept parts") +
+         " of embedded objects or custom XML can't be written yet; left out");
+}
+
+// Whether the plain body leaves something of the document out: anything
+// beyond unformatted paragraphs of text.
+bool body_is_lossy(const doc::Document& doc) {
+  if (!doc.parts.empty() || !doc.comments.empty() || !doc.media.empty() || !doc.numbering.nums.empty()) return true;
+  const doc::CharProps plain_chars;
+  const doc::ParaProps plain_para;
+  for (const auto& block : doc.body) {
+    const doc::Paragraph* para = block->para();
+    if (!para) return true;  // a table
+    if (!para->objects.empty() || para->section || !(para->props == plain_para)) return true;
+    for (const doc::Run& run : para->runs)
+      if (!(run.props == plain_chars)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view content_type_for(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  const std::string ext = ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
+  if (ext.empty()) return uri::CT_OCTET_STREAM;
+  for (const MediaType& m : MEDIA_TYPES)
+    if (m.ext == ext) return m.type;
+  return uri::CT_OCTET_STREAM;
+}
+
+std::string_view sniff_ext(std::span<const uint8_t> b) {
+  const size_t n = b.size();
+  if (n < 2) return "bin";
+  if (n < 4) {
+    if (starts_with_bytes(b, {0xFF, 0xD8})) return "jpeg";
+    if (starts_with_text(b, "BM")) return "bmp";
+    return "bin";
+  }
+  if (starts_with_bytes(b, {0x89, 0x50, 0x4E, 0x47})) return "png";
+  if (starts_with_bytes(b, {0xFF, 0xD8})) return "jpeg";
+  if (starts_with_text(b, "GIF8")) return "gif";
+  if (starts_with_text(b, "BM")) return "bmp";
+  if (starts_with_text(b, "RIFF") && n >= 12 && starts_with_text(b.subspan(8), "WEBP")) return "webp";
+  if (starts_with_bytes(b, {0x49, 0x49, 0x2A, 0x00}) || starts_with_bytes(b, {0x4D, 0x4D, 0x00, 0x2A})) return "tiff";
+  if (starts_with_bytes(b, {0xD7, 0xCD, 0xC6, 0x9A})) return "wmf";
+  if (n >= 44 && starts_with_text(b.subspan(40), " EMF")) return "emf";
+  if (starts_with_text(b, "<svg") || (n >= 5 && starts_with_text(b, "<?xml"))) return "svg";
+  return "bin";
+}
+
+std::map<std::string, std::string, std::less<>> media_file_names(
+    const std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>, std::less<>>& media) {
+  std::map<std::string, std::string, std::less<>> files;
+  std::set<std::string> taken;
+  for (const auto& [media_name, bytes] : media) {
+    std::string clean;
+    for (const char c : media_name) {
+      if (clean.size() == MAX_MEDIA_NAME) break;
+      const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '.' || c == '_';
+      if (keep) clean.push_back(c);
+    }
+    std::string candidate;
+    const size_t last_dot = clean.rfind('.');
+    if (last_dot != std::string::npos && last_dot != 0 && content_type_for(clean) != uri::CT_OCTET_STREAM &&
+        !clean.starts_with('.')) {
+      candidate = clean;
+    } else {
+      const size_t a = clean.find_first_not_of('.');
+      std::string stem = a == std::string::npos ? std::string() : clean.substr(a, clean.find_last_not_of('.') - a + 1);
+      if (stem.empty()) stem = "image";
+      const std::span<const uint8_t> data = bytes ? std::span<const uint8_t>(*bytes) : std::span<const uint8_t>();
+      candidate = stem + "." + std::string(sniff_ext(data));
+    }
+    const size_t dot = candidate.rfind('.');
+    const std::string stem = candidate.substr(0, dot);
+    const std::string ext = candidate.substr(dot + 1);
+    for (uint64_t counter = 1; taken.contains(ascii_lower(candidate));) {
+      ++counter;
+      candidate = stem + "_" + std::to_string(counter) + "." + ext;
+    }
+    taken.insert(ascii_lower(candidate));
+    files.emplace(media_name, std::move(candidate));
+  }
+  return files;
+}
+
+std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavor flavor, WriteReport* report) {
+  // Unmatched field markers would leave a field open across the rest of the
+  // story; they are dropped from a private copy, never from the caller's.
+  std::optional<doc::Document> balanced;
+  if (input.has_unbalanced_field_ranges()) {
+    balanced.emplace(input);
+    balanced->balance_field_ranges();
+  }
+  const doc::Document& doc = balanced ? *balanced : input;
+
+  Assembly a;
+  a.report = report;
+  PartRels main_rels;
+  PartRels package_rels;
+
+  const auto media_files = media_file_names(doc.media);
+  // The plain body writes no pictures yet, so none is used.
+  const std::set<std::string, std::less<>> media_used;
+
+  const std::string main = main_part(doc, main_rels);
+  if (body_is_lossy(doc))
+    a.warn("docx: the body is written as plain text for now; formatting, lists, tables, pictures, notes, "
+           "comments, headers and footers are left out");
+  // Header, footer, notes and comments parts come with the story writer;
+  // until then nothing refers to them.
+  const NotesWritten notes;
+
+  main_rels.add(uri::REL_STYLES, "styles.xml", false);
+  a.push_part("word/styles.xml", styles_part(doc), uri::CT_STYLES, PartRels());
+
+  if (!doc.numbering.abstracts.empty() || !doc.numbering.nums.empty()) {
+    main_rels.add(uri::REL_NUMBERING, "numbering.xml", false);
+    a.push_part("word/numbering.xml", numbering_part(doc), uri::CT_NUMBERING, PartRels());
+  }
+
+  main_rels.add(uri::REL_SETTINGS, "settings.xml", false);
+  PartRels settings_rels;
+  const std::string settings = settings_part(doc, notes, settings_rels);
+  a.push_part("word/settings.xml", settings, uri::CT_SETTINGS, settings_rels);
+  main_rels.add(uri::REL_THEME, "theme/theme1.xml", false);
+  a.push_part("word/theme/theme1.xml", theme_part(doc.settings), uri::CT_THEME, PartRels());
+
+  for (const auto& [media_name, file_name] : media_files) {
+    if (!media_used.contains(media_name)) continue;
+    const auto bytes = doc.media.find(media_name);
+    if (bytes == doc.media.end() || !bytes->second) continue;
+    const size_t dot = file_name.rfind('.');
+    a.defaults[ascii_lower(file_name.substr(dot + 1))] = std::string(content_type_for(file_name));
+    a.parts.emplace_back("word/media/" + file_name, std::vector<uint8_t>(*bytes->second));
+  }
+
+  report_kept_parts(doc, a);
+  write_vba_project(doc, flavor, main_rels, a);
+
+  a.parts.insert(a.parts.begin(), {"word/document.xml", Assembly::as_bytes(main)});
+  a.overrides.insert(a.overrides.begin(), {"/word/document.xml", std::string(flavor.main_content_type())});
+  a.parts.insert(a.parts.begin() + 1, {"word/_rels/document.xml.rels", Assembly::as_bytes(main_rels.xml())});
+
+  package_rels.add(uri::REL_OFFICE_DOCUMENT, "word/document.xml", false);
+  package_rels.add(uri::REL_CORE_PROPERTIES, "docProps/core.xml", false);
+  package_rels.add(uri::REL_EXTENDED_PROPERTIES, "docProps/app.xml", false);
+  a.push_part("docProps/core.xml", core_part(doc.core), uri::CT_CORE_PROPERTIES, PartRels());
+  a.push_part("docProps/app.xml", app_part(doc), uri::CT_EXTENDED_PROPERTIES, PartRels());
+  if (!doc.custom_props.empty()) {
+    package_rels.add(uri::REL_CUSTOM_PROPERTIES, "docProps/custom.xml", false);
+    a.push_part("docProps/custom.xml", custom::write(doc.custom_props), uri::CT_CUSTOM_PROPERTIES, PartRels());
+  }
+  if (!doc.sources.empty()) {
+    package_rels.add(uri::REL_CUSTOM_XML, "customXml/item1.xml", false);
+    PartRels item_rels;
+    item_rels.add(uri::REL_CUSTOM_XML_PROPS, "itemProps1.xml", false);
+    a.push_part("customXml/item1.xml", sources_part(doc.sources, doc.settings.bib_style), uri::CT_CUSTOM_XML,
+                item_rels);
+    a.push_part("customXml/itemProps1.xml", item_props_part(), uri::CT_CUSTOM_XML_PROPERTIES, PartRels());
+  }
+
+  a.parts.insert(a.parts.begin(), {"_rels/.rels", Assembly::as_bytes(package_rels.xml())});
+  a.parts.insert(a.parts.begin(), {"[Content_Types].xml", Assembly::as_bytes(content_types_xml(a))});
+  return std::move(a.parts);
+}
+
+std::expected<std::vector<uint8_t>, DocxError> write_as(const doc::Document& doc, Flavor flavor,
+                                                        WriteReport* report) {
+  auto parts = write_parts(doc, flavor, report);
+  if (!parts) return std::unexpected(std::move(parts).error());
+  return package::zip_entries(*parts);
+}
+
+}  // namespace brivel::docx::write

@@ -1,0 +1,71 @@
+#pragma once
+// The builders of the single parts of a package, shared by the package
+// assembly and the tests. Each returns the part's complete text.
+
+#include "docx/write/rels.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivel::doc {
+class Document;
+struct CoreProps;
+struct Settings;
+struct Source;
+struct NoteProps;
+struct MathProps;
+struct SectionProps;
+}  // namespace brivel::doc
+
+namespace brivel::docx {
+class W;
+}
+
+namespace brivel::docx::write {
+
+/// Points as twips: clamped to lo..hi (points), times 20, rounded half away
+/// from zero; "0" for a value that is not a number.
+std::string twips(double points, double lo, double hi);
+
+/// Whether the notes parts are written, which the settings part refers to.
+struct NotesWritten {
+  bool footnotes = false;
+  bool endnotes = false;
+};
+
+/// "word/document.xml": the body's paragraphs as plain text runs and the
+/// last section's page size and margins.
+std::string main_part(const doc::Document& doc, PartRels& rels);
+/// "word/styles.xml" and "word/numbering.xml": the bare part roots.
+std::string styles_part(const doc::Document& doc);
+std::string numbering_part(const doc::Document& doc);
+
+/// "word/settings.xml"; an attached template adds its relationship to `rels`.
+std::string settings_part(const doc::Document& doc, NotesWritten notes, PartRels& rels);
+/// "word/theme/theme1.xml".
+std::string theme_part(const doc::Settings& settings);
+
+/// "docProps/core.xml" and "docProps/app.xml".
+std::string core_part(const doc::CoreProps& core);
+std::string app_part(const doc::Document& doc);
+/// "customXml/item1.xml": the bibliography sources.
+std::string sources_part(const std::vector<doc::Source>& sources, const std::optional<std::string>& bib_style);
+/// "customXml/itemProps1.xml".
+std::string item_props_part();
+/// Appends a "b:NameList" for persons separated by ";", each "Last, Given".
+void write_name_list(W& w, std::string_view names);
+
+namespace story {
+/// The children of "w:footnotePr" or "w:endnotePr".
+void note_pr_inner(W& w, const doc::NoteProps& options);
+}  // namespace story
+
+namespace math {
+/// The "m:mathPr" element of the settings part.
+void math_pr(W& w, const doc::MathProps& props);
+}  // namespace math
+
+}  // namespace brivel::docx::write
