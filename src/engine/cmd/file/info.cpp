@@ -8,6 +8,7 @@
 #include "engine/p.h"
 #include "engine/session.h"
 #include "json/codec.h"
+#include "unicode/unicode.h"
 
 #include <fmt/core.h>
 
@@ -18,82 +19,25 @@ constexpr size_t MAX_CUSTOM_NAME_CHARS = 255;
 constexpr size_t MAX_CUSTOM_VALUE_BYTES = 1048576;
 constexpr size_t MAX_USER_NAME_CHARS = 255;
 
-// Text that is not valid UTF-8 has each bad sequence replaced by U+FFFD.
+// Text that is not valid UTF-8 has each ill-formed part replaced by U+FFFD.
 std::string valid_text(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= s.size();
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; ok && k < len; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok) {
-      // Overlong forms, surrogates and values past U+10FFFF are not text.
-      ok = !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) && !(len == 4 && cp < 0x10000) &&
-           !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
-    }
-    if (ok) {
-      out.append(s.substr(i, len));
-      i += len;
+  for (size_t i = 0; i < s.size();) {
+    const unicode::Decoded d = unicode::decode_utf8(s, i);
+    if (d.cp == unicode::REPLACEMENT_CHARACTER) {
+      unicode::append_utf8(out, d.cp);
     } else {
-      out += "\xEF\xBF\xBD";
-      i += 1;
+      out.append(s.substr(i, d.len));
     }
+    i += d.len;
   }
   return out;
 }
 
-// Decodes one UTF-8 character at s[i] (already valid text); returns its
-// length.
-size_t char_at(std::string_view s, size_t i, uint32_t& cp) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-  if (i + len > s.size()) len = s.size() - i;
-  cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return len;
-}
-
-bool is_space(uint32_t cp) {
-  return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
-std::string_view trim_end(std::string_view s) {
-  while (!s.empty()) {
-    // Step back to the start of the last character.
-    size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    uint32_t cp = 0;
-    char_at(s, start, cp);
-    if (!is_space(cp)) break;
-    s = s.substr(0, start);
-  }
-  return s;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty()) {
-    uint32_t cp = 0;
-    size_t len = char_at(s, 0, cp);
-    if (!is_space(cp)) break;
-    s.remove_prefix(len);
-  }
-  return trim_end(s);
-}
-
 size_t char_count(std::string_view s) {
   size_t n = 0;
-  for (unsigned char c : s) {
-    if ((c & 0xC0) != 0x80) ++n;
-  }
+  for (size_t i = 0; i < s.size(); i += unicode::decode_utf8(s, i).len) ++n;
   return n;
 }
 
@@ -103,19 +47,18 @@ size_t char_count(std::string_view s) {
 /// trims the end again.
 std::string clean_user_name(std::string_view raw) {
   const std::string text = valid_text(raw);
-  std::string_view s = trim(text);
+  const std::string_view s = unicode::trim(text);
   std::string out;
   size_t kept = 0;
   for (size_t i = 0; i < s.size() && kept < MAX_USER_NAME_CHARS;) {
-    uint32_t cp = 0;
-    size_t len = char_at(s, i, cp);
-    if (!(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))) {
-      out.append(s.substr(i, len));
+    const unicode::Decoded d = unicode::decode_utf8(s, i);
+    if (!(d.cp < 0x20 || (d.cp >= 0x7F && d.cp <= 0x9F))) {
+      out.append(s.substr(i, d.len));
       ++kept;
     }
-    i += len;
+    i += d.len;
   }
-  return std::string(trim_end(out));
+  return std::string(unicode::trim_end(out));
 }
 
 CmdResult<json::Value> info(Session& session, const json::Value&) {
@@ -155,7 +98,7 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
     const json::Object* entries = custom->as_object();
     if (!entries) return std::unexpected(CmdError::bad_params("`custom` must be an object of name → string or null"));
     for (const auto& [name, value] : *entries) {
-      if (trim(name).empty() || char_count(name) > MAX_CUSTOM_NAME_CHARS) {
+      if (unicode::trim(name).empty() || char_count(name) > MAX_CUSTOM_NAME_CHARS) {
         return std::unexpected(
             CmdError::bad_params(fmt::format("custom property names are 1–{} characters", MAX_CUSTOM_NAME_CHARS)));
       }
