@@ -2,6 +2,9 @@
 // paragraph formatting, and a 4 x 3 table every 300 paragraphs): writing and
 // reading its JSON document file, a whole-document copy (an undo snapshot),
 // the first edit after such a copy, and its plain text and word count.
+// Reading and writing also report the thread's CPU time per call (the wall
+// time suffers when other work shares the machine) and the peak of the
+// process's resident memory during one call above what it held before.
 #include "doc_generator.h"
 
 #include "doc/core/plain_text.h"
@@ -9,8 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -33,15 +40,49 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A line "<name>: <n> kB" of /proc/self/status, in MB.
+double status_mb(const std::string& name) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1)) / 1e3;
+  }
+  return 0;
+}
+
+// The peak resident memory while `f` runs, above the memory resident
+// before: the heap first gives its free pages back (else `f` could reuse
+// pages an earlier benchmark left and show no peak), then the kernel's
+// high-water mark is reset to the current size.
+template <typename F>
+double peak_mb_of(F&& f) {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double before = status_mb("VmRSS");
+  f();
+  return status_mb("VmHWM") - before;
+}
+
 void BM_WriteDocumentFile(benchmark::State& state) {
   const Document& doc = document();
+  state.counters["peak_MB"] = peak_mb_of([&] { benchmark::DoNotOptimize(write_document_file(doc)); });
   size_t bytes = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    const double c0 = thread_cpu_seconds();
     std::string text = write_document_file(doc);
+    cpu += thread_cpu_seconds() - c0;
     bytes = text.size();
     benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+  state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["blocks"] = static_cast<double>(doc.body.size());
 }
@@ -50,6 +91,7 @@ BENCHMARK(BM_WriteDocumentFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // Reading only: freeing the document read is left out of the time.
 void BM_ReadDocumentFile(benchmark::State& state) {
   const std::string& text = document_file();
+  state.counters["peak_MB"] = peak_mb_of([&] { benchmark::DoNotOptimize(read_document_file(text)); });
   {
     auto check = read_document_file(text);
     if (!check || *check != document()) {
@@ -57,13 +99,17 @@ void BM_ReadDocumentFile(benchmark::State& state) {
       return;
     }
   }
+  double cpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_seconds();
     auto doc = read_document_file(text);
+    cpu += thread_cpu_seconds() - c0;
     benchmark::DoNotOptimize(doc);
     state.SetIterationTime(seconds_since(t0));
   }
   state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
+  state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BM_ReadDocumentFile)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);

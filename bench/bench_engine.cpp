@@ -3,7 +3,12 @@
 // typing merges into one undo step), typing characters in different places
 // (each command its own undo step, the stack at its 500-step limit), and
 // the scenario: 1,000 typed characters and then 1,000 undos, with
-// the memory that 500 undo steps hold.
+// the memory that 500 undo steps hold. Typing one character is also timed
+// on long documents (up to 400,000 paragraphs), plain and with the mixed
+// formatting and the tables of the model's benchmark document, to show
+// that a command costs what it touches and not the length of the story.
+#include "doc_generator.h"
+
 #include "doc/core/document.h"
 #include "engine/cmd/positions.h"
 #include "engine/p.h"
@@ -100,7 +105,26 @@ void BM_TypeCharacter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["undo_steps"] = static_cast<double>(s.undo_stack.size());
 }
-BENCHMARK(BM_TypeCharacter)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeCharacter)->Arg(5000)->Arg(50000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMicrosecond);
+
+// The same on the model's benchmark document: formatted runs, and a table
+// every 300 paragraphs (each of which the check after a command visits).
+void BM_TypeCharacterWithTables(benchmark::State& state) {
+  Session s(bench::build_document(static_cast<size_t>(state.range(0))), bench_registry());
+  const doc::BlockList& body = s.doc.body;
+  size_t at = body.size() / 2;
+  while (!body[at]->is_para()) ++at;
+  (void)s.run("caret.set", at_block(at));
+  const json::Value params = json::Value::object({{"text", json::Value("x")}});
+  for (auto _ : state) {
+    auto r = s.run("text.insert", params);
+    if (!r) state.SkipWithError("typing failed");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["blocks"] = static_cast<double>(s.doc.body.size());
+}
+BENCHMARK(BM_TypeCharacterWithTables)->Arg(50000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMicrosecond);
 
 // One character per command, each in another paragraph after a caret
 // command, so that each is its own undo step; the stack stays at its limit.

@@ -134,15 +134,24 @@ Result<void> read_record(De& de, void* rec, const RecordDesc& desc) {
   Form form = TRY(de.begin_struct(desc.expecting));
   if (form == Form::Map) {
     MetSet met(fields.size());
+    // Writers put the members in table order, leaving some out: the field
+    // after the last one met is tried first, then the table from the start.
+    size_t next = 0;
     for (;;) {
       auto key = TRY(de.next_key());
       if (!key) break;
-      size_t k = 0;
+      size_t k = next;
       while (k < fields.size() && fields[k].key != *key) ++k;
+      if (k == fields.size()) {
+        k = 0;
+        while (k < next && fields[k].key != *key) ++k;
+        if (k == next) k = fields.size();
+      }
       if (k == fields.size()) {
         TRY(de.skip());
         continue;
       }
+      next = k + 1;
       if (met.test(k)) return std::unexpected(Error::duplicate_field(fields[k].key));
       met.set(k);
       TRY(fields[k].read(de, rec));

@@ -40,6 +40,7 @@
 #include <limits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -220,15 +221,67 @@ struct Codec<std::vector<T>> {
   static Result<void> read(De& de, std::vector<T>& out) {
     out.clear();
     if (auto r = de.begin_seq("a sequence"); !r) return r;
-    for (;;) {
-      auto more = de.next_element();
-      if (!more) return std::unexpected(std::move(more).error());
-      if (!*more) break;
-      // Read in place: elements can be large records.
-      if (auto r = Codec<T>::read(de, out.emplace_back()); !r) return r;
+    if constexpr (sizeof(T) >= LARGE_ELEMENT && std::is_nothrow_move_constructible_v<T>) {
+      // Large records (runs, rows, cells) are read into a list kept from
+      // one read to the next and then moved into one of the exact size.
+      // Growing the result itself would allocate and free a list of large
+      // blocks at each doubling; on a long document those freed blocks
+      // pile up in the allocator's bins, and every later large request
+      // (each block of the story) then spends its time sorting them.
+      Scratch scratch;
+      std::vector<T>& items = scratch.items;
+      Result<void> r = read_elements(de, items);
+      out.reserve(items.size());
+      for (T& item : items) out.push_back(std::move(item));
+      if (!r) return r;
+    } else {
+      if (auto r = read_elements(de, out); !r) return r;
     }
     return de.end(Form::Seq, out.size());
   }
+
+ private:
+  static constexpr size_t LARGE_ELEMENT = 128;
+  // Elements kept past one read beyond this many are given back.
+  static constexpr size_t KEEP_CAPACITY = 64;
+
+  static Result<void> read_elements(De& de, std::vector<T>& items) {
+    for (;;) {
+      auto more = de.next_element();
+      if (!more) return std::unexpected(std::move(more).error());
+      if (!*more) return {};
+      // Read in place: elements can be large records.
+      if (auto r = Codec<T>::read(de, items.emplace_back()); !r) return r;
+    }
+  }
+
+  // One reused list per nesting level of this element type (a cell's
+  // table reads its rows while the outer table's rows are being read).
+  struct Scratch {
+    static std::vector<std::unique_ptr<std::vector<T>>>& levels() {
+      thread_local std::vector<std::unique_ptr<std::vector<T>>> lists;
+      return lists;
+    }
+    static size_t& depth() {
+      thread_local size_t used = 0;
+      return used;
+    }
+    Scratch() : items(take()) {}
+    ~Scratch() {
+      if (items.capacity() > KEEP_CAPACITY) std::vector<T>().swap(items);
+      else items.clear();
+      --depth();
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    static std::vector<T>& take() {
+      auto& lists = levels();
+      size_t& used = depth();
+      if (used == lists.size()) lists.push_back(std::make_unique<std::vector<T>>());
+      return *lists[used++];
+    }
+    std::vector<T>& items;
+  };
 };
 
 /// Fixed-length arrays: a sequence of exactly N elements ("an array of length N").

@@ -24,18 +24,22 @@ BlockList::BlockList(const BlockList&) = default;
 BlockList::BlockList(BlockList&& other) noexcept
     : m_chunks(std::move(other.m_chunks)),
       m_starts(std::move(other.m_starts)),
+      m_checked(std::move(other.m_checked)),
       m_size(std::exchange(other.m_size, 0)) {
   other.m_chunks.clear();
   other.m_starts.clear();
+  other.m_checked.clear();
 }
 BlockList& BlockList::operator=(const BlockList&) = default;
 BlockList& BlockList::operator=(BlockList&& other) noexcept {
   if (this != &other) {
     m_chunks = std::move(other.m_chunks);
     m_starts = std::move(other.m_starts);
+    m_checked = std::move(other.m_checked);
     m_size = std::exchange(other.m_size, 0);
     other.m_chunks.clear();
     other.m_starts.clear();
+    other.m_checked.clear();
   }
   return *this;
 }
@@ -52,7 +56,21 @@ size_t BlockList::chunk_of(size_t i) const {
   return static_cast<size_t>(it - m_starts.begin()) - 1;
 }
 
-BlockList::Items& BlockList::items_mut(size_t k) { return m_chunks[k].make_mut(); }
+BlockList::Items& BlockList::items_mut(size_t k) {
+  // Every change to a chunk's blocks comes through here.
+  m_checked[k] = false;
+  return m_chunks[k].make_mut();
+}
+
+size_t BlockList::next_unchecked(size_t from) const {
+  if (from >= m_size) return m_size;
+  for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
+    if (!m_checked[k]) return std::max(from, m_starts[k]);
+  }
+  return m_size;
+}
+
+void BlockList::mark_checked() { m_checked.assign(m_chunks.size(), true); }
 
 Arc<Block>& BlockList::item_mut(size_t k, size_t off) { return items_mut(k)[off]; }
 
@@ -83,6 +101,7 @@ void BlockList::push_back(Arc<Block>&& b) {
     items.reserve(m_chunks.empty() ? 1 : CHUNK);
     m_chunks.push_back(Arc<Items>(std::move(items)));
     m_starts.push_back(m_size);
+    m_checked.push_back(false);
   }
   items_mut(m_chunks.size() - 1).push_back(std::move(b));
   ++m_size;
@@ -93,6 +112,7 @@ void BlockList::pop_back() {
   if (m_chunks.back()->empty()) {
     m_chunks.pop_back();
     m_starts.pop_back();
+    m_checked.pop_back();
   }
   --m_size;
 }
@@ -118,6 +138,7 @@ BlockList::iterator BlockList::insert_items(size_t at, std::vector<Arc<Block>> i
   if (m_chunks.empty()) {
     m_chunks.push_back(Arc<Items>());
     m_starts.push_back(0);
+    m_checked.push_back(false);
   }
   // The chunk that holds the block now at `at`, or the last one at the end.
   const size_t k = at >= m_size ? m_chunks.size() - 1 : chunk_of(at);
@@ -142,6 +163,7 @@ BlockList::iterator BlockList::insert_items(size_t at, std::vector<Arc<Block>> i
     m_chunks.insert(m_chunks.begin() + kk, std::make_move_iterator(pieces.begin()),
                     std::make_move_iterator(pieces.end()));
     m_starts.insert(m_starts.begin() + kk, pieces.size() - 1, 0);
+    m_checked.insert(m_checked.begin() + kk, pieces.size() - 1, false);
   }
   renumber(k);
   return at_index<false>(at);
@@ -163,6 +185,7 @@ BlockList::iterator BlockList::erase(const_iterator first, const_iterator last) 
       // The whole chunk goes: no need to make it this list's own first.
       m_chunks.erase(m_chunks.begin() + static_cast<difference_type>(k));
       m_starts.erase(m_starts.begin() + static_cast<difference_type>(k));
+      m_checked.erase(m_checked.begin() + static_cast<difference_type>(k));
     } else {
       Items& items = items_mut(k);
       items.erase(items.begin() + static_cast<difference_type>(off),
@@ -182,6 +205,7 @@ BlockList::iterator BlockList::erase(const_iterator first, const_iterator last) 
     into.insert(into.end(), next.begin(), next.end());
     m_chunks.erase(m_chunks.begin() + static_cast<difference_type>(j) + 1);
     m_starts.erase(m_starts.begin() + static_cast<difference_type>(j) + 1);
+    m_checked.erase(m_checked.begin() + static_cast<difference_type>(j) + 1);
   }
   renumber(first_chunk > 0 ? first_chunk - 1 : 0);
   return at_index<false>(from);
@@ -190,12 +214,14 @@ BlockList::iterator BlockList::erase(const_iterator first, const_iterator last) 
 void BlockList::clear() {
   m_chunks.clear();
   m_starts.clear();
+  m_checked.clear();
   m_size = 0;
 }
 
 void BlockList::swap(BlockList& other) noexcept {
   m_chunks.swap(other.m_chunks);
   m_starts.swap(other.m_starts);
+  m_checked.swap(other.m_checked);
   std::swap(m_size, other.m_size);
 }
 

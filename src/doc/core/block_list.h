@@ -14,7 +14,16 @@
 // chunks directly. Mutable access (a non-const operator[], front, back or
 // iterator) first makes the chunk it reaches this list's own, as make_mut
 // does for a block; a reference obtained that way must not be kept across
-// a copy of the list, just as a block's make_mut reference must not.
+// a copy of the list, just as a block's make_mut reference must not, nor
+// across a call of mark_checked.
+//
+// A caller that keeps some rule true of every block after each change
+// (Document::ensure_nonempty does, after every command) can look again at
+// only what changed: the list marks each chunk when the caller says all
+// blocks are checked, and any change within a chunk (mutable access to a
+// block, a block inserted or removed) clears that chunk's mark. The marks
+// are the list's own, not the shared chunk's, so a copy keeps them and
+// changes to one list never clear the other's.
 //
 // The blocks themselves are only referred to: Block may be incomplete where
 // this header is used, so everything that copies or releases a block is
@@ -193,6 +202,12 @@ class BlockList {
   /// Same blocks in the same order (Arc equality: the same block, or equal ones).
   friend bool operator==(const BlockList& a, const BlockList& b);
 
+  /// The first index at or after `from` whose chunk has changed since the
+  /// last mark_checked (or was never marked), or size() when there is none.
+  size_t next_unchecked(size_t from) const;
+  /// Marks every block as checked.
+  void mark_checked();
+
  private:
   size_t chunk_of(size_t i) const;
   // The block at `off` in chunk `k`, the chunk first made this list's own.
@@ -205,6 +220,7 @@ class BlockList {
 
   std::vector<Arc<Items>> m_chunks;  // none empty
   std::vector<size_t> m_starts;      // the index of each chunk's first block
+  std::vector<bool> m_checked;       // per chunk: unchanged since mark_checked
   size_t m_size = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "doc/core/document.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brivel::doc {
 
@@ -111,21 +112,25 @@ NoteOptions Document::note_options(const SectionProps& section, bool endnotes) c
 
 void Document::ensure_nonempty() {
   if (needs_trailing_paragraph(body)) body.push_back(para_block(Paragraph()));
-  for (Arc<Block>& block : body) {
-    const Table* t = block->table();
+  // This runs after every command: only the blocks changed since it last
+  // ran are looked at, and read without unsharing anything, so the rest
+  // of the story (and the chunks an undo snapshot shares) is not touched.
+  for (size_t i = body.next_unchecked(0); i < body.size(); i = body.next_unchecked(i + 1)) {
+    const Table* t = std::as_const(body)[i]->table();
     if (!t) continue;
     bool needs = false;
     for (const Row& row : t->rows) {
       for (const Cell& cell : row.cells) needs = needs || needs_trailing_paragraph(cell.blocks);
     }
     if (!needs) continue;
-    Table* changed = block.make_mut().table();
+    Table* changed = body[i].make_mut().table();
     for (Row& row : changed->rows) {
       for (Cell& cell : row.cells) {
         if (needs_trailing_paragraph(cell.blocks)) cell.blocks.push_back(para_block(Paragraph()));
       }
     }
   }
+  body.mark_checked();
   for (auto& [id, part] : parts) {
     if (part.blocks.empty()) part.blocks.push_back(para_block(Paragraph()));
   }

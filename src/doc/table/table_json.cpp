@@ -102,8 +102,10 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::BlockList>::read(De&
     auto more = de.next_element();
     if (!more) return std::unexpected(std::move(more).error());
     if (!*more) break;
+    // Straight into the new handle's own block: reading into a separate
+    // one and replacing would allocate and free a large block each time.
     Arc<doc::Block> block;
-    if (auto r = Codec<Arc<doc::Block>>::read(de, block); !r) return r;
+    if (auto r = Codec<doc::Block>::read(de, block.make_mut()); !r) return r;
     out.push_back(std::move(block));
   }
   return de.end(Form::Seq, out.size());

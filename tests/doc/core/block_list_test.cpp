@@ -7,12 +7,27 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace brivel::doc {
 namespace {
 
 Arc<Block> numbered(size_t n) { return para_block(Paragraph::with_text(std::to_string(n), CharProps{})); }
+
+// Every block the list did not hold at the last mark_checked, and every
+// block reached through mutable access since, lies in an unchecked place.
+void expect_changes_unchecked(const BlockList& list, const std::set<const Block*>& at_mark,
+                              const std::set<const Block*>& touched) {
+  std::vector<bool> unchecked(list.size());
+  for (size_t i = list.next_unchecked(0); i < list.size(); i = list.next_unchecked(i + 1)) unchecked[i] = true;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Block* b = list[i].get();
+    if (!at_mark.contains(b) || touched.contains(b)) {
+      ASSERT_TRUE(unchecked[i]) << i;
+    }
+  }
+}
 
 void expect_same(const BlockList& list, const std::vector<Arc<Block>>& model) {
   ASSERT_EQ(list.size(), model.size());
@@ -43,8 +58,12 @@ TEST(BlockList, EditsAsAVector) {
   BlockList snapshot;
   std::vector<Arc<Block>> snapshot_model;
   size_t next = 0;
+  // What the list held when it was last marked checked, and what was
+  // reached through mutable access since.
+  std::set<const Block*> at_mark;
+  std::set<const Block*> touched;
   for (int step = 0; step < 6000; ++step) {
-    const size_t op = pick(9);
+    const size_t op = pick(11);
     if (op <= 2 || model.size() < 8) {  // grow more than shrink until long
       const size_t at = pick(model.size());
       Arc<Block> b = numbered(next++);
@@ -79,6 +98,19 @@ TEST(BlockList, EditsAsAVector) {
       model[at] = numbered(next++);
       if (at % 2 == 0) list[at] = model[at];
       else *(list.begin() + static_cast<ptrdiff_t>(at)) = model[at];
+    } else if (op == 9) {
+      // A block changed in place: the same block, made this list's own.
+      const size_t at = pick(model.size() - 1);
+      Block& b = list[at].make_mut();
+      b.para()->text += "+";
+      touched.insert(&b);
+      model[at] = std::as_const(list)[at];
+    } else if (op == 10) {
+      list.mark_checked();
+      EXPECT_EQ(list.next_unchecked(0), list.size());
+      at_mark.clear();
+      touched.clear();
+      for (const Arc<Block>& b : std::as_const(list)) at_mark.insert(b.get());
     } else {
       BlockList copy = list;
       ASSERT_TRUE(copy == list);
@@ -88,11 +120,13 @@ TEST(BlockList, EditsAsAVector) {
     }
     expect_same(list, model);
     expect_same(snapshot, snapshot_model);
+    if (op >= 8 || step % 5 == 0) expect_changes_unchecked(list, at_mark, touched);
     if (HasFatalFailure()) return;
   }
   list.clear();
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(list.begin(), list.end());
+  EXPECT_EQ(list.next_unchecked(0), 0u);
 }
 
 TEST(BlockList, BuiltLikeAVector) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace brivel::doc {
 namespace {
 
@@ -110,6 +112,47 @@ TEST(Document, EnsureNonempty) {
   Document copy = e;
   e.ensure_nonempty();
   EXPECT_TRUE(Arc<Block>::ptr_eq(e.body[0], copy.body[0]));
+}
+
+// In a long story each call looks only at what changed since the last
+// one, and only tables that lack a paragraph change: the rest of the story
+// stays shared with a copy (an undo snapshot).
+TEST(Document, EnsureNonemptyInALongStory) {
+  auto bad_table = [] {
+    Table t = Table::make(1, 2, 100);
+    t.rows[0].cells[1].blocks.push_back(table());
+    return make_block(Block(std::move(t)));
+  };
+  auto fixed = [](const Document& d, size_t k) {
+    const Table* t = d.body[k]->table();
+    return t && t->rows[0].cells[1].blocks.size() == 3;
+  };
+  Document d;
+  d.body.clear();
+  for (size_t k = 0; k < 2000; ++k) d.body.push_back(k == 700 ? bad_table() : k == 1500 ? table(2, 2) : text("p"));
+  d.ensure_nonempty();
+  EXPECT_TRUE(fixed(d, 700));
+
+  const Document copy = d;
+  d.body[1200] = bad_table();                      // a paragraph replaced in place
+  d.body.insert(d.body.begin() + 300, bad_table());  // a table inserted
+  d.ensure_nonempty();
+  EXPECT_TRUE(fixed(d, 300));
+  EXPECT_TRUE(fixed(d, 1201));
+  EXPECT_TRUE(Arc<Block>::ptr_eq(std::as_const(d.body)[1501], copy.body[1500]));
+  // Blocks far from the changes are held by one shared chunk, not by two
+  // copies of it.
+  EXPECT_EQ(std::as_const(d.body)[10].use_count(), 1u);
+  EXPECT_EQ(std::as_const(d.body)[1900].use_count(), 1u);
+  EXPECT_EQ(d.body.size(), 2001u);
+
+  // A table changed in place through mutable access is looked at again.
+  Document e = d;
+  Table& t = *e.body[1201].make_mut().table();
+  t.rows[0].cells[0].blocks = {table()};
+  e.ensure_nonempty();
+  EXPECT_EQ(std::as_const(e.body)[1201]->table()->rows[0].cells[0].blocks.size(), 2u);
+  EXPECT_EQ(std::as_const(d.body)[1201]->table()->rows[0].cells[0].blocks.size(), 1u);
 }
 
 TEST(Document, CustomProperties) {
