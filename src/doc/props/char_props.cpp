@@ -201,4 +201,16 @@ static_assert(std::size(CHAR_PROPS_FIELDS) == 40);
 const json::RecordDesc CHAR_PROPS_DESC{"struct CharProps", "struct CharProps with 40 elements", CHAR_PROPS_FIELDS};
 }  // namespace brivel::doc
 
-BRIVEL_JSON_RECORD_IMPL(brivel::doc::CharProps, brivel::doc::CHAR_PROPS_DESC)
+void brivel::json::Codec<brivel::doc::CharProps>::write(Writer& w, const doc::CharProps& v) {
+  write_record(w, &v, doc::CHAR_PROPS_DESC);
+}
+brivel::json::Value brivel::json::Codec<brivel::doc::CharProps>::to_value(const doc::CharProps& v) {
+  return record_to_value(&v, doc::CHAR_PROPS_DESC);
+}
+// Reading starts from empty properties; a run's are nearly always empty
+// already, and building and moving in a new record for each run costs
+// more than reading its few members.
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::CharProps>::read(De& de, doc::CharProps& out) {
+  if (!out.is_empty()) out = doc::CharProps{};
+  return read_record(de, &out, doc::CHAR_PROPS_DESC);
+}

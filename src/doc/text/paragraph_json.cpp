@@ -40,5 +40,15 @@ void paragraph_members_to_value(json::Value& obj, const Paragraph& p) { json::fi
 
 }  // namespace brivel::doc
 
-BRIVEL_JSON_RECORD_IMPL(brivel::doc::Run, brivel::doc::RUN_DESC)
+void brivel::json::Codec<brivel::doc::Run>::write(Writer& w, const doc::Run& v) { write_record(w, &v, doc::RUN_DESC); }
+brivel::json::Value brivel::json::Codec<brivel::doc::Run>::to_value(const doc::Run& v) {
+  return record_to_value(&v, doc::RUN_DESC);
+}
+// As a new run, without building one per run: a list's runs are read into
+// fresh records, whose properties are empty.
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::Run>::read(De& de, doc::Run& out) {
+  out.len = 0;
+  if (!out.props.is_empty()) out.props = doc::CharProps{};
+  return read_record(de, &out, doc::RUN_DESC);
+}
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::Paragraph, brivel::doc::PARAGRAPH_DESC)
