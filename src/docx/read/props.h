@@ -90,6 +90,7 @@ doc::Align align(std::string_view value);
 std::optional<doc::TabStop> tab_stop(const El& el);
 /// Cell margins (`w:tblCellMar`, `w:tcMar`): top, left, bottom, right, points.
 std::array<float, 4> margins(const El& el);
+
 // ---------------------------------------------------------- tables
 // (tables.cpp)
 
