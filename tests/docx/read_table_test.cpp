@@ -434,6 +434,12 @@ TEST(ReadTableProps, CellProperties) {
   EXPECT_TRUE(tcpr(R"(<w:hMerge/>)").second);
   EXPECT_TRUE(tcpr(R"(<w:hMerge w:val="continue"/>)").second);
   EXPECT_FALSE(tcpr(R"(<w:hMerge/><w:hMerge w:val="restart"/>)").second);
+
+  // Conditional-formatting references are the style's business, not read here.
+  doc::CellProps plain;
+  plain.span = 1;
+  EXPECT_EQ(tcpr(R"(<w:cnfStyle w:val="101000000000" w:firstRow="1"/>)").first, plain);
+  EXPECT_EQ(trpr(R"(<w:cnfStyle w:val="100000000000"/>)"), doc::RowProps{});
 }
 
 TEST(ReadTable, ConditionalFormattingAndTrackedChanges) {
@@ -490,40 +496,54 @@ TEST(ReadTable, ConditionalFormattingAndTrackedChanges) {
 
 // `levels` tables, each in the only cell of the one before, the innermost
 // holding the text "deep".
-std::string nested(int levels) {
+// With `controls`, each table stands in a block-level content control.
+std::string nested(int levels, bool controls = false) {
+  const std::string open = controls ? "<w:sdt><w:sdtContent>" : "", close = controls ? "</w:sdtContent></w:sdt>" : "";
   std::string xml;
-  for (int i = 0; i < levels; ++i) xml += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>L" + std::to_string(i) + "</w:t></w:r></w:p>";
+  for (int i = 0; i < levels; ++i)
+    xml += open + "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>L" + std::to_string(i) + "</w:t></w:r></w:p>";
   xml += "<w:p><w:r><w:t>deep</w:t></w:r></w:p>";
-  for (int i = 0; i < levels; ++i) xml += "</w:tc></w:tr></w:tbl>";
+  for (int i = 0; i < levels; ++i) xml += "</w:tc></w:tr></w:tbl>" + close;
   return xml;
+}
+
+int table_levels(const doc::BlockList& body, const doc::BlockList** innermost) {
+  const doc::BlockList* blocks = &body;
+  int tables = 0;
+  while (true) {
+    const Table* t = nullptr;
+    for (const auto& b : *blocks)
+      if (!t) t = b->table();
+    if (!t || t->rows.empty() || t->rows[0].cells.empty()) break;
+    ++tables;
+    blocks = &t->rows[0].cells[0].blocks;
+  }
+  *innermost = blocks;
+  return tables;
 }
 
 TEST(ReadTable, TablesNestTwentyFourLevels) {
   for (const int levels : {24, 25, 30}) {
     const doc::Document d = read_body(nested(levels));
-    const doc::BlockList* blocks = &d.body;
-    int tables = 0;
-    while (true) {
-      const Table* t = nullptr;
-      for (const auto& b : *blocks)
-        if (!t) t = b->table();
-      if (!t) break;
-      ++tables;
-      ASSERT_EQ(t->rows.size(), 1u);
-      ASSERT_EQ(t->rows[0].cells.size(), 1u);
-      blocks = &t->rows[0].cells[0].blocks;
-    }
-    EXPECT_EQ(tables, 24) << levels;
+    const doc::BlockList* blocks = nullptr;
+    EXPECT_EQ(table_levels(d.body, &blocks), 24) << levels;
     // Below the limit a table becomes one paragraph of its text.
+    ASSERT_EQ(blocks->size(), 2u);
+    const std::string text = (*blocks)[1]->para()->plain_text();
     if (levels == 24) {
-      EXPECT_EQ((*blocks)[1]->para()->plain_text(), "deep");
+      EXPECT_EQ(text, "deep");
     } else {
-      ASSERT_EQ(blocks->size(), 2u);
-      const std::string text = (*blocks)[1]->para()->plain_text();
       EXPECT_TRUE(text.starts_with("L24")) << text;
       EXPECT_TRUE(text.ends_with("deep")) << text;
     }
   }
+  // A content control around each table counts one level more: the 20th
+  // table is the first that becomes a paragraph.
+  const doc::Document d = read_body(nested(30, true));
+  const doc::BlockList* blocks = nullptr;
+  EXPECT_EQ(table_levels(d.body, &blocks), 19);
+  ASSERT_EQ(blocks->size(), 2u);
+  EXPECT_TRUE((*blocks)[1]->para()->plain_text().starts_with("L19"));
 }
 
 TEST(ReadTable, MarkersBeforeATableGoIntoItsFirstCell) {
