@@ -639,6 +639,27 @@ TEST(WritePropText, CharactersXmlCannotHoldAreDropped) {
   EXPECT_EQ(back.font_cs, "Cs");
   EXPECT_EQ(back.lang_bidi, "ar\tSA");
 
+  // Bytes that are no UTF-8 (a surrogate, an overlong form, a code point
+  // past U+10FFFF, a cut sequence) become U+FFFD; characters XML 1.0 allows
+  // (DEL, C1 controls, astral planes) pass unchanged.
+  struct Bad {
+    std::string_view in, out;
+  };
+  const Bad bad[] = {
+      {"a\xED\xA0\x80z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
+      {"a\xC0\x80z", "a\xEF\xBF\xBD\xEF\xBF\xBDz"},
+      {"a\xF4\x90\x80\x80z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
+      {"a\xE2\x82", "a\xEF\xBF\xBD"},
+      {"a\x7F\xC2\x85z", "a\x7F\xC2\x85z"},
+      {"a\xF0\x9F\x98\x80z", "a\xF0\x9F\x98\x80z"},
+  };
+  for (const Bad& b : bad) {
+    CharProps one;
+    one.style = std::string(b.in);
+    EXPECT_EQ(rpr_of(one), "<w:rStyle w:val=\"" + std::string(b.out) + "\"/>") << b.in;
+    EXPECT_TRUE(xml::parse("<w:rPr" + test::ns_decls() + ">" + rpr_of(one) + "</w:rPr>")) << b.in;
+  }
+
   ParaProps para;
   para.style = std::string("H\x02", 2);
   const props::ChangeAttrs change = {{"w:author", std::string("Bo\x08" "b", 4)}};
