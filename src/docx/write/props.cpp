@@ -357,10 +357,13 @@ void rpr_inner(W& w, const doc::CharProps& p) {
   if (p.size) w.val("w:sz", half_points(*p.size));
   if (p.size_cs) w.val("w:szCs", half_points(*p.size_cs));
   if (p.highlight) w.val("w:highlight", name_of(HIGHLIGHT_NAMES, *p.highlight));
+  // An underline colour alone has no element to live on: "w:u" without a
+  // value would read back as a single underline.
   if (p.underline) {
+    std::vector<xml::AttrPair> a = {{"w:val", name_of(UNDERLINE_NAMES, *p.underline)}};
     const std::string color = p.underline_color ? p.underline_color->hex() : std::string();
-    if (p.underline_color) w.empty("w:u", {{"w:val", name_of(UNDERLINE_NAMES, *p.underline)}, {"w:color", color}});
-    else w.empty("w:u", {{"w:val", name_of(UNDERLINE_NAMES, *p.underline)}});
+    if (p.underline_color) a.emplace_back("w:color", color);
+    w.empty("w:u", a);
   }
   if (p.border) border_el(w, "w:bdr", *p.border);
   if (p.shading) detail::shd(w, *p.shading);
