@@ -1,0 +1,135 @@
+// Stories written by our DOCX writer and read back by our DOCX reader come
+// back as they were: a document file (JSON) → package → document, compared
+// as JSON. Each case names what it holds; a case that waits for a reader or
+// writer feature says which one in its skip reason.
+
+#include "doc/core/document.h"
+#include "docx/docx.h"
+#include "docx/write/write.h"
+#include "json/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace brivel::docx {
+namespace {
+
+struct Case {
+  std::string name;
+  /// A document file; members left out keep their defaults.
+  std::string json;
+  /// Why the case cannot pass yet; empty when it must.
+  std::string skip = {};
+};
+
+std::string body_json(const doc::Document& d) { return json::to_pretty(d.body); }
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> list = {
+      {"plain paragraphs",
+       R"({"body": [{"kind": "para", "text": "Fish & <chips> \"now\"", "runs": [{"len": 20}]},
+                    {"kind": "para", "text": "", "runs": []},
+                    {"kind": "para", "text": "caf\u00e9 \u4e2d\u6587 \ud83d\ude00", "runs": [{"len": 17}]}]})"},
+      {"tabs, breaks and hyphens",
+       R"({"body": [{"kind": "para", "text": "a\tb\nc\fd\u000ee\u2011f\u00adg", "runs": [{"len": 16}]}]})"},
+      {"a carriage return in the text",
+       R"({"body": [{"kind": "para", "text": "a\rb", "runs": [{"len": 3}]}]})",
+       "reader: a carriage return in text is read as a space"},
+      {"hyperlinks to an address and to a bookmark",
+       R"({"body": [{"kind": "para", "text": "see here and there\ufffcx\ufffc",
+                     "runs": [{"len": 4}, {"len": 4, "props": {"link": "https://example.com/?a=1&b=2"}},
+                              {"len": 5}, {"len": 5, "props": {"link": "#target"}}, {"len": 7}],
+                     "objects": [{"type": "bookmarkStart", "name": "target"},
+                                 {"type": "bookmarkEnd", "name": "target"}]}]})"},
+      {"bookmarks across paragraphs",
+       R"({"body": [{"kind": "para", "text": "\ufffcone", "runs": [{"len": 6}],
+                     "objects": [{"type": "bookmarkStart", "name": "b1"}]},
+                    {"kind": "para", "text": "two\ufffc", "runs": [{"len": 6}],
+                     "objects": [{"type": "bookmarkEnd", "name": "b1"}]}]})"},
+      {"a simple field with its result",
+       R"({"body": [{"kind": "para", "text": "Page \ufffc", "runs": [{"len": 8}],
+                     "objects": [{"type": "field", "instr": "PAGE", "result": "3"}]}]})"},
+      // The reader keeps a complex field as a range only for kinds whose
+      // result is content of its own (ADDIN, TOC); others become simple.
+      {"a complex field around text and a simple field",
+       R"({"body": [{"kind": "para", "text": "\ufffcsee p. \ufffc\ufffc", "runs": [{"len": 16}],
+                     "objects": [{"type": "fieldStart", "instr": "ADDIN CITATION {\"a\": 1}"},
+                                 {"type": "field", "instr": "PAGE", "result": "4"},
+                                 {"type": "fieldEnd"}]}]})"},
+      {"inserted and deleted text",
+       R"({"revisions": [{"kind": "insert", "author": "Ann", "date": "2026-01-02T03:04:05Z"},
+                         {"kind": "delete", "author": "Bob", "date": "2026-01-02T03:04:06Z"}],
+           "body": [{"kind": "para", "text": "keep new old", "runs": [{"len": 5}, {"len": 4, "props": {"ins": 0}},
+                                                                   {"len": 3, "props": {"del": 1}}]}]})"},
+      {"permission ranges",
+       R"({"body": [{"kind": "para", "text": "\ufffcfree\ufffc", "runs": [{"len": 10}],
+                     "objects": [{"type": "permStart", "id": 0, "group": "everyone"},
+                                 {"type": "permEnd", "id": 0}]}]})"},
+      {"tables with merged cells and a nested table",
+       R"({"body": [{"kind": "table", "grid": [100, 100, 100],
+                     "rows": [{"cells": [{"props": {"span": 2}, "blocks": [{"kind": "para", "text": "wide", "runs": [{"len": 4}]}]},
+                                         {"props": {"vmerge": "restart"}, "blocks": [{"kind": "para", "text": "tall", "runs": [{"len": 4}]}]}]},
+                              {"cells": [{"blocks": [{"kind": "table", "grid": [50],
+                                                      "rows": [{"cells": [{"blocks": [{"kind": "para", "text": "in", "runs": [{"len": 2}]}]}]}]},
+                                                     {"kind": "para", "text": "", "runs": []}]},
+                                         {"blocks": [{"kind": "para", "text": "b", "runs": [{"len": 1}]}]},
+                                         {"props": {"vmerge": "continue"}, "blocks": [{"kind": "para", "text": "", "runs": []}]}]}]},
+                    {"kind": "para", "text": "after", "runs": [{"len": 5}]}]})",
+       "reader: tables not read yet; writer: cell spans and merges come with the table property writer"},
+      {"section breaks and the last section",
+       R"({"body": [{"kind": "para", "text": "one", "runs": [{"len": 3}],
+                     "section": {"start": "continuous", "pageW": 842, "pageH": 595, "landscape": true,
+                                 "columns": {"count": 2, "space": 18, "separator": true, "widths": []},
+                                 "titlePage": true, "pageNumStart": 4}},
+                    {"kind": "para", "text": "two", "runs": [{"len": 3}]}],
+           "lastSection": {"start": "oddPage", "marginTop": -36, "valign": "center",
+                           "lineNumbers": {"countBy": 5, "start": 1, "distance": 12, "restart": "section"},
+                           "docGrid": {"type": "lines", "linePitch": 15, "charSpace": 0}}})",
+       "reader: sections not read yet"},
+      {"headers and footers",
+       R"({"parts": {"1": {"kind": "header", "blocks": [{"kind": "para", "text": "Head", "runs": [{"len": 4}]}]},
+                     "2": {"kind": "footer", "blocks": [{"kind": "para", "text": "Foot", "runs": [{"len": 4}]}]}},
+           "body": [{"kind": "para", "text": "body", "runs": [{"len": 4}]}],
+           "lastSection": {"headers": {"default": 1}, "footers": {"default": 2, "first": 2}, "titlePage": true}})",
+       "reader: headers and footers not read yet"},
+      {"a drop cap",
+       R"({"body": [{"kind": "para", "text": "Drop", "runs": [{"len": 4}], "props": {"dropCap": 3}}]})",
+       "writer: the drop cap's frame comes with the paragraph property writer"},
+  };
+  return list;
+}
+
+class StoryRoundTrip : public testing::TestWithParam<size_t> {};
+
+TEST_P(StoryRoundTrip, ReadsBackAsWritten) {
+  const Case& c = cases()[GetParam()];
+  if (!c.skip.empty()) GTEST_SKIP() << c.skip;
+  auto doc = doc::read_document_file(c.json);
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  auto bytes = write::write_as(*doc, Flavor::Document);
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  auto back = read::read(*bytes);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(body_json(*back), body_json(*doc));
+  EXPECT_EQ(json::to_pretty(back->revisions), json::to_pretty(doc->revisions));
+  EXPECT_EQ(json::to_pretty(back->last_section), json::to_pretty(doc->last_section));
+  ASSERT_EQ(back->parts.size(), doc->parts.size());
+  for (const auto& [id, part] : doc->parts) {
+    const auto found = back->parts.find(id);
+    ASSERT_NE(found, back->parts.end()) << id;
+    EXPECT_EQ(json::to_pretty(found->second), json::to_pretty(part)) << id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stories, StoryRoundTrip, testing::Range<size_t>(0, cases().size()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                           std::string name;
+                           for (const char ch : cases()[info.param].name)
+                             name += (std::isalnum(static_cast<unsigned char>(ch)) != 0) ? ch : '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace brivel::docx
