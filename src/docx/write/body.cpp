@@ -9,12 +9,33 @@
 
 namespace brivel::docx::write {
 
+namespace {
+
+// A guess at the size of the main part, from the body's top level: the
+// text plus the markup of each run and paragraph, tables by their cells.
+size_t size_guess(const doc::BlockList& body) {
+  constexpr size_t PER_PARA = 24;
+  constexpr size_t PER_RUN = 64;
+  constexpr size_t PER_CELL = 160;
+  size_t bytes = 4096;
+  for (const auto& block : body) {
+    if (const doc::Paragraph* p = block->para()) {
+      bytes += PER_PARA + p->text.size() + PER_RUN * p->runs.size();
+    } else if (const doc::Table* t = block->table()) {
+      for (const doc::Row& r : t->rows) bytes += PER_CELL * r.cells.size();
+    }
+  }
+  return bytes + bytes / 4;
+}
+
+}  // namespace
+
 std::string main_part(Writer& writer, PartRels& rels) {
   const doc::Document& doc = writer.doc;
   W w;
-  // Most of a body's bytes are its text; reserving up front saves the
-  // buffer's doublings on large documents.
-  w.buf.reserve(4096);
+  // One allocation of about the right size: every doubling of a large
+  // buffer copies it and touches fresh pages.
+  w.buf.reserve(size_guess(doc.body));
   w.open("w:document", xml::body_ns());
   if (doc.settings.page_color) w.empty("w:background", {{"w:color", doc.settings.page_color->hex()}});
   w.open("w:body");

@@ -238,26 +238,36 @@ void report_kept_parts(const doc::Document& doc, Assembly& a) {
 
 // What the stories hold that this writer can't write yet: pictures and
 // drawings, equations, ruby, notes, comments and content controls.
-bool story_is_lossy(const doc::Document& doc) {
-  if (!doc.comments.empty()) return true;
-  for (const doc::StoryRef story : doc.story_refs()) {
-    if (!story.is_body()) {
-      const auto part = doc.parts.find(story.id);
-      if (part != doc.parts.end() && part->second.kind != doc::PartKind::Header &&
-          part->second.kind != doc::PartKind::Footer)
-        continue;  // written only through what refers to it
-    }
-    for (const doc::Path& path : doc.para_paths(story)) {
-      const doc::Paragraph* para = doc.para(story, path);
-      if (!para) continue;
+bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
+  if (depth > MAX_STORY_DEPTH) return false;  // written as one empty paragraph anyway
+  using IO = doc::InlineObject;
+  for (const auto& block : list) {
+    if (const doc::Paragraph* para = block->para()) {
       for (const doc::InlineObject& o : para->objects) {
-        using IO = doc::InlineObject;
         const bool written = o.is<IO::Field>() || o.is<IO::FieldStart>() || o.is<IO::FieldEnd>() ||
                              o.is<IO::BookmarkStart>() || o.is<IO::BookmarkEnd>() || o.is<IO::PermStart>() ||
                              o.is<IO::PermEnd>() || o.is<IO::Opaque>();
         if (!written) return true;
       }
+    } else if (const doc::Table* table = block->table()) {
+      if (!table->controls.is_empty()) return true;
+      for (const doc::Row& row : table->rows) {
+        if (!row.controls.is_empty()) return true;
+        for (const doc::Cell& cell : row.cells)
+          if (!cell.controls.is_empty() || blocks_are_lossy(cell.blocks, depth + 1)) return true;
+      }
     }
+  }
+  return false;
+}
+
+bool story_is_lossy(const doc::Document& doc) {
+  if (!doc.comments.empty() || blocks_are_lossy(doc.body, 0)) return true;
+  // Other parts are written only through what refers to them: headers and
+  // footers through the sections.
+  for (const auto& [id, part] : doc.parts) {
+    if (part.kind != doc::PartKind::Header && part.kind != doc::PartKind::Footer) continue;
+    if (blocks_are_lossy(part.blocks, 0)) return true;
   }
   return false;
 }
