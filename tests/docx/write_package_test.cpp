@@ -321,7 +321,7 @@ TEST(WritePackage, KeptObjectPartsThatCannotBeWrittenAreReported) {
 
 TEST(WritePackage, WhatTheStoriesCannotHoldYetIsReported) {
   const std::string message =
-      "docx: pictures, drawings, equations, ruby, notes, comments and content controls can't be written yet; "
+      "docx: pictures, drawings, equations, notes, comments and content controls can't be written yet; "
       "left out";
   doc::Document bold = doc::Document::from_text("bold");
   ASSERT_TRUE(bold.format_range(bold.start_of(doc::StoryRef::body()), bold.end_of(doc::StoryRef::body()),

@@ -252,6 +252,23 @@ TEST(WriteStoryFields, PermissionRangesAndOpaqueText) {
                                   r_of(t_of("kept"))));
 }
 
+TEST(WriteStoryFields, RubyWritesItsGuideOverItsBase) {
+  const doc::Document d;
+  InlineObject::Ruby ruby;
+  ruby.base = "\xE6\xBC\xA2";
+  ruby.ruby = "kan";
+  ruby.align = doc::RubyAlign::DistributeSpace;
+  ruby.size = NaN;  // 5 pt
+  ruby.raise = 20000;  // at most 1584 pt
+  const doc::Paragraph p = para_of({{std::string(ANCHOR), {}}}, {InlineObject(ruby)});
+  // No base size and no run size: 10.5 pt.
+  EXPECT_EQ(body_of(d, {p}),
+            p_of(r_of("<w:ruby><w:rubyPr><w:rubyAlign w:val=\"distributeSpace\"/><w:hps w:val=\"10\"/>"
+                      "<w:hpsRaise w:val=\"3168\"/><w:hpsBaseText w:val=\"21\"/><w:lid w:val=\"ja-JP\"/></w:rubyPr>"
+                      "<w:rt>" +
+                      r_of(t_of("kan")) + "</w:rt><w:rubyBase>" + r_of(t_of("\xE6\xBC\xA2")) + "</w:rubyBase></w:ruby>")));
+}
+
 // ----------------------------------------------------------- revisions
 
 doc::Document with_revisions() {

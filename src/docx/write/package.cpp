@@ -237,7 +237,7 @@ void report_kept_parts(const doc::Document& doc, Assembly& a) {
 }
 
 // What the stories hold that this writer can't write yet: pictures and
-// drawings, equations, ruby, notes, comments and content controls.
+// drawings, equations, notes, comments and content controls.
 bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
   if (depth > MAX_STORY_DEPTH) return false;  // written as one empty paragraph anyway
   using IO = doc::InlineObject;
@@ -246,7 +246,7 @@ bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
       for (const doc::InlineObject& o : para->objects) {
         const bool written = o.is<IO::Field>() || o.is<IO::FieldStart>() || o.is<IO::FieldEnd>() ||
                              o.is<IO::BookmarkStart>() || o.is<IO::BookmarkEnd>() || o.is<IO::PermStart>() ||
-                             o.is<IO::PermEnd>() || o.is<IO::Opaque>();
+                             o.is<IO::PermEnd>() || o.is<IO::Opaque>() || o.is<IO::Ruby>();
         if (!written) return true;
       }
     } else if (const doc::Table* table = block->table()) {
@@ -361,8 +361,8 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   writer.media_files = media_files;
   const std::string main = main_part(writer, main_rels);
   if (story_is_lossy(doc))
-    a.warn("docx: pictures, drawings, equations, ruby, notes, comments and content controls can't be written "
-           "yet; left out");
+    a.warn("docx: pictures, drawings, equations, notes, comments and content controls can't be written yet; "
+           "left out");
 
   // The header and footer parts the sections named, in the order met.
   for (size_t i = 0; i < writer.hf_parts.size(); ++i) {

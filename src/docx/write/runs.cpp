@@ -12,6 +12,9 @@
 #include "docx/xml/writer.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace brivel::docx::write {
 
 struct Writer::TocField {
@@ -251,6 +254,8 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     w.empty("w:permStart", attrs);
   } else if (const auto* pe = object.as<IO::PermEnd>()) {
     w.empty("w:permEnd", {{"w:id", std::to_string(pe->id)}});
+  } else if (const auto* ruby = object.as<IO::Ruby>()) {
+    write_ruby(w, *ruby, props);
   } else if (const auto* op = object.as<IO::Opaque>()) {
     if (op->format == "docx" && xml::parse_ns(op->xml, uri::TRANSITIONAL_NS)) {
       w.raw(op->xml);
@@ -263,8 +268,52 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
       rev_close(w, props);
     }
   }
-  // Pictures, drawings, equations, ruby, note references and comment
-  // ranges come with the object writer; until then they write nothing.
+  // Pictures, drawings, equations, note references and comment ranges come
+  // with the object writer; until then they write nothing.
+}
+
+void Writer::write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& props) {
+  const auto finite_or = [](float v, double fallback) { return std::isfinite(v) ? static_cast<double>(v) : fallback; };
+  const double guide = std::clamp(finite_or(ruby.size, 5), 1.0, 1584.0);
+  const double raise = std::clamp(finite_or(ruby.raise, 0), 0.0, 1584.0);
+  double base = 10.5;
+  if (std::isfinite(ruby.base_size) && ruby.base_size > 0)
+    base = ruby.base_size;
+  else if (props.size)
+    base = finite_or(*props.size, 10.5);
+  base = std::clamp(base, 1.0, 1584.0);
+  const auto half_points = [](double pt) { return std::to_string(static_cast<int64_t>(std::round(pt * 2))); };
+  const bool deleted = is_deleted(props);
+
+  rev_open(w, props);
+  w.open("w:r");
+  props::rpr(w, props);
+  w.open("w:ruby");
+  w.open("w:rubyPr");
+  w.val("w:rubyAlign", doc::RUBY_ALIGN_NAMES[static_cast<size_t>(ruby.align)]);
+  w.val("w:hps", half_points(guide));
+  w.val("w:hpsRaise", half_points(raise));
+  w.val("w:hpsBaseText", half_points(base));
+  w.val("w:lid", ruby.lang.empty() ? std::string_view("ja-JP") : std::string_view(ruby.lang));
+  w.close("w:rubyPr");
+  doc::CharProps guide_props = props;
+  guide_props.overlay(*ruby.props);
+  guide_props.size = static_cast<float>(guide);
+  w.open("w:rt");
+  w.open("w:r");
+  props::rpr(w, guide_props);
+  text_el(w, deleted, ruby.ruby);
+  w.close("w:r");
+  w.close("w:rt");
+  w.open("w:rubyBase");
+  w.open("w:r");
+  props::rpr(w, props);
+  text_el(w, deleted, ruby.base);
+  w.close("w:r");
+  w.close("w:rubyBase");
+  w.close("w:ruby");
+  w.close("w:r");
+  rev_close(w, props);
 }
 
 void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t depth) {

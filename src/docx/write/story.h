@@ -36,6 +36,9 @@ struct NoteProps;
 template <typename T>
 struct PropChange;
 enum class NoteKind : uint8_t;
+namespace obj {
+struct Ruby;
+}
 }  // namespace brivel::doc
 
 namespace brivel::docx {
@@ -149,6 +152,7 @@ class Writer {
   void para_frame(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth, bool drop_cap_frame,
                   const std::string* para_id);
   void content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t depth);
+  void write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& props);
   bool usable(uint32_t rev) const;
 };
 
