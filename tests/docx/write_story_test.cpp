@@ -252,6 +252,29 @@ TEST(WriteStoryFields, PermissionRangesAndOpaqueText) {
                                   r_of(t_of("kept"))));
 }
 
+TEST(WriteStoryFields, OpaqueMarkupIsKeptOnlyWhenItParses) {
+  const doc::Document d;
+  const auto opaque = [](std::string format, std::string xml, std::string text) {
+    InlineObject::Opaque o;
+    o.format = std::move(format);
+    o.xml = std::move(xml);
+    o.text = std::move(text);
+    return para_of({{std::string(ANCHOR), {}}}, {InlineObject(o)});
+  };
+  EXPECT_EQ(body_of(d, {opaque("docx", "<w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r>", "x")}),
+            p_of("<w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r>"));
+  // The parser forgives markup that is not well-formed; what it made of it
+  // is written, so the part stays well-formed.
+  EXPECT_EQ(body_of(d, {opaque("docx", "<w:r><w:t>broken</w:r>", "text")}), p_of("<w:r><w:t>broken</w:t></w:r>"));
+  // More than one element (or text beside it) is not kept markup.
+  EXPECT_EQ(body_of(d, {opaque("docx", "<w:r/>junk<w:p>", "")}), p_of(""));
+  // Markup that tries to close the wrapper early only loses what follows.
+  EXPECT_EQ(body_of(d, {opaque("docx", "<w:r/></kept><w:p>", "t")}), p_of("<w:r/>"));
+  // Markup that does not parse, or of another format, is written as text.
+  EXPECT_EQ(body_of(d, {opaque("docx", "not markup <", "text & more")}), p_of(r_of(t_of("text &amp; more"))));
+  EXPECT_EQ(body_of(d, {opaque("rtf", "<w:r/>", "")}), p_of(""));
+}
+
 TEST(WriteStoryFields, RubyWritesItsGuideOverItsBase) {
   const doc::Document d;
   InlineObject::Ruby ruby;

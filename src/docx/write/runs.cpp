@@ -128,6 +128,25 @@ std::vector<Piece> pieces_of(const doc::Paragraph& p) {
   return out;
 }
 
+// Kept markup of one element, as the parser reads it inside a root that
+// declares the part's prefixes; empty when it is not one element.
+std::string kept_markup(std::string_view markup) {
+  std::string wrapped = "<kept";
+  for (const uri::NsPair& ns : uri::TRANSITIONAL_NS) {
+    wrapped += " xmlns:";
+    wrapped += ns.prefix;
+    wrapped += "=\"";
+    wrapped += ns.uri;
+    wrapped += '"';
+  }
+  wrapped += '>';
+  wrapped += markup;
+  wrapped += "</kept>";
+  const auto root = xml::parse(wrapped);
+  if (!root || root->nodes.size() != 1 || !root->nodes[0].el()) return {};
+  return root->nodes[0].el()->to_xml();
+}
+
 bool same_props(const doc::CharProps* a, const doc::CharProps* b) { return a == b || *a == *b; }
 
 }  // namespace
@@ -257,8 +276,12 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
   } else if (const auto* ruby = object.as<IO::Ruby>()) {
     write_ruby(w, *ruby, props);
   } else if (const auto* op = object.as<IO::Opaque>()) {
-    if (op->format == "docx" && xml::parse_ns(op->xml, uri::TRANSITIONAL_NS)) {
-      w.raw(op->xml);
+    // Kept markup goes out as the parser understood it, never as the
+    // stored bytes: the parser forgives a missing end tag or trailing text,
+    // and writing those verbatim would break the part.
+    const std::string markup = op->format == "docx" ? kept_markup(op->xml) : std::string();
+    if (!markup.empty()) {
+      w.raw(markup);
     } else if (!op->text.empty()) {
       rev_open(w, props);
       w.open("w:r");
