@@ -11,6 +11,7 @@
 #include "docx/write/rels.h"
 #include "docx/write/story.h"
 #include "docx/write/write.h"
+#include "story_package.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,6 +128,26 @@ void BM_ReadWrittenPages(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(main_size) * state.iterations());
 }
 BENCHMARK(BM_ReadWrittenPages)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The story-reading benchmark's 500-page package (fields, bookmarks,
+// hyperlinks, tracked insertions), read once and written back: the main
+// part, in bytes of the document.xml written per second.
+void BM_WriteReadStories(benchmark::State& state) {
+  const auto [package, read_size] = bench::story_package(static_cast<int>(state.range(0)));
+  const auto d = docx::read::read(package);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    docx::write::Writer writer(*d);
+    docx::write::PartRels rels;
+    const std::string main = docx::write::main_part(writer, rels);
+    bytes = main.size();
+    benchmark::DoNotOptimize(main);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  state.counters["document_mb"] = static_cast<double>(bytes) / 1e6;
+  state.counters["read_document_mb"] = static_cast<double>(read_size) / 1e6;
+}
+BENCHMARK(BM_WriteReadStories)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
