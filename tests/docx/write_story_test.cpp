@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <string>
 
 namespace brivel::docx {
@@ -70,6 +71,14 @@ std::string body_of(const doc::Document& d, std::vector<doc::Block> blocks) {
   return story_xml(d, list_of(std::move(blocks))).xml;
 }
 
+// A table's XML with the contents of its property elements taken out, for
+// the tests of its structure (the properties are tested with their writer).
+std::string shape_of(const std::string& xml) {
+  static const std::regex TBL_PR("<w:tblPr>.*?</w:tblPr>");
+  static const std::regex TC_PR("<w:tcPr>.*?</w:tcPr>");
+  return std::regex_replace(std::regex_replace(xml, TBL_PR, "<w:tblPr/>"), TC_PR, "<w:tcPr></w:tcPr>");
+}
+
 std::string p_of(std::string_view inner) { return "<w:p>" + std::string(inner) + "</w:p>"; }
 std::string r_of(std::string_view inner) { return "<w:r>" + std::string(inner) + "</w:r>"; }
 std::string t_of(std::string_view text) { return "<w:t xml:space=\"preserve\">" + std::string(text) + "</w:t>"; }
@@ -116,7 +125,8 @@ TEST(WriteStoryRuns, TextBecomesRunsWithTabsBreaksAndHyphens) {
 TEST(WriteStoryRuns, EqualNeighboursShareARunAndObjectsSplitThem) {
   const doc::Document d;
   EXPECT_EQ(body_of(d, {para_of({{"ab", {}}, {"cd", {}}})}), p_of(r_of(t_of("ab") + t_of("cd"))));
-  EXPECT_EQ(body_of(d, {para_of({{"ab", {}}, {"cd", bold()}})}), p_of(r_of(t_of("ab")) + r_of(t_of("cd"))));
+  EXPECT_EQ(body_of(d, {para_of({{"ab", {}}, {"cd", bold()}})}),
+            p_of(r_of(t_of("ab")) + r_of("<w:rPr><w:b/></w:rPr>" + t_of("cd"))));
   // A bookmark between two equal runs ends the first w:r.
   const doc::Paragraph split =
       para_of({{"ab" + std::string(ANCHOR) + "cd", {}}}, {InlineObject(InlineObject::BookmarkStart{"m"})});
@@ -289,7 +299,7 @@ TEST(WriteStoryFields, RubyWritesItsGuideOverItsBase) {
             p_of(r_of("<w:ruby><w:rubyPr><w:rubyAlign w:val=\"distributeSpace\"/><w:hps w:val=\"10\"/>"
                       "<w:hpsRaise w:val=\"3168\"/><w:hpsBaseText w:val=\"21\"/><w:lid w:val=\"ja-JP\"/></w:rubyPr>"
                       "<w:rt>" +
-                      r_of(t_of("kan")) + "</w:rt><w:rubyBase>" + r_of(t_of("\xE6\xBC\xA2")) + "</w:rubyBase></w:ruby>")));
+                      r_of("<w:rPr><w:sz w:val=\"10\"/></w:rPr>" + t_of("kan")) + "</w:rt><w:rubyBase>" + r_of(t_of("\xE6\xBC\xA2")) + "</w:rubyBase></w:ruby>")));
 }
 
 // ----------------------------------------------------------- revisions
@@ -345,7 +355,7 @@ TEST(WriteStoryRevisions, MovedTextKeepsItsTextAndItsRangeAcrossParagraphs) {
   last.mark = moved;
   doc::Table t = doc::Table::make(1, 1, 72);
   t.rows[0].cells[0].blocks = doc::BlockList{};
-  const std::string xml = body_of(d, {last, t});
+  const std::string xml = shape_of(body_of(d, {last, t}));
   EXPECT_TRUE(xml.ends_with("<w:tc><w:tcPr></w:tcPr><w:p/></w:tc></w:tr></w:tbl><w:moveFromRangeEnd w:id=\"2\"/><w:p/>"))
       << xml;
 }
@@ -356,7 +366,7 @@ TEST(WriteStoryTables, GridRowsCellsAndNesting) {
   const doc::Document d;
   doc::Table t = doc::Table::make(2, 2, 144);
   t.rows[0].cells[0].blocks = list_of({text_para("A")});
-  EXPECT_EQ(body_of(d, {t}),
+  EXPECT_EQ(shape_of(body_of(d, {t})),
             "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>"
             "<w:tr><w:tc><w:tcPr></w:tcPr>" +
                 p_of(r_of(t_of("A"))) +
@@ -367,7 +377,7 @@ TEST(WriteStoryTables, GridRowsCellsAndNesting) {
   // A cell whose last block is a table ends with an empty paragraph.
   doc::Table outer = doc::Table::make(1, 1, 72);
   outer.rows[0].cells[0].blocks = list_of({doc::Table::make(1, 1, 72)});
-  const std::string nested = body_of(d, {outer, text_para("after")});
+  const std::string nested = shape_of(body_of(d, {outer, text_para("after")}));
   EXPECT_NE(nested.find("<w:tc><w:tcPr></w:tcPr><w:tbl>"), std::string::npos) << nested;
   EXPECT_NE(nested.find("</w:tbl><w:p/></w:tc>"), std::string::npos) << nested;
   EXPECT_TRUE(nested.ends_with("</w:tbl>" + p_of(r_of(t_of("after"))))) << nested;
@@ -427,7 +437,7 @@ TEST(WriteStoryTables, RowsWithoutCellsAreLeftOutButCountForTheGrid) {
   doc::Row one;
   one.cells.push_back(doc::Cell::empty());
   t.rows.push_back(one);
-  const std::string xml = body_of(d, {t});
+  const std::string xml = shape_of(body_of(d, {t}));
   EXPECT_EQ(xml, "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"1440\"/></w:tblGrid><w:tr><w:tc><w:tcPr></w:tcPr>"
                  "<w:p></w:p></w:tc></w:tr></w:tbl><w:p/>");
 }
@@ -442,7 +452,7 @@ TEST(WriteStoryTables, StoriesNestedDeeperThanTwentyFourLevelsAreOneEmptyParagra
     t.rows[0].cells[0].blocks = list_of({inner});
     inner = std::move(t);
   }
-  const std::string xml = body_of(d, {inner});
+  const std::string xml = shape_of(body_of(d, {inner}));
   // 25 tables: the cells of the 25th are at depth 25 and hold "<w:p/>".
   size_t tables = 0;
   for (size_t at = xml.find("<w:tbl>"); at != std::string::npos; at = xml.find("<w:tbl>", at + 1)) ++tables;
@@ -464,8 +474,9 @@ TEST(WriteStoryTables, RecordedCellChangesTakeRevisionIdsInWritingOrder) {
   doc::Table t = doc::Table::make(1, 1, 72);
   t.rows[0].cells[0].props.fmt_change = doc::PropChange<doc::CellProps>{0, doc::CellProps{}};
   const std::string xml = body_of(d, {t});
-  EXPECT_NE(xml.find("<w:tcPr><w:tcPrChange w:id=\"1\" w:author=\"Ann\" w:date=\"2026-01-02T03:04:05Z\">"
-                     "<w:tcPr></w:tcPr></w:tcPrChange></w:tcPr>"),
+  EXPECT_NE(xml.find("<w:tcPr><w:tcW w:w=\"1440\" w:type=\"dxa\"/><w:tcPrChange w:id=\"1\" w:author=\"Ann\" "
+                     "w:date=\"2026-01-02T03:04:05Z\"><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr></w:tcPrChange>"
+                     "</w:tcPr>"),
             std::string::npos)
       << xml;
 }
@@ -496,7 +507,11 @@ TEST(WriteStoryParagraphs, DropCapsSplitOffTheirFirstLetter) {
   const std::string xml = body_of(d, {p});
   // The letter's paragraph carries the frame settings (with the property
   // writer) but never the section break; the rest carries it.
-  EXPECT_TRUE(xml.starts_with(p_of("<w:pPr></w:pPr>" + r_of(t_of("D"))) + "<w:p><w:pPr><w:sectPr>")) << xml;
+  EXPECT_TRUE(xml.starts_with(p_of("<w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"3\" w:wrap=\"around\" "
+                                   "w:vAnchor=\"text\" w:hAnchor=\"text\"/></w:pPr>" +
+                                   r_of(t_of("D"))) +
+                              "<w:p><w:pPr><w:sectPr>"))
+      << xml;
   EXPECT_TRUE(xml.ends_with("</w:sectPr></w:pPr>" + r_of(t_of("rop")) + "</w:p>")) << xml;
 
   for (const std::string text : {"\tDrop", "D", "\xEF\xBF\xBCx", ""}) {
@@ -523,7 +538,10 @@ TEST(WriteStoryParagraphs, ParagraphIdsAndTheDropCapSplit) {
   // The id of the split paragraph goes to the part written last, so the
   // comment that ends there keeps its thread.
   EXPECT_EQ(xml, "<w:p w14:paraId=\"10000001\" w14:textId=\"77777777\">" + r_of(t_of("plain")) + "</w:p>" +
-                     p_of("<w:pPr></w:pPr>" + r_of(t_of("D"))) + "<w:p w14:paraId=\"10000002\" w14:textId=\"77777777\">" +
+                     p_of("<w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"2\" w:wrap=\"around\" w:vAnchor=\"text\" "
+                          "w:hAnchor=\"text\"/></w:pPr>" +
+                          r_of(t_of("D"))) +
+                     "<w:p w14:paraId=\"10000002\" w14:textId=\"77777777\">" +
                      r_of(t_of("rop")) + "</w:p>" + p_of(r_of(t_of("after"))));
 }
 
@@ -550,13 +568,13 @@ TEST(WriteStoryParagraphs, TableOfContentsIsWrappedAndItsFieldSpansTheEntries) {
   EXPECT_EQ(xml,
             "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/><w:docPartUnique/>"
             "</w:docPartObj></w:sdtPr><w:sdtContent><w:p></w:p>"
-            // The styled paragraphs' w:pPr holds their style (property writer).
-            "<w:p><w:pPr></w:pPr>" +
+            "<w:p><w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr>" +
                 r_of("<w:fldChar w:fldCharType=\"begin\"/>") +
                 r_of("<w:instrText xml:space=\"preserve\"> TOC \\o &quot;1-3&quot; </w:instrText>") +
                 r_of("<w:fldChar w:fldCharType=\"separate\"/>") + r_of(t_of("One")) + "</w:p>" +
-                p_of("<w:pPr></w:pPr>" + r_of(t_of("Two")) + r_of("<w:fldChar w:fldCharType=\"end\"/>")) +
-                "</w:sdtContent></w:sdt>" + p_of("<w:pPr></w:pPr>" + r_of(t_of("Body"))));
+                p_of("<w:pPr><w:pStyle w:val=\"TOC2\"/></w:pPr>" + r_of(t_of("Two")) +
+                     r_of("<w:fldChar w:fldCharType=\"end\"/>")) +
+                "</w:sdtContent></w:sdt>" + p_of("<w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr>" + r_of(t_of("Body"))));
 
   // TOCHeading ends the span; without entries, or outside the body, there
   // is no wrapper and the field is written where it stands.
