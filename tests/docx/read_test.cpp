@@ -83,7 +83,7 @@ TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
             "pictures and equations");
 }
 
-TEST(ReadEntry, NotesAndCommentsPassedOverAreSaid) {
+TEST(ReadEntry, NotesAndCommentsAreReadAndAnExternalPartIsNot) {
   test::LogCapture log;
   auto doc = read(test::word_package(
       {{"rF", rel_od("footnotes") + " footnotes.xml"}, {"rC", rel_od("comments") + " comments.xml"},
@@ -93,8 +93,12 @@ TEST(ReadEntry, NotesAndCommentsPassedOverAreSaid) {
        {"word/endnotes.xml", part("w:endnotes", R"(<w:endnote w:id="1"/>)")}},
       {"rE"}));
   ASSERT_TRUE(doc);
-  EXPECT_TRUE(doc->parts.empty());
-  EXPECT_EQ(log.messages(), std::vector<std::string>{"docx: notes and comments are not read yet; passed over 3 of them"});
+  // One footnote and one comment; the external endnotes part is not read.
+  ASSERT_EQ(doc->parts.size(), 2u);
+  EXPECT_EQ(doc->parts.at(1).kind, doc::PartKind::Footnote);
+  EXPECT_EQ(doc->parts.at(2).kind, doc::PartKind::Comment);
+  EXPECT_EQ(doc->comments.size(), 1u);
+  EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(ReadEntry, ReadWithPasswordReadsPlainPackages) {
