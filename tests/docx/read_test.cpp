@@ -93,10 +93,12 @@ TEST(ReadEntry, NotesAndCommentsAreReadAndAnExternalPartIsNot) {
        {"word/endnotes.xml", part("w:endnotes", R"(<w:endnote w:id="1"/>)")}},
       {"rE"}));
   ASSERT_TRUE(doc);
-  // One footnote and one comment; the external endnotes part is not read.
-  ASSERT_EQ(doc->parts.size(), 2u);
+  // Two footnotes (a note without a type is an ordinary one, whatever its
+  // id) and one comment; the external endnotes part is not read.
+  ASSERT_EQ(doc->parts.size(), 3u);
   EXPECT_EQ(doc->parts.at(1).kind, doc::PartKind::Footnote);
-  EXPECT_EQ(doc->parts.at(2).kind, doc::PartKind::Comment);
+  EXPECT_EQ(doc->parts.at(2).kind, doc::PartKind::Footnote);
+  EXPECT_EQ(doc->parts.at(3).kind, doc::PartKind::Comment);
   EXPECT_EQ(doc->comments.size(), 1u);
   EXPECT_TRUE(log.messages().empty());
 }
