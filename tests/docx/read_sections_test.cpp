@@ -740,3 +740,81 @@ TEST(ReadSources, CandidatesAndTheSourceLimit) {
 
 }  // namespace
 }  // namespace brivel::docx::read
+
+namespace brivel::docx::read {
+namespace {
+
+// A package made by hand the way Word lays one out: three sections (a title
+// section with first, even and odd headers; a landscape section in two
+// columns with line numbers; an appendix with its own footer), footnotes
+// and endnotes with separators, a resolved comment thread with a reply, and
+// a bibliography.
+TEST(ReadStoriesFixture, SectionsNotesCommentsAndSources) {
+  test::LogCapture log;
+  const auto d = read(test::read_file(test::data_path("stories.docx")));
+  ASSERT_TRUE(d) << d.error().to_string();
+  EXPECT_TRUE(log.messages().empty());
+  ASSERT_EQ(d->body.size(), 7u);
+  const auto& s1 = d->body[2]->para()->section;
+  const auto& s2 = d->body[4]->para()->section;
+  ASSERT_TRUE(s1);
+  ASSERT_TRUE(s2);
+  EXPECT_TRUE(s1->title_page);
+  EXPECT_EQ(s1->page_num_format, doc::NumFormat::LowerRoman);
+  EXPECT_EQ(story_text(*d, s1->headers.first), "Field Report - title page");
+  EXPECT_EQ(story_text(*d, s1->headers.even), "Field Report - even pages");
+  EXPECT_EQ(story_text(*d, s1->headers.default_), "Field Report - odd pages");
+  EXPECT_EQ(story_text(*d, s1->footers.default_), "Page " + FFFC);
+  EXPECT_TRUE(s2->landscape);
+  EXPECT_FLOAT_EQ(s2->page_w, 841.9f);
+  EXPECT_EQ(s2->columns.count, 2u);
+  EXPECT_TRUE(s2->columns.separator);
+  EXPECT_EQ(s2->line_numbers, (doc::LineNumbering{5, 1, 0, doc::LineNumberRestart::Section}));
+  // The second section names the same header and footer parts: no new ones.
+  EXPECT_EQ(s2->headers.default_, s1->headers.default_);
+  EXPECT_EQ(s2->footers.default_, s1->footers.default_);
+  const doc::SectionProps& last = d->last_section;
+  EXPECT_EQ(last.start, doc::SectionStart::OddPage);
+  EXPECT_EQ(story_text(*d, last.footers.default_), "Appendix page " + FFFC);
+  EXPECT_EQ(last.footnote_pr.pos, doc::NotePos::BeneathText);
+  ASSERT_TRUE(last.doc_grid);
+  EXPECT_EQ(last.doc_grid->type, doc::DocGridType::Lines);
+
+  size_t counts[6] = {};
+  for (const auto& [id, p] : d->parts) ++counts[static_cast<size_t>(p.kind)];
+  EXPECT_EQ(counts[static_cast<size_t>(doc::PartKind::Header)], 3u);
+  EXPECT_EQ(counts[static_cast<size_t>(doc::PartKind::Footer)], 2u);
+  EXPECT_EQ(counts[static_cast<size_t>(doc::PartKind::Footnote)], 2u);
+  EXPECT_EQ(counts[static_cast<size_t>(doc::PartKind::Endnote)], 1u);
+  EXPECT_EQ(counts[static_cast<size_t>(doc::PartKind::Comment)], 3u);
+  EXPECT_TRUE(d->footnote_separators.separator && d->footnote_separators.continuation_separator);
+  EXPECT_TRUE(d->endnote_separators.separator && d->endnote_separators.continuation_separator);
+
+  ASSERT_EQ(d->comments.size(), 3u);
+  EXPECT_TRUE(d->comments.at(0).resolved);
+  EXPECT_EQ(d->comments.at(1).parent, 0u);
+  EXPECT_TRUE(d->comments.at(1).resolved);
+  EXPECT_FALSE(d->comments.at(2).resolved);
+  EXPECT_EQ(text_of(d->parts.at(d->comments.at(1).part).blocks), "Checked against the log: yes.");
+  // The body's comment markers and note references found their stories.
+  const doc::Paragraph& p = *d->body[1]->para();
+  size_t comment_marks = 0, notes = 0;
+  for (const auto& o : p.objects) {
+    if (o.is<InlineObject::CommentStart>() || o.is<InlineObject::CommentEnd>()) ++comment_marks;
+    if (const auto* n = o.as<InlineObject::NoteRef>()) {
+      ++notes;
+      EXPECT_EQ(text_of(d->parts.at(n->id).blocks), FFFC + " Measured at dawn, before the wind rose.");
+    }
+  }
+  EXPECT_EQ(comment_marks, 4u);
+  EXPECT_EQ(notes, 1u);
+
+  EXPECT_EQ(d->settings.bib_style, "APA");
+  ASSERT_EQ(d->sources.size(), 2u);
+  EXPECT_EQ(d->sources[0].author, "Smith, Jane; Doe, John Q");
+  EXPECT_EQ(d->sources[1].kind, "book");
+  EXPECT_EQ(d->sources[1].publisher, "Moor Press");
+}
+
+}  // namespace
+}  // namespace brivel::docx::read

@@ -28,6 +28,13 @@ rm -f styled.docx
 find styled -exec touch -d "2024-01-01 00:00:00" {} +
 (cd styled && zip -X -q -r ../styled.docx '[Content_Types].xml' _rels docProps word)
 
+# A Word-like package of three sections with headers and footers, notes,
+# a comment thread and bibliography sources (check_stories.sh compares what
+# we read of it with the text that xmllint takes out of its parts).
+rm -f stories.docx
+find stories -exec touch -d "2024-01-01 00:00:00" {} +
+(cd stories && zip -X -q -r ../stories.docx '[Content_Types].xml' _rels docProps word customXml)
+
 printf 'stored text\n' > zip64_a.txt
 printf '<a>deflated deflated deflated deflated</a>\n' > zip64_b.xml
 touch -d "2024-01-01 00:00:00" zip64_a.txt zip64_b.xml
