@@ -10,8 +10,11 @@
 // theme and the settings part's colour mapping first (every colour and font
 // reference resolves through them), then styles (which may map the file's
 // default paragraph style to "Normal"), numbering (whose style links need
-// the styles), settings, the body, document properties, and last the parts
-// carried byte for byte for the writer.
+// the styles), settings, notes, comments and bibliography sources (the
+// body's note references and comment markers look them up), the body with
+// its sections (whose headers and footers are read where a section names
+// them, each part once), document properties, and last the parts carried
+// byte for byte for the writer.
 //
 // Only structural faults stop a read: a package that does not open, a
 // missing or malformed main part, a main part that is not a WordprocessingML
