@@ -704,6 +704,33 @@ TEST(ReadSources, FieldsNamesDuplicatesAndStyle) {
   EXPECT_EQ(d.sources[4].kind, "report");
 }
 
+TEST(ReadSources, TheStyleNameComesFromTheFirstListThatGivesOne) {
+  const std::string tagged = "<b:Source><b:Tag>t</b:Tag></b:Source>";
+  const auto bytes = test::package_of({{"blank.xml", sources_part(R"(StyleName=" 	 ")", tagged)},
+                                       {"mla.xml", sources_part(R"(x:StyleName="MLA" xmlns:x="urn:x")", "")},
+                                       {"apa.xml", sources_part(R"(StyleName="APA")", "")},
+                                       {"long.xml", sources_part("StyleName=\"" + std::string(70, 'x') + "\"", "")}});
+  const auto pkg = Package::open(bytes);
+  ASSERT_TRUE(pkg);
+  struct Case {
+    std::vector<std::string> names;
+    std::optional<std::string> before, want;
+  };
+  const Case cases[] = {
+      {{"blank.xml", "mla.xml", "apa.xml"}, std::nullopt, "MLA"},
+      {{"apa.xml", "mla.xml"}, std::nullopt, "APA"},
+      {{"apa.xml"}, "Mine", "Mine"},
+      {{"blank.xml"}, std::nullopt, std::nullopt},
+      {{"long.xml"}, std::nullopt, std::string(64, 'x')},
+  };
+  for (const Case& c : cases) {
+    Reader r(*pkg, "word/document.xml");
+    r.doc.settings.bib_style = c.before;
+    r.read_bibliography(c.names);
+    EXPECT_EQ(r.doc.settings.bib_style, c.want) << c.names[0];
+  }
+}
+
 TEST(ReadSources, CandidatesAndTheSourceLimit) {
   const auto bytes = test::package_of({
       {"_rels/.rels", test::rels({{"r1", rel_od("officeDocument") + " word/document.xml"},
@@ -814,6 +841,9 @@ TEST(ReadStoriesFixture, SectionsNotesCommentsAndSources) {
   EXPECT_EQ(d->sources[0].author, "Smith, Jane; Doe, John Q");
   EXPECT_EQ(d->sources[1].kind, "book");
   EXPECT_EQ(d->sources[1].publisher, "Moor Press");
+  // The writer rebuilds the bibliography part from the sources, so the
+  // part itself is not carried; its item properties are not kept either.
+  EXPECT_FALSE(d->kept_parts.contains("customXml/item1.xml"));
 }
 
 }  // namespace
