@@ -40,10 +40,10 @@ paras word/document.xml > "$work/want_body"
 check body "$work/want_body" "$work/got_body"
 
 "$cli" convert "$docx" "$work/doc.json" > /dev/null
-for spec in "header:word/header1.xml word/header2.xml word/header3.xml" "footer:word/footer1.xml word/footer2.xml" \
+for entry in "header:word/header1.xml word/header2.xml word/header3.xml" "footer:word/footer1.xml word/footer2.xml" \
             "footnote:word/footnotes.xml:footnote" "endnote:word/endnotes.xml:endnote" "comment:word/comments.xml:comment"; do
-  kind=${spec%%:*}
-  rest=${spec#*:}
+  kind=${entry%%:*}
+  rest=${entry#*:}
   files=${rest%%:*}
   under=""
   [ "$rest" != "$files" ] && under=${rest#*:}
