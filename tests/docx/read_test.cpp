@@ -79,8 +79,7 @@ TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
   EXPECT_EQ(busy->body.size(), 2u);
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_EQ(log.messages()[0],
-            "docx: tables, drawings and equations are not read yet; passed over 1 tables and 3 drawings, "
-            "pictures and equations");
+            "docx: drawings and equations are not read yet; passed over 3 drawings, pictures and equations");
 }
 
 TEST(ReadEntry, NotesAndCommentsAreReadAndAnExternalPartIsNot) {

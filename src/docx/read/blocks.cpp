@@ -157,12 +157,6 @@ void Reader::read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::
   }
 }
 
-std::optional<doc::Table> Reader::read_table(StoryCtx&, const El&, const Rels&, uint32_t) {
-  // Tables are not read yet: counted and reported by the entry.
-  ++passed.blocks;
-  return std::nullopt;
-}
-
 doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, uint32_t depth) {
   doc::Paragraph para;
   PB pb;

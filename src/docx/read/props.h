@@ -27,6 +27,12 @@
 #include <utility>
 #include <vector>
 
+namespace brivel::doc {
+struct TableProps;
+struct RowProps;
+struct CellProps;
+}  // namespace brivel::doc
+
 namespace brivel::docx::read {
 
 /// The number of theme colours: dk1, lt1, dk2, lt2, accent1 to accent6,
@@ -63,6 +69,12 @@ struct PropCtx {
   /// A paragraph-properties element: the paragraph's properties and those
   /// of its mark.
   std::pair<doc::ParaProps, doc::CharProps> ppr(const El& el) const;
+
+  // ---------------------------------------------------------- tables
+  // (tables.cpp)
+
+  /// A `w:tblPr` element. Its tracked change is left to the table reader.
+  doc::TableProps tblpr(const El& el) const;
 };
 
 namespace props {
@@ -78,6 +90,18 @@ doc::Align align(std::string_view value);
 std::optional<doc::TabStop> tab_stop(const El& el);
 /// Cell margins (`w:tblCellMar`, `w:tcMar`): top, left, bottom, right, points.
 std::array<float, 4> margins(const El& el);
+
+// ---------------------------------------------------------- tables
+// (tables.cpp)
+
+/// A `w:trPr` element. Its tracked change is left to the table reader.
+doc::RowProps trpr(const El& el);
+/// A `w:tcPr` element, and whether the cell continues a horizontal merge
+/// (`w:hMerge` other than "restart"). Its tracked change is left to the
+/// table reader.
+std::pair<doc::CellProps, bool> tcpr(const PropCtx& ctx, const El& el);
+// ---------------------------------------------------------- end of tables
+
 /// Footnote or endnote options; `with_num_fmt` reads `w:numFmt` too.
 doc::NoteProps note_pr(const El& el, bool with_num_fmt);
 

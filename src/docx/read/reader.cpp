@@ -197,9 +197,11 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
 
   r.finish_moves();
 
-  if (r.passed.blocks || r.passed.objects)
-    warn("docx: tables, drawings and equations are not read yet; passed over " + std::to_string(r.passed.blocks) +
-         " tables and " + std::to_string(r.passed.objects) + " drawings, pictures and equations");
+  if (r.passed.objects)
+    warn("docx: drawings and equations are not read yet; passed over " + std::to_string(r.passed.objects) +
+         " drawings, pictures and equations");
+  if (r.passed.blocks)
+    warn("docx: passed over " + std::to_string(r.passed.blocks) + " blocks of stories that are not read yet");
 
   r.doc.ensure_nonempty();
   return std::move(r.doc);

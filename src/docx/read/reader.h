@@ -149,8 +149,17 @@ class Reader {
   doc::Paragraph read_para(StoryCtx& ctx, const El& p, const Rels& rels, uint32_t depth);
   std::optional<doc::InlineObject> marker(const El& el);
   void flush_pending(StoryCtx& ctx, doc::BlockList& out);
-  /// A table of the story; none while tables are passed over.
+  // ---------------------------------------------------------- tables
+  // (tables.cpp; the property readers are `PropCtx::tblpr`, `props::trpr`,
+  // `props::tcpr` and `props::margins`, the row and cell finder
+  // `story::collect`.)
+
+  /// A `w:tbl` of the story: its properties, grid, rows and cells, each
+  /// cell's content read with this story's context at depth + 4. None when
+  /// no row keeps a cell.
   std::optional<doc::Table> read_table(StoryCtx& ctx, const El& tbl, const Rels& rels, uint32_t depth);
+  // ---------------------------------------------------------- end of tables
+
   void read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc::BlockList& out, uint32_t depth);
   void read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& rels, const RunCtx& rc, uint32_t depth);
 

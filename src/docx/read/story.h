@@ -141,6 +141,21 @@ std::string_view first_chars(std::string_view text, size_t count);
 /// when unreadable, above 32 bits, not a scalar value or below U+0020.
 std::optional<char32_t> hex_char(std::string_view text);
 
+// ---------------------------------------------------------- tables
+// (tables.cpp)
+
+/// An element found by `collect`, with the block-level content controls
+/// that open before it and how many close after it.
+using Collected = std::pair<const El*, doc::ControlWrap>;
+/// Appends the children of `parent` named `name`, in document order, also
+/// those inside block-level content controls (each control read and kept
+/// open until an element takes it) and custom XML elements, searching at
+/// most 8 levels down. Callers start at depth 0 with no open controls and
+/// drop what is left open.
+void collect(const El& parent, std::string_view name, std::vector<Collected>& out,
+             std::vector<doc::ContentControl>& open, uint32_t depth);
+// ---------------------------------------------------------- end of tables
+
 }  // namespace story
 
 namespace sdt {

@@ -35,6 +35,12 @@ rm -f stories.docx
 find stories -exec touch -d "2024-01-01 00:00:00" {} +
 (cd stories && zip -X -q -r ../stories.docx '[Content_Types].xml' _rels docProps word customXml)
 
+# A Word-like package whose body holds tables: a header row, a vertical and
+# a horizontal merge, a nested table and a floating table.
+rm -f tables.docx
+find tables -exec touch -d "2024-01-01 00:00:00" {} +
+(cd tables && zip -X -q -r ../tables.docx '[Content_Types].xml' _rels docProps word)
+
 printf 'stored text\n' > zip64_a.txt
 printf '<a>deflated deflated deflated deflated</a>\n' > zip64_b.xml
 touch -d "2024-01-01 00:00:00" zip64_a.txt zip64_b.xml

@@ -1,0 +1,366 @@
+// Tables: a `w:tbl` read into the model's Table with its grid, rows and
+// cells, the table, row and cell property readers, and the collector that
+// finds rows and cells through row- and cell-level content controls and
+// custom XML wrappers.
+//
+// Cell content is read with the story context of the story holding the
+// table, so markers waiting before a table land in its first cell and open
+// fields stay the story's. Everything is bounded by the model's limits (63
+// grid columns and cells per row, 32,767 rows); what lies past them is
+// dropped silently, never read.
+
+#include "docx/read/reader.h"
+
+#include "doc/table/table.h"
+#include "docx/units.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brivel::docx::read {
+
+namespace {
+
+constexpr float MAX_GRID_COL_WIDTH = 14'400.0f;
+// Floating positions and distances are limited to 31,680 twips.
+constexpr float MAX_FLOAT_POINTS = 31'680.0f / 20.0f;
+constexpr float MAX_TEXT_DIST = 1'584.0f;
+constexpr size_t MAX_ALT_CHARS = 10'000;
+// The look a table has when `w:tblLook` gives no readable value.
+constexpr uint32_t DEFAULT_LOOK = 0x04A0;
+// How deep `collect` searches through content controls and custom XML.
+constexpr uint32_t MAX_COLLECT_DEPTH = 8;
+
+std::optional<float> measure_attr(const El& el, std::string_view name, float divisor) {
+  const auto text = el.attr(name);
+  if (!text) return std::nullopt;
+  return units::measure(*text, divisor);
+}
+
+// A twips attribute clamped to the floating range; 0 when unreadable.
+float float_twips(const El& el, std::string_view name) {
+  return std::clamp(measure_attr(el, name, 20.0f).value_or(0.0f), -MAX_FLOAT_POINTS, MAX_FLOAT_POINTS);
+}
+
+uint32_t effective_span(uint32_t span) { return std::clamp<uint32_t>(span, 1, doc::MAX_GRID_COLS); }
+
+// A percentage width: "50%" is percent, a bare number fiftieths of a percent.
+std::optional<float> pct_width(const El& el, float max) {
+  std::string_view w = el.attr("w:w").value_or("0");
+  std::optional<float> v;
+  if (w.ends_with('%')) {
+    w.remove_suffix(1);
+    v = units::measure(w, 1.0f);
+  } else {
+    v = units::measure(w, 50.0f);
+  }
+  if (!v) return std::nullopt;
+  const float pct = std::clamp(*v, 0.0f, max);
+  if (!(pct > 0.0f)) return std::nullopt;
+  return pct;
+}
+
+// A hexadecimal look value: an optional "+" and at most 32 bits of digits.
+std::optional<uint32_t> hex_u32(std::string_view text) {
+  text = unicode::trim(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    unsigned d;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+    value = value * 16 + d;
+    if (value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+doc::TableLook table_look(const El& el) {
+  const uint32_t bits = el.attr("w:val").and_then(hex_u32).value_or(DEFAULT_LOOK);
+  doc::TableLook look;
+  look.header_row = bits & 0x0020;
+  look.total_row = bits & 0x0040;
+  look.first_column = bits & 0x0080;
+  look.last_column = bits & 0x0100;
+  look.banded_rows = !(bits & 0x0200);
+  look.banded_columns = !(bits & 0x0400);
+  const auto flag = [&](std::string_view name, bool& field, bool inverted) {
+    const auto v = el.attr(name);
+    if (!v) return;
+    const bool on = !(*v == "0" || *v == "off" || *v == "false");
+    field = inverted ? !on : on;
+  };
+  flag("w:firstRow", look.header_row, false);
+  flag("w:lastRow", look.total_row, false);
+  flag("w:firstColumn", look.first_column, false);
+  flag("w:lastColumn", look.last_column, false);
+  flag("w:noHBand", look.banded_rows, true);
+  flag("w:noVBand", look.banded_columns, true);
+  return look;
+}
+
+doc::TableFloat table_float(const El& el) {
+  doc::TableFloat f;
+  const std::string_view h = el.attr("w:horzAnchor").value_or("");
+  f.h_rel = h == "page" ? doc::Anchor::Page : h == "margin" ? doc::Anchor::Margin : doc::Anchor::Column;
+  const std::string_view v = el.attr("w:vertAnchor").value_or("");
+  f.v_rel = v == "page" ? doc::Anchor::Page : v == "margin" ? doc::Anchor::Margin : doc::Anchor::Paragraph;
+  f.x = float_twips(el, "w:tblpX");
+  f.y = float_twips(el, "w:tblpY");
+  if (const auto spec = el.attr("w:tblpXSpec")) f.h_align = doc::float_align_from_ooxml(*spec);
+  if (const auto spec = el.attr("w:tblpYSpec")) f.v_align = doc::float_align_from_ooxml(*spec);
+  const std::string_view sides[4] = {"w:leftFromText", "w:topFromText", "w:rightFromText", "w:bottomFromText"};
+  for (size_t i = 0; i < 4; ++i) f.dist[i] = std::clamp(float_twips(el, sides[i]), 0.0f, MAX_TEXT_DIST);
+  f.overlap = true;
+  return f;
+}
+
+std::optional<std::string> alt_text(const El& el) {
+  const auto v = el.attr("w:val");
+  if (!v) return std::nullopt;
+  return std::string(story::first_chars(*v, MAX_ALT_CHARS));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ properties
+
+doc::TableProps PropCtx::tblpr(const El& el) const {
+  doc::TableProps p;
+  for (const El& c : el.els()) {
+    const std::string_view n = c.name;
+    if (n == "w:tblStyle") {
+      const auto v = c.attr("w:val");
+      if (v && !v->empty()) p.style = style_id(*v);
+      else p.style.reset();
+    } else if (n == "w:tblW") {
+      const std::string_view type = c.attr("w:type").value_or("dxa");
+      if (type == "auto" || type == "nil") continue;
+      if (type == "pct") {
+        p.width_pct = pct_width(c, 1000.0f);
+      } else {
+        const auto w = units::measure(c.attr("w:w").value_or(""), 20.0f);
+        p.width = w && *w > 0.0f ? w : std::nullopt;
+      }
+    } else if (n == "w:jc") {
+      const auto v = c.attr("w:val");
+      p.align = v ? std::optional(props::align(*v)) : std::nullopt;
+    } else if (n == "w:tblInd") {
+      p.indent = measure_attr(c, "w:w", 20.0f);
+    } else if (n == "w:tblBorders") {
+      p.borders = props::borders(c);
+    } else if (n == "w:shd") {
+      p.shading = shd_fill(c);
+    } else if (n == "w:tblLayout") {
+      p.fixed = c.attr("w:type") == std::optional<std::string_view>("fixed");
+    } else if (n == "w:tblCellMar") {
+      p.cell_margins = props::margins(c);
+    } else if (n == "w:tblLook") {
+      p.look = table_look(c);
+    } else if (n == "w:tblpPr") {
+      p.float_ = table_float(c);
+    } else if (n == "w:tblOverlap") {
+      if (p.float_) p.float_->overlap = c.attr("w:val") != std::optional<std::string_view>("never");
+    } else if (n == "w:bidiVisual") {
+      p.bidi_visual = units::on_off(c);
+    } else if (n == "w:tblCaption") {
+      p.caption = alt_text(c);
+    } else if (n == "w:tblDescription") {
+      p.description = alt_text(c);
+    }
+  }
+  return p;
+}
+
+doc::RowProps props::trpr(const El& el) {
+  doc::RowProps p;
+  for (const El& c : el.els()) {
+    const std::string_view n = c.name;
+    if (n == "w:trHeight") {
+      const auto h = measure_attr(c, "w:val", 20.0f);
+      p.height = h ? std::optional(std::fabs(*h)) : std::nullopt;
+      std::string rule(c.attr("w:hRule").value_or(""));
+      std::ranges::transform(rule, rule.begin(), [](char ch) {
+        return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+      });
+      p.height_rule = rule == "auto" ? doc::HeightRule::Auto
+                      : rule == "exact" ? doc::HeightRule::Exact
+                                        : doc::HeightRule::AtLeast;
+    } else if (n == "w:tblHeader") {
+      p.header = units::on_off(c);
+    } else if (n == "w:cantSplit") {
+      p.cant_split = units::on_off(c);
+    }
+  }
+  return p;
+}
+
+std::pair<doc::CellProps, bool> props::tcpr(const PropCtx& ctx, const El& el) {
+  doc::CellProps p;
+  p.span = 1;
+  bool continues = false;
+  for (const El& c : el.els()) {
+    const std::string_view n = c.name;
+    if (n == "w:tcW") {
+      const std::string_view type = c.attr("w:type").value_or("dxa");
+      if (type == "dxa") {
+        const auto w = measure_attr(c, "w:w", 20.0f);
+        p.width = w && *w > 0.0f ? w : std::nullopt;
+      } else if (type == "pct") {
+        p.width_pct = pct_width(c, 100.0f);
+      }
+    } else if (n == "w:gridSpan") {
+      const auto v = c.attr("w:val").and_then(units::int_of);
+      p.span = v ? effective_span(static_cast<uint32_t>(std::clamp<int64_t>(*v, 0, doc::MAX_GRID_COLS))) : 1;
+    } else if (n == "w:vMerge") {
+      p.vmerge = c.attr("w:val") == std::optional<std::string_view>("restart") ? doc::VMerge::Restart
+                                                                                : doc::VMerge::Continue;
+    } else if (n == "w:hMerge") {
+      continues = c.attr("w:val") != std::optional<std::string_view>("restart");
+    } else if (n == "w:vAlign") {
+      const std::string_view v = c.attr("w:val").value_or("");
+      p.valign = v == "center" ? doc::VAlign::Center : v == "bottom" ? doc::VAlign::Bottom : doc::VAlign::Top;
+    } else if (n == "w:tcBorders") {
+      p.borders = props::borders(c);
+    } else if (n == "w:shd") {
+      p.shading = ctx.shd_fill(c);
+    } else if (n == "w:tcMar") {
+      p.margins = props::margins(c);
+    } else if (n == "w:textDirection") {
+      p.text_direction = doc::text_direction_from_ooxml(c.attr("w:val").value_or(""));
+    } else if (n == "w:noWrap") {
+      p.no_wrap = units::on_off(c);
+    }
+  }
+  return {std::move(p), continues};
+}
+
+// ------------------------------------------------------------ collecting
+
+void story::collect(const El& parent, std::string_view name, std::vector<Collected>& out,
+                    std::vector<doc::ContentControl>& open, uint32_t depth) {
+  if (depth > MAX_COLLECT_DEPTH) return;
+  for (const El& c : parent.els()) {
+    if (c.name == name) {
+      doc::ControlWrap wrap;
+      wrap.open = std::move(open);
+      open.clear();
+      out.emplace_back(&c, std::move(wrap));
+    } else if (c.name == "w:sdt") {
+      const El* content = c.child("w:sdtContent");
+      if (!content) continue;
+      doc::ContentControl control = sdt::sdt_pr(c.child("w:sdtPr"), true);
+      control.end_pr_xml = sdt::sdt_end_pr(c.child("w:sdtEndPr"));
+      open.push_back(std::move(control));
+      const size_t before = out.size();
+      collect(*content, name, out, open, depth + 1);
+      if (out.size() > before) {
+        uint32_t& close = out.back().second.close;
+        if (close < std::numeric_limits<uint32_t>::max()) ++close;
+      } else if (!open.empty()) {
+        open.pop_back();
+      }
+    } else if (c.name == "w:customXml") {
+      collect(c, name, out, open, depth + 1);
+    }
+  }
+}
+
+// ------------------------------------------------------------ the table
+
+std::optional<doc::Table> Reader::read_table(StoryCtx& ctx, const El& tbl, const Rels& rels, uint32_t depth) {
+  doc::Table table;
+  if (const El* pr = tbl.child("w:tblPr")) {
+    table.props = props.tblpr(*pr);
+    if (const El* change = pr->child("w:tblPrChange")) {
+      const El* before = change->child("w:tblPr");
+      doc::TableProps old = before ? props.tblpr(*before) : doc::TableProps{};
+      table.props.fmt_change = doc::PropChange<doc::TableProps>{
+          revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::TableProps>(std::move(old))};
+    }
+  }
+
+  if (const El* grid = tbl.child("w:tblGrid")) {
+    for (const El& col : grid->children("w:gridCol")) {
+      if (table.grid.size() >= doc::MAX_GRID_COLS) break;
+      table.grid.push_back(std::clamp(measure_attr(col, "w:w", 20.0f).value_or(0.0f), 0.0f, MAX_GRID_COL_WIDTH));
+    }
+  }
+
+  std::vector<story::Collected> rows;
+  {
+    std::vector<doc::ContentControl> open;
+    story::collect(tbl, "w:tr", rows, open, 0);
+  }
+  if (rows.size() > doc::MAX_TABLE_ROWS) rows.resize(doc::MAX_TABLE_ROWS);
+
+  uint64_t widest = 0;
+  for (auto& [tr, row_wrap] : rows) {
+    doc::Row row;
+    if (const El* pr = tr->child("w:trPr")) {
+      row.props = props::trpr(*pr);
+      if (const El* change = pr->child("w:trPrChange")) {
+        const El* before = change->child("w:trPr");
+        doc::RowProps old = before ? props::trpr(*before) : doc::RowProps{};
+        row.props.fmt_change = doc::PropChange<doc::RowProps>{
+            revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::RowProps>(std::move(old))};
+      }
+    }
+    row.controls = std::move(row_wrap);
+
+    std::vector<story::Collected> cells;
+    {
+      std::vector<doc::ContentControl> open;
+      story::collect(*tr, "w:tc", cells, open, 0);
+    }
+    if (cells.size() > doc::MAX_GRID_COLS) cells.resize(doc::MAX_GRID_COLS);
+
+    for (auto& [tc, cell_wrap] : cells) {
+      doc::CellProps cell_props;
+      cell_props.span = 1;
+      bool continues = false;
+      if (const El* pr = tc->child("w:tcPr")) {
+        std::tie(cell_props, continues) = props::tcpr(props, *pr);
+        if (const El* change = pr->child("w:tcPrChange")) {
+          const El* before = change->child("w:tcPr");
+          doc::CellProps old = before ? props::tcpr(props, *before).first : doc::CellProps{};
+          cell_props.fmt_change = doc::PropChange<doc::CellProps>{
+              revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::CellProps>(std::move(old))};
+        }
+      }
+      if (continues && !row.cells.empty()) {
+        // A continuation of a horizontal merge widens the cell before it;
+        // its own content is not read.
+        doc::CellProps& prev = row.cells.back().props;
+        prev.span = std::min<uint32_t>(effective_span(prev.span) + effective_span(cell_props.span),
+                                       doc::MAX_GRID_COLS);
+        continue;
+      }
+      doc::Cell cell;
+      cell.props = std::move(cell_props);
+      cell.controls = std::move(cell_wrap);
+      read_blocks(ctx, *tc, rels, cell.blocks, depth + 4);
+      flush_pending(ctx, cell.blocks);
+      row.cells.push_back(std::move(cell));
+    }
+    if (row.cells.empty()) continue;
+    uint64_t sum = 0;
+    for (const doc::Cell& c : row.cells) sum += c.span();
+    widest = std::max(widest, sum);
+    table.rows.push_back(std::move(row));
+  }
+
+  if (table.rows.empty()) return std::nullopt;
+  if (table.grid.empty()) {
+    const uint64_t n = std::clamp<uint64_t>(widest, 1, doc::MAX_GRID_COLS);
+    table.grid.assign(n, doc::DEFAULT_COL_WIDTH);
+  }
+  return table;
+}
+
+}  // namespace brivel::docx::read
