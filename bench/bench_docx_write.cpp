@@ -1,11 +1,21 @@
 // The DOCX writer: a whole package from a document with plain paragraphs
 // (1,000 and 10,000), properties and bibliography sources, reported in
-// package bytes per second.
+// package bytes per second; and the 500-page benchmark document (formatted
+// runs, hyperlinks, tables, a header and a footer): its main part alone in
+// bytes of document.xml per second, the whole package, and reading that
+// package back for comparison, also in bytes of document.xml per second.
 #include "doc/core/document.h"
+#include "doc_generator.h"
+#include "docx/read/reader.h"
+#include "docx/write/parts.h"
+#include "docx/write/rels.h"
+#include "docx/write/story.h"
 #include "docx/write/write.h"
+#include "story_package.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -59,6 +69,85 @@ void BM_WriteParts(benchmark::State& state) {
   state.SetItemsProcessed(state.range(0) * state.iterations());
 }
 BENCHMARK(BM_WriteParts)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// About twelve paragraphs a page.
+constexpr size_t PARAS_PER_PAGE = 12;
+
+const doc::Document& pages_document(size_t pages) {
+  static std::map<size_t, doc::Document> built;
+  auto it = built.find(pages);
+  if (it == built.end()) it = built.emplace(pages, bench::build_document(pages * PARAS_PER_PAGE)).first;
+  return it->second;
+}
+
+void BM_WriteMainPart(benchmark::State& state) {
+  const doc::Document& d = pages_document(static_cast<size_t>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    docx::write::Writer writer(d);
+    docx::write::PartRels rels;
+    const std::string main = docx::write::main_part(writer, rels);
+    bytes = main.size();
+    benchmark::DoNotOptimize(main);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  state.counters["document_mb"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_WriteMainPart)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The whole package, deflated; bytes are those of document.xml.
+void BM_WritePackagePages(benchmark::State& state) {
+  const doc::Document& d = pages_document(static_cast<size_t>(state.range(0)));
+  const auto parts = docx::write::write_parts(d, docx::Flavor::Document);
+  size_t main_size = 0;
+  for (const auto& [name, bytes] : *parts)
+    if (name == "word/document.xml") main_size = bytes.size();
+  size_t package = 0;
+  for (auto _ : state) {
+    auto out = docx::write::write_as(d, docx::Flavor::Document);
+    package = out->size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(main_size) * state.iterations());
+  state.counters["package_mb"] = static_cast<double>(package) / 1e6;
+}
+BENCHMARK(BM_WritePackagePages)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Reading the package written above, for comparison.
+void BM_ReadWrittenPages(benchmark::State& state) {
+  const doc::Document& d = pages_document(static_cast<size_t>(state.range(0)));
+  const auto parts = docx::write::write_parts(d, docx::Flavor::Document);
+  size_t main_size = 0;
+  for (const auto& [name, bytes] : *parts)
+    if (name == "word/document.xml") main_size = bytes.size();
+  const auto package = docx::write::write_as(d, docx::Flavor::Document);
+  for (auto _ : state) {
+    auto back = docx::read::read(*package);
+    benchmark::DoNotOptimize(back);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(main_size) * state.iterations());
+}
+BENCHMARK(BM_ReadWrittenPages)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The story-reading benchmark's 500-page package (fields, bookmarks,
+// hyperlinks, tracked insertions), read once and written back: the main
+// part, in bytes of the document.xml written per second.
+void BM_WriteReadStories(benchmark::State& state) {
+  const auto [package, read_size] = bench::story_package(static_cast<int>(state.range(0)));
+  const auto d = docx::read::read(package);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    docx::write::Writer writer(*d);
+    docx::write::PartRels rels;
+    const std::string main = docx::write::main_part(writer, rels);
+    bytes = main.size();
+    benchmark::DoNotOptimize(main);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  state.counters["document_mb"] = static_cast<double>(bytes) / 1e6;
+  state.counters["read_document_mb"] = static_cast<double>(read_size) / 1e6;
+}
+BENCHMARK(BM_WriteReadStories)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

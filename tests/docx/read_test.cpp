@@ -82,7 +82,7 @@ TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
             "docx: drawings and equations are not read yet; passed over 3 drawings, pictures and equations");
 }
 
-TEST(ReadEntry, NotesAndCommentsPassedOverAreSaid) {
+TEST(ReadEntry, NotesAndCommentsAreReadAndAnExternalPartIsNot) {
   test::LogCapture log;
   auto doc = read(test::word_package(
       {{"rF", rel_od("footnotes") + " footnotes.xml"}, {"rC", rel_od("comments") + " comments.xml"},
@@ -92,8 +92,14 @@ TEST(ReadEntry, NotesAndCommentsPassedOverAreSaid) {
        {"word/endnotes.xml", part("w:endnotes", R"(<w:endnote w:id="1"/>)")}},
       {"rE"}));
   ASSERT_TRUE(doc);
-  EXPECT_TRUE(doc->parts.empty());
-  EXPECT_EQ(log.messages(), std::vector<std::string>{"docx: notes and comments are not read yet; passed over 3 of them"});
+  // Two footnotes (a note without a type is an ordinary one, whatever its
+  // id) and one comment; the external endnotes part is not read.
+  ASSERT_EQ(doc->parts.size(), 3u);
+  EXPECT_EQ(doc->parts.at(1).kind, doc::PartKind::Footnote);
+  EXPECT_EQ(doc->parts.at(2).kind, doc::PartKind::Footnote);
+  EXPECT_EQ(doc->parts.at(3).kind, doc::PartKind::Comment);
+  EXPECT_EQ(doc->comments.size(), 1u);
+  EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(ReadEntry, ReadWithPasswordReadsPlainPackages) {

@@ -67,8 +67,9 @@ TEST(WritePackage, NewDocumentHasTheFixedPartsInOrder) {
   const std::string main = part_text(parts, "word/document.xml");
   EXPECT_TRUE(main.starts_with(DECL + "<w:document xmlns:w=\"" + std::string(uri::NS_W) + "\" xmlns:r="));
   EXPECT_TRUE(main.ends_with(" mc:Ignorable=\"w14 w15 wp14\"><w:body><w:p></w:p><w:sectPr>"
-                             "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
-                             "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
+                             "<w:type w:val=\"nextPage\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+                             "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+                             "w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\" w:num=\"1\"/>"
                              "</w:sectPr></w:body></w:document>"))
       << main;
 }
@@ -318,22 +319,30 @@ TEST(WritePackage, KeptObjectPartsThatCannotBeWrittenAreReported) {
   EXPECT_EQ(log.messages(), report.warnings);
 }
 
-TEST(WritePackage, WhatThePlainBodyLeavesOutIsReported) {
+TEST(WritePackage, WhatTheStoriesCannotHoldYetIsReported) {
   const std::string message =
-      "docx: the body is written as plain text for now; formatting, lists, tables, pictures, notes, comments, "
-      "headers and footers are left out";
-  write::WriteReport plain;
-  parts_of(doc::Document::from_text("just\ntext"), Flavor::Document, &plain);
-  EXPECT_TRUE(plain.warnings.empty());
-
+      "docx: pictures, drawings, equations, notes, comments and content controls can't be written yet; "
+      "left out";
   doc::Document bold = doc::Document::from_text("bold");
   ASSERT_TRUE(bold.format_range(bold.start_of(doc::StoryRef::body()), bold.end_of(doc::StoryRef::body()),
                                 [](doc::CharProps& p) { p.bold = true; }));
   doc::Document with_table;
   with_table.body.insert(with_table.body.begin(), doc::make_block(doc::Block(doc::Table::make(1, 1, 100))));
+  for (const doc::Document* d : {&bold, &with_table}) {
+    write::WriteReport report;
+    parts_of(*d, Flavor::Document, &report);
+    EXPECT_TRUE(report.warnings.empty());
+  }
+
   doc::Document with_comment = doc::Document::from_text("x");
   with_comment.comments[1] = doc::Comment{};
-  for (const doc::Document* d : {&bold, &with_table, &with_comment}) {
+  doc::Document with_equation;
+  {
+    doc::Paragraph p = doc::Paragraph::with_text("x", {});
+    ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::InlineObject::Equation{}), doc::CharProps{}));
+    with_equation.body = doc::BlockList{doc::para_block(std::move(p))};
+  }
+  for (const doc::Document* d : {&with_comment, &with_equation}) {
     write::WriteReport report;
     parts_of(*d, Flavor::Document, &report);
     EXPECT_EQ(report.warnings, std::vector<std::string>{message});

@@ -106,8 +106,8 @@ void Reader::read_body(const El& root, const Rels& rels) {
   flush_pending(ctx, blocks);
   normalize_toc(blocks);
   doc.body = std::move(blocks);
-  // The body's last section properties are read with sections, headers and
-  // footers; until then the last section keeps its defaults.
+  // Its headers and footers are read after those of the body's section breaks.
+  if (const El* sect = body->child("w:sectPr")) doc.last_section = read_section(*sect, rels);
 }
 
 void Reader::read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::BlockList& out, uint32_t depth) {
@@ -191,8 +191,7 @@ doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, 
               doc::NumChange{revision_named(doc::RevisionKind::Format, *nc, std::nullopt),
                              std::string(story::first_chars(nc->attr("w:original").value_or(""), 256))});
     }
-    // Section breaks inside the body are read with sections, headers and
-    // footers.
+    if (const El* sect = ppr->child("w:sectPr")) para.section = read_section(*sect, rels);
   }
 
   if (depth <= story::MAX_DEPTH - 1) {

@@ -46,20 +46,6 @@ size_t count_objects(const El& el) {
   return count;
 }
 
-// The stories of a notes or comments part that are passed over.
-size_t count_stories(const Package& pkg, const Rels& rels, std::string_view type, std::string_view child) {
-  const std::string* target = internal_target(rels, type);
-  if (!target) return 0;
-  const auto root = pkg.xml(*target);
-  if (!root || !*root) return 0;
-  size_t n = 0;
-  for (const El& c : (*root)->children(child)) {
-    (void)c;
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 // -------------------------------------------------------------- helpers
@@ -190,11 +176,17 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
     else if (*root) r.read_settings(**root, *settings);
   }
 
-  // Stories: notes and comments are not read yet; what they hold is
-  // counted and reported below.
-  const size_t notes = count_stories(pkg, main_rels, uri::REL_FOOTNOTES, "w:footnote") +
-                       count_stories(pkg, main_rels, uri::REL_ENDNOTES, "w:endnote") +
-                       count_stories(pkg, main_rels, uri::REL_COMMENTS, "w:comment");
+  // Notes, comments and sources come before the body, whose note
+  // references and comment markers look them up.
+  if (const std::string* notes = internal_target(main_rels, uri::REL_FOOTNOTES))
+    if (auto done = r.read_notes(*notes, true); !done) warn_unreadable("footnotes", done.error());
+  if (const std::string* notes = internal_target(main_rels, uri::REL_ENDNOTES))
+    if (auto done = r.read_notes(*notes, false); !done) warn_unreadable("endnotes", done.error());
+  if (const std::string* comments = internal_target(main_rels, uri::REL_COMMENTS))
+    if (auto done = r.read_comments(*comments, internal_target(main_rels, uri::REL_COMMENTS_EXTENDED)); !done)
+      warn_unreadable("comments", done.error());
+  r.read_bibliography(Reader::custom_xml_names(pkg, root_rels, main_rels));
+
   r.read_body(main, main_rels);
 
   r.read_core(root_rels);
@@ -210,7 +202,6 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
          " drawings, pictures and equations");
   if (r.passed.blocks)
     warn("docx: passed over " + std::to_string(r.passed.blocks) + " blocks of stories that are not read yet");
-  if (notes) warn("docx: notes and comments are not read yet; passed over " + std::to_string(notes) + " of them");
 
   r.doc.ensure_nonempty();
   return std::move(r.doc);

@@ -10,8 +10,11 @@
 // theme and the settings part's colour mapping first (every colour and font
 // reference resolves through them), then styles (which may map the file's
 // default paragraph style to "Normal"), numbering (whose style links need
-// the styles), settings, the body, document properties, and last the parts
-// carried byte for byte for the writer.
+// the styles), settings, notes, comments and bibliography sources (the
+// body's note references and comment markers look them up), the body with
+// its sections (whose headers and footers are read where a section names
+// them, each part once), document properties, and last the parts carried
+// byte for byte for the writer.
 //
 // Only structural faults stop a read: a package that does not open, a
 // missing or malformed main part, a main part that is not a WordprocessingML
@@ -34,6 +37,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 #include <set>
 
 namespace brivel::docx::read {
@@ -179,6 +183,39 @@ class Reader {
   void move_range(const El& el);
   /// Side 0: from (a deletion), 1: to (an insertion).
   uint32_t move_revision(int side, const El& el, bool mark);
+
+  // ------------------------------------ sections, notes, comments, sources
+  // (sections.cpp, notes.cpp, comments.cpp, sources.cpp)
+
+  /// No comment, note, header or footer story is made past this many parts.
+  static constexpr size_t MAX_STORY_PARTS = 50'000;
+  /// Header and footer parts read from inside one another, at most.
+  static constexpr uint32_t MAX_STORY_PART_NESTING = 16;
+
+  /// Header and footer part name to the id of the part made from it.
+  std::map<std::string, uint32_t, std::less<>> story_parts;
+  /// Header and footer parts being read, one inside another.
+  uint32_t story_part_depth = 0;
+
+  /// A `w:sectPr` with its header and footer parts read (each part once);
+  /// `rels` are those of the part it stands in.
+  doc::SectionProps read_section(const El& sect_pr, const Rels& rels);
+  /// Reads a header or footer part into the story part `id`.
+  void read_story_part(uint32_t id, const std::string& name);
+  /// Reads a footnotes (or endnotes) part: each note a story part, the
+  /// separator notes the document's separators. A part the package lacks
+  /// changes nothing; an unparsable one is the parser's error.
+  [[nodiscard]] std::expected<void, DocxError> read_notes(std::string_view part, bool footnotes);
+  /// Reads the comments part, then the replies and resolved flags of the
+  /// extension part when there is one (`extended` may be null).
+  [[nodiscard]] std::expected<void, DocxError> read_comments(std::string_view part, const std::string* extended);
+  /// Reads the bibliography sources from those of the custom XML parts
+  /// named that are source lists.
+  void read_bibliography(const std::vector<std::string>& names);
+  /// The custom XML part names that may hold sources, at most 64: the
+  /// targets of the package's and then the main part's custom XML
+  /// relationships, then "customXml/item1.xml" ... "item16.xml" when present.
+  static std::vector<std::string> custom_xml_names(const Package& pkg, const Rels& root_rels, const Rels& main_rels);
 
  private:
   const ContentTypes& types();

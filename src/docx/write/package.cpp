@@ -10,6 +10,7 @@
 #include "docx/write/custom_props.h"
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"
+#include "docx/write/story.h"
 #include "docx/xml/writer.h"
 
 #include <algorithm>
@@ -235,18 +236,38 @@ void report_kept_parts(const doc::Document& doc, Assembly& a) {
          " of embedded objects or custom XML can't be written yet; left out");
 }
 
-// Whether the plain body leaves something of the document out: anything
-// beyond unformatted paragraphs of text.
-bool body_is_lossy(const doc::Document& doc) {
-  if (!doc.parts.empty() || !doc.comments.empty() || !doc.media.empty() || !doc.numbering.nums.empty()) return true;
-  const doc::CharProps plain_chars;
-  const doc::ParaProps plain_para;
-  for (const auto& block : doc.body) {
-    const doc::Paragraph* para = block->para();
-    if (!para) return true;  // a table
-    if (!para->objects.empty() || para->section || !(para->props == plain_para)) return true;
-    for (const doc::Run& run : para->runs)
-      if (!(run.props == plain_chars)) return true;
+// What the stories hold that this writer can't write yet: pictures and
+// drawings, equations, notes, comments and content controls.
+bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
+  if (depth > MAX_STORY_DEPTH) return false;  // written as one empty paragraph anyway
+  using IO = doc::InlineObject;
+  for (const auto& block : list) {
+    if (const doc::Paragraph* para = block->para()) {
+      for (const doc::InlineObject& o : para->objects) {
+        const bool written = o.is<IO::Field>() || o.is<IO::FieldStart>() || o.is<IO::FieldEnd>() ||
+                             o.is<IO::BookmarkStart>() || o.is<IO::BookmarkEnd>() || o.is<IO::PermStart>() ||
+                             o.is<IO::PermEnd>() || o.is<IO::Opaque>() || o.is<IO::Ruby>();
+        if (!written) return true;
+      }
+    } else if (const doc::Table* table = block->table()) {
+      if (!table->controls.is_empty()) return true;
+      for (const doc::Row& row : table->rows) {
+        if (!row.controls.is_empty()) return true;
+        for (const doc::Cell& cell : row.cells)
+          if (!cell.controls.is_empty() || blocks_are_lossy(cell.blocks, depth + 1)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool story_is_lossy(const doc::Document& doc) {
+  if (!doc.comments.empty() || blocks_are_lossy(doc.body, 0)) return true;
+  // Other parts are written only through what refers to them: headers and
+  // footers through the sections.
+  for (const auto& [id, part] : doc.parts) {
+    if (part.kind != doc::PartKind::Header && part.kind != doc::PartKind::Footer) continue;
+    if (blocks_are_lossy(part.blocks, 0)) return true;
   }
   return false;
 }
@@ -335,15 +356,29 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   PartRels package_rels;
 
   const auto media_files = media_file_names(doc.media);
-  // The plain body writes no pictures yet, so none is used.
-  const std::set<std::string, std::less<>> media_used;
 
-  const std::string main = main_part(doc, main_rels);
-  if (body_is_lossy(doc))
-    a.warn("docx: the body is written as plain text for now; formatting, lists, tables, pictures, notes, "
-           "comments, headers and footers are left out");
-  // Header, footer, notes and comments parts come with the story writer;
-  // until then nothing refers to them.
+  Writer writer(doc);
+  writer.media_files = media_files;
+  const std::string main = main_part(writer, main_rels);
+  if (story_is_lossy(doc))
+    a.warn("docx: pictures, drawings, equations, notes, comments and content controls can't be written yet; "
+           "left out");
+
+  // The header and footer parts the sections named, in the order met.
+  for (size_t i = 0; i < writer.hf_parts.size(); ++i) {
+    const Writer::HfPart entry = writer.hf_parts[i];
+    const auto part = doc.parts.find(entry.part);
+    const doc::BlockList empty;
+    W w;
+    const std::string_view root = entry.footer ? "w:ftr" : "w:hdr";
+    w.open(root, xml::body_ns());
+    PartRels rels;
+    writer.blocks(w, part == doc.parts.end() ? empty : part->second.blocks, rels, false, 0);
+    w.close(root);
+    a.push_part("word/" + entry.name, w.buf, entry.footer ? uri::CT_FOOTER : uri::CT_HEADER, rels);
+  }
+  // Notes and comments parts come with their writers; until then nothing
+  // refers to them.
   const NotesWritten notes;
 
   main_rels.add(uri::REL_STYLES, "styles.xml", false);
@@ -362,7 +397,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   a.push_part("word/theme/theme1.xml", theme_part(doc.settings), uri::CT_THEME, PartRels());
 
   for (const auto& [media_name, file_name] : media_files) {
-    if (!media_used.contains(media_name)) continue;
+    if (!writer.media_used.contains(media_name)) continue;
     const auto bytes = doc.media.find(media_name);
     if (bytes == doc.media.end() || !bytes->second) continue;
     const size_t dot = file_name.rfind('.');

@@ -36,9 +36,11 @@ struct NotesWritten {
   bool endnotes = false;
 };
 
-/// "word/document.xml": the body's paragraphs as plain text runs and the
-/// last section's page size and margins.
-std::string main_part(const doc::Document& doc, PartRels& rels);
+class Writer;
+
+/// "word/document.xml": the body through the story writer, closed by the
+/// last section's properties.
+std::string main_part(Writer& writer, PartRels& rels);
 /// "word/styles.xml" and "word/numbering.xml": the bare part roots.
 std::string styles_part(const doc::Document& doc);
 std::string numbering_part(const doc::Document& doc);
@@ -57,11 +59,6 @@ std::string sources_part(const std::vector<doc::Source>& sources, const std::opt
 std::string item_props_part();
 /// Appends a "b:NameList" for persons separated by ";", each "Last, Given".
 void write_name_list(W& w, std::string_view names);
-
-namespace story {
-/// The children of "w:footnotePr" or "w:endnotePr".
-void note_pr_inner(W& w, const doc::NoteProps& options);
-}  // namespace story
 
 namespace math {
 /// The "m:mathPr" element of the settings part.

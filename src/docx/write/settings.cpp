@@ -1,6 +1,7 @@
 // The settings part and the theme part.
 
 #include "docx/write/parts.h"
+#include "docx/write/story.h"
 
 #include "doc/core/document.h"
 #include "docx/uris.h"
@@ -82,17 +83,6 @@ std::string twips(double points, double lo, double hi) {
   if (!std::isfinite(v)) return "0";
   return std::to_string(static_cast<int64_t>(v));
 }
-
-namespace story {
-
-void note_pr_inner(W& w, const doc::NoteProps& options) {
-  if (options.pos) w.val("w:pos", doc::NOTE_POS_NAMES[static_cast<size_t>(*options.pos)]);
-  if (options.num_fmt) w.val("w:numFmt", doc::ooxml(*options.num_fmt));
-  if (options.num_start) w.val("w:numStart", std::to_string(*options.num_start));
-  if (options.num_restart) w.val("w:numRestart", doc::NOTE_RESTART_NAMES[static_cast<size_t>(*options.num_restart)]);
-}
-
-}  // namespace story
 
 namespace math {
 

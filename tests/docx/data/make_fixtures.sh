@@ -28,6 +28,13 @@ rm -f styled.docx
 find styled -exec touch -d "2024-01-01 00:00:00" {} +
 (cd styled && zip -X -q -r ../styled.docx '[Content_Types].xml' _rels docProps word)
 
+# A Word-like package of three sections with headers and footers, notes,
+# a comment thread and bibliography sources (check_stories.sh compares what
+# we read of it with the text that xmllint takes out of its parts).
+rm -f stories.docx
+find stories -exec touch -d "2024-01-01 00:00:00" {} +
+(cd stories && zip -X -q -r ../stories.docx '[Content_Types].xml' _rels docProps word customXml)
+
 # A Word-like package whose body holds tables: a header row, a vertical and
 # a horizontal merge, a nested table and a floating table.
 rm -f tables.docx

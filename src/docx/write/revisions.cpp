@@ -1,0 +1,115 @@
+// Tracked changes: the w:ins / w:del / w:moveTo / w:moveFrom wrappers of
+// runs, the attributes of recorded formatting changes and the move-range
+// markers. Every revision element of a package takes its id from one
+// counter, so ids are unique across the parts.
+
+#include "docx/write/story.h"
+
+#include "doc/core/document.h"
+#include "docx/xml/writer.h"
+
+#include <algorithm>
+
+namespace brivel::docx::write {
+
+bool Writer::usable(uint32_t rev) const { return rev < doc.revisions.size(); }
+
+Writer::RevAttrs Writer::rev_attrs(uint32_t rev) {
+  ++next_revision_id;  // wraps at 2^32 by unsigned arithmetic
+  RevAttrs a;
+  a.id = std::to_string(next_revision_id);
+  if (usable(rev)) {
+    a.author = doc.revisions[rev].author;
+    a.date = doc.revisions[rev].date;
+  }
+  if (a.author.empty()) a.author = "Unknown";
+  return a;
+}
+
+props::ChangeAttrs Writer::change_attrs(uint32_t rev) {
+  RevAttrs a = rev_attrs(rev);
+  props::ChangeAttrs out;
+  out.emplace_back("w:id", std::move(a.id));
+  out.emplace_back("w:author", std::move(a.author));
+  if (!a.date.empty()) out.emplace_back("w:date", std::move(a.date));
+  return out;
+}
+
+std::string_view Writer::rev_tag(uint32_t rev, std::string_view tag) const {
+  if (!usable(rev) || !doc.revisions[rev].move_name) return tag;
+  if (tag == "w:ins") return "w:moveTo";
+  if (tag == "w:del") return "w:moveFrom";
+  return tag;
+}
+
+namespace {
+
+void open_rev(W& w, std::string_view name, const Writer::RevAttrs& a) {
+  std::vector<xml::AttrPair> attrs = {{"w:id", a.id}, {"w:author", a.author}};
+  if (!a.date.empty()) attrs.emplace_back("w:date", a.date);
+  w.open(name, attrs);
+}
+
+}  // namespace
+
+void Writer::rev_open(W& w, const doc::CharProps& props) {
+  for (const auto& [index, tag] : {std::pair{props.ins, "w:ins"}, std::pair{props.del, "w:del"}}) {
+    if (!index) continue;
+    if (usable(*index) && doc.revisions[*index].kind == doc::RevisionKind::Format) continue;
+    open_rev(w, rev_tag(*index, tag), rev_attrs(*index));
+  }
+}
+
+void Writer::rev_close(W& w, const doc::CharProps& props) {
+  for (const auto& [index, tag] : {std::pair{props.del, "w:del"}, std::pair{props.ins, "w:ins"}}) {
+    if (!index) continue;
+    if (usable(*index) && doc.revisions[*index].kind == doc::RevisionKind::Format) continue;
+    w.close(rev_tag(*index, tag));
+  }
+}
+
+void Writer::rpr_change(W& w, const doc::PropChange<doc::CharProps>& change) {
+  props::open_change(w, "w:rPrChange", change_attrs(change.rev));
+  w.open("w:rPr");
+  props::rpr_inner(w, *change.old);
+  w.close("w:rPr");
+  w.close("w:rPrChange");
+}
+
+Writer::Moves Writer::moves_of(const doc::CharProps& props) const {
+  Moves out;
+  const auto moved = [&](const std::optional<uint32_t>& index) {
+    return index && usable(*index) && doc.revisions[*index].move_name.has_value();
+  };
+  if (moved(props.del)) out.emplace_back(*props.del, false);
+  if (moved(props.ins)) out.emplace_back(*props.ins, true);
+  return out;
+}
+
+void Writer::move_ranges(W& w, const Moves& wanted) {
+  const auto is_wanted = [&](const OpenMove& m) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](const auto& e) { return e.first == m.rev && e.second == m.to; });
+  };
+  std::vector<OpenMove> kept;
+  for (OpenMove& m : open_moves) {
+    if (is_wanted(m)) {
+      kept.push_back(std::move(m));
+      continue;
+    }
+    w.empty(m.to ? "w:moveToRangeEnd" : "w:moveFromRangeEnd", {{"w:id", m.id}});
+  }
+  open_moves = std::move(kept);
+  for (const auto& [rev, to] : wanted) {
+    const bool open = std::any_of(open_moves.begin(), open_moves.end(),
+                                  [&](const OpenMove& m) { return m.rev == rev && m.to == to; });
+    if (open) continue;
+    const std::string name = usable(rev) ? doc.revisions[rev].move_name.value_or("") : std::string();
+    RevAttrs a = rev_attrs(rev);
+    std::vector<xml::AttrPair> attrs = {{"w:id", a.id}, {"w:name", name}, {"w:author", a.author}};
+    if (!a.date.empty()) attrs.emplace_back("w:date", a.date);
+    w.empty(to ? "w:moveToRangeStart" : "w:moveFromRangeStart", attrs);
+    open_moves.push_back({std::move(a.id), rev, to});
+  }
+}
+
+}  // namespace brivel::docx::write

@@ -1,0 +1,282 @@
+// The story writer's block level: block lists, tables, the frame of each
+// paragraph (w:p, w:pPr with the mark's properties and the section break)
+// and the drop-cap split.
+
+#include "docx/write/story.h"
+
+#include "doc/core/document.h"
+#include "docx/write/parts.h"
+#include "docx/write/rels.h"
+#include "docx/xml/writer.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brivel::docx::write {
+
+namespace {
+
+constexpr std::string_view EMPTY_PARA = "<w:p/>";
+constexpr std::string_view SDT_END = "</w:sdtContent></w:sdt>";
+constexpr std::string_view TOC_SDT_START =
+    "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/><w:docPartUnique/>"
+    "</w:docPartObj></w:sdtPr><w:sdtContent>";
+// The widest grid a table can have, and the width of a column the grid
+// does not name.
+constexpr size_t MAX_GRID = 63;
+constexpr double DEFAULT_GRID_COL = 72;
+constexpr double MAX_GRID_COL = 14400;
+
+// Characters that never begin a drop cap.
+bool drop_cap_refused(char32_t c) {
+  return c == U'\t' || c == U'\n' || c == U'\f' || c == 0x0E || c == 0xFFFC;
+}
+
+bool is_toc_entry(const doc::Paragraph& p) {
+  if (p.section || !p.props.style) return false;
+  const std::string& s = *p.props.style;
+  return s.size() >= 3 && s.starts_with("TOC") && s != "TOCHeading";
+}
+
+}  // namespace
+
+namespace story {
+
+bool is_toc(std::string_view instr) {
+  size_t i = 0;
+  while (i < instr.size()) {
+    const unicode::Decoded d = unicode::decode_utf8(instr, i);
+    if (!unicode::is_white_space(d.cp)) break;
+    i += d.len;
+  }
+  size_t end = i;
+  while (end < instr.size()) {
+    const unicode::Decoded d = unicode::decode_utf8(instr, end);
+    if (unicode::is_white_space(d.cp)) break;
+    end += d.len;
+  }
+  const std::string_view word = instr.substr(i, end - i);
+  if (word.size() != 3) return false;
+  const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  return lower(word[0]) == 't' && lower(word[1]) == 'o' && lower(word[2]) == 'c';
+}
+
+std::optional<std::pair<size_t, size_t>> toc_span(const doc::BlockList& list) {
+  std::optional<size_t> first;
+  for (size_t i = 0; i < list.size() && !first; ++i) {
+    const doc::Paragraph* p = list[i]->para();
+    if (!p || p->section) continue;
+    for (const doc::InlineObject& o : p->objects) {
+      const auto* f = o.as<doc::InlineObject::Field>();
+      if (f && f->result.empty() && is_toc(f->instr)) {
+        first = i;
+        break;
+      }
+    }
+  }
+  if (!first || *first + 1 >= list.size()) return std::nullopt;
+  size_t count = 0;
+  for (size_t i = *first + 1; i < list.size(); ++i) {
+    const doc::Paragraph* p = list[i]->para();
+    if (!p || !is_toc_entry(*p)) break;
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return std::pair{*first, *first + count};
+}
+
+}  // namespace story
+
+void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body, uint32_t depth) {
+  if (depth > MAX_STORY_DEPTH) {
+    w.raw(EMPTY_PARA);
+    return;
+  }
+  // Content controls around blocks, rows and cells are not written yet:
+  // their markers write nothing, so the text and the blocks stay whole.
+  const std::optional<std::pair<size_t, size_t>> span = body ? story::toc_span(list) : std::nullopt;
+  // Plain indexes: the optional itself upsets g++'s flow analysis.
+  const bool toc = span.has_value();
+  const size_t toc_first = toc ? span->first : 0;
+  const size_t toc_last = toc ? span->second : 0;
+  bool captured = false;
+  for (size_t u = 0; u < list.size(); ++u) {
+    const doc::Block& block = *list[u];
+    if (toc) {
+      if (u == toc_first) {
+        w.raw(TOC_SDT_START);
+        toc_capture = true;
+      }
+      toc_first_entry = u == toc_first + 1 && captured;
+      toc_last_entry = u == toc_last && captured;
+    }
+    if (const doc::Paragraph* p = block.para()) {
+      inline_controls.clear();
+      para(w, *p, rels, body, depth);
+    } else if (const doc::Table* t = block.table()) {
+      table(w, *t, rels, depth);
+    }
+    if (toc) {
+      if (u == toc_first) {
+        toc_capture = false;
+        captured = toc_field != nullptr;
+      }
+      if (u == toc_last) w.raw(SDT_END);
+    }
+  }
+  if (depth == 0) move_ranges(w, {});
+  if (list.empty() || list[list.size() - 1]->is_table()) w.raw(EMPTY_PARA);
+}
+
+void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
+  const bool any_cells = std::any_of(t.rows.begin(), t.rows.end(), [](const doc::Row& r) { return !r.cells.empty(); });
+  if (!any_cells) return;
+
+  w.open("w:tbl");
+  if (t.props.fmt_change) {
+    const props::ChangeAttrs change = change_attrs(t.props.fmt_change->rev);
+    props::tblpr(w, t.props, &change);
+  } else {
+    props::tblpr(w, t.props, nullptr);
+  }
+
+  uint64_t widest = 0;
+  for (const doc::Row& r : t.rows) {
+    uint64_t sum = 0;
+    for (const doc::Cell& c : r.cells) sum += c.span();
+    widest = std::max(widest, sum);
+  }
+  const size_t cols = static_cast<size_t>(std::clamp<uint64_t>(std::max<uint64_t>(t.grid.size(), widest), 1, MAX_GRID));
+  w.open("w:tblGrid");
+  for (size_t i = 0; i < cols; ++i) {
+    double width = DEFAULT_GRID_COL;
+    if (i < t.grid.size()) width = std::isnan(t.grid[i]) || t.grid[i] < 0 ? 0 : t.grid[i];
+    w.empty("w:gridCol", {{"w:w", twips(std::min(width, MAX_GRID_COL), 0, MAX_GRID_COL)}});
+  }
+  w.close("w:tblGrid");
+
+  for (const doc::Row& row : t.rows) {
+    if (row.cells.empty()) continue;
+    w.open("w:tr");
+    if (row.props.fmt_change) {
+      const props::ChangeAttrs change = change_attrs(row.props.fmt_change->rev);
+      props::trpr(w, row.props, &change);
+    } else {
+      props::trpr(w, row.props, nullptr);
+    }
+    for (const doc::Cell& cell : row.cells) {
+      w.open("w:tc");
+      w.open("w:tcPr");
+      props::tcpr_inner(w, cell.props);
+      if (cell.props.fmt_change) {
+        props::open_change(w, "w:tcPrChange", change_attrs(cell.props.fmt_change->rev));
+        w.open("w:tcPr");
+        props::tcpr_inner(w, *cell.props.fmt_change->old);
+        w.close("w:tcPr");
+        w.close("w:tcPrChange");
+      }
+      w.close("w:tcPr");
+      blocks(w, cell.blocks, rels, false, depth + 1);
+      w.close("w:tc");
+    }
+    w.close("w:tr");
+  }
+  w.close("w:tbl");
+}
+
+void Writer::para(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth) {
+  const auto found = para_ids.find(&p);
+  const std::string* para_id = found == para_ids.end() ? nullptr : &found->second;
+  if (p.props.drop_cap && *p.props.drop_cap != 0 && !p.text.empty()) {
+    const unicode::Decoded first = unicode::decode_utf8(p.text, 0);
+    if (!drop_cap_refused(first.cp) && p.text.size() > first.len) {
+      doc::Paragraph head = p;
+      auto tail = head.split_off(first.len);
+      if (tail) {
+        std::vector<uint64_t> offsets = std::move(inline_controls);
+        head.section.reset();
+        inline_controls.clear();
+        para_frame(w, head, rels, false, depth, true, nullptr);
+        tail->section = p.section;
+        for (const uint64_t off : offsets)
+          if (off >= first.len) inline_controls.push_back(off - first.len);
+        // The paragraph id goes with the part written last, so a comment
+        // that ends in this paragraph still finds its thread.
+        para_frame(w, *tail, rels, body, depth, false, para_id);
+        return;
+      }
+    }
+  }
+  para_frame(w, p, rels, body, depth, false, para_id);
+}
+
+void Writer::para_inner(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth,
+                        bool drop_cap_frame) {
+  const auto found = para_ids.find(&p);
+  para_frame(w, p, rels, body, depth, drop_cap_frame, found == para_ids.end() ? nullptr : &found->second);
+}
+
+void Writer::para_frame(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth,
+                        bool drop_cap_frame, const std::string* para_id) {
+  if (para_id)
+    w.open("w:p", {{"w14:paraId", *para_id}, {"w14:textId", "77777777"}});
+  else
+    w.open("w:p");
+
+  // The drop-cap setting belongs to the frame paragraph only; copy the
+  // properties only when it has to go.
+  std::optional<doc::ParaProps> trimmed;
+  if (!drop_cap_frame && p.props.drop_cap) {
+    trimmed = p.props;
+    trimmed->drop_cap.reset();
+  }
+  const doc::ParaProps& pp = trimmed ? *trimmed : p.props;
+
+  std::vector<std::pair<uint32_t, std::string_view>> mark_revs;
+  for (const auto& [index, tag] : {std::pair{p.mark.ins, "w:ins"}, std::pair{p.mark.del, "w:del"}}) {
+    if (!index || !usable(*index) || doc.revisions[*index].kind == doc::RevisionKind::Format) continue;
+    mark_revs.emplace_back(*index, rev_tag(*index, tag));
+  }
+  const bool mark_rpr =
+      !mark_revs.empty() || p.mark.fmt_change || (!p.mark.is_empty() && !p.mark.formatting().is_empty());
+  const bool section = body && p.section;
+
+  if (!pp.is_empty() || mark_rpr || section) {
+    w.open("w:pPr");
+    if (pp.num_change) {
+      props::ChangeAttrs change = change_attrs((*pp.num_change)->rev);
+      change.emplace_back("w:original", (*pp.num_change)->original);
+      props::ppr_inner(w, pp, drop_cap_frame, &change);
+    } else {
+      props::ppr_inner(w, pp, drop_cap_frame, nullptr);
+    }
+    if (mark_rpr) {
+      w.open("w:rPr");
+      for (const auto& [index, name] : mark_revs) {
+        const RevAttrs a = rev_attrs(index);
+        std::vector<xml::AttrPair> attrs = {{"w:id", a.id}, {"w:author", a.author}};
+        if (!a.date.empty()) attrs.emplace_back("w:date", a.date);
+        w.empty(name, attrs);
+      }
+      props::rpr_inner(w, p.mark);
+      if (p.mark.fmt_change) rpr_change(w, *p.mark.fmt_change);
+      w.close("w:rPr");
+    }
+    if (section) sectpr(w, *p.section, rels);
+    if (pp.fmt_change) {
+      props::open_change(w, "w:pPrChange", change_attrs(pp.fmt_change->rev));
+      w.open("w:pPr");
+      props::ppr_inner(w, *pp.fmt_change->old, false, nullptr);
+      w.close("w:pPr");
+      w.close("w:pPrChange");
+    }
+    w.close("w:pPr");
+  }
+
+  content(w, p, rels, depth);
+  move_ranges(w, moves_of(p.mark));
+  w.close("w:p");
+}
+
+}  // namespace brivel::docx::write

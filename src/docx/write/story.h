@@ -1,0 +1,170 @@
+#pragma once
+// Writer: the story writer of one package assembly.
+//
+// Every story of a package (the body, each header and footer, each note,
+// each comment, each text box) goes through the same `Writer`, so bookmark,
+// revision and drawing ids are unique across the whole package. The XML
+// buffer and the relationships of the part being written are handed to every
+// call and never held, so one writer serves parts with different buffers.
+//
+// The layers, top down: `blocks` (a block list with its tables),
+// `para`/`para_inner` (one paragraph's frame: w:p, w:pPr, the section
+// break), the paragraph content (runs, breaks, hyperlinks, objects), the
+// object writer (fields, bookmarks, ranges) and the revision wrappers.
+
+#include "docx/write/props.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace brivel::doc {
+class Document;
+class Paragraph;
+class BlockList;
+struct Table;
+struct InlineObject;
+struct SectionProps;
+struct NoteProps;
+template <typename T>
+struct PropChange;
+enum class NoteKind : uint8_t;
+namespace obj {
+struct Ruby;
+}
+}  // namespace brivel::doc
+
+namespace brivel::docx {
+class W;
+}
+
+namespace brivel::docx::write {
+
+class PartRels;
+
+/// Stories nested deeper than this (table cells, text boxes) are written
+/// as one empty paragraph.
+inline constexpr uint32_t MAX_STORY_DEPTH = 24;
+
+class Writer {
+ public:
+  /// A move range that is open where the output stands.
+  struct OpenMove {
+    std::string id;
+    uint32_t rev = 0;
+    bool to = false;
+  };
+  /// A header or footer part that section properties refer to.
+  struct HfPart {
+    std::string name;
+    uint32_t part = 0;
+    bool footer = false;
+  };
+  /// A table-of-contents field held back for the paragraphs it covers.
+  struct TocField;
+  /// The attributes of one revision element.
+  struct RevAttrs {
+    std::string id;
+    std::string author;
+    std::string date;
+  };
+  /// (revision index, move-to) pairs.
+  using Moves = std::vector<std::pair<uint32_t, bool>>;
+
+  explicit Writer(const doc::Document& doc);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  std::vector<OpenMove> open_moves;
+  std::vector<uint32_t> footnote_order;
+  std::vector<uint32_t> endnote_order;
+  std::vector<HfPart> hf_parts;
+  /// Offsets of the content-control markers of the paragraph about to be
+  /// written that are inline w:sdt boundaries, ascending.
+  std::vector<uint64_t> inline_controls;
+  std::unique_ptr<TocField> toc_field;
+  /// The note whose story is being written.
+  std::optional<std::pair<doc::NoteKind, uint32_t>> note;
+  const doc::Document& doc;
+  std::map<std::string, uint32_t, std::less<>> bookmark_ids;
+  std::set<uint32_t> used_shape_ids;
+  /// w14:paraId of the paragraphs that need one, by record identity.
+  std::unordered_map<const doc::Paragraph*, std::string> para_ids;
+  std::map<std::string, std::string, std::less<>> media_files;
+  /// "w:footnoteRef" or "w:endnoteRef", still to be written.
+  std::optional<std::string_view> note_mark;
+  std::set<std::string, std::less<>> media_used;
+  uint32_t equation_numbers = 0;
+  uint32_t next_revision_id = 0;
+  uint32_t next_drawing_id = 0;
+  uint32_t next_z = 251658240;
+  bool toc_capture = false;
+  bool toc_first_entry = false;
+  bool toc_last_entry = false;
+
+  // ------------------------------------------------------------ blocks
+  /// A block list; `body` only for the document body's own list, `depth`
+  /// the number of enclosing cells and text boxes.
+  void blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body, uint32_t depth);
+  /// One paragraph, or two when a drop cap is split off.
+  void para(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth);
+  /// One w:p element.
+  void para_inner(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth, bool drop_cap_frame);
+
+  // ---------------------------------------------------- runs and fields
+  /// Run properties, with the recorded earlier state when there is one.
+  void rpr(W& w, const doc::CharProps& props);
+  /// The begin, instruction and separate runs of a complex field.
+  void field_start(W& w, std::string_view instr, bool locked, const doc::CharProps& props);
+  /// A field's result text inside an open w:r.
+  void field_result(W& w, bool deleted, std::string_view text);
+  /// The decimal id of a bookmark name: 0, 1, 2, ... by first use.
+  std::string bookmark_id(std::string_view name);
+  /// One inline object at its anchor.
+  void object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
+  /// Whether a run's text is deleted (not moved, not a formatting change).
+  bool is_deleted(const doc::CharProps& props) const;
+
+  // ------------------------------------------------------ revisions
+  RevAttrs rev_attrs(uint32_t rev);
+  props::ChangeAttrs change_attrs(uint32_t rev);
+  std::string_view rev_tag(uint32_t rev, std::string_view tag) const;
+  void rev_open(W& w, const doc::CharProps& props);
+  void rev_close(W& w, const doc::CharProps& props);
+  void rpr_change(W& w, const doc::PropChange<doc::CharProps>& change);
+  Moves moves_of(const doc::CharProps& props) const;
+  void move_ranges(W& w, const Moves& wanted);
+
+  // ------------------------------------------------------- sections
+  /// A complete w:sectPr; names the header and footer parts it refers to.
+  void sectpr(W& w, const doc::SectionProps& section, PartRels& rels);
+
+ private:
+  void table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth);
+  void para_frame(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth, bool drop_cap_frame,
+                  const std::string* para_id);
+  void content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t depth);
+  void write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& props);
+  bool usable(uint32_t rev) const;
+};
+
+namespace story {
+/// The table of contents of a block list: (field paragraph, last entry).
+std::optional<std::pair<size_t, size_t>> toc_span(const doc::BlockList& list);
+/// Whether a field instruction is a table of contents ("TOC ...").
+bool is_toc(std::string_view instr);
+/// The children of w:sectPr after the header and footer references.
+void sectpr_body(W& w, const doc::SectionProps& section);
+/// The children of w:footnotePr or w:endnotePr.
+void note_pr_inner(W& w, const doc::NoteProps& options);
+}  // namespace story
+
+}  // namespace brivel::docx::write
