@@ -4,10 +4,11 @@
 // rest of the input becomes that part's text, and the package is zipped
 // properly, so every mutation reaches the XML readers instead of the
 // archive's checks. A document read must save to the JSON document file
-// and read back from it.
+// and read back from it, and must write as a Word package that reads again.
 #include "doc/core/document.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
+#include "docx/write/write.h"
 
 #include <array>
 #include <cstdint>
@@ -92,5 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!doc) return 0;
   const std::string saved = doc::write_document_file(*doc);
   if (!doc::read_document_file(saved)) std::abort();
+  const auto rewritten = docx::write::write_as(*doc, docx::Flavor::Document);
+  if (!rewritten || !docx::read::read(*rewritten)) std::abort();
   return 0;
 }
