@@ -8,55 +8,34 @@ function(brivel_library name)
   target_link_libraries(brivel_${name} PRIVATE brivel_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
 endfunction()
 
-# The compile settings every test object shares (a test binary's sources and
-# the precompiled header they reuse must be built alike): the data folder,
-# and line tables only for debug information, which is most of what a test
-# object would otherwise write and all that a failing test's backtrace needs.
-function(brivel_test_flags target data)
-  target_link_libraries(${target} PRIVATE brivel_warnings GTest::gtest)
-  target_compile_definitions(${target} PRIVATE BRIVEL_TEST_DATA="${data}")
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
-  # g++ 12 inlines differently with a precompiled header and then takes
-  # std::string concatenation (a + "/" + b) for an out-of-bounds copy; its
-  # bounds warnings on the standard library are known to be unreliable.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
-  endif()
-endfunction()
+# Test sources compiled together in one object: the headers a test source
+# includes (gtest, the model, the codec) and the code they instantiate are
+# compiled once per batch instead of once per source. Each source keeps its
+# own file name and lines in messages, so a failing check still points at
+# its test source. Helpers in a test source's anonymous namespace must
+# therefore not share a name with another test source's of the same binary.
+set(BRIVEL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources of one binary compiled together in one object")
 
-# brivel_test_pch(name DATA dir DEPS ... HEADERS ...)
-# A precompiled header that the test binaries of one folder share
-# (brivel_test(... PCH name)): the headers are parsed once instead of once
-# per test source. Only the tiny object library `name` is built for it, so
-# a test binary never waits for another one.
-function(brivel_test_pch name)
-  cmake_parse_arguments(ARG "" "DATA" "DEPS;HEADERS" ${ARGN})
-  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  brivel_test_flags(${name} ${ARG_DATA})
-  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
-endfunction()
-
-# brivel_test(name SOURCES ... DEPS ... [DATA dir] [PCH pch])
+# brivel_test(name SOURCES ... DEPS ... [DATA dir])
 # One test binary per component (or per area of a large component); every
 # test carries the binary's name as a label (a folder may add its own label
 # to all its tests with the LABELS directory property). DATA is the folder
-# the tests read their fixtures from (default: data/ beside them); PCH names
-# a brivel_test_pch made with the same DATA and DEPS. The tests are listed
-# when ctest first runs them, not when the binary is linked, so a build
-# never runs what it has just built.
+# the tests read their fixtures from (default: data/ beside them). Test
+# objects carry line tables only for debug information (-g1), which is most
+# of what they would otherwise write and all that a failing test's
+# backtrace needs. The tests are listed when ctest first runs them, not when
+# the binary is linked, so a build never runs what it has just built.
 function(brivel_test name)
-  cmake_parse_arguments(ARG "" "DATA;PCH" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DATA" "SOURCES;DEPS" ${ARGN})
   set(target test_${name})
   if(NOT ARG_DATA)
     set(ARG_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main)
-  brivel_test_flags(${target} ${ARG_DATA})
-  if(ARG_PCH)
-    target_precompile_headers(${target} REUSE_FROM ${ARG_PCH})
-  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVEL_TEST_UNITY_BATCH})
+  target_link_libraries(${target} PRIVATE brivel_warnings ${ARG_DEPS} GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE BRIVEL_TEST_DATA="${ARG_DATA}")
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
   gtest_discover_tests(${target} PROPERTIES LABELS ${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 endfunction()
 

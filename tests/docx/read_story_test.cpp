@@ -39,7 +39,7 @@ const doc::Paragraph& para(const doc::Document& d, size_t i) {
   return *d.body[i]->para();
 }
 
-const std::string FFFC = "\xEF\xBF\xBC";
+const std::string OBJECT_MARK = "\xEF\xBF\xBC";
 
 // ---------------------------------------------------------------- builder
 
@@ -71,7 +71,7 @@ TEST(StoryBuilder, RunsMergeAndSplit) {
 }
 
 TEST(StoryRoutines, CleanTextPlaceholderAndInstructions) {
-  EXPECT_EQ(story::clean_text("a\r\nb\tc\x0B\x0C" + FFFC + "d"), "a  b\tcd");
+  EXPECT_EQ(story::clean_text("a\r\nb\tc\x0B\x0C" + OBJECT_MARK + "d"), "a  b\tcd");
   EXPECT_EQ(story::placeholder_of("\n  word\xC2\x85 "), "word");
   EXPECT_LE(story::placeholder_of(std::string(2000, 'x')).size(), 1024u);
   EXPECT_TRUE(story::is_range_instr(" TOC \\o \"1-3\""));
@@ -113,7 +113,7 @@ TEST(ReadStory, RunChildrenBecomeTextAndControlCharacters) {
       <w:r><w:t xml:space="preserve">x&#10;y&#13;</w:t><w:sym w:font="Wingdings" w:char="F0E0"/><w:sym w:char="1F"/>
       <w:sym w:char="D800"/><w:pgNum/></w:r></w:p>)");
   const auto& p = para(d, 0);
-  EXPECT_EQ(p.text, "A\tB\f\n\n\u2011\u00AD\x0Ex y \uF0E0" + FFFC);
+  EXPECT_EQ(p.text, "A\tB\f\n\n\u2011\u00AD\x0Ex y \uF0E0" + OBJECT_MARK);
   ASSERT_EQ(p.objects.size(), 1u);
   ASSERT_TRUE(p.objects[0].is<InlineObject::Field>());
   EXPECT_EQ(p.objects[0].as<InlineObject::Field>()->instr, "PAGE");
@@ -151,7 +151,7 @@ TEST(ReadStory, MarkersPendingAndFlushed) {
       <w:permStart w:id="7" w:edGrp="everyone"/><w:permStart w:id="8"/><w:permEnd w:id="8"/></w:p>
       <w:bookmarkEnd w:id="1"/><w:bookmarkEnd w:id="99"/><w:permEnd w:id="7"/>)");
   const auto& p0 = para(d, 0);
-  EXPECT_EQ(p0.text, FFFC + "one");
+  EXPECT_EQ(p0.text, OBJECT_MARK + "one");
   ASSERT_EQ(p0.objects.size(), 1u);
   EXPECT_EQ(p0.objects[0].as<InlineObject::BookmarkStart>()->name, "b1");
   EXPECT_EQ(p0.runs.size(), 1u);  // empty properties for the marker and the text
@@ -267,8 +267,8 @@ TEST(ReadFields, RangeEndsAndLimits) {
   const std::string end = R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
   const auto toc = read_body("<w:p>" + begin + "<w:r><w:instrText>TOC</w:instrText></w:r>" + sep +
                              "<w:r><w:t>e1</w:t></w:r></w:p><w:p><w:r><w:t>e2</w:t></w:r>" + end + "</w:p>");
-  EXPECT_EQ(para(toc, 0).text, FFFC + "e1");
-  EXPECT_EQ(para(toc, 1).text, "e2" + FFFC);
+  EXPECT_EQ(para(toc, 0).text, OBJECT_MARK + "e1");
+  EXPECT_EQ(para(toc, 1).text, "e2" + OBJECT_MARK);
   EXPECT_TRUE(para(toc, 1).objects[0].is<InlineObject::FieldEnd>());
 
   // Thirty-three nested begins: the innermost is ignored with its end.
@@ -460,18 +460,18 @@ TEST(ReadControls, BlockAndInlineControls) {
         <w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> Type </w:t></w:r></w:sdtContent></w:sdt><w:sdt><w:sdtPr/></w:sdt></w:p>)");
   ASSERT_EQ(d.body.size(), 5u);
   const auto& one = para(d, 0);
-  EXPECT_EQ(one.text, FFFC + "one");
+  EXPECT_EQ(one.text, OBJECT_MARK + "one");
   const auto* start = one.objects[0].as<InlineObject::ControlStart>();
   ASSERT_NE(start, nullptr);
   EXPECT_TRUE(start->control->block);
   EXPECT_EQ(start->control->tag, "blk");
   EXPECT_EQ(one.runs[0].props.bold, std::optional<bool>(true));
-  EXPECT_EQ(para(d, 1).text, "two" + FFFC);
+  EXPECT_EQ(para(d, 1).text, "two" + OBJECT_MARK);
   EXPECT_TRUE(para(d, 1).objects[0].is<InlineObject::ControlEnd>());
   EXPECT_EQ(para(d, 2).text, "toc");
   EXPECT_EQ(para(d, 3).objects[0].as<InlineObject::ControlStart>()->control->placeholder_text, "Click here.");
   const auto& inl = para(d, 4);
-  EXPECT_EQ(inl.text, "a" + FFFC + " Type " + FFFC);
+  EXPECT_EQ(inl.text, "a" + OBJECT_MARK + " Type " + OBJECT_MARK);
   const auto* s = inl.objects[0].as<InlineObject::ControlStart>();
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(s->control->block);

@@ -18,14 +18,14 @@ namespace {
 
 using doc::Table;
 
-std::string document_xml(std::string_view body) {
+std::string table_document_xml(std::string_view body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" + test::ns_decls() +
          "><w:body>" + std::string(body) + "</w:body></w:document>";
 }
 
-doc::Document read_body(std::string_view body) {
+doc::Document table_read_body(std::string_view body) {
   auto d = read(test::package_of({{"_rels/.rels", test::ROOT_RELS},
-                                  {"word/document.xml", document_xml(body)},
+                                  {"word/document.xml", table_document_xml(body)},
                                   {"word/_rels/document.xml.rels", test::rels({})}}));
   EXPECT_TRUE(d) << (d ? "" : d.error().to_string());
   return d ? std::move(*d) : doc::Document{};
@@ -42,7 +42,7 @@ const Table& table_at(const doc::Document& d, size_t i) {
 
 // The one table of a body holding just it.
 Table read_table_xml(std::string_view tbl) {
-  const doc::Document d = read_body(tbl);
+  const doc::Document d = table_read_body(tbl);
   return table_at(d, 0);
 }
 
@@ -184,7 +184,7 @@ TEST(ReadTable, VerticalMergesStayCellsWithTheirContent) {
 }
 
 TEST(ReadTable, RowsWithoutCellsAndTablesWithoutRows) {
-  doc::Document d = read_body("<w:p/><w:tbl><w:tr><w:trPr><w:cantSplit/></w:trPr></w:tr><w:tr>" + tc("a") +
+  doc::Document d = table_read_body("<w:p/><w:tbl><w:tr><w:trPr><w:cantSplit/></w:trPr></w:tr><w:tr>" + tc("a") +
                               "</w:tr><w:tr/></w:tbl><w:p/>");
   ASSERT_EQ(d.body.size(), 3u);
   EXPECT_EQ(table_at(d, 1).rows.size(), 1u);
@@ -192,7 +192,7 @@ TEST(ReadTable, RowsWithoutCellsAndTablesWithoutRows) {
 
   // Every row dropped: no table, no block, no warning.
   test::LogCapture log;
-  d = read_body("<w:p/><w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:trPr/></w:tr></w:tbl><w:p/>");
+  d = table_read_body("<w:p/><w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:trPr/></w:tr></w:tbl><w:p/>");
   ASSERT_EQ(d.body.size(), 2u);
   EXPECT_TRUE(d.body[0]->para() && d.body[1]->para());
   EXPECT_TRUE(log.messages().empty());
@@ -443,7 +443,7 @@ TEST(ReadTableProps, CellProperties) {
 }
 
 TEST(ReadTable, ConditionalFormattingAndTrackedChanges) {
-  doc::Document d = read_body(R"(<w:tbl>
+  doc::Document d = table_read_body(R"(<w:tbl>
       <w:tblPr><w:tblStyle w:val="LightList"/><w:tblW w:w="5000" w:type="pct"/>
         <w:tblLook w:val="04A0" w:firstRow="1" w:lastRow="0" w:firstColumn="1" w:lastColumn="0" w:noHBand="0" w:noVBand="1"/>
         <w:tblPrChange w:id="7" w:author="Ann" w:date="2024-01-01T00:00:00Z">
@@ -524,7 +524,7 @@ int table_levels(const doc::BlockList& body, const doc::BlockList** innermost) {
 
 TEST(ReadTable, TablesNestTwentyFourLevels) {
   for (const int levels : {24, 25, 30}) {
-    const doc::Document d = read_body(nested(levels));
+    const doc::Document d = table_read_body(nested(levels));
     const doc::BlockList* blocks = nullptr;
     EXPECT_EQ(table_levels(d.body, &blocks), 24) << levels;
     // Below the limit a table becomes one paragraph of its text.
@@ -539,7 +539,7 @@ TEST(ReadTable, TablesNestTwentyFourLevels) {
   }
   // A content control around each table counts one level more: the 20th
   // table is the first that becomes a paragraph.
-  const doc::Document d = read_body(nested(30, true));
+  const doc::Document d = table_read_body(nested(30, true));
   const doc::BlockList* blocks = nullptr;
   EXPECT_EQ(table_levels(d.body, &blocks), 19);
   ASSERT_EQ(blocks->size(), 2u);
@@ -547,7 +547,7 @@ TEST(ReadTable, TablesNestTwentyFourLevels) {
 }
 
 TEST(ReadTable, MarkersBeforeATableGoIntoItsFirstCell) {
-  const doc::Document d = read_body(R"(<w:bookmarkStart w:id="0" w:name="here"/><w:tbl><w:tr>
+  const doc::Document d = table_read_body(R"(<w:bookmarkStart w:id="0" w:name="here"/><w:tbl><w:tr>
       <w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:bookmarkEnd w:id="0"/>)");
   const Table& t = table_at(d, 0);
   const doc::Paragraph& p = *t.rows[0].cells[0].blocks[0]->para();
@@ -558,7 +558,7 @@ TEST(ReadTable, MarkersBeforeATableGoIntoItsFirstCell) {
 }
 
 TEST(ReadTable, ContentControlsAroundRowsAndCells) {
-  const doc::Document d = read_body(R"(<w:tbl>
+  const doc::Document d = table_read_body(R"(<w:tbl>
       <w:sdt><w:sdtPr><w:tag w:val="rows"/></w:sdtPr><w:sdtContent>
         <w:sdt><w:sdtPr><w:tag w:val="inner"/></w:sdtPr><w:sdtContent>
           <w:tr><w:tc><w:p/></w:tc></w:tr><w:tr><w:tc><w:p/></w:tc></w:tr>

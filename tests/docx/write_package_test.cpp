@@ -361,7 +361,7 @@ bool tool_present(std::string_view tool) {
   return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string run(const std::string& command) {
+std::string run_command(const std::string& command) {
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buf[4096];
@@ -398,19 +398,19 @@ TEST(WritePackageTools, ZipinfoListsThePartsInOrderAndEveryPartIsWellFormed) {
   const std::string path = temp_path("full.docx");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
                                               static_cast<std::streamsize>(bytes->size()));
-  EXPECT_NE(run("unzip -t '" + path + "' 2>&1").find("No errors detected"), std::string::npos);
+  EXPECT_NE(run_command("unzip -t '" + path + "' 2>&1").find("No errors detected"), std::string::npos);
 
   const write::PartList parts = parts_of(doc);
   std::string listed;
   for (const auto& name : test::names_of(parts)) listed += name + "\n";
-  EXPECT_EQ(run("zipinfo -1 '" + path + "'"), listed);
+  EXPECT_EQ(run_command("zipinfo -1 '" + path + "'"), listed);
 
   const std::string dir = temp_path("parts");
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string part = dir + std::to_string(i) + ".xml";
     std::ofstream(part, std::ios::binary)
         .write(reinterpret_cast<const char*>(parts[i].second.data()), static_cast<std::streamsize>(parts[i].second.size()));
-    EXPECT_EQ(run("xmllint --noout '" + part + "' 2>&1"), "") << parts[i].first;
+    EXPECT_EQ(run_command("xmllint --noout '" + part + "' 2>&1"), "") << parts[i].first;
     std::remove(part.c_str());
   }
   std::remove(path.c_str());

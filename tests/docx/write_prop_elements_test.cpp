@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../doc/float_values.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -28,8 +30,8 @@ using doc::CharProps;
 using doc::ParaProps;
 using doc::Rgb;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using doc::test_floats::NaN;
+using doc::test_floats::INF;
 
 // What one writer call appends, without the declaration every W starts with.
 std::string fragment(const std::function<void(W&)>& write) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../doc/float_values.h"
+
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -25,7 +27,7 @@ namespace {
 using doc::InlineObject;
 using test::DECL;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using doc::test_floats::NaN;
 constexpr std::string_view ANCHOR = "\xEF\xBF\xBC";
 
 // A paragraph of runs (text, props) with objects for its anchors.

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../doc/float_values.h"
+
 #include <functional>
 #include <limits>
 #include <string>
@@ -26,10 +28,10 @@ using doc::Rgb;
 using doc::RowProps;
 using doc::TableProps;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using doc::test_floats::NaN;
+using doc::test_floats::INF;
 
-std::string fragment(const std::function<void(W&)>& write) {
+std::string table_props_fragment(const std::function<void(W&)>& write) {
   W w;
   const size_t start = w.buf.size();
   write(w);
@@ -45,7 +47,7 @@ const std::string ONE_BORDER = R"(w:val="single" w:sz="4" w:space="0" w:color="a
 const doc::Border SINGLE{doc::BorderStyle::Single, 0.5f, std::nullopt, 0};
 
 std::string tbl_of(const TableProps& p) {
-  return fragment([&](W& w) { props::tblpr_inner(w, p); });
+  return table_props_fragment([&](W& w) { props::tblpr_inner(w, p); });
 }
 
 // ------------------------------------------------------------------ tables
@@ -221,12 +223,12 @@ TEST(WriteTableProps, ChildOrderAndRecordedChange) {
   const std::string old_inner =
       R"(<w:tblW w:w="1000" w:type="dxa"/><w:tblLook w:val="0200" w:firstRow="0" w:lastRow="0" )"
       R"(w:firstColumn="0" w:lastColumn="0" w:noHBand="1" w:noVBand="0"/>)";
-  EXPECT_EQ(fragment([&](W& w) { props::tblpr(w, p, &attrs); }),
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::tblpr(w, p, &attrs); }),
             "<w:tblPr>" + inner + R"(<w:tblPrChange w:id="4" w:author="Ann"><w:tblPr>)" + old_inner +
                 "</w:tblPr></w:tblPrChange></w:tblPr>");
   // Without change attributes, or without a recorded change, no change element.
-  EXPECT_EQ(fragment([&](W& w) { props::tblpr(w, p, nullptr); }), "<w:tblPr>" + inner + "</w:tblPr>");
-  EXPECT_EQ(fragment([&](W& w) { props::tblpr(w, TableProps{}, &attrs); }), "<w:tblPr>" + AUTO_W + LOOK + "</w:tblPr>");
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::tblpr(w, p, nullptr); }), "<w:tblPr>" + inner + "</w:tblPr>");
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::tblpr(w, TableProps{}, &attrs); }), "<w:tblPr>" + AUTO_W + LOOK + "</w:tblPr>");
 }
 
 // -------------------------------------------------------------------- rows
@@ -269,23 +271,23 @@ TEST(WriteRowProps, ValueRowsAndWrapper) {
   for (const Case& c : cases) {
     RowProps p;
     c.set(p);
-    EXPECT_EQ(fragment([&](W& w) { props::trpr(w, p, nullptr); }), c.xml) << c.what;
+    EXPECT_EQ(table_props_fragment([&](W& w) { props::trpr(w, p, nullptr); }), c.xml) << c.what;
   }
 }
 
 TEST(WriteRowProps, RecordedChange) {
   const props::ChangeAttrs attrs = {{"w:id", "1"}, {"w:author", "Bo"}, {"w:date", "2026-12-13T00:00:00Z"}};
   RowProps p;
-  EXPECT_EQ(fragment([&](W& w) { props::trpr(w, p, &attrs); }), "");
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::trpr(w, p, &attrs); }), "");
   p.fmt_change = doc::PropChange<RowProps>{0, Box<RowProps>(RowProps{})};
-  EXPECT_EQ(fragment([&](W& w) { props::trpr(w, p, &attrs); }),
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::trpr(w, p, &attrs); }),
             R"(<w:trPr><w:trPrChange w:id="1" w:author="Bo" w:date="2026-12-13T00:00:00Z"><w:trPr></w:trPr>)"
             R"(</w:trPrChange></w:trPr>)");
   RowProps old;
   old.header = true;
   p.cant_split = true;
   p.fmt_change = doc::PropChange<RowProps>{0, Box<RowProps>(old)};
-  EXPECT_EQ(fragment([&](W& w) { props::trpr(w, p, &attrs); }),
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::trpr(w, p, &attrs); }),
             R"(<w:trPr><w:cantSplit/><w:trPrChange w:id="1" w:author="Bo" w:date="2026-12-13T00:00:00Z"><w:trPr>)"
             R"(<w:tblHeader/></w:trPr></w:trPrChange></w:trPr>)");
 }
@@ -345,7 +347,7 @@ TEST(WriteCellProps, ValueRows) {
   for (const Case& c : cases) {
     CellProps p;
     c.set(p);
-    EXPECT_EQ(fragment([&](W& w) { props::tcpr_inner(w, p); }), c.xml) << c.what;
+    EXPECT_EQ(table_props_fragment([&](W& w) { props::tcpr_inner(w, p); }), c.xml) << c.what;
   }
 }
 
@@ -369,23 +371,23 @@ TEST(WriteCellProps, ChildOrderAndRecordedChange) {
                             "<w:noWrap/><w:tcMar><w:top" + zero + "<w:left" + zero + "<w:bottom" + zero + "<w:right" +
                             zero + R"(</w:tcMar><w:textDirection w:val="btLr"/><w:vAlign w:val="bottom"/>)";
   const props::ChangeAttrs attrs = {{"w:id", "8"}, {"w:author", "Cy"}};
-  EXPECT_EQ(fragment([&](W& w) { props::tcpr(w, p, &attrs); }),
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::tcpr(w, p, &attrs); }),
             "<w:tcPr>" + inner +
                 R"(<w:tcPrChange w:id="8" w:author="Cy"><w:tcPr><w:tcW w:w="1000" w:type="pct"/></w:tcPr>)"
                 R"(</w:tcPrChange></w:tcPr>)");
-  EXPECT_EQ(fragment([&](W& w) { props::tcpr(w, p, nullptr); }), "<w:tcPr>" + inner + "</w:tcPr>");
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::tcpr(w, p, nullptr); }), "<w:tcPr>" + inner + "</w:tcPr>");
   // Always written, even with nothing set.
-  EXPECT_EQ(fragment([&](W& w) { props::tcpr(w, CellProps{}, &attrs); }),
+  EXPECT_EQ(table_props_fragment([&](W& w) { props::tcpr(w, CellProps{}, &attrs); }),
             R"(<w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr>)");
 }
 
 // ------------------------------------------------------------ shared pieces
 
 TEST(WriteTablePieces, MarginsAlwaysWriteFourSides) {
-  EXPECT_EQ(fragment([](W& w) { props::margins(w, "w:tblCellMar", {0, 0, 0, 0}); }),
+  EXPECT_EQ(table_props_fragment([](W& w) { props::margins(w, "w:tblCellMar", {0, 0, 0, 0}); }),
             R"(<w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/>)"
             R"(<w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar>)");
-  EXPECT_EQ(fragment([](W& w) { props::margins(w, "w:tcMar", {1.25f, INF, -INF, 5.4f}); }),
+  EXPECT_EQ(table_props_fragment([](W& w) { props::margins(w, "w:tcMar", {1.25f, INF, -INF, 5.4f}); }),
             R"(<w:tcMar><w:top w:w="25" w:type="dxa"/><w:left w:w="0" w:type="dxa"/>)"
             R"(<w:bottom w:w="0" w:type="dxa"/><w:right w:w="108" w:type="dxa"/></w:tcMar>)");
 }
@@ -398,7 +400,7 @@ TEST(WriteTablePieces, DocumentTextStaysXml) {
   EXPECT_EQ(tbl_of(p), R"(<w:tblStyle w:val="Grid"/>)" + AUTO_W + LOOK +
                            R"(<w:tblCaption w:val="Table &lt;1&gt;"/><w:tblDescription w:val="line&#10;one"/>)");
   // The whole property element parses as XML again.
-  EXPECT_TRUE(xml::parse("<w:r" + test::ns_decls() + ">" + fragment([&](W& w) { props::tblpr(w, p, nullptr); }) +
+  EXPECT_TRUE(xml::parse("<w:r" + test::ns_decls() + ">" + table_props_fragment([&](W& w) { props::tblpr(w, p, nullptr); }) +
                          "</w:r>"));
 }
 
@@ -427,8 +429,8 @@ TEST(WriteTablePieces, RoundTripThroughTheReader) {
     t.borders = sets[i];
     CellProps c;
     c.borders = sets[i];
-    const El tbl = test::wml(fragment([&](W& w) { props::tblpr(w, t, nullptr); }));
-    const El tc = test::wml(fragment([&](W& w) { props::tcpr(w, c, nullptr); }));
+    const El tbl = test::wml(table_props_fragment([&](W& w) { props::tblpr(w, t, nullptr); }));
+    const El tc = test::wml(table_props_fragment([&](W& w) { props::tcpr(w, c, nullptr); }));
     ASSERT_NE(tbl.child("w:tblBorders"), nullptr);
     ASSERT_NE(tc.child("w:tcBorders"), nullptr);
     EXPECT_EQ(read::props::borders(*tbl.child("w:tblBorders")), sets[i]) << i;
@@ -441,8 +443,8 @@ TEST(WriteTablePieces, RoundTripThroughTheReader) {
     CellProps c;
     c.margins = m;
     c.shading = Rgb{0x12, 0xAB, 0xFF};
-    const El tbl = test::wml(fragment([&](W& w) { props::tblpr(w, t, nullptr); }));
-    const El tc = test::wml(fragment([&](W& w) { props::tcpr(w, c, nullptr); }));
+    const El tbl = test::wml(table_props_fragment([&](W& w) { props::tblpr(w, t, nullptr); }));
+    const El tc = test::wml(table_props_fragment([&](W& w) { props::tcpr(w, c, nullptr); }));
     EXPECT_EQ(read::props::margins(*tbl.child("w:tblCellMar")), m);
     EXPECT_EQ(read::props::margins(*tc.child("w:tcMar")), m);
     EXPECT_EQ(read::PropCtx{}.shd_fill(*tc.child("w:shd")), c.shading);

@@ -22,7 +22,7 @@ namespace {
 namespace props = write::props;
 using doc::Rgb;
 
-std::string fragment(const std::function<void(W&)>& write) {
+std::string table_roundtrip_fragment(const std::function<void(W&)>& write) {
   W w;
   const size_t start = w.buf.size();
   write(w);
@@ -52,7 +52,7 @@ TEST(WriteTablePropsRoundTrip, RecordsReadBackEqual) {
                                      doc::FloatAlign::End, {0, 0, 0, 0}, true};
   tables[5].look = doc::TableLook{true, true, true, true, true, true};
   for (size_t i = 0; i < tables.size(); ++i) {
-    const El el = test::wml(fragment([&](W& w) { props::tblpr(w, tables[i], nullptr); }));
+    const El el = test::wml(table_roundtrip_fragment([&](W& w) { props::tblpr(w, tables[i], nullptr); }));
     EXPECT_EQ(read::PropCtx{}.tblpr(el), tables[i]) << i;
   }
 
@@ -65,7 +65,7 @@ TEST(WriteTablePropsRoundTrip, RecordsReadBackEqual) {
   rows[3].cant_split = true;
   rows[3].height = 0.05f;
   for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string xml = fragment([&](W& w) { props::trpr(w, rows[i], nullptr); });
+    const std::string xml = table_roundtrip_fragment([&](W& w) { props::trpr(w, rows[i], nullptr); });
     const El el = test::wml(xml.empty() ? std::string("<w:trPr/>") : xml);
     EXPECT_EQ(read::props::trpr(el), rows[i]) << i;
   }
@@ -88,7 +88,7 @@ TEST(WriteTablePropsRoundTrip, RecordsReadBackEqual) {
   cells[3].span = 63;
   cells[4].width_pct = 100;
   for (size_t i = 0; i < cells.size(); ++i) {
-    const El el = test::wml(fragment([&](W& w) { props::tcpr(w, cells[i], nullptr); }));
+    const El el = test::wml(table_roundtrip_fragment([&](W& w) { props::tcpr(w, cells[i], nullptr); }));
     EXPECT_EQ(read::props::tcpr(read::PropCtx{}, el).first, cells[i]) << i;
   }
 }

@@ -69,13 +69,13 @@ std::string with_uris(std::string text) {
   return text;
 }
 
-struct Case {
+struct ParseCase {
   const char* input;
   const char* expected;
 };
 
-void run_table(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
+void run_table(std::initializer_list<ParseCase> cases) {
+  for (const ParseCase& c : cases) {
     const std::string input = with_uris(c.input);
     EXPECT_EQ(outcome(input), c.expected) << "input: " << input;
   }

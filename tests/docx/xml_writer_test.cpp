@@ -9,14 +9,14 @@
 namespace brivel::docx {
 namespace {
 
-constexpr std::string_view DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view XML_DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 TEST(XmlWriter, StartsWithTheDeclarationAndALineFeed) {
   W w;
-  EXPECT_EQ(w.buf, DECL);
+  EXPECT_EQ(w.buf, XML_DECL);
   EXPECT_EQ(w.buf.size(), 56u);
   w.empty("w:p");
-  EXPECT_EQ(w.buf, std::string(DECL) + "<w:p/>");
+  EXPECT_EQ(w.buf, std::string(XML_DECL) + "<w:p/>");
 }
 
 TEST(XmlWriter, Operations) {

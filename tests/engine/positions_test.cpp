@@ -16,7 +16,7 @@ using doc::Path;
 using doc::Pos;
 using doc::StoryRef;
 
-json::Value parse(std::string_view text) { return MUST(json::parse(text)); }
+json::Value positions_parse(std::string_view text) { return MUST(json::parse(text)); }
 
 TEST(ParsePos, FullAndShorthandForms) {
   struct Case {
@@ -53,7 +53,7 @@ TEST(ParsePos, FullAndShorthandForms) {
       {R"({"story": "body", "path": [0], "off": -1})", std::nullopt},
       {R"({"story": "nowhere", "path": [0], "off": 0})", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(cmd::parse_pos(parse(c.value)), c.expected) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(cmd::parse_pos(positions_parse(c.value)), c.expected) << c.value;
 }
 
 TEST(ParsePos, HostileValuesAreAbsentNotFatal) {
@@ -62,7 +62,7 @@ TEST(ParsePos, HostileValuesAreAbsentNotFatal) {
   for (const std::string& text :
        {R"({"story": )" + deep + R"(, "path": [0], "off": 0})", R"({"story": "body", "path": )" + deep + R"(, "off": 0})",
         R"({"block": )" + deep + "}", R"({"block": 1, "off": )" + deep + "}"}) {
-    const json::Value v = parse(text);
+    const json::Value v = positions_parse(text);
     const auto pos = cmd::parse_pos(v);
     if (text.starts_with(R"({"block": 1)")) {
       EXPECT_EQ(pos, Pos::body(1, 0));
@@ -100,7 +100,7 @@ TEST(StoryParam, TheGivenStoryElseTheCaretsStory) {
       {R"({})", StoryRef::part(9)},
       {R"(["body"])", StoryRef::part(9)},
   };
-  for (const Case& c : cases) EXPECT_EQ(cmd::story_param(s, parse(c.params)), c.expected) << c.params;
+  for (const Case& c : cases) EXPECT_EQ(cmd::story_param(s, positions_parse(c.params)), c.expected) << c.params;
 }
 
 TEST(SelResult, AnchorAndFocusAsTheyStand) {
@@ -115,7 +115,7 @@ TEST(SelResult, AnchorAndFocusAsTheyStand) {
 }
 
 TEST(CommandParams, SecretsAreStrippedAtAnyDepth) {
-  const json::Value params = parse(
+  const json::Value params = positions_parse(
       R"({"mode": "readOnly", "password": "top", "inner": {"password": "nested", "keep": 1},)"
       R"( "list": [{"password": "in array", "name": "x"}, "password"], "Password": "other key"})");
   EXPECT_EQ(cmd::without_secrets(params).to_compact(),
@@ -126,10 +126,10 @@ TEST(CommandParams, SecretsAreStrippedAtAnyDepth) {
 
 TEST(CommandParams, NestingDepth) {
   EXPECT_EQ(cmd::nesting_depth(json::Value(3)), 0u);
-  EXPECT_EQ(cmd::nesting_depth(parse(R"({"a": [1, {"b": []}], "c": {}})")), 4u);
+  EXPECT_EQ(cmd::nesting_depth(positions_parse(R"({"a": [1, {"b": []}], "c": {}})")), 4u);
   // The deepest value the reader admits is exactly the limit.
   const std::string deepest = std::string(cmd::MAX_PARAM_DEPTH, '[') + std::string(cmd::MAX_PARAM_DEPTH, ']');
-  EXPECT_EQ(cmd::nesting_depth(parse(deepest)), cmd::MAX_PARAM_DEPTH);
+  EXPECT_EQ(cmd::nesting_depth(positions_parse(deepest)), cmd::MAX_PARAM_DEPTH);
   const std::string deeper = "[" + deepest + "]";
   EXPECT_FALSE(json::parse(deeper));
 }

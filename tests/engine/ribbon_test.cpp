@@ -39,7 +39,7 @@ Names defaults_with(std::initializer_list<std::pair<size_t, std::string>> insert
   return names;
 }
 
-json::Value parse(std::string_view text) {
+json::Value ribbon_parse(std::string_view text) {
   auto value = json::parse(text);
   EXPECT_TRUE(value.has_value()) << text;
   return value ? *value : json::Value();
@@ -343,7 +343,7 @@ TEST(RibbonLayout, QuickAccessToolbar) {
 
 TEST(RibbonLayout, ResetsAndRetainKnown) {
   const Registry registry = ribbon_registry();
-  RibbonLayout layout = RibbonLayout::from_value(parse(R"({
+  RibbonLayout layout = RibbonLayout::from_value(ribbon_parse(R"({
     "tabs": [{"name": "Kit", "custom": true,
               "groups": [{"name": "G", "commands": ["edit.find", "gone.one", "format.bold"]},
                          {"name": "Empty", "commands": ["gone.two"]}]}],
@@ -386,15 +386,15 @@ TEST(RibbonFromValue, NormalizesTabs) {
         "Help", "kit"}},
   };
   for (const Case& c : cases) {
-    const RibbonLayout layout = RibbonLayout::from_value(parse(c.json));
+    const RibbonLayout layout = RibbonLayout::from_value(ribbon_parse(c.json));
     EXPECT_EQ(tab_names(layout), c.tabs) << c.json;
     EXPECT_FALSE(layout.qat.has_value());
   }
   // The defaults in their order store nothing.
-  EXPECT_TRUE(RibbonLayout::from_value(parse(R"({"tabs": [{"name": "Home"}]})")).tabs.empty());
+  EXPECT_TRUE(RibbonLayout::from_value(ribbon_parse(R"({"tabs": [{"name": "Home"}]})")).tabs.empty());
   // Flags only from JSON true.
   const RibbonLayout flags = RibbonLayout::from_value(
-      parse(R"({"tabs": [{"name": "Home", "hidden": true}, {"name": "View", "hidden": "yes"}]})"));
+      ribbon_parse(R"({"tabs": [{"name": "Home", "hidden": true}, {"name": "View", "hidden": "yes"}]})"));
   ASSERT_FALSE(flags.tabs.empty());
   EXPECT_TRUE(tab_named(flags, "Home").hidden);
   EXPECT_FALSE(tab_named(flags, "View").hidden);
@@ -403,7 +403,7 @@ TEST(RibbonFromValue, NormalizesTabs) {
 TEST(RibbonFromValue, GroupsIdsAndLimits) {
   const std::string long_id(129, 'x');
   const std::string max_id(128, 'y');
-  const RibbonLayout layout = RibbonLayout::from_value(parse(
+  const RibbonLayout layout = RibbonLayout::from_value(ribbon_parse(
       R"({"tabs": [{"name": "  Kit  ", "custom": true, "groups": [
            {"name": "Mine", "commands": ["a.b", "", 7, "a.b", ")" + long_id + R"(", ")" + max_id + R"(", "c.d"]},
            {"name": "MINE", "commands": ["e.f"]},

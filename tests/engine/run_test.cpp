@@ -18,7 +18,7 @@ using doc::StoryRef;
 
 const json::Value NO_PARAMS = json::Value::object();
 
-json::Value parse(std::string_view text) { return MUST(json::parse(text)); }
+json::Value run_parse(std::string_view text) { return MUST(json::parse(text)); }
 
 std::vector<std::string> labels(const Session& s) {
   std::vector<std::string> out;
@@ -78,7 +78,7 @@ TEST(Run, HostileParametersFailCleanly) {
   const std::vector<std::string> inputs = {"null", "5", "\"text\"", "[]", deepest, R"({"text": {"text": "x"}})",
                                            R"({"text": ["x"]})", R"({"TEXT": "x"})"};
   for (const std::string& text : inputs) {
-    auto r = s.run("text.insert", parse(text));
+    auto r = s.run("text.insert", run_parse(text));
     ASSERT_FALSE(r) << text;
     EXPECT_EQ(r.error().to_string(), "bad parameters: `text` (string) is required");
     EXPECT_EQ(s.doc, doc);
@@ -153,7 +153,7 @@ TEST(Run, TypingMergesUntilSomethingElseHappens) {
   EXPECT_EQ(labels(s), (std::vector<std::string>{"Typing"}));
   EXPECT_EQ(test::body_text(s), "abhello");
 
-  MUST(s.run("view.zoom", parse(R"({"zoom": 1.5})")));  // neither moves nor mutates
+  MUST(s.run("view.zoom", run_parse(R"({"zoom": 1.5})")));  // neither moves nor mutates
   MUST(s.run("text.insert", test::text_params("c")));
   EXPECT_EQ(labels(s), (std::vector<std::string>{"Typing"}));
 
@@ -243,9 +243,9 @@ TEST(Run, MacrosAndRepeatKeepNoPasswords) {
   s.recording = Recording{"m", {}};
   MUST(s.run("caret.left", NO_PARAMS));
   MUST(s.run("select.all", NO_PARAMS));
-  MUST(s.run("view.zoom", parse(R"({"zoom": 2})")));
+  MUST(s.run("view.zoom", run_parse(R"({"zoom": 2})")));
   MUST(s.run("review.restrict",
-             parse(R"({"mode": "readOnly", "password": "hunter2", "more": {"password": "x", "list": [{"password": "y"}]}})")));
+             run_parse(R"({"mode": "readOnly", "password": "hunter2", "more": {"password": "x", "list": [{"password": "y"}]}})")));
   MUST(s.run("edit.undo", NO_PARAMS));
   std::vector<std::string> ids;
   for (const CommandCall& call : s.recording->calls) ids.push_back(call.id);
@@ -287,7 +287,7 @@ TEST(Run, ObjectSelectionAndPendingMove) {
   MUST(s.run("select.addObject", test::at_params(1, 2)));
   MUST(s.run("select.addObject", test::at_params(0, 3)));
   EXPECT_EQ(s.selected_objects.size(), 2u);  // kept although the selection moved
-  MUST(s.run("view.zoom", parse(R"({"zoom": 2})")));
+  MUST(s.run("view.zoom", run_parse(R"({"zoom": 2})")));
   EXPECT_EQ(s.selected_objects.size(), 2u);  // nothing moved
   MUST(s.run("arrange.ungroup", NO_PARAMS));
   EXPECT_EQ(s.selected_objects.size(), 2u);

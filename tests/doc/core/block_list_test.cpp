@@ -2,6 +2,7 @@
 // a vector of the same blocks under every edit, at every length, and a
 // copy must never see the edits made to the list it was copied from.
 #include "doc/core/block.h"
+#include "doc/core/document.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 namespace brivel::doc {
 namespace {
 
-Arc<Block> text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
+Arc<Block> doc_text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
 Arc<Block> table(uint32_t rows = 1, uint32_t cols = 1) { return make_block(Block(Table::make(rows, cols, 100))); }
 
 TEST(Document, New) {
@@ -30,14 +30,14 @@ TEST(Document, AddPart) {
   EXPECT_EQ(d.parts.at(1).blocks.size(), 1u);  // an empty list gets a paragraph
   d.parts.emplace(2, Part{});
   d.parts.emplace(5, Part{});
-  EXPECT_EQ(d.add_part(PartKind::Footer, {text("x")}).value(), 6u);
+  EXPECT_EQ(d.add_part(PartKind::Footer, {doc_text("x")}).value(), 6u);
   d.parts.erase(6);
   EXPECT_EQ(d.add_part(PartKind::Footer, {}).value(), 6u);
   EXPECT_EQ(d.story_refs().size(), 5u);
 
   // At the top of the id range no id is left: nothing is replaced.
   Document top;
-  top.parts.emplace(UINT32_MAX, Part{PartKind::Comment, {text("keep")}, {}});
+  top.parts.emplace(UINT32_MAX, Part{PartKind::Comment, {doc_text("keep")}, {}});
   auto r = top.add_part(PartKind::Header, {});
   ASSERT_FALSE(r);
   EXPECT_EQ(top.parts.size(), 1u);
@@ -49,7 +49,7 @@ TEST(Document, Sections) {
   Paragraph brk = Paragraph::with_text("b", CharProps{});
   brk.section = SectionProps{};
   brk.section->footnote_pr.num_start = 7;
-  d.body = {text("a"), para_block(std::move(brk)), table(), text("c")};
+  d.body = {doc_text("a"), para_block(std::move(brk)), table(), doc_text("c")};
   auto s = d.sections();
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].first, 1u);
@@ -85,7 +85,7 @@ TEST(Document, NoteOptions) {
 
 TEST(Document, EnsureNonempty) {
   Document d;
-  d.body = {text("a"), table()};
+  d.body = {doc_text("a"), table()};
   d.ensure_nonempty();
   ASSERT_EQ(d.body.size(), 3u);
   EXPECT_TRUE(d.body[2]->para());
@@ -93,7 +93,7 @@ TEST(Document, EnsureNonempty) {
   // A cell ending with a nested table gets a paragraph; other cells not.
   Table t = Table::make(1, 2, 100);
   t.rows[0].cells[1].blocks.push_back(table());
-  d.body = {make_block(Block(std::move(t))), text("x")};
+  d.body = {make_block(Block(std::move(t))), doc_text("x")};
   d.ensure_nonempty();
   const Table* changed = d.body[0]->table();
   EXPECT_EQ(changed->rows[0].cells[0].blocks.size(), 1u);
@@ -108,7 +108,7 @@ TEST(Document, EnsureNonempty) {
 
   // A shared table whose cells all end with a paragraph stays shared.
   Document e;
-  e.body = {table(2, 2), text("end")};
+  e.body = {table(2, 2), doc_text("end")};
   Document copy = e;
   e.ensure_nonempty();
   EXPECT_TRUE(Arc<Block>::ptr_eq(e.body[0], copy.body[0]));
@@ -129,7 +129,7 @@ TEST(Document, EnsureNonemptyInALongStory) {
   };
   Document d;
   d.body.clear();
-  for (size_t k = 0; k < 2000; ++k) d.body.push_back(k == 700 ? bad_table() : k == 1500 ? table(2, 2) : text("p"));
+  for (size_t k = 0; k < 2000; ++k) d.body.push_back(k == 700 ? bad_table() : k == 1500 ? table(2, 2) : doc_text("p"));
   d.ensure_nonempty();
   EXPECT_TRUE(fixed(d, 700));
 
@@ -185,8 +185,8 @@ TEST(Document, CustomProperties) {
 
 TEST(Document, CopiesShareBlocksUntilChanged) {
   Document d;
-  d.body = {text("one"), text("two"), table(2, 2)};
-  d.add_part(PartKind::Header, {text("head")}).value();
+  d.body = {doc_text("one"), doc_text("two"), table(2, 2)};
+  d.add_part(PartKind::Header, {doc_text("head")}).value();
   Document copy = d;
   for (size_t k = 0; k < d.body.size(); ++k) EXPECT_TRUE(Arc<Block>::ptr_eq(d.body[k], copy.body[k]));
   EXPECT_TRUE(Arc<Block>::ptr_eq(d.parts.at(1).blocks[0], copy.parts.at(1).blocks[0]));

@@ -7,7 +7,7 @@
 namespace brivel::doc {
 namespace {
 
-Arc<Block> text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
+Arc<Block> lookup_text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
 
 Arc<Block> table_2x2() {
   Table t = Table::make(2, 2, 100);
@@ -17,7 +17,7 @@ Arc<Block> table_2x2() {
 // [paragraph, 2×2 table with one paragraph per cell, paragraph]
 Document sample() {
   Document d;
-  d.body = {text("abcd"), table_2x2(), text("z\xE2\x82\xAC")};
+  d.body = {lookup_text("abcd"), table_2x2(), lookup_text("z\xE2\x82\xAC")};
   return d;
 }
 
@@ -36,9 +36,9 @@ TEST(Lookup, ParaPaths) {
   EXPECT_EQ(d.para_paths(StoryRef::body()), expected);
   EXPECT_TRUE(d.para_paths(StoryRef::part(3)).empty());
   Document deep;
-  deep.body = {nest(16, text("in"))};
+  deep.body = {nest(16, lookup_text("in"))};
   EXPECT_EQ(deep.para_paths(StoryRef::body()).size(), 1u);
-  deep.body = {nest(17, text("in"))};
+  deep.body = {nest(17, lookup_text("in"))};
   EXPECT_TRUE(deep.para_paths(StoryRef::body()).empty());
 }
 
@@ -77,7 +77,7 @@ TEST(Lookup, Clamp) {
   EXPECT_EQ(on_table.path, Path{0});
   EXPECT_EQ(on_table.off, 3u);
   Document t;
-  t.body = {table_2x2(), text("x")};
+  t.body = {table_2x2(), lookup_text("x")};
   EXPECT_EQ(t.clamp(Pos::body(0, 0)).path, (Path{0, 0, 0, 0}));
   Pos missing = d.clamp(Pos{StoryRef::part(5), Path{0}, 2});
   EXPECT_EQ(missing.story, StoryRef::body());
@@ -107,7 +107,7 @@ TEST(Lookup, Ranges) {
   EXPECT_EQ(forward.size(), 3u);
 
   Document two;
-  two.body = {text("ab"), text("cd")};
+  two.body = {lookup_text("ab"), lookup_text("cd")};
   EXPECT_EQ(two.para_paths_in(Pos::body(0, 2), Pos::body(1, 0)), std::vector<Path>{Path{0}});
   EXPECT_EQ(two.para_paths_in(Pos::body(1, 0), Pos::body(1, 0)), std::vector<Path>{Path{1}});
   // The empty path is block 0 at either end.
@@ -130,12 +130,12 @@ TEST(Walks, OrderAndVisits) {
   EXPECT_EQ(hi, (Pos{StoryRef::part(2), Path{0}, 3}));
 
   int visits = 0;
-  edit::each_para(*text("x"), 40, [&](const Paragraph&) { ++visits; });
+  edit::each_para(*lookup_text("x"), 40, [&](const Paragraph&) { ++visits; });
   EXPECT_EQ(visits, 1);
   visits = 0;
-  edit::each_para(*nest(16, text("in")), 0, [&](const Paragraph&) { ++visits; });
+  edit::each_para(*nest(16, lookup_text("in")), 0, [&](const Paragraph&) { ++visits; });
   EXPECT_EQ(visits, 1);
-  edit::each_para(*nest(17, text("in")), 0, [&](const Paragraph&) { ++visits; });
+  edit::each_para(*nest(17, lookup_text("in")), 0, [&](const Paragraph&) { ++visits; });
   EXPECT_EQ(visits, 1);
   Table empty = Table::make(1, 1, 10);
   empty.rows[0].cells[0].blocks.clear();

@@ -200,7 +200,7 @@ TEST(CountWords, Texts) {
       {U"_ 'x' (1)", 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(count_words(utf8(c.text)), c.want) << testing::PrintToString(utf8(c.text));
+    EXPECT_EQ(count_words(utf8(c.text)), c.want) << ::testing::PrintToString(utf8(c.text));
   }
 }
 
@@ -264,7 +264,7 @@ TEST(FromText, Paragraphs) {
       {"\xC3\xA9t\xC3\xA9\n\xE6\x97\xA5", {"\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5"}},
   };
   for (const Case& c : cases) {
-    const std::string name = testing::PrintToString(c.text);
+    const std::string name = ::testing::PrintToString(c.text);
     const Document d = Document::from_text(c.text);
     ASSERT_EQ(d.body.size(), c.paras.size()) << name;
     for (size_t k = 0; k < c.paras.size(); ++k) {
@@ -292,7 +292,7 @@ TEST(FromText, PlainTextRoundTrips) {
   // Without carriage returns and anchors, the body's plain text is the text.
   for (const char* t : {"", "a", "a\n", "a\nb", "\n\n", "one two\tthree\n\nfour\n"}) {
     const Document d = Document::from_text(t);
-    EXPECT_EQ(d.plain_text(StoryRef::body()), t) << testing::PrintToString(std::string(t));
+    EXPECT_EQ(d.plain_text(StoryRef::body()), t) << ::testing::PrintToString(std::string(t));
   }
 }
 

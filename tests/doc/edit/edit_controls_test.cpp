@@ -8,7 +8,6 @@
 namespace brivel::doc {
 namespace {
 
-using ctltest::P;
 using ctltest::T;
 
 // The body's paragraphs in the builders' markup ('<' start, '>' end).
@@ -38,13 +37,13 @@ std::string markup(const Document& d) {
 
 TEST(EditControls, WholeControlsGoPartialOnesKeepTheirAnchor) {
   Document whole;
-  whole.body = {P("ab<xcd>ef")};
+  whole.body = {ctltest::P("ab<xcd>ef")};
   // "ab" + anchor(3) + "cd" + anchor(3) + "ef": delete 1..11 covers both anchors.
   ASSERT_TRUE(whole.delete_range(Pos::body(0, 1), Pos::body(0, 11)));
   EXPECT_EQ(markup(whole), "[af]");
 
   Document partial;
-  partial.body = {P("ab<xcd"), P("mid"), P("ef>gh")};
+  partial.body = {ctltest::P("ab<xcd"), ctltest::P("mid"), ctltest::P("ef>gh")};
   auto s = partial.delete_range(Pos::body(0, 1), Pos::body(2, 1));
   ASSERT_TRUE(s);
   EXPECT_EQ(*s, Pos::body(0, 1));
@@ -52,7 +51,7 @@ TEST(EditControls, WholeControlsGoPartialOnesKeepTheirAnchor) {
 
   // Only the start lies inside: it stays just after the returned position.
   Document start_only;
-  start_only.body = {P("ab"), P("c<xde"), P("fg>h")};
+  start_only.body = {ctltest::P("ab"), ctltest::P("c<xde"), ctltest::P("fg>h")};
   auto r = start_only.delete_range(Pos::body(0, 1), Pos::body(1, 5));
   ASSERT_TRUE(r);
   EXPECT_EQ(markup(start_only), "[a<e][fg>h]");
@@ -62,12 +61,12 @@ TEST(EditControls, AnchorsPairedWithATableControlAreKept) {
   // A controlStart in a paragraph closed by the table after it: the start
   // is kept when the paragraph's text around it is deleted.
   Document d;
-  d.body = {P("ab<xcd"), T({{{P("cell")}}}, ctltest::around({}, 1)), P("")};
+  d.body = {ctltest::P("ab<xcd"), T({{{ctltest::P("cell")}}}, ctltest::around({}, 1)), ctltest::P("")};
   ASSERT_TRUE(d.delete_range(Pos::body(0, 0), Pos::body(0, 7)));
   EXPECT_EQ(markup(d), "[<]{T}[]");
   // An unpaired controlEnd inside the range goes with the text.
   Document lone;
-  lone.body = {P("a>b")};
+  lone.body = {ctltest::P("a>b")};
   ASSERT_TRUE(lone.delete_range(Pos::body(0, 0), Pos::body(0, 5)));
   EXPECT_EQ(markup(lone), "[]");
 }

@@ -8,11 +8,11 @@ namespace {
 
 const std::string A = std::string(OBJECT_ANCHOR);
 
-Arc<Block> text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
+Arc<Block> edit_text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
 
 Arc<Block> table_of(std::vector<const char*> cells) {
   Table t = Table::make(1, static_cast<uint32_t>(cells.size()), 100);
-  for (size_t c = 0; c < cells.size(); ++c) t.rows[0].cells[c].blocks = {text(cells[c])};
+  for (size_t c = 0; c < cells.size(); ++c) t.rows[0].cells[c].blocks = {edit_text(cells[c])};
   return make_block(Block(std::move(t)));
 }
 
@@ -49,7 +49,7 @@ TEST(Edit, InsertTextAndObject) {
 
 TEST(Edit, SplitParagraph) {
   Document d;
-  d.body = {text("abc")};
+  d.body = {edit_text("abc")};
   d.body[0].make_mut().para()->mark.bold = true;
   d.body[0].make_mut().para()->section = SectionProps{};
   auto at0 = d.split_paragraph(Pos::body(0, 0));
@@ -62,7 +62,7 @@ TEST(Edit, SplitParagraph) {
   EXPECT_TRUE(d.body[1]->para()->section);
 
   Document c;
-  c.body = {table_of({"xy", "z"}), text("")};
+  c.body = {table_of({"xy", "z"}), edit_text("")};
   auto in_cell = c.split_paragraph(Pos{StoryRef::body(), Path{0, 0, 0, 0}, 1});
   ASSERT_TRUE(in_cell);
   EXPECT_EQ(in_cell->path, (Path{0, 0, 0, 1}));
@@ -71,7 +71,7 @@ TEST(Edit, SplitParagraph) {
 
 TEST(Edit, DeleteWithinAndAcrossParagraphs) {
   Document d;
-  d.body = {text("0000"), text("one"), text("two"), text("three")};
+  d.body = {edit_text("0000"), edit_text("one"), edit_text("two"), edit_text("three")};
   Paragraph brk = *d.body[3]->para();
   brk.section = SectionProps{};
   d.body[3] = para_block(brk);
@@ -84,14 +84,14 @@ TEST(Edit, DeleteWithinAndAcrossParagraphs) {
   EXPECT_TRUE(d.body[1]->para()->section);
 
   Document t;
-  t.body = {text("abc"), table_of({"x"}), text("def")};
+  t.body = {edit_text("abc"), table_of({"x"}), edit_text("def")};
   ASSERT_TRUE(t.delete_range(Pos::body(0, 1), Pos::body(2, 2)));
   EXPECT_EQ(body_text(t), "[af]");
 
   EXPECT_EQ(t.delete_range(Pos::body(0, 0), Pos{StoryRef::part(1), Path{0}, 0}).error().to_string(),
             "range spans stories");
   Document same;
-  same.body = {text("abc")};
+  same.body = {edit_text("abc")};
   EXPECT_EQ(same.delete_range(Pos::body(0, 2), Pos::body(0, 2)).value(), Pos::body(0, 2));
   EXPECT_EQ(body_text(same), "[abc]");
 }
@@ -118,7 +118,7 @@ TEST(Edit, DeleteWithEmptyPaths) {
   for (const Case& c : cases) {
     Document d;
     d.body.clear();
-    for (const char* t : c.paras) d.body.push_back(text(t));
+    for (const char* t : c.paras) d.body.push_back(edit_text(t));
     if (c.table) d.body.push_back(table_of({"x"}));
     auto s = d.delete_range(c.from, c.to);
     ASSERT_TRUE(s) << c.what << ": " << s.error().to_string();
@@ -130,14 +130,14 @@ TEST(Edit, DeleteWithEmptyPaths) {
 
 TEST(Edit, DeleteIntoAndBetweenCells) {
   Document d;
-  d.body = {text("start"), text("mid"), table_of({"gone"}), table_of({"aa", "bcd"}), text("after")};
+  d.body = {edit_text("start"), edit_text("mid"), table_of({"gone"}), table_of({"aa", "bcd"}), edit_text("after")};
   auto s = d.delete_range(Pos::body(0, 2), Pos{StoryRef::body(), Path{3, 0, 1, 0}, 1});
   ASSERT_TRUE(s);
   EXPECT_EQ(*s, Pos::body(0, 2));
   EXPECT_EQ(body_text(d), "[st][]{()(cd)}[after]");
 
   Document cells;
-  cells.body = {table_of({"ab", "cd", "ef"}), text("")};
+  cells.body = {table_of({"ab", "cd", "ef"}), edit_text("")};
   ASSERT_TRUE(cells.delete_range(Pos{StoryRef::body(), Path{0, 0, 0, 0}, 1}, Pos{StoryRef::body(), Path{0, 0, 2, 0}, 1}));
   EXPECT_EQ(body_text(cells), "{(a)()(f)}[]");
 
@@ -155,7 +155,7 @@ TEST(Edit, DeleteIntoAndBetweenCells) {
   };
   for (const Case& c : beyond) {
     Document far;
-    far.body = {text("start"), table_of({"x"}), text("end")};
+    far.body = {edit_text("start"), table_of({"x"}), edit_text("end")};
     ASSERT_TRUE(far.delete_range(c.from, c.to)) << c.what;
     EXPECT_EQ(body_text(far), c.text) << c.what;
   }
@@ -171,8 +171,8 @@ TEST(Edit, Blocks) {
 
   Document c;
   Table t = Table::make(1, 1, 100);
-  t.rows[0].cells[0].blocks = {table_of({"in"}), text("last")};
-  c.body = {make_block(Block(std::move(t))), text("")};
+  t.rows[0].cells[0].blocks = {table_of({"in"}), edit_text("last")};
+  c.body = {make_block(Block(std::move(t))), edit_text("")};
   auto removed = c.remove_block(StoryRef::body(), Path{0, 0, 0, 1});
   ASSERT_TRUE(removed);
   EXPECT_EQ(removed->para()->text, "last");

@@ -6,12 +6,12 @@
 namespace brivel::doc {
 namespace {
 
-Arc<Block> text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
+Arc<Block> format_text(const char* t) { return para_block(Paragraph::with_text(t, CharProps{})); }
 auto bold = [](CharProps& c) { c.bold = true; };
 
 TEST(FormatRange, MarksAndRanges) {
   Document d;
-  d.body = {text("abc"), text("def"), text("ghi")};
+  d.body = {format_text("abc"), format_text("def"), format_text("ghi")};
   d.add_part(PartKind::Header, {}).value();
   ASSERT_TRUE(d.format_range(Pos::body(0, 0), Pos{StoryRef::part(1), Path{0}, 0}, bold));
   EXPECT_FALSE(d.body[0]->para()->mark.bold);
@@ -25,7 +25,7 @@ TEST(FormatRange, MarksAndRanges) {
   ASSERT_TRUE(d.format_range(Pos::body(2, 3), Pos::body(0, 0), bold));
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(d.body[k]->para()->mark.bold) << k;
   Document f;
-  f.body = {text("abc"), text("def")};
+  f.body = {format_text("abc"), format_text("def")};
   ASSERT_TRUE(f.format_range(Pos::body(0, 1), Pos::body(1, 2), bold));
   EXPECT_FALSE(f.body[0]->para()->mark.bold);
   EXPECT_FALSE(f.body[1]->para()->mark.bold);
@@ -62,7 +62,7 @@ TEST(FormatRange, EmptyPathsAddressTheFirstBlock) {
   };
   for (const Case& c : cases) {
     Document d;
-    d.body = {text("abcdef"), text("ghi")};
+    d.body = {format_text("abcdef"), format_text("ghi")};
     ASSERT_TRUE(d.format_range(c.from, c.to, bold)) << c.what;
     EXPECT_EQ(runs_of(*d.body[0]->para()), c.first) << c.what;
     EXPECT_EQ(runs_of(*d.body[1]->para()), c.second) << c.what;
@@ -77,7 +77,7 @@ TEST(FormatRange, LinksNeverReachTheMark) {
   };
   for (const char* mark_style : {"Strong", "Hyperlink"}) {
     Document d;
-    d.body = {text("abc")};
+    d.body = {format_text("abc")};
     d.body[0].make_mut().para()->mark.style = mark_style;
     ASSERT_TRUE(d.format_range(Pos::body(0, 0), Pos::body(0, 3), link));
     const Paragraph& p = *d.body[0]->para();
@@ -90,7 +90,7 @@ TEST(FormatRange, LinksNeverReachTheMark) {
 
 TEST(FormatRange, StopsAtABadOffsetAfterEarlierParagraphs) {
   Document d;
-  d.body = {text("abc"), text("\xE2\x82\xAC")};
+  d.body = {format_text("abc"), format_text("\xE2\x82\xAC")};
   auto r = d.format_range(Pos::body(0, 0), Pos::body(1, 1), bold);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), DocError::bad_offset(1));
@@ -99,7 +99,7 @@ TEST(FormatRange, StopsAtABadOffsetAfterEarlierParagraphs) {
 
 TEST(FormatParagraphs, Ranges) {
   Document d;
-  d.body = {text("abc"), text("def")};
+  d.body = {format_text("abc"), format_text("def")};
   auto left = [](ParaProps& p) { p.align = Align::Right; };
   ASSERT_TRUE(d.format_paragraphs(Pos::body(0, 1), Pos::body(1, 0), left));
   EXPECT_EQ(d.body[0]->para()->props.align, std::optional<Align>(Align::Right));
@@ -109,7 +109,7 @@ TEST(FormatParagraphs, Ranges) {
 
   // The empty path is block 0.
   Document e;
-  e.body = {text("abc"), text("def")};
+  e.body = {format_text("abc"), format_text("def")};
   ASSERT_TRUE(e.format_paragraphs(Pos{StoryRef::body(), Path{}, 1}, Pos{StoryRef::body(), Path{}, 2}, left));
   EXPECT_EQ(e.body[0]->para()->props.align, std::optional<Align>(Align::Right));
   EXPECT_FALSE(e.body[1]->para()->props.align);
@@ -128,7 +128,7 @@ TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {
   q.runs.push_back(doc::Run{0, CharProps{}});
   Table t = Table::make(1, 1, 100);
   t.props.style = "Emph";
-  d.body = {para_block(p), text("plain"), make_block(Block(std::move(t))), para_block(q)};
+  d.body = {para_block(p), format_text("plain"), make_block(Block(std::move(t))), para_block(q)};
   Document copy = d;
   EXPECT_EQ(d.restyle("Emph", std::nullopt), 2u);
   EXPECT_TRUE(Arc<Block>::ptr_eq(d.body[1], copy.body[1]));

@@ -17,7 +17,7 @@ Paragraph text_para(const char* text, const char* style = nullptr) {
   return p;
 }
 
-Arc<Block> text(const char* t, const char* style = nullptr) { return para_block(text_para(t, style)); }
+Arc<Block> frag_text(const char* t, const char* style = nullptr) { return para_block(text_para(t, style)); }
 
 Arc<Block> with_section(Paragraph p) {
   p.section = SectionProps{};
@@ -26,18 +26,18 @@ Arc<Block> with_section(Paragraph p) {
 
 Block table_block(std::vector<const char*> cells) {
   Table t = Table::make(1, static_cast<uint32_t>(cells.size()), 100);
-  for (size_t c = 0; c < cells.size(); ++c) t.rows[0].cells[c].blocks = {text(cells[c])};
+  for (size_t c = 0; c < cells.size(); ++c) t.rows[0].cells[c].blocks = {frag_text(cells[c])};
   return Block(std::move(t));
 }
 
-InlineObject shape(std::optional<uint32_t> story) {
+InlineObject frag_shape(std::optional<uint32_t> story) {
   InlineObject::Shape s;
   s.story = story;
   return InlineObject(std::move(s));
 }
 
 // A paragraph holding the objects (each at the end of the text so far).
-Paragraph objects_para(std::vector<InlineObject> objects) {
+Paragraph frag_objects_para(std::vector<InlineObject> objects) {
   Paragraph p;
   for (InlineObject& o : objects) EXPECT_TRUE(p.insert_object(p.text.size(), std::move(o), CharProps{}));
   return p;
@@ -79,7 +79,7 @@ Fragment fragment_of(std::vector<Block> blocks, std::map<uint32_t, Part> parts =
 
 TEST(InsertFragment, EmptyFragmentChangesNothing) {
   Document d;
-  d.body = {text("abc")};
+  d.body = {frag_text("abc")};
   const Document before = d;
   const Pos nowhere{StoryRef::part(9), Path{4, 0, 0, 2}, 77};
   EXPECT_EQ(d.insert_fragment(nowhere, Fragment{}).value(), nowhere);
@@ -92,7 +92,7 @@ TEST(InsertFragment, OneParagraphGoesInsideTheTarget) {
   Document d;
   Paragraph target = text_para("abcdef", "Target");
   target.mark.bold = true;
-  d.body = {text("before"), with_section(target), text("after")};
+  d.body = {frag_text("before"), with_section(target), frag_text("after")};
   Paragraph pasted = text_para("XY", "Pasted");
   pasted.mark.italic = true;
   pasted.section = SectionProps{};
@@ -111,7 +111,7 @@ TEST(InsertFragment, OneParagraphGoesInsideTheTarget) {
 
   // At the end and at the start of a paragraph in a table cell.
   Document c;
-  c.body = {make_block(table_block({"ab"})), text("")};
+  c.body = {make_block(table_block({"ab"})), frag_text("")};
   const Pos cell{StoryRef::body(), Path{0, 0, 0, 0}, 2};
   EXPECT_EQ(c.insert_fragment(cell, f).value().off, 4u);
   EXPECT_EQ(c.insert_fragment(Pos{cell.story, cell.path, 0}, f).value().off, 2u);
@@ -122,7 +122,7 @@ TEST(InsertFragment, SeveralParagraphs) {
   Document d;
   Paragraph target = text_para("wxyz", "Target");
   target.mark.bold = true;
-  d.body = {text("0"), with_section(target), text("9")};
+  d.body = {frag_text("0"), with_section(target), frag_text("9")};
   Paragraph last = text_para("C", "Last");
   last.mark.italic = true;
   last.section = SectionProps{};
@@ -146,7 +146,7 @@ TEST(InsertFragment, SeveralParagraphs) {
 
   // A target without properties takes those of the first pasted paragraph.
   Document plain;
-  plain.body = {text("wxyz")};
+  plain.body = {frag_text("wxyz")};
   EXPECT_EQ(plain.insert_fragment(Pos::body(0, 4), fragment_of({Block(text_para("A", "First")), Block(text_para("", "Last"))}))
                 .value(),
             Pos::body(1, 0));
@@ -169,7 +169,7 @@ TEST(InsertFragment, Tables) {
 
   // A table first and last, paragraphs in between.
   Document e;
-  e.body = {text("head"), text("abcd")};
+  e.body = {frag_text("head"), frag_text("abcd")};
   EXPECT_EQ(e.insert_fragment(Pos::body(1, 2), fragment_of({table_block({"1"}), Block(text_para("mid")),
                                                              table_block({"2", "3"})}))
                 .value(),
@@ -178,14 +178,14 @@ TEST(InsertFragment, Tables) {
 
   // A paragraph, then a table last.
   Document g;
-  g.body = {text("abcd")};
+  g.body = {frag_text("abcd")};
   EXPECT_EQ(g.insert_fragment(Pos::body(0, 1), fragment_of({Block(text_para("P")), table_block({"t"})})).value(),
             Pos::body(2, 0));
   EXPECT_EQ(texts(g.body), "[aP]{(t)}[bcd]");
 
   // Into a table cell: the blocks go into the cell's list.
   Document c;
-  c.body = {make_block(table_block({"xy"})), text("")};
+  c.body = {make_block(table_block({"xy"})), frag_text("")};
   const Pos cell{StoryRef::body(), Path{0, 0, 0, 0}, 1};
   EXPECT_EQ(c.insert_fragment(cell, fragment_of({Block(text_para("A")), Block(text_para("B"))})).value(),
             (Pos{StoryRef::body(), Path{0, 0, 0, 1}, 1}));
@@ -194,7 +194,7 @@ TEST(InsertFragment, Tables) {
 
 TEST(InsertFragment, Failures) {
   Document d;
-  d.body = {text("a\xC3\xA9z")};
+  d.body = {frag_text("a\xC3\xA9z")};
   const Fragment one = fragment_of({Block(text_para("X"))});
   const Fragment two = fragment_of({Block(text_para("X")), Block(text_para("Y"))});
   const Document before = d;
@@ -216,7 +216,7 @@ TEST(CopyRange, WithinOneParagraph) {
   Document d;
   Paragraph p = text_para("abcdefgh", "Style");
   p.section = SectionProps{};
-  d.body = {para_block(p), text("next")};
+  d.body = {para_block(p), frag_text("next")};
   struct Case {
     uint64_t from, to;
     const char* text;
@@ -236,7 +236,7 @@ TEST(CopyRange, WithinOneParagraph) {
   }
   // An end that is not on a character boundary is left uncut.
   Document u;
-  u.body = {text("a\xC3\xA9z")};
+  u.body = {frag_text("a\xC3\xA9z")};
   EXPECT_EQ(texts(u.copy_range(Pos::body(0, 1), Pos::body(0, 2)).blocks), "[\xC3\xA9z]");
 }
 
@@ -244,7 +244,7 @@ TEST(CopyRange, AcrossBlocksAndTables) {
   Document d;
   Paragraph first = text_para("one");
   first.section = SectionProps{};
-  d.body = {para_block(first), text("two"), make_block(table_block({"c0", "c1"})), text("three")};
+  d.body = {para_block(first), frag_text("two"), make_block(table_block({"c0", "c1"})), frag_text("three")};
   struct Case {
     const char* name;
     Pos from, to;
@@ -264,7 +264,7 @@ TEST(CopyRange, AcrossBlocksAndTables) {
       {"empty path at the later end", Pos::body(1, 1), Pos{StoryRef::body(), Path{}, 1}, "[ne][t]"},
       {"empty path at both ends", Pos{StoryRef::body(), Path{}, 2}, Pos{StoryRef::body(), Path{}, 1}, "[n]"},
   };
-  d.parts[1] = Part{PartKind::Header, {text("h")}, TextBody{}};
+  d.parts[1] = Part{PartKind::Header, {frag_text("h")}, TextBody{}};
   for (const Case& c : cases) EXPECT_EQ(texts(d.copy_range(c.from, c.to).blocks), c.text) << c.name;
   // Flattened paragraphs never keep a section break.
   Fragment flat = d.copy_range(Pos::body(0, 0), Pos{StoryRef::body(), Path{2, 0, 0, 0}, 2});
@@ -288,12 +288,12 @@ TEST(CopyRange, DropsControlMarkersWithoutPartner) {
 
 TEST(BodyFragment, WholeBodyWithSectionsAndBoxes) {
   Document d;
-  Paragraph first = objects_para({shape(4)});
+  Paragraph first = frag_objects_para({frag_shape(4)});
   first.section = SectionProps{};
-  d.body = {para_block(first), make_block(table_block({"t"})), text("end")};
-  d.parts[4] = Part{PartKind::TextBox, {para_block(objects_para({shape(6)}))}, TextBody{}};
-  d.parts[6] = Part{PartKind::TextBox, {text("inner")}, TextBody{}};
-  d.parts[7] = Part{PartKind::TextBox, {text("unused")}, TextBody{}};
+  d.body = {para_block(first), make_block(table_block({"t"})), frag_text("end")};
+  d.parts[4] = Part{PartKind::TextBox, {para_block(frag_objects_para({frag_shape(6)}))}, TextBody{}};
+  d.parts[6] = Part{PartKind::TextBox, {frag_text("inner")}, TextBody{}};
+  d.parts[7] = Part{PartKind::TextBox, {frag_text("unused")}, TextBody{}};
   Fragment f = d.body_fragment();
   ASSERT_EQ(f.blocks.size(), 3u);
   EXPECT_TRUE(f.blocks[0].para()->section);
@@ -338,10 +338,10 @@ TEST(FragmentText, FromTextAndBack) {
 }
 
 TEST(FragmentText, TablesAndObjects) {
-  Paragraph boxed = objects_para({shape(1)});
+  Paragraph boxed = frag_objects_para({frag_shape(1)});
   ASSERT_TRUE(boxed.insert_text(0, "box:", CharProps{}));
   Fragment f = fragment_of({Block(text_para("a")), table_block({"x", "y"}), Block(boxed)},
-                           {{1, Part{PartKind::TextBox, {text("hidden")}, TextBody{}}}});
+                           {{1, Part{PartKind::TextBox, {frag_text("hidden")}, TextBody{}}}});
   EXPECT_EQ(f.plain_text(), "a\nx\ty\nbox:");
   EXPECT_EQ(fragment_of({table_block({"x"})}).plain_text(), "x");
 }
@@ -350,17 +350,17 @@ TEST(FragmentText, TablesAndObjects) {
 
 TEST(AdoptTextBoxes, NestedBoxesGetFreshPartsInnerFirst) {
   Document src;
-  src.body = {para_block(objects_para({shape(3)}))};
-  Part outer{PartKind::TextBox, {para_block(objects_para({shape(5)}))}, TextBody{}};
+  src.body = {para_block(frag_objects_para({frag_shape(3)}))};
+  Part outer{PartKind::TextBox, {para_block(frag_objects_para({frag_shape(5)}))}, TextBody{}};
   outer.body = TextBody{TextVert::Vert, VAlign::Bottom, 9};
   src.parts[3] = outer;
-  src.parts[5] = Part{PartKind::TextBox, {text("inner")}, TextBody{TextVert::Horz, VAlign::Center, 3}};
-  src.parts[9] = Part{PartKind::TextBox, {text("linked")}, TextBody{}};
+  src.parts[5] = Part{PartKind::TextBox, {frag_text("inner")}, TextBody{TextVert::Horz, VAlign::Center, 3}};
+  src.parts[9] = Part{PartKind::TextBox, {frag_text("linked")}, TextBody{}};
   const Fragment f = src.copy_range(Pos::body(0, 0), Pos::body(0, 3));
   ASSERT_EQ(f.parts.size(), 2u);
 
   Document d;
-  d.parts[1] = Part{PartKind::Header, {text("h")}, TextBody{}};
+  d.parts[1] = Part{PartKind::Header, {frag_text("h")}, TextBody{}};
   ASSERT_TRUE(d.insert_fragment(Pos::body(0, 0), f));
   ASSERT_EQ(d.parts.size(), 3u);
   const Part& inner = d.parts.at(2);
@@ -384,13 +384,13 @@ TEST(AdoptTextBoxes, NestedBoxesGetFreshPartsInnerFirst) {
 
 TEST(AdoptTextBoxes, LooksUpTheDocumentsOwnBoxes) {
   Document d;
-  d.body = {text("")};
-  d.parts[2] = Part{PartKind::TextBox, {text("own")}, TextBody{}};
-  d.parts[3] = Part{PartKind::Footnote, {text("note")}, TextBody{}};
+  d.body = {frag_text("")};
+  d.parts[2] = Part{PartKind::TextBox, {frag_text("own")}, TextBody{}};
+  d.parts[3] = Part{PartKind::Footnote, {frag_text("note")}, TextBody{}};
   InlineObject::Group g;
-  for (uint32_t id : {2u, 3u, 8u}) g.children.emplace_back(0.0f, 0.0f, shape(id));
-  g.children.emplace_back(0.0f, 0.0f, shape(std::nullopt));
-  const Paragraph pasted = objects_para({InlineObject(std::move(g)), shape(std::nullopt)});
+  for (uint32_t id : {2u, 3u, 8u}) g.children.emplace_back(0.0f, 0.0f, frag_shape(id));
+  g.children.emplace_back(0.0f, 0.0f, frag_shape(std::nullopt));
+  const Paragraph pasted = frag_objects_para({InlineObject(std::move(g)), frag_shape(std::nullopt)});
   ASSERT_TRUE(d.insert_fragment(Pos::body(0, 0), fragment_of({Block(pasted)})));
   const InlineObject& o = body_para(d, 0).objects[0];
   EXPECT_EQ(o.text_boxes(), (Ids{4})) << "box 2 copied; a footnote and a missing id cleared";
@@ -401,12 +401,12 @@ TEST(AdoptTextBoxes, LooksUpTheDocumentsOwnBoxes) {
 TEST(AdoptTextBoxes, InsideTableCellsOfTheFragment) {
   Document src;
   Table t = Table::make(1, 1, 100);
-  t.rows[0].cells[0].blocks = {para_block(objects_para({shape(6)}))};
-  src.body = {make_block(Block(std::move(t))), text("")};
-  src.parts[6] = Part{PartKind::TextBox, {text("in cell")}, TextBody{}};
+  t.rows[0].cells[0].blocks = {para_block(frag_objects_para({frag_shape(6)}))};
+  src.body = {make_block(Block(std::move(t))), frag_text("")};
+  src.parts[6] = Part{PartKind::TextBox, {frag_text("in cell")}, TextBody{}};
   const Fragment f = src.body_fragment();
   Document d;
-  d.body = {text("ab")};
+  d.body = {frag_text("ab")};
   ASSERT_TRUE(d.insert_fragment(Pos::body(0, 1), f));
   EXPECT_EQ(texts(d.body), "[a]{(" + std::string(OBJECT_ANCHOR) + ")}[b]");
   EXPECT_EQ(d.body[1]->table()->rows[0].cells[0].blocks[0]->para()->objects[0].text_boxes(), (Ids{1}));
@@ -417,7 +417,7 @@ TEST(AdoptTextBoxes, InsideTableCellsOfTheFragment) {
 
 TEST(AdoptTextBoxes, StampsOnlyParagraphsWithReferences) {
   Document d;
-  std::vector<Block> blocks = {Block(text_para("plain")), Block(objects_para({shape(7)}))};
+  std::vector<Block> blocks = {Block(text_para("plain")), Block(frag_objects_para({frag_shape(7)}))};
   const uint64_t plain = blocks[0].para()->rev;
   const uint64_t boxed = blocks[1].para()->rev;
   d.adopt_text_boxes(blocks, {});
@@ -430,9 +430,9 @@ TEST(AdoptTextBoxes, StampsOnlyParagraphsWithReferences) {
 // nothing.
 Fragment box_ladder(uint32_t n) {
   Fragment f;
-  f.blocks = {Block(objects_para({shape(1)}))};
+  f.blocks = {Block(frag_objects_para({frag_shape(1)}))};
   for (uint32_t id = 1; id <= n; ++id) {
-    Paragraph p = id < n ? objects_para({shape(id + 1)}) : text_para("bottom");
+    Paragraph p = id < n ? frag_objects_para({frag_shape(id + 1)}) : text_para("bottom");
     f.parts[id] = Part{PartKind::TextBox, {para_block(p)}, TextBody{}};
   }
   return f;
@@ -462,8 +462,8 @@ TEST(AdoptTextBoxes, DepthLimit) {
   }
   // A box showing itself ends at the level limit as well.
   Fragment loop;
-  loop.blocks = {Block(objects_para({shape(1)}))};
-  loop.parts[1] = Part{PartKind::TextBox, {para_block(objects_para({shape(1)}))}, TextBody{}};
+  loop.blocks = {Block(frag_objects_para({frag_shape(1)}))};
+  loop.parts[1] = Part{PartKind::TextBox, {para_block(frag_objects_para({frag_shape(1)}))}, TextBody{}};
   Document d;
   ASSERT_TRUE(d.insert_fragment(Pos::body(0, 0), loop));
   EXPECT_EQ(d.parts.size(), 8u);
@@ -473,9 +473,9 @@ TEST(AdoptTextBoxes, DepthLimit) {
 TEST(AdoptTextBoxes, BudgetOfOnePaste) {
   Fragment f;
   std::vector<InlineObject> shapes;
-  for (int k = 0; k < 4097; ++k) shapes.push_back(shape(1));
-  f.blocks = {Block(objects_para(std::move(shapes)))};
-  f.parts[1] = Part{PartKind::TextBox, {text("box")}, TextBody{}};
+  for (int k = 0; k < 4097; ++k) shapes.push_back(frag_shape(1));
+  f.blocks = {Block(frag_objects_para(std::move(shapes)))};
+  f.parts[1] = Part{PartKind::TextBox, {frag_text("box")}, TextBody{}};
   Document d;
   ASSERT_TRUE(d.insert_fragment(Pos::body(0, 0), f));
   EXPECT_EQ(d.parts.size(), 4096u);
@@ -483,14 +483,14 @@ TEST(AdoptTextBoxes, BudgetOfOnePaste) {
   EXPECT_EQ(p.objects[4095].text_boxes(), (Ids{4096}));
   EXPECT_TRUE(p.objects[4096].text_boxes().empty());
   // The budget belongs to one paste: the next paste has its own.
-  ASSERT_TRUE(d.insert_fragment(Pos::body(0, 0), fragment_of({Block(objects_para({shape(1)}))}, f.parts)));
+  ASSERT_TRUE(d.insert_fragment(Pos::body(0, 0), fragment_of({Block(frag_objects_para({frag_shape(1)}))}, f.parts)));
   EXPECT_EQ(d.parts.size(), 4097u);
 }
 
 TEST(AdoptTextBoxes, FailedSplitLeavesAdoptedBoxes) {
   Document d;
-  d.body = {text("a\xC3\xA9z")};
-  const Fragment f = fragment_of({Block(objects_para({shape(1)}))}, {{1, Part{PartKind::TextBox, {text("b")}, TextBody{}}}});
+  d.body = {frag_text("a\xC3\xA9z")};
+  const Fragment f = fragment_of({Block(frag_objects_para({frag_shape(1)}))}, {{1, Part{PartKind::TextBox, {frag_text("b")}, TextBody{}}}});
   EXPECT_EQ(d.insert_fragment(Pos::body(0, 2), f).error(), DocError::bad_offset(2));
   EXPECT_EQ(d.parts.size(), 1u);
   EXPECT_EQ(d.prune_text_boxes(), 1u);

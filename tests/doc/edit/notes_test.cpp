@@ -12,12 +12,12 @@ CharProps styled(const char* style) {
   return p;
 }
 
-InlineObject note_ref(uint32_t id, NoteKind kind) { return InlineObject(InlineObject::NoteRef{kind, id, ""}); }
+InlineObject notes_ref(uint32_t id, NoteKind kind) { return InlineObject(InlineObject::NoteRef{kind, id, ""}); }
 
 // "ab", the reference mark in a run of its own style, then "cd".
 Paragraph referring(uint32_t id, NoteKind kind, const char* mark_style) {
   Paragraph p = Paragraph::with_text("abcd", CharProps{});
-  EXPECT_TRUE(p.insert_object(2, note_ref(id, kind), styled(mark_style)));
+  EXPECT_TRUE(p.insert_object(2, notes_ref(id, kind), styled(mark_style)));
   return p;
 }
 
@@ -41,7 +41,7 @@ Document with_notes() {
             para_block(referring(4, NoteKind::Endnote, "EndnoteReference")),
             para_block(Paragraph::with_text("plain", CharProps{}))};
   Paragraph in_two = note_text("FootnoteText", "two");
-  EXPECT_TRUE(in_two.insert_object(0, note_ref(4, NoteKind::Endnote), styled("EndnoteReference")));
+  EXPECT_TRUE(in_two.insert_object(0, notes_ref(4, NoteKind::Endnote), styled("EndnoteReference")));
   d.parts[2] = Part{PartKind::Footnote, {para_block(in_two)}, TextBody{}};
   d.parts[3] = Part{PartKind::Footnote, {para_block(note_text("footnotetext", "three"))}, TextBody{}};
   d.parts[4] = Part{PartKind::Endnote, {para_block(note_text("EndnoteText", "four"))}, TextBody{}};
@@ -129,7 +129,7 @@ InlineObject box(uint32_t id) {
 }
 
 // A paragraph holding only the objects.
-Arc<Block> objects_para(std::vector<InlineObject> objects) {
+Arc<Block> notes_objects_para(std::vector<InlineObject> objects) {
   Paragraph p;
   for (InlineObject& o : objects) EXPECT_TRUE(p.insert_object(p.text.size(), std::move(o), CharProps{}));
   return para_block(std::move(p));
@@ -138,11 +138,11 @@ Arc<Block> objects_para(std::vector<InlineObject> objects) {
 TEST(NotesInTextBox, WalksNestedBoxesWhereTheyStand) {
   Document d;
   d.parts[1] = Part{PartKind::TextBox,
-                    {objects_para({note_ref(9, NoteKind::Footnote), box(2), note_ref(12, NoteKind::Endnote)}),
-                     objects_para({note_ref(9, NoteKind::Footnote), box(1)})},
+                    {notes_objects_para({notes_ref(9, NoteKind::Footnote), box(2), notes_ref(12, NoteKind::Endnote)}),
+                     notes_objects_para({notes_ref(9, NoteKind::Footnote), box(1)})},
                     TextBody{}};
-  d.parts[2] = Part{PartKind::TextBox, {objects_para({note_ref(11, NoteKind::Endnote), box(3)})}, TextBody{}};
-  d.parts[3] = Part{PartKind::Header, {objects_para({note_ref(13, NoteKind::Footnote)})}, TextBody{}};
+  d.parts[2] = Part{PartKind::TextBox, {notes_objects_para({notes_ref(11, NoteKind::Endnote), box(3)})}, TextBody{}};
+  d.parts[3] = Part{PartKind::Header, {notes_objects_para({notes_ref(13, NoteKind::Footnote)})}, TextBody{}};
   // The box showing itself again is not walked a second time; a note
   // referred to twice is listed twice.
   EXPECT_EQ(d.notes_in_text_box(1), (std::vector<uint32_t>{9, 11, 12, 9}));
@@ -155,9 +155,9 @@ TEST(NotesInTextBox, BudgetLimitsDepth) {
   // Boxes 1 → 2 → … → 6, each with the note of its own id.
   Document d;
   for (uint32_t id = 1; id <= 6; ++id) {
-    std::vector<InlineObject> objects{note_ref(100 + id, NoteKind::Footnote)};
+    std::vector<InlineObject> objects{notes_ref(100 + id, NoteKind::Footnote)};
     if (id < 6) objects.push_back(box(id + 1));
-    d.parts[id] = Part{PartKind::TextBox, {objects_para(std::move(objects))}, TextBody{}};
+    d.parts[id] = Part{PartKind::TextBox, {notes_objects_para(std::move(objects))}, TextBody{}};
   }
   EXPECT_EQ(d.notes_in_text_box(1), (std::vector<uint32_t>{101, 102, 103, 104}));
 }

@@ -10,7 +10,7 @@ namespace {
 
 using Ids = std::vector<uint32_t>;
 
-InlineObject shape(std::optional<uint32_t> story, float w = 10, float h = 10) {
+InlineObject box_shape(std::optional<uint32_t> story, float w = 10, float h = 10) {
   InlineObject::Shape s;
   s.story = story;
   s.w = w;
@@ -18,7 +18,7 @@ InlineObject shape(std::optional<uint32_t> story, float w = 10, float h = 10) {
   return InlineObject(std::move(s));
 }
 
-InlineObject group(float w, float ch_w, float h, float ch_h, std::vector<InlineObject> members) {
+InlineObject box_group(float w, float ch_w, float h, float ch_h, std::vector<InlineObject> members) {
   InlineObject::Group g;
   g.w = w;
   g.ch_w = ch_w;
@@ -56,14 +56,14 @@ Ids keys(const std::map<uint32_t, Part>& m) {
 
 TEST(TextBoxParts, FollowsBoxesInsideBoxesOnce) {
   Document d;
-  d.body = {para_with("x", {shape(3)})};
-  put_part(d, 3, PartKind::TextBox, {para_with("in 3", {shape(5)})});
+  d.body = {para_with("x", {box_shape(3)})};
+  put_part(d, 3, PartKind::TextBox, {para_with("in 3", {box_shape(5)})});
   put_part(d, 5, PartKind::TextBox, {para_with("in 5")});
   put_part(d, 6, PartKind::TextBox, {para_with("unused")});
   EXPECT_EQ(keys(d.text_box_parts(d.body)), (Ids{3, 5}));
 
   // A box that shows a box already taken ends the search there.
-  put_part(d, 5, PartKind::TextBox, {para_with("in 5", {shape(3)})});
+  put_part(d, 5, PartKind::TextBox, {para_with("in 5", {box_shape(3)})});
   auto found = d.text_box_parts(d.body);
   EXPECT_EQ(keys(found), (Ids{3, 5}));
   // The copies share the blocks of the document's parts.
@@ -74,7 +74,7 @@ TEST(TextBoxParts, FollowsBoxesInsideBoxesOnce) {
 TEST(TextBoxParts, PassesOverOtherKindsAndMissingIds) {
   Document d;
   // References in a table cell and from a group member are found as well.
-  d.body = {para_with("", {shape(2), shape(9)}), table_with(para_with("", {group(1, 1, 1, 1, {shape(4)})}))};
+  d.body = {para_with("", {box_shape(2), box_shape(9)}), table_with(para_with("", {box_group(1, 1, 1, 1, {box_shape(4)})}))};
   put_part(d, 2, PartKind::Comment);
   put_part(d, 4, PartKind::TextBox);
   EXPECT_EQ(keys(d.text_box_parts(d.body)), (Ids{4}));
@@ -145,14 +145,14 @@ TEST(TextBoxSizes, Cases) {
     std::optional<BoxSize> size;
   };
   std::vector<Case> cases;
-  cases.push_back({"shape", shape(7, 144, 72), BoxSize{144, 72}});
-  cases.push_back({"scaled member", group(200, 100, 100, 100, {shape(7, 50, 30)}), BoxSize{100, 30}});
-  cases.push_back({"no child width", group(200, 0, 100, 100, {shape(7, 50, 30)}), BoxSize{50, 30}});
-  cases.push_back({"beyond 4000", group(200, 1, 100, 100, {shape(7, 50, 30)}), BoxSize{4000, 30}});
-  cases.push_back({"infinite frame", group(inf, 100, 100, 100, {shape(7, 50, 30)}), BoxSize{0, 30}});
-  cases.push_back({"infinite member", group(100, 100, 100, 100, {shape(7, inf, 30)}), BoxSize{0, 30}});
-  cases.push_back({"nested group", group(100, 100, 100, 100, {group(1, 1, 1, 1, {shape(7)})}), std::nullopt});
-  cases.push_back({"other box", shape(8, 1, 1), std::nullopt});
+  cases.push_back({"shape", box_shape(7, 144, 72), BoxSize{144, 72}});
+  cases.push_back({"scaled member", box_group(200, 100, 100, 100, {box_shape(7, 50, 30)}), BoxSize{100, 30}});
+  cases.push_back({"no child width", box_group(200, 0, 100, 100, {box_shape(7, 50, 30)}), BoxSize{50, 30}});
+  cases.push_back({"beyond 4000", box_group(200, 1, 100, 100, {box_shape(7, 50, 30)}), BoxSize{4000, 30}});
+  cases.push_back({"infinite frame", box_group(inf, 100, 100, 100, {box_shape(7, 50, 30)}), BoxSize{0, 30}});
+  cases.push_back({"infinite member", box_group(100, 100, 100, 100, {box_shape(7, inf, 30)}), BoxSize{0, 30}});
+  cases.push_back({"nested group", box_group(100, 100, 100, 100, {box_group(1, 1, 1, 1, {box_shape(7)})}), std::nullopt});
+  cases.push_back({"other box", box_shape(8, 1, 1), std::nullopt});
   for (Case& c : cases) {
     Document d;
     d.body = {para_with("", {std::move(c.object)})};
@@ -168,9 +168,9 @@ TEST(TextBoxSizes, Cases) {
 
 TEST(TextBoxSizes, FirstShowingObjectDecides) {
   Document d;
-  put_part(d, 2, PartKind::Header, {para_with("", {shape(7, 1, 1), shape(9, 5, 5)})});
-  put_part(d, 1, PartKind::Footer, {para_with("", {shape(9, 3, 3)})});
-  d.body = {table_with(para_with("", {shape(7, 144, 72)})), para_with("", {shape(7, 2, 2)})};
+  put_part(d, 2, PartKind::Header, {para_with("", {box_shape(7, 1, 1), box_shape(9, 5, 5)})});
+  put_part(d, 1, PartKind::Footer, {para_with("", {box_shape(9, 3, 3)})});
+  d.body = {table_with(para_with("", {box_shape(7, 144, 72)})), para_with("", {box_shape(7, 2, 2)})};
   auto sizes = d.text_box_sizes({7, 9, 11});
   EXPECT_EQ(sizes.size(), 2u);
   EXPECT_EQ(sizes.at(7), (BoxSize{144, 72}));
@@ -179,12 +179,12 @@ TEST(TextBoxSizes, FirstShowingObjectDecides) {
 
 TEST(TextBoxAnchor, Cases) {
   Document d;
-  d.body = {para_with("hello", {shape(3)}), para_with("ab", {group(1, 1, 1, 1, {shape(6)})})};
-  put_part(d, 2, PartKind::Header, {para_with(""), para_with("h", {shape(4)})});
+  d.body = {para_with("hello", {box_shape(3)}), para_with("ab", {box_group(1, 1, 1, 1, {box_shape(6)})})};
+  put_part(d, 2, PartKind::Header, {para_with(""), para_with("h", {box_shape(4)})});
   put_part(d, 3, PartKind::TextBox);
   put_part(d, 4, PartKind::TextBox);
   // Box 5 is shown only from inside itself, which does not count.
-  put_part(d, 5, PartKind::TextBox, {para_with("", {shape(5)})});
+  put_part(d, 5, PartKind::TextBox, {para_with("", {box_shape(5)})});
   put_part(d, 6, PartKind::TextBox);
   put_part(d, 7, PartKind::TextBox);
   const std::vector<std::pair<uint32_t, std::optional<Pos>>> cases = {
@@ -199,8 +199,8 @@ TEST(TextBoxAnchor, Cases) {
 
 TEST(PruneTextBoxes, RemovesBoxesNothingShows) {
   Document d;
-  d.body = {para_with("a", {shape(4)}), para_with("b", {shape(5)})};
-  put_part(d, 4, PartKind::TextBox, {para_with("four", {shape(6)})});
+  d.body = {para_with("a", {box_shape(4)}), para_with("b", {box_shape(5)})};
+  put_part(d, 4, PartKind::TextBox, {para_with("four", {box_shape(6)})});
   put_part(d, 5, PartKind::TextBox, {}, 4);
   put_part(d, 6, PartKind::TextBox);
   put_part(d, 7, PartKind::TextBox, {}, 4);  // only linked, never shown
@@ -221,12 +221,12 @@ TEST(PruneTextBoxes, RemovesBoxesNothingShows) {
 TEST(PruneTextBoxes, KeepsBoxesShownFromAnyOtherStory) {
   for (PartKind holder : {PartKind::Footnote, PartKind::Comment, PartKind::Header, PartKind::Footer}) {
     Document d;
-    put_part(d, 1, holder, {table_with(para_with("", {group(1, 1, 1, 1, {shape(2)})}))});
-    put_part(d, 2, PartKind::TextBox, {para_with("", {shape(3)})});
+    put_part(d, 1, holder, {table_with(para_with("", {box_group(1, 1, 1, 1, {box_shape(2)})}))});
+    put_part(d, 2, PartKind::TextBox, {para_with("", {box_shape(3)})});
     put_part(d, 3, PartKind::TextBox);
     // Boxes that only show each other are unreachable.
-    put_part(d, 4, PartKind::TextBox, {para_with("", {shape(5)})});
-    put_part(d, 5, PartKind::TextBox, {para_with("", {shape(4)})});
+    put_part(d, 4, PartKind::TextBox, {para_with("", {box_shape(5)})});
+    put_part(d, 5, PartKind::TextBox, {para_with("", {box_shape(4)})});
     EXPECT_EQ(d.prune_text_boxes(), 2u);
     EXPECT_EQ(keys(d.parts), (Ids{1, 2, 3}));
   }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 
@@ -24,7 +26,7 @@ using geom::Spin;
 using source_cases::expect_outcomes;
 using source_cases::SourceCase;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using test_floats::NaN;
 
 void expect_near(const std::optional<Point>& got, Point want, const std::string& what) {
   ASSERT_TRUE(got) << what;

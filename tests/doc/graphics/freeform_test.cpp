@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 
@@ -16,8 +18,8 @@ namespace {
 using source_cases::expect_outcomes;
 using source_cases::SourceCase;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 TEST(InkTool, NamesAndOpacity) {
   struct Case {

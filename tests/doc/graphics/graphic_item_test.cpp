@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 
@@ -17,7 +19,7 @@ namespace {
 using source_cases::expect_outcomes;
 using source_cases::SourceCase;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using test_floats::NaN;
 
 TEST(PathSegJson, EveryKindAndClose) {
   const SourceCase cases[] = {

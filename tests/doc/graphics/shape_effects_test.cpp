@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -17,8 +19,8 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 Shadow shadow_with(float transparency, float blur, float distance, float angle) {
   return Shadow{Rgb{1, 2, 3}, transparency, blur, distance, angle, true};

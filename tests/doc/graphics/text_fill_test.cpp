@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -15,8 +17,8 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 constexpr Rgb RED{255, 0, 0};
 constexpr Rgb GREEN{0, 255, 0};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <limits>
 #include <string>
 
@@ -21,8 +23,8 @@ using source_cases::ALL_SOURCES;
 using source_cases::read_from;
 using source_cases::source_name;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 template <typename T>
 void expect_reads_back(const T& value, const char* what) {

@@ -14,7 +14,7 @@ namespace {
 using namespace mtest;
 using namespace math_edit;
 
-MathPos at(std::vector<MathStep> path, size_t off) { return MathPos{std::move(path), off}; }
+MathPos caret_at(std::vector<MathStep> path, size_t off) { return MathPos{std::move(path), off}; }
 
 std::string show(const MathPos& p) { return json::to_compact(p); }
 
@@ -84,107 +84,107 @@ TEST(MathCaret, ArgumentsAndNavigationOrderPerKind) {
 
 TEST(MathCaret, ClampRepairsStaleCarets) {
   NodeList l = L({r("ab"), frac(L("x"), {}), r("c")});
-  EXPECT_EQ(clamp(l, at({{5, 0}}, 1)), at({}, 4));
-  EXPECT_EQ(clamp(l, at({{0, 0}}, 1)), at({}, 0));   // into a run: just before it
-  EXPECT_EQ(clamp(l, at({{1, 2}}, 1)), at({}, 2));   // no such argument
-  EXPECT_EQ(clamp(l, at({{1, 0}}, 9)), at({{1, 0}}, 1));
-  EXPECT_EQ(clamp(l, at({{1, 1}}, 9)), at({{1, 1}}, 0));
-  EXPECT_EQ(clamp(l, at({}, 99)), at({}, 4));
+  EXPECT_EQ(clamp(l, caret_at({{5, 0}}, 1)), caret_at({}, 4));
+  EXPECT_EQ(clamp(l, caret_at({{0, 0}}, 1)), caret_at({}, 0));   // into a run: just before it
+  EXPECT_EQ(clamp(l, caret_at({{1, 2}}, 1)), caret_at({}, 2));   // no such argument
+  EXPECT_EQ(clamp(l, caret_at({{1, 0}}, 9)), caret_at({{1, 0}}, 1));
+  EXPECT_EQ(clamp(l, caret_at({{1, 1}}, 9)), caret_at({{1, 1}}, 0));
+  EXPECT_EQ(clamp(l, caret_at({}, 99)), caret_at({}, 4));
   NodeList deep = nested_fracs(70);
   std::vector<MathStep> path(70, MathStep{0, 0});
-  EXPECT_EQ(clamp(deep, at(path, 0)).path.size(), MAX_PATH);
+  EXPECT_EQ(clamp(deep, caret_at(path, 0)).path.size(), MAX_PATH);
 }
 
 TEST(MathCaret, LeftAndRightWalkThroughFractionsInOrder) {
   NodeList l = L({r("ab"), frac(L("x"), {}), r("c")});
-  std::vector<MathPos> expected = {at({}, 0),         at({}, 1),         at({}, 2), at({{1, 0}}, 0),
-                                   at({{1, 0}}, 1),   at({{1, 1}}, 0),   at({}, 3), at({}, 4)};
+  std::vector<MathPos> expected = {caret_at({}, 0),         caret_at({}, 1),         caret_at({}, 2), caret_at({{1, 0}}, 0),
+                                   caret_at({{1, 0}}, 1),   caret_at({{1, 1}}, 0),   caret_at({}, 3), caret_at({}, 4)};
   EXPECT_EQ(walk(l, true), expected);
   std::reverse(expected.begin(), expected.end());
   EXPECT_EQ(walk(l, false), expected);
-  EXPECT_EQ(move_right(l, at({}, 2)), at({{1, 0}}, 0));
-  EXPECT_EQ(move_left(l, at({}, 3)), at({{1, 1}}, 0));
-  EXPECT_EQ(move_right(l, at({}, 1)), at({}, 2));
+  EXPECT_EQ(move_right(l, caret_at({}, 2)), caret_at({{1, 0}}, 0));
+  EXPECT_EQ(move_left(l, caret_at({}, 3)), caret_at({{1, 1}}, 0));
+  EXPECT_EQ(move_right(l, caret_at({}, 1)), caret_at({}, 2));
 }
 
 TEST(MathCaret, ScriptsRadicalsAndEmptyStructuresFollowTheirOrder) {
   // A prescript: sub, sup, then the base.
   NodeList p = L({pre(L("X"), L("a"), L("b"))});
-  EXPECT_EQ(walk(p, true), (std::vector<MathPos>{at({}, 0), at({{0, 1}}, 0), at({{0, 1}}, 1), at({{0, 2}}, 0),
-                                                 at({{0, 2}}, 1), at({{0, 0}}, 0), at({{0, 0}}, 1), at({}, 1)}));
+  EXPECT_EQ(walk(p, true), (std::vector<MathPos>{caret_at({}, 0), caret_at({{0, 1}}, 0), caret_at({{0, 1}}, 1), caret_at({{0, 2}}, 0),
+                                                 caret_at({{0, 2}}, 1), caret_at({{0, 0}}, 0), caret_at({{0, 0}}, 1), caret_at({}, 1)}));
   // A hidden degree: entered never, left on either side.
   NodeList h = L({rad(L("3"), L("x"), true)});
-  EXPECT_EQ(move_right(h, at({}, 0)), at({{0, 1}}, 0));
-  EXPECT_EQ(move_right(h, at({{0, 0}}, 1)), at({}, 1));
-  EXPECT_EQ(move_left(h, at({{0, 0}}, 0)), at({}, 0));
+  EXPECT_EQ(move_right(h, caret_at({}, 0)), caret_at({{0, 1}}, 0));
+  EXPECT_EQ(move_right(h, caret_at({{0, 0}}, 1)), caret_at({}, 1));
+  EXPECT_EQ(move_left(h, caret_at({{0, 0}}, 0)), caret_at({}, 0));
   // An equation array without rows is one unit.
   NodeList e = L({r("a"), eqarr({}), r("b")});
-  EXPECT_EQ(move_right(e, at({}, 1)), at({}, 2));
-  EXPECT_EQ(move_left(e, at({}, 2)), at({}, 1));
+  EXPECT_EQ(move_right(e, caret_at({}, 1)), caret_at({}, 2));
+  EXPECT_EQ(move_left(e, caret_at({}, 2)), caret_at({}, 1));
   // A matrix's cells are visited row by row.
   NodeList m = L({matrix({{L("a"), {}}, {{}, L("d")}})});
-  EXPECT_EQ(walk(m, true), (std::vector<MathPos>{at({}, 0), at({{0, 0}}, 0), at({{0, 0}}, 1), at({{0, 1}}, 0),
-                                                 at({{0, 2}}, 0), at({{0, 3}}, 0), at({{0, 3}}, 1), at({}, 1)}));
-  EXPECT_EQ(move_left(L("a"), at({}, 0)), std::nullopt);
-  EXPECT_EQ(move_right(L("a"), at({}, 1)), std::nullopt);
+  EXPECT_EQ(walk(m, true), (std::vector<MathPos>{caret_at({}, 0), caret_at({{0, 0}}, 0), caret_at({{0, 0}}, 1), caret_at({{0, 1}}, 0),
+                                                 caret_at({{0, 2}}, 0), caret_at({{0, 3}}, 0), caret_at({{0, 3}}, 1), caret_at({}, 1)}));
+  EXPECT_EQ(move_left(L("a"), caret_at({}, 0)), std::nullopt);
+  EXPECT_EQ(move_right(L("a"), caret_at({}, 1)), std::nullopt);
 }
 
 TEST(MathCaret, UpAndDownBetweenStackedArguments) {
   // A fraction in the denominator of a fraction.
   NodeList l = L({frac(L("ab"), L({frac(L("x"), L("yz"))}))});
-  EXPECT_EQ(move_vertical(l, at({{0, 1}, {0, 0}}, 1), true), at({{0, 0}}, 2));  // outer num, at its end
-  EXPECT_EQ(move_vertical(l, at({{0, 1}, {0, 0}}, 1), false), at({{0, 1}, {0, 1}}, 1));
-  EXPECT_EQ(move_vertical(l, at({{0, 0}}, 1), true), std::nullopt);
-  EXPECT_EQ(move_vertical(l, at({}, 0), true), std::nullopt);
+  EXPECT_EQ(move_vertical(l, caret_at({{0, 1}, {0, 0}}, 1), true), caret_at({{0, 0}}, 2));  // outer num, at its end
+  EXPECT_EQ(move_vertical(l, caret_at({{0, 1}, {0, 0}}, 1), false), caret_at({{0, 1}, {0, 1}}, 1));
+  EXPECT_EQ(move_vertical(l, caret_at({{0, 0}}, 1), true), std::nullopt);
+  EXPECT_EQ(move_vertical(l, caret_at({}, 0), true), std::nullopt);
   // A matrix with rows of 3 and 1 cells.
   NodeList m = L({matrix({{L("a"), L("b"), L("c")}, {L("d")}})});
-  EXPECT_EQ(move_vertical(m, at({{0, 2}}, 1), false), at({{0, 3}}, 1));
-  EXPECT_EQ(move_vertical(m, at({{0, 3}}, 0), true), at({{0, 0}}, 0));
-  EXPECT_EQ(move_vertical(m, at({{0, 1}}, 0), true), std::nullopt);
+  EXPECT_EQ(move_vertical(m, caret_at({{0, 2}}, 1), false), caret_at({{0, 3}}, 1));
+  EXPECT_EQ(move_vertical(m, caret_at({{0, 3}}, 0), true), caret_at({{0, 0}}, 0));
+  EXPECT_EQ(move_vertical(m, caret_at({{0, 1}}, 0), true), std::nullopt);
   // An equation array of three rows.
   NodeList e = L({eqarr({L("abc"), L("defg"), L("h")})});
-  EXPECT_EQ(move_vertical(e, at({{0, 2}}, 1), false), std::nullopt);
-  EXPECT_EQ(move_vertical(e, at({{0, 1}}, 4), true), at({{0, 0}}, 3));
+  EXPECT_EQ(move_vertical(e, caret_at({{0, 2}}, 1), false), std::nullopt);
+  EXPECT_EQ(move_vertical(e, caret_at({{0, 1}}, 4), true), caret_at({{0, 0}}, 3));
   // Scripts, limits and operators.
   NodeList s = L({sup(L("x"), L("2"))});
-  EXPECT_EQ(move_vertical(s, at({{0, 2}}, 0), false), std::nullopt);
-  EXPECT_EQ(move_vertical(s, at({{0, 0}}, 1), true), at({{0, 2}}, 1));
+  EXPECT_EQ(move_vertical(s, caret_at({{0, 2}}, 0), false), std::nullopt);
+  EXPECT_EQ(move_vertical(s, caret_at({{0, 0}}, 1), true), caret_at({{0, 2}}, 1));
   NodeList ss = L({subsup(L("x"), L("i"), L("2"))});
-  EXPECT_EQ(move_vertical(ss, at({{0, 2}}, 0), false), at({{0, 1}}, 0));
+  EXPECT_EQ(move_vertical(ss, caret_at({{0, 2}}, 0), false), caret_at({{0, 1}}, 0));
   NodeList n = L({nary(U'∑', L("i"), L("n"), L("a"))});
-  EXPECT_EQ(move_vertical(n, at({{0, 0}}, 1), true), at({{0, 1}}, 1));
-  EXPECT_EQ(move_vertical(n, at({{0, 2}}, 1), true), std::nullopt);
+  EXPECT_EQ(move_vertical(n, caret_at({{0, 0}}, 1), true), caret_at({{0, 1}}, 1));
+  EXPECT_EQ(move_vertical(n, caret_at({{0, 2}}, 1), true), std::nullopt);
   NodeList lo = L({lim(false, L({up("lim")}), L("n"))});
-  EXPECT_EQ(move_vertical(lo, at({{0, 1}}, 0), true), at({{0, 0}}, 0));
+  EXPECT_EQ(move_vertical(lo, caret_at({{0, 1}}, 0), true), caret_at({{0, 0}}, 0));
   NodeList hi = L({lim(true, L("x"), L("n"))});
-  EXPECT_EQ(move_vertical(hi, at({{0, 0}}, 0), true), at({{0, 1}}, 0));
+  EXPECT_EQ(move_vertical(hi, caret_at({{0, 0}}, 0), true), caret_at({{0, 1}}, 0));
 }
 
 TEST(MathCaret, HomeAndEndGoToTheArgumentThenTheEquation) {
   NodeList l = L({r("ab"), frac(L("xy"), L("z")), r("c")});
-  EXPECT_EQ(home_end(l, at({{1, 0}}, 1), false), at({{1, 0}}, 0));
-  EXPECT_EQ(home_end(l, at({{1, 0}}, 0), false), at({}, 0));
-  EXPECT_EQ(home_end(l, at({}, 0), false), at({}, 0));
-  EXPECT_EQ(home_end(l, at({{1, 0}}, 1), true), at({{1, 0}}, 2));
-  EXPECT_EQ(home_end(l, at({{1, 0}}, 2), true), at({}, 4));
-  EXPECT_EQ(home_end(l, at({}, 4), true), at({}, 4));
+  EXPECT_EQ(home_end(l, caret_at({{1, 0}}, 1), false), caret_at({{1, 0}}, 0));
+  EXPECT_EQ(home_end(l, caret_at({{1, 0}}, 0), false), caret_at({}, 0));
+  EXPECT_EQ(home_end(l, caret_at({}, 0), false), caret_at({}, 0));
+  EXPECT_EQ(home_end(l, caret_at({{1, 0}}, 1), true), caret_at({{1, 0}}, 2));
+  EXPECT_EQ(home_end(l, caret_at({{1, 0}}, 2), true), caret_at({}, 4));
+  EXPECT_EQ(home_end(l, caret_at({}, 4), true), caret_at({}, 4));
 }
 
 TEST(MathCaret, PlaceholderSearchWrapsBothWays) {
   NodeList l = L({frac({}, L("x")), sup(L("y"), {})});
-  MathPos a = at({{0, 0}}, 0), b = at({{1, 2}}, 0);
+  MathPos a = caret_at({{0, 0}}, 0), b = caret_at({{1, 2}}, 0);
   EXPECT_EQ(next_placeholder(l, a, false), b);
   EXPECT_EQ(next_placeholder(l, a, true), b);
   EXPECT_EQ(next_placeholder(l, b, false), a);
   EXPECT_EQ(next_placeholder(l, b, true), a);
-  EXPECT_EQ(next_placeholder(l, at({}, 1), false), a);
-  EXPECT_EQ(next_placeholder(l, at({}, 1), true), b);
+  EXPECT_EQ(next_placeholder(l, caret_at({}, 1), false), a);
+  EXPECT_EQ(next_placeholder(l, caret_at({}, 1), true), b);
   NodeList only = L({frac({}, L("x"))});
   EXPECT_EQ(next_placeholder(only, a, false), a);
-  EXPECT_EQ(next_placeholder(L("x"), at({}, 0), false), std::nullopt);
-  EXPECT_EQ(next_placeholder({}, at({}, 0), false), std::nullopt);
+  EXPECT_EQ(next_placeholder(L("x"), caret_at({}, 0), false), std::nullopt);
+  EXPECT_EQ(next_placeholder({}, caret_at({}, 0), false), std::nullopt);
   // A hidden limit is never a placeholder.
-  EXPECT_EQ(next_placeholder(L({nary(U'∑', {}, {}, L("a"))}), at({}, 0), false), std::nullopt);
+  EXPECT_EQ(next_placeholder(L({nary(U'∑', {}, {}, L("a"))}), caret_at({}, 0), false), std::nullopt);
 }
 
 TEST(MathCaret, FirstEmptyFindsTheFirstNavigableHole) {
@@ -210,14 +210,14 @@ TEST(MathCaret, ArgPathsStaysWithinItsLimits) {
 }
 
 TEST(MathCaret, JsonForm) {
-  EXPECT_EQ(show(at({{1, 0}}, 2)), R"({"path":[[1,0]],"off":2})");
+  EXPECT_EQ(show(caret_at({{1, 0}}, 2)), R"({"path":[[1,0]],"off":2})");
   struct Case {
     const char* json;
     std::optional<MathPos> pos;
   } cases[] = {
-      {"{}", at({}, 0)},
-      {R"({"path": [[0, 1]], "off": 1, "x": true})", at({{0, 1}}, 1)},
-      {R"([[[0, 1]]])", at({{0, 1}}, 0)},
+      {"{}", caret_at({}, 0)},
+      {R"({"path": [[0, 1]], "off": 1, "x": true})", caret_at({{0, 1}}, 1)},
+      {R"([[[0, 1]]])", caret_at({{0, 1}}, 0)},
       {R"([[], 0, 0])", std::nullopt},
       {R"({"off": 1, "off": 2})", std::nullopt},
       {R"({"path": [[0]]})", std::nullopt},

@@ -24,9 +24,9 @@ using namespace mtest;
 using math_latex::parse_latex;
 using math_latex::to_latex;
 
-std::string show(const NodeList& l) { return json::to_compact(l); }
+std::string latex_show(const NodeList& l) { return json::to_compact(l); }
 
-std::string repeat(std::string_view s, size_t n) {
+std::string latex_repeat(std::string_view s, size_t n) {
   std::string out;
   for (size_t k = 0; k < n; ++k) out += s;
   return out;
@@ -38,7 +38,7 @@ MNode text_run(std::string text) {
   r.sty = MSty::Plain;
   return r;
 }
-MNode styled(std::string text, std::optional<MSty> sty, MScr scr = MScr::Roman) {
+MNode latex_styled(std::string text, std::optional<MSty> sty, MScr scr = MScr::Roman) {
   MRun r = MRun::make(std::move(text));
   r.sty = sty;
   r.scr = scr;
@@ -103,8 +103,8 @@ TEST(LatexReader, CommandsScriptsAndGroups) {
       {"\\left( x", L({delim(U'(', std::nullopt, {L("x")})})},
       {"\\text{a   b}", L({text_run("a b")})},
       {"\\mathrm{a b}", L({up("ab")})},
-      {"\\mathbf{\\frac{a}{b}}", L({frac(L({styled("a", MSty::Bold)}), L({styled("b", MSty::Bold)}))})},
-      {"\\mathbb{\\mathit{R}}", L({styled("R", MSty::Italic, MScr::DoubleStruck)})},
+      {"\\mathbf{\\frac{a}{b}}", L({frac(L({latex_styled("a", MSty::Bold)}), L({latex_styled("b", MSty::Bold)}))})},
+      {"\\mathbb{\\mathit{R}}", L({latex_styled("R", MSty::Italic, MScr::DoubleStruck)})},
       {"\\sin x", L({func(L({up("sin")}), L("x"))})},
       {"\\sin", L({up("sin")})},
       {"\\sin^2 x", L({func(L({sup(L({up("sin")}), L("2"))}), L("x"))})},
@@ -132,7 +132,7 @@ TEST(LatexReader, CommandsScriptsAndGroups) {
       {"a~b", L("a\u00A0b")},
       {"f'(x)", L("f'(x)")},
   };
-  for (const Case& c : cases) EXPECT_EQ(show(parse_latex(c.tex)), show(c.nodes)) << c.tex;
+  for (const Case& c : cases) EXPECT_EQ(latex_show(parse_latex(c.tex)), latex_show(c.nodes)) << c.tex;
 }
 
 TEST(LatexReader, Environments) {
@@ -153,18 +153,18 @@ TEST(LatexReader, Environments) {
       {"\\begin{aligned}a", L({eqarr({L("a")})})},
       {"\\end{x}y", L("xy")},
   };
-  for (const Case& c : cases) EXPECT_EQ(show(parse_latex(c.tex)), show(c.nodes)) << c.tex;
+  for (const Case& c : cases) EXPECT_EQ(latex_show(parse_latex(c.tex)), latex_show(c.nodes)) << c.tex;
 }
 
 TEST(LatexReader, StaysBoundedOnHostileText) {
   // 31 nested groups are read; a 32nd drops its content and what follows.
-  EXPECT_EQ(show(parse_latex("a" + repeat("{", 31) + "x" + repeat("}", 31))), show(L("ax")));
-  EXPECT_EQ(show(parse_latex("a" + repeat("{", 32) + "x" + repeat("}", 32) + "b")), show(L("a")));
-  EXPECT_EQ(show(parse_latex(repeat("x", 20001))), show(L(repeat("x", 20000))));
+  EXPECT_EQ(latex_show(parse_latex("a" + latex_repeat("{", 31) + "x" + latex_repeat("}", 31))), latex_show(L("ax")));
+  EXPECT_EQ(latex_show(parse_latex("a" + latex_repeat("{", 32) + "x" + latex_repeat("}", 32) + "b")), latex_show(L("a")));
+  EXPECT_EQ(latex_show(parse_latex(latex_repeat("x", 20001))), latex_show(L(latex_repeat("x", 20000))));
   // Chains that nest without groups stay within the model's depth.
-  for (std::string tex : {repeat("x^2", 6000), repeat("\\int ", 4000) + "x", repeat("\\sin^2", 3000),
-                          repeat("\\sqrt[", 3000), repeat("\\frac{", 5000), repeat("\\left(", 5000),
-                          repeat("\\begin{matrix}", 3000), repeat("\\mathbf{", 4000) + "x"}) {
+  for (std::string tex : {latex_repeat("x^2", 6000), latex_repeat("\\int ", 4000) + "x", latex_repeat("\\sin^2", 3000),
+                          latex_repeat("\\sqrt[", 3000), latex_repeat("\\frac{", 5000), latex_repeat("\\left(", 5000),
+                          latex_repeat("\\begin{matrix}", 3000), latex_repeat("\\mathbf{", 4000) + "x"}) {
     NodeList tree = parse_latex(tex);
     EXPECT_LE(math::depth_of(tree), math_latex::MAX_DEPTH) << tex.substr(0, 20);
     (void)to_latex(tree);
@@ -180,17 +180,17 @@ TEST(LatexWriter, RunsAndEscapes) {
       {L(""), ""},
       {L(" "), ""},
       {L("a"), "a"},
-      {L({styled("a", MSty::Italic)}), "a"},
+      {L({latex_styled("a", MSty::Italic)}), "a"},
       {L({up("a")}), "\\mathrm{a}"},
-      {L({styled("a", MSty::Bold)}), "\\mathbf{a}"},
-      {L({styled("a", MSty::BoldItalic)}), "\\boldsymbol{a}"},
-      {L({styled("R", MSty::Bold, MScr::DoubleStruck)}), "\\mathbb{R}"},
-      {L({styled("L", std::nullopt, MScr::Script)}), "\\mathcal{L}"},
+      {L({latex_styled("a", MSty::Bold)}), "\\mathbf{a}"},
+      {L({latex_styled("a", MSty::BoldItalic)}), "\\boldsymbol{a}"},
+      {L({latex_styled("R", MSty::Bold, MScr::DoubleStruck)}), "\\mathbb{R}"},
+      {L({latex_styled("L", std::nullopt, MScr::Script)}), "\\mathcal{L}"},
       {L({up("sin")}), "\\sin"},
       {L({up("sin"), r("x")}), "\\sin x"},
       {L({up("Sin")}), "\\mathrm{Sin}"},
       {L({up("2")}), "2"},
-      {L({styled("", MSty::Bold)}), "\\mathbf{}"},
+      {L({latex_styled("", MSty::Bold)}), "\\mathbf{}"},
       {L("a_b"), "a\\_b"},
       {L("50%"), "50\\%"},
       {L("{x}"), "\\{x\\}"},
@@ -204,7 +204,7 @@ TEST(LatexWriter, RunsAndEscapes) {
       {L({text_run("a_b {c}")}), "\\text{a_b {c}}"},
       {L({text_run("a}b")}), "\\text{a\\}b}"},
   };
-  for (const Case& c : cases) EXPECT_EQ(to_latex(c.nodes), c.tex) << show(c.nodes);
+  for (const Case& c : cases) EXPECT_EQ(to_latex(c.nodes), c.tex) << latex_show(c.nodes);
 }
 
 // Characters named after structure commands and accents are written as
@@ -218,7 +218,7 @@ TEST(LatexWriter, StructureAndAccentCharactersStayCharacters) {
     text += "b";
     std::string tex = to_latex(L(text));
     EXPECT_EQ(tex, text);
-    EXPECT_EQ(show(parse_latex(tex)), show(L(text)));
+    EXPECT_EQ(latex_show(parse_latex(tex)), latex_show(L(text)));
   }
   // As delimiters, too.
   EXPECT_EQ(math_latex::delim_tex(U'\u3016'), "\u3016");
@@ -273,13 +273,13 @@ TEST(LatexWriter, Structures) {
       {L({eqarr({L("a&=b"), L("c&=d")})}), "\\begin{aligned}a&=b\\\\c&=d\\end{aligned}"},
       {L({eqarr({L({literal("a&b")}), L("c")})}), "\\begin{aligned}a\\&b\\\\c\\end{aligned}"},
       {L({eqarr({L("&&"), L("c")})}), "\\begin{aligned}&&\\\\c\\end{aligned}"},
-      {L({eqarr({L({styled("a&", MSty::Bold)}), L("c")})}), "\\begin{aligned}\\mathbf{a}&\\mathbf{}\\\\c\\end{aligned}"},
+      {L({eqarr({L({latex_styled("a&", MSty::Bold)}), L("c")})}), "\\begin{aligned}\\mathbf{a}&\\mathbf{}\\\\c\\end{aligned}"},
       {L({eqarr({})}), "\\begin{aligned}\\end{aligned}"},
       {L({eqarr({L("x=1#(1)")})}), "x=1\\#(1)"},
       {L({matrix({{L("a"), L("b")}, {L("c"), L("d")}})}), "\\begin{matrix}a&b\\\\c&d\\end{matrix}"},
       {L({matrix({{{}}})}), "\\begin{matrix}\\end{matrix}"},
   };
-  for (const Case& c : cases) EXPECT_EQ(to_latex(c.nodes), c.tex) << show(c.nodes);
+  for (const Case& c : cases) EXPECT_EQ(to_latex(c.nodes), c.tex) << latex_show(c.nodes);
 }
 
 TEST(LatexWriter, DepthLimitsEveryArgumentEquationArrayRowsIncluded) {
@@ -349,7 +349,7 @@ TEST(LatexRoundTrip, RealWorldFormulasComeBackAsTheSameTree) {
     NodeList first = parse_latex(tex);
     std::string written = to_latex(first);
     NodeList again = parse_latex(written);
-    EXPECT_EQ(show(again), show(first)) << tex << "\n  written: " << written;
+    EXPECT_EQ(latex_show(again), latex_show(first)) << tex << "\n  written: " << written;
     EXPECT_EQ(to_latex(again), written) << tex;
   }
 }
@@ -382,7 +382,7 @@ TEST(LatexRoundTrip, WriterOutputIsAcceptedByKatex) {
                          // Structure characters written as themselves (KaTeX takes
                          // these; it has no glyph for some combining marks, U+0305).
                          L(std::string("\u3016\u2524\u00A6a\u0302\u2061\u2003\u2009\u2005\u205F")),
-                         L({styled("x", MSty::BoldItalic)}), L({delim(U'\u230A', U'\u230B', {L("x")})})}) {
+                         L({latex_styled("x", MSty::BoldItalic)}), L({delim(U'\u230A', U'\u230B', {L("x")})})}) {
     texts.push_back(to_latex(nodes));
   }
   std::vector<std::array<std::string, 2>> macros;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace mtest;
 
-std::string show(const NodeList& l) { return json::to_compact(l); }
+std::string linear_show(const NodeList& l) { return json::to_compact(l); }
 
 std::string repeat(std::string_view s, size_t n) {
   std::string out;
@@ -70,7 +70,7 @@ TEST(LinearWriter, EachStructureInTheCharactersTheReaderKnows) {
       {L({mnode::GroupChr{U'⏟', false, L("a+b")}}), "⏟(a+b)"},
       {L({mnode::Phant{true, true, false, false, L("x")}}), "⟡x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(math::to_linear(c.list), c.text) << show(c.list);
+  for (const Case& c : cases) EXPECT_EQ(math::to_linear(c.list), c.text) << linear_show(c.list);
 }
 
 TEST(LinearWriter, NothingBelowSixtyFourLevels) {
@@ -134,7 +134,7 @@ TEST(LinearReader, TypedTextIntoStructures) {
   };
   for (const Case& c : cases) {
     NodeList got = math::parse_linear(c.text);
-    EXPECT_EQ(got, c.want) << c.text << "\n  got:  " << show(got) << "\n  want: " << show(c.want);
+    EXPECT_EQ(got, c.want) << c.text << "\n  got:  " << linear_show(got) << "\n  want: " << linear_show(c.want);
   }
 }
 
@@ -170,7 +170,7 @@ TEST(LinearFormat, WrittenStructuresReadBack) {
   for (const NodeList& tree : trees) {
     std::string text = math::to_linear(tree);
     NodeList back = math::parse_linear(text);
-    EXPECT_EQ(back, tree) << text << "\n  got:  " << show(back) << "\n  want: " << show(tree);
+    EXPECT_EQ(back, tree) << text << "\n  got:  " << linear_show(back) << "\n  want: " << linear_show(tree);
     EXPECT_EQ(math::to_linear(back), text);
   }
 }

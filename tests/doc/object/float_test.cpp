@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 TEST(Float, SpinNormalises) {
   struct Case {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <limits>
 #include <string>
 
@@ -15,8 +17,8 @@ using source_messages::from_content;
 using source_messages::from_text;
 using source_messages::from_value;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 // The default placement as written.
 const std::string FLOAT_JSON =

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -12,8 +14,8 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 InlineObject shape_with_story(std::optional<uint32_t> story) {
   obj::Shape s;

@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 
 namespace brivel::doc::wrap {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 void expect_point(const UnitPoint& p, float x, float y, const char* what) {
   EXPECT_NEAR(p.x, x, 1e-4f) << what;

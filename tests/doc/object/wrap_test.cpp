@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -12,7 +14,7 @@ using namespace brivel::doc::wrap;
 
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using brivel::doc::test_floats::NaN;
 constexpr float Inf = std::numeric_limits<float>::infinity();
 using Pairs = std::vector<std::pair<int64_t, int64_t>>;
 using Points = std::vector<Point>;
@@ -121,7 +123,7 @@ TEST(ConvexHull, Table) {
       // Negative and large coordinates.
       {{{-86400, -86400}, {86400, -86400}, {0, 86400}, {0, 0}}, {{-86400, -86400}, {86400, -86400}, {0, 86400}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(convex_hull(c.in), c.out) << testing::PrintToString(c.in.size());
+  for (const Case& c : cases) EXPECT_EQ(convex_hull(c.in), c.out) << ::testing::PrintToString(c.in.size());
 }
 
 Points circle(int n, double radius) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <limits>
 #include <string>
 
@@ -10,7 +12,7 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using test_floats::NaN;
 
 TEST(BorderStyleFromOoxml, MapsNamesExactlyAndFallsBackToSingle) {
   struct Case {

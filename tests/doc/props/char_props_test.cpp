@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -16,7 +18,7 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using test_floats::NaN;
 
 // Effects with the named parts ("fill", "shadow", "glow"); each value text
 // stands for a distinct value of its part.
@@ -31,12 +33,12 @@ TextEffects effects(std::initializer_list<std::pair<std::string_view, std::strin
   return fx;
 }
 
-PropChange<CharProps> change(uint32_t rev, CharProps old) {
+PropChange<CharProps> char_change(uint32_t rev, CharProps old) {
   return PropChange<CharProps>{rev, Box<CharProps>(std::move(old))};
 }
 
 // Every field set, each to a value that differs from its default.
-CharProps full() {
+CharProps char_full() {
   CharProps p;
   p.style = "Emphasis";
   p.font = "Arial";
@@ -79,7 +81,7 @@ CharProps full() {
   p.del = 4;
   CharProps old;
   old.font = "Times";
-  p.fmt_change = change(5, old);
+  p.fmt_change = char_change(5, old);
   return p;
 }
 
@@ -89,11 +91,11 @@ CharProps chained() {
   second.size = 9;
   CharProps first;
   first.font = "Times";
-  first.fmt_change = change(1, second);
+  first.fmt_change = char_change(1, second);
   CharProps p;
   p.bold = true;
   p.text_effects = effects({{"glow", "soft"}});
-  p.fmt_change = change(2, first);
+  p.fmt_change = char_change(2, first);
   return p;
 }
 
@@ -135,21 +137,21 @@ TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
       {"only link", [](CharProps&) {}, [](CharProps& p) { p.link = "#top"; }, false},
       {"only ins", [](CharProps& p) { p.ins = 1; }, [](CharProps& p) { p.ins = 2; }, false},
       {"only del", [](CharProps&) {}, [](CharProps& p) { p.del = 0; }, false},
-      {"fmt_change rev", [](CharProps& p) { p.fmt_change = change(1, {}); },
-       [](CharProps& p) { p.fmt_change = change(2, {}); }, false},
-      {"fmt_change absent / present", [](CharProps&) {}, [](CharProps& p) { p.fmt_change = change(0, {}); }, false},
+      {"fmt_change rev", [](CharProps& p) { p.fmt_change = char_change(1, {}); },
+       [](CharProps& p) { p.fmt_change = char_change(2, {}); }, false},
+      {"fmt_change absent / present", [](CharProps&) {}, [](CharProps& p) { p.fmt_change = char_change(0, {}); }, false},
       {"second-level fmt_change",
        [](CharProps& p) {
          CharProps old;
-         old.fmt_change = change(7, {});
-         p.fmt_change = change(1, old);
+         old.fmt_change = char_change(7, {});
+         p.fmt_change = char_change(1, old);
        },
        [](CharProps& p) {
          CharProps inner;
          inner.bold = true;
          CharProps old;
-         old.fmt_change = change(7, inner);
-         p.fmt_change = change(1, old);
+         old.fmt_change = char_change(7, inner);
+         p.fmt_change = char_change(1, old);
        },
        false},
       {"empty text effects / absent", [](CharProps&) {}, [](CharProps& p) { p.text_effects = TextEffects::empty(); },
@@ -172,8 +174,8 @@ TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
        true},
   };
   for (const auto& c : cases) {
-    CharProps a = full();
-    CharProps b = full();
+    CharProps a = char_full();
+    CharProps b = char_full();
     c.a(a);
     c.b(b);
     EXPECT_EQ(a == b, c.equal) << c.what;
@@ -212,9 +214,9 @@ TEST(CharPropsOverlay, SetFieldsOfTheUpperRecordWin) {
     Edit expected;
   };
   const Case cases[] = {
-      {"nothing set above", [](CharProps& p) { p = full(); }, [](CharProps&) {}, [](CharProps& p) { p = full(); }},
-      {"everything set above onto nothing", [](CharProps&) {}, [](CharProps& p) { p = full(); },
-       [](CharProps& p) { p = full(); }},
+      {"nothing set above", [](CharProps& p) { p = char_full(); }, [](CharProps&) {}, [](CharProps& p) { p = char_full(); }},
+      {"everything set above onto nothing", [](CharProps&) {}, [](CharProps& p) { p = char_full(); },
+       [](CharProps& p) { p = char_full(); }},
       {"bold false over true", [](CharProps& p) { p.bold = true; }, [](CharProps& p) { p.bold = false; },
        [](CharProps& p) { p.bold = false; }},
       {"auto colour over rgb",
@@ -265,8 +267,8 @@ TEST(CharPropsOverlay, SetFieldsOfTheUpperRecordWin) {
        }},
       {"zero size over a size", [](CharProps& p) { p.size = 12; }, [](CharProps& p) { p.size = 0; },
        [](CharProps& p) { p.size = 0; }},
-      {"fmt_change replaced", [](CharProps& p) { p.fmt_change = change(1, full()); },
-       [](CharProps& p) { p.fmt_change = change(2, {}); }, [](CharProps& p) { p.fmt_change = change(2, {}); }},
+      {"fmt_change replaced", [](CharProps& p) { p.fmt_change = char_change(1, char_full()); },
+       [](CharProps& p) { p.fmt_change = char_change(2, {}); }, [](CharProps& p) { p.fmt_change = char_change(2, {}); }},
       {"empty effects onto none", [](CharProps&) {}, [](CharProps& p) { p.text_effects = TextEffects::empty(); },
        [](CharProps& p) { p.text_effects = TextEffects::empty(); }},
       {"effects merged part by part",
@@ -318,7 +320,7 @@ TEST(CharPropsOverlay, EmptyEffectsMakeRecordNonEmpty) {
 TEST(CharPropsOverlay, CopiedChangeIsIndependentOfTheUpperRecord) {
   CharProps upper = chained();
   CharProps p;
-  p.fmt_change = change(9, full());
+  p.fmt_change = char_change(9, char_full());
   p.overlay(upper);
   EXPECT_EQ(p.fmt_change, upper.fmt_change);
 
@@ -336,10 +338,10 @@ TEST(CharPropsMinus, UnsetsFieldsEqualToTheOther) {
     Edit expected;
   };
   const Case cases[] = {
-      {"equal copy leaves only the uncompared fields", [](CharProps& p) { p = full(); },
-       [](CharProps& p) { p = full(); },
+      {"equal copy leaves only the uncompared fields", [](CharProps& p) { p = char_full(); },
+       [](CharProps& p) { p = char_full(); },
        [](CharProps& p) {
-         const CharProps f = full();
+         const CharProps f = char_full();
          p.font_ea = f.font_ea;
          p.text_effects = f.text_effects;
          p.fmt_change = f.fmt_change;
@@ -416,7 +418,7 @@ TEST(CharPropsMinus, UnsetsFieldsEqualToTheOther) {
 }
 
 TEST(CharPropsSplit, FormattingAndClearedPartitionTheFields) {
-  const CharProps f = full();
+  const CharProps f = char_full();
   CharProps formatting = f.formatting();
   CharProps cleared = f.cleared();
 
@@ -481,7 +483,7 @@ TEST(CharPropsIsEmpty, AnySetFieldCounts) {
       {"no_proof false", [](CharProps& p) { p.no_proof = false; }, false},
       {"NaN size", [](CharProps& p) { p.size = NaN; }, false},
       {"empty text effects", [](CharProps& p) { p.text_effects = TextEffects::empty(); }, false},
-      {"fmt_change with empty old", [](CharProps& p) { p.fmt_change = change(0, {}); }, false},
+      {"fmt_change with empty old", [](CharProps& p) { p.fmt_change = char_change(0, {}); }, false},
       {"empty link", [](CharProps& p) { p.link = ""; }, false},
   };
   for (const auto& c : cases) {
@@ -511,13 +513,13 @@ TEST(CharPropsDebugText, DiffersWheneverAnyFieldDiffers) {
       {"font_ea quote", [](CharProps& p) { p.font_ea = "MS\", lang_bidi: \"x"; }},
       {"deep old size", [](CharProps& p) { p.fmt_change->old->size = 1; }},
       {"old rev", [](CharProps& p) { p.fmt_change->rev = 6; }},
-      {"deep second level", [](CharProps& p) { p.fmt_change->old->fmt_change = change(0, {}); }},
+      {"deep second level", [](CharProps& p) { p.fmt_change->old->fmt_change = char_change(0, {}); }},
       {"link unset", [](CharProps& p) { p.link.reset(); }},
       {"del 40", [](CharProps& p) { p.del = 40; }},
   };
   std::vector<std::string> texts;
   for (const auto& [what, edit] : edits) {
-    CharProps p = full();
+    CharProps p = char_full();
     edit(p);
     std::string text = debug_text(p);
     EXPECT_EQ(text, debug_text(CharProps(p))) << what;  // a copy renders the same

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -21,14 +23,13 @@ namespace {
 using source_cases::ALL_SOURCES;
 using source_cases::expect_outcomes;
 using source_cases::read_from;
-using source_cases::Source;
 using source_cases::source_name;
 using source_cases::SourceCase;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
-PropChange<ParaProps> change(uint32_t rev, ParaProps old) {
+PropChange<ParaProps> para_json_change(uint32_t rev, ParaProps old) {
   return PropChange<ParaProps>{rev, Box<ParaProps>(std::move(old))};
 }
 
@@ -43,7 +44,7 @@ ParaProps full() {
   old.line_spacing = LineSpacing{LineSpacing::Rule::Exactly, 12};
   old.tabs.emplace();
   old.num_change = Box<NumChange>(NumChange{0, ""});
-  old.fmt_change = change(6, older);
+  old.fmt_change = para_json_change(6, older);
 
   ParaProps p;
   p.style = "\u00dcberschrift \"1\"";
@@ -83,7 +84,7 @@ ParaProps full() {
   p.auto_space_de = false;
   p.auto_space_dn = true;
   p.num_change = Box<NumChange>(NumChange{4, "%1."});
-  p.fmt_change = change(5, old);
+  p.fmt_change = para_json_change(5, old);
   p.snap_to_grid = false;
   return p;
 }
@@ -129,7 +130,7 @@ TEST(ParaPropsJsonFixture, EveryFieldRoundTripsByteForByte) {
   const json::Value tree = json::to_value(expected);
   EXPECT_EQ(tree.to_pretty(), tree_text);
 
-  for (Source s : ALL_SOURCES) {
+  for (source_cases::Source s : ALL_SOURCES) {
     for (const std::string* text : {&pretty, &compact, &tree_text}) {
       auto read = read_from<ParaProps>(s, *text);
       ASSERT_TRUE(read) << source_name(s) << ": " << read.error().to_string();
@@ -180,7 +181,7 @@ TEST(ParaPropsJsonWrite, SetFieldsOnlyInDeclarationOrder) {
       {"change records with nothing in them",
        [](ParaProps& p) {
          p.num_change = Box<NumChange>();
-         p.fmt_change = change(0, {});
+         p.fmt_change = para_json_change(0, {});
        },
        "{\n  \"numChange\": {\n    \"rev\": 0,\n    \"original\": \"\"\n  },\n  \"fmtChange\": {\n    \"rev\": 0,\n"
        "    \"old\": {}\n  }\n}"},
@@ -319,7 +320,7 @@ TEST(ParaPropsJsonRead, TextFaultsCarryTheirPlace) {
   auto dup = json::from_text<ParaProps>(R"({"style": "A", "style": "B"})");
   ASSERT_FALSE(dup);
   EXPECT_EQ(dup.error().to_string(), "duplicate field `style` at line 1 column 22");
-  for (Source s : {Source::Content, Source::Value}) {
+  for (source_cases::Source s : {source_cases::Source::Content, source_cases::Source::Value}) {
     auto r = read_from<ParaProps>(s, R"({"keepNext": 1})");
     ASSERT_FALSE(r);
     EXPECT_FALSE(r.error().has_position()) << source_name(s);
@@ -351,8 +352,8 @@ TEST(ParaPropsJsonRead, EverythingWrittenReadsBack) {
     spoil(inner, v);
     ParaProps p;
     spoil(p, v);
-    p.fmt_change = change(1, inner);
-    for (Source s : ALL_SOURCES) {
+    p.fmt_change = para_json_change(1, inner);
+    for (source_cases::Source s : ALL_SOURCES) {
       for (const std::string& text : {json::to_pretty(p), json::to_compact(p), json::to_value(p).to_compact()}) {
         auto back = read_from<ParaProps>(s, text);
         ASSERT_TRUE(back) << source_name(s) << ": " << back.error().to_string() << "\n" << text;
@@ -386,7 +387,7 @@ TEST(ParaPropsJsonWrite, NegativeZeroIsWrittenAsHeld) {
     p.tabs = std::vector<TabStop>{{z, TabAlign::Right, TabLeader::Dot}};
     p.borders = Borders{.left = Border{BorderStyle::Single, z, std::nullopt, z},
                         .inside_v = Border{BorderStyle::Double, z, Rgb{1, 1, 1}, z}};
-    p.fmt_change = change(2, inner);
+    p.fmt_change = para_json_change(2, inner);
     return p;
   };
   const ParaProps plus = zeros(0.0f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -14,8 +16,8 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 PropChange<ParaProps> change(uint32_t rev, ParaProps old) {
   return PropChange<ParaProps>{rev, Box<ParaProps>(std::move(old))};

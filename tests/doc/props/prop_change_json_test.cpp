@@ -30,7 +30,7 @@ namespace brivel::doc {
 namespace {
 
 template <typename T>
-std::string text_result(std::string_view text) {
+std::string change_text_result(std::string_view text) {
   auto r = json::from_text<T>(text);
   return r ? json::to_compact(*r) : r.error().message();
 }
@@ -57,7 +57,7 @@ TEST(PropChangeJson, ReadRules) {
       {R"({"rev": 1.5, "old": {}})", "invalid type: floating point `1.5`, expected u32"},
       {"5", "invalid type: integer `5`, expected struct PropChange"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_result<C>(c.text), c.result) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(change_text_result<C>(c.text), c.result) << c.text;
 }
 
 TEST(PropChangeJson, NestsAndOrdersKeys) {
@@ -75,7 +75,7 @@ TEST(PropChangeJson, NestsAndOrdersKeys) {
   auto back = json::from_text<Small>(json::to_pretty(top));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, top);
-  EXPECT_EQ(text_result<Small>(R"({"fmtChange": null})"), "{}");
+  EXPECT_EQ(change_text_result<Small>(R"({"fmtChange": null})"), "{}");
 }
 
 TEST(NumChangeJson, ReadRules) {
@@ -90,7 +90,7 @@ TEST(NumChangeJson, ReadRules) {
       {"[1, \"a\", 2]", "trailing characters"},
       {"true", "invalid type: boolean `true`, expected struct NumChange"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_result<NumChange>(c.text), c.result) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(change_text_result<NumChange>(c.text), c.result) << c.text;
   EXPECT_EQ(json::to_value(NumChange{3, "x"}).to_compact(), R"({"original":"x","rev":3})");
 }
 

@@ -20,14 +20,13 @@ namespace {
 using source_cases::ALL_SOURCES;
 using source_cases::expect_outcomes;
 using source_cases::read_from;
-using source_cases::Source;
 using source_cases::source_name;
 using source_cases::SourceCase;
 
 // Reads `text` from every source; each must give `expected`.
 template <typename T>
 void expect_reads_as(std::string_view text, const T& expected) {
-  for (Source s : ALL_SOURCES) {
+  for (source_cases::Source s : ALL_SOURCES) {
     auto r = read_from<T>(s, text);
     ASSERT_TRUE(r) << text << " from " << source_name(s) << ": " << r.error().to_string();
     EXPECT_EQ(*r, expected) << text << " from " << source_name(s) << ": " << json::to_compact(*r);
@@ -291,7 +290,7 @@ TEST(SectionPropsJson, RefusedValues) {
   };
   // The number-format message lists all 62 names; only its start matters here.
   for (const auto& c : cases) {
-    for (Source s : ALL_SOURCES) {
+    for (source_cases::Source s : ALL_SOURCES) {
       auto r = read_from<SectionProps>(s, c.input);
       ASSERT_FALSE(r) << c.input << " from " << source_name(s);
       if (c.text) {
@@ -521,13 +520,13 @@ TEST(SectionSubRecordsJson, NoteProps) {
       {R"({"footnotePr": {"pos": null, "pos": "docEnd"}})", "duplicate field `pos`", nullptr, last_kept.c_str()},
       {R"({"headers": {"default": 1, "default": 2}})", "duplicate field `default`", nullptr, nullptr},
   };
-  for (Source s : ALL_SOURCES) {
+  for (source_cases::Source s : ALL_SOURCES) {
     EXPECT_EQ(source_cases::outcome<SectionProps>(s, in_section[0].input), in_section[0].expected(s)) << source_name(s);
   }
   auto params = json::from_value<SectionProps>(*json::parse(in_section[1].input));
   ASSERT_TRUE(params) << params.error().to_string();
   EXPECT_EQ(params->headers.default_, 2u);
-  for (Source s : {Source::Text, Source::Content}) {
+  for (source_cases::Source s : {source_cases::Source::Text, source_cases::Source::Content}) {
     EXPECT_EQ(source_cases::outcome<SectionProps>(s, in_section[1].input), "duplicate field `default`");
   }
 }

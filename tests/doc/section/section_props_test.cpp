@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -17,8 +19,8 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 TEST(SectionProps, DefaultIsTheNewDocumentsPageSetup) {
   const SectionProps s;

@@ -19,7 +19,7 @@ namespace {
 // The numbers every format is tried on.
 constexpr std::array<uint32_t, 11> CHOSEN = {0, 1, 9, 10, 11, 99, 100, 101, 1000, 10001, 4294967295u};
 
-struct Row {
+struct FormatRow {
   NumFormat format;
   std::array<const char*, CHOSEN.size()> texts;
 };
@@ -53,8 +53,8 @@ constexpr NumFormat DECIMAL_FORMATS[] = {
     NumFormat::ThaiCounting,  NumFormat::BahtText,     NumFormat::DollarText,
 };
 
-const std::vector<Row>& rows() {
-  static const std::vector<Row> table = {
+const std::vector<FormatRow>& rows() {
+  static const std::vector<FormatRow> table = {
       {NumFormat::UpperRoman, {"", "I", "IX", "X", "XI", "XCIX", "C", "CI", "M", ROMAN_10001.c_str(), M50.c_str()}},
       {NumFormat::LowerRoman,
        {"", "i", "ix", "x", "xi", "xcix", "c", "ci", "m", ROMAN_10001_LOWER.c_str(), M50_LOWER.c_str()}},
@@ -150,7 +150,7 @@ TEST(NumFormat, EveryFormatOnTheChosenNumbers) {
     seen.insert(f);
     for (size_t k = 0; k < CHOSEN.size(); ++k) EXPECT_EQ(format(f, CHOSEN[k]), DECIMAL_ROW[k]) << ooxml(f) << " " << CHOSEN[k];
   }
-  for (const Row& row : rows()) {
+  for (const FormatRow& row : rows()) {
     EXPECT_TRUE(seen.insert(row.format).second) << ooxml(row.format) << " twice";
     for (size_t k = 0; k < CHOSEN.size(); ++k)
       EXPECT_EQ(format(row.format, CHOSEN[k]), row.texts[k]) << ooxml(row.format) << " " << CHOSEN[k];

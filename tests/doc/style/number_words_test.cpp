@@ -14,12 +14,12 @@
 namespace brivel::doc {
 namespace {
 
-struct Case {
+struct WordsCase {
   uint32_t n;
   std::string expected;
 };
 
-std::string repeated(std::string_view s, size_t count) {
+std::string words_repeated(std::string_view s, size_t count) {
   std::string out;
   for (size_t k = 0; k < count; ++k) out += s;
   return out;
@@ -28,7 +28,7 @@ std::string repeated(std::string_view s, size_t count) {
 const std::string MAX_CARDINAL = "Nine Hundred Ninety-Nine Thousand Nine Hundred Ninety-Nine";
 
 TEST(NumberWords, CardinalText) {
-  const Case cases[] = {
+  const WordsCase cases[] = {
       {0, "Zero"},
       {7, "Seven"},
       {19, "Nineteen"},
@@ -48,14 +48,14 @@ TEST(NumberWords, CardinalText) {
       {5000000, MAX_CARDINAL},
       {4294967295u, MAX_CARDINAL},
   };
-  for (const Case& c : cases) EXPECT_EQ(section::cardinal_text(c.n), c.expected) << c.n;
+  for (const WordsCase& c : cases) EXPECT_EQ(section::cardinal_text(c.n), c.expected) << c.n;
   EXPECT_EQ(section::cardinal_words(21), "twenty-one");
   EXPECT_EQ(section::cardinal_words(1001), "one thousand one");
 }
 
 TEST(NumberWords, OrdinalText) {
   const std::string max_ordinal = "Nine Hundred Ninety-Nine Thousand Nine Hundred Ninety-Ninth";
-  const Case cases[] = {
+  const WordsCase cases[] = {
       {0, "Zeroth"},
       {1, "First"},
       {2, "Second"},
@@ -81,11 +81,11 @@ TEST(NumberWords, OrdinalText) {
       {1000000, max_ordinal},
       {4294967295u, max_ordinal},
   };
-  for (const Case& c : cases) EXPECT_EQ(section::ordinal_text(c.n), c.expected) << c.n;
+  for (const WordsCase& c : cases) EXPECT_EQ(section::ordinal_text(c.n), c.expected) << c.n;
 }
 
 TEST(NumberWords, Roman) {
-  const Case cases[] = {
+  const WordsCase cases[] = {
       {0, ""},
       {1, "i"},
       {4, "iv"},
@@ -97,37 +97,37 @@ TEST(NumberWords, Roman) {
       {1994, "mcmxciv"},
       {3999, "mmmcmxcix"},
       {4000, "mmmm"},
-      {49999, repeated("m", 49) + "cmxcix"},
-      {50000, repeated("m", 50)},
-      {50001, repeated("m", 50)},
-      {60000, repeated("m", 50)},
-      {4294967295u, repeated("m", 50)},
+      {49999, words_repeated("m", 49) + "cmxcix"},
+      {50000, words_repeated("m", 50)},
+      {50001, words_repeated("m", 50)},
+      {60000, words_repeated("m", 50)},
+      {4294967295u, words_repeated("m", 50)},
   };
-  for (const Case& c : cases) EXPECT_EQ(section::roman(c.n), c.expected) << c.n;
+  for (const WordsCase& c : cases) EXPECT_EQ(section::roman(c.n), c.expected) << c.n;
 }
 
 TEST(NumberWords, FootnoteSymbols) {
   const std::string dagger = "\u2020", double_dagger = "\u2021", section_sign = "\u00A7";
-  const Case cases[] = {
+  const WordsCase cases[] = {
       {0, ""},
       {1, "*"},
       {2, dagger},
       {3, double_dagger},
       {4, section_sign},
       {5, "**"},
-      {8, repeated(section_sign, 2)},
-      {36, repeated(section_sign, 9)},
-      {37, repeated("*", 10)},
-      {40, repeated(section_sign, 10)},
-      {41, repeated("*", 10)},
-      {42, repeated(dagger, 10)},
-      {4294967295u, repeated(double_dagger, 10)},
+      {8, words_repeated(section_sign, 2)},
+      {36, words_repeated(section_sign, 9)},
+      {37, words_repeated("*", 10)},
+      {40, words_repeated(section_sign, 10)},
+      {41, words_repeated("*", 10)},
+      {42, words_repeated(dagger, 10)},
+      {4294967295u, words_repeated(double_dagger, 10)},
   };
-  for (const Case& c : cases) EXPECT_EQ(section::chicago(c.n), c.expected) << c.n;
+  for (const WordsCase& c : cases) EXPECT_EQ(section::chicago(c.n), c.expected) << c.n;
 }
 
 TEST(NumberWords, Letters) {
-  const Case cases[] = {
+  const WordsCase cases[] = {
       {0, ""},
       {1, "a"},
       {26, "z"},
@@ -135,13 +135,13 @@ TEST(NumberWords, Letters) {
       {28, "bb"},
       {52, "zz"},
       {53, "aaa"},
-      {779, repeated("y", 30)},
-      {780, repeated("z", 30)},
-      {781, repeated("z", 30)},
-      {1000, repeated("z", 30)},
-      {4294967295u, repeated("z", 30)},
+      {779, words_repeated("y", 30)},
+      {780, words_repeated("z", 30)},
+      {781, words_repeated("z", 30)},
+      {1000, words_repeated("z", 30)},
+      {4294967295u, words_repeated("z", 30)},
   };
-  for (const Case& c : cases) EXPECT_EQ(section::letters(c.n), c.expected) << c.n;
+  for (const WordsCase& c : cases) EXPECT_EQ(section::letters(c.n), c.expected) << c.n;
 }
 
 TEST(NumberWords, Capitalize) {

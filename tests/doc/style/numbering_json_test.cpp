@@ -23,13 +23,12 @@ namespace {
 using source_cases::ALL_SOURCES;
 using source_cases::expect_outcomes;
 using source_cases::read_from;
-using source_cases::Source;
 using source_cases::source_name;
 using source_cases::SourceCase;
 
 template <typename T>
 void expect_reads_as(std::string_view text, const T& expected) {
-  for (Source s : ALL_SOURCES) {
+  for (source_cases::Source s : ALL_SOURCES) {
     auto r = read_from<T>(s, text);
     ASSERT_TRUE(r) << text << " from " << source_name(s) << ": " << r.error().to_string();
     EXPECT_EQ(*r, expected) << text << " from " << source_name(s) << ": " << json::to_compact(*r);

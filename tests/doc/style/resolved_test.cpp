@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -16,8 +18,8 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 TEST(ResolvedCharFrom, EmptyPropsGiveTheDefaults) {
   const ResolvedChar r = ResolvedChar::from(CharProps{});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <limits>
 
 #include "doc/core/debug_text.h"
@@ -11,7 +13,7 @@
 namespace brivel::doc {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using test_floats::NaN;
 
 Border line(BorderStyle style) { return Border{style, 0.5f, std::nullopt, 0}; }
 

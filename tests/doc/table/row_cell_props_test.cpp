@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 
@@ -18,8 +20,8 @@ namespace {
 using json_test::source_results;
 using json_test::SourceResults;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 constexpr const char* DEFAULT_ROW = R"({"height":null,"heightRule":"auto","header":false,"cantSplit":false})";
 constexpr const char* DEFAULT_CELL =

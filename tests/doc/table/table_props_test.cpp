@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "float_values.h"
+
 #include <cmath>
 #include <limits>
 
@@ -14,8 +16,8 @@ namespace {
 using json_test::source_results;
 using json_test::SourceResults;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using test_floats::NaN;
+using test_floats::INF;
 
 constexpr const char* DEFAULT_LOOK =
     R"({"headerRow":true,"totalRow":false,"bandedRows":true,"firstColumn":true,"lastColumn":false,)"

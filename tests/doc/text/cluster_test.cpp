@@ -61,7 +61,7 @@ TEST(Cluster, IsClusterBoundary) {
   };
   for (const Case& c : cases) {
     const std::string text = utf8(c.text);
-    EXPECT_EQ(cluster::is_cluster_boundary(text, c.off), c.stop) << testing::PrintToString(text) << " @" << c.off;
+    EXPECT_EQ(cluster::is_cluster_boundary(text, c.off), c.stop) << ::testing::PrintToString(text) << " @" << c.off;
   }
 }
 
@@ -89,8 +89,8 @@ TEST(Cluster, NextAndPreviousStops) {
   };
   for (const Case& c : cases) {
     const std::string text = utf8(c.text);
-    EXPECT_EQ(cluster::next_cluster(text, c.off), c.next) << testing::PrintToString(text) << " @" << c.off;
-    EXPECT_EQ(cluster::prev_cluster(text, c.off), c.prev) << testing::PrintToString(text) << " @" << c.off;
+    EXPECT_EQ(cluster::next_cluster(text, c.off), c.next) << ::testing::PrintToString(text) << " @" << c.off;
+    EXPECT_EQ(cluster::prev_cluster(text, c.off), c.prev) << ::testing::PrintToString(text) << " @" << c.off;
   }
 }
 
@@ -112,16 +112,16 @@ TEST(Cluster, StartsAreTheStopsBeforeTheEnd) {
   };
   for (const Case& c : cases) {
     const std::string text = utf8(c.text);
-    EXPECT_EQ(cluster::cluster_starts(text), c.starts) << testing::PrintToString(text);
+    EXPECT_EQ(cluster::cluster_starts(text), c.starts) << ::testing::PrintToString(text);
     // The same stops, one step at a time, both ways.
     Offsets forward, backward;
     for (uint64_t off = 0; off < text.size(); off = cluster::next_cluster(text, off)) forward.push_back(off);
     for (uint64_t off = text.size(); off > 0;) backward.insert(backward.begin(), off = cluster::prev_cluster(text, off));
-    EXPECT_EQ(forward, c.starts) << testing::PrintToString(text);
-    EXPECT_EQ(backward, c.starts) << testing::PrintToString(text);
+    EXPECT_EQ(forward, c.starts) << ::testing::PrintToString(text);
+    EXPECT_EQ(backward, c.starts) << ::testing::PrintToString(text);
     for (uint64_t off = 0; off < text.size(); ++off) {
       const bool listed = std::find(c.starts.begin(), c.starts.end(), off) != c.starts.end();
-      EXPECT_EQ(cluster::is_cluster_boundary(text, off), listed) << testing::PrintToString(text) << " @" << off;
+      EXPECT_EQ(cluster::is_cluster_boundary(text, off), listed) << ::testing::PrintToString(text) << " @" << off;
     }
   }
 }
@@ -177,7 +177,7 @@ TEST(Cluster, MyanmarBreaks) {
   };
   for (const Case& c : cases) {
     const std::string text = utf8(c.text);
-    EXPECT_EQ(cluster::myanmar_breaks(text), c.breaks) << testing::PrintToString(text);
+    EXPECT_EQ(cluster::myanmar_breaks(text), c.breaks) << ::testing::PrintToString(text);
   }
 }
 
@@ -190,8 +190,8 @@ TEST(Cluster, IllFormedTextStaysInBounds) {
       const uint64_t next = cluster::next_cluster(text, off), prev = cluster::prev_cluster(text, off);
       EXPECT_LE(next, text.size());
       EXPECT_LE(prev, text.size());
-      EXPECT_TRUE(cluster::is_cluster_boundary(text, next)) << testing::PrintToString(text) << " @" << off;
-      EXPECT_TRUE(cluster::is_cluster_boundary(text, prev)) << testing::PrintToString(text) << " @" << off;
+      EXPECT_TRUE(cluster::is_cluster_boundary(text, next)) << ::testing::PrintToString(text) << " @" << off;
+      EXPECT_TRUE(cluster::is_cluster_boundary(text, prev)) << ::testing::PrintToString(text) << " @" << off;
     }
     for (uint64_t off : cluster::cluster_starts(text)) EXPECT_LT(off, text.size());
     for (uint64_t off : cluster::myanmar_breaks(text)) EXPECT_LT(off, text.size());

@@ -56,7 +56,7 @@ TEST(EncloseShape, SymbolsTable) {
   }
   for (const std::string& bad : {std::string(), std::string(" "), std::string("o"), CIRCLE + CIRCLE,
                                  CIRCLE + "a", utf8(0x25CF), utf8(0x25A0)})
-    EXPECT_EQ(shape_from_symbol(bad), std::nullopt) << testing::PrintToString(bad);
+    EXPECT_EQ(shape_from_symbol(bad), std::nullopt) << ::testing::PrintToString(bad);
 
   EXPECT_EQ(utf8(shape_symbol(EncloseShape::Circle)), CIRCLE);
   EXPECT_EQ(utf8(shape_symbol(EncloseShape::Square)), SQUARE);
@@ -252,7 +252,7 @@ TEST(FitsEnclosure, Table) {
       {utf8(0x3FFFE) + "a", true},
       {utf8(0x1F600) + "a", true},    // not in the wide list
   };
-  for (const Case& c : cases) EXPECT_EQ(fits_enclosure(c.text), c.fits) << testing::PrintToString(c.text);
+  for (const Case& c : cases) EXPECT_EQ(fits_enclosure(c.text), c.fits) << ::testing::PrintToString(c.text);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace brivel::doc {
 namespace {
 
-const std::string A = std::string(OBJECT_ANCHOR);
+const std::string ANCHOR = std::string(OBJECT_ANCHOR);
 
 InlineObject start(const char* instr) {
   InlineObject::FieldStart s;
@@ -18,7 +18,7 @@ InlineObject end() { return InlineObject(InlineObject::FieldEnd{}); }
 
 Arc<Block> para(std::vector<InlineObject> objects, std::string text = {}) {
   Paragraph p;
-  for (size_t k = 0; k < objects.size(); ++k) p.text += A;
+  for (size_t k = 0; k < objects.size(); ++k) p.text += ANCHOR;
   p.text += text;
   p.objects = std::move(objects);
   return make_block(Block(std::move(p)));
@@ -71,7 +71,7 @@ TEST(Fields, Unmatched) {
 
   // An anchor without an object contributes nothing.
   Paragraph p;
-  p.text = A + A;
+  p.text = ANCHOR + ANCHOR;
   p.objects = {start("only")};
   auto missing = fields::scan_story(StoryRef::body(), {make_block(Block(std::move(p)))});
   EXPECT_EQ(missing.unmatched.size(), 1u);

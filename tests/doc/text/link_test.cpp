@@ -61,7 +61,7 @@ TEST(IsSafeHref, Table) {
       {"\x01", true},                     // a control that is not white space
       {"\xE2\x80\x8B", true},             // zero-width space is not White_Space
   };
-  for (const Case& c : cases) EXPECT_EQ(is_safe_href(c.target), c.safe) << testing::PrintToString(c.target);
+  for (const Case& c : cases) EXPECT_EQ(is_safe_href(c.target), c.safe) << ::testing::PrintToString(c.target);
 }
 
 }  // namespace

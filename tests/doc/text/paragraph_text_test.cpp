@@ -9,7 +9,7 @@
 namespace brivel::doc {
 namespace {
 
-std::string utf8(std::u32string_view cps) {
+std::string para_utf8(std::u32string_view cps) {
   std::string s;
   for (char32_t c : cps) unicode::append_utf8(s, c);
   return s;
@@ -36,9 +36,9 @@ TEST(ParagraphText, CaretStopsFollowClusters) {
       {U"\u1000\u1039\u1000\u102C!", 12, 13, 0},
   };
   for (const Case& c : cases) {
-    const Paragraph p = para(utf8(c.text));
-    EXPECT_EQ(p.next_boundary(c.off), c.next) << testing::PrintToString(p.text) << " @" << c.off;
-    EXPECT_EQ(p.prev_boundary(c.off), c.prev) << testing::PrintToString(p.text) << " @" << c.off;
+    const Paragraph p = para(para_utf8(c.text));
+    EXPECT_EQ(p.next_boundary(c.off), c.next) << ::testing::PrintToString(p.text) << " @" << c.off;
+    EXPECT_EQ(p.prev_boundary(c.off), c.prev) << ::testing::PrintToString(p.text) << " @" << c.off;
   }
 }
 
@@ -72,8 +72,8 @@ TEST(ParagraphText, BackspaceFrom) {
       {U"\u1780\u17B6x", 7, 6},                       // the Latin letter after Khmer
   };
   for (const Case& c : cases) {
-    const Paragraph p = para(utf8(c.text));
-    EXPECT_EQ(p.backspace_from(c.off), c.start) << testing::PrintToString(p.text) << " @" << c.off;
+    const Paragraph p = para(para_utf8(c.text));
+    EXPECT_EQ(p.backspace_from(c.off), c.start) << ::testing::PrintToString(p.text) << " @" << c.off;
   }
 }
 
@@ -106,7 +106,7 @@ TEST(ParagraphText, WordAt) {
   };
   for (const Case& c : cases) {
     const ByteRange got = para(c.text).word_at(c.off);
-    EXPECT_EQ(got, c.word) << testing::PrintToString(c.text) << " @" << c.off << " gave (" << got.start << ", "
+    EXPECT_EQ(got, c.word) << ::testing::PrintToString(c.text) << " @" << c.off << " gave (" << got.start << ", "
                            << got.end << ")";
   }
 }
@@ -139,8 +139,8 @@ TEST(ParagraphText, WordStartAndEnd) {
   };
   for (const Case& c : cases) {
     const Paragraph p = para(c.text);
-    EXPECT_EQ(p.word_start(c.off), c.start) << testing::PrintToString(c.text) << " @" << c.off;
-    EXPECT_EQ(p.word_end(c.off), c.end) << testing::PrintToString(c.text) << " @" << c.off;
+    EXPECT_EQ(p.word_start(c.off), c.start) << ::testing::PrintToString(c.text) << " @" << c.off;
+    EXPECT_EQ(p.word_end(c.off), c.end) << ::testing::PrintToString(c.text) << " @" << c.off;
   }
 }
 
@@ -169,7 +169,7 @@ TEST(ParagraphText, SentenceAt) {
   };
   for (const Case& c : cases) {
     const ByteRange got = para(c.text).sentence_at(c.off);
-    EXPECT_EQ(got, c.sentence) << testing::PrintToString(c.text) << " @" << c.off << " gave (" << got.start << ", "
+    EXPECT_EQ(got, c.sentence) << ::testing::PrintToString(c.text) << " @" << c.off << " gave (" << got.start << ", "
                                << got.end << ")";
   }
 }
@@ -181,10 +181,10 @@ TEST(ParagraphText, IllFormedTextStaysInBounds) {
     for (uint64_t off = 0; off <= text.size() + 1; ++off) {
       for (uint64_t got : {p.next_boundary(off), p.prev_boundary(off), p.backspace_from(off), p.word_start(off),
                            p.word_end(off)})
-        EXPECT_LE(got, text.size()) << testing::PrintToString(text) << " @" << off;
+        EXPECT_LE(got, text.size()) << ::testing::PrintToString(text) << " @" << off;
       for (ByteRange got : {p.word_at(off), p.sentence_at(off)}) {
-        EXPECT_LE(got.start, got.end) << testing::PrintToString(text) << " @" << off;
-        EXPECT_LE(got.end, text.size()) << testing::PrintToString(text) << " @" << off;
+        EXPECT_LE(got.start, got.end) << ::testing::PrintToString(text) << " @" << off;
+        EXPECT_LE(got.end, text.size()) << ::testing::PrintToString(text) << " @" << off;
       }
     }
   }

@@ -12,10 +12,10 @@
 namespace brivel::engine {
 namespace {
 
-json::Value params(std::string_view text) { return json::parse(text).value(); }
+json::Value info_params(std::string_view text) { return json::parse(text).value(); }
 
-std::string run(Session& s, std::string_view id, std::string_view p) {
-  auto r = s.run(id, params(p));
+std::string info_run(Session& s, std::string_view id, std::string_view p) {
+  auto r = s.run(id, info_params(p));
   return r ? r->to_compact() : "error: " + r.error().to_string();
 }
 
@@ -28,7 +28,7 @@ const json::Value& at(const json::Value& v, std::string_view key) {
 
 TEST(FileInfo, ReportsTheSessionAndDocument) {
   Session s{test::document({"one two", "three"})};
-  json::Value info = s.run("file.info", params("{}")).value();
+  json::Value info = s.run("file.info", info_params("{}")).value();
   EXPECT_TRUE(at(info, "path").is_null());
   EXPECT_EQ(at(info, "dirty"), json::Value(false));
   EXPECT_EQ(at(info, "words"), json::Value(3));
@@ -42,9 +42,9 @@ TEST(FileInfo, ReportsTheSessionAndDocument) {
   EXPECT_TRUE(at(info, "layoutMs").is_null());
   EXPECT_EQ(at(info, "properties").as_object()->size(), 10u);
 
-  ASSERT_TRUE(s.run("file.encrypt", params(R"({"password": "pw"})")));
+  ASSERT_TRUE(s.run("file.encrypt", info_params(R"({"password": "pw"})")));
   s.path = std::string("bad\xff.json");
-  info = s.run("file.info", params("{}")).value();
+  info = s.run("file.info", info_params("{}")).value();
   EXPECT_EQ(at(info, "encrypted"), json::Value(true));
   EXPECT_EQ(at(info, "path"), json::Value("bad\xEF\xBF\xBD.json"));
 }
@@ -52,7 +52,7 @@ TEST(FileInfo, ReportsTheSessionAndDocument) {
 TEST(FileProperties, CoreAndCustom) {
   Session s{doc::Document()};
   s.doc.core.creator = "Ann";
-  auto r = s.run("file.properties", params(R"({"title": "T", "author": null, "comments": "c", "subject": 3,
+  auto r = s.run("file.properties", info_params(R"({"title": "T", "author": null, "comments": "c", "subject": 3,
       "custom": {"Client": "Acme", "b": "x"}})"));
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(s.doc.core.title, "T");
@@ -60,7 +60,7 @@ TEST(FileProperties, CoreAndCustom) {
   EXPECT_EQ(s.doc.core.description, "c");
   EXPECT_EQ(at(*r, "custom").to_compact(),
             R"([{"kind":"lpwstr","name":"Client","value":"Acme"},{"kind":"lpwstr","name":"b","value":"x"}])");
-  ASSERT_TRUE(s.run("file.properties", params(R"({"author": "", "custom": {"client": null}})")));
+  ASSERT_TRUE(s.run("file.properties", info_params(R"({"author": "", "custom": {"client": null}})")));
   EXPECT_EQ(s.doc.core.creator, "");
   ASSERT_EQ(s.doc.custom_props.size(), 1u);
   EXPECT_EQ(s.doc.custom_props[0].name, "b");
@@ -86,12 +86,12 @@ TEST(FileProperties, FailuresRollEverythingBack) {
   };
   for (const auto& c : cases) {
     Session s{doc::Document()};
-    EXPECT_EQ(run(s, "file.properties", c.params), "error: " + c.message);
+    EXPECT_EQ(info_run(s, "file.properties", c.params), "error: " + c.message);
     EXPECT_EQ(s.doc.core.title, "");
     EXPECT_TRUE(s.doc.custom_props.empty());
   }
   Session s{doc::Document()};
-  ASSERT_TRUE(s.run("file.properties", params(R"({"custom": {")" + ok_name + R"(": "x"}})")));
+  ASSERT_TRUE(s.run("file.properties", info_params(R"({"custom": {")" + ok_name + R"(": "x"}})")));
   EXPECT_EQ(s.doc.custom_props.size(), 1u);
 }
 
@@ -117,9 +117,9 @@ TEST(FileSetAuthor, CleansTheName) {
     EXPECT_TRUE(s.undo_stack.empty());
   }
   Session s{doc::Document()};
-  EXPECT_EQ(run(s, "file.setAuthor", R"({"name": "  "})"), "error: bad parameters: `name` must not be blank");
-  EXPECT_EQ(run(s, "file.setAuthor", R"({"name": "\u0001"})"), "error: bad parameters: `name` must not be blank");
-  EXPECT_EQ(run(s, "file.setAuthor", R"({})"), "error: bad parameters: `name` (string) is required");
+  EXPECT_EQ(info_run(s, "file.setAuthor", R"({"name": "  "})"), "error: bad parameters: `name` must not be blank");
+  EXPECT_EQ(info_run(s, "file.setAuthor", R"({"name": "\u0001"})"), "error: bad parameters: `name` must not be blank");
+  EXPECT_EQ(info_run(s, "file.setAuthor", R"({})"), "error: bad parameters: `name` (string) is required");
   EXPECT_EQ(s.user_name, "Brivel User");
 }
 
@@ -133,7 +133,7 @@ TEST(DocumentInspect, BlocksRunsAndLimits) {
   p.runs.push_back(doc::Run{2, bold});
   p.props.numbering = doc::NumRef{0, 0};
   Session s{std::move(d)};
-  json::Value r = s.run("document.inspect", params("{}")).value();
+  json::Value r = s.run("document.inspect", info_params("{}")).value();
   const json::Value& block = *at(r, "blocks").at(0);
   EXPECT_EQ(at(block, "runs").to_compact(), R"([{"end":4,"props":{"bold":true},"start":2}])");
   EXPECT_EQ(block.get("list"), nullptr);
@@ -161,7 +161,7 @@ TEST(DocumentInspect, BlocksRunsAndLimits) {
     many.body.push_back(Arc<doc::Block>(doc::Block{std::move(q)}));
   }
   Session big{std::move(many)};
-  json::Value all = big.run("document.inspect", params(R"({"text": false})")).value();
+  json::Value all = big.run("document.inspect", info_params(R"({"text": false})")).value();
   ASSERT_EQ(at(all, "blocks").as_array()->size(), 2000u);
   EXPECT_EQ(at(*at(all, "blocks").at(1999), "index"), json::Value(1999));
   EXPECT_EQ(at(*at(all, "blocks").at(0), "runs").as_array()->size(), 50u);
@@ -179,7 +179,7 @@ TEST(DocumentInspect, TablesCountTheirWidestRow) {
   wide.rows[0].cells[0].props.span = 100;
   d.body.push_back(Arc<doc::Block>(doc::Block{std::move(wide)}));
   Session s{std::move(d)};
-  json::Value r = s.run("document.inspect", params(R"({"text": false})")).value();
+  json::Value r = s.run("document.inspect", info_params(R"({"text": false})")).value();
   const json::Value& table = *at(r, "blocks").at(1);
   EXPECT_EQ(at(table, "cols"), json::Value(4));
   EXPECT_EQ(at(table, "rows"), json::Value(2));
@@ -190,23 +190,23 @@ TEST(DocumentInspect, TablesCountTheirWidestRow) {
 
 TEST(DocumentQueries, TextParagraphSelectionSetText) {
   Session s{test::document({"a", "b"})};
-  EXPECT_EQ(run(s, "document.text", "{}"), R"({"text":"a\nb"})");
-  EXPECT_EQ(run(s, "document.paragraph", R"({"path": [-1]})").substr(0, 28), "error: bad parameters: inval");
-  EXPECT_EQ(run(s, "document.paragraph", R"({"path": "0"})").substr(0, 28), "error: bad parameters: inval");
-  EXPECT_EQ(run(s, "document.paragraph", R"({"path": [5]})"), "error: bad parameters: no paragraph there");
-  json::Value para = s.run("document.paragraph", params(R"({"path": [1]})")).value();
+  EXPECT_EQ(info_run(s, "document.text", "{}"), R"({"text":"a\nb"})");
+  EXPECT_EQ(info_run(s, "document.paragraph", R"({"path": [-1]})").substr(0, 28), "error: bad parameters: inval");
+  EXPECT_EQ(info_run(s, "document.paragraph", R"({"path": "0"})").substr(0, 28), "error: bad parameters: inval");
+  EXPECT_EQ(info_run(s, "document.paragraph", R"({"path": [5]})"), "error: bad parameters: no paragraph there");
+  json::Value para = s.run("document.paragraph", info_params(R"({"path": [1]})")).value();
   EXPECT_EQ(at(at(para, "paragraph"), "text"), json::Value("b"));
   EXPECT_NE(para.get("resolved"), nullptr);
 
-  json::Value sel = s.run("document.selection", params("{}")).value();
+  json::Value sel = s.run("document.selection", info_params("{}")).value();
   EXPECT_EQ(at(sel, "text"), json::Value(""));
   const json::Value& format = at(sel, "format");
   EXPECT_EQ(format.as_object()->size(), 20u);
   EXPECT_EQ(at(format, "style"), json::Value("Normal"));
   EXPECT_EQ(at(format, "bold"), json::Value(false));
 
-  EXPECT_EQ(run(s, "document.setText", "{}"), "error: bad parameters: `text` (string) is required");
-  ASSERT_TRUE(s.run("document.setText", params(R"({"text": "x\r\ny"})")));
+  EXPECT_EQ(info_run(s, "document.setText", "{}"), "error: bad parameters: `text` (string) is required");
+  ASSERT_TRUE(s.run("document.setText", info_params(R"({"text": "x\r\ny"})")));
   EXPECT_EQ(s.doc.plain_text(doc::StoryRef::body()), "x\ny");
   EXPECT_EQ(s.sel.focus, doc::Pos::body(0, 0));
   ASSERT_TRUE(s.undo());
@@ -224,15 +224,15 @@ TEST(DocumentQueries, SelectionFormatOverMixedRuns) {
   p.runs = {doc::Run{2, small}, doc::Run{2, large}};
   Session s{std::move(d)};
   s.sel = Selection{doc::Pos::body(0, 0), doc::Pos::body(0, 4)};
-  json::Value format = at(s.run("document.selection", params("{}")).value(), "format");
+  json::Value format = at(s.run("document.selection", info_params("{}")).value(), "format");
   EXPECT_TRUE(at(format, "size").is_null());
   EXPECT_EQ(at(format, "bold"), json::Value(false));
   EXPECT_FALSE(at(format, "font").is_null());
   s.sel = Selection{doc::Pos::body(0, 0), doc::Pos::body(0, 2)};
-  format = at(s.run("document.selection", params("{}")).value(), "format");
+  format = at(s.run("document.selection", info_params("{}")).value(), "format");
   EXPECT_EQ(at(format, "size"), json::Value(10.0));
   EXPECT_EQ(at(format, "bold"), json::Value(true));
-  EXPECT_EQ(at(s.run("document.selection", params("{}")).value(), "text"), json::Value("ab"));
+  EXPECT_EQ(at(s.run("document.selection", info_params("{}")).value(), "text"), json::Value("ab"));
 }
 
 }  // namespace

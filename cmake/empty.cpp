@@ -1,1 +1,0 @@
-// The source of the object libraries that only carry a precompiled header.
