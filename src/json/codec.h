@@ -35,6 +35,7 @@
 
 #include "base/arc.h"
 #include "base/box.h"
+#include "base/opt_box.h"
 
 #include <array>
 #include <limits>
@@ -150,6 +151,29 @@ struct Codec<std::optional<T>> {
   }
   static Value to_value(const std::optional<T>& v) { return v ? Codec<T>::to_value(*v) : Value(); }
   static Result<void> read(De& de, std::optional<T>& out) {
+    auto is_null = de.take_null();
+    if (!is_null) return std::unexpected(std::move(is_null).error());
+    if (*is_null) {
+      out.reset();
+      return {};
+    }
+    T value{};
+    auto r = Codec<T>::read(de, value);
+    if (!r) return r;
+    out = std::move(value);
+    return {};
+  }
+};
+
+/// The same as std::optional, for values kept out of line.
+template <typename T>
+struct Codec<OptBox<T>> {
+  static void write(Writer& w, const OptBox<T>& v) {
+    if (v) Codec<T>::write(w, *v);
+    else w.null();
+  }
+  static Value to_value(const OptBox<T>& v) { return v ? Codec<T>::to_value(*v) : Value(); }
+  static Result<void> read(De& de, OptBox<T>& out) {
     auto is_null = de.take_null();
     if (!is_null) return std::unexpected(std::move(is_null).error());
     if (*is_null) {
@@ -331,6 +355,8 @@ template <typename T>
 struct is_optional : std::false_type {};
 template <typename T>
 struct is_optional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct is_optional<OptBox<T>> : std::true_type {};
 
 /// The nearest finite float: infinities clamp to the largest magnitude, NaN is 0.
 constexpr float finite_f32(float v) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/box.h"
+#include "base/opt_box.h"
 
 namespace brivel::doc {
 
@@ -28,6 +29,15 @@ void append_debug(std::string& out, const std::string& value);
 template <typename T>
 void append_debug(std::string& out, const Box<T>& value) {
   append_debug(out, *value);
+}
+
+template <typename T>
+void append_debug(std::string& out, const OptBox<T>& value) {
+  if (value) {
+    append_debug(out, *value);
+  } else {
+    out += "unset";
+  }
 }
 
 template <typename T>

@@ -15,7 +15,7 @@ std::expected<void, DocError> Document::format_range(const Pos& a, const Pos& b,
     uint64_t to = path == end.path ? end.off : p->text.size();
     TRY(p->format(from, to, change));
     if (from == 0 && to == p->text.size()) {
-      std::optional<std::string> style = p->mark.style;
+      OptString style = p->mark.style;
       change(p->mark);
       // A paragraph mark never carries a hyperlink.
       if (p->mark.link) {
@@ -61,7 +61,7 @@ bool para_uses(const Paragraph& p, std::string_view id) {
   return false;
 }
 
-bool replace_style(std::optional<std::string>& style, std::string_view id, const std::optional<std::string>& replacement) {
+bool replace_style(OptString& style, std::string_view id, const std::optional<std::string>& replacement) {
   if (style != id) return false;
   style = replacement;
   return true;

@@ -199,7 +199,7 @@ std::expected<Pos, DocError> Document::insert_fragment(const Pos& at_given, cons
     Paragraph* p = TRY(para_mut(at.story, at.path));
     Paragraph tail = TRY(p->split_off(at.off));
     ParaProps props = p->props;
-    std::optional<SectionProps> section = tail.section;
+    OptBox<SectionProps> section = tail.section;
     pasted.section.reset();
     const uint64_t n = pasted.text.size();
     p->append(std::move(pasted));

@@ -12,7 +12,7 @@ namespace {
 
 // Swaps a note style for its counterpart of the other kind; every other id
 // (letter case counts) stays.
-void swap_note_style(std::optional<std::string>& style) {
+void swap_note_style(OptString& style) {
   if (!style) return;
   static constexpr std::pair<std::string_view, std::string_view> PAIRS[] = {
       {"FootnoteText", "EndnoteText"},

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/box.h"
+#include "base/opt_box.h"
 #include "doc/props/border.h"
 #include "doc/props/color.h"
 #include "doc/props/highlight.h"
@@ -31,9 +32,9 @@ namespace brivel::doc {
 
 struct CharProps {
   /// Id of a character style.
-  std::optional<std::string> style;
+  OptString style;
   /// Font family of text that is neither East Asian nor complex script.
-  std::optional<std::string> font;
+  OptString font;
   /// Font size, points.
   std::optional<float> size;
   std::optional<bool> bold;
@@ -67,20 +68,20 @@ struct CharProps {
   /// WordArt effects; a present record that sets nothing is still set.
   std::optional<Box<TextEffects>> text_effects;
   /// Language tag of the text.
-  std::optional<std::string> lang;
+  OptString lang;
   std::optional<bool> no_proof;
   std::optional<bool> rtl;
   /// Format all the text as complex script.
   std::optional<bool> cs;
-  std::optional<std::string> font_cs;
-  std::optional<std::string> font_ea;
+  OptString font_cs;
+  OptString font_ea;
   std::optional<float> size_cs;
   std::optional<bool> bold_cs;
   std::optional<bool> italic_cs;
   /// Language tag of right-to-left and complex-script text.
-  std::optional<std::string> lang_bidi;
+  OptString lang_bidi;
   /// Hyperlink target: an address, or "#" and a bookmark name.
-  std::optional<std::string> link;
+  OptString link;
   /// Revision that inserted the text.
   std::optional<uint32_t> ins;
   /// Revision that deleted the text.

@@ -7,6 +7,7 @@
 // set with no side). Equality is field by field over all 35 fields, floats as
 // numbers (0 equals -0, a NaN equals nothing), tab lists in order.
 
+#include "base/opt_box.h"
 #include "json/fwd.h"
 #include <cstdint>
 #include <optional>
@@ -27,7 +28,7 @@ namespace brivel::doc {
 
 struct ParaProps {
   /// Id of the paragraph style.
-  std::optional<std::string> style;
+  OptString style;
   std::optional<Align> align;
   /// Indents in points; a negative first-line indent is a hanging indent.
   std::optional<float> indent_left;

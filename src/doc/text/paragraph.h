@@ -70,7 +70,8 @@ class Paragraph {
   ParaProps props;
   CharProps mark;
   std::vector<InlineObject> objects;
-  std::optional<SectionProps> section;
+  /// Kept out of line: few paragraphs end a section.
+  OptBox<SectionProps> section;
   uint64_t rev;
 
   /// An empty paragraph with a fresh stamp.

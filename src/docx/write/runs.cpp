@@ -390,7 +390,7 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
       ++i;
       continue;
     }
-    const std::optional<std::string>& want = piece.props->link;
+    const OptString& want = piece.props->link;
     if (!want) {
       close_link();
     } else if (!link || *link != *want) {

@@ -217,7 +217,7 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   const std::optional<uint32_t> mark_ins = para->mark.ins;
   const std::optional<uint32_t> mark_del = para->mark.del;
   const bool at_end = pos.off >= para->text.size();
-  const std::optional<std::string> style = para->props.style;
+  const OptString style = para->props.style;
   auto split = document.split_paragraph(pos);
   if (!split) return std::unexpected(CmdError::from(split.error()));
   const doc::Pos next = std::move(*split);
