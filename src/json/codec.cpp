@@ -157,7 +157,7 @@ Result<void> read_record(De& de, void* rec, const RecordDesc& desc) {
       TRY(fields[k].read(de, rec));
     }
     for (size_t k = 0; k < fields.size(); ++k) {
-      if (!met.test(k) && fields[k].required) return std::unexpected(Error::missing_field(fields[k].key));
+      if (fields[k].required && !met.test(k)) return std::unexpected(Error::missing_field(fields[k].key));
     }
     return de.end(Form::Map, 0);
   }

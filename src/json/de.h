@@ -142,7 +142,9 @@ class TextDe final : public De {
 
  private:
   Reader& m_r;
-  std::vector<bool> m_first;  // per open container: no element read yet
+  // Per open container: no element read yet. Bytes, not a bit vector:
+  // this is read and written for every member of every record.
+  std::vector<uint8_t> m_first;
   bool m_need_colon = false;
 
   Result<Form> open(std::string_view expecting, bool maps, bool seqs);
