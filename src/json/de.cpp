@@ -96,6 +96,10 @@ Error TextDe::invalid_type(std::string_view expecting) {
 }
 
 Result<void> TextDe::skip() {
+  if (m_whole_skips > 0) {
+    TRY(capture());
+    return {};
+  }
   BRIVEL_TEXT_PRE();
   return m_r.skip_value();
 }
