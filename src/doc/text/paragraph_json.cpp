@@ -51,6 +51,9 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::Run>::read(De& de, d
   if (!out.props.is_empty()) out.props = doc::CharProps{};
   return read_record(de, &out, doc::RUN_DESC);
 }
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::Run>::read_fresh(De& de, doc::Run& out) {
+  return read_record(de, &out, doc::RUN_DESC);
+}
 void brivel::json::Codec<brivel::doc::Paragraph>::write(Writer& w, const doc::Paragraph& v) {
   write_record(w, &v, doc::PARAGRAPH_DESC);
 }
