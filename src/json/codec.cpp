@@ -132,6 +132,7 @@ class MetSet {
 Result<void> read_record(De& de, void* rec, const RecordDesc& desc) {
   const auto fields = desc.fields;
   Form form = TRY(de.begin_struct(desc.expecting));
+  De& value_de = de.value_de();
   if (form == Form::Map) {
     MetSet met(fields.size());
     // Writers put the members in table order, leaving some out: the field
@@ -154,10 +155,10 @@ Result<void> read_record(De& de, void* rec, const RecordDesc& desc) {
       next = k + 1;
       if (met.test(k)) return std::unexpected(Error::duplicate_field(fields[k].key));
       met.set(k);
-      TRY(fields[k].read(de, rec));
+      TRY(fields[k].read(value_de, rec));
     }
     for (size_t k = 0; k < fields.size(); ++k) {
-      if (!met.test(k) && fields[k].required) return std::unexpected(Error::missing_field(fields[k].key));
+      if (fields[k].required && !met.test(k)) return std::unexpected(Error::missing_field(fields[k].key));
     }
     return de.end(Form::Map, 0);
   }

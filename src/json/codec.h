@@ -229,6 +229,14 @@ Result<void> read_fixed_seq(De& de, size_t n, std::string_view expecting, F&& re
   return de.end(Form::Seq, n);
 }
 
+/// Codecs may read into a value just default-made without first resetting
+/// it (`read_fresh`); others read it as any value.
+template <typename T>
+Result<void> read_fresh(De& de, T& out) {
+  if constexpr (requires { Codec<T>::read_fresh(de, out); }) return Codec<T>::read_fresh(de, out);
+  else return Codec<T>::read(de, out);
+}
+
 template <typename T>
 struct Codec<std::vector<T>> {
   static void write(Writer& w, const std::vector<T>& v) {
@@ -275,7 +283,7 @@ struct Codec<std::vector<T>> {
       if (!more) return std::unexpected(std::move(more).error());
       if (!*more) return {};
       // Read in place: elements can be large records.
-      if (auto r = Codec<T>::read(de, items.emplace_back()); !r) return r;
+      if (auto r = read_fresh<T>(de, items.emplace_back()); !r) return r;
     }
   }
 

@@ -96,6 +96,10 @@ Error TextDe::invalid_type(std::string_view expecting) {
 }
 
 Result<void> TextDe::skip() {
+  if (m_whole_skips > 0) {
+    TRY(capture());
+    return {};
+  }
   BRIVEL_TEXT_PRE();
   return m_r.skip_value();
 }
@@ -119,7 +123,7 @@ Result<Form> TextDe::open(std::string_view expecting, bool maps, bool seqs) {
   if ((maps && *c == '{') || (seqs && *c == '[')) {
     TRY(m_r.enter());
     m_r.eat();
-    m_first.push_back(true);
+    m_first.push_back(1);
     return *c == '{' ? Form::Map : Form::Seq;
   }
   return std::unexpected(m_r.peek_invalid_type(expecting));
@@ -138,17 +142,17 @@ Result<void> TextDe::begin_map(std::string_view expecting) {
 }
 
 Result<std::optional<std::string_view>> TextDe::next_key() {
-  bool first = m_first.back();
+  bool first = m_first.back() != 0;
   auto key = m_r.map_next_key(first);
-  m_first.back() = first;
+  m_first.back() = first ? 1 : 0;
   if (key && *key) m_need_colon = true;
   return key;
 }
 
 Result<std::optional<uint32_t>> TextDe::next_u32_key() {
-  bool first = m_first.back();
+  bool first = m_first.back() != 0;
   auto more = m_r.map_next_key_start(first);
-  m_first.back() = first;
+  m_first.back() = first ? 1 : 0;
   if (!more) return std::unexpected(std::move(more).error());
   if (!*more) return std::optional<uint32_t>{};
   m_r.eat();  // the opening quote
@@ -175,9 +179,9 @@ Result<std::optional<uint32_t>> TextDe::next_u32_key() {
 }
 
 Result<bool> TextDe::next_element() {
-  bool first = m_first.back();
+  bool first = m_first.back() != 0;
   auto more = m_r.seq_next(first);
-  m_first.back() = first;
+  m_first.back() = first ? 1 : 0;
   return more;
 }
 

@@ -98,6 +98,12 @@ class De {
   /// The text reader this De is, for readers that can take a shortcut on
   /// text; null for the other sources.
   virtual class TextDe* as_text() { return nullptr; }
+
+  /// What reads the value of a member whose key this De has just given:
+  /// itself, or the reader it wraps when the wrapper only matters at its
+  /// own level (a record read after its tag). Reading through it directly
+  /// saves a second dispatch on every call below.
+  virtual De& value_de() { return *this; }
 };
 
 /// Reads JSON text as it is parsed.
@@ -134,6 +140,10 @@ class TextDe final : public De {
     bool need_colon;
   };
   Mark mark() const { return Mark{m_r.mark(), m_first.size(), m_need_colon}; }
+
+  /// While above zero, a skipped value is read whole (as buffering would
+  /// read it) instead of only checked. Kept by the tagged-record reader.
+  void add_whole_skips(int delta) { m_whole_skips += delta; }
   void reset(const Mark& m) {
     m_r.reset(m.reader);
     m_first.resize(m.open);
@@ -142,7 +152,10 @@ class TextDe final : public De {
 
  private:
   Reader& m_r;
-  std::vector<bool> m_first;  // per open container: no element read yet
+  // Per open container: no element read yet. Bytes, not a bit vector:
+  // this is read and written for every member of every record.
+  std::vector<uint8_t> m_first;
+  int m_whole_skips = 0;
   bool m_need_colon = false;
 
   Result<Form> open(std::string_view expecting, bool maps, bool seqs);
@@ -157,7 +170,10 @@ class TextDe final : public De {
 /// budget, as buffering would), and a second tag member fails.
 class AfterTagDe final : public De {
  public:
-  AfterTagDe(TextDe& text, std::string_view tag) : m_text(text), m_tag(tag) {}
+  AfterTagDe(TextDe& text, std::string_view tag) : m_text(text), m_tag(tag) { m_text.add_whole_skips(1); }
+  ~AfterTagDe() override { m_text.add_whole_skips(-1); }
+  AfterTagDe(const AfterTagDe&) = delete;
+  AfterTagDe& operator=(const AfterTagDe&) = delete;
   /// True once the object has been closed.
   bool closed() const { return m_closed; }
 
@@ -181,6 +197,10 @@ class AfterTagDe final : public De {
   Result<void> end_enum() override { return m_text.end_enum(); }
   Error fix(Error e) override { return m_text.fix(std::move(e)); }
   TextDe* as_text() override { return &m_text; }
+  // A member's value is read by the text reader itself: containers inside
+  // it never reach this object's level, and skips inside it are read whole
+  // while this object lives.
+  De& value_de() override { return m_text; }
 
  private:
   TextDe& m_text;

@@ -1,6 +1,7 @@
 #include "json/reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,31 @@ constexpr std::string_view TRAILING_COMMA = "trailing comma";
 constexpr std::string_view TRAILING_CHARACTERS = "trailing characters";
 constexpr std::string_view END_OF_HEX_ESCAPE = "unexpected end of hex escape";
 constexpr std::string_view RECURSION_LIMIT = "recursion limit exceeded";
+
+constexpr uint64_t ONES = 0x0101010101010101ull;
+constexpr uint64_t HIGHS = 0x8080808080808080ull;
+
+// Eight bytes with the first in the lowest byte, on any machine.
+uint64_t load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+  return w;
+}
+
+// The high bit of every byte of `w` that ends a plain stretch of string:
+// a quote, a backslash, a control character or a non-ASCII byte. Bytes are
+// in memory order (little-endian), and the lowest flagged byte is always a
+// true one: the borrow that can flag a byte in error only runs upwards from
+// a true match below it.
+uint64_t string_stops(uint64_t w) {
+  const uint64_t quote = w ^ (ONES * '"');
+  const uint64_t backslash = w ^ (ONES * '\\');
+  const uint64_t is_quote = (quote - ONES) & ~quote;
+  const uint64_t is_backslash = (backslash - ONES) & ~backslash;
+  const uint64_t is_control = (w - ONES * 0x20) & ~w;
+  return (is_quote | is_backslash | is_control | w) & HIGHS;
+}
 
 bool valid_utf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -285,13 +311,28 @@ Result<std::string_view> Reader::parse_string() {
   ++m_pos;  // the opening quote
   size_t start = m_pos;
   bool escaped = false;
+  bool ascii = true;  // no byte at or above 0x80 so far
   m_scratch.clear();
   const char* data = m_text.data();
   const size_t size = m_text.size();
   for (;;) {
-    // Fast scan to the next byte of interest.
+    // Fast scan to the next byte of interest, a word at a time where
+    // eight bytes remain.
     while (m_pos < size) {
+      if (m_pos + 8 <= size) {
+        const uint64_t stops = string_stops(load8(data + m_pos));
+        if (stops == 0) {
+          m_pos += 8;
+          continue;
+        }
+        m_pos += static_cast<size_t>(std::countr_zero(stops)) >> 3;
+      }
       unsigned char c = static_cast<unsigned char>(data[m_pos]);
+      if (c >= 0x80) {
+        ascii = false;
+        ++m_pos;
+        continue;
+      }
       if (c == '"' || c == '\\' || c < 0x20) break;
       ++m_pos;
     }
@@ -306,7 +347,8 @@ Result<std::string_view> Reader::parse_string() {
         result = m_scratch;
       }
       ++m_pos;
-      if (!valid_utf8(result)) return std::unexpected(error(INVALID_CODE_POINT));
+      // Plain ASCII needs no check; escapes may have made any code point.
+      if ((escaped || !ascii) && !valid_utf8(result)) return std::unexpected(error(INVALID_CODE_POINT));
       return result;
     }
     if (c == '\\') {
@@ -319,6 +361,20 @@ Result<std::string_view> Reader::parse_string() {
     }
     ++m_pos;
     return std::unexpected(error(CONTROL_CHARACTER));
+  }
+}
+
+void Reader::skip_spaces() {
+  constexpr uint64_t SPACES = ONES * ' ';
+  const char* data = m_text.data();
+  const size_t size = m_text.size();
+  while (m_pos + 8 <= size) {
+    const uint64_t other = load8(data + m_pos) ^ SPACES;
+    if (other != 0) {
+      m_pos += static_cast<size_t>(std::countr_zero(other)) >> 3;
+      return;
+    }
+    m_pos += 8;
   }
 }
 

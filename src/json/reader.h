@@ -89,6 +89,8 @@ class Reader {
       uint8_t c = static_cast<uint8_t>(m_text[m_pos]);
       if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
       ++m_pos;
+      // The pretty form indents every line: take the spaces in words.
+      if (c == '\n') skip_spaces();
     }
     return std::nullopt;
   }
@@ -97,6 +99,8 @@ class Reader {
     return std::nullopt;
   }
   void eat() { ++m_pos; }
+  /// Skips a run of spaces eight bytes at a time.
+  void skip_spaces();
 
   // --- depth budget for containers that callers read
   /// Takes one level; fails with "recursion limit exceeded" at the bracket.

@@ -65,6 +65,51 @@ TEST(Reader, SyntaxFaultsCarryTheirPlace) {
   }
 }
 
+// Strings and indentation are scanned a word at a time: every kind of stop
+// is found at every offset within and across words, with the same place.
+TEST(Reader, ScansFindEveryStopAtEveryOffset) {
+  const auto string_value = [](const std::string& text) -> std::string {
+    auto v = parse(text);
+    if (!v) return "error: " + v.error().to_string();
+    const std::string* s = v->as_string();
+    return s ? *s : "not a string";
+  };
+  for (size_t k = 0; k < 20; ++k) {
+    const std::string pre(k, 'a');
+    for (size_t tail : {size_t{0}, size_t{3}, size_t{9}}) {
+      const std::string post(tail, 'b');
+      const std::string at = " (prefix " + std::to_string(k) + ", tail " + std::to_string(tail) + ")";
+      const auto col = [](size_t n) { return " at line 1 column " + std::to_string(n); };
+      EXPECT_EQ(string_value("\"" + pre + post + "\""), pre + post) << at;
+      EXPECT_EQ(string_value("\"" + pre + "\\n" + post + "\""), pre + "\n" + post) << at;
+      EXPECT_EQ(string_value("\"" + pre + "\\u00e9" + post + "\""), pre + "\xC3\xA9" + post) << at;
+      EXPECT_EQ(string_value("\"" + pre + "\xC3\xA9" + post + "\""), pre + "\xC3\xA9" + post) << at;
+      EXPECT_EQ(string_value("\"" + pre + "\xF0\x9F\x98\x80" + post + "\""), pre + "\xF0\x9F\x98\x80" + post) << at;
+      EXPECT_EQ(string_value("\"" + pre + "\x7F" + post + "\""), pre + "\x7F" + post) << at;
+      EXPECT_EQ(string_value("\"" + pre + "\x1F" + post + "\""),
+                "error: control character (\\u0000-\\u001F) found while parsing a string" + col(k + 2))
+          << at;
+      EXPECT_EQ(string_value("\"" + pre + std::string(1, '\0') + post + "\""),
+                "error: control character (\\u0000-\\u001F) found while parsing a string" + col(k + 2))
+          << at;
+      // Invalid UTF-8 is reported after the closing quote, escapes or not.
+      EXPECT_EQ(string_value("\"" + pre + "\xFF" + post + "\""), "error: invalid unicode code point" + col(k + tail + 3))
+          << at;
+      EXPECT_EQ(string_value("\"" + pre + "\xC3" + post + "\""), "error: invalid unicode code point" + col(k + tail + 3))
+          << at;
+      EXPECT_EQ(string_value("\"" + pre + "\\t\xED\xA0\x80" + post + "\""),
+                "error: invalid unicode code point" + col(k + tail + 7))
+          << at;
+      EXPECT_EQ(string_value("\"" + pre + post), "error: EOF while parsing a string" + col(k + tail + 1)) << at;
+    }
+    // Indentation of every length, before a value and before a fault.
+    const std::string indent(k, ' ');
+    EXPECT_EQ(fault("[\n" + indent + "1,\n" + indent + "\t 2\n" + indent + "]"), "ok") << k;
+    EXPECT_EQ(fault("[\n" + indent + "x]"), "expected value at line 2 column " + std::to_string(k + 1)) << k;
+    EXPECT_EQ(fault("[1,\n" + indent), "EOF while parsing a value at line 2 column " + std::to_string(k)) << k;
+  }
+}
+
 TEST(Reader, DepthBudgetAllows127Levels) {
   auto nest = [](int n, char open, char close) {
     return std::string(static_cast<size_t>(n), open) + std::string(static_cast<size_t>(n), close);

@@ -179,6 +179,13 @@ void write_paragraph_members(json::Writer& w, const Paragraph& p);
 void paragraph_members_to_value(json::Value& obj, const Paragraph& p);
 }  // namespace brivel::doc
 
-BRIVEL_JSON_DECLARE(brivel::doc::Run)
+template <>
+struct brivel::json::Codec<brivel::doc::Run> {
+  static void write(::brivel::json::Writer& w, const brivel::doc::Run& v);
+  static ::brivel::json::Value to_value(const brivel::doc::Run& v);
+  static ::brivel::json::Result<void> read(::brivel::json::De& de, brivel::doc::Run& out);
+  /// The same into a run just made (a list's new element): nothing to reset.
+  static ::brivel::json::Result<void> read_fresh(::brivel::json::De& de, brivel::doc::Run& out);
+};
 /// The paragraph's members (after a block's "kind"); see paragraph_json.cpp.
 BRIVEL_JSON_DECLARE(brivel::doc::Paragraph)

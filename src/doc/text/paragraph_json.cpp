@@ -51,4 +51,22 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::Run>::read(De& de, d
   if (!out.props.is_empty()) out.props = doc::CharProps{};
   return read_record(de, &out, doc::RUN_DESC);
 }
-BRIVEL_JSON_RECORD_IMPL(brivel::doc::Paragraph, brivel::doc::PARAGRAPH_DESC)
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::Run>::read_fresh(De& de, doc::Run& out) {
+  return read_record(de, &out, doc::RUN_DESC);
+}
+void brivel::json::Codec<brivel::doc::Paragraph>::write(Writer& w, const doc::Paragraph& v) {
+  write_record(w, &v, doc::PARAGRAPH_DESC);
+}
+brivel::json::Value brivel::json::Codec<brivel::doc::Paragraph>::to_value(const doc::Paragraph& v) {
+  return record_to_value(&v, doc::PARAGRAPH_DESC);
+}
+// Into a paragraph with a fresh stamp. A new block's paragraph is already
+// empty, and then only the stamp is renewed instead of building and moving
+// in a whole new record.
+brivel::json::Result<void> brivel::json::Codec<brivel::doc::Paragraph>::read(De& de, doc::Paragraph& out) {
+  const bool empty = out.text.empty() && out.runs.empty() && out.objects.empty() && !out.section &&
+                     out.props.is_empty() && out.mark.is_empty();
+  if (empty) out.rev = doc::para::next_rev();
+  else out = doc::Paragraph{};
+  return read_record(de, &out, doc::PARAGRAPH_DESC);
+}

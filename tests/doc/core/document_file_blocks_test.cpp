@@ -41,6 +41,22 @@ TEST(DocumentFileBlocks, InPlaceAndBufferedReadAlike) {
        "recursion limit exceeded at line 1 column 174"},
       {"number out of range in an unknown member", R"({"body":[{"kind":"para","text":"a","runs":[],"x":1e999}]})",
        "number out of range at line 1 column 54"},
+      // Members skipped deeper inside the block are read whole too.
+      {"number out of range in an unknown member of a run",
+       R"({"body":[{"kind":"para","text":"a","runs":[{"len":1,"x":1e999}]}]})", "number out of range at line 1 column 61"},
+      {"the same, kind last", R"({"body":[{"text":"a","runs":[{"len":1,"x":1e999}],"kind":"para"}]})",
+       "number out of range at line 1 column 47"},
+      {"number out of range in unknown run properties",
+       R"({"body":[{"kind":"para","text":"a","runs":[{"len":1,"props":{"x":1e999}}]}]})",
+       "number out of range at line 1 column 70"},
+      {"deep unknown member of run properties",
+       R"({"body":[{"kind":"para","text":"a","runs":[{"len":1,"props":{"x":)" + deep_unknown + deep_unknown_end +
+           "}}]}]}",
+       "recursion limit exceeded at line 1 column 187"},
+      {"the same, kind last",
+       R"({"body":[{"text":"a","runs":[{"len":1,"props":{"x":)" + deep_unknown + deep_unknown_end +
+           R"(}}],"kind":"para"}]})",
+       "recursion limit exceeded at line 1 column 173"},
       {"kind twice", R"({"body":[{"kind":"para","text":"a","kind":"para","runs":[]}]})",
        "duplicate field `kind` at line 1 column 41"},
       {"wrong type inside", R"({"body":[{"kind":"para","text":5,"runs":[]}]})",
