@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <vector>
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,13 +92,30 @@ TEST(CliFrame, FirstWordChoosesTheAction) {
 
 std::string example(std::string_view name) { return std::string(BRIVEL_EXAMPLES) + "/" + std::string(name); }
 
+// The folders tests wrote into, removed when the test program ends.
+std::vector<std::filesystem::path>& cli_scratch_dirs() {
+  static std::vector<std::filesystem::path> dirs;
+  return dirs;
+}
+
+class CliScratchCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    for (const auto& dir : cli_scratch_dirs()) std::filesystem::remove_all(dir, ec);
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const cli_scratch_cleanup =
+    ::testing::AddGlobalTestEnvironment(new CliScratchCleanup);
+
 // A fresh folder for files a test writes.
 std::string scratch(std::string_view name) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() /
                  ("brivel-cli-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::create_directories(dir);
+  if (fs::create_directories(dir)) cli_scratch_dirs().push_back(dir);
   return (dir / name).string();
 }
 
