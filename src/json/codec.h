@@ -142,15 +142,16 @@ struct Codec<Value> {
 // ----------------------------------------------------------------- wrappers
 
 /// null reads as unset; anything else as the value. Unset writes null
-/// (records usually leave the member out instead; see FieldFlags).
-template <typename T>
-struct Codec<std::optional<T>> {
-  static void write(Writer& w, const std::optional<T>& v) {
+/// (records usually leave the member out instead; see FieldFlags). Shared
+/// by std::optional and OptBox, which hold their value the same way.
+template <typename Opt, typename T>
+struct OptionalCodec {
+  static void write(Writer& w, const Opt& v) {
     if (v) Codec<T>::write(w, *v);
     else w.null();
   }
-  static Value to_value(const std::optional<T>& v) { return v ? Codec<T>::to_value(*v) : Value(); }
-  static Result<void> read(De& de, std::optional<T>& out) {
+  static Value to_value(const Opt& v) { return v ? Codec<T>::to_value(*v) : Value(); }
+  static Result<void> read(De& de, Opt& out) {
     auto is_null = de.take_null();
     if (!is_null) return std::unexpected(std::move(is_null).error());
     if (*is_null) {
@@ -165,28 +166,10 @@ struct Codec<std::optional<T>> {
   }
 };
 
-/// The same as std::optional, for values kept out of line.
 template <typename T>
-struct Codec<OptBox<T>> {
-  static void write(Writer& w, const OptBox<T>& v) {
-    if (v) Codec<T>::write(w, *v);
-    else w.null();
-  }
-  static Value to_value(const OptBox<T>& v) { return v ? Codec<T>::to_value(*v) : Value(); }
-  static Result<void> read(De& de, OptBox<T>& out) {
-    auto is_null = de.take_null();
-    if (!is_null) return std::unexpected(std::move(is_null).error());
-    if (*is_null) {
-      out.reset();
-      return {};
-    }
-    T value{};
-    auto r = Codec<T>::read(de, value);
-    if (!r) return r;
-    out = std::move(value);
-    return {};
-  }
-};
+struct Codec<std::optional<T>> : OptionalCodec<std::optional<T>, T> {};
+template <typename T>
+struct Codec<OptBox<T>> : OptionalCodec<OptBox<T>, T> {};
 
 template <typename T>
 struct Codec<Box<T>> {
