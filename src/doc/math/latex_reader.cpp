@@ -353,6 +353,7 @@ class Lp {
   NodeList command(const std::string& name);
   NodeList environment(std::string name);
   NodeList apply(NodeList name);
+  NodeList function(MRun name_run, bool limit_name);
   NodeList left();
 
   std::span<const Tok> m_toks;
@@ -401,6 +402,9 @@ NodeList Lp::seq() {
 }
 
 NodeList Lp::atom() {
+  // A stopping token belongs to the caller (the group, cell, row or
+  // delimiter it ends), never to the argument of what comes before it.
+  if (at_end() || stops_here()) return {};
   if (m_depth > MAX_DEPTH) {
     m_pos = m_toks.size();
     return {};
@@ -586,6 +590,28 @@ NodeList Lp::apply(NodeList name) {
   return one(mnode::Func{std::move(name), std::move(a)});
 }
 
+NodeList Lp::function(MRun name_run, bool limit_name) {
+  if (limit_name && next_is(Tok::Sub)) {
+    skip();
+    NodeList l = arg();
+    return apply(one(mnode::Lim{false, one(std::move(name_run)), std::move(l)}));
+  }
+  MNode name = std::move(name_run);
+  // A subscript and a superscript, in either order ("\log_{2}^{3}"); a
+  // second script of the same kind is left to the argument.
+  for (int taken = 0; taken < 2 && (next_is(Tok::Sup) || next_is(Tok::Sub)); ++taken) {
+    bool sup = peek().kind == Tok::Sup;
+    if (const auto* s = name.as<mnode::Script>();
+        s && (s->kind == ScriptKind::SubSup || (s->kind == ScriptKind::Sup) == sup)) {
+      break;
+    }
+    skip();
+    NodeList s = script_arg();
+    name = script(std::move(name), sup, std::move(s));
+  }
+  return apply(one(std::move(name)));
+}
+
 NodeList Lp::environment(std::string name) {
   std::vector<std::vector<NodeList>> rows(1);
   while (true) {
@@ -717,23 +743,12 @@ NodeList Lp::command(const std::string& name) {
     std::string env(unicode::trim(raw_arg()));
     return environment(std::move(env));
   }
-  if (name == "operatorname") return apply(one(MRun::plain(raw_arg())));
-
+  // A name of one's own reads as a function just like a known name, scripts
+  // included: the writer writes every other function name this way.
+  if (name == "operatorname") return function(MRun::plain(raw_arg()), false);
   if (is_function_name(name)) {
-    MNode name_run = MRun::plain(name);
     bool limit = std::find(LIMIT_NAMES.begin(), LIMIT_NAMES.end(), name) != LIMIT_NAMES.end();
-    if (limit && next_is(Tok::Sub)) {
-      skip();
-      NodeList l = arg();
-      return apply(one(mnode::Lim{false, one(std::move(name_run)), std::move(l)}));
-    }
-    if (next_is(Tok::Sup) || next_is(Tok::Sub)) {
-      bool sup = peek().kind == Tok::Sup;
-      skip();
-      NodeList s = script_arg();
-      return apply(one(script(std::move(name_run), sup, std::move(s))));
-    }
-    return apply(one(std::move(name_run)));
+    return function(MRun::plain(name), limit);
   }
   if (auto c = math_symbols::symbol(name)) {
     if (is_nary_char(*c)) {

@@ -229,16 +229,49 @@ void write_lim(const mnode::Lim& l, std::string& out, size_t depth) {
   braced(l.e, out, depth);
 }
 
+// Whether "\\operatorname{…}" of the run's text reads back as a function
+// of that name: a math run in the roman alphabet whose text holds no
+// character that the reader's raw argument would change or that has a
+// meaning of its own there (white space, braces, control characters, the
+// number mark). The reader makes the name upright, as function names are.
+bool operator_name(const MRun& r) {
+  if (r.nor || r.scr != MScr::Roman || r.text.empty()) return false;
+  for (auto item : unicode::Utf8Chars(r.text)) {
+    if (item.cp < 0x20 || item.cp == 0x7F) return false;
+    if (std::u32string_view(U" \\{}~#$%&^_").find(item.cp) != std::u32string_view::npos) return false;
+  }
+  return true;
+}
+
+// A name the reader reads as a function: an upright known function name as
+// its command ("\\sin"), any other as "\\operatorname{sgn}". Nothing for
+// a run that is neither.
+bool write_name_command(const MRun& r, std::string& out) {
+  if (!r.nor && r.sty == MSty::Plain && r.scr == MScr::Roman && is_function_name(r.text)) {
+    out += '\\';
+    out += r.text;
+    return true;
+  }
+  if (!operator_name(r)) return false;
+  out += "\\operatorname{";
+  out += r.text;
+  out += '}';
+  return true;
+}
+
 // A function's name; a script on a function name is written "\\sin^{2}"
 // rather than "{\\sin }^{2}": in braces the name would take the closing
-// brace as its argument when read back.
+// brace as its argument when read back. A name that is no known function
+// name is written "\\operatorname{sgn}": as "\\mathrm{sgn}" it would read
+// back as a run, not as the function's name.
 void write_func_name(const NodeList& name, std::string& out, size_t depth) {
   if (depth <= MAX_DEPTH && name.size() == 1) {
+    if (const MRun* r = name[0].as<MRun>(); r && !(r->sty == MSty::Plain && is_function_name(r->text)) &&
+                                                write_name_command(*r, out)) {
+      return;
+    }
     if (const auto* s = name[0].as<mnode::Script>(); s && s->base.size() == 1 && s->kind != ScriptKind::Pre) {
-      if (const MRun* r = s->base[0].as<MRun>();
-          r && !r->nor && r->sty == MSty::Plain && r->scr == MScr::Roman && is_function_name(r->text)) {
-        out += '\\';
-        out += r->text;
+      if (const MRun* r = s->base[0].as<MRun>(); r && write_name_command(*r, out)) {
         if (s->kind != ScriptKind::Sup) {
           out += '_';
           braced(s->sub, out, depth + 1);

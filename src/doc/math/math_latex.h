@@ -5,14 +5,18 @@
 // over tokens: it never fails, keeps what it does not know as text, reads
 // at most MAX_CHARS characters and nests at most MAX_DEPTH groups and
 // arguments (deeper input is dropped), so any text gives a tree of bounded
-// size and depth in time linear in the input.
+// size and depth in time linear in the input. An argument never takes a
+// token that ends a group, cell, row or delimiter ("}", "&", "\\",
+// "\end", "\right", "\middle"): "\left(\sin\right)" keeps its closer.
 //
 // The writer (math_latex::to_latex) writes the LaTeX math of a node list
 // (no math-mode delimiters): symbols as the control words of the symbol
-// table, every structure as its command. Characters whose names are the
-// linear format's structure characters or accents (U+3016 "begin", U+2524
-// "right", U+0305 "bar", …) are written as they are, never as a command of
-// that name. Arguments below MAX_DEPTH levels come out empty.
+// table, every structure as its command, a function whose name is no known
+// function name as "\operatorname{name}" (read back as that function).
+// Characters whose names are the linear format's structure characters or
+// accents (U+3016 "begin", U+2524 "right", U+0305 "bar", …) are written as
+// they are, never as a command of that name. Arguments below MAX_DEPTH
+// levels come out empty.
 
 #include "doc/math/math.h"
 

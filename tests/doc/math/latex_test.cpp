@@ -156,6 +156,30 @@ TEST(LatexReader, Environments) {
   for (const Case& c : cases) EXPECT_EQ(latex_show(parse_latex(c.tex)), latex_show(c.nodes)) << c.tex;
 }
 
+// A function name's argument is optional: the token after the name that
+// ends a group, a cell, a row or a delimiter stays for what it ends.
+TEST(LatexReader, FunctionNamesLeaveStoppingTokensAlone) {
+  struct Case {
+    const char* tex;
+    NodeList nodes;
+  } cases[] = {
+      {"\\begin{pmatrix}a&\\max\\\\b&c\\end{pmatrix}",
+       L({wrap(U'(', U')', matrix({{L("a"), L({up("max")})}, {L("b"), L("c")}}))})},
+      {"\\left(\\sin\\right)", L({delim(U'(', U')', {L({up("sin")})})})},
+      {"\\left(a\\middle|\\ln\\right)", L({delim(U'(', U')', {L("a"), L({up("ln")})})})},
+      {"\\begin{matrix}\\sin & x\\end{matrix}", L({matrix({{L({up("sin")}), L("x")}})})},
+      {"\\begin{matrix}\\operatorname{sgn}\\\\x\\end{matrix}", L({matrix({{L({up("sgn")})}, {L("x")}})})},
+      {"{\\cos}x", L({up("cos"), r("x")})},
+      {"\\sqrt{\\lim_{n}}+1", L({rad({}, L({lim(false, L({up("lim")}), L("n"))}), true), r("+1")})},
+      // Scripts after any name belong to the name, a sub- and a superscript
+      // together.
+      {"\\operatorname{sgn}^2 x", L({func(L({sup(L({up("sgn")}), L("2"))}), L("x"))})},
+      {"\\log_2^3 x", L({func(L({subsup(L({up("log")}), L("2"), L("3"))}), L("x"))})},
+      {"\\operatorname{sgn}_{n}", L({sub(L({up("sgn")}), L("n"))})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(latex_show(parse_latex(c.tex)), latex_show(c.nodes)) << c.tex;
+}
+
 TEST(LatexReader, StaysBoundedOnHostileText) {
   // 31 nested groups are read; a 32nd drops its content and what follows.
   EXPECT_EQ(latex_show(parse_latex("a" + latex_repeat("{", 31) + "x" + latex_repeat("}", 31))), latex_show(L("ax")));
@@ -256,6 +280,12 @@ TEST(LatexWriter, Structures) {
       {L({func(L({up("sin")}), L("x"))}), "\\sin {x}"},
       {L({func(L({sup(L({up("sin")}), L("2"))}), L("x"))}), "\\sin^{2}{x}"},
       {L({func(L({sub(L({up("log")}), L("2"))}), L("x"))}), "\\log_{2}{x}"},
+      {L({func(L({up("sgn")}), L("x"))}), "\\operatorname{sgn}{x}"},
+      {L({func(L({r("f")}), L("x"))}), "\\operatorname{f}{x}"},
+      {L({func(L({sub(L({up("sgn")}), L("n"))}), L("x"))}), "\\operatorname{sgn}_{n}{x}"},
+      {L({func(L({subsup(L({up("log")}), L("2"), L("3"))}), L("x"))}), "\\log_{2}^{3}{x}"},
+      // A name the raw argument would change stays as it is written.
+      {L({func(L({up("a b")}), L("x"))}), "\\mathrm{a b}{x}"},
       {L({lim(false, L({up("lim")}), L("n\u2192\u221E"))}), "\\lim _{n\\rightarrow \\infty }"},
       {L({lim(true, L({up("lim")}), L("n"))}), "\\overset{n}{\\lim }"},
       {L({lim(false, L({mnode::GroupChr{U'\u23DF', false, L("a+b")}}), L("n"))}), "\\underbrace{a+b}_{n}"},
@@ -342,6 +372,12 @@ const char* const ROUND_TRIPS[] = {
     "x\\to \\infty ,\\;y\\Rightarrow z",
     "\\phantom{x}y",
     "\\overset{\\text{def}}{=}",
+    "\\operatorname{sgn} x",
+    "\\operatorname{sgn}^2 x+\\operatorname{argmax}_{x} f",
+    "\\log_{2}^{3} x",
+    "\\begin{pmatrix}a&\\max\\\\b&c\\end{pmatrix}",
+    "\\left(\\sin\\right)",
+    "\\begin{matrix}\\sin & x\\end{matrix}",
 };
 
 TEST(LatexRoundTrip, RealWorldFormulasComeBackAsTheSameTree) {
