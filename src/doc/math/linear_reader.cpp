@@ -154,6 +154,19 @@ mnode::Delim make_delim(std::optional<char32_t> beg, std::optional<char32_t> end
   return d;
 }
 
+// Scripts `s` onto `base`, where invisible brackets around a base of their
+// own ("〖x̂〗_1", "〖x^2〗^3") only group it: the script takes what they
+// hold, not a delimiter. The writer writes a structured base that way.
+MNode script_onto(MNode base, bool is_sup, NodeList s) {
+  auto* d = base.as<mnode::Delim>();
+  if (!d || d->beg || d->end || d->elems.size() != 1) return attach_script(std::move(base), is_sup, std::move(s));
+  mnode::Script out;
+  out.kind = is_sup ? ScriptKind::Sup : ScriptKind::Sub;
+  out.base = std::move(d->elems[0]);
+  (is_sup ? out.sup : out.sub) = std::move(s);
+  return out;
+}
+
 // How many levels a node adds above its parent's list, looked at no
 // further than `cap` levels.
 size_t height(const MNode& n, size_t cap) { return math::depth_of(n, cap); }
@@ -292,7 +305,7 @@ NodeList Parser::expr(Terms t) {
         NodeList script = script_operand(t);
         MNode base = std::move(list.back());
         list.pop_back();
-        list.push_back(attach_script(std::move(base), is_sup, std::move(script)));
+        list.push_back(script_onto(std::move(base), is_sup, std::move(script)));
       } else {
         // Scripts before their base.
         NodeList sub;
@@ -568,6 +581,8 @@ void Parser::postfix(NodeList& list, Terms t, bool whole) {
     // The base: the whole list (in a delimiter when it has several nodes)
     // or its last node.
     std::optional<MNode> base;
+    // Whether the base is a list of nodes wrapped here (not a node read).
+    bool wrapped = false;
     auto take_base = [&] {
       if (list.empty()) return;
       if (whole && list.size() > 1) {
@@ -577,6 +592,7 @@ void Parser::postfix(NodeList& list, Terms t, bool whole) {
         mnode::Delim d = make_delim(std::nullopt, std::nullopt, std::move(elems));
         d.sep.reset();
         base = MNode(std::move(d));
+        wrapped = true;
       } else {
         base = std::move(list.back());
         list.pop_back();
@@ -594,7 +610,11 @@ void Parser::postfix(NodeList& list, Terms t, bool whole) {
     if (script) {
       NodeList s = script_operand(t);
       take_base();
-      list.push_back(attach_script(std::move(base), c == U'^', std::move(s)));
+      if (base && !wrapped) {
+        list.push_back(script_onto(std::move(*base), c == U'^', std::move(s)));
+      } else {
+        list.push_back(attach_script(std::move(base), c == U'^', std::move(s)));
+      }
     } else if (limit) {
       NodeList l = script_operand(t);
       take_base();

@@ -4,8 +4,12 @@
 // back into one.
 //
 // The writer (math::to_linear) writes every structure in the characters
-// the reader recognises, parenthesising an operand unless it is a delimiter,
-// one character or one number or word; it writes nothing below MAX_DEPTH
+// the reader recognises, each operand in a form the reader reads back
+// whole: a script bare only as one character or a number, a structured
+// script base in the invisible brackets 〖〗 (which the reader unwraps
+// there), other operands parenthesised unless one character, a word or a
+// delimiter the reader keeps; a fraction after letters, digits or a
+// structure is set apart by a space. It writes nothing below MAX_DEPTH
 // levels. The reader (math_linear::parse) never fails: it reads at most
 // MAX_CHARS characters, takes no more than MAX_STEPS steps and nests at
 // most MAX_DEPTH levels (past the step or depth limit the rest of the text
@@ -28,8 +32,10 @@ std::string to_linear(const NodeList& list);
 /// Appends the linear text of each node of the list; nothing at a depth
 /// above MAX_DEPTH. Arguments are written at depth + 1.
 void lin_arg(const NodeList& list, std::string& out, size_t depth);
-/// Appends the list as an operand: parenthesised unless it is one
-/// delimiter, one character other than + - − = / ^ _ and space, or a run of
+/// Appends the list as the operand after a prefix (a denominator, a
+/// radicand, an argument): parenthesised unless it is one delimiter that the
+/// reader does not unwrap (not round with one element, not invisible), one
+/// character that is no operator, space, '^' or '_', or a run of two or more
 /// letters, digits and '.'.
 void lin_operand(const NodeList& list, std::string& out, size_t depth);
 /// Reads linear text (math_linear::parse).

@@ -69,6 +69,34 @@ TEST(LinearWriter, EachStructureInTheCharactersTheReaderKnows) {
       {L({mnode::Boxed{L("x")}}), "□x"},
       {L({mnode::GroupChr{U'⏟', false, L("a+b")}}), "⏟(a+b)"},
       {L({mnode::Phant{true, true, false, false, L("x")}}), "⟡x"},
+      // A script is bare only as one character or a number; otherwise it
+      // is parenthesised, since the reader takes no more than that.
+      {L({sub(L("a"), L("ij"))}), "a_(ij)"},
+      {L({sup(L("e"), L("iπ"))}), "e^(iπ)"},
+      {L({sub(L("x"), L({up("max")}))}), "x_(max)"},
+      {L({sup(L("x"), L({delim(U'(', U')', {L("a")})}))}), "x^((a))"},
+      {L({sup(L("x"), L({delim(U'[', U']', {L("a")})}))}), "x^[a]"},
+      {L({sup(L("x"), L({delim(U'|', U'|', {L("a")})}))}), "x^(├|a|┤)"},
+      // A structured base in invisible brackets, which the reader unwraps.
+      {L({sub(L({acc(U'\u0302', L("x"))}), L("1"))}), "〖x̂〗_1"},
+      {L({sup(L({sup(L("x"), L("2"))}), L("3"))}), "〖x^2〗^3"},
+      {L({sup(L("ab"), L("2"))}), "〖ab〗^2"},
+      {L({sup(L({delim(std::nullopt, std::nullopt, {L("a")})}), L("2"))}), "〖〖a〗〗^2"},
+      {L({sup(L({delim(U'(', U')', {L("a")})}), L("2"))}), "(a)^2"},
+      {L({acc(U'\u0302', L("ab"))}), "(ab)\u0302"},
+      {L({lim(true, L({delim(U'(', U')', {L("a")})}), L("n"))}), "((a))┴n"},
+      // A fraction after letters, digits or a structure stands apart.
+      {L({r("x"), frac(L("1"), L("2"))}), "x 1/2"},
+      {L({r("2"), frac(L("a"), L("b"))}), "2 a/b"},
+      {L({sup(L("x"), L("2")), frac(L("a"), L("b"))}), "x^2 a/b"},
+      {L({r("x+"), frac(L("a"), L("b"))}), "x+a/b"},
+      {L({frac(L({delim(U'(', U')', {L("a")})}), L("b"))}), "((a))/b"},
+      // So does what follows an operand or a number that would read on.
+      {L({frac(L("a"), L("b")), r("c")}), "a/b c"},
+      {L({frac(L("a"), L("b")), r("+c")}), "a/b+c"},
+      {L({frac(L("a"), L("b+c")), r("d")}), "a/(b+c)d"},
+      {L({sup(L("x"), L("2")), r("3")}), "x^2 3"},
+      {L({sup(L("x"), L("2")), r("y")}), "x^2y"},
   };
   for (const Case& c : cases) EXPECT_EQ(math::to_linear(c.list), c.text) << linear_show(c.list);
 }
@@ -131,6 +159,11 @@ TEST(LinearReader, TypedTextIntoStructures) {
       {"□x ▭y ⟡z",
        L({mnode::Boxed{L("x")}, mnode::BorderBox{{}, {}, L("y")}, mnode::Phant{false, false, false, false, L("z")}})},
       {"a)b", L("a)b")},
+      {"〖x̂〗_1", L({sub(L({acc(U'\u0302', L("x"))}), L("1"))})},
+      {"〖a+b〗^2", L({sup(L("a+b"), L("2"))})},
+      {"〖x_1〗^2", L({sup(L({sub(L("x"), L("1"))}), L("2"))})},
+      {"√〖x^2〗^3", L({root({}, L({sup(L({sup(L("x"), L("2"))}), L("3"))}))})},
+      {"〖a〗", L({delim(std::nullopt, std::nullopt, {L("a")})})},
   };
   for (const Case& c : cases) {
     NodeList got = math::parse_linear(c.text);
@@ -166,12 +199,60 @@ TEST(LinearFormat, WrittenStructuresReadBack) {
       L({bar(true, L("x"))}),
       L({func(L({up("sin")}), L("x"))}),
       L({lim(false, L({up("lim")}), L("n→∞"))}),
+      L({sub(L("a"), L("ij"))}),
+      L({sup(L("e"), L("iπ"))}),
+      L({sub(L("x"), L({up("max")}))}),
+      L({sup(L("x"), L({delim(U'(', U')', {L("a")})}))}),
+      L({sup(L("x"), L({delim(U'[', U']', {L("a")})}))}),
+      L({sup(L("x"), L({delim(U'|', U'|', {L("a")})}))}),
+      L({sup(L("x"), L({delim(U'(', std::nullopt, {L("a")})}))}),
+      L({sub(L({acc(U'\u0302', L("x"))}), L("1"))}),
+      L({sup(L({sup(L("x"), L("2"))}), L("3"))}),
+      L({sup(L({sub(L("x"), L("1"))}), L("2"))}),
+      L({sup(L("ab"), L("2"))}),
+      L({sup(L({delim(std::nullopt, std::nullopt, {L("a")})}), L("2"))}),
+      L({sup({}, L("2"))}),
+      L({acc(U'\u0302', L("ab"))}),
+      L({acc(U'\u0302', L({delim(U'(', U')', {L("a")})}))}),
+      L({lim(true, L({delim(U'(', U')', {L("a")})}), L("n"))}),
+      L({r("x"), frac(L("1"), L("2"))}),
+      L({r("2"), frac(L("a"), L("b"))}),
+      L({sup(L("x"), L("2")), frac(L("a"), L("b"))}),
+      L({frac(L("a"), L("b")), frac(L("c"), L("d"))}),
+      L({frac(L({delim(U'(', U')', {L("a")})}), L("b"))}),
+      L({root({}, L({delim(std::nullopt, std::nullopt, {L("a")})}))}),
+      L({func(L({sup(L({up("sin")}), L("2"))}), L("x"))}),
+      L({func(L({sub(L({up("log")}), L("10"))}), L("x"))}),
+      L({frac(L("a"), L("b")), r("c")}),
+      L({frac(L("a"), L({delim(U'[', U']', {L("b")})})), r("c")}),
+      L({sup(L("x"), L("2")), r("3")}),
+      L({sub(L("x"), L("1.5")), frac(L("3"), L("4"))}),
+      L({root({}, L("x")), r("y")}),
+      L({nary(U'∑', {}, {}, L("a")), r("b")}),
+      L({func(L({up("sin")}), L("x")), r("y")}),
+      L({bar(true, L("x")), r("y")}),
   };
   for (const NodeList& tree : trees) {
     std::string text = math::to_linear(tree);
     NodeList back = math::parse_linear(text);
     EXPECT_EQ(back, tree) << text << "\n  got:  " << linear_show(back) << "\n  want: " << linear_show(tree);
     EXPECT_EQ(math::to_linear(back), text);
+  }
+}
+
+// Typed text, read, written and read again, gives the same tree.
+TEST(LinearFormat, ReadTextWrittenAndReadAgainIsTheSameTree) {
+  const char* texts[] = {
+      "a_(ij)", "e^(iπ)", "x_(max)", "x̂_1", "x^2^3", "(x^2)^3", "x 1/2", "2 a/b", "x^2 a/b", "a/b c/d",
+      "x^((a))", "〖x̂〗_1", "√(a+b)^2", "(ab)̂", "((a))┴n", "sin^2 x", "log_10 x", "lim┬(x→0)",
+      "∑_(i=1)^n▒a_(ij)", "■(a_(ij)&x̂_1@e^(iπ)&x 1/2)", "1/2 x", "x^2 3", "√x y",
+  };
+  for (const char* text : texts) {
+    NodeList first = math::parse_linear(text);
+    std::string written = math::to_linear(first);
+    NodeList again = math::parse_linear(written);
+    EXPECT_EQ(again, first) << text << "\n  written: " << written << "\n  first: " << linear_show(first)
+                            << "\n  again: " << linear_show(again);
   }
 }
 
