@@ -91,6 +91,53 @@ TEST(MathBuildUp, TypedLinearTextBecomesStructures) {
   }
 }
 
+// Text typed after structures already built is built up; the structures
+// are written and read back with it and must come back as they were.
+TEST(MathBuildUp, StructuresAlreadyBuiltStayAsTheyAre) {
+  const NodeList built[] = {
+      L({sub(L("x"), L("ij"))}),
+      L({sup(L("e"), L("iπ"))}),
+      L({sub(L("x"), L({up("max")}))}),
+      L({sub(L({acc(U'\u0302', L("x"))}), L("1"))}),
+      L({sup(L({sup(L("x"), L("2"))}), L("3"))}),
+      L({r("x"), frac(L("1"), L("2"))}),
+      L({r("x\u00B7"), frac(L("1"), L("2"))}),
+      L({r("2"), frac(L("a"), L("b"))}),
+  };
+  for (const NodeList& structure : built) {
+    NodeList nodes = structure;
+    nodes.push_back(r("+a/b"));
+    auto got = build_up(nodes, at({}, units(nodes)), false);
+    NodeList want = structure;
+    want.push_back(r("+"));
+    want.push_back(frac(L("a"), L("b")));
+    ASSERT_TRUE(got) << show(structure);
+    EXPECT_EQ(show(nodes), show(want));
+    EXPECT_EQ(*got, at({}, units(want))) << show(structure);
+    // With nothing typed, a build-up changes nothing.
+    NodeList alone = structure;
+    EXPECT_EQ(build_up(alone, at({}, units(alone)), false), std::nullopt) << show(structure);
+    EXPECT_EQ(show(alone), show(structure));
+  }
+  // Text typed right after a structure that builds nothing leaves both as
+  // they are, rather than reading the text into the structure.
+  struct Case {
+    NodeList built;
+    const char* typed;
+  } cases[] = {
+      {L({frac(L("1"), L("2"))}), "x"},
+      {L({sup(L("x"), L("2"))}), "3"},
+      {L({root({}, L("x"))}), "y"},
+  };
+  for (const Case& c : cases) {
+    NodeList nodes = c.built;
+    nodes.push_back(r(c.typed));
+    const NodeList before = nodes;
+    EXPECT_EQ(build_up(nodes, at({}, units(nodes)), false), std::nullopt) << show(before);
+    EXPECT_EQ(show(nodes), show(before));
+  }
+}
+
 TEST(MathBuildUp, LatexModeAndTheSegmentBoundary) {
   NodeList open = L("\\frac{a}{b");
   EXPECT_EQ(build_up(open, at({}, units(open)), true), std::nullopt);
