@@ -97,6 +97,9 @@ bool output_is_png(std::string_view path);
 
 /// Prints "wrote {}" and any warnings of a save's result on standard error.
 void report_written(const Streams& streams, std::string_view path, const json::Value& result);
+/// Prints the warnings of a command's result, one "warning: …" line each,
+/// on standard error.
+void report_warnings(const Streams& streams, const json::Value& result);
 
 /// An unsigned whole number: digits with an optional leading "+", within
 /// 64 bits.

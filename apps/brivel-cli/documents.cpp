@@ -29,9 +29,11 @@ bool output_is_png(std::string_view path) {
   return tail == ".png";
 }
 
-void report_written(const Streams& streams, std::string_view path, const json::Value& result) {
-  std::string text = fmt::format("wrote {}\n", path);
-  // What the format could not hold is said, never dropped silently.
+namespace {
+
+// One "warning: …" line per warning of a command's result.
+std::string warning_lines(const json::Value& result) {
+  std::string text;
   if (const json::Value* warnings = result.is_object() ? result.get("warnings") : nullptr) {
     if (const json::Array* list = warnings->as_array()) {
       for (const json::Value& w : *list) {
@@ -39,8 +41,24 @@ void report_written(const Streams& streams, std::string_view path, const json::V
       }
     }
   }
+  return text;
+}
+
+void write_stderr(const Streams& streams, std::string_view text) {
+  if (text.empty()) return;
   fwrite(text.data(), 1, text.size(), streams.err);
   fflush(streams.err);
+}
+
+}  // namespace
+
+void report_written(const Streams& streams, std::string_view path, const json::Value& result) {
+  // What the format could not hold is said, never dropped silently.
+  write_stderr(streams, fmt::format("wrote {}\n", path) + warning_lines(result));
+}
+
+void report_warnings(const Streams& streams, const json::Value& result) {
+  write_stderr(streams, warning_lines(result));
 }
 
 namespace {

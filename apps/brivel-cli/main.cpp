@@ -1,4 +1,6 @@
 #include <csignal>
+#include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,13 @@ int main(int argc, char** argv) {
   // A reader that closes our output early must surface as EPIPE on write,
   // not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return brivel::cli::run_main(args, brivel::cli::Streams{});
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return brivel::cli::run_main(args, brivel::cli::Streams{});
+  } catch (const std::bad_alloc&) {
+    // A file too big for the memory the process may use ends with one
+    // line, not an abort; nothing here allocates.
+    std::fputs("brivel-cli: out of memory\n", stderr);
+    return 1;
+  }
 }

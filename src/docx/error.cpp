@@ -6,6 +6,7 @@ std::string DocxError::to_string() const {
   switch (m_kind) {
     case Kind::Zip: return "not a valid zip package: " + m_detail;
     case Kind::MissingPart: return "missing part: " + m_detail;
+    case Kind::DamagedPart: return "damaged part: " + m_detail;
     case Kind::Xml: return "malformed XML: " + m_detail;
     case Kind::Limit: return "limit exceeded: " + m_detail;
     case Kind::NotWord: return "not a Word document: " + m_detail;
@@ -21,6 +22,7 @@ std::string_view kind_name(DocxError::Kind kind) {
   switch (kind) {
     case DocxError::Kind::Zip: return "Zip";
     case DocxError::Kind::MissingPart: return "MissingPart";
+    case DocxError::Kind::DamagedPart: return "DamagedPart";
     case DocxError::Kind::Xml: return "Xml";
     case DocxError::Kind::Limit: return "Limit";
     case DocxError::Kind::NotWord: return "NotWord";

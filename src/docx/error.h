@@ -3,6 +3,7 @@
 //
 //   Zip               "not a valid zip package: {}"
 //   MissingPart       "missing part: {}"
+//   DamagedPart       "damaged part: {}" (the part name, ": " and why)
 //   Xml               "malformed XML: {}"
 //   Limit             "limit exceeded: {}"
 //   NotWord           "not a Word document: {}"
@@ -25,6 +26,7 @@ class DocxError {
   enum class Kind : uint8_t {
     Zip,
     MissingPart,
+    DamagedPart,
     Xml,
     Limit,
     NotWord,
@@ -36,6 +38,10 @@ class DocxError {
 
   static DocxError zip(std::string detail) { return {Kind::Zip, std::move(detail)}; }
   static DocxError missing_part(std::string part) { return {Kind::MissingPart, std::move(part)}; }
+  /// A part that is in the package but could not be read, and why.
+  static DocxError damaged_part(std::string_view part, std::string_view why) {
+    return {Kind::DamagedPart, std::string(part) + ": " + std::string(why)};
+  }
   static DocxError xml(std::string detail) { return {Kind::Xml, std::move(detail)}; }
   static DocxError limit(std::string detail) { return {Kind::Limit, std::move(detail)}; }
   static DocxError not_word(std::string detail) { return {Kind::NotWord, std::move(detail)}; }

@@ -292,21 +292,28 @@ bool is_text(std::span<const uint8_t> bytes) {
 }
 
 doc::Document import(std::span<const uint8_t> bytes) {
-  const std::string decoded = decode(bytes);
-  std::string text;
-  text.reserve(decoded.size());
-  for (const auto item : unicode::Utf8Chars(decoded)) {
-    char32_t cp = item.cp;
-    if (cp == '\r') {
+  // The decoded text is valid UTF-8 and only ever shrinks here, so it is
+  // cleaned in place rather than copied once more.
+  std::string text = decode(bytes);
+  size_t out = 0;
+  const size_t size = text.size();
+  for (size_t k = 0; k < size; ++k) {
+    char c = text[k];
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\r') {
       // "\r\n" and a lone "\r" both end a line.
-      const size_t next = item.off + 1;
-      if (next < decoded.size() && decoded[next] == '\n') continue;
-      cp = '\n';
+      if (k + 1 < size && text[k + 1] == '\n') continue;
+      c = '\n';
+    } else if ((b <= 0x1F && c != '\t' && c != '\n' && c != '\f') || b == 0x7F) {
+      continue;
+    } else if (b == 0xC2 && k + 1 < size && static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[k + 1]) <= 0x9F) {
+      ++k;  // a C1 control character, two bytes
+      continue;
     }
-    const bool control = cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F);
-    if (control && cp != '\t' && cp != '\n' && cp != '\f') continue;
-    append(text, cp);
+    text[out++] = c;
   }
+  text.resize(out);
   doc::Document document = doc::Document::from_text(text);
   document.ensure_nonempty();
   return document;

@@ -39,3 +39,22 @@ execute_process(COMMAND bash -c "set -o pipefail; \"$0\" parity | true" ${CLI}
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "closed pipe: rc=${rc}\n${err}")
 endif()
+
+# Under a memory cap, a file too big for it ends with one line and exit
+# code 1, not an abort. The file's text alone (40 MB, held at least twice:
+# the bytes read and the text parsed from them) is more than the cap leaves.
+find_program(PRLIMIT prlimit)
+if(PRLIMIT)
+  set(big ${WORK}/out-of-memory.json)
+  execute_process(COMMAND bash -c [=[
+    printf '{"body": [{"kind": "para", "text": "'; head -c 40000000 /dev/zero | tr '\0' x; printf '", "runs": [{"len": 40000000}]}]}'
+  ]=] OUTPUT_FILE ${big})
+  execute_process(COMMAND ${PRLIMIT} --as=100000000 ${CLI} text ${big}
+                  OUTPUT_VARIABLE out_text ERROR_VARIABLE err RESULT_VARIABLE rc)
+  file(REMOVE ${big})
+  if(NOT rc EQUAL 1 OR NOT err STREQUAL "brivel-cli: out of memory\n" OR NOT out_text STREQUAL "")
+    message(FATAL_ERROR "out of memory: rc=${rc}\n${err}")
+  endif()
+else()
+  message(STATUS "prlimit not found: the out-of-memory check is skipped")
+endif()

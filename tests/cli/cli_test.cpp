@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -269,6 +270,65 @@ TEST(CliRun, CommandsSaveAndRoundTrip) {
   Outcome templ = invoke({"run", "--template", "report", "--cmd", "document.text", "--print"});
   EXPECT_EQ(templ.code, 0);
   EXPECT_TRUE(templ.out.starts_with("document.text: {\"text\":\"Report Title\\n")) << templ.out;
+}
+
+TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {
+  // A pandoc-made DOCX with a picture and a footnote, saved over itself by
+  // a command of the run: what the save leaves out reaches standard error,
+  // with or without --print. (make_pandoc_fixture.sh remakes the file.)
+  const std::string fixture = std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.docx";
+  const std::string in = scratch("in.docx");
+  for (const bool print : {false, true}) {
+    std::filesystem::copy_file(fixture, in, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> args = {"run", "--file", in, "--cmd", "file.save"};
+    if (print) args.push_back("--print");
+    Outcome o = invoke(args);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.err, "warning: " + in +
+                         ": pictures, drawings, equations, notes, comments and content controls can't be written "
+                         "yet; left out\n"
+                         "warning: " + in + ": styles and list definitions can't be written yet; left out\n")
+        << print;
+    EXPECT_EQ(o.out.starts_with("file.save: {"), print) << o.out;
+    EXPECT_NE(read_file(in), read_file(fixture));
+  }
+  // The text pandoc gives the file is what we read of it.
+  std::filesystem::copy_file(fixture, in, std::filesystem::copy_options::overwrite_existing);
+  Outcome text = invoke({"text", in});
+  ASSERT_EQ(text.code, 0) << text.err;
+  const std::string peer = read_file(std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.txt");
+  EXPECT_TRUE(peer.starts_with("Field notes\n\nA paragraph with a note.[1]\n")) << peer;
+  EXPECT_TRUE(text.out.starts_with("Field notes\nA paragraph with a note.")) << text.out;
+
+  // file.saveAs as well; a save that leaves nothing out prints nothing.
+  const std::string copy = scratch("copy.docx");
+  Outcome save_as = invoke({"run", "--file", in, "--cmd", "file.saveAs={\"path\": \"" + copy + "\"}"});
+  ASSERT_EQ(save_as.code, 0) << save_as.err;
+  EXPECT_NE(save_as.err.find("warning: " + copy + ": styles and list definitions"), std::string::npos) << save_as.err;
+  Outcome clean = invoke({"run", "--cmd", "document.setText={\"text\": \"x\"}", "--cmd",
+                          "file.saveAs={\"path\": \"" + scratch("clean.json") + "\"}"});
+  EXPECT_EQ(clean.code, 0);
+  EXPECT_EQ(clean.err, "");
+}
+
+TEST(CliDocuments, PipesAndDevicesAreRefusedAtOnce) {
+  // Nothing is read from a device or a pipe, and a pipe named as the output
+  // stays a pipe.
+  Outcome zero = invoke({"text", "/dev/zero"});
+  EXPECT_EQ(zero.code, 1);
+  EXPECT_EQ(zero.out, "");
+  EXPECT_EQ(zero.err, "brivel-cli: /dev/zero: not a regular file\n");
+
+  const std::string fifo = scratch("f.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Outcome convert = invoke({"convert", example("handbook.json"), fifo});
+  EXPECT_EQ(convert.code, 1);
+  EXPECT_EQ(convert.err, "brivel-cli: " + fifo + ": the target is not a regular file\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  // Opening the pipe neither waits for a writer nor reads it.
+  Outcome read_pipe = invoke({"text", fifo});
+  EXPECT_EQ(read_pipe.code, 1);
+  EXPECT_EQ(read_pipe.err, "brivel-cli: " + fifo + ": not a regular file\n");
 }
 
 TEST(CliRun, MalformedCommandsGiveOneLine) {

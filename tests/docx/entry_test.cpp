@@ -20,6 +20,8 @@ TEST(DocxError, DisplayTexts) {
   const Case cases[] = {
       {DocxError::zip("bad"), "not a valid zip package: bad", "Zip"},
       {DocxError::missing_part("word/document.xml"), "missing part: word/document.xml", "MissingPart"},
+      {DocxError::damaged_part("word/document.xml", "CRC mismatch"), "damaged part: word/document.xml: CRC mismatch",
+       "DamagedPart"},
       {DocxError::xml("no root element"), "malformed XML: no root element", "Xml"},
       {DocxError::limit("too many XML elements"), "limit exceeded: too many XML elements", "Limit"},
       {DocxError::not_word("x"), "not a Word document: x", "NotWord"},

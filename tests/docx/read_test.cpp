@@ -65,6 +65,35 @@ TEST(ReadEntry, StructuralFaultsStopTheRead) {
   EXPECT_EQ(read(compound).error().kind(), DocxError::Kind::Encrypted);
 }
 
+TEST(ReadEntry, DamagedMainPartIsNamedWithWhy) {
+  // The main part is in the package but its entry cannot be read: the
+  // message says so, and why, instead of calling the part missing.
+  struct Case {
+    const char* what;
+    void (*damage)(test::RawZip::Item&);
+    std::string error;
+  };
+  const Case cases[] = {
+      {"checksum", [](test::RawZip::Item& it) { it.crc ^= 1; }, "damaged part: word/document.xml: CRC mismatch"},
+      {"compressed data",
+       [](test::RawZip::Item& it) {
+         for (size_t k = 0; k < it.data.size(); ++k) it.data[k] = 0xFF;
+       },
+       "damaged part: word/document.xml: bad compressed data: invalid block type"},
+      {"method", [](test::RawZip::Item& it) { it.method = 14; },
+       "damaged part: word/document.xml: unsupported compression method 14"},
+  };
+  for (const Case& c : cases) {
+    test::RawZip raw;
+    raw.deflated("word/document.xml", test::DOCUMENT_BODY);
+    c.damage(raw.last());
+    const auto doc = read(raw.build());
+    ASSERT_FALSE(doc) << c.what;
+    EXPECT_EQ(doc.error().kind(), DocxError::Kind::DamagedPart) << c.what;
+    EXPECT_EQ(doc.error().to_string(), c.error) << c.what;
+  }
+}
+
 TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
   test::LogCapture log;
   auto empty = read(test::package_of({{"word/document.xml", part("w:document", "<w:body/>")}}));

@@ -327,7 +327,10 @@ TEST(WritePackage, WhatTheStoriesCannotHoldYetIsReported) {
   ASSERT_TRUE(bold.format_range(bold.start_of(doc::StoryRef::body()), bold.end_of(doc::StoryRef::body()),
                                 [](doc::CharProps& p) { p.bold = true; }));
   doc::Document with_table;
-  with_table.body.insert(with_table.body.begin(), doc::make_block(doc::Block(doc::Table::make(1, 1, 100))));
+  doc::Table table = doc::Table::make(1, 1, 100);
+  // A new table names the grid style, whose definition is left out (below).
+  table.props.style.reset();
+  with_table.body.insert(with_table.body.begin(), doc::make_block(doc::Block(std::move(table))));
   for (const doc::Document* d : {&bold, &with_table}) {
     write::WriteReport report;
     parts_of(*d, Flavor::Document, &report);
@@ -414,6 +417,75 @@ TEST(WritePackageTools, ZipinfoListsThePartsInOrderAndEveryPartIsWellFormed) {
     std::remove(part.c_str());
   }
   std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace brivel::docx
+
+namespace brivel::docx {
+namespace {
+
+TEST(WritePackage, StylesListsAndTextEffectsLeftOutAreReported) {
+  // The styles and numbering parts are written empty and text effects are
+  // not read back: a document that relies on either hears it.
+  const std::string styles = "docx: styles and list definitions can't be written yet; left out";
+  const std::string effects =
+      "docx: text effects (glow, shadow, reflection, outline, fill) are written but can't be read back yet";
+  const auto body = [](doc::Document& d) -> doc::Paragraph& { return *d.body.front().make_mut().para(); };
+  struct Case {
+    const char* what;
+    void (*change)(doc::Document&, doc::Paragraph&);
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"plain", [](doc::Document&, doc::Paragraph&) {}, {}},
+      {"paragraph style", [](doc::Document&, doc::Paragraph& p) { p.props.style = "Heading1"; }, {styles}},
+      {"character style", [](doc::Document&, doc::Paragraph& p) { p.runs.front().props.style = "Strong"; }, {styles}},
+      {"list item", [](doc::Document&, doc::Paragraph& p) { p.props.numbering = doc::NumRef{1, 0}; }, {styles}},
+      {"own style sheet", [](doc::Document& d, doc::Paragraph&) { d.styles.default_chr.size = 13.0f; }, {styles}},
+      {"text effects",
+       [](doc::Document&, doc::Paragraph& p) {
+         doc::TextEffects fx;
+         fx.reflection = doc::Reflection{};
+         p.runs.front().props.text_effects = brivel::Box<doc::TextEffects>(fx);
+       },
+       {effects}},
+      {"empty text effects",
+       [](doc::Document&, doc::Paragraph& p) {
+         p.runs.front().props.text_effects = brivel::Box<doc::TextEffects>(doc::TextEffects::empty());
+       },
+       {}},
+      {"both",
+       [](doc::Document&, doc::Paragraph& p) {
+         doc::TextEffects fx;
+         fx.outline = doc::TextOutline{};
+         p.mark.text_effects = brivel::Box<doc::TextEffects>(fx);
+         p.props.style = "Title";
+       },
+       {styles, effects}},
+  };
+  for (const Case& c : cases) {
+    doc::Document d = doc::Document::from_text("text");
+    c.change(d, body(d));
+    write::WriteReport report;
+    parts_of(d, Flavor::Document, &report);
+    EXPECT_EQ(report.warnings, c.warnings) << c.what;
+  }
+
+  // A table style, and a style named inside a table cell, count as well.
+  doc::Document grid;
+  grid.body.insert(grid.body.begin(), doc::make_block(doc::Block(doc::Table::make(1, 1, 100))));
+  write::WriteReport grid_report;
+  parts_of(grid, Flavor::Document, &grid_report);
+  EXPECT_EQ(grid_report.warnings, std::vector<std::string>{styles});
+  doc::Document in_table;
+  doc::Table table = doc::Table::make(1, 1, 100);
+  table.props.style.reset();
+  table.rows[0].cells[0].blocks.front().make_mut().para()->props.style = "Quote";
+  in_table.body.insert(in_table.body.begin(), doc::make_block(doc::Block(std::move(table))));
+  write::WriteReport report;
+  parts_of(in_table, Flavor::Document, &report);
+  EXPECT_EQ(report.warnings, std::vector<std::string>{styles});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -138,6 +139,55 @@ TEST_F(TempDir, SizeLimitCheckedBeforeReading) {
   const auto opened = io::open_path(big.string());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), big.string() + ": file is larger than 2 GB");
+}
+
+TEST_F(TempDir, OnlyRegularFilesAreRead) {
+  // A device or a pipe has no size to check: it is refused before a byte is
+  // read, and a pipe is not waited on.
+  ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.txt");
+  const std::vector<std::string> refused = {"/dev/zero", "/dev/null", (dir / "pipe.json").string(),
+                                            (dir / "zero.txt").string()};
+  for (const std::string& path : refused) {
+    const auto opened = io::open_path(path);
+    ASSERT_FALSE(opened) << path;
+    EXPECT_EQ(opened.error(), path + ": not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe.json"));
+}
+
+TEST(OpenBytes, PlainTextHasItsOwnLimits) {
+  // Each line is a paragraph of about a kilobyte: plain text is held to
+  // fewer bytes and lines than other files, by extension and by content.
+  const std::string many(io::MAX_TEXT_LINES, '\n');
+  const std::string big(io::MAX_TEXT_FILE_SIZE + 1, 'a');
+  struct Case {
+    const char* what;
+    const std::string* text;
+    std::string message;  // empty: opens
+  };
+  const Case cases[] = {
+      {"a line too many", &many, "plain-text files of more than 1000000 lines are not opened"},
+      {"a byte too many", &big, "plain-text files larger than 64 MB are not opened"},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"notes.txt", "notes"}) {
+      const auto opened = io::open_bytes(name, bytes(*c.text));
+      if (c.message.empty()) {
+        EXPECT_TRUE(opened) << c.what;
+      } else {
+        ASSERT_FALSE(opened) << c.what;
+        EXPECT_EQ(opened.error(), std::string(name) + ": " + c.message);
+      }
+    }
+  }
+  // Opening as many lines as allowed is slow; the count alone is checked.
+  std::string crlf;
+  for (uint64_t k = 0; k + 1 < io::MAX_TEXT_LINES; ++k) crlf += "\r\n";
+  EXPECT_EQ(io::text_refusal("x", bytes(crlf)), std::nullopt);
+  EXPECT_EQ(io::text_refusal("x", bytes(std::string(io::MAX_TEXT_FILE_SIZE, 'a'))), std::nullopt);
+  EXPECT_EQ(io::text_refusal("x", bytes(std::string(io::MAX_TEXT_LINES - 1, '\r'))), std::nullopt);
+  EXPECT_NE(io::text_refusal("x", bytes(std::string(io::MAX_TEXT_LINES, '\r'))), std::nullopt);
 }
 
 TEST_F(TempDir, OpenPathMessages) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,7 +120,7 @@ TEST_F(SafeSave, PathWithoutAFileNameIsRefused) {
 }
 
 TEST_F(SafeSave, TakenTemporaryNameIsSkippedAndLeftAlone) {
-  const std::string taken = safe_save::temporary_name(safe_save::peek_counter());
+  const std::string taken = safe_save::temporary_name("a.txt", safe_save::peek_counter());
   write_file(dir / taken, "someone else's");
   const fs::path target = dir / "a.txt";
   ASSERT_TRUE(safe_save::write(target.string(), bytes_of("new")));
@@ -127,39 +129,68 @@ TEST_F(SafeSave, TakenTemporaryNameIsSkippedAndLeftAlone) {
   EXPECT_EQ(names().size(), 2u);
 }
 
-TEST_F(SafeSave, FolderAsTargetFailsAtTheMoveAndDeletesTheTemporary) {
+TEST_F(SafeSave, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+  // A named pipe, a folder, a device, a link to one of them: replacing them
+  // with a plain file would lose what they stand for.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   fs::create_directory(dir / "sub");
-  const auto result = safe_save::write((dir / "sub").string(), bytes_of("x"));
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind, SaveError::Kind::System);
-  EXPECT_TRUE(fs::is_directory(dir / "sub"));
-  EXPECT_EQ(names(), std::vector<std::string>{"sub"});
+  fs::create_symlink(dir / "pipe", dir / "to-pipe");
+  fs::create_symlink("sub", dir / "to-sub");
+  fs::create_symlink("/dev/null", dir / "to-null");
+  const std::vector<std::string> before = names();
+  for (const char* name : {"pipe", "sub", "to-pipe", "to-sub", "to-null"}) {
+    const auto result = safe_save::write((dir / name).string(), bytes_of("x"));
+    ASSERT_FALSE(result) << name;
+    EXPECT_EQ(result.error().kind, SaveError::Kind::InvalidInput) << name;
+    EXPECT_EQ(result.error().text, "the target is not a regular file") << name;
+  }
+  const auto device = safe_save::write("/dev/null", bytes_of("x"));
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error().text, "the target is not a regular file");
+  EXPECT_EQ(names(), before);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  EXPECT_TRUE(fs::is_symlink(dir / "to-pipe"));
+  EXPECT_TRUE(fs::is_empty(dir / "sub"));
 }
 
-TEST_F(SafeSave, LinkStaysALinkAndItsFileIsReplaced) {
-  // An absolute link, a relative link into a sub-folder, a link to a link,
-  // and a dangling link (which creates the file it names).
+TEST_F(SafeSave, LinkIsReplacedAndWhatItPointsToIsUntouched) {
+  // A link to a regular file is a target: the saved file takes the place of
+  // the link, with the mode of the file it pointed to, and that file keeps
+  // its content. Absolute, relative, chained and dangling links alike.
   fs::create_directory(dir / "real");
   write_file(dir / "real" / "doc.txt", "old");
-  ASSERT_EQ(::chmod((dir / "real" / "doc.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((dir / "real" / "doc.txt").c_str(), 0640), 0);
   fs::create_symlink(dir / "real" / "doc.txt", dir / "abs");
   fs::create_symlink("real/doc.txt", dir / "rel");
   fs::create_symlink("rel", dir / "chain");
   fs::create_symlink("real/later.txt", dir / "dangling");
-
-  for (const char* link : {"abs", "rel", "chain"}) {
+  for (const char* link : {"abs", "rel", "chain", "dangling"}) {
     const std::string content = std::string("via ") + link;
     ASSERT_TRUE(safe_save::write((dir / link).string(), bytes_of(content))) << link;
-    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
-    EXPECT_EQ(read_file(dir / "real" / "doc.txt"), content);
-    EXPECT_EQ(mode_of(dir / "real" / "doc.txt"), 0600u);
+    EXPECT_FALSE(fs::is_symlink(dir / link)) << link;
+    EXPECT_EQ(read_file(dir / link), content) << link;
   }
-  ASSERT_TRUE(safe_save::write((dir / "dangling").string(), bytes_of("born")));
-  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
-  EXPECT_EQ(read_file(dir / "real" / "later.txt"), "born");
-  // No temporary left in either folder.
+  EXPECT_EQ(mode_of(dir / "abs"), 0640u);
+  EXPECT_EQ(read_file(dir / "real" / "doc.txt"), "old");
+  EXPECT_FALSE(fs::exists(dir / "real" / "later.txt"));
   EXPECT_EQ(names(), (std::vector<std::string>{"abs", "chain", "dangling", "real", "rel"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 2);
+}
+
+TEST_F(SafeSave, PlantedLinkNeverOverwritesAnotherFile) {
+  // Someone plants "report.docx" in a shared folder, pointing at a private
+  // file of the user who saves there: the save replaces the link, and the
+  // private file keeps its bytes and mode.
+  fs::create_directory(dir / "private");
+  const fs::path secret = dir / "private" / "secret";
+  write_file(secret, "private bytes");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  fs::create_directory(dir / "shared");
+  fs::create_symlink(secret, dir / "shared" / "report.docx");
+  ASSERT_TRUE(safe_save::write((dir / "shared" / "report.docx").string(), bytes_of("the report")));
+  EXPECT_EQ(read_file(secret), "private bytes");
+  EXPECT_EQ(mode_of(secret), 0600u);
+  EXPECT_FALSE(fs::is_symlink(dir / "shared" / "report.docx"));
+  EXPECT_EQ(read_file(dir / "shared" / "report.docx"), "the report");
 }
 
 TEST_F(SafeSave, LinkLoopFailsWithoutTouchingAnything) {
@@ -169,6 +200,50 @@ TEST_F(SafeSave, LinkLoopFailsWithoutTouchingAnything) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().os_error, ELOOP);
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+}
+
+// The id of a process that has ended.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(SafeSave, StaleTemporariesOfTheSameTargetAreRemoved) {
+  // A save killed mid-way leaves ".{name}.brivel-save-{pid}-{n}.tmp"; the
+  // next save to the same target removes it once its process is gone. The
+  // temporaries of running processes and of other targets stay.
+  const pid_t gone = ended_process();
+  const pid_t running = ::getppid();
+  const auto temp = [](std::string_view target, pid_t pid, int n) {
+    return "." + std::string(target) + ".brivel-save-" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp";
+  };
+  write_file(dir / temp("doc.docx", gone, 0), "half a save");
+  write_file(dir / temp("doc.docx", gone, 17), "another half");
+  write_file(dir / temp("doc.docx", running, 1), "still being written");
+  write_file(dir / temp("other.docx", gone, 0), "another target's");
+  write_file(dir / ".doc.docx.brivel-save-x-1.tmp", "not ours");
+  fs::create_directory(dir / temp("doc.docx", gone, 2));
+  ASSERT_TRUE(safe_save::write((dir / "doc.docx").string(), bytes_of("saved")));
+  EXPECT_EQ(read_file(dir / "doc.docx"), "saved");
+  std::vector<std::string> kept = {temp("doc.docx", gone, 2), temp("doc.docx", running, 1),
+                                   ".doc.docx.brivel-save-x-1.tmp", temp("other.docx", gone, 0), "doc.docx"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(), kept);
+}
+
+TEST_F(SafeSave, TemporaryNamesSayWhatTheyAreFor) {
+  const std::string pid = std::to_string(::getpid());
+  EXPECT_EQ(safe_save::temporary_name("report.docx", 7), ".report.docx.brivel-save-" + pid + "-7.tmp");
+  // A long name is cut so that the temporary name still fits.
+  const std::string long_name(250, 'n');
+  const std::string name = safe_save::temporary_name(long_name, 1);
+  EXPECT_EQ(name, "." + long_name.substr(0, safe_save::MAX_NAME_IN_TEMPORARY) + ".brivel-save-" + pid + "-1.tmp");
+  EXPECT_LE(name.size(), 255u);
+  ASSERT_TRUE(safe_save::write((dir / long_name).string(), bytes_of("long")));
+  EXPECT_EQ(names(), std::vector<std::string>{long_name});
 }
 
 TEST_F(SafeSave, ReadOnlyFolderRefusesWithoutHarm) {
@@ -301,7 +376,6 @@ TEST_F(SafeSave, EveryAttemptTakesTheNextCounterValue) {
   const uint64_t before = safe_save::peek_counter();
   ASSERT_FALSE(safe_save::write((dir / "x").string(), bytes_of("x"), steps));
   EXPECT_EQ(safe_save::peek_counter(), before + safe_save::MAX_ATTEMPTS);
-  EXPECT_EQ(safe_save::temporary_name(7), ".brivel-save-" + std::to_string(::getpid()) + "-7.tmp");
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ std::expected<Package, DocxError> Package::open(std::span<const uint8_t> bytes) 
     auto data = archive->locate(index);
     if (!data) {
       warn("docx: skipping unreadable zip entry " + std::to_string(index) + ": " + data.error().detail());
+      if (const std::string_view name = strip_slashes(entry.name); package::part_name_ok(name))
+        package.damaged.insert_or_assign(std::string(name), data.error().detail());
       continue;
     }
     if (entry.name.ends_with('/') || entry.name.ends_with('\\')) continue;  // a directory
@@ -95,6 +97,7 @@ std::expected<Package, DocxError> Package::open(std::span<const uint8_t> bytes) 
     auto part = zip::ZipReader::read(*data, cap + 1, std::min(entry.size + 1, package::INITIAL_PART_BUFFER));
     if (!part) {
       warn("docx: zip entry " + printable(name) + " unreadable: " + part.error().detail());
+      package.damaged.insert_or_assign(std::string(name), part.error().detail());
       continue;
     }
     if (part->size() > cap)

@@ -64,6 +64,10 @@ class Package {
  public:
   /// Part name to bytes, ordered by byte-wise comparison of the names.
   std::map<std::string, std::vector<uint8_t>, std::less<>> parts;
+  /// Part name to why its entry could not be read (bad compressed data, a
+  /// checksum mismatch, ...): such a part is left out of `parts`, and a
+  /// reader that needs it says it is damaged rather than missing.
+  std::map<std::string, std::string, std::less<>> damaged;
 
   /// Reads a ZIP package. Fails with DocxError::Zip when the archive cannot
   /// be read, DocxError::Limit for too many entries or too many bytes.

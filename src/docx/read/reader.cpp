@@ -140,7 +140,11 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
   if (const std::string* target = internal_target(root_rels, uri::REL_OFFICE_DOCUMENT)) main_name = *target;
 
   const auto main_bytes = pkg.get(main_name);
-  if (!main_bytes) return std::unexpected(DocxError::missing_part(main_name));
+  if (!main_bytes) {
+    if (const auto damaged = pkg.damaged.find(main_name); damaged != pkg.damaged.end())
+      return std::unexpected(DocxError::damaged_part(main_name, damaged->second));
+    return std::unexpected(DocxError::missing_part(main_name));
+  }
   auto parsed = xml::parse(*main_bytes);
   if (!parsed) return std::unexpected(parsed.error());
   const El main = std::move(*parsed);

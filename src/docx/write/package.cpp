@@ -272,6 +272,58 @@ bool story_is_lossy(const doc::Document& doc) {
   return false;
 }
 
+// What the written stories refer to that the package cannot carry whole:
+// style and list definitions (their parts are written empty) and text
+// effects (written, but not read back by our own reader).
+struct StoryRefs {
+  bool styles = false;
+  bool lists = false;
+  bool text_effects = false;
+};
+
+void char_refs(const doc::CharProps& props, StoryRefs& refs) {
+  if (props.style) refs.styles = true;
+  if (props.text_effects && !(*props.text_effects)->sanitized().is_empty()) refs.text_effects = true;
+}
+
+void block_refs(const doc::BlockList& list, uint32_t depth, StoryRefs& refs) {
+  if (depth > MAX_STORY_DEPTH) return;  // written as one empty paragraph
+  for (const auto& block : list) {
+    if (const doc::Paragraph* para = block->para()) {
+      if (para->props.style) refs.styles = true;
+      if (para->props.numbering) refs.lists = true;
+      char_refs(para->mark, refs);
+      for (const doc::Run& run : para->runs) char_refs(run.props, refs);
+    } else if (const doc::Table* table = block->table()) {
+      if (table->props.style) refs.styles = true;
+      for (const doc::Row& row : table->rows)
+        for (const doc::Cell& cell : row.cells) block_refs(cell.blocks, depth + 1, refs);
+    }
+  }
+}
+
+StoryRefs story_refs(const doc::Document& doc) {
+  StoryRefs refs;
+  block_refs(doc.body, 0, refs);
+  for (const auto& [id, part] : doc.parts) {
+    if (part.kind == doc::PartKind::Header || part.kind == doc::PartKind::Footer) block_refs(part.blocks, 0, refs);
+  }
+  return refs;
+}
+
+// Says what the styles and numbering parts and the text effects leave out.
+void report_story_refs(const doc::Document& doc, Assembly& a) {
+  const StoryRefs refs = story_refs(doc);
+  // A sheet other than the built-in one carries formatting of its own even
+  // where no paragraph names a style (the defaults, "Normal").
+  const bool own_sheet = refs.styles || doc.styles != doc::StyleSheet::builtin();
+  const bool own_lists = refs.lists || !doc.numbering.abstracts.empty() || !doc.numbering.nums.empty();
+  if (own_sheet || own_lists)
+    a.warn("docx: styles and list definitions can't be written yet; left out");
+  if (refs.text_effects)
+    a.warn("docx: text effects (glow, shadow, reflection, outline, fill) are written but can't be read back yet");
+}
+
 }  // namespace
 
 std::string_view content_type_for(std::string_view name) {
@@ -381,6 +433,9 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   // refers to them.
   const NotesWritten notes;
 
+  // FIXME: the styles and numbering parts are written empty until their
+  // writer exists; the save says so.
+  report_story_refs(doc, a);
   main_rels.add(uri::REL_STYLES, "styles.xml", false);
   a.push_part("word/styles.xml", styles_part(doc), uri::CT_STYLES, PartRels());
 

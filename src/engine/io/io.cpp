@@ -54,9 +54,22 @@ std::expected<Opened, std::string> read_word_with_password(std::span<const uint8
   return finish(std::move(*read), true);
 }
 
-// The whole file, read only after its size has been checked.
+// Only a regular file has a size to check before reading: a pipe or a
+// device (/dev/zero) would be read until the limit, and a folder not at all.
+std::optional<std::string> kind_refusal(std::string_view path, const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return std::nullopt;
+  if (S_ISDIR(info.st_mode)) return system_message(path, EISDIR);
+  return fmt::format("{}: not a regular file", path);
+}
+
+// The whole file, read only after its kind and size have been checked.
 std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Judged before opening, so that no pipe waits for a writer and no device
+  // is opened; judged again on what was opened, in case the name changed.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return std::unexpected(system_message(path, errno));
+  if (auto refusal = kind_refusal(path, named)) return std::unexpected(std::move(*refusal));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(system_message(path, errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -64,7 +77,9 @@ std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& pa
     ::close(fd);
     return std::unexpected(system_message(path, code));
   }
-  if (auto refusal = size_refusal(path, static_cast<uint64_t>(info.st_size))) {
+  std::optional<std::string> refusal = kind_refusal(path, info);
+  if (!refusal) refusal = size_refusal(path, static_cast<uint64_t>(info.st_size));
+  if (refusal) {
     ::close(fd);
     return std::unexpected(std::move(*refusal));
   }
@@ -89,6 +104,11 @@ std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& pa
   }
   ::close(fd);
   return bytes;
+}
+
+std::expected<Opened, std::string> open_text(std::string_view name, std::span<const uint8_t> bytes) {
+  if (auto refusal = text_refusal(name, bytes)) return std::unexpected(std::move(*refusal));
+  return finish(formats::txt::import(bytes), false);
 }
 
 std::string plural(size_t n, std::string_view one, std::string_view many) {
@@ -154,6 +174,23 @@ std::optional<std::string> size_refusal(std::string_view path, uint64_t size) {
   return std::nullopt;
 }
 
+std::optional<std::string> text_refusal(std::string_view name, std::span<const uint8_t> bytes) {
+  if (bytes.size() > MAX_TEXT_FILE_SIZE) {
+    return fmt::format("{}: plain-text files larger than {} MB are not opened", name, MAX_TEXT_FILE_SIZE >> 20);
+  }
+  // Line feeds, and carriage returns not followed by one (UTF-16 text has
+  // the same bytes beside zeros).
+  uint64_t lines = 1;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    const uint8_t b = bytes[k];
+    if (b == '\n' || (b == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n'))) ++lines;
+  }
+  if (lines > MAX_TEXT_LINES) {
+    return fmt::format("{}: plain-text files of more than {} lines are not opened", name, MAX_TEXT_LINES);
+  }
+  return std::nullopt;
+}
+
 std::string decode_text(std::span<const uint8_t> bytes) { return formats::txt::decode(bytes); }
 
 std::expected<Opened, std::string> open_path_with(const std::string& path, std::optional<std::string_view> password) {
@@ -182,7 +219,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   const std::string ext = extension(name);
   if (ext.empty()) return open_by_content(name, ext, bytes, password);
   if (docx::Flavor::from_ext(ext) && is_encrypted(bytes)) return read_word_with_password(bytes, password);
-  if (ext == "txt" || ext == "text") return finish(formats::txt::import(bytes), false);
+  if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "json") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto read = doc::read_document_file(text);
@@ -223,7 +260,7 @@ std::expected<Opened, std::string> open_by_content(std::string_view name, std::s
     // FIXME: the RTF reader, once built.
     return std::unexpected(io_ext::not_supported(name, "RTF documents"));
   }
-  if (formats::txt::is_text(bytes)) return finish(formats::txt::import(bytes), false);
+  if (formats::txt::is_text(bytes)) return open_text(name, bytes);
   if (!ext.empty()) {
     return std::unexpected(fmt::format("{}: unsupported format `.{}` (not a document or text file)", name, ext));
   }

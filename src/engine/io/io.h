@@ -3,11 +3,12 @@
 //
 // How it works
 // ------------
-// Opening a file: its size is checked before a byte is read (over 2 GiB is
-// refused), the whole file is read, and the extension of its name picks
+// Opening a file: only a regular file is opened, and its size is checked
+// before a byte is read (over 2 GiB is refused), the whole file is read, and the extension of its name picks
 // the reader; a name without one, or with one no reader claims, is judged
 // by its content (a compound file, a ZIP package, an RTF signature, plain
-// text), and a file whose content matches nothing is refused. An extension
+// text), and a file whose content matches nothing is refused. Plain text
+// has lower limits (MAX_TEXT_FILE_SIZE, MAX_TEXT_LINES). An extension
 // alone never makes bytes a document: each reader checks its own format.
 // HTML opened from a path may load the pictures beside it (LocalImages).
 // Every opened document is made non-empty.
@@ -33,6 +34,11 @@ namespace brivel::engine::io {
 
 /// Files larger than this are not read; exactly this size is.
 inline constexpr uint64_t MAX_FILE_SIZE = uint64_t{2147483648};
+/// Plain-text files larger than this are not opened, nor those of more
+/// lines: every line becomes a paragraph of about a kilobyte, so these keep
+/// an opened text file near a gigabyte of memory.
+inline constexpr uint64_t MAX_TEXT_FILE_SIZE = uint64_t{64} << 20;
+inline constexpr uint64_t MAX_TEXT_LINES = 1'000'000;
 
 /// An opened document and whether it was a password-encrypted Word package.
 struct Opened {
@@ -60,6 +66,8 @@ std::string extension(std::string_view name);
 /// The refusal of a file of `size` bytes at `path`, or nothing when it may
 /// be read.
 std::optional<std::string> size_refusal(std::string_view path, uint64_t size);
+/// The refusal of plain text too large to open, or nothing when it may be.
+std::optional<std::string> text_refusal(std::string_view name, std::span<const uint8_t> bytes);
 
 std::expected<Opened, std::string> open_path_with(const std::string& path, std::optional<std::string_view> password);
 std::expected<doc::Document, std::string> open_path(const std::string& path);

@@ -3,9 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <csignal>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +20,6 @@ namespace {
 // Every attempt to create a temporary file takes the next value, so saves
 // running at once in one process never pick the same name.
 std::atomic<uint64_t> NEXT{0};
-
-// A chain of links longer than this is treated like the system treats one.
-constexpr int MAX_LINK_HOPS = 40;
 
 SaveError os_error(int code) { return SaveError{SaveError::Kind::System, code, std::strerror(code)}; }
 
@@ -34,40 +35,6 @@ std::pair<std::string_view, std::string_view> split_path(std::string_view path) 
   const size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return {std::string_view{}, path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-// The path the target's chain of symbolic links finally names (the path
-// itself when it is no link). The end of the chain need not exist yet: a
-// dangling link is saved through, creating the file it points to.
-std::expected<std::string, SaveError> final_path(const std::string& target) {
-  std::string path = target;
-  for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return path;
-      return std::unexpected(os_error(errno));
-    }
-    if (!S_ISLNK(info.st_mode)) return path;
-    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-    const ssize_t got = ::readlink(path.c_str(), link.data(), link.size());
-    if (got < 0) return std::unexpected(os_error(errno));
-    // A link that grew between the two calls: read it again, bigger.
-    if (static_cast<size_t>(got) >= link.size()) {
-      link.resize(4096);
-      const ssize_t again = ::readlink(path.c_str(), link.data(), link.size());
-      if (again < 0) return std::unexpected(os_error(errno));
-      if (static_cast<size_t>(again) >= link.size()) return std::unexpected(os_error(ENAMETOOLONG));
-      link.resize(static_cast<size_t>(again));
-    } else {
-      link.resize(static_cast<size_t>(got));
-    }
-    if (!link.empty() && link.front() == '/') {
-      path = std::move(link);
-    } else {
-      path = std::string(split_path(path).first) + link;
-    }
-  }
-  return std::unexpected(os_error(ELOOP));
 }
 
 // The mode a newly created file gets from the process's file-creation
@@ -150,6 +117,93 @@ struct Kept {
   gid_t gid = 0;
 };
 
+SaveError not_regular() {
+  return SaveError{SaveError::Kind::InvalidInput, 0, "the target is not a regular file"};
+}
+
+// What the target path holds now. A link at its end is looked through only
+// to judge it: the save replaces the link, never what it points to.
+std::expected<Kept, SaveError> look_at_target(const std::string& target) {
+  Kept kept;
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) {
+    if (errno == ENOENT) return kept;
+    return std::unexpected(os_error(errno));
+  }
+  if (S_ISLNK(info.st_mode)) {
+    if (::stat(target.c_str(), &info) != 0) {
+      // A dangling link names no file to keep anything of.
+      if (errno == ENOENT) return kept;
+      return std::unexpected(os_error(errno));
+    }
+  }
+  // A folder, a named pipe, a device or a socket would be replaced by a
+  // plain file, and what it stood for lost.
+  if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular());
+  kept.regular = true;
+  kept.mode = info.st_mode & 07777;
+  kept.uid = info.st_uid;
+  kept.gid = info.st_gid;
+  return kept;
+}
+
+constexpr std::string_view TEMPORARY_MARK = ".brivel-save-";
+
+// ".{name}.brivel-save-", the start of every temporary name for the target.
+std::string temporary_prefix(std::string_view target_name) {
+  std::string out = ".";
+  out += target_name.substr(0, MAX_NAME_IN_TEMPORARY);
+  out += TEMPORARY_MARK;
+  return out;
+}
+
+// The process id of a temporary name's "{pid}-{n}.tmp" tail.
+std::optional<pid_t> temporary_pid(std::string_view tail) {
+  if (!tail.ends_with(".tmp")) return std::nullopt;
+  tail.remove_suffix(4);
+  const size_t dash = tail.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size()) return std::nullopt;
+  uint64_t pid = 0;
+  for (size_t k = 0; k < tail.size(); ++k) {
+    const char c = tail[k];
+    if (k == dash) continue;
+    if (c < '0' || c > '9') return std::nullopt;
+    if (k < dash) {
+      pid = pid * 10 + static_cast<uint64_t>(c - '0');
+      if (pid > UINT32_MAX) return std::nullopt;
+    }
+  }
+  if (pid == 0 || pid > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// Deletes the temporary files that earlier saves to the same target left
+// behind when they were killed: those named for this target whose process
+// no longer runs, that are regular files made by this user (or given the
+// target's owner, as a save does). Best effort: a save never fails here.
+void remove_stale_temporaries(const std::string& folder, std::string_view target_name, const Kept& kept) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const std::string prefix = temporary_prefix(target_name);
+  const pid_t self = ::getpid();
+  const uid_t user = ::geteuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::optional<pid_t> pid = temporary_pid(name.substr(prefix.size()));
+    // Our own process's saves may be running on other threads.
+    if (!pid || *pid == self) continue;
+    // Alive, or alive under another user: not stale.
+    if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode)) continue;
+    if (info.st_uid != user && !(kept.regular && info.st_uid == kept.uid)) continue;
+    (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 const Steps& Steps::system() {
@@ -159,8 +213,8 @@ const Steps& Steps::system() {
 
 uint64_t peek_counter() { return NEXT.load(); }
 
-std::string temporary_name(uint64_t counter) {
-  return fmt::format(".brivel-save-{}-{}.tmp", static_cast<uint32_t>(::getpid()), counter);
+std::string temporary_name(std::string_view target_name, uint64_t counter) {
+  return fmt::format("{}{}-{}.tmp", temporary_prefix(target_name), static_cast<uint32_t>(::getpid()), counter);
 }
 
 std::expected<void, SaveError> write(const std::string& target, std::span<const uint8_t> bytes) {
@@ -169,31 +223,22 @@ std::expected<void, SaveError> write(const std::string& target, std::span<const 
 
 std::expected<void, SaveError> write(const std::string& target, std::span<const uint8_t> bytes,
                                      const Steps& steps) {
-  // 1. The file actually replaced, and what to keep of it.
-  auto resolved = final_path(target);
-  if (!resolved) return std::unexpected(std::move(resolved).error());
-  const std::string path = std::move(*resolved);
-  Kept kept;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    kept.regular = S_ISREG(info.st_mode);
-    kept.mode = info.st_mode & 07777;
-    kept.uid = info.st_uid;
-    kept.gid = info.st_gid;
-  } else if (errno != ENOENT) {
-    return std::unexpected(os_error(errno));
-  }
-
-  // 2. A name to replace.
-  const auto [folder, name] = split_path(path);
+  // 1. A name to replace.
+  const auto [folder, name] = split_path(target);
   if (name.empty() || name == "." || name == "..") {
     return std::unexpected(SaveError{SaveError::Kind::InvalidInput, 0, "save destination needs a file name"});
   }
 
+  // 2. What the target path holds, and what to keep of it.
+  auto looked = look_at_target(target);
+  if (!looked) return std::unexpected(std::move(looked).error());
+  const Kept kept = *looked;
+  remove_stale_temporaries(std::string(folder), name, kept);
+
   // 3. The temporary file, beside the target so that the rename stays on
   // one file system.
   for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-    const std::string temp_path = std::string(folder) + temporary_name(NEXT.fetch_add(1));
+    const std::string temp_path = std::string(folder) + temporary_name(name, NEXT.fetch_add(1));
     // Private until it has the target's mode; never an existing file or a
     // link planted under the name.
     const int fd = steps.create(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -218,7 +263,8 @@ std::expected<void, SaveError> write(const std::string& target, std::span<const 
     if (auto wrote = write_all(steps, fd, bytes); !wrote) return std::unexpected(std::move(wrote).error());
     if (steps.fsync(fd) != 0) return std::unexpected(os_error(errno));
     if (auto closed = temp.close(); !closed) return std::unexpected(std::move(closed).error());
-    if (steps.rename(temp_path.c_str(), path.c_str()) != 0) return std::unexpected(os_error(errno));
+    // rename() replaces a link at the target path itself.
+    if (steps.rename(temp_path.c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
     temp.persist();
     sync_folder(std::string(folder));
     return {};

@@ -3,24 +3,29 @@
 //
 // The target is either left exactly as it was or replaced as a whole:
 //
-//   follow the target's links to the path they finally name → look at that
-//   file (a regular file's mode and owner are kept) → create a private
-//   (0600) temporary file ".brivel-save-{pid}-{n}.tmp" beside it, never
-//   over an existing file → give it the kept mode before any content goes
-//   in → write every byte → flush it to the device → rename it over the
-//   target in one step → flush the folder, so the rename itself survives a
+//   look at the target path without following a link at its end (only a
+//   regular file, a link to one, a dangling link or nothing may be there;
+//   anything else is refused untouched) → keep the mode and owner of the
+//   regular file → remove stale temporary files of earlier saves to the
+//   same target whose process is gone → create a private (0600) temporary
+//   file ".{name}.brivel-save-{pid}-{n}.tmp" beside the target, never over
+//   an existing file → give it the kept mode before any content goes in →
+//   write every byte → flush it to the device → rename it onto the target
+//   path in one step → flush the folder, so the rename itself survives a
 //   crash.
 //
 // A failure at any step closes and deletes the temporary file and returns
 // the error; the target is not touched until the rename, which either
-// happens whole or not at all. A target that is a symbolic link stays a
-// link: the file it points to is the one replaced.
+// happens whole or not at all. A symbolic link named as the target is
+// replaced by the saved file, never followed: a link planted in a shared
+// folder cannot turn a save into a write over the file it points to.
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace brivel::engine::io::safe_save {
@@ -28,7 +33,8 @@ namespace brivel::engine::io::safe_save {
 /// Why a save failed: the engine's own kinds, or the system's errno.
 struct SaveError {
   enum class Kind : uint8_t {
-    /// "save destination needs a file name"
+    /// "save destination needs a file name", or "the target is not a
+    /// regular file" (a folder, a named pipe, a device, or a link to one)
     InvalidInput,
     /// "could not create a save temporary file"
     AlreadyExists,
@@ -71,8 +77,13 @@ inline constexpr int MAX_ATTEMPTS = 128;
 
 /// The counter value the next temporary name will use (nothing is taken).
 uint64_t peek_counter();
-/// The temporary file name for a counter value in this process:
-/// ".brivel-save-{pid}-{n}.tmp".
-std::string temporary_name(uint64_t counter);
+/// The temporary file name of a save to a file named `target_name` (the
+/// last component of the target path) for a counter value in this process:
+/// ".{target_name}.brivel-save-{pid}-{n}.tmp", the target's name cut to its
+/// first MAX_NAME_IN_TEMPORARY bytes so that the whole fits in a file name.
+std::string temporary_name(std::string_view target_name, uint64_t counter);
+
+/// The most bytes of the target's name that a temporary name repeats.
+inline constexpr size_t MAX_NAME_IN_TEMPORARY = 200;
 
 }  // namespace brivel::engine::io::safe_save
