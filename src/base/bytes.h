@@ -101,6 +101,7 @@ class ByteReader {
 
   template <class T>
   constexpr T decode(size_t at) const {
+    static_assert(!std::is_same_v<T, bool>, "a byte is not a bool: read a u8 and test it");
     using U = std::make_unsigned_t<T>;
     U value = 0;
     for (size_t i = 0; i < sizeof(T); ++i) {
