@@ -34,6 +34,9 @@ function(brivel_test name)
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVEL_TEST_UNITY_BATCH})
   target_link_libraries(${target} PRIVATE brivel_warnings ${ARG_DEPS} GTest::gtest_main)
+  # What every test may share: tests/support/ (reading files, temporary
+  # folders, captured log lines, the equality-case skeleton).
+  target_include_directories(${target} AFTER PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE BRIVEL_TEST_DATA="${ARG_DATA}")
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
   gtest_discover_tests(${target} PROPERTIES LABELS ${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)

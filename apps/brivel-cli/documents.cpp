@@ -3,6 +3,7 @@
 
 #include "cli.h"
 
+#include "base/ascii.h"
 #include "doc/core/document.h"
 #include "doc/core/plain_text.h"
 #include "engine/session.h"
@@ -22,11 +23,7 @@ constexpr OptionRow RENDER_OPTIONS[] = {{"--page", true}, {"--scale", true}};
 
 bool output_is_png(std::string_view path) {
   if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  for (char& c : tail) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return tail == ".png";
+  return ascii::iequals(path.substr(path.size() - 4), ".png");
 }
 
 namespace {

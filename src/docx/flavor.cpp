@@ -1,19 +1,13 @@
 #include "docx/flavor.h"
 
+#include "base/ascii.h"
 #include "docx/uris.h"
-
-#include <array>
 
 namespace brivel::docx {
 
 std::optional<Flavor> Flavor::from_ext(std::string_view ext) {
   if (ext.size() != 4) return std::nullopt;
-  std::array<char, 4> lower{};
-  for (size_t i = 0; i < 4; ++i) {
-    const char c = ext[i];
-    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  const std::string_view e(lower.data(), lower.size());
+  const std::string e = ascii::to_lower(ext);
   if (e == "docx") return Flavor::Document;
   if (e == "docm") return Flavor::MacroDocument;
   if (e == "dotx") return Flavor::Template;

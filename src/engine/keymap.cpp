@@ -1,5 +1,6 @@
 #include "engine/keymap.h"
 
+#include "base/ascii.h"
 #include "engine/command.h"
 #include "json/value.h"
 #include "unicode/unicode.h"
@@ -16,15 +17,6 @@ constexpr std::array<std::string_view, 15> NAMED_KEYS = {
     "Left", "Right", "Up",     "Down",   "Home",  "End",   "PageUp", "PageDown",
     "Enter", "Tab",  "Backspace", "Delete", "Escape", "Space", "Insert",
 };
-
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (ascii_lower(a[k]) != ascii_lower(b[k])) return false;
-  return true;
-}
 
 constexpr bool is_control(char32_t c) { return c <= 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -56,7 +48,7 @@ std::optional<std::string> key_name(std::string_view key) {
     return upper;
   }
   for (std::string_view name : NAMED_KEYS)
-    if (ascii_iequal(key, name)) return std::string(name);
+    if (ascii::iequals(key, name)) return std::string(name);
   return function_key(key);
 }
 
@@ -100,10 +92,10 @@ std::optional<std::string> normalize(std::string_view text) {
     const std::string_view piece = modifiers.substr(0, cut);
     modifiers = cut == std::string_view::npos ? std::string_view() : modifiers.substr(cut + 1);
     if (piece.empty()) continue;
-    if (ascii_iequal(piece, "mod")) mod = true;
-    else if (ascii_iequal(piece, "ctrl")) ctrl = true;
-    else if (ascii_iequal(piece, "alt")) alt = true;
-    else if (ascii_iequal(piece, "shift")) shift = true;
+    if (ascii::iequals(piece, "mod")) mod = true;
+    else if (ascii::iequals(piece, "ctrl")) ctrl = true;
+    else if (ascii::iequals(piece, "alt")) alt = true;
+    else if (ascii::iequals(piece, "shift")) shift = true;
     else return std::nullopt;
   }
 

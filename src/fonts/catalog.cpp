@@ -1,6 +1,7 @@
 // The catalog of the system font folders, and loading a catalogued family.
 
 #include "fonts/db_impl.h"
+#include "base/ascii.h"
 #include "fonts/font_db.h"
 #include "base/log.h"
 
@@ -23,7 +24,7 @@ bool font_extension(const std::filesystem::path& file) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view ext = std::string_view(name).substr(dot + 1);
-  return eq_ascii_ci(ext, "ttf") || eq_ascii_ci(ext, "otf") || eq_ascii_ci(ext, "ttc") || eq_ascii_ci(ext, "otc");
+  return ascii::iequals(ext, "ttf") || ascii::iequals(ext, "otf") || ascii::iequals(ext, "ttc") || ascii::iequals(ext, "otc");
 }
 
 // Positioned reads from an open file.
@@ -193,9 +194,9 @@ void FontDb::load_cataloged(std::string_view family) {
     std::shared_lock read(m_impl->catalog_lock);
     std::vector<std::string_view> families;
     for (const CatalogEntry& e : m_impl->catalog)
-      if (eq_ascii_ci(e.family, family) || eq_ascii_ci(e.legacy_family, family)) families.push_back(e.family);
+      if (ascii::iequals(e.family, family) || ascii::iequals(e.legacy_family, family)) families.push_back(e.family);
     for (const CatalogEntry& e : m_impl->catalog)
-      if (std::any_of(families.begin(), families.end(), [&](std::string_view f) { return eq_ascii_ci(e.family, f); }))
+      if (std::any_of(families.begin(), families.end(), [&](std::string_view f) { return ascii::iequals(e.family, f); }))
         paths.push_back(e.path);
   }
   // Component by component, each compared by its bytes.

@@ -1,5 +1,6 @@
 #include "fonts/face.h"
 
+#include "base/ascii.h"
 #include "fonts/cmap.h"
 #include "fonts/hb_util.h"
 #include "fonts/name_table.h"
@@ -38,8 +39,6 @@ constexpr size_t MAX_LOCAL_NAMES = 64;
 constexpr size_t MAX_NAMED_INSTANCES = 1024;
 
 std::atomic<uint32_t> NEXT_ID{1};
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Words of a text split at White_Space.
 std::vector<std::string_view> split_white_space(std::string_view s) {
@@ -120,7 +119,7 @@ std::vector<LocalName> local_names(const std::vector<NameRecord>& records, const
       if (is_english_tag(*r.language)) continue;
       const std::string prefix = r.text(MAX_LOCAL_NAME_CHARS);
       const std::string text(unicode::trim(prefix));
-      if (text.empty() || eq_ascii_ci(text, pass.english)) continue;
+      if (text.empty() || ascii::iequals(text, pass.english)) continue;
       const bool repeat = std::any_of(out.begin(), out.end(),
                                       [&](const LocalName& n) { return n.language == *r.language && n.name == text; });
       if (repeat) continue;
@@ -223,7 +222,7 @@ FontFace& FontFace::operator=(const FontFace& o) {
 
 FontFace::~FontFace() = default;
 
-bool FontFace::named(std::string_view n) const { return eq_ascii_ci(n, family) || eq_ascii_ci(n, legacy_family); }
+bool FontFace::named(std::string_view n) const { return ascii::iequals(n, family) || ascii::iequals(n, legacy_family); }
 
 std::optional<sfnt::Font> FontFace::reader_font() const { return sfnt::Font::open(data.bytes(), index); }
 
@@ -375,12 +374,6 @@ std::optional<FaceNames> face_names_in(const NamePicker& records) {
   return names;
 }
 
-std::string ascii_lower_copy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> name(const sfnt::Font& font, std::initializer_list<uint16_t> ids) {
@@ -408,13 +401,13 @@ std::vector<Found> font_faces(const sfnt::Font& font, uint32_t index) {
     for (const FvarInstance& inst : fvar->instances) {
       if (out.size() >= MAX_NAMED_INSTANCES) break;
       auto style = name_in(picker, {inst.subfamily_name_id});
-      if (!style || !styles.insert(ascii_lower_copy(*style)).second) continue;
+      if (!style || !styles.insert(ascii::to_lower(*style)).second) continue;
       Found f;
       f.family = names->family;
       f.legacy_family = legacy_family(names->family, *style);
       f.style = std::move(*style);
       for (const LocalName& n : locals)
-        if (eq_ascii_ci(n.english, names->family)) f.names.push_back(n);
+        if (ascii::iequals(n.english, names->family)) f.names.push_back(n);
       f.variations = inst.coordinates;
       f.index = index;
       f.east_asian = east_asian;
@@ -428,7 +421,7 @@ std::vector<Found> font_faces(const sfnt::Font& font, uint32_t index) {
     f.names = locals;
     f.index = index;
     f.east_asian = east_asian;
-    if (!names->legacy_family || eq_ascii_ci(*names->legacy_family, names->family)) {
+    if (!names->legacy_family || ascii::iequals(*names->legacy_family, names->family)) {
       f.legacy_family = legacy_family(names->family, names->style);
     } else {
       f.legacy_family = *names->legacy_family;
@@ -442,8 +435,8 @@ std::string legacy_family(std::string_view family, std::string_view style) {
   const std::string_view base = unicode::trim(style.substr(0, std::min(style.find('{'), style.size())));
   std::string words;
   for (std::string_view w : split_white_space(base)) {
-    if (eq_ascii_ci(w, "bold") || eq_ascii_ci(w, "italic") || eq_ascii_ci(w, "normal") || eq_ascii_ci(w, "oblique") ||
-        eq_ascii_ci(w, "regular"))
+    if (ascii::iequals(w, "bold") || ascii::iequals(w, "italic") || ascii::iequals(w, "normal") || ascii::iequals(w, "oblique") ||
+        ascii::iequals(w, "regular"))
       continue;
     if (!words.empty()) words.push_back(' ');
     words.append(w);
@@ -494,13 +487,6 @@ bool east_asian_font(const sfnt::Font& font) {
   }
   const auto cmap = CharMap::of(font);
   return cmap && cmap->map(0x4E2D) != 0 && cmap->map(0x56FD) != 0 && cmap->map(0x65E5) != 0;
-}
-
-bool eq_ascii_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
 }
 
 }  // namespace brivel::fonts

@@ -212,7 +212,4 @@ std::string norm(std::string_view text);
 /// else by whether its character map maps 中, 国 and 日.
 bool east_asian_font(const sfnt::Font& font);
 
-/// ASCII case-insensitive equality, the comparison of family names.
-bool eq_ascii_ci(std::string_view a, std::string_view b);
-
 }  // namespace brivel::fonts

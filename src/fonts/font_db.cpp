@@ -1,5 +1,6 @@
 #include "fonts/font_db.h"
 
+#include "base/ascii.h"
 #include "fonts/db_impl.h"
 #include "fonts/embedded.h"
 #include "fonts/hb_util.h"
@@ -75,7 +76,7 @@ size_t FontDb::add_fonts(std::vector<std::vector<uint8_t>> files) {
   size_t appended = 0;
   for (SharedFace& face : made) {
     const bool repeat = std::any_of(m_impl->faces.begin(), m_impl->faces.end(), [&](const SharedFace& f) {
-      return eq_ascii_ci(f->family, face->family) && eq_ascii_ci(f->style, face->style);
+      return ascii::iequals(f->family, face->family) && ascii::iequals(f->style, face->style);
     });
     if (repeat) continue;
     m_impl->faces.push_back(std::move(face));
@@ -94,7 +95,7 @@ bool FontDb::has_family(std::string_view name) {
   {
     std::shared_lock read(m_impl->catalog_lock);
     for (const CatalogEntry& e : m_impl->catalog)
-      if (eq_ascii_ci(e.family, name) || eq_ascii_ci(e.legacy_family, name)) return true;
+      if (ascii::iequals(e.family, name) || ascii::iequals(e.legacy_family, name)) return true;
   }
   return english_family(name).has_value();
 }
@@ -104,13 +105,13 @@ std::optional<std::string> FontDb::english_family(std::string_view name) {
     std::shared_lock read(m_impl->faces_lock);
     for (const SharedFace& f : m_impl->faces)
       for (const LocalName& n : f->names)
-        if (eq_ascii_ci(n.name, name)) return n.english;
+        if (ascii::iequals(n.name, name)) return n.english;
   }
   ensure_catalog();
   std::shared_lock read(m_impl->catalog_lock);
   for (const CatalogEntry& e : m_impl->catalog)
     for (const LocalName& n : e.names)
-      if (eq_ascii_ci(n.name, name)) return n.english;
+      if (ascii::iequals(n.name, name)) return n.english;
   return std::nullopt;
 }
 
@@ -137,7 +138,7 @@ std::vector<std::string> FontDb::families() {
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> out;
   for (auto& [key, n] : keyed) {
-    if (!out.empty() && eq_ascii_ci(out.back(), n)) continue;
+    if (!out.empty() && ascii::iequals(out.back(), n)) continue;
     out.push_back(std::move(n));
   }
   return out;

@@ -1,6 +1,7 @@
 // Face lookup by family and style.
 
 #include "fonts/db_impl.h"
+#include "base/ascii.h"
 #include "fonts/font_db.h"
 #include "unicode/unicode.h"
 
@@ -23,9 +24,9 @@ std::optional<float> parse_f32(std::string_view s) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (eq_ascii_ci(body, "inf") || eq_ascii_ci(body, "infinity"))
+  if (ascii::iequals(body, "inf") || ascii::iequals(body, "infinity"))
     return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-  if (eq_ascii_ci(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
+  if (ascii::iequals(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
   if (body.empty() || body[0] == '+' || body[0] == '-') return std::nullopt;
   // from_chars also takes "inf"/"nan"; the checks above and the character
   // set below keep to plain decimal text.
@@ -73,10 +74,10 @@ std::optional<SharedFace> find_plain(const std::vector<SharedFace>& faces, std::
                                      std::string_view style) {
   std::vector<const SharedFace*> candidates;
   for (const SharedFace& f : faces)
-    if (eq_ascii_ci(f->family, family)) candidates.push_back(&f);
+    if (ascii::iequals(f->family, family)) candidates.push_back(&f);
   if (candidates.empty())
     for (const SharedFace& f : faces)
-      if (eq_ascii_ci(f->legacy_family, family)) candidates.push_back(&f);
+      if (ascii::iequals(f->legacy_family, family)) candidates.push_back(&f);
   if (candidates.empty()) return std::nullopt;
   const std::string key = norm(style);
   for (const SharedFace* f : candidates)
@@ -146,7 +147,7 @@ SharedFace FontDb::face(std::string_view family, std::string_view style) {
   if (auto f = find(family, style)) return *f;
   load_cataloged(family);
   if (auto f = find(family, style)) return *f;
-  if (const auto english = english_family(family); english && !eq_ascii_ci(*english, family)) {
+  if (const auto english = english_family(family); english && !ascii::iequals(*english, family)) {
     if (auto f = find(*english, style)) return *f;
     load_cataloged(*english);
     if (auto f = find(*english, style)) return *f;

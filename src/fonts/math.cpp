@@ -1,5 +1,6 @@
 #include "fonts/math.h"
 
+#include "base/ascii.h"
 #include "fonts/db_impl.h"
 #include "fonts/font_db.h"
 #include "fonts/word.h"
@@ -190,7 +191,7 @@ std::pair<FaceRef, std::optional<SharedMathTable>> resolve_math_in(FontDb& db, s
   for (std::string_view candidate : candidates) {
     if (!db.has_family(candidate)) continue;
     const SharedFace face = db.face(candidate, "Regular");
-    if (!eq_ascii_ci(face->family, candidate)) continue;
+    if (!ascii::iequals(face->family, candidate)) continue;
     if (auto t = table(*face)) {
       result.emplace(FaceRef::of(face), std::move(t));
       break;

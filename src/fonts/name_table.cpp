@@ -117,25 +117,26 @@ bool is_english_tag(std::string_view tag) { return tag == "en" || tag.starts_wit
 
 std::vector<NameRecord> read_name_records(Bytes table) {
   std::vector<NameRecord> records;
-  if (table.size() < 6) return records;
-  const size_t count = sfnt::u16(table, 2);
-  const size_t storage = sfnt::u16(table, 4);
-  records.reserve(std::min(count, (table.size() - 6) / 12));
+  ByteReader c = sfnt::reader_at(table, 0);
+  const auto header = c.fields<uint16_t, uint16_t, uint16_t>();
+  if (!header) return records;
+  const auto [format, count, storage] = *header;
+  records.reserve(std::min<size_t>(count, c.remaining() / 12));
   for (size_t i = 0; i < count; ++i) {
-    const size_t at = 6 + 12 * i;
-    if (!sfnt::fits(table, at, 12)) break;
-    NameRecord r;
-    r.platform = sfnt::u16(table, at);
-    r.encoding = sfnt::u16(table, at + 2);
-    r.language_id = sfnt::u16(table, at + 4);
-    r.name_id = sfnt::u16(table, at + 6);
-    const size_t length = sfnt::u16(table, at + 8);
-    const size_t offset = storage + sfnt::u16(table, at + 10);
+    const auto record = c.fields<uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t>();
+    if (!record) break;
+    const auto [platform, encoding, language_id, name_id, length, string_offset] = *record;
+    const size_t offset = size_t{storage} + string_offset;
     if (!sfnt::fits(table, offset, length)) continue;
+    NameRecord r;
+    r.platform = platform;
+    r.encoding = encoding;
+    r.language_id = language_id;
+    r.name_id = name_id;
     const bool utf16 = r.platform == 0 || (r.platform == 3 && (r.encoding == 0 || r.encoding == 1 || r.encoding == 10));
     const bool mac_roman = r.platform == 1 && r.encoding == 0;
     if (!utf16 && !mac_roman) continue;
-    r.raw = table.subspan(offset, std::min(length, MAX_NAME_STRING_BYTES));
+    r.raw = table.subspan(offset, std::min<size_t>(length, MAX_NAME_STRING_BYTES));
     if (r.platform == 3) {
       if (const char* tag = windows_language(r.language_id)) r.language = tag;
     } else if (r.platform == 1 && r.language_id == 0) {

@@ -1,6 +1,5 @@
 #include "fonts/sfnt.h"
 
-
 namespace brivel::fonts::sfnt {
 
 namespace {
@@ -42,11 +41,13 @@ std::optional<Font> Font::open(Bytes data, uint32_t index) {
 }
 
 std::optional<Bytes> Font::table(uint32_t tag) const {
+  ByteReader c = reader_at(m_data, m_directory + 12);
   for (size_t i = 0; i < m_count; ++i) {
-    const size_t rec = m_directory + 12 + 16 * i;
-    if (u32(m_data, rec) != tag) continue;
-    const uint32_t offset = u32(m_data, rec + 8);
-    const uint32_t length = u32(m_data, rec + 12);
+    // Opening checked that the whole directory lies inside the data.
+    const auto record = c.fields<uint32_t, uint32_t, uint32_t, uint32_t>();
+    if (!record) return std::nullopt;
+    const auto [record_tag, checksum, offset, length] = *record;
+    if (record_tag != tag) continue;
     // A table that lies outside the data is missing; a later record with
     // the same tag does not stand in for it.
     if (!fits(m_data, offset, length)) return std::nullopt;

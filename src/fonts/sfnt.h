@@ -3,9 +3,12 @@
 // out of bounds, tags, and the table directory of one face in font data (a
 // single font or one face of a collection).
 //
-// Every read checks its bounds; a read past the end gives 0 (or nothing,
-// where the caller must know). Callers hold spans into font data that
+// Every read goes through the bounded ByteReader; the random-access helpers
+// below give 0 for a value past the end, records read in sequence give
+// nothing where the caller must know. Callers hold spans into font data that
 // outlives them; nothing here copies table bytes.
+
+#include "base/bytes.h"
 
 #include <array>
 #include <cstdint>
@@ -26,20 +29,18 @@ constexpr uint32_t make_tag(std::string_view s) {
 
 namespace sfnt {
 
-inline uint8_t u8(Bytes b, size_t at) { return at < b.size() ? b[at] : 0; }
-inline uint16_t u16(Bytes b, size_t at) {
-  return at <= b.size() && b.size() - at >= 2 ? static_cast<uint16_t>(b[at] << 8 | b[at + 1]) : 0;
-}
+// Random access into a table whose trailing fields are optional: a value
+// that lies past the end reads as 0. Records read in sequence go through
+// ByteReader itself, which reports a short record.
+inline ByteReader reader_at(Bytes b, size_t at) { return ByteReader(b, Endian::Big, at); }
+inline uint8_t u8(Bytes b, size_t at) { return reader_at(b, at).u8().value_or(0); }
+inline uint16_t u16(Bytes b, size_t at) { return reader_at(b, at).u16().value_or(0); }
 inline int16_t i16(Bytes b, size_t at) { return static_cast<int16_t>(u16(b, at)); }
-inline uint32_t u32(Bytes b, size_t at) {
-  return at <= b.size() && b.size() - at >= 4
-             ? (uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3])
-             : 0;
-}
+inline uint32_t u32(Bytes b, size_t at) { return reader_at(b, at).u32().value_or(0); }
 /// True when `len` bytes starting at `at` lie inside `b`.
-inline bool fits(Bytes b, size_t at, size_t len) { return at <= b.size() && b.size() - at >= len; }
+inline bool fits(Bytes b, size_t at, size_t len) { return reader_at(b, at).has(len); }
 /// The `len` bytes at `at`, or an empty span when they don't lie inside `b`.
-inline Bytes sub(Bytes b, size_t at, size_t len) { return fits(b, at, len) ? b.subspan(at, len) : Bytes{}; }
+inline Bytes sub(Bytes b, size_t at, size_t len) { return reader_at(b, at).take(len).value_or(Bytes{}); }
 /// The bytes from `at` to the end (empty when `at` is past the end).
 inline Bytes from(Bytes b, size_t at) { return at <= b.size() ? b.subspan(at) : Bytes{}; }
 

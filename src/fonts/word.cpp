@@ -1,5 +1,6 @@
 #include "fonts/word.h"
 
+#include "base/ascii.h"
 #include "fonts/db_impl.h"
 
 #include <array>
@@ -86,13 +87,6 @@ const NamedFamily NAMED_FAMILIES[] = {
     {"baskerville old face", SERIF},
 };
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 bool in(std::span<const std::string_view> names, std::string_view n) {
   for (std::string_view x : names)
     if (x == n) return true;
@@ -101,7 +95,7 @@ bool in(std::span<const std::string_view> names, std::string_view n) {
 
 // The substitution list for a name the database does not know.
 std::span<const std::string_view> substitution_list(std::string_view name) {
-  const std::string n = ascii_lower(name);
+  const std::string n = ascii::to_lower(name);
   if (in(PERSIAN_NASKH_NAMES, n)) return PERSIAN_NASKH;
   if (in(PERSIAN_SANS_NAMES, n)) return PERSIAN_SANS;
   if ((n.size() >= 8 && n.starts_with("iransans")) || (n.size() >= 9 && n.starts_with("iranyekan"))) return PERSIAN_SANS;
@@ -206,7 +200,7 @@ std::pair<double, double> line_metrics(const FontFace& face) {
 
 std::optional<char32_t> symbol_font_char(std::string_view font_name, char32_t c) {
   if (c < 0xF000) return std::nullopt;
-  const std::string n = ascii_lower(font_name);
+  const std::string n = ascii::to_lower(font_name);
   struct Pair {
     char32_t from, to;
   };

@@ -1,5 +1,7 @@
 #include "json/reader.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -99,13 +101,6 @@ void push_utf8(std::string& out, uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -254,9 +249,9 @@ Result<uint16_t> Reader::decode_hex() {
   int v = 0;
   bool ok = true;
   for (int k = 0; k < 4; ++k) {
-    int d = hex_digit(m_text[m_pos + static_cast<size_t>(k)]);
-    if (d < 0) ok = false;
-    v = v * 16 + (d < 0 ? 0 : d);
+    const auto d = ascii::hex_value(m_text[m_pos + static_cast<size_t>(k)]);
+    if (!d) ok = false;
+    v = v * 16 + d.value_or(0);
   }
   m_pos += 4;
   if (!ok) return std::unexpected(error(INVALID_ESCAPE));

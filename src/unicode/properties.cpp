@@ -1,5 +1,6 @@
 #include "unicode/properties.h"
 
+#include "base/ascii.h"
 #include "unicode/unicode.h"
 
 #include <unicode/uchar.h>
@@ -105,7 +106,7 @@ void push_units(std::u16string& units, char32_t c) {
 void append_lower(std::string& out, char32_t c) {
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = REPLACEMENT_CHARACTER;
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    out.push_back(ascii::to_lower(static_cast<char>(c)));
     return;
   }
   std::u16string units;
@@ -119,7 +120,7 @@ std::string to_lower(std::string_view text) {
   bool ascii = true;
   for (char ch : text) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
   if (ascii) {
-    for (char ch : text) out.push_back(ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch);
+    for (char ch : text) out.push_back(ascii::to_lower(ch));
     return out;
   }
   std::u16string units;

@@ -4,6 +4,7 @@
 #include "engine/command.h"
 #include "json/reader.h"
 #include "json/value.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,7 @@
 namespace brivel::cli {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using ::brivel::test::read_file;
 
 std::string slurp(std::FILE* f) {
   std::string s;

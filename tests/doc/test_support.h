@@ -1,23 +1,15 @@
 #pragma once
 // Reading the files kept in the tests' data directory.
 
-#include <fstream>
-#include <sstream>
+#include "support/files.h"
+
 #include <string>
 #include <string_view>
 
 namespace brivel::doc::test_support {
 
-/// Where a file of the data directory lies.
-inline std::string data_path(std::string_view name) { return std::string(BRIVEL_TEST_DATA) + "/" + std::string(name); }
-
-/// A file's bytes as they are; empty when it cannot be read.
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using ::brivel::test::data_path;
+using ::brivel::test::read_file;
 
 /// A data file as the writers would give it: the files end with a line
 /// break, the writers add none, so one final line break is taken off.

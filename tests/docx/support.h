@@ -2,52 +2,27 @@
 // Helpers of the DOCX layer's tests: data files, captured log records, and a
 // hand-made ZIP builder for archives our writer would never produce.
 
-#include "base/log.h"
+#include "support/files.h"
+#include "support/log_capture.h"
 
 #include <zlib.h>
 
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brivel::docx::test {
 
-inline std::string data_path(std::string_view name) { return std::string(BRIVEL_TEST_DATA) + "/" + std::string(name); }
+using ::brivel::test::data_path;
+using ::brivel::test::LogCapture;
 
-inline std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string s = ss.str();
-  return {s.begin(), s.end()};
-}
+inline std::vector<uint8_t> read_file(const std::string& path) { return ::brivel::test::read_bytes(path); }
 
 inline std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 inline std::string text_of(std::span<const uint8_t> b) { return {b.begin(), b.end()}; }
-
-/// Collects the warnings logged while it lives.
-class LogCapture {
- public:
-  LogCapture() { m_previous = log::set_sink(&LogCapture::sink); records().clear(); }
-  ~LogCapture() { log::set_sink(m_previous); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  const std::vector<std::string>& messages() const { return records(); }
-
- private:
-  static std::vector<std::string>& records() {
-    static std::vector<std::string> list;
-    return list;
-  }
-  static void sink(log::Level, std::string_view, std::string_view message) { records().emplace_back(message); }
-  log::Sink m_previous = nullptr;
-};
 
 /// Raw deflate of `data` (what a ZIP entry holds).
 inline std::vector<uint8_t> raw_deflate(std::span<const uint8_t> data, int level = 6) {

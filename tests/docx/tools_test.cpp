@@ -6,6 +6,7 @@
 #include "docx/uris.h"
 #include "docx/xml/writer.h"
 #include "support.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +44,7 @@ Outcome run(const std::string& command) {
   return r;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_path = fs::temp_directory_path() /
-             ("brivel-docx-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-  }
-  ~TempDir() { fs::remove_all(m_path); }
-  const fs::path& path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
+using TempDir = ::brivel::test::TempDir;
 
 void write_file(const fs::path& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary);

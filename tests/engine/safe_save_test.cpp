@@ -1,5 +1,8 @@
 #include "engine/io/safe_save.h"
 
+#include "support/files.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,12 +27,7 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using brivel::test::read_file;
 
 void write_file(const fs::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary);
@@ -46,16 +43,6 @@ mode_t mode_of(const fs::path& path) {
 // A fresh folder per test, removed afterwards.
 class SafeSave : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brivel-safe-save-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir, ignored);
-  }
 
   // The names in the folder, sorted.
   std::vector<std::string> names() const {
@@ -65,7 +52,8 @@ class SafeSave : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  brivel::test::TempDir temp{"brivel-safe-save"};
+  const fs::path& dir = temp.path();
 };
 
 TEST_F(SafeSave, NewFileGetsTheUsualModeAndLeavesNoTemporary) {

@@ -269,28 +269,10 @@ std::vector<uint8_t> collection(const std::vector<std::vector<uint8_t>>& fonts, 
   return out;
 }
 
-TempDir::TempDir() {
-  std::random_device rd;
-  for (;;) {
-    m_path = std::filesystem::temp_directory_path() / ("brivel-fonts-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(m_path)) break;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(m_path, ec);
-}
-
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string shell_quote(const std::string& s) {

@@ -3,6 +3,9 @@
 // exactly the tables and names a case needs, fixture folders, and running
 // the independent tools (hb-shape, fc-scan, ttx) we compare against.
 
+#include "support/files.h"
+#include "support/temp_dir.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -106,20 +109,10 @@ void put16(std::vector<uint8_t>& out, uint16_t v);
 void put32(std::vector<uint8_t>& out, uint32_t v);
 
 /// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
+using TempDir = ::brivel::test::TempDir;
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> read_file(const std::filesystem::path& path);
+inline std::vector<uint8_t> read_file(const std::filesystem::path& path) { return ::brivel::test::read_bytes(path); }
 
 /// Whether a program is on the PATH.
 bool have_tool(const std::string& name);

@@ -3,6 +3,7 @@
 #include "fonts/font_db.h"
 #include "base/log.h"
 #include "support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -204,21 +205,16 @@ TEST(Catalog, TablesOverOneMebibyte) {
   EXPECT_FALSE(catalog[0].east_asian);
 }
 
-std::vector<std::string>& logged() {
-  static std::vector<std::string> messages;
-  return messages;
-}
-
 TEST(Catalog, LogsTheFaceCount) {
   TempDir dir;
   test::write_file(dir.path() / "one.ttf", FontBuilder().build());
-  logged().clear();
-  const log::Sink previous = log::set_sink([](log::Level level, std::string_view target, std::string_view message) {
-    if (level == log::Level::Debug && target == "brivel_fonts::fontdb") logged().emplace_back(message);
-  });
-  FontDb::with_font_dirs({dir.path()})->ensure_catalog();
-  log::set_sink(previous);
-  EXPECT_EQ(logged(), std::vector<std::string>{"cataloged 1 system font faces"});
+  std::vector<std::string> logged;
+  {
+    const ::brivel::test::LogCapture capture;
+    FontDb::with_font_dirs({dir.path()})->ensure_catalog();
+    logged = capture.messages(log::Level::Debug, "brivel_fonts::fontdb");
+  }
+  EXPECT_EQ(logged, std::vector<std::string>{"cataloged 1 system font faces"});
 }
 
 TEST(Catalog, TwoThreadsCauseOneScan) {

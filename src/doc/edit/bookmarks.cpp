@@ -1,6 +1,8 @@
 // Bookmarks of the body and the editing-permission ranges of every story.
 #include "doc/core/document.h"
 
+#include "base/ascii.h"
+
 namespace brivel::doc {
 namespace {
 
@@ -14,14 +16,7 @@ void each_anchored(const Paragraph& p, F&& visit) {
 }  // namespace
 
 bool PermRange::everyone() const {
-  constexpr std::string_view EVERYONE = "everyone";
-  if (group.size() != EVERYONE.size()) return false;
-  for (size_t k = 0; k < group.size(); ++k) {
-    char c = group[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != EVERYONE[k]) return false;
-  }
-  return true;
+  return ascii::iequals(group, "everyone");
 }
 
 std::vector<std::pair<std::string, Pos>> Document::bookmarks() const {

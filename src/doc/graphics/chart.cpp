@@ -1,5 +1,6 @@
 #include "doc/graphics/chart.h"
 
+#include "base/ascii.h"
 #include "json/codec.h"
 #include "unicode/unicode.h"
 
@@ -16,8 +17,6 @@ constexpr size_t LOOKED_AT = 1020;
 constexpr size_t KEPT = 255;
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -38,11 +37,7 @@ std::string clean_label(std::string_view text) {
 std::optional<size_t> match_id(std::string_view text, const std::string_view* ids, size_t count) {
   const std::string_view t = unicode::trim(text);
   for (size_t k = 0; k < count; ++k) {
-    const std::string_view id = ids[k];
-    if (id.size() != t.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < id.size() && same; ++i) same = ascii_lower(id[i]) == ascii_lower(t[i]);
-    if (same) return k;
+    if (ascii::iequals(ids[k], t)) return k;
   }
   return std::nullopt;
 }

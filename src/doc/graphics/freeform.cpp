@@ -1,5 +1,6 @@
 #include "doc/graphics/freeform.h"
 
+#include "base/ascii.h"
 #include "doc/json/f32_json.h"
 #include "doc/object/object_json.h"
 #include "json/codec.h"
@@ -11,15 +12,7 @@ namespace brivel::doc {
 
 std::optional<InkTool> parse_ink_tool(std::string_view name) {
   for (size_t k = 0; k < INK_TOOL_NAMES.size(); ++k) {
-    const std::string_view known = INK_TOOL_NAMES[k];
-    if (known.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < known.size() && same; ++i) {
-      char c = name[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == known[i];
-    }
-    if (same) return static_cast<InkTool>(k);
+    if (ascii::iequals(name, INK_TOOL_NAMES[k])) return static_cast<InkTool>(k);
   }
   return std::nullopt;
 }

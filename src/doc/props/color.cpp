@@ -1,5 +1,6 @@
 #include "doc/props/color.h"
 
+#include "base/ascii.h"
 #include "json/codec.h"
 
 #include <fmt/format.h>
@@ -71,23 +72,16 @@ std::string_view trim_white_space(std::string_view s) {
   return s;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // One two-character group as a base-16 number. Beside two digits, the
 // integer syntax also allows an explicit plus sign before a single digit
 // ("+F" is 15); a minus sign never reads as an unsigned number.
 std::optional<uint8_t> parse_group(char first, char second) {
-  int low = hex_digit(second);
-  if (low < 0) return std::nullopt;
-  if (first == '+') return static_cast<uint8_t>(low);
-  int high = hex_digit(first);
-  if (high < 0) return std::nullopt;
-  return static_cast<uint8_t>(high * 16 + low);
+  const auto low = ascii::hex_value(second);
+  if (!low) return std::nullopt;
+  if (first == '+') return *low;
+  const auto high = ascii::hex_value(first);
+  if (!high) return std::nullopt;
+  return static_cast<uint8_t>(*high * 16 + *low);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "doc/style/style_sheet.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -40,21 +42,6 @@ StyleSheet StyleSheet::empty() { return StyleSheet(EmptyTag{}); }
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal ignoring the case of ASCII letters; every other byte must match.
-bool equal_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    if (ascii_lower(a[k]) != ascii_lower(b[k])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
 // Byte equality, testing the length and the last and first bytes before the
 // rest: ids of one sheet often share a length and a prefix ("Heading1" to
 // "Heading9"), and resolution looks several ids up for every run.
@@ -77,7 +64,7 @@ const Style* StyleSheet::get(std::string_view id) const {
 const Style* StyleSheet::find(std::string_view text) const {
   if (const Style* s = get(text)) return s;
   for (const Style& s : styles) {
-    if (equal_ascii_case(s.name, text)) return &s;
+    if (ascii::iequals(s.name, text)) return &s;
   }
   return nullptr;
 }

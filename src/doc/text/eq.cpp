@@ -1,5 +1,6 @@
 #include "doc/text/eq.h"
 
+#include "base/ascii.h"
 #include "unicode/unicode.h"
 
 #include <array>
@@ -11,15 +12,6 @@ namespace {
 
 using unicode::Decoded;
 using unicode::decode_utf8;
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 bool is_escapable(char c) { return c == '(' || c == ')' || c == ',' || c == ';' || c == '\\'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -74,17 +66,17 @@ std::optional<EncloseShape> shape_from_symbol(std::string_view text) {
 
 std::optional<EncloseShape> parse_shape(std::string_view name) {
   const std::string_view t = unicode::trim(name);
-  if (equals_ascii_ci(t, "circle")) return EncloseShape::Circle;
-  if (equals_ascii_ci(t, "square")) return EncloseShape::Square;
-  if (equals_ascii_ci(t, "triangle")) return EncloseShape::Triangle;
-  if (equals_ascii_ci(t, "diamond")) return EncloseShape::Diamond;
+  if (ascii::iequals(t, "circle")) return EncloseShape::Circle;
+  if (ascii::iequals(t, "square")) return EncloseShape::Square;
+  if (ascii::iequals(t, "triangle")) return EncloseShape::Triangle;
+  if (ascii::iequals(t, "diamond")) return EncloseShape::Diamond;
   return std::nullopt;
 }
 
 std::optional<EncloseStyle> parse_style(std::string_view name) {
   const std::string_view t = unicode::trim(name);
-  if (equals_ascii_ci(t, "shrink")) return EncloseStyle::Shrink;
-  if (equals_ascii_ci(t, "enlarge")) return EncloseStyle::Enlarge;
+  if (ascii::iequals(t, "shrink")) return EncloseStyle::Shrink;
+  if (ascii::iequals(t, "enlarge")) return EncloseStyle::Enlarge;
   return std::nullopt;
 }
 
@@ -122,7 +114,7 @@ std::optional<Enclosure> Enclosure::parse(std::string_view instruction) {
   if (unicode::trim(e.text).empty()) return std::nullopt;
   // parse_overstrike found a ")", so rfind cannot fail here.
   const std::string_view tail = unicode::trim(instruction.substr(instruction.rfind(')') + 1));
-  e.style = equals_ascii_ci(tail, "\\* enlarge") ? EncloseStyle::Enlarge : EncloseStyle::Shrink;
+  e.style = ascii::iequals(tail, "\\* enlarge") ? EncloseStyle::Enlarge : EncloseStyle::Shrink;
   return e;
 }
 
@@ -137,7 +129,7 @@ std::optional<Overstrike> parse_overstrike(std::string_view instruction) {
     if (unicode::is_white_space(d.cp)) break;
     word_end += d.len;
   }
-  if (word_end != 2 || !equals_ascii_ci(s.substr(0, 2), "eq")) return std::nullopt;
+  if (word_end != 2 || !ascii::iequals(s.substr(0, 2), "eq")) return std::nullopt;
 
   // 2. Then "\o" or "\O".
   s = unicode::trim_start(s.substr(2));
@@ -151,8 +143,8 @@ std::optional<Overstrike> parse_overstrike(std::string_view instruction) {
     if (s.empty()) return std::nullopt;
     if (s[0] == '(') break;
     if (s[0] != '\\' || s.size() < 3) return std::nullopt;
-    const char a = ascii_lower(s[1]);
-    const char b = ascii_lower(s[2]);
+    const char a = ascii::to_lower(s[1]);
+    const char b = ascii::to_lower(s[2]);
     if (a != 'a') return std::nullopt;
     if (b == 'l') result.align = Align::Left;
     else if (b == 'c') result.align = Align::Center;

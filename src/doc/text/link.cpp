@@ -1,5 +1,6 @@
 #include "doc/text/link.h"
 
+#include "base/ascii.h"
 #include "unicode/unicode.h"
 
 #include <string>
@@ -10,7 +11,6 @@ namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_scheme(std::string_view s) {
   if (s.empty() || !is_ascii_letter(s[0])) return false;
@@ -34,8 +34,7 @@ bool is_safe_href(std::string_view target) {
   if (colon != std::string::npos && colon > 0) {
     const std::string_view candidate = std::string_view(cleaned).substr(0, colon);
     if (is_scheme(candidate)) {
-      std::string lower;
-      for (char c : candidate) lower += ascii_lower(c);
+      const std::string lower = ascii::to_lower(candidate);
       return lower == "http" || lower == "https" || lower == "mailto";
     }
   }

@@ -1,5 +1,6 @@
 #include "docx/package/package.h"
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "docx/xml/parse.h"
 #include "docx/zip/zip_reader.h"
@@ -15,21 +16,6 @@ constexpr std::string_view LOG_TARGET = "brivel_docx::package";
 std::string_view strip_slashes(std::string_view name) {
   while (name.starts_with('/')) name.remove_prefix(1);
   return name;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
 }
 
 // A name as it may safely appear in a log line: control characters and
@@ -115,7 +101,7 @@ std::optional<std::span<const uint8_t>> Package::get(std::string_view name) cons
   name = strip_slashes(name);
   if (auto it = parts.find(name); it != parts.end()) return std::span<const uint8_t>(it->second);
   for (const auto& [part_name, bytes] : parts)
-    if (equal_ignoring_case(part_name, name)) return std::span<const uint8_t>(bytes);
+    if (ascii::iequals(part_name, name)) return std::span<const uint8_t>(bytes);
   return std::nullopt;
 }
 
@@ -146,7 +132,7 @@ Rels Package::rels(std::string_view source) const {
     Rel rel;
     rel.id = std::string(*id);
     const auto mode = el.attr("TargetMode");
-    rel.external = mode && equal_ignoring_case(*mode, "External");
+    rel.external = mode && ascii::iequals(*mode, "External");
     rel.target = rel.external ? std::string(*target) : package::resolve(folder, *target);
     rel.rel_type = std::string(el.attr("Type").value_or(""));
     rels.list.push_back(std::move(rel));
@@ -184,13 +170,13 @@ ContentTypes ContentTypes::read(const Package& package) {
     const auto value = el.attr("ContentType");
     if (!key || !value) continue;
     auto& map = el.local() == "Override" ? types.overrides : types.defaults;
-    map.try_emplace(lowered(strip_slashes(*key)), std::string(*value));
+    map.try_emplace(ascii::to_lower(strip_slashes(*key)), std::string(*value));
   }
   return types;
 }
 
 std::optional<std::string_view> ContentTypes::of(std::string_view part_name) const {
-  const std::string name = lowered(strip_slashes(part_name));
+  const std::string name = ascii::to_lower(strip_slashes(part_name));
   if (auto it = overrides.find(name); it != overrides.end()) return it->second;
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return std::nullopt;
@@ -296,7 +282,7 @@ bool part_name_ok(std::string_view name) {
   for (size_t pct = name.find('%'); pct != std::string_view::npos; pct = name.find('%', pct + 1)) {
     if (pct + 2 >= name.size()) break;
     const char hi = name[pct + 1];
-    const char lo = ascii_lower(name[pct + 2]);
+    const char lo = ascii::to_lower(name[pct + 2]);
     if (hi == '2' && (lo == 'f' || lo == 'e')) return false;
     if (hi == '5' && lo == 'c') return false;
   }

@@ -1,4 +1,5 @@
 #include "docx/package/package.h"
+#include "base/ascii.h"
 #include "docx/zip/zip_writer.h"
 
 #include <array>
@@ -12,13 +13,7 @@ bool stored_uncompressed(std::string_view name) {
   static constexpr std::array<std::string_view, 5> STORED = {".png", ".jpg", ".jpeg", ".gif", ".webp"};
   for (const std::string_view ext : STORED) {
     if (name.size() < ext.size()) continue;
-    const std::string_view tail = name.substr(name.size() - ext.size());
-    bool same = true;
-    for (size_t i = 0; i < ext.size() && same; ++i) {
-      const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
-      same = c == ext[i];
-    }
-    if (same) return true;
+    if (ascii::iequals(name.substr(name.size() - ext.size()), ext)) return true;
   }
   return false;
 }

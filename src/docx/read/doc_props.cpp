@@ -3,6 +3,7 @@
 // parts, and the manifest of everything kept.
 
 #include "base/log.h"
+#include "base/ascii.h"
 #include "docx/custom/custom.h"
 #include "docx/read/reader.h"
 #include "docx/read/support.h"
@@ -31,15 +32,6 @@ constexpr size_t MAX_KEPT_PARTS = 4'096;
 constexpr size_t MAX_KEPT_RELS = 1'024;
 
 bool has_line_break_or_tab(std::string_view s) { return s.find_first_of("\t\n\r") != std::string_view::npos; }
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
 
 doc::Bytes shared(std::span<const uint8_t> bytes) {
   return std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
@@ -103,11 +95,11 @@ void Reader::read_macros(const Rels& main_rels) {
   for (const Rel& rel : pkg().rels(*target).list) {
     if (rel.external) continue;
     std::string name = rel.target;
-    if (name.size() >= 5 && iequals(std::string_view(name).substr(0, 5), "word/")) name = "word/" + name.substr(5);
+    if (name.size() >= 5 && ascii::iequals(std::string_view(name).substr(0, 5), "word/")) name = "word/" + name.substr(5);
     const std::string type(ct.of(name).value_or(OCTET_STREAM));
-    const std::string lower = ascii_lower(name);
+    const std::string lower = ascii::to_lower(name);
     const bool refused = !package::part_name_ok(name) || !name.starts_with("word/") || name.size() <= 5 || lower.ends_with(".rels") ||
-                         iequals(name, *target) || iequals(name, MACRO_PART) || rel.rel_type.empty() ||
+                         ascii::iequals(name, *target) || ascii::iequals(name, MACRO_PART) || rel.rel_type.empty() ||
                          has_line_break_or_tab(rel.rel_type) || has_line_break_or_tab(name) ||
                          has_line_break_or_tab(type) || type.empty();
     if (refused) {
@@ -163,9 +155,9 @@ void Reader::store_manifest() {
 // ------------------------------------------------------------- kept parts
 
 bool Reader::keep_part(std::string_view name) {
-  const std::string lower = ascii_lower(name);
+  const std::string lower = ascii::to_lower(name);
   if (!package::part_name_ok(name) || has_line_break_or_tab(name) || lower.ends_with(".rels") || lower == "[content_types].xml" ||
-      lower == ascii_lower(part_name)) {
+      lower == ascii::to_lower(part_name)) {
     warn_embed("docx: not carrying part " + quoted(name) + " for an embedded object");
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include "docx/read/floating.h"
 
+#include "base/ascii.h"
 #include "docx/read/story.h"
 #include "docx/units.h"
 #include "unicode/unicode.h"
@@ -33,17 +34,6 @@ constexpr int64_t FULL_SQUARE = 21'600;
 constexpr int64_t ROT_TURN = 21'600'000;
 constexpr size_t MAX_ALT_CHARS = 10'000;
 constexpr std::string_view DECORATIVE_URI = "{C183D7F6-B498-43B3-948B-1728B52AA6E4}";
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 float measure_or_zero(std::optional<std::string_view> text, float divisor) {
   if (!text) return 0.0f;
@@ -229,7 +219,7 @@ std::optional<std::string_view> vml_style(std::string_view style, std::string_vi
     const size_t begin = semi == std::string_view::npos ? 0 : semi + 1;
     const std::string_view decl = style.substr(begin, end - begin);
     if (const size_t colon = decl.find(':'); colon != std::string_view::npos)
-      if (iequals_ascii(unicode::trim(decl.substr(0, colon)), name)) return unicode::trim(decl.substr(colon + 1));
+      if (ascii::iequals(unicode::trim(decl.substr(0, colon)), name)) return unicode::trim(decl.substr(colon + 1));
     if (semi == std::string_view::npos) return std::nullopt;
     end = semi;
   }
@@ -257,7 +247,7 @@ geom::Spin vml_spin(std::string_view style) {
 doc::Float vml_float(const El& shape, std::string_view style) {
   doc::Float f;
   const auto position = vml_style(style, "position");
-  if (!position || !iequals_ascii(*position, "absolute")) {
+  if (!position || !ascii::iequals(*position, "absolute")) {
     f.wrap = Wrap::Inline;
     set_spin(f, vml_spin(style));
     return f;
@@ -331,7 +321,7 @@ std::pair<std::string, doc::para::AltText> nv_alt(const El* doc_pr) {
   if (const El* ext_lst = doc_pr->child("a:extLst")) {
     bool found = false;
     for (const El& ext : ext_lst->els()) {
-      if (!iequals_ascii(ext.attr("uri").value_or(""), DECORATIVE_URI)) continue;
+      if (!ascii::iequals(ext.attr("uri").value_or(""), DECORATIVE_URI)) continue;
       for (const El& c : ext.els()) {
         const std::string_view name = c.name;
         const size_t colon = name.rfind(':');

@@ -1,5 +1,6 @@
 #include "docx/read/props.h"
 
+#include "base/ascii.h"
 #include "docx/units.h"
 
 #include <algorithm>
@@ -25,17 +26,6 @@ std::string_view trim_ascii(std::string_view s) {
   return s;
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A tint or shade: one or more hexadecimal digits (a leading "+" allowed)
 // whose value is at most FF, as a fraction of FF.
 std::optional<double> hex_fraction(std::optional<std::string_view> text) {
@@ -45,12 +35,9 @@ std::optional<double> hex_fraction(std::optional<std::string_view> text) {
   if (s.empty()) return std::nullopt;
   unsigned value = 0;
   for (const char c : s) {
-    unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else return std::nullopt;
-    value = value * 16 + d;
+    const auto d = ascii::hex_value(c);
+    if (!d) return std::nullopt;
+    value = value * 16 + *d;
     if (value > 0xFF) return std::nullopt;
   }
   return static_cast<double>(value) / 255.0;
@@ -336,7 +323,7 @@ CharProps PropCtx::rpr(const El& el) const {
         p.color = doc::TextColor::of(*t);
       } else {
         const auto val = c.attr("w:val");
-        if (val && iequals_ascii(*val, "auto")) p.color = doc::TextColor::automatic();
+        if (val && ascii::iequals(*val, "auto")) p.color = doc::TextColor::automatic();
         else if (const auto rgb = val ? Rgb::parse(*val) : std::nullopt) p.color = doc::TextColor::of(*rgb);
         else p.color.reset();
       }
@@ -414,9 +401,7 @@ void read_spacing(const El& c, ParaProps& p) {
   if (auto v = units::tw(c, "w:after")) p.space_after = std::max(*v, 0.0f);
   const auto line = c.attr("w:line");
   if (!line) return;
-  std::string rule(c.attr("w:lineRule").value_or("auto"));
-  for (char& ch : rule)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  const std::string rule = ascii::to_lower(c.attr("w:lineRule").value_or("auto"));
   if (rule == "atleast" || rule == "exact") {
     const auto v = units::measure(*line, 20.0f);
     if (!v) {

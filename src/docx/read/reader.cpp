@@ -1,6 +1,8 @@
 #include "docx/read/reader.h"
 
+#include "base/ascii.h"
 #include "base/log.h"
+#include "base/signatures.h"
 #include "docx/docx.h"
 #include "docx/read/support.h"
 #include "docx/uris.h"
@@ -15,13 +17,7 @@ namespace brivel::docx::read {
 
 namespace {
 
-constexpr std::array<uint8_t, 8> COMPOUND_FILE_SIGNATURE = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::string_view DEFAULT_MAIN_PART = "word/document.xml";
-
-bool is_compound_file(std::span<const uint8_t> bytes) {
-  return bytes.size() >= COMPOUND_FILE_SIGNATURE.size() &&
-         std::equal(COMPOUND_FILE_SIGNATURE.begin(), COMPOUND_FILE_SIGNATURE.end(), bytes.begin());
-}
 
 // Elements the reader does not read yet and counts as passed over. An
 // element counted is not searched further, so an equation paragraph counts
@@ -92,7 +88,7 @@ std::string quoted(std::string_view text) {
 // --------------------------------------------------------------- entries
 
 std::expected<doc::Document, DocxError> read(std::span<const uint8_t> bytes) {
-  if (is_compound_file(bytes)) return read_with_password(bytes, std::nullopt);
+  if (signatures::is_compound_file(bytes)) return read_with_password(bytes, std::nullopt);
   return read_package(bytes);
 }
 
@@ -106,12 +102,7 @@ bool is_toc(std::string_view instr) {
   // "toc" is ASCII, so a first word of three characters equal to it is
   // three bytes long, followed by the end or by white space.
   const std::string_view rest = unicode::trim_start(instr);
-  if (rest.size() < 3) return false;
-  for (size_t i = 0; i < 3; ++i) {
-    const char c = rest[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != "toc"[i]) return false;
-  }
+  if (rest.size() < 3 || !ascii::iequals(rest.substr(0, 3), "toc")) return false;
   const std::string_view after = rest.substr(3);
   return after.empty() || unicode::trim_start(after).size() != after.size();
 }

@@ -2,6 +2,7 @@
 
 #include "docx/read/story.h"
 
+#include "base/ascii.h"
 #include "docx/read/reader.h"
 
 #include "unicode/unicode.h"
@@ -63,13 +64,7 @@ std::string placeholder_of(std::string_view text) {
 bool is_range_instr(std::string_view instr) {
   if (is_toc(instr)) return true;
   const std::string_view rest = unicode::trim_start(instr);
-  if (rest.size() < 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    const char c = rest[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != "addin"[i]) return false;
-  }
-  return true;
+  return rest.size() >= 5 && ascii::iequals(rest.substr(0, 5), "addin");
 }
 
 namespace {
@@ -171,12 +166,9 @@ std::optional<char32_t> hex_char(std::string_view text) {
   if (s.empty()) return std::nullopt;
   uint64_t v = 0;
   for (const char c : s) {
-    uint32_t d;
-    if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-    else return std::nullopt;
-    v = v * 16 + d;
+    const auto d = ascii::hex_value(c);
+    if (!d) return std::nullopt;
+    v = v * 16 + *d;
     if (v > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   }
   if (v < 0x20 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return std::nullopt;

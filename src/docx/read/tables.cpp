@@ -11,6 +11,7 @@
 
 #include "docx/read/reader.h"
 
+#include "base/ascii.h"
 #include "doc/table/table.h"
 #include "docx/units.h"
 #include "unicode/unicode.h"
@@ -69,12 +70,9 @@ std::optional<uint32_t> hex_u32(std::string_view text) {
   if (text.empty()) return std::nullopt;
   uint64_t value = 0;
   for (const char c : text) {
-    unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else return std::nullopt;
-    value = value * 16 + d;
+    const auto d = ascii::hex_value(c);
+    if (!d) return std::nullopt;
+    value = value * 16 + *d;
     if (value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   }
   return static_cast<uint32_t>(value);
@@ -184,10 +182,7 @@ doc::RowProps props::trpr(const El& el) {
     if (n == "w:trHeight") {
       const auto h = measure_attr(c, "w:val", 20.0f);
       p.height = h ? std::optional(std::fabs(*h)) : std::nullopt;
-      std::string rule(c.attr("w:hRule").value_or(""));
-      std::ranges::transform(rule, rule.begin(), [](char ch) {
-        return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-      });
+      const std::string rule = ascii::to_lower(c.attr("w:hRule").value_or(""));
       p.height_rule = rule == "auto" ? doc::HeightRule::Auto
                       : rule == "exact" ? doc::HeightRule::Exact
                                         : doc::HeightRule::AtLeast;

@@ -3,6 +3,7 @@
 
 #include "docx/write/parts.h"
 
+#include "base/ascii.h"
 #include "doc/core/document.h"
 #include "doc/core/plain_text.h"
 #include "docx/uris.h"
@@ -48,13 +49,6 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool ascii_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 struct KindRow {
@@ -93,7 +87,7 @@ constexpr std::array<KindRow, 28> SOURCE_TYPES = {{
 }};
 
 std::string_view source_type(std::string_view kind) {
-  const std::string key = ascii_lower(kind);
+  const std::string key = ascii::to_lower(kind);
   for (const KindRow& row : SOURCE_TYPES)
     if (row.kind == key) return row.type;
   return "Book";

@@ -4,6 +4,7 @@
 
 #include "docx/write/write.h"
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "doc/core/document.h"
 #include "docx/uris.h"
@@ -52,15 +53,6 @@ constexpr std::array<MediaType, 13> MEDIA_TYPES = {{
     {"ico", "image/x-icon"},
 }};
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) { return a.size() == b.size() && ascii_lower(a) == ascii_lower(b); }
-
 bool starts_with_bytes(std::span<const uint8_t> b, std::initializer_list<uint8_t> head) {
   if (b.size() < head.size()) return false;
   return std::equal(head.begin(), head.end(), b.begin());
@@ -91,7 +83,7 @@ class Assembly {
   }
 
   bool holds(std::string_view name) const {
-    return std::any_of(parts.begin(), parts.end(), [&](const package::Entry& e) { return iequals(e.first, name); });
+    return std::any_of(parts.begin(), parts.end(), [&](const package::Entry& e) { return ascii::iequals(e.first, name); });
   }
 
   void warn(std::string message) {
@@ -193,10 +185,10 @@ void write_vba_project(const doc::Document& doc, Flavor flavor, PartRels& main_r
       a.warn("docx: the part \"" + name + "\" that belongs with the VBA project isn't kept; left out");
       continue;
     }
-    const bool dup = std::any_of(added.begin(), added.end(), [&](const std::string& n) { return iequals(n, name); });
+    const bool dup = std::any_of(added.begin(), added.end(), [&](const std::string& n) { return ascii::iequals(n, name); });
     if (!dup) {
-      const std::string lower = ascii_lower(name);
-      if (iequals(name, VBA_PART) || iequals(name, "word/document.xml") || lower.ends_with(".rels") ||
+      const std::string lower = ascii::to_lower(name);
+      if (ascii::iequals(name, VBA_PART) || ascii::iequals(name, "word/document.xml") || lower.ends_with(".rels") ||
           a.holds(name)) {
         a.warn("docx: the part \"" + name + "\" that belongs with the VBA project would replace another part; left out");
         continue;
@@ -328,7 +320,7 @@ void report_story_refs(const doc::Document& doc, Assembly& a) {
 
 std::string_view content_type_for(std::string_view name) {
   const size_t dot = name.rfind('.');
-  const std::string ext = ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
+  const std::string ext = ascii::to_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
   if (ext.empty()) return uri::CT_OCTET_STREAM;
   for (const MediaType& m : MEDIA_TYPES)
     if (m.ext == ext) return m.type;
@@ -382,11 +374,11 @@ std::map<std::string, std::string, std::less<>> media_file_names(
     const size_t dot = candidate.rfind('.');
     const std::string stem = candidate.substr(0, dot);
     const std::string ext = candidate.substr(dot + 1);
-    for (uint64_t counter = 1; taken.contains(ascii_lower(candidate));) {
+    for (uint64_t counter = 1; taken.contains(ascii::to_lower(candidate));) {
       ++counter;
       candidate = stem + "_" + std::to_string(counter) + "." + ext;
     }
-    taken.insert(ascii_lower(candidate));
+    taken.insert(ascii::to_lower(candidate));
     files.emplace(media_name, std::move(candidate));
   }
   return files;
@@ -456,7 +448,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     const auto bytes = doc.media.find(media_name);
     if (bytes == doc.media.end() || !bytes->second) continue;
     const size_t dot = file_name.rfind('.');
-    a.defaults[ascii_lower(file_name.substr(dot + 1))] = std::string(content_type_for(file_name));
+    a.defaults[ascii::to_lower(file_name.substr(dot + 1))] = std::string(content_type_for(file_name));
     a.parts.emplace_back("word/media/" + file_name, std::vector<uint8_t>(*bytes->second));
   }
 

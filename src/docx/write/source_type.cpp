@@ -1,5 +1,6 @@
 #include "docx/write/source_type.h"
 
+#include "base/ascii.h"
 #include "unicode/unicode.h"
 
 #include <array>
@@ -30,13 +31,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> SOURCE_T
     {"Standard", "standard"},
 }};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 std::string from_source_type(std::string_view type) {
@@ -45,8 +39,8 @@ std::string from_source_type(std::string_view type) {
   // The file's spelling or the same name all in small letters; other
   // spellings are not the schema's names and are kept as they are.
   for (const auto& [file, model] : SOURCE_TYPES)
-    if (name == file || name == ascii_lower(file)) return std::string(model);
-  return ascii_lower(name);
+    if (name == file || name == ascii::to_lower(file)) return std::string(model);
+  return ascii::to_lower(name);
 }
 
 }  // namespace brivel::docx::write

@@ -4,6 +4,7 @@
 
 #include "docx/write/story.h"
 
+#include "base/ascii.h"
 #include "doc/core/document.h"
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"
@@ -57,9 +58,7 @@ bool is_toc(std::string_view instr) {
     end += d.len;
   }
   const std::string_view word = instr.substr(i, end - i);
-  if (word.size() != 3) return false;
-  const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-  return lower(word[0]) == 't' && lower(word[1]) == 'o' && lower(word[2]) == 'c';
+  return ascii::iequals(word, "toc");
 }
 
 std::optional<std::pair<size_t, size_t>> toc_span(const doc::BlockList& list) {

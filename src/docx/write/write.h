@@ -12,9 +12,16 @@
 // adds its own. `write_as` hands the list to `package::zip_entries`.
 //
 // The writer reads the document and never changes it. What it cannot write
-// it leaves out, and says so: every such case is a warning in the
-// `WriteReport` the caller may pass and on the logging facade (target
-// "brivel_docx::write", messages prefixed "docx: ").
+// yet it leaves out with a warning, in the `WriteReport` the caller may pass
+// and on the logging facade (target "brivel_docx::write", messages prefixed
+// "docx: "): pictures and drawings, equations, notes, comments and content
+// controls in any story (one warning for all); kept parts of embedded
+// objects and custom XML; a VBA project the flavor can't hold, and its
+// parts that can't be placed safely. A few things go without a warning:
+// table rows without cells; control characters other than tab and breaks,
+// and U+FFFC, in run text; runs that don't start and end on character
+// boundaries of their paragraph; and stories nested deeper than
+// MAX_STORY_DEPTH, each of which becomes one empty paragraph.
 
 #include "docx/error.h"
 #include "docx/flavor.h"

@@ -1,5 +1,6 @@
 #include "docx/xml/pull.h"
 
+#include "base/ascii.h"
 #include "docx/xml/utf8.h"
 #include "unicode/unicode.h"
 
@@ -216,12 +217,9 @@ bool resolve_reference(std::string_view body, std::string& out) {
     if (digits.empty()) return false;
     uint32_t value = 0;
     for (const char d : digits) {
-      uint32_t v;
-      if (d >= '0' && d <= '9') v = static_cast<uint32_t>(d - '0');
-      else if (base == 16 && d >= 'a' && d <= 'f') v = static_cast<uint32_t>(d - 'a' + 10);
-      else if (base == 16 && d >= 'A' && d <= 'F') v = static_cast<uint32_t>(d - 'A' + 10);
-      else return false;
-      value = value * static_cast<uint32_t>(base) + v;
+      const auto v = ascii::hex_value(d);
+      if (!v || *v >= base) return false;
+      value = value * static_cast<uint32_t>(base) + *v;
       if (value > 0x10FFFF) return false;
     }
     if (!is_xml_char(value)) return false;

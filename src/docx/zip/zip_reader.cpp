@@ -1,5 +1,6 @@
 #include "docx/zip/zip_reader.h"
 
+#include "base/bytes.h"
 #include "docx/xml/utf8.h"
 #include "unicode/unicode.h"
 
@@ -36,45 +37,12 @@ constexpr uint64_t MAX_INFLATE_CHUNK = 256 * 1024;
 
 DocxError zip_error(std::string message) { return DocxError::zip(std::move(message)); }
 
-// A bounded little-endian cursor over the archive: every read is checked.
-class Cursor {
- public:
-  Cursor(std::span<const uint8_t> bytes, size_t pos) : m_bytes(bytes), m_pos(pos) {}
-  bool has(size_t n) const { return m_pos <= m_bytes.size() && m_bytes.size() - m_pos >= n; }
-  size_t pos() const { return m_pos; }
-  uint16_t u16() {
-    const uint16_t v = static_cast<uint16_t>(m_bytes[m_pos] | m_bytes[m_pos + 1] << 8);
-    m_pos += 2;
-    return v;
-  }
-  uint32_t u32() {
-    const uint32_t v = static_cast<uint32_t>(m_bytes[m_pos]) | static_cast<uint32_t>(m_bytes[m_pos + 1]) << 8 |
-                       static_cast<uint32_t>(m_bytes[m_pos + 2]) << 16 |
-                       static_cast<uint32_t>(m_bytes[m_pos + 3]) << 24;
-    m_pos += 4;
-    return v;
-  }
-  uint64_t u64() {
-    const uint64_t lo = u32();
-    const uint64_t hi = u32();
-    return lo | hi << 32;
-  }
-  std::span<const uint8_t> take(size_t n) {
-    auto s = m_bytes.subspan(m_pos, n);
-    m_pos += n;
-    return s;
-  }
-  void skip(size_t n) { m_pos += n; }
+// The archive's numbers are little-endian; every read goes through the
+// bounded cursor, so a record cut short is an error, never a read past the end.
+ByteReader cursor(std::span<const uint8_t> bytes, size_t pos) { return ByteReader(bytes, Endian::Little, pos); }
 
- private:
-  std::span<const uint8_t> m_bytes;
-  size_t m_pos;
-};
-
-uint32_t read_u32_at(std::span<const uint8_t> bytes, size_t pos) {
-  Cursor c(bytes, pos);
-  return c.u32();
-}
+// The four bytes at `pos` (nothing when they lie outside `bytes`).
+std::optional<uint32_t> read_u32_at(std::span<const uint8_t> bytes, size_t pos) { return cursor(bytes, pos).u32(); }
 
 // The offset of the end-of-central-directory record: the last signature
 // within the largest comment's reach of the end.
@@ -95,33 +63,33 @@ struct Directory {
 };
 
 std::expected<Directory, DocxError> read_end_records(std::span<const uint8_t> bytes, size_t end_pos) {
-  Cursor c(bytes, end_pos + 4);
-  const uint16_t disk = c.u16();
-  const uint16_t cd_disk = c.u16();
-  const uint16_t count_here = c.u16();
-  const uint16_t count = c.u16();
-  const uint32_t size = c.u32();
-  const uint32_t offset = c.u32();
+  // find_end_record found the whole record, so this cannot come up short.
+  const auto end = cursor(bytes, end_pos + 4).fields<uint16_t, uint16_t, uint16_t, uint16_t, uint32_t, uint32_t>();
+  if (!end) return std::unexpected(zip_error("no end of central directory record"));
+  const auto [disk, cd_disk, count_here, count, size, offset] = *end;
   Directory dir{count, size, offset};
   const bool wants64 = count == 0xFFFF || count_here == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF;
   if (wants64 && end_pos >= END64_LOCATOR_SIZE &&
       read_u32_at(bytes, end_pos - END64_LOCATOR_SIZE) == SIG_END64_LOCATOR) {
-    Cursor loc(bytes, end_pos - END64_LOCATOR_SIZE + 4);
-    const uint32_t end64_disk = loc.u32();
-    const uint64_t end64_offset = loc.u64();
-    const uint32_t disks = loc.u32();
+    // The locator lies before the end record, so it is whole too.
+    const auto locator = cursor(bytes, end_pos - END64_LOCATOR_SIZE + 4).fields<uint32_t, uint64_t, uint32_t>();
+    if (!locator) return std::unexpected(zip_error("the ZIP64 end record is missing or damaged"));
+    const auto [end64_disk, end64_offset, disks] = *locator;
     if (end64_disk != 0 || disks > 1) return std::unexpected(zip_error("multi-disk archives are not supported"));
-    if (end64_offset > bytes.size() || bytes.size() - end64_offset < END64_SIZE ||
-        read_u32_at(bytes, static_cast<size_t>(end64_offset)) != SIG_END64)
+    // signature, record size, versions made by and needed, this disk, the
+    // directory's disk, entries on this disk, entries, size, offset
+    const auto end64 = end64_offset > bytes.size() || bytes.size() - end64_offset < END64_SIZE
+                           ? std::nullopt
+                           : cursor(bytes, static_cast<size_t>(end64_offset))
+                                 .fields<uint32_t, uint64_t, uint16_t, uint16_t, uint32_t, uint32_t, uint64_t,
+                                         uint64_t, uint64_t, uint64_t>();
+    if (!end64 || std::get<0>(*end64) != SIG_END64)
       return std::unexpected(zip_error("the ZIP64 end record is missing or damaged"));
-    Cursor e(bytes, static_cast<size_t>(end64_offset) + 4);
-    e.skip(8 + 2 + 2);  // record size, versions
-    const uint32_t disk64 = e.u32();
-    const uint32_t cd_disk64 = e.u32();
-    e.skip(8);  // entries on this disk
-    dir.count = e.u64();
-    dir.size = e.u64();
-    dir.offset = e.u64();
+    const auto [signature, record_size, made_by, needed, disk64, cd_disk64, count_here64, count64, size64,
+                offset64] = *end64;
+    dir.count = count64;
+    dir.size = size64;
+    dir.offset = offset64;
     if (disk64 != 0 || cd_disk64 != 0) return std::unexpected(zip_error("multi-disk archives are not supported"));
     return dir;
   }
@@ -133,24 +101,19 @@ std::expected<Directory, DocxError> read_end_records(std::span<const uint8_t> by
 // Applies the ZIP64 extended-information field: each value present only
 // when its 32-bit field is saturated, in this order.
 bool apply_zip64_extra(std::span<const uint8_t> extra, Entry& entry, bool size32, bool csize32, bool offset32) {
-  Cursor c(extra, 0);
-  while (c.has(4)) {
-    const uint16_t id = c.u16();
-    const uint16_t len = c.u16();
-    if (!c.has(len)) return false;
-    Cursor field(c.take(len), 0);
+  ByteReader c = cursor(extra, 0);
+  while (const auto header = c.fields<uint16_t, uint16_t>()) {
+    const auto [id, len] = *header;
+    const auto body = c.take(len);
+    if (!body) return false;
     if (id != ZIP64_EXTRA) continue;
-    if (size32) {
-      if (!field.has(8)) return false;
-      entry.size = field.u64();
-    }
-    if (csize32) {
-      if (!field.has(8)) return false;
-      entry.compressed_size = field.u64();
-    }
-    if (offset32) {
-      if (!field.has(8)) return false;
-      entry.local_offset = field.u64();
+    ByteReader field = cursor(*body, 0);
+    for (const auto& [present, value] : {std::pair{size32, &entry.size}, std::pair{csize32, &entry.compressed_size},
+                                         std::pair{offset32, &entry.local_offset}}) {
+      if (!present) continue;
+      const auto read = field.u64();
+      if (!read) return false;
+      *value = *read;
     }
     return true;
   }
@@ -170,39 +133,37 @@ std::expected<ZipReader, DocxError> ZipReader::open(std::span<const uint8_t> byt
   ZipReader reader(bytes);
   // Each record takes at least 46 bytes, which bounds what a forged count can reserve.
   reader.m_entries.reserve(static_cast<size_t>(std::min<uint64_t>(dir->count, dir->size / CENTRAL_SIZE)));
-  Cursor c(bytes, static_cast<size_t>(dir->offset));
   const size_t cd_end = static_cast<size_t>(dir->offset + dir->size);
+  // Bounded by the directory's end: a record running past it is damaged.
+  ByteReader c = cursor(bytes.first(cd_end), static_cast<size_t>(dir->offset));
   for (uint64_t i = 0; i < dir->count; ++i) {
-    if (c.pos() > cd_end || cd_end - c.pos() < CENTRAL_SIZE || read_u32_at(bytes, c.pos()) != SIG_CENTRAL)
+    const auto damaged = [i] {
       return std::unexpected(zip_error("central directory record " + std::to_string(i) + " is damaged"));
-    c.skip(4 + 2 + 2);  // signature, versions
-    Entry entry;
-    entry.flags = c.u16();
-    entry.method = c.u16();
-    c.skip(4);  // time, date
-    entry.crc32 = c.u32();
-    const uint32_t csize = c.u32();
-    const uint32_t size = c.u32();
-    const uint16_t name_len = c.u16();
-    const uint16_t extra_len = c.u16();
-    const uint16_t comment_len = c.u16();
-    c.skip(2 + 2 + 4);  // disk, internal and external attributes
-    const uint32_t offset = c.u32();
-    const size_t variable = size_t{name_len} + extra_len + comment_len;
-    if (cd_end - c.pos() < variable)
-      return std::unexpected(zip_error("central directory record " + std::to_string(i) + " is damaged"));
+    };
+    // signature, versions made by and needed, flags, method, time and date,
+    // CRC, sizes, the lengths of name, extra field and comment, disk,
+    // internal and external attributes, local header offset
+    const auto record = c.fields<uint32_t, uint16_t, uint16_t, uint16_t, uint16_t, uint32_t, uint32_t, uint32_t,
+                                 uint32_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint32_t, uint32_t>();
+    if (!record || std::get<0>(*record) != SIG_CENTRAL) return damaged();
+    const auto [signature, made_by, needed, flags, method, time_date, crc, csize, size, name_len, extra_len,
+                comment_len, disk, internal, external, offset] = *record;
     const auto name = c.take(name_len);
     const auto extra = c.take(extra_len);
-    c.skip(comment_len);
+    if (!name || !extra || !c.skip(comment_len)) return damaged();
+    Entry entry;
+    entry.flags = flags;
+    entry.method = method;
+    entry.crc32 = crc;
     entry.compressed_size = csize;
     entry.size = size;
     entry.local_offset = offset;
-    if (!apply_zip64_extra(extra, entry, size == 0xFFFFFFFF, csize == 0xFFFFFFFF, offset == 0xFFFFFFFF))
+    if (!apply_zip64_extra(*extra, entry, size == 0xFFFFFFFF, csize == 0xFFFFFFFF, offset == 0xFFFFFFFF))
       return std::unexpected(zip_error("central directory record " + std::to_string(i) + " has a damaged ZIP64 field"));
     if (entry.flags & FLAG_UTF8) {
-      entry.name = xml::lossy(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+      entry.name = xml::lossy(std::string_view(reinterpret_cast<const char*>(name->data()), name->size()));
     } else {
-      entry.name = cp437_to_utf8(name);
+      entry.name = cp437_to_utf8(*name);
     }
     reader.m_entries.push_back(std::move(entry));
   }
@@ -217,9 +178,11 @@ std::expected<EntryData, DocxError> ZipReader::locate(size_t index) const {
   if (entry.local_offset > m_bytes.size() || m_bytes.size() - entry.local_offset < LOCAL_SIZE ||
       read_u32_at(m_bytes, static_cast<size_t>(entry.local_offset)) != SIG_LOCAL)
     return std::unexpected(zip_error("bad local file header"));
-  Cursor c(m_bytes, static_cast<size_t>(entry.local_offset) + 26);
-  const uint16_t name_len = c.u16();
-  const uint16_t extra_len = c.u16();
+  // The header's 30 bytes lie inside the data, checked above; the name and
+  // extra field lengths end it.
+  const auto lengths = cursor(m_bytes, static_cast<size_t>(entry.local_offset) + 26).fields<uint16_t, uint16_t>();
+  if (!lengths) return std::unexpected(zip_error("bad local file header"));
+  const auto [name_len, extra_len] = *lengths;
   const uint64_t data_start = entry.local_offset + LOCAL_SIZE + name_len + extra_len;
   if (data_start > m_bytes.size() || m_bytes.size() - data_start < entry.compressed_size)
     return std::unexpected(zip_error("the entry's data runs past the end of the file"));

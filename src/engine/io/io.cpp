@@ -1,5 +1,7 @@
 #include "engine/io/io.h"
 
+#include "base/ascii.h"
+#include "base/signatures.h"
 #include "docx/docx.h"
 #include "docx/flavor.h"
 #include "docx/write/write.h"
@@ -21,21 +23,11 @@
 namespace brivel::engine::io {
 namespace {
 
-constexpr std::array<uint8_t, 8> COMPOUND_FILE = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr std::array<uint8_t, 4> ZIP_PACKAGE = {'P', 'K', 0x03, 0x04};
-constexpr std::string_view RTF_SIGNATURE = "{\\rtf";
-
-bool starts_with(std::span<const uint8_t> bytes, std::span<const uint8_t> prefix) {
-  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
-}
-
-bool is_compound_file(std::span<const uint8_t> bytes) { return starts_with(bytes, COMPOUND_FILE); }
-
 // Whether the bytes are a password-encrypted Word package.
 // FIXME: a compound file is taken as one here; look for its
 // EncryptionInfo and EncryptedPackage streams once compound files are
 // read, so that a binary Word file is told apart.
-bool is_encrypted(std::span<const uint8_t> bytes) { return is_compound_file(bytes); }
+bool is_encrypted(std::span<const uint8_t> bytes) { return signatures::is_compound_file(bytes); }
 
 std::string system_message(std::string_view path, int code) {
   return fmt::format("{}: {}", path, std::strerror(code));
@@ -162,11 +154,7 @@ std::string extension(std::string_view name) {
   const std::string_view last = separator == std::string_view::npos ? name : name.substr(separator + 1);
   const size_t dot = last.rfind('.');
   if (dot == std::string_view::npos) return {};
-  std::string out(last.substr(dot + 1));
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return ascii::to_lower(last.substr(dot + 1));
 }
 
 std::optional<std::string> size_refusal(std::string_view path, uint64_t size) {
@@ -242,21 +230,20 @@ std::expected<doc::Document, std::string> open_bytes(std::string_view name, std:
 std::expected<Opened, std::string> open_by_content(std::string_view name, std::string_view ext,
                                                    std::span<const uint8_t> bytes,
                                                    std::optional<std::string_view> password) {
-  if (is_compound_file(bytes)) {
+  if (signatures::is_compound_file(bytes)) {
     if (is_encrypted(bytes)) return read_word_with_password(bytes, password);
     // FIXME: the binary Word reader, once built.
     return std::unexpected(fmt::format("{}: not a document Brivel can open ({})", name,
                                        "reading Word 97-2003 documents isn't supported yet"));
   }
-  if (starts_with(bytes, ZIP_PACKAGE)) {
+  if (signatures::is_zip_package(bytes)) {
     auto read = docx::read_with_password(bytes, std::nullopt);
     if (!read) {
       return std::unexpected(fmt::format("{}: not a document Brivel can open ({})", name, read.error().to_string()));
     }
     return finish(std::move(*read), false);
   }
-  const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 5));
-  if (head == RTF_SIGNATURE) {
+  if (signatures::is_rtf(bytes)) {
     // FIXME: the RTF reader, once built.
     return std::unexpected(io_ext::not_supported(name, "RTF documents"));
   }

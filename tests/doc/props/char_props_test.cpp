@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "float_values.h"
+#include "support/equality.h"
 
 #include <cmath>
 #include <functional>
@@ -116,13 +117,7 @@ TEST(CharPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
 }
 
 TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
-  struct Case {
-    const char* what;
-    Edit a;
-    Edit b;
-    bool equal;
-  };
-  const Case cases[] = {
+  const test::EqualityCase<CharProps> cases[] = {
       {"bold unset / false", [](CharProps&) {}, [](CharProps& p) { p.bold = false; }, false},
       {"style unset / empty", [](CharProps&) {}, [](CharProps& p) { p.style = ""; }, false},
       {"size unset / 0", [](CharProps&) {}, [](CharProps& p) { p.size = 0; }, false},
@@ -173,14 +168,7 @@ TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
        },
        true},
   };
-  for (const auto& c : cases) {
-    CharProps a = char_full();
-    CharProps b = char_full();
-    c.a(a);
-    c.b(b);
-    EXPECT_EQ(a == b, c.equal) << c.what;
-    EXPECT_EQ(a != b, !c.equal) << c.what;
-  }
+  test::expect_equality_cases<CharProps>(char_full(), cases);
 
   CharProps nan;
   nan.size = NaN;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "float_values.h"
+#include "support/equality.h"
 
 #include <cmath>
 #include <functional>
@@ -116,13 +117,7 @@ TEST(ParaPropsRecord, DefaultIsEmptyAndRendersThirtyFiveUnsetFields) {
 }
 
 TEST(ParaPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
-  struct Case {
-    const char* what;
-    Edit a;
-    Edit b;
-    bool equal;
-  };
-  const Case cases[] = {
+  const test::EqualityCase<ParaProps> cases[] = {
       {"indent_left 0 / -0", [](ParaProps& p) { p.indent_left = 0; }, [](ParaProps& p) { p.indent_left = -0.0f; },
        true},
       {"flag false / unset", [](ParaProps& p) { p.keep_lines = false; }, [](ParaProps& p) { p.keep_lines.reset(); },
@@ -208,14 +203,7 @@ TEST(ParaPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
        false},
       {"last field", [](ParaProps& p) { p.snap_to_grid = true; }, [](ParaProps& p) { p.snap_to_grid = false; }, false},
   };
-  for (const auto& c : cases) {
-    ParaProps a = full();
-    ParaProps b = full();
-    c.a(a);
-    c.b(b);
-    EXPECT_EQ(a == b, c.equal) << c.what;
-    EXPECT_EQ(a != b, !c.equal) << c.what;
-  }
+  test::expect_equality_cases<ParaProps>(full(), cases);
 
   ParaProps nan;
   nan.indent_left = NaN;

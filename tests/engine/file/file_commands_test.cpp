@@ -10,13 +10,14 @@
 #include "engine/session.h"
 #include "json/codec.h"
 #include "json/reader.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "test_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace brivel::engine {
@@ -29,27 +30,14 @@ json::Value params(std::string_view text) { return json::parse(text).value(); }
 // {"path": path} for the paths these tests make (no quotes or backslashes).
 std::string fmt_json_path(const std::string& path) { return R"({"path": ")" + path + R"("})"; }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // A fresh folder per test, removed afterwards.
 class FileCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("brivel-file-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string path(std::string_view name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  ::brivel::test::TempDir temp{"brivel-file"};
+  const fs::path& dir = temp.path();
 };
 
 std::string run_error(Session& s, std::string_view id, std::string_view p) {
@@ -176,7 +164,7 @@ TEST_F(FileCommands, SaveOpenRoundTripAndCurrentPath) {
   ASSERT_TRUE(s.run("file.save", params(fmt_json_path(txt_path))));
   EXPECT_EQ(s.path, json_path);
   EXPECT_TRUE(s.dirty);
-  EXPECT_EQ(slurp(txt_path).substr(0, 10), "alpha beta");
+  EXPECT_EQ(::brivel::test::read_file(txt_path).substr(0, 10), "alpha beta");
 
   // Without a path the current one is used.
   ASSERT_TRUE(s.run("file.save", params("{}")));

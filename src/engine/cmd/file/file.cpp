@@ -3,6 +3,7 @@
 
 #include "engine/cmd/file/file.h"
 
+#include "base/ascii.h"
 #include "docx/crypt/check_password.h"
 #include "engine/cmd/tools/sample.h"
 #include "engine/cmd/insert/base64.h"
@@ -21,14 +22,6 @@ namespace {
 
 const json::Value* member(const json::Value& params, std::string_view key) {
   return params.is_object() ? params.get(key) : nullptr;
-}
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // The formats that a save makes the current file; the others are copies.
@@ -196,7 +189,7 @@ CmdResult<json::Value> export_pdf(Session& session, const json::Value& params) {
   auto path = p::req_str(params, "path");
   if (!path) return std::unexpected(path.error());
   std::string target(*path);
-  if (!lowered(target).ends_with(".pdf")) target = fmt::format("{}.pdf", target);
+  if (!ascii::to_lower(target).ends_with(".pdf")) target = fmt::format("{}.pdf", target);
   const bool markup = markup_of(session, params);
   auto saved = io::save_path_with(target, session.doc, std::nullopt, markup);
   if (!saved) return std::unexpected(CmdError::failed(saved.error()));
