@@ -22,7 +22,8 @@ bool has_compound_file_signature(std::span<const uint8_t> bytes) {
 }  // namespace
 
 std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8_t> bytes,
-                                                           std::optional<std::string_view> password) {
+                                                           std::optional<std::string_view> password,
+                                                           ReadReport* report) {
   if (has_compound_file_signature(bytes)) {
     // A compound file is never a ZIP package; for a Word file it holds an
     // encrypted one. FIXME: decrypt it with the password, open the plain
@@ -31,7 +32,7 @@ std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8
     return std::unexpected(DocxError::encrypted("opening password-protected documents isn't supported yet"));
   }
   const Package package = TRY(Package::open(bytes));
-  return read::read_opened(package);
+  return read::read_opened(package, report);
 }
 
 }  // namespace brivel::docx

@@ -34,10 +34,13 @@ namespace brivel::engine::io {
 /// Files larger than this are not read; exactly this size is.
 inline constexpr uint64_t MAX_FILE_SIZE = uint64_t{2147483648};
 
-/// An opened document and whether it was a password-encrypted Word package.
+/// An opened document, whether it was a password-encrypted Word package, and
+/// warnings for the user: what the reader passed over because it does not
+/// read it yet ("in.docx: 2 pictures and drawings, 1 equation not read").
 struct Opened {
   doc::Document doc;
   bool encrypted = false;
+  std::vector<std::string> warnings;
 };
 
 /// What a save produced besides the file: warnings for the user, such as
