@@ -91,12 +91,21 @@ Expected<std::string> positional(Args args, int which, std::span<const OptionRow
   return std::unexpected(missing_argument());
 }
 
-Expected<std::unique_ptr<engine::Session>> open(const std::string& path) {
+Expected<std::unique_ptr<engine::Session>> open(const std::string& path, std::vector<std::string>* warnings) {
   auto opened = engine::io::open_path_with(path, std::nullopt);
   if (!opened) return std::unexpected(Failure::text(opened.error()));
+  if (warnings) warnings->insert(warnings->end(), opened->warnings.begin(), opened->warnings.end());
   auto session = std::make_unique<engine::Session>(std::move(opened->doc));
   session->path = path;
   return session;
+}
+
+void report_warnings(const Streams& streams, std::span<const std::string> warnings) {
+  if (warnings.empty()) return;
+  std::string text;
+  for (const std::string& w : warnings) text += fmt::format("warning: {}\n", w);
+  fwrite(text.data(), 1, text.size(), streams.err);
+  fflush(streams.err);
 }
 
 Result set_author(engine::Session& session, const std::string& name) {

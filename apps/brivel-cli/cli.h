@@ -80,8 +80,13 @@ bool has_flag(Args args, std::string_view option);
 Expected<std::string> positional(Args args, int which, std::span<const OptionRow> table);
 
 /// A new session holding the document read from `path`, with the path
-/// recorded as its current file.
-Expected<std::unique_ptr<engine::Session>> open(const std::string& path);
+/// recorded as its current file. What the reader passed over is appended to
+/// `warnings` when given.
+Expected<std::unique_ptr<engine::Session>> open(const std::string& path,
+                                                std::vector<std::string>* warnings = nullptr);
+
+/// Prints "warning: {}" for each warning on standard error.
+void report_warnings(const Streams& streams, std::span<const std::string> warnings);
 
 /// Names the author through "file.setAuthor".
 Result set_author(engine::Session& session, const std::string& name);

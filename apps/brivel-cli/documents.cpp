@@ -66,12 +66,14 @@ Expected<json::Value> run_command(engine::Session& session, std::string_view id,
   return std::move(*r);
 }
 
-// `info`, `text` and `inspect` accept no option at all.
-Expected<std::unique_ptr<engine::Session>> open_only(std::string_view name, Args args) {
+// `info`, `text` and `inspect` accept no option at all. What the reader
+// passed over goes to `warnings` when given.
+Expected<std::unique_ptr<engine::Session>> open_only(std::string_view name, Args args,
+                                                     std::vector<std::string>* warnings = nullptr) {
   if (auto ok = validate_options(name, args, {}); !ok) return std::unexpected(ok.error());
   auto path = positional(args, 0, {});
   if (!path) return std::unexpected(path.error());
-  return open(*path);
+  return open(*path, warnings);
 }
 
 Result print_pretty(const Streams& streams, const json::Value& value) {
@@ -87,7 +89,8 @@ Result convert(Args args, const Streams& streams) {
   auto out = positional(args, 1, CONVERT_OPTIONS);
   if (!out) return std::unexpected(out.error());
   bool markup = has_flag(args, "--markup");
-  auto session = open(*in);
+  std::vector<std::string> passed_over;
+  auto session = open(*in, &passed_over);
   if (!session) return std::unexpected(session.error());
   json::Value params = json::Value::object({{"path", json::Value(*out)}, {"markup", json::Value(markup)}});
   std::string_view id = "file.save";
@@ -97,21 +100,27 @@ Result convert(Args args, const Streams& streams) {
   }
   auto r = run_command(**session, id, params);
   if (!r) return std::unexpected(r.error());
+  // What was not read is not written either.
+  report_warnings(streams, passed_over);
   report_written(streams, *out, *r);
   return {};
 }
 
 Result info(Args args, const Streams& streams) {
-  auto session = open_only("info", args);
+  std::vector<std::string> passed_over;
+  auto session = open_only("info", args, &passed_over);
   if (!session) return std::unexpected(session.error());
+  report_warnings(streams, passed_over);
   auto r = run_command(**session, "file.info", json::Value::object());
   if (!r) return std::unexpected(r.error());
   return print_pretty(streams, *r);
 }
 
 Result text(Args args, const Streams& streams) {
-  auto session = open_only("text", args);
+  std::vector<std::string> passed_over;
+  auto session = open_only("text", args, &passed_over);
   if (!session) return std::unexpected(session.error());
+  report_warnings(streams, passed_over);
   std::string out;
   doc::text_of((*session)->doc.body, out, 0);
   if (out.ends_with('\n')) out.pop_back();

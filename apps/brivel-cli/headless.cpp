@@ -32,8 +32,10 @@ Result run_commands(Args args, const Streams& streams) {
   auto templ = arg_value(args, "--template");
 
   std::unique_ptr<engine::Session> session;
+  // What the reader passed over is said when the document is saved.
+  std::vector<std::string> passed_over;
   if (file) {
-    auto opened = open(*file);
+    auto opened = open(*file, &passed_over);
     if (!opened) return std::unexpected(opened.error());
     session = std::move(*opened);
   } else {
@@ -79,6 +81,7 @@ Result run_commands(Args args, const Streams& streams) {
     }
     auto r = session->run(id, params);
     if (!r) return std::unexpected(Failure::text(r.error().to_string()));
+    report_warnings(streams, passed_over);
     report_written(streams, *save, *r);
   }
   return {};

@@ -9,7 +9,8 @@
 namespace brivel::docx {
 
 std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8_t> bytes,
-                                                           std::optional<std::string_view> password) {
+                                                           std::optional<std::string_view> password,
+                                                           ReadReport* report) {
   if (signatures::is_compound_file(bytes)) {
     // A compound file is never a ZIP package; for a Word file it holds an
     // encrypted one. FIXME: decrypt it with the password, open the plain
@@ -18,7 +19,7 @@ std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8
     return std::unexpected(DocxError::encrypted("opening password-protected documents isn't supported yet"));
   }
   const Package package = TRY(Package::open(bytes));
-  return read::read_opened(package);
+  return read::read_opened(package, report);
 }
 
 }  // namespace brivel::docx

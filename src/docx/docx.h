@@ -19,6 +19,7 @@
 #include "docx/error.h"
 #include "docx/flavor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -31,11 +32,24 @@ class Document;
 
 namespace brivel::docx {
 
+/// What a read passed over because the reader does not read it yet, so that
+/// the caller can say so.
+struct ReadReport {
+  /// Drawings, pictures, VML shapes, text boxes, charts and embedded objects.
+  size_t drawings = 0;
+  /// Equations.
+  size_t equations = 0;
+
+  bool empty() const { return drawings == 0 && equations == 0; }
+};
+
 /// Reads a Word file: a ZIP package, or a package encrypted with a password
 /// inside a compound file. The password is used only for an encrypted file.
 /// Every failure is the DocxError of the step that failed.
+/// When `report` is given, what the read passed over is added to it.
 [[nodiscard]] std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8_t> bytes,
-                                                                        std::optional<std::string_view> password);
+                                                                        std::optional<std::string_view> password,
+                                                                        ReadReport* report = nullptr);
 
 namespace read {
 /// Reads a Word file (DOCX, DOCM, DOTX or DOTM bytes) into a document; an

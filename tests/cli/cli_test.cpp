@@ -242,6 +242,48 @@ TEST(CliDocuments, ConvertAndItsFailures) {
   EXPECT_FALSE(std::filesystem::exists(scratch("out.zzz")));
 }
 
+TEST(CliDocuments, WhatTheReaderPassesOverIsSaid) {
+  // Word files made by pandoc (data/make_docx.sh): one with a picture and
+  // an equation, which are not read yet, and one of plain text. The first
+  // is said by every subcommand that shows or writes the document; the
+  // second says nothing.
+  const std::string busy = std::string(BRIVEL_TEST_DATA) + "/picture-and-equation.docx";
+  const std::string plain = std::string(BRIVEL_TEST_DATA) + "/plain.docx";
+  const std::string warning = "warning: " + busy + ": 1 picture or drawing, 1 equation not read\n";
+  const std::string out = scratch("out.docx");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"convert", busy, out}, "", warning + "wrote " + out + "\n"},
+      {{"run", "--file", busy, "--save", out}, "", warning + "wrote " + out + "\n"},
+      {{"text", busy}, "A picture:\n\nAn equation  inline.\n", warning},
+      {{"convert", plain, out}, "", "wrote " + out + "\n"},
+      {{"run", "--file", plain, "--save", out}, "", "wrote " + out + "\n"},
+      {{"text", plain}, "Plain text only.\nA second paragraph.\n", ""},
+      {{"info", plain}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() > 3 ? 2 : 1]);
+    Outcome o = invoke(c.args);
+    ASSERT_EQ(o.code, 0) << o.err;
+    if (c.args[0] != "info") {
+      EXPECT_EQ(o.out, c.out);
+    }
+    EXPECT_EQ(o.err, c.err);
+  }
+  Outcome info = invoke({"info", busy});
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_EQ(info.err, warning);
+  EXPECT_TRUE(info.out.starts_with("{")) << info.out;
+  // The written file has nothing left to pass over, so reading it again is
+  // quiet: the warning belongs to the reading of the original.
+  ASSERT_EQ(invoke({"convert", busy, out}).code, 0);
+  EXPECT_EQ(invoke({"text", out}).err, "");
+}
+
 TEST(CliRun, CommandsSaveAndRoundTrip) {
   const std::string out = scratch("run.json");
   Outcome o = invoke({"run", "--file", example("handbook.json"), "--author", "Ada", "--cmd",

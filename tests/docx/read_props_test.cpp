@@ -208,7 +208,7 @@ TEST(ReadBorders, SidesAndClamps) {
   EXPECT_FALSE(set.top || set.bottom);
   EXPECT_EQ(set.right->style, doc::BorderStyle::Dotted);
   const auto m = props::margins(wml(R"(<w:tblCellMar><w:top w:w="100"/><w:start w:w="40"/><w:right w:w="99999999"/></w:tblCellMar>)"));
-  EXPECT_EQ(m, (std::array<float, 4>{5.0f, 2.0f, 0.0f, 1584.0f}));
+  EXPECT_EQ(m, (doc::CellMargins{5.0f, 2.0f, std::nullopt, 1584.0f}));  // bottom not named: unset
 }
 
 TEST(ReadParaProps, IndentsSpacingAndNumbering) {

@@ -175,6 +175,35 @@ TEST(ReadSection, PageAndLineNumbering) {
   for (const Case& c : cases) EXPECT_EQ(sect(c.xml).line_numbers, c.want) << c.xml;
 }
 
+TEST(ReadSection, PageBorderPlacementIsKept) {
+  // Borders measured from the page's edges must not move to the text on a
+  // round trip; a value the reader does not know stays unset.
+  struct Case {
+    std::string_view attrs;
+    std::optional<doc::PageBorderOffset> offset;
+    std::optional<doc::PageBorderDisplay> display;
+    std::optional<doc::PageBorderZOrder> z_order;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, std::nullopt, std::nullopt},
+      {R"(w:offsetFrom="page")", doc::PageBorderOffset::Page, std::nullopt, std::nullopt},
+      {R"(w:offsetFrom="text" w:display="firstPage" w:zOrder="back")", doc::PageBorderOffset::Text,
+       doc::PageBorderDisplay::FirstPage, doc::PageBorderZOrder::Back},
+      {R"(w:display="notFirstPage" w:zOrder="front")", std::nullopt, doc::PageBorderDisplay::NotFirstPage,
+       doc::PageBorderZOrder::Front},
+      {R"(w:display="allPages" w:offsetFrom="Page" w:zOrder="middle")", std::nullopt, doc::PageBorderDisplay::AllPages,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const doc::SectionProps s =
+        sect("<w:pgBorders " + std::string(c.attrs) + R"(><w:top w:val="single" w:sz="8"/></w:pgBorders>)");
+    ASSERT_TRUE(s.page_borders) << c.attrs;
+    EXPECT_EQ(s.page_border_offset, c.offset) << c.attrs;
+    EXPECT_EQ(s.page_border_display, c.display) << c.attrs;
+    EXPECT_EQ(s.page_border_z_order, c.z_order) << c.attrs;
+  }
+}
+
 TEST(ReadSection, GridAndOtherSettings) {
   struct Case {
     std::string_view xml;

@@ -95,7 +95,7 @@ TEST(StoryRoutines, AlternativeChosen) {
     EXPECT_TRUE(root);
     return root ? *root : El{};
   };
-  const El a = alt(R"(<mc:Choice Requires="wps zz"><w:p/></mc:Choice><mc:Choice Requires="w14 wps"><w:r/></mc:Choice><mc:Fallback/>)");
+  const El a = alt(R"(<mc:Choice Requires="wps zz"><w:p/></mc:Choice><mc:Choice Requires="wp14 wps"><w:r/></mc:Choice><mc:Fallback/>)");
   ASSERT_NE(story::children_of_choice(a), nullptr);
   EXPECT_EQ(story::children_of_choice(a)->els().first()->name, "w:r");
   const El b = alt(R"(<mc:Choice Requires="zz"/><mc:Fallback><w:tab/></mc:Fallback>)");
@@ -171,7 +171,7 @@ TEST(ReadStory, DropCapMergesAndBlockContainers) {
   const auto d = read_body(R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="3"/><w:rPr><w:b/></w:rPr></w:pPr><w:r><w:t>W</w:t></w:r></w:p>
       <w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t>ord</w:t></w:r></w:p>
       <w:ins><w:p><w:r><w:t>in</w:t></w:r></w:p></w:ins><w:del><w:p><w:r><w:t>gone</w:t></w:r></w:p></w:del>
-      <mc:AlternateContent><mc:Choice Requires="w14"><w:p><w:r><w:t>alt</w:t></w:r></w:p></mc:Choice><mc:Fallback><w:p/></mc:Fallback></mc:AlternateContent>
+      <mc:AlternateContent><mc:Choice Requires="wps"><w:p><w:r><w:t>alt</w:t></w:r></w:p></mc:Choice><mc:Fallback><w:p/></mc:Fallback></mc:AlternateContent>
       <w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:t>seventeen bytes!!</w:t></w:r></w:p><w:p/>)");
   ASSERT_EQ(d.body.size(), 5u);
   const auto& p = para(d, 0);
@@ -194,7 +194,7 @@ TEST(ReadStory, DeepNestingIsBounded) {
   for (int i = 0; i < 100; ++i) deep += "</w:sdtContent></w:sdt>";
   const auto d = read_body(deep);
   ASSERT_EQ(d.body.size(), 1u);
-  EXPECT_EQ(d.body[0]->para()->plain_text(), "a\tbc");
+  EXPECT_EQ(d.body[0]->para()->plain_text(), "a\tb\tc");
 
   std::string links = "<w:p>";
   for (int i = 0; i < 80; ++i) links += "<w:hyperlink><w:sdt><w:sdtContent>";
@@ -204,6 +204,115 @@ TEST(ReadStory, DeepNestingIsBounded) {
   const auto l = read_body(links);
   ASSERT_EQ(l.body.size(), 1u);
   EXPECT_EQ(para(l, 0).objects.size(), 160u);
+}
+
+TEST(ReadStory, TablesPastTheDepthLimitKeepTheirCellsApart) {
+  // A table read as one paragraph of its text: cells apart by a tab (an
+  // empty cell keeps its tab), paragraphs and rows by a space, and a
+  // nested table's cells the same way.
+  const auto p = [](std::string_view text) { return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>"; };
+  const auto tc = [](std::string inner) { return "<w:tc>" + inner + "</w:tc>"; };
+  const std::string inner = "<w:tbl><w:tr>" + tc(p("L25")) + tc(p("L26")) + "</w:tr></w:tbl>";
+  struct Case {
+    std::string table;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"<w:tbl><w:tr>" + tc(inner + p("deep")) + "</w:tr></w:tbl>", "L25\tL26 deep"},
+      {"<w:tbl><w:tr>" + tc(p("a") + p("b")) + tc("<w:p/>") + tc(p("c")) + "</w:tr><w:tr>" + tc(p("d")) +
+           "</w:tr></w:tbl>",
+       "a b\t\tc d"},
+      {"<w:tbl><w:tr>" + tc(p("x") + R"(<w:p><w:r><w:instrText> PAGE </w:instrText></w:r></w:p>)") + "</w:tr></w:tbl>",
+       "x"},
+  };
+  for (const Case& c : cases) {
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "<w:sdt><w:sdtContent>";
+    deep += c.table;
+    for (int i = 0; i < 100; ++i) deep += "</w:sdtContent></w:sdt>";
+    const auto d = read_body(deep);
+    ASSERT_EQ(d.body.size(), 1u) << c.text;
+    EXPECT_EQ(d.body[0]->para()->plain_text(), c.text);
+  }
+}
+
+TEST(ReadStory, AlternativesAreReadOnlyWhereTheReaderMakesSomethingOfThem) {
+  // Each namespace a Choice may require: where the reader cannot read what
+  // such a Choice holds, the Fallback is read instead.
+  struct Case {
+    std::string_view requires_;
+    std::string_view choice;
+    std::string_view fallback;
+    std::string_view text;
+    size_t drawings;
+  };
+  const std::string_view EMOJI = "\xF0\x9F\x98\x80";
+  const std::string emoji_t = "<w:t>" + std::string(EMOJI) + "</w:t>";
+  const Case cases[] = {
+      // Emoji as current Word writes them: the character in the Fallback.
+      {"w16se", R"(<w16se:symEx w16se:font="Segoe UI Emoji" w16se:char="1F600"/>)", emoji_t, EMOJI, 0},
+      // Ink: a picture in the Fallback, counted as passed over.
+      {"w14", R"(<w14:contentPart r:id="rId9"/>)", "<w:drawing/>", "", 1},
+      {"w15", R"(<w15:thing/>)", "<w:t>f</w:t>", "f", 0},
+      {"w16", R"(<w16:thing/>)", "<w:t>f</w:t>", "f", 0},
+      {"w16cid", R"(<w16cid:thing/>)", "<w:t>f</w:t>", "f", 0},
+      {"w16cex", R"(<w16cex:thing/>)", "<w:t>f</w:t>", "f", 0},
+      {"w16sdtdh", R"(<w16sdtdh:thing/>)", "<w:t>f</w:t>", "f", 0},
+      // Drawing namespaces: the drawing is counted, the VML copy is not read.
+      {"wps", "<w:drawing/>", "<w:pict/>", "", 1},
+      {"wpg", "<w:drawing/>", "<w:pict/>", "", 1},
+      {"wpc", "<w:drawing/>", "<w:pict/>", "", 1},
+      {"wp14", "<w:drawing/>", "<w:pict/>", "", 1},
+      {"a14", "<w:drawing/>", "<w:pict/>", "", 1},
+      {"v", "<w:pict/>", "<w:t>f</w:t>", "", 1},
+  };
+  const std::string decls =
+      R"( xmlns:w16se="http://schemas.microsoft.com/office/word/2015/wordml/symex")"
+      R"( xmlns:w16="http://schemas.microsoft.com/office/word/2018/wordml")"
+      R"( xmlns:w16cid="http://schemas.microsoft.com/office/word/2016/wordml/cid")"
+      R"( xmlns:w16cex="http://schemas.microsoft.com/office/word/2018/wordml/cex")"
+      R"( xmlns:w16sdtdh="http://schemas.microsoft.com/office/word/2020/wordml/sdtdatahash")";
+  for (const Case& c : cases) {
+    const std::string body = "<w:p" + decls + "><w:r><mc:AlternateContent><mc:Choice Requires=\"" +
+                             std::string(c.requires_) + "\">" + std::string(c.choice) + "</mc:Choice><mc:Fallback>" +
+                             std::string(c.fallback) + "</mc:Fallback></mc:AlternateContent></w:r></w:p>";
+    ReadReport report;
+    auto d = read_opened(*Package::open(test::package_of({{"_rels/.rels", test::ROOT_RELS},
+                                                          {"word/document.xml", document_xml(body)}})),
+                         &report);
+    ASSERT_TRUE(d) << c.requires_;
+    EXPECT_EQ(d->body[0]->para()->text, c.text) << c.requires_;
+    EXPECT_EQ(report.drawings, c.drawings) << c.requires_;
+    EXPECT_EQ(report.equations, 0u) << c.requires_;
+  }
+}
+
+TEST(ReadStory, WhatIsPassedOverIsReported) {
+  // Drawings, pictures, VML, embedded objects and equations in the body,
+  // a header and a footnote, counted once each; a read of nothing passed
+  // over reports nothing.
+  const std::string body =
+      R"(<w:p><w:r><w:drawing/></w:r><w:r><w:pict/><w:object/></w:r><m:oMath/></w:p>)"
+      R"(<w:p><m:oMathPara><m:oMath/></m:oMathPara><w:r><w:t>x</w:t></w:r></w:p>)"
+      R"(<w:sectPr><w:headerReference w:type="default" r:id="rH"/></w:sectPr>)";
+  const std::string header = test::part("w:hdr", R"(<w:p><w:r><w:drawing/></w:r></w:p>)");
+  const auto bytes = test::package_of(
+      {{"_rels/.rels", test::ROOT_RELS},
+       {"word/document.xml", document_xml(body)},
+       {"word/_rels/document.xml.rels", test::rels({{"rH", test::rel_od("header") + " header1.xml"}})},
+       {"word/header1.xml", header}});
+  ReadReport report;
+  auto d = read_with_password(bytes, std::nullopt, &report);
+  ASSERT_TRUE(d) << d.error().to_string();
+  EXPECT_EQ(report.drawings, 4u);
+  EXPECT_EQ(report.equations, 2u);
+  EXPECT_FALSE(report.empty());
+
+  ReadReport none;
+  ASSERT_TRUE(read_with_password(test::package_of({{"_rels/.rels", test::ROOT_RELS},
+                                                   {"word/document.xml", document_xml("<w:p/>")}}),
+                                 std::nullopt, &none));
+  EXPECT_TRUE(none.empty());
 }
 
 // ------------------------------------------------------------------ fields

@@ -134,7 +134,7 @@ TEST(ReadStyles, TableStyles) {
   const doc::TableStyleParts& t = **s[0].table;
   EXPECT_EQ(t.band_size, 1000u);
   ASSERT_TRUE(t.borders && t.borders->top);
-  EXPECT_EQ(t.cell_margins, (std::array<float, 4>{0, 5.4f, 0, 0}));
+  EXPECT_EQ(t.cell_margins, (brivel::doc::CellMargins{std::nullopt, 5.4f, std::nullopt, std::nullopt}));
   EXPECT_EQ(t.fill, (doc::Rgb{0x11, 0x11, 0x11}));
   EXPECT_EQ(s[0].para.align, doc::Align::Center);
   EXPECT_EQ(s[0].chr.bold, true);

@@ -97,6 +97,11 @@ TEST(ReadTable, GridWithoutColumnsComesFromTheWidestRow) {
   const Table t = read_table_xml("<w:tbl><w:tr>" + tc("a", span(2)) + tc("b") + tc("c", span(3)) + "</w:tr><w:tr>" +
                                  tc("d") + "</w:tr></w:tbl>");
   EXPECT_EQ(t.grid, std::vector<float>(6, 72.0f));
+  // Columns left empty before or after a row's cells count too.
+  const Table shifted = read_table_xml(R"(<w:tbl><w:tr><w:trPr><w:gridBefore w:val="2"/><w:gridAfter w:val="1"/></w:trPr>)" +
+                                       tc("a") + "</w:tr><w:tr>" + tc("b") + "</w:tr></w:tbl>");
+  EXPECT_EQ(shifted.grid, std::vector<float>(4, 72.0f));
+  EXPECT_EQ(shifted.rows[0].props.grid_before, 2u);
 
   // A grid element without readable columns counts as no grid; columns
   // without a width are 0 wide; huge widths stop at 14,400 points.
@@ -284,7 +289,7 @@ TEST(ReadTableProps, EveryTableProperty) {
   EXPECT_EQ(p.shading, doc::Rgb(0, 0xFF, 0));
   EXPECT_TRUE(p.fixed);
   // Right from "w:right" before "w:end": the first of the name counts.
-  EXPECT_EQ(p.cell_margins, (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(p.cell_margins, (brivel::doc::CellMargins{1, 2, 3, 4}));
   EXPECT_EQ(p.caption, "Sales");
   EXPECT_EQ(p.description, "Sales by month");
   EXPECT_FALSE(p.float_);
@@ -292,7 +297,7 @@ TEST(ReadTableProps, EveryTableProperty) {
   // Margins from "w:start" and "w:end" when "w:left" and "w:right" are
   // missing; each side within 0..1584.
   EXPECT_EQ(tblpr(R"(<w:tblCellMar><w:start w:w="-40"/><w:end w:w="99999"/></w:tblCellMar>)").cell_margins,
-            (std::array<float, 4>{0, 0, 0, 1584}));
+            (brivel::doc::CellMargins{std::nullopt, 0, std::nullopt, 1584}));
 
   // Later children replace earlier ones; an empty or absent value unsets.
   const doc::TableProps q = tblpr(R"(<w:tblStyle w:val="A"/><w:tblStyle w:val=""/><w:jc w:val="right"/><w:jc/>
@@ -396,6 +401,28 @@ TEST(ReadTableProps, RowProperties) {
     EXPECT_EQ(p.height, c.height) << c.el;
     EXPECT_EQ(p.height_rule, c.rule) << c.el;
   }
+  // Columns left empty before and after the cells, and their widths, so
+  // that a row starting inside the grid does not move to its first column.
+  struct Stretch {
+    std::string el;
+    std::optional<uint32_t> before, after;
+    std::optional<float> width_before, width_after;
+  };
+  const Stretch stretches[] = {
+      {"", {}, {}, {}, {}},
+      {R"(<w:gridBefore w:val="2"/><w:wBefore w:w="1440" w:type="dxa"/>)", 2, {}, 72, {}},
+      {R"(<w:gridAfter w:val="1"/><w:wAfter w:w="200"/>)", {}, 1, {}, 10},
+      {R"(<w:gridBefore w:val="500"/><w:gridAfter w:val="0"/><w:wBefore w:w="50" w:type="pct"/>)", 63, {}, {}, {}},
+      {R"(<w:gridBefore w:val="x"/><w:wAfter w:w="-20" w:type="dxa"/>)", {}, {}, {}, 0},
+  };
+  for (const Stretch& c : stretches) {
+    const doc::RowProps p = trpr(c.el);
+    EXPECT_EQ(p.grid_before, c.before) << c.el;
+    EXPECT_EQ(p.grid_after, c.after) << c.el;
+    EXPECT_EQ(p.width_before, c.width_before) << c.el;
+    EXPECT_EQ(p.width_after, c.width_after) << c.el;
+  }
+
   const doc::RowProps p = trpr(R"(<w:tblHeader/><w:cantSplit w:val="true"/>)");
   EXPECT_TRUE(p.header);
   EXPECT_TRUE(p.cant_split);
@@ -422,7 +449,7 @@ TEST(ReadTableProps, CellProperties) {
   ASSERT_TRUE(p.borders && p.borders->bottom);
   EXPECT_EQ(p.borders->bottom->width, 2.0f);
   EXPECT_EQ(p.shading, doc::Rgb(0, 0, 0xFF));
-  EXPECT_EQ(p.margins, (std::array<float, 4>{0, 5, 0, 0}));
+  EXPECT_EQ(p.margins, (brivel::doc::CellMargins{std::nullopt, 5, std::nullopt, std::nullopt}));
   EXPECT_EQ(p.text_direction, doc::TextDirection::Down);
   EXPECT_TRUE(p.no_wrap);
 

@@ -108,7 +108,7 @@ TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
   EXPECT_EQ(busy->body.size(), 2u);
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_EQ(log.messages()[0],
-            "docx: drawings and equations are not read yet; passed over 3 drawings, pictures and equations");
+            "docx: drawings and equations are not read yet; passed over 2 drawings and pictures and 1 equations");
 }
 
 TEST(ReadEntry, NotesAndCommentsAreReadAndAnExternalPartIsNot) {
@@ -457,7 +457,7 @@ TEST(ReadFixtures, HostileValuesEndInRange) {
   EXPECT_EQ(normal->chr.position, 1584.0f);
   const auto& table = **doc->styles.get("T")->table;
   EXPECT_EQ(table.band_size, 1000u);
-  EXPECT_EQ(table.cell_margins, (std::array<float, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(table.cell_margins, (brivel::doc::CellMargins{0, 0, std::nullopt, std::nullopt}));
   EXPECT_EQ(table.borders->top->width, 12.0f);
   EXPECT_EQ(table.borders->top->space, 0.0f);
   const auto& s = doc->settings;

@@ -423,6 +423,17 @@ TEST(WriteStoryTables, GridColumnsFollowTheGridAndTheWidestRow) {
     const size_t a = xml.find("<w:tblGrid>") + 11;
     EXPECT_EQ(xml.substr(a, xml.find("</w:tblGrid>") - a), c.cols) << testing::PrintToString(c.grid);
   }
+  // A row that starts inside the grid counts the columns it leaves empty.
+  doc::Table t;
+  doc::Row row;
+  row.props.grid_before = 2;
+  row.props.grid_after = 1;
+  row.cells.push_back(doc::Cell::empty());
+  t.rows.push_back(std::move(row));
+  const std::string xml = body_of(d, {t});
+  const size_t a = xml.find("<w:tblGrid>") + 11;
+  EXPECT_EQ(xml.substr(a, xml.find("</w:tblGrid>") - a), col("1440") + col("1440") + col("1440") + col("1440"));
+  EXPECT_NE(xml.find(R"(<w:trPr><w:gridBefore w:val="2"/><w:gridAfter w:val="1"/></w:trPr>)"), std::string::npos) << xml;
 }
 
 TEST(WriteStoryTables, RowsWithoutCellsAreLeftOutButCountForTheGrid) {
@@ -640,6 +651,18 @@ TEST(WriteStorySections, ChildrenAndTheirLimits) {
          s.valign = doc::VAlign::Bottom, s.title_page = true, s.text_direction = doc::TextDirection::Up, s.rtl = true;
        }),
        "<w:vAlign w:val=\"bottom\"/><w:titlePg/><w:textDirection w:val=\"btLr\"/><w:bidi/>"},
+      // Page borders: measured from the text unless kept as measured from
+      // the page; the pages and the order only when kept.
+      {"page borders", with([](auto& s) { s.page_borders = doc::Borders{}; }),
+       "<w:pgBorders w:offsetFrom=\"text\"></w:pgBorders>"},
+      {"page borders placed",
+       with([](auto& s) {
+         s.page_borders = doc::Borders{};
+         s.page_border_offset = doc::PageBorderOffset::Page;
+         s.page_border_display = doc::PageBorderDisplay::NotFirstPage;
+         s.page_border_z_order = doc::PageBorderZOrder::Back;
+       }),
+       "<w:pgBorders w:zOrder=\"back\" w:display=\"notFirstPage\" w:offsetFrom=\"page\"></w:pgBorders>"},
       {"grid default", with([](auto& s) { s.doc_grid = doc::DocGrid{}; }), "<w:docGrid w:linePitch=\"360\"/>"},
       {"grid lines",
        with([](auto& s) { s.doc_grid = doc::DocGrid{doc::DocGridType::LinesAndChars, 2000, -7000000}; }),

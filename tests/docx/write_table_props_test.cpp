@@ -97,7 +97,7 @@ TEST(WriteTableProps, ValueRows) {
       {"shading", [](TableProps& p) { p.shading = Rgb{0xF2, 0xF2, 0xF2}; },
        AUTO_W + R"(<w:shd w:val="clear" w:color="auto" w:fill="F2F2F2"/>)" + LOOK},
       {"fixed", [](TableProps& p) { p.fixed = true; }, AUTO_W + R"(<w:tblLayout w:type="fixed"/>)" + LOOK},
-      {"cell margins", [](TableProps& p) { p.cell_margins = std::array<float, 4>{0, 5.4f, -3, 2000}; },
+      {"cell margins", [](TableProps& p) { p.cell_margins = brivel::doc::CellMargins{0, 5.4f, -3, 2000}; },
        AUTO_W +
            R"(<w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="108" w:type="dxa"/>)"
            R"(<w:bottom w:w="0" w:type="dxa"/><w:right w:w="31680" w:type="dxa"/></w:tblCellMar>)" +
@@ -198,7 +198,7 @@ TEST(WriteTableProps, ChildOrderAndRecordedChange) {
   TableProps p;
   p.description = "D";
   p.caption = "C";
-  p.cell_margins = std::array<float, 4>{1, 2, 3, 4};
+  p.cell_margins = brivel::doc::CellMargins{1, 2, 3, 4};
   p.fixed = true;
   p.shading = Rgb{0, 0, 0};
   p.borders = doc::Borders{};
@@ -267,6 +267,19 @@ TEST(WriteRowProps, ValueRowsAndWrapper) {
        R"(<w:trPr><w:cantSplit/><w:trHeight w:val="250" w:hRule="auto"/><w:tblHeader/></w:trPr>)"},
       {"a change without attributes",
        [](RowProps& p) { p.fmt_change = doc::PropChange<RowProps>{1, Box<RowProps>(RowProps{})}; }, ""},
+      {"starts inside the grid",
+       [](RowProps& p) {
+         p.grid_before = 2;
+         p.width_before = 72;
+       },
+       R"(<w:trPr><w:gridBefore w:val="2"/><w:wBefore w:w="1440" w:type="dxa"/></w:trPr>)"},
+      {"ends inside the grid, too many columns",
+       [](RowProps& p) {
+         p.grid_after = 99;
+         p.width_after = -5;
+         p.cant_split = true;
+       },
+       R"(<w:trPr><w:gridAfter w:val="63"/><w:wAfter w:w="0" w:type="dxa"/><w:cantSplit/></w:trPr>)"},
   };
   for (const Case& c : cases) {
     RowProps p;
@@ -331,10 +344,13 @@ TEST(WriteCellProps, ValueRows) {
       {"shading", [](CellProps& p) { p.shading = Rgb{0x0A, 0x0B, 0x0C}; },
        auto_w + R"(<w:shd w:val="clear" w:color="auto" w:fill="0A0B0C"/>)"},
       {"no wrap", [](CellProps& p) { p.no_wrap = true; }, auto_w + "<w:noWrap/>"},
-      {"margins", [](CellProps& p) { p.margins = std::array<float, 4>{-3, 2000, NaN, 0.025f}; },
+      {"margins", [](CellProps& p) { p.margins = brivel::doc::CellMargins{-3, 2000, NaN, 0.025f}; },
        auto_w +
            R"(<w:tcMar><w:top w:w="0" w:type="dxa"/><w:left w:w="31680" w:type="dxa"/>)"
            R"(<w:bottom w:w="0" w:type="dxa"/><w:right w:w="1" w:type="dxa"/></w:tcMar>)"},
+      {"top margin alone",
+       [](CellProps& p) { p.margins = brivel::doc::CellMargins{4, std::nullopt, std::nullopt, std::nullopt}; },
+       auto_w + R"(<w:tcMar><w:top w:w="80" w:type="dxa"/></w:tcMar>)"},
       {"text down", [](CellProps& p) { p.text_direction = doc::TextDirection::Down; },
        auto_w + R"(<w:textDirection w:val="tbRl"/>)"},
       {"text up", [](CellProps& p) { p.text_direction = doc::TextDirection::Up; },
@@ -355,7 +371,7 @@ TEST(WriteCellProps, ChildOrderAndRecordedChange) {
   CellProps p;
   p.valign = doc::VAlign::Bottom;
   p.text_direction = doc::TextDirection::Up;
-  p.margins = std::array<float, 4>{0, 0, 0, 0};
+  p.margins = brivel::doc::CellMargins{0, 0, 0, 0};
   p.no_wrap = true;
   p.shading = Rgb{1, 1, 1};
   p.borders = doc::Borders{};
@@ -436,7 +452,12 @@ TEST(WriteTablePieces, RoundTripThroughTheReader) {
     EXPECT_EQ(read::props::borders(*tbl.child("w:tblBorders")), sets[i]) << i;
     EXPECT_EQ(read::props::borders(*tc.child("w:tcBorders")), sets[i]) << i;
   }
-  const std::array<std::array<float, 4>, 3> margin_sets = {{{0, 0, 0, 0}, {5.4f, 0.05f, 72, 1584}, {1, 2, 3, 4}}};
+  // Sides left unset stay unset: they are inherited, not 0.
+  const std::array<brivel::doc::CellMargins, 5> margin_sets = {{{0, 0, 0, 0},
+                                                                {5.4f, 0.05f, 72, 1584},
+                                                                {1, 2, 3, 4},
+                                                                {7.5f, std::nullopt, std::nullopt, std::nullopt},
+                                                                {std::nullopt, 5.4f, std::nullopt, 0}}};
   for (const auto& m : margin_sets) {
     TableProps t;
     t.cell_margins = m;

@@ -39,7 +39,7 @@ TEST(WriteTablePropsRoundTrip, RecordsReadBackEqual) {
   tables[1].borders = doc::Borders{line, line, line, line, line, line};
   tables[1].shading = Rgb{0xDE, 0xEA, 0xF6};
   tables[1].fixed = true;
-  tables[1].cell_margins = std::array<float, 4>{0, 5.4f, 0, 5.4f};
+  tables[1].cell_margins = brivel::doc::CellMargins{0, 5.4f, 0, 5.4f};
   tables[1].look = doc::TableLook{false, true, false, false, true, true};
   tables[1].caption = "Caption";
   tables[1].description = "Description";
@@ -78,7 +78,7 @@ TEST(WriteTablePropsRoundTrip, RecordsReadBackEqual) {
   cells[1].borders = doc::Borders{line, std::nullopt, line, std::nullopt, line, line};
   cells[1].shading = Rgb{0xFF, 0xC0, 0x00};
   cells[1].no_wrap = true;
-  cells[1].margins = std::array<float, 4>{1, 2, 3, 4};
+  cells[1].margins = brivel::doc::CellMargins{1, 2, 3, 4};
   cells[1].text_direction = doc::TextDirection::Up;
   cells[1].valign = doc::VAlign::Bottom;
   cells[2].width_pct = 25;

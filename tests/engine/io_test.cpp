@@ -2,6 +2,7 @@
 
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
+#include "docx/package/package.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -103,6 +104,34 @@ TEST(OpenBytes, WordPackagesByExtensionAndContent) {
   ASSERT_FALSE(encrypted);
   EXPECT_TRUE(encrypted.error().starts_with("encrypted document")) << encrypted.error();
   EXPECT_EQ(io::open_bytes_with("report.zip", bytes(compound), "secret").error(), encrypted.error());
+}
+
+TEST(OpenBytes, WhatTheWordReaderPassesOverBecomesWarnings) {
+  // Pictures and equations are not read yet; the open result says how many
+  // were passed over, named as the file is, whether the extension or the
+  // content chose the reader. A file with nothing passed over says nothing.
+  const auto package = [](std::string_view body) {
+    const std::string document =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
+        R"( xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"><w:body>)" +
+        std::string(body) + "</w:body></w:document>";
+    std::vector<brivel::docx::package::Entry> entries;
+    entries.emplace_back("word/document.xml", std::vector<uint8_t>(document.begin(), document.end()));
+    return brivel::docx::package::zip_entries(entries).value();
+  };
+  const auto busy = package(R"(<w:p><w:r><w:drawing/></w:r><w:r><w:pict/></w:r><m:oMath/></w:p>)");
+  const auto by_ext = io::open_bytes_with("in.docx", busy, std::nullopt);
+  ASSERT_TRUE(by_ext) << by_ext.error();
+  EXPECT_EQ(by_ext->warnings, std::vector<std::string>{"in.docx: 2 pictures and drawings, 1 equation not read"});
+  const auto by_content = io::open_bytes_with("in", busy, std::nullopt);
+  ASSERT_TRUE(by_content) << by_content.error();
+  EXPECT_EQ(by_content->warnings, std::vector<std::string>{"in: 2 pictures and drawings, 1 equation not read"});
+  const auto one = io::open_bytes_with("one.docx", package(R"(<w:p><w:r><w:drawing/></w:r></w:p>)"), std::nullopt);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->warnings, std::vector<std::string>{"one.docx: 1 picture or drawing not read"});
+  const auto plain = io::open_bytes_with("plain.docx", package("<w:p/>"), std::nullopt);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->warnings.empty());
 }
 
 TEST(OpenBytes, TextDecodingAndNonEmptyDocuments) {

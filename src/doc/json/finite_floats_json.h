@@ -48,9 +48,35 @@ struct FiniteArray<std::optional<std::array<float, N>>> {
   }
 };
 
-/// A field row for a `std::array<float, N>` member, or an optional one,
-/// whose elements are written as finite numbers; reading is unchanged
-/// (exactly N numbers).
+// Arrays whose elements may be unset: an unset element is null, a set one
+// a finite number.
+template <size_t N>
+struct FiniteArray<std::optional<std::array<std::optional<float>, N>>> {
+  static void write(json::Writer& w, const std::optional<std::array<std::optional<float>, N>>& v) {
+    if (!v) {
+      w.null();
+      return;
+    }
+    w.begin_array();
+    for (const std::optional<float>& side : *v) {
+      if (side) w.f32(json::finite_f32(*side));
+      else w.null();
+    }
+    w.end_array();
+  }
+  static json::Value to_value(const std::optional<std::array<std::optional<float>, N>>& v) {
+    if (!v) return json::Value();
+    json::Value out = json::Value::array();
+    for (const std::optional<float>& side : *v)
+      out.push(side ? json::Value(static_cast<double>(json::finite_f32(*side))) : json::Value());
+    return out;
+  }
+};
+
+/// A field row for a `std::array<float, N>` member, or an optional one, or
+/// an optional array of optional floats, whose elements are written as
+/// finite numbers (unset ones as null); reading is unchanged (exactly N
+/// elements).
 template <auto Member>
 constexpr json::FieldDesc finite_f32_array_field(std::string_view key, uint32_t flags = 0) {
   using R = typename json::member_traits<decltype(Member)>::record;

@@ -234,7 +234,8 @@ bool omit_empty_endnote_pr(const void* rec) { return section_of(rec).endnote_pr.
 // page number start, line numbering, page borders and grid are written as
 // null when unset; the text direction only when not horizontal; the earlier
 // state only when set; the note options only when not empty. The lengths
-// are written as finite numbers, since null is refused for them.
+// are written as finite numbers, since null is refused for them. The page
+// borders' offset, display and order are written only when set.
 const json::FieldDesc SECTION_PROPS_FIELDS[] = {
     json::field<&SectionProps::start>("start", FIELD_DEFAULT),
     json::finite_f32_field<&SectionProps::page_w>("pageW"),
@@ -262,6 +263,9 @@ const json::FieldDesc SECTION_PROPS_FIELDS[] = {
     json::field<&SectionProps::doc_grid>("docGrid", FIELD_NULL_WHEN_UNSET),
     json::field<&SectionProps::footnote_pr>("footnotePr", FIELD_DEFAULT, omit_empty_footnote_pr),
     json::field<&SectionProps::endnote_pr>("endnotePr", FIELD_DEFAULT, omit_empty_endnote_pr),
+    json::field<&SectionProps::page_border_offset>("pageBorderOffset"),
+    json::field<&SectionProps::page_border_display>("pageBorderDisplay"),
+    json::field<&SectionProps::page_border_z_order>("pageBorderZOrder"),
 };
 
 }  // namespace
@@ -271,7 +275,7 @@ const json::RecordDesc COLUMNS_DESC{"struct Columns", "struct Columns with 4 ele
 const json::RecordDesc LINE_NUMBERING_DESC{"struct LineNumbering", "struct LineNumbering with 4 elements",
                                            LINE_NUMBERING_FIELDS};
 const json::RecordDesc DOC_GRID_DESC{"struct DocGrid", "struct DocGrid with 3 elements", DOC_GRID_FIELDS};
-const json::RecordDesc SECTION_PROPS_DESC{"struct SectionProps", "struct SectionProps with 26 elements",
+const json::RecordDesc SECTION_PROPS_DESC{"struct SectionProps", "struct SectionProps with 29 elements",
                                           SECTION_PROPS_FIELDS};
 
 }  // namespace brivel::doc
@@ -279,6 +283,10 @@ const json::RecordDesc SECTION_PROPS_DESC{"struct SectionProps", "struct Section
 BRIVEL_JSON_ENUM_IMPL(brivel::doc::SectionStart, brivel::doc::SECTION_START_NAMES, "enum SectionStart")
 BRIVEL_JSON_ENUM_IMPL(brivel::doc::LineNumberRestart, brivel::doc::LINE_NUMBER_RESTART_NAMES, "enum LineNumberRestart")
 BRIVEL_JSON_ENUM_IMPL(brivel::doc::DocGridType, brivel::doc::DOC_GRID_TYPE_NAMES, "enum DocGridType")
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::PageBorderOffset, brivel::doc::PAGE_BORDER_OFFSET_NAMES, "enum PageBorderOffset")
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::PageBorderDisplay, brivel::doc::PAGE_BORDER_DISPLAY_NAMES,
+                      "enum PageBorderDisplay")
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::PageBorderZOrder, brivel::doc::PAGE_BORDER_Z_ORDER_NAMES, "enum PageBorderZOrder")
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::HeaderSet, brivel::doc::HEADER_SET_DESC)
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::Columns, brivel::doc::COLUMNS_DESC)
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::LineNumbering, brivel::doc::LINE_NUMBERING_DESC)

@@ -49,6 +49,19 @@ constexpr std::array<std::string_view, 3> LINE_NUMBER_RESTART_NAMES = {"page", "
 enum class DocGridType : uint8_t { Default, Lines, LinesAndChars, SnapToChars };
 constexpr std::array<std::string_view, 4> DOC_GRID_TYPE_NAMES = {"default", "lines", "linesAndChars", "snapToChars"};
 
+/// What the page borders' distances are measured from: the text (the
+/// margins) or the page's edges.
+enum class PageBorderOffset : uint8_t { Text, Page };
+constexpr std::array<std::string_view, 2> PAGE_BORDER_OFFSET_NAMES = {"text", "page"};
+
+/// The pages of the section that show the page borders.
+enum class PageBorderDisplay : uint8_t { AllPages, FirstPage, NotFirstPage };
+constexpr std::array<std::string_view, 3> PAGE_BORDER_DISPLAY_NAMES = {"allPages", "firstPage", "notFirstPage"};
+
+/// Whether the page borders stand in front of the text or behind it.
+enum class PageBorderZOrder : uint8_t { Front, Back };
+constexpr std::array<std::string_view, 2> PAGE_BORDER_Z_ORDER_NAMES = {"front", "back"};
+
 /// Maps a WordprocessingML grid type (exact, case included, no trimming);
 /// any other text gives nothing and the caller picks the fallback.
 std::optional<DocGridType> doc_grid_type_from_ooxml(std::string_view value);
@@ -151,6 +164,12 @@ struct SectionProps {
   std::optional<LineNumbering> line_numbers;
   VAlign valign = VAlign::Top;
   std::optional<Borders> page_borders;
+  /// What the page borders are measured from; unset: the text.
+  std::optional<PageBorderOffset> page_border_offset;
+  /// The pages showing the page borders; unset: all pages.
+  std::optional<PageBorderDisplay> page_border_display;
+  /// The page borders' place in front of or behind the text; unset: in front.
+  std::optional<PageBorderZOrder> page_border_z_order;
   /// The columns run right to left.
   bool rtl = false;
   TextDirection text_direction = TextDirection::Horizontal;
@@ -196,6 +215,9 @@ struct NoteOptions {
 BRIVEL_JSON_DECLARE(brivel::doc::SectionStart)
 BRIVEL_JSON_DECLARE(brivel::doc::LineNumberRestart)
 BRIVEL_JSON_DECLARE(brivel::doc::DocGridType)
+BRIVEL_JSON_DECLARE(brivel::doc::PageBorderOffset)
+BRIVEL_JSON_DECLARE(brivel::doc::PageBorderDisplay)
+BRIVEL_JSON_DECLARE(brivel::doc::PageBorderZOrder)
 BRIVEL_JSON_DECLARE(brivel::doc::HeaderSet)
 BRIVEL_JSON_DECLARE(brivel::doc::Columns)
 BRIVEL_JSON_DECLARE(brivel::doc::LineNumbering)

@@ -74,9 +74,10 @@ void overlay_sides(std::optional<Borders>& base, const std::optional<Borders>& o
   side(base->inside_v, over->inside_v);
 }
 
-// The four margins in the debug text: "[t, l, b, r]" or "unset".
+// The four margins in the debug text: "[t, l, b, r]" (a side may be
+// "unset") or "unset".
 struct MarginsText {
-  const std::optional<std::array<float, 4>>& margins;
+  const std::optional<CellMargins>& margins;
 };
 
 void append_debug(std::string& out, const MarginsText& text) {
@@ -116,7 +117,7 @@ bool operator==(const TableStyleParts& a, const TableStyleParts& b) {
 void append_debug(std::string& out, const TableStyleParts& parts) {
   DebugStruct fields(out, "TableStyleParts");
   visit_fields([&](std::string_view name, auto member) {
-    if constexpr (std::is_same_v<FieldOf<decltype(member)>, std::optional<std::array<float, 4>>>) {
+    if constexpr (std::is_same_v<FieldOf<decltype(member)>, std::optional<CellMargins>>) {
       fields.field(name, MarginsText{parts.*member});
     } else {
       fields.field(name, parts.*member);

@@ -24,6 +24,7 @@
 #include "doc/props/char_props.h"
 #include "doc/props/color.h"
 #include "doc/props/para_props.h"
+#include "doc/table/cell_margins.h"
 
 namespace brivel::doc {
 
@@ -31,8 +32,8 @@ struct TableStyleParts {
   std::optional<Borders> borders;
   std::optional<Rgb> fill;
   /// Cell margins of the whole table, points, in the order of the cell
-  /// margins of TableProps (top, left, bottom, right).
-  std::optional<std::array<float, 4>> cell_margins;
+  /// margins of TableProps (top, left, bottom, right); a side may be unset.
+  std::optional<CellMargins> cell_margins;
   std::optional<Rgb> header_fill;
   CharProps header_chr;
   std::optional<Borders> header_borders;

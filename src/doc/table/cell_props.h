@@ -16,6 +16,7 @@
 #include "doc/props/prop_change.h"
 #include "doc/props/text_direction.h"
 #include "doc/props/valign.h"
+#include "doc/table/cell_margins.h"
 #include "json/fwd.h"
 
 namespace brivel::doc {
@@ -45,8 +46,9 @@ struct CellProps {
   std::optional<Rgb> shading;
   std::optional<Borders> borders;
   VAlign valign = VAlign::Top;
-  /// Inner margins: top, left, bottom, right, points.
-  std::optional<std::array<float, 4>> margins;
+  /// Inner margins: top, left, bottom, right, points; a side left unset is
+  /// the table's.
+  std::optional<CellMargins> margins;
   TextDirection text_direction = TextDirection::Horizontal;
   /// The cell's text is not wrapped.
   bool no_wrap = false;

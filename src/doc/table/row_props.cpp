@@ -11,18 +11,23 @@ namespace {
 using json::FIELD_DEFAULT;
 using json::FIELD_NULL_WHEN_UNSET;
 
-// Every key but the earlier state is always written; no height as null.
+// Every key but the earlier state and the empty stretches before and after
+// the cells is always written; no height as null. The others only when set.
 const json::FieldDesc ROW_PROPS_FIELDS[] = {
     json::field<&RowProps::height>("height", FIELD_NULL_WHEN_UNSET),
     json::field<&RowProps::height_rule>("heightRule", FIELD_DEFAULT),
     json::field<&RowProps::header>("header", FIELD_DEFAULT),
     json::field<&RowProps::cant_split>("cantSplit", FIELD_DEFAULT),
     json::field<&RowProps::fmt_change>("fmtChange"),
+    json::field<&RowProps::grid_before>("gridBefore"),
+    json::field<&RowProps::grid_after>("gridAfter"),
+    json::field<&RowProps::width_before>("widthBefore"),
+    json::field<&RowProps::width_after>("widthAfter"),
 };
 
 }  // namespace
 
-const json::RecordDesc ROW_PROPS_DESC{"struct RowProps", "struct RowProps with 5 elements", ROW_PROPS_FIELDS};
+const json::RecordDesc ROW_PROPS_DESC{"struct RowProps", "struct RowProps with 9 elements", ROW_PROPS_FIELDS};
 
 }  // namespace brivel::doc
 

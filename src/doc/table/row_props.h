@@ -38,6 +38,13 @@ struct RowProps {
   bool cant_split = false;
   /// Tracked formatting change: the properties before it.
   std::optional<PropChange<RowProps>> fmt_change;
+  /// Grid columns left empty before the row's first cell and after its
+  /// last, so that a row may start or end inside the grid.
+  std::optional<uint32_t> grid_before;
+  std::optional<uint32_t> grid_after;
+  /// Preferred widths of those empty stretches, points.
+  std::optional<float> width_before;
+  std::optional<float> width_after;
 
   friend bool operator==(const RowProps&, const RowProps&) = default;
 };

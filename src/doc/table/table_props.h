@@ -16,6 +16,7 @@
 #include "doc/props/color.h"
 #include "doc/object/float.h"
 #include "doc/props/prop_change.h"
+#include "doc/table/cell_margins.h"
 #include "json/fwd.h"
 
 namespace brivel::doc {
@@ -66,8 +67,9 @@ struct TableProps {
   /// Indent from the leading margin, points.
   std::optional<float> indent;
   std::optional<Borders> borders;
-  /// Default inner margins of the cells: top, left, bottom, right, points.
-  std::optional<std::array<float, 4>> cell_margins;
+  /// Default inner margins of the cells: top, left, bottom, right, points;
+  /// a side left unset is the style's.
+  std::optional<CellMargins> cell_margins;
   /// Fixed layout: column widths are not fitted to the content.
   bool fixed = false;
   TableLook look;

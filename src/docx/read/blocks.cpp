@@ -27,6 +27,50 @@ bool is_toc_entry(const doc::Block& b) {
   return style && style->size() >= 3 && style->starts_with("TOC") && *style != "TOCHeading";
 }
 
+// The text of a table read past the depth limit, for the one paragraph that
+// stands for it: the cells of a row apart by a tab (an empty cell keeps its
+// tab), their paragraphs and the rows apart by a space, so that words of
+// different cells never run together. Only run text counts: the white space
+// between elements and field instructions are not the table's text.
+// The separator owed before the next text: a space, or as many tabs as
+// cells have ended since the last text.
+struct Gap {
+  size_t tabs = 0;
+  bool space = false;
+  bool empty() const { return tabs == 0 && !space; }
+};
+
+void flat_table_text(const El& el, std::string& out, Gap& gap, uint32_t depth) {
+  if (depth > story::MAX_DEPTH) return;
+  for (const El& c : el.els()) {
+    if (c.name == "w:t") {
+      const std::string text = c.text();
+      if (text.empty()) continue;
+      if (!out.empty()) {
+        if (gap.tabs) out.append(gap.tabs, '\t');
+        else if (gap.space) out.push_back(' ');
+      }
+      gap = Gap{};
+      out.append(text);
+      continue;
+    }
+    flat_table_text(c, out, gap, depth + 1);
+    if (c.name == "w:tc") {
+      gap.space = false;
+      ++gap.tabs;
+    } else if (c.name == "w:tr" || (c.name == "w:p" && gap.empty())) {
+      gap = Gap{0, true};
+    }
+  }
+}
+
+std::string flat_table_text(const El& tbl) {
+  std::string out;
+  Gap gap;
+  flat_table_text(tbl, out, gap, 0);
+  return out;
+}
+
 bool ends_with_anchor(const doc::Paragraph& p) { return p.text.ends_with(doc::OBJECT_ANCHOR); }
 
 // Brings a table of contents that follows a "TOCHeading" paragraph to one
@@ -139,7 +183,7 @@ void Reader::read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::
       if (depth < story::TABLE_TEXT_DEPTH) {
         if (auto t = read_table(ctx, c, rels, depth)) out.push_back(doc::make_block(doc::Block(std::move(*t))));
       } else {
-        out.push_back(doc::para_block(doc::Paragraph::with_text(story::clean_text(c.deep_text()), {})));
+        out.push_back(doc::para_block(doc::Paragraph::with_text(story::clean_text(flat_table_text(c)), {})));
       }
     } else if (n == "w:sdt") {
       read_block_sdt(ctx, c, rels, out, depth);

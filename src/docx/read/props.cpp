@@ -262,11 +262,12 @@ std::optional<doc::TabStop> props::tab_stop(const El& el) {
   return stop;
 }
 
-std::array<float, 4> props::margins(const El& el) {
-  const auto side = [&](std::string_view name, std::string_view alt) {
+doc::CellMargins props::margins(const El& el) {
+  // A side the element does not name stays unset: it is inherited, not 0.
+  const auto side = [&](std::string_view name, std::string_view alt) -> std::optional<float> {
     const El* c = el.child(name);
     if (!c && !alt.empty()) c = el.child(alt);
-    if (!c) return 0.0f;
+    if (!c) return std::nullopt;
     return std::clamp(measure_attr(*c, "w:w", 20.0f).value_or(0.0f), 0.0f, 1584.0f);
   };
   return {side("w:top", ""), side("w:left", "w:start"), side("w:bottom", ""), side("w:right", "w:end")};

@@ -16,6 +16,7 @@
 #include "doc/props/para_props.h"
 #include "doc/props/tab_stop.h"
 #include "doc/section/note_props.h"
+#include "doc/table/cell_margins.h"
 #include "docx/xml/element.h"
 
 #include <array>
@@ -88,8 +89,9 @@ doc::Borders borders(const El& el);
 doc::Align align(std::string_view value);
 /// One `w:tab`; nothing without a readable position.
 std::optional<doc::TabStop> tab_stop(const El& el);
-/// Cell margins (`w:tblCellMar`, `w:tcMar`): top, left, bottom, right, points.
-std::array<float, 4> margins(const El& el);
+/// Cell margins (`w:tblCellMar`, `w:tcMar`): top, left, bottom, right,
+/// points; the sides the element does not name are unset.
+doc::CellMargins margins(const El& el);
 
 // ---------------------------------------------------------- tables
 // (tables.cpp)

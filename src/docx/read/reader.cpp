@@ -22,24 +22,24 @@ constexpr std::string_view DEFAULT_MAIN_PART = "word/document.xml";
 // Elements the reader does not read yet and counts as passed over. An
 // element counted is not searched further, so an equation paragraph counts
 // once and a picture's fallback inside a drawing is not counted again.
-bool is_object(std::string_view name) {
-  return name == "w:drawing" || name == "w:pict" || name == "w:object" || name == "mc:AlternateContent" ||
-         name == "m:oMath" || name == "m:oMathPara";
+bool is_drawing(std::string_view name) {
+  return name == "w:drawing" || name == "w:pict" || name == "w:object" || name == "mc:AlternateContent";
 }
 
+bool is_equation(std::string_view name) { return name == "m:oMath" || name == "m:oMathPara"; }
+
 // Counts the passed-over objects below `el`, down to the parser's depth.
-size_t count_objects(const El& el) {
-  size_t count = 0;
+void count_objects(const El& el, PassedOver& passed) {
   std::vector<const El*> stack{&el};
   while (!stack.empty()) {
     const El* at = stack.back();
     stack.pop_back();
     for (const El& c : at->els()) {
-      if (is_object(c.name)) ++count;
+      if (is_drawing(c.name)) ++passed.drawings;
+      else if (is_equation(c.name)) ++passed.equations;
       else stack.push_back(&c);
     }
   }
-  return count;
 }
 
 }  // namespace
@@ -122,10 +122,10 @@ void Reader::pass_over(const El& story) {
   for (const El& block : story.els()) {
     if (block.name == "w:p" || block.name == "w:tbl" || block.name == "w:sdt") ++passed.blocks;
   }
-  passed.objects += count_objects(story);
+  count_objects(story, passed);
 }
 
-std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
+std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadReport* report) {
   const Rels root_rels = pkg.rels("");
   std::string main_name(DEFAULT_MAIN_PART);
   if (const std::string* target = internal_target(root_rels, uri::REL_OFFICE_DOCUMENT)) main_name = *target;
@@ -192,9 +192,13 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg) {
 
   r.finish_moves();
 
-  if (r.passed.objects)
-    warn("docx: drawings and equations are not read yet; passed over " + std::to_string(r.passed.objects) +
-         " drawings, pictures and equations");
+  if (r.passed.drawings || r.passed.equations)
+    warn("docx: drawings and equations are not read yet; passed over " + std::to_string(r.passed.drawings) +
+         " drawings and pictures and " + std::to_string(r.passed.equations) + " equations");
+  if (report) {
+    report->drawings += r.passed.drawings;
+    report->equations += r.passed.equations;
+  }
   if (r.passed.blocks)
     warn("docx: passed over " + std::to_string(r.passed.blocks) + " blocks of stories that are not read yet");
 

@@ -22,6 +22,7 @@
 // warning ("docx: ...") to the logging facade under "brivel_docx::read".
 
 #include "doc/core/document.h"
+#include "docx/docx.h"
 #include "docx/error.h"
 #include "docx/package/manifest.h"
 #include "docx/package/package.h"
@@ -52,8 +53,10 @@ inline constexpr std::string_view LOG_TARGET_EMBED = "brivel_docx::read::embed";
 [[nodiscard]] std::expected<doc::Document, DocxError> read(std::span<const uint8_t> bytes);
 /// `read` without the test for an encrypted package.
 [[nodiscard]] std::expected<doc::Document, DocxError> read_package(std::span<const uint8_t> bytes);
-/// Reads an opened package.
-[[nodiscard]] std::expected<doc::Document, DocxError> read_opened(const Package& package);
+/// Reads an opened package; what it passes over is added to `report` when
+/// one is given.
+[[nodiscard]] std::expected<doc::Document, DocxError> read_opened(const Package& package,
+                                                                  ReadReport* report = nullptr);
 
 /// Whether a field instruction is a table of contents: its first word is
 /// "toc" in either letter case.
@@ -64,8 +67,10 @@ doc::Level default_level(size_t index);
 
 /// What the reader passed over because it does not read it yet.
 struct PassedOver {
-  /// Drawings, pictures, VML shapes, embedded objects and equations.
-  size_t objects = 0;
+  /// Drawings, pictures, VML shapes, text boxes, charts and embedded objects.
+  size_t drawings = 0;
+  /// Equations.
+  size_t equations = 0;
   /// Paragraphs and tables of stories.
   size_t blocks = 0;
 };

@@ -109,7 +109,7 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
   } else if (n == "w:drawing" || n == "w:pict" || n == "w:object") {
     // Drawings, VML and embedded objects are read by the drawing readers;
     // until then they are counted.
-    ++r.passed.objects;
+    ++r.passed.drawings;
   } else if (n == "w:ruby") {
     ruby(c, p);
   } else if (n == "w:footnoteReference" || n == "w:endnoteReference") {
@@ -267,7 +267,7 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, 
     read_inline_sdt(ctx, pb, el, rels, rc, depth);
   } else if (n == "m:oMath" || n == "m:oMathPara") {
     // Equations are read by the equation reader; until then they are counted.
-    ++passed.objects;
+    ++passed.equations;
   } else if (n == "w:bookmarkStart" || n == "w:bookmarkEnd" || n == "w:commentRangeStart" ||
              n == "w:commentRangeEnd" || n == "w:permStart" || n == "w:permEnd") {
     if (auto obj = marker(el)) pb.push_obj(std::move(*obj), run_props_none(rc));

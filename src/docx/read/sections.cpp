@@ -100,6 +100,20 @@ doc::SectionStart section_start(std::string_view v) {
   return doc::SectionStart::NextPage;
 }
 
+// Where the page borders stand: what they are measured from, on which
+// pages, in front of or behind the text. A value not named is left unset.
+void page_border_placement(const El& el, doc::SectionProps& s) {
+  const auto pick = [](std::optional<std::string_view> value, const auto& names, auto& out) {
+    out.reset();
+    if (!value) return;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == *value) out = static_cast<typename std::remove_reference_t<decltype(out)>::value_type>(i);
+  };
+  pick(el.attr("w:offsetFrom"), doc::PAGE_BORDER_OFFSET_NAMES, s.page_border_offset);
+  pick(el.attr("w:display"), doc::PAGE_BORDER_DISPLAY_NAMES, s.page_border_display);
+  pick(el.attr("w:zOrder"), doc::PAGE_BORDER_Z_ORDER_NAMES, s.page_border_z_order);
+}
+
 }  // namespace
 
 std::pair<doc::SectionProps, std::vector<HfRef>> props::sectpr(const El& el) {
@@ -123,7 +137,10 @@ std::pair<doc::SectionProps, std::vector<HfRef>> props::sectpr(const El& el) {
             std::clamp<int64_t>(*start, 0, std::numeric_limits<uint32_t>::max()));
       if (const auto fmt = c.attr("w:fmt")) s.page_num_format = doc::num_format_from_ooxml(*fmt);
     } else if (n == "w:lnNumType") s.line_numbers = line_numbers(c);
-    else if (n == "w:pgBorders") s.page_borders = props::borders(c);
+    else if (n == "w:pgBorders") {
+      s.page_borders = props::borders(c);
+      page_border_placement(c, s);
+    }
     else if (n == "w:vAlign") {
       const auto v = c.attr("w:val").value_or("");
       s.valign = v == "center" || v == "both" ? doc::VAlign::Center

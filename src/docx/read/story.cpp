@@ -69,9 +69,16 @@ bool is_range_instr(std::string_view instr) {
 
 namespace {
 
+// The namespaces a Choice may require and still be read. A Choice is taken
+// over its Fallback only when the reader makes at least as much of it: the
+// drawing namespaces hold drawings and VML shapes, which the reader counts
+// as passed over in either branch. The other extension namespaces ("w14"
+// ink, "w16se" emoji, "w15", "w16" and the comment and content-control id
+// namespaces) hold elements the reader cannot read, while their Fallback
+// carries the same content in a form it reads (an emoji as text, ink as a
+// picture), so they are not listed.
 bool understood_prefix(std::string_view p) {
-  static constexpr std::string_view KNOWN[] = {"v",   "wps", "wpg",   "wpc",    "w14",    "w15",     "w16",
-                                               "a14", "wp14", "w16se", "w16cid", "w16cex", "w16sdtdh"};
+  static constexpr std::string_view KNOWN[] = {"v", "wps", "wpg", "wpc", "wp14", "a14"};
   for (const std::string_view k : KNOWN)
     if (k == p) return true;
   return false;

@@ -190,6 +190,18 @@ doc::RowProps props::trpr(const El& el) {
       p.header = units::on_off(c);
     } else if (n == "w:cantSplit") {
       p.cant_split = units::on_off(c);
+    } else if (n == "w:gridBefore" || n == "w:gridAfter") {
+      const auto v = c.attr("w:val").and_then(units::int_of);
+      std::optional<uint32_t> columns;
+      if (v && *v > 0) columns = static_cast<uint32_t>(std::min<int64_t>(*v, doc::MAX_GRID_COLS));
+      (n == "w:gridBefore" ? p.grid_before : p.grid_after) = columns;
+    } else if (n == "w:wBefore" || n == "w:wAfter") {
+      // Only a width in twentieths of a point is kept; "auto" and "nil" say
+      // none.
+      std::optional<float> width;
+      if (c.attr("w:type").value_or("dxa") == "dxa")
+        if (const auto w = measure_attr(c, "w:w", 20.0f)) width = std::clamp(*w, 0.0f, MAX_GRID_COL_WIDTH);
+      (n == "w:wBefore" ? p.width_before : p.width_after) = width;
     }
   }
   return p;
@@ -344,7 +356,7 @@ std::optional<doc::Table> Reader::read_table(StoryCtx& ctx, const El& tbl, const
       row.cells.push_back(std::move(cell));
     }
     if (row.cells.empty()) continue;
-    uint64_t sum = 0;
+    uint64_t sum = uint64_t{row.props.grid_before.value_or(0)} + row.props.grid_after.value_or(0);
     for (const doc::Cell& c : row.cells) sum += c.span();
     widest = std::max(widest, sum);
     table.rows.push_back(std::move(row));

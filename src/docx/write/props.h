@@ -7,6 +7,8 @@
 // fields the record sets, in the schema's child order, and never fails,
 // never looks at styles and never resolves inheritance.
 
+#include "doc/table/cell_margins.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -68,6 +70,6 @@ void tblpr_inner(W& w, const doc::TableProps& props);
 void trpr_inner(W& w, const doc::RowProps& props);
 void tcpr_inner(W& w, const doc::CellProps& props);
 /// The element `name` holding top, left, bottom and right widths in twips.
-void margins(W& w, std::string_view name, const std::array<float, 4>& values);
+void margins(W& w, std::string_view name, const doc::CellMargins& values);
 
 }  // namespace brivel::docx::write::props

@@ -155,7 +155,17 @@ void sectpr_body(W& w, const doc::SectionProps& s) {
     doc::Borders sides = *s.page_borders;
     sides.between.reset();
     sides.inside_v.reset();
-    props::borders(w, "w:pgBorders", sides, std::nullopt, {{"w:offsetFrom", "text"}});
+    // Unset, the borders are measured from the text, as before these were
+    // kept.
+    props::ChangeAttrs placement;
+    if (s.page_border_z_order)
+      placement.emplace_back("w:zOrder", doc::PAGE_BORDER_Z_ORDER_NAMES[static_cast<size_t>(*s.page_border_z_order)]);
+    if (s.page_border_display)
+      placement.emplace_back("w:display", doc::PAGE_BORDER_DISPLAY_NAMES[static_cast<size_t>(*s.page_border_display)]);
+    placement.emplace_back("w:offsetFrom",
+                           doc::PAGE_BORDER_OFFSET_NAMES[static_cast<size_t>(
+                               s.page_border_offset.value_or(doc::PageBorderOffset::Text))]);
+    props::borders(w, "w:pgBorders", sides, std::nullopt, placement);
   }
   if (s.line_numbers) line_numbers(w, *s.line_numbers);
   if (s.page_num_start || s.page_num_format != doc::NumFormat::Decimal) {

@@ -142,7 +142,8 @@ void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
 
   uint64_t widest = 0;
   for (const doc::Row& r : t.rows) {
-    uint64_t sum = 0;
+    // Columns left empty before and after the cells are part of the row.
+    uint64_t sum = uint64_t{r.props.grid_before.value_or(0)} + r.props.grid_after.value_or(0);
     for (const doc::Cell& c : r.cells) sum += c.span();
     widest = std::max(widest, sum);
   }

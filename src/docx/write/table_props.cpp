@@ -85,10 +85,13 @@ void width_el(W& w, std::string_view name, const std::string& value, std::string
 
 }  // namespace
 
-void margins(W& w, std::string_view name, const std::array<float, 4>& values) {
+void margins(W& w, std::string_view name, const doc::CellMargins& values) {
   static constexpr std::array<std::string_view, 4> SIDES = {"w:top", "w:left", "w:bottom", "w:right"};
   w.open(name);
-  for (size_t i = 0; i < SIDES.size(); ++i) width_el(w, SIDES[i], scaled(values[i], 0, 1584, 20), "dxa");
+  // Only the sides set: an unset side is inherited, and writing it as 0
+  // would hide the table's (or style's) margin.
+  for (size_t i = 0; i < SIDES.size(); ++i)
+    if (values[i]) width_el(w, SIDES[i], scaled(*values[i], 0, 1584, 20), "dxa");
   w.close(name);
 }
 
@@ -138,6 +141,11 @@ void tblpr(W& w, const doc::TableProps& props, const ChangeAttrs* change) {
 // -------------------------------------------------------------------- rows
 
 void trpr_inner(W& w, const doc::RowProps& p) {
+  const auto columns = [](uint32_t n) { return std::to_string(std::min<uint32_t>(n, 63)); };
+  if (p.grid_before) w.val("w:gridBefore", columns(*p.grid_before));
+  if (p.grid_after) w.val("w:gridAfter", columns(*p.grid_after));
+  if (p.width_before) width_el(w, "w:wBefore", scaled(*p.width_before, 0, 14400, 20), "dxa");
+  if (p.width_after) width_el(w, "w:wAfter", scaled(*p.width_after, 0, 14400, 20), "dxa");
   if (p.cant_split) w.empty("w:cantSplit");
   if (p.height) {
     static constexpr std::array<std::string_view, 3> RULES = {"auto", "atLeast", "exact"};
@@ -150,7 +158,9 @@ void trpr_inner(W& w, const doc::RowProps& p) {
 
 void trpr(W& w, const doc::RowProps& props, const ChangeAttrs* change) {
   const bool with_change = change && props.fmt_change;
-  if (!props.height && !props.header && !props.cant_split && !with_change) return;
+  if (!props.height && !props.header && !props.cant_split && !props.grid_before && !props.grid_after &&
+      !props.width_before && !props.width_after && !with_change)
+    return;
   w.open("w:trPr");
   trpr_inner(w, props);
   if (with_change) {

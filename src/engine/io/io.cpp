@@ -36,14 +36,46 @@ std::string system_message(std::string_view path, int code) {
 // Makes every successful open end with a paragraph to put the caret in.
 Opened finish(doc::Document document, bool encrypted) {
   document.ensure_nonempty();
-  return Opened{std::move(document), encrypted};
+  return Opened{std::move(document), encrypted, {}};
 }
 
-std::expected<Opened, std::string> read_word_with_password(std::span<const uint8_t> bytes,
+std::string plural(size_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+// What the Word reader passed over, said to the user rather than dropped
+// without a word: "{name}: 2 pictures and drawings, 1 equation not read".
+std::vector<std::string> passed_over(std::string_view name, const docx::ReadReport& report) {
+  if (report.empty()) return {};
+  std::vector<std::string> parts;
+  if (report.drawings) parts.push_back(plural(report.drawings, "picture or drawing", "pictures and drawings"));
+  if (report.equations) parts.push_back(plural(report.equations, "equation", "equations"));
+  std::string what = parts[0];
+  for (size_t k = 1; k < parts.size(); ++k) what += ", " + parts[k];
+  return {fmt::format("{}: {} not read", name, what)};
+}
+
+// A Word package, plain or encrypted; `message` shapes a failure.
+std::expected<Opened, std::string> read_word(std::string_view name, std::span<const uint8_t> bytes,
+                                             std::optional<std::string_view> password, bool encrypted,
+                                             std::string (*message)(std::string_view name, const std::string& error)) {
+  docx::ReadReport report;
+  auto read = docx::read_with_password(bytes, password, &report);
+  if (!read) return std::unexpected(message(name, read.error().to_string()));
+  Opened opened = finish(std::move(*read), encrypted);
+  opened.warnings = passed_over(name, report);
+  return opened;
+}
+
+std::string bare_message(std::string_view, const std::string& error) { return error; }
+
+std::string content_message(std::string_view name, const std::string& error) {
+  return fmt::format("{}: not a document Brivel can open ({})", name, error);
+}
+
+std::expected<Opened, std::string> read_word_with_password(std::string_view name, std::span<const uint8_t> bytes,
                                                            std::optional<std::string_view> password) {
-  auto read = docx::read_with_password(bytes, password);
-  if (!read) return std::unexpected(read.error().to_string());
-  return finish(std::move(*read), true);
+  return read_word(name, bytes, password, true, bare_message);
 }
 
 // Only a regular file has a size to check before reading: a pipe or a
@@ -101,10 +133,6 @@ std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& pa
 std::expected<Opened, std::string> open_text(std::string_view name, std::span<const uint8_t> bytes) {
   if (auto refusal = text_refusal(name, bytes)) return std::unexpected(std::move(*refusal));
   return finish(formats::txt::import(bytes), false);
-}
-
-std::string plural(size_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
 // The JSON document file holds neither the picture store nor the kept
@@ -206,7 +234,10 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
                                                    std::optional<std::string_view> password) {
   const std::string ext = extension(name);
   if (ext.empty()) return open_by_content(name, ext, bytes, password);
-  if (docx::Flavor::from_ext(ext) && is_encrypted(bytes)) return read_word_with_password(bytes, password);
+  if (docx::Flavor::from_ext(ext) && is_encrypted(bytes)) return read_word_with_password(name, bytes, password);
+  // Word packages are read here rather than through the format table, so
+  // that what the reader passes over reaches the warnings.
+  if (docx::Flavor::from_ext(ext)) return read_word(name, bytes, std::nullopt, false, bare_message);
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "json") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -231,17 +262,13 @@ std::expected<Opened, std::string> open_by_content(std::string_view name, std::s
                                                    std::span<const uint8_t> bytes,
                                                    std::optional<std::string_view> password) {
   if (signatures::is_compound_file(bytes)) {
-    if (is_encrypted(bytes)) return read_word_with_password(bytes, password);
+    if (is_encrypted(bytes)) return read_word_with_password(name, bytes, password);
     // FIXME: the binary Word reader, once built.
     return std::unexpected(fmt::format("{}: not a document Brivel can open ({})", name,
                                        "reading Word 97-2003 documents isn't supported yet"));
   }
   if (signatures::is_zip_package(bytes)) {
-    auto read = docx::read_with_password(bytes, std::nullopt);
-    if (!read) {
-      return std::unexpected(fmt::format("{}: not a document Brivel can open ({})", name, read.error().to_string()));
-    }
-    return finish(std::move(*read), false);
+    return read_word(name, bytes, std::nullopt, false, content_message);
   }
   if (signatures::is_rtf(bytes)) {
     // FIXME: the RTF reader, once built.

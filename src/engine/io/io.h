@@ -40,10 +40,13 @@ inline constexpr uint64_t MAX_FILE_SIZE = uint64_t{2147483648};
 inline constexpr uint64_t MAX_TEXT_FILE_SIZE = uint64_t{64} << 20;
 inline constexpr uint64_t MAX_TEXT_LINES = 1'000'000;
 
-/// An opened document and whether it was a password-encrypted Word package.
+/// An opened document, whether it was a password-encrypted Word package, and
+/// warnings for the user: what the reader passed over because it does not
+/// read it yet ("in.docx: 2 pictures and drawings, 1 equation not read").
 struct Opened {
   doc::Document doc;
   bool encrypted = false;
+  std::vector<std::string> warnings;
 };
 
 /// What a save produced besides the file: warnings for the user, such as

@@ -218,10 +218,11 @@ TEST(SectionPropsJson, MissingKeysTakeTheDefaultSection) {
 }
 
 TEST(SectionPropsJson, ArrayFormHoldsTheKeysInOrder) {
-  // Element i stands for key i; all 26 of them.
+  // Element i stands for key i; all 29 of them.
   const std::string full =
       R"(["continuous", 1, 2, true, 3, 4, 5, 6, 7, 8, 9, [2], {"first": 5}, [null, null, 6], true, 11,)"
-      R"( "lowerRoman", [5], "center", {}, true, "down", [1, {}], ["lines"], {"pos": "beneathText"}, [null, "hex"]])";
+      R"( "lowerRoman", [5], "center", {}, true, "down", [1, {}], ["lines"], {"pos": "beneathText"}, [null, "hex"],)"
+      R"( "page", "firstPage", "back"])";
   SectionProps s;
   s.start = SectionStart::Continuous;
   s.page_w = 1;
@@ -249,12 +250,15 @@ TEST(SectionPropsJson, ArrayFormHoldsTheKeysInOrder) {
   s.doc_grid = DocGrid{DocGridType::Lines, 18, 0};
   s.footnote_pr.pos = NotePos::BeneathText;
   s.endnote_pr.num_fmt = NumFormat::Hex;
+  s.page_border_offset = PageBorderOffset::Page;
+  s.page_border_display = PageBorderDisplay::FirstPage;
+  s.page_border_z_order = PageBorderZOrder::Back;
   expect_reads_as(full, s);
 
   const std::string too_long = full.substr(0, full.size() - 1) + ", null]";
   const SourceCase cases[] = {
-      {too_long.c_str(), "trailing characters", "invalid length 27, expected 26 elements in sequence",
-       "invalid length 27, expected fewer elements in array"},
+      {too_long.c_str(), "trailing characters", "invalid length 30, expected 29 elements in sequence",
+       "invalid length 30, expected fewer elements in array"},
   };
   expect_outcomes<SectionProps>(cases);
 }

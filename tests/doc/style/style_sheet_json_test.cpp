@@ -81,7 +81,7 @@ StyleSheet full_sheet() {
   TableStyleParts t;
   t.borders = some_borders(1);
   t.fill = Rgb{1, 2, 3};
-  t.cell_margins = std::array<float, 4>{1.5f, -2, 0.1f, 4};
+  t.cell_margins = brivel::doc::CellMargins{1.5f, -2, 0.1f, 4};
   t.header_fill = Rgb{4, 5, 6};
   t.header_chr = some_chr(1);
   t.header_borders = some_borders(2);
@@ -238,7 +238,14 @@ TEST(StyleSheetJson, StyleMessagesFromEverySource) {
       {R"({"table": {"bandSize": -1}})", "invalid value: integer `-1`, expected u32"},
       {R"({"table": {"bandSize": 1.5}})", "invalid type: floating point `1.5`, expected u32"},
       {R"({"table": {"cellMargins": [1, 2, 3]}})", "invalid length 3, expected an array of length 4"},
-      {R"({"table": {"cellMargins": [1, 2, 3, null]}})", "invalid type: null, expected f32"},
+      // A side given as null is unset.
+      {R"({"table": {"cellMargins": [1, 2, 3, null]}})",
+       R"({"id":"","name":"","kind":"paragraph","basedOn":null,"next":null,"linked":null,"para":{},"chr":{},)"
+       R"("priority":null,"quick":false,"hidden":false,"builtin":false,"table":{"borders":null,"fill":null,)"
+       R"("cellMargins":[1.0,2.0,3.0,null],"headerFill":null,"headerChr":{},"headerBorders":null,"bandFill":null,)"
+       R"("bandChr":{},"bandBorders":null,"bandSize":null,"firstColChr":{},"totalChr":{},"totalBorderTop":null,)"
+       R"("firstColFill":null,"firstColBorders":null,"lastColFill":null,"lastColChr":{},"lastColBorders":null,)"
+       R"("totalFill":null,"totalBorders":null,"colBandFill":null,"colBandChr":{},"colBandBorders":null}})"},
       {R"({"table": {"headerChr": null}})", "invalid type: null, expected struct CharProps"},
       {R"({"table": {"fill": [1, 2]}})", "invalid length 2, expected tuple struct Rgb with 3 elements"},
       {R"({"table": "grid"})", R"(invalid type: string "grid", expected struct TableStyleParts)"},
@@ -297,7 +304,7 @@ TEST(StyleSheetJson, NonFiniteNumbersStillReadBack) {
   Style s;
   s.para.borders = Borders{Border{BorderStyle::Single, NaN, std::nullopt, -INF}};
   TableStyleParts t;
-  t.cell_margins = std::array<float, 4>{NaN, INF, -INF, 1};
+  t.cell_margins = brivel::doc::CellMargins{NaN, INF, -INF, 1};
   t.total_border_top = Border{BorderStyle::Single, INF, std::nullopt, NaN};
   TextEffects fx;
   fx.shadow = Shadow{Rgb{}, NaN, NaN, NaN, NaN, false};
@@ -309,7 +316,7 @@ TEST(StyleSheetJson, NonFiniteNumbersStillReadBack) {
     ASSERT_TRUE(back) << back.error().to_string() << "\n" << text;
     EXPECT_FALSE(back->default_chr.size);
     EXPECT_EQ((*back->styles[0].table)->cell_margins,
-              (std::array<float, 4>{0, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1}));
+              (brivel::doc::CellMargins{0, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1}));
   }
   ASSERT_TRUE(json::from_value<StyleSheet>(json::to_value(sheet)));
 }

@@ -36,7 +36,7 @@ TEST(TableStyleParts, OverlayFieldByField) {
   base.borders->top = line(BorderStyle::Single);
   base.borders->bottom = line(BorderStyle::Single);
   base.fill = Rgb{1, 1, 1};
-  base.cell_margins = std::array<float, 4>{1, 2, 3, 4};
+  base.cell_margins = brivel::doc::CellMargins{1, 2, 3, 4};
   base.header_chr.bold = true;
   base.band_size = 2;
   base.total_borders = Borders{};
@@ -45,7 +45,7 @@ TEST(TableStyleParts, OverlayFieldByField) {
   TableStyleParts over;
   over.borders = Borders{};
   over.borders->bottom = line(BorderStyle::Double);
-  over.cell_margins = std::array<float, 4>{9, 9, 9, 9};
+  over.cell_margins = brivel::doc::CellMargins{9, 9, 9, 9};
   over.header_chr.italic = true;
   over.header_borders = Borders{};
   over.header_borders->right = line(BorderStyle::Thick);
@@ -62,7 +62,7 @@ TEST(TableStyleParts, OverlayFieldByField) {
   EXPECT_EQ(merged.total_borders, base.total_borders);
   // Plain values are replaced when set, the four margins together.
   EXPECT_EQ(merged.fill, (Rgb{1, 1, 1}));
-  EXPECT_EQ(merged.cell_margins, (std::array<float, 4>{9, 9, 9, 9}));
+  EXPECT_EQ(merged.cell_margins, (brivel::doc::CellMargins{9, 9, 9, 9}));
   EXPECT_EQ(merged.band_size, 2u);
   EXPECT_EQ(merged.total_border_top, line(BorderStyle::Dotted));
   // Character formatting overlays.
@@ -82,11 +82,11 @@ TEST(TableStyleParts, Equality) {
   EXPECT_NE(a, b);
   a.band_size = 1;
   EXPECT_EQ(a, b);
-  a.cell_margins = std::array<float, 4>{NaN, 0, 0, 0};
+  a.cell_margins = brivel::doc::CellMargins{NaN, 0, 0, 0};
   TableStyleParts c = a;
   EXPECT_NE(a, c);  // a margin that is not a number is unequal even to itself
-  a.cell_margins = std::array<float, 4>{0, 0, 0, 0};
-  c.cell_margins = std::array<float, 4>{-0.0f, 0, 0, 0};
+  a.cell_margins = brivel::doc::CellMargins{0, 0, 0, 0};
+  c.cell_margins = brivel::doc::CellMargins{-0.0f, 0, 0, 0};
   EXPECT_EQ(a, c);
   c.col_band_chr.caps = false;
   EXPECT_NE(a, c);
@@ -137,7 +137,7 @@ TEST(StyleSheetTableStyle, FoldsTheTableStylesOfTheChainRootFirst) {
   Style derived = table("Derived", "Middle");
   parts_of(derived).borders = Borders{};
   parts_of(derived).borders->bottom = line(BorderStyle::Double);
-  parts_of(derived).cell_margins = std::array<float, 4>{5, 6, 7, 8};
+  parts_of(derived).cell_margins = brivel::doc::CellMargins{5, 6, 7, 8};
   parts_of(derived).header_chr.italic = true;
   derived.chr.size = 10;
   sheet.styles.push_back(derived);
@@ -150,7 +150,7 @@ TEST(StyleSheetTableStyle, FoldsTheTableStylesOfTheChainRootFirst) {
   EXPECT_EQ(folded->parts.borders->top, line(BorderStyle::Single));
   EXPECT_EQ(folded->parts.borders->bottom, line(BorderStyle::Double));
   EXPECT_EQ(folded->parts.fill, (Rgb{9, 9, 9}));
-  EXPECT_EQ(folded->parts.cell_margins, (std::array<float, 4>{5, 6, 7, 8}));
+  EXPECT_EQ(folded->parts.cell_margins, (brivel::doc::CellMargins{5, 6, 7, 8}));
   EXPECT_EQ(folded->parts.header_chr.bold, true);
   EXPECT_EQ(folded->parts.header_chr.italic, true);
   EXPECT_EQ(folded->para.space_after, 0);

@@ -114,7 +114,7 @@ TEST(RowCellProps, CopyIsDeep) {
   EXPECT_EQ(current.fmt_change->old->span, 2u);
 
   RowProps row;
-  row.fmt_change = PropChange<RowProps>{1, Box<RowProps>(RowProps{12.0f, HeightRule::Exact, true, false, {}})};
+  row.fmt_change = PropChange<RowProps>{1, Box<RowProps>(RowProps{12.0f, HeightRule::Exact, true, false, {}, {}, {}, {}, {}})};
   RowProps row_copy = row;
   row_copy.fmt_change->old->height = 1.0f;
   EXPECT_EQ(row.fmt_change->old->height, 12.0f);
@@ -122,13 +122,26 @@ TEST(RowCellProps, CopyIsDeep) {
 
 TEST(RowPropsJson, Writes) {
   EXPECT_EQ(json::to_compact(RowProps{}), DEFAULT_ROW);
-  RowProps r{15.5f, HeightRule::AtLeast, true, true, {}};
+  RowProps r{15.5f, HeightRule::AtLeast, true, true, {}, {}, {}, {}, {}};
   r.fmt_change = PropChange<RowProps>{4, Box<RowProps>(RowProps{})};
   EXPECT_EQ(json::to_compact(r), R"({"height":15.5,"heightRule":"atLeast","header":true,"cantSplit":true,)"
                                  R"("fmtChange":{"rev":4,"old":{"height":null,"heightRule":"auto",)"
                                  R"("header":false,"cantSplit":false}}})");
   EXPECT_EQ(json::to_value(RowProps{}).to_compact(),
             R"({"cantSplit":false,"header":false,"height":null,"heightRule":"auto"})");
+
+  // The columns left empty before and after the cells: written only when
+  // set, so rows without them keep their text; they read back.
+  RowProps shifted;
+  shifted.grid_before = 2;
+  shifted.width_before = 72;
+  shifted.grid_after = 1;
+  const std::string text = json::to_compact(shifted);
+  EXPECT_EQ(text, R"({"height":null,"heightRule":"auto","header":false,"cantSplit":false,"gridBefore":2,)"
+                  R"("gridAfter":1,"widthBefore":72.0})");
+  const auto back = json::from_text<RowProps>(text);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(*back, shifted);
 }
 
 TEST(CellPropsJson, Writes) {
@@ -203,7 +216,10 @@ TEST(CellPropsJson, ReadRulesAlikeFromEverySource) {
        cell_with("borders", R"({"top":null,"left":null,"bottom":null,"right":null,"between":null,)"
                             R"("inside_v":{"style":"dotted","width":1.0,"color":null,"space":0.0}})")},
       {R"({"margins": [1, 2, 3]})", "invalid length 3, expected an array of length 4"},
-      {R"({"margins": [1, null, 3, 4]})", "invalid type: null, expected f32"},
+      // A side given as null is unset: it is inherited.
+      {R"({"margins": [1, null, 3, 4]})",
+       R"({"width":null,"span":0,"vmerge":"none","shading":null,"borders":null,"valign":"top",)"
+       R"("margins":[1.0,null,3.0,4.0],"textDirection":"horizontal","noWrap":false})"},
       {R"({"span": -1})", "invalid value: integer `-1`, expected u32"},
       {R"({"span": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
       {R"({"span": 1.0})", "invalid type: floating point `1.0`, expected u32"},
@@ -238,9 +254,9 @@ TEST(RowCellPropsJson, SourcesDifferWhereTheirRulesDiffer) {
       {R"({"header": true, "header": false})",
        {"duplicate field `header` at line 1 column 25", "duplicate field `header`",
         R"({"height":null,"heightRule":"auto","header":false,"cantSplit":false})"}},
-      {"[null, \"auto\", false, false, null, 0]",
-       {"trailing characters at line 1 column 36", "invalid length 6, expected 5 elements in sequence",
-        "invalid length 6, expected fewer elements in array"}},
+      {"[null, \"auto\", false, false, null, 0, null, null, null, 1]",
+       {"trailing characters at line 1 column 57", "invalid length 10, expected 9 elements in sequence",
+        "invalid length 10, expected fewer elements in array"}},
       {R"({"heightRule": {"exact": {}}})",
        {"invalid type: map, expected unit at line 1 column 25",
         R"({"height":null,"heightRule":"exact","header":false,"cantSplit":false})",

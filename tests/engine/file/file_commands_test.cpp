@@ -4,6 +4,7 @@
 
 #include "doc/core/block.h"
 #include "doc/core/document.h"
+#include "docx/package/package.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/insert/base64.h"
 #include "engine/cmd/tools/sample.h"
@@ -177,6 +178,21 @@ TEST_F(FileCommands, SaveOpenRoundTripAndCurrentPath) {
   EXPECT_EQ(t.doc.plain_text(doc::StoryRef::body()), "alpha beta\ngamma");
 }
 
+TEST_F(FileCommands, OpenSaysWhatTheReaderPassedOver) {
+  // A Word package with a picture, which is not read yet: the result names
+  // it among its warnings.
+  const std::string document =
+      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+      R"(<w:p><w:r><w:drawing/></w:r></w:p></w:body></w:document>)";
+  std::vector<brivel::docx::package::Entry> entries;
+  entries.emplace_back("word/document.xml", std::vector<uint8_t>(document.begin(), document.end()));
+  const std::vector<uint8_t> bytes = brivel::docx::package::zip_entries(entries).value();
+  Session s{test::document({"x"})};
+  auto r = s.run("file.open", params(R"({"path": "in.docx", "data": ")" + cmd::insert::base64_encode(bytes) + R"("})"));
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(r->get("warnings")->to_compact(), R"(["in.docx: 1 picture or drawing not read"])");
+}
+
 TEST_F(FileCommands, OpenFromBase64Data) {
   Session s{test::document({"x"})};
   const std::string text = "one\ntwo";
@@ -185,6 +201,7 @@ TEST_F(FileCommands, OpenFromBase64Data) {
   auto r = s.run("file.open", params(R"({"path": "notes.txt", "data": ")" + data + R"("})"));
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(s.doc.plain_text(doc::StoryRef::body()), "one\ntwo");
+  EXPECT_FALSE(r->get("warnings")) << r->to_compact();  // nothing passed over, no key
   EXPECT_EQ(run_error(s, "file.open", R"({"path": "a.txt", "data": "@@"})"), "bad parameters: bad base64");
   // Nothing changed by the failure.
   EXPECT_EQ(s.path, "notes.txt");

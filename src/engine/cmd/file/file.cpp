@@ -93,6 +93,12 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_paths(doc::StoryRef::body()).size())));
   result.set("words", json::Value(session.doc.word_count()));
   result.set("encrypted", json::Value(opened->encrypted));
+  // What the reader passed over, only when it passed over something.
+  if (!opened->warnings.empty()) {
+    json::Value warnings = json::Value::array();
+    for (const std::string& w : opened->warnings) warnings.push(json::Value(w));
+    result.set("warnings", std::move(warnings));
+  }
   return result;
 }
 
