@@ -1,9 +1,12 @@
 #include "json/codec.h"
 
 #include "base/try.h"
+#include "json/number_text.h"
 
 #include <fmt/core.h>
 
+#include <bit>
+#include <cmath>
 #include <limits>
 
 namespace brivel::json {
@@ -173,6 +176,80 @@ Result<void> read_record(De& de, void* rec, const RecordDesc& desc) {
   }
   return de.end(Form::Seq, fields.size());
 }
+
+void append_record_debug(std::string& out, const void* rec, const RecordDesc& desc) {
+  std::string_view name = desc.expecting;
+  for (std::string_view prefix : {std::string_view("struct "), std::string_view("variant ")}) {
+    if (name.starts_with(prefix)) name.remove_prefix(prefix.size());
+  }
+  out += name;
+  out += " {";
+  bool first = true;
+  for (const FieldDesc& f : desc.fields) {
+    out += first ? " " : ", ";
+    first = false;
+    out += f.key;
+    out += ": ";
+    if (f.debug) {
+      f.debug(out, rec);
+    } else {
+      Writer w(out, Writer::Style::Compact);
+      f.write(w, rec);
+    }
+  }
+  out += first ? "}" : " }";
+}
+
+void overlay_fields(void* rec, const void* other, const RecordDesc& desc) {
+  for (const FieldDesc& f : desc.fields) {
+    if (f.overlay) f.overlay(rec, other);
+  }
+}
+
+void subtract_fields(void* rec, const void* other, const RecordDesc& desc) {
+  for (const FieldDesc& f : desc.fields) {
+    if (f.subtract) f.subtract(rec, other);
+  }
+}
+
+bool fields_unset(const void* rec, const RecordDesc& desc) {
+  for (const FieldDesc& f : desc.fields) {
+    if (!f.is_set || f.is_set(rec)) return false;
+  }
+  return true;
+}
+
+// ----------------------------------------------------------------- debug text
+
+void append_debug_f32(std::string& out, float value) {
+  if (std::isnan(value)) {
+    // NaNs differ by payload; keep the bits so that different values never
+    // share a text.
+    out += fmt::format("NaN(0x{:08X})", std::bit_cast<uint32_t>(value));
+  } else if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+  } else {
+    append_f32(out, value);
+  }
+}
+
+void append_debug_f64(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += fmt::format("NaN(0x{:016X})", std::bit_cast<uint64_t>(value));
+  } else if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+  } else {
+    append_f64(out, value);
+  }
+}
+
+void append_debug_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+
+void append_debug_u64(std::string& out, uint64_t value) { append_u64(out, value); }
+
+void append_debug_i64(std::string& out, int64_t value) { append_i64(out, value); }
+
+void append_debug_string(std::string& out, std::string_view value) { append_escaped(out, value); }
 
 // ----------------------------------------------------------------- enums
 

@@ -24,6 +24,12 @@
 //   - what is left over in an array fails as the source says (see de.h).
 // Writing puts the fields in table order; optional fields are left out when
 // unset unless the table asks for null.
+//
+// The same table is the record's one field list for everything else that
+// visits its fields: the debug text (append_record_debug) and, for property
+// records, overlay, subtraction and the empty test (overlay_fields,
+// subtract_fields, fields_unset). A field added to the table is therefore
+// in all of them.
 
 #include "json/content.h"
 #include "json/de.h"
@@ -38,6 +44,7 @@
 #include "base/opt_box.h"
 
 #include <array>
+#include <concepts>
 #include <limits>
 #include <cmath>
 #include <cstdint>
@@ -329,9 +336,18 @@ enum FieldFlags : uint32_t {
   /// An optional field that is absent from an array fails (absent from an
   /// object it is unset). Without this flag optional fields are defaulted.
   FIELD_OPTIONAL_STRICT_SEQ = 1u << 2,
+  /// overlay_fields leaves the field as it is (the record handles it, or it
+  /// never travels through an overlay).
+  FIELD_NOT_OVERLAID = 1u << 3,
+  /// subtract_fields keeps the field even when it equals the other's.
+  FIELD_NOT_SUBTRACTED = 1u << 4,
 };
 
-/// One row of a record's field table, type-erased over the record.
+/// One row of a record's field table, type-erased over the record. Besides
+/// the codec, the row carries what the record's field visitors need: its
+/// debug text, whether it is set, and the overlay and subtraction of
+/// property records. Rows made by hand may leave those out: the debug text
+/// then shows the field's compact JSON, and the visitors skip it.
 struct FieldDesc {
   std::string_view key;
   uint32_t flags = 0;
@@ -340,6 +356,16 @@ struct FieldDesc {
   void (*write)(Writer&, const void* rec) = nullptr;
   Value (*to_value)(const void* rec) = nullptr;
   Result<void> (*read)(De&, void* rec) = nullptr;
+  /// Appends the field's value in debug text.
+  void (*debug)(std::string& out, const void* rec) = nullptr;
+  /// True when an optional field holds a value (a nested record: when it
+  /// sets anything); none for other fields.
+  bool (*is_set)(const void* rec) = nullptr;
+  /// Lays the other record's field over this one's: a set optional value
+  /// replaces it, a nested record overlays its own fields.
+  void (*overlay)(void* rec, const void* other) = nullptr;
+  /// Unsets an optional field that equals the other record's.
+  void (*subtract)(void* rec, const void* other) = nullptr;
 };
 
 template <typename T>
@@ -356,6 +382,9 @@ constexpr float finite_f32(float v) {
   if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
   return v;
 }
+
+template <typename T>
+void append_debug_text(std::string& out, const T& v);
 
 template <typename M>
 struct member_traits;
@@ -385,6 +414,48 @@ constexpr FieldDesc field(std::string_view key, uint32_t flags = 0, bool (*omit)
   d.write = [](Writer& w, const void* rec) { Codec<M>::write(w, static_cast<const R*>(rec)->*Member); };
   d.to_value = [](const void* rec) { return Codec<M>::to_value(static_cast<const R*>(rec)->*Member); };
   d.read = [](De& de, void* rec) { return Codec<M>::read(de, static_cast<R*>(rec)->*Member); };
+  d.debug = [](std::string& out, const void* rec) { append_debug_text(out, static_cast<const R*>(rec)->*Member); };
+  if constexpr (is_optional<M>::value) {
+    d.is_set = [](const void* rec) { return (static_cast<const R*>(rec)->*Member).has_value(); };
+    if (!(flags & FIELD_NOT_OVERLAID)) {
+      d.overlay = [](void* rec, const void* other) {
+        const M& over = static_cast<const R*>(other)->*Member;
+        if (over) static_cast<R*>(rec)->*Member = over;
+      };
+    }
+    if constexpr (std::equality_comparable<M>) {
+      if (!(flags & FIELD_NOT_SUBTRACTED)) {
+        d.subtract = [](void* rec, const void* other) {
+        M& value = static_cast<R*>(rec)->*Member;
+        if (value == static_cast<const R*>(other)->*Member) value.reset();
+        };
+      }
+    }
+  } else if constexpr (requires(M& a, const M& b) {
+                         a.overlay(b);
+                         { b.is_empty() } -> std::same_as<bool>;
+                       }) {
+    // A nested property record: set when it sets anything, overlaid field
+    // by field.
+    d.is_set = [](const void* rec) { return !(static_cast<const R*>(rec)->*Member).is_empty(); };
+    if (!(flags & FIELD_NOT_OVERLAID)) {
+      d.overlay = [](void* rec, const void* other) {
+        (static_cast<R*>(rec)->*Member).overlay(static_cast<const R*>(other)->*Member);
+      };
+    }
+  }
+  return d;
+}
+
+/// A row whose overlay is `Merge(this_value, other_value)` instead of the
+/// plain one (e.g. border sets merged side by side).
+template <auto Member, auto Merge>
+constexpr FieldDesc merged_field(std::string_view key, uint32_t flags = 0, bool (*omit)(const void*) = nullptr) {
+  using R = typename member_traits<decltype(Member)>::record;
+  FieldDesc d = field<Member>(key, flags, omit);
+  d.overlay = [](void* rec, const void* other) {
+    Merge(static_cast<R*>(rec)->*Member, static_cast<const R*>(other)->*Member);
+  };
   return d;
 }
 
@@ -417,7 +488,32 @@ Value record_to_value(const void* rec, const RecordDesc& desc);
 /// Reads a record in object or array form into `rec` (which holds the defaults).
 Result<void> read_record(De& de, void* rec, const RecordDesc& desc);
 
+/// "Name { key: value, ... }": every field of the table, unset ones
+/// included, under its JSON key; the name is the record's (`expecting`
+/// without "struct " and "variant ").
+void append_record_debug(std::string& out, const void* rec, const RecordDesc& desc);
+/// Every field that `other` sets replaces this record's, nested records
+/// overlaid field by field; fields flagged FIELD_NOT_OVERLAID stay.
+void overlay_fields(void* rec, const void* other, const RecordDesc& desc);
+/// Unsets every optional field that equals `other`'s, except those flagged
+/// FIELD_NOT_SUBTRACTED.
+void subtract_fields(void* rec, const void* other, const RecordDesc& desc);
+/// True when no field is set; a field the table cannot tell about (neither
+/// optional nor a nested property record) counts as set.
+bool fields_unset(const void* rec, const RecordDesc& desc);
+
 #define BRIVEL_JSON_RECORD(Type) BRIVEL_JSON_DECLARE(Type)
+
+/// A record's field table, for code that visits records generically (the
+/// tests of the tables). BRIVEL_JSON_RECORD_IMPL defines it; a record whose
+/// codec is written by hand around its table defines it beside the codec.
+/// Users declare the specialization first with BRIVEL_JSON_RECORD_DESC.
+template <typename T>
+const RecordDesc& record_desc();
+
+#define BRIVEL_JSON_RECORD_DESC(Type) \
+  template <>                         \
+  const ::brivel::json::RecordDesc& brivel::json::record_desc<Type>();
 
 /// Defines the codec of a record from a RecordDesc expression.
 #define BRIVEL_JSON_RECORD_IMPL(Type, DESC)                                                        \
@@ -430,6 +526,10 @@ Result<void> read_record(De& de, void* rec, const RecordDesc& desc);
   ::brivel::json::Result<void> brivel::json::Codec<Type>::read(::brivel::json::De& de, Type& out) { \
     out = Type{};                                                                                  \
     return ::brivel::json::read_record(de, &out, DESC);                                            \
+  }                                                                                                \
+  template <>                                                                                      \
+  [[maybe_unused]] const ::brivel::json::RecordDesc& brivel::json::record_desc<Type>() {           \
+    return DESC;                                                                                   \
   }
 
 // ----------------------------------------------------------------- enums
@@ -534,6 +634,87 @@ Result<std::pair<size_t, std::optional<Content>>> read_adjacent_content(De& de, 
                                                                         std::string_view content_key,
                                                                         std::span<const std::string_view> names,
                                                                         std::string_view expecting);
+
+// ----------------------------------------------------------------- debug text
+
+// Debug text of values: the type name and every field by name with its
+// value, unset fields included. Caches key on these texts, so a rendering
+// must be a function of the value alone, and values that differ anywhere,
+// at any depth, must render differently: strings are quoted and escaped,
+// floats keep every bit (shortest round-trip digits, NaNs with their bit
+// pattern), unset shows as `unset`.
+//
+// A record gets its text from its field table (append_record_debug). A type
+// with a text of its own (enumerations by their names, colours, unions)
+// declares `append_debug(std::string&, const T&)` beside it, found by
+// argument lookup; any other type shows its compact JSON.
+
+void append_debug_f32(std::string& out, float value);
+void append_debug_f64(std::string& out, double value);
+void append_debug_bool(std::string& out, bool value);
+void append_debug_u64(std::string& out, uint64_t value);
+void append_debug_i64(std::string& out, int64_t value);
+void append_debug_string(std::string& out, std::string_view value);
+
+template <typename T>
+struct is_debug_list : std::false_type {};
+template <typename T>
+struct is_debug_list<std::vector<T>> : std::true_type {};
+template <typename T, size_t N>
+struct is_debug_list<std::array<T, N>> : std::true_type {};
+
+template <typename T>
+struct is_debug_box : std::false_type {};
+template <typename T>
+struct is_debug_box<Box<T>> : std::true_type {};
+template <typename T>
+struct is_debug_box<Arc<T>> : std::true_type {};
+
+template <typename T>
+void append_debug_text(std::string& out, const T& v) {
+  if constexpr (is_optional<T>::value) {
+    if (v) append_debug_text(out, *v);
+    else out += "unset";
+  } else if constexpr (is_debug_box<T>::value) {
+    append_debug_text(out, *v);
+  } else if constexpr (is_debug_list<T>::value) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : v) {
+      if (!first) out += ", ";
+      first = false;
+      append_debug_text(out, item);
+    }
+    out += ']';
+  } else if constexpr (std::is_same_v<T, bool>) {
+    append_debug_bool(out, v);
+  } else if constexpr (std::is_same_v<T, float>) {
+    append_debug_f32(out, v);
+  } else if constexpr (std::is_same_v<T, double>) {
+    append_debug_f64(out, v);
+  } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+    append_debug_u64(out, v);
+  } else if constexpr (std::is_integral_v<T>) {
+    append_debug_i64(out, v);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    append_debug_string(out, v);
+  } else if constexpr (requires { append_debug(out, v); }) {
+    append_debug(out, v);
+  } else if constexpr (requires { Codec<T>::desc(); }) {
+    append_record_debug(out, &v, Codec<T>::desc());
+  } else {
+    Writer w(out, Writer::Style::Compact);
+    Codec<T>::write(w, v);
+  }
+}
+
+/// The debug text of any value.
+template <typename T>
+std::string debug_text(const T& value) {
+  std::string out;
+  append_debug_text(out, value);
+  return out;
+}
 
 // ----------------------------------------------------------------- entry points
 

@@ -20,6 +20,7 @@
 //     the tag anywhere, by name or by index; or [tag, values...].
 //   ListItem: {"display", "value"}; ControlLock: its name.
 
+#include "base/tagged.h"
 #include "json/fwd.h"
 
 #include <array>
@@ -147,7 +148,7 @@ constexpr std::array<std::string_view, 10> CONTROL_KIND_NAMES = {
     "repeatingSectionItem"};
 
 /// The type of a control and its type-specific settings. Rich text by default.
-struct ControlKind {
+struct ControlKind : TaggedVariant<ControlKind> {
   using RichText = control_kinds::RichText;
   using Text = control_kinds::Text;
   using CheckBox = control_kinds::CheckBox;
@@ -171,20 +172,7 @@ struct ControlKind {
       (!std::is_same_v<std::remove_cvref_t<K>, ControlKind>)ControlKind(K&& kind)
       : value(std::forward<K>(kind)) {}  // NOLINT: any kind converts
 
-  size_t index() const { return value.index(); }
   std::string_view name() const { return CONTROL_KIND_NAMES[value.index()]; }
-  template <typename K>
-  bool is() const {
-    return std::holds_alternative<K>(value);
-  }
-  template <typename K>
-  const K* as() const {
-    return std::get_if<K>(&value);
-  }
-  template <typename K>
-  K* as() {
-    return std::get_if<K>(&value);
-  }
 
   friend bool operator==(const ControlKind&, const ControlKind&) = default;
 };

@@ -14,6 +14,7 @@
 // a JSON form (NaN, infinity) are written as the nearest finite value, so
 // what is written always reads back.
 
+#include "base/tagged.h"
 #include "doc/object/shape_kind.h"
 #include "doc/props/color.h"
 #include "json/fwd.h"
@@ -134,7 +135,7 @@ struct Image {
 
 }  // namespace item
 
-struct GraphicItem {
+struct GraphicItem : TaggedVariant<GraphicItem> {
   using Shape = item::Shape;
   using Path = item::Path;
   using Text = item::Text;
@@ -156,15 +157,6 @@ struct GraphicItem {
   requires std::is_constructible_v<Kind, K&&> &&
       (!std::is_same_v<std::remove_cvref_t<K>, GraphicItem>)GraphicItem(K&& kind)
       : value(std::forward<K>(kind)) {}  // NOLINT: any variant converts
-
-  template <typename K>
-  const K* as() const {
-    return std::get_if<K>(&value);
-  }
-  template <typename K>
-  K* as() {
-    return std::get_if<K>(&value);
-  }
 
   /// Same variant and equal fields.
   friend bool operator==(const GraphicItem&, const GraphicItem&) = default;

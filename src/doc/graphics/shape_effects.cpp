@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "doc/core/debug_text.h"
 #include "doc/graphics/effects_json.h"
 #include "json/codec.h"
 
@@ -148,32 +147,8 @@ std::array<float, 4> ShapeEffects::extent() const {
   return sides;
 }
 
-void append_debug(std::string& out, const Shadow& shadow) {
-  DebugStruct(out, "Shadow")
-      .field("color", shadow.color)
-      .field("transparency", shadow.transparency)
-      .field("blur", shadow.blur)
-      .field("distance", shadow.distance)
-      .field("angle", shadow.angle)
-      .field("rot_with_shape", shadow.rot_with_shape)
-      .finish();
-}
 
-void append_debug(std::string& out, const Glow& glow) {
-  DebugStruct(out, "Glow")
-      .field("color", glow.color)
-      .field("size", glow.size)
-      .field("transparency", glow.transparency)
-      .finish();
-}
 
-void append_debug(std::string& out, const ShapeEffects& effects) {
-  DebugStruct(out, "ShapeEffects")
-      .field("shadow", effects.shadow)
-      .field("glow", effects.glow)
-      .field("soft_edge", effects.soft_edge)
-      .finish();
-}
 
 }  // namespace brivel::doc
 
@@ -207,6 +182,10 @@ const json::RecordDesc SHADOW_DESC{"struct Shadow", "struct Shadow with 6 elemen
 const json::RecordDesc GLOW_DESC{"struct Glow", "struct Glow with 3 elements", GLOW_FIELDS};
 const json::RecordDesc SHAPE_EFFECTS_DESC{"struct ShapeEffects", "struct ShapeEffects with 3 elements",
                                           SHAPE_EFFECTS_FIELDS};
+
+void append_debug(std::string& out, const Shadow& v) { json::append_record_debug(out, &v, SHADOW_DESC); }
+void append_debug(std::string& out, const Glow& v) { json::append_record_debug(out, &v, GLOW_DESC); }
+void append_debug(std::string& out, const ShapeEffects& v) { json::append_record_debug(out, &v, SHAPE_EFFECTS_DESC); }
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::Shadow, brivel::doc::SHADOW_DESC)

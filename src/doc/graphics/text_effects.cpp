@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "doc/core/debug_text.h"
 #include "doc/graphics/effects_json.h"
 #include "json/codec.h"
 
@@ -98,32 +97,8 @@ TextEffects TextEffects::sanitized() const {
   return out;
 }
 
-void append_debug(std::string& out, const TextOutline& outline) {
-  DebugStruct(out, "TextOutline")
-      .field("color", outline.color)
-      .field("width", outline.width)
-      .field("transparency", outline.transparency)
-      .finish();
-}
 
-void append_debug(std::string& out, const Reflection& reflection) {
-  DebugStruct(out, "Reflection")
-      .field("transparency", reflection.transparency)
-      .field("size", reflection.size)
-      .field("distance", reflection.distance)
-      .field("blur", reflection.blur)
-      .finish();
-}
 
-void append_debug(std::string& out, const TextEffects& effects) {
-  DebugStruct(out, "TextEffects")
-      .field("fill", effects.fill)
-      .field("outline", effects.outline)
-      .field("shadow", effects.shadow)
-      .field("glow", effects.glow)
-      .field("reflection", effects.reflection)
-      .finish();
-}
 
 }  // namespace brivel::doc
 
@@ -156,6 +131,10 @@ const json::RecordDesc TEXT_OUTLINE_DESC{"struct TextOutline", "struct TextOutli
 const json::RecordDesc REFLECTION_DESC{"struct Reflection", "struct Reflection with 4 elements", REFLECTION_FIELDS};
 const json::RecordDesc TEXT_EFFECTS_DESC{"struct TextEffects", "struct TextEffects with 5 elements",
                                          TEXT_EFFECTS_FIELDS};
+
+void append_debug(std::string& out, const TextOutline& v) { json::append_record_debug(out, &v, TEXT_OUTLINE_DESC); }
+void append_debug(std::string& out, const Reflection& v) { json::append_record_debug(out, &v, REFLECTION_DESC); }
+void append_debug(std::string& out, const TextEffects& v) { json::append_record_debug(out, &v, TEXT_EFFECTS_DESC); }
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::TextOutline, brivel::doc::TEXT_OUTLINE_DESC)

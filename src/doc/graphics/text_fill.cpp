@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/try.h"
-#include "doc/core/debug_text.h"
 #include "doc/graphics/effects_json.h"
 #include "json/codec.h"
 
@@ -61,25 +60,6 @@ std::optional<Rgb> TextFill::main_color() const {
     return gradient->stops[gradient->stops.size() / 2].color;
   }
   return std::nullopt;
-}
-
-void append_debug(std::string& out, const GradStop& stop) {
-  DebugStruct(out, "GradStop")
-      .field("pos", stop.pos)
-      .field("color", stop.color)
-      .field("transparency", stop.transparency)
-      .finish();
-}
-
-void append_debug(std::string& out, const TextFill& fill) {
-  if (std::holds_alternative<TextFill::None>(fill.value)) {
-    out += "None";
-  } else if (const auto* solid = std::get_if<TextFill::Solid>(&fill.value)) {
-    DebugStruct(out, "Solid").field("color", solid->color).field("transparency", solid->transparency).finish();
-  } else {
-    const auto& gradient = std::get<TextFill::Gradient>(fill.value);
-    DebugStruct(out, "Gradient").field("stops", gradient.stops).field("angle", gradient.angle).finish();
-  }
 }
 
 }  // namespace brivel::doc
@@ -138,6 +118,14 @@ json::Result<void> skip_body(json::De& de) {
 
 }  // namespace
 const json::RecordDesc GRAD_STOP_DESC{"struct GradStop", "struct GradStop with 3 elements", GRAD_STOP_FIELDS};
+
+void append_debug(std::string& out, const GradStop& v) { json::append_record_debug(out, &v, GRAD_STOP_DESC); }
+
+// The form's name, then its fields: "None", "TextFill::Solid { ... }".
+void append_debug(std::string& out, const TextFill& v) {
+  if (const json::RecordDesc* desc = desc_of(v.value.index())) json::append_record_debug(out, body_of(v), *desc);
+  else out += "None";
+}
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::GradStop, brivel::doc::GRAD_STOP_DESC)

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/try.h"
-#include "doc/core/debug_text.h"
 #include "json/codec.h"
 
 namespace brivel::doc {
@@ -74,14 +73,10 @@ std::optional<TextWarp> TextWarp::sanitized() const {
 
 void append_debug(std::string& out, const WarpAdj& adj) {
   out += '(';
-  append_debug(out, adj.name);
+  json::append_debug_string(out, adj.name);
   out += ", ";
   out += std::to_string(adj.value);
   out += ')';
-}
-
-void append_debug(std::string& out, const TextWarp& warp) {
-  DebugStruct(out, "TextWarp").field("preset", warp.preset).field("adj", warp.adj).finish();
 }
 
 }  // namespace brivel::doc
@@ -118,6 +113,8 @@ const json::FieldDesc TEXT_WARP_FIELDS[] = {
 };
 }  // namespace
 const json::RecordDesc TEXT_WARP_DESC{"struct TextWarp", "struct TextWarp with 2 elements", TEXT_WARP_FIELDS};
+
+void append_debug(std::string& out, const TextWarp& v) { json::append_record_debug(out, &v, TEXT_WARP_DESC); }
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::TextWarp, brivel::doc::TEXT_WARP_DESC)

@@ -24,6 +24,7 @@
 // name or by index, or as an array [tag, fields...]. A Math is {"nodes",
 // "omml", "jc", "linear"}, each left out at its default.
 
+#include "base/tagged.h"
 #include "doc/math/math_props.h"
 #include "doc/props/color.h"
 #include "json/fwd.h"
@@ -228,7 +229,7 @@ constexpr std::array<std::string_view, 16> MNODE_TAGS = {"run",   "frac", "scrip
                                                          "groupChr", "eqArr", "matrix", "phant"};
 
 /// One node of an equation tree.
-struct MNode {
+struct MNode : TaggedVariant<MNode> {
   using Run = MRun;
   using Frac = mnode::Frac;
   using Script = mnode::Script;
@@ -266,20 +267,7 @@ struct MNode {
   MNode& operator=(MNode&& other) noexcept;
   ~MNode();
 
-  size_t index() const { return value.index(); }
   std::string_view tag() const { return MNODE_TAGS[value.index()]; }
-  template <typename K>
-  bool is() const {
-    return std::holds_alternative<K>(value);
-  }
-  template <typename K>
-  const K* as() const {
-    return std::get_if<K>(&value);
-  }
-  template <typename K>
-  K* as() {
-    return std::get_if<K>(&value);
-  }
 
   /// Same variant, every field equal; compared without recursion.
   friend bool operator==(const MNode& a, const MNode& b);

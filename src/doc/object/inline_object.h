@@ -17,6 +17,7 @@
 // read with the tag anywhere, from an array [tag, fields...], and (from
 // buffered content, as inside a document) with the kind's number as tag.
 
+#include "base/tagged.h"
 #include "doc/object/drawing.h"
 #include "doc/object/equation.h"
 #include "doc/object/group.h"
@@ -38,7 +39,7 @@
 
 namespace brivel::doc {
 
-struct InlineObject {
+struct InlineObject : TaggedVariant<InlineObject> {
   using Image = obj::Image;
   using Graphic = obj::Graphic;
   using Shape = obj::Shape;
@@ -72,20 +73,6 @@ struct InlineObject {
       (!std::is_same_v<std::remove_cvref_t<K>, InlineObject>)InlineObject(K&& kind)
       : value(std::forward<K>(kind)) {}  // NOLINT: any kind converts
 
-  /// The kind's index in declaration order.
-  size_t index() const { return value.index(); }
-  template <typename K>
-  bool is() const {
-    return std::holds_alternative<K>(value);
-  }
-  template <typename K>
-  const K* as() const {
-    return std::get_if<K>(&value);
-  }
-  template <typename K>
-  K* as() {
-    return std::get_if<K>(&value);
-  }
 
   /// The text the object contributes to its paragraph's plain text: a
   /// field's result, an equation's linear text, a ruby's base, an opaque

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "doc/core/debug_text.h"
 
 namespace brivel::doc {
 namespace {
@@ -40,25 +39,7 @@ bool Borders::any_visible() const {
 
 void append_debug(std::string& out, BorderStyle value) { out += DEBUG_NAMES[static_cast<size_t>(value)]; }
 
-void append_debug(std::string& out, const Border& border) {
-  DebugStruct(out, "Border")
-      .field("style", border.style)
-      .field("width", border.width)
-      .field("color", border.color)
-      .field("space", border.space)
-      .finish();
-}
 
-void append_debug(std::string& out, const Borders& borders) {
-  DebugStruct(out, "Borders")
-      .field("top", borders.top)
-      .field("left", borders.left)
-      .field("bottom", borders.bottom)
-      .field("right", borders.right)
-      .field("between", borders.between)
-      .field("inside_v", borders.inside_v)
-      .finish();
-}
 
 }  // namespace brivel::doc
 
@@ -87,6 +68,9 @@ const json::FieldDesc BORDERS_FIELDS[] = {
 }  // namespace
 const json::RecordDesc BORDER_DESC{"struct Border", "struct Border with 4 elements", BORDER_FIELDS};
 const json::RecordDesc BORDERS_DESC{"struct Borders", "struct Borders with 6 elements", BORDERS_FIELDS};
+
+void append_debug(std::string& out, const Border& v) { json::append_record_debug(out, &v, BORDER_DESC); }
+void append_debug(std::string& out, const Borders& v) { json::append_record_debug(out, &v, BORDERS_DESC); }
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::Border, brivel::doc::BORDER_DESC)

@@ -3,8 +3,6 @@
 #include "doc/props/prop_change_json.h"
 #include "json/codec.h"
 
-#include <string_view>
-#include <type_traits>
 #include <utility>
 
 namespace brivel::doc {
@@ -16,70 +14,10 @@ CharProps& CharProps::operator=(CharProps&&) noexcept = default;
 CharProps::~CharProps() = default;
 bool operator==(const CharProps&, const CharProps&) = default;
 
-namespace {
-
-// Calls visit(name, member) for every field, in declaration order. The one
-// list keeps overlay, minus and the debug text in step with the record.
-template <typename Visit>
-void visit_fields(Visit&& visit) {
-  visit("style", &CharProps::style);
-  visit("font", &CharProps::font);
-  visit("size", &CharProps::size);
-  visit("bold", &CharProps::bold);
-  visit("italic", &CharProps::italic);
-  visit("underline", &CharProps::underline);
-  visit("underline_color", &CharProps::underline_color);
-  visit("strike", &CharProps::strike);
-  visit("double_strike", &CharProps::double_strike);
-  visit("color", &CharProps::color);
-  visit("highlight", &CharProps::highlight);
-  visit("shading", &CharProps::shading);
-  visit("border", &CharProps::border);
-  visit("vert_align", &CharProps::vert_align);
-  visit("caps", &CharProps::caps);
-  visit("small_caps", &CharProps::small_caps);
-  visit("hidden", &CharProps::hidden);
-  visit("spacing", &CharProps::spacing);
-  visit("scale", &CharProps::scale);
-  visit("position", &CharProps::position);
-  visit("kern", &CharProps::kern);
-  visit("outline", &CharProps::outline);
-  visit("shadow", &CharProps::shadow);
-  visit("emboss", &CharProps::emboss);
-  visit("engrave", &CharProps::engrave);
-  visit("text_effects", &CharProps::text_effects);
-  visit("lang", &CharProps::lang);
-  visit("no_proof", &CharProps::no_proof);
-  visit("rtl", &CharProps::rtl);
-  visit("cs", &CharProps::cs);
-  visit("font_cs", &CharProps::font_cs);
-  visit("font_ea", &CharProps::font_ea);
-  visit("size_cs", &CharProps::size_cs);
-  visit("bold_cs", &CharProps::bold_cs);
-  visit("italic_cs", &CharProps::italic_cs);
-  visit("lang_bidi", &CharProps::lang_bidi);
-  visit("link", &CharProps::link);
-  visit("ins", &CharProps::ins);
-  visit("del", &CharProps::del);
-  visit("fmt_change", &CharProps::fmt_change);
-}
-
-template <typename Member>
-using FieldOf = std::remove_cvref_t<decltype(std::declval<CharProps&>().*std::declval<Member>())>;
-
-template <typename Member>
-constexpr bool IS_TEXT_EFFECTS = std::is_same_v<FieldOf<Member>, std::optional<Box<TextEffects>>>;
-template <typename Member>
-constexpr bool IS_FMT_CHANGE = std::is_same_v<FieldOf<Member>, std::optional<PropChange<CharProps>>>;
-
-}  // namespace
+extern const json::RecordDesc CHAR_PROPS_DESC;
 
 void CharProps::overlay(const CharProps& other) {
-  visit_fields([&](std::string_view, auto member) {
-    if constexpr (!IS_TEXT_EFFECTS<decltype(member)>) {
-      if (other.*member) this->*member = other.*member;
-    }
-  });
+  json::overlay_fields(this, &other, CHAR_PROPS_DESC);
   // Text effects merge part by part; the other record's present but empty
   // effects still leave a present record here.
   if (other.text_effects) {
@@ -96,13 +34,7 @@ CharProps CharProps::overlaid(const CharProps& other) && {
 CharProps CharProps::overlaid(const CharProps& other) const& { return CharProps(*this).overlaid(other); }
 
 CharProps CharProps::minus(const CharProps& other) && {
-  visit_fields([&](std::string_view name, auto member) {
-    using Member = decltype(member);
-    if constexpr (!IS_TEXT_EFFECTS<Member> && !IS_FMT_CHANGE<Member>) {
-      if (name == "font_ea") return;
-      if (this->*member == other.*member) (this->*member).reset();
-    }
-  });
+  json::subtract_fields(this, &other, CHAR_PROPS_DESC);
   return std::move(*this);
 }
 
@@ -136,24 +68,23 @@ CharProps CharProps::unlinked() const {
 bool CharProps::is_empty() const {
   // Field by field, without building a default record to compare with
   // (writers ask this of every run).
-  bool empty = true;
-  visit_fields([&](std::string_view, auto member) { empty = empty && !(this->*member).has_value(); });
-  return empty;
+  return json::fields_unset(this, CHAR_PROPS_DESC);
 }
 
-void append_debug(std::string& out, const CharProps& props) {
-  DebugStruct fields(out, "CharProps");
-  visit_fields([&](std::string_view name, auto member) { fields.field(name, props.*member); });
-  fields.finish();
-}
+void append_debug(std::string& out, const CharProps& props) { json::append_record_debug(out, &props, CHAR_PROPS_DESC); }
 
 }  // namespace brivel::doc
 
 namespace brivel::doc {
 namespace {
+using json::FIELD_NOT_OVERLAID;
+using json::FIELD_NOT_SUBTRACTED;
+
 // Declaration order: the key order of both texts and the element order of
 // the array form. Every field is optional: left out when unset, unset when
-// absent or null.
+// absent or null. The table also drives overlay, minus, is_empty and the
+// debug text: text effects merge in overlay itself; minus keeps fontEa,
+// the effects and the tracked change.
 const json::FieldDesc CHAR_PROPS_FIELDS[] = {
     json::field<&CharProps::style>("style"),
     json::field<&CharProps::font>("font"),
@@ -180,13 +111,13 @@ const json::FieldDesc CHAR_PROPS_FIELDS[] = {
     json::field<&CharProps::shadow>("shadow"),
     json::field<&CharProps::emboss>("emboss"),
     json::field<&CharProps::engrave>("engrave"),
-    json::field<&CharProps::text_effects>("textEffects"),
+    json::field<&CharProps::text_effects>("textEffects", FIELD_NOT_OVERLAID | FIELD_NOT_SUBTRACTED),
     json::field<&CharProps::lang>("lang"),
     json::field<&CharProps::no_proof>("noProof"),
     json::field<&CharProps::rtl>("rtl"),
     json::field<&CharProps::cs>("cs"),
     json::field<&CharProps::font_cs>("fontCs"),
-    json::field<&CharProps::font_ea>("fontEa"),
+    json::field<&CharProps::font_ea>("fontEa", FIELD_NOT_SUBTRACTED),
     json::field<&CharProps::size_cs>("sizeCs"),
     json::field<&CharProps::bold_cs>("boldCs"),
     json::field<&CharProps::italic_cs>("italicCs"),
@@ -194,7 +125,7 @@ const json::FieldDesc CHAR_PROPS_FIELDS[] = {
     json::field<&CharProps::link>("link"),
     json::field<&CharProps::ins>("ins"),
     json::field<&CharProps::del>("del"),
-    json::field<&CharProps::fmt_change>("fmtChange"),
+    json::field<&CharProps::fmt_change>("fmtChange", FIELD_NOT_SUBTRACTED),
 };
 static_assert(std::size(CHAR_PROPS_FIELDS) == 40);
 }  // namespace
@@ -213,4 +144,9 @@ brivel::json::Value brivel::json::Codec<brivel::doc::CharProps>::to_value(const 
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::CharProps>::read(De& de, doc::CharProps& out) {
   if (!out.is_empty()) out = doc::CharProps{};
   return read_record(de, &out, doc::CHAR_PROPS_DESC);
+}
+
+template <>
+const brivel::json::RecordDesc& brivel::json::record_desc<brivel::doc::CharProps>() {
+  return doc::CHAR_PROPS_DESC;
 }

@@ -5,15 +5,13 @@
 
 #include <optional>
 
-#include "doc/core/debug_text.h"
-
 namespace brivel::doc {
 
 void append_debug(std::string& out, const LineSpacing& spacing) {
   constexpr std::array<std::string_view, 3> names = {"Multiple", "AtLeast", "Exactly"};
   out += names[static_cast<size_t>(spacing.rule)];
   out += '(';
-  append_debug(out, spacing.value);
+  json::append_debug_f32(out, spacing.value);
   out += ')';
 }
 

@@ -2,16 +2,6 @@
 
 #include "json/codec.h"
 
-#include "doc/core/debug_text.h"
-
-namespace brivel::doc {
-
-void append_debug(std::string& out, const NumChange& change) {
-  DebugStruct(out, "NumChange").field("rev", change.rev).field("original", change.original).finish();
-}
-
-}  // namespace brivel::doc
-
 namespace brivel::doc {
 namespace {
 // Neither member is required: {} reads as revision 0 with no original.
@@ -21,6 +11,8 @@ const json::FieldDesc NUM_CHANGE_FIELDS[] = {
 };
 }  // namespace
 const json::RecordDesc NUM_CHANGE_DESC{"struct NumChange", "struct NumChange with 2 elements", NUM_CHANGE_FIELDS};
+
+void append_debug(std::string& out, const NumChange& v) { json::append_record_debug(out, &v, NUM_CHANGE_DESC); }
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::NumChange, brivel::doc::NUM_CHANGE_DESC)

@@ -12,6 +12,8 @@
 namespace brivel::doc {
 namespace {
 
+// The table also drives overlay, is_empty and the debug text; the tracked
+// changes never travel through an overlay.
 const json::FieldDesc PARA_PROPS_FIELDS[] = {
     json::field<&ParaProps::style>("style"),
     json::field<&ParaProps::align>("align"),
@@ -46,13 +48,14 @@ const json::FieldDesc PARA_PROPS_FIELDS[] = {
     // Two capitals at the end, unlike the other keys.
     json::field<&ParaProps::auto_space_de>("autoSpaceDE"),
     json::field<&ParaProps::auto_space_dn>("autoSpaceDN"),
-    json::field<&ParaProps::num_change>("numChange"),
-    json::field<&ParaProps::fmt_change>("fmtChange"),
+    json::field<&ParaProps::num_change>("numChange", json::FIELD_NOT_OVERLAID),
+    json::field<&ParaProps::fmt_change>("fmtChange", json::FIELD_NOT_OVERLAID),
     json::field<&ParaProps::snap_to_grid>("snapToGrid"),
 };
 static_assert(std::size(PARA_PROPS_FIELDS) == 35);
 
 }  // namespace
+extern const json::RecordDesc PARA_PROPS_DESC;
 const json::RecordDesc PARA_PROPS_DESC{"struct ParaProps", "struct ParaProps with 35 elements", PARA_PROPS_FIELDS};
 }  // namespace brivel::doc
 

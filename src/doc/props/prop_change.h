@@ -5,12 +5,12 @@
 // Holders keep it as `std::optional<PropChange<T>>`. `old` is boxed: a
 // record that holds a PropChange of its own kind is still incomplete where it
 // names the field, and the box keeps the earlier state separately owned.
+//
+// Its debug text comes from its field table (prop_change_json.h).
 
 #include <cstdint>
-#include <string>
 
 #include "base/box.h"
-#include "doc/core/debug_text.h"
 
 namespace brivel::doc {
 
@@ -25,10 +25,5 @@ struct PropChange {
 
   friend bool operator==(const PropChange&, const PropChange&) = default;
 };
-
-template <typename T>
-void append_debug(std::string& out, const PropChange<T>& change) {
-  DebugStruct(out, "PropChange").field("rev", change.rev).field("old", change.old).finish();
-}
 
 }  // namespace brivel::doc

@@ -17,7 +17,7 @@ struct brivel::json::Codec<brivel::doc::PropChange<T>> {
     return read_record(de, &out, desc());
   }
 
- private:
+  /// The field table; it also gives the debug text.
   static const RecordDesc& desc() {
     static const FieldDesc fields[] = {
         field<&Change::rev>("rev"),

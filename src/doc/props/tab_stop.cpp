@@ -1,6 +1,5 @@
 #include "doc/props/tab_stop.h"
 
-#include "doc/core/debug_text.h"
 #include "json/codec.h"
 
 namespace brivel::doc {
@@ -15,9 +14,6 @@ void append_debug(std::string& out, TabLeader value) {
   out += names[static_cast<size_t>(value)];
 }
 
-void append_debug(std::string& out, const TabStop& stop) {
-  DebugStruct(out, "TabStop").field("pos", stop.pos).field("align", stop.align).field("leader", stop.leader).finish();
-}
 
 }  // namespace brivel::doc
 
@@ -36,6 +32,8 @@ const json::FieldDesc TAB_STOP_FIELDS[] = {
 };
 }  // namespace
 const json::RecordDesc TAB_STOP_DESC{"struct TabStop", "struct TabStop with 3 elements", TAB_STOP_FIELDS};
+
+void append_debug(std::string& out, const TabStop& v) { json::append_record_debug(out, &v, TAB_STOP_DESC); }
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::TabStop, brivel::doc::TAB_STOP_DESC)

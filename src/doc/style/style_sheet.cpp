@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "doc/core/debug_text.h"
 #include "unicode/unicode.h"
 
 namespace brivel::doc {
@@ -245,34 +244,6 @@ ResolvedPara StyleSheet::resolve_para(const ParaProps& para) const { return reso
 void append_debug(std::string& out, StyleKind kind) {
   constexpr std::string_view NAMES[] = {"Paragraph", "Character", "Table", "Numbering"};
   out += NAMES[static_cast<size_t>(kind)];
-}
-
-void append_debug(std::string& out, const Style& style) {
-  DebugStruct(out, "Style")
-      .field("id", style.id)
-      .field("name", style.name)
-      .field("kind", style.kind)
-      .field("based_on", style.based_on)
-      .field("next", style.next)
-      .field("linked", style.linked)
-      .field("para", style.para)
-      .field("chr", style.chr)
-      .field("priority", style.priority)
-      .field("quick", style.quick)
-      .field("hidden", style.hidden)
-      .field("builtin", style.builtin)
-      .field("locked", style.locked)
-      .field("table", style.table)
-      .finish();
-}
-
-void append_debug(std::string& out, const StyleSheet& sheet) {
-  DebugStruct(out, "StyleSheet")
-      .field("default_chr", sheet.default_chr)
-      .field("default_para", sheet.default_para)
-      .field("default_para_present", sheet.default_para_present)
-      .field("styles", sheet.styles)
-      .finish();
 }
 
 }  // namespace brivel::doc

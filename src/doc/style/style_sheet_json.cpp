@@ -82,6 +82,9 @@ void append_compact_json(std::string& out, const StyleSheet& sheet) {
 const json::RecordDesc STYLE_DESC{"struct Style", "struct Style with 14 elements", STYLE_FIELDS};
 const json::RecordDesc STYLE_SHEET_DESC{"struct StyleSheet", "struct StyleSheet with 4 elements", STYLE_SHEET_FIELDS};
 
+void append_debug(std::string& out, const Style& v) { json::append_record_debug(out, &v, STYLE_DESC); }
+void append_debug(std::string& out, const StyleSheet& v) { json::append_record_debug(out, &v, STYLE_SHEET_DESC); }
+
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::Style, brivel::doc::STYLE_DESC)
@@ -108,4 +111,9 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::StyleSheet>::read(De
   if (read.styles) sheet.styles = std::move(*read.styles);
   out = std::move(sheet);
   return {};
+}
+
+template <>
+const brivel::json::RecordDesc& brivel::json::record_desc<brivel::doc::StyleSheet>() {
+  return doc::STYLE_SHEET_DESC;
 }

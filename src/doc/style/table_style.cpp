@@ -1,6 +1,5 @@
 #include "doc/style/table_style.h"
 
-#include "doc/core/debug_text.h"
 #include "doc/json/finite_floats_json.h"
 #include "doc/style/style_sheet.h"
 #include "json/codec.h"
@@ -22,39 +21,9 @@ TableStyleProps& TableStyleProps::operator=(TableStyleProps&&) noexcept = defaul
 TableStyleProps::~TableStyleProps() = default;
 bool operator==(const TableStyleProps&, const TableStyleProps&) = default;
 
+bool operator==(const TableStyleParts&, const TableStyleParts&) = default;
+
 namespace {
-
-// Calls visit(name, member) for every field, in declaration order; the one
-// list keeps overlay, equality and the debug text in step with the record.
-template <typename Visit>
-void visit_fields(Visit&& visit) {
-  visit("borders", &TableStyleParts::borders);
-  visit("fill", &TableStyleParts::fill);
-  visit("cell_margins", &TableStyleParts::cell_margins);
-  visit("header_fill", &TableStyleParts::header_fill);
-  visit("header_chr", &TableStyleParts::header_chr);
-  visit("header_borders", &TableStyleParts::header_borders);
-  visit("band_fill", &TableStyleParts::band_fill);
-  visit("band_chr", &TableStyleParts::band_chr);
-  visit("band_borders", &TableStyleParts::band_borders);
-  visit("band_size", &TableStyleParts::band_size);
-  visit("first_col_chr", &TableStyleParts::first_col_chr);
-  visit("total_chr", &TableStyleParts::total_chr);
-  visit("total_border_top", &TableStyleParts::total_border_top);
-  visit("first_col_fill", &TableStyleParts::first_col_fill);
-  visit("first_col_borders", &TableStyleParts::first_col_borders);
-  visit("last_col_fill", &TableStyleParts::last_col_fill);
-  visit("last_col_chr", &TableStyleParts::last_col_chr);
-  visit("last_col_borders", &TableStyleParts::last_col_borders);
-  visit("total_fill", &TableStyleParts::total_fill);
-  visit("total_borders", &TableStyleParts::total_borders);
-  visit("col_band_fill", &TableStyleParts::col_band_fill);
-  visit("col_band_chr", &TableStyleParts::col_band_chr);
-  visit("col_band_borders", &TableStyleParts::col_band_borders);
-}
-
-template <typename Member>
-using FieldOf = std::remove_cvref_t<decltype(std::declval<TableStyleParts&>().*std::declval<Member>())>;
 
 // Side by side: a side set in `over` replaces the side below.
 void overlay_sides(std::optional<Borders>& base, const std::optional<Borders>& over) {
@@ -74,56 +43,15 @@ void overlay_sides(std::optional<Borders>& base, const std::optional<Borders>& o
   side(base->inside_v, over->inside_v);
 }
 
-// The four margins in the debug text: "[t, l, b, r]" (a side may be
-// "unset") or "unset".
-struct MarginsText {
-  const std::optional<CellMargins>& margins;
-};
-
-void append_debug(std::string& out, const MarginsText& text) {
-  if (!text.margins) {
-    out += "unset";
-    return;
-  }
-  out += '[';
-  for (size_t k = 0; k < 4; ++k) {
-    if (k > 0) out += ", ";
-    doc::append_debug(out, (*text.margins)[k]);
-  }
-  out += ']';
-}
-
 }  // namespace
 
-void TableStyleParts::overlay(const TableStyleParts& over) {
-  visit_fields([&](std::string_view, auto member) {
-    using Field = FieldOf<decltype(member)>;
-    if constexpr (std::is_same_v<Field, std::optional<Borders>>) {
-      overlay_sides(this->*member, over.*member);
-    } else if constexpr (std::is_same_v<Field, CharProps>) {
-      (this->*member).overlay(over.*member);
-    } else {
-      if (over.*member) this->*member = over.*member;
-    }
-  });
-}
+// The field table below drives overlay and the debug text.
+extern const json::RecordDesc TABLE_STYLE_PARTS_DESC;
 
-bool operator==(const TableStyleParts& a, const TableStyleParts& b) {
-  bool equal = true;
-  visit_fields([&](std::string_view, auto member) { equal = equal && a.*member == b.*member; });
-  return equal;
-}
+void TableStyleParts::overlay(const TableStyleParts& over) { json::overlay_fields(this, &over, TABLE_STYLE_PARTS_DESC); }
 
 void append_debug(std::string& out, const TableStyleParts& parts) {
-  DebugStruct fields(out, "TableStyleParts");
-  visit_fields([&](std::string_view name, auto member) {
-    if constexpr (std::is_same_v<FieldOf<decltype(member)>, std::optional<CellMargins>>) {
-      fields.field(name, MarginsText{parts.*member});
-    } else {
-      fields.field(name, parts.*member);
-    }
-  });
-  fields.finish();
+  json::append_record_debug(out, &parts, TABLE_STYLE_PARTS_DESC);
 }
 
 std::optional<TableStyleProps> StyleSheet::table_style(std::string_view id) const {
@@ -153,30 +81,32 @@ using json::FIELD_DEFAULT;
 using json::FIELD_NULL_WHEN_UNSET;
 
 // Every key always written, null for an unset value; missing keys are unset.
+// Overlay: border sets side by side, character formatting by
+// CharProps::overlay, any other set value replaces the one below.
 const json::FieldDesc TABLE_STYLE_PARTS_FIELDS[] = {
-    json::field<&TableStyleParts::borders>("borders", FIELD_NULL_WHEN_UNSET),
+    json::merged_field<&TableStyleParts::borders, overlay_sides>("borders", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::fill>("fill", FIELD_NULL_WHEN_UNSET),
     detail::finite_f32_array_field<&TableStyleParts::cell_margins>("cellMargins", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::header_fill>("headerFill", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::header_chr>("headerChr", FIELD_DEFAULT),
-    json::field<&TableStyleParts::header_borders>("headerBorders", FIELD_NULL_WHEN_UNSET),
+    json::merged_field<&TableStyleParts::header_borders, overlay_sides>("headerBorders", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::band_fill>("bandFill", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::band_chr>("bandChr", FIELD_DEFAULT),
-    json::field<&TableStyleParts::band_borders>("bandBorders", FIELD_NULL_WHEN_UNSET),
+    json::merged_field<&TableStyleParts::band_borders, overlay_sides>("bandBorders", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::band_size>("bandSize", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::first_col_chr>("firstColChr", FIELD_DEFAULT),
     json::field<&TableStyleParts::total_chr>("totalChr", FIELD_DEFAULT),
     json::field<&TableStyleParts::total_border_top>("totalBorderTop", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::first_col_fill>("firstColFill", FIELD_NULL_WHEN_UNSET),
-    json::field<&TableStyleParts::first_col_borders>("firstColBorders", FIELD_NULL_WHEN_UNSET),
+    json::merged_field<&TableStyleParts::first_col_borders, overlay_sides>("firstColBorders", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::last_col_fill>("lastColFill", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::last_col_chr>("lastColChr", FIELD_DEFAULT),
-    json::field<&TableStyleParts::last_col_borders>("lastColBorders", FIELD_NULL_WHEN_UNSET),
+    json::merged_field<&TableStyleParts::last_col_borders, overlay_sides>("lastColBorders", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::total_fill>("totalFill", FIELD_NULL_WHEN_UNSET),
-    json::field<&TableStyleParts::total_borders>("totalBorders", FIELD_NULL_WHEN_UNSET),
+    json::merged_field<&TableStyleParts::total_borders, overlay_sides>("totalBorders", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::col_band_fill>("colBandFill", FIELD_NULL_WHEN_UNSET),
     json::field<&TableStyleParts::col_band_chr>("colBandChr", FIELD_DEFAULT),
-    json::field<&TableStyleParts::col_band_borders>("colBandBorders", FIELD_NULL_WHEN_UNSET),
+    json::merged_field<&TableStyleParts::col_band_borders, overlay_sides>("colBandBorders", FIELD_NULL_WHEN_UNSET),
 };
 static_assert(std::size(TABLE_STYLE_PARTS_FIELDS) == 23);
 }  // namespace

@@ -108,12 +108,12 @@ TEST(CharPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
   EXPECT_TRUE(p.is_empty());
   EXPECT_EQ(debug_text(p),
             "CharProps { style: unset, font: unset, size: unset, bold: unset, italic: unset, underline: unset, "
-            "underline_color: unset, strike: unset, double_strike: unset, color: unset, highlight: unset, "
-            "shading: unset, border: unset, vert_align: unset, caps: unset, small_caps: unset, hidden: unset, "
+            "underlineColor: unset, strike: unset, doubleStrike: unset, color: unset, highlight: unset, "
+            "shading: unset, border: unset, vertAlign: unset, caps: unset, smallCaps: unset, hidden: unset, "
             "spacing: unset, scale: unset, position: unset, kern: unset, outline: unset, shadow: unset, "
-            "emboss: unset, engrave: unset, text_effects: unset, lang: unset, no_proof: unset, rtl: unset, "
-            "cs: unset, font_cs: unset, font_ea: unset, size_cs: unset, bold_cs: unset, italic_cs: unset, "
-            "lang_bidi: unset, link: unset, ins: unset, del: unset, fmt_change: unset }");
+            "emboss: unset, engrave: unset, textEffects: unset, lang: unset, noProof: unset, rtl: unset, "
+            "cs: unset, fontCs: unset, fontEa: unset, sizeCs: unset, boldCs: unset, italicCs: unset, "
+            "langBidi: unset, link: unset, ins: unset, del: unset, fmtChange: unset }");
 }
 
 TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
@@ -518,7 +518,7 @@ TEST(CharPropsDebugText, DiffersWheneverAnyFieldDiffers) {
   }
   EXPECT_NE(texts[0].find("border: Border { style: Double, width: 0.5, color: Rgb(10, 11, 12), space: 1.0 }"),
             std::string::npos);
-  EXPECT_NE(texts[0].find("fmt_change: PropChange { rev: 5, old: CharProps { style: unset, font: \"Times\""),
+  EXPECT_NE(texts[0].find("fmtChange: PropChange { rev: 5, old: CharProps { style: unset, font: \"Times\""),
             std::string::npos);
 }
 

@@ -106,14 +106,14 @@ TEST(ParaPropsRecord, DefaultIsEmptyAndRendersThirtyFiveUnsetFields) {
   EXPECT_EQ(p, ParaProps(p));
   EXPECT_TRUE(p.is_empty());
   EXPECT_EQ(debug_text(p),
-            "ParaProps { style: unset, align: unset, indent_left: unset, indent_right: unset, indent_first: unset, "
-            "indent_left_chars: unset, indent_right_chars: unset, indent_first_chars: unset, space_before: unset, "
-            "space_after: unset, line_spacing: unset, contextual_spacing: unset, mirror_indents: unset, "
-            "keep_next: unset, keep_lines: unset, page_break_before: unset, widow_control: unset, "
-            "outline_level: unset, numbering: unset, tabs: unset, shading: unset, borders: unset, "
-            "suppress_hyphens: unset, suppress_line_numbers: unset, bidi: unset, drop_cap: unset, kinsoku: unset, "
-            "word_wrap: unset, overflow_punct: unset, top_line_punct: unset, auto_space_de: unset, "
-            "auto_space_dn: unset, num_change: unset, fmt_change: unset, snap_to_grid: unset }");
+            "ParaProps { style: unset, align: unset, indentLeft: unset, indentRight: unset, indentFirst: unset, "
+            "indentLeftChars: unset, indentRightChars: unset, indentFirstChars: unset, spaceBefore: unset, "
+            "spaceAfter: unset, lineSpacing: unset, contextualSpacing: unset, mirrorIndents: unset, "
+            "keepNext: unset, keepLines: unset, pageBreakBefore: unset, widowControl: unset, "
+            "outlineLevel: unset, numbering: unset, tabs: unset, shading: unset, borders: unset, "
+            "suppressHyphens: unset, suppressLineNumbers: unset, bidi: unset, dropCap: unset, kinsoku: unset, "
+            "wordWrap: unset, overflowPunct: unset, topLinePunct: unset, autoSpaceDE: unset, "
+            "autoSpaceDN: unset, numChange: unset, fmtChange: unset, snapToGrid: unset }");
 }
 
 TEST(ParaPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
@@ -443,17 +443,17 @@ TEST(ParaPropsIsEmpty, AnySetFieldCounts) {
 TEST(ParaPropsDebugText, UsesNestedFormsAndDiffersWheneverAnyFieldDiffers) {
   const std::string text = debug_text(full());
   for (const char* part : {
-           "style: \"Heading1\", align: Justify, indent_left: 36.0, ",
-           "indent_first_chars: -1.5, ",
-           "line_spacing: AtLeast(14.0), ",
-           "outline_level: 2, numbering: NumRef { num: 7, level: 1 }, ",
+           "style: \"Heading1\", align: Justify, indentLeft: 36.0, ",
+           "indentFirstChars: -1.5, ",
+           "lineSpacing: AtLeast(14.0), ",
+           "outlineLevel: 2, numbering: NumRef { num: 7, level: 1 }, ",
            "tabs: [TabStop { pos: 72.0, align: Decimal, leader: Dot }, TabStop { pos: 144.0, align: Clear, leader: "
            "None }], ",
            "shading: Rgb(1, 2, 3), borders: Borders { top: Border { style: Single, width: 1.0, color: unset, space: "
            "0.0 }, left: unset, ",
-           "num_change: NumChange { rev: 4, original: \"1.\" }, ",
-           "fmt_change: PropChange { rev: 5, old: ParaProps { style: unset, align: Left, ",
-           "snap_to_grid: false }",
+           "numChange: NumChange { rev: 4, original: \"1.\" }, ",
+           "fmtChange: PropChange { rev: 5, old: ParaProps { style: unset, align: Left, ",
+           "snapToGrid: false }",
        }) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin: " << text;
   }
