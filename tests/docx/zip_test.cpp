@@ -266,5 +266,35 @@ TEST(Zip, TheOutputBudgetStopsABombEarly) {
   EXPECT_EQ(zip::ZipReader::read(stored, 10, 0)->size(), 10u);
 }
 
+TEST(Zip, AnEntryPastItsBudgetIsCopiedAtMostOnceNearTheBudget) {
+  // An entry that declares little and inflates past the budget: its buffer
+  // grows chunk by chunk until the budget stops it. Each growth holds the
+  // old and the new buffer at once; near the budget that must not come to
+  // twice the budget (a budget of 2^n + 1 after a buffer of 2^n did).
+  struct Case {
+    uint64_t budget, declared;
+  };
+  const Case cases[] = {{(1ull << 20) + 1, 100}, {(256ull << 20) + 1, 300'000}, {(1ull << 20) + 1, 0}, {100'001, 10}};
+  for (const auto& c : cases) {
+    uint64_t capacity = std::min<uint64_t>(c.declared + 1, c.budget);
+    uint64_t size = 0, peak = 0;
+    while (size < c.budget) {
+      const uint64_t needed = std::min<uint64_t>(size + 4096, c.budget);
+      if (needed > capacity) {
+        const uint64_t grown = zip::detail::grown_capacity(capacity, needed, c.declared, c.budget);
+        ASSERT_GE(grown, needed);
+        ASSERT_LE(grown, c.budget);
+        peak = std::max(peak, capacity + grown);
+        capacity = grown;
+      }
+      size = needed;
+    }
+    EXPECT_LE(peak, c.budget + c.budget / 2 + 1) << "budget " << c.budget;
+  }
+  // An honest declaration is taken as it is, not rounded up to the budget.
+  EXPECT_EQ(zip::detail::grown_capacity(64 * 1024, 64 * 1024 + 1, 200'000, 1'000'001), 200'001u);
+  EXPECT_EQ(zip::detail::grown_capacity(0, 1, 10, 1'000'001), 64u * 1024);
+}
+
 }  // namespace
 }  // namespace brivel::docx
