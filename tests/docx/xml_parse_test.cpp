@@ -129,6 +129,11 @@ TEST(XmlParse, ReferencesCdataAndCommentsMergeIntoOneTextNode) {
       {"<a><![CDATA[]]></a>", R"(a(""))"},
       {"<a>&bogus;</a>", "a"},
       {"<a>x\r\ny</a>", R"(a("x\r\ny"))"},
+      // References on both sides of markup, before the root and up to an
+      // end of input without markup.
+      {"<a>a&amp;b<b>c&lt;d&gt;</b>e&gt;f</a>", R"(a("a&b",b("c<d>"),"e>f"))"},
+      {"x&amp;y<a>&amp;&amp;</a>", R"(a("&&"))"},
+      {"<a>x&amp;y&lt;z", R"(a("x&y<z"))"},
   });
 }
 
