@@ -83,6 +83,7 @@ Result convert(Args args, const Streams& streams) {
   auto r = run_command(**session, id, params);
   if (!r) return std::unexpected(r.error());
   report_written(streams, *out, *r);
+  drop_at_exit(std::move(*session));
   return {};
 }
 
@@ -101,6 +102,7 @@ Result text(Args args, const Streams& streams) {
   doc::text_of((*session)->doc.body, out, 0);
   if (out.ends_with('\n')) out.pop_back();
   out.push_back('\n');
+  drop_at_exit(std::move(*session));
   return write_stdout(streams, out);
 }
 

@@ -40,6 +40,16 @@ std::string_view first_chars(std::string_view text, size_t count) {
 }
 
 std::string clean_text(std::string_view text) {
+  // Nearly all text is printable ASCII, which stays as it is.
+  bool plain = true;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (const auto [cp, off, len] : unicode::Utf8Chars(text)) {
