@@ -161,6 +161,7 @@ TEST(PackageOpen, UnreadableEntriesCostOnlyThemselves) {
   raw.last().crc ^= 1;
   raw.stored("z.xml", "z");
   const Package package = open_ok(raw.build());
+  if (!test::CRC_CHECKED) GTEST_SKIP() << "a fuzzing build takes any ZIP checksum";
   EXPECT_EQ(names(package), (std::vector<std::string>{"a.xml", "z.xml"}));
   EXPECT_EQ(log.messages(), (std::vector<std::string>{
                                 "docx: skipping unreadable zip entry 1: the entry is encrypted",

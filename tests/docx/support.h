@@ -17,6 +17,13 @@
 
 namespace brivel::docx::test {
 
+// Whether this build compares ZIP checksums: a fuzzing build takes any.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr bool CRC_CHECKED = false;
+#else
+inline constexpr bool CRC_CHECKED = true;
+#endif
+
 inline std::string data_path(std::string_view name) { return std::string(BRIVEL_TEST_DATA) + "/" + std::string(name); }
 
 inline std::vector<uint8_t> read_file(const std::string& path) {

@@ -204,7 +204,8 @@ TEST(Zip, DamagedEntries) {
       {"sound stored", [](RawZip::Item&) {}, "some text some text some text"},
       {"encrypted", [](RawZip::Item& it) { it.flags = 1; }, "error: the entry is encrypted"},
       {"an unknown method", [](RawZip::Item& it) { it.method = 12; }, "error: unsupported compression method 12"},
-      {"a wrong CRC", [](RawZip::Item& it) { it.crc ^= 1; }, "error: CRC mismatch"},
+      {"a wrong CRC", [](RawZip::Item& it) { it.crc ^= 1; },
+       test::CRC_CHECKED ? "error: CRC mismatch" : "some text some text some text"},
       {"stored sizes differ", [](RawZip::Item& it) { it.size -= 1; }, "error: a stored entry's sizes differ"},
   };
   for (const Case& c : cases) {

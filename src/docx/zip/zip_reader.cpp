@@ -286,9 +286,13 @@ std::expected<std::vector<uint8_t>, DocxError> ZipReader::read(const EntryData& 
   if (out.size() != data.size)
     return std::unexpected(zip_error("the entry holds " + std::to_string(out.size()) + " bytes, not the " +
                                      std::to_string(data.size) + " it declares"));
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   uLong crc = crc32_z(0L, Z_NULL, 0);
   crc = crc32_z(crc, out.data(), out.size());
   if (static_cast<uint32_t>(crc) != data.crc32) return std::unexpected(zip_error("CRC mismatch"));
+#endif
+  // A fuzzing build takes any checksum: a mutated entry would almost never
+  // match its own, and the readers behind the archive would go untried.
   return out;
 }
 
