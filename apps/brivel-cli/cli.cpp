@@ -191,6 +191,19 @@ Result run(const std::vector<std::string>& args, const Streams& streams) {
   return std::unexpected(Failure::text(fmt::format("unknown command `{}`\n\n{}", word, USAGE)));
 }
 
+namespace {
+bool g_skip_teardown = false;
+}  // namespace
+
+void skip_teardown_at_exit() { g_skip_teardown = true; }
+
+void drop_at_exit(std::unique_ptr<engine::Session> session) {
+  if (!g_skip_teardown) return;
+  // Reachable from here until exit, so no leak checker reports it.
+  static auto* kept = new std::vector<std::unique_ptr<engine::Session>>();
+  kept->push_back(std::move(session));
+}
+
 int run_main(const std::vector<std::string>& args, const Streams& streams) {
   Result result = run(args, streams);
   if (result) return 0;

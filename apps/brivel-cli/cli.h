@@ -51,6 +51,14 @@ Result run(const std::vector<std::string>& args, const Streams& streams);
 /// Returns the process exit code.
 int run_main(const std::vector<std::string>& args, const Streams& streams);
 
+/// From now on the sessions handed to `drop_at_exit` are kept until the
+/// process ends instead of being torn down: their memory goes back with the
+/// process, without a walk over every block. The program turns this on;
+/// tests that run subcommands in-process leave it off.
+void skip_teardown_at_exit();
+/// Done with a session: destroyed now, or kept until exit (see above).
+void drop_at_exit(std::unique_ptr<engine::Session> session);
+
 // --- the shared steps, used by every subcommand ---------------------------
 
 using Args = std::span<const std::string>;

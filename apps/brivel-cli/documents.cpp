@@ -103,6 +103,7 @@ Result convert(Args args, const Streams& streams) {
   // What was not read is not written either.
   report_warnings(streams, passed_over);
   report_written(streams, *out, *r);
+  drop_at_exit(std::move(*session));
   return {};
 }
 
@@ -125,6 +126,7 @@ Result text(Args args, const Streams& streams) {
   doc::text_of((*session)->doc.body, out, 0);
   if (out.ends_with('\n')) out.pop_back();
   out.push_back('\n');
+  drop_at_exit(std::move(*session));
   return write_stdout(streams, out);
 }
 

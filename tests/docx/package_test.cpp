@@ -161,6 +161,7 @@ TEST(PackageOpen, UnreadableEntriesCostOnlyThemselves) {
   raw.last().crc ^= 1;
   raw.stored("z.xml", "z");
   const Package package = open_ok(raw.build());
+  if (!test::CRC_CHECKED) GTEST_SKIP() << "a fuzzing build takes any ZIP checksum";
   EXPECT_EQ(names(package), (std::vector<std::string>{"a.xml", "z.xml"}));
   EXPECT_EQ(log.messages(), (std::vector<std::string>{
                                 "docx: skipping unreadable zip entry 1: the entry is encrypted",
@@ -247,6 +248,35 @@ TEST(PackageRels, TargetsResolveAgainstTheSourceFolder) {
   EXPECT_EQ(rels.by_id("rId4")->target, "word/a.xml");
   EXPECT_EQ(rels.by_id("RID4"), nullptr);
   EXPECT_TRUE(package.rels("word/styles.xml").list.empty());
+}
+
+TEST(PackageRels, LookupByIdTakesTheFirstOfAnId) {
+  RawZip raw;
+  raw.stored("word/_rels/document.xml.rels", rels_xml(R"(
+    <Relationship Id="rId1" Type="t/a" Target="first.xml"/>
+    <Relationship Id="rId2" Type="t/b" Target="two.xml"/>
+    <Relationship Id="rId1" Type="t/a" Target="second.xml"/>
+    <Relationship Id="" Type="t/c" Target="empty.xml"/>)"));
+  const Package package = open_ok(raw.build());
+  const Rels rels = package.rels("word/document.xml");
+  ASSERT_EQ(rels.list.size(), 4u);
+  ASSERT_NE(rels.by_id("rId1"), nullptr);
+  EXPECT_EQ(rels.by_id("rId1")->target, "word/first.xml");
+  EXPECT_EQ(rels.by_id("rId2")->target, "word/two.xml");
+  EXPECT_EQ(rels.by_id("")->target, "word/empty.xml");
+  EXPECT_EQ(rels.by_id("rId3"), nullptr);
+
+  // A copy answers from its own list; a list changed directly is still searched.
+  Rels copy = rels;
+  copy.list.push_back({"rId3", "t/d", "word/three.xml", false});
+  EXPECT_EQ(copy.by_id("rId3")->target, "word/three.xml");
+  EXPECT_EQ(copy.by_id("rId1")->target, "word/first.xml");
+  Rels assigned;
+  assigned.list = {{"x", "t", "a", false}, {"x", "t", "b", false}};
+  EXPECT_EQ(assigned.by_id("x")->target, "a");
+  assigned.add({"y", "t", "c", false});
+  EXPECT_EQ(assigned.by_id("y")->target, "c");
+  EXPECT_EQ(assigned.by_id("x")->target, "a");
 }
 
 TEST(PackageRels, ResolveTable) {

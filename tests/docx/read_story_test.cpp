@@ -72,6 +72,12 @@ TEST(StoryBuilder, RunsMergeAndSplit) {
 
 TEST(StoryRoutines, CleanTextPlaceholderAndInstructions) {
   EXPECT_EQ(story::clean_text("a\r\nb\tc\x0B\x0C" + OBJECT_MARK + "d"), "a  b\tcd");
+  // Plain ASCII as it is; a control character or a byte past ASCII anywhere
+  // in it is still cleaned.
+  EXPECT_EQ(story::clean_text("Plain text, 100% ~ASCII!"), "Plain text, 100% ~ASCII!");
+  EXPECT_EQ(story::clean_text(""), "");
+  EXPECT_EQ(story::clean_text("end\x7F of\x01 line\n"), "end\x7F of line ");
+  EXPECT_EQ(story::clean_text("caf\xC3\xA9\r"), "caf\xC3\xA9 ");
   EXPECT_EQ(story::placeholder_of("\n  word\xC2\x85 "), "word");
   EXPECT_LE(story::placeholder_of(std::string(2000, 'x')).size(), 1024u);
   EXPECT_TRUE(story::is_range_instr(" TOC \\o \"1-3\""));

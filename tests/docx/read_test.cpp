@@ -94,6 +94,32 @@ TEST(ReadEntry, DamagedMainPartIsNamedWithWhy) {
   }
 }
 
+TEST(ReadEntry, TheBodyReadBlockByBlockReadsAsTheWholePartWould) {
+  // Damage anywhere in the body fails the read, as it fails the parse.
+  const auto damaged = read(test::package_of(
+      {{"word/document.xml", part("w:document", "<w:body><w:p/><w:p><w:r><w:t>a & b</w:t></w:r></w:p></w:body>")}}));
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error().kind(), DocxError::Kind::Xml);
+
+  // The root's first background and first body count wherever they stand,
+  // and the body's first section properties; text between blocks is not
+  // content.
+  const auto doc = read(test::package_of(
+      {{"word/document.xml",
+        part("w:document",
+             "<w:body>loose<w:p><w:r><w:t>one</w:t></w:r></w:p><w:sectPr><w:pgSz w:w=\"2400\" w:h=\"4800\"/></w:sectPr>"
+             "<w:p><w:r><w:t>two</w:t></w:r></w:p><w:sectPr><w:pgSz w:w=\"6000\" w:h=\"6000\"/></w:sectPr></w:body>"
+             "<w:body><w:p><w:r><w:t>later body</w:t></w:r></w:p></w:body>"
+             "<w:background w:color=\"FF0000\"/><w:background w:color=\"00FF00\"/>")}}));
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  ASSERT_EQ(doc->body.size(), 2u);
+  EXPECT_EQ(doc->body[0]->para()->text, "one");
+  EXPECT_EQ(doc->body[1]->para()->text, "two");
+  EXPECT_EQ(doc->settings.page_color, doc::Rgb::parse("FF0000"));
+  EXPECT_EQ(doc->last_section.page_w, 120.0f);
+  EXPECT_EQ(doc->last_section.page_h, 240.0f);
+}
+
 TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
   test::LogCapture log;
   auto empty = read(test::package_of({{"word/document.xml", part("w:document", "<w:body/>")}}));

@@ -19,6 +19,13 @@ namespace brivel::docx::test {
 using ::brivel::test::data_path;
 using ::brivel::test::LogCapture;
 
+// Whether this build compares ZIP checksums: a fuzzing build takes any.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr bool CRC_CHECKED = false;
+#else
+inline constexpr bool CRC_CHECKED = true;
+#endif
+
 inline std::vector<uint8_t> read_file(const std::string& path) { return ::brivel::test::read_bytes(path); }
 
 inline std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }

@@ -129,6 +129,11 @@ TEST(XmlParse, ReferencesCdataAndCommentsMergeIntoOneTextNode) {
       {"<a><![CDATA[]]></a>", R"(a(""))"},
       {"<a>&bogus;</a>", "a"},
       {"<a>x\r\ny</a>", R"(a("x\r\ny"))"},
+      // References on both sides of markup, before the root and up to an
+      // end of input without markup.
+      {"<a>a&amp;b<b>c&lt;d&gt;</b>e&gt;f</a>", R"(a("a&b",b("c<d>"),"e>f"))"},
+      {"x&amp;y<a>&amp;&amp;</a>", R"(a("&&"))"},
+      {"<a>x&amp;y&lt;z", R"(a("x&y<z"))"},
   });
 }
 
@@ -259,6 +264,45 @@ TEST(XmlParse, Utf16InputIsDecodedByItsByteOrderMark) {
   // Unpaired surrogates become U+FFFD; the unit after a lone high one is read afresh.
   EXPECT_EQ(outcome(utf16(U"<a>\xD800" U"b\xDC00" U"c\xD800</a>", false)),
             "a(\"\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\")");
+}
+
+// The pieces of a split parse as one line: "root|piece;piece;..." with
+// container children marked "+", or "Kind: display text".
+std::string split_outcome(std::string_view input, size_t max_elements = xml::MAX_ELEMENTS) {
+  xml::SplitParser parser(input, {}, "b", max_elements);
+  auto root = parser.root();
+  if (!root) return std::string(kind_name(root.error().kind())) + ": " + root.error().to_string();
+  std::string out = dump(*root) + "|";
+  for (;;) {
+    auto piece = parser.next();
+    if (!piece) return out + std::string(kind_name(piece.error().kind())) + ": " + piece.error().to_string();
+    if (!*piece) return out;
+    out += ((*piece)->in_container ? "+" : "") + dump((*piece)->el) + ";";
+  }
+}
+
+TEST(XmlParse, SplitPartsComeOnePieceAtATime) {
+  const ParseCase cases[] = {
+      // The container's children one by one, the root's other children whole,
+      // text directly in the root or the container dropped.
+      {"<r a=\"1\">t<x/><b>u<p>1</p><q><i/>2</q></b><y>3</y></r>", "r[a=\"1\"]|x;+p(\"1\");+q(i,\"2\");y(\"3\");"},
+      // Only the first container is split; a later one comes whole.
+      {"<r><b><p/></b><b><p/></b></r>", "r|+p;b(p);"},
+      {"<r><b/><b><p/></b></r>", "r|b(p);"},
+      {"<r/>", "r|"},
+      // Namespaces declared on the root hold for every piece.
+      {"<w:document xmlns:w=\"{W}\"><w:body><w:p/></w:body></w:document>", "w:document|w:body(w:p);"},
+      // Open elements at the end are closed, as in a whole parse.
+      {"<r><b><p>x", "r|+p(\"x\");"},
+      {"<r><b><p/><q>a & b</q></b></r>", "r|+p;Xml: malformed XML: unterminated reference at byte 15"},
+      {"no root", "Xml: malformed XML: no root element"},
+  };
+  for (const ParseCase& c : cases) {
+    const std::string input = with_uris(c.input);
+    EXPECT_EQ(split_outcome(input), c.expected) << "input: " << input;
+  }
+  // The element limit counts every element, split or not.
+  EXPECT_EQ(split_outcome("<r><b><p/><p/><p/></b></r>", 4), "r|+p;+p;Limit: limit exceeded: too many XML elements");
 }
 
 }  // namespace

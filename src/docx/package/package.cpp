@@ -135,14 +135,29 @@ Rels Package::rels(std::string_view source) const {
     rel.external = mode && ascii::iequals(*mode, "External");
     rel.target = rel.external ? std::string(*target) : package::resolve(folder, *target);
     rel.rel_type = std::string(el.attr("Type").value_or(""));
-    rels.list.push_back(std::move(rel));
+    rels.add(std::move(rel));
   }
   return rels;
 }
 
 // ------------------------------------------------------------------ Rels
 
+void Rels::add(Rel rel) {
+  if (m_indexed == list.size() && list.size() < UINT32_MAX) {
+    m_first.try_emplace(rel.id, static_cast<uint32_t>(list.size()));
+    ++m_indexed;
+  }
+  list.push_back(std::move(rel));
+}
+
 const Rel* Rels::by_id(std::string_view id) const {
+  // The index answers only while the list is as `add` left it; a list
+  // assigned or changed directly is searched.
+  if (m_indexed == list.size()) {
+    const auto it = m_first.find(id);
+    if (it == m_first.end()) return nullptr;
+    if (it->second < list.size() && list[it->second].id == id) return &list[it->second];
+  }
   for (const Rel& rel : list)
     if (rel.id == id) return &rel;
   return nullptr;

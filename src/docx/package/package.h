@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,10 +55,23 @@ struct Rel {
 struct Rels {
   std::vector<Rel> list;
 
-  /// The first relationship with exactly this id.
+  /// Appends a relationship and indexes its id (the first of an id wins).
+  void add(Rel rel);
+  /// The first relationship with exactly this id: through the index while
+  /// the list holds just what `add` put there, else by searching the list.
   const Rel* by_id(std::string_view id) const;
   /// The first relationship whose type is `rel_type` (`package::rel_is`).
   const Rel* by_type(std::string_view rel_type) const;
+
+ private:
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Id to the position of its first relationship, for the first
+  // `m_indexed` relationships of the list.
+  std::unordered_map<std::string, uint32_t, IdHash, std::equal_to<>> m_first;
+  size_t m_indexed = 0;
 };
 
 class Package {

@@ -4,6 +4,7 @@
 
 #include "docx/read/reader.h"
 
+#include "base/try.h"
 #include "docx/units.h"
 
 namespace brivel::docx::read {
@@ -138,25 +139,44 @@ void normalize_toc(doc::BlockList& blocks) {
 
 }  // namespace
 
-void Reader::read_body(const El& root, const Rels& rels) {
-  if (const El* bg = root.child("w:background"))
-    if (const auto color = bg->attr("w:color"))
-      if (const auto rgb = doc::Rgb::parse(*color)) doc.settings.page_color = *rgb;
-  const El* body = root.child("w:body");
-  if (!body) return;
+std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const Rels& rels) {
   StoryCtx ctx;
   doc::BlockList blocks;
-  read_blocks(ctx, *body, rels, blocks, 0);
+  bool background = false;
+  std::optional<El> sect;
+  // Only the root's first background and first body count; the body's
+  // blocks come one at a time, so its whole tree is never held.
+  while (auto piece = TRY(main.next())) {
+    const El& el = piece->el;
+    if (!piece->in_container) {
+      if (el.name == "w:background" && !background) {
+        background = true;
+        if (const auto color = el.attr("w:color"))
+          if (const auto rgb = doc::Rgb::parse(*color)) doc.settings.page_color = *rgb;
+      }
+      continue;
+    }
+    if (el.name == "w:sectPr") {
+      if (!sect) sect = std::move(piece->el);
+      continue;
+    }
+    read_block(ctx, el, rels, blocks, 0);
+  }
   flush_pending(ctx, blocks);
   normalize_toc(blocks);
   doc.body = std::move(blocks);
   // Its headers and footers are read after those of the body's section breaks.
-  if (const El* sect = body->child("w:sectPr")) doc.last_section = read_section(*sect, rels);
+  if (sect) doc.last_section = read_section(*sect, rels);
+  return {};
 }
 
 void Reader::read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::BlockList& out, uint32_t depth) {
   if (depth > story::MAX_DEPTH) return;
-  for (const El& c : story.els()) {
+  for (const El& c : story.els()) read_block(ctx, c, rels, out, depth);
+}
+
+void Reader::read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::BlockList& out, uint32_t depth) {
+  {
     const std::string_view n = c.name;
     if (n == "w:p") {
       doc::Paragraph p = read_para(ctx, c, rels, depth);
@@ -175,7 +195,7 @@ void Reader::read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::
           // The merged paragraph keeps the drop cap but takes no further
           // paragraph.
           ctx.merged_frame = &*out.back();
-          continue;
+          return;
         }
       }
       out.push_back(doc::para_block(std::move(p)));

@@ -136,10 +136,13 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
       return std::unexpected(DocxError::damaged_part(main_name, damaged->second));
     return std::unexpected(DocxError::missing_part(main_name));
   }
-  auto parsed = xml::parse(*main_bytes);
-  if (!parsed) return std::unexpected(parsed.error());
-  const El main = std::move(*parsed);
-  if (main.name != "w:document") return std::unexpected(DocxError::not_word("root element is " + main.name));
+  // The main part is read piece by piece (its body one block at a time):
+  // here only up to its root's start tag.
+  xml::SplitParser main(std::string_view(reinterpret_cast<const char*>(main_bytes->data()), main_bytes->size()), {},
+                        "w:body");
+  const auto root = main.root();
+  if (!root) return std::unexpected(root.error());
+  if (root->name != "w:document") return std::unexpected(DocxError::not_word("root element is " + root->name));
   const Rels main_rels = pkg.rels(main_name);
 
   Reader r(pkg, main_name);
@@ -182,7 +185,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
       warn_unreadable("comments", done.error());
   r.read_bibliography(Reader::custom_xml_names(pkg, root_rels, main_rels));
 
-  r.read_body(main, main_rels);
+  if (auto done = r.read_body(main, main_rels); !done) return std::unexpected(done.error());
 
   r.read_core(root_rels);
   r.read_custom(root_rels);

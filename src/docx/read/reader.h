@@ -29,6 +29,7 @@
 #include "docx/read/props.h"
 #include "docx/read/story.h"
 #include "docx/xml/element.h"
+#include "docx/xml/parse.h"
 
 #include <cstdint>
 #include <expected>
@@ -145,12 +146,16 @@ class Reader {
   /// Note separators are read (in the separator notes only).
   bool separators_allowed = false;
 
-  /// The main part's background and body.
-  void read_body(const El& root, const Rels& rels);
+  /// The main part's background and body, read piece by piece from the
+  /// part after its root: each block goes into the model as soon as it is
+  /// parsed. Fails with the parser's error.
+  [[nodiscard]] std::expected<void, DocxError> read_body(xml::SplitParser& main, const Rels& rels);
   /// Drops move names that lack a partner or a closed range.
   void finish_moves();
 
   void read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::BlockList& out, uint32_t depth);
+  /// One child of a story.
+  void read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::BlockList& out, uint32_t depth);
   doc::Paragraph read_para(StoryCtx& ctx, const El& p, const Rels& rels, uint32_t depth);
   std::optional<doc::InlineObject> marker(const El& el);
   void flush_pending(StoryCtx& ctx, doc::BlockList& out);

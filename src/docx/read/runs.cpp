@@ -77,6 +77,12 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
       *note->custom += story::clean_text(c.text());
       return;
     }
+    // A text element nearly always holds one plain text node: it goes in
+    // as it stands, without a copy.
+    if (c.nodes.size() == 1 && c.nodes[0].is_text() && story::is_plain_ascii(*c.nodes[0].text())) {
+      text(*c.nodes[0].text(), p);
+      return;
+    }
     text(story::clean_text(c.text()), p);
   } else if (n == "w:tab" || n == "w:ptab") {
     text("\t", p);

@@ -40,7 +40,17 @@ std::string_view first_chars(std::string_view text, size_t count) {
   return text.substr(0, unicode::char_offset(text, count));
 }
 
+bool is_plain_ascii(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) return false;
+  }
+  return true;
+}
+
 std::string clean_text(std::string_view text) {
+  // Nearly all text is printable ASCII, which stays as it is.
+  if (is_plain_ascii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (const auto [cp, off, len] : unicode::Utf8Chars(text)) {

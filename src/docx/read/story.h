@@ -122,6 +122,8 @@ inline constexpr uint32_t MAX_DEPTH = 256;
 /// Tab kept, line feed and carriage return as spaces, every other control
 /// character and U+FFFC removed.
 std::string clean_text(std::string_view text);
+/// Whether the text is printable ASCII only, which `clean_text` leaves as it is.
+bool is_plain_ascii(std::string_view text);
 /// The first 1,023 characters with control characters as spaces, trimmed.
 std::string placeholder_of(std::string_view text);
 /// A table of contents, or an instruction starting with "ADDIN" (any case).

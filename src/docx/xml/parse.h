@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -37,6 +39,39 @@ namespace detail {
 [[nodiscard]] std::expected<El, DocxError> parse_ns_limited(std::string_view bytes,
                                                             std::span<const uri::NsPair> extra, size_t max_elements);
 }  // namespace detail
+
+/// A part read piece by piece, so that its whole tree is never held: the
+/// root's start tag first, then each child of the root, and each child of
+/// the root's first child named `container` in its place, as soon as it
+/// closes. Text directly inside the root or the container is dropped. The
+/// limits and the lenient structure are those of `parse_ns`; an error ends
+/// the reading.
+class SplitParser {
+ public:
+  /// An element of the part and whether it stood in the container (else in the root).
+  struct Piece {
+    El el;
+    bool in_container = false;
+  };
+
+  /// `bytes` must outlive the parser.
+  SplitParser(std::string_view bytes, std::span<const uri::NsPair> extra, std::string_view container,
+              size_t max_elements = MAX_ELEMENTS);
+  SplitParser(const SplitParser&) = delete;
+  SplitParser& operator=(const SplitParser&) = delete;
+  ~SplitParser();
+
+  /// The root element without children; reads up to its start tag. Fails
+  /// with DocxError::Xml or DocxError::Limit.
+  [[nodiscard]] std::expected<El, DocxError> root();
+  /// The next piece; nothing once the root has closed or the input ended.
+  /// Fails with DocxError::Xml or DocxError::Limit.
+  [[nodiscard]] std::expected<std::optional<Piece>, DocxError> next();
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 /// `parse_ns` without extra pairs.
 [[nodiscard]] inline std::expected<El, DocxError> parse(std::string_view bytes) { return parse_ns(bytes, {}); }

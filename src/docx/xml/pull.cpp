@@ -37,11 +37,16 @@ std::expected<Event, DocxError> PullParser::next() {
   const char c = m_in[m_pos];
   if (c == '<') return markup();
   if (c == '&') return reference();
-  // Character data up to the next markup or reference.
+  // Character data up to the next markup or reference. The next "<" is
+  // remembered: text with many references would otherwise search to the
+  // same "<" once per reference.
   const char* begin = m_in.data() + m_pos;
   const size_t left = m_in.size() - m_pos;
-  const void* lt = std::memchr(begin, '<', left);
-  const size_t until = lt ? static_cast<size_t>(static_cast<const char*>(lt) - begin) : left;
+  if (m_next_lt <= m_pos) {
+    const void* lt = std::memchr(begin, '<', left);
+    m_next_lt = lt ? static_cast<size_t>(static_cast<const char*>(lt) - m_in.data()) : m_in.size();
+  }
+  const size_t until = m_next_lt - m_pos;
   const void* amp = std::memchr(begin, '&', until);
   const size_t len = amp ? static_cast<size_t>(static_cast<const char*>(amp) - begin) : until;
   m_pos += len;

@@ -81,6 +81,9 @@ class PullParser {
   std::string_view m_in;
   size_t m_pos = 0;
   size_t m_open = 0;
+  // Where the next "<" at or after the text being read is (the input's end
+  // when there is none); stale once m_pos has reached it.
+  size_t m_next_lt = 0;
 };
 
 /// Resolves a reference body (the text between "&" and ";"): appends the

@@ -237,13 +237,8 @@ std::expected<std::vector<uint8_t>, DocxError> ZipReader::read(const EntryData& 
         return std::unexpected(zip_error(std::string("bad compressed data: ") + (zs.msg ? zs.msg : "inflate failed")));
       const size_t got = chunk_size - zs.avail_out;
       const size_t take = static_cast<size_t>(std::min<uint64_t>(got, max_out - out.size()));
-      if (out.size() + take > out.capacity()) {
-        // Double, or, once the output has outgrown the starting room, trust
-        // the declared size: either way the budget bounds the buffer.
-        uint64_t grown = std::max<uint64_t>(uint64_t{out.capacity()} * 2, 64 * 1024);
-        if (data.size < UINT64_MAX && data.size + 1 > grown) grown = data.size + 1;
-        out.reserve(static_cast<size_t>(std::min(std::max<uint64_t>(grown, out.size() + take), max_out)));
-      }
+      if (out.size() + take > out.capacity())
+        out.reserve(static_cast<size_t>(detail::grown_capacity(out.capacity(), out.size() + take, data.size, max_out)));
       out.insert(out.end(), chunk.get(), chunk.get() + take);
       if (out.size() >= max_out) return out;  // at the budget: returned unchecked
       if (ret == Z_STREAM_END) break;
@@ -254,10 +249,29 @@ std::expected<std::vector<uint8_t>, DocxError> ZipReader::read(const EntryData& 
   if (out.size() != data.size)
     return std::unexpected(zip_error("the entry holds " + std::to_string(out.size()) + " bytes, not the " +
                                      std::to_string(data.size) + " it declares"));
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   uLong crc = crc32_z(0L, Z_NULL, 0);
   crc = crc32_z(crc, out.data(), out.size());
   if (static_cast<uint32_t>(crc) != data.crc32) return std::unexpected(zip_error("CRC mismatch"));
+#endif
+  // A fuzzing build takes any checksum: a mutated entry would almost never
+  // match its own, and the readers behind the archive would go untried.
   return out;
+}
+
+uint64_t detail::grown_capacity(uint64_t capacity, uint64_t needed, uint64_t declared, uint64_t max_out) {
+  // Double, or, once the output has outgrown the starting room, trust the
+  // declared size: either way the budget bounds the buffer.
+  uint64_t grown = std::max<uint64_t>(capacity > UINT64_MAX / 2 ? UINT64_MAX : capacity * 2, 64 * 1024);
+  if (declared < UINT64_MAX && declared + 1 > grown) {
+    grown = declared + 1;
+  } else if (grown > max_out / 2) {
+    // Doubling past half the budget goes straight to the whole budget:
+    // stopping just short of it (2^n for a budget of 2^n + 1) would copy
+    // the whole buffer once more for one byte, holding both copies at once.
+    grown = max_out;
+  }
+  return std::min(std::max(grown, needed), max_out);
 }
 
 std::string cp437_to_utf8(std::span<const uint8_t> bytes) {

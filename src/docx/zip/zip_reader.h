@@ -73,6 +73,14 @@ class ZipReader {
   std::vector<Entry> m_entries;
 };
 
+namespace detail {
+/// The capacity an inflate buffer of `capacity` grows to when it must hold
+/// `needed` bytes: at least double, the declared size when that is more,
+/// never past `max_out`, and all of `max_out` at once when more than half of
+/// it is needed, so the buffer is copied at most once near the budget.
+uint64_t grown_capacity(uint64_t capacity, uint64_t needed, uint64_t declared, uint64_t max_out);
+}  // namespace detail
+
 /// `bytes` decoded from code page 437 (the names of entries without the UTF-8 flag).
 std::string cp437_to_utf8(std::span<const uint8_t> bytes);
 
