@@ -3,8 +3,8 @@
 
 #include "cli.h"
 
-#include "doc/core/document.h"
-#include "doc/core/plain_text.h"
+#include "doc/document/document.h"
+#include "doc/document/plain_text.h"
 #include "engine/session.h"
 #include "json/value.h"
 

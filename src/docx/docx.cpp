@@ -1,7 +1,7 @@
 #include "docx/docx.h"
 
 #include "base/try.h"
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
 

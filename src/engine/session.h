@@ -25,7 +25,7 @@
 // Handlers get the session mutably and may run further commands through
 // Session::run. Nothing here is locked: one thread at a time.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/edit/fragment.h"
 #include "engine/cmd/clock.h"
 #include "engine/cmd/column/column.h"

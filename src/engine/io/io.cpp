@@ -3,7 +3,7 @@
 #include "docx/docx.h"
 #include "docx/flavor.h"
 #include "docx/write/write.h"
-#include "doc/graphics/document_file_gaps.h"
+#include "doc/document/document_file_gaps.h"
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
 #include "engine/io/safe_save.h"

@@ -19,7 +19,7 @@
 //
 // Messages are plain texts; most begin with the path or name and a colon.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <cstdint>
 #include <expected>

@@ -1,5 +1,6 @@
 #include "engine/io/io_ext.h"
 
+#include "doc/document/document.h"
 #include "docx/docx.h"
 #include "formats/txt.h"
 

@@ -8,7 +8,7 @@
 // row with an absent reader or writer answers with a clear "isn't
 // supported yet" message instead of guessing.
 
-#include "doc/core/document.h"
+#include "doc/fwd.h"
 
 #include <cstdint>
 #include <expected>

@@ -1,4 +1,4 @@
-#include "doc/core/settings.h"
+#include "doc/document/settings.h"
 
 #include "base/try.h"
 #include "json/codec.h"

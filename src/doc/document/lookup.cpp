@@ -1,6 +1,7 @@
-#include "doc/core/lookup.h"
+#include "doc/document/lookup.h"
 
 #include "base/try.h"
+#include "doc/document/document.h"
 
 #include <algorithm>
 #include <cstdint>
