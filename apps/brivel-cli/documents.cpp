@@ -59,7 +59,7 @@ Expected<std::unique_ptr<engine::Session>> open_only(std::string_view name, Args
   return open(*path);
 }
 
-Result print_pretty(const Streams& streams, const json::Value& value) {
+[[nodiscard]] Result print_pretty(const Streams& streams, const json::Value& value) {
   return write_stdout(streams, value.to_pretty() + "\n");
 }
 

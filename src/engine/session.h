@@ -176,7 +176,7 @@ class Session {
   ~Session();
 
   /// Runs a command: see the header comment and run.cpp.
-  CmdResult<json::Value> run(std::string_view id, const json::Value& params);
+  [[nodiscard]] CmdResult<json::Value> run(std::string_view id, const json::Value& params);
 
   /// Replaces the document: a new generation, the citation style from the
   /// new document, the password wiped, the caret at the start of the body,

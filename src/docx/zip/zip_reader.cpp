@@ -94,7 +94,7 @@ struct Directory {
   uint64_t offset = 0;
 };
 
-std::expected<Directory, DocxError> read_end_records(std::span<const uint8_t> bytes, size_t end_pos) {
+[[nodiscard]] std::expected<Directory, DocxError> read_end_records(std::span<const uint8_t> bytes, size_t end_pos) {
   Cursor c(bytes, end_pos + 4);
   const uint16_t disk = c.u16();
   const uint16_t cd_disk = c.u16();

@@ -47,7 +47,7 @@ Opened finish(doc::Document document, bool encrypted) {
   return Opened{std::move(document), encrypted};
 }
 
-std::expected<Opened, std::string> read_word_with_password(std::span<const uint8_t> bytes,
+[[nodiscard]] std::expected<Opened, std::string> read_word_with_password(std::span<const uint8_t> bytes,
                                                            std::optional<std::string_view> password) {
   auto read = docx::read_with_password(bytes, password);
   if (!read) return std::unexpected(read.error().to_string());
@@ -55,7 +55,7 @@ std::expected<Opened, std::string> read_word_with_password(std::span<const uint8
 }
 
 // The whole file, read only after its size has been checked.
-std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& path) {
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(system_message(path, errno));
   struct stat info {};
@@ -114,7 +114,7 @@ std::vector<std::string> json_warnings(std::string_view name, const doc::Documen
 // FIXME: agile encryption with a spin count of 100000 once the encryption
 // layer is built; until then a password save fails rather than writing a
 // plain file.
-std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> bytes, std::string_view password) {
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> bytes, std::string_view password) {
   (void)bytes;
   (void)password;
   return std::unexpected(std::string("saving password-protected documents isn't supported yet"));
@@ -122,7 +122,7 @@ std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> by
 
 // A Word package of the flavor its extension names; what the package can't
 // hold is said in the warnings.
-std::expected<SavedBytes, std::string> save_word(std::string_view name, const doc::Document& document,
+[[nodiscard]] std::expected<SavedBytes, std::string> save_word(std::string_view name, const doc::Document& document,
                                                  docx::Flavor flavor) {
   docx::write::WriteReport report;
   auto written = docx::write::write_as(document, flavor, &report);

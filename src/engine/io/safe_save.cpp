@@ -39,7 +39,7 @@ std::pair<std::string_view, std::string_view> split_path(std::string_view path) 
 // The path the target's chain of symbolic links finally names (the path
 // itself when it is no link). The end of the chain need not exist yet: a
 // dangling link is saved through, creating the file it points to.
-std::expected<std::string, SaveError> final_path(const std::string& target) {
+[[nodiscard]] std::expected<std::string, SaveError> final_path(const std::string& target) {
   std::string path = target;
   for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
     struct stat info {};
@@ -111,7 +111,7 @@ class Temporary {
   int fd() const { return m_fd; }
   const std::string& path() const { return m_path; }
 
-  std::expected<void, SaveError> close() {
+  [[nodiscard]] std::expected<void, SaveError> close() {
     const int fd = m_fd;
     m_fd = -1;
     // The descriptor is gone whatever close answers; a failure (a delayed
@@ -128,7 +128,7 @@ class Temporary {
   bool m_persisted = false;
 };
 
-std::expected<void, SaveError> write_all(const Steps& steps, int fd, std::span<const uint8_t> bytes) {
+[[nodiscard]] std::expected<void, SaveError> write_all(const Steps& steps, int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t wrote = steps.write(fd, bytes.data() + done, bytes.size() - done);
