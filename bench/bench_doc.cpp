@@ -7,7 +7,8 @@
 // process's resident memory during one call above what it held before.
 #include "doc_generator.h"
 
-#include "doc/core/plain_text.h"
+#include "doc/document/document.h"
+#include "doc/document/plain_text.h"
 #include "json/error.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The DOCX layer on the path of every open and save: parsing a document part
 // into the element tree (1 MB and 10 MB), opening a package and reading every
 // part (20 and 200 parts), and writing parts and packages.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
 #include "docx/xml/parse.h"

@@ -9,8 +9,8 @@
 // avoid, our inflate of document.xml and a bare pass of the XML tokenizer
 // over it.
 
-#include "doc/core/document.h"
-#include "doc/core/plain_text.h"
+#include "doc/document/document.h"
+#include "doc/document/plain_text.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
 #include "docx/xml/pull.h"

@@ -4,7 +4,7 @@
 // second are those of document.xml; "peak_rss_mb" is the process's peak
 // resident memory after the runs.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
 #include "story_package.h"

@@ -3,7 +3,7 @@
 // and a vertical merge, and a nested table in every fifth row. Bytes per
 // second are those of document.xml, items per second cells read.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/table/table.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"

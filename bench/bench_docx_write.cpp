@@ -4,7 +4,7 @@
 // runs, hyperlinks, tables, a header and a footer): its main part alone in
 // bytes of document.xml per second, the whole package, and reading that
 // package back for comparison, also in bytes of document.xml per second.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc_generator.h"
 #include "docx/read/reader.h"
 #include "docx/write/parts.h"

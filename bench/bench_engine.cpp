@@ -9,7 +9,7 @@
 // that a command costs what it touches and not the length of the story.
 #include "doc_generator.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "engine/cmd/positions.h"
 #include "engine/p.h"
 #include "engine/session.h"

@@ -3,7 +3,7 @@
 // file, a safe save of 1 MiB and 16 MiB to the temporary folder (temporary
 // file, flush to the device, rename, folder flush), and typing a short
 // text with a paragraph break through the shared helper.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/io/io.h"
 #include "engine/io/safe_save.h"

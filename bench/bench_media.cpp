@@ -2,8 +2,8 @@
 // stored picture of its own): one picture at a time with add_media, which
 // looks up the names in use on every call, against a MediaBatch, which
 // looks them up once for all the pictures it stores.
-#include "doc/core/document.h"
-#include "doc/core/media.h"
+#include "doc/document/document.h"
+#include "doc/document/media.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // units), a callout below Quote, and character styles below Strong and the
 // default paragraph font. Paragraphs carry 3 to 5 runs; about a third of the
 // runs name a character style and most carry some direct formatting.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/style/style_sheet.h"
 
 #include <benchmark/benchmark.h>

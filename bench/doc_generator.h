@@ -4,7 +4,7 @@
 // hyperlink), some paragraph formatting, a 4 x 3 table every 300 paragraphs,
 // and a header and a footer.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <cstddef>
 #include <iterator>

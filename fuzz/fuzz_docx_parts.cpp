@@ -5,7 +5,7 @@
 // properly, so every mutation reaches the XML readers instead of the
 // archive's checks. A document read must save to the JSON document file
 // and read back from it, and must write as a Word package that reads again.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
 #include "docx/write/write.h"

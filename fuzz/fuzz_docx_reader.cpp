@@ -1,7 +1,7 @@
 // The whole DOCX reader on hostile package bytes: it must end in a document
 // or an error, and a document it gives must save to the JSON document file
 // and read back from it.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/read/reader.h"
 
 #include <cstdint>

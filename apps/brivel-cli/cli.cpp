@@ -33,7 +33,7 @@ Failure missing_argument() { return Failure::text(fmt::format("missing argument\
 constexpr OptionRow MCP_OPTIONS[] = {{"--connect", true}, {"--author", true}};
 constexpr OptionRow ZOTERO_OPTIONS[] = {{"--cmd", true}, {"--save", true}, {"--trace", false}, {"--port", true}};
 
-Result not_built(std::string_view subcommand, Args rest, std::span<const OptionRow> table) {
+[[nodiscard]] Result not_built(std::string_view subcommand, Args rest, std::span<const OptionRow> table) {
   if (auto ok = validate_options(subcommand, rest, table); !ok) return ok;
   return std::unexpected(Failure::text(fmt::format("not available: `{}` is not part of this build", subcommand)));
 }

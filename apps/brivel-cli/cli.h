@@ -45,7 +45,7 @@ struct Streams {
 };
 
 /// Chooses the subcommand from args[0] and performs it.
-Result run(const std::vector<std::string>& args, const Streams& streams);
+[[nodiscard]] Result run(const std::vector<std::string>& args, const Streams& streams);
 
 /// Runs and reports: prints "brivel-cli: {}\n" for a failure with a message.
 /// Returns the process exit code.
@@ -74,7 +74,7 @@ struct OptionRow {
 bool is_option(std::string_view arg);
 
 /// Refuses the first option argument that is not in `table`.
-Result validate_options(std::string_view subcommand, Args args, std::span<const OptionRow> table);
+[[nodiscard]] Result validate_options(std::string_view subcommand, Args args, std::span<const OptionRow> table);
 
 /// The argument after the first occurrence of `option`, whatever it is.
 std::optional<std::string> arg_value(Args args, std::string_view option);
@@ -97,13 +97,13 @@ Expected<std::unique_ptr<engine::Session>> open(const std::string& path,
 void report_warnings(const Streams& streams, std::span<const std::string> warnings);
 
 /// Names the author through "file.setAuthor".
-Result set_author(engine::Session& session, const std::string& name);
+[[nodiscard]] Result set_author(engine::Session& session, const std::string& name);
 
 /// One "--cmd" value: "id" or "id={json}". Returns the id and the result.
 Expected<std::pair<std::string, json::Value>> command_step(engine::Session& session, std::string_view value);
 
 /// Writes the text under the output lock and flushes.
-Result write_stdout(const Streams& streams, std::string_view text);
+[[nodiscard]] Result write_stdout(const Streams& streams, std::string_view text);
 
 /// Whether the path, ASCII letters lowered, ends in ".png".
 bool output_is_png(std::string_view path);
@@ -123,13 +123,13 @@ std::optional<double> read_number(std::string_view text);
 
 // --- the subcommands --------------------------------------------------------
 
-Result convert(Args args, const Streams& streams);
-Result info(Args args, const Streams& streams);
-Result text(Args args, const Streams& streams);
-Result inspect(Args args, const Streams& streams);
-Result render(Args args, const Streams& streams);
-Result run_commands(Args args, const Streams& streams);
-Result commands(Args args, const Streams& streams);
-Result parity(Args args, const Streams& streams);
+[[nodiscard]] Result convert(Args args, const Streams& streams);
+[[nodiscard]] Result info(Args args, const Streams& streams);
+[[nodiscard]] Result text(Args args, const Streams& streams);
+[[nodiscard]] Result inspect(Args args, const Streams& streams);
+[[nodiscard]] Result render(Args args, const Streams& streams);
+[[nodiscard]] Result run_commands(Args args, const Streams& streams);
+[[nodiscard]] Result commands(Args args, const Streams& streams);
+[[nodiscard]] Result parity(Args args, const Streams& streams);
 
 }  // namespace brivel::cli

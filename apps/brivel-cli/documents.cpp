@@ -4,8 +4,8 @@
 #include "cli.h"
 
 #include "base/ascii.h"
-#include "doc/core/document.h"
-#include "doc/core/plain_text.h"
+#include "doc/document/document.h"
+#include "doc/document/plain_text.h"
 #include "engine/session.h"
 #include "json/value.h"
 
@@ -76,7 +76,7 @@ Expected<std::unique_ptr<engine::Session>> open_only(std::string_view name, Args
   return open(*path, warnings);
 }
 
-Result print_pretty(const Streams& streams, const json::Value& value) {
+[[nodiscard]] Result print_pretty(const Streams& streams, const json::Value& value) {
   return write_stdout(streams, value.to_pretty() + "\n");
 }
 

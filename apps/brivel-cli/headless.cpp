@@ -3,7 +3,7 @@
 
 #include "cli.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "engine/catalog.h"
 #include "engine/listing.h"
 #include "engine/command.h"

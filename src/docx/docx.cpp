@@ -2,7 +2,7 @@
 
 #include "base/signatures.h"
 #include "base/try.h"
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
 

@@ -29,8 +29,8 @@ std::optional<uint64_t> u64(const json::Value& params, std::string_view key);
 std::optional<bool> boolean(const json::Value& params, std::string_view key);
 
 /// As f32, or BadParams.
-CmdResult<float> req_f32(const json::Value& params, std::string_view key);
+[[nodiscard]] CmdResult<float> req_f32(const json::Value& params, std::string_view key);
 /// As str, or BadParams.
-CmdResult<std::string_view> req_str(const json::Value& params, std::string_view key);
+[[nodiscard]] CmdResult<std::string_view> req_str(const json::Value& params, std::string_view key);
 
 }  // namespace brivel::engine::p

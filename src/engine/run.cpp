@@ -45,7 +45,7 @@ constexpr uint64_t ANCHOR_BYTES = 3;
 constexpr size_t BACK_HISTORY_LIMIT = 4;
 
 // Calls the handler; an exception out of it is the command's failure.
-CmdResult<json::Value> call_handler(Session& session, std::string_view id, const CommandSpec& spec,
+[[nodiscard]] CmdResult<json::Value> call_handler(Session& session, std::string_view id, const CommandSpec& spec,
                                     const json::Value& params) {
   const auto panicked = [&](std::string_view message) {
     return std::unexpected(CmdError::failed(fmt::format("{} panicked: {}", id, message)));

@@ -25,7 +25,7 @@
 // Handlers get the session mutably and may run further commands through
 // Session::run. Nothing here is locked: one thread at a time.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/edit/fragment.h"
 #include "engine/cmd/clock.h"
 #include "engine/cmd/column/column.h"
@@ -176,7 +176,7 @@ class Session {
   ~Session();
 
   /// Runs a command: see the header comment and run.cpp.
-  CmdResult<json::Value> run(std::string_view id, const json::Value& params);
+  [[nodiscard]] CmdResult<json::Value> run(std::string_view id, const json::Value& params);
 
   /// Replaces the document: a new generation, the citation style from the
   /// new document, the password wiped, the caret at the start of the body,

@@ -5,7 +5,7 @@
 // document until the block changes, so a step costs one copy of the block
 // lists, not of their content.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "engine/selection.h"
 
 #include <optional>

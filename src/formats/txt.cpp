@@ -1,6 +1,6 @@
 #include "formats/txt.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/style/number_words.h"
 #include "unicode/unicode.h"
 

@@ -288,7 +288,7 @@ Result<size_t> read_unit_enum(De& de, std::span<const std::string_view> names, s
 namespace {
 
 // The tag member's value: a variant name (or index, from buffered content).
-Result<size_t> read_tag(De& de, std::span<const std::string_view> names) {
+[[nodiscard]] Result<size_t> read_tag(De& de, std::span<const std::string_view> names) {
   Identifier id = TRY(de.read_identifier("variant identifier"));
   return variant_index(id, names);
 }

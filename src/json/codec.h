@@ -64,36 +64,36 @@ template <>
 struct Codec<bool> {
   static void write(Writer& w, bool v) { w.boolean(v); }
   static Value to_value(bool v) { return Value(v); }
-  static Result<void> read(De& de, bool& out);
+  [[nodiscard]] static Result<void> read(De& de, bool& out);
 };
 
 /// Reads an integer of the given range; names the type in messages ("u32").
-Result<uint64_t> read_unsigned(De& de, uint64_t max, std::string_view name);
-Result<int64_t> read_signed(De& de, int64_t min, int64_t max, std::string_view name);
+[[nodiscard]] Result<uint64_t> read_unsigned(De& de, uint64_t max, std::string_view name);
+[[nodiscard]] Result<int64_t> read_signed(De& de, int64_t min, int64_t max, std::string_view name);
 
-#define BRIVEL_JSON_UNSIGNED(T, NAME)                                                     \
-  template <>                                                                             \
-  struct Codec<T> {                                                                       \
-    static void write(Writer& w, T v) { w.u64(v); }                                       \
-    static Value to_value(T v) { return Value(static_cast<uint64_t>(v)); }                \
-    static Result<void> read(De& de, T& out) {                                            \
-      auto v = read_unsigned(de, std::numeric_limits<T>::max(), NAME);                    \
-      if (!v) return std::unexpected(std::move(v).error());                               \
-      out = static_cast<T>(*v);                                                           \
-      return {};                                                                          \
-    }                                                                                     \
+#define BRIVEL_JSON_UNSIGNED(T, NAME)                                                                   \
+  template <>                                                                                           \
+  struct Codec<T> {                                                                                     \
+    static void write(Writer& w, T v) { w.u64(v); }                                                     \
+    static Value to_value(T v) { return Value(static_cast<uint64_t>(v)); }                              \
+    [[nodiscard]] static Result<void> read(De& de, T& out) {                                            \
+      auto v = read_unsigned(de, std::numeric_limits<T>::max(), NAME);                                  \
+      if (!v) return std::unexpected(std::move(v).error());                                             \
+      out = static_cast<T>(*v);                                                                         \
+      return {};                                                                                        \
+    }                                                                                                   \
   };
-#define BRIVEL_JSON_SIGNED(T, NAME)                                                          \
-  template <>                                                                                \
-  struct Codec<T> {                                                                          \
-    static void write(Writer& w, T v) { w.i64(v); }                                          \
-    static Value to_value(T v) { return Value(static_cast<int64_t>(v)); }                    \
-    static Result<void> read(De& de, T& out) {                                               \
-      auto v = read_signed(de, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), NAME); \
-      if (!v) return std::unexpected(std::move(v).error());                                  \
-      out = static_cast<T>(*v);                                                              \
-      return {};                                                                             \
-    }                                                                                        \
+#define BRIVEL_JSON_SIGNED(T, NAME)                                                                        \
+  template <>                                                                                              \
+  struct Codec<T> {                                                                                        \
+    static void write(Writer& w, T v) { w.i64(v); }                                                        \
+    static Value to_value(T v) { return Value(static_cast<int64_t>(v)); }                                  \
+    [[nodiscard]] static Result<void> read(De& de, T& out) {                                               \
+      auto v = read_signed(de, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), NAME);        \
+      if (!v) return std::unexpected(std::move(v).error());                                                \
+      out = static_cast<T>(*v);                                                                            \
+      return {};                                                                                           \
+    }                                                                                                      \
   };
 BRIVEL_JSON_UNSIGNED(uint8_t, "u8")
 BRIVEL_JSON_UNSIGNED(uint16_t, "u16")
@@ -113,21 +113,21 @@ template <>
 struct Codec<float> {
   static void write(Writer& w, float v) { w.f32(v); }
   static Value to_value(float v) { return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(); }
-  static Result<void> read(De& de, float& out);
+  [[nodiscard]] static Result<void> read(De& de, float& out);
 };
 
 template <>
 struct Codec<double> {
   static void write(Writer& w, double v) { w.f64(v); }
   static Value to_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
-  static Result<void> read(De& de, double& out);
+  [[nodiscard]] static Result<void> read(De& de, double& out);
 };
 
 template <>
 struct Codec<std::string> {
   static void write(Writer& w, const std::string& v) { w.string(v); }
   static Value to_value(const std::string& v) { return Value(v); }
-  static Result<void> read(De& de, std::string& out);
+  [[nodiscard]] static Result<void> read(De& de, std::string& out);
 };
 
 /// Buffered content as a value: kept exactly as read and written back
@@ -136,14 +136,14 @@ template <>
 struct Codec<Content> {
   static void write(Writer& w, const Content& v) { write_content(w, v); }
   static Value to_value(const Content& v) { return content_to_value(v); }
-  static Result<void> read(De& de, Content& out);
+  [[nodiscard]] static Result<void> read(De& de, Content& out);
 };
 
 template <>
 struct Codec<Value> {
   static void write(Writer& w, const Value& v) { w.value(v); }
   static Value to_value(const Value& v) { return v; }
-  static Result<void> read(De& de, Value& out);
+  [[nodiscard]] static Result<void> read(De& de, Value& out);
 };
 
 // ----------------------------------------------------------------- wrappers
@@ -158,7 +158,7 @@ struct OptionalCodec {
     else w.null();
   }
   static Value to_value(const Opt& v) { return v ? Codec<T>::to_value(*v) : Value(); }
-  static Result<void> read(De& de, Opt& out) {
+  [[nodiscard]] static Result<void> read(De& de, Opt& out) {
     auto is_null = de.take_null();
     if (!is_null) return std::unexpected(std::move(is_null).error());
     if (*is_null) {
@@ -182,7 +182,7 @@ template <typename T>
 struct Codec<Box<T>> {
   static void write(Writer& w, const Box<T>& v) { Codec<T>::write(w, *v); }
   static Value to_value(const Box<T>& v) { return Codec<T>::to_value(*v); }
-  static Result<void> read(De& de, Box<T>& out) {
+  [[nodiscard]] static Result<void> read(De& de, Box<T>& out) {
     out = Box<T>();
     return Codec<T>::read(de, *out);
   }
@@ -192,7 +192,7 @@ template <typename T>
 struct Codec<Arc<T>> {
   static void write(Writer& w, const Arc<T>& v) { Codec<T>::write(w, *v); }
   static Value to_value(const Arc<T>& v) { return Codec<T>::to_value(*v); }
-  static Result<void> read(De& de, Arc<T>& out) {
+  [[nodiscard]] static Result<void> read(De& de, Arc<T>& out) {
     // Read into a new node in place: large records are not moved into it.
     Arc<T> fresh;
     auto r = Codec<T>::read(de, fresh.make_mut());
@@ -208,7 +208,7 @@ std::string array_expecting(size_t n);
 /// Reads a sequence of exactly n elements with read(k, de); a short one
 /// fails with "invalid length {k}, expected {expecting}".
 template <typename F>
-Result<void> read_fixed_seq(De& de, size_t n, std::string_view expecting, F&& read) {
+[[nodiscard]] Result<void> read_fixed_seq(De& de, size_t n, std::string_view expecting, F&& read) {
   if (auto r = de.begin_seq(expecting); !r) return r;
   for (size_t k = 0; k < n; ++k) {
     auto more = de.next_element();
@@ -222,7 +222,7 @@ Result<void> read_fixed_seq(De& de, size_t n, std::string_view expecting, F&& re
 /// Codecs may read into a value just default-made without first resetting
 /// it (`read_fresh`); others read it as any value.
 template <typename T>
-Result<void> read_fresh(De& de, T& out) {
+[[nodiscard]] Result<void> read_fresh(De& de, T& out) {
   if constexpr (requires { Codec<T>::read_fresh(de, out); }) return Codec<T>::read_fresh(de, out);
   else return Codec<T>::read(de, out);
 }
@@ -240,7 +240,7 @@ struct Codec<std::vector<T>> {
     for (const auto& item : v) items.push_back(Codec<T>::to_value(item));
     return Value(std::move(items));
   }
-  static Result<void> read(De& de, std::vector<T>& out) {
+  [[nodiscard]] static Result<void> read(De& de, std::vector<T>& out) {
     out.clear();
     if (auto r = de.begin_seq("a sequence"); !r) return r;
     if constexpr (sizeof(T) >= LARGE_ELEMENT && std::is_nothrow_move_constructible_v<T>) {
@@ -267,7 +267,7 @@ struct Codec<std::vector<T>> {
   // Elements kept past one read beyond this many are given back.
   static constexpr size_t KEEP_CAPACITY = 64;
 
-  static Result<void> read_elements(De& de, std::vector<T>& items) {
+  [[nodiscard]] static Result<void> read_elements(De& de, std::vector<T>& items) {
     for (;;) {
       auto more = de.next_element();
       if (!more) return std::unexpected(std::move(more).error());
@@ -319,7 +319,7 @@ struct Codec<std::array<T, N>> {
     for (const auto& item : v) items.push_back(Codec<T>::to_value(item));
     return Value(std::move(items));
   }
-  static Result<void> read(De& de, std::array<T, N>& out) {
+  [[nodiscard]] static Result<void> read(De& de, std::array<T, N>& out) {
     return read_fixed_seq(de, N, array_expecting(N), [&](size_t k, De& d) { return Codec<T>::read(d, out[k]); });
   }
 };
@@ -486,7 +486,7 @@ void write_record(Writer& w, const void* rec, const RecordDesc& desc);
 void fields_to_value(Value& obj, const void* rec, const RecordDesc& desc);
 Value record_to_value(const void* rec, const RecordDesc& desc);
 /// Reads a record in object or array form into `rec` (which holds the defaults).
-Result<void> read_record(De& de, void* rec, const RecordDesc& desc);
+[[nodiscard]] Result<void> read_record(De& de, void* rec, const RecordDesc& desc);
 
 /// "Name { key: value, ... }": every field of the table, unset ones
 /// included, under its JSON key; the name is the record's (`expecting`
@@ -516,13 +516,13 @@ const RecordDesc& record_desc();
   const ::brivel::json::RecordDesc& brivel::json::record_desc<Type>();
 
 /// Defines the codec of a record from a RecordDesc expression.
-#define BRIVEL_JSON_RECORD_IMPL(Type, DESC)                                                        \
-  void brivel::json::Codec<Type>::write(::brivel::json::Writer& w, const Type& v) {               \
-    ::brivel::json::write_record(w, &v, DESC);                                                     \
-  }                                                                                                \
-  ::brivel::json::Value brivel::json::Codec<Type>::to_value(const Type& v) {                       \
-    return ::brivel::json::record_to_value(&v, DESC);                                              \
-  }                                                                                                \
+#define BRIVEL_JSON_RECORD_IMPL(Type, DESC)                                                         \
+  void brivel::json::Codec<Type>::write(::brivel::json::Writer& w, const Type& v) {                 \
+    ::brivel::json::write_record(w, &v, DESC);                                                      \
+  }                                                                                                 \
+  ::brivel::json::Value brivel::json::Codec<Type>::to_value(const Type& v) {                        \
+    return ::brivel::json::record_to_value(&v, DESC);                                               \
+  }                                                                                                 \
   ::brivel::json::Result<void> brivel::json::Codec<Type>::read(::brivel::json::De& de, Type& out) { \
     out = Type{};                                                                                  \
     return ::brivel::json::read_record(de, &out, DESC);                                            \
@@ -535,26 +535,26 @@ const RecordDesc& record_desc();
 // ----------------------------------------------------------------- enums
 
 /// Reads a variant by name (or, from buffered content, by index) among `names`.
-Result<size_t> variant_index(const Identifier& id, std::span<const std::string_view> names);
+[[nodiscard]] Result<size_t> variant_index(const Identifier& id, std::span<const std::string_view> names);
 
 /// Plain enumerations: written as the variant's name; read from the name as
 /// a string, or from an object whose only member is the name with null.
-Result<size_t> read_unit_enum(De& de, std::span<const std::string_view> names, std::string_view expecting);
+[[nodiscard]] Result<size_t> read_unit_enum(De& de, std::span<const std::string_view> names, std::string_view expecting);
 
 /// Defines the codec of an enum (declared with BRIVEL_JSON_DECLARE) from a
 /// constexpr table of its names in declaration order.
-#define BRIVEL_JSON_ENUM_IMPL(Type, NAMES, EXPECTING)                                           \
-  void brivel::json::Codec<Type>::write(::brivel::json::Writer& w, const Type& v) {             \
-    w.string(NAMES[static_cast<size_t>(v)]);                                                    \
-  }                                                                                             \
-  ::brivel::json::Value brivel::json::Codec<Type>::to_value(const Type& v) {                    \
-    return ::brivel::json::Value(NAMES[static_cast<size_t>(v)]);                                \
-  }                                                                                             \
+#define BRIVEL_JSON_ENUM_IMPL(Type, NAMES, EXPECTING)                                               \
+  void brivel::json::Codec<Type>::write(::brivel::json::Writer& w, const Type& v) {                 \
+    w.string(NAMES[static_cast<size_t>(v)]);                                                        \
+  }                                                                                                 \
+  ::brivel::json::Value brivel::json::Codec<Type>::to_value(const Type& v) {                        \
+    return ::brivel::json::Value(NAMES[static_cast<size_t>(v)]);                                    \
+  }                                                                                                 \
   ::brivel::json::Result<void> brivel::json::Codec<Type>::read(::brivel::json::De& de, Type& out) { \
-    auto k = ::brivel::json::read_unit_enum(de, NAMES, EXPECTING);                              \
-    if (!k) return std::unexpected(std::move(k).error());                                       \
-    out = static_cast<Type>(*k);                                                                \
-    return {};                                                                                  \
+    auto k = ::brivel::json::read_unit_enum(de, NAMES, EXPECTING);                                  \
+    if (!k) return std::unexpected(std::move(k).error());                                           \
+    out = static_cast<Type>(*k);                                                                    \
+    return {};                                                                                      \
   }
 
 /// Declares and defines an enum's codec in one place (tests, local enums).
@@ -569,11 +569,11 @@ Result<size_t> read_unit_enum(De& de, std::span<const std::string_view> names, s
 /// remaining elements (array form), buffered. The tag may stand anywhere.
 /// Errors met in the body get the outer reader's place.
 template <typename F>
-Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<const std::string_view> names,
+[[nodiscard]] Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<const std::string_view> names,
                                     std::string_view expecting, F&& read_body);
 
 /// Buffers a tagged record: returns the variant index and the rest.
-Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view tag,
+[[nodiscard]] Result<std::pair<size_t, Content>> read_tagged_content(De& de, std::string_view tag,
                                                        std::span<const std::string_view> names,
                                                        std::string_view expecting);
 
@@ -584,7 +584,7 @@ std::optional<size_t> read_tag_first(TextDe& text, std::string_view tag, std::sp
                                      std::string_view expecting);
 
 template <typename F>
-Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<const std::string_view> names,
+[[nodiscard]] Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<const std::string_view> names,
                                     std::string_view expecting, F&& read_body) {
   // The text a writer gives puts the tag first: the body is then read in
   // place, without buffering. Any fault sends the object back to the
@@ -610,7 +610,7 @@ Result<void> read_internally_tagged(De& de, std::string_view tag, std::span<cons
 /// {"name": value}. `read_variant(index, de, has_value)` reads the value
 /// (when has_value) or accepts the bare name.
 template <typename F>
-Result<void> read_externally_tagged(De& de, std::span<const std::string_view> names, std::string_view expecting,
+[[nodiscard]] Result<void> read_externally_tagged(De& de, std::span<const std::string_view> names, std::string_view expecting,
                                     F&& read_variant) {
   auto opened = de.begin_enum(expecting);
   if (!opened) return std::unexpected(std::move(opened).error());
@@ -624,13 +624,13 @@ Result<void> read_externally_tagged(De& de, std::span<const std::string_view> na
 
 /// For a unit variant met in map form: its value must be null (or, in
 /// buffered content, an empty object).
-Result<void> read_unit_value(De& de);
+[[nodiscard]] Result<void> read_unit_value(De& de);
 /// For a newtype or struct variant met as a bare name.
 Error unit_variant_where(std::string_view what);
 
 /// Adjacently tagged unions: {"tag": name, "content": value}, members in
 /// any order; a unit variant may leave the content out.
-Result<std::pair<size_t, std::optional<Content>>> read_adjacent_content(De& de, std::string_view tag,
+[[nodiscard]] Result<std::pair<size_t, std::optional<Content>>> read_adjacent_content(De& de, std::string_view tag,
                                                                         std::string_view content_key,
                                                                         std::span<const std::string_view> names,
                                                                         std::string_view expecting);
@@ -749,7 +749,7 @@ Value to_value(const T& v) {
 /// Reads a whole JSON text; only white space may follow the value. Every
 /// error carries its place.
 template <typename T>
-Result<T> from_text(std::string_view text) {
+[[nodiscard]] Result<T> from_text(std::string_view text) {
   Reader r(text);
   TextDe de(r);
   T out{};
@@ -759,7 +759,7 @@ Result<T> from_text(std::string_view text) {
 }
 
 template <typename T>
-Result<T> from_value(const Value& v) {
+[[nodiscard]] Result<T> from_value(const Value& v) {
   ValueDe de(v);
   T out{};
   if (auto res = Codec<T>::read(de, out); !res) return std::unexpected(std::move(res).error());
@@ -767,7 +767,7 @@ Result<T> from_value(const Value& v) {
 }
 
 template <typename T>
-Result<T> from_content(const Content& c) {
+[[nodiscard]] Result<T> from_content(const Content& c) {
   ContentDe de(c);
   T out{};
   if (auto res = Codec<T>::read(de, out); !res) return std::unexpected(std::move(res).error());

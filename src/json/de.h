@@ -48,49 +48,49 @@ class De {
 
   // --- scalars (the next value)
   /// Consumes a null and returns true, or returns false and leaves the value.
-  virtual Result<bool> take_null() = 0;
+  [[nodiscard]] virtual Result<bool> take_null() = 0;
   /// The value of a unit variant in map form: null, and in buffered
   /// content also an empty object. True when taken.
-  virtual Result<bool> take_unit() { return take_null(); }
-  virtual Result<bool> read_bool() = 0;
+  [[nodiscard]] virtual Result<bool> take_unit() { return take_null(); }
+  [[nodiscard]] virtual Result<bool> read_bool() = 0;
   /// Any number; other values fail with "invalid type: {}, expected {expecting}".
-  virtual Result<Number> read_number(std::string_view expecting) = 0;
-  virtual Result<std::string> read_string() = 0;
+  [[nodiscard]] virtual Result<Number> read_number(std::string_view expecting) = 0;
+  [[nodiscard]] virtual Result<std::string> read_string() = 0;
   /// A variant name (or an index, from buffered content).
-  virtual Result<Identifier> read_identifier(std::string_view expecting) = 0;
+  [[nodiscard]] virtual Result<Identifier> read_identifier(std::string_view expecting) = 0;
   /// Fails with "invalid type" describing the next value (which may be read).
   virtual Error invalid_type(std::string_view expecting) = 0;
   /// Skips the next value.
-  virtual Result<void> skip() = 0;
+  [[nodiscard]] virtual Result<void> skip() = 0;
   /// Takes the next value as buffered content.
-  virtual Result<Content> capture() = 0;
+  [[nodiscard]] virtual Result<Content> capture() = 0;
   /// Takes the next value as a value tree.
-  virtual Result<Value> capture_value() = 0;
+  [[nodiscard]] virtual Result<Value> capture_value() = 0;
 
   // --- containers
   /// A struct: a map or a sequence; anything else fails with expecting.
-  virtual Result<Form> begin_struct(std::string_view expecting) = 0;
+  [[nodiscard]] virtual Result<Form> begin_struct(std::string_view expecting) = 0;
   /// A sequence only ("a sequence").
-  virtual Result<void> begin_seq(std::string_view expecting) = 0;
+  [[nodiscard]] virtual Result<void> begin_seq(std::string_view expecting) = 0;
   /// A map only ("a map").
-  virtual Result<void> begin_map(std::string_view expecting) = 0;
+  [[nodiscard]] virtual Result<void> begin_map(std::string_view expecting) = 0;
   /// Map form: the next key, or nothing at the end. The view lives until
   /// the next call on this De. The key's value is read next (or skipped).
-  virtual Result<std::optional<std::string_view>> next_key() = 0;
+  [[nodiscard]] virtual Result<std::optional<std::string_view>> next_key() = 0;
   /// Map form with unsigned 32-bit keys written as decimal strings.
-  virtual Result<std::optional<uint32_t>> next_u32_key() = 0;
+  [[nodiscard]] virtual Result<std::optional<uint32_t>> next_u32_key() = 0;
   /// Sequence form: true when another element follows.
-  virtual Result<bool> next_element() = 0;
+  [[nodiscard]] virtual Result<bool> next_element() = 0;
   /// Closes the container opened last. `read` is the number of elements
   /// taken (sequence form), used in the messages about left-over elements.
-  virtual Result<void> end(Form form, size_t read) = 0;
+  [[nodiscard]] virtual Result<void> end(Form form, size_t read) = 0;
 
   // --- externally tagged enums
   /// A unit variant as a string, or any variant as a single-member map.
   /// Returns the identifier and whether a value follows (map form).
-  virtual Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) = 0;
+  [[nodiscard]] virtual Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) = 0;
   /// Closes the single-member map form.
-  virtual Result<void> end_enum() = 0;
+  [[nodiscard]] virtual Result<void> end_enum() = 0;
 
   /// Gives an error without a place the current place (text only).
   virtual Error fix(Error e) { return e; }
@@ -112,24 +112,24 @@ class TextDe final : public De {
   explicit TextDe(Reader& reader) : m_r(reader) {}
   Reader& reader() { return m_r; }
 
-  Result<bool> take_null() override;
-  Result<bool> read_bool() override;
-  Result<Number> read_number(std::string_view expecting) override;
-  Result<std::string> read_string() override;
-  Result<Identifier> read_identifier(std::string_view expecting) override;
+  [[nodiscard]] Result<bool> take_null() override;
+  [[nodiscard]] Result<bool> read_bool() override;
+  [[nodiscard]] Result<Number> read_number(std::string_view expecting) override;
+  [[nodiscard]] Result<std::string> read_string() override;
+  [[nodiscard]] Result<Identifier> read_identifier(std::string_view expecting) override;
   Error invalid_type(std::string_view expecting) override;
-  Result<void> skip() override;
-  Result<Content> capture() override;
-  Result<Value> capture_value() override;
-  Result<Form> begin_struct(std::string_view expecting) override;
-  Result<void> begin_seq(std::string_view expecting) override;
-  Result<void> begin_map(std::string_view expecting) override;
-  Result<std::optional<std::string_view>> next_key() override;
-  Result<std::optional<uint32_t>> next_u32_key() override;
-  Result<bool> next_element() override;
-  Result<void> end(Form form, size_t read) override;
-  Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override;
-  Result<void> end_enum() override;
+  [[nodiscard]] Result<void> skip() override;
+  [[nodiscard]] Result<Content> capture() override;
+  [[nodiscard]] Result<Value> capture_value() override;
+  [[nodiscard]] Result<Form> begin_struct(std::string_view expecting) override;
+  [[nodiscard]] Result<void> begin_seq(std::string_view expecting) override;
+  [[nodiscard]] Result<void> begin_map(std::string_view expecting) override;
+  [[nodiscard]] Result<std::optional<std::string_view>> next_key() override;
+  [[nodiscard]] Result<std::optional<uint32_t>> next_u32_key() override;
+  [[nodiscard]] Result<bool> next_element() override;
+  [[nodiscard]] Result<void> end(Form form, size_t read) override;
+  [[nodiscard]] Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override;
+  [[nodiscard]] Result<void> end_enum() override;
   Error fix(Error e) override { return m_r.fix(std::move(e)); }
   TextDe* as_text() override { return this; }
 
@@ -158,7 +158,7 @@ class TextDe final : public De {
   int m_whole_skips = 0;
   bool m_need_colon = false;
 
-  Result<Form> open(std::string_view expecting, bool maps, bool seqs);
+  [[nodiscard]] Result<Form> open(std::string_view expecting, bool maps, bool seqs);
 };
 
 /// Reads the members that follow an object's tag member in the text as an
@@ -177,24 +177,24 @@ class AfterTagDe final : public De {
   /// True once the object has been closed.
   bool closed() const { return m_closed; }
 
-  Result<bool> take_null() override { return m_text.take_null(); }
-  Result<bool> read_bool() override { return m_text.read_bool(); }
-  Result<Number> read_number(std::string_view e) override { return m_text.read_number(e); }
-  Result<std::string> read_string() override { return m_text.read_string(); }
-  Result<Identifier> read_identifier(std::string_view e) override { return m_text.read_identifier(e); }
+  [[nodiscard]] Result<bool> take_null() override { return m_text.take_null(); }
+  [[nodiscard]] Result<bool> read_bool() override { return m_text.read_bool(); }
+  [[nodiscard]] Result<Number> read_number(std::string_view e) override { return m_text.read_number(e); }
+  [[nodiscard]] Result<std::string> read_string() override { return m_text.read_string(); }
+  [[nodiscard]] Result<Identifier> read_identifier(std::string_view e) override { return m_text.read_identifier(e); }
   Error invalid_type(std::string_view e) override { return m_text.invalid_type(e); }
-  Result<void> skip() override;
-  Result<Content> capture() override { return m_text.capture(); }
-  Result<Value> capture_value() override { return m_text.capture_value(); }
-  Result<Form> begin_struct(std::string_view expecting) override;
-  Result<void> begin_seq(std::string_view expecting) override;
-  Result<void> begin_map(std::string_view expecting) override;
-  Result<std::optional<std::string_view>> next_key() override;
-  Result<std::optional<uint32_t>> next_u32_key() override { return m_text.next_u32_key(); }
-  Result<bool> next_element() override { return m_text.next_element(); }
-  Result<void> end(Form form, size_t read) override;
-  Result<std::pair<Identifier, bool>> begin_enum(std::string_view e) override { return m_text.begin_enum(e); }
-  Result<void> end_enum() override { return m_text.end_enum(); }
+  [[nodiscard]] Result<void> skip() override;
+  [[nodiscard]] Result<Content> capture() override { return m_text.capture(); }
+  [[nodiscard]] Result<Value> capture_value() override { return m_text.capture_value(); }
+  [[nodiscard]] Result<Form> begin_struct(std::string_view expecting) override;
+  [[nodiscard]] Result<void> begin_seq(std::string_view expecting) override;
+  [[nodiscard]] Result<void> begin_map(std::string_view expecting) override;
+  [[nodiscard]] Result<std::optional<std::string_view>> next_key() override;
+  [[nodiscard]] Result<std::optional<uint32_t>> next_u32_key() override { return m_text.next_u32_key(); }
+  [[nodiscard]] Result<bool> next_element() override { return m_text.next_element(); }
+  [[nodiscard]] Result<void> end(Form form, size_t read) override;
+  [[nodiscard]] Result<std::pair<Identifier, bool>> begin_enum(std::string_view e) override { return m_text.begin_enum(e); }
+  [[nodiscard]] Result<void> end_enum() override { return m_text.end_enum(); }
   Error fix(Error e) override { return m_text.fix(std::move(e)); }
   TextDe* as_text() override { return &m_text; }
   // A member's value is read by the text reader itself: containers inside
@@ -223,25 +223,25 @@ class ContentDe final : public De {
   /// are moved out of it instead of copied.
   explicit ContentDe(Content&& root);
   ~ContentDe() override;
-#define BRIVEL_JSON_DE_OVERRIDES                                                      \
-  Result<bool> take_null() override;                                                  \
-  Result<bool> read_bool() override;                                                  \
-  Result<Number> read_number(std::string_view expecting) override;                    \
-  Result<std::string> read_string() override;                                         \
-  Result<Identifier> read_identifier(std::string_view expecting) override;            \
-  Error invalid_type(std::string_view expecting) override;                            \
-  Result<void> skip() override;                                                       \
-  Result<Content> capture() override;                                                 \
-  Result<Value> capture_value() override;                                             \
-  Result<Form> begin_struct(std::string_view expecting) override;                     \
-  Result<void> begin_seq(std::string_view expecting) override;                        \
-  Result<void> begin_map(std::string_view expecting) override;                        \
-  Result<std::optional<std::string_view>> next_key() override;                        \
-  Result<std::optional<uint32_t>> next_u32_key() override;                            \
-  Result<bool> next_element() override;                                               \
-  Result<void> end(Form form, size_t read) override;                                  \
-  Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override; \
-  Result<void> end_enum() override;
+#define BRIVEL_JSON_DE_OVERRIDES                                                                     \
+  [[nodiscard]] Result<bool> take_null() override;                                                   \
+  [[nodiscard]] Result<bool> read_bool() override;                                                   \
+  [[nodiscard]] Result<Number> read_number(std::string_view expecting) override;                     \
+  [[nodiscard]] Result<std::string> read_string() override;                                          \
+  [[nodiscard]] Result<Identifier> read_identifier(std::string_view expecting) override;             \
+  Error invalid_type(std::string_view expecting) override;                                           \
+  [[nodiscard]] Result<void> skip() override;                                                        \
+  [[nodiscard]] Result<Content> capture() override;                                                  \
+  [[nodiscard]] Result<Value> capture_value() override;                                              \
+  [[nodiscard]] Result<Form> begin_struct(std::string_view expecting) override;                      \
+  [[nodiscard]] Result<void> begin_seq(std::string_view expecting) override;                         \
+  [[nodiscard]] Result<void> begin_map(std::string_view expecting) override;                         \
+  [[nodiscard]] Result<std::optional<std::string_view>> next_key() override;                         \
+  [[nodiscard]] Result<std::optional<uint32_t>> next_u32_key() override;                             \
+  [[nodiscard]] Result<bool> next_element() override;                                                \
+  [[nodiscard]] Result<void> end(Form form, size_t read) override;                                   \
+  [[nodiscard]] Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override; \
+  [[nodiscard]] Result<void> end_enum() override;
   BRIVEL_JSON_DE_OVERRIDES
   Result<bool> take_unit() override;
 

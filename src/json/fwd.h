@@ -20,10 +20,10 @@ struct Codec;
 
 /// Declares the codec of a record or enum; define it in the source file
 /// with BRIVEL_JSON_RECORD_IMPL or BRIVEL_JSON_ENUM_IMPL (json/codec.h).
-#define BRIVEL_JSON_DECLARE(Type)                                                  \
-  template <>                                                                      \
-  struct brivel::json::Codec<Type> {                                               \
-    static void write(::brivel::json::Writer& w, const Type& v);                   \
-    static ::brivel::json::Value to_value(const Type& v);                          \
-    static ::brivel::json::Result<void> read(::brivel::json::De& de, Type& out);   \
+#define BRIVEL_JSON_DECLARE(Type)                                                                \
+  template <>                                                                                    \
+  struct brivel::json::Codec<Type> {                                                             \
+    static void write(::brivel::json::Writer& w, const Type& v);                                 \
+    static ::brivel::json::Value to_value(const Type& v);                                        \
+    [[nodiscard]] static ::brivel::json::Result<void> read(::brivel::json::De& de, Type& out);   \
   };

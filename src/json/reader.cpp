@@ -596,7 +596,7 @@ namespace {
 // One generic walk builds both value trees and buffered content; the
 // builder decides how members are stored.
 template <typename Node, typename Build>
-Result<Node> parse_node(Reader& r, Build& build) {
+[[nodiscard]] Result<Node> parse_node(Reader& r, Build& build) {
   auto c = r.peek_ws();
   if (!c) return std::unexpected(r.peek_error(EOF_VALUE));
   switch (*c) {

@@ -104,16 +104,16 @@ class Reader {
 
   // --- depth budget for containers that callers read
   /// Takes one level; fails with "recursion limit exceeded" at the bracket.
-  Result<void> enter();
+  [[nodiscard]] Result<void> enter();
   void leave() { ++m_remaining_depth; }
 
   // --- scalars; each expects white space to be skipped already
   /// Reads the rest of a literal after its first byte ("rue", "alse", "ull").
-  Result<void> parse_ident(std::string_view rest);
+  [[nodiscard]] Result<void> parse_ident(std::string_view rest);
   /// Reads a number starting at '-' or a digit.
-  Result<Number> parse_number();
+  [[nodiscard]] Result<Number> parse_number();
   /// Reads a string starting at '"'; the view lives until the next string read.
-  Result<std::string_view> parse_string();
+  [[nodiscard]] Result<std::string_view> parse_string();
 
   /// Builds the "invalid type" error for the value at the current place,
   /// reading the value when it is a scalar (so the error's place lies after
@@ -122,29 +122,29 @@ class Reader {
 
   // --- structure
   /// Skips one whole value without counting its depth.
-  Result<void> skip_value();
+  [[nodiscard]] Result<void> skip_value();
   /// After the elements a caller wanted: "]" or a trailing comma/characters error.
-  Result<void> end_seq();
+  [[nodiscard]] Result<void> end_seq();
   /// After the members a caller wanted: "}" or a trailing comma/characters error.
-  Result<void> end_map();
+  [[nodiscard]] Result<void> end_map();
   /// Before each element: true when one follows, false at "]".
-  Result<bool> seq_next(bool& first);
+  [[nodiscard]] Result<bool> seq_next(bool& first);
   /// Before each member: the key, or nothing at "}". The view lives until
   /// the next string read.
-  Result<std::optional<std::string_view>> map_next_key(bool& first);
+  [[nodiscard]] Result<std::optional<std::string_view>> map_next_key(bool& first);
   /// Before each member: true when a key string starts here (its quote not
   /// yet taken), false at "}".
-  Result<bool> map_next_key_start(bool& first);
+  [[nodiscard]] Result<bool> map_next_key_start(bool& first);
   /// Before a member's value: the ":".
-  Result<void> parse_colon();
+  [[nodiscard]] Result<void> parse_colon();
   /// Only white space may follow the document's value.
-  Result<void> finish();
+  [[nodiscard]] Result<void> finish();
 
   // --- whole values
   /// A value tree (objects and arrays count against the depth budget).
-  Result<Value> parse_value();
+  [[nodiscard]] Result<Value> parse_value();
   /// Buffered content (objects and arrays count against the depth budget).
-  Result<Content> parse_content();
+  [[nodiscard]] Result<Content> parse_content();
 
  private:
   struct Place {
@@ -152,9 +152,9 @@ class Reader {
     uint32_t column;
   };
   Place place_of(size_t index) const;
-  Result<void> parse_escape();
-  Result<uint16_t> decode_hex();
-  Result<void> scan_number(bool convert, Number* out);
+  [[nodiscard]] Result<void> parse_escape();
+  [[nodiscard]] Result<uint16_t> decode_hex();
+  [[nodiscard]] Result<void> scan_number(bool convert, Number* out);
 
   std::string_view m_text;
   size_t m_pos = 0;
@@ -165,6 +165,6 @@ class Reader {
 };
 
 /// Parses a whole text into a value tree; only white space may follow.
-Result<Value> parse(std::string_view text);
+[[nodiscard]] Result<Value> parse(std::string_view text);
 
 }  // namespace brivel::json

@@ -10,7 +10,7 @@
 //   @    a picture
 // Each marker or object is one anchor (three bytes) in the text.
 
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 #include "doc/text/paragraph.h"
 
 #include <string>

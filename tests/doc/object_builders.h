@@ -1,6 +1,6 @@
 #pragma once
 // Small builders for documents whose paragraphs hold inline objects.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The entry points and shared types of the DOCX layer: errors, flavors,
 // and reading with a password.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/docx.h"
 #include "docx/package/package.h"
 #include "support.h"

@@ -3,7 +3,7 @@
 // Fixtures are hand-written WordprocessingML packaged with our own ZIP
 // writer.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/read/sections.h"
 #include "docx/write/source_type.h"
 #include "read_support.h"

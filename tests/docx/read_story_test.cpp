@@ -3,7 +3,7 @@
 // paragraph builder with its routines. Fixtures are hand-written
 // WordprocessingML packaged with our own ZIP writer.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/read/story.h"
 #include "read_support.h"
 

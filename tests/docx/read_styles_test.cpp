@@ -1,6 +1,6 @@
 // The styles and numbering parts read into the style sheet and the lists.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "read_support.h"
 #include "support.h"
 

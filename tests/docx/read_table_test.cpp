@@ -3,7 +3,7 @@
 // cells, and hostile grids that must end in the model's limits. Fixtures
 // are hand-written WordprocessingML packaged with our own ZIP writer.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/table/table.h"
 #include "docx/read/story.h"
 #include "read_support.h"

@@ -2,7 +2,7 @@
 // read, the order of the steps, theme and settings, document properties
 // and the parts carried for the writer.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/docx.h"
 #include "read_support.h"
 #include "support.h"

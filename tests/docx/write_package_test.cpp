@@ -1,6 +1,6 @@
 #include "docx/write/write.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/table/table.h"
 #include "docx/uris.h"

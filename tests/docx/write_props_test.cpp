@@ -1,7 +1,7 @@
 #include "docx/write/custom_props.h"
 #include "docx/write/parts.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/table/table.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"

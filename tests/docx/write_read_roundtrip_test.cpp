@@ -2,7 +2,7 @@
 // its settings, theme and properties: what the writer puts in the package
 // is where the reader looks for it.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/docx.h"
 #include "docx/write/write.h"
 

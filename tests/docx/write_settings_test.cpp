@@ -1,6 +1,6 @@
 #include "docx/write/parts.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
 #include "docx/xml/writer.h"

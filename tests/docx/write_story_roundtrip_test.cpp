@@ -3,7 +3,7 @@
 // as JSON. Each case names what it holds; a case that waits for a reader or
 // writer feature says which one in its skip reason.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/docx.h"
 #include "docx/write/write.h"
 #include "json/codec.h"

@@ -3,7 +3,7 @@
 // the property writers and are tested with them; these tests pin the
 // structure around them.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/uris.h"
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the writer's tests: a package written and opened again.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "docx/write/write.h"
 

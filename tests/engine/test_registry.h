@@ -4,7 +4,7 @@
 // (typing merge, caret moves, recording exceptions, equation editing).
 
 #include "base/try.h"
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "engine/cmd/positions.h"
 #include "engine/p.h"
 #include "engine/session.h"

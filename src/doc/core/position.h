@@ -89,5 +89,5 @@ json::Value story_to_value(StoryRef story);
 /// Reads a position from a command parameter: an object with "story",
 /// "path" and "off" (others ignored) or an array of exactly those three.
 /// Nothing is looked up in a document.
-std::expected<Pos, std::string> pos_from_value(const json::Value& v);
+[[nodiscard]] std::expected<Pos, std::string> pos_from_value(const json::Value& v);
 }  // namespace brivel::doc

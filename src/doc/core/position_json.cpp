@@ -6,7 +6,7 @@ namespace brivel::doc {
 
 namespace {
 
-std::expected<StoryRef, std::string> story_from_value(const json::Value& v) {
+[[nodiscard]] std::expected<StoryRef, std::string> story_from_value(const json::Value& v) {
   if (const std::string* s = v.as_string()) {
     if (*s == "body") return StoryRef::body();
     return std::unexpected("unknown story `" + *s + "`");
@@ -23,7 +23,7 @@ std::expected<StoryRef, std::string> story_from_value(const json::Value& v) {
   return std::unexpected(std::string("a story is \"body\" or {\"part\": id}"));
 }
 
-std::expected<Path, std::string> path_from_value(const json::Value& v) {
+[[nodiscard]] std::expected<Path, std::string> path_from_value(const json::Value& v) {
   const json::Array* items = v.as_array();
   if (!items) return std::unexpected(std::string("a path is an array of indices"));
   Path path;
@@ -35,7 +35,7 @@ std::expected<Path, std::string> path_from_value(const json::Value& v) {
   return path;
 }
 
-std::expected<uint64_t, std::string> off_from_value(const json::Value& v) {
+[[nodiscard]] std::expected<uint64_t, std::string> off_from_value(const json::Value& v) {
   auto off = v.as_u64();
   if (!off) return std::unexpected(std::string("an offset is a non-negative integer"));
   return *off;

@@ -1,5 +1,5 @@
 // Bookmarks of the body and the editing-permission ranges of every story.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include "base/ascii.h"
 

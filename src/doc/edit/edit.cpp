@@ -1,9 +1,9 @@
 // Text and block edits of a document: the primitives that typing, deleting,
 // pasting and the structural commands are built from.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include "base/try.h"
-#include "doc/core/lookup.h"
+#include "doc/document/lookup.h"
 
 #include <algorithm>
 

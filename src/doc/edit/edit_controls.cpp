@@ -1,8 +1,8 @@
 // Which content-control anchors a range deletion keeps: an anchor inside
 // the range whose partner lies outside it, so that deleting part of a
 // control never leaves half of it behind.
-#include "doc/control/control.h"
-#include "doc/core/document.h"
+#include "doc/document/control.h"
+#include "doc/document/document.h"
 
 #include <algorithm>
 

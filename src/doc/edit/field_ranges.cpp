@@ -1,6 +1,6 @@
 // Complex fields of the document's stories: listing them, and removing the
 // markers that have no partner so that a writer can emit well-formed fields.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Formatting over ranges and restyling throughout a document.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include "base/try.h"
-#include "doc/core/lookup.h"
+#include "doc/document/lookup.h"
 
 namespace brivel::doc {
 

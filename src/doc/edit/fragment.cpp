@@ -9,9 +9,9 @@
 #include "doc/edit/fragment.h"
 
 #include "base/try.h"
-#include "doc/control/control.h"
-#include "doc/core/lookup.h"
-#include "doc/core/plain_text.h"
+#include "doc/document/control.h"
+#include "doc/document/lookup.h"
+#include "doc/document/plain_text.h"
 
 #include <algorithm>
 

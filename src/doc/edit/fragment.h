@@ -8,7 +8,7 @@
 // the document it goes into. A fragment never changes by being pasted, so
 // one fragment can be pasted any number of times, into any document.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <cstdint>
 #include <map>

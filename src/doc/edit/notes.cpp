@@ -1,8 +1,8 @@
 // Footnotes and endnotes: the notes inside a text box, and converting notes
 // of one kind into the other.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
-#include "doc/core/lookup.h"
+#include "doc/document/lookup.h"
 
 #include <string_view>
 

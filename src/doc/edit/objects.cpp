@@ -1,7 +1,7 @@
 // Document-wide walks over inline objects: changing selected objects,
 // reading order through text boxes, shape ids and reachable stories.
-#include "doc/core/document.h"
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <set>
 

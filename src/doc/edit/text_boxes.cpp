@@ -1,9 +1,9 @@
 // Text boxes: collecting the boxes a piece of content needs, linked chains,
 // the sizes and anchors of the objects that show boxes, and removing boxes
 // that nothing shows any more.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
-#include "doc/core/lookup.h"
+#include "doc/document/lookup.h"
 
 #include <algorithm>
 #include <set>

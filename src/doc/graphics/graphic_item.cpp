@@ -32,7 +32,7 @@ std::vector<float> seg_numbers(const PathSeg& s) {
   return {};
 }
 
-json::Result<void> read_seg_numbers(json::De& de, size_t kind, float* out) {
+[[nodiscard]] json::Result<void> read_seg_numbers(json::De& de, size_t kind, float* out) {
   const size_t n = kind == 2 ? 6 : 2;
   return json::read_fixed_seq(de, n, SEG_EXPECTING[kind],
                               [&](size_t k, json::De& d) { return json::Codec<float>::read(d, out[k]); });

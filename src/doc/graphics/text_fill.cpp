@@ -102,7 +102,7 @@ const void* body_of(const TextFill& v) {
 }
 
 // The form none takes no fields: whatever stands beside the tag is skipped.
-json::Result<void> skip_body(json::De& de) {
+[[nodiscard]] json::Result<void> skip_body(json::De& de) {
   json::Form form = TRY(de.begin_struct("unit variant"));
   size_t read = 0;
   if (form == json::Form::Map) {

@@ -15,7 +15,7 @@
 
 namespace brivel::doc {
 
-json::Result<char32_t> read_char(json::De& de);
+[[nodiscard]] json::Result<char32_t> read_char(json::De& de);
 void write_char(json::Writer& w, char32_t c);
 json::Value char_value(char32_t c);
 

@@ -6,7 +6,7 @@ namespace brivel::doc::tagged {
 
 namespace {
 
-json::Result<size_t> resolve_tag(const json::Content& tag, std::span<const std::string_view> names) {
+[[nodiscard]] json::Result<size_t> resolve_tag(const json::Content& tag, std::span<const std::string_view> names) {
   json::ContentDe de(tag);
   json::Identifier id = TRY(de.read_identifier("variant identifier"));
   return json::variant_index(id, names);

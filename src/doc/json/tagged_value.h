@@ -23,17 +23,17 @@ namespace brivel::doc::tagged {
 /// `{tag}`", the messages of a tag that names no variant ("unknown variant",
 /// "variant index 0 <= i < N", "variant identifier"), or "invalid type: {},
 /// expected {expecting}" for a value that is neither an object nor an array.
-json::Result<std::pair<size_t, json::Content>> split(json::Content&& value, std::string_view tag,
+[[nodiscard]] json::Result<std::pair<size_t, json::Content>> split(json::Content&& value, std::string_view tag,
                                                      std::span<const std::string_view> names,
                                                      std::string_view expecting);
 
 /// Reads the rest of a variant with a field table: known keys read where
 /// they stand, others skipped; the array form's values in table order.
-json::Result<void> read_fields(json::Content&& rest, void* rec, const json::RecordDesc& desc);
+[[nodiscard]] json::Result<void> read_fields(json::Content&& rest, void* rec, const json::RecordDesc& desc);
 
 /// The rest of a variant without fields: an object's members are dropped,
 /// an array must be empty ("invalid length {n}, expected 0 elements in
 /// sequence").
-json::Result<void> read_no_fields(json::Content&& rest);
+[[nodiscard]] json::Result<void> read_no_fields(json::Content&& rest);
 
 }  // namespace brivel::doc::tagged

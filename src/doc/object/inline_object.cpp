@@ -179,7 +179,7 @@ void* emplace_kind(InlineObject::Kind& v, size_t index, std::index_sequence<I...
 }
 
 // Kinds without fields: any members are skipped; the array form takes the tag alone.
-json::Result<void> read_unit_body(json::De& de) {
+[[nodiscard]] json::Result<void> read_unit_body(json::De& de) {
   json::Form form = TRY(de.begin_struct("unit variant"));
   if (form == json::Form::Map) {
     for (;;) {

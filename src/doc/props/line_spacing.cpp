@@ -35,7 +35,7 @@ constexpr std::string_view VALUE = "value";
 enum class Member : uint8_t { Rule, Value };
 
 // The next of "rule" and "value", skipping every other key with its value.
-Result<std::optional<Member>> next_member(De& de) {
+[[nodiscard]] Result<std::optional<Member>> next_member(De& de) {
   for (;;) {
     auto key = TRY(de.next_key());
     if (!key) return std::optional<Member>{};
@@ -46,19 +46,19 @@ Result<std::optional<Member>> next_member(De& de) {
 }
 
 // The rule under "rule": a name, or {"name": null}.
-Result<LineSpacing::Rule> read_rule(De& de) {
+[[nodiscard]] Result<LineSpacing::Rule> read_rule(De& de) {
   size_t index = TRY(read_unit_enum(de, LINE_SPACING_RULE_NAMES, "variant of enum LineSpacing"));
   return static_cast<LineSpacing::Rule>(index);
 }
 
 // After both members: a further "rule" or "value" is a duplicate.
-Result<void> finish_map(De& de) {
+[[nodiscard]] Result<void> finish_map(De& de) {
   auto more = TRY(next_member(de));
   if (more) return std::unexpected(Error::duplicate_field(*more == Member::Rule ? RULE : VALUE));
   return de.end(Form::Map, 0);
 }
 
-Result<void> read_map(De& de, LineSpacing& out) {
+[[nodiscard]] Result<void> read_map(De& de, LineSpacing& out) {
   auto first = TRY(next_member(de));
   if (!first) return std::unexpected(Error::missing_field(RULE));
   if (*first == Member::Rule) {
@@ -80,7 +80,7 @@ Result<void> read_map(De& de, LineSpacing& out) {
   return finish_map(de);
 }
 
-Result<void> read_seq(De& de, LineSpacing& out) {
+[[nodiscard]] Result<void> read_seq(De& de, LineSpacing& out) {
   if (!TRY(de.next_element())) return std::unexpected(Error::invalid_length(0, EXPECTING));
   // Only the plain name here (or, from buffered content, the index).
   Identifier id = TRY(de.read_identifier("variant identifier"));

@@ -12,7 +12,7 @@ struct brivel::json::Codec<brivel::doc::PropChange<T>> {
 
   static void write(Writer& w, const Change& c) { write_record(w, &c, desc()); }
   static Value to_value(const Change& c) { return record_to_value(&c, desc()); }
-  static Result<void> read(De& de, Change& out) {
+  [[nodiscard]] static Result<void> read(De& de, Change& out) {
     out = Change{};
     return read_record(de, &out, desc());
   }

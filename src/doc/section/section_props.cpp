@@ -177,7 +177,7 @@ json::Value widths_value(const void* rec) {
   return out;
 }
 
-json::Result<void> read_widths(json::De& de, void* rec) {
+[[nodiscard]] json::Result<void> read_widths(json::De& de, void* rec) {
   auto& out = static_cast<Columns*>(rec)->widths;
   out.clear();
   TRY(de.begin_seq("a sequence"));

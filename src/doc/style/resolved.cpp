@@ -6,7 +6,7 @@
 
 #include "doc/props/char_props.h"
 #include "doc/props/para_props.h"
-#include "doc/text/bidi.h"
+#include "doc/core/bidi.h"
 #include "json/codec.h"
 
 namespace brivel::doc {

@@ -24,7 +24,7 @@
 #include "doc/props/char_props.h"
 #include "doc/props/color.h"
 #include "doc/props/para_props.h"
-#include "doc/table/cell_margins.h"
+#include "doc/props/cell_margins.h"
 
 namespace brivel::doc {
 

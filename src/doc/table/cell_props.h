@@ -16,7 +16,7 @@
 #include "doc/props/prop_change.h"
 #include "doc/props/text_direction.h"
 #include "doc/props/valign.h"
-#include "doc/table/cell_margins.h"
+#include "doc/props/cell_margins.h"
 #include "json/fwd.h"
 
 namespace brivel::doc {

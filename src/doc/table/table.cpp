@@ -1,6 +1,6 @@
 #include "doc/table/table.h"
 
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 
 #include <algorithm>
 #include <cmath>

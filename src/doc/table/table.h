@@ -7,7 +7,7 @@
 // Widths are 32-bit floats in points.
 
 #include "base/arc.h"
-#include "doc/core/block_list.h"
+#include "doc/block/block_list.h"
 #include "doc/table/cell_props.h"
 #include "doc/control/control_wrap.h"
 #include "doc/table/row_props.h"

@@ -2,7 +2,7 @@
 // A table is written only as a block: {"kind": "table", "props", "grid",
 // "rows", "controls"?}. Nothing is normalised on writing or checked on
 // reading beyond the form.
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 
 #include "json/codec.h"
 

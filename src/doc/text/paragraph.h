@@ -134,23 +134,23 @@ class Paragraph {
   void insert_run(uint64_t off, uint64_t len, CharProps props);
   /// Inserts text (without U+FFFC) carrying a copy of props; returns the
   /// bytes inserted.
-  std::expected<uint64_t, DocError> insert_text(uint64_t off, std::string_view text, const CharProps& props);
+  [[nodiscard]] std::expected<uint64_t, DocError> insert_text(uint64_t off, std::string_view text, const CharProps& props);
   /// Anchors an object at off (the object is dropped on failure).
-  std::expected<void, DocError> insert_object(uint64_t off, InlineObject object, const CharProps& props);
+  [[nodiscard]] std::expected<void, DocError> insert_object(uint64_t off, InlineObject object, const CharProps& props);
   /// Deletes the bytes between a and b (either order) with the objects
   /// anchored there.
-  std::expected<void, DocError> delete_range(uint64_t a, uint64_t b);
+  [[nodiscard]] std::expected<void, DocError> delete_range(uint64_t a, uint64_t b);
   /// Deletes between a and b but keeps the object anchors at `keep`.
-  std::expected<void, DocError> delete_except(uint64_t a, uint64_t b, std::vector<uint64_t> keep);
+  [[nodiscard]] std::expected<void, DocError> delete_except(uint64_t a, uint64_t b, std::vector<uint64_t> keep);
   /// The plain text without the characters in any of the ranges.
   std::string text_without(std::vector<ByteRange> ranges) const;
   /// Joins another paragraph to the end of this one.
   void append(Paragraph other);
   /// Cuts at off: this paragraph keeps the head, the tail is returned.
-  std::expected<Paragraph, DocError> split_off(uint64_t off);
+  [[nodiscard]] std::expected<Paragraph, DocError> split_off(uint64_t off);
   /// Applies a change to the formatting of the bytes between a and b.
   template <typename F>
-  std::expected<void, DocError> format(uint64_t a, uint64_t b, F&& change) {
+  [[nodiscard]] std::expected<void, DocError> format(uint64_t a, uint64_t b, F&& change) {
     using Fn = std::remove_reference_t<F>;
     return format_impl(
         a, b, [](void* ctx, CharProps& p) { (*static_cast<Fn*>(ctx))(p); },
@@ -164,7 +164,7 @@ class Paragraph {
   friend bool operator==(const Paragraph& a, const Paragraph& b);
 
  private:
-  std::expected<void, DocError> format_impl(uint64_t a, uint64_t b, void (*call)(void*, CharProps&), void* ctx);
+  [[nodiscard]] std::expected<void, DocError> format_impl(uint64_t a, uint64_t b, void (*call)(void*, CharProps&), void* ctx);
   void touch() { rev = para::next_rev(); }
   size_t anchors_before(uint64_t off) const;
 };
@@ -183,9 +183,9 @@ template <>
 struct brivel::json::Codec<brivel::doc::Run> {
   static void write(::brivel::json::Writer& w, const brivel::doc::Run& v);
   static ::brivel::json::Value to_value(const brivel::doc::Run& v);
-  static ::brivel::json::Result<void> read(::brivel::json::De& de, brivel::doc::Run& out);
+  [[nodiscard]] static ::brivel::json::Result<void> read(::brivel::json::De& de, brivel::doc::Run& out);
   /// The same into a run just made (a list's new element): nothing to reset.
-  static ::brivel::json::Result<void> read_fresh(::brivel::json::De& de, brivel::doc::Run& out);
+  [[nodiscard]] static ::brivel::json::Result<void> read_fresh(::brivel::json::De& de, brivel::doc::Run& out);
 };
 /// The paragraph's members (after a block's "kind"); see paragraph_json.cpp.
 BRIVEL_JSON_DECLARE(brivel::doc::Paragraph)

@@ -1,6 +1,6 @@
 // Caret stops, Backspace, words and sentences over a paragraph's text.
 
-#include "doc/text/bidi.h"
+#include "doc/core/bidi.h"
 #include "doc/text/cluster.h"
 #include "doc/text/paragraph.h"
 #include "unicode/unicode.h"

@@ -12,6 +12,6 @@ namespace brivel::docx::crypt {
 inline constexpr size_t MAX_PASSWORD_CHARS = 255;
 
 /// Accepts a non-empty password of at most MAX_PASSWORD_CHARS characters.
-std::expected<void, DocxError> check_password(std::string_view password);
+[[nodiscard]] std::expected<void, DocxError> check_password(std::string_view password);
 
 }  // namespace brivel::docx::crypt

@@ -16,7 +16,7 @@
 #include "doc/props/para_props.h"
 #include "doc/props/tab_stop.h"
 #include "doc/section/note_props.h"
-#include "doc/table/cell_margins.h"
+#include "doc/props/cell_margins.h"
 #include "docx/xml/element.h"
 
 #include <array>

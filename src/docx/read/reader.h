@@ -21,7 +21,7 @@
 // document. Any other part that cannot be used is skipped, most with a
 // warning ("docx: ...") to the logging facade under "brivel_docx::read".
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/docx.h"
 #include "docx/error.h"
 #include "docx/package/manifest.h"

@@ -13,7 +13,7 @@
 
 #include "doc/control/content_control.h"
 #include "doc/control/control_wrap.h"
-#include "doc/core/block.h"
+#include "doc/fwd.h"
 #include "doc/object/inline_object.h"
 #include "doc/props/char_props.h"
 #include "doc/text/eq.h"

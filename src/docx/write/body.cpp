@@ -4,7 +4,7 @@
 #include "docx/write/parts.h"
 #include "docx/write/story.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/xml/writer.h"
 
 namespace brivel::docx::write {

@@ -4,8 +4,8 @@
 #include "docx/write/parts.h"
 
 #include "base/ascii.h"
-#include "doc/core/document.h"
-#include "doc/core/plain_text.h"
+#include "doc/document/document.h"
+#include "doc/document/plain_text.h"
 #include "docx/uris.h"
 #include "docx/xml/writer.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/log.h"
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/uris.h"
 #include "docx/write/custom_props.h"
 #include "docx/write/parts.h"

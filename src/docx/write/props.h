@@ -7,7 +7,7 @@
 // fields the record sets, in the schema's child order, and never fails,
 // never looks at styles and never resolves inheritance.
 
-#include "doc/table/cell_margins.h"
+#include "doc/props/cell_margins.h"
 
 #include <array>
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include "docx/write/story.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/xml/writer.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "docx/write/story.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/uris.h"
 #include "docx/write/rels.h"
 #include "docx/xml/parse.h"

@@ -5,7 +5,7 @@
 #include "docx/write/story.h"
 
 #include "base/ascii.h"
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"
 #include "docx/xml/writer.h"

@@ -184,7 +184,7 @@ std::string_view as_utf8(std::string_view input, std::string& decoded) {
 enum class Step { Go, Done };
 
 // Feeds one event to the tree, applying the limits.
-std::expected<Step, DocxError> feed(const Event& ev, TreeBuilder& tree, size_t& elements, size_t max_elements,
+[[nodiscard]] std::expected<Step, DocxError> feed(const Event& ev, TreeBuilder& tree, size_t& elements, size_t max_elements,
                                     std::string& scratch) {
   switch (ev.kind) {
     case EventKind::Start:
@@ -268,7 +268,7 @@ struct SplitParser::State {
 
   // Reads events until a piece is ready, the root has opened (when
   // `until_root`), or the part ends.
-  std::expected<void, DocxError> advance(bool until_root) {
+  [[nodiscard]] std::expected<void, DocxError> advance(bool until_root) {
     while (!done && next_ready == ready.size() && !(until_root && tree.open_root())) {
       const Event ev = TRY(parser.next());
       if (TRY(feed(ev, tree, elements, max_elements, scratch)) == Step::Done) done = true;

@@ -62,7 +62,7 @@ struct Directory {
   uint64_t offset = 0;
 };
 
-std::expected<Directory, DocxError> read_end_records(std::span<const uint8_t> bytes, size_t end_pos) {
+[[nodiscard]] std::expected<Directory, DocxError> read_end_records(std::span<const uint8_t> bytes, size_t end_pos) {
   // find_end_record found the whole record, so this cannot come up short.
   const auto end = cursor(bytes, end_pos + 4).fields<uint16_t, uint16_t, uint16_t, uint16_t, uint32_t, uint32_t>();
   if (!end) return std::unexpected(zip_error("no end of central directory record"));

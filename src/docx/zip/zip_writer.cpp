@@ -45,7 +45,7 @@ bool ascii_only(std::string_view s) {
   return true;
 }
 
-std::expected<std::vector<uint8_t>, DocxError> deflate_raw(std::span<const uint8_t> data, int level) {
+[[nodiscard]] std::expected<std::vector<uint8_t>, DocxError> deflate_raw(std::span<const uint8_t> data, int level) {
   z_stream zs{};
   if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return std::unexpected(DocxError::zip("cannot start the compressor"));

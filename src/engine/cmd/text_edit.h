@@ -34,34 +34,34 @@ namespace brivel::engine::cmd {
 /// caret ends collapsed after it. `typed` is true for what the user types,
 /// false for pasted text (it only decides the empty-list-item rule of
 /// split_para_as).
-CmdResult<void> insert_text(Session& session, std::string_view text, bool typed);
-CmdResult<void> type_text(Session& session, std::string_view text);
-CmdResult<void> paste_text(Session& session, std::string_view text);
+[[nodiscard]] CmdResult<void> insert_text(Session& session, std::string_view text, bool typed);
+[[nodiscard]] CmdResult<void> type_text(Session& session, std::string_view text);
+[[nodiscard]] CmdResult<void> paste_text(Session& session, std::string_view text);
 
 /// Deletes the selection (tracked when tracking is on) and collapses it at
 /// the returned start; an empty selection changes nothing. On failure the
 /// selection stays.
-CmdResult<doc::Pos> delete_selection(Session& session);
+[[nodiscard]] CmdResult<doc::Pos> delete_selection(Session& session);
 
 /// Marks start..end (in document order) deleted under `revision`, except
 /// the user's own tracked insertions, which are removed. Returns start.
 /// Ends in different stories fail with "range spans stories", as the
 /// untracked delete does.
-CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, const doc::Pos& end,
+[[nodiscard]] CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, const doc::Pos& end,
                                     uint32_t revision);
 /// track_delete_as under new_revision(session, Delete).
-CmdResult<doc::Pos> track_delete(Session& session, const doc::Pos& start, const doc::Pos& end);
+[[nodiscard]] CmdResult<doc::Pos> track_delete(Session& session, const doc::Pos& start, const doc::Pos& end);
 
 /// Enter at `pos`: returns where typing continues.
-CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
-CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);
+[[nodiscard]] CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
+[[nodiscard]] CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);
 
 /// Whether the block after the paragraph at `path`, in the same block
 /// list, is a paragraph. False for the empty path.
 bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// Joins the next paragraph onto this one, which takes the next
 /// paragraph's mark; false (and nothing changed) when there is none.
-CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path);
+[[nodiscard]] CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path);
 
 /// Takes a paragraph out of its list: a "ListParagraph" loses its style
 /// and numbering, any other paragraph is explicitly not numbered (num 0);

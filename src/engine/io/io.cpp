@@ -5,7 +5,7 @@
 #include "docx/docx.h"
 #include "docx/flavor.h"
 #include "docx/write/write.h"
-#include "doc/graphics/document_file_gaps.h"
+#include "doc/document/document_file_gaps.h"
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
 #include "engine/io/safe_save.h"
@@ -56,7 +56,7 @@ std::vector<std::string> passed_over(std::string_view name, const docx::ReadRepo
 }
 
 // A Word package, plain or encrypted; `message` shapes a failure.
-std::expected<Opened, std::string> read_word(std::string_view name, std::span<const uint8_t> bytes,
+[[nodiscard]] std::expected<Opened, std::string> read_word(std::string_view name, std::span<const uint8_t> bytes,
                                              std::optional<std::string_view> password, bool encrypted,
                                              std::string (*message)(std::string_view name, const std::string& error)) {
   docx::ReadReport report;
@@ -73,7 +73,7 @@ std::string content_message(std::string_view name, const std::string& error) {
   return fmt::format("{}: not a document Brivel can open ({})", name, error);
 }
 
-std::expected<Opened, std::string> read_word_with_password(std::string_view name, std::span<const uint8_t> bytes,
+[[nodiscard]] std::expected<Opened, std::string> read_word_with_password(std::string_view name, std::span<const uint8_t> bytes,
                                                            std::optional<std::string_view> password) {
   return read_word(name, bytes, password, true, bare_message);
 }
@@ -87,7 +87,7 @@ std::optional<std::string> kind_refusal(std::string_view path, const struct stat
 }
 
 // The whole file, read only after its kind and size have been checked.
-std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& path) {
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& path) {
   // Judged before opening, so that no pipe waits for a writer and no device
   // is opened; judged again on what was opened, in case the name changed.
   struct stat named {};
@@ -130,7 +130,7 @@ std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& pa
   return bytes;
 }
 
-std::expected<Opened, std::string> open_text(std::string_view name, std::span<const uint8_t> bytes) {
+[[nodiscard]] std::expected<Opened, std::string> open_text(std::string_view name, std::span<const uint8_t> bytes) {
   if (auto refusal = text_refusal(name, bytes)) return std::unexpected(std::move(*refusal));
   return finish(formats::txt::import(bytes), false);
 }
@@ -154,7 +154,7 @@ std::vector<std::string> json_warnings(std::string_view name, const doc::Documen
 // FIXME: agile encryption with a spin count of 100000 once the encryption
 // layer is built; until then a password save fails rather than writing a
 // plain file.
-std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> bytes, std::string_view password) {
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> bytes, std::string_view password) {
   (void)bytes;
   (void)password;
   return std::unexpected(std::string("saving password-protected documents isn't supported yet"));
@@ -162,7 +162,7 @@ std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> by
 
 // A Word package of the flavor its extension names; what the package can't
 // hold is said in the warnings.
-std::expected<SavedBytes, std::string> save_word(std::string_view name, const doc::Document& document,
+[[nodiscard]] std::expected<SavedBytes, std::string> save_word(std::string_view name, const doc::Document& document,
                                                  docx::Flavor flavor) {
   docx::write::WriteReport report;
   auto written = docx::write::write_as(document, flavor, &report);

@@ -20,7 +20,7 @@
 //
 // Messages are plain texts; most begin with the path or name and a colon.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <cstdint>
 #include <expected>
@@ -72,13 +72,13 @@ std::optional<std::string> size_refusal(std::string_view path, uint64_t size);
 /// The refusal of plain text too large to open, or nothing when it may be.
 std::optional<std::string> text_refusal(std::string_view name, std::span<const uint8_t> bytes);
 
-std::expected<Opened, std::string> open_path_with(const std::string& path, std::optional<std::string_view> password);
-std::expected<doc::Document, std::string> open_path(const std::string& path);
-std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::span<const uint8_t> bytes,
+[[nodiscard]] std::expected<Opened, std::string> open_path_with(const std::string& path, std::optional<std::string_view> password);
+[[nodiscard]] std::expected<doc::Document, std::string> open_path(const std::string& path);
+[[nodiscard]] std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::span<const uint8_t> bytes,
                                                    std::optional<std::string_view> password);
-std::expected<doc::Document, std::string> open_bytes(std::string_view name, std::span<const uint8_t> bytes);
+[[nodiscard]] std::expected<doc::Document, std::string> open_bytes(std::string_view name, std::span<const uint8_t> bytes);
 /// Opening by content alone; `extension` only shapes the message.
-std::expected<Opened, std::string> open_by_content(std::string_view name, std::string_view extension,
+[[nodiscard]] std::expected<Opened, std::string> open_by_content(std::string_view name, std::string_view extension,
                                                    std::span<const uint8_t> bytes,
                                                    std::optional<std::string_view> password);
 /// Text of unknown encoding, decoded as plain text files are.
@@ -88,15 +88,15 @@ std::string decode_text(std::span<const uint8_t> bytes);
 /// can encrypt.
 bool can_encrypt(std::string_view name);
 
-std::expected<Saved, std::string> save_path_with(const std::string& path, const doc::Document& document,
+[[nodiscard]] std::expected<Saved, std::string> save_path_with(const std::string& path, const doc::Document& document,
                                                  std::optional<std::string_view> password,
                                                  std::optional<bool> markup);
-std::expected<Saved, std::string> save_path(const std::string& path, const doc::Document& document);
-std::expected<SavedBytes, std::string> save_bytes_with(std::string_view name, const doc::Document& document,
+[[nodiscard]] std::expected<Saved, std::string> save_path(const std::string& path, const doc::Document& document);
+[[nodiscard]] std::expected<SavedBytes, std::string> save_bytes_with(std::string_view name, const doc::Document& document,
                                                        std::optional<std::string_view> password,
                                                        std::optional<bool> markup);
 /// The bytes of a save, never encrypted.
-std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, const doc::Document& document,
+[[nodiscard]] std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, const doc::Document& document,
                                                        std::optional<bool> markup);
 
 }  // namespace brivel::engine::io

@@ -1,5 +1,6 @@
 #include "engine/io/io_ext.h"
 
+#include "doc/document/document.h"
 #include "docx/docx.h"
 #include "formats/txt.h"
 
@@ -12,17 +13,17 @@ namespace {
 
 // --- the readers and writers built so far
 
-std::expected<doc::Document, std::string> read_word(std::span<const uint8_t> bytes) {
+[[nodiscard]] std::expected<doc::Document, std::string> read_word(std::span<const uint8_t> bytes) {
   auto read = docx::read_with_password(bytes, std::nullopt);
   if (!read) return std::unexpected(read.error().to_string());
   return std::move(*read);
 }
 
-std::expected<doc::Document, std::string> read_text(std::span<const uint8_t> bytes) {
+[[nodiscard]] std::expected<doc::Document, std::string> read_text(std::span<const uint8_t> bytes) {
   return formats::txt::import(bytes);
 }
 
-std::expected<std::vector<uint8_t>, std::string> write_text(const doc::Document& document, std::optional<bool>) {
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_text(const doc::Document& document, std::optional<bool>) {
   // FIXME: with markup, append the comment list once the text formats'
   // comment list is built.
   return formats::txt::export_doc(document);

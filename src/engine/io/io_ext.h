@@ -8,7 +8,7 @@
 // row with an absent reader or writer answers with a clear "isn't
 // supported yet" message instead of guessing.
 
-#include "doc/core/document.h"
+#include "doc/fwd.h"
 
 #include <cstdint>
 #include <expected>
@@ -54,13 +54,12 @@ const Format* find(std::string_view extension);
 /// The reader of an extension: nothing for an extension no row names, else
 /// the document or a message ("{name}: opening {label} isn't supported
 /// yet" for a row without a reader).
-std::optional<std::expected<doc::Document, std::string>> open(std::string_view name, std::string_view extension,
-                                                              std::span<const uint8_t> bytes);
+[[nodiscard]] std::optional<std::expected<doc::Document, std::string>> open(std::string_view name, std::string_view extension,
+                                                                            std::span<const uint8_t> bytes);
 /// The writer of an extension: nothing for an extension no row names or
 /// whose writer is not built yet, else the bytes or the writer's message.
-std::optional<std::expected<std::vector<uint8_t>, std::string>> save(std::string_view extension,
-                                                                     const doc::Document& document,
-                                                                     std::optional<bool> markup);
+[[nodiscard]] std::optional<std::expected<std::vector<uint8_t>, std::string>> save(
+    std::string_view extension, const doc::Document& document, std::optional<bool> markup);
 
 /// "{name}: opening {label} isn't supported yet".
 std::string not_supported(std::string_view name, std::string_view label);
@@ -68,6 +67,6 @@ std::string not_supported(std::string_view name, std::string_view label);
 /// The page image as the encoder gave it, refused when it is empty: an
 /// encoder that produced nothing has failed, and a 0-byte file must never
 /// be saved as a success.
-std::expected<std::vector<uint8_t>, std::string> checked_png(std::vector<uint8_t> bytes);
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> checked_png(std::vector<uint8_t> bytes);
 
 }  // namespace brivel::engine::io_ext

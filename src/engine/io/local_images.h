@@ -9,7 +9,7 @@
 // (from its cache or not) against one budget for the whole open, so a
 // page repeating one large picture can't make the open unbounded.
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <cstdint>
 #include <optional>

@@ -78,7 +78,7 @@ class Temporary {
   int fd() const { return m_fd; }
   const std::string& path() const { return m_path; }
 
-  std::expected<void, SaveError> close() {
+  [[nodiscard]] std::expected<void, SaveError> close() {
     const int fd = m_fd;
     m_fd = -1;
     // The descriptor is gone whatever close answers; a failure (a delayed
@@ -95,7 +95,7 @@ class Temporary {
   bool m_persisted = false;
 };
 
-std::expected<void, SaveError> write_all(const Steps& steps, int fd, std::span<const uint8_t> bytes) {
+[[nodiscard]] std::expected<void, SaveError> write_all(const Steps& steps, int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t wrote = steps.write(fd, bytes.data() + done, bytes.size() - done);
@@ -123,7 +123,7 @@ SaveError not_regular() {
 
 // What the target path holds now. A link at its end is looked through only
 // to judge it: the save replaces the link, never what it points to.
-std::expected<Kept, SaveError> look_at_target(const std::string& target) {
+[[nodiscard]] std::expected<Kept, SaveError> look_at_target(const std::string& target) {
   Kept kept;
   struct stat info {};
   if (::lstat(target.c_str(), &info) != 0) {

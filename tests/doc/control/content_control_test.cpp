@@ -4,7 +4,7 @@
 #include "doc/control/content_control.h"
 #include "doc/control/control_wrap.h"
 #include "doc/object/inline_object.h"
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 
 #include "json_sources.h"
 #include "round_trip.h"

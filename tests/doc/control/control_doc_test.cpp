@@ -1,8 +1,8 @@
 // Content controls in a document: ranges of a story, the control around a
 // position, where typing goes, write access to a control, the text inside
 // one, and the removal of unpaired markers from a story or a copy.
-#include "doc/control/control.h"
-#include "doc/core/document.h"
+#include "doc/document/control.h"
+#include "doc/document/document.h"
 
 #include "control_builders.h"
 

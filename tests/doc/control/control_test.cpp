@@ -1,6 +1,6 @@
 // Content-control events of a block list, bracket matching, ranges and
 // containment, unpaired markers and the visit of every control.
-#include "doc/control/control.h"
+#include "doc/document/control.h"
 
 #include "control_builders.h"
 

@@ -1,8 +1,8 @@
 // BlockList keeps its blocks in shared chunks; it must behave exactly like
 // a vector of the same blocks under every edit, at every length, and a
 // copy must never see the edits made to the list it was copied from.
-#include "doc/core/block.h"
-#include "doc/core/document.h"
+#include "doc/block/block.h"
+#include "doc/document/document.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // block before faults of its content, the depth of skipped members counted,
 // numbers as tags inside table cells and inline objects, unit variants as
 // empty objects, and the messages of buffered content for array forms.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "json/codec.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The JSON document file: its layout, the reading faults with their
 // places, the forms of parts, note separators and positions, and small
 // document files that read and write back byte-identically.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "json/codec.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 // The document root: stories, parts, sections, note options, the repair
 // that keeps stories non-empty, custom properties, and cheap copies.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Damaged document files: mutations of valid files either fail to read with
 // a message, or read into a document that survives the usual operations and
 // is written into a file that reads back.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "json/error.h"
 #include "test_support.h"
 

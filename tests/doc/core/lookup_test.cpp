@@ -1,6 +1,7 @@
 // Addressing in a document: the paragraph walk, path resolution, clamping,
 // neighbours and ranges; block walks and position order.
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <gtest/gtest.h>
 

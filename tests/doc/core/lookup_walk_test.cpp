@@ -2,7 +2,8 @@
 // the blocks around the given path. They must answer exactly as the list of
 // all paragraph paths would: checked here against that list on random
 // documents with nested, empty and ragged tables and deep nesting.
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The picture store: names of new pictures and pictures stored once.
-#include "doc/core/media.h"
+#include "doc/document/document.h"
+#include "doc/document/media.h"
 #include "object_builders.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Plain text of stories, word and paragraph counts, documents made from
 // plain text, and Windows-1252 bytes.
-#include "doc/core/plain_text.h"
+#include "doc/document/plain_text.h"
 
-#include "doc/core/document.h"
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "unicode/unicode.h"
 
 #include <gtest/gtest.h>

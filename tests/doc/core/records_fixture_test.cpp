@@ -10,7 +10,7 @@
 #include "doc/core/core_props.h"
 #include "doc/core/custom_prop.h"
 #include "doc/core/revision.h"
-#include "doc/core/settings.h"
+#include "doc/document/settings.h"
 #include "doc/core/source.h"
 #include "json/codec.h"
 #include "test_support.h"

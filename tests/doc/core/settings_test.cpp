@@ -1,7 +1,7 @@
 // Document settings with the watermark, the note options and number formats
 // they hold, and the math settings stand-in: defaults and JSON from each
 // source.
-#include "doc/core/settings.h"
+#include "doc/document/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "doc/math/math_props.h"
 #include "doc/section/note_props.h"
 #include "doc/style/num_format.h"
-#include "doc/core/watermark.h"
+#include "doc/document/watermark.h"
 #include "json/codec.h"
 #include "json_sources.h"
 

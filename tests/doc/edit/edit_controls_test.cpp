@@ -1,7 +1,7 @@
 // Range deletion keeps the content-control anchors whose partner lies
 // outside the range.
 #include "control_builders.h"
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <gtest/gtest.h>
 

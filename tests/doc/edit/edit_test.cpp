@@ -1,5 +1,6 @@
 // Text and block edits of a document.
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <gtest/gtest.h>
 

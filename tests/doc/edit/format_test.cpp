@@ -1,5 +1,6 @@
 // Formatting over ranges and restyling.
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <gtest/gtest.h>
 

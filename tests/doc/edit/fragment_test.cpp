@@ -1,8 +1,9 @@
 // Fragments: copying ranges, pasting, text boxes that come along, plain text.
+#include "doc/document/document.h"
 #include "doc/edit/fragment.h"
 
 #include "control_builders.h"
-#include "doc/core/lookup.h"
+#include "doc/document/lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Footnotes and endnotes: conversion between the two kinds.
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <gtest/gtest.h>
 

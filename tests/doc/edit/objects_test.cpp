@@ -1,6 +1,7 @@
 // Document-wide object walks: the box budget, changing selected objects,
 // reading order through text boxes, shape ids and reachable stories.
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "object_builders.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Text boxes: collecting, chains, sizes, anchors and pruning.
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "json/codec.h"
 #include "json_sources.h"

@@ -2,9 +2,9 @@
 // set: the JSON document file of it is kept in data/, and reading that file
 // from each of the three JSON sources gives the document back, which writes
 // the same bytes again. What the file leaves out is counted.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/graphics/connector.h"
-#include "doc/graphics/document_file_gaps.h"
+#include "doc/document/document_file_gaps.h"
 #include "doc/object/inline_object.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A document holding equations and content controls of every kind: written
 // as the JSON document file and read back, it is the same document, and
 // its text is the same bytes.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/math/math_linear.h"
 
 #include "math_builders.h"

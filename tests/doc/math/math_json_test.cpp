@@ -1,6 +1,6 @@
 // The JSON of equations: runs, the node envelope, every structure, whole
 // equations and the document's math settings, from every source.
-#include "doc/core/settings.h"
+#include "doc/document/settings.h"
 #include "doc/math/math.h"
 #include "doc/object/inline_object.h"
 

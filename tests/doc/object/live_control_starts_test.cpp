@@ -1,6 +1,6 @@
 // The process-wide count of controlStart objects, which lets a story
 // without content controls be answered for without a walk.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <gtest/gtest.h>
 

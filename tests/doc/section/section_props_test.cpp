@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "json/codec.h"
 #include "json/value.h"
 

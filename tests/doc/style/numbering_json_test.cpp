@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "json/codec.h"
 #include "json/value.h"
 #include "json_sources.h"

@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "json/codec.h"
 #include "json_sources.h"
 #include "round_trip.h"

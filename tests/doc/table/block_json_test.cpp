@@ -1,6 +1,6 @@
 // JSON of blocks: the "kind" tag, tables with their rows and cells, and
 // nested blocks inside cells.
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 #include "json/codec.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // a table with a nested table, read from its file and written back
 // byte-identically. Set BRIVEL_REGENERATE=1 to rewrite the file from the
 // model (then review the diff).
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 #include "json/codec.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
 // The table grid: making tables and every edit of rows, columns and cells.
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Caret stops over clusters, Myanmar line breaks, and the word, complex-script
 // and right-to-left character tests.
-#include "doc/text/bidi.h"
+#include "doc/core/bidi.h"
 #include "doc/text/cluster.h"
 #include "unicode/unicode.h"
 

@@ -1,6 +1,6 @@
 // Pairing complex field markers within each block list of a story.
-#include "doc/core/block.h"
-#include "doc/text/fields.h"
+#include "doc/block/block.h"
+#include "doc/document/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // markup, print and close, run through Session::run as every front end
 // runs them.
 
-#include "doc/core/block.h"
-#include "doc/core/document.h"
+#include "doc/block/block.h"
+#include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/insert/base64.h"

@@ -1,8 +1,8 @@
 // File information, properties, the user name, and the queries for
 // programs: inspect, text, paragraph, selection, setText.
 
-#include "doc/core/block.h"
-#include "doc/core/document.h"
+#include "doc/block/block.h"
+#include "doc/document/document.h"
 #include "engine/session.h"
 #include "json/reader.h"
 #include "test_registry.h"

@@ -24,7 +24,7 @@ struct ColumnBlock {
 /// unwinds out of here unchanged.
 // FIXME: while a column selection is active the handler is to run once per
 // line; until the column commands land it runs once.
-CmdResult<json::Value> dispatch(Session& session, std::string_view id, bool mutates, Handler handler,
+[[nodiscard]] CmdResult<json::Value> dispatch(Session& session, std::string_view id, bool mutates, Handler handler,
                                 const json::Value& params);
 
 }  // namespace brivel::engine::cmd::column

@@ -16,11 +16,11 @@ namespace brivel::engine::cmd::controls {
 /// into that control takes.
 // FIXME: allows every edit and changes nothing until the content-control
 // commands land.
-CmdResult<std::optional<doc::CharProps>> prepare_edit(Session& session);
+[[nodiscard]] CmdResult<std::optional<doc::CharProps>> prepare_edit(Session& session);
 
 /// Refuses a deletion from start to end that removes a control locked
 /// against deletion or cuts into locked contents; changes nothing.
 // FIXME: allows every deletion until the content-control commands land.
-CmdResult<void> check_delete(const Session& session, const doc::Pos& start, const doc::Pos& end);
+[[nodiscard]] CmdResult<void> check_delete(const Session& session, const doc::Pos& start, const doc::Pos& end);
 
 }  // namespace brivel::engine::cmd::controls

@@ -47,7 +47,7 @@ std::optional<std::string_view> password_text(const Session& session) {
 
 // --- handlers ---------------------------------------------------------------
 
-CmdResult<json::Value> new_document(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> new_document(Session& session, const json::Value& params) {
   doc::Document document;
   const json::Value* templ = member(params, "template");
   const std::string* name = templ ? templ->as_string() : nullptr;
@@ -102,7 +102,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   return result;
 }
 
-CmdResult<json::Value> save(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> save(Session& session, const json::Value& params) {
   std::string target;
   if (auto path = p::str(params, "path")) {
     target = std::string(*path);
@@ -161,13 +161,13 @@ CmdResult<json::Value> save(Session& session, const json::Value& params) {
   return result;
 }
 
-CmdResult<json::Value> save_as(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> save_as(Session& session, const json::Value& params) {
   if (p::str(params, "path")) return save(session, params);
   session.ui_requests.push_back(json::Value::object({{"open", json::Value("saveAs")}}));
   return json::Value::object({{"saved", json::Value(false)}});
 }
 
-CmdResult<json::Value> encrypt(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> encrypt(Session& session, const json::Value& params) {
   static constexpr std::string_view MESSAGE = "`password` must be a string, or null to remove the password";
   const json::Value* pw = member(params, "password");
   if (!pw || !(pw->is_null() || pw->is_string())) return std::unexpected(CmdError::bad_params(std::string(MESSAGE)));
@@ -191,7 +191,7 @@ CmdResult<json::Value> encrypt(Session& session, const json::Value& params) {
   return json::Value::object({{"encrypted", json::Value(session.password.has_value())}});
 }
 
-CmdResult<json::Value> export_pdf(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> export_pdf(Session& session, const json::Value& params) {
   auto path = p::req_str(params, "path");
   if (!path) return std::unexpected(path.error());
   std::string target(*path);
@@ -202,7 +202,7 @@ CmdResult<json::Value> export_pdf(Session& session, const json::Value& params) {
   return json::Value::object({{"path", json::Value(target)}, {"markup", json::Value(markup)}});
 }
 
-CmdResult<json::Value> export_png(Session&, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> export_png(Session&, const json::Value& params) {
   auto path = p::req_str(params, "path");
   if (!path) return std::unexpected(path.error());
   // Pages are rendered from the page layout, which this build does not
@@ -210,7 +210,7 @@ CmdResult<json::Value> export_png(Session&, const json::Value& params) {
   return std::unexpected(CmdError::not_available(std::string(NO_LAYOUT)));
 }
 
-CmdResult<json::Value> print_markup(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> print_markup(Session& session, const json::Value& params) {
   if (auto v = p::boolean(params, "value")) {
     session.prefs.print_markup = *v;
   } else {
@@ -219,18 +219,18 @@ CmdResult<json::Value> print_markup(Session& session, const json::Value& params)
   return json::Value::object({{"value", json::Value(session.prefs.print_markup)}});
 }
 
-CmdResult<json::Value> print_pdf(Session&, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> print_pdf(Session&, const json::Value& params) {
   auto path = p::req_str(params, "path");
   if (!path) return std::unexpected(path.error());
   return std::unexpected(CmdError::not_available(std::string(NO_LAYOUT)));
 }
 
-CmdResult<json::Value> print(Session& session, const json::Value&) {
+[[nodiscard]] CmdResult<json::Value> print(Session& session, const json::Value&) {
   session.ui_requests.push_back(json::Value::object({{"open", json::Value("print")}}));
   return sel_result(session);
 }
 
-CmdResult<json::Value> close(Session& session, const json::Value&) {
+[[nodiscard]] CmdResult<json::Value> close(Session& session, const json::Value&) {
   session.ui_requests.push_back(json::Value::object({{"close", json::Value(true)}}));
   return sel_result(session);
 }

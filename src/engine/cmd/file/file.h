@@ -13,15 +13,15 @@ namespace brivel::engine::cmd::file {
 std::span<const CommandSpec> specs();
 
 // Handlers shared by the module's files.
-CmdResult<json::Value> info(Session& session, const json::Value& params);
-CmdResult<json::Value> properties(Session& session, const json::Value& params);
-CmdResult<json::Value> set_author(Session& session, const json::Value& params);
-CmdResult<json::Value> layout_summary(Session& session, const json::Value& params);
-CmdResult<json::Value> inspect(Session& session, const json::Value& params);
-CmdResult<json::Value> document_text(Session& session, const json::Value& params);
-CmdResult<json::Value> paragraph(Session& session, const json::Value& params);
-CmdResult<json::Value> selection(Session& session, const json::Value& params);
-CmdResult<json::Value> set_text(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> info(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> properties(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> set_author(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> layout_summary(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> inspect(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> document_text(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> paragraph(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> selection(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> set_text(Session& session, const json::Value& params);
 
 /// The message of every command that needs laid-out pages while page
 /// layout is not part of this build.

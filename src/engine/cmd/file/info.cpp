@@ -3,7 +3,7 @@
 
 #include "engine/cmd/file/file.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "engine/cmd/positions.h"
 #include "engine/p.h"
 #include "engine/session.h"

@@ -3,7 +3,7 @@
 
 #include "engine/cmd/file/file.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/style/resolved.h"
 #include "engine/cmd/format/state.h"
 #include "engine/cmd/positions.h"

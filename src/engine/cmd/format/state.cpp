@@ -1,6 +1,6 @@
 #include "engine/cmd/format/state.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/style/resolved.h"
 #include "engine/session.h"
 

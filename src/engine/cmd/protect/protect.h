@@ -17,7 +17,7 @@ namespace brivel::engine::cmd::protect {
 /// asks Session::run to check afterwards that only editable regions changed.
 // FIXME: allows everything and asks for no check until document protection
 // lands.
-CmdResult<bool> check_before(const Session& session, std::string_view id, const json::Value& params);
+[[nodiscard]] CmdResult<bool> check_before(const Session& session, std::string_view id, const json::Value& params);
 
 /// False when content outside the regions this user may edit changed
 /// between `before` and the session's document.

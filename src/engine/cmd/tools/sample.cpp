@@ -1,6 +1,7 @@
 #include "engine/cmd/tools/sample.h"
 
-#include "doc/core/block.h"
+#include "doc/block/block.h"
+#include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // The built-in documents that "file.new" can start from: a demonstration
 // handbook and three templates with placeholder text.
 
-#include "doc/core/document.h"
+#include "doc/fwd.h"
 
 #include <cstdint>
 

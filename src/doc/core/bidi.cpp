@@ -1,4 +1,4 @@
-#include "doc/text/bidi.h"
+#include "doc/core/bidi.h"
 
 #include "unicode/unicode.h"
 

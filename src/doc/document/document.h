@@ -10,19 +10,19 @@
 // their contents; a change unshares only the blocks on its way (Arc), so a
 // copy taken for undo never sees later edits.
 
-#include "doc/core/block.h"
-#include "doc/edit/box_budget.h"
+#include "doc/block/block.h"
+#include "doc/document/box_budget.h"
 #include "doc/core/comment.h"
-#include "doc/control/control.h"
+#include "doc/document/control.h"
 #include "doc/core/core_props.h"
 #include "doc/core/custom_prop.h"
 #include "doc/core/doc_error.h"
-#include "doc/text/fields.h"
-#include "doc/edit/perm_range.h"
+#include "doc/document/fields.h"
+#include "doc/document/perm_range.h"
 #include "doc/core/position.h"
 #include "doc/core/revision.h"
 #include "doc/section/section_props.h"
-#include "doc/core/settings.h"
+#include "doc/document/settings.h"
 #include "doc/core/source.h"
 #include "doc/style/numbering.h"
 #include "doc/style/style_sheet.h"
@@ -134,7 +134,7 @@ class Document {
   /// Stores a new part under one more than the highest id (1 for the
   /// first); an empty list gets one empty paragraph. Fails, storing
   /// nothing, when the highest id in use is the largest 32-bit id.
-  std::expected<uint32_t, DocError> add_part(PartKind kind, BlockList blocks);
+  [[nodiscard]] std::expected<uint32_t, DocError> add_part(PartKind kind, BlockList blocks);
 
   /// The sections of the body: (index of the section's last block, its
   /// properties), in body order, the last section last.
@@ -154,13 +154,13 @@ class Document {
   std::vector<Path> para_paths(StoryRef story) const;
   /// The block list holding the block the path selects.
   const BlockList* container(StoryRef story, const Path& path) const;
-  std::expected<BlockList*, DocError> container_mut(StoryRef story, const Path& path);
+  [[nodiscard]] std::expected<BlockList*, DocError> container_mut(StoryRef story, const Path& path);
   const Block* block(StoryRef story, const Path& path) const;
   const Paragraph* para(StoryRef story, const Path& path) const;
   const Paragraph* para_at(const Pos& pos) const;
   const Table* table(StoryRef story, const Path& path) const;
-  std::expected<Paragraph*, DocError> para_mut(StoryRef story, const Path& path);
-  std::expected<Table*, DocError> table_mut(StoryRef story, const Path& path);
+  [[nodiscard]] std::expected<Paragraph*, DocError> para_mut(StoryRef story, const Path& path);
+  [[nodiscard]] std::expected<Table*, DocError> table_mut(StoryRef story, const Path& path);
   /// A valid position near `pos`.
   Pos clamp(const Pos& pos) const;
   /// Offset 0 of the story's first paragraph; the end of its last.
@@ -202,31 +202,31 @@ class Document {
   // takes an undo step; a failure in delete_range may leave the paragraphs
   // already trimmed changed (the engine rolls the document back).
   /// Inserts text (without U+FFFC) at pos; returns the position after it.
-  std::expected<Pos, DocError> insert_text(const Pos& pos, std::string_view text, const CharProps& props);
+  [[nodiscard]] std::expected<Pos, DocError> insert_text(const Pos& pos, std::string_view text, const CharProps& props);
   /// Anchors an object at pos; returns the position after the anchor.
-  std::expected<Pos, DocError> insert_object(const Pos& pos, InlineObject object, const CharProps& props);
+  [[nodiscard]] std::expected<Pos, DocError> insert_object(const Pos& pos, InlineObject object, const CharProps& props);
   /// Deletes everything between a and b (either order) and returns the
   /// earlier position. Content-control anchors inside whose partner lies
   /// outside are kept.
-  std::expected<Pos, DocError> delete_range(const Pos& a, const Pos& b);
+  [[nodiscard]] std::expected<Pos, DocError> delete_range(const Pos& a, const Pos& b);
   /// Splits the paragraph at pos; returns offset 0 of the new second paragraph.
-  std::expected<Pos, DocError> split_paragraph(const Pos& pos);
+  [[nodiscard]] std::expected<Pos, DocError> split_paragraph(const Pos& pos);
   /// Inserts a block at the path's last index (the list's length appends).
-  std::expected<void, DocError> insert_block(StoryRef story, const Path& path, Block block);
+  [[nodiscard]] std::expected<void, DocError> insert_block(StoryRef story, const Path& path, Block block);
   /// Removes the block at the path and returns it; the list is left neither
   /// empty nor ending with a table.
-  std::expected<Block, DocError> remove_block(StoryRef story, const Path& path);
+  [[nodiscard]] std::expected<Block, DocError> remove_block(StoryRef story, const Path& path);
   /// Replaces a story's blocks (an empty list gets one empty paragraph).
-  std::expected<void, DocError> set_story(StoryRef story, BlockList blocks);
+  [[nodiscard]] std::expected<void, DocError> set_story(StoryRef story, BlockList blocks);
 
   // --- formatting over ranges (format.cpp)
   /// Applies a change of character properties to the text between a and b,
   /// and to the marks of paragraphs whose whole text the range covers
   /// (never leaving a hyperlink on a mark). Stops at the first error.
-  std::expected<void, DocError> format_range(const Pos& a, const Pos& b,
+  [[nodiscard]] std::expected<void, DocError> format_range(const Pos& a, const Pos& b,
                                              const std::function<void(CharProps&)>& change);
   /// Applies a change of paragraph properties to every paragraph of a range.
-  std::expected<void, DocError> format_paragraphs(const Pos& a, const Pos& b,
+  [[nodiscard]] std::expected<void, DocError> format_paragraphs(const Pos& a, const Pos& b,
                                                   const std::function<void(ParaProps&)>& change);
   /// Renames (or, with none, removes) a style id wherever paragraphs, marks
   /// and runs refer to it, in every story; returns the paragraphs changed.
@@ -286,7 +286,7 @@ class Document {
   Fragment body_fragment() const;
   /// Pastes a copy of the fragment at `at`; returns the position just after
   /// the pasted content. Not all-or-nothing: see fragment.cpp.
-  std::expected<Pos, DocError> insert_fragment(const Pos& at, const Fragment& fragment);
+  [[nodiscard]] std::expected<Pos, DocError> insert_fragment(const Pos& at, const Fragment& fragment);
   /// Gives every text box that the blocks refer to a fresh part of this
   /// document (boxes looked up in `parts` first, then among this document's
   /// own), inner boxes first; references that cannot be served are cleared.
@@ -318,7 +318,7 @@ class Document {
   /// One above the highest shape id in use (shapes and the shapes directly
   /// in groups, in every story); 1 when none has an id. Fails when the
   /// largest 32-bit id is in use.
-  std::expected<uint32_t, DocError> next_shape_id() const;
+  [[nodiscard]] std::expected<uint32_t, DocError> next_shape_id() const;
   /// The starting stories, then every story reached from them breadth first
   /// through the parts that `follow` names (each story once).
   std::vector<StoryRef> reachable(const std::vector<StoryRef>& from, const Follow& follow) const;
@@ -353,7 +353,7 @@ class Document {
 std::string write_document_file(const Document& doc);
 /// Reads a JSON document file; errors carry " at line {} column {}". The
 /// caller runs ensure_nonempty on the result.
-std::expected<Document, json::Error> read_document_file(std::string_view bytes);
+[[nodiscard]] std::expected<Document, json::Error> read_document_file(std::string_view bytes);
 
 /// Whether two custom-property names match (same bytes, ASCII case folded).
 bool custom_names_match(std::string_view a, std::string_view b);

@@ -1,7 +1,8 @@
 // The picture store: pictures by name, each stored once.
-#include "doc/core/media.h"
+#include "doc/document/media.h"
 
-#include "doc/core/lookup.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <fmt/core.h>
 

@@ -12,7 +12,7 @@
 // them are neither scanned nor changed, while the wraps of the tables of a
 // level-16 list still take part in that list's events.
 
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 #include "doc/control/content_control.h"
 #include "doc/core/position.h"
 

@@ -1,4 +1,4 @@
-#include "doc/core/watermark.h"
+#include "doc/document/watermark.h"
 
 #include "json/codec.h"
 

@@ -19,7 +19,7 @@
 #include "doc/math/math_props.h"
 #include "doc/section/note_props.h"
 #include "doc/style/num_format.h"
-#include "doc/core/watermark.h"
+#include "doc/document/watermark.h"
 #include "json/fwd.h"
 
 namespace brivel::doc {

@@ -1,4 +1,4 @@
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 
 namespace brivel::doc {
 

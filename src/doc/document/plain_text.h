@@ -13,7 +13,7 @@
 // The Document members that build on these (plain_text, word_count,
 // paragraph_count, from_text) are declared in document.h.
 
-#include "doc/core/block.h"
+#include "doc/fwd.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
-#include "doc/core/lookup.h"
+#include "doc/document/lookup.h"
 
 #include "base/try.h"
+#include "doc/document/document.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -94,7 +95,7 @@ const Table* Document::table(StoryRef story, const Path& path) const {
 namespace {
 
 template <typename T, T* (Block::*Get)()>
-std::expected<T*, DocError> kind_mut(Document& doc, StoryRef story, const Path& path) {
+[[nodiscard]] std::expected<T*, DocError> kind_mut(Document& doc, StoryRef story, const Path& path) {
   BlockList* list = TRY(doc.container_mut(story, path));
   uint32_t i = path.last();
   if (i < list->size()) {

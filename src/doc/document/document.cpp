@@ -1,4 +1,4 @@
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <algorithm>
 #include <utility>

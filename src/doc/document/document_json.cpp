@@ -1,7 +1,7 @@
 // JSON of the document root and its structural records: part kinds,
 // text-box bodies, parts, the parts map by id, note separators, and the
 // document object of the JSON document file.
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include "json/codec.h"
 

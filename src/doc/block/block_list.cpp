@@ -1,6 +1,6 @@
-#include "doc/core/block_list.h"
+#include "doc/block/block_list.h"
 
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 
 #include <algorithm>
 #include <stdexcept>

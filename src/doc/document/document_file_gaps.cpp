@@ -1,6 +1,6 @@
-#include "doc/graphics/document_file_gaps.h"
+#include "doc/document/document_file_gaps.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 
 namespace brivel::doc {

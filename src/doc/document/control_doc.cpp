@@ -1,8 +1,8 @@
 // The document's content-control queries and the removal of unpaired
 // markers.
-#include "doc/control/control.h"
-#include "doc/core/document.h"
-#include "doc/core/lookup.h"
+#include "doc/document/control.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,9 +5,15 @@
 // Read-only lookups report a miss as nothing. Changing lookups unshare the
 // blocks on their way down (copy on write) and report a miss as a DocError.
 
-#include "doc/core/document.h"
+#include "doc/core/position.h"
+#include "doc/fwd.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 

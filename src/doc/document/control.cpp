@@ -1,6 +1,6 @@
-#include "doc/control/control.h"
+#include "doc/document/control.h"
 
-#include "doc/core/document.h"
+#include "doc/document/document.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 // objects use are collected once for the whole batch instead of on every
 // picture, so adding n pictures to a large document walks it once.
 
-#include "doc/core/document.h"
+#include "doc/fwd.h"
 
 #include <cstdint>
 #include <set>

@@ -1,4 +1,4 @@
-#include "doc/core/settings.h"
+#include "doc/document/settings.h"
 
 #include "base/try.h"
 #include "json/codec.h"
@@ -51,7 +51,7 @@ json::Value hash_attrs_value(const void* rec) {
   return out;
 }
 
-json::Result<void> read_hash_attrs(json::De& de, void* rec) {
+[[nodiscard]] json::Result<void> read_hash_attrs(json::De& de, void* rec) {
   HashAttrs& out = static_cast<Settings*>(rec)->protect_hash;
   out.clear();
   TRY(de.begin_seq("a sequence"));

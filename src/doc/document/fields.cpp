@@ -1,6 +1,6 @@
-#include "doc/text/fields.h"
+#include "doc/document/fields.h"
 
-#include "doc/core/block.h"
+#include "doc/block/block.h"
 
 #include <algorithm>
 
