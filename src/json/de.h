@@ -84,6 +84,10 @@ class De {
   /// Closes the container opened last. `read` is the number of elements
   /// taken (sequence form), used in the messages about left-over elements.
   virtual Result<void> end(Form form, size_t read) = 0;
+  /// Sequence form, once next_element has given true: the elements left,
+  /// that one included, counted without reading them or moving on; nothing
+  /// when they cannot be counted (a fault, which reading them will meet).
+  virtual std::optional<size_t> count_elements_left() { return std::nullopt; }
 
   // --- externally tagged enums
   /// A unit variant as a string, or any variant as a single-member map.
@@ -128,6 +132,7 @@ class TextDe final : public De {
   Result<std::optional<uint32_t>> next_u32_key() override;
   Result<bool> next_element() override;
   Result<void> end(Form form, size_t read) override;
+  std::optional<size_t> count_elements_left() override;
   Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override;
   Result<void> end_enum() override;
   Error fix(Error e) override { return m_r.fix(std::move(e)); }
@@ -193,6 +198,7 @@ class AfterTagDe final : public De {
   Result<std::optional<uint32_t>> next_u32_key() override { return m_text.next_u32_key(); }
   Result<bool> next_element() override { return m_text.next_element(); }
   Result<void> end(Form form, size_t read) override;
+  std::optional<size_t> count_elements_left() override { return m_text.count_elements_left(); }
   Result<std::pair<Identifier, bool>> begin_enum(std::string_view e) override { return m_text.begin_enum(e); }
   Result<void> end_enum() override { return m_text.end_enum(); }
   Error fix(Error e) override { return m_text.fix(std::move(e)); }
@@ -240,6 +246,7 @@ class ContentDe final : public De {
   Result<std::optional<uint32_t>> next_u32_key() override;                            \
   Result<bool> next_element() override;                                               \
   Result<void> end(Form form, size_t read) override;                                  \
+  std::optional<size_t> count_elements_left() override;                               \
   Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override; \
   Result<void> end_enum() override;
   BRIVEL_JSON_DE_OVERRIDES
