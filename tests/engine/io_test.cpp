@@ -173,7 +173,7 @@ TEST_F(TempDir, JsonRoundTripWithoutFinalNewline) {
 // `levels` tables nested in one another, the innermost cell holding "in".
 Document nested_tables(uint32_t levels) {
   using namespace brivel::doc;
-  Arc<Block> inner = para_block(Paragraph::with_text("in", CharProps{}));
+  brivel::Arc<Block> inner = para_block(Paragraph::with_text("in", CharProps{}));
   for (uint32_t k = 0; k < levels; ++k) {
     Table t = Table::make(1, 1, 10);
     t.rows[0].cells[0].blocks = {inner};
