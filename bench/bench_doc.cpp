@@ -1,6 +1,7 @@
 // A large document (50,400 body paragraphs with mixed run formatting, some
 // paragraph formatting, and a 4 x 3 table every 300 paragraphs): writing and
-// reading its JSON document file, a whole-document copy (an undo snapshot),
+// reading its JSON document file (and one made of two sizes of a long list
+// of empty runs), a whole-document copy (an undo snapshot),
 // the first edit after such a copy, and its plain text and word count.
 // Reading and writing also report the thread's CPU time per call (the wall
 // time suffers when other work shares the machine) and the peak of the
@@ -114,6 +115,33 @@ void BM_ReadDocumentFile(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BM_ReadDocumentFile)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+// One paragraph of `n` empty runs in compact form ({"len":0}, ten bytes a
+// run): the most a text of its size may ask for, read as one long list.
+void BM_ReadEmptyRuns(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::string text = R"({"body":[{"kind":"para","text":"","runs":[)";
+  for (size_t k = 0; k < n; ++k) text += k ? R"(,{"len":0})" : R"({"len":0})";
+  text += "]}]}";
+  state.counters["peak_MB"] = peak_mb_of([&] { benchmark::DoNotOptimize(read_document_file(text)); });
+  double cpu = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_seconds();
+    auto doc = read_document_file(text);
+    cpu += thread_cpu_seconds() - c0;
+    if (!doc || doc->body[0]->para()->runs.size() != n) {
+      state.SkipWithError("the runs do not read");
+      return;
+    }
+    benchmark::DoNotOptimize(doc);
+    state.SetIterationTime(seconds_since(t0));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
+  state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_ReadEmptyRuns)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The copy an undo snapshot takes; dropping it again is timed separately.
 void BM_CopyDocument(benchmark::State& state) {

@@ -31,6 +31,7 @@
 // subtract_fields, fields_unset). A field added to the table is therefore
 // in all of them.
 
+#include "json/build_budget.h"
 #include "json/content.h"
 #include "json/de.h"
 #include "json/error.h"
@@ -252,12 +253,31 @@ struct Codec<std::vector<T>> {
       // (each block of the story) then spends its time sorting them.
       Scratch scratch;
       std::vector<T>& items = scratch.items;
-      Result<void> r = read_elements(de, items);
+      Result<bool> ended = read_elements(de, items, LONG_LIST);
+      if (ended && !*ended) {
+        // A long list: its elements are counted (and paid for) first, and
+        // it is read straight into a list of its size. Growing a copy by
+        // doubling and then moving it would hold up to three times the list.
+        const size_t left = de.count_elements_left().value_or(0);
+        if (auto r = charge_build(uint64_t{sizeof(T)} * (items.size() + left)); !r) return r;
+        out.reserve(items.size() + left);
+        for (T& item : items) out.push_back(std::move(item));
+        if (auto r = read_fresh<T>(de, out.emplace_back()); !r) return r;
+        ended = read_elements(de, out, SIZE_MAX);
+        if (!ended) return std::unexpected(std::move(ended).error());
+        return de.end(Form::Seq, out.size());
+      }
+      // A short list is paid for once read: it holds at most LONG_LIST.
+      if (ended) {
+        if (auto r = charge_build(uint64_t{sizeof(T)} * items.size()); !r) return r;
+      }
       out.reserve(items.size());
       for (T& item : items) out.push_back(std::move(item));
-      if (!r) return r;
+      if (!ended) return std::unexpected(std::move(ended).error());
     } else {
-      if (auto r = read_elements(de, out); !r) return r;
+      // Small elements cost a few times their text at most.
+      if (auto r = read_elements(de, out, SIZE_MAX); !r) return std::unexpected(std::move(r).error());
+      if (auto r = charge_build(uint64_t{sizeof(T)} * out.size()); !r) return r;
     }
     return de.end(Form::Seq, out.size());
   }
@@ -266,14 +286,19 @@ struct Codec<std::vector<T>> {
   static constexpr size_t LARGE_ELEMENT = 128;
   // Elements kept past one read beyond this many are given back.
   static constexpr size_t KEEP_CAPACITY = 64;
+  // Lists of large records longer than this are counted before they are read.
+  static constexpr size_t LONG_LIST = 1024;
 
-  [[nodiscard]] static Result<void> read_elements(De& de, std::vector<T>& items) {
-    for (;;) {
+  // Reads elements until the list ends (true), or until it holds `limit`
+  // with another one to come (false; next_element has given that one).
+  [[nodiscard]] static Result<bool> read_elements(De& de, std::vector<T>& items, size_t limit) {
+    for (size_t k = items.size();; ++k) {
       auto more = de.next_element();
       if (!more) return std::unexpected(std::move(more).error());
-      if (!*more) return {};
+      if (!*more) return true;
+      if (k == limit) return false;
       // Read in place: elements can be large records.
-      if (auto r = read_fresh<T>(de, items.emplace_back()); !r) return r;
+      if (auto r = read_fresh<T>(de, items.emplace_back()); !r) return std::unexpected(std::move(r).error());
     }
   }
 
@@ -593,9 +618,15 @@ template <typename F>
   if (TextDe* text = de.as_text()) {
     const TextDe::Mark start = text->mark();
     if (std::optional<size_t> variant = read_tag_first(*text, tag, names, expecting)) {
+      // What the body builds is counted once, however often it is read.
+      BuildBudget* budget = BuildBudget::current();
+      const uint64_t budget_left = budget ? budget->left() : 0;
       AfterTagDe body(*text, tag);
-      if (Result<void> r = read_body(*variant, static_cast<De&>(body)); r && body.closed()) return {};
+      Result<void> r = read_body(*variant, static_cast<De&>(body));
+      if (r && body.closed()) return {};
+      if (budget && budget->spent() && !r) return r;
       text->reset(start);
+      if (budget) budget->restore(budget_left);
     }
   }
   auto tagged = read_tagged_content(de, tag, names, expecting);

@@ -1,10 +1,14 @@
 #include "json/de.h"
 
+#include "json/build_budget.h"
+
 #include "base/try.h"
 
 #include <fmt/core.h>
 
 namespace brivel::json {
+
+Error detail::spent_build_budget() { return Error::custom(t_build_budget->message()); }
 
 namespace {
 constexpr std::string_view EOF_VALUE = "EOF while parsing a value";
@@ -189,6 +193,26 @@ Result<void> TextDe::end(Form form, size_t) {
   m_first.pop_back();
   m_r.leave();
   return form == Form::Seq ? m_r.end_seq() : m_r.end_map();
+}
+
+// Skips the elements without checking their depth or numbers, then goes
+// back: a fault stops the count, and reading meets it again.
+std::optional<size_t> TextDe::count_elements_left() {
+  const Mark start = mark();
+  size_t n = 0;
+  bool first = false;
+  for (;;) {
+    if (!m_r.skip_value()) break;
+    ++n;
+    auto more = m_r.seq_next(first);
+    if (!more) break;
+    if (!*more) {
+      reset(start);
+      return n;
+    }
+  }
+  reset(start);
+  return std::nullopt;
 }
 
 Result<std::pair<Identifier, bool>> TextDe::begin_enum(std::string_view expecting) {
@@ -497,7 +521,7 @@ class TreeDe {
     return true;
   }
 
-  Result<void> end(Form form, size_t) {
+  [[nodiscard]] Result<void> end(Form form, size_t) {
     Frame f = m_frames.back();
     m_frames.pop_back();
     m_pending = nullptr;
@@ -519,6 +543,11 @@ class TreeDe {
     } else {
       return std::unexpected(Error::invalid_length(size, "fewer elements in map"));
     }
+  }
+
+  std::optional<size_t> count_elements_left() const {
+    const Frame& f = m_frames.back();
+    return Ops::seq_size(*f.node) - f.index + 1;
   }
 
   Result<std::pair<Identifier, bool>> begin_enum(std::string_view) {
@@ -593,6 +622,7 @@ template class TreeDe<Content>;
   Result<std::optional<uint32_t>> Class::next_u32_key() { return m_impl->next_u32_key(); }                     \
   Result<bool> Class::next_element() { return m_impl->next_element(); }                                        \
   Result<void> Class::end(Form f, size_t n) { return m_impl->end(f, n); }                                      \
+  std::optional<size_t> Class::count_elements_left() { return m_impl->count_elements_left(); }                \
   Result<std::pair<Identifier, bool>> Class::begin_enum(std::string_view e) { return m_impl->begin_enum(e); } \
   Result<void> Class::end_enum() { return m_impl->end_enum(); }
 

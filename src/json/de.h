@@ -84,6 +84,10 @@ class De {
   /// Closes the container opened last. `read` is the number of elements
   /// taken (sequence form), used in the messages about left-over elements.
   [[nodiscard]] virtual Result<void> end(Form form, size_t read) = 0;
+  /// Sequence form, once next_element has given true: the elements left,
+  /// that one included, counted without reading them or moving on; nothing
+  /// when they cannot be counted (a fault, which reading them will meet).
+  virtual std::optional<size_t> count_elements_left() { return std::nullopt; }
 
   // --- externally tagged enums
   /// A unit variant as a string, or any variant as a single-member map.
@@ -128,6 +132,7 @@ class TextDe final : public De {
   [[nodiscard]] Result<std::optional<uint32_t>> next_u32_key() override;
   [[nodiscard]] Result<bool> next_element() override;
   [[nodiscard]] Result<void> end(Form form, size_t read) override;
+  std::optional<size_t> count_elements_left() override;
   [[nodiscard]] Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override;
   [[nodiscard]] Result<void> end_enum() override;
   Error fix(Error e) override { return m_r.fix(std::move(e)); }
@@ -193,6 +198,7 @@ class AfterTagDe final : public De {
   [[nodiscard]] Result<std::optional<uint32_t>> next_u32_key() override { return m_text.next_u32_key(); }
   [[nodiscard]] Result<bool> next_element() override { return m_text.next_element(); }
   [[nodiscard]] Result<void> end(Form form, size_t read) override;
+  std::optional<size_t> count_elements_left() override { return m_text.count_elements_left(); }
   [[nodiscard]] Result<std::pair<Identifier, bool>> begin_enum(std::string_view e) override { return m_text.begin_enum(e); }
   [[nodiscard]] Result<void> end_enum() override { return m_text.end_enum(); }
   Error fix(Error e) override { return m_text.fix(std::move(e)); }
@@ -223,23 +229,24 @@ class ContentDe final : public De {
   /// are moved out of it instead of copied.
   explicit ContentDe(Content&& root);
   ~ContentDe() override;
-#define BRIVEL_JSON_DE_OVERRIDES                                                                     \
-  [[nodiscard]] Result<bool> take_null() override;                                                   \
-  [[nodiscard]] Result<bool> read_bool() override;                                                   \
-  [[nodiscard]] Result<Number> read_number(std::string_view expecting) override;                     \
-  [[nodiscard]] Result<std::string> read_string() override;                                          \
-  [[nodiscard]] Result<Identifier> read_identifier(std::string_view expecting) override;             \
-  Error invalid_type(std::string_view expecting) override;                                           \
-  [[nodiscard]] Result<void> skip() override;                                                        \
-  [[nodiscard]] Result<Content> capture() override;                                                  \
-  [[nodiscard]] Result<Value> capture_value() override;                                              \
-  [[nodiscard]] Result<Form> begin_struct(std::string_view expecting) override;                      \
-  [[nodiscard]] Result<void> begin_seq(std::string_view expecting) override;                         \
-  [[nodiscard]] Result<void> begin_map(std::string_view expecting) override;                         \
-  [[nodiscard]] Result<std::optional<std::string_view>> next_key() override;                         \
-  [[nodiscard]] Result<std::optional<uint32_t>> next_u32_key() override;                             \
-  [[nodiscard]] Result<bool> next_element() override;                                                \
-  [[nodiscard]] Result<void> end(Form form, size_t read) override;                                   \
+#define BRIVEL_JSON_DE_OVERRIDES                                                      \
+  [[nodiscard]] Result<bool> take_null() override;                                                  \
+  [[nodiscard]] Result<bool> read_bool() override;                                                  \
+  [[nodiscard]] Result<Number> read_number(std::string_view expecting) override;                    \
+  [[nodiscard]] Result<std::string> read_string() override;                                         \
+  [[nodiscard]] Result<Identifier> read_identifier(std::string_view expecting) override;            \
+  Error invalid_type(std::string_view expecting) override;                            \
+  [[nodiscard]] Result<void> skip() override;                                                       \
+  [[nodiscard]] Result<Content> capture() override;                                                 \
+  [[nodiscard]] Result<Value> capture_value() override;                                             \
+  [[nodiscard]] Result<Form> begin_struct(std::string_view expecting) override;                     \
+  [[nodiscard]] Result<void> begin_seq(std::string_view expecting) override;                        \
+  [[nodiscard]] Result<void> begin_map(std::string_view expecting) override;                        \
+  [[nodiscard]] Result<std::optional<std::string_view>> next_key() override;                        \
+  [[nodiscard]] Result<std::optional<uint32_t>> next_u32_key() override;                            \
+  [[nodiscard]] Result<bool> next_element() override;                                               \
+  [[nodiscard]] Result<void> end(Form form, size_t read) override;                                  \
+  std::optional<size_t> count_elements_left() override;                               \
   [[nodiscard]] Result<std::pair<Identifier, bool>> begin_enum(std::string_view expecting) override; \
   [[nodiscard]] Result<void> end_enum() override;
   BRIVEL_JSON_DE_OVERRIDES

@@ -1,6 +1,7 @@
 #include "json/reader.h"
 
 #include "base/ascii.h"
+#include "json/build_budget.h"
 
 #include <algorithm>
 #include <bit>
@@ -595,6 +596,26 @@ namespace {
 
 // One generic walk builds both value trees and buffered content; the
 // builder decides how members are stored.
+// What a buffered node costs in its parent: itself, and a member's key.
+// Costs are gathered and paid to the build budget a chunk at a time.
+constexpr uint64_t NODE_COST = 48;
+constexpr uint64_t MEMBER_COST = 80;
+constexpr uint64_t COST_CHUNK = 65536;
+
+struct Costs {
+  uint64_t unpaid = 0;
+  Result<void> add(uint64_t cost) {
+    unpaid += cost;
+    if (unpaid < COST_CHUNK) [[likely]] return {};
+    return pay();
+  }
+  [[nodiscard]] Result<void> pay() {
+    const uint64_t cost = unpaid;
+    unpaid = 0;
+    return charge_build(cost);
+  }
+};
+
 template <typename Node, typename Build>
 [[nodiscard]] Result<Node> parse_node(Reader& r, Build& build) {
   auto c = r.peek_ws();
@@ -627,6 +648,7 @@ template <typename Node, typename Build>
         auto more = r.seq_next(first);
         if (!more) { status = std::unexpected(std::move(more).error()); break; }
         if (!*more) break;
+        if (auto x = build.costs.add(NODE_COST); !x) { status = std::unexpected(r.fix(std::move(x).error())); break; }
         auto item = parse_node<Node>(r, build);
         if (!item) { status = std::unexpected(std::move(item).error()); break; }
         items.push_back(std::move(*item));
@@ -646,6 +668,7 @@ template <typename Node, typename Build>
         auto key = r.map_next_key(first);
         if (!key) { status = std::unexpected(std::move(key).error()); break; }
         if (!*key) break;
+        if (auto x = build.costs.add(MEMBER_COST); !x) { status = std::unexpected(r.fix(std::move(x).error())); break; }
         std::string name(**key);
         if (auto x = r.parse_colon(); !x) { status = std::unexpected(std::move(x).error()); break; }
         auto value = parse_node<Node>(r, build);
@@ -672,12 +695,14 @@ template <typename Node, typename Build>
 }
 
 struct ValueBuild {
+  Costs costs;
   Array new_seq() { return {}; }
   Object new_map() { return {}; }
   void put(Object& m, std::string key, Value v) { m.insert_or_assign(std::move(key), std::move(v)); }
 };
 
 struct ContentBuild {
+  Costs costs;
   ContentSeq new_seq() { return {}; }
   ContentMap new_map() {
     ContentMap m;
@@ -691,12 +716,20 @@ struct ContentBuild {
 
 Result<Value> Reader::parse_value() {
   ValueBuild b;
-  return parse_node<Value>(*this, b);
+  auto v = parse_node<Value>(*this, b);
+  if (v) {
+    if (auto paid = b.costs.pay(); !paid) return std::unexpected(fix(std::move(paid).error()));
+  }
+  return v;
 }
 
 Result<Content> Reader::parse_content() {
   ContentBuild b;
-  return parse_node<Content>(*this, b);
+  auto c = parse_node<Content>(*this, b);
+  if (c) {
+    if (auto paid = b.costs.pay(); !paid) return std::unexpected(fix(std::move(paid).error()));
+  }
+  return c;
 }
 
 Result<Value> parse(std::string_view text) {

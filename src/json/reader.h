@@ -2,9 +2,9 @@
 // json::Reader: the one reader of JSON text in the system.
 //
 // It walks UTF-8 bytes with a place (line from 1, column in bytes), keeps a
-// depth budget of 128 for the objects and arrays that callers read (values
-// nest up to 127 levels), and skips unknown values iteratively and without
-// counting them. Its syntax faults have fixed texts ("expected value",
+// depth budget (128 unless the caller gives another) for the objects and
+// arrays that callers read (values nest up to one level less), and skips
+// unknown values iteratively and without counting them. Its syntax faults have fixed texts ("expected value",
 // "trailing characters", "EOF while parsing a list", ...), each with the
 // place at which reading stopped.
 //
@@ -58,6 +58,9 @@ class Reader {
   static constexpr int DEPTH_BUDGET = 128;
 
   explicit Reader(std::string_view text) : m_text(text) {}
+  /// A reader whose values may nest up to `depth_budget - 1` levels: for
+  /// formats whose records nest by design (tables in table cells).
+  Reader(std::string_view text, int depth_budget) : m_text(text), m_remaining_depth(depth_budget) {}
 
   // --- places and errors
   /// An error at the place of the last byte read.

@@ -141,6 +141,7 @@ void Writer::begin_object() {
   before_value();
   m_out += '{';
   m_levels.push_back({false, true});
+  m_deepest = std::max(m_deepest, m_levels.size());
 }
 
 void Writer::end_object() {
@@ -154,6 +155,7 @@ void Writer::begin_array() {
   before_value();
   m_out += '[';
   m_levels.push_back({true, true});
+  m_deepest = std::max(m_deepest, m_levels.size());
 }
 
 void Writer::end_array() {

@@ -23,6 +23,8 @@ class Writer {
   explicit Writer(std::string& out, Style style = Style::Pretty) : m_out(out), m_style(style) {}
 
   Style style() const { return m_style; }
+  /// The most objects and arrays that have stood open at once.
+  size_t deepest() const { return m_deepest; }
 
   void begin_object();
   void end_object();
@@ -52,6 +54,7 @@ class Writer {
   std::string& m_out;
   Style m_style;
   std::vector<Level> m_levels;
+  size_t m_deepest = 0;
 };
 
 /// Appends s as a JSON string literal (quotes included).

@@ -237,6 +237,41 @@ TEST_F(TempDir, JsonRoundTripWithoutFinalNewline) {
   EXPECT_EQ(*opened, sample());
 }
 
+// `levels` tables nested in one another, the innermost cell holding "in".
+Document nested_tables(uint32_t levels) {
+  using namespace brivel::doc;
+  brivel::Arc<Block> inner = para_block(Paragraph::with_text("in", CharProps{}));
+  for (uint32_t k = 0; k < levels; ++k) {
+    Table t = Table::make(1, 1, 10);
+    t.rows[0].cells[0].blocks = {inner};
+    inner = make_block(Block(std::move(t)));
+  }
+  Document d;
+  d.body = {inner};
+  d.ensure_nonempty();
+  return d;
+}
+
+TEST_F(TempDir, JsonSavesOnlyWhatOpensAgain) {
+  // Tables as deep as the model keeps them open again.
+  for (uint32_t levels : {21u, brivel::doc::MAX_TABLE_NESTING}) {
+    const fs::path path = dir / "deep.json";
+    const Document d = nested_tables(levels);
+    const auto saved = io::save_path(path.string(), d);
+    ASSERT_TRUE(saved) << levels << ": " << saved.error();
+    const auto opened = io::open_path(path.string());
+    ASSERT_TRUE(opened) << levels << ": " << opened.error();
+    EXPECT_EQ(*opened, d) << levels;
+  }
+  // Deeper ones are refused, and nothing is written.
+  const fs::path path = dir / "deeper.json";
+  const auto refused = io::save_path(path.string(), nested_tables(brivel::doc::MAX_TABLE_NESTING + 1));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            path.string() + ": tables are nested more than 24 levels deep; the document file holds at most 24");
+  EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(TempDir, TextSaveAndOpen) {
   const fs::path path = dir / "out.TXT";
   ASSERT_TRUE(io::save_path(path.string(), sample()));

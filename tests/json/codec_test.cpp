@@ -408,3 +408,69 @@ TEST(Codec, AdjacentlyTaggedUnion) {
 
 }  // namespace
 }  // namespace brivel::json
+
+namespace brivel::json {
+namespace {
+
+// Lists of large records past a thousand elements are counted and then read
+// straight into a list of their size; every source reads them the same,
+// faults included. A build budget bounds what any source builds.
+TEST(Codec, LongListsOfLargeRecords) {
+  using Big = std::array<uint64_t, 16>;
+  static_assert(sizeof(Big) >= 128);
+  auto list = [](size_t n, std::string_view last) {
+    std::string text = "[";
+    for (size_t k = 0; k + 1 < n; ++k) text += "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15," + std::to_string(k) + "],";
+    return text + std::string(last) + "]";
+  };
+  const std::string good = list(3000, "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]");
+  auto text = from_text<std::vector<Big>>(good);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->size(), 3000u);
+  EXPECT_EQ(text->capacity(), 3000u);
+  EXPECT_EQ((*text)[2999][15], 0u);
+  EXPECT_EQ((*text)[2000][15], 2000u);
+  auto three = read_three<std::vector<Big>>(good);
+  EXPECT_EQ(three.text, "ok");
+  EXPECT_EQ(three.content, "ok");
+  EXPECT_EQ(three.value, "ok");
+
+  auto wrong = read_three<std::vector<Big>>(list(3000, "[0]"));
+  EXPECT_EQ(wrong.text, "invalid length 1, expected an array of length 16 at line 1 column 127851");
+  EXPECT_EQ(wrong.content, "invalid length 1, expected an array of length 16");
+  EXPECT_EQ(wrong.value, "invalid length 1, expected an array of length 16");
+  EXPECT_EQ(read_three<std::vector<Big>>(list(3000, "[x]")).text, "expected value at line 1 column 127850");
+
+  // 1,000 records fit a budget of 128,000 bytes; 1,001 do not. A list
+  // shorter than the counted ones is paid for once read, at its end.
+  const std::string fits = list(1000, "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]");
+  const std::string over = list(1001, "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]");
+  // Each source reads under a budget of its own.
+  auto budgeted = [](auto read) {
+    BuildBudget budget(1000 * sizeof(Big), "too much");
+    BuildBudget::Scope scope(budget);
+    return describe(read());
+  };
+  for (const std::string* t : {&fits, &over}) {
+    const bool ok = t == &fits;
+    EXPECT_EQ(budgeted([&] { return from_text<std::vector<Big>>(*t); }), ok ? "ok" : "too much at line 1 column 41925");
+    auto content = Reader(*t).parse_content();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(budgeted([&] { return from_content<std::vector<Big>>(*content); }), ok ? "ok" : "too much");
+    auto value = parse(*t);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(budgeted([&] { return from_value<std::vector<Big>>(*value); }), ok ? "ok" : "too much");
+  }
+  EXPECT_EQ(BuildBudget::current(), nullptr);
+}
+
+TEST(Codec, ReaderWithItsOwnDepthBudget) {
+  const std::string deep = std::string(199, '[') + std::string(199, ']');
+  EXPECT_TRUE(Reader(deep, 200).parse_value());
+  auto refused = Reader(deep, 199).parse_value();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "recursion limit exceeded at line 1 column 199");
+}
+
+}  // namespace
+}  // namespace brivel::json

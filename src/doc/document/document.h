@@ -351,8 +351,16 @@ class Document {
 /// The JSON document file: the document object, pretty-printed, without a
 /// final line break (no picture store, no kept parts).
 std::string write_document_file(const Document& doc);
+/// The same text for a save: fails, saying why, when it would not read
+/// back (tables nested deeper than MAX_TABLE_NESTING, or other content
+/// deeper than the reader's depth budget).
+[[nodiscard]] std::expected<std::string, DocError> write_readable_document_file(const Document& doc);
 /// Reads a JSON document file; errors carry " at line {} column {}". The
-/// caller runs ensure_nonempty on the result.
+/// caller runs ensure_nonempty on the result. Tables may nest
+/// MAX_TABLE_NESTING levels deep, and within a story or cell, values 127
+/// levels as usual. What the text builds is bounded in proportion to its
+/// size: a text that asks for more blocks, runs, rows, cells and objects
+/// than that is refused.
 [[nodiscard]] std::expected<Document, json::Error> read_document_file(std::string_view bytes);
 
 /// Whether two custom-property names match (same bytes, ASCII case folded).

@@ -3,7 +3,10 @@
 // document object of the JSON document file.
 #include "doc/document/document.h"
 
+#include "json/build_budget.h"
 #include "json/codec.h"
+
+#include <fmt/format.h>
 
 BRIVEL_JSON_ENUM_IMPL(brivel::doc::PartKind, brivel::doc::PART_KIND_NAMES, "enum PartKind")
 
@@ -151,17 +154,87 @@ size_t estimate_text_size(const BlockList& blocks, size_t depth) {
 
 }  // namespace
 
-std::string write_document_file(const Document& doc) {
+namespace {
+
+// Levels of JSON that one level of tables takes: the table block, its
+// rows, a row, its cells, a cell and the cell's blocks.
+constexpr int TABLE_JSON_LEVELS = 6;
+// The reader's depth budget: the usual one for what a story's own blocks
+// hold, and room for every level of tables the model keeps on top of it,
+// so that a block in the deepest cell may nest as much as one in the body.
+constexpr int DOCUMENT_FILE_DEPTH =
+    json::Reader::DEPTH_BUDGET + TABLE_JSON_LEVELS * static_cast<int>(MAX_TABLE_NESTING);
+
+// What reading may build for each byte of text, and in any case. The
+// writer's text builds two to four bytes of document per byte; compact text
+// without formatting up to about 25 ("{"len":0}," is a whole run).
+constexpr uint64_t BUILD_PER_BYTE = 32;
+constexpr uint64_t BUILD_FLOOR = uint64_t{16} << 20;
+
+// The deepest level of tables in the blocks, counting no further than
+// `stop` (a document may nest deeper than the stack allows to walk).
+uint32_t table_nesting(const BlockList& blocks, uint32_t level, uint32_t stop) {
+  uint32_t deepest = level;
+  for (const Arc<Block>& b : blocks) {
+    const Table* t = b->table();
+    if (!t) continue;
+    if (level + 1 >= stop) return stop;
+    for (const Row& row : t->rows) {
+      for (const Cell& cell : row.cells) deepest = std::max(deepest, table_nesting(cell.blocks, level + 1, stop));
+    }
+  }
+  return deepest;
+}
+
+void write_document_text(std::string& out, const Document& doc, size_t* deepest) {
   size_t estimate = 16384 + estimate_text_size(doc.body, 0);
   for (const auto& [id, part] : doc.parts) estimate += 128 + estimate_text_size(part.blocks, 0);
-  std::string out;
   out.reserve(estimate);
-  json::append_pretty(out, doc);
+  json::Writer w(out, json::Writer::Style::Pretty);
+  json::Codec<Document>::write(w, doc);
+  if (deepest) *deepest = w.deepest();
+}
+
+}  // namespace
+
+std::string write_document_file(const Document& doc) {
+  std::string out;
+  write_document_text(out, doc, nullptr);
   return out;
 }
 
-std::expected<Document, json::Error> read_document_file(std::string_view bytes) {
-  return json::from_text<Document>(bytes);
+std::expected<std::string, DocError> write_readable_document_file(const Document& doc) {
+  uint32_t tables = table_nesting(doc.body, 0, MAX_TABLE_NESTING + 1);
+  for (const auto& [id, part] : doc.parts) tables = std::max(tables, table_nesting(part.blocks, 0, MAX_TABLE_NESTING + 1));
+  if (tables > MAX_TABLE_NESTING) {
+    return std::unexpected(DocError::other(
+        fmt::format("tables are nested more than {0} levels deep; the document file holds at most {0}",
+                    MAX_TABLE_NESTING)));
+  }
+  std::string out;
+  size_t deepest = 0;
+  write_document_text(out, doc, &deepest);
+  if (deepest >= static_cast<size_t>(DOCUMENT_FILE_DEPTH)) {
+    return std::unexpected(DocError::other(fmt::format(
+        "content is nested {} levels deep in the document file, which reads at most {}", deepest,
+        DOCUMENT_FILE_DEPTH - 1)));
+  }
+  return out;
+}
+
+[[nodiscard]] std::expected<Document, json::Error> read_document_file(std::string_view bytes) {
+  json::BuildBudget budget(
+      BUILD_FLOOR + BUILD_PER_BYTE * bytes.size(),
+      fmt::format("the file describes more than its size allows: over {} bytes of blocks, runs, rows, cells and "
+                  "objects for its {} bytes",
+                  BUILD_FLOOR + BUILD_PER_BYTE * bytes.size(), bytes.size()));
+  json::BuildBudget::Scope scope(budget);
+  json::Reader r(bytes, DOCUMENT_FILE_DEPTH);
+  json::TextDe de(r);
+  Document out;
+  if (auto res = json::Codec<Document>::read(de, out); !res) return std::unexpected(r.fix(std::move(res).error()));
+  if (auto res = r.finish(); !res) return std::unexpected(std::move(res).error());
+  return out;
 }
 
 }  // namespace brivel::doc

@@ -22,6 +22,11 @@ namespace brivel::doc {
 
 inline constexpr uint32_t MAX_TABLE_ROWS = 32767;
 inline constexpr uint32_t MAX_GRID_COLS = 63;
+/// Levels of tables that documents keep: a table in a story's own list is
+/// at level 1, a table in one of its cells at level 2. The Word reader and
+/// writer keep as many; the document file reads no deeper, and a document
+/// nested deeper is not saved to one.
+inline constexpr uint32_t MAX_TABLE_NESTING = 24;
 inline constexpr float MIN_NEW_COL_WIDTH = 6.0f;
 inline constexpr float DEFAULT_COL_WIDTH = 72.0f;
 inline constexpr float GRID_LINE_SNAP = 0.01f;

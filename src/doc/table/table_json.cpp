@@ -4,9 +4,11 @@
 // reading beyond the form.
 #include "doc/block/block.h"
 
+#include "json/build_budget.h"
 #include "json/codec.h"
 
 #include <array>
+#include <fmt/format.h>
 
 namespace brivel::doc {
 namespace {
@@ -53,6 +55,22 @@ const json::FieldDesc CELL_FIELDS[] = {
 };
 
 constexpr std::array<std::string_view, 2> BLOCK_KINDS = {"para", "table"};
+
+// Levels of tables being read on this thread: a reader of any source stops
+// where the model's nesting limit does.
+thread_local uint32_t g_table_level = 0;
+
+class TableLevel {
+ public:
+  TableLevel() { ++g_table_level; }
+  ~TableLevel() { --g_table_level; }
+  TableLevel(const TableLevel&) = delete;
+  TableLevel& operator=(const TableLevel&) = delete;
+  bool beyond() const { return g_table_level > MAX_TABLE_NESTING; }
+};
+
+// A block in memory: the block and its shared handle's count.
+constexpr size_t BLOCK_COST = sizeof(Block) + 16;
 
 }  // namespace
 
@@ -102,6 +120,7 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::BlockList>::read(De&
     auto more = de.next_element();
     if (!more) return std::unexpected(std::move(more).error());
     if (!*more) break;
+    if (auto r = charge_build(doc::BLOCK_COST); !r) return std::unexpected(std::move(r).error());
     // Straight into the new handle's own block: reading into a separate
     // one and replacing would allocate and free a large block each time.
     Arc<doc::Block> block;
@@ -120,6 +139,11 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::Block>::read(De& de,
                                   if (variant == 0) {
                                     if (!out.is_para()) out.value.emplace<doc::Paragraph>();
                                     return Codec<doc::Paragraph>::read(body, *out.para());
+                                  }
+                                  doc::TableLevel level;
+                                  if (level.beyond()) {
+                                    return std::unexpected(Error::custom(fmt::format(
+                                        "tables nested more than {} levels deep", doc::MAX_TABLE_NESTING)));
                                   }
                                   if (!out.is_table()) out.value.emplace<doc::Table>();
                                   return Codec<doc::Table>::read(body, *out.table());

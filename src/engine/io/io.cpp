@@ -326,8 +326,10 @@ std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, co
     return SavedBytes{std::move(**written), {}};
   }
   if (ext == "json") {
-    const std::string text = doc::write_document_file(document);
-    return SavedBytes{std::vector<uint8_t>(text.begin(), text.end()), json_warnings(name, document)};
+    // Nothing is saved that would not open again.
+    auto text = doc::write_readable_document_file(document);
+    if (!text) return std::unexpected(fmt::format("{}: {}", name, text.error().to_string()));
+    return SavedBytes{std::vector<uint8_t>(text->begin(), text->end()), json_warnings(name, document)};
   }
   if (const auto flavor = docx::Flavor::from_ext(ext)) return save_word(name, document, *flavor);
   if (auto written = io_ext::save(ext, document, markup)) {

@@ -31,14 +31,16 @@ std::string outcome(std::string_view text) {
 }
 
 TEST(DocumentFileBlocks, InPlaceAndBufferedReadAlike) {
-  const std::string deep_unknown(200, '[');
-  const std::string deep_unknown_end(200, ']');
+  // Deeper than the depth budget, which leaves room for every level of
+  // tables the model keeps.
+  const std::string deep_unknown(300, '[');
+  const std::string deep_unknown_end(300, ']');
   const Case cases[] = {
       {"kind first", R"({"body":[{"kind":"para","text":"ab","runs":[{"len":2,"props":{"bold":true}}]}]})", "ab"},
       {"kind last", R"({"body":[{"text":"ab","runs":[{"len":2,"props":{"bold":true}}],"kind":"para"}]})", "ab"},
       {"deep unknown member",
        R"({"body":[{"kind":"para","text":"a","runs":[],"x":)" + deep_unknown + deep_unknown_end + "}]}",
-       "recursion limit exceeded at line 1 column 174"},
+       "recursion limit exceeded at line 1 column 318"},
       {"number out of range in an unknown member", R"({"body":[{"kind":"para","text":"a","runs":[],"x":1e999}]})",
        "number out of range at line 1 column 54"},
       // Members skipped deeper inside the block are read whole too.
@@ -52,11 +54,11 @@ TEST(DocumentFileBlocks, InPlaceAndBufferedReadAlike) {
       {"deep unknown member of run properties",
        R"({"body":[{"kind":"para","text":"a","runs":[{"len":1,"props":{"x":)" + deep_unknown + deep_unknown_end +
            "}}]}]}",
-       "recursion limit exceeded at line 1 column 187"},
+       "recursion limit exceeded at line 1 column 331"},
       {"the same, kind last",
        R"({"body":[{"text":"a","runs":[{"len":1,"props":{"x":)" + deep_unknown + deep_unknown_end +
            R"(}}],"kind":"para"}]})",
-       "recursion limit exceeded at line 1 column 173"},
+       "recursion limit exceeded at line 1 column 317"},
       {"kind twice", R"({"body":[{"kind":"para","text":"a","kind":"para","runs":[]}]})",
        "duplicate field `kind` at line 1 column 41"},
       {"wrong type inside", R"({"body":[{"kind":"para","text":5,"runs":[]}]})",
@@ -94,8 +96,8 @@ TEST(DocumentFileBlocks, InPlaceAndBufferedReadAlike) {
       {"trailing comma in a block", R"({"body":[{"kind":"para","text":"a","runs":[],}]})",
        "trailing comma at line 1 column 46"},
       {"deep nesting inside a member read",
-       R"({"body":[{"kind":"para","text":"a","runs":[],"mark":{"font":)" + std::string(130, '[') + "}}]}",
-       "recursion limit exceeded at line 1 column 184"},
+       R"({"body":[{"kind":"para","text":"a","runs":[],"mark":{"font":)" + std::string(300, '[') + "}}]}",
+       "recursion limit exceeded at line 1 column 328"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.name;
 }

@@ -95,8 +95,8 @@ TEST(DocumentFile, ReadingFaults) {
   // a block are.
   EXPECT_EQ(read_result("{\"unknown\": " + std::string(200, '[') + std::string(200, ']') + "}"), "ok");
   std::string deep = "{\"body\": [{\"kind\": \"para\", \"text\": \"\", \"runs\": [], \"x\": ";
-  EXPECT_EQ(read_result(deep + std::string(200, '[') + std::string(200, ']') + "}]}"),
-            "recursion limit exceeded at line 1 column 181");
+  EXPECT_EQ(read_result(deep + std::string(300, '[') + std::string(300, ']') + "}]}"),
+            "recursion limit exceeded at line 1 column 325");
 }
 
 TEST(DocumentFile, MissingMembersComeFromANewDocument) {

@@ -1,0 +1,167 @@
+// What the document file holds and what reading it may build: tables nest
+// as deep as the model keeps them and read back; deeper ones are refused
+// on saving and on reading with a message; other content keeps a depth
+// limit of its own; and a text may build only so much in proportion to
+// its size, long lists being read without extra copies.
+#include "doc/document/document.h"
+#include "json/error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace brivel::doc {
+namespace {
+
+// `levels` tables nested in one another, the innermost cell holding a
+// formatted paragraph "in".
+Document nested_tables(uint32_t levels) {
+  CharProps bold;
+  bold.bold = true;
+  Arc<Block> inner = para_block(Paragraph::with_text("in", bold));
+  for (uint32_t k = 0; k < levels; ++k) {
+    Table t = Table::make(1, 1, 10);
+    t.rows[0].cells[0].blocks = {inner};
+    inner = make_block(Block(std::move(t)));
+  }
+  Document d;
+  d.body = {inner, para_block(Paragraph::with_text("after", CharProps{}))};
+  return d;
+}
+
+TEST(DocumentFileLimits, TablesAsDeepAsTheModelKeepsReadBack) {
+  for (uint32_t levels : {1u, 20u, 21u, 23u, MAX_TABLE_NESTING}) {
+    Document d = nested_tables(levels);
+    // A header holds them too: its blocks stand two levels deeper in the text.
+    d.parts[7].kind = PartKind::Header;
+    d.parts[7].blocks = nested_tables(levels).body;
+    auto text = write_readable_document_file(d);
+    ASSERT_TRUE(text) << levels << ": " << text.error().to_string();
+    EXPECT_EQ(*text, write_document_file(d)) << levels;
+    auto back = read_document_file(*text);
+    ASSERT_TRUE(back) << levels << ": " << back.error().to_string();
+    EXPECT_EQ(*back, d) << levels;
+  }
+}
+
+TEST(DocumentFileLimits, DeeperTablesAreRefused) {
+  const Document deep = nested_tables(MAX_TABLE_NESTING + 1);
+  auto saved = write_readable_document_file(deep);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().to_string(),
+            "tables are nested more than 24 levels deep; the document file holds at most 24");
+  // In a part as well.
+  Document in_part;
+  in_part.parts[2].blocks = deep.body;
+  EXPECT_FALSE(write_readable_document_file(in_part));
+
+  // Text that nests them anyway, written as it stands or with every block's
+  // tag last (read from buffered content), fails at the same place.
+  const std::string text = write_document_file(deep);
+  auto read = read_document_file(text);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), "tables nested more than 24 levels deep");
+  std::string tag_last = text;
+  for (size_t at = 0; (at = tag_last.find("\"kind\": \"table\",", at)) != std::string::npos;) {
+    tag_last.erase(at, 17);
+  }
+  ASSERT_NE(tag_last, text);
+  for (size_t at = 0; (at = tag_last.find("\"rows\": [", at)) != std::string::npos; at += 20) {
+    tag_last.insert(at, "\"kind\": \"table\", ");
+  }
+  auto buffered = read_document_file(tag_last);
+  ASSERT_FALSE(buffered);
+  EXPECT_EQ(buffered.error().message(), "tables nested more than 24 levels deep");
+}
+
+TEST(DocumentFileLimits, OtherNestingKeepsADepthLimit) {
+  // Unknown members and kept values inside a block nest up to the budget
+  // left after the model's table levels (271 levels in all), then fail.
+  const std::string head = R"({"body": [{"kind": "para", "text": "", "runs": [], "x": )";
+  auto nested = [&](int n) { return head + std::string(n, '[') + std::string(n, ']') + "}]}"; };
+  EXPECT_TRUE(read_document_file(nested(260)));
+  auto deep = read_document_file(nested(300));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().to_string(), "recursion limit exceeded at line 1 column 325");
+  // Skipped members outside blocks are not counted, however deep.
+  EXPECT_TRUE(read_document_file("{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}"));
+}
+
+// Runs in the shortest form the reader takes: "[0]" builds a whole run.
+std::string empty_runs(size_t n, std::string_view run) {
+  std::string text = R"({"body": [{"kind": "para", "text": "", "runs": [)";
+  for (size_t k = 0; k < n; ++k) {
+    if (k) text += ',';
+    text += run;
+  }
+  return text + "]}]}";
+}
+
+TEST(DocumentFileLimits, WhatATextBuildsIsBoundedByItsSize) {
+  // 200,000 runs of four bytes each ask for about 50 MB: over 32 times
+  // the text and the 16 MiB that any file may build.
+  const std::string dense = empty_runs(200000, "[0]");
+  auto refused = read_document_file(dense);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "the file describes more than its size allows: over 42378848 bytes of blocks, runs, rows, cells "
+            "and objects for its 800051 bytes");
+  // The same with the tag last: the block is buffered first.
+  std::string tag_last = dense;
+  tag_last.replace(tag_last.find(R"("kind": "para", )"), 16, "");
+  tag_last.insert(tag_last.size() - 3, R"(, "kind": "para")");
+  auto buffered = read_document_file(tag_last);
+  ASSERT_FALSE(buffered);
+  EXPECT_EQ(buffered.error().message(), refused.error().message());
+  // The writer's own form of as many runs is well inside the bound.
+  auto written = read_document_file(empty_runs(200000, R"({"len": 0})"));
+  ASSERT_TRUE(written) << written.error().to_string();
+  EXPECT_EQ(written->body[0]->para()->runs.size(), 200000u);
+}
+
+TEST(DocumentFileLimits, LongListsReadAlikeWhateverTheirForm) {
+  // Past a thousand elements a list is counted before it is read; what it
+  // reads, and where it fails, stays the same.
+  Document d;
+  Paragraph p = Paragraph::with_text(std::string(3000, 'a'), CharProps{});
+  p.runs.clear();
+  for (int k = 0; k < 3000; ++k) {
+    doc::Run run;
+    run.len = 1;
+    if (k % 3 == 0) run.props.italic = true;
+    p.runs.push_back(run);
+  }
+  d.body = {make_block(Block(std::move(p)))};
+  const std::string text = write_document_file(d);
+  auto back = read_document_file(text);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(*back, d);
+  EXPECT_EQ(back->body[0]->para()->runs.capacity(), 3000u);
+
+  // 1,500 runs of "[0]", the one at `index` replaced; then cut to `size`.
+  auto with_run = [](size_t index, std::string_view replacement, size_t size = std::string::npos) {
+    std::string text = empty_runs(1500, "[0]");
+    text.replace(text.find("[[0]") + 1 + 4 * index, 3, replacement);
+    return text.substr(0, size);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"syntax fault late in a long list", with_run(1400, "[x]"), "expected value at line 1 column 5650"},
+      {"syntax fault early in a long list", with_run(10, "[x]"), "expected value at line 1 column 90"},
+      {"wrong type late in a long list", with_run(1400, R"([""])"),
+       "invalid type: string \"\", expected u64 at line 1 column 6050"},
+      {"long list cut short", with_run(1400, "[0]", 5652), "EOF while parsing a value at line 1 column 5652"},
+  };
+  for (const Case& c : cases) {
+    auto r = read_document_file(c.text);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().to_string(), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace brivel::doc
