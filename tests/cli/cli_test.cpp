@@ -284,10 +284,7 @@ TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {
     if (print) args.push_back("--print");
     Outcome o = invoke(args);
     ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(o.err, "warning: " + in +
-                         ": pictures, drawings, equations, notes, comments and content controls can't be written "
-                         "yet; left out\n"
-                         "warning: " + in + ": styles and list definitions can't be written yet; left out\n")
+    EXPECT_EQ(o.err, "warning: " + in + ": pictures, drawings and equations can't be written yet; left out\n")
         << print;
     EXPECT_EQ(o.out.starts_with("file.save: {"), print) << o.out;
     EXPECT_NE(read_file(in), read_file(fixture));
@@ -304,7 +301,8 @@ TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {
   const std::string copy = scratch("copy.docx");
   Outcome save_as = invoke({"run", "--file", in, "--cmd", "file.saveAs={\"path\": \"" + copy + "\"}"});
   ASSERT_EQ(save_as.code, 0) << save_as.err;
-  EXPECT_NE(save_as.err.find("warning: " + copy + ": styles and list definitions"), std::string::npos) << save_as.err;
+  EXPECT_NE(save_as.err.find("warning: " + copy + ": pictures, drawings and equations"), std::string::npos)
+      << save_as.err;
   Outcome clean = invoke({"run", "--cmd", "document.setText={\"text\": \"x\"}", "--cmd",
                           "file.saveAs={\"path\": \"" + scratch("clean.json") + "\"}"});
   EXPECT_EQ(clean.code, 0);
