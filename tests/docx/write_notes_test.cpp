@@ -319,6 +319,48 @@ TEST(WriteComments, StoriesReadBackEqual) {
     EXPECT_EQ(back->plain_text(doc::StoryRef::part(comment.part)), id == 1 ? "question" : "answer");
 }
 
+// Revision ids come from one counter for the whole package, in the order
+// the parts are written; a move that is still open when a note ends is
+// ended inside that note.
+TEST(WriteNotes, RevisionIdsAcrossPartsAndMovesEndWithTheirStory) {
+  doc::Document d = with_body({para("moved@", {footnote(1)})});
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Insert, "Ann", ""));
+  doc::Revision from = doc::Revision::make(doc::RevisionKind::Delete, "Mo", "");
+  from.move_name = "move1";
+  d.revisions.push_back(from);
+  doc::Revision to = doc::Revision::make(doc::RevisionKind::Insert, "Mo", "");
+  to.move_name = "move1";
+  d.revisions.push_back(to);
+  d.body[0].make_mut().para()->runs[0].props.del = 1;
+  doc::Paragraph note = para("there");
+  note.runs[0].props.ins = 2;
+  note.mark.ins = 2;  // the move goes on past the note's last paragraph
+  add_part(d, 1, doc::PartKind::Footnote, blocks({std::move(note)}));
+  add_part(d, 2, doc::PartKind::Comment, blocks({para("added")}));
+  d.parts[2].blocks[0].make_mut().para()->runs[0].props.ins = 0;
+  doc::Comment comment;
+  comment.part = 2;
+  d.comments[0] = comment;
+
+  const auto parts = test::parts_of(d);
+  const std::string body = test::part_text(parts, "word/document.xml");
+  const std::string footnotes = test::part_text(parts, "word/footnotes.xml");
+  const std::string comments = test::part_text(parts, "word/comments.xml");
+  EXPECT_NE(body.find("<w:moveFromRangeStart w:id=\"1\" w:name=\"move1\" w:author=\"Mo\"/>"
+                      "<w:moveFrom w:id=\"2\" w:author=\"Mo\">"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("<w:moveFromRangeEnd w:id=\"1\"/></w:p>"), std::string::npos) << body;
+  EXPECT_NE(footnotes.find("<w:pPr><w:rPr><w:moveTo w:id=\"4\" w:author=\"Mo\"/></w:rPr></w:pPr>"),
+            std::string::npos)
+      << footnotes;
+  EXPECT_NE(footnotes.find("<w:moveToRangeStart w:id=\"5\" w:name=\"move1\" w:author=\"Mo\"/>"), std::string::npos)
+      << footnotes;
+  EXPECT_NE(footnotes.find("<w:moveTo w:id=\"6\" w:author=\"Mo\">"), std::string::npos) << footnotes;
+  EXPECT_NE(footnotes.find("</w:p><w:moveToRangeEnd w:id=\"5\"/></w:footnote>"), std::string::npos) << footnotes;
+  EXPECT_NE(comments.find("<w:ins w:id=\"7\" w:author=\"Ann\">"), std::string::npos) << comments;
+}
+
 }  // namespace notes_test
 }  // namespace
 }  // namespace brivel::docx

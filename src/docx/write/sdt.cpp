@@ -25,12 +25,12 @@ constexpr std::array<std::string_view, 3> BEFORE_KIND = {"w:dataBinding", "w:lab
 
 // Names that kept markup may not take: the writer writes these itself, or
 // they would break the element's structure.
-constexpr std::array<std::string_view, 25> OWN_NAMES = {
-    "w:sdt",          "w:sdtPr",         "w:sdtContent",  "w:sdtEndPr",  "w:rPr",
-    "w:alias",        "w:tag",           "w:id",          "w:lock",      "w:placeholder",
+constexpr std::array<std::string_view, 22> OWN_NAMES = {
+    "w:sdt",          "w:sdtPr",         "w:sdtContent",  "w:sdtEndPr",   "w:rPr",
+    "w:alias",        "w:tag",           "w:id",          "w:lock",       "w:placeholder",
     "w:temporary",    "w:showingPlcHdr", "w:text",        "w14:checkbox", "w:comboBox",
     "w:dropDownList", "w:date",          "w:picture",     "w:docPartObj", "w:docPartList",
-    "w15:repeatingSection", "w15:repeatingSectionItem", "w:richText", "w:equation", "w:citation",
+    "w15:repeatingSection", "w15:repeatingSectionItem",
 };
 
 enum class Mode : uint8_t { Block, Inline };
