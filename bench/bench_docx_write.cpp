@@ -4,6 +4,9 @@
 // runs, hyperlinks, tables, a header and a footer): its main part alone in
 // bytes of document.xml per second, the whole package, and reading that
 // package back for comparison, also in bytes of document.xml per second.
+// The same document with the built-in style sheet, a list item every tenth
+// paragraph, a footnote and a comment on every page: written whole and read
+// back, in bytes of all its parts per second.
 #include "doc/document/document.h"
 #include "doc_generator.h"
 #include "docx/read/reader.h"
@@ -148,6 +151,82 @@ void BM_WriteReadStories(benchmark::State& state) {
   state.counters["read_document_mb"] = static_cast<double>(read_size) / 1e6;
 }
 BENCHMARK(BM_WriteReadStories)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The 500-page document with the stories of the styles, numbering, notes
+// and comments parts.
+const doc::Document& notes_document(size_t pages) {
+  static std::map<size_t, doc::Document> built;
+  auto it = built.find(pages);
+  if (it != built.end()) return it->second;
+  doc::Document d = bench::build_document(pages * PARAS_PER_PAGE);
+  d.styles = doc::StyleSheet::builtin();
+  d.numbering.abstracts.push_back(doc::AbstractNum{1, std::nullopt, doc::levels_for(doc::ListKind::Number)});
+  d.numbering.nums.push_back(doc::Num{1, 1, {}, {}});
+  uint32_t next_part = 1'000'000;
+  uint32_t comment_id = 0;
+  size_t paragraph = 0;
+  for (auto& block : d.body) {
+    doc::Paragraph* p = block.make_mut().para();
+    if (!p) continue;
+    if (paragraph % 10 == 0) p->props.numbering = doc::NumRef{1, 0};
+    if (paragraph % PARAS_PER_PAGE == 0) {
+      const uint32_t note = next_part++;
+      doc::Part part;
+      part.kind = doc::PartKind::Footnote;
+      part.blocks = doc::BlockList{doc::para_block(doc::Paragraph::with_text("A footnote of the page.", {}))};
+      d.parts.emplace(note, std::move(part));
+      (void)p->insert_object(p->text.size(), doc::InlineObject(doc::InlineObject::NoteRef{doc::NoteKind::Footnote, note, {}}),
+                             {});
+      const uint32_t text = next_part++;
+      doc::Part comment_part;
+      comment_part.kind = doc::PartKind::Comment;
+      comment_part.blocks = doc::BlockList{doc::para_block(doc::Paragraph::with_text("A remark on the page.", {}))};
+      d.parts.emplace(text, std::move(comment_part));
+      doc::Comment comment;
+      comment.author = "Reviewer";
+      comment.date = "2026-01-01T00:00:00Z";
+      comment.part = text;
+      d.comments.emplace(comment_id, comment);
+      (void)p->insert_object(0, doc::InlineObject(doc::InlineObject::CommentStart{comment_id}), {});
+      (void)p->insert_object(p->text.size(), doc::InlineObject(doc::InlineObject::CommentEnd{comment_id}), {});
+      ++comment_id;
+    }
+    ++paragraph;
+  }
+  return built.emplace(pages, std::move(d)).first->second;
+}
+
+size_t parts_size(const doc::Document& d) {
+  const auto parts = docx::write::write_parts(d, docx::Flavor::Document);
+  size_t bytes = 0;
+  for (const auto& part : *parts) bytes += part.second.size();
+  return bytes;
+}
+
+void BM_WriteNotesPages(benchmark::State& state) {
+  const doc::Document& d = notes_document(static_cast<size_t>(state.range(0)));
+  const size_t bytes = parts_size(d);
+  for (auto _ : state) {
+    auto out = docx::write::write_parts(d, docx::Flavor::Document);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  state.counters["parts_mb"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_WriteNotesPages)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Reading that package back, in the same bytes, for comparison.
+void BM_ReadNotesPages(benchmark::State& state) {
+  const doc::Document& d = notes_document(static_cast<size_t>(state.range(0)));
+  const size_t bytes = parts_size(d);
+  const auto package = docx::write::write_as(d, docx::Flavor::Document);
+  for (auto _ : state) {
+    auto back = docx::read::read(*package);
+    benchmark::DoNotOptimize(back);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ReadNotesPages)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "doc/document/document.h"
 
 #include "engine/cmd/registry.h"
 #include "engine/command.h"
@@ -311,38 +312,48 @@ TEST(CliRun, CommandsSaveAndRoundTrip) {
 }
 
 TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {
-  // A pandoc-made DOCX with a picture and a footnote, saved over itself by
-  // a command of the run: what the save leaves out reaches standard error,
-  // with or without --print. (make_pandoc_fixture.sh remakes the file.)
-  const std::string fixture = std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.docx";
-  const std::string in = scratch("in.docx");
+  // A document with an equation, saved as DOCX by a command of the run:
+  // what the save leaves out reaches standard error, with or without
+  // --print.
+  doc::Document with_equation;
+  {
+    doc::Paragraph p = doc::Paragraph::with_text("x", {});
+    ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::InlineObject::Equation{}), doc::CharProps{}));
+    with_equation.body = doc::BlockList{doc::para_block(std::move(p))};
+  }
+  const std::string source = scratch("equation.json");
+  std::ofstream(source, std::ios::binary) << doc::write_document_file(with_equation);
+  const std::string saved = scratch("equation.docx");
   for (const bool print : {false, true}) {
-    std::filesystem::copy_file(fixture, in, std::filesystem::copy_options::overwrite_existing);
-    std::vector<std::string> args = {"run", "--file", in, "--cmd", "file.save"};
+    std::vector<std::string> args = {"run", "--file", source, "--cmd",
+                                     "file.saveAs={\"path\": \"" + saved + "\"}"};
     if (print) args.push_back("--print");
     Outcome o = invoke(args);
     ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(o.err, "warning: " + in +
-                         ": pictures, drawings, equations, notes, comments and content controls can't be written "
-                         "yet; left out\n"
-                         "warning: " + in + ": styles and list definitions can't be written yet; left out\n")
+    EXPECT_EQ(o.err, "warning: " + saved + ": pictures, drawings and equations can't be written yet; left out\n")
         << print;
-    EXPECT_EQ(o.out.starts_with("file.save: {"), print) << o.out;
-    EXPECT_NE(read_file(in), read_file(fixture));
+    EXPECT_EQ(o.out.starts_with("file.saveAs: {"), print) << o.out;
   }
-  // The text pandoc gives the file is what we read of it.
+
+  // A pandoc-made DOCX with a footnote, saved over itself: its notes,
+  // styles and lists are written, so the save says nothing.
+  // (make_pandoc_fixture.sh remakes the file.)
+  const std::string fixture = std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.docx";
+  const std::string in = scratch("in.docx");
   std::filesystem::copy_file(fixture, in, std::filesystem::copy_options::overwrite_existing);
-  Outcome text = invoke({"text", in});
-  ASSERT_EQ(text.code, 0) << text.err;
+  Outcome save = invoke({"run", "--file", in, "--cmd", "file.save"});
+  ASSERT_EQ(save.code, 0) << save.err;
+  EXPECT_EQ(save.err, "");
+  EXPECT_NE(read_file(in), read_file(fixture));
+  // The text pandoc gives the file is what we read of it, before and after.
   const std::string peer = read_file(std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.txt");
   EXPECT_TRUE(peer.starts_with("Field notes\n\nA paragraph with a note.[1]\n")) << peer;
-  EXPECT_TRUE(text.out.starts_with("Field notes\nA paragraph with a note.")) << text.out;
+  for (const std::string& file : {fixture, in}) {
+    Outcome text = invoke({"text", file});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_TRUE(text.out.starts_with("Field notes\nA paragraph with a note.")) << text.out;
+  }
 
-  // file.saveAs as well; a save that leaves nothing out prints nothing.
-  const std::string copy = scratch("copy.docx");
-  Outcome save_as = invoke({"run", "--file", in, "--cmd", "file.saveAs={\"path\": \"" + copy + "\"}"});
-  ASSERT_EQ(save_as.code, 0) << save_as.err;
-  EXPECT_NE(save_as.err.find("warning: " + copy + ": styles and list definitions"), std::string::npos) << save_as.err;
   Outcome clean = invoke({"run", "--cmd", "document.setText={\"text\": \"x\"}", "--cmd",
                           "file.saveAs={\"path\": \"" + scratch("clean.json") + "\"}"});
   EXPECT_EQ(clean.code, 0);

@@ -320,36 +320,31 @@ TEST(WritePackage, KeptObjectPartsThatCannotBeWrittenAreReported) {
 }
 
 TEST(WritePackage, WhatTheStoriesCannotHoldYetIsReported) {
-  const std::string message =
-      "docx: pictures, drawings, equations, notes, comments and content controls can't be written yet; "
-      "left out";
+  const std::string message = "docx: pictures, drawings and equations can't be written yet; left out";
   doc::Document bold = doc::Document::from_text("bold");
   ASSERT_TRUE(bold.format_range(bold.start_of(doc::StoryRef::body()), bold.end_of(doc::StoryRef::body()),
                                 [](doc::CharProps& p) { p.bold = true; }));
   doc::Document with_table;
   doc::Table table = doc::Table::make(1, 1, 100);
-  // A new table names the grid style, whose definition is left out (below).
   table.props.style.reset();
   with_table.body.insert(with_table.body.begin(), doc::make_block(doc::Block(std::move(table))));
-  for (const doc::Document* d : {&bold, &with_table}) {
+  doc::Document with_comment = doc::Document::from_text("x");
+  with_comment.comments[1] = doc::Comment{};
+  for (const doc::Document* d : {&bold, &with_table, &with_comment}) {
     write::WriteReport report;
     parts_of(*d, Flavor::Document, &report);
     EXPECT_TRUE(report.warnings.empty());
   }
 
-  doc::Document with_comment = doc::Document::from_text("x");
-  with_comment.comments[1] = doc::Comment{};
   doc::Document with_equation;
   {
     doc::Paragraph p = doc::Paragraph::with_text("x", {});
     ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::InlineObject::Equation{}), doc::CharProps{}));
     with_equation.body = doc::BlockList{doc::para_block(std::move(p))};
   }
-  for (const doc::Document* d : {&with_comment, &with_equation}) {
-    write::WriteReport report;
-    parts_of(*d, Flavor::Document, &report);
-    EXPECT_EQ(report.warnings, std::vector<std::string>{message});
-  }
+  write::WriteReport report;
+  parts_of(with_equation, Flavor::Document, &report);
+  EXPECT_EQ(report.warnings, std::vector<std::string>{message});
 }
 
 // ------------------------------------------------------------- outside checks
@@ -425,10 +420,9 @@ TEST(WritePackageTools, ZipinfoListsThePartsInOrderAndEveryPartIsWellFormed) {
 namespace brivel::docx {
 namespace {
 
-TEST(WritePackage, StylesListsAndTextEffectsLeftOutAreReported) {
-  // The styles and numbering parts are written empty and text effects are
-  // not read back: a document that relies on either hears it.
-  const std::string styles = "docx: styles and list definitions can't be written yet; left out";
+TEST(WritePackage, TextEffectsAreReportedAndStylesAndListsAreNot) {
+  // Text effects are not read back: a document that uses them hears it.
+  // Styles and list definitions are written whole and say nothing.
   const std::string effects =
       "docx: text effects (glow, shadow, reflection, outline, fill) are written but can't be read back yet";
   const auto body = [](doc::Document& d) -> doc::Paragraph& { return *d.body.front().make_mut().para(); };
@@ -439,10 +433,10 @@ TEST(WritePackage, StylesListsAndTextEffectsLeftOutAreReported) {
   };
   const Case cases[] = {
       {"plain", [](doc::Document&, doc::Paragraph&) {}, {}},
-      {"paragraph style", [](doc::Document&, doc::Paragraph& p) { p.props.style = "Heading1"; }, {styles}},
-      {"character style", [](doc::Document&, doc::Paragraph& p) { p.runs.front().props.style = "Strong"; }, {styles}},
-      {"list item", [](doc::Document&, doc::Paragraph& p) { p.props.numbering = doc::NumRef{1, 0}; }, {styles}},
-      {"own style sheet", [](doc::Document& d, doc::Paragraph&) { d.styles.default_chr.size = 13.0f; }, {styles}},
+      {"paragraph style", [](doc::Document&, doc::Paragraph& p) { p.props.style = "Heading1"; }, {}},
+      {"character style", [](doc::Document&, doc::Paragraph& p) { p.runs.front().props.style = "Strong"; }, {}},
+      {"list item", [](doc::Document&, doc::Paragraph& p) { p.props.numbering = doc::NumRef{1, 0}; }, {}},
+      {"own style sheet", [](doc::Document& d, doc::Paragraph&) { d.styles.default_chr.size = 13.0f; }, {}},
       {"text effects",
        [](doc::Document&, doc::Paragraph& p) {
          doc::TextEffects fx;
@@ -462,7 +456,7 @@ TEST(WritePackage, StylesListsAndTextEffectsLeftOutAreReported) {
          p.mark.text_effects = brivel::Box<doc::TextEffects>(fx);
          p.props.style = "Title";
        },
-       {styles, effects}},
+       {effects}},
   };
   for (const Case& c : cases) {
     doc::Document d = doc::Document::from_text("text");
@@ -471,21 +465,6 @@ TEST(WritePackage, StylesListsAndTextEffectsLeftOutAreReported) {
     parts_of(d, Flavor::Document, &report);
     EXPECT_EQ(report.warnings, c.warnings) << c.what;
   }
-
-  // A table style, and a style named inside a table cell, count as well.
-  doc::Document grid;
-  grid.body.insert(grid.body.begin(), doc::make_block(doc::Block(doc::Table::make(1, 1, 100))));
-  write::WriteReport grid_report;
-  parts_of(grid, Flavor::Document, &grid_report);
-  EXPECT_EQ(grid_report.warnings, std::vector<std::string>{styles});
-  doc::Document in_table;
-  doc::Table table = doc::Table::make(1, 1, 100);
-  table.props.style.reset();
-  table.rows[0].cells[0].blocks.front().make_mut().para()->props.style = "Quote";
-  in_table.body.insert(in_table.body.begin(), doc::make_block(doc::Block(std::move(table))));
-  write::WriteReport report;
-  parts_of(in_table, Flavor::Document, &report);
-  EXPECT_EQ(report.warnings, std::vector<std::string>{styles});
 }
 
 }  // namespace

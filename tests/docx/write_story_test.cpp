@@ -179,7 +179,7 @@ TEST(WriteStoryRuns, HyperlinksToBookmarksAndAddresses) {
                  "</w:hyperlink><w:hyperlink w:anchor=\"y\" w:history=\"1\">" + r_of(t_of("c")) + "</w:hyperlink>"));
 }
 
-TEST(WriteStoryRuns, AnchorsWithoutObjectsAndControlMarkersWriteNothing) {
+TEST(WriteStoryRuns, AnchorsWithoutObjectsWriteNothingAndControlMarkersTheirSdt) {
   const doc::Document d;
   // Three anchors, one object: the second and third anchors are empty text.
   const doc::Paragraph p = para_of({{"a" + std::string(ANCHOR) + std::string(ANCHOR) + "b" + std::string(ANCHOR), {}}},
@@ -187,7 +187,11 @@ TEST(WriteStoryRuns, AnchorsWithoutObjectsAndControlMarkersWriteNothing) {
   EXPECT_EQ(body_of(d, {p}), p_of(r_of(t_of("a")) + "<w:bookmarkEnd w:id=\"0\"/>" + r_of(t_of("b"))));
   const doc::Paragraph controls = para_of({{std::string(ANCHOR) + "in" + std::string(ANCHOR), {}}},
                                           {InlineObject(InlineObject::ControlStart{}), InlineObject(InlineObject::ControlEnd{})});
-  EXPECT_EQ(body_of(d, {controls}), p_of(r_of(t_of("in"))));
+  EXPECT_EQ(body_of(d, {controls}), p_of("<w:sdt><w:sdtPr></w:sdtPr><w:sdtContent>" + r_of(t_of("in")) +
+                                          "</w:sdtContent></w:sdt>"));
+  // A start without its end writes nothing.
+  const doc::Paragraph lone = para_of({{std::string(ANCHOR) + "in", {}}}, {InlineObject(InlineObject::ControlStart{})});
+  EXPECT_EQ(body_of(d, {lone}), p_of(r_of(t_of("in"))));
 }
 
 // ------------------------------------------------------- fields, bookmarks

@@ -1,5 +1,4 @@
-// The main document part, and the styles and numbering parts in their
-// plainest form.
+// The main document part.
 
 #include "docx/write/parts.h"
 #include "docx/write/story.h"
@@ -43,22 +42,6 @@ std::string main_part(Writer& writer, PartRels& rels) {
   writer.sectpr(w, doc.last_section, rels);
   w.close("w:body");
   w.close("w:document");
-  return std::move(w.buf);
-}
-
-std::string styles_part(const doc::Document& doc) {
-  (void)doc;
-  W w;
-  w.open("w:styles", xml::body_ns());
-  w.close("w:styles");
-  return std::move(w.buf);
-}
-
-std::string numbering_part(const doc::Document& doc) {
-  (void)doc;
-  W w;
-  w.open("w:numbering", xml::body_ns());
-  w.close("w:numbering");
   return std::move(w.buf);
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <set>
 
@@ -206,6 +207,160 @@ void write_vba_project(const doc::Document& doc, Flavor flavor, PartRels& main_r
   a.push_part(std::string(VBA_PART), std::vector<uint8_t>(*vba->second), uri::CT_VBA_PROJECT, vba_rels);
 }
 
+// The blocks of a story part; an empty list when the part is missing.
+const doc::BlockList& story_blocks(const doc::Document& doc, uint32_t part) {
+  static const doc::BlockList EMPTY;
+  const auto found = doc.parts.find(part);
+  return found == doc.parts.end() ? EMPTY : found->second.blocks;
+}
+
+// The w14:paraId of each comment's last top-level paragraph, 10000001 + n
+// in hexadecimal for the n-th comment; a comment without such a paragraph
+// leaves a gap in the sequence.
+std::vector<std::pair<uint32_t, std::string>> assign_comment_para_ids(const doc::Document& doc, Writer& writer) {
+  constexpr uint32_t FIRST_PARA_ID = 0x10000001;
+  std::vector<std::pair<uint32_t, std::string>> ids;
+  uint32_t n = 0;
+  for (const auto& [id, comment] : doc.comments) {
+    const uint32_t number = FIRST_PARA_ID + n++;
+    const auto part = doc.parts.find(comment.part);
+    if (part == doc.parts.end()) continue;
+    const doc::Paragraph* last = nullptr;
+    for (const auto& block : part->second.blocks)
+      if (const doc::Paragraph* p = block->para()) last = p;
+    if (!last) continue;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", number);
+    writer.para_ids[last] = text;
+    ids.emplace_back(id, text);
+  }
+  return ids;
+}
+
+std::string comments_extended_xml(const doc::Document& doc,
+                                  const std::vector<std::pair<uint32_t, std::string>>& para_ids) {
+  const auto para_id_of = [&](uint32_t id) -> const std::string* {
+    for (const auto& [comment, para_id] : para_ids)
+      if (comment == id) return &para_id;
+    return nullptr;
+  };
+  W w;
+  w.open("w15:commentsEx", {{"xmlns:w15", uri::NS_W15}, {"xmlns:mc", uri::NS_MC}});
+  for (const auto& [id, comment] : doc.comments) {
+    const std::string* own = para_id_of(id);
+    if (!own) continue;
+    const std::string_view done = comment.resolved ? "1" : "0";
+    const std::string* parent = comment.parent ? para_id_of(*comment.parent) : nullptr;
+    if (parent)
+      w.empty("w15:commentEx", {{"w15:paraId", *own}, {"w15:paraIdParent", *parent}, {"w15:done", done}});
+    else
+      w.empty("w15:commentEx", {{"w15:paraId", *own}, {"w15:done", done}});
+  }
+  w.close("w15:commentsEx");
+  return std::move(w.buf);
+}
+
+// One notes part while it is written: the separator notes, then the notes in
+// the order of their first reference, written as long as references to
+// new notes turn up.
+class NotesPart {
+ public:
+  NotesPart(doc::NoteKind kind, const doc::NoteSeparators& separators)
+      : m_kind(kind), m_separators(separators), m_footnote(kind == doc::NoteKind::Footnote) {}
+
+  void separators(Writer& writer) {
+    const std::string_view entry = m_footnote ? "w:footnote" : "w:endnote";
+    const std::string_view default_head =
+        m_footnote ? "<w:footnote w:type=\"" : "<w:endnote w:type=\"";
+    struct Row {
+      std::string_view type;
+      std::string_view id;
+      const std::optional<doc::BlockList>* member;
+    };
+    const Row rows[] = {{"separator", "-1", &m_separators.separator},
+                        {"continuationSeparator", "0", &m_separators.continuation_separator},
+                        {"continuationNotice", "1", &m_separators.continuation_notice}};
+    for (const Row& row : rows) {
+      if (*row.member) {
+        m_body.open(entry, {{"w:type", row.type}, {"w:id", row.id}});
+        if ((*row.member)->empty()) {
+          m_body.open("w:p");
+          m_body.close("w:p");
+        } else {
+          writer.blocks(m_body, **row.member, m_rels, false, 0);
+        }
+        m_body.close(entry);
+      } else if (row.type != "continuationNotice") {
+        m_body.raw(default_head);
+        m_body.raw(row.type);
+        m_body.raw("\" w:id=\"");
+        m_body.raw(row.id);
+        m_body.raw("\"><w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr><w:r><w:");
+        m_body.raw(row.type);
+        m_body.raw("/></w:r></w:p></");
+        m_body.raw(entry);
+        m_body.raw(">");
+      }
+    }
+  }
+
+  /// Writes the notes referred to since the last call; whether it wrote any.
+  bool write_pending(Writer& writer) {
+    const std::vector<uint32_t>& order = m_footnote ? writer.footnote_order : writer.endnote_order;
+    const uint32_t first = m_separators.continuation_notice ? 2 : 1;
+    const std::string_view entry = m_footnote ? "w:footnote" : "w:endnote";
+    bool wrote = false;
+    // The order list may grow while a note is written.
+    for (; m_written < order.size(); ++m_written) {
+      const uint32_t part = order[m_written];
+      m_body.open(entry, {{"w:id", std::to_string(static_cast<uint64_t>(first) + m_written)}});
+      writer.note = std::pair{m_kind, part};
+      writer.note_mark = m_footnote ? "w:footnoteRef" : "w:endnoteRef";
+      writer.blocks(m_body, story_blocks(writer.doc, part), m_rels, false, 0);
+      writer.note.reset();
+      writer.note_mark.reset();
+      m_body.close(entry);
+      wrote = true;
+    }
+    return wrote;
+  }
+
+  /// Adds the part and its relationship when it has notes or separators of
+  /// the document's own; whether it did.
+  bool push(PartRels& main_rels, Assembly& a) {
+    if (m_written == 0 && !m_separators.any()) return false;
+    const std::string_view root = m_footnote ? "w:footnotes" : "w:endnotes";
+    W w;
+    w.open(root, xml::body_ns());
+    w.raw(m_body.buf.substr(m_body_start));
+    w.close(root);
+    main_rels.add(m_footnote ? uri::REL_FOOTNOTES : uri::REL_ENDNOTES, m_footnote ? "footnotes.xml" : "endnotes.xml",
+                  false);
+    a.push_part(m_footnote ? "word/footnotes.xml" : "word/endnotes.xml", w.buf,
+                m_footnote ? uri::CT_FOOTNOTES : uri::CT_ENDNOTES, m_rels);
+    return true;
+  }
+
+ private:
+  doc::NoteKind m_kind;
+  const doc::NoteSeparators& m_separators;
+  bool m_footnote;
+  W m_body;
+  // The declaration the XML writer starts with is not part of the entries.
+  size_t m_body_start = m_body.buf.size();
+  PartRels m_rels;
+  size_t m_written = 0;
+};
+
+void write_pending_notes(Writer& writer, NotesPart& footnotes, NotesPart& endnotes) {
+  // Each kind's notes may refer to notes of the other kind: endnotes
+  // written can call for more footnotes.
+  for (;;) {
+    (void)footnotes.write_pending(writer);
+    if (!endnotes.write_pending(writer)) return;
+  }
+}
+
 // Kept parts that only the writer of kept objects can place: until it
 // exists they are left out, and the save says so.
 void report_kept_parts(const doc::Document& doc, Assembly& a) {
@@ -228,8 +383,8 @@ void report_kept_parts(const doc::Document& doc, Assembly& a) {
          " of embedded objects or custom XML can't be written yet; left out");
 }
 
-// What the stories hold that this writer can't write yet: pictures and
-// drawings, equations, notes, comments and content controls.
+// What the stories hold that this writer can't write yet: pictures,
+// drawings and equations.
 bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
   if (depth > MAX_STORY_DEPTH) return false;  // written as one empty paragraph anyway
   using IO = doc::InlineObject;
@@ -238,81 +393,57 @@ bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
       for (const doc::InlineObject& o : para->objects) {
         const bool written = o.is<IO::Field>() || o.is<IO::FieldStart>() || o.is<IO::FieldEnd>() ||
                              o.is<IO::BookmarkStart>() || o.is<IO::BookmarkEnd>() || o.is<IO::PermStart>() ||
-                             o.is<IO::PermEnd>() || o.is<IO::Opaque>() || o.is<IO::Ruby>();
+                             o.is<IO::PermEnd>() || o.is<IO::Opaque>() || o.is<IO::Ruby>() ||
+                             o.is<IO::NoteRef>() || o.is<IO::CommentStart>() || o.is<IO::CommentEnd>() ||
+                             o.is<IO::ControlStart>() || o.is<IO::ControlEnd>();
         if (!written) return true;
       }
     } else if (const doc::Table* table = block->table()) {
-      if (!table->controls.is_empty()) return true;
-      for (const doc::Row& row : table->rows) {
-        if (!row.controls.is_empty()) return true;
+      for (const doc::Row& row : table->rows)
         for (const doc::Cell& cell : row.cells)
-          if (!cell.controls.is_empty() || blocks_are_lossy(cell.blocks, depth + 1)) return true;
-      }
+          if (blocks_are_lossy(cell.blocks, depth + 1)) return true;
     }
   }
   return false;
 }
 
 bool story_is_lossy(const doc::Document& doc) {
-  if (!doc.comments.empty() || blocks_are_lossy(doc.body, 0)) return true;
-  // Other parts are written only through what refers to them: headers and
-  // footers through the sections.
-  for (const auto& [id, part] : doc.parts) {
-    if (part.kind != doc::PartKind::Header && part.kind != doc::PartKind::Footer) continue;
+  if (blocks_are_lossy(doc.body, 0)) return true;
+  for (const auto& [id, part] : doc.parts)
     if (blocks_are_lossy(part.blocks, 0)) return true;
+  for (const doc::NoteSeparators* s : {&doc.footnote_separators, &doc.endnote_separators})
+    for (const std::optional<doc::BlockList>* member :
+         {&s->separator, &s->continuation_separator, &s->continuation_notice})
+      if (*member && blocks_are_lossy(**member, 0)) return true;
+  return false;
+}
+
+// Whether a written story uses text effects, which are written but not read
+// back by our own reader.
+bool char_has_effects(const doc::CharProps& props) {
+  return props.text_effects && !(*props.text_effects)->sanitized().is_empty();
+}
+
+bool blocks_have_effects(const doc::BlockList& list, uint32_t depth) {
+  if (depth > MAX_STORY_DEPTH) return false;  // written as one empty paragraph
+  for (const auto& block : list) {
+    if (const doc::Paragraph* para = block->para()) {
+      if (char_has_effects(para->mark)) return true;
+      for (const doc::Run& run : para->runs)
+        if (char_has_effects(run.props)) return true;
+    } else if (const doc::Table* table = block->table()) {
+      for (const doc::Row& row : table->rows)
+        for (const doc::Cell& cell : row.cells)
+          if (blocks_have_effects(cell.blocks, depth + 1)) return true;
+    }
   }
   return false;
 }
 
-// What the written stories refer to that the package cannot carry whole:
-// style and list definitions (their parts are written empty) and text
-// effects (written, but not read back by our own reader).
-struct StoryRefs {
-  bool styles = false;
-  bool lists = false;
-  bool text_effects = false;
-};
-
-void char_refs(const doc::CharProps& props, StoryRefs& refs) {
-  if (props.style) refs.styles = true;
-  if (props.text_effects && !(*props.text_effects)->sanitized().is_empty()) refs.text_effects = true;
-}
-
-void block_refs(const doc::BlockList& list, uint32_t depth, StoryRefs& refs) {
-  if (depth > MAX_STORY_DEPTH) return;  // written as one empty paragraph
-  for (const auto& block : list) {
-    if (const doc::Paragraph* para = block->para()) {
-      if (para->props.style) refs.styles = true;
-      if (para->props.numbering) refs.lists = true;
-      char_refs(para->mark, refs);
-      for (const doc::Run& run : para->runs) char_refs(run.props, refs);
-    } else if (const doc::Table* table = block->table()) {
-      if (table->props.style) refs.styles = true;
-      for (const doc::Row& row : table->rows)
-        for (const doc::Cell& cell : row.cells) block_refs(cell.blocks, depth + 1, refs);
-    }
-  }
-}
-
-StoryRefs story_refs(const doc::Document& doc) {
-  StoryRefs refs;
-  block_refs(doc.body, 0, refs);
-  for (const auto& [id, part] : doc.parts) {
-    if (part.kind == doc::PartKind::Header || part.kind == doc::PartKind::Footer) block_refs(part.blocks, 0, refs);
-  }
-  return refs;
-}
-
-// Says what the styles and numbering parts and the text effects leave out.
-void report_story_refs(const doc::Document& doc, Assembly& a) {
-  const StoryRefs refs = story_refs(doc);
-  // A sheet other than the built-in one carries formatting of its own even
-  // where no paragraph names a style (the defaults, "Normal").
-  const bool own_sheet = refs.styles || doc.styles != doc::StyleSheet::builtin();
-  const bool own_lists = refs.lists || !doc.numbering.abstracts.empty() || !doc.numbering.nums.empty();
-  if (own_sheet || own_lists)
-    a.warn("docx: styles and list definitions can't be written yet; left out");
-  if (refs.text_effects)
+void report_text_effects(const doc::Document& doc, Assembly& a) {
+  bool effects = blocks_have_effects(doc.body, 0);
+  for (const auto& [id, part] : doc.parts) effects = effects || blocks_have_effects(part.blocks, 0);
+  if (effects)
     a.warn("docx: text effects (glow, shadow, reflection, outline, fill) are written but can't be read back yet");
 }
 
@@ -403,37 +534,75 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
 
   Writer writer(doc);
   writer.media_files = media_files;
+  const std::vector<std::pair<uint32_t, std::string>> comment_para_ids = assign_comment_para_ids(doc, writer);
   const std::string main = main_part(writer, main_rels);
   if (story_is_lossy(doc))
-    a.warn("docx: pictures, drawings, equations, notes, comments and content controls can't be written yet; "
-           "left out");
+    a.warn("docx: pictures, drawings and equations can't be written yet; left out");
 
   // The header and footer parts the sections named, in the order met.
   for (size_t i = 0; i < writer.hf_parts.size(); ++i) {
     const Writer::HfPart entry = writer.hf_parts[i];
-    const auto part = doc.parts.find(entry.part);
-    const doc::BlockList empty;
     W w;
     const std::string_view root = entry.footer ? "w:ftr" : "w:hdr";
     w.open(root, xml::body_ns());
     PartRels rels;
-    writer.blocks(w, part == doc.parts.end() ? empty : part->second.blocks, rels, false, 0);
+    writer.blocks(w, story_blocks(doc, entry.part), rels, false, 0);
     w.close(root);
     a.push_part("word/" + entry.name, w.buf, entry.footer ? uri::CT_FOOTER : uri::CT_HEADER, rels);
   }
-  // Notes and comments parts come with their writers; until then nothing
-  // refers to them.
-  const NotesWritten notes;
 
-  // FIXME: the styles and numbering parts are written empty until their
-  // writer exists; the save says so.
-  report_story_refs(doc, a);
+  NotesPart footnotes(doc::NoteKind::Footnote, doc.footnote_separators);
+  NotesPart endnotes(doc::NoteKind::Endnote, doc.endnote_separators);
+  footnotes.separators(writer);
+  endnotes.separators(writer);
+  write_pending_notes(writer, footnotes, endnotes);
+
+  W comments;
+  PartRels comments_rels;
+  if (!doc.comments.empty()) {
+    comments.open("w:comments", xml::body_ns());
+    for (const auto& [id, comment] : doc.comments) {
+      const std::string id_text = std::to_string(id);
+      std::vector<xml::AttrPair> attrs = {{"w:id", id_text},
+                                          {"w:author", comment.author.empty() ? "Unknown" : comment.author}};
+      if (!comment.date.empty()) attrs.emplace_back("w:date", comment.date);
+      if (!comment.initials.empty()) attrs.emplace_back("w:initials", comment.initials);
+      comments.open("w:comment", attrs);
+      writer.blocks(comments, story_blocks(doc, comment.part), comments_rels, false, 0);
+      comments.close("w:comment");
+    }
+    comments.close("w:comments");
+  }
+  // A note referred to only from a comment (or from a note written after its
+  // own kind's notes) would otherwise leave a reference without its note.
+  write_pending_notes(writer, footnotes, endnotes);
+
+  // Each message once, in the order first met.
+  std::vector<std::string> said;
+  for (std::string& message : writer.warnings) {
+    if (std::find(said.begin(), said.end(), message) != said.end()) continue;
+    said.push_back(message);
+    a.warn(std::move(message));
+  }
+
+  NotesWritten notes;
+  notes.footnotes = footnotes.push(main_rels, a);
+  notes.endnotes = endnotes.push(main_rels, a);
+  if (!doc.comments.empty()) {
+    main_rels.add(uri::REL_COMMENTS, "comments.xml", false);
+    a.push_part("word/comments.xml", comments.buf, uri::CT_COMMENTS, comments_rels);
+    main_rels.add(uri::REL_COMMENTS_EXTENDED, "commentsExtended.xml", false);
+    a.push_part("word/commentsExtended.xml", comments_extended_xml(doc, comment_para_ids), uri::CT_COMMENTS_EXTENDED,
+                PartRels());
+  }
+
+  report_text_effects(doc, a);
   main_rels.add(uri::REL_STYLES, "styles.xml", false);
-  a.push_part("word/styles.xml", styles_part(doc), uri::CT_STYLES, PartRels());
+  a.push_part("word/styles.xml", styles_xml(doc.styles), uri::CT_STYLES, PartRels());
 
   if (!doc.numbering.abstracts.empty() || !doc.numbering.nums.empty()) {
     main_rels.add(uri::REL_NUMBERING, "numbering.xml", false);
-    a.push_part("word/numbering.xml", numbering_part(doc), uri::CT_NUMBERING, PartRels());
+    a.push_part("word/numbering.xml", numbering_part(doc.numbering), uri::CT_NUMBERING, PartRels());
   }
 
   main_rels.add(uri::REL_SETTINGS, "settings.xml", false);

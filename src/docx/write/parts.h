@@ -17,6 +17,10 @@ struct Settings;
 struct Source;
 struct NoteProps;
 struct MathProps;
+struct StyleSheet;
+struct Style;
+struct Numbering;
+struct Level;
 struct SectionProps;
 }  // namespace brivel::doc
 
@@ -41,9 +45,18 @@ class Writer;
 /// "word/document.xml": the body through the story writer, closed by the
 /// last section's properties.
 std::string main_part(Writer& writer, PartRels& rels);
-/// "word/styles.xml" and "word/numbering.xml": the bare part roots.
-std::string styles_part(const doc::Document& doc);
-std::string numbering_part(const doc::Document& doc);
+/// "word/styles.xml": the document defaults and every style of the sheet in
+/// its order, each as the model records it.
+std::string styles_xml(const doc::StyleSheet& sheet);
+/// Appends one w:style element.
+void style_xml(W& w, const doc::Style& style);
+/// The name a style is written under: the name (the id when it is empty),
+/// with the built-in names that consumers expect in lower case lowered.
+std::string written_style_name(const doc::Style& style);
+/// "word/numbering.xml": every abstract list, then every list instance.
+std::string numbering_part(const doc::Numbering& numbering);
+/// Appends one w:lvl element with the given index.
+void write_level(W& w, uint32_t index, const doc::Level& level);
 
 /// "word/settings.xml"; an attached template adds its relationship to `rels`.
 std::string settings_part(const doc::Document& doc, NotesWritten notes, PartRels& rels);

@@ -8,6 +8,7 @@
 #include "doc/document/document.h"
 #include "docx/uris.h"
 #include "docx/write/rels.h"
+#include "docx/write/sdt.h"
 #include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
 #include "unicode/unicode.h"
@@ -28,8 +29,6 @@ Writer::~Writer() = default;
 
 namespace {
 
-constexpr std::string_view SDT_START = "<w:sdt><w:sdtPr></w:sdtPr><w:sdtContent>";
-constexpr std::string_view SDT_END = "</w:sdtContent></w:sdt>";
 constexpr std::string_view FIELD_END_RUN = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
 
 enum class PieceKind : uint8_t { Text, Tab, Break, PageBreak, ColumnBreak, NoBreakHyphen, SoftHyphen, Object };
@@ -273,6 +272,18 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     w.empty("w:permStart", attrs);
   } else if (const auto* pe = object.as<IO::PermEnd>()) {
     w.empty("w:permEnd", {{"w:id", std::to_string(pe->id)}});
+  } else if (const auto* ref = object.as<IO::NoteRef>()) {
+    note_ref(w, *ref, props);
+  } else if (const auto* cs = object.as<IO::CommentStart>()) {
+    if (doc.comments.contains(cs->id)) w.empty("w:commentRangeStart", {{"w:id", std::to_string(cs->id)}});
+  } else if (const auto* ce = object.as<IO::CommentEnd>()) {
+    if (doc.comments.contains(ce->id)) {
+      const std::string id = std::to_string(ce->id);
+      w.empty("w:commentRangeEnd", {{"w:id", id}});
+      w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
+      w.empty("w:commentReference", {{"w:id", id}});
+      w.close("w:r");
+    }
   } else if (const auto* ruby = object.as<IO::Ruby>()) {
     write_ruby(w, *ruby, props);
   } else if (const auto* op = object.as<IO::Opaque>()) {
@@ -291,8 +302,45 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
       rev_close(w, props);
     }
   }
-  // Pictures, drawings, equations, note references and comment ranges come
-  // with the object writer; until then they write nothing.
+  // Pictures, drawings and equations come with the object writer; until
+  // then they write nothing.
+}
+
+void Writer::note_ref(W& w, const doc::obj::NoteRef& ref, const doc::CharProps& run_props) {
+  doc::CharProps props = run_props;
+  if (!props.style && !props.vert_align) props.vert_align = doc::VertAlign::Superscript;
+  const bool footnote = ref.kind == doc::NoteKind::Footnote;
+  if (note && note->first == ref.kind && note->second == ref.id) {
+    // The note's own mark, once per note.
+    if (!note_mark) return;
+    const std::string mark(*note_mark);
+    note_mark.reset();
+    rev_open(w, props);
+    w.open("w:r");
+    rpr(w, props);
+    w.empty(mark);
+    w.close("w:r");
+    rev_close(w, props);
+    return;
+  }
+  std::vector<uint32_t>& order = footnote ? footnote_order : endnote_order;
+  auto at = std::find(order.begin(), order.end(), ref.id);
+  if (at == order.end()) at = order.insert(order.end(), ref.id);
+  const doc::NoteSeparators& separators = footnote ? doc.footnote_separators : doc.endnote_separators;
+  const uint64_t id = static_cast<uint64_t>(at - order.begin()) + 1 + (separators.continuation_notice ? 1 : 0);
+  const std::string id_text = std::to_string(id);
+  const std::string_view name = footnote ? "w:footnoteReference" : "w:endnoteReference";
+  rev_open(w, props);
+  w.open("w:r");
+  rpr(w, props);
+  if (ref.custom.empty()) {
+    w.empty(name, {{"w:id", id_text}});
+  } else {
+    w.empty(name, {{"w:customMarkFollows", "1"}, {"w:id", id_text}});
+    w.leaf("w:t", {{"xml:space", "preserve"}}, ref.custom);
+  }
+  w.close("w:r");
+  rev_close(w, props);
 }
 
 void Writer::write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& props) {
@@ -384,8 +432,10 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
                                             piece.object->is<doc::InlineObject::ControlEnd>())) {
       if (std::binary_search(controls.begin(), controls.end(), piece.off)) {
         close_link();
-        // The control's properties come with the content-control writer.
-        w.raw(piece.object->is<doc::InlineObject::ControlEnd>() ? SDT_END : SDT_START);
+        if (const auto* start = piece.object->as<doc::InlineObject::ControlStart>())
+          sdt::open(w, *start->control, warnings);
+        else
+          sdt::close(w);
       }
       ++i;
       continue;

@@ -6,6 +6,7 @@
 
 #include "base/ascii.h"
 #include "doc/document/document.h"
+#include "docx/write/sdt.h"
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"
 #include "docx/xml/writer.h"
@@ -92,8 +93,7 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
     w.raw(EMPTY_PARA);
     return;
   }
-  // Content controls around blocks, rows and cells are not written yet:
-  // their markers write nothing, so the text and the blocks stay whole.
+  const sdt::Plan controls = sdt::plan(list);
   const std::optional<std::pair<size_t, size_t>> span = body ? story::toc_span(list) : std::nullopt;
   // Plain indexes: the optional itself upsets g++'s flow analysis.
   const bool toc = span.has_value();
@@ -102,6 +102,7 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
   bool captured = false;
   for (size_t u = 0; u < list.size(); ++u) {
     const doc::Block& block = *list[u];
+    for (const doc::ContentControl* control : controls.opens[u]) sdt::open(w, *control, warnings);
     if (toc) {
       if (u == toc_first) {
         w.raw(TOC_SDT_START);
@@ -111,7 +112,7 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
       toc_last_entry = u == toc_last && captured;
     }
     if (const doc::Paragraph* p = block.para()) {
-      inline_controls.clear();
+      inline_controls = controls.inline_in(u);
       para(w, *p, rels, body, depth);
     } else if (const doc::Table* t = block.table()) {
       table(w, *t, rels, depth);
@@ -123,6 +124,7 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
       }
       if (u == toc_last) w.raw(SDT_END);
     }
+    for (uint32_t k = 0; k < controls.closes[u]; ++k) sdt::close(w);
   }
   if (depth == 0) move_ranges(w, {});
   if (list.empty() || list[list.size() - 1]->is_table()) w.raw(EMPTY_PARA);
@@ -156,8 +158,14 @@ void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
   }
   w.close("w:tblGrid");
 
+  // Row and cell controls open before their element and close after it,
+  // never more than were opened in this table or row; what is still open
+  // closes at the end of the row or table.
+  uint32_t open_rows = 0;
   for (const doc::Row& row : t.rows) {
     if (row.cells.empty()) continue;
+    for (const doc::ContentControl& control : row.controls.open) sdt::open(w, control, warnings);
+    open_rows += static_cast<uint32_t>(row.controls.open.size());
     w.open("w:tr");
     if (row.props.fmt_change) {
       const props::ChangeAttrs change = change_attrs(row.props.fmt_change->rev);
@@ -165,7 +173,10 @@ void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
     } else {
       props::trpr(w, row.props, nullptr);
     }
+    uint32_t open_cells = 0;
     for (const doc::Cell& cell : row.cells) {
+      for (const doc::ContentControl& control : cell.controls.open) sdt::open(w, control, warnings);
+      open_cells += static_cast<uint32_t>(cell.controls.open.size());
       w.open("w:tc");
       w.open("w:tcPr");
       props::tcpr_inner(w, cell.props);
@@ -179,9 +190,17 @@ void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
       w.close("w:tcPr");
       blocks(w, cell.blocks, rels, false, depth + 1);
       w.close("w:tc");
+      const uint32_t cell_closes = std::min(cell.controls.close, open_cells);
+      for (uint32_t k = 0; k < cell_closes; ++k) sdt::close(w);
+      open_cells -= cell_closes;
     }
+    for (; open_cells > 0; --open_cells) sdt::close(w);
     w.close("w:tr");
+    const uint32_t row_closes = std::min(row.controls.close, open_rows);
+    for (uint32_t k = 0; k < row_closes; ++k) sdt::close(w);
+    open_rows -= row_closes;
   }
+  for (; open_rows > 0; --open_rows) sdt::close(w);
   w.close("w:tbl");
 }
 

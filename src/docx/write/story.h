@@ -38,6 +38,7 @@ struct PropChange;
 enum class NoteKind : uint8_t;
 namespace obj {
 struct Ruby;
+struct NoteRef;
 }
 }  // namespace brivel::doc
 
@@ -102,6 +103,8 @@ class Writer {
   /// "w:footnoteRef" or "w:endnoteRef", still to be written.
   std::optional<std::string_view> note_mark;
   std::set<std::string, std::less<>> media_used;
+  /// What the stories left out, for the save's report, in the order met.
+  std::vector<std::string> warnings;
   uint32_t equation_numbers = 0;
   uint32_t next_revision_id = 0;
   uint32_t next_drawing_id = 0;
@@ -153,6 +156,7 @@ class Writer {
                   const std::string* para_id);
   void content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t depth);
   void write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& props);
+  void note_ref(W& w, const doc::obj::NoteRef& ref, const doc::CharProps& props);
   bool usable(uint32_t rev) const;
 };
 

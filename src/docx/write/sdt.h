@@ -1,0 +1,51 @@
+#pragma once
+// Content controls as w:sdt elements. The model keeps them flat (markers in
+// paragraphs, wraps around tables, rows and cells); WordprocessingML nests
+// them. `plan` decides for each control of one block list whether it goes
+// around whole blocks or inside one paragraph; `open` and `close` write the
+// element's two ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brivel::doc {
+class BlockList;
+struct ContentControl;
+}  // namespace brivel::doc
+
+namespace brivel::docx {
+class W;
+}
+
+namespace brivel::docx::write::sdt {
+
+/// Where the controls of one block list are written.
+struct Plan {
+  /// Per block: the controls whose w:sdt opens before it, outermost first.
+  std::vector<std::vector<const doc::ContentControl*>> opens;
+  /// Per block: how many block-level w:sdt elements close after it.
+  std::vector<uint32_t> closes;
+  /// (block, byte offset) of the markers written as inline w:sdt ends.
+  std::set<std::pair<size_t, uint64_t>> inline_markers;
+
+  /// Whether a block-level control is open at block `i`.
+  bool covers(size_t i) const;
+  /// The offsets of the inline markers of block `i`, ascending.
+  std::vector<uint64_t> inline_in(size_t i) const;
+};
+
+/// The plan of a block list; an empty plan when it holds no controls.
+Plan plan(const doc::BlockList& blocks);
+
+/// Opens w:sdt with its complete w:sdtPr and the end properties, and opens
+/// w:sdtContent. Kept markup that is not one element of the expected kind
+/// is left out, with a message appended to `warnings`.
+void open(W& w, const doc::ContentControl& control, std::vector<std::string>& warnings);
+/// Closes w:sdtContent and w:sdt.
+void close(W& w);
+
+}  // namespace brivel::docx::write::sdt
