@@ -172,7 +172,7 @@ TEST(WriteStyles, TableStyleParts) {
          t.borders = doc::Borders{};
          t.borders->between = b;
          t.borders->inside_v = b;
-         t.cell_margins = std::array<float, 4>{1, 5.4f, 0, 5.4f};
+         t.cell_margins = doc::CellMargins{1.0f, 5.4f, 0.0f, 5.4f};
        },
        "<w:tblPr><w:tblBorders><w:insideH " + line_xml + "<w:insideV " + line_xml +
            "</w:tblBorders><w:tblCellMar><w:top w:w=\"20\" w:type=\"dxa\"/><w:left w:w=\"108\" w:type=\"dxa\"/>"
