@@ -2,7 +2,7 @@
 """Makes the fidelity fixtures: small Word packages, one per kind of content
 that a DOCX -> DOCX round trip used to lose, written the way current Word
 writes them. Each is a minimal package (content types, relationships, main
-part) zipped by Python's zipfile with fixed times, so the bytes are the same
+part, the styles part Word always writes) zipped by Python's zipfile with fixed times, so the bytes are the same
 on every run. Run from anywhere; the results are committed."""
 
 import os
@@ -26,7 +26,36 @@ CONTENT_TYPES = (
     '<Default Extension="xml" ContentType="application/xml"/>'
     '<Override PartName="/word/document.xml" '
     'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+    '<Override PartName="/word/styles.xml" '
+    'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>'
     '</Types>'
+)
+
+DOCUMENT_RELS = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+    '<Relationship Id="rId1" '
+    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" '
+    'Target="styles.xml"/></Relationships>'
+)
+
+# Word always writes a styles part; with none, each reader falls back on
+# defaults of its own and the same file looks different in each. These are
+# the defaults and the two base styles Word writes for a new document.
+STYLES = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+    '<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Liberation Serif" w:hAnsi="Liberation Serif" '
+    'w:eastAsia="Liberation Serif" w:cs="Liberation Serif"/><w:sz w:val="24"/><w:szCs w:val="24"/>'
+    '<w:lang w:val="en-US" w:eastAsia="en-US" w:bidi="ar-SA"/></w:rPr></w:rPrDefault>'
+    '<w:pPrDefault><w:pPr><w:spacing w:after="0" w:line="240" w:lineRule="auto"/></w:pPr></w:pPrDefault>'
+    '</w:docDefaults>'
+    '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/></w:style>'
+    '<w:style w:type="table" w:default="1" w:styleId="TableNormal"><w:name w:val="Normal Table"/><w:uiPriority '
+    'w:val="99"/><w:semiHidden/><w:unhideWhenUsed/><w:tblPr><w:tblInd w:w="0" w:type="dxa"/><w:tblCellMar>'
+    '<w:top w:w="0" w:type="dxa"/><w:left w:w="108" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/>'
+    '<w:right w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr></w:style>'
+    '</w:styles>'
 )
 
 ROOT_RELS = (
@@ -115,7 +144,8 @@ def write(name, body):
     path = os.path.join(HERE, name + '.docx')
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
         for part, text in (('[Content_Types].xml', CONTENT_TYPES), ('_rels/.rels', ROOT_RELS),
-                           ('word/document.xml', document)):
+                           ('word/document.xml', document), ('word/_rels/document.xml.rels', DOCUMENT_RELS),
+                           ('word/styles.xml', STYLES)):
             info = zipfile.ZipInfo(part, date_time=(2024, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
             z.writestr(info, text.encode('utf-8'))
