@@ -104,6 +104,7 @@ void Reader::read_body(const El& root, const Rels& rels) {
   doc::BlockList blocks;
   read_blocks(ctx, *body, rels, blocks, 0);
   flush_pending(ctx, blocks);
+  close_fields(ctx, blocks);
   normalize_toc(blocks);
   doc.body = std::move(blocks);
   // Its headers and footers are read after those of the body's section breaks.
