@@ -53,6 +53,11 @@ void visit_fields(Visit&& visit) {
   visit("num_change", &ParaProps::num_change);
   visit("fmt_change", &ParaProps::fmt_change);
   visit("snap_to_grid", &ParaProps::snap_to_grid);
+  visit("space_before_auto", &ParaProps::space_before_auto);
+  visit("space_after_auto", &ParaProps::space_after_auto);
+  visit("space_before_lines", &ParaProps::space_before_lines);
+  visit("space_after_lines", &ParaProps::space_after_lines);
+  visit("frame", &ParaProps::frame);
 }
 
 template <typename Member>

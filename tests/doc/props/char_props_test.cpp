@@ -101,7 +101,7 @@ CharProps chained() {
 
 using Edit = std::function<void(CharProps&)>;
 
-TEST(CharPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
+TEST(CharPropsRecord, DefaultIsEmptyAndRendersFortySixUnsetFields) {
   CharProps p;
   EXPECT_EQ(p, CharProps{});
   EXPECT_TRUE(p.is_empty());
@@ -112,7 +112,9 @@ TEST(CharPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
             "spacing: unset, scale: unset, position: unset, kern: unset, outline: unset, shadow: unset, "
             "emboss: unset, engrave: unset, text_effects: unset, lang: unset, no_proof: unset, rtl: unset, "
             "cs: unset, font_cs: unset, font_ea: unset, size_cs: unset, bold_cs: unset, italic_cs: unset, "
-            "lang_bidi: unset, link: unset, ins: unset, del: unset, fmt_change: unset }");
+            "lang_bidi: unset, link: unset, ins: unset, del: unset, fmt_change: unset, font_hansi: unset, "
+            "font_theme: unset, font_hansi_theme: unset, font_ea_theme: unset, font_cs_theme: unset, "
+            "lang_ea: unset }");
 }
 
 TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
@@ -306,6 +308,23 @@ TEST(CharPropsOverlay, SetFieldsOfTheUpperRecordWin) {
     EXPECT_EQ(lower.overlaid(upper), expected) << c.what;
     EXPECT_EQ(CharProps(lower).overlaid(upper), expected) << c.what;
   }
+}
+
+TEST(CharPropsOverlay, AFaceWithoutItsThemeFontDropsTheOneBeneath) {
+  CharProps lower;
+  lower.font = "Aptos";
+  lower.font_theme = "minorHAnsi";
+  lower.font_hansi_theme = "minorHAnsi";
+  lower.font_ea_theme = "minorEastAsia";
+  CharProps upper;
+  upper.font = "Arial";
+  const CharProps out = lower.overlaid(upper);
+  EXPECT_EQ(out.font, "Arial");
+  EXPECT_EQ(out.font_theme, std::nullopt);
+  EXPECT_EQ(out.font_hansi_theme, std::nullopt);
+  EXPECT_EQ(out.font_ea_theme, "minorEastAsia");  // the East Asian face was not given
+  upper.font_theme = "majorHAnsi";
+  EXPECT_EQ(lower.overlaid(upper).font_theme, "majorHAnsi");
 }
 
 TEST(CharPropsOverlay, EmptyEffectsMakeRecordNonEmpty) {

@@ -99,7 +99,7 @@ ParaProps chained() {
 
 using Edit = std::function<void(ParaProps&)>;
 
-TEST(ParaPropsRecord, DefaultIsEmptyAndRendersThirtyFiveUnsetFields) {
+TEST(ParaPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
   ParaProps p;
   EXPECT_EQ(p, ParaProps{});
   EXPECT_EQ(p, ParaProps(p));
@@ -112,7 +112,9 @@ TEST(ParaPropsRecord, DefaultIsEmptyAndRendersThirtyFiveUnsetFields) {
             "outline_level: unset, numbering: unset, tabs: unset, shading: unset, borders: unset, "
             "suppress_hyphens: unset, suppress_line_numbers: unset, bidi: unset, drop_cap: unset, kinsoku: unset, "
             "word_wrap: unset, overflow_punct: unset, top_line_punct: unset, auto_space_de: unset, "
-            "auto_space_dn: unset, num_change: unset, fmt_change: unset, snap_to_grid: unset }");
+            "auto_space_dn: unset, num_change: unset, fmt_change: unset, snap_to_grid: unset, "
+            "space_before_auto: unset, space_after_auto: unset, space_before_lines: unset, "
+            "space_after_lines: unset, frame: unset }");
 }
 
 TEST(ParaPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
@@ -465,7 +467,8 @@ TEST(ParaPropsDebugText, UsesNestedFormsAndDiffersWheneverAnyFieldDiffers) {
            "0.0 }, left: unset, ",
            "num_change: NumChange { rev: 4, original: \"1.\" }, ",
            "fmt_change: PropChange { rev: 5, old: ParaProps { style: unset, align: Left, ",
-           "snap_to_grid: false }",
+           "snap_to_grid: false, space_before_auto: unset, ",
+           "frame: unset }",
        }) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin: " << text;
   }
