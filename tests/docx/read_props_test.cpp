@@ -145,6 +145,24 @@ TEST(ReadRunProps, FontsLanguagesAndStyles) {
   EXPECT_EQ(rpr(ctx, R"(<w:lang w:val=")" + std::string(64, 'a') + R"("/>)").lang, std::nullopt);
   EXPECT_EQ(rpr(ctx, R"(<w:lang w:val=")" + std::string(63, 'a') + R"("/>)").lang, std::string(63, 'a'));
 
+  // Theme fonts, a differing high-ANSI face and the East Asian language
+  // are kept for writing back; an unknown theme name is not.
+  const auto themed_run = rpr(ctx, R"(<w:rFonts w:asciiTheme="minorHAnsi" w:hAnsiTheme="minorHAnsi" )"
+                                   R"(w:eastAsiaTheme="minorEastAsia" w:cstheme="minorBidi"/>)");
+  EXPECT_EQ(themed_run.font, "Minor Face");
+  EXPECT_EQ(themed_run.font_theme, "minorHAnsi");
+  EXPECT_EQ(themed_run.font_hansi_theme, "minorHAnsi");
+  EXPECT_EQ(themed_run.font_ea_theme, "minorEastAsia");
+  EXPECT_EQ(themed_run.font_cs_theme, "minorBidi");
+  EXPECT_EQ(themed_run.font_hansi, std::nullopt);
+  EXPECT_EQ(rpr(ctx, R"(<w:rFonts w:asciiTheme="minorFoo"/>)").font_theme, std::nullopt);
+  EXPECT_EQ(rpr(ctx, R"(<w:rFonts w:ascii="Arial" w:hAnsi="Times"/>)").font_hansi, "Times");
+  EXPECT_EQ(rpr(ctx, R"(<w:rFonts w:ascii="Arial" w:hAnsi="Arial"/>)").font_hansi, std::nullopt);
+  EXPECT_EQ(rpr(ctx, R"(<w:rFonts w:hAnsi="Times"/>)").font_hansi, std::nullopt);  // the Latin face already
+  const auto cjk = rpr(ctx, R"(<w:lang w:val="en-US" w:eastAsia="zh-CN" w:bidi="ar-SA"/>)");
+  EXPECT_EQ(cjk.lang_ea, "zh-CN");
+  EXPECT_EQ(cjk.lang, "en-US");
+
   EXPECT_EQ(rpr(ctx, R"(<w:rStyle w:val="Old"/>)").style, "New");
   EXPECT_EQ(rpr(ctx, R"(<w:rStyle w:val="Other"/>)").style, "Other");
   EXPECT_EQ(rpr(ctx, R"(<w:rStyle w:val="Other"/><w:rStyle w:val=""/>)").style, std::nullopt);
@@ -261,6 +279,28 @@ TEST(ReadParaProps, OutlineDropCapsTabsAlignmentAndMark) {
       {R"(<w:framePr w:dropCap="none" w:lines="2"/>)", std::nullopt},
   };
   for (const Drop& d : drops) EXPECT_EQ(ppr(ctx, d.xml).drop_cap, d.lines) << d.xml;
+
+  // Any other frame is a text frame; names outside the format's lists and
+  // unreadable lengths are left unset.
+  EXPECT_EQ(ppr(ctx, R"(<w:framePr w:dropCap="drop"/>)").frame, std::nullopt);
+  const auto frame = ppr(ctx, R"(<w:framePr w:w="2880" w:h="-5" w:hRule="exact" w:hSpace="180" w:wrap="around" )"
+                              R"(w:vAnchor="page" w:hAnchor="margin" w:x="-720" w:xAlign="middle" w:yAlign="top" )"
+                              R"(w:anchorLock="1"/>)")
+                         .frame;
+  ASSERT_TRUE(frame);
+  doc::TextFrame want;
+  want.width = 144;
+  want.height = 0;
+  want.height_rule = "exact";
+  want.h_space = 9;
+  want.wrap = "around";
+  want.h_anchor = "margin";
+  want.v_anchor = "page";
+  want.x = -36;
+  want.y_align = "top";
+  want.anchor_lock = true;
+  EXPECT_EQ(**frame, want);
+  EXPECT_EQ(ppr(ctx, R"(<w:framePr w:dropCap="none" w:wrap="bogus"/>)").frame, Box<doc::TextFrame>(doc::TextFrame{}));
 
   std::string many = "<w:tabs>";
   for (int i = 0; i < 70; ++i) many += R"(<w:tab w:val="start" w:pos=")" + std::to_string(i * 20) + "\"/>";

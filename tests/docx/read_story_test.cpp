@@ -353,9 +353,25 @@ TEST(ReadFields, ComplexSimpleNestedLockedAndRanges) {
       {"<w:p>" + begin + instr("addin ZOTERO") + sep + t("(A)") + end + "</w:p>", {"(A)"}, "start:addin ZOTERO"},
       // Without separate: an empty range.
       {"<w:p>" + begin + instr("TOC") + end + "</w:p>", {""}, "start:TOC"},
-      // A non-range field over two paragraphs: placed at the first end.
+      // Any field still open at a paragraph's end becomes a range, so its
+      // result is not written back twice.
       {"<w:p>" + begin + instr("REF x") + sep + t("ab") + "</w:p><w:p>" + t("cd") + end + "</w:p>", {"ab", "cd"},
-       "field:REF x="},
+       "start:REF x"},
+      {"<w:p>" + begin + instr("INDEX \\c \"2\"") + sep + t("a 1") + "</w:p><w:p>" + t("b 2") + end + "</w:p>",
+       {"a 1", "b 2"}, "start:INDEX \\c \"2\""},
+      // A result formatted unlike the begin keeps its formatting as a range;
+      // formatted like it, the field stays one object; page numbers always do.
+      {"<w:p>" + begin + instr(" HYPERLINK \"https://example.com/\" ") + sep +
+           run(R"(<w:rPr><w:rStyle w:val="Hyperlink"/></w:rPr><w:t>site</w:t>)") + end + "</w:p>",
+       {"site"}, "start:HYPERLINK \"https://example.com/\""},
+      {"<w:p>" + begin + instr("MERGEFIELD name") + sep + run(R"(<w:rPr><w:b/></w:rPr><w:t>Ann</w:t>)") + end +
+           "</w:p>",
+       {"Ann"}, "start:MERGEFIELD name"},
+      {"<w:p>" + begin + instr("MERGEFIELD name") + sep + t("Ann") + end + "</w:p>", {"Ann"},
+       "field:MERGEFIELD name=Ann"},
+      {"<w:p>" + begin + instr("page \\* Arabic") + sep + run(R"(<w:rPr><w:b/></w:rPr><w:t>7</w:t>)") + end +
+           "</w:p>",
+       {"7"}, "field:page \\* Arabic=7"},
       // Markers inside a result land in the paragraph before the field.
       {R"(<w:p><w:fldSimple w:instr="REF b"><w:bookmarkStart w:id="1" w:name="m"/><w:r><w:t>r</w:t></w:r></w:fldSimple></w:p>)",
        {"r"}, "bookmark"},
@@ -400,10 +416,21 @@ TEST(ReadFields, RangeEndsAndLimits) {
   EXPECT_EQ(starts, 32u);
   EXPECT_EQ(ends, 32u);
 
-  // An end or separate without a field does nothing; a field open at the
-  // story's end leaves nothing beyond its flushed object.
+  // An end or separate without a field does nothing.
   const auto stray = read_body("<w:p>" + end + sep + "<w:r><w:t>x</w:t></w:r></w:p>");
   EXPECT_EQ(para(stray, 0).text, "x");
+
+  // Fields still open at the story's end are ended in its last paragraph,
+  // innermost first, so that no start is left without its end.
+  const auto open = read_body("<w:p>" + begin + "<w:r><w:instrText>REF a</w:instrText></w:r>" + sep +
+                              "<w:r><w:t>x</w:t></w:r>" + begin + "<w:r><w:instrText>TOC</w:instrText></w:r>" + sep +
+                              "</w:p><w:p><w:r><w:t>y</w:t></w:r></w:p>");
+  ASSERT_EQ(open.body.size(), 2u);
+  EXPECT_EQ(para(open, 0).text, OBJECT_MARK + "x" + OBJECT_MARK);
+  EXPECT_EQ(para(open, 1).text, "y" + OBJECT_MARK + OBJECT_MARK);
+  const auto& last = para(open, 1).objects;
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_TRUE(last[0].is<InlineObject::FieldEnd>() && last[1].is<InlineObject::FieldEnd>());
 }
 
 // ------------------------------------------------------- revisions, moves

@@ -556,6 +556,26 @@ TEST(WriteParaProps, DropCapOnlyOnTheSplitLetter) {
   EXPECT_EQ(ppr_of(p, true), with_lines("10"));
 }
 
+TEST(WriteParaProps, SpacingUnitsAndTextFrames) {
+  ParaProps p;
+  p.space_after = 6;
+  p.space_before_auto = true;
+  p.space_after_lines = 1.5f;
+  EXPECT_EQ(ppr_of(p), R"(<w:spacing w:beforeAutospacing="1" w:after="120" w:afterLines="150"/>)");
+  ParaProps framed;
+  doc::TextFrame f;
+  f.width = 100;
+  f.wrap = "around";
+  f.x_align = "diagonal";  // not a name of the format: left out
+  f.v_anchor = "page";
+  framed.frame = Box<doc::TextFrame>(f);
+  framed.keep_next = true;
+  EXPECT_EQ(ppr_of(framed), R"(<w:keepNext/><w:framePr w:w="2000" w:wrap="around" w:vAnchor="page"/>)");
+  // The split-off letter of a dropped capital carries only the drop frame.
+  framed.drop_cap = 2;
+  EXPECT_EQ(ppr_of(framed, true).find("w:w=\"2000\""), std::string::npos);
+}
+
 TEST(WriteParaProps, NumberingChangeLivesInsideNumPr) {
   const props::ChangeAttrs change = {{"w:id", "5"}, {"w:author", "Ann"}, {"w:original", "1.1"}};
   ParaProps p;
@@ -752,7 +772,36 @@ TEST(WritePropsRoundTrip, RunRecordsReadBackEqual) {
     p.vert_align = static_cast<doc::VertAlign>(i);
     records.push_back(p);
   }
+  {
+    // Theme fonts, a second Latin face and the East Asian language.
+    CharProps p;
+    p.font = "Minor Face";
+    p.font_hansi = "Times New Roman";
+    p.font_ea = "SimSun";
+    p.font_theme = "minorHAnsi";
+    p.font_hansi_theme = "majorHAnsi";
+    p.font_ea_theme = "minorEastAsia";
+    p.font_cs_theme = "majorBidi";
+    p.lang = "en-US";
+    p.lang_ea = "zh-CN";
+    records.push_back(p);
+  }
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(read_rpr(records[i]), records[i]) << "record " << i;
+}
+
+TEST(WriteRunProps, ThemeFontsAndEastAsianLanguage) {
+  CharProps p;
+  p.font = "Arial";
+  p.font_hansi = "Times";
+  p.font_theme = "minorHAnsi";
+  p.font_ea_theme = "minorEastAsia";
+  p.font_cs_theme = "not a theme";  // never written: Word refuses unknown names
+  p.lang_ea = "ja-JP";
+  EXPECT_EQ(rpr_of(p), R"(<w:rFonts w:ascii="Arial" w:hAnsi="Times" w:asciiTheme="minorHAnsi" )"
+                       R"(w:eastAsiaTheme="minorEastAsia"/><w:lang w:eastAsia="ja-JP"/>)");
+  CharProps only_theme;
+  only_theme.font_cs_theme = "minorBidi";
+  EXPECT_EQ(rpr_of(only_theme), R"(<w:rFonts w:cstheme="minorBidi"/>)");
 }
 
 TEST(WritePropsRoundTrip, ParagraphRecordsReadBackEqual) {
@@ -827,6 +876,31 @@ TEST(WritePropsRoundTrip, ParagraphRecordsReadBackEqual) {
     ParaProps p;
     p.line_spacing = doc::LineSpacing{Rule::AtLeast, 0.5f};
     p.align = doc::Align::Right;
+    records.push_back(p);
+  }
+  {
+    // Automatic and line-unit spacing, and a text frame.
+    ParaProps p;
+    p.space_before = 14;
+    p.space_before_auto = true;
+    p.space_after_auto = false;
+    p.space_before_lines = 0.5f;
+    p.space_after_lines = 1;
+    doc::TextFrame f;
+    f.width = 144;
+    f.height = 72;
+    f.height_rule = "atLeast";
+    f.h_space = 9;
+    f.v_space = 0;
+    f.wrap = "notBeside";
+    f.h_anchor = "page";
+    f.v_anchor = "text";
+    f.x = 36;
+    f.y = -12;
+    f.x_align = "center";
+    f.y_align = "inline";
+    f.anchor_lock = false;
+    p.frame = Box<doc::TextFrame>(f);
     records.push_back(p);
   }
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(read_ppr(records[i], false), records[i]) << "record " << i;

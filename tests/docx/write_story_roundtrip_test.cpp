@@ -53,6 +53,17 @@ const std::vector<Case>& cases() {
                      "objects": [{"type": "field", "instr": "PAGE", "result": "3"}]}]})"},
       // The reader keeps a complex field as a range only for kinds whose
       // result is content of its own (ADDIN, TOC); others become simple.
+      {"a field range over two paragraphs",
+       R"({"body": [{"kind": "para", "text": "\ufffcapple, 1", "runs": [{"len": 11}],
+                     "objects": [{"type": "fieldStart", "instr": "INDEX \\c \"2\""}]},
+                    {"kind": "para", "text": "pear, 2\ufffc", "runs": [{"len": 10}],
+                     "objects": [{"type": "fieldEnd"}]}]})"},
+      {"a link field whose result is formatted",
+       R"({"body": [{"kind": "para", "text": "\ufffcsite\ufffc",
+                     "runs": [{"len": 3}, {"len": 4, "props": {"style": "Hyperlink", "underline": "single"}},
+                              {"len": 3}],
+                     "objects": [{"type": "fieldStart", "instr": "HYPERLINK \"https://example.com/\""},
+                                 {"type": "fieldEnd"}]}]})"},
       {"a complex field around text and a simple field",
        R"({"body": [{"kind": "para", "text": "\ufffcsee p. \ufffc\ufffc", "runs": [{"len": 16}],
                      "objects": [{"type": "fieldStart", "instr": "ADDIN CITATION {\"a\": 1}"},

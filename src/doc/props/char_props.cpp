@@ -18,6 +18,17 @@ extern const json::RecordDesc CHAR_PROPS_DESC;
 
 void CharProps::overlay(const CharProps& other) {
   json::overlay_fields(this, &other, CHAR_PROPS_DESC);
+
+  // A face given without its theme font replaces the theme font beneath:
+  // left in place, the theme font would win over the face when written.
+  if (other.font) {
+    if (!other.font_theme) font_theme.reset();
+    if (!other.font_hansi) font_hansi.reset();
+    if (!other.font_hansi && !other.font_hansi_theme) font_hansi_theme.reset();
+  }
+  if (other.font_hansi && !other.font_hansi_theme) font_hansi_theme.reset();
+  if (other.font_ea && !other.font_ea_theme) font_ea_theme.reset();
+  if (other.font_cs && !other.font_cs_theme) font_cs_theme.reset();
   // Text effects merge part by part; the other record's present but empty
   // effects still leave a present record here.
   if (other.text_effects) {
@@ -126,10 +137,18 @@ const json::FieldDesc CHAR_PROPS_FIELDS[] = {
     json::field<&CharProps::ins>("ins"),
     json::field<&CharProps::del>("del"),
     json::field<&CharProps::fmt_change>("fmtChange", FIELD_NOT_SUBTRACTED),
+    // Later additions come last, so that the array form of older files
+    // still reads.
+    json::field<&CharProps::font_hansi>("fontHansi"),
+    json::field<&CharProps::font_theme>("fontTheme"),
+    json::field<&CharProps::font_hansi_theme>("fontHansiTheme"),
+    json::field<&CharProps::font_ea_theme>("fontEaTheme"),
+    json::field<&CharProps::font_cs_theme>("fontCsTheme"),
+    json::field<&CharProps::lang_ea>("langEa"),
 };
-static_assert(std::size(CHAR_PROPS_FIELDS) == 40);
+static_assert(std::size(CHAR_PROPS_FIELDS) == 46);
 }  // namespace
-const json::RecordDesc CHAR_PROPS_DESC{"struct CharProps", "struct CharProps with 40 elements", CHAR_PROPS_FIELDS};
+const json::RecordDesc CHAR_PROPS_DESC{"struct CharProps", "struct CharProps with 46 elements", CHAR_PROPS_FIELDS};
 }  // namespace brivel::doc
 
 void brivel::json::Codec<brivel::doc::CharProps>::write(Writer& w, const doc::CharProps& v) {

@@ -5,12 +5,12 @@
 //
 // Every field is optional: unset inherits from the layer beneath, and a set
 // value overrides it whatever it holds (false, 0, "", automatic colour, the
-// `None` of an enumeration). Equality is field by field over all 40 fields,
+// `None` of an enumeration). Equality is field by field over all 46 fields,
 // floats as numbers (0 equals -0, a NaN equals nothing).
 //
 // JSON: an object of the set fields under their camelCase keys, in
 // declaration order ({} when nothing is set); also read from an array of the
-// 40 fields in that order. null reads as unset, and a NaN or infinite float
+// 46 fields in that order (a shorter array leaves the last ones unset). null reads as unset, and a NaN or infinite float
 // is written as null, so it comes back unset.
 
 #include <cstdint>
@@ -88,6 +88,18 @@ struct CharProps {
   std::optional<uint32_t> del;
   /// Tracked formatting change: the properties before it.
   std::optional<PropChange<CharProps>> fmt_change;
+  /// Font family of the high-ANSI range, when it differs from `font`.
+  OptString font_hansi;
+  /// Theme fonts ("minorHAnsi", "majorEastAsia", ...) that the Latin, the
+  /// high-ANSI, the East Asian and the complex-script text take. Each goes
+  /// with its face (`font`, `font_hansi` or `font`, `font_ea`, `font_cs`):
+  /// an overlay that sets the face without the theme font drops it.
+  OptString font_theme;
+  OptString font_hansi_theme;
+  OptString font_ea_theme;
+  OptString font_cs_theme;
+  /// Language tag of East Asian text.
+  OptString lang_ea;
 
   CharProps() = default;
   // Out of line (defined in the .cpp): the record is large, and inline
@@ -99,7 +111,8 @@ struct CharProps {
   ~CharProps();
 
   /// Every field that `other` sets replaces this one's (text effects merged
-  /// part by part); fields `other` leaves unset stay.
+  /// part by part); fields `other` leaves unset stay, except a theme font
+  /// whose face `other` sets without one.
   void overlay(const CharProps& other);
   /// This record after `overlay` with `other`.
   CharProps overlaid(const CharProps& other) &&;
@@ -123,7 +136,7 @@ struct CharProps {
   friend bool operator==(const CharProps&, const CharProps&);
 };
 
-/// "CharProps { style: ..., ... }" with all 40 fields, unset ones included.
+/// "CharProps { style: ..., ... }" with all 46 fields, unset ones included.
 void append_debug(std::string& out, const CharProps& props);
 
 }  // namespace brivel::doc

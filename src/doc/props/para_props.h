@@ -4,7 +4,7 @@
 //
 // Every field is optional: unset inherits from the layer beneath, and a set
 // value overrides it whatever it holds (false, 0, an empty tab list, a border
-// set with no side). Equality is field by field over all 35 fields, floats as
+// set with no side). Equality is field by field over all 40 fields, floats as
 // numbers (0 equals -0, a NaN equals nothing), tab lists in order.
 
 #include "base/opt_box.h"
@@ -23,6 +23,7 @@
 #include "doc/props/num_ref.h"
 #include "doc/props/prop_change.h"
 #include "doc/props/tab_stop.h"
+#include "doc/props/text_frame.h"
 
 namespace brivel::doc {
 
@@ -74,6 +75,17 @@ struct ParaProps {
   /// Tracked formatting change: the properties before it.
   std::optional<PropChange<ParaProps>> fmt_change;
   std::optional<bool> snap_to_grid;
+  /// Space above and below chosen automatically, as between HTML
+  /// paragraphs; when on, it takes the place of `space_before` or
+  /// `space_after`.
+  std::optional<bool> space_before_auto;
+  std::optional<bool> space_after_auto;
+  /// Space above and below in lines; a non-zero one takes the place of the
+  /// space in points.
+  std::optional<float> space_before_lines;
+  std::optional<float> space_after_lines;
+  /// The frame the paragraph stands in (a dropped capital is `drop_cap`).
+  std::optional<Box<TextFrame>> frame;
 
   ParaProps() = default;
   // Out of line (defined in the .cpp): the record is large, and inline
@@ -98,7 +110,7 @@ struct ParaProps {
   friend bool operator==(const ParaProps&, const ParaProps&);
 };
 
-/// "ParaProps { style: ..., ... }" with all 35 fields, unset ones included.
+/// "ParaProps { style: ..., ... }" with all 40 fields, unset ones included.
 void append_debug(std::string& out, const ParaProps& props);
 
 }  // namespace brivel::doc

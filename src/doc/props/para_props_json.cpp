@@ -51,12 +51,17 @@ const json::FieldDesc PARA_PROPS_FIELDS[] = {
     json::field<&ParaProps::num_change>("numChange", json::FIELD_NOT_OVERLAID),
     json::field<&ParaProps::fmt_change>("fmtChange", json::FIELD_NOT_OVERLAID),
     json::field<&ParaProps::snap_to_grid>("snapToGrid"),
+    json::field<&ParaProps::space_before_auto>("spaceBeforeAuto"),
+    json::field<&ParaProps::space_after_auto>("spaceAfterAuto"),
+    json::field<&ParaProps::space_before_lines>("spaceBeforeLines"),
+    json::field<&ParaProps::space_after_lines>("spaceAfterLines"),
+    json::field<&ParaProps::frame>("frame"),
 };
-static_assert(std::size(PARA_PROPS_FIELDS) == 35);
+static_assert(std::size(PARA_PROPS_FIELDS) == 40);
 
 }  // namespace
 extern const json::RecordDesc PARA_PROPS_DESC;
-const json::RecordDesc PARA_PROPS_DESC{"struct ParaProps", "struct ParaProps with 35 elements", PARA_PROPS_FIELDS};
+const json::RecordDesc PARA_PROPS_DESC{"struct ParaProps", "struct ParaProps with 40 elements", PARA_PROPS_FIELDS};
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::ParaProps, brivel::doc::PARA_PROPS_DESC)

@@ -163,6 +163,7 @@ std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const R
     read_block(ctx, el, rels, blocks, 0);
   }
   flush_pending(ctx, blocks);
+  close_fields(ctx, blocks);
   normalize_toc(blocks);
   doc.body = std::move(blocks);
   // Its headers and footers are read after those of the body's section breaks.

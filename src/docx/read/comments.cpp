@@ -55,6 +55,7 @@ std::expected<void, DocxError> Reader::read_comments(std::string_view part, cons
     doc::BlockList blocks;
     read_blocks(ctx, c, rels, blocks, 0);
     flush_pending(ctx, blocks);
+    close_fields(ctx, blocks);
     const auto made = doc.add_part(doc::PartKind::Comment, std::move(blocks));
     if (!made) break;
 

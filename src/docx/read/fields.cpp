@@ -3,10 +3,13 @@
 //
 // A field becomes one `field` object placed where it ends, holding its
 // instruction and its result as text; tables of contents and ADDIN fields,
-// and fields whose result holds a picture or a shape, become ranges (start
-// and end markers with the result as ordinary content). A field still open
-// at a paragraph's end is placed there with an empty result, and the rest
-// of its result flows on as ordinary content.
+// fields whose result holds a picture or a shape, and fields whose result
+// runs are formatted otherwise than the field's begin (a link's style, a
+// bold merge field) become ranges: start and end markers with the result as
+// ordinary content, so the result keeps its pieces and their formatting. A
+// field still open at a paragraph's end becomes a range too: its start is
+// placed there, its result flows on through the following paragraphs and
+// its end comes where the field ends (or at the story's end).
 
 #include "docx/read/reader.h"
 
@@ -22,8 +25,12 @@ constexpr size_t MAX_SIZES = 64;
 template <typename Put>
 void route(std::vector<FieldState>& fields, Put&& to_builder, story::Item item, const doc::CharProps& props) {
   for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
-    if (it->range) continue;
-    if (it->flushed) break;
+    if (it->range) {
+      // A range opened at a paragraph end before its instruction was
+      // complete: what remains of the instruction is not display content.
+      if (!it->separated) return;
+      continue;
+    }
     if (it->separated) {
       if (it->items.size() < story::MAX_FIELD_ITEMS) it->items.emplace_back(std::move(item), props);
       return;
@@ -66,7 +73,7 @@ void Reader::begin_field(StoryCtx& ctx, doc::CharProps p, std::string instr, boo
 void Reader::field_instr(StoryCtx& ctx, std::string_view text, const doc::CharProps& p) {
   if (ctx.fields.empty()) return;
   FieldState& f = ctx.fields.back();
-  if (f.separated || f.flushed || f.instr.size() > MAX_INSTR) return;
+  if (f.separated || f.range || f.instr.size() > MAX_INSTR) return;
   if (f.sizes.size() < MAX_SIZES) f.sizes.emplace_back(static_cast<uint32_t>(f.instr.size()), p.size);
   f.instr += text;
 }
@@ -77,7 +84,17 @@ namespace {
 bool in_parent_instr(const std::vector<FieldState>& fields) {
   if (fields.size() < 2) return false;
   const FieldState& parent = fields[fields.size() - 2];
-  return !parent.flushed && !parent.range && !parent.separated;
+  return !parent.range && !parent.separated;
+}
+
+// PAGE, NUMPAGES and SECTIONPAGES, whatever their switches and case.
+bool is_page_number(std::string_view instr) {
+  const std::string_view rest = unicode::trim_start(instr);
+  const size_t end = rest.find_first_of(" \t\\");
+  std::string word(rest.substr(0, end));
+  for (char& c : word)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return word == "PAGE" || word == "NUMPAGES" || word == "SECTIONPAGES";
 }
 
 bool is_drawing(const doc::InlineObject& o) {
@@ -90,9 +107,12 @@ bool is_drawing(const doc::InlineObject& o) {
 void Reader::separate_field(StoryCtx& ctx, PB& pb) {
   if (ctx.skipped != 0 || ctx.fields.empty()) return;
   FieldState& f = ctx.fields.back();
-  if (f.range) return;
+  if (f.range) {
+    f.separated = true;
+    return;
+  }
   f.separated = true;
-  if (f.flushed || in_parent_instr(ctx.fields) || !story::is_range_instr(f.instr)) return;
+  if (in_parent_instr(ctx.fields) || !story::is_range_instr(f.instr)) return;
   f.range = true;
   const doc::CharProps p = f.props;
   emit_obj(ctx.fields, pb, field_start(f), p);
@@ -111,18 +131,23 @@ void Reader::end_field(StoryCtx& ctx, PB& pb) {
     emit_obj(ctx.fields, pb, doc::InlineObject::FieldEnd{}, f.props);
     return;
   }
-  if (f.flushed) return;
   if (!in_instr) {
     if (!f.separated && story::is_range_instr(f.instr)) {
       emit_obj(ctx.fields, pb, field_start(f), f.props);
       emit_obj(ctx.fields, pb, doc::InlineObject::FieldEnd{}, f.props);
       return;
     }
-    bool has_drawing = false;
+    bool has_drawing = false, restyled = false;
     for (const auto& [item, p] : f.items) {
       if (const auto* o = std::get_if<doc::InlineObject>(&item); o && is_drawing(*o)) has_drawing = true;
+      if (p != f.props) restyled = true;
     }
-    if (has_drawing) {
+    // A result formatted unlike the field's begin keeps that formatting
+    // only as ordinary content. Page numbers stay one object, whose result
+    // each page works out again; enclosed characters are kept as their
+    // field text.
+    if (restyled && (is_page_number(f.instr) || story::enclosure(f))) restyled = false;
+    if (has_drawing || restyled) {
       emit_obj(ctx.fields, pb, field_start(f), f.props);
       for (auto& [item, p] : f.items) {
         if (auto* t = std::get_if<std::string>(&item)) emit_text(ctx.fields, pb, *t, p);
@@ -144,7 +169,7 @@ void Reader::end_field(StoryCtx& ctx, PB& pb) {
     obj.instr = std::string(unicode::trim(f.instr));
   }
   obj.locked = f.locked;
-  if (ctx.fields.empty() || ctx.fields.back().flushed || ctx.fields.back().separated) {
+  if (ctx.fields.empty() || ctx.fields.back().range || ctx.fields.back().separated) {
     emit_obj(ctx.fields, pb, std::move(obj), f.props);
     return;
   }
@@ -154,16 +179,30 @@ void Reader::end_field(StoryCtx& ctx, PB& pb) {
 }
 
 void Reader::flush_fields(StoryCtx& ctx, PB& pb) {
+  // Outermost first, so that each start lands before the starts and the
+  // result pieces of the fields it holds.
   for (FieldState& f : ctx.fields) {
-    if (f.flushed || f.range) continue;
-    f.flushed = true;
-    pb.push_obj(doc::InlineObject::Field{std::string(unicode::trim(f.instr)), {}, f.locked, false}, f.props);
+    if (f.range) continue;
+    f.range = true;
+    pb.push_obj(field_start(f), f.props);
     for (auto& [item, p] : f.items) {
       if (auto* t = std::get_if<std::string>(&item)) pb.push_text(*t, p);
       else pb.push_obj(std::move(std::get<doc::InlineObject>(item)), p);
     }
     f.items.clear();
   }
+}
+
+void Reader::close_fields(StoryCtx& ctx, doc::BlockList& out) {
+  // Ranges whose end never came end with the story, innermost first, so
+  // that every start written has its end.
+  doc::Paragraph* p = story::last_para_mut(out);
+  for (auto it = ctx.fields.rbegin(); it != ctx.fields.rend(); ++it) {
+    if (!it->range || !p) continue;
+    (void)p->insert_object(p->text.size(), doc::InlineObject::FieldEnd{}, it->props);
+  }
+  ctx.fields.clear();
+  ctx.skipped = 0;
 }
 
 }  // namespace brivel::docx::read

@@ -34,6 +34,7 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
       doc::BlockList blocks;
       read_blocks(ctx, note, rels, blocks, 0);
       flush_pending(ctx, blocks);
+      close_fields(ctx, blocks);
       current_note.reset();
       if (!blocks.empty()) doc.parts.at(*made).blocks = std::move(blocks);
       // A later note with the same id takes the entry over; the earlier
@@ -51,6 +52,7 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
     doc::BlockList blocks;
     read_blocks(ctx, note, rels, blocks, 0);
     flush_pending(ctx, blocks);
+    close_fields(ctx, blocks);
     separators_allowed = false;
     if (blocks.empty()) blocks.push_back(doc::para_block(doc::Paragraph()));
     *slot = std::move(blocks);

@@ -114,6 +114,30 @@ std::optional<std::string> run_font(const PropCtx& ctx, const El& el) {
 
 std::optional<float> half_points(const El& el) { return measure_attr(el, "w:val", 2.0f); }
 
+// A theme font named by an attribute of `w:rFonts`; nothing for a name
+// outside the format's list.
+std::optional<std::string> theme_ref(const El& el, std::string_view name) {
+  const auto v = el.attr(name);
+  if (!v) return std::nullopt;
+  for (const std::string_view known : {"majorEastAsia", "majorBidi", "majorAscii", "majorHAnsi", "minorEastAsia",
+                                       "minorBidi", "minorAscii", "minorHAnsi"})
+    if (*v == known) return std::string(known);
+  return std::nullopt;
+}
+
+// The high-ANSI face of `w:rFonts`, when it differs from the Latin one.
+std::optional<std::string> hansi_font(const PropCtx& ctx, const El& el, const OptString& latin) {
+  std::optional<std::string> face;
+  if (const auto v = el.attr("w:hAnsiTheme")) {
+    const std::string& font = v->starts_with("major") ? ctx.major_font : ctx.minor_font;
+    if (!font.empty()) face = font;
+  }
+  if (!face)
+    if (const auto v = el.attr("w:hAnsi"); v && !v->empty() && v->size() <= 255) face = std::string(*v);
+  if (!face || (latin && *face == *latin)) return std::nullopt;
+  return face;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ colours
@@ -303,6 +327,11 @@ CharProps PropCtx::rpr(const El& el) const {
       p.font = run_font(*this, c);
       p.font_cs = sized_attr(c, "w:cs", 1, 255);
       p.font_ea = sized_attr(c, "w:eastAsia", 1, 255);
+      p.font_hansi = hansi_font(*this, c, p.font);
+      p.font_theme = theme_ref(c, "w:asciiTheme");
+      p.font_hansi_theme = theme_ref(c, "w:hAnsiTheme");
+      p.font_ea_theme = theme_ref(c, "w:eastAsiaTheme");
+      p.font_cs_theme = theme_ref(c, "w:cstheme");
     } else if (k == "b") p.bold = units::on_off(c);
     else if (k == "bCs") p.bold_cs = units::on_off(c);
     else if (k == "i") p.italic = units::on_off(c);
@@ -364,6 +393,7 @@ CharProps PropCtx::rpr(const El& el) const {
     else if (k == "lang") {
       p.lang = sized_attr(c, "w:val", 1, 63);
       p.lang_bidi = sized_attr(c, "w:bidi", 1, 63);
+      p.lang_ea = sized_attr(c, "w:eastAsia", 1, 63);
     }
   }
   return p;
@@ -397,9 +427,30 @@ void read_ind(const El& c, ParaProps& p) {
   else if (f) p.indent_first_chars = f;
 }
 
+// An on/off attribute: "1", "true" or "on", "0", "false" or "off"; nothing
+// for another value.
+std::optional<bool> on_off_attr(const El& el, std::string_view name) {
+  const auto v = el.attr(name);
+  if (!v) return std::nullopt;
+  if (*v == "1" || *v == "true" || *v == "on") return true;
+  if (*v == "0" || *v == "false" || *v == "off") return false;
+  return std::nullopt;
+}
+
+// Space in hundredths of a line, as lines.
+std::optional<float> lines_attr(const El& el, std::string_view name) {
+  const auto v = int_attr(el, name);
+  if (!v) return std::nullopt;
+  return static_cast<float>(std::clamp<int64_t>(*v, 0, 158'400)) / 100.0f;
+}
+
 void read_spacing(const El& c, ParaProps& p) {
   if (auto v = units::tw(c, "w:before")) p.space_before = std::max(*v, 0.0f);
   if (auto v = units::tw(c, "w:after")) p.space_after = std::max(*v, 0.0f);
+  if (auto v = on_off_attr(c, "w:beforeAutospacing")) p.space_before_auto = v;
+  if (auto v = on_off_attr(c, "w:afterAutospacing")) p.space_after_auto = v;
+  if (auto v = lines_attr(c, "w:beforeLines")) p.space_before_lines = v;
+  if (auto v = lines_attr(c, "w:afterLines")) p.space_after_lines = v;
   const auto line = c.attr("w:line");
   if (!line) return;
   const std::string rule = ascii::to_lower(c.attr("w:lineRule").value_or("auto"));
@@ -426,6 +477,38 @@ std::optional<uint32_t> capped_val(const El& el, uint32_t max) {
   const auto v = int_attr(el, "w:val");
   if (!v) return std::nullopt;
   return static_cast<uint32_t>(std::clamp<int64_t>(*v, 0, max));
+}
+
+// An attribute kept only when it is one of `names`.
+std::optional<std::string> name_attr(const El& el, std::string_view attr,
+                                     std::initializer_list<std::string_view> names) {
+  const auto v = el.attr(attr);
+  if (!v) return std::nullopt;
+  for (const std::string_view n : names)
+    if (*v == n) return std::string(n);
+  return std::nullopt;
+}
+
+// A text frame's `w:framePr` (not a dropped capital's).
+doc::TextFrame text_frame(const El& c) {
+  doc::TextFrame f;
+  const auto length = [&](std::string_view name, float lo) {
+    return clamped(measure_attr(c, name, 20.0f), lo, 31680.0f);
+  };
+  f.width = length("w:w", 0.0f);
+  f.height = length("w:h", 0.0f);
+  f.height_rule = name_attr(c, "w:hRule", {"auto", "atLeast", "exact"});
+  f.h_space = length("w:hSpace", 0.0f);
+  f.v_space = length("w:vSpace", 0.0f);
+  f.wrap = name_attr(c, "w:wrap", {"auto", "notBeside", "around", "tight", "through", "none"});
+  f.h_anchor = name_attr(c, "w:hAnchor", {"text", "margin", "page"});
+  f.v_anchor = name_attr(c, "w:vAnchor", {"text", "margin", "page"});
+  f.x = length("w:x", -31680.0f);
+  f.y = length("w:y", -31680.0f);
+  f.x_align = name_attr(c, "w:xAlign", {"left", "center", "right", "inside", "outside"});
+  f.y_align = name_attr(c, "w:yAlign", {"inline", "top", "center", "bottom", "inside", "outside"});
+  f.anchor_lock = on_off_attr(c, "w:anchorLock");
+  return f;
 }
 
 void read_num_pr(const El& c, ParaProps& p) {
@@ -471,6 +554,8 @@ std::pair<ParaProps, CharProps> PropCtx::ppr(const El& el) const {
         int64_t v = lines ? std::max<int64_t>(*lines, 0) : 3;
         if (v == 0) v = 1;
         p.drop_cap = static_cast<uint8_t>(std::min<int64_t>(v, 10));
+      } else {
+        p.frame = Box<doc::TextFrame>(text_frame(c));
       }
     } else if (k == "outlineLvl") {
       const auto v = capped_val(c, 9);

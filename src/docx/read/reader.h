@@ -183,8 +183,11 @@ class Reader {
   void separate_field(StoryCtx& ctx, PB& pb);
   void end_field(StoryCtx& ctx, PB& pb);
   void field_instr(StoryCtx& ctx, std::string_view text, const doc::CharProps& props);
-  /// Flushes the fields still open at a paragraph's end.
+  /// Turns the fields still open at a paragraph's end into ranges.
   void flush_fields(StoryCtx& ctx, PB& pb);
+  /// At a story's end: ends the ranges still open in its last paragraph and
+  /// forgets the fields left open.
+  void close_fields(StoryCtx& ctx, doc::BlockList& out);
   static void emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text, const doc::CharProps& props);
   static void emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject obj, const doc::CharProps& props);
 

@@ -203,6 +203,7 @@ void Reader::read_story_part(uint32_t id, const std::string& name) {
   doc::BlockList blocks;
   read_blocks(ctx, *root, part_rels, blocks, 0);
   flush_pending(ctx, blocks);
+  close_fields(ctx, blocks);
   --story_part_depth;
   if (blocks.empty()) return;
   if (const auto it = doc.parts.find(id); it != doc.parts.end()) it->second.blocks = std::move(blocks);

@@ -51,16 +51,13 @@ struct FieldState {
   doc::CharProps props;
   /// The result part has begun.
   bool separated = false;
-  /// The field object was placed at a paragraph end; the rest of its
-  /// result goes straight into the paragraphs.
-  bool flushed = false;
   bool locked = false;
   /// The field is a live range: its start marker is placed and its result
   /// is ordinary paragraph content.
   bool range = false;
 
   /// Gathering its result into `items`.
-  bool collecting() const { return separated && !flushed && !range; }
+  bool collecting() const { return separated && !range; }
 };
 
 /// The state of one story being read.

@@ -217,10 +217,17 @@ void text_effects(W& w, const doc::TextEffects& raw) {
 // -------------------------------------------------------- paragraph pieces
 
 void spacing(W& w, const doc::ParaProps& p) {
-  if (!p.space_before && !p.space_after && !p.line_spacing) return;
+  if (!p.space_before && !p.space_after && !p.line_spacing && !p.space_before_auto && !p.space_after_auto &&
+      !p.space_before_lines && !p.space_after_lines)
+    return;
   Attrs a;
+  const auto on_off_text = [](bool on) { return std::string(on ? "1" : "0"); };
   if (p.space_before) a.add("w:before", scaled(*p.space_before, 0, 14400, 20));
+  if (p.space_before_lines) a.add("w:beforeLines", scaled(*p.space_before_lines, 0, 1584, 100));
+  if (p.space_before_auto) a.add("w:beforeAutospacing", on_off_text(*p.space_before_auto));
   if (p.space_after) a.add("w:after", scaled(*p.space_after, 0, 14400, 20));
+  if (p.space_after_lines) a.add("w:afterLines", scaled(*p.space_after_lines, 0, 1584, 100));
+  if (p.space_after_auto) a.add("w:afterAutospacing", on_off_text(*p.space_after_auto));
   if (p.line_spacing) {
     const doc::LineSpacing& ls = *p.line_spacing;
     switch (ls.rule) {
@@ -256,6 +263,33 @@ void indents(W& w, const doc::ParaProps& p) {
     a.add(*v < 0 ? "w:hangingChars" : "w:firstLineChars", magnitude(*v, 1584, 100));
   if (const auto& v = p.indent_first) a.add(*v < 0 ? "w:hanging" : "w:firstLine", magnitude(*v, 14400, 20));
   w.empty("w:ind", a.view());
+}
+
+// A name written only when the format knows it: a record built by hand may
+// hold any text, and a wrong name makes the whole part unreadable to Word.
+void add_name(Attrs& a, std::string_view attr, const std::optional<std::string>& value,
+              std::initializer_list<std::string_view> names) {
+  if (!value) return;
+  for (const std::string_view n : names)
+    if (*value == n) a.add(attr, std::string(n));
+}
+
+void frame_pr(W& w, const doc::TextFrame& f) {
+  Attrs a;
+  if (f.width) a.add("w:w", scaled(*f.width, 0, 31680, 20));
+  if (f.height) a.add("w:h", scaled(*f.height, 0, 31680, 20));
+  add_name(a, "w:hRule", f.height_rule, {"auto", "atLeast", "exact"});
+  if (f.h_space) a.add("w:hSpace", scaled(*f.h_space, 0, 31680, 20));
+  if (f.v_space) a.add("w:vSpace", scaled(*f.v_space, 0, 31680, 20));
+  add_name(a, "w:wrap", f.wrap, {"auto", "notBeside", "around", "tight", "through", "none"});
+  add_name(a, "w:hAnchor", f.h_anchor, {"text", "margin", "page"});
+  add_name(a, "w:vAnchor", f.v_anchor, {"text", "margin", "page"});
+  if (f.x) a.add("w:x", scaled(*f.x, -31680, 31680, 20));
+  add_name(a, "w:xAlign", f.x_align, {"left", "center", "right", "inside", "outside"});
+  if (f.y) a.add("w:y", scaled(*f.y, -31680, 31680, 20));
+  add_name(a, "w:yAlign", f.y_align, {"inline", "top", "center", "bottom", "inside", "outside"});
+  if (f.anchor_lock) a.add("w:anchorLock", *f.anchor_lock ? "1" : "0");
+  w.empty("w:framePr", a.view());
 }
 
 void tabs(W& w, const std::vector<doc::TabStop>& stops) {
@@ -320,14 +354,28 @@ void rpr(W& w, const doc::CharProps& props) {
 
 void rpr_inner(W& w, const doc::CharProps& p) {
   if (p.style) w.val("w:rStyle", *p.style);
-  if (p.font || p.font_ea || p.font_cs) {
+  // Theme fonts are written only under their known names: any other makes
+  // the part unreadable to Word.
+  const auto theme = [](const OptString& v) -> std::optional<std::string_view> {
+    if (!v) return std::nullopt;
+    for (const std::string_view known : {"majorEastAsia", "majorBidi", "majorAscii", "majorHAnsi", "minorEastAsia",
+                                         "minorBidi", "minorAscii", "minorHAnsi"})
+      if (*v == known) return known;
+    return std::nullopt;
+  };
+  const auto ascii_theme = theme(p.font_theme), hansi_theme = theme(p.font_hansi_theme),
+             ea_theme = theme(p.font_ea_theme), cs_theme = theme(p.font_cs_theme);
+  if (p.font || p.font_ea || p.font_cs || p.font_hansi || ascii_theme || hansi_theme || ea_theme || cs_theme) {
     std::vector<xml::AttrPair> a;
-    if (p.font) {
-      a.emplace_back("w:ascii", *p.font);
-      a.emplace_back("w:hAnsi", *p.font);
-    }
+    if (p.font) a.emplace_back("w:ascii", *p.font);
+    if (p.font_hansi) a.emplace_back("w:hAnsi", *p.font_hansi);
+    else if (p.font) a.emplace_back("w:hAnsi", *p.font);
     if (p.font_ea) a.emplace_back("w:eastAsia", *p.font_ea);
     if (p.font_cs) a.emplace_back("w:cs", *p.font_cs);
+    if (ascii_theme) a.emplace_back("w:asciiTheme", *ascii_theme);
+    if (hansi_theme) a.emplace_back("w:hAnsiTheme", *hansi_theme);
+    if (ea_theme) a.emplace_back("w:eastAsiaTheme", *ea_theme);
+    if (cs_theme) a.emplace_back("w:cstheme", *cs_theme);
     w.empty("w:rFonts", a);
   }
   on_off(w, "w:b", p.bold);
@@ -370,9 +418,10 @@ void rpr_inner(W& w, const doc::CharProps& p) {
   if (p.vert_align) w.val("w:vertAlign", name_of(VERT_ALIGN_NAMES, *p.vert_align));
   on_off(w, "w:rtl", p.rtl);
   on_off(w, "w:cs", p.cs);
-  if (p.lang || p.lang_bidi) {
+  if (p.lang || p.lang_bidi || p.lang_ea) {
     std::vector<xml::AttrPair> a;
     if (p.lang) a.emplace_back("w:val", *p.lang);
+    if (p.lang_ea) a.emplace_back("w:eastAsia", *p.lang_ea);
     if (p.lang_bidi) a.emplace_back("w:bidi", *p.lang_bidi);
     w.empty("w:lang", a);
   }
@@ -393,6 +442,8 @@ void ppr_inner(W& w, const doc::ParaProps& p, bool drop_cap, const ChangeAttrs* 
                           {"w:wrap", "around"},
                           {"w:vAnchor", "text"},
                           {"w:hAnchor", "text"}});
+  } else if (p.frame && !drop_cap) {
+    frame_pr(w, **p.frame);
   }
   on_off(w, "w:widowControl", p.widow_control);
   if (p.numbering) {

@@ -22,16 +22,17 @@ namespace {
 using test_floats::NaN;
 using test_floats::INF;
 
-// The 40 keys in declaration order.
+// The 46 keys in declaration order.
 constexpr const char* KEYS[] = {
     "style",    "font",         "size",   "bold",      "italic",      "underline", "underlineColor",
     "strike",   "doubleStrike", "color",  "highlight", "shading",     "border",    "vertAlign",
     "caps",     "smallCaps",    "hidden", "spacing",   "scale",       "position",  "kern",
     "outline",  "shadow",       "emboss", "engrave",   "textEffects", "lang",      "noProof",
     "rtl",      "cs",           "fontCs", "fontEa",    "sizeCs",      "boldCs",    "italicCs",
-    "langBidi", "link",         "ins",    "del",       "fmtChange",
+    "langBidi", "link",         "ins",    "del",       "fmtChange", "fontHansi", "fontTheme",
+    "fontHansiTheme", "fontEaTheme", "fontCsTheme", "langEa",
 };
-static_assert(std::size(KEYS) == 40);
+static_assert(std::size(KEYS) == 46);
 
 // What each source makes of a JSON text: the record read, in compact form,
 // or the error with its place (when it has one).
@@ -127,6 +128,12 @@ CharProps full_record() {
   p.ins = 4294967295u;
   p.del = 0;
   p.fmt_change = PropChange<CharProps>{3, Box<CharProps>(old)};
+  p.font_hansi = "Times New Roman";
+  p.font_theme = "minorHAnsi";
+  p.font_hansi_theme = "minorHAnsi";
+  p.font_ea_theme = "minorEastAsia";
+  p.font_cs_theme = "minorBidi";
+  p.lang_ea = "zh-CN";
   return p;
 }
 
@@ -382,7 +389,7 @@ TEST(CharPropsJsonRead, RulesOfTheRecord) {
 }
 
 TEST(CharPropsJsonRead, ArrayFormFollowsDeclarationOrder) {
-  // Element n is the field at position n: an array of all 40 reads like the
+  // Element n is the field at position n: an array of all 46 reads like the
   // object written with the same values.
   CharProps full = full_record();
   std::string array = "[";
@@ -398,10 +405,10 @@ TEST(CharPropsJsonRead, ArrayFormFollowsDeclarationOrder) {
 }
 
 TEST(CharPropsJsonRead, EachSourceHasItsOwnMessages) {
-  std::string forty_one = "[";
-  for (int k = 0; k < 41; ++k) forty_one += k ? ",null" : "null";
-  forty_one += "]";
-  std::string forty = forty_one.substr(0, forty_one.size() - 6) + "]";
+  std::string forty_seven = "[";
+  for (int k = 0; k < 47; ++k) forty_seven += k ? ",null" : "null";
+  forty_seven += "]";
+  std::string forty_six = forty_seven.substr(0, forty_seven.size() - 6) + "]";
 
   struct Case {
     std::string what;
@@ -411,9 +418,9 @@ TEST(CharPropsJsonRead, EachSourceHasItsOwnMessages) {
     std::string in_value;
   };
   const Case cases[] = {
-      {"an array of 40 elements", forty, "{}", "{}", "{}"},
-      {"an array of 41 elements", forty_one, "trailing characters at line 1 column 202",
-       "invalid length 41, expected 40 elements in sequence", "invalid length 41, expected fewer elements in array"},
+      {"an array of 46 elements", forty_six, "{}", "{}", "{}"},
+      {"an array of 47 elements", forty_seven, "trailing characters at line 1 column 232",
+       "invalid length 47, expected 46 elements in sequence", "invalid length 47, expected fewer elements in array"},
       {"a key given twice", R"({"bold": null, "bold": true})", "duplicate field `bold` at line 1 column 21",
        "duplicate field `bold`", R"({"bold":true})"},
       {"a key given twice, first with a value", R"({"size": 9, "italic": true, "size": 10})",

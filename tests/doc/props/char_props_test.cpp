@@ -102,7 +102,7 @@ CharProps chained() {
 
 using Edit = std::function<void(CharProps&)>;
 
-TEST(CharPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
+TEST(CharPropsRecord, DefaultIsEmptyAndRendersFortySixUnsetFields) {
   CharProps p;
   EXPECT_EQ(p, CharProps{});
   EXPECT_TRUE(p.is_empty());
@@ -113,7 +113,8 @@ TEST(CharPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
             "spacing: unset, scale: unset, position: unset, kern: unset, outline: unset, shadow: unset, "
             "emboss: unset, engrave: unset, textEffects: unset, lang: unset, noProof: unset, rtl: unset, "
             "cs: unset, fontCs: unset, fontEa: unset, sizeCs: unset, boldCs: unset, italicCs: unset, "
-            "langBidi: unset, link: unset, ins: unset, del: unset, fmtChange: unset }");
+            "langBidi: unset, link: unset, ins: unset, del: unset, fmtChange: unset, fontHansi: unset, "
+            "fontTheme: unset, fontHansiTheme: unset, fontEaTheme: unset, fontCsTheme: unset, langEa: unset }");
 }
 
 TEST(CharPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
@@ -294,6 +295,23 @@ TEST(CharPropsOverlay, SetFieldsOfTheUpperRecordWin) {
     EXPECT_EQ(lower.overlaid(upper), expected) << c.what;
     EXPECT_EQ(CharProps(lower).overlaid(upper), expected) << c.what;
   }
+}
+
+TEST(CharPropsOverlay, AFaceWithoutItsThemeFontDropsTheOneBeneath) {
+  CharProps lower;
+  lower.font = "Aptos";
+  lower.font_theme = "minorHAnsi";
+  lower.font_hansi_theme = "minorHAnsi";
+  lower.font_ea_theme = "minorEastAsia";
+  CharProps upper;
+  upper.font = "Arial";
+  const CharProps out = lower.overlaid(upper);
+  EXPECT_EQ(out.font, "Arial");
+  EXPECT_EQ(out.font_theme, std::nullopt);
+  EXPECT_EQ(out.font_hansi_theme, std::nullopt);
+  EXPECT_EQ(out.font_ea_theme, "minorEastAsia");  // the East Asian face was not given
+  upper.font_theme = "majorHAnsi";
+  EXPECT_EQ(lower.overlaid(upper).font_theme, "majorHAnsi");
 }
 
 TEST(CharPropsOverlay, EmptyEffectsMakeRecordNonEmpty) {

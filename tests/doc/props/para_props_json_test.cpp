@@ -221,15 +221,15 @@ TEST(ParaPropsJsonWrite, ValueTreeSortsKeysAndHoldsExactFloats) {
 
 TEST(ParaPropsJsonRead, ObjectAndArrayForms) {
   std::string nulls = "[";
-  for (int i = 0; i < 35; ++i) nulls += i ? ", null" : "null";
+  for (int i = 0; i < 40; ++i) nulls += i ? ", null" : "null";
   std::string overlong = nulls + ", null]";
   nulls += "]";
   const SourceCase cases[] = {
       {"{}", "{}"},
       {"[]", "{}"},
       {nulls.c_str(), "{}"},
-      {overlong.c_str(), "trailing characters", "invalid length 36, expected 35 elements in sequence",
-       "invalid length 36, expected fewer elements in array"},
+      {overlong.c_str(), "trailing characters", "invalid length 41, expected 40 elements in sequence",
+       "invalid length 41, expected fewer elements in array"},
       {R"(["Normal"])", R"({"style":"Normal"})"},
       {R"([null, "center"])", R"({"align":"center"})"},
       {R"({"style": "Heading1", "spaceAfter": 6, "foo": {"bar": [1, 2]}})", R"({"style":"Heading1","spaceAfter":6.0})"},

@@ -100,7 +100,7 @@ ParaProps chained() {
 
 using Edit = std::function<void(ParaProps&)>;
 
-TEST(ParaPropsRecord, DefaultIsEmptyAndRendersThirtyFiveUnsetFields) {
+TEST(ParaPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
   ParaProps p;
   EXPECT_EQ(p, ParaProps{});
   EXPECT_EQ(p, ParaProps(p));
@@ -113,7 +113,9 @@ TEST(ParaPropsRecord, DefaultIsEmptyAndRendersThirtyFiveUnsetFields) {
             "outlineLevel: unset, numbering: unset, tabs: unset, shading: unset, borders: unset, "
             "suppressHyphens: unset, suppressLineNumbers: unset, bidi: unset, dropCap: unset, kinsoku: unset, "
             "wordWrap: unset, overflowPunct: unset, topLinePunct: unset, autoSpaceDE: unset, "
-            "autoSpaceDN: unset, numChange: unset, fmtChange: unset, snapToGrid: unset }");
+            "autoSpaceDN: unset, numChange: unset, fmtChange: unset, snapToGrid: unset, "
+            "spaceBeforeAuto: unset, spaceAfterAuto: unset, spaceBeforeLines: unset, spaceAfterLines: unset, "
+            "frame: unset }");
 }
 
 TEST(ParaPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
@@ -453,7 +455,8 @@ TEST(ParaPropsDebugText, UsesNestedFormsAndDiffersWheneverAnyFieldDiffers) {
            "0.0 }, left: unset, ",
            "numChange: NumChange { rev: 4, original: \"1.\" }, ",
            "fmtChange: PropChange { rev: 5, old: ParaProps { style: unset, align: Left, ",
-           "snapToGrid: false }",
+           "snapToGrid: false, spaceBeforeAuto: unset, ",
+           "frame: unset }",
        }) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin: " << text;
   }
