@@ -2,30 +2,6 @@
 
 #include "json/codec.h"
 
-#include "doc/core/debug_text.h"
-
-namespace brivel::doc {
-
-void append_debug(std::string& out, const TextFrame& f) {
-  DebugStruct(out, "TextFrame")
-      .field("width", f.width)
-      .field("height", f.height)
-      .field("height_rule", f.height_rule)
-      .field("h_space", f.h_space)
-      .field("v_space", f.v_space)
-      .field("wrap", f.wrap)
-      .field("h_anchor", f.h_anchor)
-      .field("v_anchor", f.v_anchor)
-      .field("x", f.x)
-      .field("y", f.y)
-      .field("x_align", f.x_align)
-      .field("y_align", f.y_align)
-      .field("anchor_lock", f.anchor_lock)
-      .finish();
-}
-
-}  // namespace brivel::doc
-
 namespace brivel::doc {
 namespace {
 // Every member optional: left out when unset.
@@ -46,6 +22,8 @@ const json::FieldDesc TEXT_FRAME_FIELDS[] = {
 };
 }  // namespace
 const json::RecordDesc TEXT_FRAME_DESC{"struct TextFrame", "struct TextFrame with 13 elements", TEXT_FRAME_FIELDS};
+
+void append_debug(std::string& out, const TextFrame& f) { json::append_record_debug(out, &f, TEXT_FRAME_DESC); }
 }  // namespace brivel::doc
 
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::TextFrame, brivel::doc::TEXT_FRAME_DESC)

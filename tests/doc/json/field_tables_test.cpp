@@ -14,6 +14,7 @@
 #include "doc/props/para_props.h"
 #include "doc/props/prop_change_json.h"
 #include "doc/props/tab_stop.h"
+#include "doc/props/text_frame.h"
 #include "doc/style/style_sheet.h"
 #include "doc/style/table_style.h"
 #include "json/codec.h"
@@ -38,6 +39,7 @@ BRIVEL_JSON_RECORD_DESC(brivel::doc::TextOutline)
 BRIVEL_JSON_RECORD_DESC(brivel::doc::Reflection)
 BRIVEL_JSON_RECORD_DESC(brivel::doc::GradStop)
 BRIVEL_JSON_RECORD_DESC(brivel::doc::Shadow)
+BRIVEL_JSON_RECORD_DESC(brivel::doc::TextFrame)
 BRIVEL_JSON_RECORD_DESC(brivel::doc::Glow)
 BRIVEL_JSON_RECORD_DESC(brivel::doc::ShapeEffects)
 BRIVEL_JSON_RECORD_DESC(brivel::doc::TextWarp)
@@ -106,7 +108,8 @@ TEST(FieldTables, EveryFieldShowsInJsonAndDebugText) {
       R"("spacing":1.5,"scale":90.0,"position":2.0,"kern":8.0,"outline":true,"shadow":true,"emboss":true,)"
       R"("engrave":true,"textEffects":{},"lang":"en-GB","noProof":true,"rtl":true,"cs":true,"fontCs":"C",)"
       R"("fontEa":"E","sizeCs":12.0,"boldCs":true,"italicCs":true,"langBidi":"ar-SA","link":"#x","ins":1,)"
-      R"("del":2,"fmtChange":{"rev":3,"old":{}}})");
+      R"("del":2,"fmtChange":{"rev":3,"old":{}},"fontHansi":"H","fontTheme":"minorHAnsi",)"
+      R"("fontHansiTheme":"minorHAnsi","fontEaTheme":"minorEastAsia","fontCsTheme":"minorBidi","langEa":"ja-JP"})");
   expect_every_field_shows<ParaProps>(
       "ParaProps",
       R"({"style":"S","align":"center","indentLeft":1.0,"indentRight":2.0,"indentFirst":3.0,)"
@@ -116,7 +119,9 @@ TEST(FieldTables, EveryFieldShowsInJsonAndDebugText) {
       R"("outlineLevel":2,"numbering":{"num":7,"level":1},"tabs":[],"shading":[1,2,3],"borders":{},)"
       R"("suppressHyphens":true,"suppressLineNumbers":true,"bidi":true,"dropCap":0,"kinsoku":false,)"
       R"("wordWrap":false,"overflowPunct":false,"topLinePunct":true,"autoSpaceDE":false,"autoSpaceDN":false,)"
-      R"("numChange":{"rev":4,"original":"1."},"fmtChange":{"rev":5,"old":{}},"snapToGrid":false})");
+      R"("numChange":{"rev":4,"original":"1."},"fmtChange":{"rev":5,"old":{}},"snapToGrid":false,)"
+      R"("spaceBeforeAuto":true,"spaceAfterAuto":true,"spaceBeforeLines":1.5,"spaceAfterLines":0.5,)"
+      R"("frame":{"width":72.0}})");
   expect_every_field_shows<TableStyleParts>(
       "TableStyleParts",
       R"({"borders":{},"fill":[1,2,3],"cellMargins":[1.0,2.0,3.0,4.0],"headerFill":[1,2,3],)"
@@ -144,6 +149,10 @@ TEST(FieldTables, EveryFieldShowsInJsonAndDebugText) {
   expect_every_field_shows<TabStop>("TabStop", R"({"pos":72.0,"align":"decimal","leader":"dot"})");
   expect_every_field_shows<NumRef>("NumRef", R"({"num":7,"level":1})");
   expect_every_field_shows<NumChange>("NumChange", R"({"rev":4,"original":"1."})");
+  expect_every_field_shows<TextFrame>(
+      "TextFrame", R"({"width":72.0,"height":36.0,"heightRule":"exact","hSpace":9.0,"vSpace":0.0,"wrap":"around",)"
+                   R"("hAnchor":"page","vAnchor":"text","x":10.0,"y":20.0,"xAlign":"center","yAlign":"top",)"
+                   R"("anchorLock":true})");
   expect_every_field_shows<PropChange<CharProps>>("PropChange<CharProps>", R"({"rev":3,"old":{"bold":true}})");
   expect_every_field_shows<PropChange<ParaProps>>("PropChange<ParaProps>", R"({"rev":3,"old":{"bidi":true}})");
   expect_every_field_shows<TextEffects>(
