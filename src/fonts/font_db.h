@@ -20,8 +20,10 @@
 
 #include "fonts/face.h"
 #include "fonts/outline.h"
+#include "fonts/user_font.h"
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,6 +52,9 @@ struct UserFont {
   std::vector<std::pair<std::string, std::string>> faces;  ///< (family, style) per face
   std::vector<uint32_t> ids;                               ///< face ids, same order
   std::optional<std::filesystem::path> path;
+  /// The family names of the faces, each once (ASCII case-insensitive), in
+  /// order of first appearance.
+  std::vector<std::string> families() const;
   friend bool operator==(const UserFont&, const UserFont&) = default;
 };
 
@@ -139,6 +144,17 @@ class FontDb {
   /// cache and advances the generation.
   void fonts_changed();
   uint64_t generation() const;
+  /// Adds a font file for the life of the process: checks and unpacks it,
+  /// makes its faces and appends those whose family and style no loaded face
+  /// has. Returns the record and a note for the user (never present here).
+  /// An error leaves the database unchanged.
+  [[nodiscard]] std::expected<std::pair<UserFont, std::optional<std::string>>, UserFontError> install_font(
+      std::string_view file_name, Bytes bytes);
+  /// Removes every added font with a face of that family; their faces leave
+  /// the loaded faces. `NotAdded` when no added font has it.
+  [[nodiscard]] std::expected<std::vector<UserFont>, UserFontError> remove_user_font(std::string_view family);
+  /// The user font folder: always absent in this system.
+  std::optional<std::filesystem::path> user_font_dir() const;
   /// A copy of the user font list.
   std::vector<UserFont> user_fonts() const;
 
