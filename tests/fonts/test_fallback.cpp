@@ -334,6 +334,27 @@ TEST(SystemFallback, RangesOfAFile) {
   const Ranges capped = fontdb::file_char_ranges(FontBuilder().map(many).with_format12().build());
   EXPECT_EQ(capped.size(), fontdb::MAX_FALLBACK_RANGES);
 
+  // 4,456,448 mappings per file: four faces of 1,114,110 each leave 8 for
+  // the fifth, whose last mapping is X after 8 (cut) or 7 (kept) others.
+  const auto cmap12 = [](std::vector<std::array<uint32_t, 2>> groups) {
+    std::vector<uint8_t> sub;
+    test::put16(sub, 12); test::put16(sub, 0);
+    test::put32(sub, static_cast<uint32_t>(16 + 12 * groups.size())); test::put32(sub, 0);
+    test::put32(sub, static_cast<uint32_t>(groups.size()));
+    for (auto [a, b] : groups) { test::put32(sub, a); test::put32(sub, b); test::put32(sub, 1); }
+    std::vector<uint8_t> t;
+    test::put16(t, 0); test::put16(t, 1); test::put16(t, 3); test::put16(t, 10); test::put32(t, 12);
+    t.insert(t.end(), sub.begin(), sub.end());
+    return FontBuilder().table("cmap", t).build();
+  };
+  const uint32_t x = 0x50000;
+  for (uint32_t before : {8u, 7u}) {
+    std::vector<std::vector<uint8_t>> five(4, cmap12({{1, x - 1}, {x + 1, 0x10FFFF}}));
+    five.push_back(cmap12({{'A', 'A' + before - 1}, {x, x}}));
+    const Ranges r = fontdb::file_char_ranges(test::collection(five));
+    EXPECT_EQ(r.size(), before == 8 ? 2u : 1u) << before;
+  }
+
   // Mappings walked in map order, runs merged, glyph 0 skipped.
   std::map<char32_t, uint16_t> runs{{'a', 2}, {'b', 2}, {'c', 0}, {'d', 2}};
   EXPECT_EQ(fontdb::file_char_ranges(FontBuilder().map(runs).build()), (Ranges{{'a', 'b'}, {'d', 'd'}}));

@@ -63,6 +63,9 @@ TEST(UserFonts, CheckingAndUnpacking) {
   std::vector<uint8_t> eleven = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::vector<uint8_t> damaged = test::read_file(WEB / "hello.woff2");
   for (size_t i = 48; i < damaged.size(); ++i) damaged[i] ^= 0x5A;
+  // A WOFF whose flavor says it holds another WOFF.
+  std::vector<uint8_t> woff_in_woff = test::read_file(WEB / "hello.woff");
+  std::copy_n("wOFF", 4, woff_in_woff.begin() + 4);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -74,6 +77,7 @@ TEST(UserFonts, CheckingAndUnpacking) {
       {"png", png, "not a font file (TrueType, OpenType, TTC, WOFF or WOFF2)"},
       {"three bytes", {0, 1, 0}, "not a font file (TrueType, OpenType, TTC, WOFF or WOFF2)"},
       {"damaged woff2", damaged, "the web font couldn't be read: damaged file"},
+      {"woff in woff", woff_in_woff, "the web font couldn't be read: it doesn't hold a TrueType or OpenType font"},
   };
   for (const Case& c : cases) {
     const auto r = user::decode_font_file(c.bytes);
