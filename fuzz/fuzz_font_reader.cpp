@@ -1,6 +1,7 @@
 // Font files as the catalog reads them (collection header, table directory,
 // name, OS/2 and fvar tables), as faces are made from them (character map,
-// shaping), and as a MATH table.
+// shaping), as a MATH table, as an added user font and as the fallback
+// search reads its character ranges.
 #include "fonts/font_db.h"
 #include "fonts/math.h"
 #include "fonts/shape.h"
@@ -28,5 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (const auto table = opened->table(make_tag("MATH"))) math::parse(*table);
   }
   math::parse(bytes);
+  // The decoders have no guard around them: adding the bytes as a user font
+  // (WOFF and WOFF2 unpacking included) and reading their character ranges
+  // for the fallback search must hold by themselves.
+  fontdb::file_char_ranges(bytes);
+  static const auto db = FontDb::with_font_dirs({});
+  if (const auto added = db->install_font("fuzz.ttf", bytes))
+    for (const std::string& family : added->first.families()) (void)db->remove_user_font(family);
   return 0;
 }

@@ -31,10 +31,38 @@ std::vector<SharedFace> faces_of(const FontData& data) {
 
 std::vector<std::filesystem::path> system_font_dirs() {
   std::vector<std::filesystem::path> dirs;
-  const char* windir = std::getenv("WINDIR");
-  dirs.push_back(std::filesystem::path(windir != nullptr ? windir : "C:\\Windows") / "Fonts");
-  if (const char* local = std::getenv("LOCALAPPDATA"))
-    dirs.push_back(std::filesystem::path(local) / "Microsoft" / "Windows" / "Fonts");
+  const auto env = [](const char* name) -> std::optional<std::string_view> {
+    const char* v = std::getenv(name);
+    if (v == nullptr) return std::nullopt;
+    return std::string_view(v);
+  };
+  const auto split = [](std::string_view list, const auto& each) {
+    while (!list.empty()) {
+      const size_t colon = list.find(':');
+      const std::string_view part = list.substr(0, colon);
+      if (!part.empty()) each(std::filesystem::path(part));
+      if (colon == std::string_view::npos) break;
+      list.remove_prefix(colon + 1);
+    }
+  };
+  // One setting replaces the whole list, so tests see only their fixtures.
+  if (const auto only = env("BRIVEL_FONT_DIRS")) {
+    split(*only, [&](std::filesystem::path p) { dirs.push_back(std::move(p)); });
+    return dirs;
+  }
+  dirs.push_back(std::filesystem::path(env("WINDIR").value_or("C:\\Windows")) / "Fonts");
+  if (const auto local = env("LOCALAPPDATA"))
+    dirs.push_back(std::filesystem::path(*local) / "Microsoft" / "Windows" / "Fonts");
+  const auto home = env("HOME");
+  const auto data_home = env("XDG_DATA_HOME");
+  if (data_home && !data_home->empty())
+    dirs.push_back(std::filesystem::path(*data_home) / "fonts");
+  else if (home && !home->empty())
+    dirs.push_back(std::filesystem::path(*home) / ".local" / "share" / "fonts");
+  const auto data_dirs = env("XDG_DATA_DIRS");
+  split(data_dirs && !data_dirs->empty() ? *data_dirs : std::string_view("/usr/local/share:/usr/share"),
+        [&](std::filesystem::path p) { dirs.push_back(p / "fonts"); });
+  if (home && !home->empty()) dirs.push_back(std::filesystem::path(*home) / ".fonts");
   return dirs;
 }
 

@@ -20,8 +20,10 @@
 
 #include "fonts/face.h"
 #include "fonts/outline.h"
+#include "fonts/user_font.h"
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,6 +52,9 @@ struct UserFont {
   std::vector<std::pair<std::string, std::string>> faces;  ///< (family, style) per face
   std::vector<uint32_t> ids;                               ///< face ids, same order
   std::optional<std::filesystem::path> path;
+  /// The family names of the faces, each once (ASCII case-insensitive), in
+  /// order of first appearance.
+  std::vector<std::string> families() const;
   friend bool operator==(const UserFont&, const UserFont&) = default;
 };
 
@@ -71,9 +76,34 @@ inline constexpr size_t MAX_VARIATION_INSTANCES = 256;
 /// The outline cache is emptied when an insertion finds this many entries.
 inline constexpr size_t MAX_OUTLINES = 50000;
 
-/// The font folders of the environment: `WINDIR`\Fonts (WINDIR defaults to
-/// "C:\Windows"), then `LOCALAPPDATA`\Microsoft\Windows\Fonts when set.
+/// Fallback files larger than this are never read by the system search.
+inline constexpr uint64_t MAX_FALLBACK_FILE_BYTES = 41943040;
+/// At most this many faces of a collection are examined by the search.
+inline constexpr uint32_t MAX_FALLBACK_FACES = 256;
+/// At most this many character mappings of one file are examined.
+inline constexpr uint64_t MAX_FALLBACK_MAPPINGS = 4456448;
+/// A file's range list stops growing at this many ranges.
+inline constexpr size_t MAX_FALLBACK_RANGES = 131072;
+/// `tried_chars` is emptied when it holds this many characters.
+inline constexpr size_t MAX_TRIED_CHARS = 65536;
+
+/// The font folders of the environment. When `BRIVEL_FONT_DIRS` is set it
+/// replaces the whole list (folders separated by ":", empty = none).
+/// Otherwise: `WINDIR`\Fonts (WINDIR defaults to "C:\Windows"),
+/// `LOCALAPPDATA`\Microsoft\Windows\Fonts when set, the `fonts` folder of
+/// `XDG_DATA_HOME` (default ~/.local/share) and of each folder of `XDG_DATA_DIRS` (default
+/// /usr/local/share:/usr/share), and ~/.fonts.
 std::vector<std::filesystem::path> system_font_dirs();
+
+/// A whole fallback file, or nothing when it does not open, cannot be read
+/// or is larger than MAX_FALLBACK_FILE_BYTES.
+std::optional<std::vector<uint8_t>> read_fallback_file(const std::filesystem::path& path);
+/// The characters a font file maps (to a glyph other than 0), as sorted,
+/// merged inclusive ranges, read under the fallback limits.
+std::vector<std::pair<uint32_t, uint32_t>> file_char_ranges(Bytes data);
+/// Whether the fallback treats a character as right-to-left: bidirectional
+/// class R or AL, or one of the Arabic blocks.
+bool rtl_fallback_char(char32_t c);
 
 class FontDb {
  public:
@@ -114,6 +144,17 @@ class FontDb {
   /// cache and advances the generation.
   void fonts_changed();
   uint64_t generation() const;
+  /// Adds a font file for the life of the process: checks and unpacks it,
+  /// makes its faces and appends those whose family and style no loaded face
+  /// has. Returns the record and a note for the user (never present here).
+  /// An error leaves the database unchanged.
+  [[nodiscard]] std::expected<std::pair<UserFont, std::optional<std::string>>, UserFontError> install_font(
+      std::string_view file_name, Bytes bytes);
+  /// Removes every added font with a face of that family; their faces leave
+  /// the loaded faces. `NotAdded` when no added font has it.
+  [[nodiscard]] std::expected<std::vector<UserFont>, UserFontError> remove_user_font(std::string_view family);
+  /// The user font folder: always absent in this system.
+  std::optional<std::filesystem::path> user_font_dir() const;
   /// A copy of the user font list.
   std::vector<UserFont> user_fonts() const;
 
@@ -127,6 +168,35 @@ class FontDb {
   /// A face for a family and style, loading from the catalog and falling
   /// back as needed; never fails.
   SharedFace face(std::string_view family, std::string_view style);
+
+  // ------------------------------------------------------------ fallback
+  // A face for a character the run's face lacks, chosen among the loaded
+  // faces by the character's direction and script, loading system fonts when
+  // none covers it. Answers (also "no face") are cached per character until
+  // the number of loaded faces changes.
+
+  /// The fallback face for `c`, never the face with id `excluded`; with bold
+  /// or italic, the family's styled member when it covers `c`.
+  std::optional<SharedFace> fallback_styled(char32_t c, uint32_t excluded, bool bold, bool italic);
+  /// `fallback_styled` with neither bold nor italic.
+  std::optional<SharedFace> fallback_for(char32_t c, uint32_t excluded);
+  /// The first loaded face in fallback order that covers `c`, and the number
+  /// of loaded faces seen. Loaded faces only; nothing is cached.
+  std::pair<std::optional<SharedFace>, size_t> loaded_fallback(char32_t c, uint32_t excluded) const;
+  /// The first loaded face in fallback order for a set that covers every
+  /// character (the first face at all for an empty list).
+  std::optional<SharedFace> loaded_covering(std::span<const char32_t> chars, uint32_t excluded) const;
+  /// One face covering every character of an East Asian set (the run's
+  /// face excluded), styled when asked; cached per set and style.
+  std::optional<SharedFace> fallback_for_east_asian(std::span<const char32_t> chars, uint32_t excluded, bool bold,
+                                                    bool italic);
+  /// Loads system fonts for a character no loaded face covers: the families
+  /// known to serve its script and direction, then any catalogued file that
+  /// maps it. True when some loaded face covers it afterwards.
+  bool system_fallback(char32_t c);
+  /// The last step of `system_fallback`: the catalogued files by their
+  /// character ranges.
+  bool indexed_fallback(char32_t c);
 
   /// A copy of the loaded face list, in load order.
   std::vector<SharedFace> loaded_faces() const;

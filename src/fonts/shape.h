@@ -70,6 +70,13 @@ namespace script {
 std::vector<ByteRange> script_runs(std::string_view text);
 /// True for characters of scripts that need the font's layout tables.
 bool needs_layout_tables(char32_t c);
+/// The families known to serve a character's script, best first (empty for
+/// most scripts).
+std::span<const std::string_view> script_fallbacks(char32_t c);
+/// The rank of a family for a character: its place in `script_fallbacks`,
+/// else the list's length when the script needs layout tables and the name
+/// contains the script's name, else one more.
+uint32_t fallback_rank(char32_t c, std::string_view family);
 
 }  // namespace script
 

@@ -50,6 +50,11 @@ static_assert(static_cast<int>(BidiClass::AL) == U_RIGHT_TO_LEFT_ARABIC);
 static_assert(static_cast<int>(BidiClass::NSM) == U_DIR_NON_SPACING_MARK);
 static_assert(static_cast<int>(BidiClass::PDI) == U_POP_DIRECTIONAL_ISOLATE);
 
+std::string script_name(Script script) {
+  const char* name = uscript_getName(static_cast<UScriptCode>(script));
+  return name != nullptr ? std::string(name) : std::string();
+}
+
 Script script_of(char32_t c) {
   if (c > 0x10FFFF) return Script::Unknown;
   UErrorCode status = U_ZERO_ERROR;

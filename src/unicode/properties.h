@@ -51,6 +51,10 @@ enum class Script : uint16_t {
 /// values above U+10FFFF.
 Script script_of(char32_t c);
 
+/// The full name of a script as the Unicode data spells it ("Tai_Tham");
+/// empty for a value that names no script.
+std::string script_name(Script script);
+
 /// The bidirectional class (Bidi_Class) of a character.
 enum class BidiClass : uint8_t {
   L, R, EN, ES, ET, AN, CS, B, S, WS, ON, LRE, LRO, AL, RLE, RLO, PDF, NSM, BN, FSI, LRI, RLI, PDI,

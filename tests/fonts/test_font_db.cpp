@@ -381,21 +381,35 @@ TEST(Generation, FontsChangedAdvancesIt) {
 
 TEST(SystemFontDirs, FromTheEnvironment) {
   // Runs in its own process under ctest; restores what it changes.
-  const char* old_windir = std::getenv("WINDIR");
-  const char* old_local = std::getenv("LOCALAPPDATA");
-  const std::string keep_windir = old_windir ? old_windir : "";
-  const std::string keep_local = old_local ? old_local : "";
-  unsetenv("WINDIR");
-  unsetenv("LOCALAPPDATA");
-  EXPECT_EQ(fontdb::system_font_dirs(), std::vector<fs::path>{fs::path("C:\\Windows") / "Fonts"});
-  setenv("WINDIR", "/win", 1);
-  setenv("LOCALAPPDATA", "/local", 1);
-  EXPECT_EQ(fontdb::system_font_dirs(),
-            (std::vector<fs::path>{fs::path("/win/Fonts"), fs::path("/local/Microsoft/Windows/Fonts")}));
-  if (old_windir) setenv("WINDIR", keep_windir.c_str(), 1);
-  else unsetenv("WINDIR");
-  if (old_local) setenv("LOCALAPPDATA", keep_local.c_str(), 1);
-  else unsetenv("LOCALAPPDATA");
+  const std::vector<const char*> names = {"WINDIR", "LOCALAPPDATA", "XDG_DATA_HOME", "XDG_DATA_DIRS", "HOME",
+                                          "BRIVEL_FONT_DIRS"};
+  std::vector<std::optional<std::string>> kept;
+  for (const char* n : names) kept.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> env;  // unset when the value is null
+    std::vector<fs::path> dirs;
+  };
+  const fs::path win_default = fs::path("C:\\Windows") / "Fonts";
+  const std::vector<Case> cases = {
+      {{}, {win_default, "/usr/local/share/fonts", "/usr/share/fonts"}},
+      {{{"HOME", "/h"}}, {win_default, "/h/.local/share/fonts", "/usr/local/share/fonts", "/usr/share/fonts", "/h/.fonts"}},
+      {{{"WINDIR", "/win"}, {"LOCALAPPDATA", "/local"}, {"XDG_DATA_HOME", "/dh"}, {"XDG_DATA_DIRS", "/a:/b"}},
+       {"/win/Fonts", "/local/Microsoft/Windows/Fonts", "/dh/fonts", "/a/fonts", "/b/fonts"}},
+      {{{"HOME", "/h"}, {"XDG_DATA_DIRS", ""}},
+       {win_default, "/h/.local/share/fonts", "/usr/local/share/fonts", "/usr/share/fonts", "/h/.fonts"}},
+      // The test setting replaces everything; empty means no folder at all.
+      {{{"HOME", "/h"}, {"WINDIR", "/win"}, {"BRIVEL_FONT_DIRS", "/x:/y"}}, {"/x", "/y"}},
+      {{{"HOME", "/h"}, {"BRIVEL_FONT_DIRS", ""}}, {}},
+  };
+  for (const Case& c : cases) {
+    for (const char* n : names) unsetenv(n);
+    for (auto [n, v] : c.env) setenv(n, v, 1);
+    EXPECT_EQ(fontdb::system_font_dirs(), c.dirs) << c.env.size();
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (kept[i]) setenv(names[i], kept[i]->c_str(), 1);
+    else unsetenv(names[i]);
+  }
 }
 
 }  // namespace
