@@ -32,8 +32,13 @@ Result run_commands(Args args, const Streams& streams) {
   auto templ = arg_value(args, "--template");
 
   std::unique_ptr<engine::Session> session;
-  // What the reader passed over is said when the document is saved.
+  // What the reader passed over is said when the document is first saved,
+  // by a save command or by --save: that save is where it is lost.
   std::vector<std::string> passed_over;
+  const auto say_passed_over = [&] {
+    report_warnings(streams, passed_over);
+    passed_over.clear();
+  };
   if (file) {
     auto opened = open(*file, &passed_over);
     if (!opened) return std::unexpected(opened.error());
@@ -58,7 +63,10 @@ Result run_commands(Args args, const Streams& streams) {
     if (!step) return std::unexpected(step.error());
     // A save inside the run says what it left out, as --save does, whether
     // or not the results are printed.
-    if (step->first == "file.save" || step->first == "file.saveAs") report_warnings(streams, step->second);
+    if (step->first == "file.save" || step->first == "file.saveAs") {
+      say_passed_over();
+      report_warnings(streams, step->second);
+    }
     if (print) {
       if (auto ok = write_stdout(streams, fmt::format("{}: {}\n", step->first, step->second.to_compact())); !ok) {
         return ok;
@@ -81,7 +89,7 @@ Result run_commands(Args args, const Streams& streams) {
     }
     auto r = session->run(id, params);
     if (!r) return std::unexpected(Failure::text(r.error().to_string()));
-    report_warnings(streams, passed_over);
+    say_passed_over();
     report_written(streams, *save, *r);
   }
   return {};

@@ -335,15 +335,25 @@ TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {
     EXPECT_EQ(o.out.starts_with("file.saveAs: {"), print) << o.out;
   }
 
-  // A pandoc-made DOCX with a footnote, saved over itself: its notes,
-  // styles and lists are written, so the save says nothing.
+  // A pandoc-made DOCX with a picture and a footnote, saved over itself:
+  // its notes, styles and lists are written, but the picture the reader
+  // passed over is lost, and the save says so, once, with --print or not.
   // (make_pandoc_fixture.sh remakes the file.)
   const std::string fixture = std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.docx";
   const std::string in = scratch("in.docx");
+  for (const bool print : {false, true}) {
+    std::filesystem::copy_file(fixture, in, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> args = {"run", "--file", in, "--cmd", "file.save", "--cmd", "file.save"};
+    if (print) args.push_back("--print");
+    Outcome save = invoke(args);
+    ASSERT_EQ(save.code, 0) << save.err;
+    EXPECT_EQ(save.err, "warning: " + in + ": 1 picture or drawing not read\n") << print;
+  }
+  // Saving with --save after a save command does not say it twice.
   std::filesystem::copy_file(fixture, in, std::filesystem::copy_options::overwrite_existing);
-  Outcome save = invoke({"run", "--file", in, "--cmd", "file.save"});
-  ASSERT_EQ(save.code, 0) << save.err;
-  EXPECT_EQ(save.err, "");
+  Outcome both = invoke({"run", "--file", in, "--cmd", "file.save", "--save", scratch("again.docx")});
+  ASSERT_EQ(both.code, 0) << both.err;
+  EXPECT_EQ(both.err, "warning: " + in + ": 1 picture or drawing not read\nwrote " + scratch("again.docx") + "\n");
   EXPECT_NE(read_file(in), read_file(fixture));
   // The text pandoc gives the file is what we read of it, before and after.
   const std::string peer = read_file(std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.txt");
