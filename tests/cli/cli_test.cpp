@@ -285,6 +285,55 @@ TEST(CliDocuments, WhatTheReaderPassesOverIsSaid) {
   EXPECT_EQ(invoke({"text", out}).err, "");
 }
 
+namespace {
+
+// The words of a text, white space and a byte-order mark aside: peers
+// indent headings and mark the start of their text files differently.
+std::vector<std::string> words_of(std::string text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+TEST(CliDocuments, PeerMadeFilesSayEveryKindPassedOver) {
+  // Word files written by LibreOffice and pandoc (make_lo_fixture.sh,
+  // make_docx.sh, make_pandoc_fixture.sh and the DOCX peers' own
+  // make_peer_fixtures.sh remake them): a rewrite warns of each kind of
+  // content the reader passes over, and says nothing when nothing is.
+  const std::string data = std::string(BRIVEL_TEST_DATA) + "/";
+  const std::string peers = data + "../../docx/data/peers/";
+  struct Case {
+    std::string file;
+    std::string passed_over;  // empty: nothing is passed over
+    std::string peer_text;    // the text a peer gives the file, if committed
+  };
+  const Case cases[] = {
+      {data + "lo_pictures.docx", "2 pictures and drawings", data + "lo_pictures.txt"},
+      {data + "picture-and-equation.docx", "1 picture or drawing, 1 equation", ""},
+      {data + "pandoc_picture_note.docx", "1 picture or drawing", ""},
+      {data + "plain.docx", "", ""},
+      {peers + "lo_tracked.docx", "", ""},
+      {peers + "pandoc_tracked.docx", "", ""},
+  };
+  const std::string out = scratch("peer-out.docx");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Outcome o = invoke({"convert", c.file, out});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string warning = c.passed_over.empty() ? "" : "warning: " + c.file + ": " + c.passed_over + " not read\n";
+    EXPECT_EQ(o.err, warning + "wrote " + out + "\n");
+    if (!c.peer_text.empty()) {
+      Outcome text = invoke({"text", c.file});
+      ASSERT_EQ(text.code, 0) << text.err;
+      EXPECT_EQ(words_of(text.out), words_of(read_file(c.peer_text)));
+    }
+  }
+}
+
 TEST(CliRun, CommandsSaveAndRoundTrip) {
   const std::string out = scratch("run.json");
   Outcome o = invoke({"run", "--file", example("handbook.json"), "--author", "Ada", "--cmd",
