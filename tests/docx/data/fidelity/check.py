@@ -31,9 +31,15 @@ EXPECTED = {
                      '<w:trPr><w:gridAfter w:val="2"/><w:wAfter w:w="5760" w:type="dxa"/></w:trPr>'], None),
     # The table past the depth limit, one paragraph with its cells apart.
     'deep-table': (['<w:t xml:space="preserve">L25</w:t><w:tab/><w:t xml:space="preserve">L26 deep</w:t>'], None),
+    # The link's result keeps its own formatting inside the field.
+    'link': (['<w:fldChar w:fldCharType="separate"/></w:r><w:r><w:rPr><w:b/><w:color w:val="0563C1"/>'
+              '<w:u w:val="single"/></w:rPr><w:t xml:space="preserve">the site</w:t>'], 'See the site now.'),
 }
 # What pandoc must read in the output.
 PANDOC_HOLDS = {'emoji': 'Smile \U0001F600'}
+# Fixtures whose output pandoc must read as Markdown exactly as it reads the
+# original: the link text with the same formatting markers.
+PANDOC_SAME_MARKDOWN = ['link']
 
 
 def convert(cli, name, work):
@@ -99,6 +105,12 @@ def check_peers(cli, work):
             text = ' '.join(line[len('pandoc '):] for line in got if line.startswith('pandoc '))
             if PANDOC_HOLDS[name] not in text:
                 failures.append('%s: pandoc reads %r, expected %r' % (name, text, PANDOC_HOLDS[name]))
+    for name in PANDOC_SAME_MARKDOWN:
+        out = convert(cli, name, work)
+        markdown = [subprocess.run(['pandoc', '-f', 'docx', '-t', 'markdown', path], check=True, capture_output=True,
+                                   text=True).stdout for path in (os.path.join(HERE, name + '.docx'), out)]
+        if markdown[0] != markdown[1]:
+            failures.append('%s: pandoc reads the output as %r, the original as %r' % (name, markdown[1], markdown[0]))
     return failures
 
 

@@ -137,6 +137,18 @@ def deep_table():
 
 FIXTURES['deep-table'] = deep_table()
 
+# A link as a field whose result is formatted apart from its field code:
+# bold, underlined and coloured, as Word's Hyperlink style writes it.
+LINK_PR = '<w:rPr><w:b/><w:color w:val="0563C1"/><w:u w:val="single"/></w:rPr>'
+FIXTURES['link'] = ('<w:p><w:r><w:t xml:space="preserve">See </w:t></w:r>'
+                    '<w:r><w:fldChar w:fldCharType="begin"/></w:r>'
+                    '<w:r><w:instrText xml:space="preserve"> HYPERLINK "https://example.com/" </w:instrText></w:r>'
+                    '<w:r><w:fldChar w:fldCharType="separate"/></w:r>'
+                    '<w:r>' + LINK_PR + '<w:t>the site</w:t></w:r>'
+                    '<w:r><w:fldChar w:fldCharType="end"/></w:r>'
+                    '<w:r><w:t xml:space="preserve"> now.</w:t></w:r></w:p>'
+                    + '<w:sectPr>' + SECT + '</w:sectPr>')
+
 
 def write(name, body):
     document = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document %s><w:body>%s</w:body>'
