@@ -130,20 +130,8 @@ std::vector<Piece> pieces_of(const doc::Paragraph& p) {
 // Kept markup of one element, as the parser reads it inside a root that
 // declares the part's prefixes; empty when it is not one element.
 std::string kept_markup(std::string_view markup) {
-  std::string wrapped = "<kept";
-  for (const uri::NsPair& ns : uri::TRANSITIONAL_NS) {
-    wrapped += " xmlns:";
-    wrapped += ns.prefix;
-    wrapped += "=\"";
-    wrapped += ns.uri;
-    wrapped += '"';
-  }
-  wrapped += '>';
-  wrapped += markup;
-  wrapped += "</kept>";
-  const auto root = xml::parse(wrapped);
-  if (!root || root->nodes.size() != 1 || !root->nodes[0].el()) return {};
-  return root->nodes[0].el()->to_xml();
+  auto kept = sdt::parse_kept(markup);
+  return kept ? std::move(kept->xml) : std::string();
 }
 
 bool same_props(const doc::CharProps* a, const doc::CharProps* b) { return a == b || *a == *b; }

@@ -35,32 +35,6 @@ constexpr std::array<std::string_view, 22> OWN_NAMES = {
 
 enum class Mode : uint8_t { Block, Inline };
 
-// One element of kept markup, parsed inside a root that declares the
-// package's prefixes and written again from the parse; nothing when the
-// markup is not exactly one element.
-struct Kept {
-  std::string name;
-  std::string xml;
-};
-
-std::optional<Kept> parse_kept(std::string_view markup) {
-  std::string wrapped = "<kept";
-  for (const uri::NsPair& ns : uri::TRANSITIONAL_NS) {
-    wrapped += " xmlns:";
-    wrapped += ns.prefix;
-    wrapped += "=\"";
-    wrapped += ns.uri;
-    wrapped += '"';
-  }
-  wrapped += '>';
-  wrapped += markup;
-  wrapped += "</kept>";
-  const auto root = xml::parse(wrapped);
-  if (!root || root->nodes.size() != 1 || !root->nodes[0].el()) return std::nullopt;
-  const El& el = *root->nodes[0].el();
-  return Kept{el.name, el.to_xml()};
-}
-
 // Whether the text of `p` in [from, to) is only anchors of objects that are
 // all of kind K (an anchor without an object counts as fine).
 template <typename K>
@@ -288,5 +262,23 @@ void open(W& w, const doc::ContentControl& control, std::vector<std::string>& wa
 }
 
 void close(W& w) { w.raw(SDT_END); }
+
+std::optional<Kept> parse_kept(std::string_view markup) {
+  std::string wrapped = "<kept";
+  for (const uri::NsPair& ns : uri::TRANSITIONAL_NS) {
+    wrapped += " xmlns:";
+    wrapped += ns.prefix;
+    wrapped += "=\"";
+    wrapped += ns.uri;
+    wrapped += '"';
+  }
+  wrapped += '>';
+  wrapped += markup;
+  wrapped += "</kept>";
+  const auto root = xml::parse(wrapped);
+  if (!root || root->nodes.size() != 1 || !root->nodes[0].el()) return std::nullopt;
+  const El& el = *root->nodes[0].el();
+  return Kept{el.name, el.to_xml()};
+}
 
 }  // namespace brivel::docx::write::sdt

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,5 +49,15 @@ Plan plan(const doc::BlockList& blocks);
 void open(W& w, const doc::ContentControl& control, std::vector<std::string>& warnings);
 /// Closes w:sdtContent and w:sdt.
 void close(W& w);
+
+/// One element of kept markup, parsed inside a root that declares the
+/// package's prefixes and written again from the parse.
+struct Kept {
+  std::string name;
+  std::string xml;
+};
+
+/// `markup` as one element; nothing when it is not exactly one element.
+std::optional<Kept> parse_kept(std::string_view markup);
 
 }  // namespace brivel::docx::write::sdt
