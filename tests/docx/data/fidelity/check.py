@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The fidelity fixtures through `brivel-cli convert in.docx out.docx`: what
 each kept is in the written XML, and, with --peers, independent programs see
-the output as they saw the original (peers.txt, made by regen_peers.sh):
-LibreOffice places the words and the page borders' lines of the output's
-first page within 1 point of the original's, and pandoc reads the emoji.
+the output as they see the original: LibreOffice places the words and the
+page borders' lines of the output's first page within 1 point of where it
+places the original's on this machine (peers.txt, made by regen_peers.sh,
+records them with fonts-dejavu and fonts-liberation installed), and pandoc
+reads the emoji.
 
 Usage: check.py path/to/brivel-cli [--peers]
 Exits 0 when every check holds, 1 when one fails, and 77 (skipped) with a
@@ -97,7 +99,10 @@ def check_peers(cli, work):
         out = convert(cli, name, work)
         got = peers.peer_lines(out)
         placed = [line for line in got if line.split(' ')[0] in ('word', 'line')]
-        want = [line for line in committed[name] if line.split(' ')[0] in ('word', 'line')]
+        # LibreOffice places words by the fonts this machine has, so the
+        # original is placed here too; peers.txt records one machine's view.
+        original = peers.peer_lines(os.path.join(HERE, name + '.docx'))
+        want = [line for line in original if line.split(' ')[0] in ('word', 'line')]
         if len(placed) != len(want) or not all(close(a, b) for a, b in zip(placed, want)):
             failures.append('%s: LibreOffice places the output differently:\n  got  %s\n  want %s'
                             % (name, placed, want))
