@@ -48,8 +48,10 @@ struct ZoteroSettings {
 
 // FIXME: the Zotero client and bridge: connect with `settings`, serve the
 // calls through the bridge on `session` (tracing each with zotero_trace when
-// asked), then zotero_report and the save.
-[[nodiscard]] Result play_with_zotero(engine::Session&, const ZoteroSettings&, bool /*trace*/) {
+// asked), then zotero_report and the save, which says first what the reader
+// passed over (`passed_over`), as `run` does at its first save.
+[[nodiscard]] Result play_with_zotero(engine::Session&, const ZoteroSettings&, bool /*trace*/,
+                                      std::span<const std::string> /*passed_over*/) {
   return std::unexpected(Failure::text("not available: the connection to Zotero is not part of this build"));
 }
 
@@ -79,7 +81,7 @@ Result mcp_server(Args args, const Streams& streams) {
   return {};
 }
 
-Result zotero_command(Args args, const Streams& streams) {
+Result zotero_command(Args args, const Streams&) {
   if (auto ok = validate_options("zotero", args, ZOTERO_OPTIONS); !ok) return ok;
   auto name = positional(args, 0, ZOTERO_OPTIONS);
   if (!name) return std::unexpected(name.error());
@@ -91,7 +93,6 @@ Result zotero_command(Args args, const Streams& streams) {
   std::vector<std::string> passed_over;
   auto session = open(*path, &passed_over);
   if (!session) return std::unexpected(session.error());
-  report_warnings(streams, passed_over);
 
   // Every argument right after a "--cmd", in order, before Zotero is
   // contacted; the results are not printed.
@@ -107,7 +108,7 @@ Result zotero_command(Args args, const Streams& streams) {
     settings.port = static_cast<uint16_t>(*port);
   }
   const bool trace = has_flag(args, "--trace");
-  Result played = play_with_zotero(**session, settings, trace);
+  Result played = play_with_zotero(**session, settings, trace, passed_over);
   drop_at_exit(std::move(*session));
   return played;
 }
