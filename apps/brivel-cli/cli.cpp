@@ -28,16 +28,6 @@ const OptionRow* find_row(std::span<const OptionRow> table, std::string_view arg
 
 Failure missing_argument() { return Failure::text(fmt::format("missing argument\n\n{}", USAGE)); }
 
-// The subcommands whose Part is not built into this program yet still
-// check their options first, as every subcommand does.
-constexpr OptionRow MCP_OPTIONS[] = {{"--connect", true}, {"--author", true}};
-constexpr OptionRow ZOTERO_OPTIONS[] = {{"--cmd", true}, {"--save", true}, {"--trace", false}, {"--port", true}};
-
-[[nodiscard]] Result not_built(std::string_view subcommand, Args rest, std::span<const OptionRow> table) {
-  if (auto ok = validate_options(subcommand, rest, table); !ok) return ok;
-  return std::unexpected(Failure::text(fmt::format("not available: `{}` is not part of this build", subcommand)));
-}
-
 }  // namespace
 
 Result validate_options(std::string_view subcommand, Args args, std::span<const OptionRow> table) {
@@ -186,8 +176,8 @@ Result run(const std::vector<std::string>& args, const Streams& streams) {
   if (word == "run") return run_commands(rest, streams);
   if (word == "commands") return commands(rest, streams);
   if (word == "parity") return parity(rest, streams);
-  if (word == "mcp") return not_built("mcp", rest, MCP_OPTIONS);
-  if (word == "zotero") return not_built("zotero", rest, ZOTERO_OPTIONS);
+  if (word == "mcp") return mcp_server(rest, streams);
+  if (word == "zotero") return zotero_command(rest, streams);
   return std::unexpected(Failure::text(fmt::format("unknown command `{}`\n\n{}", word, USAGE)));
 }
 

@@ -42,6 +42,8 @@ using Expected = std::expected<T, Failure>;
 struct Streams {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
+  /// What `mcp` serves.
+  std::FILE* in = stdin;
 };
 
 /// Chooses the subcommand from args[0] and performs it.
@@ -131,5 +133,20 @@ std::optional<double> read_number(std::string_view text);
 [[nodiscard]] Result run_commands(Args args, const Streams& streams);
 [[nodiscard]] Result commands(Args args, const Streams& streams);
 [[nodiscard]] Result parity(Args args, const Streams& streams);
+[[nodiscard]] Result mcp_server(Args args, const Streams& streams);
+[[nodiscard]] Result zotero_command(Args args, const Streams& streams);
+
+// --- what `zotero` writes on standard error (servers.cpp) ----------------------
+
+/// A text of more than 400 characters (Unicode scalar values) cut to its
+/// first 400 and "…"; a shorter one whole.
+std::string clip(std::string_view text);
+/// The two trace lines of one call Zotero sent: "← {name} {arguments}" and
+/// "→ {reply}", each clipped; the reply's bytes are read as UTF-8 with
+/// every ill-formed sequence replaced by U+FFFD.
+std::string zotero_trace(std::string_view name, const json::Value& arguments, std::string_view reply_bytes);
+/// After a Zotero session: one "Zotero: {note}" line per note the host kept,
+/// then "{calls} calls, completed" or "… ended without completing (cancelled?)".
+std::string zotero_report(std::span<const std::string> notes, uint64_t calls, bool completed);
 
 }  // namespace brivel::cli

@@ -502,11 +502,5 @@ TEST(CliOutput, ClosedStdoutEndsQuietly) {
   std::fclose(err);
 }
 
-TEST(CliOther, NotBuiltSubcommandsSaySo) {
-  Outcome mcp = invoke({"mcp"});
-  EXPECT_EQ(mcp.code, 1);
-  EXPECT_EQ(mcp.err, "brivel-cli: not available: `mcp` is not part of this build\n");
-}
-
 }  // namespace
 }  // namespace brivel::cli

@@ -1,0 +1,13 @@
+#pragma once
+// Forward declarations of the MCP server's types, for headers that only
+// pass them by reference.
+
+namespace brivel::mcp {
+
+struct Error;
+class Backend;
+class Headless;
+class Server;
+struct ToolResult;
+
+}  // namespace brivel::mcp

@@ -1,0 +1,160 @@
+#include "mcp/headless.h"
+
+#include "doc/document/document.h"
+#include "engine/catalog.h"
+#include "engine/cmd/file/file.h"
+#include "engine/cmd_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+#include <fmt/core.h>
+
+namespace brivel::mcp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Page pictures are never taller than this many points, and no side is
+// more than MAX_SIDE pixels, whatever the page claims.
+constexpr float MAX_PAGE_HEIGHT_PT = 1'000'000.0f;
+constexpr float MAX_SIDE = 16000.0f;
+
+uint32_t side_pixels(float points, float scale) {
+  const float product = points * scale;
+  float pixels = std::ceil(product);
+  // NaN and negative sizes become the smallest picture.
+  if (!(pixels >= 1.0f)) pixels = 1.0f;
+  return static_cast<uint32_t>(std::min(pixels, MAX_SIDE));
+}
+
+// Whether `path` is `root` or lies below it, component by component, so
+// that "/home/ann" does not contain "/home/anna".
+bool lies_inside(const fs::path& path, const fs::path& root) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+    // A trailing separator of the root is an empty last component.
+    if (r->empty() && std::next(r) == root.end()) return true;
+    if (p == path.end() || *p != *r) return false;
+  }
+  return true;
+}
+
+Error command_error(const engine::CmdError& e) { return Error::message(e.to_string()); }
+
+}  // namespace
+
+Result<PageImageSize> page_image_size(float width_pt, float height_pt, float scale) {
+  const PageImageSize size{side_pixels(width_pt, scale), side_pixels(std::min(height_pt, MAX_PAGE_HEIGHT_PT), scale)};
+  const uint64_t pixels = uint64_t{size.width} * size.height;
+  if (pixels > MAX_PAGE_PIXELS) {
+    return std::unexpected(Error::message(fmt::format(
+        "a page picture of {} by {} pixels is more than the {} pixels a render may make; use a smaller scale",
+        size.width, size.height, MAX_PAGE_PIXELS)));
+  }
+  return size;
+}
+
+uint64_t render_page_number(const json::Value& params) {
+  const json::Value* page = params.is_object() ? params.get("page") : nullptr;
+  if (!page || !page->is_integer()) return 1;
+  const std::optional<uint64_t> n = page->as_u64();
+  if (!n) return 1;  // negative
+  return std::max<uint64_t>(*n, 1);
+}
+
+float render_scale(const json::Value& params) {
+  const json::Value* scale = params.is_object() ? params.get("scale") : nullptr;
+  double value = 1.0;
+  if (scale && scale->is_number()) value = *scale->as_f64();
+  // NaN cannot come from JSON text; the clamp keeps it out all the same.
+  if (!(value >= 0.1)) value = 0.1;
+  return static_cast<float>(std::min(value, 4.0));
+}
+
+Headless Headless::make_default() {
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  return Headless(engine::Session(doc::Document()), ec ? fs::path() : here);
+}
+
+Headless::Headless(engine::Session session, const fs::path& root) : m_session(std::move(session)) {
+  std::error_code ec;
+  if (!root.empty()) {
+    fs::path real = fs::canonical(root, ec);
+    if (!ec) m_root = std::move(real);
+  }
+}
+
+Result<void> Headless::check_path(std::string_view text) const {
+  const auto refuse = [&] {
+    return std::unexpected(Error::message(
+        fmt::format("`{}` is outside the folder this server was started in ({}); it reads and writes files only there",
+                    text, m_root.string())));
+  };
+  if (m_root.empty()) return refuse();
+  std::error_code ec;
+  const fs::path named = fs::absolute(fs::path(text), ec);
+  if (ec) return refuse();
+  // A file that is there is judged by where it really is (links followed);
+  // a file still to be written by the real folder it would be written in.
+  // Writes replace a link at the path instead of following it.
+  fs::path real;
+  if (fs::exists(named, ec)) {
+    real = fs::canonical(named, ec);
+  } else {
+    real = fs::canonical(named.parent_path(), ec);
+    if (!ec) real /= named.filename();
+  }
+  if (ec) return std::unexpected(Error::message(fmt::format("`{}`: the folder does not exist", text)));
+  if (!lies_inside(real, m_root)) return refuse();
+  return {};
+}
+
+Result<json::Value> Headless::run(std::string_view id, const json::Value& params) {
+  if (id.starts_with("file.")) {
+    const json::Value* path = params.is_object() ? params.get("path") : nullptr;
+    // An empty path names no file; the command reports it.
+    if (path && path->is_string() && !path->string_value().empty()) {
+      if (auto ok = check_path(path->string_value()); !ok) return std::unexpected(std::move(ok).error());
+    }
+  }
+  auto result = m_session.run(id, params);
+  if (!result) return std::unexpected(command_error(result.error()));
+  return std::move(*result);
+}
+
+Result<json::Value> Headless::execute(const json::Value& params) {
+  const json::Value* command = params.is_object() ? params.get("command") : nullptr;
+  if (!command || !command->is_string()) return std::unexpected(Error::message("missing `command`"));
+  const json::Value* own = params.get("params");
+  if (!own || own->is_null()) return run(command->string_value(), json::Value::object());
+  return run(command->string_value(), *own);
+}
+
+Result<json::Value> Headless::render(const json::Value&) {
+  // Pictures of pages come from the page layout, which this build does not
+  // have: the engine's own refusal, as its PNG export gives it.
+  // FIXME: with page layout, render page render_page_number(params) at
+  // render_scale(params), sized by page_image_size, "no page {}" past the end.
+  return std::unexpected(
+      command_error(engine::CmdError::not_available(std::string(engine::cmd::file::NO_LAYOUT))));
+}
+
+Result<json::Value> Headless::call(std::string_view method, json::Value params) {
+  if (method == "engine.execute" || method == "command") return execute(params);
+  if (method == "engine.commands") return m_session.registry->describe();
+  if (method == "ui.parity") return engine::catalog::parity(*m_session.registry);
+  if (method == "ui.render" || method == "render.page") return render(params);
+  if (method.starts_with("ui.")) {
+    return std::unexpected(Error::message(
+        fmt::format("`{}` needs the desktop app: start `brivel --control 7981` and run `brivel-cli mcp --connect "
+                    "127.0.0.1:7981`",
+                    method)));
+  }
+  return run(method, params);
+}
+
+}  // namespace brivel::mcp
