@@ -41,11 +41,13 @@ bool never_falls_back(char32_t c) {
 }
 
 // Combining marks and format characters stay with the character before them.
+bool ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
 bool follows_previous(unicode::BidiClass k) { return k == unicode::BidiClass::NSM || k == unicode::BidiClass::BN; }
 
 // The bidi class where it matters: below U+00A0 no character follows the
 // one before it (controls do not) and none is right to left, so those count
-// as L.
+// as L here (`ascii_letter` tells the real L ones).
 unicode::BidiClass class_of(char32_t c) { return c < 0xA0 ? unicode::BidiClass::L : unicode::bidi_class(c); }
 
 bool is_lower(char32_t c) {
@@ -111,6 +113,8 @@ struct Choice {
   // character is of a right-to-left class.
   bool lone_clusters = true;
   bool has_rtl = false;
+  // Some character is of class L.
+  bool has_ltr = false;
 };
 
 // Scripts whose dependent signs join clusters beyond the grapheme rules
@@ -278,12 +282,17 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     const uint16_t style_index = uint16_t(std::min<size_t>(run_index, MAX_STYLE_INDEX));
     const fonts::CharMapping map = seg_format->caps || seg.small_caps ? upper_first : fonts::same_char;
     const StyleRun& run = styles[run_index];
-    // Without right-to-left characters `shape` shapes the text as one
-    // left-to-right run: that is done directly.
-    const std::vector<fonts::ShapedGlyph> shaped =
-        direction == Direction::FromLevels || !seg.has_rtl
-            ? fonts::shape_run(*run.face, seg_text, {}, map, direction == Direction::FromLevels && seg.rtl)
-            : fonts::shape(*run.face, seg_text, {}, map);
+    // `shape` cuts a text into runs of one direction at its strong
+    // characters; a text with strong characters of one direction only is one
+    // run, shaped here directly.
+    bool rtl = seg.has_rtl;
+    bool one_run = !(seg.has_rtl && seg.has_ltr);
+    if (direction == Direction::FromLevels) {
+      rtl = seg.rtl;
+      one_run = true;
+    }
+    const std::vector<fonts::ShapedGlyph> shaped = one_run ? fonts::shape_run(*run.face, seg_text, {}, map, rtl)
+                                                           : fonts::shape(*run.face, seg_text, {}, map);
 
     const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
     const float s = seg_format->scale / 100.0f;
@@ -367,6 +376,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     }
     seg.lone_clusters = seg.lone_clusters && is_lone_cluster(c);
     seg.has_rtl = seg.has_rtl || bidi == unicode::BidiClass::R || bidi == unicode::BidiClass::AL;
+    seg.has_ltr = seg.has_ltr || (c < 0xA0 ? ascii_letter(c) : bidi == unicode::BidiClass::L);
     prev = ch;
   }
   emit(seg, seg.start, text.size());
