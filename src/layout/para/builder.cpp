@@ -95,7 +95,8 @@ uint64_t style_hash(const doc::ResolvedChar& f, uint32_t face_id, CaseForm form)
   return h.finish();
 }
 
-// What step 5 decides for one character.
+// What is decided for one character: its face, complex flag, case form
+// and direction.
 struct Choice {
   size_t start = 0;  // byte offset in the text
   size_t len = 0;
@@ -229,9 +230,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   const doc::ResolvedChar& f = *format;
   namespace word = fonts::word;
 
-  // Steps 1 to 4 in one pass over the text: whether it has complex-script
-  // and East Asian characters, and the East Asian characters the run's face
-  // lacks.
+  // One pass over the text first: whether it has complex-script and East
+  // Asian characters, and the East Asian characters the run's face lacks.
   const FaceRef base_face = word::resolve_in(m_db, f.font, f.bold, f.italic).face;
   bool complex_text = false, east_asian_text = false;
   std::vector<char32_t> missing;
@@ -272,8 +272,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     if (const auto found = m_db.fallback_for_east_asian(missing, base_face->id, f.bold, f.italic))
       east_asian_fallback = FaceRef::of(*found);
 
-  // Steps 6 to 8: segments of one face, case form, complex flag and
-  // direction, each shaped and cut into clusters as soon as it ends.
+  // Segments of one face, case form, complex flag and direction, each
+  // shaped and cut into clusters as soon as it ends.
   const auto emit = [&](const Choice& seg, size_t seg_start, size_t seg_end) {
     const std::string_view seg_text = text.substr(seg_start, seg_end - seg_start);
     const SharedChar& seg_format = seg.complex && complex_format ? complex_format : format;
@@ -326,8 +326,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     }
   };
 
-  // Step 5: a face, a complex flag, a case form and a direction per
-  // character.
+  // A face, a complex flag, a case form and a direction per character;
+  // a segment is shaped as soon as the next character does not join it.
   const bool from_levels = direction == Direction::FromLevels && !levels.empty();
   std::optional<Choice> prev;
   Choice seg;
