@@ -56,6 +56,9 @@ void MItem::move_by(float dx, float dy) {
   }
 }
 
+// Appends grow the lists geometrically: a row of many atoms is put together
+// one child at a time, and an exact reservation per child would copy the
+// whole list every time.
 void Bx::put(Bx child, float dx, float dy) {
   ascent = max_number(ascent, child.ascent + dy);
   descent = max_number(descent, child.descent - dy);
@@ -63,7 +66,6 @@ void Bx::put(Bx child, float dx, float dy) {
   if (items.empty() && !moved) {
     items = std::move(child.items);
   } else {
-    items.reserve(items.size() + child.items.size());
     for (MItem& item : child.items) {
       if (moved) item.move_by(dx, dy);
       items.push_back(std::move(item));
@@ -72,7 +74,6 @@ void Bx::put(Bx child, float dx, float dy) {
   if (slots.empty() && !moved) {
     slots = std::move(child.slots);
   } else {
-    slots.reserve(slots.size() + child.slots.size());
     for (Slot& slot : child.slots) {
       slot.x += dx;
       slot.y += dy;

@@ -55,6 +55,17 @@ bool starts_without_operand(uint8_t prev) {
          prev == code(Cls::Punct) || prev == NONE;
 }
 
+// Room for the items and slots of all the boxes joined.
+void reserve_for(Bx& out, std::span<const Bx> boxes) {
+  size_t items = 0, slots = 0;
+  for (const Bx& b : boxes) {
+    items += b.items.size();
+    slots += b.slots.size();
+  }
+  out.items.reserve(items);
+  out.slots.reserve(slots);
+}
+
 }  // namespace
 
 // clang-format off
@@ -142,6 +153,7 @@ Bx compose(std::vector<Bx> boxes, MathStyle style, float em) {
   if (boxes.size() == 1) return std::move(boxes.front());
   const std::vector<float> gaps = gaps_between(boxes, style, em);
   Bx out;
+  reserve_for(out, boxes);
   float x = 0;
   std::optional<Cls> first_left;
   Cls last_right = Cls::Ord;
@@ -165,6 +177,7 @@ Bx compose(std::vector<Bx> boxes, MathStyle style, float em) {
 
 Bx hcat(std::vector<Bx> boxes) {
   Bx out;
+  reserve_for(out, boxes);
   float x = 0;
   if (!boxes.empty()) {
     out.left = boxes.front().left;
