@@ -4,11 +4,16 @@
 #include "doc/math/math_edit.h"
 #include "doc/math/math_latex.h"
 #include "doc/math/math_linear.h"
+#include "doc/style/resolved.h"
+#include "fonts/font_db.h"
 #include "json/codec.h"
+#include "layout/math/math_layout.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,5 +127,45 @@ void BM_TypeAndBuildUp(benchmark::State& state) {
 BENCHMARK(BM_TypeAndBuildUp)->Arg(200)->Arg(2000);
 
 }  // namespace
+
+// Typical equations of a document, inline and on lines of their own.
+constexpr std::array<std::string_view, 10> TYPICAL = {
+    "a^2+b^2=c^2",
+    "x=(-b±√(b^2-4ac))/2a",
+    "∑_(k=1)^n k=n(n+1)/2",
+    "∫_0^∞ e^(-x^2) dx=√π/2",
+    "sin⁡θ+cos⁡θ=1",
+    "f(x)=a_0+a_1 x+a_2 x^2",
+    "E=mc^2",
+    "(a+b)^n=∑_(k=0)^n (n¦k) a^k b^(n-k)",
+    "lim_(x→0) sin⁡x/x=1",
+    "■(a&b@c&d)",
+};
+
+// The math face of the test fixtures, so that the figure does not depend
+// on the machine's fonts.
+brivel::fonts::FontDb& fixture_db() {
+  static auto db = brivel::fonts::FontDb::with_font_dirs({BRIVEL_MATH_FONT_DIR "/dejavu"});
+  return *db;
+}
+
+// Lays out n equations made from linear text, every third one displayed.
+void BM_LayoutEquations(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<doc::Math> equations(n);
+  for (size_t i = 0; i < n; ++i) equations[i].nodes = doc::math_linear::parse(TYPICAL[i % TYPICAL.size()]);
+  const doc::ResolvedChar anchor;
+  fonts::FontDb& db = fixture_db();
+  for (auto _ : state) {
+    uint32_t counter = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const auto placement = i % 3 == 2 ? layout::math::Placement::Display : layout::math::Placement::Inline;
+      benchmark::DoNotOptimize(layout::math::layout_equation_in(db, equations[i], "", anchor, placement, 400,
+                                                                doc::MathProps{}, counter));
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_LayoutEquations)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

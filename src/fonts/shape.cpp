@@ -194,6 +194,39 @@ std::vector<ShapedGlyph> shape_dir(const FontFace& face, std::string_view text, 
   return out;
 }
 
+std::vector<ShapedGlyph> shape_math(const FontFace& face, std::string_view text,
+                                    std::span<const FontFeature> features) {
+  std::vector<ShapedGlyph> out;
+  out.reserve(text.size());
+  hb_font_t* font = hb::font_for(face);
+  const auto opened = sfnt::Font::open(face.data.bytes(), face.index);
+  if (font == nullptr || !opened || !sfnt::shaper_accepts(*opened))
+    return shape_per_char(face, text, same_char, std::move(out));
+
+  std::vector<hb_feature_t> hb_features;
+  hb_features.reserve(features.size());
+  for (const FontFeature& f : features)
+    hb_features.push_back({HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, f.start, f.end});
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+  for (size_t off = 0; off < text.size();) {
+    const unicode::Decoded d = unicode::decode_utf8(text, off);
+    hb_buffer_add(buffer, d.cp, static_cast<unsigned>(off));
+    off += d.len;
+  }
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, HB_SCRIPT_MATH);
+  hb_shape(font, buffer, hb_features.data(), static_cast<unsigned>(hb_features.size()));
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  for (unsigned i = 0; i < count; ++i)
+    out.push_back({infos[i].cluster, infos[i].codepoint, positions[i].x_advance, positions[i].x_offset,
+                   positions[i].y_offset});
+  hb_buffer_destroy(buffer);
+  return out;
+}
+
 std::vector<ShapedGlyph> shape_run(const FontFace& face, std::string_view text, std::span<const FontFeature> features,
                                    CharMapping map, bool right_to_left) {
   std::vector<ShapedGlyph> glyphs = shape_dir(face, text, features, map, right_to_left);

@@ -55,6 +55,11 @@ std::vector<ShapedGlyph> shape_run(const FontFace& face, std::string_view text, 
 std::vector<ShapedGlyph> shape_dir(const FontFace& face, std::string_view text, std::span<const FontFeature> features,
                                    CharMapping map, bool right_to_left);
 
+/// Shapes the text left to right as mathematical notation (script Zmth), so
+/// that a math font's features registered for that script, such as the
+/// script-size alternates "ssty", apply. Glyphs in logical order.
+std::vector<ShapedGlyph> shape_math(const FontFace& face, std::string_view text, std::span<const FontFeature> features);
+
 /// A byte range [first, second).
 using ByteRange = std::pair<size_t, size_t>;
 

@@ -1,0 +1,240 @@
+// Row building: a node list becomes a row of atoms with caret stops; every
+// node goes to the layout of its kind, and every argument list comes back
+// through `sub`/`arg` one level deeper.
+
+#include "doc/math/math.h"
+#include "layout/math/ctx.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+
+namespace brivel::layout::math {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// A structure whose own geometry is not built yet: its arguments side by
+// side, as one ordinary atom.
+Bx plain_row(std::vector<Bx> boxes) {
+  Bx box = hcat(std::move(boxes));
+  box.left = Cls::Ord;
+  box.right = Cls::Ord;
+  return box;
+}
+
+// One argument shown as it is, no longer a lone glyph.
+Bx as_structure(Bx box) {
+  box.glyph.reset();
+  return box;
+}
+
+}  // namespace
+
+void Ctx::fill_extents(Bx& box, float em) const {
+  for (Slot& slot : box.slots) {
+    if (slot.up > 0 || slot.down > 0 || slot.path != path) continue;
+    slot.up = std::max(box.ascent, 0.72f * em) - slot.y;
+    slot.down = slot.y + std::max(box.descent, 0.22f * em);
+  }
+}
+
+std::vector<RowAtom> Ctx::row(const doc::NodeList& nodes, MathStyle style, size_t depth, size_t off) {
+  std::vector<RowAtom> out;
+  if (depth > MAX_ROW_DEPTH || nodes.empty()) return out;
+  uint32_t group = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (++work > MAX_WORK) return out;
+    const doc::MNode& node = nodes[i];
+    if (const auto* run = std::get_if<doc::MRun>(&node.value)) {
+      const size_t first = out.size();
+      for (RunPart& part : run_atoms(*run, style, off, path)) {
+        if (part.tag == RunPart::Tag::AlignMark) ++group;
+        out.emplace_back(std::move(part.box), group);
+      }
+      if (run->brk && out.size() > first) out[first].first.brk = run->brk;
+      off += unicode::count_chars(run->text);
+      continue;
+    }
+    if (std::holds_alternative<doc::mnode::Nary>(node.value) || std::holds_alternative<doc::mnode::Func>(node.value)) {
+      indices.push_back(i);
+      std::vector<Bx> boxes = op_atoms(node, style, depth + 1);
+      indices.pop_back();
+      if (!boxes.empty()) {
+        boxes.front().slots.push_back(Slot{path, off, 0, 0, 0, 0});
+        boxes.back().slots.push_back(Slot{path, off + 1, boxes.back().width, 0, 0, 0});
+        for (Bx& b : boxes) out.emplace_back(std::move(b), group);
+      }
+      off += 1;
+      continue;
+    }
+    indices.push_back(i);
+    Bx box = depth == MAX_ROW_DEPTH ? Bx{} : this->node(node, style, depth + 1);
+    indices.pop_back();
+    box.slots.push_back(Slot{path, off, 0, 0, 0, 0});
+    box.slots.push_back(Slot{path, off + 1, box.width, 0, 0, 0});
+    off += 1;
+    out.emplace_back(std::move(box), group);
+  }
+  return out;
+}
+
+Bx Ctx::arg(const doc::NodeList& nodes, MathStyle style, size_t depth) {
+  std::vector<RowAtom> atoms = row(nodes, style, depth, 0);
+  std::vector<Bx> boxes;
+  boxes.reserve(atoms.size());
+  for (RowAtom& a : atoms) boxes.push_back(std::move(a.first));
+  const float s = level_size(style);
+  Bx box = compose(std::move(boxes), style, s);
+  fill_extents(box, s);
+  return box;
+}
+
+Bx Ctx::sub(size_t k, const doc::NodeList& nodes, MathStyle style, size_t depth) {
+  path.push_back({indices.empty() ? 0 : indices.back(), k});
+  Bx box = nodes.empty() ? placeholder(style) : arg(nodes, style, depth);
+  path.pop_back();
+  return box;
+}
+
+std::vector<Bx> Ctx::arg_lists(std::span<const doc::NodeList> lists, size_t k0, MathStyle style, size_t depth) {
+  std::vector<Bx> out;
+  out.reserve(lists.size());
+  for (size_t j = 0; j < lists.size(); ++j) out.push_back(sub(k0 + j, lists[j], style, depth));
+  return out;
+}
+
+std::vector<Bx> Ctx::op_atoms(const doc::MNode& node, MathStyle style, size_t depth) {
+  std::vector<Bx> out;
+  if (const auto* nary = std::get_if<doc::mnode::Nary>(&node.value)) {
+    // The operator with its limits beside it; their placement above, below
+    // or as scripts comes with the geometry of limits.
+    Bx body = sub(2, nary->e, style, depth);
+    const float s = level_size(style);
+    const uint32_t glyph = face->glyph_for(nary->chr);
+    std::vector<Bx> op;
+    if (glyph != 0) {
+      op.push_back(glyph_id(face, math, glyph, s, color));
+    } else {
+      std::string text;
+      unicode::append_utf8(text, nary->chr);
+      op.push_back(glyphs(face, math, face, text, style.display ? 1.4f * s : s, 0, color, false, false));
+    }
+    const MathStyle lower{false, true, style.upright, static_cast<uint8_t>(std::min(style.level + 1, 2))};
+    const MathStyle upper{false, style.cramped, style.upright, static_cast<uint8_t>(std::min(style.level + 1, 2))};
+    if (!nary->sub_hide) op.push_back(sub(0, nary->sub, lower, depth));
+    if (!nary->sup_hide) op.push_back(sub(1, nary->sup, upper, depth));
+    Bx atom = hcat(std::move(op));
+    atom.left = Cls::Op;
+    atom.right = Cls::Op;
+    out.push_back(std::move(atom));
+    out.push_back(std::move(body));
+  } else if (const auto* func = std::get_if<doc::mnode::Func>(&node.value)) {
+    MathStyle name_style = style;
+    name_style.upright = true;
+    MathStyle arg_style = style;
+    arg_style.upright = false;
+    Bx name = sub(0, func->name, name_style, depth);
+    name.left = Cls::Op;
+    name.right = Cls::Op;
+    out.push_back(std::move(name));
+    out.push_back(sub(1, func->e, arg_style, depth));
+  }
+  return out;
+}
+
+Bx Ctx::node(const doc::MNode& node, MathStyle style, size_t depth) {
+  using namespace doc::mnode;
+  return std::visit(
+      Overloaded{
+          [&](const doc::MRun& run) {
+            std::vector<Bx> boxes;
+            for (RunPart& part : run_atoms(run, style, 0, path)) boxes.push_back(std::move(part.box));
+            return compose(std::move(boxes), style, level_size(style));
+          },
+          [&](const Nary&) { return compose(op_atoms(node, style, depth), style, level_size(style)); },
+          [&](const Func&) { return compose(op_atoms(node, style, depth), style, level_size(style)); },
+          [&](const Frac& f) {
+            MathStyle num = style, den = style;
+            if (f.kind == doc::FracKind::Bar || f.kind == doc::FracKind::NoBar) {
+              num = style.numerator();
+              den = style.denominator();
+            } else if (f.kind == doc::FracKind::Skewed) {
+              num = style.superscript();
+              den = style.subscript();
+            }
+            std::vector<Bx> parts;
+            parts.push_back(sub(0, f.num, num, depth + 1));
+            parts.push_back(sub(1, f.den, den, depth + 1));
+            return plain_row(std::move(parts));
+          },
+          [&](const Script& sc) {
+            Bx base = sub(0, sc.base, style, depth + 1);
+            const Cls left = base.left, right = base.right;
+            std::vector<Bx> scripts;
+            if (sc.kind != doc::ScriptKind::Sup) scripts.push_back(sub(1, sc.sub, style.subscript(), depth + 1));
+            if (sc.kind != doc::ScriptKind::Sub) scripts.push_back(sub(2, sc.sup, style.superscript(), depth + 1));
+            std::vector<Bx> parts;
+            if (sc.kind == doc::ScriptKind::Pre) {
+              parts = std::move(scripts);
+              parts.push_back(std::move(base));
+            } else {
+              parts.push_back(std::move(base));
+              for (Bx& b : scripts) parts.push_back(std::move(b));
+            }
+            Bx box = hcat(std::move(parts));
+            box.left = left;
+            box.right = right;
+            return box;
+          },
+          [&](const Rad& r) {
+            std::vector<Bx> parts;
+            if (!r.deg_hide) parts.push_back(sub(0, r.deg, style.degree(), depth + 1));
+            parts.push_back(sub(1, r.e, style.cramped_style(), depth + 1));
+            return plain_row(std::move(parts));
+          },
+          [&](const Delim& d) { return plain_row(arg_lists(d.elems, 0, style, depth + 1)); },
+          [&](const Lim& l) {
+            Bx base = sub(0, l.e, style, depth + 1);
+            const Cls left = base.left, right = base.right;
+            const auto place = l.upper ? MathStyle::LimitPlace::Above : MathStyle::LimitPlace::Below;
+            std::vector<Bx> parts;
+            parts.push_back(std::move(base));
+            parts.push_back(sub(1, l.lim, style.limit(place), depth + 1));
+            Bx box = hcat(std::move(parts));
+            box.left = left;
+            box.right = right;
+            return box;
+          },
+          [&](const Acc& a) { return as_structure(sub(0, a.e, style.cramped_style(), depth + 1)); },
+          [&](const Bar& b) { return as_structure(sub(0, b.e, style, depth + 1)); },
+          [&](const BorderBox& b) { return as_structure(sub(0, b.e, style, depth + 1)); },
+          [&](const GroupChr& g) { return as_structure(sub(0, g.e, style, depth + 1)); },
+          [&](const Boxed& b) { return sub(0, b.e, style, depth + 1); },
+          [&](const EqArr& e) { return plain_row(arg_lists(e.rows, 0, style, depth + 1)); },
+          [&](const Matrix& m) {
+            std::vector<Bx> cells;
+            size_t k = 0;
+            for (const auto& row_cells : m.rows)
+              for (const doc::NodeList& cell : row_cells) cells.push_back(sub(k++, cell, style, depth + 1));
+            return plain_row(std::move(cells));
+          },
+          [&](const Phant& p) {
+            Bx box = sub(0, p.e, style, depth + 1);
+            if (!p.show) box.items.clear();
+            if (p.zero_wid) box.width = 0;
+            if (p.zero_asc) box.ascent = 0;
+            if (p.zero_desc) box.descent = 0;
+            box.glyph.reset();
+            return box;
+          },
+      },
+      node.value);
+}
+
+}  // namespace brivel::layout::math
