@@ -5,13 +5,16 @@
 #include "doc/math/math.h"
 #include "doc/math/math_builders.h"
 #include "doc/math/math_linear.h"
+#include "doc/math/math_latex.h"
 #include "docx/read/math.h"
 #include "json/codec.h"
 #include "read_support.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -410,6 +413,81 @@ TEST(ReadMath, EquationsInParagraphsAndSettings) {
   // The plain text holds the equations' linear text; the run inside the
   // math paragraph is not read.
   EXPECT_EQ(p.text.find("lost"), std::string::npos);
+}
+
+// LaTeX as both pandoc and our writer spell it: white space, braces,
+// \left and \right, thin spaces, \limits and a matrix's last row end
+// left out, and pandoc's bracket names and pmatrix in our spelling.
+std::string comparable_tex(std::string tex) {
+  const std::vector<std::pair<std::string, std::string>> replace = {
+      {"\\rightarrow", "\u2192"},
+      {"\\ ", ""},  // a control space after a delimiter
+      {"\\\\\n\\end", "\\end"},
+      {"\\begin{pmatrix}", "(\\begin{matrix}"},
+      {"\\end{pmatrix}", "\\end{matrix})"},
+      {"\\lbrack", "["},
+      {"\\rbrack", "]"},
+      {"\\thinsp", ""},
+      {"\\,", ""},
+      {"\\limits", ""},
+      {"\\left", ""},
+      {"\\right", ""},
+  };
+  for (const auto& [from, to] : replace)
+    for (size_t at = tex.find(from); at != std::string::npos; at = tex.find(from, at + to.size()))
+      tex.replace(at, from.size(), to);
+  std::string out;
+  for (const char c : tex)
+    if (c != ' ' && c != '\n' && c != '{' && c != '}') out += c;
+  return out;
+}
+
+TEST(ReadMath, PandocMadeEquationsReadAsPandocReadsThem) {
+  // pandoc_math.docx and pandoc's LaTeX reading of it (pandoc_math.tex)
+  // come from data/math/make_math_fixtures.sh. Each equation's LaTeX from
+  // our tree must match pandoc's where the two notations meet; they part on
+  // accents (pandoc reads U+0302 as \widehat, we as \hat; U+203E has no
+  // LaTeX name of ours) and on an underbrace with a limit below.
+  const auto bytes = test::read_file(test::data_path("math/pandoc_math.docx"));
+  const auto tex_bytes = test::read_file(test::data_path("math/pandoc_math.tex"));
+  const std::string tex(tex_bytes.begin(), tex_bytes.end());
+  struct Peer {
+    std::string tex;
+    bool display;
+  };
+  std::vector<Peer> peer;
+  for (size_t at = 0; at + 1 < tex.size(); ++at) {
+    if (tex[at] != '\\' || (tex[at + 1] != '(' && tex[at + 1] != '[')) continue;
+    const bool display = tex[at + 1] == '[';
+    const size_t end = tex.find(display ? "\\]" : "\\)", at + 2);
+    ASSERT_NE(end, std::string::npos);
+    peer.push_back({tex.substr(at + 2, end - at - 2), display});
+    at = end + 1;
+  }
+  auto d = read(bytes);
+  ASSERT_TRUE(d);
+  std::vector<const doc::obj::Equation*> ours;
+  for (const auto& block : d->body)
+    if (const doc::Paragraph* p = block->para())
+      for (const doc::InlineObject& o : p->objects)
+        if (const auto* e = o.as<doc::obj::Equation>()) ours.push_back(e);
+  ASSERT_EQ(ours.size(), 13u);
+  ASSERT_EQ(peer.size(), ours.size());
+  const std::set<size_t> parted = {7, 10};
+  for (size_t k = 0; k < ours.size(); ++k) {
+    SCOPED_TRACE(peer[k].tex);
+    EXPECT_EQ(ours[k]->display, peer[k].display);
+    EXPECT_TRUE(ours[k]->math.omml.starts_with("<m:oMath>"));
+    const std::string our_tex = doc::math_latex::to_latex(ours[k]->math.nodes);
+    if (parted.contains(k)) {
+      EXPECT_NE(comparable_tex(our_tex), comparable_tex(peer[k].tex)) << "the notations meet now";
+      continue;
+    }
+    EXPECT_EQ(comparable_tex(our_tex), comparable_tex(peer[k].tex)) << our_tex;
+  }
+  // The linear text of a few, as the paragraph text shows them.
+  EXPECT_EQ(ours[0]->linear, "a/b");
+  EXPECT_EQ(ours[6]->linear, "A=(■(1&2@3&4))");
 }
 
 }  // namespace
