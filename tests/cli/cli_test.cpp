@@ -260,7 +260,7 @@ TEST(CliDocuments, WhatTheReaderPassesOverIsSaid) {
   const Case cases[] = {
       {{"convert", busy, out}, "", warning + "wrote " + out + "\n"},
       {{"run", "--file", busy, "--save", out}, "", warning + "wrote " + out + "\n"},
-      {{"text", busy}, "A picture:\n\nAn equation  inline.\n", warning},
+      {{"text", busy}, "A picture:\n\nAn equation x^2+1 inline.\n", warning},
       {{"convert", plain, out}, "", "wrote " + out + "\n"},
       {{"run", "--file", plain, "--save", out}, "", "wrote " + out + "\n"},
       {{"text", plain}, "Plain text only.\nA second paragraph.\n", ""},
