@@ -311,7 +311,11 @@ std::string wrap_ns() {
 
 std::optional<std::string_view> usable_omml(std::string_view omml) {
   if (omml.size() < 8 || !omml.starts_with("<m:oMath")) return std::nullopt;
-  const std::string wrapped = "<w:x" + wrap_ns() + ">" + std::string(omml) + "</w:x>";
+  // The declarations are the same for every equation: built once.
+  static const std::string OPEN = "<w:x" + wrap_ns() + ">";
+  std::string wrapped;
+  wrapped.reserve(OPEN.size() + omml.size() + 6);
+  wrapped.append(OPEN).append(omml).append("</w:x>");
   const auto root = xml::parse_ns(wrapped, {});
   if (!root || root->nodes.size() != 1) return std::nullopt;
   const El* el = root->nodes[0].el();
