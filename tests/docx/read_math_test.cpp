@@ -314,6 +314,12 @@ TEST(ReadMath, DepthStopsAtSixtyFour) {
   }
   EXPECT_EQ(depth, 65u);
   EXPECT_TRUE(at->empty());
+  // Wrappers count one level each: the 65th, at depth 64, is still read.
+  for (const auto& [levels, linear] : std::vector<std::pair<int, std::string>>{{65, "x"}, {66, ""}}) {
+    std::string wrapped = "<m:r><m:t>x</m:t></m:r>";
+    for (int k = 0; k < levels; ++k) wrapped = "<w:ins>" + wrapped + "</w:ins>";
+    EXPECT_EQ(doc::math::to_linear(read_eq(wrapped).nodes), linear) << levels;
+  }
 }
 
 TEST(ReadMath, ParagraphJustification) {
@@ -360,7 +366,7 @@ TEST(ReadMath, MathSettings) {
       {R"(<m:brkBin m:val="bogus"/><m:brkBinSub m:val="--"/><m:wrapIndent m:val="-5"/>)",
        props(B::Before, S::MinusMinus, 72, false)},
       {R"(<m:wrapIndent m:val="40000"/>)", props(B::Before, S::MinusMinus, 1584, false)},
-      {R"(<m:wrapIndent m:val="1in"/>)", props(B::Before, S::MinusMinus, 72, false)},
+      {R"(<m:wrapIndent m:val="2in"/>)", props(B::Before, S::MinusMinus, 144, false)},
       {R"(<m:wrapIndent m:val="wide"/>)", props(B::Before, S::MinusMinus, 72, false)},
       {R"(<m:wrapIndent/>)", props(B::Before, S::MinusMinus, 72, false)},
       {R"(<m:wrapIndent m:val="0"/>)", props(B::Before, S::MinusMinus, 0, false)},

@@ -350,12 +350,13 @@ void node(const El& el, size_t depth, NodeList& out) {
     h.e = a("m:e");
     out.emplace_back(std::move(h));
   } else if (n == "w:ins" || n == "w:moveTo" || n == "w:smartTag" || n == "w:customXml" || n == "m:oMath") {
-    // Wrappers whose content belongs to the equation as it stands.
-    if (depth + 1 > MAX_DEPTH) return;
+    // Wrappers whose content belongs to the equation as it stands; one
+    // level each, so nested wrappers end too.
+    if (depth > MAX_DEPTH) return;
     for (const El& c : el.els()) node(c, depth + 1, out);
   } else if (n == "w:sdt") {
     const El* content = el.child("w:sdtContent");
-    if (!content || depth + 1 > MAX_DEPTH) return;
+    if (!content || depth > MAX_DEPTH) return;
     for (const El& c : content->els()) node(c, depth + 1, out);
   }
   // Everything else (deletions, control properties, bookmarks, proofing
