@@ -291,6 +291,42 @@ TEST(WriteMath, EquationArrayNumbers) {
     EXPECT_NE(xml.find(R"(<m:t xml:space="preserve">)" + n + "</m:t>"), std::string::npos) << n;
 }
 
+TEST(WriteMath, WhereReadingAndWritingDiffer) {
+  // A WordprocessingML run inside an equation reads as normal text and is
+  // written back as a math run marked normal and upright.
+  const El wr = test::wml(R"(<m:oMath><w:r><w:rPr><w:rFonts w:ascii="Arial"/></w:rPr><w:t>if</w:t></w:r></m:oMath>)");
+  doc::Math m = read::math::read_omath(wr, doc::MathJc::CenterGroup);
+  m.omml.clear();
+  EXPECT_EQ(eq_xml(m), R"(<m:oMath><m:r><m:rPr><m:nor/><m:sty m:val="p"/></m:rPr><w:rPr>)"
+                       R"(<w:rFonts w:ascii="Arial" w:hAnsi="Arial"/></w:rPr><m:t xml:space="preserve">if</m:t></m:r></m:oMath>)");
+
+  // Numbers appended to rows read back as delimiters after the '#', so a
+  // second save leaves those rows as they are.
+  doc::Document d;
+  doc::Paragraph p = doc::Paragraph::with_text("", {});
+  doc::InlineObject::Equation eq;
+  eq.display = true;
+  eq.math = math_of({eqarr({L("x#"), L("y")})});
+  ASSERT_TRUE(p.insert_object(0, doc::InlineObject(std::move(eq)), doc::CharProps{}));
+  d.body = doc::BlockList{doc::para_block(std::move(p))};
+  auto once = read::read(*write_as(d, Flavor::Document));
+  ASSERT_TRUE(once);
+  // Without the kept markup, so that the tree is written again.
+  doc::Document bare = *once;
+  doc::Paragraph& bare_para = *bare.body[0].make_mut().para();
+  for (doc::InlineObject& o : bare_para.objects)
+    if (auto* e = o.as<doc::obj::Equation>()) e->math.omml.clear();
+  auto twice = read::read(*write_as(bare, Flavor::Document));
+  ASSERT_TRUE(twice);
+  NodeList numbered = L("x#");
+  numbered.push_back(delim(U'(', U')', {L("1")}));
+  for (const doc::Document* back : {&*once, &*twice}) {
+    const auto* e = back->body[0]->para()->objects[0].as<doc::obj::Equation>();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(json::to_compact(e->math.nodes), json::to_compact(NodeList{eqarr({numbered, L("y")})}));
+  }
+}
+
 TEST(WriteMath, DepthStopsAtSixtyFour) {
   // Fractions nested 70 deep: the 65th fraction's numerator is a start and
   // an end tag with nothing between them.
