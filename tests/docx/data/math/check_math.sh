@@ -47,11 +47,15 @@ for name in pandoc_math lo_math; do
   "$cli" convert "$in" "$work/kept.docx" >"$work/log" 2>&1 || { fail "$name: convert DOCX to DOCX"; cat "$work/log"; continue; }
   if [ $have_pandoc = 1 ]; then
     pandoc -t markdown "$in" >"$work/in.md"
+    pandoc -f docx -t latex "$in" >"$work/in.tex"
+    # The committed reading is what the unit tests compare with.
+    diff -q "$here/$name.tex" "$work/in.tex" >/dev/null ||
+      echo "note: this pandoc reads $name.docx otherwise than the committed $name.tex"
     for out in out kept; do
       pandoc -t markdown "$work/$out.docx" >"$work/$out.md" || fail "$name: pandoc cannot read $out.docx"
       diff -u "$work/in.md" "$work/$out.md" || fail "$name: pandoc reads $out.docx to other Markdown"
       pandoc -f docx -t latex "$work/$out.docx" >"$work/$out.tex"
-      diff -u "$here/$name.tex" "$work/$out.tex" || fail "$name: pandoc reads $out.docx to other LaTeX"
+      diff -u "$work/in.tex" "$work/$out.tex" || fail "$name: pandoc reads $out.docx to other LaTeX"
     done
   fi
   if [ $have_lo = 1 ]; then
