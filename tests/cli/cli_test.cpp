@@ -244,13 +244,13 @@ TEST(CliDocuments, ConvertAndItsFailures) {
 }
 
 TEST(CliDocuments, WhatTheReaderPassesOverIsSaid) {
-  // Word files made by pandoc (data/make_docx.sh): one with a picture and
-  // an equation, which are not read yet, and one of plain text. The first
-  // is said by every subcommand that shows or writes the document; the
-  // second says nothing.
+  // Word files made by pandoc (data/make_docx.sh): one with a picture,
+  // which is not read yet, and an equation, which is, and one of plain
+  // text. The picture is said by every subcommand that shows or writes
+  // the document; the second file says nothing.
   const std::string busy = std::string(BRIVEL_TEST_DATA) + "/picture-and-equation.docx";
   const std::string plain = std::string(BRIVEL_TEST_DATA) + "/plain.docx";
-  const std::string warning = "warning: " + busy + ": 1 picture or drawing, 1 equation not read\n";
+  const std::string warning = "warning: " + busy + ": 1 picture or drawing not read\n";
   const std::string out = scratch("out.docx");
   struct Case {
     std::vector<std::string> args;
@@ -260,7 +260,7 @@ TEST(CliDocuments, WhatTheReaderPassesOverIsSaid) {
   const Case cases[] = {
       {{"convert", busy, out}, "", warning + "wrote " + out + "\n"},
       {{"run", "--file", busy, "--save", out}, "", warning + "wrote " + out + "\n"},
-      {{"text", busy}, "A picture:\n\nAn equation  inline.\n", warning},
+      {{"text", busy}, "A picture:\n\nAn equation x^2+1 inline.\n", warning},
       {{"convert", plain, out}, "", "wrote " + out + "\n"},
       {{"run", "--file", plain, "--save", out}, "", "wrote " + out + "\n"},
       {{"text", plain}, "Plain text only.\nA second paragraph.\n", ""},
@@ -313,7 +313,7 @@ TEST(CliDocuments, PeerMadeFilesSayEveryKindPassedOver) {
   };
   const Case cases[] = {
       {data + "lo_pictures.docx", "2 pictures and drawings", data + "lo_pictures.txt"},
-      {data + "picture-and-equation.docx", "1 picture or drawing, 1 equation", ""},
+      {data + "picture-and-equation.docx", "1 picture or drawing", ""},
       {data + "pandoc_picture_note.docx", "1 picture or drawing", ""},
       {data + "plain.docx", "", ""},
       {peers + "lo_tracked.docx", "", ""},
@@ -361,25 +361,25 @@ TEST(CliRun, CommandsSaveAndRoundTrip) {
 }
 
 TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {
-  // A document with an equation, saved as DOCX by a command of the run:
+  // A document with a picture, saved as DOCX by a command of the run:
   // what the save leaves out reaches standard error, with or without
   // --print.
-  doc::Document with_equation;
+  doc::Document with_picture;
   {
     doc::Paragraph p = doc::Paragraph::with_text("x", {});
-    ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::InlineObject::Equation{}), doc::CharProps{}));
-    with_equation.body = doc::BlockList{doc::para_block(std::move(p))};
+    ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::InlineObject::Image{}), doc::CharProps{}));
+    with_picture.body = doc::BlockList{doc::para_block(std::move(p))};
   }
-  const std::string source = scratch("equation.json");
-  std::ofstream(source, std::ios::binary) << doc::write_document_file(with_equation);
-  const std::string saved = scratch("equation.docx");
+  const std::string source = scratch("picture.json");
+  std::ofstream(source, std::ios::binary) << doc::write_document_file(with_picture);
+  const std::string saved = scratch("picture.docx");
   for (const bool print : {false, true}) {
     std::vector<std::string> args = {"run", "--file", source, "--cmd",
                                      "file.saveAs={\"path\": \"" + saved + "\"}"};
     if (print) args.push_back("--print");
     Outcome o = invoke(args);
     ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(o.err, "warning: " + saved + ": pictures, drawings and equations can't be written yet; left out\n")
+    EXPECT_EQ(o.err, "warning: " + saved + ": pictures and drawings can't be written yet; left out\n")
         << print;
     EXPECT_EQ(o.out.starts_with("file.saveAs: {"), print) << o.out;
   }

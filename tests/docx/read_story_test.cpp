@@ -294,9 +294,9 @@ TEST(ReadStory, AlternativesAreReadOnlyWhereTheReaderMakesSomethingOfThem) {
 }
 
 TEST(ReadStory, WhatIsPassedOverIsReported) {
-  // Drawings, pictures, VML, embedded objects and equations in the body,
-  // a header and a footnote, counted once each; a read of nothing passed
-  // over reports nothing.
+  // Drawings, pictures, VML and embedded objects in the body, a header
+  // and a footnote, counted once each; equations are read, so never
+  // counted; a read of nothing passed over reports nothing.
   const std::string body =
       R"(<w:p><w:r><w:drawing/></w:r><w:r><w:pict/><w:object/></w:r><m:oMath/></w:p>)"
       R"(<w:p><m:oMathPara><m:oMath/></m:oMathPara><w:r><w:t>x</w:t></w:r></w:p>)"
@@ -311,7 +311,7 @@ TEST(ReadStory, WhatIsPassedOverIsReported) {
   auto d = read_with_password(bytes, std::nullopt, &report);
   ASSERT_TRUE(d) << d.error().to_string();
   EXPECT_EQ(report.drawings, 4u);
-  EXPECT_EQ(report.equations, 2u);
+  EXPECT_EQ(report.equations, 0u);
   EXPECT_FALSE(report.empty());
 
   ReadReport none;

@@ -132,9 +132,10 @@ TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
   auto busy = read(test::package_of({{"word/document.xml", body}}));
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->body.size(), 2u);
+  // The equation is read; only the drawings are passed over.
+  EXPECT_TRUE(busy->body[1]->para()->objects[0].is<doc::InlineObject::Equation>());
   ASSERT_EQ(log.messages().size(), 1u);
-  EXPECT_EQ(log.messages()[0],
-            "docx: drawings and equations are not read yet; passed over 2 drawings and pictures and 1 equations");
+  EXPECT_EQ(log.messages()[0], "docx: drawings are not read yet; passed over 2 drawings and pictures");
 }
 
 TEST(ReadEntry, NotesAndCommentsAreReadAndAnExternalPartIsNot) {

@@ -320,7 +320,7 @@ TEST(WritePackage, KeptObjectPartsThatCannotBeWrittenAreReported) {
 }
 
 TEST(WritePackage, WhatTheStoriesCannotHoldYetIsReported) {
-  const std::string message = "docx: pictures, drawings and equations can't be written yet; left out";
+  const std::string message = "docx: pictures and drawings can't be written yet; left out";
   doc::Document bold = doc::Document::from_text("bold");
   ASSERT_TRUE(bold.format_range(bold.start_of(doc::StoryRef::body()), bold.end_of(doc::StoryRef::body()),
                                 [](doc::CharProps& p) { p.bold = true; }));
@@ -330,20 +330,22 @@ TEST(WritePackage, WhatTheStoriesCannotHoldYetIsReported) {
   with_table.body.insert(with_table.body.begin(), doc::make_block(doc::Block(std::move(table))));
   doc::Document with_comment = doc::Document::from_text("x");
   with_comment.comments[1] = doc::Comment{};
-  for (const doc::Document* d : {&bold, &with_table, &with_comment}) {
+  const auto with_object = [](doc::InlineObject object) {
+    doc::Document d;
+    doc::Paragraph p = doc::Paragraph::with_text("x", {});
+    EXPECT_TRUE(p.insert_object(0, std::move(object), doc::CharProps{}));
+    d.body = doc::BlockList{doc::para_block(std::move(p))};
+    return d;
+  };
+  doc::Document with_equation = with_object(doc::InlineObject::Equation{});
+  for (const doc::Document* d : {&bold, &with_table, &with_comment, &with_equation}) {
     write::WriteReport report;
     parts_of(*d, Flavor::Document, &report);
     EXPECT_TRUE(report.warnings.empty());
   }
 
-  doc::Document with_equation;
-  {
-    doc::Paragraph p = doc::Paragraph::with_text("x", {});
-    ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::InlineObject::Equation{}), doc::CharProps{}));
-    with_equation.body = doc::BlockList{doc::para_block(std::move(p))};
-  }
   write::WriteReport report;
-  parts_of(with_equation, Flavor::Document, &report);
+  parts_of(with_object(doc::InlineObject::Image{}), Flavor::Document, &report);
   EXPECT_EQ(report.warnings, std::vector<std::string>{message});
 }
 

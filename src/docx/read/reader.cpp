@@ -195,9 +195,14 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
 
   r.finish_moves();
 
-  if (r.passed.drawings || r.passed.equations)
+  // Equations are read where stories are read; only a story passed over
+  // as a whole leaves some unread.
+  if (r.passed.equations)
     warn("docx: drawings and equations are not read yet; passed over " + std::to_string(r.passed.drawings) +
          " drawings and pictures and " + std::to_string(r.passed.equations) + " equations");
+  else if (r.passed.drawings)
+    warn("docx: drawings are not read yet; passed over " + std::to_string(r.passed.drawings) +
+         " drawings and pictures");
   if (report) {
     report->drawings += r.passed.drawings;
     report->equations += r.passed.equations;

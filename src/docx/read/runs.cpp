@@ -4,6 +4,8 @@
 
 #include "docx/read/reader.h"
 
+#include "doc/math/math_linear.h"
+#include "docx/read/math.h"
 #include "docx/units.h"
 #include "unicode/unicode.h"
 
@@ -232,6 +234,15 @@ std::optional<std::string> link_of(const El& el, const Rels& rels, const RunCtx&
   return rc.link;
 }
 
+// One "m:oMath" as an equation object, routed like any other object.
+void emit_equation(StoryCtx& ctx, PB& pb, const El& omath, bool display, doc::MathJc jc, const RunCtx& rc) {
+  doc::InlineObject::Equation eq;
+  eq.display = display;
+  eq.math = math::read_omath(omath, jc);
+  eq.linear = doc::math::to_linear(eq.math.nodes);
+  Reader::emit_obj(ctx.fields, pb, std::move(eq), Reader::run_props_none(rc));
+}
+
 }  // namespace
 
 void Reader::read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc, uint32_t depth) {
@@ -271,9 +282,12 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, 
     end_field(ctx, pb);
   } else if (n == "w:sdt") {
     read_inline_sdt(ctx, pb, el, rels, rc, depth);
-  } else if (n == "m:oMath" || n == "m:oMathPara") {
-    // Equations are read by the equation reader; until then they are counted.
-    ++passed.equations;
+  } else if (n == "m:oMath") {
+    emit_equation(ctx, pb, el, false, doc::MathJc::CenterGroup, rc);
+  } else if (n == "m:oMathPara") {
+    // Each equation of a math paragraph stands on a line of its own.
+    const doc::MathJc jc = math::para_jc(el);
+    for (const El& omath : el.children("m:oMath")) emit_equation(ctx, pb, omath, true, jc, rc);
   } else if (n == "w:bookmarkStart" || n == "w:bookmarkEnd" || n == "w:commentRangeStart" ||
              n == "w:commentRangeEnd" || n == "w:permStart" || n == "w:permEnd") {
     if (auto obj = marker(el)) pb.push_obj(std::move(*obj), run_props_none(rc));

@@ -2,6 +2,7 @@
 // part (its colour mapping first, the rest after numbering).
 
 #include "docx/read/reader.h"
+#include "docx/read/math.h"
 #include "docx/read/support.h"
 #include "docx/units.h"
 #include "unicode/unicode.h"
@@ -147,8 +148,7 @@ void Reader::read_settings(const El& root, std::string_view settings_part) {
         break;
       }
     } else if (n == "m:mathPr") {
-      // Equation defaults are read with equations; until then the document
-      // keeps its own.
+      s.math = math::read_math_pr(c);
     } else if (n == "w:footnotePr" || n == "w:endnotePr") {
       const bool foot = n == "w:footnotePr";
       if (const auto fmt = c.child_val("w:numFmt"))

@@ -383,8 +383,8 @@ void report_kept_parts(const doc::Document& doc, Assembly& a) {
          " of embedded objects or custom XML can't be written yet; left out");
 }
 
-// What the stories hold that this writer can't write yet: pictures,
-// drawings and equations.
+// What the stories hold that this writer can't write yet: pictures and
+// drawings.
 bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
   if (depth > MAX_STORY_DEPTH) return false;  // written as one empty paragraph anyway
   using IO = doc::InlineObject;
@@ -395,7 +395,7 @@ bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
                              o.is<IO::BookmarkStart>() || o.is<IO::BookmarkEnd>() || o.is<IO::PermStart>() ||
                              o.is<IO::PermEnd>() || o.is<IO::Opaque>() || o.is<IO::Ruby>() ||
                              o.is<IO::NoteRef>() || o.is<IO::CommentStart>() || o.is<IO::CommentEnd>() ||
-                             o.is<IO::ControlStart>() || o.is<IO::ControlEnd>();
+                             o.is<IO::ControlStart>() || o.is<IO::ControlEnd>() || o.is<IO::Equation>();
         if (!written) return true;
       }
     } else if (const doc::Table* table = block->table()) {
@@ -537,7 +537,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   const std::vector<std::pair<uint32_t, std::string>> comment_para_ids = assign_comment_para_ids(doc, writer);
   const std::string main = main_part(writer, main_rels);
   if (story_is_lossy(doc))
-    a.warn("docx: pictures, drawings and equations can't be written yet; left out");
+    a.warn("docx: pictures and drawings can't be written yet; left out");
 
   // The header and footer parts the sections named, in the order met.
   for (size_t i = 0; i < writer.hf_parts.size(); ++i) {

@@ -7,6 +7,7 @@
 
 #include "doc/document/document.h"
 #include "docx/uris.h"
+#include "docx/write/math.h"
 #include "docx/write/rels.h"
 #include "docx/write/sdt.h"
 #include "docx/xml/parse.h"
@@ -289,9 +290,13 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
       w.close("w:r");
       rev_close(w, props);
     }
+  } else if (const auto* eq = object.as<IO::Equation>()) {
+    // An equation stands in the paragraph itself, in no run.
+    const std::optional<doc::Math> numbered = math::resolve_numbers(eq->math, eq->display, equation_numbers);
+    math::write_equation(w, eq->linear, eq->display, numbered ? *numbered : eq->math);
   }
-  // Pictures, drawings and equations come with the object writer; until
-  // then they write nothing.
+  // Pictures and drawings come with the object writer; until then they
+  // write nothing.
 }
 
 void Writer::note_ref(W& w, const doc::obj::NoteRef& ref, const doc::CharProps& run_props) {

@@ -14,7 +14,7 @@
 // The writer reads the document and never changes it. What it cannot write
 // yet it leaves out with a warning, in the `WriteReport` the caller may pass
 // and on the logging facade (target "brivel_docx::write", messages prefixed
-// "docx: "): pictures and drawings, equations, notes, comments and content
+// "docx: "): pictures and drawings, notes, comments and content
 // controls in any story (one warning for all); kept parts of embedded
 // objects and custom XML; a VBA project the flavor can't hold, and its
 // parts that can't be placed safely. A few things go without a warning:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Word fixtures of the command-line tests with pandoc: one file
-# holding a picture and an equation (which Brivel does not read yet) and one
+# holding a picture (which Brivel does not read yet) and an equation, and one
 # of plain text. Run from anywhere; the results are committed, so the tests
 # don't need pandoc. `pandoc -t plain` reads them as:
 #   picture-and-equation.docx: "A picture:" / "[]" / "An equation x² + 1 inline."
