@@ -1,6 +1,8 @@
 #include "engine/cmd/registry.h"
 
+#include "engine/cmd/edit/edit.h"
 #include "engine/cmd/file/file.h"
+#include "engine/cmd/paste/paste.h"
 
 #include <array>
 #include <vector>
@@ -14,8 +16,8 @@ constexpr std::array<Module, 41> MODULES = {{
     {"text", nullptr},
     {"caret", nullptr},
     {"column", nullptr},
-    {"edit", nullptr},
-    {"paste", nullptr},
+    {"edit", edit::specs},
+    {"paste", paste::specs},
     {"format", nullptr},
     {"font", nullptr},
     {"phonetic", nullptr},
