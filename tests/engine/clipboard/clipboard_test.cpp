@@ -330,3 +330,46 @@ TEST(Painter, CaretPaintKeepsTheHyperlinkSelectionPaintReplacesIt) {
 
 }  // namespace
 }  // namespace brivel::engine
+
+namespace brivel::engine {
+namespace {
+
+using namespace clip_test;
+
+TEST(Clipboard, EveryChangeUndoesToTheSameJsonAndRedoesToTheChangedOne) {
+  const char* calls[][2] = {
+      {"edit.cut", "{}"},
+      {"edit.paste", "{}"},
+      {"edit.paste", R"({"text":"x\r\ny"})"},
+      {"edit.pasteText", R"({"text":"a\nb"})"},
+      {"edit.pasteMerge", "{}"},
+      {"edit.pasteClipboardItem", R"({"index":0})"},
+      {"edit.pasteAllClipboard", "{}"},
+      {"edit.pasteFormat", "{}"},
+      {"edit.pasteSpecial", R"({"as":"formatted"})"},
+      {"edit.pasteSpecial", R"({"as":"text","text":"p\nq"})"},
+  };
+  for (const auto& call : calls) {
+    Session s = real_session({"Alpha beta", "gamma delta"});
+    ASSERT_TRUE(s.doc.format_range(doc::Pos::body(0, 0), doc::Pos::body(0, 5), [](doc::CharProps& c) {
+      c.bold = true;
+    }));
+    select(s, 0, 2, 1, 3);
+    MUST(s.run("edit.copy", json::Value::object()));
+    MUST(s.run("edit.copyFormat", json::Value::object()));
+    // Pasting the copy over itself would change nothing.
+    const std::string_view id = call[0];
+    if (id != "edit.cut" && id != "edit.pasteFormat") s.sel = Selection::caret(doc::Pos::body(1, 5));
+    const std::string before = json::to_pretty(s.doc);
+    MUST(s.run(call[0], params(call[1])));
+    const std::string after = json::to_pretty(s.doc);
+    EXPECT_TRUE(before != after) << call[0] << " " << call[1];
+    MUST(s.run("edit.undo", json::Value::object()));
+    EXPECT_EQ(json::to_pretty(s.doc), before) << call[0] << " " << call[1];
+    MUST(s.run("edit.redo", json::Value::object()));
+    EXPECT_EQ(json::to_pretty(s.doc), after) << call[0] << " " << call[1];
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
