@@ -2,6 +2,7 @@
 
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/file/file.h"
+#include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
 
 #include <array>
@@ -21,7 +22,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"format", nullptr},
     {"font", nullptr},
     {"phonetic", nullptr},
-    {"para", nullptr},
+    {"para", para::specs},
     {"lists", nullptr},
     {"inspector", nullptr},
     {"view", nullptr},

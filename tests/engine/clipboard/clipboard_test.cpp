@@ -10,7 +10,7 @@
 #include "engine/session.h"
 #include "json/codec.h"
 #include "json/reader.h"
-#include "clip_support.h"
+#include "cmd_support.h"
 #include "test_registry.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace brivel::engine {
 namespace {
 
 using doc::Pos;
-using namespace clip_test;
+using namespace cmd_test;
 
 std::vector<std::string> previews(const Session& s) {
   std::vector<std::string> out;
@@ -334,7 +334,7 @@ TEST(Painter, CaretPaintKeepsTheHyperlinkSelectionPaintReplacesIt) {
 namespace brivel::engine {
 namespace {
 
-using namespace clip_test;
+using namespace cmd_test;
 
 TEST(Clipboard, EveryChangeUndoesToTheSameJsonAndRedoesToTheChangedOne) {
   const char* calls[][2] = {

@@ -9,7 +9,7 @@
 #include "engine/session.h"
 #include "json/codec.h"
 #include "json/reader.h"
-#include "clip_support.h"
+#include "cmd_support.h"
 #include "test_registry.h"
 
 #include <fmt/format.h>
@@ -21,7 +21,7 @@ namespace brivel::engine {
 namespace {
 
 using doc::Pos;
-using namespace clip_test;
+using namespace cmd_test;
 
 Session with_copy(std::string_view text) {
   Session s = real_session({text, ""});

@@ -1,5 +1,5 @@
 #pragma once
-// What the clipboard tests share: sessions over the whole command table.
+// What the command tests share: sessions over the whole command table.
 
 #include "base/try.h"
 #include "engine/cmd/registry.h"
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-namespace brivel::engine::clip_test {
+namespace brivel::engine::cmd_test {
 
 inline json::Value params(std::string_view text) { return MUST(json::parse(text)); }
 
@@ -35,4 +35,4 @@ inline std::string outcome(Session& s, std::string_view id, std::string_view p =
   return outcome_of(s, id, params(p));
 }
 
-}  // namespace brivel::engine::clip_test
+}  // namespace brivel::engine::cmd_test
