@@ -2,7 +2,9 @@
 
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/file/file.h"
+#include "engine/cmd/format/format.h"
 #include "engine/cmd/para/para.h"
+#include "engine/cmd/phonetic/phonetic.h"
 #include "engine/cmd/paste/paste.h"
 
 #include <array>
@@ -19,9 +21,9 @@ constexpr std::array<Module, 41> MODULES = {{
     {"column", nullptr},
     {"edit", edit::specs},
     {"paste", paste::specs},
-    {"format", nullptr},
+    {"format", format::specs},
     {"font", nullptr},
-    {"phonetic", nullptr},
+    {"phonetic", phonetic::specs},
     {"para", para::specs},
     {"lists", nullptr},
     {"inspector", nullptr},
