@@ -94,7 +94,10 @@ uint64_t moved(uint64_t off, const std::vector<Group>& groups) {
     const int64_t change = static_cast<int64_t>(g.text.size()) - static_cast<int64_t>(g.end - g.start);
     if (off >= g.end) {
       shift += change;
-    } else if (off > g.start) {
+    } else if (off > g.start && change != 0) {
+      // Inside a group whose length changed there is no matching place;
+      // inside one replaced in place the offset still stands, so a caret
+      // stays in its word and the next press goes on with the cycle.
       return static_cast<uint64_t>(static_cast<int64_t>(g.end) + shift + change);
     }
   }

@@ -122,7 +122,7 @@ json::Value state(const Session& session) {
                               {"ruby", json::Value("")},
                               {"align", json::Value("center")},
                               {"size", format::f32_value(size)},
-                              {"offset", json::Value(0)},
+                              {"offset", json::Value(0.0)},
                               {"existing", json::Value(false)}});
 }
 
