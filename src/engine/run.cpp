@@ -142,6 +142,7 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
   }
 
   if (!result) {
+    unchanged = false;
     if (snapshot) {
       doc = std::move(snapshot->doc);
       sel = std::move(snapshot->sel);
@@ -155,7 +156,15 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
     return result;
   }
 
-  if (spec->mutates) {
+  // A mutating handler that changed nothing leaves no undo step and no
+  // change behind (the dialog case of Paste Special, say).
+  const bool unchanged_step = std::exchange(unchanged, false) && snapshot;
+  if (unchanged_step) {
+    undo_stack = std::move(snapshot->undo_stack);
+    redo_stack = std::move(snapshot->redo_stack);
+    typing_run = snapshot->typing_run;
+    undo_dropped = snapshot->undo_dropped;
+  } else if (spec->mutates) {
     cmd::fmt_revisions::record(*this, id, snapshot->doc);
     changes += 1;
     dirty = true;
@@ -171,7 +180,7 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
 
   if (!spec->mutates && sel != before) typing_run = false;
 
-  if (spec->mutates) {
+  if (spec->mutates && !unchanged_step) {
     const doc::Pos& caret = sel.focus;
     if (!back_history.empty() && back_history.back().story == caret.story && back_history.back().path == caret.path) {
       back_history.back() = caret;

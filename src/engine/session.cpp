@@ -112,6 +112,13 @@ doc::CharProps Session::typing_props() const {
   return props;
 }
 
+void Session::request_ui(json::Value request) {
+  if (ui_requests.size() >= UI_REQUEST_LIMIT) {
+    ui_requests.erase(ui_requests.begin(), ui_requests.begin() + static_cast<std::ptrdiff_t>(ui_requests.size() - UI_REQUEST_LIMIT + 1));
+  }
+  ui_requests.push_back(std::move(request));
+}
+
 std::string Session::user_initials() const {
   const std::string_view own = unicode::trim(initials);
   if (!own.empty()) return std::string(own);

@@ -29,6 +29,7 @@
 #include "doc/edit/fragment.h"
 #include "engine/cmd/clock.h"
 #include "engine/cmd/column/column.h"
+#include "engine/cmd/edit/clip_history.h"
 #include "engine/cmd/review/pending_move.h"
 #include "engine/command.h"
 #include "engine/io/password.h"
@@ -92,6 +93,9 @@ struct MathEdit {
   friend bool operator==(const MathEdit&, const MathEdit&) = default;
 };
 
+/// A session keeps at most this many requests for a user interface.
+inline constexpr size_t UI_REQUEST_LIMIT = 64;
+
 class Session {
  public:
   // --- the document and its editing state
@@ -106,6 +110,8 @@ class Session {
   std::optional<doc::Fragment> clipboard;
   std::optional<cmd::review::PendingMove> pending_move;
   std::string clipboard_text;
+  /// The Clipboard pane's items; not part of undo steps.
+  cmd::edit::ClipHistory clip_history;
   std::shared_ptr<const Registry> registry;
   std::string user_name = "Brivel User";
   /// As set by the options command; empty means derived from user_name.
@@ -127,7 +133,8 @@ class Session {
   std::vector<Version> versions;
   std::map<std::string, doc::Fragment> quick_parts;
   std::string citation_style;
-  /// Requests for a user interface, such as {"open": "zoom"}.
+  /// Requests for a user interface, such as {"open": "zoom"}, the oldest
+  /// first; at most UI_REQUEST_LIMIT (request_ui drops the oldest).
   std::vector<json::Value> ui_requests;
   Prefs prefs;
   KeyMap keymap;
@@ -157,6 +164,9 @@ class Session {
   bool typing_run = false;
   /// One-shot: the next command joins the undo step on top.
   bool join_next = false;
+  /// Set by a mutating handler that changed nothing: Session::run then
+  /// takes its undo step back and leaves the dirty flag alone.
+  bool unchanged = false;
   bool autosave = true;
   /// Typed equations are read as LaTeX.
   bool equation_latex = false;
@@ -182,6 +192,10 @@ class Session {
   /// new document, the password wiped, the caret at the start of the body,
   /// the selection states, go-back history and undo history emptied.
   void set_document(doc::Document document);
+
+  /// Appends a request for a user interface, dropping the oldest beyond
+  /// UI_REQUEST_LIMIT, since nothing in a headless session takes them.
+  void request_ui(json::Value request);
 
   /// The properties typed text gets at the caret.
   doc::CharProps typing_props() const;

@@ -28,7 +28,8 @@ bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
 /// A numeric general category: Nd, Nl or No.
 bool is_numeric(char32_t c);
-/// The Lowercase property.
+/// The Uppercase and Lowercase properties.
+bool is_uppercase(char32_t c);
 bool is_lowercase(char32_t c);
 /// True when the character's Grapheme_Cluster_Break is Other: it neither
 /// joins the character before it nor the one after it, so a text of such

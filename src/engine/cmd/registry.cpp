@@ -1,6 +1,11 @@
 #include "engine/cmd/registry.h"
 
+#include "engine/cmd/edit/edit.h"
 #include "engine/cmd/file/file.h"
+#include "engine/cmd/format/format.h"
+#include "engine/cmd/para/para.h"
+#include "engine/cmd/phonetic/phonetic.h"
+#include "engine/cmd/paste/paste.h"
 
 #include <array>
 #include <vector>
@@ -14,12 +19,12 @@ constexpr std::array<Module, 41> MODULES = {{
     {"text", nullptr},
     {"caret", nullptr},
     {"column", nullptr},
-    {"edit", nullptr},
-    {"paste", nullptr},
-    {"format", nullptr},
+    {"edit", edit::specs},
+    {"paste", paste::specs},
+    {"format", format::specs},
     {"font", nullptr},
-    {"phonetic", nullptr},
-    {"para", nullptr},
+    {"phonetic", phonetic::specs},
+    {"para", para::specs},
     {"lists", nullptr},
     {"inspector", nullptr},
     {"view", nullptr},

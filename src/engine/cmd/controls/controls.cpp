@@ -6,4 +6,6 @@ CmdResult<std::optional<doc::CharProps>> prepare_edit(Session&) { return std::op
 
 CmdResult<void> check_delete(const Session&, const doc::Pos&, const doc::Pos&) { return {}; }
 
+CmdResult<void> restore_placeholder(Session&) { return {}; }
+
 }  // namespace brivel::engine::cmd::controls

@@ -23,4 +23,9 @@ namespace brivel::engine::cmd::controls {
 // FIXME: allows every deletion until the content-control commands land.
 [[nodiscard]] CmdResult<void> check_delete(const Session& session, const doc::Pos& start, const doc::Pos& end);
 
+/// After a cut: puts back the placeholder text of a control that the cut
+/// left empty.
+// FIXME: changes nothing until the content-control commands land.
+[[nodiscard]] CmdResult<void> restore_placeholder(Session& session);
+
 }  // namespace brivel::engine::cmd::controls

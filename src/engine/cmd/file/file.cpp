@@ -68,7 +68,7 @@ std::optional<std::string_view> password_text(const Session& session) {
 CmdResult<json::Value> open(Session& session, const json::Value& params) {
   const json::Value* path_value = member(params, "path");
   if (!path_value || !path_value->is_string()) {
-    session.ui_requests.push_back(json::Value::object({{"open", json::Value("openFile")}}));
+    session.request_ui(json::Value::object({{"open", json::Value("openFile")}}));
     return sel_result(session);
   }
   const std::string& path = path_value->string_value();
@@ -109,7 +109,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   } else if (session.path) {
     target = *session.path;
   } else {
-    session.ui_requests.push_back(json::Value::object({{"open", json::Value("saveAs")}}));
+    session.request_ui(json::Value::object({{"open", json::Value("saveAs")}}));
     return json::Value::object({{"saved", json::Value(false)}});
   }
 
@@ -163,7 +163,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
 
 [[nodiscard]] CmdResult<json::Value> save_as(Session& session, const json::Value& params) {
   if (p::str(params, "path")) return save(session, params);
-  session.ui_requests.push_back(json::Value::object({{"open", json::Value("saveAs")}}));
+  session.request_ui(json::Value::object({{"open", json::Value("saveAs")}}));
   return json::Value::object({{"saved", json::Value(false)}});
 }
 
@@ -226,12 +226,12 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
 }
 
 [[nodiscard]] CmdResult<json::Value> print(Session& session, const json::Value&) {
-  session.ui_requests.push_back(json::Value::object({{"open", json::Value("print")}}));
+  session.request_ui(json::Value::object({{"open", json::Value("print")}}));
   return sel_result(session);
 }
 
 [[nodiscard]] CmdResult<json::Value> close(Session& session, const json::Value&) {
-  session.ui_requests.push_back(json::Value::object({{"close", json::Value(true)}}));
+  session.request_ui(json::Value::object({{"close", json::Value(true)}}));
   return sel_result(session);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/cmd/format/state.h"
 
+#include "engine/cmd/format/format.h"
+
 #include "doc/document/document.h"
 #include "doc/style/resolved.h"
 #include "engine/session.h"
@@ -9,38 +11,6 @@
 
 namespace brivel::engine::cmd::format {
 namespace {
-
-// The resolved formatting of each run the selection covers, in document
-// order; for a caret (or a selection over no text) the properties typed
-// text would get there. Never empty.
-std::vector<doc::ResolvedChar> resolved(const Session& session) {
-  const doc::Document& d = session.doc;
-  std::vector<doc::ResolvedChar> out;
-  const auto [start, end] = session.sel.ordered();
-  if (start != end && start.story == end.story) {
-    for (const doc::Path& path : d.para_paths_in(start, end)) {
-      const doc::Paragraph* para = d.para(start.story, path);
-      if (!para) continue;
-      const uint64_t from = path == start.path ? start.off : 0;
-      const uint64_t to = path == end.path ? end.off : para->text.size();
-      std::optional<std::string_view> style;
-      if (para->props.style) style = *para->props.style;
-      for (const doc::RunRange& run : para->run_ranges()) {
-        if (run.range.end <= from || run.range.start >= to) continue;
-        out.push_back(d.styles.resolve_char(style, *run.props));
-      }
-    }
-  }
-  if (out.empty()) {
-    std::optional<std::string_view> style;
-    const doc::Paragraph* para = d.para(session.sel.focus.story, session.sel.focus.path);
-    if (para && para->props.style) style = *para->props.style;
-    out.push_back(d.styles.resolve_char(style, session.typing_props()));
-  }
-  return out;
-}
-
-json::Value size_value(float v) { return std::isfinite(v) ? json::Value(v) : json::Value(); }
 
 json::Value color_value(const doc::TextColor& c) {
   if (auto rgb = c.rgb()) return json::Value(rgb->hex());
@@ -79,8 +49,8 @@ json::Value state(const Session& session) {
   out.set("fontEastAsia", common(entries, [](const R& e) { return opt_text(e.font_ea); }));
   out.set("highlight", common(entries, [](const R& e) { return opt_rgb(e.highlight); }));
   out.set("lang", common(entries, [](const R& e) { return opt_text(e.lang); }));
-  out.set("size", common(entries, [](const R& e) { return size_value(e.size); }));
-  out.set("spacing", common(entries, [](const R& e) { return size_value(e.spacing); }));
+  out.set("size", common(entries, [](const R& e) { return f32_value(e.size); }));
+  out.set("spacing", common(entries, [](const R& e) { return f32_value(e.spacing); }));
   out.set("bold", json::Value(every(entries, [](const R& e) { return e.bold; })));
   out.set("border", json::Value(every(entries, [](const R& e) { return e.border.has_value(); })));
   out.set("caps", json::Value(every(entries, [](const R& e) { return e.caps; })));

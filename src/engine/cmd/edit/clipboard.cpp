@@ -1,0 +1,247 @@
+// Undo and redo as commands, cut, copy and the plain pastes, and the
+// Clipboard pane over the session's history of copied pieces.
+
+#include "engine/cmd/controls/controls.h"
+#include "engine/cmd/edit/edit.h"
+#include "engine/cmd/moves/moves.h"
+#include "engine/cmd/paste/paste.h"
+#include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
+#include "engine/session.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <limits>
+#include <utility>
+
+namespace brivel::engine::cmd::edit {
+namespace {
+
+const json::Value* member(const json::Value& params, std::string_view key) {
+  return params.is_object() ? params.get(key) : nullptr;
+}
+
+// Every "\r\n" as "\n".
+std::string lf_lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+// Every "\r\n", then every remaining "\n", as "\r": paragraph breaks for
+// insert_text.
+std::string cr_lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += '\r';
+      ++i;
+    } else if (text[i] == '\n') {
+      out += '\r';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view LIFTS_PROTECTION_UNDO = "use Stop Protection to lift the document's protection";
+
+std::optional<std::string_view> can_undo(const Session& session) {
+  if (session.step_lifts_protection(false)) return LIFTS_PROTECTION_UNDO;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> can_redo(const Session& session) {
+  if (session.step_lifts_protection(true)) return LIFTS_PROTECTION_UNDO;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> has_sel(const Session& session) {
+  if (session.sel.anchor == session.sel.focus) return "nothing is selected";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> has_clips(const Session& session) {
+  if (session.clip_history.items.empty()) return "the Clipboard pane is empty";
+  return std::nullopt;
+}
+
+// --- handlers ---------------------------------------------------------------
+
+[[nodiscard]] CmdResult<json::Value> undo(Session& session, const json::Value&) {
+  (void)session.undo();
+  return sel_result(session);
+}
+
+[[nodiscard]] CmdResult<json::Value> redo(Session& session, const json::Value&) {
+  (void)session.redo();
+  return sel_result(session);
+}
+
+[[nodiscard]] CmdResult<json::Value> cut(Session& session, const json::Value& params) {
+  auto copied = copy(session, params);
+  if (!copied) return copied;
+  auto tracked = moves::cut_tracked(session);
+  if (!tracked) return std::unexpected(std::move(tracked).error());
+  if (!*tracked) {
+    if (auto deleted = delete_selection(session); !deleted) return std::unexpected(std::move(deleted).error());
+  }
+  if (auto restored = controls::restore_placeholder(session); !restored) {
+    return std::unexpected(std::move(restored).error());
+  }
+  return copied;
+}
+
+[[nodiscard]] CmdResult<json::Value> paste_text(Session& session, const json::Value& params) {
+  std::string text;
+  if (const json::Value* given = member(params, "text"); given && given->is_string()) {
+    text = given->string_value();
+  } else if (session.clipboard) {
+    text = session.clipboard->plain_text();
+  }
+  if (auto inserted = cmd::paste_text(session, cr_lines(text)); !inserted) {
+    return std::unexpected(std::move(inserted).error());
+  }
+  return sel_result(session);
+}
+
+[[nodiscard]] CmdResult<json::Value> clipboard_pane(Session& session, const json::Value& params) {
+  const json::Value* value = member(params, "value");
+  const bool shown = value && value->is_bool() ? value->bool_value() : !session.view.clipboard_pane;
+  session.view.clipboard_pane = shown;
+  return json::Value::object({{"value", json::Value(shown)},
+                              {"count", json::Value(static_cast<uint64_t>(session.clip_history.items.size()))}});
+}
+
+[[nodiscard]] CmdResult<json::Value> clipboard_items(Session& session, const json::Value&) {
+  return session.clip_history.describe();
+}
+
+[[nodiscard]] CmdResult<json::Value> paste_clipboard_item(Session& session, const json::Value& params) {
+  auto index = clip_index(session.clip_history.items.size(), params);
+  if (!index) return std::unexpected(std::move(index).error());
+  return paste_clip(session, session.clip_history.items[*index].fragment);
+}
+
+[[nodiscard]] CmdResult<json::Value> paste_all_clipboard(Session& session, const json::Value&) {
+  std::vector<doc::Fragment> pieces;
+  pieces.reserve(session.clip_history.items.size());
+  for (const ClipItem& item : session.clip_history.items) pieces.push_back(item.fragment);
+  json::Value result = sel_result(session);
+  // Oldest first, so the pieces stand in the order they were copied.
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    auto pasted = paste_clip(session, std::move(*it));
+    if (!pasted) return pasted;
+    result = std::move(*pasted);
+  }
+  return result;
+}
+
+[[nodiscard]] CmdResult<json::Value> delete_clipboard_item(Session& session, const json::Value& params) {
+  auto index = clip_index(session.clip_history.items.size(), params);
+  if (!index) return std::unexpected(std::move(index).error());
+  session.clip_history.items.erase(session.clip_history.items.begin() + static_cast<std::ptrdiff_t>(*index));
+  return session.clip_history.describe();
+}
+
+[[nodiscard]] CmdResult<json::Value> clear_clipboard(Session& session, const json::Value&) {
+  session.clip_history.items.clear();
+  return session.clip_history.describe();
+}
+
+const std::array<CommandSpec, 16> SPECS = {{
+    {"edit.undo", "Undo", "Quick Access Toolbar", "Mod+Z", "{}", can_undo, undo, false},
+    {"edit.redo", "Redo", "Quick Access Toolbar", "Mod+Y / Mod+Shift+Z", "{}", can_redo, redo, false},
+    {"edit.cut", "Cut", "Home › Clipboard", "Mod+X", "{}", has_sel, cut, true},
+    {"edit.copy", "Copy", "Home › Clipboard", "Mod+C", "{}", always, copy, false},
+    {"edit.paste", "Paste", "Home › Clipboard", "Mod+V", R"~({"text"?: string})~", always, paste, true},
+    {"edit.pasteText", "Paste: Keep Text Only", "Home › Clipboard › Paste", "Mod+Shift+Alt+V",
+     R"~({"text"?: string})~", always, paste_text, true},
+    {"edit.pasteMerge", "Paste: Merge Formatting", "Home › Clipboard › Paste", "", R"~({"text"?: string})~", always,
+     paste_text, true},
+    {"edit.clipboardPane", "Clipboard Pane", "Home › Clipboard", "", R"~({"value"?: bool})~", always, clipboard_pane,
+     false},
+    {"edit.clipboardItems", "Clipboard Items", "Home › Clipboard › Clipboard Pane", "", "{}", always,
+     clipboard_items, false},
+    {"edit.pasteClipboardItem", "Paste Clipboard Item", "Home › Clipboard › Clipboard Pane", "",
+     R"~({"index": n (0 = newest)})~", has_clips, paste_clipboard_item, true},
+    {"edit.pasteAllClipboard", "Paste All", "Home › Clipboard › Clipboard Pane", "", "{}", has_clips,
+     paste_all_clipboard, true},
+    {"edit.deleteClipboardItem", "Delete Clipboard Item", "Home › Clipboard › Clipboard Pane", "",
+     R"~({"index": n (0 = newest)})~", has_clips, delete_clipboard_item, false},
+    {"edit.clearClipboard", "Clear All", "Home › Clipboard › Clipboard Pane", "", "{}", always, clear_clipboard,
+     false},
+    {"edit.formatPainter", "Format Painter", "Home › Clipboard", "", R"~({"sticky"?: bool})~", always, painter,
+     false},
+    {"edit.copyFormat", "Copy Formatting", "Home › Clipboard", "Mod+Shift+C", "{}", always, copy_format, false},
+    {"edit.pasteFormat", "Paste Formatting", "Home › Clipboard", "Mod+Shift+V", "{}", always, paste_format, true},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+CmdResult<json::Value> copy(Session& session, const json::Value&) {
+  const auto [start, end] = session.sel.ordered();
+  if (start == end) return json::Value::object({{"text", json::Value("")}});
+  doc::Fragment fragment = session.doc.copy_range(start, end);
+  std::string text = fragment.plain_text();
+  session.clipboard_text = text;
+  session.clip_history.add(fragment, text);
+  session.clipboard = std::move(fragment);
+  return json::Value::object({{"text", json::Value(std::move(text))}});
+}
+
+CmdResult<json::Value> paste(Session& session, const json::Value& params) {
+  doc::Fragment fragment;
+  if (const json::Value* given = member(params, "text"); given && given->is_string()) {
+    const std::string text = lf_lines(given->string_value());
+    if (session.clipboard && session.clipboard->plain_text() == text) {
+      fragment = *session.clipboard;
+    } else {
+      fragment = doc::Fragment::from_text(text);
+    }
+  } else if (session.clipboard) {
+    fragment = *session.clipboard;
+  } else {
+    return std::unexpected(CmdError::failed("the clipboard is empty"));
+  }
+  if (auto inserted = paste::insert(session, std::move(fragment)); !inserted) {
+    return std::unexpected(std::move(inserted).error());
+  }
+  return sel_result(session);
+}
+
+CmdResult<json::Value> paste_clip(Session& session, doc::Fragment fragment) {
+  std::optional<doc::Fragment> previous = std::exchange(session.clipboard, std::move(fragment));
+  auto result = paste(session, json::Value::object());
+  session.clipboard = std::move(previous);
+  return result;
+}
+
+CmdResult<size_t> clip_index(size_t count, const json::Value& params) {
+  const json::Value* value = member(params, "index");
+  const std::optional<double> number = value ? value->as_f64() : std::nullopt;
+  // Integers are taken exactly; a float is cut toward zero, and one beyond
+  // the largest 64-bit value becomes that value.
+  std::optional<uint64_t> index;
+  if (value && value->is_integer()) {
+    index = value->as_u64();
+  } else if (number && std::isfinite(*number) && *number >= 0) {  // minus zero too
+    index = *number >= 18446744073709551616.0 ? std::numeric_limits<uint64_t>::max()
+                                              : static_cast<uint64_t>(*number);
+  }
+  if (!index) return std::unexpected(CmdError::bad_params("`index` (number, 0 = newest) is required"));
+  if (*index >= count) {
+    return std::unexpected(CmdError::bad_params(fmt::format("no clipboard item {} (there are {})", *index, count)));
+  }
+  return static_cast<size_t>(*index);
+}
+
+}  // namespace brivel::engine::cmd::edit

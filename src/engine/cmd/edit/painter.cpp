@@ -1,0 +1,90 @@
+// The format painter: the character formatting after the start of the
+// selection and its paragraph's formatting, picked once and painted on
+// the selection or on the word at the caret.
+
+#include "engine/cmd/edit/edit.h"
+#include "engine/cmd/positions.h"
+#include "engine/p.h"
+#include "engine/session.h"
+
+#include <utility>
+
+namespace brivel::engine::cmd::edit {
+
+void painter_pick(Session& session) {
+  const doc::Pos start = session.sel.ordered().first;
+  Painter picked;
+  if (const doc::Paragraph* para = session.doc.para(start.story, start.path)) {
+    // The run holding the character right after the offset; at the end (or
+    // without runs) the paragraph mark.
+    const doc::CharProps* chars = &para->mark;
+    uint64_t end = 0;
+    for (const doc::Run& run : para->runs) {
+      end += run.len;
+      if (end > start.off) {
+        chars = &run.props;
+        break;
+      }
+    }
+    picked.chars = *chars;
+    picked.para = para->props;
+  }
+  picked.sticky = false;
+  session.painter = std::move(picked);
+}
+
+CmdResult<json::Value> painter(Session& session, const json::Value& params) {
+  if (session.painter) {
+    session.painter.reset();
+    return json::Value::object({{"active", json::Value(false)}});
+  }
+  painter_pick(session);
+  session.painter->sticky = p::boolean(params, "sticky").value_or(false);
+  return json::Value::object({{"active", json::Value(true)}});
+}
+
+CmdResult<json::Value> copy_format(Session& session, const json::Value&) {
+  painter_pick(session);
+  return sel_result(session);
+}
+
+CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
+  if (!session.painter) return std::unexpected(CmdError::failed("no formatting copied"));
+  const doc::CharProps chars = session.painter->chars;
+  const doc::ParaProps para = session.painter->para;
+  const bool sticky = session.painter->sticky;
+  const auto [start, end] = session.sel.ordered();
+
+  if (start != end) {
+    auto formatted = session.doc.format_range(start, end, [&](doc::CharProps& props) { props = chars; });
+    if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
+    // Within one paragraph only the characters are painted, unless the
+    // selection begins at the paragraph's start.
+    if (!(start.story == end.story && start.path == end.path && start.off != 0)) {
+      auto paras = session.doc.format_paragraphs(start, end, [&](doc::ParaProps& props) { props = para; });
+      if (!paras) return std::unexpected(CmdError::from(paras.error()));
+    }
+  } else {
+    const doc::Pos& caret = session.sel.focus;
+    if (const doc::Paragraph* target = session.doc.para(caret.story, caret.path)) {
+      const doc::ByteRange word = target->word_at(caret.off);
+      doc::Pos from = caret;
+      doc::Pos to = caret;
+      from.off = word.start;
+      to.off = word.end;
+      auto formatted = session.doc.format_range(from, to, [&](doc::CharProps& props) {
+        OptString link = props.link;
+        props = props.cleared();
+        props.overlay(chars);
+        props.link = std::move(link);
+      });
+      if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
+    }
+    auto paras = session.doc.format_paragraphs(caret, caret, [&](doc::ParaProps& props) { props = para; });
+    if (!paras) return std::unexpected(CmdError::from(paras.error()));
+  }
+  if (!sticky) session.painter.reset();
+  return sel_result(session);
+}
+
+}  // namespace brivel::engine::cmd::edit

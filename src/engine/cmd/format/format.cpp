@@ -1,0 +1,389 @@
+// The format module's table, the target rule, apply and resolved, and the
+// toggles, underlining, character styles, whole-property overlays, the font
+// dialog and the two resets.
+
+#include "engine/cmd/format/format.h"
+
+#include "base/try.h"
+#include "doc/document/document.h"
+#include "engine/cmd/format/handlers.h"
+#include "engine/cmd/format/state.h"
+#include "engine/cmd/positions.h"
+#include "engine/p.h"
+#include "engine/session.h"
+#include "json/codec.h"
+#include "json/number_text.h"
+#include "unicode/unicode.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace brivel::engine::cmd::format {
+namespace {
+
+// The list of resolved entries stops growing past this many, after a whole
+// paragraph or row.
+constexpr size_t MAX_ENTRIES = 10000;
+
+// A word character of the caret test: narrower than the paragraph model's
+// word class, which spreads the word once the caret is known to be in one.
+bool word_char(char32_t c) { return c == '\'' || c == '_' || unicode::is_alphabetic(c) || unicode::is_numeric(c); }
+
+std::optional<std::string_view> para_style(const doc::Paragraph* para) {
+  if (para && para->props.style) return std::string_view(*para->props.style);
+  return std::nullopt;
+}
+
+// Resolves every run of `para` overlapping the open span (from, to).
+void collect(const doc::Document& d, const doc::Paragraph& para, uint64_t from, uint64_t to,
+             std::vector<doc::ResolvedChar>& out) {
+  const auto style = para_style(&para);
+  uint64_t start = 0;
+  for (const doc::Run& run : para.runs) {
+    const uint64_t end = start + run.len;
+    if (end > from && start < to) out.push_back(d.styles.resolve_char_in(style, nullptr, run.props));
+    start = end;
+  }
+}
+
+// --- toggles ----------------------------------------------------------------
+
+struct Toggle {
+  std::string_view id;
+  std::string_view label;
+  std::string_view location;
+  std::string_view shortcut;
+  std::string_view params;
+  bool (*has)(const doc::ResolvedChar&);
+  void (*set)(doc::CharProps&, bool);
+};
+
+doc::Border char_border() { return doc::Border{doc::BorderStyle::Single, 0.5f, std::nullopt, 0}; }
+
+constexpr std::string_view VALUE = R"~({"value"?: bool})~";
+
+const std::array<Toggle, 14> TOGGLES = {{
+    {"format.bold", "Bold", "Home › Font", "Mod+B", VALUE, [](const doc::ResolvedChar& e) { return e.bold; },
+     [](doc::CharProps& c, bool v) { c.bold = c.bold_cs = v; }},
+    {"format.italic", "Italic", "Home › Font", "Mod+I", VALUE, [](const doc::ResolvedChar& e) { return e.italic; },
+     [](doc::CharProps& c, bool v) { c.italic = c.italic_cs = v; }},
+    {"format.strikethrough", "Strikethrough", "Home › Font", "", VALUE,
+     [](const doc::ResolvedChar& e) { return e.strike; }, [](doc::CharProps& c, bool v) { c.strike = v; }},
+    {"format.border", "Character Border", "Home › Font", "", VALUE,
+     [](const doc::ResolvedChar& e) { return e.border.has_value(); },
+     [](doc::CharProps& c, bool v) {
+       if (v) c.border = char_border();
+       else c.border.reset();
+     }},
+    {"format.doubleStrikethrough", "Double Strikethrough", "Home › Font › Font", "", "{}",
+     [](const doc::ResolvedChar& e) { return e.double_strike; },
+     [](doc::CharProps& c, bool v) { c.double_strike = v; }},
+    {"format.subscript", "Subscript", "Home › Font", "Mod+=", "{}",
+     [](const doc::ResolvedChar& e) { return e.vert_align == doc::VertAlign::Subscript; },
+     [](doc::CharProps& c, bool v) { c.vert_align = v ? doc::VertAlign::Subscript : doc::VertAlign::Baseline; }},
+    {"format.superscript", "Superscript", "Home › Font", "Mod+Shift+=", "{}",
+     [](const doc::ResolvedChar& e) { return e.vert_align == doc::VertAlign::Superscript; },
+     [](doc::CharProps& c, bool v) { c.vert_align = v ? doc::VertAlign::Superscript : doc::VertAlign::Baseline; }},
+    {"format.allCaps", "All Caps", "Home › Font › Font", "Mod+Shift+A", "{}",
+     [](const doc::ResolvedChar& e) { return e.caps; }, [](doc::CharProps& c, bool v) { c.caps = v; }},
+    {"format.smallCaps", "Small Caps", "Home › Font › Font", "Mod+Shift+K", "{}",
+     [](const doc::ResolvedChar& e) { return e.small_caps; }, [](doc::CharProps& c, bool v) { c.small_caps = v; }},
+    {"format.hidden", "Hidden", "Home › Font › Font", "Mod+Shift+H", "{}",
+     [](const doc::ResolvedChar& e) { return e.hidden; }, [](doc::CharProps& c, bool v) { c.hidden = v; }},
+    {"format.outline", "Outline", "Home › Font › Text Effects", "", "{}",
+     [](const doc::ResolvedChar& e) { return e.outline; }, [](doc::CharProps& c, bool v) { c.outline = v; }},
+    {"format.shadow", "Shadow", "Home › Font › Text Effects", "", "{}",
+     [](const doc::ResolvedChar& e) { return e.shadow; }, [](doc::CharProps& c, bool v) { c.shadow = v; }},
+    {"format.emboss", "Emboss", "Home › Font › Font", "", "{}", [](const doc::ResolvedChar& e) { return e.emboss; },
+     [](doc::CharProps& c, bool v) { c.emboss = v; }},
+    {"format.engrave", "Engrave", "Home › Font › Font", "", "{}",
+     [](const doc::ResolvedChar& e) { return e.engrave; }, [](doc::CharProps& c, bool v) { c.engrave = v; }},
+}};
+
+// "value" when it is a boolean; else on unless every entry already has the
+// attribute.
+template <size_t I>
+[[nodiscard]] CmdResult<json::Value> toggle(Session& session, const json::Value& params) {
+  const Toggle& t = TOGGLES[I];
+  bool value = true;
+  if (auto given = p::boolean(params, "value")) {
+    value = *given;
+  } else {
+    value = false;
+    for (const doc::ResolvedChar& e : resolved(session)) {
+      if (!t.has(e)) {
+        value = true;
+        break;
+      }
+    }
+  }
+  return apply(session, [&](doc::CharProps& c) { t.set(c, value); });
+}
+
+template <size_t I>
+constexpr CommandSpec toggle_spec() {
+  const Toggle& t = TOGGLES[I];
+  return CommandSpec{t.id, t.label, t.location, t.shortcut, t.params, always, toggle<I>, true};
+}
+
+// --- underline, styles, overlays and resets -------------------------------------
+
+[[nodiscard]] CmdResult<json::Value> underline_as(Session& session, const json::Value& params) {
+  std::optional<doc::Underline> value;
+  if (auto style = p::str(params, "style")) {
+    value = doc::underline_from_ooxml(*style);
+    if (p::boolean(params, "value") == false) value = doc::Underline::None;
+  } else if (auto on = p::boolean(params, "value")) {
+    value = *on ? doc::Underline::Single : doc::Underline::None;
+  } else {
+    bool every = true;
+    for (const doc::ResolvedChar& e : resolved(session)) every = every && e.underline != doc::Underline::None;
+    value = every ? doc::Underline::None : doc::Underline::Single;
+  }
+  return apply(session, [&](doc::CharProps& c) { c.underline = *value; });
+}
+
+[[nodiscard]] CmdResult<json::Value> underline(Session& session, const json::Value& params) {
+  return underline_as(session, params);
+}
+
+[[nodiscard]] CmdResult<json::Value> double_underline(Session& session, const json::Value&) {
+  return underline_as(session, json::Value::object({{"style", json::Value("double")}}));
+}
+
+[[nodiscard]] CmdResult<json::Value> word_underline(Session& session, const json::Value&) {
+  return underline_as(session, json::Value::object({{"style", json::Value("words")}}));
+}
+
+[[nodiscard]] CmdResult<json::Value> char_style(Session& session, const json::Value& params) {
+  const std::string_view name = TRY(p::req_str(params, "style"));
+  const doc::Style* style = session.doc.styles.find(name);
+  if (!style) return std::unexpected(CmdError::bad_params(fmt::format("no style `{}`", name)));
+  const std::string id = style->id;
+  return apply(session, [&](doc::CharProps& c) { c.style = id; });
+}
+
+[[nodiscard]] CmdResult<json::Value> set(Session& session, const json::Value& params) {
+  const json::Value* given = params.is_object() ? params.get("props") : nullptr;
+  auto props = json::from_value<doc::CharProps>(given ? *given : json::Value());
+  if (!props) return std::unexpected(CmdError::bad_params(props.error().to_string()));
+  if (!props->size_cs) props->size_cs = props->size;
+  if (!props->bold_cs) props->bold_cs = props->bold;
+  if (!props->italic_cs) props->italic_cs = props->italic;
+  return apply(session, [&](doc::CharProps& c) { c.overlay(*props); });
+}
+
+[[nodiscard]] CmdResult<json::Value> font_dialog(Session& session, const json::Value&) {
+  session.request_ui(json::Value::object({{"open", json::Value("font")}}));
+  return sel_result(session);
+}
+
+// "format.clear" (paragraphs too) and "format.resetChar" (the character
+// style kept); a column selection counts as the plain range between its
+// anchor and focus.
+[[nodiscard]] CmdResult<json::Value> clear_or_reset(Session& session, bool clear) {
+  const std::optional<Target> t = target(session);
+  const auto empty_para = [](doc::ParaProps& p) { p = doc::ParaProps{}; };
+  if (t) {
+    auto chars = session.doc.format_range(t->start, t->end, [&](doc::CharProps& c) {
+      OptString style = c.style;
+      c = c.cleared();
+      if (!clear) c.style = std::move(style);
+    });
+    if (!chars) return std::unexpected(CmdError::from(chars.error()));
+    if (clear) {
+      auto paras = session.doc.format_paragraphs(t->start, t->end, empty_para);
+      if (!paras) return std::unexpected(CmdError::from(paras.error()));
+    }
+  } else {
+    session.typing = doc::CharProps{};
+    if (clear) {
+      const doc::Pos& caret = session.sel.focus;
+      auto paras = session.doc.format_paragraphs(caret, caret, empty_para);
+      if (!paras) return std::unexpected(CmdError::from(paras.error()));
+    }
+  }
+  return sel_result(session);
+}
+
+[[nodiscard]] CmdResult<json::Value> clear(Session& session, const json::Value&) {
+  return clear_or_reset(session, true);
+}
+
+[[nodiscard]] CmdResult<json::Value> reset_char(Session& session, const json::Value&) {
+  return clear_or_reset(session, false);
+}
+
+[[nodiscard]] CmdResult<json::Value> state_cmd(Session& session, const json::Value&) { return state(session); }
+
+const std::array<CommandSpec, 37> SPECS = {{
+    toggle_spec<0>(),  // bold
+    toggle_spec<1>(),  // italic
+    {"format.underline", "Underline", "Home › Font", "Mod+U",
+     R"~({"value"?: bool, "style"?: "single|double|thick|dotted|dash|dotDash|dotDotDash|wave|words"})~", always,
+     underline, true},
+    {"format.doubleUnderline", "Double Underline", "Home › Font › Underline", "Mod+Shift+D", "{}", always,
+     double_underline, true},
+    {"format.wordUnderline", "Underline Words Only", "Home › Font › Underline", "Mod+Shift+W", "{}", always,
+     word_underline, true},
+    toggle_spec<2>(),   // strikethrough
+    toggle_spec<3>(),   // border
+    toggle_spec<4>(),   // doubleStrikethrough
+    toggle_spec<5>(),   // subscript
+    toggle_spec<6>(),   // superscript
+    toggle_spec<7>(),   // allCaps
+    toggle_spec<8>(),   // smallCaps
+    toggle_spec<9>(),   // hidden
+    toggle_spec<10>(),  // outline
+    toggle_spec<11>(),  // shadow
+    toggle_spec<12>(),  // emboss
+    toggle_spec<13>(),  // engrave
+    {"format.font", "Font", "Home › Font", "Mod+Shift+F", R"~({"name"?: string, "eastAsia"?: string})~", always,
+     font, true},
+    {"format.size", "Font Size", "Home › Font", "Mod+Shift+P", R"~({"size": number})~", always, size, true},
+    {"format.growFont", "Increase Font Size", "Home › Font", "Mod+Shift+. / Mod+Shift+>", "{}", always, grow_font,
+     true},
+    {"format.shrinkFont", "Decrease Font Size", "Home › Font", "Mod+Shift+, / Mod+Shift+<", "{}", always,
+     shrink_font, true},
+    {"format.growFont1", "Grow Font 1 Point", "Home › Font", "Mod+]", "{}", always, grow_font1, true},
+    {"format.shrinkFont1", "Shrink Font 1 Point", "Home › Font", "Mod+[", "{}", always, shrink_font1, true},
+    {"format.color", "Font Color", "Home › Font", "", R"~({"color": "RRGGBB" | "auto"})~", always, color, true},
+    {"format.highlight", "Text Highlight Color", "Home › Font", "Mod+Alt+H",
+     R"~({"color": "yellow|brightGreen|turquoise|pink|blue|red|darkBlue|teal|green|violet|darkRed|darkYellow|gray50|gray25|black|none"})~",
+     always, highlight, true},
+    {"format.shading", "Character Shading", "Home › Font", "", R"~({"color": "RRGGBB" | null})~", always, shading,
+     true},
+    {"format.changeCase", "Change Case", "Home › Font", "Shift+F3",
+     R"~({"mode"?: "sentence|lower|upper|title|toggle"})~", always, change_case, true},
+    {"format.clear", "Clear All Formatting", "Home › Font", "", "{}", always, clear, true},
+    {"format.resetChar", "Reset Character Formatting", "Home › Font", "Mod+Space", "{}", always, reset_char, true},
+    {"format.spacing", "Character Spacing", "Home › Font › Font › Advanced", "", R"~({"points": number})~", always,
+     spacing, true},
+    {"format.scale", "Character Scale", "Home › Font › Font › Advanced", "", R"~({"percent": number})~", always,
+     scale, true},
+    {"format.position", "Character Position", "Home › Font › Font › Advanced", "", R"~({"points": number})~",
+     always, position, true},
+    {"format.charStyle", "Apply Character Style", "Home › Styles", "", R"~({"style": string})~", always, char_style,
+     true},
+    {"format.set", "Set Character Formatting", "Home › Font › Font", "", R"~({"props": CharProps})~", always, set,
+     true},
+    {"format.fontDialog", "Font Dialog", "Home › Font", "Mod+D", "{}", always, font_dialog, false},
+    {"format.enclose", "Enclose Characters", "Home › Font", "",
+     R"~({"shape": "circle|square|triangle|diamond" | null, "style"?: "shrink|enlarge", "text"?: string})~", always,
+     enclose, true},
+    {"format.state", "Formatting at Selection", "Home › Font", "", "{}", always, state_cmd, false},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+std::optional<Target> target(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  if (start != end) return Target{start, end};
+  const doc::Paragraph* para = session.doc.para(start.story, start.path);
+  if (!para) return std::nullopt;
+  const std::string& text = para->text;
+  const uint64_t off = start.off;
+  if (off == 0 || off >= text.size() || !para->is_boundary(off)) return std::nullopt;
+  const char32_t before = unicode::decode_utf8_before(text, off).cp;
+  const char32_t after = unicode::decode_utf8(text, off).cp;
+  if (!word_char(before) || !word_char(after)) return std::nullopt;
+  const doc::ByteRange word = para->word_at(off);
+  uint64_t word_end = word.end;
+  while (word_end > word.start) {
+    const unicode::Decoded last = unicode::decode_utf8_before(text, word_end);
+    if (!unicode::is_white_space(last.cp)) break;
+    word_end -= last.len;
+  }
+  doc::Pos from = start;
+  doc::Pos to = start;
+  from.off = word.start;
+  to.off = word_end;
+  return Target{from, to};
+}
+
+std::vector<std::pair<doc::Pos, doc::Pos>> column_rows(const Session& session) {
+  std::vector<std::pair<doc::Pos, doc::Pos>> out;
+  if (!session.column || session.column->from != session.sel) return out;
+  for (const auto& [a, b] : session.column->segments) {
+    doc::Pos x = session.doc.clamp(a);
+    doc::Pos y = session.doc.clamp(b);
+    if (x == y || x.story != y.story || x.path != y.path) continue;
+    if (y < x) std::swap(x, y);
+    out.emplace_back(std::move(x), std::move(y));
+  }
+  return out;
+}
+
+CmdResult<json::Value> apply(Session& session, const Change& change) {
+  const std::vector<std::pair<doc::Pos, doc::Pos>> rows = column_rows(session);
+  if (!rows.empty()) {
+    for (const auto& [a, b] : rows) {
+      if (auto done = session.doc.format_range(a, b, change); !done) {
+        return std::unexpected(CmdError::from(done.error()));
+      }
+    }
+    return sel_result(session);
+  }
+  if (const std::optional<Target> t = target(session)) {
+    if (auto done = session.doc.format_range(t->start, t->end, change); !done) {
+      return std::unexpected(CmdError::from(done.error()));
+    }
+    return sel_result(session);
+  }
+  doc::CharProps typing = session.typing_props();
+  change(typing);
+  session.typing = std::move(typing);
+  const doc::Pos& caret = session.sel.focus;
+  const doc::Paragraph* para = session.doc.para(caret.story, caret.path);
+  if (para && para->text.empty()) {
+    if (auto writable = session.doc.para_mut(caret.story, caret.path)) {
+      change((*writable)->mark);
+      (*writable)->rev = doc::para::next_rev();
+    }
+  }
+  return sel_result(session);
+}
+
+std::vector<doc::ResolvedChar> resolved(const Session& session) {
+  const doc::Document& d = session.doc;
+  std::vector<doc::ResolvedChar> out;
+  for (const auto& [a, b] : column_rows(session)) {
+    if (const doc::Paragraph* para = d.para(a.story, a.path)) collect(d, *para, a.off, b.off, out);
+    if (out.size() > MAX_ENTRIES) break;
+  }
+  if (!out.empty()) return out;
+
+  const auto typing_entry = [&](const doc::Pos& at) {
+    return d.styles.resolve_char_in(para_style(d.para(at.story, at.path)), nullptr, session.typing_props());
+  };
+  const std::optional<Target> t = target(session);
+  if (!t) {
+    out.push_back(typing_entry(session.sel.focus));
+    return out;
+  }
+  for (const doc::Path& path : d.paths_between(t->start, t->end)) {
+    const doc::Paragraph* para = d.para(t->start.story, path);
+    if (!para) continue;
+    const uint64_t from = path == t->start.path ? t->start.off : 0;
+    const uint64_t to = path == t->end.path ? t->end.off : para->text.size();
+    collect(d, *para, from, to, out);
+    if (out.size() > MAX_ENTRIES) break;
+  }
+  if (out.empty()) out.push_back(typing_entry(t->start));
+  return out;
+}
+
+json::Value f32_value(float value) {
+  if (!std::isfinite(value)) return json::Value();
+  std::string text;
+  json::append_f32(text, value);
+  double wide = 0;
+  std::from_chars(text.data(), text.data() + text.size(), wide);
+  return json::Value(wide);
+}
+
+}  // namespace brivel::engine::cmd::format

@@ -1,0 +1,39 @@
+#pragma once
+// The paragraph module's handlers, shared between its files and its table.
+
+#include "engine/command.h"
+
+namespace brivel::engine::cmd::para {
+
+[[nodiscard]] CmdResult<json::Value> align_left(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> align_center(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> align_right(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> justify(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> distribute(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> align(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> rtl(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> ltr(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> hanging_indent(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> remove_hanging(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> indents(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> line_spacing(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> single(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> double_spacing(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> one_and_half(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> spacing(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> add_space_before(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> remove_space_after(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> reset(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> shading(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> borders(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> keep_next(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> keep_lines(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> page_break_before(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> widow_control(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> asian_typography(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> tabs(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> outline_level(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> set(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> dialog(Session& session, const json::Value& params);
+
+}  // namespace brivel::engine::cmd::para

@@ -1,0 +1,249 @@
+// The paragraph module's table, its two shared operations (the target
+// paragraphs and the current paragraph), and the alignment, direction,
+// pagination-flag, outline-level, direct-property, dialog and reset
+// commands.
+
+#include "engine/cmd/para/para.h"
+
+#include "doc/document/document.h"
+#include "engine/cmd/para/handlers.h"
+#include "engine/cmd/positions.h"
+#include "base/try.h"
+#include "engine/p.h"
+#include "engine/session.h"
+#include "json/codec.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace brivel::engine::cmd::para {
+namespace {
+
+using doc::Align;
+
+// What an alignment button asks of every target.
+enum class Request : uint8_t { Reset, LeftSeen, RightSeen, Center, Justify, Distribute };
+
+// The stored alignment for a request on a paragraph of the given direction:
+// stored left and right are the start and end sides of the reading order.
+Align stored(Request request, bool rtl) {
+  switch (request) {
+    case Request::Reset: return Align::Left;
+    case Request::LeftSeen: return rtl ? Align::Right : Align::Left;
+    case Request::RightSeen: return rtl ? Align::Left : Align::Right;
+    case Request::Center: return Align::Center;
+    case Request::Justify: return Align::Justify;
+    case Request::Distribute: return Align::Distribute;
+  }
+  return Align::Left;
+}
+
+[[nodiscard]] CmdResult<json::Value> apply_request(Session& session, Request request) {
+  const bool rtl = cur(session).bidi;
+  return fmt(session, [&](doc::ParaProps& props) { props.align = stored(request, props.bidi.value_or(rtl)); });
+}
+
+// One toggle of the four pagination flags: "value" when it is a boolean,
+// else off when the caret's own paragraph has the flag set true, on
+// otherwise (a flag inherited from a style counts as unset).
+[[nodiscard]] CmdResult<json::Value> pagination(Session& session, const json::Value& params,
+                                                std::optional<bool> doc::ParaProps::*flag) {
+  bool value = true;
+  if (auto given = p::boolean(params, "value")) {
+    value = *given;
+  } else {
+    const doc::Pos& focus = session.sel.focus;
+    const doc::Paragraph* para = session.doc.para(focus.story, focus.path);
+    value = !(para && (para->props.*flag).value_or(false));
+  }
+  return fmt(session, [&](doc::ParaProps& props) { props.*flag = value; });
+}
+
+const std::array<CommandSpec, 32> SPECS = {{
+    {"para.alignLeft", "Align Left", "Home › Paragraph", "Mod+L", "{}", always, align_left, true},
+    {"para.alignCenter", "Center", "Home › Paragraph", "Mod+E", "{}", always, align_center, true},
+    {"para.alignRight", "Align Right", "Home › Paragraph", "Mod+R", "{}", always, align_right, true},
+    {"para.justify", "Justify", "Home › Paragraph", "Mod+J", "{}", always, justify, true},
+    {"para.distribute", "Distributed", "Home › Paragraph", "Mod+Shift+J", "{}", always, distribute, true},
+    {"para.align", "Alignment", "Home › Paragraph", "",
+     R"~({"value": "left|center|right|justify|distribute (as seen on the page) | start|end (reading direction)"})~",
+     always, align, true},
+    {"para.rtl", "Right-to-Left Text Direction", "Home › Paragraph", "",
+     R"~({"value"?: bool (false = left to right)})~", always, rtl, true},
+    {"para.ltr", "Left-to-Right Text Direction", "Home › Paragraph", "",
+     R"~({"value"?: bool (false = right to left)})~", always, ltr, true},
+    {"para.indent", "Increase Indent", "Home › Paragraph", "Mod+M", "{}", always, indent, true},
+    {"para.outdent", "Decrease Indent", "Home › Paragraph", "Mod+Shift+M", "{}", always, outdent, true},
+    {"para.hangingIndent", "Hanging Indent", "Home › Paragraph › Paragraph", "Mod+T", "{}", always, hanging_indent,
+     true},
+    {"para.removeHanging", "Reduce Hanging Indent", "Home › Paragraph › Paragraph", "Mod+Shift+T", "{}", always,
+     remove_hanging, true},
+    {"para.indents", "Indents", "Layout › Paragraph", "",
+     R"~({"left"?: pt, "right"?: pt, "firstLine"?: pt (negative = hanging)})~", always, indents, true},
+    {"para.lineSpacing", "Line and Paragraph Spacing", "Home › Paragraph", "",
+     R"~({"value": number (multiple) } | {"atLeast": pt} | {"exactly": pt})~", always, line_spacing, true},
+    {"para.single", "Single Spacing", "Home › Paragraph › Line Spacing", "Mod+1", "{}", always, single, true},
+    {"para.double", "Double Spacing", "Home › Paragraph › Line Spacing", "Mod+2", "{}", always, double_spacing, true},
+    {"para.oneAndHalf", "1.5 Line Spacing", "Home › Paragraph › Line Spacing", "Mod+5", "{}", always, one_and_half,
+     true},
+    {"para.spacing", "Paragraph Spacing", "Layout › Paragraph", "", R"~({"before"?: pt, "after"?: pt})~", always,
+     spacing, true},
+    {"para.addSpaceBefore", "Add Space Before Paragraph", "Home › Paragraph › Line Spacing", "Mod+0", "{}", always,
+     add_space_before, true},
+    {"para.removeSpaceAfter", "Remove Space After Paragraph", "Home › Paragraph › Line Spacing", "", "{}", always,
+     remove_space_after, true},
+    {"para.reset", "Reset Paragraph Formatting", "Home › Paragraph", "Mod+Q", "{}", always, reset, true},
+    // The style, list, move and sort rows stand here in the full table.
+    {"para.shading", "Shading", "Home › Paragraph", "", R"~({"color": "RRGGBB" | null})~", always, shading, true},
+    {"para.borders", "Borders", "Home › Paragraph", "",
+     R"~({"kind": "bottom|top|left|right|none|all|outside|inside|horizontalLine", "width"?: pt, "color"?: "RRGGBB", "style"?: "single|double|dotted|dashed|thick|triple|dotDash|wave", "sides"?: Sides} where Sides = {"top"|"left"|"bottom"|"right"|"between": {"style"?, "width"?: pt, "color"?: "RRGGBB"} | null}: exactly these sides (others off), instead of `kind`)~",
+     always, borders, true},
+    // "para.sort" stands here in the full table.
+    {"para.keepNext", "Keep with Next", "Home › Paragraph › Line and Page Breaks", "", "{}", always, keep_next, true},
+    {"para.keepLines", "Keep Lines Together", "Home › Paragraph › Line and Page Breaks", "", "{}", always,
+     keep_lines, true},
+    {"para.pageBreakBefore", "Page Break Before", "Home › Paragraph › Line and Page Breaks", "", "{}", always,
+     page_break_before, true},
+    {"para.widowControl", "Widow/Orphan Control", "Home › Paragraph › Line and Page Breaks", "", "{}", always,
+     widow_control, true},
+    {"para.asianTypography", "Asian Typography", "Home › Paragraph › Asian Typography", "",
+     R"~({"kinsoku"?: bool (East Asian line-breaking rules), "wordWrap"?: bool (false: Latin words may break at any character), "overflowPunct"?: bool (hanging punctuation), "topLinePunct"?: bool (compress punctuation at the start of a line), "autoSpaceDE"?: bool (space between Asian and Latin text), "autoSpaceDN"?: bool (space between Asian text and numbers)} — flags left out stay as they are; returns the flags at the caret)~",
+     always, asian_typography, true},
+    {"para.tabs", "Tabs", "Home › Paragraph › Paragraph", "",
+     R"~({"tabs"?: [TabStop] (replace the direct stops), "set"?: [TabStop], "clear"?: [pt], "clearAll"?: bool, "default"?: pt} where TabStop = {"pos": pt, "align"?: "left|center|right|decimal|bar", "leader"?: "none|dot|hyphen|underscore|middleDot"})~",
+     always, tabs, true},
+    {"para.outlineLevel", "Outline Level", "Home › Paragraph › Paragraph", "", "{}", always, outline_level, true},
+    {"para.set", "Set Paragraph Formatting", "Home › Paragraph › Paragraph", "", R"~({"props": ParaProps})~", always,
+     set, true},
+    {"para.dialog", "Paragraph Settings", "Home › Paragraph", "", "{}", always, dialog, false},
+    // The "styles." rows follow in the full table.
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+CmdResult<json::Value> fmt(Session& session, const std::function<void(doc::ParaProps&)>& edit) {
+  const auto [start, end] = session.sel.ordered();
+  if (auto done = session.doc.format_paragraphs(start, end, edit); !done) {
+    return std::unexpected(CmdError::from(done.error()));
+  }
+  return sel_result(session);
+}
+
+doc::ResolvedPara cur(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  const doc::Pos& focus = session.sel.focus;
+  doc::Path path = focus.path;
+  if (focus == end) {
+    const std::vector<doc::Path> targets = session.doc.para_paths_in(start, end);
+    if (!targets.empty() && targets.back() != focus.path) path = targets.back();
+  }
+  const doc::Paragraph* para = session.doc.para(focus.story, path);
+  const doc::ParaProps none;
+  return session.doc.styles.resolve_para_in(para ? para->props : none, nullptr);
+}
+
+CmdResult<json::Value> align_left(Session& session, const json::Value&) {
+  const doc::ResolvedPara now = cur(session);
+  return apply_request(session, now.bidi && now.align == Align::Right ? Request::Reset : Request::LeftSeen);
+}
+
+CmdResult<json::Value> align_center(Session& session, const json::Value&) {
+  return apply_request(session, cur(session).align == Align::Center ? Request::Reset : Request::Center);
+}
+
+CmdResult<json::Value> align_right(Session& session, const json::Value&) {
+  const doc::ResolvedPara now = cur(session);
+  return apply_request(session, !now.bidi && now.align == Align::Right ? Request::Reset : Request::RightSeen);
+}
+
+CmdResult<json::Value> justify(Session& session, const json::Value&) {
+  return apply_request(session, cur(session).align == Align::Justify ? Request::Reset : Request::Justify);
+}
+
+CmdResult<json::Value> distribute(Session& session, const json::Value&) {
+  return apply_request(session, cur(session).align == Align::Distribute ? Request::Reset : Request::Distribute);
+}
+
+CmdResult<json::Value> align(Session& session, const json::Value& params) {
+  const std::string_view value = TRY(p::req_str(params, "value"));
+  struct Name {
+    std::string_view name;
+    Request request;
+  };
+  static constexpr Name SEEN[] = {{"left", Request::LeftSeen},     {"right", Request::RightSeen},
+                                  {"center", Request::Center},     {"justify", Request::Justify},
+                                  {"both", Request::Justify},      {"distribute", Request::Distribute}};
+  if (value == "start" || value == "end") {
+    const Align stored_align = value == "start" ? Align::Left : Align::Right;
+    return fmt(session, [&](doc::ParaProps& props) { props.align = stored_align; });
+  }
+  for (const Name& n : SEEN) {
+    if (n.name == value) return apply_request(session, n.request);
+  }
+  return std::unexpected(CmdError::bad_params(fmt::format("unknown alignment `{}`", value)));
+}
+
+CmdResult<json::Value> rtl(Session& session, const json::Value& params) {
+  const bool value = p::boolean(params, "value").value_or(true);
+  return fmt(session, [&](doc::ParaProps& props) { props.bidi = value; });
+}
+
+CmdResult<json::Value> ltr(Session& session, const json::Value& params) {
+  const bool value = !p::boolean(params, "value").value_or(true);
+  return fmt(session, [&](doc::ParaProps& props) { props.bidi = value; });
+}
+
+CmdResult<json::Value> keep_next(Session& session, const json::Value& params) {
+  return pagination(session, params, &doc::ParaProps::keep_next);
+}
+
+CmdResult<json::Value> keep_lines(Session& session, const json::Value& params) {
+  return pagination(session, params, &doc::ParaProps::keep_lines);
+}
+
+CmdResult<json::Value> page_break_before(Session& session, const json::Value& params) {
+  return pagination(session, params, &doc::ParaProps::page_break_before);
+}
+
+CmdResult<json::Value> widow_control(Session& session, const json::Value& params) {
+  return pagination(session, params, &doc::ParaProps::widow_control);
+}
+
+CmdResult<json::Value> outline_level(Session& session, const json::Value& params) {
+  std::optional<uint8_t> level;
+  const json::Value* given = params.is_object() ? params.get("level") : nullptr;
+  if (given && given->is_number()) {
+    const double v = *given->as_f64();
+    if (v >= 0) level = static_cast<uint8_t>(std::min(std::floor(v), 9.0));
+  }
+  return fmt(session, [&](doc::ParaProps& props) { props.outline_level = level; });
+}
+
+CmdResult<json::Value> set(Session& session, const json::Value& params) {
+  const json::Value* given = params.is_object() ? params.get("props") : nullptr;
+  auto props = json::from_value<doc::ParaProps>(given ? *given : json::Value());
+  if (!props) return std::unexpected(CmdError::bad_params(props.error().to_string()));
+  // An overlay never carries the tracked earlier states.
+  return fmt(session, [&](doc::ParaProps& target) { target.overlay(*props); });
+}
+
+CmdResult<json::Value> dialog(Session& session, const json::Value&) {
+  session.request_ui(json::Value::object({{"open", json::Value("paragraph")}}));
+  return sel_result(session);
+}
+
+CmdResult<json::Value> reset(Session& session, const json::Value&) {
+  return fmt(session, [](doc::ParaProps& props) {
+    doc::ParaProps kept;
+    kept.style = std::move(props.style);
+    kept.numbering = props.numbering;
+    kept.drop_cap = props.drop_cap;
+    props = std::move(kept);
+  });
+}
+
+}  // namespace brivel::engine::cmd::para

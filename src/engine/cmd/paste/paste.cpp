@@ -1,0 +1,359 @@
+// The paste primitive and Paste Special: content from the session's
+// clipboard or from text a front end passes in, as formatted content,
+// RTF, HTML or plain text, fitted to the document it goes into.
+
+#include "engine/cmd/paste/paste.h"
+
+#include "base/ascii.h"
+#include "doc/document/document.h"
+#include "engine/cmd/controls/controls.h"
+#include "engine/cmd/moves/moves.h"
+#include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
+#include "engine/session.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <fmt/format.h>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace brivel::engine::cmd::paste {
+namespace {
+
+// Deeper table nesting in pasted content is not visited.
+constexpr uint32_t MAX_DEPTH = 64;
+// Parameter texts longer than this are refused before anything is parsed.
+constexpr size_t MAX_PARAM_BYTES = 16 * 1048576;
+constexpr uint32_t U32_MAX = std::numeric_limits<uint32_t>::max();
+
+constexpr std::array<std::string_view, 4> FORMAT_LABELS = {"Formatted Text", "Rich Text Format (RTF)", "HTML Format",
+                                                           "Unformatted Text"};
+
+struct Alias {
+  std::string_view name;
+  std::string_view format;
+};
+constexpr std::array<Alias, 8> ALIASES = {{{"formatted", "formatted"},
+                                           {"keep", "formatted"},
+                                           {"brivel", "formatted"},
+                                           {"rtf", "rtf"},
+                                           {"html", "html"},
+                                           {"text", "text"},
+                                           {"plain", "text"},
+                                           {"unformatted", "text"}}};
+
+const json::Value* member(const json::Value& params, std::string_view key) {
+  return params.is_object() ? params.get(key) : nullptr;
+}
+
+const std::string* string_param(const json::Value& params, std::string_view key) {
+  const json::Value* v = member(params, key);
+  return v ? v->as_string() : nullptr;
+}
+
+std::string lf_lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string cr_lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += '\r';
+      ++i;
+    } else {
+      out += text[i] == '\n' ? '\r' : text[i];
+    }
+  }
+  return out;
+}
+
+// The text the "html" and "rtf" formats fall back to: the "text"
+// parameter, else the clipboard's plain text.
+std::optional<std::string> candidate(const Session& session, const json::Value& params) {
+  if (const std::string* text = string_param(params, "text")) return lf_lines(*text);
+  if (session.clipboard) return session.clipboard->plain_text();
+  return std::nullopt;
+}
+
+bool looks_like_html(std::string_view text) {
+  const std::string_view rest = unicode::trim_start(text);
+  return !rest.empty() && rest.front() == '<' &&
+         (text.find("</") != std::string_view::npos || text.find("/>") != std::string_view::npos);
+}
+
+bool looks_like_rtf(std::string_view text) {
+  const std::string_view rest = unicode::trim_start(text);
+  return rest.size() >= 5 && rest.starts_with("{\\rtf");
+}
+
+uint32_t sat_next(uint32_t v) { return v == U32_MAX ? U32_MAX : v + 1; }
+
+// Renames the pictures of an object, those of groups included.
+void rename_media(doc::InlineObject& object, const std::map<std::string, std::string, std::less<>>& renames,
+                  uint32_t depth) {
+  if (auto* image = object.as<doc::InlineObject::Image>()) {
+    if (auto it = renames.find(image->media); it != renames.end()) image->media = it->second;
+  } else if (auto* group = object.as<doc::InlineObject::Group>(); group && depth < MAX_DEPTH) {
+    for (doc::GroupChild& child : group->children) rename_media(*child.obj, renames, depth + 1);
+  }
+}
+
+[[nodiscard]] CmdResult<json::Value> paste_special(Session& session, const json::Value& params) {
+  for (std::string_view key : {"text", "html", "rtf"}) {
+    if (const std::string* text = string_param(params, key); text && text->size() > MAX_PARAM_BYTES) {
+      return std::unexpected(
+          CmdError::bad_params(fmt::format("`{}` is larger than {} MB", key, MAX_PARAM_BYTES / 1048576)));
+    }
+  }
+  const std::vector<std::string_view> formats = available(session, params);
+
+  const std::string* as = string_param(params, "as");
+  if (!as) {
+    json::Value request = json::Value::object({{"open", json::Value("pasteSpecial")}});
+    json::Value ids = json::Value::array();
+    for (std::string_view id : formats) ids.push(json::Value(id));
+    request.set("formats", std::move(ids));
+    for (std::string_view key : {"text", "html", "rtf"}) {
+      if (const std::string* text = string_param(params, key)) request.set(key, json::Value(*text));
+    }
+    session.request_ui(std::move(request));
+    // Only the host's dialog opens: no undo step, no change.
+    session.unchanged = true;
+    return json::Value::object({{"formats", formats_json(formats)}});
+  }
+
+  const std::string name = ascii::to_lower(*as);
+  std::string_view format;
+  for (const Alias& alias : ALIASES) {
+    if (alias.name == name) format = alias.format;
+  }
+  if (format.empty()) {
+    return std::unexpected(
+        CmdError::bad_params(fmt::format("unknown format `{}` (formatted, rtf, html or text)", name)));
+  }
+
+  std::optional<std::string> content = source(session, params, format);
+  if (!content) {
+    if (formats.empty()) return std::unexpected(CmdError::failed("the clipboard is empty"));
+    return std::unexpected(CmdError::failed(
+        fmt::format("the clipboard has no {} content (available: {})", format, fmt::join(formats, ", "))));
+  }
+
+  if (format == "text") {
+    if (auto inserted = cmd::paste_text(session, cr_lines(*content)); !inserted) {
+      return std::unexpected(std::move(inserted).error());
+    }
+  } else if (format == "html") {
+    // The HTML reader is not part of this build yet; markup is never pasted
+    // as text in its place.
+    return std::unexpected(CmdError::failed("pasting HTML isn't available yet"));
+  } else if (format == "rtf") {
+    return std::unexpected(CmdError::failed("pasting RTF isn't available yet"));
+  } else {
+    if (auto inserted = insert(session, *session.clipboard); !inserted) {
+      return std::unexpected(std::move(inserted).error());
+    }
+  }
+  json::Value result = sel_result(session);
+  result.set("pastedAs", json::Value(format));
+  return result;
+}
+
+const std::array<CommandSpec, 1> SPECS = {{
+    {"edit.pasteSpecial", "Paste Special", "Home › Clipboard › Paste", "Mod+Alt+V",
+     R"~({"as"?: "formatted"|"rtf"|"html"|"text", "text"?: string, "html"?: string, "rtf"?: string})~", always,
+     paste_special, true},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+void each_para(doc::Block& block, uint32_t depth, const std::function<void(doc::Paragraph&)>& visit) {
+  if (depth > MAX_DEPTH) return;
+  if (doc::Paragraph* para = block.para()) {
+    visit(*para);
+    return;
+  }
+  doc::Table* table = block.table();
+  if (!table) return;
+  for (doc::Row& row : table->rows) {
+    for (doc::Cell& cell : row.cells) {
+      for (size_t i = 0; i < cell.blocks.size(); ++i) each_para(cell.blocks[i].make_mut(), depth + 1, visit);
+    }
+  }
+}
+
+CmdResult<void> insert(Session& session, doc::Fragment fragment) {
+  if (auto prepared = controls::prepare_edit(session); !prepared) return std::unexpected(std::move(prepared).error());
+  auto deleted = delete_selection(session);
+  if (!deleted) return std::unexpected(std::move(deleted).error());
+  const doc::Pos at = std::move(*deleted);
+
+  const bool tracking = session.doc.settings.track_changes;
+  uint32_t revision = 0;
+  if (tracking) {
+    const std::optional<uint32_t> move = moves::take_paste(session);
+    revision = move ? *move : new_revision(session, doc::RevisionKind::Insert);
+    for (doc::Block& block : fragment.blocks) {
+      each_para(block, 0, [&](doc::Paragraph& para) {
+        for (doc::Run& run : para.runs) {
+          run.props.ins = revision;
+          run.props.del.reset();
+          run.props.fmt_change.reset();
+        }
+        para.mark.ins.reset();
+        para.mark.del.reset();
+      });
+    }
+  }
+
+  auto inserted = session.doc.insert_fragment(at, fragment);
+  if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
+  const doc::Pos end = std::move(*inserted);
+
+  // The paragraph marks the paste made are insertions too.
+  if (tracking && at.story == end.story && at.path.size() == end.path.size() && !at.path.empty() &&
+      std::equal(at.path.indices.begin(), at.path.indices.end() - 1, end.path.indices.begin())) {
+    for (uint32_t i = at.path.last(); i < end.path.last(); ++i) {
+      auto para = session.doc.para_mut(at.story, at.path.with_last(i));
+      if (!para) continue;  // a table or a missing block
+      (*para)->mark.ins = revision;
+      (*para)->mark.del.reset();
+      (*para)->rev = doc::para::next_rev();
+    }
+  }
+  session.sel = Selection::caret(end);
+  return {};
+}
+
+std::optional<std::string> source(const Session& session, const json::Value& params, std::string_view format) {
+  if (format == "text") {
+    std::optional<std::string> text;
+    if (const std::string* given = string_param(params, "text")) {
+      text = lf_lines(*given);
+    } else if (session.clipboard) {
+      text = session.clipboard->plain_text();
+    }
+    if (!text || text->empty()) return std::nullopt;
+    return text;
+  }
+  if (format == "html" || format == "rtf") {
+    if (const std::string* given = string_param(params, format)) {
+      if (given->empty()) return std::nullopt;
+      return *given;
+    }
+    std::optional<std::string> text = candidate(session, params);
+    if (!text) return std::nullopt;
+    if (format == "html" ? looks_like_html(*text) : looks_like_rtf(*text)) return text;
+    return std::nullopt;
+  }
+  if (format == "formatted") {
+    if (!session.clipboard) return std::nullopt;
+    if (const std::string* given = string_param(params, "text")) {
+      if (lf_lines(*given) != session.clipboard->plain_text()) return std::nullopt;
+    }
+    return std::string();
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string_view> available(const Session& session, const json::Value& params) {
+  std::vector<std::string_view> out;
+  for (std::string_view id : FORMAT_IDS) {
+    if (source(session, params, id)) out.push_back(id);
+  }
+  return out;
+}
+
+json::Value formats_json(std::span<const std::string_view> ids) {
+  json::Value out = json::Value::array();
+  for (std::string_view id : ids) {
+    std::string_view label = id;
+    for (size_t k = 0; k < FORMAT_LABELS.size(); ++k) {
+      if (FORMAT_IDS[k] == id) label = FORMAT_LABELS[k];
+    }
+    out.push(json::Value::object({{"id", json::Value(id)}, {"label", json::Value(label)}}));
+  }
+  return out;
+}
+
+doc::Fragment adopt(Session& session, doc::Document pasted) {
+  doc::Document& target = session.doc;
+
+  // Pictures, in name order (the store is ordered by name).
+  std::map<std::string, std::string, std::less<>> media_renames;
+  for (const auto& [name, bytes] : pasted.media) {
+    const size_t dot = name.rfind('.');
+    const std::string_view ext = dot == std::string::npos ? std::string_view("png") : std::string_view(name).substr(dot + 1);
+    std::vector<uint8_t> copy = bytes ? *bytes : std::vector<uint8_t>();
+    media_renames[name] = target.add_media(std::move(copy), ext);
+  }
+
+  // Abstract lists from one past the highest id (0 when there is none),
+  // lists from one past the highest id (1 when there is none).
+  std::map<uint32_t, uint32_t> abstract_renames;
+  uint32_t next_abstract = 0;
+  if (!target.numbering.abstracts.empty()) {
+    uint32_t highest = 0;
+    for (const doc::AbstractNum& a : target.numbering.abstracts) highest = std::max(highest, a.id);
+    next_abstract = sat_next(highest);
+  }
+  for (doc::AbstractNum& a : pasted.numbering.abstracts) {
+    abstract_renames.emplace(a.id, next_abstract);
+    a.id = next_abstract;
+    target.numbering.abstracts.push_back(std::move(a));
+    next_abstract = sat_next(next_abstract);
+  }
+  std::map<uint32_t, uint32_t> list_renames;
+  uint32_t next_list = 1;
+  if (!target.numbering.nums.empty()) {
+    uint32_t highest = 0;
+    for (const doc::Num& n : target.numbering.nums) highest = std::max(highest, n.id);
+    next_list = sat_next(highest);
+  }
+  for (doc::Num& n : pasted.numbering.nums) {
+    list_renames.emplace(n.id, next_list);
+    n.id = next_list;
+    if (auto it = abstract_renames.find(n.abstract_id); it != abstract_renames.end()) n.abstract_id = it->second;
+    target.numbering.nums.push_back(std::move(n));
+    next_list = sat_next(next_list);
+  }
+
+  // Only missing styles: a style the document already has keeps its own
+  // definition for the pasted text that uses it.
+  for (doc::Style& style : pasted.styles.styles) {
+    if (!target.styles.get(style.id)) target.styles.upsert(std::move(style));
+  }
+
+  doc::Fragment out;
+  out.blocks.reserve(pasted.body.size());
+  for (const Arc<doc::Block>& b : pasted.body) {
+    doc::Block block = *b;
+    each_para(block, 0, [&](doc::Paragraph& para) {
+      if (para.props.numbering && para.props.numbering->num != 0) {
+        auto it = list_renames.find(para.props.numbering->num);
+        para.props.numbering->num = it == list_renames.end() ? 0 : it->second;
+      }
+      for (doc::InlineObject& object : para.objects) rename_media(object, media_renames, 0);
+    });
+    out.blocks.push_back(std::move(block));
+  }
+  for (auto& [id, part] : pasted.parts) {
+    if (part.kind == doc::PartKind::TextBox) out.parts.emplace(id, std::move(part));
+  }
+  return out;
+}
+
+}  // namespace brivel::engine::cmd::paste

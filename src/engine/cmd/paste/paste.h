@@ -1,0 +1,50 @@
+#pragma once
+// The paste module: the paste primitive every paste goes through, and
+// Paste Special with the adoption of documents read from other formats.
+
+#include "doc/block/block.h"
+#include "doc/edit/fragment.h"
+#include "engine/command.h"
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivel::doc {
+class Document;
+}
+
+namespace brivel::engine::cmd::paste {
+
+/// The module's one row, "edit.pasteSpecial".
+std::span<const CommandSpec> specs();
+
+/// Inserts the fragment at the selection (replacing it; tracked as an
+/// insertion, or as the end of a pending move, when tracking is on); the
+/// caret ends after the pasted content.
+[[nodiscard]] CmdResult<void> insert(Session& session, doc::Fragment fragment);
+
+/// Calls `visit` on every paragraph of the block, tables descended (each
+/// cell block unshared first), up to 64 levels deep.
+void each_para(doc::Block& block, uint32_t depth, const std::function<void(doc::Paragraph&)>& visit);
+
+/// The paste formats in their fixed order.
+inline constexpr std::string_view FORMAT_IDS[] = {"formatted", "rtf", "html", "text"};
+
+/// The content of a format: a text, or nothing when the format has none
+/// ("formatted" gives an empty text when the clipboard can be pasted).
+std::optional<std::string> source(const Session& session, const json::Value& params, std::string_view format);
+/// The ids of the formats whose source is present, in table order.
+std::vector<std::string_view> available(const Session& session, const json::Value& params);
+/// [{"id", "label"}] for each id (an unknown id is its own label).
+json::Value formats_json(std::span<const std::string_view> ids);
+
+/// Turns a document read from pasted content into a fragment that fits the
+/// session's document, to which it adds the pictures, list definitions and
+/// missing styles the fragment needs.
+doc::Fragment adopt(Session& session, doc::Document pasted);
+
+}  // namespace brivel::engine::cmd::paste
