@@ -1,6 +1,10 @@
 #include "engine/cmd/registry.h"
 
+#include "engine/cmd/caret/caret.h"
+#include "engine/cmd/column/column.h"
+#include "engine/cmd/edit/edit.h"
 #include "engine/cmd/file/file.h"
+#include "engine/cmd/view/view.h"
 
 #include <array>
 #include <vector>
@@ -12,9 +16,9 @@ namespace {
 // its nullptr with its `specs` function.
 constexpr std::array<Module, 41> MODULES = {{
     {"text", nullptr},
-    {"caret", nullptr},
-    {"column", nullptr},
-    {"edit", nullptr},
+    {"caret", caret::specs},
+    {"column", column::specs},
+    {"edit", edit::specs},
     {"paste", nullptr},
     {"format", nullptr},
     {"font", nullptr},
@@ -22,7 +26,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"para", nullptr},
     {"lists", nullptr},
     {"inspector", nullptr},
-    {"view", nullptr},
+    {"view", view::specs},
     {"outline", nullptr},
     {"insert", nullptr},
     {"equation", nullptr},
