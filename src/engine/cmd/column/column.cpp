@@ -217,9 +217,11 @@ void make(Session& session, const doc::Pos& anchor, const doc::Pos& focus, float
 
 json::Value result(const Session& session) {
   json::Array texts;
-  if (const std::optional<std::vector<Segment>> rows = session.column_segments()) {
-    texts.reserve(rows->size());
-    for (const Segment& row : *rows) texts.emplace_back(row_text(session, row.first, row.second));
+  // The rows of a valid block, read in place rather than copied.
+  const std::optional<ColumnBlock>& block = session.column;
+  if (block && block->anchor == session.sel.anchor && block->focus == session.sel.focus) {
+    texts.reserve(block->rows.size());
+    for (const Segment& row : block->rows) texts.emplace_back(row_text(session, row.first, row.second));
   }
   return json::Value::object({{"anchor", pos_json(session.sel.anchor)},
                               {"focus", pos_json(session.sel.focus)},
