@@ -167,11 +167,40 @@ TEST(ColumnDispatch, WithoutABlockEveryHandlerRunsOnceUnchanged) {
 
 TEST(ColumnDispatch, CopyFillsTheClipboardRowByRow) {
   Session s = blocked_session();
+  // A row never carries the section break of its paragraph.
+  MUST(s.doc.para_mut(doc::StoryRef::body(), doc::Path{1}))->section = doc::SectionProps{};
   ASSERT_EQ(run(s, "edit.copy"), "");
   EXPECT_EQ(s.clipboard_text, "bc\nhi\nno");
   ASSERT_TRUE(s.clipboard);
   ASSERT_EQ(s.clipboard->blocks.size(), 3u);
   EXPECT_EQ(s.clipboard->blocks[1].para()->text, "hi");
+  EXPECT_FALSE(s.clipboard->blocks[1].para()->section);
+}
+
+TEST(ColumnDispatch, TheFirstRulesGoByTheIdWhateverTheFlagSays) {
+  // Registered the other way round, the copy, deletion and per-row ids
+  // still take their rules.
+  struct Case {
+    const char* id;
+    bool mutates;
+    size_t calls;
+    const char* text_after;
+  };
+  const Case cases[] = {
+      {"edit.copy", true, 0, "abcdef|ghijkl|mnopqr"},
+      {"edit.cut", false, 0, "adef|gjkl|mpqr"},
+      {"text.backspace", false, 0, "adef|gjkl|mpqr"},
+      {"format.resetChar", false, 3, "abcdef|ghijkl|mnopqr"},
+      // Any other id that does not change the document runs once.
+      {"text.insert", false, 1, "abcdef|ghijkl|mnopqr"},
+  };
+  for (const Case& c : cases) {
+    Session s = blocked_session();
+    g_calls.clear();
+    ASSERT_TRUE(cmd::column::dispatch(s, c.id, c.mutates, record, js("{}"))) << c.id;
+    EXPECT_EQ(g_calls.size(), c.calls) << c.id;
+    EXPECT_EQ(body_text(s), c.text_after) << c.id;
+  }
 }
 
 TEST(ColumnDispatch, StaleAndEmptyBlocks) {
