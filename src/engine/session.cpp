@@ -62,14 +62,15 @@ void Session::set_document(doc::Document document) {
   selected_objects.clear();
   column.reset();
   column_mode = false;
+  goal_x.reset();
+  caret_page = 0;
   back_history.clear();
   back_cursor = 0;
   view.outline.collapsed.clear();
   reset_history();
   changes += 1;
   dirty = false;
-  // FIXME: also drops the cached layout and clears the layout cache once
-  // the session lays documents out.
+  relayout();
 }
 
 doc::CharProps Session::typing_props() const {
@@ -159,6 +160,30 @@ void Session::clamp_selection() {
     return;
   }
   clamp_math_caret(*equation, *math_edit);
+}
+
+std::optional<std::string_view> needs_layout(const Session& session) {
+  if (session.layouter) return std::nullopt;
+  return NO_PAGE_LAYOUT;
+}
+
+std::shared_ptr<const PageLayout> Session::layout() {
+  if (!layouter) return nullptr;
+  LayoutKey key{changes, generation, view.zoom, view.mode, view.outline};
+  if (m_layout && key == m_layout_key) return m_layout;
+  m_layout = layouter->lay_out(*this);
+  m_layout_key = std::move(key);
+  return m_layout;
+}
+
+void Session::relayout() {
+  m_layout.reset();
+  if (layouter) layouter->clear_cache();
+}
+
+std::optional<std::vector<Segment>> Session::column_segments() const {
+  if (!column || column->anchor != sel.anchor || column->focus != sel.focus) return std::nullopt;
+  return column->rows;
 }
 
 bool Session::step_lifts_protection(bool redo) const {

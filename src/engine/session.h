@@ -34,6 +34,7 @@
 #include "engine/command.h"
 #include "engine/io/password.h"
 #include "engine/keymap.h"
+#include "engine/page_layout.h"
 #include "engine/prefs.h"
 #include "engine/ribbon.h"
 #include "engine/selection.h"
@@ -144,12 +145,14 @@ class Session {
   std::optional<io::Password> password;
   /// The further objects of a multiple object selection.
   std::vector<doc::Pos> selected_objects;
+  /// The column block; valid only while the selection matches it.
   std::optional<cmd::column::ColumnBlock> column;
   /// Places of recent edits for "edit.goBack", oldest first, at most 4.
   std::vector<doc::Pos> back_history;
   /// The horizontal position that vertical caret movement keeps.
   std::optional<float> goal_x;
-  /// The page the caret was last placed on by page coordinates.
+  /// The page (from 0) the layout's caret queries prefer: it decides among
+  /// the pages a header or footer story is shown on.
   uint64_t caret_page = 0;
   /// Undo steps dropped at the limit.
   uint64_t undo_dropped = 0;
@@ -173,6 +176,9 @@ class Session {
   bool column_mode = false;
   /// The time of stamps (save stamps, revision dates).
   cmd::Clock clock = cmd::now_unix;
+  /// Lays the document out into pages; none while page layout is not part
+  /// of the build, and then nothing has pages.
+  std::shared_ptr<Layouter> layouter;
 
   /// A session over `document` with the whole command table; the caret at
   /// the start of the body.
@@ -211,6 +217,17 @@ class Session {
   /// Brings both ends of the selection and the equation being edited into
   /// the current document (ending equation editing when it is gone).
   void clamp_selection();
+  /// The laid-out document, laid out again only when the document, the
+  /// zoom, the view mode or the outline state changed since the last call;
+  /// nullptr without a layouter.
+  std::shared_ptr<const PageLayout> layout();
+  /// Drops the laid-out document and clears the layouter's cache, so that
+  /// the next layout() lays everything out afresh.
+  void relayout();
+  /// The rows of the column block while the selection's anchor and focus
+  /// equal the block's; nothing otherwise (which differs from no rows).
+  std::optional<std::vector<Segment>> column_segments() const;
+
   /// True when the document is protected and taking the top step of the
   /// undo stack (or, with `redo`, the redo stack) would change that.
   bool step_lifts_protection(bool redo) const;
@@ -229,6 +246,20 @@ class Session {
   void reset_history();
   /// The next recent edit place to return to, clamped; none when there is none.
   std::optional<doc::Pos> go_back();
+
+ private:
+  // What the kept layout was made from.
+  struct LayoutKey {
+    uint64_t changes = 0;
+    uint64_t generation = 0;
+    float zoom = 0;
+    ViewMode mode = ViewMode::Print;
+    cmd::outline::OutlineState outline;
+
+    friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+  };
+  std::shared_ptr<const PageLayout> m_layout;
+  LayoutKey m_layout_key;
 };
 
 }  // namespace brivel::engine

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -461,6 +462,76 @@ TEST(CliRun, MalformedCommandsGiveOneLine) {
   }
   Outcome author = invoke({"run", "--author", " "});
   EXPECT_EQ(author.err, "brivel-cli: --author: bad parameters: `name` must not be blank\n");
+}
+
+TEST(CliRun, FindCollapseGoToAndZoom) {
+  Outcome o = invoke({"run", "--file", example("handbook.json"), "--cmd",
+                      R"(select.text={"text":"studio","occurrence":3})", "--cmd", R"(select.collapse={"end":true})",
+                      "--cmd", R"(edit.goto={"paragraph":22})", "--cmd", "view.zoomIn", "--cmd", "view.state",
+                      "--print"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  std::istringstream lines(o.out);
+  std::string line;
+  std::vector<std::string> out;
+  while (std::getline(lines, line)) out.push_back(line);
+  ASSERT_EQ(out.size(), 5u) << o.out;
+  EXPECT_EQ(out[0], R"(select.text: {"anchor":{"off":12,"path":[14],"story":"body"},)"
+                    R"("focus":{"off":18,"path":[14],"story":"body"}})");
+  EXPECT_EQ(out[1], R"(select.collapse: {"anchor":{"off":18,"path":[14],"story":"body"},)"
+                    R"("focus":{"off":18,"path":[14],"story":"body"}})");
+  EXPECT_EQ(out[2], R"(edit.goto: {"anchor":{"off":0,"path":[13,2,0,0],"story":"body"},)"
+                    R"("focus":{"off":0,"path":[13,2,0,0],"story":"body"}})");
+  EXPECT_EQ(out[3], R"(view.zoomIn: {"fit":"","zoom":1.100000023841858})");
+  EXPECT_TRUE(out[4].starts_with(R"(view.state: {"accessibilityPane":false,)")) << out[4];
+  EXPECT_TRUE(out[4].ends_with(R"("webWidth":800.0,"zoom":1.100000023841858})")) << out[4];
+
+  // Without pages the page moves are refused with the reason.
+  Outcome refused = invoke({"run", "--file", example("handbook.json"), "--cmd", "caret.down"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "brivel-cli: caret.down: not available: caret.down: page layout isn't available yet\n");
+}
+
+TEST(CliListings, NavigationCommandsInOrder) {
+  // The caret, column, edit and view modules, in registration order.
+  const std::vector<std::string> expected = {
+      "caret.left", "caret.right", "caret.up", "caret.down", "caret.wordLeft", "caret.wordRight", "caret.home",
+      "caret.end", "caret.paraUp", "caret.paraDown", "caret.docStart", "caret.docEnd", "caret.pageUp",
+      "caret.pageDown", "caret.set", "select.all", "select.range", "select.word", "select.sentence",
+      "select.paragraph", "select.dragUnit", "select.line", "select.text", "select.collapse", "select.column",
+      "edit.goto", "edit.goBack", "view.marks", "view.printLayout", "view.webLayout", "view.draft", "view.outline",
+      "view.readMode", "view.hideWhiteSpace", "view.focus", "view.ruler", "view.gridlines", "table.viewGridlines",
+      "view.navigationPane", "view.zoom", "view.zoom100", "view.zoomIn", "view.zoomOut", "view.onePage",
+      "view.multiplePages", "view.pageWidth", "view.darkMode", "view.stylesPane", "view.commentsPane",
+      "view.accessibilityPane", "view.altTextPane", "view.newWindow", "view.split", "view.state"};
+  ASSERT_EQ(expected.size(), 54u);
+  Outcome table = invoke({"commands"});
+  ASSERT_EQ(table.code, 0);
+  std::istringstream lines(table.out);
+  std::string line;
+  std::vector<std::string> ids;
+  while (std::getline(lines, line)) {
+    const std::string id = line.substr(0, line.find(' '));
+    if (std::find(expected.begin(), expected.end(), id) != expected.end()) ids.push_back(id);
+  }
+  EXPECT_EQ(ids, expected);
+  EXPECT_NE(table.out.find("select.all                       Select All                           Mod+A                    "
+                           "Home \u203a Editing \u203a Select\n"),
+            std::string::npos);
+
+  // The catalog rows these commands provide, per ribbon tab.
+  Outcome report = invoke({"parity"});
+  ASSERT_EQ(report.code, 0);
+  const json::Value parity = json::parse(report.out).value();
+  std::map<std::string, uint64_t> live;
+  for (const json::Value& tab : *parity.get("tabs")->as_array()) {
+    live[tab.get("tab")->string_value()] = *tab.get("live")->as_u64();
+  }
+  EXPECT_GE(live["View"], 19u);
+  EXPECT_GE(live["Editing"], 15u);
+  EXPECT_GE(live["Home"], 3u);
+  EXPECT_GE(live["Review"], 1u);
+  EXPECT_GE(live["Table Layout"], 1u);
 }
 
 TEST(CliListings, CommandsAndParity) {

@@ -101,7 +101,7 @@ TEST(Run, AFailingCommandIsRolledBackCompletely) {
   const std::vector<Arc<Undo>> redo = s.redo_stack;
   const uint64_t changes = s.changes;
   s.typing_run = true;
-  s.column = cmd::column::ColumnBlock{Selection::caret(Pos::body(0, 0)), {}};
+  s.column = cmd::column::ColumnBlock{Pos::body(0, 0), Pos::body(0, 0), {}, 0, 0};
 
   auto r = s.run("table.insertRowAbove", NO_PARAMS);
   ASSERT_FALSE(r);

@@ -1,11 +1,14 @@
 #include "engine/cmd/registry.h"
 
+#include "engine/cmd/caret/caret.h"
+#include "engine/cmd/column/column.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/para.h"
-#include "engine/cmd/phonetic/phonetic.h"
 #include "engine/cmd/paste/paste.h"
+#include "engine/cmd/phonetic/phonetic.h"
+#include "engine/cmd/view/view.h"
 
 #include <array>
 #include <vector>
@@ -17,8 +20,8 @@ namespace {
 // its nullptr with its `specs` function.
 constexpr std::array<Module, 41> MODULES = {{
     {"text", nullptr},
-    {"caret", nullptr},
-    {"column", nullptr},
+    {"caret", caret::specs},
+    {"column", column::specs},
     {"edit", edit::specs},
     {"paste", paste::specs},
     {"format", format::specs},
@@ -27,7 +30,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"para", para::specs},
     {"lists", nullptr},
     {"inspector", nullptr},
-    {"view", nullptr},
+    {"view", view::specs},
     {"outline", nullptr},
     {"insert", nullptr},
     {"equation", nullptr},

@@ -30,13 +30,14 @@ std::vector<std::string> previews(const Session& s) {
   return out;
 }
 
-TEST(EditTable, SixteenRowsInOrderWithTheirFlags) {
+TEST(EditTable, EighteenRowsInOrderWithTheirFlags) {
   const auto specs = cmd::edit::specs();
   const char* ids[] = {"edit.undo",          "edit.redo",           "edit.cut",
                        "edit.copy",          "edit.paste",          "edit.pasteText",
                        "edit.pasteMerge",    "edit.clipboardPane",  "edit.clipboardItems",
                        "edit.pasteClipboardItem", "edit.pasteAllClipboard", "edit.deleteClipboardItem",
-                       "edit.clearClipboard", "edit.formatPainter", "edit.copyFormat",
+                       "edit.clearClipboard", "edit.goto",         "edit.goBack",
+                       "edit.formatPainter", "edit.copyFormat",
                        "edit.pasteFormat"};
   ASSERT_EQ(specs.size(), std::size(ids));
   for (size_t i = 0; i < specs.size(); ++i) {

@@ -296,9 +296,11 @@ TEST(FormatStyleSetReset, StylesOverlaysAndResets) {
 TEST(FormatColumn, AThreeRowBlockIsFormattedRowByRow) {
   Session s = real_session({"abcdef", "ghijkl", "mnopqr"});
   s.sel = Selection{Pos::body(0, 1), Pos::body(2, 3)};
-  s.column = cmd::column::ColumnBlock{s.sel, {{Pos::body(0, 1), Pos::body(0, 3)},
-                                              {Pos::body(1, 3), Pos::body(1, 1)},
-                                              {Pos::body(2, 1), Pos::body(2, 3)}}};
+  s.column = cmd::column::ColumnBlock{s.sel.anchor, s.sel.focus,
+                                      {{Pos::body(0, 1), Pos::body(0, 3)},
+                                       {Pos::body(1, 3), Pos::body(1, 1)},
+                                       {Pos::body(2, 1), Pos::body(2, 3)}},
+                                      0, 0};
   run_ok(s, "format.italic");
   for (uint32_t row = 0; row < 3; ++row) {
     EXPECT_EQ(at(s, row, 2).italic, std::optional<bool>(true)) << row;

@@ -1,5 +1,6 @@
 // Undo and redo as commands, cut, copy and the plain pastes, and the
-// Clipboard pane over the session's history of copied pieces.
+// Clipboard pane over the session's history of copied pieces; the edit
+// module's table.
 
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/edit/edit.h"
@@ -155,7 +156,7 @@ std::optional<std::string_view> has_clips(const Session& session) {
   return session.clip_history.describe();
 }
 
-const std::array<CommandSpec, 16> SPECS = {{
+const std::array<CommandSpec, 18> SPECS = {{
     {"edit.undo", "Undo", "Quick Access Toolbar", "Mod+Z", "{}", can_undo, undo, false},
     {"edit.redo", "Redo", "Quick Access Toolbar", "Mod+Y / Mod+Shift+Z", "{}", can_redo, redo, false},
     {"edit.cut", "Cut", "Home › Clipboard", "Mod+X", "{}", has_sel, cut, true},
@@ -177,6 +178,10 @@ const std::array<CommandSpec, 16> SPECS = {{
      R"~({"index": n (0 = newest)})~", has_clips, delete_clipboard_item, false},
     {"edit.clearClipboard", "Clear All", "Home › Clipboard › Clipboard Pane", "", "{}", always, clear_clipboard,
      false},
+    // The find and replace rows stand here in the full table.
+    {"edit.goto", "Go To", "Home › Editing › Find", "Mod+Alt+G / F5",
+     R"~({"page"?: n, "bookmark"?: string, "paragraph"?: n})~", always, go_to, false},
+    {"edit.goBack", "Go Back", "Navigation", "Shift+F5", "{}", always, go_back, false},
     {"edit.formatPainter", "Format Painter", "Home › Clipboard", "", R"~({"sticky"?: bool})~", always, painter,
      false},
     {"edit.copyFormat", "Copy Formatting", "Home › Clipboard", "Mod+Shift+C", "{}", always, copy_format, false},

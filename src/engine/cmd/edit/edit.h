@@ -1,7 +1,8 @@
 #pragma once
 // The edit module: undo and redo, cut, copy and paste with the Clipboard
-// pane, and the format painter. (Find and replace and Go To join the same
-// table.)
+// pane, Go To (a page, a bookmark or a paragraph) and Go Back (the places
+// of the latest edits), and the format painter. (Find and replace joins the
+// same table.)
 
 #include "doc/edit/fragment.h"
 #include "engine/command.h"
@@ -25,6 +26,12 @@ std::span<const CommandSpec> specs();
 [[nodiscard]] CmdResult<json::Value> paste_clip(Session& session, doc::Fragment fragment);
 /// The "index" parameter of the pane commands, checked against the count.
 [[nodiscard]] CmdResult<size_t> clip_index(size_t count, const json::Value& params);
+
+/// "edit.goto": the first of "page", "bookmark" and "paragraph" present
+/// with a usable value decides; none asks the host for its Go To dialog.
+[[nodiscard]] CmdResult<json::Value> go_to(Session& session, const json::Value& params);
+/// "edit.goBack": the next earlier place of the go-back history.
+[[nodiscard]] CmdResult<json::Value> go_back(Session& session, const json::Value& params);
 
 /// Fills the painter from the start of the selection; it becomes one-shot.
 void painter_pick(Session& session);

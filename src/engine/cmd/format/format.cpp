@@ -307,8 +307,9 @@ std::optional<Target> target(const Session& session) {
 
 std::vector<std::pair<doc::Pos, doc::Pos>> column_rows(const Session& session) {
   std::vector<std::pair<doc::Pos, doc::Pos>> out;
-  if (!session.column || session.column->from != session.sel) return out;
-  for (const auto& [a, b] : session.column->segments) {
+  const auto segments = session.column_segments();
+  if (!segments) return out;
+  for (const auto& [a, b] : *segments) {
     doc::Pos x = session.doc.clamp(a);
     doc::Pos y = session.doc.clamp(b);
     if (x == y || x.story != y.story || x.path != y.path) continue;

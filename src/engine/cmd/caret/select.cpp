@@ -1,0 +1,131 @@
+// Selections: the whole story, a given range, the word, sentence, paragraph
+// or line around the caret, found text, and a selection of whole units
+// extended towards a position.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/try.h"
+#include "doc/document/document.h"
+#include "engine/cmd/caret/steps.h"
+#include "engine/cmd/positions.h"
+#include "engine/p.h"
+#include "engine/session.h"
+
+namespace brivel::engine::cmd::caret {
+namespace {
+
+[[nodiscard]] CmdResult<json::Value> select_unit(Session& session, Unit unit) {
+  const doc::Pos focus = session.sel.focus;
+  if (session.doc.para(focus.story, focus.path)) {
+    auto [start, end] = unit_range(session, focus, unit);
+    session.sel = Selection{std::move(start), std::move(end)};
+  }
+  return sel_result(session);
+}
+
+// A position parameter, clamped; "bad `{name}`" when missing or unreadable.
+[[nodiscard]] CmdResult<doc::Pos> pos_param(const Session& session, const json::Value& params, std::string_view name) {
+  const json::Value* given = params.get(name);
+  std::optional<doc::Pos> pos = given ? parse_pos(*given) : std::nullopt;
+  if (!pos) return std::unexpected(CmdError::bad_params(fmt::format("bad `{}`", name)));
+  return session.doc.clamp(*pos);
+}
+
+}  // namespace
+
+[[nodiscard]] CmdResult<json::Value> select_all(Session& session, const json::Value&) {
+  const doc::StoryRef story = session.sel.focus.story;
+  session.sel = Selection{session.doc.start_of(story), session.doc.end_of(story)};
+  return sel_result(session);
+}
+
+[[nodiscard]] CmdResult<json::Value> select_range(Session& session, const json::Value& params) {
+  doc::Pos anchor = TRY(pos_param(session, params, "anchor"));
+  doc::Pos focus = TRY(pos_param(session, params, "focus"));
+  session.sel = Selection{std::move(anchor), std::move(focus)};
+  return sel_result(session);
+}
+
+[[nodiscard]] CmdResult<json::Value> select_word(Session& session, const json::Value&) {
+  return select_unit(session, Unit::Word);
+}
+
+[[nodiscard]] CmdResult<json::Value> select_sentence(Session& session, const json::Value&) {
+  return select_unit(session, Unit::Sentence);
+}
+
+[[nodiscard]] CmdResult<json::Value> select_paragraph(Session& session, const json::Value&) {
+  return select_unit(session, Unit::Paragraph);
+}
+
+[[nodiscard]] CmdResult<json::Value> drag_unit(Session& session, const json::Value& params) {
+  const std::optional<std::string_view> name = p::str(params, "unit");
+  Unit unit;
+  if (name == "word") {
+    unit = Unit::Word;
+  } else if (name == "sentence") {
+    unit = Unit::Sentence;
+  } else if (name == "paragraph") {
+    unit = Unit::Paragraph;
+  } else {
+    return std::unexpected(CmdError::bad_params("`unit` must be word, sentence or paragraph"));
+  }
+  const doc::Pos pos = TRY(pos_param(session, params, "pos"));
+  const doc::Pos start = TRY(pos_param(session, params, "start"));
+  const doc::Pos end = TRY(pos_param(session, params, "end"));
+  const doc::Pos& lo = end < start ? end : start;
+  const doc::Pos& hi = end < start ? start : end;
+  if (pos.story != lo.story || lo.story != hi.story) return sel_result(session);
+  const auto [unit_start, unit_end] = unit_range(session, pos, unit);
+  if (pos < lo) {
+    session.sel = Selection{hi, std::min(unit_start, lo)};
+  } else {
+    session.sel = Selection{lo, std::max(unit_end, hi)};
+  }
+  session.goal_x.reset();
+  session.typing.reset();
+  return sel_result(session);
+}
+
+[[nodiscard]] CmdResult<json::Value> select_line(Session& session, const json::Value&) {
+  const std::shared_ptr<const PageLayout> layout = session.layout();
+  if (!layout) return std::unexpected(CmdError::not_available(fmt::format("select.line: {}", NO_PAGE_LAYOUT)));
+  if (auto bounds = layout->line_bounds(session.sel.focus, session.caret_page)) {
+    session.sel = Selection{std::move(bounds->first), std::move(bounds->second)};
+  }
+  return sel_result(session);
+}
+
+[[nodiscard]] CmdResult<json::Value> select_text(Session& session, const json::Value& params) {
+  const std::string_view text = TRY(p::req_str(params, "text"));
+  if (text.empty()) return std::unexpected(CmdError::bad_params("`text` is empty"));
+  // Counted from 1; anything unusable, and 0, mean the first.
+  const uint64_t occurrence = std::max<uint64_t>(p::u64(params, "occurrence").value_or(1), 1);
+  const doc::StoryRef story = story_param(session, params);
+
+  // The story's paragraphs one by one in reading order, stopping at the
+  // match asked for; matches never cross a paragraph's end.
+  uint64_t seen = 0;
+  std::optional<doc::Path> path = session.doc.start_of(story).path;
+  for (; path; path = session.doc.next_para(story, *path)) {
+    const doc::Paragraph* para = session.doc.para(story, *path);
+    if (!para) continue;
+    const std::string_view haystack = para->text;
+    for (size_t at = haystack.find(text); at != std::string_view::npos; at = haystack.find(text, at + text.size())) {
+      if (++seen == occurrence) {
+        session.sel = Selection{doc::Pos{story, *path, at}, doc::Pos{story, *path, at + text.size()}};
+        return sel_result(session);
+      }
+    }
+  }
+  return std::unexpected(CmdError::failed(fmt::format("`{}` not found", text)));
+}
+
+[[nodiscard]] CmdResult<json::Value> select_collapse(Session& session, const json::Value& params) {
+  const auto [start, end] = session.sel.ordered();
+  session.sel = Selection::caret(p::boolean(params, "end") == true ? end : start);
+  return sel_result(session);
+}
+
+}  // namespace brivel::engine::cmd::caret
