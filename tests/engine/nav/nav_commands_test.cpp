@@ -19,7 +19,11 @@ using nav_test::run;
 std::vector<CommandSpec> nav_specs() {
   std::vector<CommandSpec> all;
   for (auto specs : {cmd::caret::specs(), cmd::column::specs(), cmd::edit::specs(), cmd::view::specs()}) {
-    all.insert(all.end(), specs.begin(), specs.end());
+    for (const CommandSpec& spec : specs) {
+      // Of the edit module only Go To and Go Back navigate.
+      if (spec.id.starts_with("edit.") && spec.id != "edit.goto" && spec.id != "edit.goBack") continue;
+      all.push_back(spec);
+    }
   }
   return all;
 }

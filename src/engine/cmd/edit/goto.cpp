@@ -49,7 +49,7 @@ std::optional<doc::Path> nth_body_para(const doc::Document& document, uint64_t n
       session.caret_page = index;
     }
   }
-  session.ui_requests.push_back(json::Value::object({{"scrollTo", json::Value("caret")}}));
+  session.request_ui(json::Value::object({{"scrollTo", json::Value("caret")}}));
   return sel_result(session);
 }
 
@@ -70,7 +70,7 @@ std::optional<doc::Path> nth_body_para(const doc::Document& document, uint64_t n
     }
     return sel_result(session);
   }
-  session.ui_requests.push_back(json::Value::object({{"open", json::Value("goto")}}));
+  session.request_ui(json::Value::object({{"open", json::Value("goto")}}));
   return sel_result(session);
 }
 

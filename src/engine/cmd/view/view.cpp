@@ -52,7 +52,7 @@ constexpr std::array<std::string_view, 4> FIT_MODES = {"pageWidth", "textWidth",
 [[nodiscard]] CmdResult<json::Value> zoom_to(Session& session, const json::Value* value) {
   ViewState& view = session.view;
   if (!value) {
-    session.ui_requests.push_back(json::Value::object({{"open", json::Value("zoom")}}));
+    session.request_ui(json::Value::object({{"open", json::Value("zoom")}}));
     return zoom_result(view);
   }
   if (const std::optional<double> number = value->is_number() ? value->as_f64() : std::nullopt) {
@@ -109,12 +109,12 @@ constexpr char PAGE_WIDTH[] = "pageWidth";
 }
 
 [[nodiscard]] CmdResult<json::Value> new_window(Session& session, const json::Value&) {
-  session.ui_requests.push_back(json::Value::object({{"open", json::Value("newWindow")}}));
+  session.request_ui(json::Value::object({{"open", json::Value("newWindow")}}));
   return sel_result(session);
 }
 
 [[nodiscard]] CmdResult<json::Value> split(Session& session, const json::Value&) {
-  session.ui_requests.push_back(json::Value::object({{"toggle", json::Value("split")}}));
+  session.request_ui(json::Value::object({{"toggle", json::Value("split")}}));
   return sel_result(session);
 }
 
