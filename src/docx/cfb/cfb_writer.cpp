@@ -136,6 +136,10 @@ std::expected<void, CfbError> CfbWriter::create_storage(std::string_view path) {
 }
 
 std::expected<void, CfbError> CfbWriter::create_stream(std::string_view path, std::span<const uint8_t> bytes) {
+  return create_stream(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::expected<void, CfbError> CfbWriter::create_stream(std::string_view path, std::vector<uint8_t>&& bytes) {
   std::u16string name;
   const size_t parent = TRY(walk(path, false, &name));
   for (size_t child : m_nodes[parent].children) {
@@ -143,7 +147,7 @@ std::expected<void, CfbError> CfbWriter::create_stream(std::string_view path, st
   }
   Node stream;
   stream.name = std::move(name);
-  stream.data.assign(bytes.begin(), bytes.end());
+  stream.data = std::move(bytes);
   m_nodes.push_back(std::move(stream));
   m_nodes[parent].children.push_back(m_nodes.size() - 1);
   return {};

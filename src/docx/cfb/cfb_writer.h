@@ -30,6 +30,8 @@ class CfbWriter {
   /// Creates the stream at `path` holding `bytes`; its storages must exist.
   /// Fails as create_storage does, and when the name is taken.
   [[nodiscard]] std::expected<void, CfbError> create_stream(std::string_view path, std::span<const uint8_t> bytes);
+  /// The same, taking the bytes over without a copy.
+  [[nodiscard]] std::expected<void, CfbError> create_stream(std::string_view path, std::vector<uint8_t>&& bytes);
 
   /// The bytes of the whole file. Fails when it would exceed the format's
   /// sector numbers.

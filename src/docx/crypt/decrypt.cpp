@@ -261,14 +261,15 @@ std::expected<SecretBytes, DocxError> decrypt(std::span<const uint8_t> bytes, st
   SecretBytes plain;
   if (size == 0) return plain;
   const size_t rounded = static_cast<size_t>((size + 15) / 16 * 16);
-  plain.reserve(rounded);
+  plain.resize(rounded);
   const std::span<const uint8_t> body = std::span<const uint8_t>(package).subspan(8, rounded);
+  const CbcCipher cipher = TRY(CbcCipher::make(key, CbcCipher::Direction::Decrypt));
   for (size_t at = 0, index = 0; at < rounded; at += SEGMENT, ++index) {
     if (index > UINT32_MAX) return fail("the encrypted package is too large");
     const auto counter = le32(static_cast<uint32_t>(index));
     const SecretBytes segment_iv = make_iv(kd.hash, kd.salt, counter, kd.block_size);
-    const SecretBytes segment = TRY(cbc_decrypt(key, segment_iv, body.subspan(at, std::min(SEGMENT, rounded - at))));
-    plain.insert(plain.end(), segment.begin(), segment.end());
+    if (segment_iv.size() != AES_BLOCK) return fail("bad initialization vector");
+    cipher.run(segment_iv, body.subspan(at, std::min(SEGMENT, rounded - at)), plain.data() + at);
   }
   plain.resize(static_cast<size_t>(size));
   return plain;

@@ -117,16 +117,22 @@ std::expected<std::vector<uint8_t>, DocxError> encrypt_with_spin_count(std::span
   if ((package.size() + SEGMENT - 1) / SEGMENT > uint64_t{UINT32_MAX} + 1) {
     return std::unexpected(DocxError::encrypted("the document is too large to encrypt"));
   }
-  std::vector<uint8_t> encrypted;
-  encrypted.reserve(package.size() + 24);
+  const size_t padded_size = (package.size() + AES_BLOCK - 1) / AES_BLOCK * AES_BLOCK;
+  std::vector<uint8_t> encrypted(8 + padded_size);
   const uint64_t size = package.size();
-  for (size_t k = 0; k < 8; ++k) encrypted.push_back(static_cast<uint8_t>(size >> (8 * k)));
+  for (size_t k = 0; k < 8; ++k) encrypted[k] = static_cast<uint8_t>(size >> (8 * k));
+  const CbcCipher cipher = TRY(CbcCipher::make(package_key, CbcCipher::Direction::Encrypt));
   for (size_t at = 0, index = 0; at < package.size(); at += SEGMENT, ++index) {
     const auto counter = le32(static_cast<uint32_t>(index));
     const SecretBytes iv = make_iv(hash, key_data_salt, counter, AES_BLOCK);
-    const SecretBytes segment =
-        TRY(cbc_encrypt(package_key, iv, padded(package.subspan(at, std::min(SEGMENT, package.size() - at)))));
-    encrypted.insert(encrypted.end(), segment.begin(), segment.end());
+    const std::span<const uint8_t> segment = package.subspan(at, std::min(SEGMENT, package.size() - at));
+    // Whole segments are encrypted in place of the package; only the last
+    // one may need its zero padding copied out.
+    if (segment.size() % AES_BLOCK == 0) {
+      cipher.run(iv, segment, encrypted.data() + 8 + at);
+    } else {
+      cipher.run(iv, padded(segment), encrypted.data() + 8 + at);
+    }
   }
 
   // The key encryptor: the verifier and the package key under keys from the password.
@@ -153,7 +159,7 @@ std::expected<std::vector<uint8_t>, DocxError> encrypt_with_spin_count(std::span
 
   cfb::CfbWriter file;
   const std::string data_spaces = "/\x06" "DataSpaces";
-  const std::pair<std::string, std::vector<uint8_t>> streams[] = {
+  std::pair<std::string, std::vector<uint8_t>> streams[] = {
       {data_spaces + "/Version", data_space_version()},
       {data_spaces + "/DataSpaceMap", data_space_map()},
       {data_spaces + "/DataSpaceInfo/StrongEncryptionDataSpace", data_space_definition()},
@@ -161,14 +167,14 @@ std::expected<std::vector<uint8_t>, DocxError> encrypt_with_spin_count(std::span
       {"/EncryptionInfo", std::move(info)},
       {"/EncryptedPackage", std::move(encrypted)},
   };
-  for (const auto& [path, bytes] : streams) {
+  for (auto& [path, bytes] : streams) {
     const size_t last = path.rfind('/');
     if (last > 0) {
       if (auto ok = file.create_storage(std::string_view(path).substr(0, last)); !ok) {
         return std::unexpected(cfb_failure(ok.error()));
       }
     }
-    if (auto ok = file.create_stream(path, bytes); !ok) return std::unexpected(cfb_failure(ok.error()));
+    if (auto ok = file.create_stream(path, std::move(bytes)); !ok) return std::unexpected(cfb_failure(ok.error()));
   }
   auto bytes = file.finish();
   if (!bytes) return std::unexpected(cfb_failure(bytes.error()));

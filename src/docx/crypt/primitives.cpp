@@ -11,7 +11,25 @@
 namespace brivel::docx::crypt {
 namespace {
 
+// The digests fetched once: OpenSSL would otherwise look the algorithm up
+// again on every initialisation, which dominates a one-block digest and so
+// the password iterations.
+struct FetchedDigests {
+  std::array<EVP_MD*, 4> md{};
+  FetchedDigests() {
+    md[Hash::Sha1] = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    md[Hash::Sha256] = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    md[Hash::Sha384] = EVP_MD_fetch(nullptr, "SHA384", nullptr);
+    md[Hash::Sha512] = EVP_MD_fetch(nullptr, "SHA512", nullptr);
+  }
+  ~FetchedDigests() {
+    for (EVP_MD* m : md) EVP_MD_free(m);
+  }
+};
+
 const EVP_MD* md_of(Hash hash) {
+  static const FetchedDigests fetched;
+  if (const EVP_MD* md = fetched.md[hash]) return md;
   switch (hash) {
     case Hash::Sha1: return EVP_sha1();
     case Hash::Sha256: return EVP_sha256();
@@ -111,7 +129,7 @@ SecretBytes iterate_impl(Hash hash, std::span<const uint8_t> salt, std::string_v
     counter[1] = static_cast<uint8_t>(i >> 8);
     counter[2] = static_cast<uint8_t>(i >> 16);
     counter[3] = static_cast<uint8_t>(i >> 24);
-    must(EVP_DigestInit_ex(ctx.get(), md, nullptr));
+    must(EVP_DigestInit_ex2(ctx.get(), nullptr, nullptr));
     must(EVP_DigestUpdate(ctx.get(), buffer.data(), buffer.size()));
     must(EVP_DigestFinal_ex(ctx.get(), h, &got));
   }
@@ -195,6 +213,39 @@ void Aes::encrypt_block(std::span<const uint8_t, AES_BLOCK> in, std::span<uint8_
 void Aes::decrypt_block(std::span<const uint8_t, AES_BLOCK> in, std::span<uint8_t, AES_BLOCK> out) const {
   int got = 0;
   must(EVP_DecryptUpdate(m_state->dec.get(), out.data(), &got, in.data(), AES_BLOCK));
+}
+
+struct CbcCipher::State {
+  CipherCtx ctx;
+  bool encrypt = true;
+};
+
+CbcCipher::CbcCipher(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+CbcCipher::CbcCipher(CbcCipher&&) noexcept = default;
+CbcCipher& CbcCipher::operator=(CbcCipher&&) noexcept = default;
+CbcCipher::~CbcCipher() = default;
+
+std::expected<CbcCipher, DocxError> CbcCipher::make(std::span<const uint8_t> key, Direction direction) {
+  if (!key_length_ok(key.size())) return std::unexpected(key_length_error(key.size()));
+  auto state = std::make_unique<State>();
+  state->encrypt = direction == Direction::Encrypt;
+  state->ctx.reset(EVP_CIPHER_CTX_new());
+  if (!state->ctx) throw std::bad_alloc();
+  must(EVP_CipherInit_ex(state->ctx.get(), cbc_of(key.size()), nullptr, key.data(), nullptr, state->encrypt ? 1 : 0));
+  must(EVP_CIPHER_CTX_set_padding(state->ctx.get(), 0));
+  return CbcCipher(std::move(state));
+}
+
+void CbcCipher::run(std::span<const uint8_t> iv, std::span<const uint8_t> in, uint8_t* out) const {
+  // A new IV restarts the chain; the key schedule stays.
+  must(EVP_CipherInit_ex(m_state->ctx.get(), nullptr, nullptr, nullptr, iv.data(), m_state->encrypt ? 1 : 0));
+  size_t done = 0;
+  while (done < in.size()) {
+    const size_t piece = std::min<size_t>(in.size() - done, size_t{1} << 30);
+    int got = 0;
+    must(EVP_CipherUpdate(m_state->ctx.get(), out + done, &got, in.data() + done, static_cast<int>(piece)));
+    done += static_cast<size_t>(got);
+  }
 }
 
 std::expected<SecretBytes, DocxError> cbc_decrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,

@@ -76,6 +76,27 @@ class Aes {
   std::unique_ptr<State> m_state;
 };
 
+/// One AES key schedule run over many CBC messages, each with its own IV,
+/// writing straight into the caller's buffer: the package segments.
+class CbcCipher {
+ public:
+  enum class Direction : uint8_t { Encrypt, Decrypt };
+  /// Fails with the key-length message of Aes::make.
+  [[nodiscard]] static std::expected<CbcCipher, DocxError> make(std::span<const uint8_t> key, Direction direction);
+  CbcCipher(CbcCipher&&) noexcept;
+  CbcCipher& operator=(CbcCipher&&) noexcept;
+  ~CbcCipher();
+
+  /// Runs `in` (whole blocks) with `iv` (16 bytes) into `out`, which holds
+  /// at least `in.size()` bytes. The caller has checked both sizes.
+  void run(std::span<const uint8_t> iv, std::span<const uint8_t> in, uint8_t* out) const;
+
+ private:
+  struct State;
+  explicit CbcCipher(std::unique_ptr<State> state);
+  std::unique_ptr<State> m_state;
+};
+
 /// AES-CBC decryption without removing padding; the output has the input's
 /// length. Fails, in this order: the key length; "encrypted data isn't a
 /// whole number of blocks"; "bad initialization vector" (not 16 bytes).
