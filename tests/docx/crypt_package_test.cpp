@@ -412,3 +412,57 @@ TEST(CryptRead, ReadWithPasswordReadsOpensAndWipes) {
 }
 
 }  // namespace brivel::docx::crypt
+
+// The peers: Debian's msoffcrypto-tool decrypts what we write, with its
+// integrity check, to exactly the package bytes; olefile lists the six
+// streams. Skipped with a message when the peer is missing.
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace brivel::docx::crypt {
+namespace package_tests {
+
+bool python_has(std::string_view module) {
+  const std::string command = "/usr/bin/python3 -c 'import " + std::string(module) + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+void write_bytes(const std::string& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace package_tests
+
+TEST(CryptPeers, MsoffcryptoDecryptsOurFilesToThePackageBytesAndOlefileListsTheStreams) {
+  if (!python_has("msoffcrypto") || !python_has("olefile")) {
+    GTEST_SKIP() << "Debian's python3-msoffcrypto-tool or python3-olefile is missing";
+  }
+  const ::brivel::test::TempDir dir("brivel-crypt-peer");
+  const std::vector<uint8_t> docx = test::read_file(test::data_path("minimal.docx"));
+  const auto file = encrypt(docx, "peer Pässword");
+  ASSERT_TRUE(file);
+  const std::string in = (dir.path() / "enc.docx").string(), out = (dir.path() / "dec.docx").string(),
+                    list = (dir.path() / "list.txt").string();
+  write_bytes(in, *file);
+  const std::string script =
+      "import sys, msoffcrypto, olefile\n"
+      "f = msoffcrypto.OfficeFile(open(sys.argv[1], 'rb'))\n"
+      "f.load_key(password='peer P\\u00e4ssword')\n"
+      "f.decrypt(open(sys.argv[2], 'wb'), verify_integrity=True)\n"
+      "names = sorted('/'.join(p) for p in olefile.OleFileIO(sys.argv[1]).listdir(streams=True, storages=False))\n"
+      "open(sys.argv[3], 'w').write('\\n'.join(n.replace('\\x06', '^F') for n in names))\n";
+  const std::string script_path = (dir.path() / "peer.py").string();
+  write_bytes(script_path, test::bytes_of(script));
+  const std::string command = "/usr/bin/python3 " + script_path + " " + in + " " + out + " " + list;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(test::read_file(out), docx);
+  EXPECT_EQ(test::text_of(test::read_file(list)),
+            "^FDataSpaces/DataSpaceInfo/StrongEncryptionDataSpace\n^FDataSpaces/DataSpaceMap\n"
+            "^FDataSpaces/TransformInfo/StrongEncryptionTransform/^FPrimary\n^FDataSpaces/Version\n"
+            "EncryptedPackage\nEncryptionInfo");
+}
+
+}  // namespace brivel::docx::crypt
