@@ -47,7 +47,7 @@ bool name_less(const std::u16string& a, const std::u16string& b) {
 
 bool same_name(const std::u16string& a, const std::u16string& b) { return !name_less(a, b) && !name_less(b, a); }
 
-std::expected<std::u16string, CfbError> units_of(std::string_view utf8) {
+[[nodiscard]] std::expected<std::u16string, CfbError> units_of(std::string_view utf8) {
   std::u16string out;
   for (size_t k = 0; k < utf8.size();) {
     const auto c = static_cast<uint8_t>(utf8[k]);

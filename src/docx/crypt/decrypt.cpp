@@ -69,7 +69,7 @@ std::string quoted(std::string_view value) {
   return out;
 }
 
-std::expected<uint32_t, DocxError> numeric_attr(const El& element, std::string_view name) {
+[[nodiscard]] std::expected<uint32_t, DocxError> numeric_attr(const El& element, std::string_view name) {
   const auto value = element.attr(name);
   const auto parsed = value ? number(*value) : std::nullopt;
   if (!parsed) return fail("bad " + std::string(name));

@@ -100,7 +100,7 @@ std::string descriptor(const DescriptorValues& v) {
   return out;
 }
 
-std::expected<std::vector<uint8_t>, DocxError> encrypt_with_spin_count(std::span<const uint8_t> package,
+[[nodiscard]] std::expected<std::vector<uint8_t>, DocxError> encrypt_with_spin_count(std::span<const uint8_t> package,
                                                                       std::string_view password,
                                                                       uint32_t spin_count) {
   TRY(check_password(password));
