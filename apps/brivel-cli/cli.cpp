@@ -81,12 +81,14 @@ Expected<std::string> positional(Args args, int which, std::span<const OptionRow
   return std::unexpected(missing_argument());
 }
 
-Expected<std::unique_ptr<engine::Session>> open(const std::string& path, std::vector<std::string>* warnings) {
-  auto opened = engine::io::open_path_with(path, std::nullopt);
+Expected<std::unique_ptr<engine::Session>> open(const std::string& path, std::vector<std::string>* warnings,
+                                                std::optional<std::string_view> password) {
+  auto opened = engine::io::open_path_with(path, password);
   if (!opened) return std::unexpected(Failure::text(opened.error()));
   if (warnings) warnings->insert(warnings->end(), opened->warnings.begin(), opened->warnings.end());
   auto session = std::make_unique<engine::Session>(std::move(opened->doc));
   session->path = path;
+  if (opened->encrypted && password) session->password.emplace(*password);
   return session;
 }
 

@@ -91,9 +91,11 @@ Expected<std::string> positional(Args args, int which, std::span<const OptionRow
 
 /// A new session holding the document read from `path`, with the path
 /// recorded as its current file. What the reader passed over is appended to
-/// `warnings` when given.
+/// `warnings` when given. A password opens an encrypted Word file and stays
+/// with the session, so that a later save encrypts again.
 Expected<std::unique_ptr<engine::Session>> open(const std::string& path,
-                                                std::vector<std::string>* warnings = nullptr);
+                                                std::vector<std::string>* warnings = nullptr,
+                                                std::optional<std::string_view> password = std::nullopt);
 
 /// Prints "warning: {}" for each warning on standard error.
 void report_warnings(const Streams& streams, std::span<const std::string> warnings);

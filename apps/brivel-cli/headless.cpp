@@ -7,10 +7,14 @@
 #include "engine/catalog.h"
 #include "engine/listing.h"
 #include "engine/command.h"
+#include "engine/io/password.h"
 #include "engine/session.h"
 #include "json/value.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include <fmt/core.h>
 
@@ -20,9 +24,40 @@ namespace {
 
 constexpr OptionRow RUN_OPTIONS[] = {{"--file", true},  {"--template", true}, {"--cmd", true},
                                      {"--save", true},  {"--page", true},     {"--scale", true},
-                                     {"--print", false}, {"--author", true}};
+                                     {"--print", false}, {"--author", true}, {"--password-file", true}};
 constexpr OptionRow COMMANDS_OPTIONS[] = {{"--json", false}};
 constexpr OptionRow PARITY_OPTIONS[] = {{"--markdown", false}};
+
+// The longest password file read: passwords are at most 255 characters.
+constexpr size_t MAX_PASSWORD_FILE = 4096;
+
+// The password in a file ("-": standard input), without one line ending
+// at its end. A password is never taken from the command line itself, where
+// other users of the machine see it in the process list.
+Expected<engine::io::Password> read_password(const std::string& path) {
+  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!in) return std::unexpected(Failure::text(fmt::format("--password-file {}: {}", path, std::strerror(errno))));
+  char buffer[MAX_PASSWORD_FILE + 1];
+  const size_t got = std::fread(buffer, 1, sizeof buffer, in);
+  const bool failed = std::ferror(in) != 0;
+  if (in != stdin) std::fclose(in);
+  std::string_view text(buffer, got);
+  std::optional<std::string> error;
+  if (failed) {
+    error = fmt::format("--password-file {}: read error", path);
+  } else if (got > MAX_PASSWORD_FILE) {
+    error = fmt::format("--password-file {}: longer than a password can be", path);
+  }
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  engine::io::Password password(text);
+  // The stack copy goes the way the password's own buffer goes.
+  volatile char* wipe = buffer;
+  for (size_t k = 0; k < sizeof buffer; ++k) wipe[k] = 0;
+  if (error) return std::unexpected(Failure::text(*error));
+  if (password.empty()) return std::unexpected(Failure::text(fmt::format("--password-file {}: the password is empty", path)));
+  return password;
+}
 
 }  // namespace
 
@@ -39,8 +74,15 @@ Result run_commands(Args args, const Streams& streams) {
     report_warnings(streams, passed_over);
     passed_over.clear();
   };
+  std::optional<engine::io::Password> password;
+  if (auto password_file = arg_value(args, "--password-file")) {
+    if (!file) return std::unexpected(Failure::text("--password-file opens the --file document: give --file too"));
+    auto read = read_password(*password_file);
+    if (!read) return std::unexpected(read.error());
+    password.emplace(std::move(*read));
+  }
   if (file) {
-    auto opened = open(*file, &passed_over);
+    auto opened = open(*file, &passed_over, password ? std::optional(password->text()) : std::nullopt);
     if (!opened) return std::unexpected(opened.error());
     session = std::move(*opened);
   } else {

@@ -18,6 +18,8 @@ const std::string_view USAGE =
     "  brivel-cli run [--file F | --template T] --cmd 'id={json}' [--cmd …] [--save OUT] [--print]\n"
     "                    [--author NAME]           run commands headlessly, then save (--author names\n"
     "                                              who tracked changes and comments are by)\n"
+    "                    [--password-file P]       the password of an encrypted --file, read from file P\n"
+    "                                              (- for standard input), never from the command line\n"
     "  brivel-cli commands [--json]             list every command\n"
     "  brivel-cli parity [--markdown]           feature-catalog parity\n"
     "  brivel-cli mcp [--connect HOST:PORT | --author NAME]\n"

@@ -1,8 +1,8 @@
 #include "docx/docx.h"
 
-#include "base/signatures.h"
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "docx/crypt/decrypt.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
 
@@ -11,14 +11,14 @@ namespace brivel::docx {
 std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8_t> bytes,
                                                            std::optional<std::string_view> password,
                                                            ReadReport* report) {
-  if (signatures::is_compound_file(bytes)) {
-    // A compound file is never a ZIP package; for a Word file it holds an
-    // encrypted one. FIXME: decrypt it with the password, open the plain
-    // package, read it, and wipe the plain bytes before returning.
-    (void)password;
-    return std::unexpected(DocxError::encrypted("opening password-protected documents isn't supported yet"));
+  if (!crypt::is_encrypted(bytes)) {
+    const Package package = TRY(Package::open(bytes));
+    return read::read_opened(package, report);
   }
-  const Package package = TRY(Package::open(bytes));
+  // The plain package lives only in a wiping buffer, released (and so
+  // zeroed over its whole capacity) when this returns, whatever the outcome.
+  const crypt::SecretBytes plain = TRY(crypt::decrypt(bytes, password));
+  const Package package = TRY(Package::open(plain));
   return read::read_opened(package, report);
 }
 

@@ -55,7 +55,7 @@ Outcome invoke(std::vector<std::string> args) {
 
 TEST(CliFrame, UsageTextIsExact) {
   std::string expected = read_file(std::string(BRIVEL_TEST_DATA) + "/usage.txt");
-  ASSERT_EQ(expected.size(), 1757u);
+  ASSERT_EQ(expected.size(), 1955u);
   EXPECT_EQ(std::string(USAGE), expected);
   EXPECT_EQ(VERSION_LINE, "brivel-cli 0.5.0\n");
   EXPECT_EQ(VERSION_LINE.size(), 17u);

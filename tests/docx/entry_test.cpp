@@ -78,12 +78,12 @@ TEST(ReadWithPassword, PackageErrorsComeBackUnchanged) {
 }
 
 TEST(ReadWithPassword, CompoundFilesAreNotTakenForPackages) {
-  // A compound file (the container of encrypted packages) is never taken for a ZIP package.
+  // A compound file without an encrypted package is no package at all.
   std::vector<uint8_t> compound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   compound.resize(512, 0);
-  const auto encrypted = read_with_password(compound, std::nullopt);
+  const auto encrypted = read_with_password(compound, "any");
   ASSERT_FALSE(encrypted);
-  EXPECT_EQ(encrypted.error().to_string(), "encrypted document: opening password-protected documents isn't supported yet");
+  EXPECT_EQ(encrypted.error().kind(), DocxError::Kind::Zip);
 }
 
 }  // namespace

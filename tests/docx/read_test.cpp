@@ -3,6 +3,7 @@
 // and the parts carried for the writer.
 
 #include "doc/document/document.h"
+#include "docx/crypt/encrypt.h"
 #include "docx/docx.h"
 #include "read_support.h"
 #include "support.h"
@@ -59,10 +60,14 @@ TEST(ReadEntry, StructuralFaultsStopTheRead) {
   ASSERT_FALSE(bad_xml);
   EXPECT_EQ(bad_xml.error().kind(), DocxError::Kind::Xml);
   EXPECT_EQ(read(test::bytes_of("not a zip")).error().kind(), DocxError::Kind::Zip);
-  // The compound file of an encrypted package goes the password road.
+  // The compound file of an encrypted package goes the password road; one
+  // without an encrypted package is no package at all.
   std::vector<uint8_t> compound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   compound.resize(512, 0);
-  EXPECT_EQ(read(compound).error().kind(), DocxError::Kind::Encrypted);
+  EXPECT_EQ(read(compound).error().kind(), DocxError::Kind::Zip);
+  const auto encrypted = crypt::encrypt_with_spin_count(test::package_of({{"word/document.xml", "<w:document/>"}}), "p", 1);
+  ASSERT_TRUE(encrypted);
+  EXPECT_EQ(read(*encrypted).error().kind(), DocxError::Kind::PasswordRequired);
 }
 
 TEST(ReadEntry, DamagedMainPartIsNamedWithWhy) {

@@ -1,5 +1,7 @@
 #include "engine/io/io.h"
 
+#include "docx/crypt/decrypt.h"
+
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
 #include "docx/package/package.h"
@@ -97,13 +99,14 @@ TEST(OpenBytes, WordPackagesByExtensionAndContent) {
   ASSERT_FALSE(by_content);
   EXPECT_EQ(by_content.error(), "x: not a document Brivel can open (" + by_ext.error() + ")");
 
-  // A compound file goes to the Word reader for a Word extension and for
-  // unknown names alike, and its error stands alone.
+  // A compound file without an encrypted package is not taken for one: by
+  // content it is a binary Word file, under a Word extension no package.
   const std::string compound = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
-  const auto encrypted = io::open_bytes_with("report.docx", bytes(compound), "secret");
-  ASSERT_FALSE(encrypted);
-  EXPECT_TRUE(encrypted.error().starts_with("encrypted document")) << encrypted.error();
-  EXPECT_EQ(io::open_bytes_with("report.zip", bytes(compound), "secret").error(), encrypted.error());
+  const auto bare = io::open_bytes_with("report.docx", bytes(compound), "secret");
+  ASSERT_FALSE(bare);
+  EXPECT_TRUE(bare.error().starts_with("not a valid zip package: ")) << bare.error();
+  EXPECT_EQ(io::open_bytes_with("report.zip", bytes(compound), "secret").error(),
+            "report.zip: not a document Brivel can open (reading Word 97-2003 documents isn't supported yet)");
 }
 
 TEST(OpenBytes, WhatTheWordReaderPassesOverBecomesWarnings) {
@@ -346,8 +349,20 @@ TEST(SaveBytes, PasswordOnlyForWordPackages) {
   }
   EXPECT_TRUE(io::can_encrypt("a/b/Report.DOTM"));
   EXPECT_FALSE(io::can_encrypt("report.doc"));
-  // A Word package with a password never comes back plain.
-  EXPECT_FALSE(io::save_bytes_with("out.docx", sample(), "secret", std::nullopt));
+  // A Word package with a password comes back encrypted, and opens again,
+  // by its extension or by its content, only with the password.
+  const auto encrypted = io::save_bytes_with("out.docx", sample(), "secret", std::nullopt);
+  ASSERT_TRUE(encrypted) << encrypted.error();
+  EXPECT_TRUE(brivel::docx::crypt::is_encrypted(encrypted->bytes));
+  for (const char* name : {"out.docx", "out"}) {
+    const auto opened = io::open_bytes_with(name, encrypted->bytes, "secret");
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_TRUE(opened->encrypted);
+    EXPECT_EQ(opened->doc.word_count(), sample().word_count());
+    EXPECT_EQ(io::open_bytes_with(name, encrypted->bytes, "Secret").error(), "the password is incorrect");
+    EXPECT_EQ(io::open_bytes_with(name, encrypted->bytes, std::nullopt).error(),
+              "this document is protected with a password");
+  }
   EXPECT_TRUE(io::save_bytes_opts("out.txt", sample(), std::nullopt));
 }
 

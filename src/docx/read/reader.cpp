@@ -2,7 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/log.h"
-#include "base/signatures.h"
+#include "docx/crypt/decrypt.h"
 #include "docx/docx.h"
 #include "docx/read/support.h"
 #include "docx/uris.h"
@@ -88,7 +88,7 @@ std::string quoted(std::string_view text) {
 // --------------------------------------------------------------- entries
 
 std::expected<doc::Document, DocxError> read(std::span<const uint8_t> bytes) {
-  if (signatures::is_compound_file(bytes)) return read_with_password(bytes, std::nullopt);
+  if (crypt::is_encrypted(bytes)) return read_with_password(bytes, std::nullopt);
   return read_package(bytes);
 }
 

@@ -2,6 +2,8 @@
 
 #include "base/ascii.h"
 #include "base/signatures.h"
+#include "docx/crypt/decrypt.h"
+#include "docx/crypt/encrypt.h"
 #include "docx/docx.h"
 #include "docx/flavor.h"
 #include "docx/write/write.h"
@@ -23,11 +25,10 @@
 namespace brivel::engine::io {
 namespace {
 
-// Whether the bytes are a password-encrypted Word package.
-// FIXME: a compound file is taken as one here; look for its
-// EncryptionInfo and EncryptedPackage streams once compound files are
-// read, so that a binary Word file is told apart.
-bool is_encrypted(std::span<const uint8_t> bytes) { return signatures::is_compound_file(bytes); }
+// Whether the bytes are a password-encrypted Word package: a compound file
+// holding an encrypted package, not any compound file, so that a binary
+// Word file is told apart.
+bool is_encrypted(std::span<const uint8_t> bytes) { return docx::crypt::is_encrypted(bytes); }
 
 std::string system_message(std::string_view path, int code) {
   return fmt::format("{}: {}", path, std::strerror(code));
@@ -150,14 +151,14 @@ std::vector<std::string> json_warnings(std::string_view name, const doc::Documen
   return {fmt::format("{}: {} not written: the JSON document file does not hold pictures or kept package parts", name, what)};
 }
 
-// Encrypts Word package bytes with the password.
-// FIXME: agile encryption with a spin count of 100000 once the encryption
-// layer is built; until then a password save fails rather than writing a
-// plain file.
-[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> encrypt(std::vector<uint8_t> bytes, std::string_view password) {
-  (void)bytes;
-  (void)password;
-  return std::unexpected(std::string("saving password-protected documents isn't supported yet"));
+// Encrypts Word package bytes with the password; the plain package is
+// wiped once it is encrypted or the encryption failed.
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> encrypt(std::string_view name, std::vector<uint8_t> bytes,
+                                                                       std::string_view password) {
+  auto encrypted = docx::crypt::encrypt_with_spin_count(bytes, password, docx::crypt::DEFAULT_SPIN_COUNT);
+  docx::crypt::wipe(bytes.data(), bytes.capacity());
+  if (!encrypted) return std::unexpected(fmt::format("{}: {}", name, encrypted.error().to_string()));
+  return std::move(*encrypted);
 }
 
 // A Word package of the flavor its extension names; what the package can't
@@ -310,7 +311,7 @@ std::expected<SavedBytes, std::string> save_bytes_with(std::string_view name, co
   auto produced = save_bytes_opts(name, document, markup);
   if (!produced) return std::unexpected(std::move(produced).error());
   if (password) {
-    auto encrypted = encrypt(std::move(produced->bytes), *password);
+    auto encrypted = encrypt(name, std::move(produced->bytes), *password);
     if (!encrypted) return std::unexpected(std::move(encrypted).error());
     produced->bytes = std::move(*encrypted);
   }
