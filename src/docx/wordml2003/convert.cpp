@@ -145,14 +145,16 @@ std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes) {
   // Body: one section properties element, last.
   El body("w:body");
   if (const El* source = root.child("w:body")) body.nodes = conv.kids(*source, PART_MAIN, 1);
+  const auto is_section = [](const Node& n) { return n.el() && n.el()->name == "w:sectPr"; };
   std::optional<El> last_section;
-  for (auto it = body.nodes.rbegin(); it != body.nodes.rend(); ++it) {
-    if (const El* el = it->el(); el && el->name == "w:sectPr") {
-      last_section = std::move(*it->el());
+  for (size_t k = body.nodes.size(); k-- > 0;) {
+    if (is_section(body.nodes[k])) {
+      last_section = std::move(*body.nodes[k].el());
+      body.nodes.erase(body.nodes.begin() + static_cast<ptrdiff_t>(k));
       break;
     }
   }
-  std::erase_if(body.nodes, [](const Node& n) { return n.el() && n.el()->name == "w:sectPr"; });
+  std::erase_if(body.nodes, is_section);
   if (last_section) body.nodes.emplace_back(std::move(*last_section));
   El document = with_body_ns("w:document");
   document.nodes.emplace_back(std::move(body));
