@@ -30,8 +30,8 @@ const std::string& flat_file(size_t mb) {
   static std::map<size_t, std::string> built;
   auto it = built.find(mb);
   if (it != built.end()) return it->second;
-  // About 460 bytes of Flat OPC per paragraph.
-  const doc::Document d = bench::build_document(mb * 1'000'000 / 460);
+  // About 390 bytes of Flat OPC per paragraph.
+  const doc::Document d = bench::build_document(mb * 1'000'000 / 390);
   return built.emplace(mb, *docx::flat::write(d)).first->second;
 }
 
