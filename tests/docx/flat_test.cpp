@@ -106,8 +106,10 @@ TEST(FlatUnpack, PartsComeOutAsStored) {
        R"(<pkg:part pkg:name="/empty" pkg:contentType="x"><pkg:xmlData/></pkg:part>)",
        {{"empty", ""}}},
       {"only the first data element", R"(<pkg:part pkg:name="/a"><pkg:xmlData><a/></pkg:xmlData>)"
-                                      R"(<pkg:binaryData>AAAA</pkg:binaryData></pkg:part>)",
-       {{"a", "<a/>"}}},
+                                      R"(<pkg:binaryData>AAAA</pkg:binaryData></pkg:part>)"
+                                      R"(<pkg:part pkg:name="/b"><pkg:binaryData>AAAA</pkg:binaryData>)"
+                                      R"(<pkg:binaryData>AAAA</pkg:binaryData><pkg:xmlData>AAAA</pkg:xmlData></pkg:part>)",
+       {{"a", "<a/>"}, {"b", std::string(3, '\0')}}},
       {"unsafe and empty names are dropped",
        xml_part("/../evil.xml", "application/xml", "<a/>") + xml_part("/word/%2e%2e/x", "application/xml", "<a/>") +
            xml_part("", "application/xml", "<a/>") + xml_part("/ok", "application/xml", "<a/>"),

@@ -161,6 +161,8 @@ struct Part {
   size_t xml_start = 0;
   // Base64: the text without white space.
   std::string base64;
+  // Inside the Base64 data element, whose direct text is the data.
+  bool in_base64 = false;
 };
 
 class Unpacker {
@@ -277,6 +279,7 @@ std::expected<Package, DocxError> unpack(std::span<const uint8_t> bytes) {
         } else if (depth == 2 && part && part->data == Data::None) {
           if (name == "pkg:binaryData") {
             part->data = Data::Base64;
+            part->in_base64 = !empty;
           } else if (name == "pkg:xmlData") {
             part->data = empty ? Data::Base64 : Data::Xml;
             part->xml_start = parser.position();
@@ -297,6 +300,7 @@ std::expected<Package, DocxError> unpack(std::span<const uint8_t> bytes) {
       if (depth == 0) continue;  // the parser refuses this already
       --depth;
       if (depth > 2) continue;
+      if (depth == 2 && part) part->in_base64 = false;
       if (depth == 2 && part && part->data == Data::Xml) {
         const std::string_view inner = text.substr(part->xml_start, before - part->xml_start);
         const std::string prepared = with_scope(inner, decls);
@@ -316,7 +320,7 @@ std::expected<Package, DocxError> unpack(std::span<const uint8_t> bytes) {
     }
 
     // Text of a Base64 data element, directly inside it.
-    if (depth == 3 && part && part->data == Data::Base64 &&
+    if (depth == 3 && part && part->in_base64 &&
         (kind == xml::EventKind::Text || kind == xml::EventKind::CData || kind == xml::EventKind::Ref)) {
       std::string resolved;
       std::string_view chunk = event->content;
