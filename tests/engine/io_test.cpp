@@ -298,6 +298,7 @@ TEST(SaveBytes, DispatchPerFormat) {
       {"out.xyz", "out.xyz: can't save as `.xyz`"},
       {"out.docx", ""},
       {"out.DOTM", ""},
+      {"out.xml", ""},
       {"out.odt", "out.odt: can't save as `.odt`"},
       {"out.pdf", "out.pdf: can't save as `.pdf`"},
       {"out.png", "out.png: can't save as `.png`"},
@@ -338,6 +339,29 @@ TEST(SaveBytes, WordPackagesByFlavorWithWhatTheyLeaveOut) {
   const auto plain = io::save_bytes_with("out.docx", document, std::nullopt, std::nullopt);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->warnings, std::vector<std::string>{"out.docx: Document can't hold macros; the VBA project is left out"});
+}
+
+TEST(WordXml, SavedAsFlatOpcAndOpenedWithWhatTheyLeaveOut) {
+  Document document = sample();
+  document.kept_parts["word/vbaProject.bin"] = std::make_shared<const std::vector<uint8_t>>(4, uint8_t{1});
+  const auto saved = io::save_bytes_with("out.xml", document, std::nullopt, std::nullopt);
+  ASSERT_TRUE(saved) << saved.error();
+  const std::string text(saved->bytes.begin(), saved->bytes.end());
+  EXPECT_NE(text.find("<pkg:package xmlns:pkg="), std::string::npos);
+  EXPECT_EQ(saved->warnings, std::vector<std::string>{"out.xml: Document can't hold macros; the VBA project is left out"});
+  const auto opened = io::open_bytes_with("out.xml", saved->bytes, std::nullopt);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->doc.plain_text(brivel::doc::StoryRef::body()), document.plain_text(brivel::doc::StoryRef::body()));
+
+  // A Word 2003 document: what the reader passes over is said as for packages.
+  const std::string w2003 = R"(<w:wordDocument xmlns:w="http://schemas.microsoft.com/office/word/2003/wordml">)"
+                            R"(<w:body><w:p><w:r><w:pict/><w:t>Hi</w:t></w:r></w:p></w:body></w:wordDocument>)";
+  const auto old = io::open_bytes_with("old.xml", bytes(w2003), std::nullopt);
+  ASSERT_TRUE(old) << old.error();
+  EXPECT_EQ(old->warnings, std::vector<std::string>{"old.xml: 1 picture or drawing not read"});
+  const auto neither = io::open_bytes_with("data.xml", bytes("<html/>"), std::nullopt);
+  ASSERT_FALSE(neither);
+  EXPECT_EQ(neither.error(), "not a Word XML document");
 }
 
 TEST(SaveBytes, PasswordOnlyForWordPackages) {

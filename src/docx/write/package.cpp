@@ -563,8 +563,9 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     comments.open("w:comments", xml::body_ns());
     for (const auto& [id, comment] : doc.comments) {
       const std::string id_text = std::to_string(id);
-      std::vector<xml::AttrPair> attrs = {{"w:id", id_text},
-                                          {"w:author", comment.author.empty() ? "Unknown" : comment.author}};
+      // Named, not a temporary: the attribute pairs only view their values.
+      const std::string author = comment.author.empty() ? "Unknown" : comment.author;
+      std::vector<xml::AttrPair> attrs = {{"w:id", id_text}, {"w:author", author}};
       if (!comment.date.empty()) attrs.emplace_back("w:date", comment.date);
       if (!comment.initials.empty()) attrs.emplace_back("w:initials", comment.initials);
       comments.open("w:comment", attrs);

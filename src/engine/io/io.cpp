@@ -5,6 +5,7 @@
 #include "docx/crypt/decrypt.h"
 #include "docx/crypt/encrypt.h"
 #include "docx/docx.h"
+#include "docx/flat/flat.h"
 #include "docx/flavor.h"
 #include "docx/write/write.h"
 #include "doc/document/document_file_gaps.h"
@@ -69,6 +70,16 @@ std::vector<std::string> passed_over(std::string_view name, const docx::ReadRepo
 }
 
 std::string bare_message(std::string_view, const std::string& error) { return error; }
+
+// A Word XML file (Flat OPC or Word 2003 XML), with what the reader passed over.
+[[nodiscard]] std::expected<Opened, std::string> read_word_xml(std::string_view name, std::span<const uint8_t> bytes) {
+  docx::ReadReport report;
+  auto read = docx::read_xml(bytes, &report);
+  if (!read) return std::unexpected(read.error().to_string());
+  Opened opened = finish(std::move(*read), false);
+  opened.warnings = passed_over(name, report);
+  return opened;
+}
 
 std::string content_message(std::string_view name, const std::string& error) {
   return fmt::format("{}: not a document Brivel can open ({})", name, error);
@@ -176,6 +187,19 @@ std::vector<std::string> json_warnings(std::string_view name, const doc::Documen
   return SavedBytes{std::move(*written), std::move(warnings)};
 }
 
+// A Flat OPC file of the parts a Word package would hold, with what they can't hold.
+[[nodiscard]] std::expected<SavedBytes, std::string> save_word_xml(std::string_view name, const doc::Document& document) {
+  docx::write::WriteReport report;
+  auto written = docx::flat::write(document, &report);
+  if (!written) return std::unexpected(fmt::format("{}: {}", name, written.error().to_string()));
+  std::vector<std::string> warnings;
+  for (std::string_view warning : report.warnings) {
+    if (warning.starts_with("docx: ")) warning.remove_prefix(6);
+    warnings.push_back(fmt::format("{}: {}", name, warning));
+  }
+  return SavedBytes{std::vector<uint8_t>(written->begin(), written->end()), std::move(warnings)};
+}
+
 }  // namespace
 
 std::string extension(std::string_view name) {
@@ -239,6 +263,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   // Word packages are read here rather than through the format table, so
   // that what the reader passes over reaches the warnings.
   if (docx::Flavor::from_ext(ext)) return read_word(name, bytes, std::nullopt, false, bare_message);
+  if (ext == "xml") return read_word_xml(name, bytes);
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "json") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -333,6 +358,7 @@ std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, co
     return SavedBytes{std::vector<uint8_t>(text->begin(), text->end()), json_warnings(name, document)};
   }
   if (const auto flavor = docx::Flavor::from_ext(ext)) return save_word(name, document, *flavor);
+  if (ext == "xml") return save_word_xml(name, document);
   if (auto written = io_ext::save(ext, document, markup)) {
     if (!*written) return std::unexpected(std::move(*written).error());
     return SavedBytes{std::move(**written), {}};

@@ -2,6 +2,7 @@
 
 #include "doc/document/document.h"
 #include "docx/docx.h"
+#include "docx/flat/flat.h"
 #include "formats/txt.h"
 
 #include <algorithm>
@@ -17,6 +18,19 @@ namespace {
   auto read = docx::read_with_password(bytes, std::nullopt);
   if (!read) return std::unexpected(read.error().to_string());
   return std::move(*read);
+}
+
+[[nodiscard]] std::expected<doc::Document, std::string> read_word_xml(std::span<const uint8_t> bytes) {
+  auto read = docx::read_xml(bytes);
+  if (!read) return std::unexpected(read.error().to_string());
+  return std::move(*read);
+}
+
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_word_xml(const doc::Document& document,
+                                                                              std::optional<bool>) {
+  auto written = docx::flat::write(document);
+  if (!written) return std::unexpected(written.error().to_string());
+  return std::vector<uint8_t>(written->begin(), written->end());
 }
 
 [[nodiscard]] std::expected<doc::Document, std::string> read_text(std::span<const uint8_t> bytes) {
@@ -44,12 +58,11 @@ constexpr std::array<std::string_view, 1> PNG_EXTS = {"png"};
 constexpr std::array<std::string_view, 1> PDF_EXTS = {"pdf"};
 
 // FIXME: each format's issue fills its reader and writer here: the binary
-// Word reader, Word XML (Flat OPC read and write, Word 2003 XML read), the
-// Word package writer, Markdown, HTML (read_html with the picture loader),
+// Word reader, the Word package writer, Markdown, HTML (read_html with the picture loader),
 // LaTeX, RTF, ODT, the first page as PNG (through checked_png) and PDF.
 const std::array<Format, 11> FORMATS = {{
     {DOC_EXTS, "Word 97-2003 documents"},
-    {XML_EXTS, "Word XML documents"},
+    {XML_EXTS, "Word XML documents", read_word_xml, write_word_xml},
     {WORD_EXTS, "Word documents", read_word},
     {MARKDOWN_EXTS, "Markdown files"},
     {TEXT_EXTS, "text files", read_text, write_text},
