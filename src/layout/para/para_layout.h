@@ -1,0 +1,388 @@
+#pragma once
+// The laid-out paragraph and what page layout hands to paragraph layout.
+//
+// How this works. Paragraph layout turns one paragraph into a `ParaLayout`:
+// its text is cut into clusters (the units a line never splits: a grapheme
+// of shaped text, a space, a tab, a break, an object), each with its glyphs
+// and the index of its interned style (`StyleRun`). Side tables carry what
+// drawing and hit testing need besides (notes, equations, ruby, atomic
+// texts, enclosures, hidden ranges, bidi levels). Line breaking then adds
+// the lines. Once built a `ParaLayout` never changes: the layout cache and
+// every page item showing some of its lines share it read-only.
+//
+// Units: x in points from the left edge of the paragraph's box, y in points
+// growing downwards in the paragraph's own frame (glyph offsets: y up from
+// the baseline); text positions are UTF-8 byte offsets into the paragraph
+// text.
+
+#include "layout/fields/field_ctx.h"
+#include "layout/fwd.h"
+
+#include "doc/fwd.h"
+#include "doc/object/float.h"
+#include "doc/props/tab_stop.h"
+#include "doc/style/numbering.h"
+#include "doc/style/resolved.h"
+#include "fonts/face.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brivel::doc {
+struct TableStyleProps;
+}
+
+namespace brivel::layout::para {
+
+/// A byte range [first, second) of a text.
+using TextRange = std::pair<uint64_t, uint64_t>;
+/// A run's resolved character format, shared between the styles and
+/// clusters that use it.
+using SharedChar = std::shared_ptr<const doc::ResolvedChar>;
+
+/// What a cluster is. The numbers are stored codes: line breaking and bidi
+/// ordering keep sets of kinds as bit masks (1 << code).
+enum class ClusterKind : uint8_t {
+  Text = 0,
+  /// Text beginning with U+0020 or U+3000.
+  Space = 1,
+  Tab = 2,
+  /// LF or CR.
+  LineBreak = 3,
+  /// U+000C.
+  PageBreak = 4,
+  /// U+000E.
+  ColumnBreak = 5,
+  /// An inline object; `Cluster::object` is its index in the paragraph.
+  Object = 6,
+  /// Zero width: hidden text, a soft hyphen, markers.
+  Invisible = 7,
+};
+
+/// The bit of a kind in a set of kinds.
+constexpr uint8_t kind_bit(ClusterKind kind) { return uint8_t(1u << uint8_t(kind)); }
+
+/// One unit a line never splits.
+struct Cluster {
+  ClusterKind kind = ClusterKind::Text;
+  /// For `Object`: the index of the paragraph's inline object; else 0.
+  uint64_t object = 0;
+  /// Byte range in the paragraph text.
+  uint64_t start = 0;
+  uint64_t end = 0;
+  /// Advance in points (snapped to the character grid; rewritten for tabs).
+  float width = 0;
+  /// Range into the paragraph's glyphs.
+  uint32_t glyph_start = 0;
+  uint32_t glyph_end = 0;
+  /// Points; for a picture its height and 0, for an equation its own.
+  float ascent = 0;
+  float descent = 0;
+  /// Index into the paragraph's styles.
+  uint16_t style = 0;
+  /// A line may break after this cluster.
+  bool brk = false;
+  /// The cluster is a lone "." or "," (decimal tab alignment).
+  bool lone_punct = false;
+  friend bool operator==(const Cluster&, const Cluster&) = default;
+};
+
+/// One positioned glyph, in points: x from its cluster's left edge, y from
+/// the baseline, positive upwards.
+struct Glyph {
+  /// Glyph id in the face of the cluster's style.
+  uint32_t id = 0;
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const Glyph&, const Glyph&) = default;
+};
+
+/// One interned text style: a format drawn with one face at one size.
+struct StyleRun {
+  fonts::FaceRef face;
+  SharedChar format;
+  /// Effective size in points: × 0.65 for super- and subscript, × 0.8 more
+  /// for the small-caps form.
+  float size = 0;
+  /// The face's line metrics scaled to `size`, points.
+  float ascent = 0;
+  float descent = 0;
+  /// Baseline shift in points, positive upwards.
+  float shift = 0;
+  bool synthetic_bold = false;
+  bool synthetic_italic = false;
+};
+
+/// Why a line ended.
+enum class LineEnd : uint8_t {
+  Wrapped = 0,
+  LineBreak = 1,
+  PageBreak = 2,
+  ColumnBreak = 3,
+  /// The paragraph's last line, also the empty line after a trailing break.
+  ParaEnd = 4,
+};
+
+/// A cluster's visual placement on a reordered line.
+struct VisCl {
+  /// Left edge after reordering.
+  float x = 0;
+  float w = 0;
+  /// Bidi level; odd is right-to-left.
+  uint8_t level = 0;
+  friend bool operator==(const VisCl&, const VisCl&) = default;
+};
+
+/// The hyphen drawn after a line broken at a hyphenation point.
+struct HyphenMark {
+  uint32_t glyph = 0;
+  uint16_t style = 0;
+  /// Points.
+  float advance = 0;
+  friend bool operator==(const HyphenMark&, const HyphenMark&) = default;
+};
+
+/// One line of a paragraph.
+struct Line {
+  /// One entry per cluster of the line in logical order and one at the end:
+  /// final left edges (visual ones when reordered); the last entry is the
+  /// line's end.
+  std::vector<float> xs;
+  /// Tabs on this line drawn with a leader: (cluster index, leader).
+  std::vector<std::pair<uint64_t, doc::TabLeader>> leaders;
+  /// One per cluster of the line in logical order; empty when the line
+  /// needs no reordering.
+  std::vector<VisCl> vis;
+  std::optional<HyphenMark> hyphen;
+  /// Range of cluster indexes.
+  uint64_t cl_start = 0;
+  uint64_t cl_end = 0;
+  /// Byte range of the line's text (`text_len` for both when empty).
+  uint64_t start = 0;
+  uint64_t end = 0;
+  float top = 0;
+  float height = 0;
+  float baseline = 0;
+  /// The horizontal span the line was laid out in.
+  float left = 0;
+  float right = 0;
+  /// The row still had free spans after this line's span.
+  bool more_in_row = false;
+  /// The paragraph is right-to-left.
+  bool rtl = false;
+  LineEnd brk = LineEnd::ParaEnd;
+  friend bool operator==(const Line&, const Line&) = default;
+};
+
+/// One run of a list label: its text, glyph range and style.
+struct LabelRun {
+  uint16_t style = 0;
+  std::string text;
+  uint32_t glyph_start = 0;
+  uint32_t glyph_end = 0;
+  friend bool operator==(const LabelRun&, const LabelRun&) = default;
+};
+
+/// The list label of a paragraph's first line.
+struct Label {
+  std::vector<Cluster> clusters;
+  std::vector<Glyph> glyphs;
+  std::vector<LabelRun> runs;
+  /// Written by line breaking.
+  float x = 0;
+  float width = 0;
+  /// Written by line breaking.
+  float height = 0;
+  uint16_t style = 0;
+  friend bool operator==(const Label&, const Label&) = default;
+};
+
+/// An area lines must avoid, in the paragraph's frame.
+struct Exclusion {
+  float top = 0;
+  float bottom = 0;
+  float left = 0;
+  float right = 0;
+  /// No text beside it at all.
+  bool top_bottom = false;
+  /// The exact occupied intervals, when the object wraps tightly.
+  std::shared_ptr<const Contour> contour;
+  /// Which sides text may use.
+  doc::WrapText side = doc::WrapText::BothSides;
+  friend bool operator==(const Exclusion&, const Exclusion&) = default;
+};
+
+/// The drop cap of a paragraph.
+struct DropCap {
+  bool present = false;
+  /// Clusters at the start of the paragraph that form the dropped letter.
+  uint64_t clusters = 0;
+  /// Lines it spans.
+  uint8_t lines = 0;
+  /// The width it takes from those lines: the letter's width plus 0.3 × the
+  /// base font size.
+  float width = 0;
+  /// The width of the letter's glyphs alone.
+  float letter_width = 0;
+  friend bool operator==(const DropCap&, const DropCap&) = default;
+};
+
+/// A proofing mark: a byte range and whether it is a grammar issue.
+struct ProofMark {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  bool grammar = false;
+  friend bool operator==(const ProofMark&, const ProofMark&) = default;
+};
+
+/// A cluster whose drawn text is not the paragraph text (field results,
+/// note marks).
+struct Atomic {
+  uint64_t cluster = 0;
+  std::string text;
+  /// Per glyph of the cluster, the byte range of `text` it shows.
+  std::vector<TextRange> ranges;
+  friend bool operator==(const Atomic&, const Atomic&) = default;
+};
+
+/// The shape drawn around enclosed characters.
+struct Enclosure {
+  /// Index of the overstrike cluster.
+  uint64_t cluster = 0;
+  /// Offset of the shape from the cluster's left edge.
+  float dx = 0;
+  /// Height of the shape's top edge above the baseline.
+  float top = 0;
+  float width = 0;
+  float height = 0;
+  /// Outline width.
+  float stroke = 0;
+  /// 1 square, 2 circle, 3 triangle, 4 diamond.
+  uint8_t shape = 0;
+  friend bool operator==(const Enclosure&, const Enclosure&) = default;
+};
+
+/// One glyph of a ruby text.
+struct RubyGlyph {
+  uint16_t style = 0;
+  uint32_t id = 0;
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const RubyGlyph&, const RubyGlyph&) = default;
+};
+
+/// A laid-out phonetic guide over a base cluster.
+struct RubyLayout {
+  std::vector<RubyGlyph> glyphs;
+  std::string text;
+  /// Per glyph, the byte range of its cluster in `text`.
+  std::vector<TextRange> ranges;
+  /// Index of the base cluster.
+  uint64_t base = 0;
+  /// Points.
+  float raise = 0;
+  friend bool operator==(const RubyLayout&, const RubyLayout&) = default;
+};
+
+/// A laid-out paragraph.
+struct ParaLayout {
+  DropCap drop;
+  doc::ResolvedPara para;
+  std::vector<StyleRun> styles;
+  std::vector<Glyph> glyphs;
+  /// In logical order.
+  std::vector<Cluster> clusters;
+  /// Top to bottom; several lines can share a row (`more_in_row`).
+  std::vector<Line> lines;
+  /// (last cluster of a note reference mark, note id).
+  std::vector<std::pair<uint64_t, uint32_t>> notes;
+  std::vector<ProofMark> issues;
+  /// Sorted, without duplicates: a hyphen may follow each of these clusters.
+  std::vector<uint32_t> hyphens;
+  /// Bidi embedding level of every byte of the text.
+  std::vector<uint8_t> levels;
+  /// (object index, laid-out equation).
+  std::vector<std::pair<uint64_t, std::shared_ptr<const math::MathLayout>>> equations;
+  std::vector<RubyLayout> rubies;
+  /// (cluster index, justification) of display equations.
+  std::vector<std::pair<uint64_t, uint8_t>> displays;
+  /// Byte ranges of hidden text, merged.
+  std::vector<TextRange> hidden;
+  std::vector<Atomic> atomics;
+  std::vector<Enclosure> enclosures;
+  std::optional<Label> label;
+  /// The paragraph text length in bytes.
+  uint64_t text_len = 0;
+  /// The bottom of the lowest line.
+  float height = 0;
+  /// A field result depends on the page the paragraph was laid out for.
+  bool page_fields = false;
+
+  ParaLayout();
+  ParaLayout(const ParaLayout&);
+  ParaLayout(ParaLayout&&) noexcept;
+  ParaLayout& operator=(const ParaLayout&);
+  ParaLayout& operator=(ParaLayout&&) noexcept;
+  ~ParaLayout();
+};
+
+/// The section's document grid, copied into each environment.
+struct Grid {
+  /// The section has a document grid (line pitch applies).
+  bool on = false;
+  float line_pitch = 0;
+  /// A character grid applies.
+  bool chars = false;
+  float char_pitch = 0;
+  /// The font size of the "Normal" style.
+  float base_size = 0;
+  /// Every text cluster snaps, not only East Asian ones.
+  bool snap_to_chars = false;
+  friend bool operator==(const Grid&, const Grid&) = default;
+};
+
+/// The proofing options handed unchanged to the paragraph's proofing.
+struct ProofOptions {
+  uint8_t flag = 0;
+  std::array<uint8_t, 3> options{};
+  friend bool operator==(const ProofOptions&, const ProofOptions&) = default;
+};
+
+/// What page layout hands to paragraph layout for one call; never kept.
+struct ParaEnv {
+  /// The list label text and its level; none for paragraphs outside lists.
+  std::optional<std::pair<std::string, doc::Level>> label;
+  Grid grid;
+  /// Never null while a paragraph is laid out.
+  const doc::Document* doc = nullptr;
+  fields::FieldCtx fields;
+  std::vector<Exclusion> exclusions;
+  /// The enclosing table's style, when there is one.
+  const doc::TableStyleProps* table_style = nullptr;
+  /// None: no proofing.
+  std::optional<ProofOptions> proof;
+  /// Available text width in points, before paragraph indents.
+  float width = 0;
+  /// Handed unchanged to equation layout.
+  uint32_t math_value = 0;
+  /// Hidden text is laid out as visible text.
+  bool show_hidden = false;
+  /// Fields show their codes instead of their results.
+  bool show_codes = false;
+  /// Text of tracked deletions is treated as hidden.
+  bool hide_deleted = false;
+
+  ParaEnv();
+  ParaEnv(const ParaEnv&);
+  ParaEnv(ParaEnv&&) noexcept;
+  ParaEnv& operator=(const ParaEnv&);
+  ParaEnv& operator=(ParaEnv&&) noexcept;
+  ~ParaEnv();
+};
+
+}  // namespace brivel::layout::para

@@ -1,0 +1,39 @@
+#include "layout/para/para_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace brivel::layout::para {
+namespace {
+
+// Line breaking and bidi ordering keep sets of cluster kinds as bit masks of
+// these codes: they must not move.
+TEST(ParaLayoutRecords, ClusterKindCodesAreStable) {
+  struct Case {
+    ClusterKind kind;
+    uint8_t code;
+  };
+  const Case cases[] = {
+      {ClusterKind::Text, 0},      {ClusterKind::Space, 1},     {ClusterKind::Tab, 2},
+      {ClusterKind::LineBreak, 3}, {ClusterKind::PageBreak, 4}, {ClusterKind::ColumnBreak, 5},
+      {ClusterKind::Object, 6},    {ClusterKind::Invisible, 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uint8_t(c.kind), c.code);
+    EXPECT_EQ(kind_bit(c.kind), uint8_t(1u << c.code));
+  }
+  EXPECT_EQ(uint8_t(LineEnd::Wrapped), 0);
+  EXPECT_EQ(uint8_t(LineEnd::ParaEnd), 4);
+}
+
+TEST(ParaLayoutRecords, CopiesAreEqualAndIndependent) {
+  ParaLayout layout;
+  layout.clusters.push_back(Cluster{.kind = ClusterKind::Space, .start = 0, .end = 1, .width = 2.5f});
+  layout.text_len = 1;
+  ParaLayout copy = layout;
+  copy.clusters[0].width = 3;
+  EXPECT_EQ(layout.clusters[0].width, 2.5f);
+  EXPECT_EQ(copy.text_len, 1u);
+}
+
+}  // namespace
+}  // namespace brivel::layout::para
