@@ -1,11 +1,12 @@
 // Fonts and shaping: shaping paragraphs of mixed Latin, Arabic and CJK text
-// through document font resolution, the resolution cache, glyph queries and
-// the MATH table.
+// through document font resolution, and with fallback faces through line
+// layout's builder; the resolution cache, glyph queries and the MATH table.
 
 #include "fonts/font_db.h"
 #include "fonts/math.h"
 #include "fonts/shape.h"
 #include "fonts/word.h"
+#include "layout/para/builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,47 @@ void shape_paragraphs(benchmark::State& state, FontDb& db, const char* font_name
 
 void BM_ShapeMixed_CompiledIn(benchmark::State& state) { shape_paragraphs(state, FontDb::global(), "Calibri"); }
 BENCHMARK(BM_ShapeMixed_CompiledIn)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// Paragraphs of Latin, Arabic, Thai and CJK text through the builder: each
+// character drawn by the run's face or a fallback face from the fixture font
+// folder (subsets of Noto fonts), then cut into clusters.
+std::vector<std::string> paragraphs_with_thai(size_t total) {
+  const std::string latin = "The quick brown fox jumps over the lazy dog, office affairs and AVATAR. ";
+  const std::string arabic = "مرحبا بالعالم، هذا نص عربي قصير للاختبار. ";
+  const std::string thai = "สวัสดีครับ ภาษาไทยไม่มีช่องว่างระหว่างคำ ";
+  const std::string cjk = "漢字とひらがなとカタカナの混じった文章です。";
+  std::vector<std::string> out;
+  size_t bytes = 0;
+  while (bytes < total) {
+    std::string p;
+    while (p.size() < 600) p += latin + arabic + latin + thai + cjk;
+    bytes += p.size();
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+void BM_ShapeMixed_WithFallback(benchmark::State& state) {
+  static const auto db = FontDb::with_font_dirs({BRIVEL_FIXTURE_FONTS});
+  using namespace brivel::layout::para;
+  const auto text = paragraphs_with_thai(static_cast<size_t>(state.range(0)));
+  brivel::doc::ResolvedChar f;
+  f.font = "Noto Sans";
+  const SharedChar format = std::make_shared<const brivel::doc::ResolvedChar>(f);
+  const ParaEnv env;
+  size_t bytes = 0, glyphs = 0;
+  for (auto _ : state) {
+    for (const std::string& p : text) {
+      Builder b(env, {}, *db);
+      b.shape_with(p, 0, format, Direction::FromText);
+      glyphs += b.glyphs.size();
+      bytes += p.size();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["glyphs"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ShapeMixed_WithFallback)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_ShapeMixed_DejaVuSans(benchmark::State& state) {
   if (!std::filesystem::exists(DEJAVU_DIR)) {

@@ -28,6 +28,8 @@ bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
 /// A numeric general category: Nd, Nl or No.
 bool is_numeric(char32_t c);
+/// The Lowercase property.
+bool is_lowercase(char32_t c);
 
 /// Appends the full upper-case mapping of `c` (which may be several
 /// characters: U+00DF becomes "SS"), without regard to any language.

@@ -52,6 +52,20 @@ TEST(Properties, AlphabeticAndNumeric) {
   }
 }
 
+// Values from the Lowercase lines of DerivedCoreProperties.txt.
+TEST(Properties, Lowercase) {
+  struct Case {
+    char32_t c;
+    bool lower;
+  };
+  const Case cases[] = {
+      {U'a', true},    {U'z', true},    {U'A', false},    {U'1', false},     {0x00AA, true},  // feminine ordinal
+      {0x00DF, true},  {0x0345, true},  {0x0301, false},  {0x02B0, true},    {0x017F, true},
+      {0x4E00, false}, {0x05D0, false}, {0x110000, false}, {0xFFFFFFFF, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(u::is_lowercase(c.c), c.lower) << std::hex << uint32_t(c.c);
+}
+
 TEST(Utf8, DecodesWellFormed) {
   struct Case {
     std::string bytes;

@@ -1,0 +1,379 @@
+#include "layout/para/builder.h"
+
+#include "base/ascii.h"
+#include "base/siphash.h"
+#include "doc/core/bidi.h"
+#include "doc/text/cluster.h"
+#include "fonts/font_db.h"
+#include "fonts/shape.h"
+#include "fonts/word.h"
+#include "unicode/properties.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace brivel::layout::para {
+
+namespace {
+
+using fonts::FaceRef;
+
+// The East Asian characters a run's East Asian font serves and the East
+// Asian fallback face is asked for.
+bool in_east_asian_set(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3001 && c <= 0x303F) || (c >= 0x3040 && c <= 0x3098) ||
+         (c >= 0x309B && c <= 0x30FF) || (c >= 0x3100 && c <= 0x312F) || (c >= 0x3190 && c <= 0x31FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Hangul jamo and compatibility jamo count as East Asian for the run's East
+// Asian font.
+bool is_hangul_jamo(char32_t c) { return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F); }
+bool is_hangul_syllable(char32_t c) { return c >= 0xAC00 && c <= 0xD7AF; }
+
+// Characters that never send the search for a fallback face: white space,
+// controls and the soft hyphen keep the face they would have had.
+bool never_falls_back(char32_t c) {
+  return c <= 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || (c >= 0x7F && c <= 0x9F) || c == 0xAD;
+}
+
+// Combining marks and format characters stay with the character before them.
+bool follows_previous(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  const unicode::BidiClass k = unicode::bidi_class(c);
+  return k == unicode::BidiClass::NSM || k == unicode::BidiClass::BN;
+}
+
+bool is_lower(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= 0xAA && c <= 0x1EBFF && unicode::is_lowercase(c));
+}
+
+void write_color(SipHasher13& h, const std::optional<doc::Rgb>& color) {
+  h.write_u64(color ? 1 : 0);
+  if (!color) return;
+  h.write_u8(color->r);
+  h.write_u8(color->g);
+  h.write_u8(color->b);
+}
+
+template <typename T>
+void write_id(SipHasher13& h, const std::optional<T>& id) {
+  h.write_u64(id ? 1 : 0);
+  if (id) h.write_u32(*id);
+}
+
+// The hash of a style's identity. Only fields that take part in
+// ResolvedChar's equality go in, so equal formats hash equally; the rest of
+// the fields are compared on a hit.
+uint64_t style_hash(const doc::ResolvedChar& f, uint32_t face_id, CaseForm form) {
+  SipHasher13 h;
+  h.write_u32(face_id);
+  h.write_u8(uint8_t(form));
+  h.write(f.font);
+  h.write_u8(0xFF);
+  h.write_u32(std::bit_cast<uint32_t>(f.size));
+  h.write_u8(f.bold);
+  h.write_u8(f.italic);
+  write_color(h, f.underline_color);
+  write_color(h, f.color.rgb());
+  write_color(h, f.highlight);
+  write_color(h, f.shading);
+  h.write_u8(uint8_t(f.underline));
+  h.write_u8(uint8_t(f.strike | f.double_strike << 1 | f.caps << 2 | f.small_caps << 3 | uint8_t(f.vert_align) << 4));
+  h.write_u64(f.link ? 1 : 0);
+  if (f.link) h.write(*f.link);
+  h.write_u8(0xFF);
+  write_id(h, f.ins);
+  write_id(h, f.del);
+  h.write_u8(f.hidden);
+  return h.finish();
+}
+
+// What step 5 decides for one character.
+struct Choice {
+  size_t start = 0;  // byte offset in the text
+  size_t len = 0;
+  // The face handed to interning: an East Asian face or a fallback face;
+  // none for the face the format's own font resolves to.
+  std::optional<FaceRef> face{};
+  // The face came from the fallback search (it is reused for the next
+  // character when it covers it).
+  bool fallback = false;
+  bool complex = false;
+  bool small_caps = false;
+  bool rtl = false;
+};
+
+bool same_face(const std::optional<FaceRef>& a, const std::optional<FaceRef>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || (*a)->id == (*b)->id;
+}
+
+bool same_segment(const Choice& a, const Choice& b) {
+  return same_face(a.face, b.face) && a.small_caps == b.small_caps && a.complex == b.complex && a.rtl == b.rtl;
+}
+
+}  // namespace
+
+char32_t upper_first(char32_t c) {
+  // ASCII, the common case, without the full mapping.
+  if (c < 0x80) return c >= U'a' && c <= U'z' ? c - 0x20 : c;
+  std::string upper;
+  unicode::append_upper(upper, c);
+  if (upper.empty()) return c;
+  return unicode::decode_utf8(upper, 0).cp;
+}
+
+Builder::Builder(const ParaEnv& env, std::vector<uint8_t> levels) : Builder(env, std::move(levels), fonts::FontDb::global()) {}
+
+Builder::Builder(const ParaEnv& env, std::vector<uint8_t> levels, fonts::FontDb& db)
+    : levels(std::move(levels)), env(env), m_db(db) {}
+
+uint16_t Builder::style(const SharedChar& format, std::optional<FaceRef> face, CaseForm form) {
+  return uint16_t(std::min<size_t>(intern(format, face, form), MAX_STYLE_INDEX));
+}
+
+size_t Builder::intern(const SharedChar& format, std::optional<FaceRef> face, CaseForm form) {
+  const doc::ResolvedChar& f = *format;
+  bool synthetic_bold = false, synthetic_italic = false;
+  if (!face) {
+    const fonts::word::Resolved r = fonts::word::resolve_in(m_db, f.font, f.bold, f.italic);
+    face = r.face;
+    synthetic_bold = r.synthetic_bold;
+    synthetic_italic = r.synthetic_italic;
+  } else {
+    synthetic_bold = f.bold && (*face)->weight < 600;
+    synthetic_italic = f.italic && !(*face)->italic;
+  }
+  const FaceRef chosen = *face;
+  std::vector<std::pair<size_t, CaseForm>>& candidates = m_style_index[style_hash(f, chosen->id, form)];
+  // A collision costs at most this many comparisons; past it a style is
+  // interned again (equal formats then give two styles, which draw alike).
+  const size_t scan = std::min(candidates.size(), MAX_STYLE_CANDIDATES);
+  for (size_t i = 0; i < scan; ++i) {
+    const auto [index, candidate_form] = candidates[i];
+    const StyleRun& s = styles[index];
+    if (candidate_form == form && s.face->id == chosen->id && (s.format == format || *s.format == f)) return index;
+  }
+
+  StyleRun run{.face = chosen, .format = format};
+  run.size = f.size;
+  if (f.vert_align != doc::VertAlign::Baseline) run.size *= SCRIPT_SIZE;
+  if (form == CaseForm::SmallCaps) run.size *= SMALL_CAPS_SIZE;
+  const float units = std::max(float(chosen->units_per_em), 1.0f);
+  const auto [ascent, descent] = fonts::word::line_metrics(*chosen);
+  run.ascent = float(ascent) * run.size / units;
+  run.descent = float(descent) * run.size / units;
+  // The shift is measured in the nominal size, before the script factor.
+  run.shift = f.position;
+  if (f.vert_align == doc::VertAlign::Superscript) run.shift += SUPERSCRIPT_RISE * f.size;
+  if (f.vert_align == doc::VertAlign::Subscript) run.shift -= SUBSCRIPT_DROP * f.size;
+  run.synthetic_bold = synthetic_bold;
+  run.synthetic_italic = synthetic_italic;
+  styles.push_back(std::move(run));
+  candidates.emplace_back(styles.size() - 1, form);
+  return styles.size() - 1;
+}
+
+void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar& format, Direction direction) {
+  if (text.empty()) return;
+  const doc::ResolvedChar& f = *format;
+  namespace word = fonts::word;
+
+  // Step 1 and 2: the complex form and the faces of the format.
+  bool complex_text = false, east_asian_text = false;
+  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+    complex_text = complex_text || doc::bidi::is_complex_script(c);
+    east_asian_text = east_asian_text || in_east_asian_set(c) || is_hangul_jamo(c) || is_hangul_syllable(c);
+  }
+  SharedChar complex_format;
+  if (f.rtl || f.cs || complex_text) complex_format = std::make_shared<const doc::ResolvedChar>(f.complex());
+  const FaceRef base_face = word::resolve_in(m_db, f.font, f.bold, f.italic).face;
+  std::optional<FaceRef> complex_face;
+  if (complex_format)
+    complex_face = word::resolve_in(m_db, complex_format->font, complex_format->bold, complex_format->italic).face;
+
+  // Step 3: the run's East Asian font, when it names a face of its own.
+  std::optional<FaceRef> east_asian_face;
+  if (f.font_ea && !ascii::iequals(*f.font_ea, f.font) && east_asian_text) {
+    const word::Resolved r = word::resolve_in(m_db, *f.font_ea, f.bold, f.italic);
+    if (!r.substituted) east_asian_face = r.face;
+  }
+
+  // Step 4: one East Asian fallback face for every East Asian character the
+  // run's face lacks.
+  std::optional<FaceRef> east_asian_fallback;
+  {
+    std::vector<char32_t> missing;
+    for (auto [c, off, len] : unicode::Utf8Chars(text))
+      if (in_east_asian_set(c) && !unicode::is_white_space(c) && !base_face->covers(c)) missing.push_back(c);
+    if (!missing.empty())
+      if (const auto found = m_db.fallback_for_east_asian(missing, base_face->id, f.bold, f.italic))
+        east_asian_fallback = FaceRef::of(*found);
+  }
+
+  // Step 5: a face, a complex flag, a case form and a direction per
+  // character.
+  const bool from_levels = direction == Direction::FromLevels && !levels.empty();
+  std::vector<Choice> choices;
+  choices.reserve(text.size());
+  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+    Choice ch{.start = off, .len = len};
+    if (!choices.empty() && follows_previous(c)) {
+      const Choice& prev = choices.back();
+      ch.face = prev.face;
+      ch.fallback = prev.fallback;
+      ch.complex = prev.complex;
+    } else {
+      FaceRef candidate = base_face;
+      if (complex_format && f.uses_complex(c)) {
+        candidate = complex_face.value_or(base_face);
+        ch.complex = true;
+      } else if (east_asian_face && (in_east_asian_set(c) || is_hangul_jamo(c) || is_hangul_syllable(c)) &&
+                 (*east_asian_face)->covers(c)) {
+        candidate = *east_asian_face;
+        ch.face = candidate;
+      }
+      if (!candidate->covers(c) && !never_falls_back(c)) {
+        const Choice* prev = choices.empty() ? nullptr : &choices.back();
+        if (prev && prev->fallback && (*prev->face)->covers(c)) {
+          ch.face = prev->face;
+          ch.fallback = true;
+        } else if (!ch.complex && east_asian_fallback && (in_east_asian_set(c) || (c >= 0x20000 && c <= 0x3FFFF))) {
+          ch.face = east_asian_fallback;
+          ch.fallback = true;
+        } else {
+          const doc::ResolvedChar& flags = ch.complex ? *complex_format : f;
+          if (const auto found = m_db.fallback_styled(c, candidate->id, flags.bold, flags.italic)) {
+            ch.face = FaceRef::of(*found);
+            ch.fallback = true;
+          }
+          // Else the candidate keeps the character and shows its missing glyph.
+        }
+      }
+    }
+    ch.small_caps = f.small_caps && !f.caps && is_lower(c);
+    if (from_levels) {
+      const uint64_t at = base + off;
+      ch.rtl = at < levels.size() && (levels[at] & 1) != 0;
+    }
+    choices.push_back(ch);
+  }
+
+  // Steps 6 to 8: segments of one face, case form, complex flag and
+  // direction, each shaped and cut into clusters.
+  for (size_t first = 0; first < choices.size();) {
+    size_t last = first + 1;
+    while (last < choices.size() && same_segment(choices[first], choices[last])) ++last;
+    const Choice& seg = choices[first];
+    const size_t seg_start = seg.start;
+    const size_t seg_end = choices[last - 1].start + choices[last - 1].len;
+    first = last;
+    const std::string_view seg_text = text.substr(seg_start, seg_end - seg_start);
+
+    const SharedChar& seg_format = seg.complex && complex_format ? complex_format : format;
+    const CaseForm form = seg.small_caps ? CaseForm::SmallCaps : CaseForm::Normal;
+    const size_t run_index = intern(seg_format, seg.face, form);
+    const uint16_t style_index = uint16_t(std::min<size_t>(run_index, MAX_STYLE_INDEX));
+    const fonts::CharMapping map = seg_format->caps || seg.small_caps ? upper_first : fonts::same_char;
+    const StyleRun& run = styles[run_index];
+    const std::vector<fonts::ShapedGlyph> shaped = direction == Direction::FromLevels
+                                                       ? fonts::shape_run(*run.face, seg_text, {}, map, seg.rtl)
+                                                       : fonts::shape(*run.face, seg_text, {}, map);
+
+    const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
+    const float s = seg_format->scale / 100.0f;
+    const std::vector<uint64_t> starts = doc::cluster::cluster_starts(seg_text);
+    size_t g = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+      const uint64_t start = starts[i];
+      const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : seg_text.size();
+      const uint32_t glyph_start = uint32_t(glyphs.size());
+      float pen = 0;
+      for (; g < shaped.size() && shaped[g].cluster < end; ++g) {
+        const fonts::ShapedGlyph& sg = shaped[g];
+        glyphs.push_back(Glyph{.id = sg.glyph,
+                               .x = pen + float(sg.x_offset) * k * s,
+                               .y = float(sg.y_offset) * k});
+        pen += float(sg.x_advance) * k * s;
+      }
+      const std::string_view cluster_text = seg_text.substr(start, end - start);
+      Cluster cl;
+      const char32_t lead = unicode::decode_utf8(cluster_text, 0).cp;
+      if (lead == 0x20 || lead == 0x3000) cl.kind = ClusterKind::Space;
+      else if (lead == 0xAD) cl.kind = ClusterKind::Invisible;
+      cl.width = cl.kind == ClusterKind::Invisible ? 0 : pen + seg_format->spacing;
+      cl.start = base + seg_start + start;
+      cl.end = base + seg_start + end;
+      cl.glyph_start = glyph_start;
+      cl.glyph_end = uint32_t(glyphs.size());
+      cl.style = style_index;
+      cl.lone_punct = cluster_text == "." || cluster_text == ",";
+      clusters.push_back(cl);
+    }
+  }
+}
+
+uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t end, const SharedChar& format) {
+  const size_t first = clusters.size();
+  shape_with(text, start, format, Direction::FromText);
+  std::vector<Cluster> made(clusters.begin() + ptrdiff_t(first), clusters.end());
+  clusters.resize(first);
+  if (made.empty()) {
+    const uint32_t at = uint32_t(glyphs.size());
+    clusters.push_back(Cluster{.kind = ClusterKind::Invisible,
+                               .start = start,
+                               .end = end,
+                               .glyph_start = at,
+                               .glyph_end = at,
+                               .style = style(format, std::nullopt, CaseForm::Normal)});
+    return first;
+  }
+  Atomic atomic{.cluster = first, .text = std::string(text), .ranges = {}};
+  float width = 0;
+  for (const Cluster& cl : made) {
+    for (uint32_t g = cl.glyph_start; g < cl.glyph_end; ++g) {
+      glyphs[g].x += width;
+      atomic.ranges.emplace_back(cl.start - start, cl.end - start);
+    }
+    // A cluster without glyphs (a mark the face lacks, shaped away) belongs
+    // to the glyphs before it.
+    if (cl.glyph_start == cl.glyph_end && !atomic.ranges.empty()) {
+      for (auto it = atomic.ranges.rbegin(); it != atomic.ranges.rend() && it->second == cl.start - start; ++it)
+        it->second = cl.end - start;
+    }
+    width += cl.width;
+  }
+  atomics.push_back(std::move(atomic));
+  clusters.push_back(Cluster{.kind = ClusterKind::Text,
+                             .start = start,
+                             .end = end,
+                             .width = width,
+                             .glyph_start = made.front().glyph_start,
+                             .glyph_end = made.back().glyph_end,
+                             .style = made.front().style});
+  return first;
+}
+
+HyphenMark hyphen_glyph(std::span<const StyleRun> styles, uint16_t style, std::vector<HyphenMark>& cache) {
+  for (const HyphenMark& m : cache)
+    if (m.style == style) return m;
+  HyphenMark mark{.glyph = 0, .style = style, .advance = 0};
+  if (style < styles.size()) {
+    const StyleRun& run = styles[style];
+    const std::vector<fonts::ShapedGlyph> shaped = fonts::shape(*run.face, "-", {});
+    // The missing-glyph box is no hyphen: a face without one shows none.
+    if (!shaped.empty() && shaped.front().glyph != 0) {
+      mark.glyph = shaped.front().glyph;
+      mark.advance = float(shaped.front().x_advance) * run.size / std::max(float(run.face->units_per_em), 1.0f) *
+                     run.format->scale / 100.0f;
+    }
+  }
+  cache.push_back(mark);
+  return mark;
+}
+
+}  // namespace brivel::layout::para
