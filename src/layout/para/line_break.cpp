@@ -1,6 +1,7 @@
 #include "layout/para/line_break.h"
 
 #include "layout/para/bidi.h"
+#include "layout/para/builder.h"
 #include "layout/para/para_layout.h"
 
 #include "doc/document/document.h"
@@ -38,11 +39,6 @@ bool is_white(ClusterKind k) { return k == ClusterKind::Space || k == ClusterKin
 bool left_aligned(doc::TabAlign a) {
   return a == doc::TabAlign::Left || a == doc::TabAlign::Bar || a == doc::TabAlign::Clear;
 }
-
-// The hyphen shown after a line broken at a hyphenation point.
-// FIXME: measured from the style's face once styled runs can shape a lone
-// hyphen; until then it takes no room.
-HyphenMark hyphen_for(uint16_t style) { return HyphenMark{0, style, 0.0f}; }
 
 // What stays fixed while one paragraph is broken.
 struct Frame {
@@ -104,6 +100,8 @@ class LineBreaker {
   void record(Line& line);
   void place_drop_cap();
   bool hyphen_allowed() const;
+  // The hyphen shown after a line broken at a hyphenation point.
+  HyphenMark hyphen_for(uint16_t style) { return hyphen_glyph(m_layout.styles, style, m_hyphens); }
   float label_start(float line_start);
   Extent base_extent() const;
 
@@ -114,6 +112,7 @@ class LineBreaker {
   Frame m_frame{};
   std::vector<Exclusion> m_exclusions;
   size_t m_next = 0;  // the first cluster not yet on a line
+  std::vector<HyphenMark> m_hyphens;
 };
 
 void LineBreaker::prepare() {

@@ -6,9 +6,11 @@
 #include "layout/para/para_layout.h"
 
 #include "doc/document/document.h"
+#include "doc/style/resolved.h"
 #include "fonts/font_db.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,8 @@ inline constexpr float SPACE = 5.0f;
 /// A style of ascent 8 and descent 2 (a 10 pt line).
 inline StyleRun plain_style(float ascent = 8.0f, float descent = 2.0f) {
   static const fonts::FaceRef face = fonts::FaceRef::of(fonts::last_resort_face());
-  return StyleRun{face, nullptr, 10.0f, ascent, descent, 0.0f, false, false};
+  static const SharedChar format = std::make_shared<const doc::ResolvedChar>();
+  return StyleRun{face, format, 10.0f, ascent, descent, 0.0f, false, false};
 }
 
 /// A layout of `text` (ASCII, plus "R" for a right-to-left letter when
