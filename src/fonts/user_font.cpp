@@ -180,6 +180,26 @@ std::expected<std::vector<uint8_t>, std::string> unpack_woff2(Bytes data) {
   return std::vector<uint8_t>(buffer.begin(), buffer.end());
 }
 
+namespace {
+
+// The size a web font claims to unpack to, read from its header or table
+// directory before anything is allocated; nothing when the claim cannot be
+// read (the unpacker then reports the damage).
+std::optional<uint64_t> unpacked_claim(Bytes data, Kind kind) {
+  if (kind == Kind::Woff2) {
+    const size_t size = woff2::ComputeWOFF2FinalSize(data.data(), data.size());
+    return size == 0 ? std::nullopt : std::optional<uint64_t>(size);
+  }
+  if (data.size() < 44) return std::nullopt;
+  const uint16_t count = be16(data, 12);
+  if (44 + 20 * size_t{count} > data.size()) return std::nullopt;
+  uint64_t total = 12 + 16 * uint64_t{count};
+  for (size_t i = 0; i < count; ++i) total += (uint64_t{be32(data, 44 + 20 * i + 12)} + 3) & ~uint64_t{3};
+  return total;
+}
+
+}  // namespace
+
 std::expected<std::vector<uint8_t>, UserFontError> decode_font_file(Bytes data) {
   if (data.empty()) return std::unexpected(error(UserFontError::Kind::Empty));
   if (data.size() > MAX_FILE_BYTES) {
@@ -190,6 +210,14 @@ std::expected<std::vector<uint8_t>, UserFontError> decode_font_file(Bytes data) 
   const auto kind = sniff(data);
   if (!kind) return std::unexpected(error(UserFontError::Kind::NotAFont));
   if (*kind != Kind::Woff && *kind != Kind::Woff2) return std::vector<uint8_t>(data.begin(), data.end());
+  // A web font claiming to unpack to more than the limit is too large, said
+  // with the claimed size and the unpacked limit, before it is unpacked.
+  if (const auto claim = unpacked_claim(data, *kind); claim && *claim > MAX_UNPACKED_BYTES) {
+    UserFontError e = error(UserFontError::Kind::TooLarge);
+    e.size = *claim;
+    e.limit_mb = MAX_UNPACKED_BYTES / 1048576;
+    return std::unexpected(e);
+  }
   auto unpacked = *kind == Kind::Woff ? unpack_woff(data) : unpack_woff2(data);
   if (!unpacked) return std::unexpected(error(UserFontError::Kind::BadWebFont, std::move(unpacked).error()));
   if (unpacked->size() > MAX_UNPACKED_BYTES) {

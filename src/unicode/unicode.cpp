@@ -34,6 +34,11 @@ bool is_lowercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
 }
 
+bool is_plain_grapheme(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+}
+
 void append_upper(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
     append_utf8(out, c);

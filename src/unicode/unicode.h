@@ -30,6 +30,10 @@ bool is_alphabetic(char32_t c);
 bool is_numeric(char32_t c);
 /// The Lowercase property.
 bool is_lowercase(char32_t c);
+/// True when the character's Grapheme_Cluster_Break is Other: it neither
+/// joins the character before it nor the one after it, so a text of such
+/// characters has a grapheme boundary between every two.
+bool is_plain_grapheme(char32_t c);
 
 /// Appends the full upper-case mapping of `c` (which may be several
 /// characters: U+00DF becomes "SS"), without regard to any language.

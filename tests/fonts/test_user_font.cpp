@@ -66,12 +66,26 @@ TEST(UserFonts, CheckingAndUnpacking) {
   // A WOFF whose flavor says it holds another WOFF.
   std::vector<uint8_t> woff_in_woff = test::read_file(WEB / "hello.woff");
   std::copy_n("wOFF", 4, woff_in_woff.begin() + 4);
+  // Web fonts whose header or table directory claims more than 128 MB
+  // unpacked: too large, with the claimed size and the unpacked limit.
+  std::vector<uint8_t> woff2_over = test::read_file(WEB / "hello.woff2");
+  std::vector<uint8_t> woff2_at = woff2_over;
+  const auto put_be32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+  };
+  put_be32(woff2_over, 16, 134217729);  // totalSfntSize
+  put_be32(woff2_at, 16, 134217728);
+  std::vector<uint8_t> woff_over = test::read_file(WEB / "hello.woff");
+  put_be32(woff_over, 44 + 12, 134217728);  // the first table's unpacked length
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     std::string text;
   };
   const std::vector<Case> cases = {
+      {"woff2 claiming one byte over 128 MB", woff2_over, "the font file is too large (129 MB; at most 128 MB)"},
+      {"woff2 claiming exactly 128 MB passes the check", woff2_at, "ok"},
+      {"woff whose tables add up to over 128 MB", woff_over, "the font file is too large (129 MB; at most 128 MB)"},
       {"empty", {}, "the font file is empty"},
       {"one byte over", big, "the font file is too large (51 MB; at most 50 MB)"},
       {"png", png, "not a font file (TrueType, OpenType, TTC, WOFF or WOFF2)"},

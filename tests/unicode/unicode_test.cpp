@@ -66,6 +66,22 @@ TEST(Properties, Lowercase) {
   for (const Case& c : cases) EXPECT_EQ(u::is_lowercase(c.c), c.lower) << std::hex << uint32_t(c.c);
 }
 
+// Values from GraphemeBreakProperty.txt: Other is every character without a
+// listed value.
+TEST(Properties, PlainGrapheme) {
+  struct Case {
+    char32_t c;
+    bool plain;
+  };
+  const Case cases[] = {
+      {U'a', true},     {U' ', true},     {0x0628, true},   {0x4E00, true},   {0xAC00, false},  // Hangul LV
+      {0x0301, false},  {0x064E, false},  {0x0E31, false},  {0x0E33, false},  {0x200D, false},  // ZWJ
+      {0x1F1E6, false}, {0x000D, false},  {0x000A, false},  {0x00AD, false},  {0x0600, false},  // Prepend
+      {0x1100, false},  {0x110000, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(u::is_plain_grapheme(c.c), c.plain) << std::hex << uint32_t(c.c);
+}
+
 TEST(Utf8, DecodesWellFormed) {
   struct Case {
     std::string bytes;

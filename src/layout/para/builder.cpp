@@ -41,11 +41,12 @@ bool never_falls_back(char32_t c) {
 }
 
 // Combining marks and format characters stay with the character before them.
-bool follows_previous(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-  const unicode::BidiClass k = unicode::bidi_class(c);
-  return k == unicode::BidiClass::NSM || k == unicode::BidiClass::BN;
-}
+bool follows_previous(unicode::BidiClass k) { return k == unicode::BidiClass::NSM || k == unicode::BidiClass::BN; }
+
+// The bidi class where it matters: below U+00A0 no character follows the
+// one before it (controls do not) and none is right to left, so those count
+// as L.
+unicode::BidiClass class_of(char32_t c) { return c < 0xA0 ? unicode::BidiClass::L : unicode::bidi_class(c); }
 
 bool is_lower(char32_t c) {
   return (c >= U'a' && c <= U'z') || (c >= 0xAA && c <= 0x1EBFF && unicode::is_lowercase(c));
@@ -105,7 +106,36 @@ struct Choice {
   bool complex = false;
   bool small_caps = false;
   bool rtl = false;
+  // Facts about the whole segment the choice starts, kept up to date while
+  // the segment grows: every character is a cluster of its own; some
+  // character is of a right-to-left class.
+  bool lone_clusters = true;
+  bool has_rtl = false;
 };
+
+// Scripts whose dependent signs join clusters beyond the grapheme rules
+// (see doc::cluster).
+bool in_joining_script(char32_t c) {
+  return (c >= 0x1000 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF) || (c >= 0x1A20 && c <= 0x1AAF) ||
+         (c >= 0xA9E0 && c <= 0xA9FF) || (c >= 0xAA60 && c <= 0xAA7F);
+}
+
+// A character that forms a cluster of its own whatever stands around it
+// (a CR may join the LF after it).
+bool is_lone_cluster(char32_t c) {
+  if (c < 0x80) return c != '\r';
+  return !in_joining_script(c) && unicode::is_plain_grapheme(c);
+}
+
+// The clusters of a segment; when every character is a cluster of its own
+// they are found without the segmenter.
+std::vector<uint64_t> grapheme_starts(std::string_view text, bool every_char) {
+  if (!every_char) return doc::cluster::cluster_starts(text);
+  std::vector<uint64_t> starts;
+  starts.reserve(text.size());
+  for (auto [c, off, len] : unicode::Utf8Chars(text)) starts.push_back(off);
+  return starts;
+}
 
 bool same_face(const std::optional<FaceRef>& a, const std::optional<FaceRef>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -137,6 +167,18 @@ uint16_t Builder::style(const SharedChar& format, std::optional<FaceRef> face, C
 }
 
 size_t Builder::intern(const SharedChar& format, std::optional<FaceRef> face, CaseForm form) {
+  // The same format object with the same face and form is the same style:
+  // segments alternate between a few styles, so the last ones are kept.
+  const uint32_t given_id = face ? (*face)->id : 0;
+  for (const Recent& r : m_recent)
+    if (r.format == format && r.face_id == given_id && r.form == form) return r.index;
+  const size_t index = intern_new(format, face, form);
+  m_recent[m_next_recent] = Recent{format, given_id, form, index};
+  m_next_recent = (m_next_recent + 1) % m_recent.size();
+  return index;
+}
+
+size_t Builder::intern_new(const SharedChar& format, std::optional<FaceRef> face, CaseForm form) {
   const doc::ResolvedChar& f = *format;
   bool synthetic_bold = false, synthetic_italic = false;
   if (!face) {
@@ -183,110 +225,69 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   const doc::ResolvedChar& f = *format;
   namespace word = fonts::word;
 
-  // Step 1 and 2: the complex form and the faces of the format.
-  bool complex_text = false, east_asian_text = false;
-  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
-    complex_text = complex_text || doc::bidi::is_complex_script(c);
-    east_asian_text = east_asian_text || in_east_asian_set(c) || is_hangul_jamo(c) || is_hangul_syllable(c);
-  }
-  SharedChar complex_format;
-  if (f.rtl || f.cs || complex_text) complex_format = std::make_shared<const doc::ResolvedChar>(f.complex());
+  // Steps 1 to 4 in one pass over the text: whether it has complex-script
+  // and East Asian characters, and the East Asian characters the run's face
+  // lacks.
   const FaceRef base_face = word::resolve_in(m_db, f.font, f.bold, f.italic).face;
+  bool complex_text = false, east_asian_text = false;
+  std::vector<char32_t> missing;
+  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+    if (c < 0x590) continue;  // neither complex-script nor East Asian
+    complex_text = complex_text || doc::bidi::is_complex_script(c);
+    const bool set_e = in_east_asian_set(c);
+    east_asian_text = east_asian_text || set_e || is_hangul_jamo(c) || is_hangul_syllable(c);
+    if (set_e && !unicode::is_white_space(c) && !base_face->covers(c)) missing.push_back(c);
+  }
+
+  // The complex form and its face.
+  SharedChar complex_format;
+  if (f.rtl || f.cs || complex_text) {
+    // One complex form per format object, so its styles are found by
+    // identity.
+    if (m_complex_of != format) {
+      m_complex_of = format;
+      m_complex = std::make_shared<const doc::ResolvedChar>(f.complex());
+    }
+    complex_format = m_complex;
+  }
   std::optional<FaceRef> complex_face;
   if (complex_format)
     complex_face = word::resolve_in(m_db, complex_format->font, complex_format->bold, complex_format->italic).face;
 
-  // Step 3: the run's East Asian font, when it names a face of its own.
+  // The run's East Asian font, when it names a face of its own.
   std::optional<FaceRef> east_asian_face;
   if (f.font_ea && !ascii::iequals(*f.font_ea, f.font) && east_asian_text) {
     const word::Resolved r = word::resolve_in(m_db, *f.font_ea, f.bold, f.italic);
     if (!r.substituted) east_asian_face = r.face;
   }
 
-  // Step 4: one East Asian fallback face for every East Asian character the
-  // run's face lacks.
+  // One East Asian fallback face for every East Asian character the run's
+  // face lacks.
   std::optional<FaceRef> east_asian_fallback;
-  {
-    std::vector<char32_t> missing;
-    for (auto [c, off, len] : unicode::Utf8Chars(text))
-      if (in_east_asian_set(c) && !unicode::is_white_space(c) && !base_face->covers(c)) missing.push_back(c);
-    if (!missing.empty())
-      if (const auto found = m_db.fallback_for_east_asian(missing, base_face->id, f.bold, f.italic))
-        east_asian_fallback = FaceRef::of(*found);
-  }
-
-  // Step 5: a face, a complex flag, a case form and a direction per
-  // character.
-  const bool from_levels = direction == Direction::FromLevels && !levels.empty();
-  std::vector<Choice> choices;
-  choices.reserve(text.size());
-  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
-    Choice ch{.start = off, .len = len};
-    if (!choices.empty() && follows_previous(c)) {
-      const Choice& prev = choices.back();
-      ch.face = prev.face;
-      ch.fallback = prev.fallback;
-      ch.complex = prev.complex;
-    } else {
-      FaceRef candidate = base_face;
-      if (complex_format && f.uses_complex(c)) {
-        candidate = complex_face.value_or(base_face);
-        ch.complex = true;
-      } else if (east_asian_face && (in_east_asian_set(c) || is_hangul_jamo(c) || is_hangul_syllable(c)) &&
-                 (*east_asian_face)->covers(c)) {
-        candidate = *east_asian_face;
-        ch.face = candidate;
-      }
-      if (!candidate->covers(c) && !never_falls_back(c)) {
-        const Choice* prev = choices.empty() ? nullptr : &choices.back();
-        if (prev && prev->fallback && (*prev->face)->covers(c)) {
-          ch.face = prev->face;
-          ch.fallback = true;
-        } else if (!ch.complex && east_asian_fallback && (in_east_asian_set(c) || (c >= 0x20000 && c <= 0x3FFFF))) {
-          ch.face = east_asian_fallback;
-          ch.fallback = true;
-        } else {
-          const doc::ResolvedChar& flags = ch.complex ? *complex_format : f;
-          if (const auto found = m_db.fallback_styled(c, candidate->id, flags.bold, flags.italic)) {
-            ch.face = FaceRef::of(*found);
-            ch.fallback = true;
-          }
-          // Else the candidate keeps the character and shows its missing glyph.
-        }
-      }
-    }
-    ch.small_caps = f.small_caps && !f.caps && is_lower(c);
-    if (from_levels) {
-      const uint64_t at = base + off;
-      ch.rtl = at < levels.size() && (levels[at] & 1) != 0;
-    }
-    choices.push_back(ch);
-  }
+  if (!missing.empty())
+    if (const auto found = m_db.fallback_for_east_asian(missing, base_face->id, f.bold, f.italic))
+      east_asian_fallback = FaceRef::of(*found);
 
   // Steps 6 to 8: segments of one face, case form, complex flag and
-  // direction, each shaped and cut into clusters.
-  for (size_t first = 0; first < choices.size();) {
-    size_t last = first + 1;
-    while (last < choices.size() && same_segment(choices[first], choices[last])) ++last;
-    const Choice& seg = choices[first];
-    const size_t seg_start = seg.start;
-    const size_t seg_end = choices[last - 1].start + choices[last - 1].len;
-    first = last;
+  // direction, each shaped and cut into clusters as soon as it ends.
+  const auto emit = [&](const Choice& seg, size_t seg_start, size_t seg_end) {
     const std::string_view seg_text = text.substr(seg_start, seg_end - seg_start);
-
     const SharedChar& seg_format = seg.complex && complex_format ? complex_format : format;
     const CaseForm form = seg.small_caps ? CaseForm::SmallCaps : CaseForm::Normal;
     const size_t run_index = intern(seg_format, seg.face, form);
     const uint16_t style_index = uint16_t(std::min<size_t>(run_index, MAX_STYLE_INDEX));
     const fonts::CharMapping map = seg_format->caps || seg.small_caps ? upper_first : fonts::same_char;
     const StyleRun& run = styles[run_index];
-    const std::vector<fonts::ShapedGlyph> shaped = direction == Direction::FromLevels
-                                                       ? fonts::shape_run(*run.face, seg_text, {}, map, seg.rtl)
-                                                       : fonts::shape(*run.face, seg_text, {}, map);
+    // Without right-to-left characters `shape` shapes the text as one
+    // left-to-right run: that is done directly.
+    const std::vector<fonts::ShapedGlyph> shaped =
+        direction == Direction::FromLevels || !seg.has_rtl
+            ? fonts::shape_run(*run.face, seg_text, {}, map, direction == Direction::FromLevels && seg.rtl)
+            : fonts::shape(*run.face, seg_text, {}, map);
 
     const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
     const float s = seg_format->scale / 100.0f;
-    const std::vector<uint64_t> starts = doc::cluster::cluster_starts(seg_text);
+    const std::vector<uint64_t> starts = grapheme_starts(seg_text, seg.lone_clusters);
     size_t g = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
       const uint64_t start = starts[i];
@@ -314,7 +315,61 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
       cl.lone_punct = cluster_text == "." || cluster_text == ",";
       clusters.push_back(cl);
     }
+  };
+
+  // Step 5: a face, a complex flag, a case form and a direction per
+  // character.
+  const bool from_levels = direction == Direction::FromLevels && !levels.empty();
+  std::optional<Choice> prev;
+  Choice seg;
+  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+    Choice ch{.start = off, .len = len};
+    const unicode::BidiClass bidi = class_of(c);
+    if (prev && follows_previous(bidi)) {
+      ch.face = prev->face;
+      ch.fallback = prev->fallback;
+      ch.complex = prev->complex;
+    } else {
+      FaceRef candidate = base_face;
+      if (complex_format && f.uses_complex(c)) {
+        candidate = complex_face.value_or(base_face);
+        ch.complex = true;
+      } else if (east_asian_face && (in_east_asian_set(c) || is_hangul_jamo(c) || is_hangul_syllable(c)) &&
+                 (*east_asian_face)->covers(c)) {
+        candidate = *east_asian_face;
+        ch.face = candidate;
+      }
+      if (!candidate->covers(c) && !never_falls_back(c)) {
+        if (prev && prev->fallback && (*prev->face)->covers(c)) {
+          ch.face = prev->face;
+          ch.fallback = true;
+        } else if (!ch.complex && east_asian_fallback && (in_east_asian_set(c) || (c >= 0x20000 && c <= 0x3FFFF))) {
+          ch.face = east_asian_fallback;
+          ch.fallback = true;
+        } else {
+          const doc::ResolvedChar& flags = ch.complex ? *complex_format : f;
+          if (const auto found = m_db.fallback_styled(c, candidate->id, flags.bold, flags.italic)) {
+            ch.face = FaceRef::of(*found);
+            ch.fallback = true;
+          }
+          // Else the candidate keeps the character and shows its missing glyph.
+        }
+      }
+    }
+    ch.small_caps = f.small_caps && !f.caps && is_lower(c);
+    if (from_levels) {
+      const uint64_t at = base + off;
+      ch.rtl = at < levels.size() && (levels[at] & 1) != 0;
+    }
+    if (!prev || !same_segment(seg, ch)) {
+      if (prev) emit(seg, seg.start, off);
+      seg = ch;
+    }
+    seg.lone_clusters = seg.lone_clusters && is_lone_cluster(c);
+    seg.has_rtl = seg.has_rtl || bidi == unicode::BidiClass::R || bidi == unicode::BidiClass::AL;
+    prev = ch;
   }
+  emit(seg, seg.start, text.size());
 }
 
 uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t end, const SharedChar& format) {

@@ -19,6 +19,7 @@
 
 #include "fonts/fwd.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -81,6 +82,22 @@ class Builder {
   /// `style` with the style's place in `styles` (which can pass the
   /// largest index).
   size_t intern(const SharedChar& format, std::optional<fonts::FaceRef> face, CaseForm form);
+  size_t intern_new(const SharedChar& format, std::optional<fonts::FaceRef> face, CaseForm form);
+
+  /// A style interned lately, by format object, given face (0: none) and
+  /// form. The entry holds its format, so the address is not reused for
+  /// another format while the entry lives.
+  struct Recent {
+    SharedChar format;
+    uint32_t face_id = 0;
+    CaseForm form = CaseForm::Normal;
+    size_t index = 0;
+  };
+  std::array<Recent, 8> m_recent{};
+  size_t m_next_recent = 0;
+  /// The complex form of the last format shaped with one.
+  SharedChar m_complex_of;
+  SharedChar m_complex;
 
   /// The interned styles by the hash of their identity: (place, case form).
   std::unordered_map<uint64_t, std::vector<std::pair<size_t, CaseForm>>> m_style_index;

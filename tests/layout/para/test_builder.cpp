@@ -204,6 +204,65 @@ TEST(Builder, SegmentsShapeAsTheReferenceShaper) {
   }
 }
 
+// Which face draws what: one line per case, the segments as text=family.
+TEST(Builder, FaceChoices) {
+  const ParaEnv env;
+  const auto with_east_asian = [](std::string font_ea) {
+    return edited("Noto Sans", [&](ResolvedChar& f) { f.font_ea = font_ea; });
+  };
+  struct Case {
+    const char* what;
+    SharedChar format;
+    std::string text;
+    std::string segments;
+  };
+  const std::vector<Case> cases = {
+      {"an accent follows its letter's fallback face", format_of("Noto Sans Thai"), "e\u0301",
+       "e\u0301=Source Sans 3"},
+      {"a no-break space the face lacks is never searched", format_of("Noto Sans"), "a\u00A0b", "a\u00A0b=Noto Sans"},
+      {"a Hebrew letter without a complex-script font falls back", format_of("Noto Sans"), "ab\u05D0",
+       "ab=Noto Sans | \u05D0=Noto Sans Hebrew"},
+      {"the run's East Asian font", with_east_asian("Noto Sans CJK JP"), "a日한", "a=Noto Sans | 日한=Noto Sans CJK JP"},
+      {"an East Asian font that is not there: the East Asian fallback", with_east_asian("No Such Font"), "a日",
+       "a=Noto Sans | 日=Noto Sans CJK JP"},
+      {"East Asian text without an East Asian font", format_of("Noto Sans"), "日本 本日",
+       "日本=Noto Sans CJK JP |  =Noto Sans | 本日=Noto Sans CJK JP"},
+      {"an ideographic space the run's face lacks is never searched (the shaper draws a space)", format_of("Noto Sans"),
+       "日\u3000本", "日=Noto Sans CJK JP | \u3000=Noto Sans | 本=Noto Sans CJK JP"},
+      {"a character no face covers keeps the run's face", format_of("Noto Sans"), "a\u16A0", "a\u16A0=Noto Sans"},
+  };
+  for (const Case& c : cases) {
+    Builder b(env, {}, fixture_db());
+    b.shape_with(c.text, 0, c.format, Direction::FromText);
+    EXPECT_EQ(families(b, c.text), c.segments) << c.what;
+  }
+}
+
+// Clusters are grapheme clusters of each segment.
+TEST(Builder, ClusterBoundaries) {
+  const ParaEnv env;
+  struct Case {
+    std::string text;
+    std::vector<uint64_t> starts;
+  };
+  const std::vector<Case> cases = {
+      {"ab", {0, 1}},
+      {"a\r\nb", {0, 1, 3}},
+      {"e\u0301x", {0, 3}},
+      {"\u0628\u064E\u0628", {0, 4}},           // a haraka stays with its letter
+      {"\u0E2A\u0E27\u0E31\u0E2A", {0, 3, 9}},  // Thai vowel sign above
+      {"\U0001F1EF\U0001F1F5x", {0, 8}},         // a flag is one cluster
+      {"\uD55C\u1100\u1161", {0, 3}},            // a syllable, then jamo L V as one
+  };
+  for (const Case& c : cases) {
+    Builder b(env, {}, fixture_db());
+    b.shape_with(c.text, 0, format_of("Noto Sans"), Direction::FromText);
+    std::vector<uint64_t> starts;
+    for (const Cluster& cl : b.clusters) starts.push_back(cl.start);
+    EXPECT_EQ(starts, c.starts) << families(b, c.text);
+  }
+}
+
 TEST(Builder, StylesOfSizesShiftsAndFaces) {
   const ParaEnv env;
   const auto superscript = edited("Noto Sans", [](ResolvedChar& f) { f.vert_align = doc::VertAlign::Superscript; });
@@ -304,7 +363,8 @@ TEST(Builder, InterningKeepsOneStylePerFormatFaceAndForm) {
   const uint16_t caps = b.style(a, std::nullopt, CaseForm::SmallCaps);
   const uint16_t bolder = b.style(bold, std::nullopt, CaseForm::Normal);
   const uint16_t redder = b.style(red, std::nullopt, CaseForm::Normal);
-  const fonts::FaceRef thai = fonts::FaceRef::of(*fixture_db().find("Noto Sans Thai", "Regular"));
+  const fonts::FaceRef thai = fonts::FaceRef::of(fixture_db().face("Noto Sans Thai", "Regular"));
+  ASSERT_EQ(thai->family, "Noto Sans Thai");
   const uint16_t other_face = b.style(a, thai, CaseForm::Normal);
   EXPECT_EQ((std::vector<uint16_t>{s0, caps, bolder, redder, other_face}), (std::vector<uint16_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(b.style(a_again, thai, CaseForm::Normal), other_face);
