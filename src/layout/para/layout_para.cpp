@@ -315,6 +315,9 @@ ParaLayout ParaBuilder::run() {
   snap_to_char_grid(out);
   const BreakText bt(m_para.text, out.hidden);
   mark_breaks(out, bt);
+  // FIXME: the list label, inline objects, fields and note marks are laid
+  // out once their handlers exist; proofing marks once the proofing
+  // service checks text (the proofing runs above are what it will read).
   mark_hyphens(out, bt);
   out.para = std::move(m_resolved);
   out.levels = std::move(levels);
