@@ -41,13 +41,17 @@ std::optional<Font> Font::open(Bytes data, uint32_t index) {
 }
 
 std::optional<Bytes> Font::table(uint32_t tag) const {
-  ByteReader c = reader_at(m_data, m_directory + 12);
-  for (size_t i = 0; i < m_count; ++i) {
-    // Opening checked that the whole directory lies inside the data.
-    const auto record = c.fields<uint32_t, uint32_t, uint32_t, uint32_t>();
-    if (!record) return std::nullopt;
-    const auto [record_tag, checksum, offset, length] = *record;
-    if (record_tag != tag) continue;
+  // Opening checked that the whole directory lies inside the data, so its
+  // records are read without a bounded cursor: shaping asks for tables on
+  // every call, and this scan is most of what that costs.
+  const uint8_t* record = m_data.data() + m_directory + 12;
+  const auto be32 = [](const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+  };
+  for (size_t i = 0; i < m_count; ++i, record += 16) {
+    if (be32(record) != tag) continue;
+    const uint32_t offset = be32(record + 8);
+    const uint32_t length = be32(record + 12);
     // A table that lies outside the data is missing; a later record with
     // the same tag does not stand in for it.
     if (!fits(m_data, offset, length)) return std::nullopt;

@@ -41,11 +41,13 @@ bool never_falls_back(char32_t c) {
 }
 
 // Combining marks and format characters stay with the character before them.
+bool ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
 bool follows_previous(unicode::BidiClass k) { return k == unicode::BidiClass::NSM || k == unicode::BidiClass::BN; }
 
 // The bidi class where it matters: below U+00A0 no character follows the
 // one before it (controls do not) and none is right to left, so those count
-// as L.
+// as L here (`ascii_letter` tells the real L ones).
 unicode::BidiClass class_of(char32_t c) { return c < 0xA0 ? unicode::BidiClass::L : unicode::bidi_class(c); }
 
 bool is_lower(char32_t c) {
@@ -93,7 +95,8 @@ uint64_t style_hash(const doc::ResolvedChar& f, uint32_t face_id, CaseForm form)
   return h.finish();
 }
 
-// What step 5 decides for one character.
+// What is decided for one character: its face, complex flag, case form
+// and direction.
 struct Choice {
   size_t start = 0;  // byte offset in the text
   size_t len = 0;
@@ -111,6 +114,8 @@ struct Choice {
   // character is of a right-to-left class.
   bool lone_clusters = true;
   bool has_rtl = false;
+  // Some character is of class L.
+  bool has_ltr = false;
 };
 
 // Scripts whose dependent signs join clusters beyond the grapheme rules
@@ -225,9 +230,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   const doc::ResolvedChar& f = *format;
   namespace word = fonts::word;
 
-  // Steps 1 to 4 in one pass over the text: whether it has complex-script
-  // and East Asian characters, and the East Asian characters the run's face
-  // lacks.
+  // One pass over the text first: whether it has complex-script and East
+  // Asian characters, and the East Asian characters the run's face lacks.
   const FaceRef base_face = word::resolve_in(m_db, f.font, f.bold, f.italic).face;
   bool complex_text = false, east_asian_text = false;
   std::vector<char32_t> missing;
@@ -268,8 +272,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     if (const auto found = m_db.fallback_for_east_asian(missing, base_face->id, f.bold, f.italic))
       east_asian_fallback = FaceRef::of(*found);
 
-  // Steps 6 to 8: segments of one face, case form, complex flag and
-  // direction, each shaped and cut into clusters as soon as it ends.
+  // Segments of one face, case form, complex flag and direction, each
+  // shaped and cut into clusters as soon as it ends.
   const auto emit = [&](const Choice& seg, size_t seg_start, size_t seg_end) {
     const std::string_view seg_text = text.substr(seg_start, seg_end - seg_start);
     const SharedChar& seg_format = seg.complex && complex_format ? complex_format : format;
@@ -278,12 +282,17 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     const uint16_t style_index = uint16_t(std::min<size_t>(run_index, MAX_STYLE_INDEX));
     const fonts::CharMapping map = seg_format->caps || seg.small_caps ? upper_first : fonts::same_char;
     const StyleRun& run = styles[run_index];
-    // Without right-to-left characters `shape` shapes the text as one
-    // left-to-right run: that is done directly.
-    const std::vector<fonts::ShapedGlyph> shaped =
-        direction == Direction::FromLevels || !seg.has_rtl
-            ? fonts::shape_run(*run.face, seg_text, {}, map, direction == Direction::FromLevels && seg.rtl)
-            : fonts::shape(*run.face, seg_text, {}, map);
+    // `shape` cuts a text into runs of one direction at its strong
+    // characters; a text with strong characters of one direction only is one
+    // run, shaped here directly.
+    bool rtl = seg.has_rtl;
+    bool one_run = !(seg.has_rtl && seg.has_ltr);
+    if (direction == Direction::FromLevels) {
+      rtl = seg.rtl;
+      one_run = true;
+    }
+    const std::vector<fonts::ShapedGlyph> shaped = one_run ? fonts::shape_run(*run.face, seg_text, {}, map, rtl)
+                                                           : fonts::shape(*run.face, seg_text, {}, map);
 
     const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
     const float s = seg_format->scale / 100.0f;
@@ -317,8 +326,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     }
   };
 
-  // Step 5: a face, a complex flag, a case form and a direction per
-  // character.
+  // A face, a complex flag, a case form and a direction per character;
+  // a segment is shaped as soon as the next character does not join it.
   const bool from_levels = direction == Direction::FromLevels && !levels.empty();
   std::optional<Choice> prev;
   Choice seg;
@@ -367,6 +376,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     }
     seg.lone_clusters = seg.lone_clusters && is_lone_cluster(c);
     seg.has_rtl = seg.has_rtl || bidi == unicode::BidiClass::R || bidi == unicode::BidiClass::AL;
+    seg.has_ltr = seg.has_ltr || (c < 0xA0 ? ascii_letter(c) : bidi == unicode::BidiClass::L);
     prev = ch;
   }
   emit(seg, seg.start, text.size());

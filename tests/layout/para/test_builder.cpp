@@ -253,6 +253,7 @@ TEST(Builder, ClusterBoundaries) {
       {"\u0E2A\u0E27\u0E31\u0E2A", {0, 3, 9}},  // Thai vowel sign above
       {"\U0001F1EF\U0001F1F5x", {0, 8}},         // a flag is one cluster
       {"\uD55C\u1100\u1161", {0, 3}},            // a syllable, then jamo L V as one
+      {"a\xFF\xC3" "b", {0, 1, 2, 3}},             // ill-formed bytes: one cluster each
   };
   for (const Case& c : cases) {
     Builder b(env, {}, fixture_db());
