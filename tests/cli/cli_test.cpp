@@ -213,6 +213,24 @@ TEST(CliDocuments, ExampleInfoTextInspect) {
   EXPECT_EQ(tree.get("parts")->at(2)->get("kind")->to_compact(), "\"footnote\"");
 }
 
+// The page count of a LibreOffice layout fixture, with the fonts LibreOffice
+// laid it out with (the fixture and its count live with the layout tests).
+TEST(CliDocuments, InfoCountsThePagesLibreOfficeDoes) {
+  const char* fonts = "/usr/share/fonts/truetype/dejavu:/usr/share/fonts/truetype/liberation";
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/liberation") ||
+      !std::filesystem::exists("/usr/share/fonts/truetype/dejavu"))
+    GTEST_SKIP() << "needs fonts-dejavu-core and fonts-liberation";
+  setenv("BRIVEL_FONT_DIRS", fonts, 1);
+  const std::filesystem::path lo =
+      std::filesystem::path(BRIVEL_TEST_DATA).parent_path().parent_path() / "layout/data/lo";
+  Outcome info = invoke({"info", (lo / "prose-serif.docx").string()});
+  ASSERT_EQ(info.code, 0) << info.err;
+  const json::Value v = json::parse(info.out).value();
+  const std::string want = test::read_file(lo / "prose-serif.pages");
+  EXPECT_EQ(v.get("pages")->to_compact() + "\n", want);
+  EXPECT_TRUE(v.get("layoutMs")->is_number());
+}
+
 TEST(CliDocuments, ConvertAndItsFailures) {
   const std::string out = scratch("handbook.txt");
   Outcome o = invoke({"convert", example("handbook.json"), out});

@@ -24,9 +24,11 @@ struct GraphemeBreakCase {
   std::vector<size_t> breaks;       // byte offsets marked ÷, ascending
 };
 
-/// Every case of the file, or none when it cannot be read.
-inline std::optional<std::vector<GraphemeBreakCase>> read_grapheme_break_file() {
-  std::ifstream in(GRAPHEME_BREAK_FILE);
+/// Every case of a break test file in this format (the grapheme one by
+/// default; the line-break test file has the same form), or none when it
+/// cannot be read.
+inline std::optional<std::vector<GraphemeBreakCase>> read_grapheme_break_file(const char* path = GRAPHEME_BREAK_FILE) {
+  std::ifstream in(path);
   if (!in) return std::nullopt;
   std::vector<GraphemeBreakCase> cases;
   std::string line;

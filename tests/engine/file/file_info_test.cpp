@@ -37,9 +37,9 @@ TEST(FileInfo, ReportsTheSessionAndDocument) {
   EXPECT_EQ(at(info, "comments"), json::Value(0));
   EXPECT_EQ(at(info, "trackChanges"), json::Value(false));
   EXPECT_EQ(at(info, "encrypted"), json::Value(false));
-  // Without page layout the page count and its time are null, not made up.
-  EXPECT_TRUE(at(info, "pages").is_null());
-  EXPECT_TRUE(at(info, "layoutMs").is_null());
+  // Two short paragraphs take one page; the time is measured.
+  EXPECT_EQ(at(info, "pages"), json::Value(1));
+  EXPECT_TRUE(at(info, "layoutMs").is_number());
   EXPECT_EQ(at(info, "properties").as_object()->size(), 10u);
 
   ASSERT_TRUE(s.run("file.encrypt", info_params(R"({"password": "pw"})")));

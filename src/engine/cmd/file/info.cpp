@@ -8,9 +8,12 @@
 #include "engine/p.h"
 #include "engine/session.h"
 #include "json/codec.h"
+#include "layout/para/page_count.h"
 #include "unicode/unicode.h"
 
 #include <fmt/core.h>
+
+#include <chrono>
 
 namespace brivel::engine::cmd::file {
 namespace {
@@ -65,10 +68,12 @@ CmdResult<json::Value> info(Session& session, const json::Value&) {
   json::Value result = json::Value::object();
   result.set("path", session.path ? json::Value(valid_text(*session.path)) : json::Value());
   result.set("dirty", json::Value(session.dirty));
-  // Pages and the layout time come from page layout, which this build
-  // does not have; null says so rather than a made-up number.
-  result.set("pages", json::Value());
-  result.set("layoutMs", json::Value());
+  // FIXME: the least pagination stands in for page layout until it exists.
+  const auto started = std::chrono::steady_clock::now();
+  const layout::Pagination pages = layout::paginate(session.doc);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+  result.set("pages", json::Value(static_cast<uint64_t>(pages.pages.size())));
+  result.set("layoutMs", json::Value(took.count()));
   result.set("words", json::Value(session.doc.word_count()));
   result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_paths(doc::StoryRef::body()).size())));
   result.set("properties", json::to_value(session.doc.core));

@@ -1,0 +1,373 @@
+#include "layout/para/layout_para.h"
+
+#include "layout/para/bidi.h"
+#include "layout/para/builder.h"
+#include "layout/para/kinsoku.h"
+#include "layout/para/line_break.h"
+#include "layout/para/para_layout.h"
+
+#include "doc/document/document.h"
+#include "doc/section/section_props.h"
+#include "doc/style/style_sheet.h"
+#include "doc/style/table_style.h"
+#include "doc/text/cluster.h"
+#include "doc/text/paragraph.h"
+#include "proof/proof_lang.h"
+#include "unicode/line_break.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace brivel::layout::para {
+
+namespace {
+
+constexpr char32_t SOFT_HYPHEN = 0x00AD;
+constexpr char32_t OBJECT_ANCHOR = 0xFFFC;
+
+// One run's proofing record: its range, language and whether it is kept
+// out of proofing (hidden, no-proof or a link).
+struct ProofRun {
+  uint64_t start;
+  uint64_t end;
+  proof::ProofLang lang;
+  bool excluded;
+};
+
+bool is_myanmar(char32_t c) {
+  return (c >= 0x1000 && c <= 0x109F) || (c >= 0xA9E0 && c <= 0xA9FF) || (c >= 0xAA60 && c <= 0xAA7F);
+}
+
+// Characters that snap to whole cells of a character grid.
+bool is_grid_wide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x2FF0 && c <= 0x303F) ||
+         (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3100 && c <= 0x312F) || (c >= 0x3130 && c <= 0x318F) ||
+         (c >= 0x3190 && c <= 0x31FF) || (c >= 0x3200 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+void sort_unique(std::vector<uint64_t>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The text line breaking sees: the paragraph text without its hidden
+// ranges, with the way back to paragraph offsets.
+class BreakText {
+ public:
+  BreakText(std::string_view text, const std::vector<TextRange>& hidden) : m_text(text) {
+    if (hidden.empty()) return;
+    m_mapped = true;
+    size_t h = 0;
+    for (auto [cp, off, len] : unicode::Utf8Chars(text)) {
+      while (h < hidden.size() && hidden[h].second <= off) ++h;
+      if (h < hidden.size() && hidden[h].first <= off && off < hidden[h].second) continue;
+      m_copy.append(text.substr(off, len));
+      m_ends.emplace(m_copy.size(), off + len);
+    }
+  }
+
+  std::string_view text() const { return m_mapped ? std::string_view(m_copy) : m_text; }
+
+  // The paragraph offset of a break-text offset that ends a kept
+  // character; nothing for any other offset.
+  std::optional<uint64_t> to_para(uint64_t off) const {
+    if (!m_mapped) return off;
+    const auto it = m_ends.find(off);
+    if (it == m_ends.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::string_view m_text;
+  bool m_mapped = false;
+  std::string m_copy;
+  std::map<uint64_t, uint64_t> m_ends;
+};
+
+class ParaBuilder {
+ public:
+  ParaBuilder(const doc::Paragraph& para, const ParaEnv& env) : m_para(para), m_env(env) {}
+  ParaLayout run();
+
+ private:
+  void resolve_format();
+  void lay_out_runs(Builder& b, ParaLayout& out);
+  void snap_to_char_grid(ParaLayout& out) const;
+  void mark_breaks(ParaLayout& out, const BreakText& bt) const;
+  void mark_hyphens(ParaLayout& out, const BreakText& bt) const;
+  uint16_t special_cluster(Builder& b, ClusterKind kind, uint64_t start, uint64_t end, const SharedChar& format);
+  void lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view letter, const SharedChar& format) const;
+  std::optional<std::string_view> para_style() const {
+    if (!m_para.props.style) return std::nullopt;
+    return std::string_view(*m_para.props.style);
+  }
+
+  const doc::Paragraph& m_para;
+  const ParaEnv& m_env;
+  doc::ResolvedPara m_resolved;
+  SharedChar m_mark;
+  std::vector<ProofRun> m_proof_runs;
+};
+
+void ParaBuilder::resolve_format() {
+  const doc::StyleSheet& sheet = m_env.doc->styles;
+  const doc::ParaProps* extra_para = m_env.table_style != nullptr ? &m_env.table_style->para : nullptr;
+  const doc::CharProps* extra_char = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
+  m_resolved = sheet.resolve_para_in(m_para.props, extra_para);
+  m_mark = std::make_shared<const doc::ResolvedChar>(
+      sheet.resolve_char_in(para_style(), extra_char, m_para.mark));
+  // Indents in character units count characters of the paragraph mark's size.
+  const auto& chars = m_resolved.indent_chars;
+  if (chars[0] != 0 || chars[1] != 0 || chars[2] != 0) m_resolved.set_char_unit(m_mark->size);
+  // A list level's indents, unless the paragraph sets its own.
+  if (m_env.label) {
+    const doc::Level& level = m_env.label->second;
+    const doc::ParaProps& own = m_para.props;
+    if (!own.indent_left && own.indent_left_chars.value_or(0) == 0) m_resolved.indent_left = level.indent;
+    if (!own.indent_first && own.indent_first_chars.value_or(0) == 0) m_resolved.indent_first = -level.hanging;
+  }
+}
+
+uint16_t ParaBuilder::special_cluster(Builder& b, ClusterKind kind, uint64_t start, uint64_t end,
+                                      const SharedChar& format) {
+  const uint16_t style = b.style(format, std::nullopt, CaseForm::Normal);
+  Cluster c;
+  c.kind = kind;
+  c.start = start;
+  c.end = end;
+  c.glyph_start = c.glyph_end = static_cast<uint32_t>(b.glyphs.size());
+  c.style = style;
+  b.clusters.push_back(c);
+  return style;
+}
+
+void ParaBuilder::lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view letter,
+                                   const SharedChar& format) const {
+  // The cap's height (0.7 of its size) reaches from the first line's cap
+  // height down to the last dropped line's baseline, lines being 1.2 sizes.
+  const float size = format->size;
+  const float lines = static_cast<float>(m_resolved.drop_cap);
+  const float line_height = std::max(1.2f * size, 1.0f);
+  const float cap = std::max(size, std::min((0.7f * size + (lines - 1) * line_height) / 0.7f, 1000.0f));
+  auto big = std::make_shared<doc::ResolvedChar>(*format);
+  big->size = cap;
+  const size_t before = b.clusters.size();
+  b.shape_with(letter, 0, big, Direction::FromLevels);
+  float width = 0;
+  for (size_t k = before; k < b.clusters.size(); ++k) {
+    width += b.clusters[k].width;
+    b.clusters[k].width = 0;  // drawn in the room line breaking keeps free
+  }
+  out.drop = DropCap{true, b.clusters.size() - before, m_resolved.drop_cap, width + 0.3f * size, width};
+}
+
+void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
+  const std::string_view text = m_para.text;
+  const doc::StyleSheet& sheet = m_env.doc->styles;
+  const doc::CharProps* extra_char = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
+
+  // The drop-cap candidate: the first character, unless it is white space,
+  // a break, an object or the whole text.
+  // Its length in bytes; 0 for none.
+  size_t drop = 0;
+  if (m_resolved.drop_cap > 0 && !text.empty()) {
+    const unicode::Decoded c = unicode::decode_utf8(text, 0);
+    const bool excluded = c.cp == U'\t' || c.cp == U'\n' || c.cp == 0x0C || c.cp == U'\r' || c.cp == 0x0E ||
+                          c.cp == U' ' || c.cp == OBJECT_ANCHOR;
+    if (!excluded && c.len < text.size()) drop = c.len;
+  }
+
+  for (const doc::RunRange& rr : m_para.run_ranges()) {
+    const uint64_t start = rr.range.start;
+    const uint64_t end = rr.range.end;
+    const auto format =
+        std::make_shared<const doc::ResolvedChar>(sheet.resolve_char_in(para_style(), extra_char, *rr.props));
+    m_proof_runs.push_back({start, end, proof::ProofLang::from_tag(format->lang),
+                            format->hidden || format->no_proof || format->link.has_value()});
+    if (start > end || end > text.size() || !m_para.is_boundary(start) || !m_para.is_boundary(end)) continue;
+
+    const bool hidden = (format->hidden && !m_env.show_hidden) || (format->del && m_env.hide_deleted);
+    if (hidden) {
+      if (start < end) {
+        if (!out.hidden.empty() && out.hidden.back().second == start)
+          out.hidden.back().second = end;
+        else
+          out.hidden.emplace_back(start, end);
+      }
+      b.style(format, std::nullopt, CaseForm::Normal);
+      for (uint64_t off = start; off < end;) {
+        const uint32_t len = unicode::decode_utf8(text, off).len;
+        special_cluster(b, ClusterKind::Invisible, off, off + len, format);
+        off += len;
+      }
+      continue;
+    }
+
+    uint64_t piece = start;
+    if (start == 0 && drop > 0 && drop <= end) {
+      lay_out_drop_cap(b, out, text.substr(0, drop), format);
+      piece = drop;
+    }
+    drop = 0;
+    for (uint64_t off = piece; off < end;) {
+      const unicode::Decoded d = unicode::decode_utf8(text, off);
+      std::optional<ClusterKind> kind;
+      switch (d.cp) {
+        case U'\t': kind = ClusterKind::Tab; break;
+        case U'\n':
+        case U'\r': kind = ClusterKind::LineBreak; break;
+        case 0x0C: kind = ClusterKind::PageBreak; break;
+        case 0x0E: kind = ClusterKind::ColumnBreak; break;
+        // FIXME: inline objects, fields and note marks take no room until
+        // their layout exists.
+        case OBJECT_ANCHOR: kind = ClusterKind::Invisible; break;
+        default: break;
+      }
+      if (kind) {
+        if (off > piece) b.shape_with(text.substr(piece, off - piece), piece, format, Direction::FromLevels);
+        special_cluster(b, *kind, off, off + d.len, format);
+        piece = off + d.len;
+      }
+      off += d.len;
+    }
+    if (end > piece) b.shape_with(text.substr(piece, end - piece), piece, format, Direction::FromLevels);
+  }
+}
+
+void ParaBuilder::snap_to_char_grid(ParaLayout& out) const {
+  const Grid& grid = m_env.grid;
+  if (!m_resolved.snap_to_grid || !grid.chars || !(grid.char_pitch > 0)) return;
+  const std::string_view text = m_para.text;
+  for (Cluster& c : out.clusters) {
+    if ((c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) || !(c.width > 0)) continue;
+    if (c.start >= text.size() || !m_para.is_boundary(c.start)) continue;
+    const char32_t ch = unicode::decode_utf8(text, c.start).cp;
+    const bool wide = is_grid_wide(ch);
+    if (!wide && !(c.kind == ClusterKind::Text && grid.snap_to_chars)) continue;
+    float cells;
+    if (wide) {
+      const float size = c.style < out.styles.size() ? out.styles[c.style].size : grid.base_size;
+      cells = std::round(size / std::max(grid.base_size, 1.0f));
+    } else {
+      cells = std::ceil(c.width / grid.char_pitch - 0.01f);
+    }
+    cells = std::clamp(cells, 1.0f, 64.0f);
+    const float width = cells * grid.char_pitch;
+    const float shift = (width - c.width) / 2;
+    for (uint32_t g = c.glyph_start; g < c.glyph_end && g < out.glyphs.size(); ++g) out.glyphs[g].x += shift;
+    c.width = width;
+  }
+}
+
+void ParaBuilder::mark_breaks(ParaLayout& out, const BreakText& bt) const {
+  std::vector<uint64_t> ops = break_opportunities(bt.text());
+  kinsoku::apply(bt.text(), ops, m_resolved.kinsoku ? kinsoku::Kinsoku::On : kinsoku::Kinsoku::Off,
+                 m_resolved.word_wrap ? kinsoku::WordWrap::On : kinsoku::WordWrap::Off);
+  std::vector<uint64_t> mapped;
+  mapped.reserve(ops.size());
+  for (uint64_t op : ops)
+    if (const auto p = bt.to_para(op)) mapped.push_back(*p);
+  sort_unique(mapped);
+  for (Cluster& c : out.clusters)
+    c.brk = c.kind == ClusterKind::Tab || c.kind == ClusterKind::Object ||
+            std::binary_search(mapped.begin(), mapped.end(), c.end);
+}
+
+void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
+  std::vector<uint64_t> points;
+  for (auto [cp, off, len] : unicode::Utf8Chars(bt.text()))
+    if (cp == SOFT_HYPHEN) points.push_back(off + len);
+  // FIXME: automatic hyphenation asks the proofing service for the points of
+  // each word once it has patterns; until then only soft hyphens count.
+  std::vector<uint64_t> mapped;
+  for (uint64_t p : points)
+    if (const auto m = bt.to_para(p)) mapped.push_back(*m);
+  sort_unique(mapped);
+  if (mapped.empty()) return;
+  for (size_t i = 0; i < out.clusters.size(); ++i) {
+    Cluster& c = out.clusters[i];
+    if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Invisible) continue;
+    if (!std::binary_search(mapped.begin(), mapped.end(), c.end)) continue;
+    out.hyphens.push_back(static_cast<uint32_t>(i));
+    c.brk = true;
+  }
+}
+
+ParaLayout ParaBuilder::run() {
+  resolve_format();
+  ParaLayout out;
+  std::vector<uint8_t> levels =
+      bidi_levels(m_para.text, m_resolved.bidi ? ParaDirection::RightToLeft : ParaDirection::LeftToRight);
+  Builder b(m_env, levels);
+  const uint16_t base = b.style(m_mark, std::nullopt, CaseForm::Normal);
+  lay_out_runs(b, out);
+  out.styles = std::move(b.styles);
+  out.glyphs = std::move(b.glyphs);
+  out.clusters = std::move(b.clusters);
+  out.atomics = std::move(b.atomics);
+  snap_to_char_grid(out);
+  const BreakText bt(m_para.text, out.hidden);
+  mark_breaks(out, bt);
+  // FIXME: the list label, inline objects, fields and note marks are laid
+  // out once their handlers exist; proofing marks once the proofing
+  // service checks text (the proofing runs above are what it will read).
+  mark_hyphens(out, bt);
+  out.para = std::move(m_resolved);
+  out.levels = std::move(levels);
+  out.text_len = m_para.text.size();
+  break_lines(out, m_env, base, m_env.label ? &m_env.label->second : nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint64_t> break_opportunities(std::string_view text) {
+  std::vector<uint64_t> out;
+  for (const unicode::LineBreakOpportunity& op : unicode::line_break_opportunities(text)) {
+    if (op.offset >= text.size()) continue;  // the end of the text is always one
+    if (op.offset > 0 && text[op.offset - 1] == '/') {
+      const char32_t next = unicode::decode_utf8(text, op.offset).cp;
+      if (unicode::is_alphabetic(next) || unicode::is_numeric(next)) continue;  // "a/b", "1/2"
+    }
+    out.push_back(op.offset);
+  }
+  bool myanmar = false;
+  for (auto [cp, off, len] : unicode::Utf8Chars(text))
+    if (is_myanmar(cp)) {
+      myanmar = true;
+      break;
+    }
+  if (myanmar) {
+    for (uint64_t b : doc::cluster::myanmar_breaks(text)) out.push_back(b);
+    sort_unique(out);
+  }
+  return out;
+}
+
+Grid grid_of(const doc::Document& doc, const doc::SectionProps& section) {
+  Grid grid;
+  if (!section.doc_grid || section.doc_grid->type == doc::DocGridType::Default) return grid;
+  const doc::DocGrid& g = *section.doc_grid;
+  grid.on = true;
+  grid.line_pitch = g.clamped_line_pitch();
+  const float size = doc.styles.resolve_char_in(std::string_view("Normal"), nullptr, doc::CharProps{}).size;
+  grid.base_size = std::isfinite(size) ? std::clamp(size, 1.0f, 1584.0f) : 10.5f;
+  if (g.type == doc::DocGridType::LinesAndChars || g.type == doc::DocGridType::SnapToChars) {
+    grid.chars = true;
+    const int32_t space = std::clamp<int32_t>(g.char_space, -6'488'064, 6'488'064);
+    grid.char_pitch = std::clamp(grid.base_size + static_cast<float>(space) / 4096.0f, 1.0f, 1584.0f);
+  }
+  grid.snap_to_chars = g.type == doc::DocGridType::SnapToChars;
+  return grid;
+}
+
+ParaLayout layout_para(const doc::Paragraph& para, const ParaEnv& env) { return ParaBuilder(para, env).run(); }
+
+}  // namespace brivel::layout::para

@@ -1,0 +1,39 @@
+#pragma once
+// Paragraph layout: one paragraph of the model laid out in the environment
+// page layout gives it.
+//
+// The paragraph format is resolved (with list and character-unit indents),
+// the bidi levels found, the runs shaped into clusters by the builder
+// (hidden text becomes zero-width clusters, special characters clusters of
+// their own, a drop cap is shaped apart), clusters snapped to a character
+// grid, break opportunities and hyphenation points marked on the text
+// without its hidden parts, and the clusters broken into lines. A pure
+// function of its inputs and the font database.
+
+#include "layout/fwd.h"
+
+#include "doc/fwd.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace brivel::layout::para {
+
+/// Lays out `para` in `env` (whose `doc` must be set). Never fails:
+/// malformed runs are left out, and every input gives lines.
+ParaLayout layout_para(const doc::Paragraph& para, const ParaEnv& env);
+
+/// The document grid of a section: off without a grid type (or the default
+/// one); else its line pitch (1..1584, 18 when not finite) and, for grids
+/// with characters, a character pitch of the "Normal" font size plus the
+/// character space (in 4096ths of a point).
+Grid grid_of(const doc::Document& doc, const doc::SectionProps& section);
+
+/// The offsets (ascending, on character boundaries, never 0 nor the end)
+/// where a line may end before the character there, before the East Asian
+/// rules: the Unicode opportunities less those right after a "/" that a
+/// letter or digit follows; Myanmar syllable boundaries added.
+std::vector<uint64_t> break_opportunities(std::string_view text);
+
+}  // namespace brivel::layout::para

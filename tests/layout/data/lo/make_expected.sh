@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Lays the fixtures out with LibreOffice, once, and writes what the layout
+# comparison checks against: NAME.pages (the page count), NAME.sizes (one
+# "width height" line per page, in points, from pdfinfo) and NAME.lines (the
+# text lines of the PDF, from pdftotext -layout, runs of spaces collapsed,
+# empty lines left out). Fails when a font of the PDF is not the DejaVu or
+# Liberation face the fixture names (LibreOffice substituted one): the
+# comparison means nothing then. Needs soffice and poppler-utils, with
+# fonts-dejavu-core and fonts-liberation installed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+profile="file:///tmp/lo-expected-$$"
+trap 'rm -rf "$work" "/tmp/lo-expected-$$"' EXIT
+
+for docx in "$here"/*.docx; do
+  name=$(basename "$docx" .docx)
+  soffice -env:UserInstallation="$profile" --headless --convert-to pdf --outdir "$work" "$docx" >/dev/null 2>&1
+  pdf="$work/$name.pdf"
+  [ -f "$pdf" ] || { echo "$name: LibreOffice made no PDF" >&2; exit 1; }
+
+  # Every font must be one of the two families (subset prefixes aside).
+  bad=$(pdffonts "$pdf" | tail -n +3 | awk '{print $1}' | sed 's/^[A-Z]\{6\}+//' | grep -v -E '^(DejaVu|Liberation)' || true)
+  if [ -n "$bad" ]; then
+    echo "$name: LibreOffice substituted fonts: $bad" >&2
+    exit 1
+  fi
+
+  pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
+  echo "$pages" > "$here/$name.pages"
+  pdfinfo -f 1 -l "$pages" "$pdf" | awk '/^Page +[0-9]+ size:/ {print $4, $6}' > "$here/$name.sizes"
+  pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
+    > "$here/$name.lines"
+  echo "$name: $pages pages, $(wc -l < "$here/$name.lines") lines"
+done

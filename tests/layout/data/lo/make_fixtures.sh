@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# Writes the DOCX fixtures of the LibreOffice layout comparison: the XML
+# parts of each document are made here and zipped; "spacing" and "breaks"
+# are then saved again by LibreOffice, so that a file LibreOffice writes is
+# among them. The text is made of a fixed word list by a fixed sequence, so
+# the files come out the same every time. Needs Debian's python3 and zip;
+# soffice for the two re-saved files. Run make_expected.sh afterwards.
+# The text is kerned at every size (w:kern): the engine's shaping keeps the
+# fonts' default features, kerning among them, and LibreOffice kerns only
+# when a document asks for it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+/usr/bin/python3 - "$work" <<'PY'
+import os, sys
+out = sys.argv[1]
+
+WORDS = ("the of and a to in is was that for on with as by at from this be are an or which one all were "
+         "their has had when there been more would time can who some other into its these them then than "
+         "paragraph layout engine page line text measure width height column margin letter break space "
+         "document section heading figure table number value result method between through during under "
+         "reading writing printing setting several careful quietly harbour mountain river weather morning "
+         "evening library garden kitchen window station journey question answer picture distance "
+         "understanding remarkable particularly considerable approximately").split()
+
+class Seq:
+    def __init__(self, seed): self.s = seed
+    def next(self, n):
+        self.s = (self.s * 1103515245 + 12345) % 2147483648
+        return (self.s >> 8) % n
+
+def sentence(q):
+    n = 6 + q.next(14)
+    words = [WORDS[q.next(len(WORDS))] for _ in range(n)]
+    words[0] = words[0].capitalize()
+    if n > 9: words[4] += ","
+    return " ".join(words) + "."
+
+def prose(q, sentences):
+    return " ".join(sentence(q) for _ in range(sentences))
+
+def esc(t): return t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+def run(text, rpr=""):
+    parts = text.split("\t")
+    xml = ""
+    for i, p in enumerate(parts):
+        if i: xml += "<w:r>%s<w:tab/></w:r>" % rpr
+        if p: xml += '<w:r>%s<w:t xml:space="preserve">%s</w:t></w:r>' % (rpr, esc(p))
+    return xml
+
+def para(text, ppr=""):
+    return "<w:p>%s%s</w:p>" % ("<w:pPr>%s</w:pPr>" % ppr if ppr else "", run(text))
+
+SECT = ('<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" '
+        'w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr>')
+
+def styles(font, size_half_points, jc="left", spacing='w:after="0" w:line="240" w:lineRule="auto"'):
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+            '<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="{f}" w:hAnsi="{f}" w:cs="{f}" w:eastAsia="{f}"/>'
+            '<w:kern w:val="2"/><w:sz w:val="{s}"/><w:szCs w:val="{s}"/><w:lang w:val="en-US"/></w:rPr></w:rPrDefault>'
+            '<w:pPrDefault><w:pPr><w:widowControl w:val="0"/><w:spacing {sp}/><w:jc w:val="{jc}"/></w:pPr></w:pPrDefault>'
+            '</w:docDefaults>'
+            '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/></w:style>'
+            '</w:styles>').format(f=font, s=size_half_points, sp=spacing, jc=jc)
+
+def settings(compat):
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<w:settings xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+            '<w:defaultTabStop w:val="720"/><w:compat><w:compatSetting w:name="compatibilityMode" '
+            'w:uri="http://schemas.microsoft.com/office/word" w:val="%d"/></w:compat></w:settings>' % compat)
+
+def document(body):
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+            '<w:body>%s%s</w:body></w:document>' % (body, SECT))
+
+CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+    '<Default Extension="xml" ContentType="application/xml"/>'
+    '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+    '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>'
+    '<Override PartName="/word/settings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/>'
+    '</Types>')
+RELS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+    '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>'
+    '</Relationships>')
+DOC_RELS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+    '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>'
+    '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/>'
+    '</Relationships>')
+
+def write(name, body, sty, compat=15):
+    base = os.path.join(out, name)
+    os.makedirs(os.path.join(base, "_rels"))
+    os.makedirs(os.path.join(base, "word", "_rels"))
+    files = {"[Content_Types].xml": CONTENT_TYPES, "_rels/.rels": RELS, "word/_rels/document.xml.rels": DOC_RELS,
+             "word/document.xml": document(body), "word/styles.xml": sty, "word/settings.xml": settings(compat)}
+    for path, text in files.items():
+        with open(os.path.join(base, path), "w", encoding="utf-8") as f: f.write(text)
+
+q = Seq(11)
+# Justified serif prose over several pages (LibreOffice never narrows spaces:
+# compatibility mode 14 keeps ours from doing it either).
+write("prose-serif", "".join(para(prose(q, 4 + q.next(5)), '<w:spacing w:after="160"/>') for _ in range(24)),
+      styles("DejaVu Serif", 22, "both"), compat=14)
+
+q = Seq(23)
+write("prose-sans", "".join(para(prose(q, 3 + q.next(6))) for _ in range(30)),
+      styles("Liberation Sans", 24, "left", 'w:after="200" w:line="276" w:lineRule="auto"'))
+
+q = Seq(37)
+body = ""
+rules = ['w:before="240" w:after="120"', 'w:line="360" w:lineRule="auto"', 'w:line="320" w:lineRule="exact"',
+         'w:line="400" w:lineRule="atLeast"', 'w:before="0" w:after="480"', 'w:line="480" w:lineRule="auto"']
+for i in range(24):
+    body += para(prose(q, 2 + q.next(4)), "<w:spacing %s/>" % rules[i % len(rules)])
+write("spacing", body, styles("DejaVu Sans", 20))
+
+q = Seq(41)
+stops = ('<w:tabs><w:tab w:val="left" w:pos="1800"/><w:tab w:val="center" w:pos="4680"/>'
+         '<w:tab w:val="right" w:pos="7920"/><w:tab w:val="decimal" w:pos="8640"/></w:tabs>')
+body = ""
+for i in range(40):
+    w = [WORDS[q.next(len(WORDS))] for _ in range(4)]
+    num = "%d.%02d" % (q.next(900), q.next(100))
+    if i % 4 == 3:
+        body += para("%s\t%s %s\t%s" % (w[0], w[1], w[2], w[3]))  # default stops only
+    else:
+        body += para("%s\t%s\t%s %s\t%s\t%s" % (w[0], w[1], w[2], w[3], num[:3], num), stops)
+    if i % 8 == 7: body += para(prose(q, 3))
+write("tabs", body, styles("Liberation Serif", 22))
+
+q = Seq(53)
+indents = ['<w:ind w:left="720"/>', '<w:ind w:right="1440"/>', '<w:ind w:firstLine="720"/>',
+           '<w:ind w:left="1440" w:hanging="720"/>', '<w:ind w:left="360" w:right="360" w:firstLine="360"/>',
+           '<w:ind w:left="2880"/>']
+body = "".join(para(prose(q, 3 + q.next(4)), indents[i % len(indents)] + '<w:spacing w:after="120"/>')
+               for i in range(24))
+write("indents", body, styles("DejaVu Sans", 20))
+
+q = Seq(67)
+body = ""
+for i in range(14):
+    text = prose(q, 2 + q.next(3))
+    if i % 3 == 0:
+        body += para(text)
+        body += '<w:p><w:r><w:t xml:space="preserve">%s</w:t></w:r><w:r><w:br/></w:r><w:r><w:t>%s</w:t></w:r></w:p>' % (
+            esc(sentence(q)), esc(sentence(q)))
+    elif i % 3 == 1:
+        body += '<w:p><w:r><w:t>%s</w:t></w:r><w:r><w:br w:type="page"/></w:r><w:r><w:t>%s</w:t></w:r></w:p>' % (
+            esc(sentence(q)), esc(text))
+    else:
+        body += para(text, "<w:pageBreakBefore/>" if i % 2 == 0 else "")
+    if i == 7:
+        body += ('<w:p><w:pPr><w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" '
+                 'w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:pPr>'
+                 '<w:r><w:t>The first section ends here.</w:t></w:r></w:p>')
+write("breaks", body, styles("Liberation Sans", 22, "left", 'w:after="120" w:line="240" w:lineRule="auto"'))
+PY
+
+for dir in "$work"/*/; do
+  name=$(basename "$dir")
+  # A fixed time, so the same parts give the same bytes.
+  find "$dir" -exec touch -d "2020-01-01 00:00:00" {} +
+  rm -f "$here/$name.docx"
+  (cd "$dir" && zip -X -q -r "$here/$name.docx" "[Content_Types].xml" _rels word)
+done
+
+# Two of them saved again by LibreOffice.
+profile="file:///tmp/lo-fixtures-$$"
+for name in spacing breaks; do
+  mkdir -p "$work/saved"
+  soffice -env:UserInstallation="$profile" --headless --convert-to docx:"MS Word 2007 XML" \
+    --outdir "$work/saved" "$here/$name.docx" >/dev/null
+  mv "$work/saved/$name.docx" "$here/$name.docx"
+done
+rm -rf "/tmp/lo-fixtures-$$"
+echo "made: $(cd "$here" && ls ./*.docx | tr '\n' ' ')"

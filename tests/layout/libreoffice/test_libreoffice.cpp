@@ -1,0 +1,98 @@
+// Paragraph layout and the least pagination against LibreOffice: the page
+// counts, page sizes and line ends of DOCX fixtures as LibreOffice laid
+// them out (data/lo/: the fixtures, the scripts that made them and
+// LibreOffice's results). Fonts come from fonts-dejavu-core and
+// fonts-liberation only, the fonts LibreOffice used.
+
+#include "layout/para/page_count.h"
+
+#include "doc/document/document.h"
+#include "docx/docx.h"
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace brivel::layout {
+namespace {
+
+constexpr const char* DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* LIBERATION_DIR = "/usr/share/fonts/truetype/liberation";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// Where each line ends, counted in the characters of the text that are not
+// white space: the same for two layouts exactly where their lines end at
+// the same word.
+std::set<size_t> line_ends(const std::vector<std::string>& lines) {
+  std::set<size_t> out;
+  size_t count = 0;
+  for (const std::string& line : lines) {
+    size_t here = 0;
+    for (unsigned char c : line)
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x0B) ++here;
+    if (here == 0) continue;
+    count += here;
+    out.insert(count);
+  }
+  return out;
+}
+
+// One test process lays all fixtures out with a font database of the two
+// font packages; ctest runs it on its own, so the database is built for it.
+TEST(layout_libreoffice, PagesAndLineEndsMatch) {
+  for (const char* dir : {DEJAVU_DIR, LIBERATION_DIR})
+    if (!std::filesystem::exists(std::filesystem::path(dir)))
+      GTEST_SKIP() << dir << " is missing: install fonts-dejavu-core and fonts-liberation";
+  setenv("BRIVEL_FONT_DIRS", (std::string(DEJAVU_DIR) + ":" + LIBERATION_DIR).c_str(), 1);
+
+  const char* fixtures[] = {"prose-serif", "prose-sans", "spacing", "tabs", "indents", "breaks"};
+  size_t pages_equal = 0, same_ends = 0, lo_lines = 0;
+  for (const char* name : fixtures) {
+    const std::string base = test::data_path("lo/") + name;
+    const std::vector<uint8_t> bytes = test::read_bytes(base + ".docx");
+    auto doc = docx::read::read(bytes);
+    ASSERT_TRUE(doc) << name;
+    const Pagination got = paginate(*doc, LineTexts::Keep);
+
+    const size_t want_pages = std::stoul(test::read_file(base + ".pages"));
+    EXPECT_EQ(got.pages.size(), want_pages) << name;
+    if (got.pages.size() == want_pages) ++pages_equal;
+    const std::vector<std::string> sizes = lines_of(test::read_file(base + ".sizes"));
+    ASSERT_EQ(sizes.size(), want_pages) << name;
+    for (size_t i = 0; i < sizes.size() && i < got.pages.size(); ++i) {
+      float w = 0, h = 0;
+      ASSERT_EQ(std::sscanf(sizes[i].c_str(), "%f %f", &w, &h), 2) << name;
+      EXPECT_NEAR(got.pages[i].width, w, 0.5) << name << " page " << i + 1;
+      EXPECT_NEAR(got.pages[i].height, h, 0.5) << name << " page " << i + 1;
+    }
+
+    const std::set<size_t> want = line_ends(lines_of(test::read_file(base + ".lines")));
+    const std::set<size_t> ours = line_ends(got.lines);
+    size_t same = 0;
+    for (size_t end : want) same += ours.count(end);
+    EXPECT_GE(same * 100, want.size() * 95) << name << ": " << same << " of " << want.size() << " lines end alike";
+    std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines end at the same word\n", name, got.pages.size(),
+                want_pages, same, want.size());
+    same_ends += same;
+    lo_lines += want.size();
+  }
+  std::printf("pages equal %zu/%zu; lines at the same words %zu/%zu\n", pages_equal, std::size(fixtures), same_ends,
+              lo_lines);
+}
+
+}  // namespace
+}  // namespace brivel::layout

@@ -1,0 +1,195 @@
+#include "layout/para/layout_para.h"
+
+#include "layout/para/para_layout.h"
+#include "para_fixture.h"
+
+#include "doc/document/document.h"
+#include "doc/text/paragraph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace brivel::layout::para {
+namespace {
+
+// Paragraph layout reads fonts from the process-wide database: point it at
+// no folder at all, so that these tests see the compiled-in faces only
+// (ctest runs every test in a process of its own).
+const bool NO_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "", 0) == 0; }();
+
+// A paragraph of runs: (text, hidden).
+doc::Paragraph runs_para(std::initializer_list<std::pair<std::string_view, bool>> runs, float size = 12) {
+  doc::Paragraph p;
+  for (const auto& [text, hidden] : runs) {
+    doc::CharProps props;
+    props.size = size;
+    if (hidden) props.hidden = true;
+    p.text += text;
+    p.runs.push_back(doc::Run{text.size(), props});
+  }
+  return p;
+}
+
+ParaLayout lay_out(const doc::Paragraph& p, float width = 400, bool show_hidden = false) {
+  static const doc::Document doc;
+  ParaEnv env;
+  env.doc = &doc;
+  env.width = width;
+  env.show_hidden = show_hidden;
+  return layout_para(p, env);
+}
+
+TEST(LayoutPara, EmptyParagraphHasItsBaseStyleAndOneLine) {
+  ASSERT_TRUE(NO_SYSTEM_FONTS);
+  const ParaLayout l = lay_out(doc::Paragraph());
+  EXPECT_TRUE(l.clusters.empty());
+  EXPECT_TRUE(l.glyphs.empty());
+  EXPECT_EQ(l.styles.size(), 1u);
+  ASSERT_EQ(l.lines.size(), 1u);
+  EXPECT_GT(l.height, 0);
+  EXPECT_EQ(l.text_len, 0u);
+}
+
+TEST(LayoutPara, SpecialCharactersMakeClustersOfTheirOwn) {
+  const ParaLayout l = lay_out(runs_para({{"a\tb\nc\x0C" "d\x0E" "e\xEF\xBF\xBC", false}}));
+  std::vector<ClusterKind> kinds;
+  for (const Cluster& c : l.clusters) kinds.push_back(c.kind);
+  using K = ClusterKind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Text, K::Tab, K::Text, K::LineBreak, K::Text, K::PageBreak, K::Text,
+                                   K::ColumnBreak, K::Text, K::Invisible}));
+  EXPECT_TRUE(l.clusters[1].brk);  // a tab always allows a break after it
+  ASSERT_EQ(l.lines.size(), 4u);
+  EXPECT_EQ(l.lines[1].brk, LineEnd::PageBreak);
+  EXPECT_EQ(l.lines[2].brk, LineEnd::ColumnBreak);
+}
+
+TEST(BreakOpportunities, SlashesAndTheEnd) {
+  struct Case {
+    const char* text;
+    std::vector<uint64_t> want;
+  };
+  const Case cases[] = {
+      {"a/b", {}},          // no break after a slash before a letter
+      {"1/2", {}},          // nor before a digit
+      {"a/ b", {3}},        // the space still allows one
+      {"ab cd", {3}},       // the end of the text is never one
+      {"a-b", {2}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(break_opportunities(c.text), c.want) << c.text;
+}
+
+TEST(LayoutPara, HiddenTextNeitherMakesNorTakesBreaks) {
+  // "ab" + hidden " " + "cd": the break text is "abcd", without a break.
+  const doc::Paragraph p = runs_para({{"ab", false}, {" ", true}, {"cd", false}});
+  const ParaLayout hidden = lay_out(p);
+  EXPECT_EQ(hidden.hidden, (std::vector<TextRange>{{2, 3}}));
+  for (const Cluster& c : hidden.clusters) {
+    EXPECT_FALSE(c.brk) << c.start;
+    if (c.start == 2) {
+      EXPECT_EQ(c.kind, ClusterKind::Invisible);
+      EXPECT_EQ(c.width, 0);
+    }
+  }
+  // Shown, the space is laid out as any other and allows a break.
+  const ParaLayout shown = lay_out(p, 400, true);
+  EXPECT_TRUE(shown.hidden.empty());
+  bool space_breaks = false;
+  for (const Cluster& c : shown.clusters)
+    if (c.start == 2) space_breaks = c.kind == ClusterKind::Space && c.brk;
+  EXPECT_TRUE(space_breaks);
+  // Hidden text between two words keeps the break the visible space makes.
+  const ParaLayout kept = lay_out(runs_para({{"ab ", false}, {"xx", true}, {"cd", false}}));
+  EXPECT_TRUE(kept.clusters[2].brk);
+}
+
+TEST(LayoutPara, SoftHyphenIsAHyphenationPoint) {
+  const ParaLayout l = lay_out(runs_para({{"hyphen\xC2\xAD" "ation", false}}));
+  ASSERT_EQ(l.hyphens.size(), 1u);
+  const Cluster& c = l.clusters[l.hyphens[0]];
+  EXPECT_EQ(c.kind, ClusterKind::Invisible);
+  EXPECT_EQ(c.end, 8u);
+  EXPECT_TRUE(c.brk);
+  // Narrow enough, the line breaks there and shows a hyphen.
+  const ParaLayout narrow = lay_out(runs_para({{"hyphen\xC2\xAD" "ation", false}}), 45);
+  ASSERT_GE(narrow.lines.size(), 2u);
+  EXPECT_EQ(narrow.lines[0].end, 8u);
+  EXPECT_TRUE(narrow.lines[0].hyphen);
+}
+
+TEST(LayoutPara, DropCap) {
+  doc::Paragraph p = runs_para({{"Hello world", false}});
+  p.props.drop_cap = 3;
+  const ParaLayout l = lay_out(p);
+  ASSERT_TRUE(l.drop.present);
+  EXPECT_EQ(l.drop.lines, 3);
+  ASSERT_GE(l.drop.clusters, 1u);
+  // (0.7 × 12 + 2 × 14.4) / 0.7
+  EXPECT_NEAR(l.styles[l.clusters[0].style].size, 53.142857f, 1e-3);
+  EXPECT_EQ(l.clusters[0].width, 0);
+  EXPECT_NEAR(l.drop.width, l.drop.letter_width + 3.6f, 1e-4);
+  EXPECT_GT(l.drop.letter_width, 20);
+  EXPECT_NEAR(l.lines[0].xs[0], l.drop.width, 1e-4);
+
+  for (const char* text : {"H", "\tHello", " Hello"}) {
+    doc::Paragraph none = runs_para({{text, false}});
+    none.props.drop_cap = 3;
+    EXPECT_FALSE(lay_out(none).drop.present) << text;
+  }
+}
+
+TEST(LayoutPara, CharacterGridCentresGlyphsInCells) {
+  const doc::Paragraph p = runs_para({{"i", false}});
+  const ParaLayout free = lay_out(p);
+  ASSERT_EQ(free.clusters.size(), 1u);
+  const float natural = free.clusters[0].width;
+  const float glyph_x = free.glyphs[free.clusters[0].glyph_start].x;
+
+  static const doc::Document doc;
+  ParaEnv env;
+  env.doc = &doc;
+  env.width = 400;
+  env.grid = Grid{true, 18, true, 10.5f, 10.5f, true};
+  const ParaLayout snapped = layout_para(p, env);
+  const float cells = std::ceil(natural / 10.5f - 0.01f);
+  EXPECT_FLOAT_EQ(snapped.clusters[0].width, cells * 10.5f);
+  EXPECT_FLOAT_EQ(snapped.glyphs[snapped.clusters[0].glyph_start].x, glyph_x + (cells * 10.5f - natural) / 2);
+  // Without snapToChars a Latin letter keeps its width.
+  env.grid.snap_to_chars = false;
+  EXPECT_FLOAT_EQ(layout_para(p, env).clusters[0].width, natural);
+}
+
+TEST(LayoutPara, RightToLeftTextGetsLevels) {
+  const ParaLayout latin = lay_out(runs_para({{"plain", false}}));
+  EXPECT_TRUE(latin.levels.empty());
+  EXPECT_TRUE(latin.lines[0].vis.empty());
+  const ParaLayout hebrew = lay_out(runs_para({{"a \xD7\x90\xD7\x91", false}}));
+  EXPECT_EQ(hebrew.levels, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1}));
+  EXPECT_FALSE(hebrew.lines[0].vis.empty());
+}
+
+TEST(LayoutPara, ListIndentsUnlessTheParagraphSetsItsOwn) {
+  static const doc::Document doc;
+  doc::Level level;
+  level.indent = 50;
+  level.hanging = 20;
+  ParaEnv env;
+  env.doc = &doc;
+  env.width = 400;
+  env.label = std::make_pair(std::string("1."), level);
+  doc::Paragraph p = runs_para({{"item", false}});
+  ParaLayout l = layout_para(p, env);
+  EXPECT_FLOAT_EQ(l.para.indent_left, 50);
+  EXPECT_FLOAT_EQ(l.para.indent_first, -20);
+  p.props.indent_left = 10;
+  l = layout_para(p, env);
+  EXPECT_FLOAT_EQ(l.para.indent_left, 10);
+  EXPECT_FLOAT_EQ(l.para.indent_first, -20);
+}
+
+}  // namespace
+}  // namespace brivel::layout::para
