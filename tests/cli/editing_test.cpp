@@ -1,0 +1,168 @@
+// Editing commands from the command line, as a user runs them: copy and
+// paste with undo, the Font group and the paragraph commands, with what an
+// independent reader (python-docx) makes of the saved files.
+
+#include "cli.h"
+#include "json/reader.h"
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace brivel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp_file(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result call(std::vector<std::string> args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int code = run_main(args, Streams{out, err});
+  Result r{code, slurp_file(out), slurp_file(err)};
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+std::string handbook() { return std::string(BRIVEL_EXAMPLES) + "/handbook.json"; }
+
+fs::path work_dir() {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("brivel-cli-editing-" + std::to_string(::getpid()) + "-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// Runs a python-docx script over a file; nothing when python-docx is not
+// there (Debian's python3 with python3-docx).
+std::optional<std::string> python_docx(const std::string& script, const std::string& path) {
+  if (std::system("/usr/bin/python3 -c 'import docx' >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::string command = "/usr/bin/python3 -c '" + script + "' '" + path + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+json::Value without_core(const std::string& path) {
+  json::Value v = json::parse(brivel::test::read_file(path)).value();
+  v.as_object()->erase("core");
+  return v;
+}
+
+TEST(CliEditing, CopyPasteListAndUndoGiveThePlainSaveBack) {
+  const fs::path dir = work_dir();
+  const std::string edited = (dir / "c1.json").string();
+  const std::string plain = (dir / "c0.json").string();
+  Result r = call({"run", "--file", handbook(), "--cmd", R"(select.text={"text":"Clean as you go."})", "--cmd",
+                   "edit.copy", "--cmd", "caret.docEnd", "--cmd", "edit.paste", "--cmd", "edit.clipboardItems", "--cmd",
+                   "edit.undo", "--print", "--save", edited});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 6u) << r.out;
+  EXPECT_EQ(out[1], R"(edit.copy: {"text":"Clean as you go."})");
+  EXPECT_EQ(out[3], R"(edit.paste: {"anchor":{"off":121,"path":[21],"story":"body"},)"
+                    R"("focus":{"off":121,"path":[21],"story":"body"}})");
+  EXPECT_EQ(out[4], R"(edit.clipboardItems: [{"chars":16,"index":0,"objects":0,"preview":"Clean as you go."}])");
+  ASSERT_EQ(call({"convert", handbook(), plain}).code, 0);
+  EXPECT_EQ(without_core(edited), without_core(plain));
+
+  Result special = call({"run", "--file", handbook(), "--cmd", R"(edit.pasteSpecial={"as":"PLAIN","text":"a\r\nb"})",
+                         "--cmd", "document.text", "--print"});
+  ASSERT_EQ(special.code, 0) << special.err;
+  EXPECT_NE(special.out.find(R"(document.text: {"text":"a\nbThe Open Studio Handbook\n)"), std::string::npos)
+      << special.out;
+  fs::remove_all(dir);
+}
+
+TEST(CliEditing, FontGroupOnASelectionAsPythonDocxReadsIt) {
+  const fs::path dir = work_dir();
+  const std::string saved = (dir / "fmt.docx").string();
+  Result r = call({"run", "--file", handbook(), "--cmd", R"(select.text={"text":"Every Thursday evening"})", "--cmd",
+                   "format.bold", "--cmd", R"(format.size={"size":11.3})", "--cmd",
+                   R"(format.changeCase={"mode":"upper"})", "--cmd", "format.state", "--cmd",
+                   R"(format.highlight={"color":"Gray 50"})", "--print", "--save", saved});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 6u) << r.out;
+  EXPECT_NE(out[4].find(R"("bold":true)"), std::string::npos) << out[4];
+  EXPECT_NE(out[4].find(R"("size":11.5)"), std::string::npos) << out[4];
+
+  const auto read = python_docx(
+      "import docx,sys\n"
+      "for p in docx.Document(sys.argv[1]).paragraphs:\n"
+      "  for r in p.runs:\n"
+      "    if \"THURSDAY\" in r.text: print(r.text, r.bold, r.font.size.pt, r.font.highlight_color)\n",
+      saved);
+  fs::remove_all(dir);
+  if (!read) GTEST_SKIP() << "needs python3-docx (Debian's /usr/bin/python3)";
+  EXPECT_EQ(*read, "EVERY THURSDAY EVENING True 11.5 GRAY_50 (15)\n");
+}
+
+TEST(CliEditing, ParagraphCommandsAsPythonDocxReadsThem) {
+  const fs::path dir = work_dir();
+  const std::string saved = (dir / "para.docx").string();
+  Result r = call({"run", "--file", handbook(), "--cmd", R"(select.range={"anchor":{"block":2},"focus":{"block":4,"off":5}})",
+                   "--cmd", "para.alignCenter", "--cmd", R"(para.tabs={"set":[{"pos":72,"align":"decimal"}]})", "--cmd",
+                   "para.indent", "--cmd", R"(para.lineSpacing={"exactly":0.1})", "--cmd",
+                   R"(para.borders={"kind":"outside","width":10})", "--cmd", "para.asianTypography", "--print", "--save",
+                   saved});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 7u) << r.out;
+  EXPECT_NE(out[6].find(R"("asianTypography":{"autoSpaceDE":true,"autoSpaceDN":true,"kinsoku":true,)"
+                        R"("overflowPunct":true,"topLinePunct":false,"wordWrap":true})"),
+            std::string::npos)
+      << out[6];
+
+  const auto read = python_docx(
+      "import docx,sys\n"
+      "for p in docx.Document(sys.argv[1]).paragraphs[1:6]:\n"
+      "  f = p.paragraph_format\n"
+      "  print(p.alignment, f.left_indent and f.left_indent.pt, f.line_spacing and round(f.line_spacing.pt, 2),\n"
+      "        f.line_spacing_rule, [(t.position.pt, str(t.alignment)) for t in f.tab_stops])\n",
+      saved);
+  fs::remove_all(dir);
+  if (!read) GTEST_SKIP() << "needs python3-docx (Debian's /usr/bin/python3)";
+  const std::string centred = "CENTER (1) 36.0 0.7 EXACTLY (4) [(72.0, 'DECIMAL (3)')]\n";
+  EXPECT_EQ(*read, "None None None None []\n" + centred + centred + centred + "None None None None []\n");
+}
+
+}  // namespace
+}  // namespace brivel::cli
