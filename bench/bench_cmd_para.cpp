@@ -49,7 +49,8 @@ const Call CALLS[] = {
 void BM_Para(benchmark::State& state, const Call& call, uint32_t span) {
   static const auto table = std::make_shared<const Registry>(cmd::registry());
   Session s(bench::build_document(static_cast<size_t>(state.range(0))), table);
-  const uint32_t first = static_cast<uint32_t>(s.doc.body.size() / 2);
+  uint32_t first = static_cast<uint32_t>(s.doc.body.size() / 2);
+  while (!s.doc.body[first]->is_para()) ++first;
   const Selection sel{doc::Pos::body(first, 0), doc::Pos::body(first + span - 1, 0)};
   const json::Value params = json::parse(call.params).value();
   const bool undo = std::string_view(call.id) != "para.dialog";

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <functional>
 
 namespace brivel::engine::cmd::format {
 namespace {
@@ -36,16 +37,64 @@ std::optional<std::string_view> para_style(const doc::Paragraph* para) {
   return std::nullopt;
 }
 
-// Resolves every run of `para` overlapping the open span (from, to).
-void collect(const doc::Document& d, const doc::Paragraph& para, uint64_t from, uint64_t to,
-             std::vector<doc::ResolvedChar>& out) {
+// Resolves every run of `para` overlapping the open span (from, to) and
+// hands it to `visit`; false when the visitor asked to stop.
+bool collect(const doc::Document& d, const doc::Paragraph& para, uint64_t from, uint64_t to, size_t& count,
+             const std::function<bool(const doc::ResolvedChar&)>& visit) {
   const auto style = para_style(&para);
   uint64_t start = 0;
   for (const doc::Run& run : para.runs) {
     const uint64_t end = start + run.len;
-    if (end > from && start < to) out.push_back(d.styles.resolve_char_in(style, nullptr, run.props));
+    if (end > from && start < to) {
+      count += 1;
+      if (!visit(d.styles.resolve_char_in(style, nullptr, run.props))) return false;
+    }
     start = end;
   }
+  return true;
+}
+
+// The resolved entries of the text concerned, in document order, each
+// handed to `visit` until it answers false (see resolved()).
+void each_resolved(const Session& session, const std::function<bool(const doc::ResolvedChar&)>& visit) {
+  const doc::Document& d = session.doc;
+  size_t count = 0;
+  for (const auto& [a, b] : column_rows(session)) {
+    if (const doc::Paragraph* para = d.para(a.story, a.path)) {
+      if (!collect(d, *para, a.off, b.off, count, visit)) return;
+    }
+    if (count > MAX_ENTRIES) break;
+  }
+  if (count > 0) return;
+
+  const auto typing_entry = [&](const doc::Pos& at) {
+    return d.styles.resolve_char_in(para_style(d.para(at.story, at.path)), nullptr, session.typing_props());
+  };
+  const std::optional<Target> t = target(session);
+  if (!t) {
+    visit(typing_entry(session.sel.focus));
+    return;
+  }
+  for (const doc::Path& path : d.paths_between(t->start, t->end)) {
+    const doc::Paragraph* para = d.para(t->start.story, path);
+    if (!para) continue;
+    const uint64_t from = path == t->start.path ? t->start.off : 0;
+    const uint64_t to = path == t->end.path ? t->end.off : para->text.size();
+    if (!collect(d, *para, from, to, count, visit)) return;
+    if (count > MAX_ENTRIES) break;
+  }
+  if (count == 0) visit(typing_entry(t->start));
+}
+
+// True when some entry of the text concerned lacks the attribute; the walk
+// stops at the first such entry.
+bool some_lack(const Session& session, const std::function<bool(const doc::ResolvedChar&)>& has) {
+  bool lacking = false;
+  each_resolved(session, [&](const doc::ResolvedChar& e) {
+    lacking = !has(e);
+    return !lacking;
+  });
+  return lacking;
 }
 
 // --- toggles ----------------------------------------------------------------
@@ -107,18 +156,8 @@ const std::array<Toggle, 14> TOGGLES = {{
 template <size_t I>
 [[nodiscard]] CmdResult<json::Value> toggle(Session& session, const json::Value& params) {
   const Toggle& t = TOGGLES[I];
-  bool value = true;
-  if (auto given = p::boolean(params, "value")) {
-    value = *given;
-  } else {
-    value = false;
-    for (const doc::ResolvedChar& e : resolved(session)) {
-      if (!t.has(e)) {
-        value = true;
-        break;
-      }
-    }
-  }
+  const auto given = p::boolean(params, "value");
+  const bool value = given ? *given : some_lack(session, t.has);
   return apply(session, [&](doc::CharProps& c) { t.set(c, value); });
 }
 
@@ -138,9 +177,9 @@ constexpr CommandSpec toggle_spec() {
   } else if (auto on = p::boolean(params, "value")) {
     value = *on ? doc::Underline::Single : doc::Underline::None;
   } else {
-    bool every = true;
-    for (const doc::ResolvedChar& e : resolved(session)) every = every && e.underline != doc::Underline::None;
-    value = every ? doc::Underline::None : doc::Underline::Single;
+    const bool lacking =
+        some_lack(session, [](const doc::ResolvedChar& e) { return e.underline != doc::Underline::None; });
+    value = lacking ? doc::Underline::Single : doc::Underline::None;
   }
   return apply(session, [&](doc::CharProps& c) { c.underline = *value; });
 }
@@ -350,31 +389,11 @@ CmdResult<json::Value> apply(Session& session, const Change& change) {
 }
 
 std::vector<doc::ResolvedChar> resolved(const Session& session) {
-  const doc::Document& d = session.doc;
   std::vector<doc::ResolvedChar> out;
-  for (const auto& [a, b] : column_rows(session)) {
-    if (const doc::Paragraph* para = d.para(a.story, a.path)) collect(d, *para, a.off, b.off, out);
-    if (out.size() > MAX_ENTRIES) break;
-  }
-  if (!out.empty()) return out;
-
-  const auto typing_entry = [&](const doc::Pos& at) {
-    return d.styles.resolve_char_in(para_style(d.para(at.story, at.path)), nullptr, session.typing_props());
-  };
-  const std::optional<Target> t = target(session);
-  if (!t) {
-    out.push_back(typing_entry(session.sel.focus));
-    return out;
-  }
-  for (const doc::Path& path : d.paths_between(t->start, t->end)) {
-    const doc::Paragraph* para = d.para(t->start.story, path);
-    if (!para) continue;
-    const uint64_t from = path == t->start.path ? t->start.off : 0;
-    const uint64_t to = path == t->end.path ? t->end.off : para->text.size();
-    collect(d, *para, from, to, out);
-    if (out.size() > MAX_ENTRIES) break;
-  }
-  if (out.empty()) out.push_back(typing_entry(t->start));
+  each_resolved(session, [&](const doc::ResolvedChar& e) {
+    out.push_back(e);
+    return true;
+  });
   return out;
 }
 
