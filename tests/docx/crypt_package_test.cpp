@@ -466,3 +466,20 @@ TEST(CryptPeers, MsoffcryptoDecryptsOurFilesToThePackageBytesAndOlefileListsTheS
 }
 
 }  // namespace brivel::docx::crypt
+
+namespace brivel::docx::crypt {
+namespace package_tests {
+
+// A file another program encrypted (npm's officecrypto-tool, as
+// make_peer_fixture.sh made it): its own key sizes, salts and spin count.
+TEST(CryptRead, AFileAnotherProgramEncryptedOpensWithItsPassword) {
+  const std::vector<uint8_t> file = test::read_file(test::data_path("crypt/officecrypto.docx"));
+  EXPECT_EQ(read_with_password(file, std::nullopt).error().to_string(), "this document is protected with a password");
+  EXPECT_EQ(read_with_password(file, "peer Password").error().to_string(), "the password is incorrect");
+  const auto opened = read_with_password(file, "peer password");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  EXPECT_EQ(opened->plain_text(doc::StoryRef::body()), "Encrypted by another program.\nA second paragraph.");
+}
+
+}  // namespace package_tests
+}  // namespace brivel::docx::crypt
