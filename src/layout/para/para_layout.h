@@ -26,6 +26,7 @@
 #include "fonts/face.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -344,6 +345,22 @@ struct Grid {
   /// Every text cluster snaps, not only East Asian ones.
   bool snap_to_chars = false;
   friend bool operator==(const Grid&, const Grid&) = default;
+
+  /// The grid as a cache key: the pitches as raw bits, 0 for a part that
+  /// is off (an enabled pitch is at least 1), so two grids that lay out
+  /// alike give the same key.
+  struct Key {
+    uint32_t line_pitch = 0;
+    uint32_t char_pitch = 0;
+    uint32_t base_size = 0;
+    bool snap_to_chars = false;
+    friend bool operator==(const Key&, const Key&) = default;
+    friend auto operator<=>(const Key&, const Key&) = default;
+  };
+  Key key() const {
+    return Key{on ? std::bit_cast<uint32_t>(line_pitch) : 0u, chars ? std::bit_cast<uint32_t>(char_pitch) : 0u,
+               std::bit_cast<uint32_t>(base_size), snap_to_chars};
+  }
 };
 
 /// The proofing options handed unchanged to the paragraph's proofing.

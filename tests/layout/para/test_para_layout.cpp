@@ -35,5 +35,27 @@ TEST(ParaLayoutRecords, CopiesAreEqualAndIndependent) {
   EXPECT_EQ(copy.text_len, 1u);
 }
 
+TEST(ParaLayoutRecords, GridKeysIgnoreThePitchOfAPartThatIsOff) {
+  Grid lines;
+  lines.on = true;
+  lines.line_pitch = 18;
+  lines.char_pitch = 10.5f;  // no character grid: not part of the key
+  lines.base_size = 10.5f;
+  Grid same = lines;
+  same.char_pitch = 99;
+  EXPECT_EQ(lines.key(), same.key());
+  EXPECT_EQ(lines.key().char_pitch, 0u);
+  Grid off = lines;
+  off.on = false;
+  EXPECT_EQ(off.key().line_pitch, 0u);
+  EXPECT_NE(off.key(), lines.key());
+  Grid chars = lines;
+  chars.chars = true;
+  EXPECT_EQ(chars.key().char_pitch, std::bit_cast<uint32_t>(10.5f));
+  Grid snap = chars;
+  snap.snap_to_chars = true;
+  EXPECT_LT(chars.key(), snap.key());
+}
+
 }  // namespace
 }  // namespace brivel::layout::para
