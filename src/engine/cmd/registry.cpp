@@ -2,8 +2,10 @@
 
 #include "engine/cmd/caret/caret.h"
 #include "engine/cmd/column/column.h"
+#include "engine/cmd/design/design.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/file/file.h"
+#include "engine/cmd/font/font.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
@@ -25,7 +27,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"edit", edit::specs},
     {"paste", paste::specs},
     {"format", format::specs},
-    {"font", nullptr},
+    {"font", font::specs},
     {"phonetic", phonetic::specs},
     {"para", para::specs},
     {"lists", nullptr},
@@ -42,7 +44,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"review", nullptr},
     {"file", file::specs},
     {"options", nullptr},
-    {"design", nullptr},
+    {"design", design::specs},
     {"references", nullptr},
     {"fields", nullptr},
     {"mailings", nullptr},

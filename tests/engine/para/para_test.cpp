@@ -40,13 +40,15 @@ std::string aligns(const Session& s) {
   return out;
 }
 
-TEST(ParaTable, ThirtyTwoRowsInTheModuleOrder) {
+TEST(ParaTable, RowsInTheModuleOrder) {
   const char* ids[] = {"para.alignLeft",  "para.alignCenter",    "para.alignRight",     "para.justify",
                        "para.distribute", "para.align",          "para.rtl",            "para.ltr",
                        "para.indent",     "para.outdent",        "para.hangingIndent",  "para.removeHanging",
                        "para.indents",    "para.lineSpacing",    "para.single",         "para.double",
                        "para.oneAndHalf", "para.spacing",        "para.addSpaceBefore", "para.removeSpaceAfter",
-                       "para.reset",      "para.shading",        "para.borders",        "para.keepNext",
+                       "para.reset",      "para.bullets",        "para.numbering",      "para.multilevel",
+                       "para.listLevel",  "para.restartNumbering", "para.shading",      "para.borders",
+                       "para.sort",       "para.keepNext",
                        "para.keepLines",  "para.pageBreakBefore", "para.widowControl",  "para.asianTypography",
                        "para.tabs",       "para.outlineLevel",   "para.set",            "para.dialog"};
   const auto specs = cmd::para::specs();

@@ -35,5 +35,11 @@ namespace brivel::engine::cmd::para {
 [[nodiscard]] CmdResult<json::Value> outline_level(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> set(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> dialog(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> bullets(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> numbering(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> multilevel(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> list_level(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> restart_numbering(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> sort(Session& session, const json::Value& params);
 
 }  // namespace brivel::engine::cmd::para

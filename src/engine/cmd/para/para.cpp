@@ -61,7 +61,7 @@ Align stored(Request request, bool rtl) {
   return fmt(session, [&](doc::ParaProps& props) { props.*flag = value; });
 }
 
-const std::array<CommandSpec, 32> SPECS = {{
+const std::array<CommandSpec, 38> SPECS = {{
     {"para.alignLeft", "Align Left", "Home › Paragraph", "Mod+L", "{}", always, align_left, true},
     {"para.alignCenter", "Center", "Home › Paragraph", "Mod+E", "{}", always, align_center, true},
     {"para.alignRight", "Align Right", "Home › Paragraph", "Mod+R", "{}", always, align_right, true},
@@ -95,12 +95,24 @@ const std::array<CommandSpec, 32> SPECS = {{
     {"para.removeSpaceAfter", "Remove Space After Paragraph", "Home › Paragraph › Line Spacing", "", "{}", always,
      remove_space_after, true},
     {"para.reset", "Reset Paragraph Formatting", "Home › Paragraph", "Mod+Q", "{}", always, reset, true},
-    // The style, list, move and sort rows stand here in the full table.
+    // The style rows stand here in the full table.
+    {"para.bullets", "Bullets", "Home › Paragraph", "Mod+Shift+L", R"~({"kind"?: "bullet" | single char, "off"?: bool})~",
+     always, bullets, true},
+    {"para.numbering", "Numbering", "Home › Paragraph", "",
+     R"~({"kind"?: "numbered|numberedParen|upperLetter|lowerLetter|lowerRoman|outline", "off"?: bool})~", always,
+     numbering, true},
+    {"para.multilevel", "Multilevel List", "Home › Paragraph", "", R"~({"kind"?: "legal|outline"})~", always,
+     multilevel, true},
+    {"para.listLevel", "Change List Level", "Home › Paragraph › Bullets", "", R"~({"level": 0-8})~", always,
+     list_level, true},
+    {"para.restartNumbering", "Restart at 1", "Home › Paragraph › Numbering", "", "{}", always, restart_numbering,
+     true},
+    // The move rows stand here in the full table.
     {"para.shading", "Shading", "Home › Paragraph", "", R"~({"color": "RRGGBB" | null})~", always, shading, true},
     {"para.borders", "Borders", "Home › Paragraph", "",
      R"~({"kind": "bottom|top|left|right|none|all|outside|inside|horizontalLine", "width"?: pt, "color"?: "RRGGBB", "style"?: "single|double|dotted|dashed|thick|triple|dotDash|wave", "sides"?: Sides} where Sides = {"top"|"left"|"bottom"|"right"|"between": {"style"?, "width"?: pt, "color"?: "RRGGBB"} | null}: exactly these sides (others off), instead of `kind`)~",
      always, borders, true},
-    // "para.sort" stands here in the full table.
+    {"para.sort", "Sort", "Home › Paragraph", "", R"~({"descending"?: bool})~", always, sort, true},
     {"para.keepNext", "Keep with Next", "Home › Paragraph › Line and Page Breaks", "", "{}", always, keep_next, true},
     {"para.keepLines", "Keep Lines Together", "Home › Paragraph › Line and Page Breaks", "", "{}", always,
      keep_lines, true},

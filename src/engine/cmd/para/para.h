@@ -11,10 +11,13 @@
 
 #include "doc/props/border.h"
 #include "doc/props/para_props.h"
+#include "doc/style/numbering.h"
 #include "doc/style/resolved.h"
 #include "engine/command.h"
 
+#include <compare>
 #include <functional>
+#include <string_view>
 #include <span>
 
 namespace brivel::engine::cmd::para {
@@ -39,6 +42,21 @@ doc::ResolvedPara cur(const Session& session);
 /// A whole border set from {"top"|"left"|"bottom"|"right"|"between": {…} |
 /// null}: the sides given as objects, every other side absent. Fails when
 /// `sides` is not an object.
+/// Puts the selected paragraphs into a list of `fallback` kind (or the
+/// "kind" given), continuing the list just before them or reusing a bullet
+/// list; takes them out again when "off" is true or when every one is
+/// already in a list of that kind. Returns the selection.
+[[nodiscard]] CmdResult<json::Value> list(Session& session, const json::Value& params, doc::ListKind fallback);
+
+/// Joins one paragraph to list `num`: keeps the level of a list item (else
+/// 0), clears the left and first-line indents and gives an unstyled or
+/// "Normal" paragraph the style "ListParagraph".
+void join_list(doc::ParaProps& props, uint32_t num);
+
+/// Orders two sort keys: by their leading numbers when both have different
+/// ones, else byte by byte.
+std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
+
 [[nodiscard]] CmdResult<doc::Borders> border_sides(const json::Value& sides, float space_tb, float space_lr);
 
 }  // namespace brivel::engine::cmd::para

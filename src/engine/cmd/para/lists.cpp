@@ -1,0 +1,165 @@
+// Bullets, numbering and list levels: putting the selected paragraphs into
+// a list, taking them out, changing their level and restarting a list's
+// numbers from the caret's paragraph onwards.
+
+#include "engine/cmd/para/para.h"
+
+#include "doc/document/document.h"
+#include "engine/cmd/para/handlers.h"
+#include "engine/cmd/positions.h"
+#include "engine/session.h"
+#include "json/value.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brivel::engine::cmd::para {
+namespace {
+
+// The list a paragraph's own properties make it an item of (num above 0).
+std::optional<doc::NumRef> item_of(const doc::ParaProps& props) {
+  if (props.numbering && props.numbering->num != 0) return props.numbering;
+  return std::nullopt;
+}
+
+// The level that decides what kind a list is: the num's override of level
+// 0, else its abstract list's first level.
+const doc::Level* first_level(const doc::Numbering& numbering, uint32_t num_id) {
+  const doc::Num* num = numbering.num(num_id);
+  if (!num) return nullptr;
+  for (const auto& [level, def] : num->level_overrides) {
+    if (level == 0) return &def;
+  }
+  const doc::AbstractNum* abstract = numbering.abstract_of(num_id);
+  if (!abstract || abstract->levels.empty()) return nullptr;
+  return &abstract->levels.front();
+}
+
+struct KindTest {
+  doc::Level wanted;
+  // A "kind" string was given (accepted or not): the label texts must match too.
+  bool strict = false;
+
+  bool matches(const doc::Numbering& numbering, uint32_t num_id) const {
+    const doc::Level* have = first_level(numbering, num_id);
+    if (!have) return false;
+    if ((have->format == doc::NumFormat::Bullet) != (wanted.format == doc::NumFormat::Bullet)) return false;
+    return !strict || have->text == wanted.text;
+  }
+};
+
+// Joining a list clears the direct indents so the level's apply, and gives
+// an unstyled paragraph the list paragraph style.
+void join(doc::ParaProps& props, uint32_t num) {
+  const uint8_t level = item_of(props) ? props.numbering->level : 0;
+  props.numbering = doc::NumRef{num, level};
+  props.indent_left.reset();
+  props.indent_first.reset();
+  props.indent_left_chars.reset();
+  props.indent_first_chars.reset();
+  if (!props.style || *props.style == "Normal") props.style = "ListParagraph";
+}
+
+// Leaving sets num 0, which also overrides a list the style gives.
+void leave(doc::ParaProps& props) {
+  props.numbering = doc::NumRef{0, 0};
+  props.indent_left.reset();
+  props.indent_first.reset();
+  props.indent_left_chars.reset();
+  props.indent_first_chars.reset();
+  if (props.style && *props.style == "ListParagraph") props.style.reset();
+}
+
+}  // namespace
+
+void join_list(doc::ParaProps& props, uint32_t num) { join(props, num); }
+
+CmdResult<json::Value> list(Session& session, const json::Value& params, doc::ListKind fallback) {
+  doc::ListKind kind = fallback;
+  bool strict = false;
+  bool off = false;
+  if (params.is_object()) {
+    if (const json::Value* given = params.get("kind"); given && given->is_string()) {
+      strict = true;
+      if (auto parsed = doc::ListKind::parse(*given->as_string())) kind = *parsed;
+    }
+    if (const json::Value* given = params.get("off"); given && given->is_bool()) off = *given->as_bool();
+  }
+  if (off) return fmt(session, leave);
+
+  const KindTest test{doc::levels_for(kind).front(), strict};
+  const doc::Numbering& numbering = session.doc.numbering;
+  const auto [start, end] = session.sel.ordered();
+  const std::vector<doc::Path> paths = session.doc.para_paths_in(start, end);
+  const bool all_match = !paths.empty() && std::ranges::all_of(paths, [&](const doc::Path& path) {
+    const doc::Paragraph* para = session.doc.para(start.story, path);
+    const auto item = para ? item_of(para->props) : std::nullopt;
+    return item && test.matches(numbering, item->num);
+  });
+  if (all_match) return fmt(session, leave);
+
+  std::optional<uint32_t> num;
+  if (auto before = session.doc.prev_para(start.story, start.path)) {
+    const doc::Paragraph* para = session.doc.para(start.story, *before);
+    const auto item = para ? item_of(para->props) : std::nullopt;
+    if (item && test.matches(numbering, item->num)) num = item->num;
+  }
+  if (!num && (kind.form == doc::ListKind::Bullet || kind.form == doc::ListKind::Glyph)) {
+    num = numbering.find_kind(kind);
+  }
+  if (!num) num = session.doc.numbering.add_list(kind);
+  const uint32_t chosen = *num;
+  return fmt(session, [chosen](doc::ParaProps& props) { join(props, chosen); });
+}
+
+CmdResult<json::Value> bullets(Session& session, const json::Value& params) {
+  return list(session, params, doc::ListKind(doc::ListKind::Bullet));
+}
+
+CmdResult<json::Value> numbering(Session& session, const json::Value& params) {
+  return list(session, params, doc::ListKind(doc::ListKind::Number));
+}
+
+CmdResult<json::Value> multilevel(Session& session, const json::Value& params) {
+  return list(session, params, doc::ListKind(doc::ListKind::Legal));
+}
+
+CmdResult<json::Value> list_level(Session& session, const json::Value& params) {
+  uint8_t level = 0;
+  const json::Value* given = params.is_object() ? params.get("level") : nullptr;
+  if (given && given->is_number()) {
+    const double v = *given->as_f64();
+    if (v > 0) level = static_cast<uint8_t>(std::min(std::floor(v), 8.0));
+  }
+  return fmt(session, [level](doc::ParaProps& props) {
+    if (props.numbering) props.numbering->level = level;
+  });
+}
+
+CmdResult<json::Value> restart_numbering(Session& session, const json::Value&) {
+  const doc::Pos caret = session.sel.focus;
+  const doc::Paragraph* para = session.doc.para(caret.story, caret.path);
+  const auto item = para ? item_of(para->props) : std::nullopt;
+  if (!item) return std::unexpected(CmdError::failed("not in a numbered list"));
+  const uint32_t old_num = item->num;
+  const std::optional<uint32_t> fresh = session.doc.numbering.restart(old_num);
+  if (!fresh) return std::unexpected(CmdError::failed("bad list"));
+
+  for (const doc::Path& path : session.doc.para_paths(caret.story)) {
+    if (path < caret.path) continue;
+    const doc::Paragraph* now = session.doc.para(caret.story, path);
+    if (!now) continue;
+    const auto& numbering = now->props.numbering;
+    if (numbering && numbering->num == old_num) {
+      auto target = session.doc.para_mut(caret.story, path);
+      if (!target) return std::unexpected(CmdError::from(target.error()));
+      (*target)->props.numbering->num = *fresh;
+      (*target)->rev = doc::para::next_rev();
+    } else if (!numbering && !now->text.empty()) {
+      break;
+    }
+  }
+  return sel_result(session);
+}
+
+}  // namespace brivel::engine::cmd::para
