@@ -22,8 +22,58 @@ using fonts::math::SharedMathTable;
 
 /// Indices of the MATH constants the builders read (OpenType order).
 namespace constant {
+inline constexpr size_t MATH_LEADING = 0;
 inline constexpr size_t AXIS_HEIGHT = 1;
-}
+inline constexpr size_t ACCENT_BASE_HEIGHT = 2;
+inline constexpr size_t FLATTENED_ACCENT_BASE_HEIGHT = 3;
+inline constexpr size_t SUBSCRIPT_SHIFT_DOWN = 4;
+inline constexpr size_t SUBSCRIPT_TOP_MAX = 5;
+inline constexpr size_t SUBSCRIPT_BASELINE_DROP_MIN = 6;
+inline constexpr size_t SUPERSCRIPT_SHIFT_UP = 7;
+inline constexpr size_t SUPERSCRIPT_SHIFT_UP_CRAMPED = 8;
+inline constexpr size_t SUPERSCRIPT_BOTTOM_MIN = 9;
+inline constexpr size_t SUPERSCRIPT_BASELINE_DROP_MAX = 10;
+inline constexpr size_t SUB_SUPERSCRIPT_GAP_MIN = 11;
+inline constexpr size_t SUPERSCRIPT_BOTTOM_MAX_WITH_SUBSCRIPT = 12;
+inline constexpr size_t SPACE_AFTER_SCRIPT = 13;
+inline constexpr size_t UPPER_LIMIT_GAP_MIN = 14;
+inline constexpr size_t UPPER_LIMIT_BASELINE_RISE_MIN = 15;
+inline constexpr size_t LOWER_LIMIT_GAP_MIN = 16;
+inline constexpr size_t LOWER_LIMIT_BASELINE_DROP_MIN = 17;
+inline constexpr size_t STACK_TOP_SHIFT_UP = 18;
+inline constexpr size_t STACK_TOP_DISPLAY_STYLE_SHIFT_UP = 19;
+inline constexpr size_t STACK_BOTTOM_SHIFT_DOWN = 20;
+inline constexpr size_t STACK_BOTTOM_DISPLAY_STYLE_SHIFT_DOWN = 21;
+inline constexpr size_t STACK_GAP_MIN = 22;
+inline constexpr size_t STACK_DISPLAY_STYLE_GAP_MIN = 23;
+inline constexpr size_t STRETCH_STACK_TOP_SHIFT_UP = 24;
+inline constexpr size_t STRETCH_STACK_BOTTOM_SHIFT_DOWN = 25;
+inline constexpr size_t STRETCH_STACK_GAP_ABOVE_MIN = 26;
+inline constexpr size_t STRETCH_STACK_GAP_BELOW_MIN = 27;
+inline constexpr size_t FRACTION_NUMERATOR_SHIFT_UP = 28;
+inline constexpr size_t FRACTION_NUMERATOR_DISPLAY_STYLE_SHIFT_UP = 29;
+inline constexpr size_t FRACTION_DENOMINATOR_SHIFT_DOWN = 30;
+inline constexpr size_t FRACTION_DENOMINATOR_DISPLAY_STYLE_SHIFT_DOWN = 31;
+inline constexpr size_t FRACTION_NUMERATOR_GAP_MIN = 32;
+inline constexpr size_t FRACTION_NUM_DISPLAY_STYLE_GAP_MIN = 33;
+inline constexpr size_t FRACTION_RULE_THICKNESS = 34;
+inline constexpr size_t FRACTION_DENOMINATOR_GAP_MIN = 35;
+inline constexpr size_t FRACTION_DENOM_DISPLAY_STYLE_GAP_MIN = 36;
+inline constexpr size_t SKEWED_FRACTION_HORIZONTAL_GAP = 37;
+inline constexpr size_t SKEWED_FRACTION_VERTICAL_GAP = 38;
+inline constexpr size_t OVERBAR_VERTICAL_GAP = 39;
+inline constexpr size_t OVERBAR_RULE_THICKNESS = 40;
+inline constexpr size_t OVERBAR_EXTRA_ASCENDER = 41;
+inline constexpr size_t UNDERBAR_VERTICAL_GAP = 42;
+inline constexpr size_t UNDERBAR_RULE_THICKNESS = 43;
+inline constexpr size_t UNDERBAR_EXTRA_DESCENDER = 44;
+inline constexpr size_t RADICAL_VERTICAL_GAP = 45;
+inline constexpr size_t RADICAL_DISPLAY_STYLE_VERTICAL_GAP = 46;
+inline constexpr size_t RADICAL_RULE_THICKNESS = 47;
+inline constexpr size_t RADICAL_EXTRA_ASCENDER = 48;
+inline constexpr size_t RADICAL_KERN_BEFORE_DEGREE = 49;
+inline constexpr size_t RADICAL_KERN_AFTER_DEGREE = 50;
+}  // namespace constant
 
 /// Which way a construction grows.
 enum class Direction : uint8_t { Vertical, Horizontal };
@@ -97,6 +147,32 @@ class Ctx {
   /// The operator and operand boxes of an n-ary or function node; empty for
   /// any other node.
   std::vector<Bx> op_atoms(const doc::MNode& node, MathStyle style, size_t depth);
+  /// The box of a fraction, radical, delimited group, group character, bar,
+  /// border box or accent node.
+  Bx fraction(const doc::mnode::Frac& frac, MathStyle style, size_t depth);
+  Bx radical(const doc::mnode::Rad& rad, MathStyle style, size_t depth);
+  Bx delimited(const doc::mnode::Delim& delim, MathStyle style, size_t depth);
+  Bx group_char(const doc::mnode::GroupChr& group, MathStyle style, size_t depth);
+  Bx bar(const doc::mnode::Bar& bar, MathStyle style, size_t depth);
+  Bx border_box(const doc::mnode::BorderBox& border, MathStyle style, size_t depth);
+  Bx accent(const doc::mnode::Acc& acc, MathStyle style, size_t depth);
+
+  /// Whether a base is one glyph, which drops the script shifts that depend
+  /// on its own ascent and descent.
+  enum class GlyphBase : uint8_t { No, Yes };
+  /// A subscript and a superscript beside a base.
+  Bx attach(Bx base, std::optional<Bx> sub, std::optional<Bx> sup, MathStyle style, GlyphBase glyph_base) const;
+  /// Whether limits also keep the baseline rise and drop minimums of large
+  /// operators.
+  enum class BigOperator : uint8_t { No, Yes };
+  /// Limits centred over and under a base; `italic` shifts the upper limit
+  /// right and the lower one left by half of it.
+  Bx limits(Bx base, std::optional<Bx> lower, std::optional<Bx> upper, float italic, MathStyle style,
+            BigOperator big_operator) const;
+  /// A character shaped like the first glyph item of `model`, or nothing
+  /// when the model shows no glyphs.
+  std::optional<Bx> op_glyph(const Bx& model, char32_t c, MathStyle style) const;
+
   /// Fills the caret extents of the slots of the current path that have
   /// none, for a box set at size `em`.
   void fill_extents(Bx& box, float em) const;

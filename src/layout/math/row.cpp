@@ -28,12 +28,6 @@ Bx plain_row(std::vector<Bx> boxes) {
   return box;
 }
 
-// One argument shown as it is, no longer a lone glyph.
-Bx as_structure(Bx box) {
-  box.glyph.reset();
-  return box;
-}
-
 }  // namespace
 
 void Ctx::fill_extents(Bx& box, float em) const {
@@ -109,45 +103,6 @@ std::vector<Bx> Ctx::arg_lists(std::span<const doc::NodeList> lists, size_t k0, 
   return out;
 }
 
-std::vector<Bx> Ctx::op_atoms(const doc::MNode& node, MathStyle style, size_t depth) {
-  std::vector<Bx> out;
-  if (const auto* nary = std::get_if<doc::mnode::Nary>(&node.value)) {
-    // The operator with its limits beside it; their placement above, below
-    // or as scripts comes with the geometry of limits.
-    Bx body = sub(2, nary->e, style, depth);
-    const float s = level_size(style);
-    const uint32_t glyph = face->glyph_for(nary->chr);
-    std::vector<Bx> op;
-    if (glyph != 0) {
-      op.push_back(glyph_id(face, math, glyph, s, color));
-    } else {
-      std::string text;
-      unicode::append_utf8(text, nary->chr);
-      op.push_back(glyphs(face, math, face, text, style.display ? 1.4f * s : s, 0, color, false, false));
-    }
-    const MathStyle lower{false, true, style.upright, static_cast<uint8_t>(std::min(style.level + 1, 2))};
-    const MathStyle upper{false, style.cramped, style.upright, static_cast<uint8_t>(std::min(style.level + 1, 2))};
-    if (!nary->sub_hide) op.push_back(sub(0, nary->sub, lower, depth));
-    if (!nary->sup_hide) op.push_back(sub(1, nary->sup, upper, depth));
-    Bx atom = hcat(std::move(op));
-    atom.left = Cls::Op;
-    atom.right = Cls::Op;
-    out.push_back(std::move(atom));
-    out.push_back(std::move(body));
-  } else if (const auto* func = std::get_if<doc::mnode::Func>(&node.value)) {
-    MathStyle name_style = style;
-    name_style.upright = true;
-    MathStyle arg_style = style;
-    arg_style.upright = false;
-    Bx name = sub(0, func->name, name_style, depth);
-    name.left = Cls::Op;
-    name.right = Cls::Op;
-    out.push_back(std::move(name));
-    out.push_back(sub(1, func->e, arg_style, depth));
-  }
-  return out;
-}
-
 Bx Ctx::node(const doc::MNode& node, MathStyle style, size_t depth) {
   using namespace doc::mnode;
   return std::visit(
@@ -159,62 +114,42 @@ Bx Ctx::node(const doc::MNode& node, MathStyle style, size_t depth) {
           },
           [&](const Nary&) { return compose(op_atoms(node, style, depth), style, level_size(style)); },
           [&](const Func&) { return compose(op_atoms(node, style, depth), style, level_size(style)); },
-          [&](const Frac& f) {
-            MathStyle num = style, den = style;
-            if (f.kind == doc::FracKind::Bar || f.kind == doc::FracKind::NoBar) {
-              num = style.numerator();
-              den = style.denominator();
-            } else if (f.kind == doc::FracKind::Skewed) {
-              num = style.superscript();
-              den = style.subscript();
-            }
-            std::vector<Bx> parts;
-            parts.push_back(sub(0, f.num, num, depth + 1));
-            parts.push_back(sub(1, f.den, den, depth + 1));
-            return plain_row(std::move(parts));
-          },
+          [&](const Frac& f) { return fraction(f, style, depth + 1); },
           [&](const Script& sc) {
             Bx base = sub(0, sc.base, style, depth + 1);
-            const Cls left = base.left, right = base.right;
-            std::vector<Bx> scripts;
-            if (sc.kind != doc::ScriptKind::Sup) scripts.push_back(sub(1, sc.sub, style.subscript(), depth + 1));
-            if (sc.kind != doc::ScriptKind::Sub) scripts.push_back(sub(2, sc.sup, style.superscript(), depth + 1));
-            std::vector<Bx> parts;
-            if (sc.kind == doc::ScriptKind::Pre) {
-              parts = std::move(scripts);
-              parts.push_back(std::move(base));
-            } else {
-              parts.push_back(std::move(base));
-              for (Bx& b : scripts) parts.push_back(std::move(b));
+            std::optional<Bx> below, above;
+            if (sc.kind != doc::ScriptKind::Sup) below = sub(1, sc.sub, style.subscript(), depth + 1);
+            if (sc.kind != doc::ScriptKind::Sub) above = sub(2, sc.sup, style.superscript(), depth + 1);
+            if (sc.kind != doc::ScriptKind::Pre) {
+              const GlyphBase glyph_base = base.glyph ? GlyphBase::Yes : GlyphBase::No;
+              return attach(std::move(base), std::move(below), std::move(above), style, glyph_base);
             }
-            Bx box = hcat(std::move(parts));
-            box.left = left;
-            box.right = right;
+            // Pre-scripts stand before the base, which gives the classes.
+            Bx box = attach(Bx{}, std::move(below), std::move(above), style, GlyphBase::No);
+            const float x = box.width;
+            box.left = base.left;
+            box.right = base.right;
+            box.width += base.width;
+            box.put(std::move(base), x, 0);
             return box;
           },
-          [&](const Rad& r) {
-            std::vector<Bx> parts;
-            if (!r.deg_hide) parts.push_back(sub(0, r.deg, style.degree(), depth + 1));
-            parts.push_back(sub(1, r.e, style.cramped_style(), depth + 1));
-            return plain_row(std::move(parts));
-          },
-          [&](const Delim& d) { return plain_row(arg_lists(d.elems, 0, style, depth + 1)); },
+          [&](const Rad& r) { return radical(r, style, depth + 1); },
+          [&](const Delim& d) { return delimited(d, style, depth + 1); },
           [&](const Lim& l) {
             Bx base = sub(0, l.e, style, depth + 1);
             const Cls left = base.left, right = base.right;
             const auto place = l.upper ? MathStyle::LimitPlace::Above : MathStyle::LimitPlace::Below;
-            std::vector<Bx> parts;
-            parts.push_back(std::move(base));
-            parts.push_back(sub(1, l.lim, style.limit(place), depth + 1));
-            Bx box = hcat(std::move(parts));
+            std::optional<Bx> limit = sub(1, l.lim, style.limit(place), depth + 1);
+            Bx box = l.upper ? limits(std::move(base), std::nullopt, std::move(limit), 0, style, BigOperator::No)
+                             : limits(std::move(base), std::move(limit), std::nullopt, 0, style, BigOperator::No);
             box.left = left;
             box.right = right;
             return box;
           },
-          [&](const Acc& a) { return as_structure(sub(0, a.e, style.cramped_style(), depth + 1)); },
-          [&](const Bar& b) { return as_structure(sub(0, b.e, style, depth + 1)); },
-          [&](const BorderBox& b) { return as_structure(sub(0, b.e, style, depth + 1)); },
-          [&](const GroupChr& g) { return as_structure(sub(0, g.e, style, depth + 1)); },
+          [&](const Acc& a) { return accent(a, style, depth + 1); },
+          [&](const Bar& b) { return bar(b, style, depth + 1); },
+          [&](const BorderBox& b) { return border_box(b, style, depth + 1); },
+          [&](const GroupChr& g) { return group_char(g, style, depth + 1); },
           [&](const Boxed& b) { return sub(0, b.e, style, depth + 1); },
           [&](const EqArr& e) { return plain_row(arg_lists(e.rows, 0, style, depth + 1)); },
           [&](const Matrix& m) {

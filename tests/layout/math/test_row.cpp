@@ -217,7 +217,9 @@ TEST(MathRow, ArgumentCaretExtents) {
       EXPECT_FLOAT_EQ(slot.up, std::max(box.ascent, 0.72f * s) - slot.y);
       EXPECT_FLOAT_EQ(slot.down, std::max(box.descent, 0.22f * s) + slot.y);
     } else {
-      EXPECT_FLOAT_EQ(slot.up, 0.72f * 10 * 0.65f - slot.y);  // the fraction's parts are at level 2
+      // The fraction's parts are at level 2; their extents were given on
+      // their own baselines and move with them.
+      EXPECT_FLOAT_EQ(slot.up, 0.72f * 10 * 0.65f);
     }
   }
 }

@@ -24,13 +24,26 @@ print("upem", font["head"].unitsPerEm)
 for name in ("ScriptPercentScaleDown", "ScriptScriptPercentScaleDown", "DelimitedSubFormulaMinHeight",
              "DisplayOperatorMinHeight"):
     print("constant", name, getattr(constants, name))
-for name in ("MathLeading", "AxisHeight", "AccentBaseHeight", "FlattenedAccentBaseHeight"):
+# The 51 MathValueRecords in table order, then the degree raise.
+RECORDS = """MathLeading AxisHeight AccentBaseHeight FlattenedAccentBaseHeight SubscriptShiftDown SubscriptTopMax
+SubscriptBaselineDropMin SuperscriptShiftUp SuperscriptShiftUpCramped SuperscriptBottomMin SuperscriptBaselineDropMax
+SubSuperscriptGapMin SuperscriptBottomMaxWithSubscript SpaceAfterScript UpperLimitGapMin UpperLimitBaselineRiseMin
+LowerLimitGapMin LowerLimitBaselineDropMin StackTopShiftUp StackTopDisplayStyleShiftUp StackBottomShiftDown
+StackBottomDisplayStyleShiftDown StackGapMin StackDisplayStyleGapMin StretchStackTopShiftUp StretchStackBottomShiftDown
+StretchStackGapAboveMin StretchStackGapBelowMin FractionNumeratorShiftUp FractionNumeratorDisplayStyleShiftUp
+FractionDenominatorShiftDown FractionDenominatorDisplayStyleShiftDown FractionNumeratorGapMin
+FractionNumDisplayStyleGapMin FractionRuleThickness FractionDenominatorGapMin FractionDenomDisplayStyleGapMin
+SkewedFractionHorizontalGap SkewedFractionVerticalGap OverbarVerticalGap OverbarRuleThickness OverbarExtraAscender
+UnderbarVerticalGap UnderbarRuleThickness UnderbarExtraDescender RadicalVerticalGap RadicalDisplayStyleVerticalGap
+RadicalRuleThickness RadicalExtraAscender RadicalKernBeforeDegree RadicalKernAfterDegree""".split()
+for name in RECORDS:
     print("constant", name, getattr(constants, name).Value)
+print("constant RadicalDegreeBottomRaisePercent", constants.RadicalDegreeBottomRaisePercent)
 print("min_connector_overlap", math.MathVariants.MinConnectorOverlap)
 
 used = set()
 info = math.MathGlyphInfo
-for ch in (0x1D453, 0x1D465, 0x1D44E, 0x1D434):
+for ch in (0x1D453, 0x1D465, 0x1D44E, 0x1D434, 0x222B):
     g = cmap[ch]
     used.add(g)
     ic = info.MathItalicsCorrectionInfo
@@ -42,7 +55,7 @@ for ch in (0x1D453, 0x1D465, 0x1D44E, 0x1D434):
 
 variants = math.MathVariants
 for kind, coverage, records, chars in (
-        ("vert", variants.VertGlyphCoverage, variants.VertGlyphConstruction, (0x28, 0x5B, 0x7B, 0x7C, 0x2211)),
+        ("vert", variants.VertGlyphCoverage, variants.VertGlyphConstruction, (0x28, 0x5B, 0x7B, 0x7C, 0x2211, 0x221A, 0x222B)),
         ("horiz", variants.HorizGlyphCoverage, variants.HorizGlyphConstruction, (0x23DE,))):
     for ch in chars:
         g = cmap[ch]
