@@ -80,3 +80,5 @@ const bool REGISTERED = [] {
 }();
 
 }  // namespace
+
+BENCHMARK_MAIN();
