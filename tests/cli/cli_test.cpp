@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -377,6 +378,57 @@ TEST(CliRun, CommandsSaveAndRoundTrip) {
   Outcome templ = invoke({"run", "--template", "report", "--cmd", "document.text", "--print"});
   EXPECT_EQ(templ.code, 0);
   EXPECT_TRUE(templ.out.starts_with("document.text: {\"text\":\"Report Title\\n")) << templ.out;
+}
+
+// What a command line prints, or nothing when it cannot run.
+std::optional<std::string> capture(const std::string& command) {
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+TEST(CliRun, TableCommandsOnTheHandbook) {
+  const std::string out = scratch("table.docx");
+  Outcome o = invoke(
+      {"run", "--file", example("handbook.json"), "--cmd",
+       R"~(select.range={"anchor":{"story":"body","path":[13,1,1,0],"off":0},"focus":{"story":"body","path":[13,1,2,0],"off":0}})~",
+       "--cmd", "table.merge", "--cmd", "table.insertRowBelow", "--cmd", R"~(table.formula={"formula":"=count(above)"})~",
+       "--cmd", R"~(table.sort={"column":0,"descending":true,"header":true})~", "--print", "--save", out});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_NE(o.out.find("\ntable.formula: {\"result\":\"0\"}\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.err, "wrote " + out + "\n");
+  // Read back by our own reader: the rows in their sorted order.
+  Outcome text = invoke({"text", out});
+  ASSERT_EQ(text.code, 0);
+  EXPECT_NE(text.out.find("Equipment\tLocation\tSteward\tBooking\nLight table\tNorth windows\tAnyone\tFirst come\n"
+                          "Large-format printer\tOffice\tInes W.\tCalendar\nKiln (cone 10)\tYard shed\tTomas R.\t48 h "
+                          "notice\nEtching press\tBack room Mara K.\tSign-up sheet\n\t0\t\n"),
+            std::string::npos)
+      << text.out;
+
+  // The peers read the same table.
+  const std::optional<std::string> docx = capture(
+      "/usr/bin/python3 -c 'import docx,sys\n"
+      "t=docx.Document(sys.argv[1]).tables[0]\n"
+      "print(len(t.rows), t.rows[1].cells[0].text, "
+      "sum(1 for r in t.rows if r._tr.xpath(\"./w:tc/w:tcPr/w:gridSpan[@w:val=\\\"2\\\"]\")))' " + out +
+      " 2>/dev/null");
+  if (docx) {
+    EXPECT_EQ(*docx, "6 Light table 2\n");
+  }
+  const std::optional<std::string> plain = capture("pandoc -f docx -t plain " + out + " 2>/dev/null");
+  if (plain) {
+    for (const char* cell : {"Equipment", "Light table", "Large-format", "Kiln (cone 10)", "Etching press",
+                             "Back room", "Mara K.", "Sign-up sheet", "48 h notice"}) {
+      EXPECT_NE(plain->find(cell), std::string::npos) << cell;
+    }
+  }
+  if (!docx || !plain) GTEST_SKIP() << "python-docx or pandoc missing: the peers' reading was not checked";
 }
 
 TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {

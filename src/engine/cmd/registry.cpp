@@ -10,6 +10,7 @@
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/phonetic/phonetic.h"
+#include "engine/cmd/table/table.h"
 #include "engine/cmd/view/view.h"
 
 #include <array>
@@ -37,7 +38,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"insert", nullptr},
     {"equation", nullptr},
     {"page", nullptr},
-    {"table", nullptr},
+    {"table", table::specs},
     {"table_style", nullptr},
     {"table_draw", nullptr},
     {"table_resize", nullptr},

@@ -1,0 +1,266 @@
+// The table module's command rows and the machinery its commands share:
+// the caret's table, the selected cells, selecting cells, the caret after a
+// change, stamping, cell widths, cell text, vertical-merge repair and
+// number reading.
+
+#include "engine/cmd/table/table.h"
+
+#include "doc/block/block.h"
+#include "doc/document/document.h"
+#include "engine/cmd/positions.h"
+#include "engine/cmd/table/handlers.h"
+#include "engine/session.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace brivel::engine::cmd::table {
+namespace {
+
+constexpr std::string_view NOT_IN_TABLE = "the cursor isn't in a table";
+constexpr std::string_view ROWS_COLUMNS = "Table Layout › Rows & Columns";
+constexpr std::string_view DELETE = "Table Layout › Rows & Columns › Delete";
+
+const std::array<CommandSpec, 13> SPECS = {{
+    {"table.insertRowAbove", "Insert Above", ROWS_COLUMNS, "", "{}", in_table, insert_row_above, true},
+    {"table.insertRowBelow", "Insert Below", ROWS_COLUMNS, "", "{}", in_table, insert_row_below, true},
+    {"table.insertColumnLeft", "Insert Left", ROWS_COLUMNS, "", "{}", in_table, insert_col_left, true},
+    {"table.insertColumnRight", "Insert Right", ROWS_COLUMNS, "", "{}", in_table, insert_col_right, true},
+    {"table.deleteRow", "Delete Rows", DELETE, "", "{}", in_table, del_row, true},
+    {"table.deleteColumn", "Delete Columns", DELETE, "", "{}", in_table, del_col, true},
+    {"table.deleteTable", "Delete Table", DELETE, "", "{}", in_table, del_table, true},
+    {"table.deleteCells", "Delete Cells", DELETE, "", "{}", in_table, del_cells, true},
+    {"table.merge", "Merge Cells", "Table Layout › Merge", "", "{}", in_table, merge, true},
+    {"table.split", "Split Cells", "Table Layout › Merge", "", R"~({"columns"?: n})~", in_table, split, true},
+    {"table.splitTable", "Split Table", "Table Layout › Merge", "", "{}", in_table, split_table, true},
+    // The style, look, shading, borders, alignment, text direction, AutoFit,
+    // distribute, width, height, header and alt text rows stand here in the
+    // full table.
+    {"table.sort", "Sort", "Table Layout › Data", "", R"~({"column"?: n, "descending"?: bool, "header"?: bool})~",
+     in_table, sort_table, true},
+    // "table.toText" stands here in the full table.
+    {"table.formula", "Formula", "Table Layout › Data", "", R"~({"formula"?: "=SUM(ABOVE)"})~", in_table, formula,
+     true},
+    // The select, right-to-left, properties, from-text and quick table rows
+    // stand here in the full table.
+}};
+
+// The end of the last paragraph in reading order under the blocks, nested
+// tables included: its path below `prefix` and its length in bytes.
+std::optional<std::pair<doc::Path, uint64_t>> last_para(const doc::BlockList& blocks, const doc::Path& prefix) {
+  for (size_t k = blocks.size(); k-- > 0;) {
+    const doc::Block& b = *blocks[k];
+    doc::Path here = prefix;
+    here.push(static_cast<uint32_t>(k));
+    if (const doc::Paragraph* p = b.para()) return std::pair{here, uint64_t{p->text.size()}};
+    const doc::Table* t = b.table();
+    if (!t) continue;
+    for (size_t r = t->rows.size(); r-- > 0;) {
+      const auto& cells = t->rows[r].cells;
+      for (size_t c = cells.size(); c-- > 0;) {
+        doc::Path cell_path = here;
+        cell_path.push(static_cast<uint32_t>(r));
+        cell_path.push(static_cast<uint32_t>(c));
+        if (auto found = last_para(cells[c].blocks, cell_path)) return found;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void touch_blocks(doc::BlockList& blocks) {
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    doc::Block& b = blocks[k].make_mut();
+    if (doc::Paragraph* p = b.para()) {
+      p->rev = doc::para::next_rev();
+    } else if (doc::Table* t = b.table()) {
+      for (doc::Row& row : t->rows) {
+        for (doc::Cell& cell : row.cells) touch_blocks(cell.blocks);
+      }
+    }
+  }
+}
+
+bool is_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+std::optional<std::string_view> in_table(const Session& session) {
+  if (session.sel.focus.path.size() >= 4) return std::nullopt;
+  return NOT_IN_TABLE;
+}
+
+CmdResult<Caret> caret(const Session& session) {
+  const doc::Pos& focus = session.sel.focus;
+  auto cell = focus.path.cell();
+  if (focus.path.size() < 4 || !cell) return std::unexpected(CmdError::not_available(std::string(NOT_IN_TABLE)));
+  return Caret{focus.story, cell->table, cell->row, cell->cell};
+}
+
+std::vector<CellRef> selected_cells(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  if (start.path.size() < 4 || end.path.size() < 4) return {};
+  auto a = start.path.cell();
+  auto b = end.path.cell();
+  if (!a || !b) return {};
+  if (a->table != b->table || start.story != end.story) return {CellRef{b->row, b->cell}};
+  std::vector<CellRef> out;
+  const auto [r0, r1] = std::minmax(a->row, b->row);
+  const auto [c0, c1] = std::minmax(a->cell, b->cell);
+  out.reserve(size_t{r1 - r0 + 1} * size_t{c1 - c0 + 1});
+  for (uint32_t r = r0; r <= r1; ++r) {
+    for (uint32_t c = c0; c <= c1; ++c) out.emplace_back(r, c);
+  }
+  return out;
+}
+
+json::Value select_cells(Session& session, const doc::Path& table_path, Target target) {
+  const doc::StoryRef story = session.sel.focus.story;
+  const doc::Table* t = session.doc.table(story, table_path);
+  if (!t) return sel_result(session);
+  auto last_cell_of = [&](uint32_t row) -> uint32_t {
+    if (row >= t->rows.size() || t->rows[row].cells.empty()) return 0;
+    return static_cast<uint32_t>(t->rows[row].cells.size() - 1);
+  };
+  uint32_t anchor_row = 0, anchor_cell = 0, focus_row = 0, focus_cell = 0;
+  if (!target.row) {
+    focus_row = t->rows.empty() ? 0 : static_cast<uint32_t>(t->rows.size() - 1);
+    focus_cell = last_cell_of(focus_row);
+  } else if (!target.cell) {
+    anchor_row = focus_row = *target.row;
+    focus_cell = last_cell_of(focus_row);
+  } else {
+    anchor_row = focus_row = *target.row;
+    anchor_cell = *target.cell;
+    focus_cell = std::min(*target.cell, last_cell_of(focus_row));
+  }
+  if (focus_row >= t->rows.size()) focus_cell = 0;
+  doc::Path anchor_path = table_path;
+  anchor_path.push(anchor_row);
+  anchor_path.push(anchor_cell);
+  anchor_path.push(0);
+  doc::Path cell_path = table_path;
+  cell_path.push(focus_row);
+  cell_path.push(focus_cell);
+  doc::Pos focus{story, cell_path, 0};
+  std::optional<std::pair<doc::Path, uint64_t>> end;
+  if (focus_row < t->rows.size() && focus_cell < t->rows[focus_row].cells.size()) {
+    end = last_para(t->rows[focus_row].cells[focus_cell].blocks, cell_path);
+  }
+  if (end) {
+    focus.path = end->first;
+    focus.off = end->second;
+  } else {
+    focus.path.push(0);
+    const doc::Paragraph* p = session.doc.para(story, focus.path);
+    focus.off = p ? p->text.size() : 0;
+  }
+  session.sel = Selection{doc::Pos{story, anchor_path, 0}, focus};
+  return sel_result(session);
+}
+
+json::Value fix_caret(Session& session, const doc::Path& table_path, uint32_t row, uint32_t cell) {
+  const doc::StoryRef story = session.sel.focus.story;
+  if (const doc::Table* t = session.doc.table(story, table_path)) {
+    const uint32_t r = t->rows.empty() ? 0 : std::min(row, static_cast<uint32_t>(t->rows.size() - 1));
+    uint32_t c = 0;
+    if (r < t->rows.size() && !t->rows[r].cells.empty()) {
+      c = std::min(cell, static_cast<uint32_t>(t->rows[r].cells.size() - 1));
+    }
+    doc::Path path = table_path;
+    path.push(r);
+    path.push(c);
+    path.push(0);
+    session.sel = Selection::caret(doc::Pos{story, path, 0});
+  } else {
+    session.sel = Selection::caret(session.doc.clamp(doc::Pos{story, table_path, 0}));
+  }
+  return sel_result(session);
+}
+
+CmdResult<void> touch_cells(Session& session, const doc::Path& table_path) {
+  auto t = session.doc.table_mut(session.sel.focus.story, table_path);
+  if (!t) return std::unexpected(CmdError::from(t.error()));
+  for (doc::Row& row : (*t)->rows) {
+    for (doc::Cell& cell : row.cells) touch_blocks(cell.blocks);
+  }
+  return {};
+}
+
+void sync_cell_widths(doc::Table& table) {
+  const uint64_t grid = table.grid.size();
+  for (doc::Row& row : table.rows) {
+    uint64_t col = 0;
+    for (doc::Cell& cell : row.cells) {
+      const uint64_t span = cell.span();
+      if (col < grid) {
+        float sum = 0;
+        for (uint64_t g = col; g < std::min(col + span, grid); ++g) sum += table.grid[g];
+        if (sum > 0) cell.props.width = sum;
+      }
+      col += span;
+    }
+  }
+}
+
+std::string cell_text(const doc::Cell& cell) {
+  std::string out;
+  bool first = true;
+  for (size_t k = 0; k < cell.blocks.size(); ++k) {
+    const doc::Paragraph* p = cell.blocks[k]->para();
+    if (!p) continue;
+    if (!first) out += '\n';
+    out += p->plain_text();
+    first = false;
+  }
+  return out;
+}
+
+void repair_vmerge(doc::Table& table) {
+  // Top to bottom, so that a repaired cell counts as the top of the cells
+  // below it.
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    uint64_t col = 0;
+    for (size_t k = 0; k < table.rows[r].cells.size(); ++k) {
+      doc::Cell& cell = table.rows[r].cells[k];
+      const uint64_t start = col;
+      col += cell.span();
+      if (cell.props.vmerge != doc::VMerge::Continue) continue;
+      if (r > 0) {
+        auto above = table.cell_at_grid(r - 1, start);
+        if (above && table.rows[r - 1].cells[*above].props.vmerge != doc::VMerge::None) continue;
+      }
+      auto below = table.cell_at_grid(r + 1, start);
+      const bool continued = below && table.rows[r + 1].cells[*below].props.vmerge == doc::VMerge::Continue;
+      cell.props.vmerge = continued ? doc::VMerge::Restart : doc::VMerge::None;
+    }
+  }
+}
+
+std::optional<double> read_number(std::string_view text, std::string_view drop) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  std::string kept;
+  kept.reserve(text.size());
+  for (char ch : text) {
+    if (drop.find(ch) == std::string_view::npos) kept += ch;
+  }
+  std::string_view s = kept;
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // from_chars would also take "inf", "nan" and a second sign; a number
+  // starts with a digit or a point.
+  if (s.empty() || !((s.front() >= '0' && s.front() <= '9') || s.front() == '.')) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+}  // namespace brivel::engine::cmd::table
