@@ -139,7 +139,7 @@ struct Given {
 }
 
 // "text.overtype": sets a given boolean, else switches.
-CmdResult<json::Value> overtype(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> overtype(Session& session, const json::Value& params) {
   const json::Value* value = params.is_object() ? params.get("value") : nullptr;
   session.prefs.overtype = value && value->is_bool() ? value->bool_value() : !session.prefs.overtype;
   return json::Value::object({{"value", json::Value(session.prefs.overtype)}});

@@ -77,7 +77,7 @@ const std::array<LineRule, 6> LINE_RULES = {{
 
 // Replaces `count` bytes at `at` of the caret's paragraph with a dash in the
 // properties in force there, and moves the caret to `caret`.
-CmdResult<void> put_dash(Session& s, const Pos& p, uint64_t at, uint64_t count, std::string_view dash, uint64_t caret) {
+[[nodiscard]] CmdResult<void> put_dash(Session& s, const Pos& p, uint64_t at, uint64_t count, std::string_view dash, uint64_t caret) {
   auto para = s.doc.para_mut(p.story, p.path);
   if (!para) return std::unexpected(doc_error(para.error()));
   const doc::CharProps props = (*para)->props_at(at);
@@ -129,7 +129,7 @@ float text_width(const doc::Document& d, size_t block) {
   return std::max(sp.page_w - sp.margin_left - sp.margin_right - sp.gutter, MIN_TEXT_WIDTH);
 }
 
-CmdResult<void> make_table(Session& s, const Pos& p, const std::vector<uint32_t>& sizes) {
+[[nodiscard]] CmdResult<void> make_table(Session& s, const Pos& p, const std::vector<uint32_t>& sizes) {
   doc::Document& d = s.doc;
   const float width = text_width(d, p.path[0]);
   doc::Table table = doc::Table::make(1, static_cast<uint32_t>(sizes.size()), width);

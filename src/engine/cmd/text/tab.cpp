@@ -67,7 +67,7 @@ std::optional<doc::Path> last_para_in_blocks(const doc::BlockList& blocks, const
 }
 
 // Moves the list item at the caret by `delta` levels (0 to 8).
-CmdResult<void> change_level(Session& s, const Pos& at, int delta) {
+[[nodiscard]] CmdResult<void> change_level(Session& s, const Pos& at, int delta) {
   auto para = s.doc.para_mut(at.story, at.path);
   if (!para) return std::unexpected(doc_error(para.error()));
   doc::NumRef& numbering = *(*para)->props.numbering;
@@ -77,7 +77,7 @@ CmdResult<void> change_level(Session& s, const Pos& at, int delta) {
   return {};
 }
 
-CmdResult<json::Value> type_tab(Session& s) {
+[[nodiscard]] CmdResult<json::Value> type_tab(Session& s) {
   if (auto done = type_text(s, "\t"); !done) return std::unexpected(std::move(done).error());
   return sel_result(s);
 }

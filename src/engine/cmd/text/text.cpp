@@ -53,7 +53,7 @@ bool triggers_autoformat(std::string_view typed) {
 
 // Breaks and symbols replace any selection and skip overtype and AutoFormat.
 template <const char* CHARACTER>
-CmdResult<json::Value> insert_char(Session& s, const json::Value&) {
+[[nodiscard]] CmdResult<json::Value> insert_char(Session& s, const json::Value&) {
   if (auto done = type_text(s, CHARACTER); !done) return std::unexpected(std::move(done).error());
   return sel_result(s);
 }
@@ -71,7 +71,7 @@ constexpr char TRADEMARK[] = "\u2122";
 constexpr char ELLIPSIS[] = "\u2026";
 
 // Deletes the selection, then puts back a content control's placeholder.
-CmdResult<json::Value> delete_and_restore(Session& s) {
+[[nodiscard]] CmdResult<json::Value> delete_and_restore(Session& s) {
   if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
   if (auto restored = controls::restore_placeholder(s); !restored) return std::unexpected(std::move(restored).error());
   return sel_result(s);
@@ -107,7 +107,7 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
 }
 
 // Backspace at offset 0 of paragraph `para` at `at`.
-CmdResult<void> backspace_at_start(Session& s, const Pos& at, const doc::Paragraph& para) {
+[[nodiscard]] CmdResult<void> backspace_at_start(Session& s, const Pos& at, const doc::Paragraph& para) {
   doc::Document& d = s.doc;
   const auto edit = [&](auto&& change) -> CmdResult<void> {
     auto mut = d.para_mut(at.story, at.path);
@@ -173,7 +173,7 @@ CmdResult<void> backspace_at_start(Session& s, const Pos& at, const doc::Paragra
 }
 
 // Delete at the end of paragraph `para` at `at`.
-CmdResult<void> delete_at_end(Session& s, const Pos& at, const doc::Paragraph& para) {
+[[nodiscard]] CmdResult<void> delete_at_end(Session& s, const Pos& at, const doc::Paragraph& para) {
   doc::Document& d = s.doc;
   if (at.path.empty()) {
     s.unchanged = true;
@@ -214,7 +214,7 @@ CmdResult<void> delete_at_end(Session& s, const Pos& at, const doc::Paragraph& p
   return {};
 }
 
-CmdResult<json::Value> line_break(Session& s, const json::Value& p) { return insert_char<LINE_BREAK>(s, p); }
+[[nodiscard]] CmdResult<json::Value> line_break(Session& s, const json::Value& p) { return insert_char<LINE_BREAK>(s, p); }
 
 const std::array<CommandSpec, 20> SPECS = {{
     {"text.insert", "Type Text", "Editing", "", R"({"text": string})", always, insert, true},
