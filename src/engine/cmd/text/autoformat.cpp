@@ -25,7 +25,6 @@ constexpr std::string_view AUTOFORMAT = "AutoFormat";
 // A table made from a typed row has at most this many columns.
 constexpr size_t MAX_TYPED_COLUMNS = 63;
 constexpr float MIN_TEXT_WIDTH = 36;
-constexpr float DEFAULT_TEXT_WIDTH = 468;
 constexpr float MIN_COLUMN_WIDTH = 6;
 
 CmdError doc_error(const doc::DocError& e) { return CmdError::from(e); }
@@ -121,12 +120,23 @@ std::optional<std::vector<uint32_t>> table_row(const Session& s, const doc::Para
   return sizes;
 }
 
+// The text width of the section holding a body block: the section that
+// the first section break at or after it ends (walking forward from the
+// block only, not the whole body), else the last section.
 float text_width(const doc::Document& d, size_t block) {
-  const auto sections = d.sections();
-  const size_t index = d.section_index_of(block);
-  if (index >= sections.size() || !sections[index].second) return DEFAULT_TEXT_WIDTH;
-  const doc::SectionProps& sp = *sections[index].second;
-  return std::max(sp.page_w - sp.margin_left - sp.margin_right - sp.gutter, MIN_TEXT_WIDTH);
+  const doc::SectionProps* section = &d.last_section;
+  const doc::BlockList& body = d.body;
+  if (block < body.size()) {
+    // Iterators step through the chunks; indexing would search for each.
+    for (auto it = body.begin() + static_cast<std::ptrdiff_t>(block); it != body.end(); ++it) {
+      const doc::Paragraph* p = (*it)->para();
+      if (p && p->section) {
+        section = &*p->section;
+        break;
+      }
+    }
+  }
+  return std::max(section->page_w - section->margin_left - section->margin_right - section->gutter, MIN_TEXT_WIDTH);
 }
 
 [[nodiscard]] CmdResult<void> make_table(Session& s, const Pos& p, const std::vector<uint32_t>& sizes) {
