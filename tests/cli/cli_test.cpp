@@ -6,6 +6,7 @@
 #include "json/reader.h"
 #include "json/value.h"
 #include "support/files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -641,6 +642,47 @@ TEST(CliOutput, ClosedStdoutEndsQuietly) {
   EXPECT_EQ(slurp(err), "");
   std::fclose(out);
   std::fclose(err);
+}
+
+// Typing with AutoFormat through `run`: a bulleted item from "* ", a table
+// from "+---+--+" and a character from its code, saved as a document file.
+TEST(CliRun, TypedListTableAndCharacterAreSaved) {
+  const ::brivel::test::TempDir dir("brivel-cli-typed");
+  const std::string out = (dir.path() / "typed.docx").string();
+  Outcome o = invoke({"run", "--cmd", R"(text.insert={"text":"*"})", "--cmd", R"(text.insert={"text":" "})", "--cmd",
+                      R"(text.insert={"text":"One"})", "--cmd", "text.newParagraph", "--cmd", "text.newParagraph",
+                      "--cmd", R"(text.insert={"text":"+---+--+"})", "--cmd", "text.newParagraph", "--cmd",
+                      R"(text.insert={"text":"00e9"})", "--cmd", "text.toggleUnicode", "--print", "--save", out});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_NE(o.out.find("text.toggleUnicode: {\"anchor\":{\"off\":2,\"path\":[1,0,0,0],\"story\":\"body\"}"),
+            std::string::npos)
+      << o.out;
+  // Read back by our own reader: the list item, the table's first cell.
+  Outcome text = invoke({"text", out});
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_NE(text.out.find("One"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\u00E9"), std::string::npos) << text.out;
+
+  if (std::system("/usr/bin/python3 -c 'import docx' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python-docx (Debian's python3-docx for /usr/bin/python3) is missing";
+  }
+  const std::string script = (dir.path() / "peer.py").string();
+  std::ofstream(script) << "import sys, docx\n"
+                           "d = docx.Document(sys.argv[1])\n"
+                           "for p in d.paragraphs:\n"
+                           "    if p.text == 'One':\n"
+                           "        num = p._p.pPr is not None and p._p.pPr.numPr is not None\n"
+                           "        print('list', p.style.name.lower(), num)\n"
+                           "t = d.tables[0]\n"
+                           "print('table', len(t.rows), len(t.columns), t.cell(0, 0).text)\n"
+                           "print('widths', ' '.join('%.1f' % c.width.pt for c in t.columns))\n";
+  const std::string result = (dir.path() / "peer.txt").string();
+  const std::string command = "/usr/bin/python3 " + script + " " + out + " > " + result;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(result);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), "list list paragraph True\ntable 1 2 \u00E9\nwidths 280.8 187.2\n");
 }
 
 }  // namespace

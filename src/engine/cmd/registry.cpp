@@ -7,10 +7,12 @@
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/font/font.h"
 #include "engine/cmd/format/format.h"
+#include "engine/cmd/options/options.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/phonetic/phonetic.h"
 #include "engine/cmd/table/table.h"
+#include "engine/cmd/text/text.h"
 #include "engine/cmd/view/view.h"
 
 #include <array>
@@ -22,7 +24,7 @@ namespace {
 // The order is part of the command listing. A module that lands replaces
 // its nullptr with its `specs` function.
 constexpr std::array<Module, 41> MODULES = {{
-    {"text", nullptr},
+    {"text", text::specs},
     {"caret", caret::specs},
     {"column", column::specs},
     {"edit", edit::specs},
@@ -44,7 +46,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"table_resize", nullptr},
     {"review", nullptr},
     {"file", file::specs},
-    {"options", nullptr},
+    {"options", options::specs},
     {"design", design::specs},
     {"references", nullptr},
     {"fields", nullptr},

@@ -1,0 +1,378 @@
+// Typing, breaks and deletion.
+#include "engine/cmd/text/text.h"
+
+#include "doc/document/document.h"
+#include "engine/cmd/controls/controls.h"
+#include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
+#include "engine/cmd/tools/autocorrect.h"
+#include "engine/p.h"
+#include "engine/session.h"
+#include "unicode/unicode.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+namespace brivel::engine::cmd::text {
+namespace {
+
+using doc::Pos;
+
+CmdError doc_error(const doc::DocError& e) { return CmdError::from(e); }
+
+void restamp(doc::Paragraph& para) { para.rev = doc::para::next_rev(); }
+
+// Overtype: selects up to as many characters after the caret as the text
+// has, stopping at the paragraph's end and before an object anchor.
+void select_overwritten(Session& s, std::string_view text) {
+  const Pos caret = s.sel.focus;
+  const doc::Paragraph* para = s.doc.para(caret.story, caret.path);
+  if (!para || caret.off > para->text.size() || !para->is_boundary(caret.off)) return;
+  const size_t n = unicode::count_chars(text);
+  const std::string_view rest = std::string_view(para->text).substr(caret.off);
+  size_t covered = 0;
+  size_t taken = 0;
+  for (auto [cp, off, len] : unicode::Utf8Chars(rest)) {
+    if (taken == n || cp == 0xFFFC) break;
+    covered = off + len;
+    taken += 1;
+  }
+  if (covered == 0) return;
+  s.sel.anchor = Pos{caret.story, caret.path, caret.off + covered};
+}
+
+bool breaks_lines(std::string_view text) {
+  return text.find_first_of("\r\n\x0B") != std::string_view::npos ||
+         text.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+bool triggers_autoformat(std::string_view typed) {
+  return typed.size() == 1 && std::string_view(" ,.;:!?").find(typed[0]) != std::string_view::npos;
+}
+
+// Breaks and symbols replace any selection and skip overtype and AutoFormat.
+template <const char* CHARACTER>
+[[nodiscard]] CmdResult<json::Value> insert_char(Session& s, const json::Value&) {
+  if (auto done = type_text(s, CHARACTER); !done) return std::unexpected(std::move(done).error());
+  return sel_result(s);
+}
+
+constexpr char LINE_BREAK[] = "\n";
+constexpr char PAGE_BREAK[] = "\x0C";
+constexpr char COLUMN_BREAK[] = "\x0E";
+constexpr char NBSP[] = "\u00A0";
+constexpr char NB_HYPHEN[] = "\u2011";
+constexpr char OPTIONAL_HYPHEN[] = "\u00AD";
+constexpr char EM_DASH[] = "\u2014";
+constexpr char COPYRIGHT[] = "\u00A9";
+constexpr char REGISTERED[] = "\u00AE";
+constexpr char TRADEMARK[] = "\u2122";
+constexpr char ELLIPSIS[] = "\u2026";
+
+// Deletes the selection, then puts back a content control's placeholder.
+[[nodiscard]] CmdResult<json::Value> delete_and_restore(Session& s) {
+  if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
+  if (auto restored = controls::restore_placeholder(s); !restored) return std::unexpected(std::move(restored).error());
+  return sel_result(s);
+}
+
+// The last paragraph in reading order inside the table at `path`: walks
+// that table only, from its end.
+std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::Path& path);
+
+std::optional<doc::Path> last_para_in_blocks(const doc::BlockList& blocks, const doc::Path& prefix) {
+  for (size_t b = blocks.size(); b-- > 0;) {
+    doc::Path here = prefix;
+    here.push(static_cast<uint32_t>(b));
+    if (blocks[b]->is_para()) return here;
+    if (const doc::Table* inner = blocks[b]->table()) {
+      if (auto found = last_para_in_table(*inner, here)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::Path& path) {
+  for (size_t r = table.rows.size(); r-- > 0;) {
+    const doc::Row& row = table.rows[r];
+    for (size_t c = row.cells.size(); c-- > 0;) {
+      doc::Path cell = path;
+      cell.push(static_cast<uint32_t>(r));
+      cell.push(static_cast<uint32_t>(c));
+      if (auto found = last_para_in_blocks(row.cells[c].blocks, cell)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+// Backspace at offset 0 of paragraph `para` at `at`.
+[[nodiscard]] CmdResult<void> backspace_at_start(Session& s, const Pos& at, const doc::Paragraph& para) {
+  doc::Document& d = s.doc;
+  const auto edit = [&](auto&& change) -> CmdResult<void> {
+    auto mut = d.para_mut(at.story, at.path);
+    if (!mut) return std::unexpected(doc_error(mut.error()));
+    change(**mut);
+    return {};
+  };
+  if (detail::is_list_item(para)) {
+    return edit([](doc::Paragraph& p) {
+      p.props.numbering = doc::NumRef{0, 0};
+      restamp(p);
+    });
+  }
+  if (para.props.style && *para.props.style == "ListParagraph") {
+    return edit([](doc::Paragraph& p) { leave_list(p); });
+  }
+  if (para.props.indent_first.value_or(0) > 0 || para.props.indent_first_chars.value_or(0) > 0) {
+    return edit([](doc::Paragraph& p) {
+      p.props.indent_first = 0.0f;
+      p.props.indent_first_chars = 0.0f;
+      restamp(p);
+    });
+  }
+  if (at.path.empty() || at.path.last() == 0) {
+    s.unchanged = true;
+    return {};
+  }
+  const doc::Path before_path = at.path.with_last(at.path.last() - 1);
+  const doc::Block* before = d.block(at.story, before_path);
+  if (!before) {
+    s.unchanged = true;
+    return {};
+  }
+  if (const doc::Paragraph* b = before->para()) {
+    const Pos end_of_b{at.story, before_path, b->text.size()};
+    if (d.settings.track_changes) {
+      s.sel = Selection{end_of_b, at};
+      auto deleted = delete_selection(s);
+      if (!deleted) return std::unexpected(std::move(deleted).error());
+      return {};
+    }
+    auto joined = d.delete_range(end_of_b, at);
+    if (!joined) return std::unexpected(doc_error(joined.error()));
+    s.sel = Selection::caret(*joined);
+    return {};
+  }
+  const doc::Table* table = before->table();
+  if (!table) {
+    s.unchanged = true;
+    return {};
+  }
+  const std::optional<doc::Path> last = last_para_in_table(*table, before_path);
+  const doc::BlockList* container = d.container(at.story, at.path);
+  const bool is_last_block = !container || at.path.last() + 1 >= container->size();
+  if (para.text.empty() && !is_last_block) {
+    if (auto removed = d.remove_block(at.story, at.path); !removed) return std::unexpected(doc_error(removed.error()));
+  }
+  if (last) {
+    const doc::Paragraph* t = d.para(at.story, *last);
+    s.sel = Selection::caret(Pos{at.story, *last, t ? t->text.size() : 0});
+  }
+  return {};
+}
+
+// Delete at the end of paragraph `para` at `at`.
+[[nodiscard]] CmdResult<void> delete_at_end(Session& s, const Pos& at, const doc::Paragraph& para) {
+  doc::Document& d = s.doc;
+  if (at.path.empty()) {
+    s.unchanged = true;
+    return {};
+  }
+  const doc::Path next_path = at.path.with_last(at.path.last() + 1);
+  const doc::Block* next = d.block(at.story, next_path);
+  if (!next) {
+    s.unchanged = true;
+    return {};
+  }
+  const Pos next_start{at.story, next_path, 0};
+  if (next->is_para()) {
+    if (d.settings.track_changes) {
+      const doc::BlockList* container = d.container(at.story, at.path);
+      const size_t blocks_before = container ? container->size() : 0;
+      s.sel = Selection{at, next_start};
+      auto deleted = delete_selection(s);
+      if (!deleted) return std::unexpected(std::move(deleted).error());
+      const doc::BlockList* after = d.container(at.story, at.path);
+      const doc::Paragraph* a = d.para(at.story, at.path);
+      if (after && after->size() == blocks_before && a && a->mark.del) s.sel = Selection::caret(next_start);
+      return {};
+    }
+    auto joined = d.delete_range(at, next_start);
+    if (!joined) return std::unexpected(doc_error(joined.error()));
+    s.sel = Selection::caret(at);
+    return {};
+  }
+  if (!next->is_table() || !para.text.empty() || at.path.last() == 0) {
+    s.unchanged = true;
+    return {};
+  }
+  if (auto removed = d.remove_block(at.story, at.path); !removed) return std::unexpected(doc_error(removed.error()));
+  doc::Path cell = at.path;
+  for (uint32_t k : {0u, 0u, 0u}) cell.push(k);
+  s.sel = Selection::caret(Pos{at.story, cell, 0});
+  return {};
+}
+
+[[nodiscard]] CmdResult<json::Value> line_break(Session& s, const json::Value& p) { return insert_char<LINE_BREAK>(s, p); }
+
+const std::array<CommandSpec, 20> SPECS = {{
+    {"text.insert", "Type Text", "Editing", "", R"({"text": string})", always, insert, true},
+    {"text.newParagraph", "New Paragraph", "Editing", "Enter", "{}", always, new_paragraph, true},
+    {"text.lineBreak", "Line Break", "Editing", "Shift+Enter", "{}", always, line_break, true},
+    {"text.pageBreak", "Page Break", "Insert › Pages", "Mod+Enter", "{}", always, insert_char<PAGE_BREAK>, true},
+    {"text.columnBreak", "Column Break", "Layout › Breaks", "Mod+Shift+Enter", "{}", always,
+     insert_char<COLUMN_BREAK>, true},
+    {"text.tab", "Tab", "Editing", "Tab", "{}", always, tab, true},
+    {"text.backTab", "Shift+Tab", "Editing", "Shift+Tab", "{}", always, back_tab, true},
+    {"text.backspace", "Backspace", "Editing", "Backspace", "{}", always, backspace, true},
+    {"text.delete", "Delete", "Editing", "Delete", "{}", always, delete_forward, true},
+    {"text.deleteWordBack", "Delete Previous Word", "Editing", "Mod+Backspace / Alt+Backspace", "{}", always,
+     delete_word_back, true},
+    {"text.deleteWordForward", "Delete Next Word", "Editing", "Mod+Delete / Alt+Delete", "{}", always,
+     delete_word_fwd, true},
+    {"text.nbsp", "Nonbreaking Space", "Insert › Symbols", "Mod+Shift+Space", "{}", always, insert_char<NBSP>, true},
+    {"text.nbHyphen", "Nonbreaking Hyphen", "Insert › Symbols", "Mod+Shift+-", "{}", always, insert_char<NB_HYPHEN>,
+     true},
+    {"text.optionalHyphen", "Optional Hyphen", "Insert › Symbols", "Mod+-", "{}", always,
+     insert_char<OPTIONAL_HYPHEN>, true},
+    {"text.toggleUnicode", "Toggle Unicode Character", "Editing", "Alt+X", "{}", always, toggle_unicode, true},
+    {"text.emDash", "Em Dash", "Insert › Symbols", "Mod+Alt+-", "{}", always, insert_char<EM_DASH>, true},
+    {"text.copyright", "Copyright Sign", "Insert › Symbols", "Mod+Alt+C", "{}", always, insert_char<COPYRIGHT>, true},
+    {"text.registered", "Registered Sign", "Insert › Symbols", "Mod+Alt+R", "{}", always, insert_char<REGISTERED>,
+     true},
+    {"text.trademark", "Trademark Sign", "Insert › Symbols", "Mod+Alt+T", "{}", always, insert_char<TRADEMARK>, true},
+    {"text.ellipsis", "Ellipsis", "Insert › Symbols", "Mod+Alt+.", "{}", always, insert_char<ELLIPSIS>, true},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+bool detail::is_list_item(const doc::Paragraph& para) {
+  return para.props.numbering && para.props.numbering->num != 0;
+}
+
+CmdResult<json::Value> insert(Session& s, const json::Value& params) {
+  auto text = p::req_str(params, "text");
+  if (!text) return std::unexpected(std::move(text).error());
+  const std::string typed(*text);
+  const bool raw = p::boolean(params, "raw") == std::optional<bool>(true);
+
+  if (!s.sel.is_collapsed()) {
+    if (!s.prefs.typing_replaces_selection) s.sel = Selection::caret(s.sel.ordered().first);
+  } else if (s.prefs.overtype && !breaks_lines(typed)) {
+    select_overwritten(s, typed);
+  }
+  const std::string_view to_type = raw ? std::string_view(typed) : detail::smart_quote(s, typed);
+  if (auto done = type_text(s, to_type); !done) return std::unexpected(std::move(done).error());
+  if (!raw && triggers_autoformat(typed)) {
+    if (auto pass = detail::autoformat_pass(s, typed[0]); !pass) return std::unexpected(std::move(pass).error());
+  }
+  return sel_result(s);
+}
+
+CmdResult<json::Value> new_paragraph(Session& s, const json::Value&) {
+  // Enter does nothing inside a single-line text control, a check box or a
+  // drop-down list.
+  if (auto control = s.doc.control_at(s.sel.focus)) {
+    const auto& kind = control->control.kind.value;
+    const auto* plain = std::get_if<doc::ControlKind::Text>(&kind);
+    if ((plain && !plain->multi_line) || std::holds_alternative<doc::ControlKind::CheckBox>(kind) ||
+        std::holds_alternative<doc::ControlKind::DropDown>(kind)) {
+      s.unchanged = true;
+      return sel_result(s);
+    }
+  }
+  if (auto prepared = controls::prepare_edit(s); !prepared) return std::unexpected(std::move(prepared).error());
+  auto deleted = delete_selection(s);
+  if (!deleted) return std::unexpected(std::move(deleted).error());
+  Pos at = *deleted;
+
+  auto made = detail::enter_autoformat(s, at);
+  if (!made) return std::unexpected(std::move(made).error());
+  if (*made) return sel_result(s);
+
+  if (s.sel.is_collapsed() && at.off != 0) {
+    if (auto fixed = tools::autocorrect_word(s, tools::AtEnter::Yes); !fixed) {
+      return std::unexpected(std::move(fixed).error());
+    }
+    at = s.sel.focus;
+  }
+  auto split = split_para_as(s, at, true);
+  if (!split) return std::unexpected(std::move(split).error());
+  s.sel = Selection::caret(*split);
+  s.goal_x.reset();
+  return sel_result(s);
+}
+
+CmdResult<json::Value> backspace(Session& s, const json::Value&) {
+  s.goal_x.reset();
+  s.typing.reset();
+  if (!s.sel.is_collapsed()) {
+    if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
+  } else {
+    const Pos at = s.sel.focus;
+    const doc::Paragraph* para = s.doc.para(at.story, at.path);
+    if (!para) {
+      s.unchanged = true;
+    } else if (at.off > 0) {
+      s.sel = Selection{Pos{at.story, at.path, para->backspace_from(at.off)}, at};
+      if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
+    } else {
+      // A copy: the edits below may replace the paragraph.
+      const doc::Paragraph kept = *para;
+      if (auto done = backspace_at_start(s, at, kept); !done) return std::unexpected(std::move(done).error());
+    }
+  }
+  if (auto restored = controls::restore_placeholder(s); !restored) return std::unexpected(std::move(restored).error());
+  return sel_result(s);
+}
+
+CmdResult<json::Value> delete_forward(Session& s, const json::Value&) {
+  s.goal_x.reset();
+  s.typing.reset();
+  if (!s.sel.is_collapsed()) {
+    if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
+  } else {
+    const Pos at = s.sel.focus;
+    const doc::Paragraph* para = s.doc.para(at.story, at.path);
+    if (!para) {
+      s.unchanged = true;
+    } else if (at.off < para->text.size()) {
+      s.sel = Selection{at, Pos{at.story, at.path, para->next_boundary(at.off)}};
+      if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
+    } else {
+      const doc::Paragraph kept = *para;
+      if (auto done = delete_at_end(s, at, kept); !done) return std::unexpected(std::move(done).error());
+    }
+  }
+  if (auto restored = controls::restore_placeholder(s); !restored) return std::unexpected(std::move(restored).error());
+  return sel_result(s);
+}
+
+CmdResult<json::Value> delete_word_back(Session& s, const json::Value& params) {
+  if (!s.sel.is_collapsed() || s.sel.focus.off == 0) return backspace(s, params);
+  const Pos at = s.sel.focus;
+  const doc::Paragraph* para = s.doc.para(at.story, at.path);
+  if (!para) {
+    s.unchanged = true;
+    return sel_result(s);
+  }
+  s.sel = Selection{Pos{at.story, at.path, para->word_start(at.off)}, at};
+  return delete_and_restore(s);
+}
+
+CmdResult<json::Value> delete_word_fwd(Session& s, const json::Value& params) {
+  const Pos at = s.sel.focus;
+  const doc::Paragraph* para = s.doc.para(at.story, at.path);
+  if (!s.sel.is_collapsed() || (para && at.off >= para->text.size())) return delete_forward(s, params);
+  if (!para) {
+    s.unchanged = true;
+    return sel_result(s);
+  }
+  s.sel = Selection{at, Pos{at.story, at.path, para->word_end(at.off)}};
+  return delete_and_restore(s);
+}
+
+}  // namespace brivel::engine::cmd::text

@@ -1,0 +1,7 @@
+#include "engine/cmd/tools/autocorrect.h"
+
+namespace brivel::engine::cmd::tools {
+
+CmdResult<void> autocorrect_word(Session&, AtEnter) { return {}; }
+
+}  // namespace brivel::engine::cmd::tools
