@@ -151,6 +151,7 @@ TEST(Find, AdvancedFindAndErrors) {
       {"edit.find", R"({"text": "a{3,2}", "wildcards": true})", "bad parameters: {3,2} is not a valid count"},
       {"edit.find", R"({"text": "\\1", "wildcards": true})",
        "bad parameters: back-references (\\1) work in Replace with, not in Find what"},
+      {"edit.find", R"({"text": "\\C", "regex": true})", "bad parameters: bad pattern: using \\C is disabled by the application"},
       {"edit.replaceAll", R"({"text": "(", "regex": true, "with": "x"})",
        "bad parameters: bad pattern: missing closing parenthesis"},
   };
@@ -224,6 +225,18 @@ TEST(Replace, AllLastToFirstWithCodesGroupsAndClipboard) {
     EXPECT_EQ(run(s, "edit.undo"), "");
     EXPECT_EQ(doc::write_document_file(s.doc), before) << "undo gives the document back: " << c.params;
   }
+}
+
+TEST(Replace, AllWithTrackedChangesRecordsAndUndoes) {
+  Session s = session_of(paras({"a cat, a cat"}));
+  s.doc.settings.track_changes = true;
+  const std::string before = doc::write_document_file(s.doc);
+  EXPECT_EQ(result_of(s, "edit.replaceAll", R"({"text": "cat", "with": "dog"})"), R"({"replaced":2})");
+  EXPECT_EQ(body_text(s), "a dogcat, a dogcat");
+  EXPECT_EQ(hits(s, R"({"text": "cat"})"), "") << "deleted text is not found again";
+  EXPECT_EQ(show(s.sel), "0:5") << "the caret after the first replacement";
+  EXPECT_EQ(run(s, "edit.undo"), "");
+  EXPECT_EQ(doc::write_document_file(s.doc), before);
 }
 
 TEST(Replace, AllKeepsTheFirstCharactersFormatting) {

@@ -201,7 +201,7 @@ CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story,
         if (!match) return std::unexpected(CmdError::bad_params(fmt::format("bad pattern: {}", match.error())));
         if (!*match) break;
         const fp::RegexMatch& m = **match;
-        if (m.end == m.start) {
+        if (m.end <= m.start) {
           // An empty match is no match: go on one character further.
           at = m.start + (m.start < unit.text.size() ? unicode::decode_utf8(unit.text, m.start).len : 1);
           continue;

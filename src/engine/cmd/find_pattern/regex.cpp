@@ -71,8 +71,10 @@ std::expected<Regex, std::string> Regex::build(std::string_view pattern, bool ca
   // relies on; without the start optimizations a pattern that backtracks
   // without end meets the limits whatever the text holds, instead of only
   // when a required character happens to be present.
+  // "\C" could end a match inside a character, and positions must fall on
+  // character boundaries.
   uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF | PCRE2_NO_AUTO_POSSESS |
-                     PCRE2_NO_START_OPTIMIZE;
+                     PCRE2_NO_START_OPTIMIZE | PCRE2_NEVER_BACKSLASH_C;
   if (case_insensitive) options |= PCRE2_CASELESS;
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
   pcre2_set_newline(context, PCRE2_NEWLINE_LF);
