@@ -52,14 +52,22 @@ void BM_Scan(benchmark::State& state, const Call& call) {
 }
 
 void BM_CompileWildcard(benchmark::State& state) {
+  // 1,024 characters: 64 times a 16-character piece.
   std::string text;
-  while (text.size() < 1024) text += "<(s*)>[!a-c]{2,5}?";
-  text.resize(1024);
+  while (text.size() < 1024) text += "<(s*)>[!a-c]{2,}";
   cmd::find_pattern::Options options;
   options.wildcards = true;
   for (auto _ : state) {
     auto compiled = cmd::find_pattern::compile(text, options);
-    auto regex = cmd::find_pattern::Regex::build(compiled.value().pattern, false);
+    if (!compiled) {
+      state.SkipWithError(compiled.error().c_str());
+      return;
+    }
+    auto regex = cmd::find_pattern::Regex::build(compiled->pattern, false);
+    if (!regex) {
+      state.SkipWithError(regex.error().c_str());
+      return;
+    }
     benchmark::DoNotOptimize(regex);
   }
 }
