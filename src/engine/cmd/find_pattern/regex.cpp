@@ -18,13 +18,13 @@ std::string error_text(int code) {
   return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
 }
 
-// Callout 1 stands before the pattern: a start past the stretch ends the
-// search. Callout 2 stands after it: a path that ends past the stretch fails
-// and the engine backtracks.
+// The callout after the pattern: a path that ends past the stretch fails
+// and the engine backtracks. (A match that starts past the stretch is
+// dropped by find; a callout before the pattern would cost a call at every
+// position of every paragraph.)
 int stretch_callout(pcre2_callout_block* block, void* data) {
   const size_t stretch_end = *static_cast<const size_t*>(data);
-  if (block->current_position <= stretch_end) return 0;
-  return block->callout_number == 1 ? PCRE2_ERROR_NOMATCH : 1;
+  return block->current_position > stretch_end ? 1 : 0;
 }
 
 }  // namespace
@@ -64,9 +64,9 @@ std::string rewrite_word_edges(std::string_view pattern) {
 }
 
 std::expected<Regex, std::string> Regex::build(std::string_view pattern, bool case_insensitive) {
-  // The callouts enclose the whole pattern; "\E" closes a "\Q" the
-  // pattern leaves open so that the closing callout stays syntax.
-  const std::string full = "(?C1)(?:" + rewrite_word_edges(pattern) + "\\E)(?C2)";
+  // The callout follows the whole pattern; "\E" closes a "\Q" the pattern
+  // leaves open so that the callout stays syntax.
+  const std::string full = "(?:" + rewrite_word_edges(pattern) + "\\E)(?C1)";
   // Auto-possessification would skip the backtracking that the end callout
   // relies on; without the start optimizations a pattern that backtracks
   // without end meets the limits whatever the text holds, instead of only
