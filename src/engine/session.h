@@ -30,6 +30,7 @@
 #include "engine/cmd/clock.h"
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/edit/clip_history.h"
+#include "engine/cmd/edit/find_state.h"
 #include "engine/cmd/review/pending_move.h"
 #include "engine/command.h"
 #include "engine/io/password.h"
@@ -113,6 +114,11 @@ class Session {
   std::string clipboard_text;
   /// The Clipboard pane's items; not part of undo steps.
   cmd::edit::ClipHistory clip_history;
+  /// The find texts and options; they persist from one find to the next.
+  cmd::edit::FindState find;
+  /// A note for the user from the last command that left one (such as the
+  /// count of "edit.replaceAll").
+  std::string message;
   std::shared_ptr<const Registry> registry;
   std::string user_name = "Brivel User";
   /// As set by the options command; empty means derived from user_name.

@@ -30,13 +30,15 @@ std::vector<std::string> previews(const Session& s) {
   return out;
 }
 
-TEST(EditTable, EighteenRowsInOrderWithTheirFlags) {
+TEST(EditTable, RowsInOrderWithTheirFlags) {
   const auto specs = cmd::edit::specs();
   const char* ids[] = {"edit.undo",          "edit.redo",           "edit.cut",
                        "edit.copy",          "edit.paste",          "edit.pasteText",
                        "edit.pasteMerge",    "edit.clipboardPane",  "edit.clipboardItems",
                        "edit.pasteClipboardItem", "edit.pasteAllClipboard", "edit.deleteClipboardItem",
-                       "edit.clearClipboard", "edit.goto",         "edit.goBack",
+                       "edit.clearClipboard", "edit.find",         "edit.advancedFind",
+                       "edit.findNext",      "edit.findPrevious",   "edit.replace",
+                       "edit.replaceAll",    "edit.goto",           "edit.goBack",
                        "edit.formatPainter", "edit.copyFormat",
                        "edit.pasteFormat"};
   ASSERT_EQ(specs.size(), std::size(ids));
@@ -45,7 +47,7 @@ TEST(EditTable, EighteenRowsInOrderWithTheirFlags) {
     const std::string_view id = specs[i].id;
     const bool mutates = id == "edit.cut" || id == "edit.paste" || id == "edit.pasteText" || id == "edit.pasteMerge" ||
                          id == "edit.pasteClipboardItem" || id == "edit.pasteAllClipboard" ||
-                         id == "edit.pasteFormat";
+                         id == "edit.pasteFormat" || id == "edit.replace" || id == "edit.replaceAll";
     EXPECT_EQ(specs[i].mutates, mutates) << id;
   }
 }

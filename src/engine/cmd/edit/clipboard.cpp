@@ -156,7 +156,7 @@ std::optional<std::string_view> has_clips(const Session& session) {
   return session.clip_history.describe();
 }
 
-const std::array<CommandSpec, 18> SPECS = {{
+const std::array<CommandSpec, 24> SPECS = {{
     {"edit.undo", "Undo", "Quick Access Toolbar", "Mod+Z", "{}", can_undo, undo, false},
     {"edit.redo", "Redo", "Quick Access Toolbar", "Mod+Y / Mod+Shift+Z", "{}", can_redo, redo, false},
     {"edit.cut", "Cut", "Home › Clipboard", "Mod+X", "{}", has_sel, cut, true},
@@ -178,7 +178,22 @@ const std::array<CommandSpec, 18> SPECS = {{
      R"~({"index": n (0 = newest)})~", has_clips, delete_clipboard_item, false},
     {"edit.clearClipboard", "Clear All", "Home › Clipboard › Clipboard Pane", "", "{}", always, clear_clipboard,
      false},
-    // The find and replace rows stand here in the full table.
+    {"edit.find", "Find", "Home › Editing", "Mod+F",
+     R"~({"text": string, "matchCase"?: bool, "wholeWord"?: bool, "matchPrefix"?: bool, "matchSuffix"?: bool, "ignorePunct"?: bool, "ignoreSpace"?: bool, "wildcards"?: bool, "special"?: bool (^p ^t ^# … codes, default true), "regex"?: bool})~",
+     always, find, false},
+    {"edit.advancedFind", "Advanced Find", "Home › Editing › Find", "",
+     R"~({"text"?: string, …options of edit.find, "in"?: "main|selection", "highlight"?: bool})~", always,
+     advanced_find, false},
+    {"edit.findNext", "Find Next", "Home › Editing › Find", "Mod+G / F3 / Mod+PageDown",
+     R"~({"text"?: string, "matchCase"?: bool, "wholeWord"?: bool, "regex"?: bool})~", always, find_next, false},
+    {"edit.findPrevious", "Find Previous", "Home › Editing › Find", "Mod+PageUp",
+     R"~({"text"?: string, "matchCase"?: bool, "wholeWord"?: bool, "regex"?: bool})~", always, find_previous,
+     false},
+    {"edit.replace", "Replace", "Home › Editing", "Mod+H",
+     R"~({"text": string, "with": string, …options of edit.replaceAll})~", always, replace, true},
+    {"edit.replaceAll", "Replace All", "Home › Editing › Replace", "",
+     R"~({"text": string, "with": string (^p ^t ^& ^c …; \\1 with wildcards), …options of edit.find})~", always,
+     replace_all, true},
     {"edit.goto", "Go To", "Home › Editing › Find", "Mod+Alt+G / F5",
      R"~({"page"?: n, "bookmark"?: string, "paragraph"?: n})~", always, go_to, false},
     {"edit.goBack", "Go Back", "Navigation", "Shift+F5", "{}", always, go_back, false},
