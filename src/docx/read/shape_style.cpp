@@ -128,11 +128,32 @@ std::optional<doc::Freeform> freeform::cust_geom(const El& sp_pr, float width, f
   if (!list) return std::nullopt;
   using Pt = std::array<double, 2>;
   std::vector<doc::FreePath> paths;
-  const auto point_of = [](const El& pt) -> std::optional<Pt> {
-    const auto x = integer(pt, "x"), y = integer(pt, "y");
+  // Coordinates are nearly always plain decimal integers: those are read
+  // directly, anything else through the general number reader.
+  const auto coord = [](const El& pt, std::string_view name) -> std::optional<int64_t> {
+    for (const Attr& a : pt.attrs)
+      if (a.name == name) {
+        int64_t v = 0;
+        const char* b = a.value.data();
+        const char* e = b + a.value.size();
+        const auto [end, ec] = std::from_chars(b, e, v);
+        if (ec == std::errc() && end == e && b != e && *b != '+') return v;
+        return units::int_of(a.value);
+      }
+    return integer(pt, name);
+  };
+  const auto point_of = [&](const El& pt) -> std::optional<Pt> {
+    const auto x = coord(pt, "x"), y = coord(pt, "y");
     if (!x || !y) return std::nullopt;
     constexpr int64_t LIM = 1'000'000'000'000;
     return Pt{static_cast<double>(std::clamp(*x, -LIM, LIM)), static_cast<double>(std::clamp(*y, -LIM, LIM))};
+  };
+  // The first readable point of a command.
+  const auto first_point = [&](const El& cmd) -> std::optional<Pt> {
+    for (const Node& n : cmd.nodes)
+      if (const El* e = n.el(); e && e->name == "a:pt")
+        if (const auto p = point_of(*e)) return p;
+    return std::nullopt;
   };
   for (const El& path : list->children("a:path")) {
     if (paths.size() >= doc::Freeform::MAX_PATHS) break;
@@ -157,22 +178,17 @@ std::optional<doc::Freeform> freeform::cust_geom(const El& sp_pr, float width, f
       }
       cur.clear();
     };
-    for (const El& cmd : path.els()) {
+    for (const Node& node : path.nodes) {
+      const El* cmd_el = node.el();
+      if (!cmd_el) continue;
+      const El& cmd = *cmd_el;
       if (cur.size() >= doc::Freeform::MAX_POINTS || finished > 255) break;
       const std::string_view k = cmd.local();
       if (k == "moveTo") {
         finish(false);
-        for (const El& pt : cmd.children("a:pt"))
-          if (const auto p = point_of(pt)) {
-            cur.push_back(*p);
-            break;
-          }
+        if (const auto p = first_point(cmd)) cur.push_back(*p);
       } else if (k == "lnTo") {
-        for (const El& pt : cmd.children("a:pt"))
-          if (const auto p = point_of(pt)) {
-            cur.push_back(*p);
-            break;
-          }
+        if (const auto p = first_point(cmd)) cur.push_back(*p);
       } else if (k == "close") {
         finish(true);
       } else if (k == "quadBezTo" || k == "cubicBezTo") {
