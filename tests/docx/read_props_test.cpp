@@ -1,6 +1,7 @@
 // The reader's property readers: run and paragraph properties, theme
 // colours, shading, borders and tabs.
 
+#include "docx/read/drawing_color.h"
 #include "docx/read/props.h"
 #include "read_support.h"
 
@@ -166,8 +167,9 @@ TEST(ReadRunProps, FontsLanguagesAndStyles) {
   EXPECT_EQ(rpr(ctx, R"(<w:rStyle w:val="Old"/>)").style, "New");
   EXPECT_EQ(rpr(ctx, R"(<w:rStyle w:val="Other"/>)").style, "Other");
   EXPECT_EQ(rpr(ctx, R"(<w:rStyle w:val="Other"/><w:rStyle w:val=""/>)").style, std::nullopt);
-  // Effects that are not read leave the run without text effects.
-  EXPECT_EQ(rpr(ctx, R"(<w14:glow w14:rad="1"/>)").text_effects, std::nullopt);
+  // A w14 element that sets no effect leaves the run without text effects.
+  EXPECT_EQ(rpr(ctx, R"(<w14:glow w14:rad="0"/>)").text_effects, std::nullopt);
+  EXPECT_EQ(rpr(ctx, R"(<w14:ligatures w14:val="all"/>)").text_effects, std::nullopt);
   EXPECT_TRUE(rpr(ctx, R"(<w:unknown/><w:b/>)").bold);
 }
 
@@ -199,8 +201,8 @@ TEST(ReadThemeColors, MappingTintAndShade) {
 
 TEST(ReadThemeColors, HslRoundTrip) {
   for (const Rgb c : {Rgb{255, 0, 0}, Rgb{12, 200, 99}, Rgb{0x0E, 0x28, 0x41}, Rgb{1, 1, 1}, Rgb{250, 251, 252}}) {
-    const auto [h, s, l] = props::to_hsl(c);
-    EXPECT_EQ(props::from_hsl(h, s, l), c);
+    const auto [h, s, l] = drawing_color::to_hsl(c);
+    EXPECT_EQ(drawing_color::from_hsl(h, s, l), c);
   }
 }
 

@@ -422,11 +422,9 @@ TEST(WritePackageTools, ZipinfoListsThePartsInOrderAndEveryPartIsWellFormed) {
 namespace brivel::docx {
 namespace {
 
-TEST(WritePackage, TextEffectsAreReportedAndStylesAndListsAreNot) {
-  // Text effects are not read back: a document that uses them hears it.
-  // Styles and list definitions are written whole and say nothing.
-  const std::string effects =
-      "docx: text effects (glow, shadow, reflection, outline, fill) are written but can't be read back yet";
+TEST(WritePackage, TextEffectsStylesAndListsSayNothing) {
+  // Text effects, styles and list definitions are written whole and read
+  // back, so a save that holds them reports nothing.
   const auto body = [](doc::Document& d) -> doc::Paragraph& { return *d.body.front().make_mut().para(); };
   struct Case {
     const char* what;
@@ -445,7 +443,7 @@ TEST(WritePackage, TextEffectsAreReportedAndStylesAndListsAreNot) {
          fx.reflection = doc::Reflection{};
          p.runs.front().props.text_effects = brivel::Box<doc::TextEffects>(fx);
        },
-       {effects}},
+       {}},
       {"empty text effects",
        [](doc::Document&, doc::Paragraph& p) {
          p.runs.front().props.text_effects = brivel::Box<doc::TextEffects>(doc::TextEffects::empty());
@@ -458,7 +456,7 @@ TEST(WritePackage, TextEffectsAreReportedAndStylesAndListsAreNot) {
          p.mark.text_effects = brivel::Box<doc::TextEffects>(fx);
          p.props.style = "Title";
        },
-       {effects}},
+       {}},
   };
   for (const Case& c : cases) {
     doc::Document d = doc::Document::from_text("text");

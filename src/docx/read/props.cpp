@@ -1,6 +1,8 @@
 #include "docx/read/props.h"
 
 #include "base/ascii.h"
+#include "docx/read/drawing_color.h"
+#include "docx/read/wordart.h"
 #include "docx/units.h"
 
 #include <algorithm>
@@ -142,43 +144,6 @@ std::optional<std::string> hansi_font(const PropCtx& ctx, const El& el, const Op
 
 // ------------------------------------------------------------------ colours
 
-std::array<double, 3> props::to_hsl(Rgb rgb) {
-  const double r = rgb.r / 255.0, g = rgb.g / 255.0, b = rgb.b / 255.0;
-  const double max = std::max({r, g, b}), min = std::min({r, g, b});
-  const double l = (max + min) / 2.0;
-  if (max == min) return {0.0, 0.0, l};
-  const double d = max - min;
-  const double s = l > 0.5 ? d / (2.0 - max - min) : d / (max + min);
-  double h;
-  if (max == r) h = ((g - b) / d + (g < b ? 6.0 : 0.0)) / 6.0;
-  else if (max == g) h = ((b - r) / d + 2.0) / 6.0;
-  else h = ((r - g) / d + 4.0) / 6.0;
-  return {h, s, l};
-}
-
-Rgb props::from_hsl(double h, double s, double l) {
-  const auto channel = [](double x) {
-    const double v = std::round(x * 255.0);
-    if (!(v > 0)) return uint8_t{0};
-    return static_cast<uint8_t>(std::min(v, 255.0));
-  };
-  if (s == 0) {
-    const uint8_t v = channel(l);
-    return {v, v, v};
-  }
-  const double q = l < 0.5 ? l * (1.0 + s) : l + s - l * s;
-  const double p = 2.0 * l - q;
-  const auto hue = [&](double t) {
-    if (t < 0) t += 1.0;
-    if (t > 1) t -= 1.0;
-    if (t < 1.0 / 6.0) return p + (q - p) * 6.0 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3.0) return p + (q - p) * (2.0 / 3.0 - t) * 6.0;
-    return p;
-  };
-  return {channel(hue(h + 1.0 / 3.0)), channel(hue(h)), channel(hue(h - 1.0 / 3.0))};
-}
-
 std::optional<Rgb> PropCtx::theme_color(const El& el, std::string_view color, std::string_view tint,
                                         std::string_view shade) const {
   const auto name = el.attr(color);
@@ -195,16 +160,8 @@ std::optional<Rgb> PropCtx::theme_color(const El& el, std::string_view color, st
   }
   if (index >= theme_colors.size()) return std::nullopt;
   Rgb rgb = theme_colors[index];
-  if (const auto t = hex_fraction(el.attr(tint))) {
-    auto [h, s, l] = props::to_hsl(rgb);
-    l = std::clamp(l * *t + (1.0 - *t), 0.0, 1.0);
-    rgb = props::from_hsl(h, s, l);
-  }
-  if (const auto sh = hex_fraction(el.attr(shade))) {
-    auto [h, s, l] = props::to_hsl(rgb);
-    l = std::clamp(l * *sh, 0.0, 1.0);
-    rgb = props::from_hsl(h, s, l);
-  }
+  if (const auto t = hex_fraction(el.attr(tint))) rgb = drawing_color::tint_lum(rgb, *t);
+  if (const auto sh = hex_fraction(el.attr(shade))) rgb = drawing_color::shade_lum(rgb, *sh);
   return rgb;
 }
 
@@ -315,9 +272,12 @@ CharProps PropCtx::rpr(const El& el) const {
   for (const El& c : el.els()) {
     const std::string_view n = c.name;
     if (n.starts_with("w14:")) {
-      // WordArt effects are not read yet: an element that gives no effect
-      // leaves the run without text effects.
-      p.text_effects.reset();
+      // The effects record is made at the first WordArt element and
+      // dropped again when nothing in it was set.
+      doc::TextEffects fx = p.text_effects ? **p.text_effects : doc::TextEffects::empty();
+      wordart::read(c, scheme_colors, fx);
+      if (fx.is_empty()) p.text_effects.reset();
+      else p.text_effects = Box<doc::TextEffects>(std::move(fx));
       continue;
     }
     if (!n.starts_with("w:")) continue;

@@ -107,11 +107,6 @@ std::pair<doc::CellProps, bool> tcpr(const PropCtx& ctx, const El& el);
 /// Footnote or endnote options; `with_num_fmt` reads `w:numFmt` too.
 doc::NoteProps note_pr(const El& el, bool with_num_fmt);
 
-/// Converts a colour to hue, saturation and lightness (each 0 ... 1).
-std::array<double, 3> to_hsl(doc::Rgb rgb);
-/// The colour of a hue, saturation and lightness (each 0 ... 1).
-doc::Rgb from_hsl(double h, double s, double l);
-
 }  // namespace props
 
 }  // namespace brivel::docx::read

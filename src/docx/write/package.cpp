@@ -418,35 +418,6 @@ bool story_is_lossy(const doc::Document& doc) {
   return false;
 }
 
-// Whether a written story uses text effects, which are written but not read
-// back by our own reader.
-bool char_has_effects(const doc::CharProps& props) {
-  return props.text_effects && !(*props.text_effects)->sanitized().is_empty();
-}
-
-bool blocks_have_effects(const doc::BlockList& list, uint32_t depth) {
-  if (depth > MAX_STORY_DEPTH) return false;  // written as one empty paragraph
-  for (const auto& block : list) {
-    if (const doc::Paragraph* para = block->para()) {
-      if (char_has_effects(para->mark)) return true;
-      for (const doc::Run& run : para->runs)
-        if (char_has_effects(run.props)) return true;
-    } else if (const doc::Table* table = block->table()) {
-      for (const doc::Row& row : table->rows)
-        for (const doc::Cell& cell : row.cells)
-          if (blocks_have_effects(cell.blocks, depth + 1)) return true;
-    }
-  }
-  return false;
-}
-
-void report_text_effects(const doc::Document& doc, Assembly& a) {
-  bool effects = blocks_have_effects(doc.body, 0);
-  for (const auto& [id, part] : doc.parts) effects = effects || blocks_have_effects(part.blocks, 0);
-  if (effects)
-    a.warn("docx: text effects (glow, shadow, reflection, outline, fill) are written but can't be read back yet");
-}
-
 }  // namespace
 
 std::string_view content_type_for(std::string_view name) {
@@ -597,7 +568,6 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
                 PartRels());
   }
 
-  report_text_effects(doc, a);
   main_rels.add(uri::REL_STYLES, "styles.xml", false);
   a.push_part("word/styles.xml", styles_xml(doc.styles), uri::CT_STYLES, PartRels());
 

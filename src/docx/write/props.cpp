@@ -2,6 +2,7 @@
 // property writer shares: number text, borders and change elements.
 
 #include "docx/write/props.h"
+#include "docx/write/shape.h"
 
 #include "doc/props/char_props.h"
 #include "doc/props/para_props.h"
@@ -118,19 +119,7 @@ std::string ang(double degrees) {
   return int_text(std::clamp(v, 0.0, 21600000.0));
 }
 
-// A WordArt colour: the transparency (not the opacity) rides on "w14:alpha".
-void effect_color(W& w, const doc::Rgb& color, float transparency) {
-  const std::string hex = color.hex();
-  if (!(transparency > 0)) {
-    w.empty("w14:srgbClr", {{"w14:val", hex}});
-    return;
-  }
-  const std::string alpha =
-      std::isfinite(transparency) ? int_text(std::round(std::min(100.0f, transparency) * 1000.0f)) : "0";
-  w.open("w14:srgbClr", {{"w14:val", hex}});
-  w.empty("w14:alpha", {{"w14:val", alpha}});
-  w.close("w14:srgbClr");
-}
+void effect_color(W& w, const doc::Rgb& color, float transparency) { wordart::color(w, color, transparency); }
 
 void text_fill(W& w, const doc::TextFill& fill) {
   w.open("w14:textFill");

@@ -12,6 +12,7 @@
 // break), the paragraph content (runs, breaks, hyperlinks, objects), the
 // object writer (fields, bookmarks, ranges) and the revision wrappers.
 
+#include "doc/document/box_budget.h"
 #include "docx/write/props.h"
 
 #include <cstdint>
@@ -105,6 +106,11 @@ class Writer {
   std::set<std::string, std::less<>> media_used;
   /// What the stories left out, for the save's report, in the order met.
   std::vector<std::string> warnings;
+  /// Text-box part id to (chain number from 1, position from 0), made at
+  /// the first text box written.
+  std::optional<std::map<uint32_t, std::pair<uint32_t, uint32_t>>> text_box_chains;
+  /// The text boxes being written, against nesting without end.
+  doc::BoxBudget box_budget;
   uint32_t equation_numbers = 0;
   uint32_t next_revision_id = 0;
   uint32_t next_drawing_id = 0;
@@ -131,6 +137,11 @@ class Writer {
   void field_result(W& w, bool deleted, std::string_view text);
   /// The decimal id of a bookmark name: 0, 1, 2, ... by first use.
   std::string bookmark_id(std::string_view name);
+  /// A drawn shape as "wps:wsp": `id` for a member of a group or canvas
+  /// (absent for a shape that is the whole drawing), x and y its offset
+  /// there, points; its text box written at `depth` + 1.
+  void wsp(W& w, const doc::InlineObject& object, std::optional<std::string_view> id, float x, float y,
+           PartRels& rels, uint32_t depth);
   /// One inline object at its anchor.
   void object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
   /// Whether a run's text is deleted (not moved, not a formatting change).
