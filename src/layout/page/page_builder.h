@@ -1,0 +1,105 @@
+#pragma once
+// The page under construction: the pages finished so far, the geometry of
+// the current page and column, the running cursor and the note areas
+// waiting for the foot of the page.
+
+#include "layout/page/placed.h"
+
+#include "doc/section/section_props.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace brivel::layout::page {
+
+/// The laid-out content of one note (or of its remainder) waiting for a
+/// page; items relative to the box's top-left corner.
+struct NoteBox {
+  std::vector<Placed> items;
+  /// Part id of the note's story.
+  uint32_t note = 0;
+  float height = 0;
+  /// 0 when the box begins the note, 1 when it continues it.
+  uint8_t cont = 0;
+
+  /// The y positions (relative to the box, ascending) where the box may be
+  /// split: line bottoms of the note's own lines, never below its last line
+  /// nor through a table or object.
+  std::vector<float> cuts() const;
+  /// (part above `at`, part below it, moved up to the box top).
+  std::pair<NoteBox, NoteBox> split(float at) &&;
+};
+
+/// A laid-out note separator: items relative to its top-left corner.
+struct NoteSep {
+  std::vector<Placed> items;
+  float height = 0;
+};
+
+struct NoteSeps {
+  std::optional<NoteSep> separator;
+  std::optional<NoteSep> continuation;
+  std::optional<NoteSep> notice;
+};
+
+inline constexpr uint32_t MAX_PAGE_NUMBER = std::numeric_limits<uint32_t>::max();
+/// The page height of the continuous views (bits 0x7E7FFFFF).
+inline constexpr float ENDLESS_PAGE_H = 8.5070587e37f;
+/// The text-area bottom of the continuous views.
+inline constexpr float ENDLESS_BOTTOM = 4.2535293e37f;
+
+class PageBuilder {
+ public:
+  explicit PageBuilder(const doc::SectionProps& section) : section(&section) {}
+
+  std::vector<Page> pages;
+  const doc::SectionProps* section;
+  size_t section_index = 0;
+  std::vector<doc::ColumnBox> columns;
+  size_t column = 0;
+  float cursor = 0;
+  float top = 0;
+  float bottom = 0;
+  float flow_bottom = 0;
+  float foot_top = std::numeric_limits<float>::max();
+  std::pair<float, float> columns_bottom{0, 0};
+  size_t first_flow = 0;
+  uint32_t page_counter = 0;
+  uint32_t line_counter = 0;
+  std::vector<NoteBox> notes;
+  std::vector<NoteBox> carry;
+  NoteSeps seps;
+  std::vector<geom::Rect> float_tables;
+  std::vector<size_t> page_marks;
+  std::optional<std::pair<size_t, float>> balance_cap;
+  bool endless = false;
+  bool notes_beneath = false;
+  bool page_notes_beneath = false;
+
+  /// Finishes the current page (vertical alignment, notes) and starts the
+  /// next with its text area from `top`.
+  void new_page(size_t first_block, float top);
+  /// Moves the current page's content down by the section's alignment.
+  void apply_valign();
+  /// Sets the pending notes at the foot of the current page; what does not
+  /// fit goes to `carry`.
+  void flush_notes();
+  /// The height of the note area of `notes` with its separator; 0 without
+  /// notes.
+  float note_area_height() const;
+};
+
+/// A snapshot of a builder for rollback; it copies no page.
+struct Snap {
+  PageBuilder builder;
+  size_t pages = 0;
+  size_t items = 0;
+  size_t mark = 0;
+
+  static Snap take(PageBuilder& builder);
+};
+
+}  // namespace brivel::layout::page

@@ -1,0 +1,194 @@
+#include "layout/page/placed.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brivel::layout::page {
+
+Group::Group() = default;
+Group::Group(const Group&) = default;
+Group::Group(Group&&) noexcept = default;
+Group& Group::operator=(const Group&) = default;
+Group& Group::operator=(Group&&) noexcept = default;
+Group::~Group() = default;
+
+namespace {
+
+float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+float size_or_zero(float v) { return std::isfinite(v) ? std::max(v, 0.0f) : 0.0f; }
+
+geom::Point turn_point(uint8_t dir, float ax, float ay, float x, float y) {
+  if (dir == 1) return {ax - y, ay + x};
+  return {ax + y, ay - x};
+}
+
+geom::Rect turn_rect(uint8_t dir, float ax, float ay, const geom::Rect& r) {
+  geom::Rect out = dir == 1 ? geom::Rect{ax - r.y - r.h, ay + r.x, r.h, r.w} : geom::Rect{ax + r.y, ay - r.x - r.w, r.h, r.w};
+  out.x = finite_or_zero(out.x);
+  out.y = finite_or_zero(out.y);
+  out.w = size_or_zero(out.w);
+  out.h = size_or_zero(out.h);
+  return out;
+}
+
+// The item's rectangle, for the kinds that have one.
+geom::Rect* rect_of(Placed& placed) {
+  return std::visit(
+      [](auto& v) -> geom::Rect* {
+        if constexpr (requires { v.rect; }) {
+          if constexpr (std::is_same_v<decltype(v.rect), geom::Rect>) return &v.rect;
+        }
+        return nullptr;
+      },
+      placed.item);
+}
+
+const geom::Rect* rect_of(const Placed& placed) { return rect_of(const_cast<Placed&>(placed)); }
+
+// A piece's range lies within its layout's lines.
+bool valid_range(const Lines& l) {
+  if (!l.layout) return false;
+  const size_t count = l.layout->lines.size();
+  return l.first_line < count && l.end_line >= 1 && l.end_line <= count;
+}
+
+}  // namespace
+
+void Placed::translate(float dx, float dy) {
+  if (auto* l = std::get_if<Lines>(&item)) {
+    l->origin.x += dx;
+    l->origin.y += dy;
+    return;
+  }
+  if (auto* r = std::get_if<Rule>(&item)) {
+    r->x0 += dx;
+    r->x1 += dx;
+    r->y0 += dy;
+    r->y1 += dy;
+    return;
+  }
+  if (auto* g = std::get_if<Group>(&item)) {
+    for (Placed& child : g->children) child.translate(dx, dy);
+  }
+  if (auto* o = std::get_if<Object>(&item)) {
+    o->anchor.x += dx;
+    o->anchor.y += dy;
+  }
+  if (geom::Rect* rect = rect_of(*this)) {
+    rect->x += dx;
+    rect->y += dy;
+  }
+}
+
+void Placed::turn(uint8_t dir, float ax, float ay) {
+  if (dir == 0) {
+    translate(ax, ay);
+    return;
+  }
+  if (auto* l = std::get_if<Lines>(&item)) {
+    l->origin = turn_point(dir, ax, ay, l->origin.x, l->origin.y);
+    if (l->turn == 0) l->turn = dir;
+    return;
+  }
+  if (auto* r = std::get_if<Rule>(&item)) {
+    const geom::Point a = turn_point(dir, ax, ay, r->x0, r->y0);
+    const geom::Point b = turn_point(dir, ax, ay, r->x1, r->y1);
+    r->x0 = a.x;
+    r->y0 = a.y;
+    r->x1 = b.x;
+    r->y1 = b.y;
+    return;
+  }
+  if (auto* g = std::get_if<Group>(&item)) {
+    for (Placed& child : g->children) child.turn(dir, ax, ay);
+  }
+  if (auto* o = std::get_if<Object>(&item)) o->anchor = turn_point(dir, ax, ay, o->anchor.x, o->anchor.y);
+  if (geom::Rect* rect = rect_of(*this)) *rect = turn_rect(dir, ax, ay, *rect);
+}
+
+std::optional<geom::Rect> Placed::turned_bounds() const {
+  const auto* l = std::get_if<Lines>(&item);
+  if (l == nullptr || l->turn == 0 || !valid_range(*l)) return std::nullopt;
+  const auto& lines = l->layout->lines;
+  const para::Line& first = lines[l->first_line];
+  const para::Line& last = lines[l->end_line - 1];
+  float h = size_or_zero(last.top + last.height - first.top);
+  float w = 0;
+  for (uint64_t i = l->first_line; i < l->end_line; ++i) {
+    if (!lines[i].xs.empty()) w = std::max(w, lines[i].xs.back());
+  }
+  w = size_or_zero(w);
+  geom::Rect out = l->turn == 1 ? geom::Rect{l->origin.x - h, l->origin.y, h, w}
+                                : geom::Rect{l->origin.x, l->origin.y - w, h, w};
+  out.x = finite_or_zero(out.x);
+  out.y = finite_or_zero(out.y);
+  return out;
+}
+
+std::pair<float, float> v_span(const Placed& placed) {
+  if (auto turned = placed.turned_bounds()) return {turned->y, turned->y + turned->h};
+  if (const auto* l = std::get_if<Lines>(&placed.item)) {
+    const float y = l->origin.y;
+    if (!valid_range(*l)) return {y, y};
+    const auto& lines = l->layout->lines;
+    const para::Line& last = lines[l->end_line - 1];
+    return {y, y + (last.top + last.height - lines[l->first_line].top)};
+  }
+  if (const auto* r = std::get_if<Rule>(&placed.item)) {
+    if (std::isnan(r->y1)) return {r->y0, r->y0};
+    return {std::min(r->y0, r->y1), std::max(r->y0, r->y1)};
+  }
+  if (const geom::Rect* rect = rect_of(placed)) return {rect->y, rect->y + rect->h};
+  return {0, 0};
+}
+
+uint64_t Page::line_count() const {
+  uint64_t total = 0;
+  for (const Placed& p : items) {
+    if (const auto* l = std::get_if<Lines>(&p.item); l && l->end_line > l->first_line) total += l->end_line - l->first_line;
+  }
+  return total;
+}
+
+namespace {
+
+std::optional<ObjectHit> find_in(const std::vector<Placed>& items, const doc::Pos& pos, size_t page) {
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const auto* o = std::get_if<Object>(&it->item);
+    if (o == nullptr || !(o->story == pos.story) || !(o->path == pos.path) || o->offset != pos.off) continue;
+    return ObjectHit{doc::Pos{o->story, o->path, o->offset}, page, o->rect, o->spin, o->anchor, o->wrap, o->text_box,
+                     o->text_box_story};
+  }
+  return std::nullopt;
+}
+
+std::optional<ObjectHit> find_on(const Page& page, const doc::Pos& pos, size_t index) {
+  if (auto hit = find_in(page.items, pos, index)) return hit;
+  if (auto hit = find_in(page.header_items, pos, index)) return hit;
+  return find_in(page.footer_items, pos, index);
+}
+
+}  // namespace
+
+std::optional<ObjectHit> DocLayout::object(const doc::Pos& pos, size_t preferred_page) const {
+  if (preferred_page < pages.size()) {
+    if (auto hit = find_on(pages[preferred_page], pos, preferred_page)) return hit;
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i == preferred_page) continue;
+    if (auto hit = find_on(pages[i], pos, i)) return hit;
+  }
+  return std::nullopt;
+}
+
+void build_index(DocLayout& layout) {
+  layout.index.clear();
+  for (size_t p = 0; p < layout.pages.size(); ++p) {
+    const auto& items = layout.pages[p].items;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (const auto* l = std::get_if<Lines>(&items[i].item)) layout.index[{l->story, l->path}].emplace_back(p, i);
+    }
+  }
+}
+
+}  // namespace brivel::layout::page

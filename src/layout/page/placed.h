@@ -1,0 +1,217 @@
+#pragma once
+// The laid-out document: pages and the items placed on them.
+//
+// How this works. Page layout fills pages with `Placed` items in page
+// coordinates (points, x to the right, y downwards from the page's top-left
+// corner). Items are built at local coordinates (a note box, a table cell, a
+// turned section) and moved into place with `translate` or `turn`. Laid-out
+// paragraphs are shared between the pieces of a paragraph split over
+// columns or pages, between passes and with the layout cache, so placing a
+// piece never copies its lines. Once the layout has returned, the records
+// are read only.
+
+#include "layout/para/para_layout.h"
+
+#include "doc/core/position.h"
+#include "doc/core/story_ref.h"
+#include "doc/props/border.h"
+#include "doc/props/color.h"
+#include "geom/geom.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace brivel::layout::page {
+
+struct Placed;
+
+/// A piece of a laid-out paragraph: lines [first_line, end_line) of a shared
+/// layout; `origin` is the left edge of the layout and the top of the
+/// piece's first line.
+struct Lines {
+  doc::Path path;
+  doc::StoryRef story;
+  std::shared_ptr<const para::ParaLayout> layout;
+  uint64_t first_line = 0;
+  uint64_t end_line = 0;
+  geom::Point origin;
+  /// 0 upright; else the direction (1 or 2) of the first quarter turn.
+  uint8_t turn = 0;
+};
+
+/// A filled rectangle (paragraph or cell shading).
+struct Fill {
+  geom::Rect rect;
+  doc::Rgb color;
+};
+
+/// A line segment drawn with a border style.
+struct Rule {
+  doc::Border border;
+  float x0 = 0;
+  float y0 = 0;
+  float x1 = 0;
+  float y1 = 0;
+};
+
+/// A picture filling `rect`, turned and mirrored by `spin` about its centre.
+struct Picture {
+  std::string media;
+  doc::Path path;
+  doc::StoryRef story;
+  geom::Spin spin;
+  geom::Rect rect;
+  /// The picture object's crop values, unchanged.
+  std::array<float, 4> crop{};
+  /// Byte offset of the anchor character in its paragraph.
+  uint64_t offset = 0;
+};
+
+/// A drawn shape. Its text is placed as separate items.
+struct Shape {
+  geom::Spin spin;
+  geom::Rect rect;
+  std::optional<doc::Rgb> fill;
+  std::optional<doc::Rgb> stroke;
+  float stroke_width = 0;
+};
+
+/// A chart or diagram.
+struct Graphic {
+  doc::Path path;
+  doc::StoryRef story;
+  geom::Spin spin;
+  geom::Rect rect;
+  uint64_t offset = 0;
+};
+
+/// Items drawn as one unit (a drawing canvas).
+struct Group {
+  std::vector<Placed> children;
+  geom::Spin spin;
+  geom::Rect rect;
+  Group();
+  Group(const Group&);
+  Group(Group&&) noexcept;
+  Group& operator=(const Group&);
+  Group& operator=(Group&&) noexcept;
+  ~Group();
+};
+
+/// The box of one table cell, for hit testing and the table commands.
+struct Cell {
+  /// The table's path.
+  doc::Path path;
+  doc::StoryRef story;
+  geom::Rect rect;
+  uint32_t row = 0;
+  uint32_t cell = 0;
+  /// The box continues a vertically merged cell.
+  bool merged = false;
+};
+
+/// How an object sits in the text.
+enum class ObjectWrap : uint8_t { Inline, Square, Tight, Through, TopAndBottom, Behind, InFront };
+
+/// Where an inline or floating object sits.
+struct Object {
+  doc::Path path;
+  doc::StoryRef story;
+  uint64_t offset = 0;
+  geom::Rect rect;
+  geom::Spin spin;
+  /// The anchor point: the reference origin and the anchor y.
+  geom::Point anchor;
+  ObjectWrap wrap = ObjectWrap::Inline;
+  bool text_box = false;
+  /// Valid when `text_box`.
+  uint32_t text_box_story = 0;
+};
+
+/// Everything that can stand on a page.
+struct Placed {
+  std::variant<Lines, Fill, Rule, Picture, Shape, Graphic, Group, Cell, Object> item;
+
+  /// Moves the item by (dx, dy); sizes are unchanged; nothing is clamped.
+  void translate(float dx, float dy);
+  /// Turns the item a quarter turn about the origin (dir 1: (x, y) becomes
+  /// (ax − y, ay + x); dir 2: (ax + y, ay − x)); dir 0 only translates.
+  void turn(uint8_t dir, float ax, float ay);
+  /// The rectangle a turned paragraph piece occupies; none for any other
+  /// item or an empty or invalid line range.
+  std::optional<geom::Rect> turned_bounds() const;
+  /// A deep copy; shared layouts stay shared.
+  Placed clone() const { return *this; }
+};
+
+/// The vertical extent (top, bottom) of an item on its page.
+std::pair<float, float> v_span(const Placed& placed);
+
+/// One laid-out page.
+struct Page {
+  /// Body items in drawing order: page border rules and column separators
+  /// first, then the content.
+  std::vector<Placed> items;
+  std::vector<Placed> header_items;
+  std::vector<Placed> footer_items;
+  /// Part ids of the header and footer stories shown on the page.
+  std::optional<uint32_t> header;
+  std::optional<uint32_t> footer;
+  /// Index of the section the page belongs to.
+  size_t section = 0;
+  /// The body area; non-finite components are 0.
+  geom::Rect body;
+  /// Index of the first body block placed on the page.
+  size_t first_block = 0;
+  float w = 0;
+  float h = 0;
+  uint32_t number = 0;
+
+  /// The sum of the line counts of the page's paragraph pieces.
+  uint64_t line_count() const;
+};
+
+/// Where an object ended up (a copy of its `Object` item).
+struct ObjectHit {
+  doc::Pos pos;
+  size_t page = 0;
+  geom::Rect rect;
+  geom::Spin spin;
+  geom::Point anchor;
+  ObjectWrap wrap = ObjectWrap::Inline;
+  bool text_box = false;
+  uint32_t text_box_story = 0;
+};
+
+/// The key of a paragraph in the index: its story and its path.
+using IndexKey = std::pair<doc::StoryRef, doc::Path>;
+
+/// The result of page layout.
+struct DocLayout {
+  std::vector<Page> pages;
+  /// (story, path) → the (page index, item index) of each of the
+  /// paragraph's pieces in the page bodies, in page order.
+  std::map<IndexKey, std::vector<std::pair<size_t, size_t>>> index;
+  /// Wall-clock milliseconds of the whole layout.
+  double ms = 0;
+  /// Paragraph layouts made by the pass beyond those its balancing trials
+  /// made (cache misses that count).
+  uint64_t laid_out = 0;
+
+  /// The object anchored at `pos`: first on the preferred page, then on the
+  /// others in ascending order; on a page the last drawn body item wins,
+  /// then the header's, then the footer's. Groups are not searched.
+  std::optional<ObjectHit> object(const doc::Pos& pos, size_t preferred_page) const;
+};
+
+/// Builds `layout.index` from the pages' body items.
+void build_index(DocLayout& layout);
+
+}  // namespace brivel::layout::page

@@ -1,0 +1,148 @@
+#include "layout/page/page_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <memory>
+
+namespace brivel::layout::page {
+namespace {
+
+// A note of `count` lines of 12 pt in story part `id`.
+NoteBox note_of(uint32_t id, int count) {
+  auto laid = std::make_shared<para::ParaLayout>();
+  for (int i = 0; i < count; ++i) {
+    para::Line line;
+    line.top = 12.0f * static_cast<float>(i);
+    line.height = 12;
+    laid->lines.push_back(line);
+  }
+  NoteBox box;
+  box.note = id;
+  box.height = 12.0f * static_cast<float>(count);
+  box.items.push_back(Placed{Lines{doc::Path{0}, doc::StoryRef::part(id), laid, 0, uint64_t(count), {0, 0}, 0}});
+  return box;
+}
+
+TEST(PageBuilder, NewPageGeometryCountersAndSeparators) {
+  doc::SectionProps props;
+  props.columns.count = 2;
+  props.columns.separator = true;
+  PageBuilder b(props);
+  b.page_counter = MAX_PAGE_NUMBER - 1;
+  b.new_page(0, 72);
+  b.new_page(3, 72);
+  ASSERT_EQ(b.pages.size(), 2u);
+  EXPECT_EQ(b.pages[1].number, MAX_PAGE_NUMBER);
+  EXPECT_EQ(b.page_counter, MAX_PAGE_NUMBER);
+  const Page& page = b.pages[1];
+  EXPECT_EQ(page.first_block, 3u);
+  EXPECT_EQ(page.body, (geom::Rect{72, 72, 468, 648}));
+  EXPECT_EQ(b.flow_bottom, b.bottom);
+  ASSERT_EQ(b.first_flow, 1u);
+  const Rule& r = std::get<Rule>(page.items[0].item);
+  EXPECT_EQ(r.x0, 306);
+  EXPECT_EQ(r.y0, 72);
+  EXPECT_EQ(r.y1, 720);
+  EXPECT_EQ(r.border.width, 0.5f);
+
+  PageBuilder web(props);
+  web.endless = true;
+  web.new_page(0, 18);
+  EXPECT_TRUE(web.pages[0].items.empty());
+  EXPECT_EQ(std::bit_cast<uint32_t>(web.pages[0].h), 0x7E7FFFFFu);
+  EXPECT_EQ(web.bottom, ENDLESS_BOTTOM);
+}
+
+TEST(PageBuilder, VerticalAlignmentMovesContentOnly) {
+  doc::SectionProps props;
+  props.valign = doc::VAlign::Center;
+  props.columns.count = 2;
+  props.columns.separator = true;
+  PageBuilder b(props);
+  b.new_page(0, 72);
+  b.pages[0].items.push_back(Placed{Fill{{72, 72, 10, 10}, {}}});
+  b.cursor = b.bottom - 100;  // 100 pt free
+  b.apply_valign();
+  EXPECT_EQ(std::get<Fill>(b.pages[0].items[1].item).rect.y, 122);
+  EXPECT_EQ(std::get<Rule>(b.pages[0].items[0].item).y0, 72);
+}
+
+TEST(PageBuilder, NotesThatFitStackAboveTheBottom) {
+  doc::SectionProps props;
+  PageBuilder b(props);
+  b.new_page(0, 72);
+  for (uint32_t id : {1, 2, 3}) b.notes.push_back(note_of(id, 1));
+  b.flow_bottom = b.bottom - b.note_area_height();
+  b.flush_notes();
+  const auto& items = b.pages[0].items;
+  ASSERT_EQ(items.size(), 4u);
+  const float area_top = 720 - 48;
+  const Rule& sep = std::get<Rule>(items[0].item);
+  EXPECT_EQ(sep.y0, area_top + 6);
+  EXPECT_EQ(sep.x1 - sep.x0, 144);
+  EXPECT_EQ(std::get<Lines>(items[1].item).origin.y, area_top + 12);
+  EXPECT_EQ(std::get<Lines>(items[3].item).origin.y, 708);
+  EXPECT_TRUE(b.carry.empty());
+}
+
+TEST(PageBuilder, LongNoteSplitsWithNoticeAndContinues) {
+  doc::SectionProps props;
+  PageBuilder b(props);
+  b.seps.notice = NoteSep{{Placed{Fill{{0, 0, 50, 10}, {}}}}, 10};
+  b.new_page(0, 72);
+  b.cursor = 600;
+  // A body line ending at 600.
+  const auto body_layout = std::get<Lines>(note_of(9, 1).items[0].item).layout;
+  b.pages[0].items.push_back(Placed{Lines{doc::Path{0}, doc::StoryRef::body(), body_layout, 0, 1, {72, 588}, 0}});
+  b.flow_bottom = 600;
+  b.notes.push_back(note_of(7, 20));  // 240 pt, the room is 120
+  b.flush_notes();
+  ASSERT_EQ(b.carry.size(), 1u);
+  const NoteBox& tail = b.carry[0];
+  EXPECT_EQ(tail.cont, 1);
+  // Room 720 − 612 = 108, less the 10 pt notice: 8 lines stay (96 pt).
+  EXPECT_EQ(tail.height, 240 - 96);
+  EXPECT_EQ(std::get<Lines>(tail.items[0].item).first_line, 8u);
+  EXPECT_EQ(std::get<Lines>(tail.items[0].item).origin.y, 0);
+  const auto& items = b.pages[0].items;
+  // Body line, separator rule, head, notice.
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(std::get<Fill>(items[3].item).rect.y, 612 + 96);
+
+  b.new_page(1, 72);
+  ASSERT_EQ(b.notes.size(), 1u);
+  EXPECT_EQ(b.flow_bottom, 720 - (12 + 144));
+  b.flush_notes();
+  const Rule& cont = std::get<Rule>(b.pages[1].items[0].item);
+  EXPECT_EQ(cont.x1 - cont.x0, 468);  // the full-width continuation separator
+}
+
+TEST(NoteBox, CutsAndSplits) {
+  NoteBox one = note_of(4, 1);
+  EXPECT_TRUE(one.cuts().empty());
+  NoteBox three = note_of(4, 3);
+  EXPECT_EQ(three.cuts(), (std::vector<float>{12, 24}));
+  // A table cell across the second line bottom blocks that cut.
+  three.items.push_back(Placed{Cell{{}, doc::StoryRef::part(4), {0, 20, 10, 10}, 0, 0, false}});
+  EXPECT_EQ(three.cuts(), (std::vector<float>{12}));
+  auto [head, tail] = std::move(three).split(12);
+  EXPECT_EQ(head.height, 12);
+  EXPECT_EQ(tail.height, 24);
+  EXPECT_EQ(std::get<Cell>(tail.items[1].item).rect.y, 8);
+}
+
+TEST(PageBuilder, SnapshotCopiesNoPages) {
+  doc::SectionProps props;
+  PageBuilder b(props);
+  b.new_page(0, 72);
+  b.pages[0].items.push_back(Placed{Fill{}});
+  const Snap snap = Snap::take(b);
+  EXPECT_TRUE(snap.builder.pages.empty());
+  EXPECT_EQ(snap.pages, 1u);
+  EXPECT_EQ(snap.items, 1u);
+  EXPECT_EQ(b.pages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace brivel::layout::page

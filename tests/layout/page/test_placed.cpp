@@ -1,0 +1,134 @@
+#include "layout/page/placed.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <memory>
+
+namespace brivel::layout::page {
+namespace {
+
+std::shared_ptr<para::ParaLayout> placed_three_lines() {
+  auto laid = std::make_shared<para::ParaLayout>();
+  for (int i = 0; i < 3; ++i) {
+    para::Line line;
+    line.top = 12.0f * static_cast<float>(i);
+    line.height = 12;
+    line.xs = {0, 50.0f + 10.0f * static_cast<float>(i)};
+    laid->lines.push_back(line);
+  }
+  return laid;
+}
+
+Placed piece_of(uint64_t first, uint64_t end, float x, float y) {
+  return Placed{Lines{doc::Path{0}, doc::StoryRef::body(), placed_three_lines(), first, end, {x, y}, 0}};
+}
+
+TEST(PlacedGeometry, TurnsRectanglesPointsAndPieces) {
+  struct Case {
+    uint8_t dir;
+    float ax, ay;
+    geom::Rect in, out;
+  };
+  const Case cases[] = {
+      {1, 100, 0, {10, 20, 30, 40}, {40, 10, 40, 30}},
+      {2, 0, 100, {10, 20, 30, 40}, {20, 60, 40, 30}},
+      {0, 5, 6, {10, 20, 30, 40}, {15, 26, 30, 40}},
+      // A negative size becomes 0.
+      {1, 0, 0, {0, 0, -5, 10}, {-10, 0, 10, 0}},
+  };
+  for (const Case& c : cases) {
+    Placed fill{Fill{c.in, {}}};
+    fill.turn(c.dir, c.ax, c.ay);
+    EXPECT_EQ(std::get<Fill>(fill.item).rect, c.out) << int(c.dir);
+  }
+  // A point turned by dir 2 about (0, 100).
+  Placed rule{Rule{{}, 10, 20, 10, 20}};
+  rule.turn(2, 0, 100);
+  const Rule& r = std::get<Rule>(rule.item);
+  EXPECT_EQ(r.x0, 20);
+  EXPECT_EQ(r.y0, 90);
+  // A piece turned twice keeps its first direction.
+  Placed piece = piece_of(0, 3, 0, 0);
+  piece.turn(2, 0, 0);
+  piece.turn(1, 0, 0);
+  EXPECT_EQ(std::get<Lines>(piece.item).turn, 2);
+}
+
+TEST(PlacedGeometry, TurnedBoundsAndVerticalSpans) {
+  Placed upright = piece_of(0, 3, 10, 100);
+  EXPECT_FALSE(upright.turned_bounds());
+  EXPECT_EQ(v_span(upright), (std::pair<float, float>{100, 136}));
+  EXPECT_FALSE((Placed{Fill{{1, 2, 3, 4}, {}}}.turned_bounds()));
+
+  Placed one = piece_of(1, 3, 200, 50);
+  std::get<Lines>(one.item).turn = 1;
+  EXPECT_EQ(one.turned_bounds(), (geom::Rect{176, 50, 24, 70}));
+  EXPECT_EQ(v_span(one), (std::pair<float, float>{50, 120}));
+  std::get<Lines>(one.item).turn = 2;
+  EXPECT_EQ(one.turned_bounds(), (geom::Rect{200, -20, 24, 70}));
+
+  Placed empty = piece_of(0, 0, 0, 30);
+  std::get<Lines>(empty.item).turn = 1;
+  EXPECT_FALSE(empty.turned_bounds());
+  EXPECT_EQ(v_span(empty), (std::pair<float, float>{30, 30}));
+
+  EXPECT_EQ(v_span(Placed{Rule{{}, 0, 40, 0, 10}}), (std::pair<float, float>{10, 40}));
+  EXPECT_EQ(v_span(Placed{Cell{{}, {}, {0, 5, 10, 20}, 0, 0, false}}), (std::pair<float, float>{5, 25}));
+}
+
+TEST(PlacedGeometry, TranslateMovesGroupsAndObjectAnchors) {
+  Group group;
+  group.rect = {0, 0, 10, 10};
+  group.children.push_back(Placed{Fill{{1, 1, 2, 2}, {}}});
+  group.children.push_back(piece_of(0, 1, 3, 3));
+  Placed g{group};
+  g.translate(5, 5);
+  const Group& moved = std::get<Group>(g.item);
+  EXPECT_EQ(moved.rect, (geom::Rect{5, 5, 10, 10}));
+  EXPECT_EQ(std::get<Fill>(moved.children[0].item).rect, (geom::Rect{6, 6, 2, 2}));
+  EXPECT_EQ(std::get<Lines>(moved.children[1].item).origin, (geom::Point{8, 8}));
+
+  Object o;
+  o.rect = {1, 2, 3, 4};
+  o.anchor = {7, 8};
+  Placed obj{o};
+  obj.translate(-1, 2);
+  EXPECT_EQ(std::get<Object>(obj.item).rect, (geom::Rect{0, 4, 3, 4}));
+  EXPECT_EQ(std::get<Object>(obj.item).anchor, (geom::Point{6, 10}));
+}
+
+TEST(DocLayoutRecords, IndexAndObjectLookup) {
+  auto shared = placed_three_lines();
+  DocLayout layout;
+  layout.pages.resize(3);
+  layout.pages[0].items.push_back(Placed{Rule{}});
+  layout.pages[0].items.push_back(Placed{Lines{doc::Path{4}, doc::StoryRef::body(), shared, 0, 2, {}, 0}});
+  layout.pages[1].items.push_back(Placed{Lines{doc::Path{4}, doc::StoryRef::body(), shared, 2, 3, {}, 0}});
+  build_index(layout);
+  const auto& entries = layout.index.at({doc::StoryRef::body(), doc::Path{4}});
+  EXPECT_EQ(entries, (std::vector<std::pair<size_t, size_t>>{{0, 1}, {1, 0}}));
+  EXPECT_EQ(layout.pages[0].line_count(), 2u);
+
+  Object first;
+  first.path = doc::Path{2};
+  first.offset = 3;
+  first.rect = {1, 1, 1, 1};
+  Object second = first;
+  second.rect = {2, 2, 2, 2};
+  layout.pages[0].items.push_back(Placed{first});
+  layout.pages[0].items.push_back(Placed{second});
+  layout.pages[2].header_items.push_back(Placed{first});
+  const doc::Pos pos{doc::StoryRef::body(), doc::Path{2}, 3};
+  // The preferred page holds none: the first page with one answers, and
+  // of two matches the one drawn last.
+  auto hit = layout.object(pos, 1);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->page, 0u);
+  EXPECT_EQ(hit->rect, (geom::Rect{2, 2, 2, 2}));
+  EXPECT_EQ(layout.object(pos, 2)->page, 2u);
+  EXPECT_FALSE(layout.object(doc::Pos{doc::StoryRef::body(), doc::Path{2}, 4}, 0));
+}
+
+}  // namespace
+}  // namespace brivel::layout::page
