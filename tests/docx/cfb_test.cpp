@@ -145,6 +145,42 @@ TEST(Cfb, WrittenFilesReadBackWithEveryStream) {
   EXPECT_EQ(reader->read("/s2", 63)->size(), 63u);
 }
 
+TEST(Cfb, ReservedStreamsAreFilledInPlace) {
+  // Reserved streams, small (mini stream) and large, among ordinary ones:
+  // bytes written at the offsets `finish` gives read back as the streams.
+  CfbWriter writer;
+  ASSERT_TRUE(writer.create_stream("/before", pattern(100, 1)));
+  const auto small = writer.reserve_stream("/small", 200);
+  ASSERT_TRUE(writer.create_storage("/dir"));
+  const auto big = writer.reserve_stream("/dir/big", 10000);
+  const auto empty = writer.reserve_stream("/empty", 0);
+  ASSERT_TRUE(writer.create_stream("/after", pattern(5000, 2)));
+  ASSERT_TRUE(small && big && empty);
+  EXPECT_EQ(*small, 0u);
+  EXPECT_EQ(*big, 1u);
+  EXPECT_EQ(writer.reserve_stream("/small", 1).error().text, "the name is taken");
+  std::vector<size_t> offsets;
+  auto file = writer.finish(&offsets);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(offsets.size(), 3u);
+  const auto small_bytes = pattern(200, 3), big_bytes = pattern(10000, 4);
+  std::copy(small_bytes.begin(), small_bytes.end(), file->begin() + static_cast<std::ptrdiff_t>(offsets[0]));
+  std::copy(big_bytes.begin(), big_bytes.end(), file->begin() + static_cast<std::ptrdiff_t>(offsets[1]));
+  const auto reader = CfbReader::open(*file);
+  ASSERT_TRUE(reader) << reader.error().text;
+  EXPECT_EQ(*reader->read("/small", 1 << 20), small_bytes);
+  EXPECT_EQ(*reader->read("/dir/big", 1 << 20), big_bytes);
+  EXPECT_EQ(reader->read("/empty", 1 << 20)->size(), 0u);
+  EXPECT_EQ(*reader->read("/before", 1 << 20), pattern(100, 1));
+  EXPECT_EQ(*reader->read("/after", 1 << 20), pattern(5000, 2));
+
+  // Version 3 sizes are below 2 GB; a larger stream is refused before
+  // anything is allocated.
+  CfbWriter huge;
+  ASSERT_TRUE(huge.reserve_stream("/huge", size_t{0x80000000}));
+  EXPECT_EQ(huge.finish().error().text, "a stream is 2 GB or larger");
+}
+
 TEST(Cfb, AFatBeyondTheHeaderUsesDifatSectors) {
   // More than 109 FAT sectors: a stream of 8 MB.
   CfbWriter writer;

@@ -1,7 +1,6 @@
 // The building blocks of encryption: hash names, AES-CBC checks, padding,
 // IV and key derivation, and the two password iterations against values an
 // independent script computed (data/crypt/reference.py).
-#include "docx/crypt/base64.h"
 #include "docx/crypt/primitives.h"
 
 #include <gtest/gtest.h>
@@ -174,25 +173,6 @@ TEST(CryptPrimitives, IterateCapsTheSpinCount) {
   const auto salt = salt16();
   const SecretBytes capped = iterate(Hash::Sha1, salt, "x", MAX_SPIN_COUNT);
   EXPECT_EQ(hex(iterate(Hash::Sha1, salt, "x", 2 * MAX_SPIN_COUNT)), hex(capped));
-}
-
-TEST(CryptPrimitives, Base64IsStrict) {
-  const struct {
-    std::string_view text;
-    std::optional<std::string_view> bytes;
-  } cases[] = {
-      {"", ""}, {"YQ==", "a"}, {"YWI=", "ab"}, {"YWJj", "abc"}, {"YQ", std::nullopt}, {"YQ=", std::nullopt},
-      {"YR==", std::nullopt},  // unused bits set
-      {"Y Q==", std::nullopt}, {"YQ==YQ==", std::nullopt}, {"=YQ=", std::nullopt}, {"YW-j", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto decoded = base64_decode(c.text);
-    ASSERT_EQ(decoded.has_value(), c.bytes.has_value()) << c.text;
-    if (decoded) {
-      EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes) << c.text;
-      EXPECT_EQ(base64_encode(*decoded), c.text);
-    }
-  }
 }
 
 }  // namespace brivel::docx::crypt

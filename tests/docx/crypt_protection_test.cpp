@@ -1,6 +1,6 @@
 // Document-protection hashes: made, checked in the modern and the legacy
 // form, and the legacy key against the independent script's values.
-#include "docx/crypt/base64.h"
+#include "base/base64.h"
 #include "docx/crypt/check_password.h"
 #include "docx/crypt/protection.h"
 
@@ -14,7 +14,7 @@ namespace protection_tests {
 std::string salt16_base64() {
   std::vector<uint8_t> salt;
   for (uint8_t k = 0; k < 16; ++k) salt.push_back(k);
-  return base64_encode(salt);
+  return base64::encode(salt);
 }
 
 }  // namespace protection_tests
@@ -45,9 +45,9 @@ TEST(CryptProtection, MadeHashesCheckAndCapTheirSpinCount) {
   ASSERT_EQ(made->size(), 4u);
   EXPECT_EQ((*made)[0], (std::pair<std::string, std::string>{"w:algorithmName", "SHA-512"}));
   EXPECT_EQ((*made)[1].first, "w:hashValue");
-  EXPECT_EQ(base64_decode((*made)[1].second)->size(), 64u);
+  EXPECT_EQ(base64::decode((*made)[1].second, base64::Decode::Strict)->size(), 64u);
   EXPECT_EQ((*made)[2].first, "w:saltValue");
-  EXPECT_EQ(base64_decode((*made)[2].second)->size(), 16u);
+  EXPECT_EQ(base64::decode((*made)[2].second, base64::Decode::Strict)->size(), 16u);
   EXPECT_EQ((*made)[3], (std::pair<std::string, std::string>{"w:spinCount", "100000"}));
   EXPECT_EQ(check_protection_password(*made, "Secret-1"), PasswordCheck::Match);
   EXPECT_EQ(check_protection_password(*made, "Secret-2"), PasswordCheck::Mismatch);
@@ -123,7 +123,7 @@ TEST(CryptProtection, StoredAttributesAreCheckedByTheirForm) {
   // An empty password is checked, not refused: its legacy key is eight zeros.
   EXPECT_EQ(legacy_key_hex(""), "00000000");
   const Attrs empty_modern = {{"w:algorithmName", "SHA-1"},
-                              {"w:hashValue", base64_encode(iterate_appended(Hash::Sha1, {}, "", 0))}};
+                              {"w:hashValue", base64::encode(iterate_appended(Hash::Sha1, {}, "", 0))}};
   EXPECT_EQ(check_protection_password(empty_modern, ""), PasswordCheck::Match);
 }
 

@@ -1,7 +1,6 @@
 // Flat OPC: sniffing Word XML files, unpacking Flat OPC files into parts,
 // and writing them so that no part can escape the element that holds it.
 
-#include "docx/flat/base64.h"
 #include "docx/flat/flat.h"
 
 #include "doc/document/document.h"
@@ -224,23 +223,6 @@ TEST(FlatUnpack, PartCountLimit) {
   const auto over = flat::unpack(bytes_of(PKG_OPEN + body + PKG_CLOSE));
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), DocxError::limit("more than 20000 parts"));
-}
-
-TEST(FlatBase64, LinesOf76) {
-  std::vector<uint8_t> bytes(100);
-  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 7);
-  const std::string text = base64::encode(bytes, 76);
-  const size_t nl = text.find('\n');
-  ASSERT_NE(nl, std::string::npos);
-  EXPECT_EQ(nl, 76u);
-  EXPECT_EQ(text.size() - nl - 1, 60u);
-  EXPECT_EQ(text.find('\n', nl + 1), std::string::npos);
-  std::string joined = text;
-  std::erase(joined, '\n');
-  EXPECT_EQ(base64::decode_unpadded(base64::strip_padding(joined)), bytes);
-  EXPECT_EQ(base64::encode(bytes_of("ab")), "YWI=");
-  EXPECT_EQ(base64::encode(bytes_of("a")), "YQ==");
-  EXPECT_EQ(base64::encode({}), "");
 }
 
 TEST(FlatWrite, InlineOnlyOneWellFormedElement) {

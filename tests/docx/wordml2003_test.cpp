@@ -2,7 +2,7 @@
 
 #include "docx/wordml2003/wordml2003.h"
 
-#include "docx/flat/base64.h"
+#include "base/base64.h"
 #include "docx/xml/parse.h"
 #include "support.h"
 #include "write_support.h"

@@ -140,20 +140,32 @@ std::expected<void, CfbError> CfbWriter::create_stream(std::string_view path, st
 }
 
 std::expected<void, CfbError> CfbWriter::create_stream(std::string_view path, std::vector<uint8_t>&& bytes) {
+  Node stream;
+  stream.data = std::move(bytes);
+  return add_stream(path, std::move(stream));
+}
+
+std::expected<size_t, CfbError> CfbWriter::reserve_stream(std::string_view path, size_t size) {
+  Node stream;
+  stream.reserved_size = size;
+  stream.reserved = m_reserved;
+  TRY(add_stream(path, std::move(stream)));
+  return m_reserved++;
+}
+
+std::expected<void, CfbError> CfbWriter::add_stream(std::string_view path, Node&& stream) {
   std::u16string name;
   const size_t parent = TRY(walk(path, false, &name));
   for (size_t child : m_nodes[parent].children) {
     if (same_name(m_nodes[child].name, name)) return fail("the name is taken");
   }
-  Node stream;
   stream.name = std::move(name);
-  stream.data = std::move(bytes);
   m_nodes.push_back(std::move(stream));
   m_nodes[parent].children.push_back(m_nodes.size() - 1);
   return {};
 }
 
-std::expected<std::vector<uint8_t>, CfbError> CfbWriter::finish() const {
+std::expected<std::vector<uint8_t>, CfbError> CfbWriter::finish(std::vector<size_t>* offsets) const {
   // Directory order: the root, then each storage's children depth first.
   std::vector<size_t> order;
   std::vector<uint32_t> dir_id(m_nodes.size(), NO_STREAM);
@@ -172,10 +184,12 @@ std::expected<std::vector<uint8_t>, CfbError> CfbWriter::finish() const {
   size_t big_sectors = 0;
   for (const Node& node : m_nodes) {
     if (node.storage) continue;
-    if (node.data.size() < MINI_CUTOFF) {
-      mini_sectors += sectors_for(node.data.size(), MINI_SECTOR);
+    // Version 3 keeps stream sizes below 2 GB.
+    if (node.size() >= 0x80000000u) return fail("a stream is 2 GB or larger");
+    if (node.size() < MINI_CUTOFF) {
+      mini_sectors += sectors_for(node.size(), MINI_SECTOR);
     } else {
-      big_sectors += sectors_for(node.data.size(), SECTOR);
+      big_sectors += sectors_for(node.size(), SECTOR);
     }
   }
   const size_t dir_sectors = sectors_for(order.size() * DIR_ENTRY, SECTOR);
@@ -218,24 +232,30 @@ std::expected<std::vector<uint8_t>, CfbError> CfbWriter::finish() const {
   std::vector<uint32_t> mini_fat(mini_fat_sectors * PER_SECTOR, FREE_SECT);
   size_t next_mini = 0;
   size_t next_big = first_big;
+  if (offsets) offsets->assign(m_reserved, 0);
   for (size_t n : order) {
     const Node& node = m_nodes[n];
-    if (node.storage || node.data.empty()) continue;
-    if (node.data.size() < MINI_CUTOFF) {
-      const size_t count = sectors_for(node.data.size(), MINI_SECTOR);
+    if (node.storage || node.size() == 0) continue;
+    size_t at = 0;
+    if (node.size() < MINI_CUTOFF) {
+      const size_t count = sectors_for(node.size(), MINI_SECTOR);
       start[n] = static_cast<uint32_t>(next_mini);
       for (size_t k = 0; k < count; ++k) {
         mini_fat[next_mini + k] = k + 1 < count ? static_cast<uint32_t>(next_mini + k + 1) : END_OF_CHAIN;
       }
-      std::memcpy(out.data() + sector_at(first_mini_stream) + next_mini * MINI_SECTOR, node.data.data(),
-                  node.data.size());
+      at = sector_at(first_mini_stream) + next_mini * MINI_SECTOR;
       next_mini += count;
     } else {
-      const size_t count = sectors_for(node.data.size(), SECTOR);
+      const size_t count = sectors_for(node.size(), SECTOR);
       start[n] = static_cast<uint32_t>(next_big);
       link(next_big, count);
-      std::memcpy(out.data() + sector_at(next_big), node.data.data(), node.data.size());
+      at = sector_at(next_big);
       next_big += count;
+    }
+    if (node.reserved != NOT_RESERVED) {
+      if (offsets) (*offsets)[node.reserved] = at;
+    } else {
+      std::memcpy(out.data() + at, node.data.data(), node.data.size());
     }
   }
 
@@ -280,7 +300,7 @@ std::expected<std::vector<uint8_t>, CfbError> CfbWriter::finish() const {
       put32(out, at + 120, static_cast<uint32_t>(mini_sectors * MINI_SECTOR));
     } else if (!node.storage) {
       put32(out, at + 116, start[n]);
-      put32(out, at + 120, static_cast<uint32_t>(node.data.size()));
+      put32(out, at + 120, static_cast<uint32_t>(node.size()));
     }
   }
 

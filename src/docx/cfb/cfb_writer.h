@@ -10,6 +10,7 @@
 
 #include "docx/cfb/cfb_error.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -33,21 +34,37 @@ class CfbWriter {
   /// The same, taking the bytes over without a copy.
   [[nodiscard]] std::expected<void, CfbError> create_stream(std::string_view path, std::vector<uint8_t>&& bytes);
 
-  /// The bytes of the whole file. Fails when it would exceed the format's
+  /// Creates the stream at `path` with `size` zero bytes and returns its
+  /// number among the reserved streams (0, 1, …). Its contents are written
+  /// into the finished file at the offset `finish` reports, so a large
+  /// stream is made once, in place, instead of apart and then copied.
+  [[nodiscard]] std::expected<size_t, CfbError> reserve_stream(std::string_view path, size_t size);
+
+  /// The bytes of the whole file. Every stream's bytes lie contiguous in
+  /// it; `offsets`, when given, receives the offset of each reserved
+  /// stream, by its number. Fails when the file would exceed the format's
   /// sector numbers.
-  [[nodiscard]] std::expected<std::vector<uint8_t>, CfbError> finish() const;
+  [[nodiscard]] std::expected<std::vector<uint8_t>, CfbError> finish(std::vector<size_t>* offsets = nullptr) const;
 
  private:
+  static constexpr size_t NOT_RESERVED = SIZE_MAX;
   struct Node {
     std::u16string name;
     bool storage = false;
     std::vector<uint8_t> data;
     std::vector<size_t> children;
+    // A reserved stream holds no data here, only its size and number.
+    size_t reserved_size = 0;
+    size_t reserved = NOT_RESERVED;
+
+    size_t size() const { return reserved == NOT_RESERVED ? data.size() : reserved_size; }
   };
+  [[nodiscard]] std::expected<void, CfbError> add_stream(std::string_view path, Node&& stream);
   [[nodiscard]] std::expected<size_t, CfbError> walk(std::string_view path, bool create_missing,
                                                      std::u16string* last);
 
   std::vector<Node> m_nodes;
+  size_t m_reserved = 0;
 };
 
 }  // namespace brivel::docx::cfb

@@ -1,10 +1,10 @@
 #include "docx/crypt/decrypt.h"
 
 #include "base/ascii.h"
+#include "base/base64.h"
 #include "base/log.h"
 #include "base/signatures.h"
 #include "base/try.h"
-#include "docx/crypt/base64.h"
 #include "docx/xml/parse.h"
 
 #include <limits>
@@ -125,7 +125,7 @@ std::expected<std::vector<uint8_t>, DocxError> b64_attr(const El& element, std::
   for (char c : *value) {
     if (!is_space(c)) compact += c;
   }
-  auto decoded = base64_decode(compact);
+  auto decoded = base64::decode(compact, base64::Decode::Strict);
   if (!decoded) return fail(std::string(name) + " isn't valid base64");
   return std::move(*decoded);
 }

@@ -1,12 +1,15 @@
 #include "docx/crypt/encrypt.h"
 
+#include "base/base64.h"
 #include "base/try.h"
 #include "docx/cfb/cfb_writer.h"
-#include "docx/crypt/base64.h"
 #include "docx/crypt/check_password.h"
 #include "docx/crypt/decrypt.h"
 #include "docx/crypt/primitives.h"
 
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 namespace brivel::docx::crypt {
@@ -88,14 +91,14 @@ std::vector<uint8_t> primary_transform() {
 std::string descriptor(const DescriptorValues& v) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
   out += "<encryption xmlns=\"" + std::string(NS_ENCRYPTION) + "\" xmlns:p=\"" + std::string(NS_PASSWORD) + "\">";
-  out += "<keyData " + std::string(CIPHER_ATTRS) + " saltValue=\"" + base64_encode(v.key_data_salt) + "\"/>";
-  out += "<dataIntegrity encryptedHmacKey=\"" + base64_encode(v.hmac_key) + "\" encryptedHmacValue=\"" +
-         base64_encode(v.hmac_value) + "\"/>";
+  out += "<keyData " + std::string(CIPHER_ATTRS) + " saltValue=\"" + base64::encode(v.key_data_salt) + "\"/>";
+  out += "<dataIntegrity encryptedHmacKey=\"" + base64::encode(v.hmac_key) + "\" encryptedHmacValue=\"" +
+         base64::encode(v.hmac_value) + "\"/>";
   out += "<keyEncryptors><keyEncryptor uri=\"" + std::string(NS_PASSWORD) + "\">";
   out += "<p:encryptedKey spinCount=\"" + std::to_string(v.spin_count) + "\" " + std::string(CIPHER_ATTRS) +
-         " saltValue=\"" + base64_encode(v.key_salt) + "\" encryptedVerifierHashInput=\"" +
-         base64_encode(v.verifier_input) + "\" encryptedVerifierHashValue=\"" + base64_encode(v.verifier_hash) +
-         "\" encryptedKeyValue=\"" + base64_encode(v.key_value) + "\"/>";
+         " saltValue=\"" + base64::encode(v.key_salt) + "\" encryptedVerifierHashInput=\"" +
+         base64::encode(v.verifier_input) + "\" encryptedVerifierHashValue=\"" + base64::encode(v.verifier_hash) +
+         "\" encryptedKeyValue=\"" + base64::encode(v.key_value) + "\"/>";
   out += "</keyEncryptor></keyEncryptors></encryption>";
   return out;
 }
@@ -113,26 +116,8 @@ std::string descriptor(const DescriptorValues& v) {
     TRY(random_bytes(*draw));
   }
 
-  // The package, segment by segment, after its plain size.
   if ((package.size() + SEGMENT - 1) / SEGMENT > uint64_t{UINT32_MAX} + 1) {
     return std::unexpected(DocxError::encrypted("the document is too large to encrypt"));
-  }
-  const size_t padded_size = (package.size() + AES_BLOCK - 1) / AES_BLOCK * AES_BLOCK;
-  std::vector<uint8_t> encrypted(8 + padded_size);
-  const uint64_t size = package.size();
-  for (size_t k = 0; k < 8; ++k) encrypted[k] = static_cast<uint8_t>(size >> (8 * k));
-  const CbcCipher cipher = TRY(CbcCipher::make(package_key, CbcCipher::Direction::Encrypt));
-  for (size_t at = 0, index = 0; at < package.size(); at += SEGMENT, ++index) {
-    const auto counter = le32(static_cast<uint32_t>(index));
-    const SecretBytes iv = make_iv(hash, key_data_salt, counter, AES_BLOCK);
-    const std::span<const uint8_t> segment = package.subspan(at, std::min(SEGMENT, package.size() - at));
-    // Whole segments are encrypted in place of the package; only the last
-    // one may need its zero padding copied out.
-    if (segment.size() % AES_BLOCK == 0) {
-      cipher.run(iv, segment, encrypted.data() + 8 + at);
-    } else {
-      cipher.run(iv, padded(segment), encrypted.data() + 8 + at);
-    }
   }
 
   // The key encryptor: the verifier and the package key under keys from the password.
@@ -144,18 +129,19 @@ std::string descriptor(const DescriptorValues& v) {
   const SecretBytes enc_input = TRY(cbc_encrypt(input_key, iv, padded(verifier_input)));
   const SecretBytes enc_hash = TRY(cbc_encrypt(value_key, iv, padded(hash.hash({verifier_input}))));
   const SecretBytes enc_key = TRY(cbc_encrypt(kek, iv, padded(package_key)));
-
-  // The integrity HMAC over the whole package stream.
   const SecretBytes enc_hmac_key =
       TRY(cbc_encrypt(package_key, make_iv(hash, key_data_salt, BLOCK_KEY_HMAC_KEY, AES_BLOCK), padded(hmac_key)));
-  const SecretBytes hmac_value = hash.hmac(hmac_key, encrypted);
-  const SecretBytes enc_hmac_value = TRY(
-      cbc_encrypt(package_key, make_iv(hash, key_data_salt, BLOCK_KEY_HMAC_VALUE, AES_BLOCK), padded(hmac_value)));
 
-  const std::string text = descriptor({key_data_salt, enc_hmac_key, enc_hmac_value, spins, key_salt, enc_input,
-                                       enc_hash, enc_key});
-  std::vector<uint8_t> info = {0x04, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00, 0x00};
-  info.insert(info.end(), text.begin(), text.end());
+  // The descriptor's length doesn't depend on the HMAC's value, which needs
+  // the encrypted package: lay the file out with both streams reserved,
+  // then encrypt straight into it. A large package is then written once,
+  // into one fresh buffer, instead of being encrypted apart and copied.
+  const SecretBytes hmac_placeholder(padded(SecretBytes(hash.size())).size());
+  DescriptorValues values{key_data_salt, enc_hmac_key, hmac_placeholder, spins, key_salt, enc_input,
+                          enc_hash, enc_key};
+  static constexpr uint8_t INFO_HEADER[] = {0x04, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00, 0x00};
+  const size_t info_size = sizeof INFO_HEADER + descriptor(values).size();
+  const size_t padded_size = (package.size() + AES_BLOCK - 1) / AES_BLOCK * AES_BLOCK;
 
   cfb::CfbWriter file;
   const std::string data_spaces = "/\x06" "DataSpaces";
@@ -164,20 +150,50 @@ std::string descriptor(const DescriptorValues& v) {
       {data_spaces + "/DataSpaceMap", data_space_map()},
       {data_spaces + "/DataSpaceInfo/StrongEncryptionDataSpace", data_space_definition()},
       {data_spaces + "/TransformInfo/StrongEncryptionTransform/\x06" "Primary", primary_transform()},
-      {"/EncryptionInfo", std::move(info)},
-      {"/EncryptedPackage", std::move(encrypted)},
   };
   for (auto& [path, bytes] : streams) {
-    const size_t last = path.rfind('/');
-    if (last > 0) {
-      if (auto ok = file.create_storage(std::string_view(path).substr(0, last)); !ok) {
-        return std::unexpected(cfb_failure(ok.error()));
-      }
+    if (auto ok = file.create_storage(std::string_view(path).substr(0, path.rfind('/'))); !ok) {
+      return std::unexpected(cfb_failure(ok.error()));
     }
     if (auto ok = file.create_stream(path, std::move(bytes)); !ok) return std::unexpected(cfb_failure(ok.error()));
   }
-  auto bytes = file.finish();
+  const auto info_stream = file.reserve_stream("/EncryptionInfo", info_size);
+  if (!info_stream) return std::unexpected(cfb_failure(info_stream.error()));
+  const auto package_stream = file.reserve_stream("/EncryptedPackage", 8 + padded_size);
+  if (!package_stream) return std::unexpected(cfb_failure(package_stream.error()));
+  std::vector<size_t> offsets;
+  auto bytes = file.finish(&offsets);
   if (!bytes) return std::unexpected(cfb_failure(bytes.error()));
+
+  // The package, segment by segment, after its plain size.
+  const std::span<uint8_t> encrypted(bytes->data() + offsets[*package_stream], 8 + padded_size);
+  const uint64_t size = package.size();
+  for (size_t k = 0; k < 8; ++k) encrypted[k] = static_cast<uint8_t>(size >> (8 * k));
+  const CbcCipher cipher = TRY(CbcCipher::make(package_key, CbcCipher::Direction::Encrypt));
+  for (size_t at = 0, index = 0; at < package.size(); at += SEGMENT, ++index) {
+    const auto counter = le32(static_cast<uint32_t>(index));
+    const SecretBytes segment_iv = make_iv(hash, key_data_salt, counter, AES_BLOCK);
+    const std::span<const uint8_t> segment = package.subspan(at, std::min(SEGMENT, package.size() - at));
+    // Only the last segment may need its zero padding copied out.
+    if (segment.size() % AES_BLOCK == 0) {
+      cipher.run(segment_iv, segment, encrypted.data() + 8 + at);
+    } else {
+      cipher.run(segment_iv, padded(segment), encrypted.data() + 8 + at);
+    }
+  }
+
+  // The integrity HMAC over the whole package stream.
+  const SecretBytes hmac_value = hash.hmac(hmac_key, encrypted);
+  const SecretBytes enc_hmac_value = TRY(
+      cbc_encrypt(package_key, make_iv(hash, key_data_salt, BLOCK_KEY_HMAC_VALUE, AES_BLOCK), padded(hmac_value)));
+  values.hmac_value = enc_hmac_value;
+  const std::string text = descriptor(values);
+  if (sizeof INFO_HEADER + text.size() != info_size) {
+    throw std::logic_error("the encryption descriptor changed its length");
+  }
+  uint8_t* info = bytes->data() + offsets[*info_stream];
+  std::copy(std::begin(INFO_HEADER), std::end(INFO_HEADER), info);
+  std::copy(text.begin(), text.end(), info + sizeof INFO_HEADER);
   return std::move(*bytes);
 }
 

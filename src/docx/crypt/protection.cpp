@@ -1,7 +1,7 @@
 #include "docx/crypt/protection.h"
 
+#include "base/base64.h"
 #include "base/try.h"
-#include "docx/crypt/base64.h"
 #include "docx/crypt/check_password.h"
 
 #include <array>
@@ -59,19 +59,19 @@ std::expected<HashAttrs, DocxError> protection_hash(std::string_view password, u
   const uint32_t spins = std::min(spin_count, MAX_SPIN_COUNT);
   const SecretBytes hash = iterate_appended(Hash::Sha512, salt, password, spins);
   return HashAttrs{{"w:algorithmName", "SHA-512"},
-                   {"w:hashValue", base64_encode(hash)},
-                   {"w:saltValue", base64_encode(salt)},
+                   {"w:hashValue", base64::encode(hash)},
+                   {"w:saltValue", base64::encode(salt)},
                    {"w:spinCount", std::to_string(spins)}};
 }
 
 PasswordCheck verify(Hash hash, std::optional<std::string_view> hash_text, std::optional<std::string_view> salt_text,
                      std::optional<std::string_view> spin_text, std::string_view password) {
   if (!hash_text) return PasswordCheck::Unsupported;
-  const auto stored = base64_decode(*hash_text);
+  const auto stored = base64::decode(*hash_text, base64::Decode::Strict);
   if (!stored) return PasswordCheck::Unsupported;
   std::vector<uint8_t> salt;
   if (salt_text) {
-    auto decoded = base64_decode(*salt_text);
+    auto decoded = base64::decode(*salt_text, base64::Decode::Strict);
     if (!decoded) return PasswordCheck::Unsupported;
     salt = std::move(*decoded);
   }

@@ -2,8 +2,8 @@
 
 #include "docx/flat/flat.h"
 
+#include "base/base64.h"
 #include "base/log.h"
-#include "docx/flat/base64.h"
 #include "docx/uris.h"
 #include "docx/xml/ns_scope.h"
 #include "docx/xml/pull.h"
@@ -191,7 +191,7 @@ class Unpacker {
 
   [[nodiscard]] std::expected<void, DocxError> finish_part(Part& part) {
     if (part.data != Data::Base64) return {};
-    const auto bytes = base64::decode_unpadded(base64::strip_padding(part.base64));
+    const auto bytes = base64::decode(base64::strip_padding(part.base64), base64::Decode::Unpadded);
     if (!bytes) return std::unexpected(DocxError::xml("part " + part.name + " has invalid base64 data"));
     return store(part.name, part.content_type, std::move(*bytes));
   }

@@ -4,11 +4,11 @@
 #include "docx/flat/flat.h"
 
 #include "base/ascii.h"
-#include "docx/flat/base64.h"
+#include "base/base64.h"
+#include "docx/write/write.h"
 #include "docx/xml/pull.h"
 #include "docx/xml/utf8.h"
 #include "docx/xml/writer.h"
-#include "docx/write/write.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "docx/wordml2003/conv.h"
 
 #include "base/ascii.h"
+#include "base/base64.h"
 #include "base/log.h"
-#include "docx/flat/base64.h"
 #include "docx/uris.h"
 
 #include <cstring>
@@ -58,7 +58,7 @@ std::expected<void, DocxError> Conv::collect_media(const El& el, uint32_t depth,
       if (text.size() > MAX_PICTURE_BASE64)
         return std::unexpected(DocxError::limit("picture " + std::string(*name) + " is larger than the size limit"));
     }
-    auto bytes = base64::decode_unpadded(base64::strip_padding(text));
+    auto bytes = base64::decode(base64::strip_padding(text), base64::Decode::Unpadded);
     if (!bytes) {
       log::warn(LOG_TARGET, "wordml2003: skipping picture " + std::string(*name) + ": invalid base64");
       continue;

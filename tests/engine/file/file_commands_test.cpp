@@ -6,7 +6,7 @@
 #include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "engine/cmd/file/file.h"
-#include "engine/cmd/insert/base64.h"
+#include "base/base64.h"
 #include "engine/cmd/tools/sample.h"
 #include "engine/session.h"
 #include "json/codec.h"
@@ -188,7 +188,7 @@ TEST_F(FileCommands, OpenSaysWhatTheReaderPassedOver) {
   entries.emplace_back("word/document.xml", std::vector<uint8_t>(document.begin(), document.end()));
   const std::vector<uint8_t> bytes = brivel::docx::package::zip_entries(entries).value();
   Session s{test::document({"x"})};
-  auto r = s.run("file.open", params(R"({"path": "in.docx", "data": ")" + cmd::insert::base64_encode(bytes) + R"("})"));
+  auto r = s.run("file.open", params(R"({"path": "in.docx", "data": ")" + base64::encode(bytes) + R"("})"));
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(r->get("warnings")->to_compact(), R"(["in.docx: 1 picture or drawing not read"])");
 }
@@ -197,7 +197,7 @@ TEST_F(FileCommands, OpenFromBase64Data) {
   Session s{test::document({"x"})};
   const std::string text = "one\ntwo";
   const std::string data =
-      cmd::insert::base64_encode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+      base64::encode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   auto r = s.run("file.open", params(R"({"path": "notes.txt", "data": ")" + data + R"("})"));
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(s.doc.plain_text(doc::StoryRef::body()), "one\ntwo");
@@ -312,40 +312,6 @@ TEST(FilePrintMarkup, TogglesAndSets) {
   ASSERT_EQ(s.ui_requests.size(), 2u);
   EXPECT_EQ(s.ui_requests[0].to_compact(), R"({"open":"print"})");
   EXPECT_EQ(s.ui_requests[1].to_compact(), R"({"close":true})");
-}
-
-TEST(Base64, BothAlphabetsAndSkippedCharacters) {
-  struct Case {
-    const char* text;
-    std::optional<std::string> bytes;
-  } cases[] = {
-      {"", ""},
-      {"TWFu", "Man"},
-      {"TWE=", "Ma"},
-      {"TQ==", "M"},
-      {" T W\tE\r\n= ", "Ma"},
-      {"-_-_", "\xfb\xff\xbf"},
-      {"+/+/", "\xfb\xff\xbf"},
-      {"TWFu!", std::nullopt},
-      {"TW.u", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto r = cmd::insert::base64_decode(c.text);
-    if (!c.bytes) {
-      EXPECT_FALSE(r) << c.text;
-      continue;
-    }
-    ASSERT_TRUE(r) << c.text;
-    EXPECT_EQ(std::string(r->begin(), r->end()), *c.bytes) << c.text;
-  }
-  const std::string all = "any carnal pleas";
-  for (size_t n = 0; n <= all.size(); ++n) {
-    std::span bytes(reinterpret_cast<const uint8_t*>(all.data()), n);
-    auto back = cmd::insert::base64_decode(cmd::insert::base64_encode(bytes));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(std::string(back->begin(), back->end()), all.substr(0, n));
-  }
-  EXPECT_EQ(cmd::insert::base64_encode(std::span(reinterpret_cast<const uint8_t*>("Ma"), 2)), "TWE=");
 }
 
 }  // namespace
