@@ -1,14 +1,18 @@
 // Equation numbers: splitting rows at the mark, automatic and written
 // numbers, the running counter and the placement at the right margin.
 
+#include "doc/document/document.h"
 #include "doc/style/resolved.h"
+#include "json/codec.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <sstream>
 
 namespace brivel::layout::math::number_test {
 namespace {
@@ -271,6 +275,40 @@ TEST(MathNumber, WideArraysMoveLeftThenGrowPastTheLine) {
     EXPECT_NEAR(out.layout.width, c.total, 0.05f) << c.name;
     EXPECT_NEAR(number_x, c.total - N, 0.05f) << c.name;
   }
+}
+
+TEST(MathNumber, FixtureDocumentNumbersRunThroughTheDocument) {
+  // The running number each display equation starts with, as page layout
+  // carries it, and the numbers the equations then show.
+  std::ifstream in(BRIVEL_TEST_DATA "/numbered-equations.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto document = json::from_text<doc::Document>(text.str());
+  ASSERT_TRUE(document) << document.error().message();
+  std::vector<uint32_t> starts;
+  std::vector<std::string> numbers;
+  uint32_t counter = 0;
+  for (const auto& block : document->body) {
+    const doc::Paragraph* para = block->para();
+    if (!para) continue;
+    for (const doc::InlineObject& object : para->objects) {
+      const auto* eq = std::get_if<doc::InlineObject::Equation>(&object.value);
+      if (!eq) continue;
+      const Placement placement = eq->display ? Placement::Display : Placement::Inline;
+      starts.push_back(counter);
+      const uint32_t before = counter;
+      const Laid out = lay(eq->math, counter, 400, placement);
+      counter = out.counter;
+      EXPECT_EQ(counter, advance_counter(before, numbered_rows(eq->math, eq->linear, placement)));
+      for (const Line& l : lines(out.layout)) {
+        const size_t open = l.text.rfind('(');
+        if (open != std::string::npos && l.text.ends_with(")")) numbers.push_back(l.text.substr(open));
+      }
+    }
+  }
+  EXPECT_EQ(starts, (std::vector<uint32_t>{0, 1, 2, 4, 5, 6}));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"(1)", "(2)", "(3)", "(4)", "(5)", "(5.1)", "(7)"}));
+  EXPECT_EQ(counter, 7u);
 }
 
 }  // namespace
