@@ -128,8 +128,10 @@ BENCHMARK(BM_TypeAndBuildUp)->Arg(200)->Arg(2000);
 
 }  // namespace
 
-// Typical equations of a document, inline and on lines of their own.
-constexpr std::array<std::string_view, 10> TYPICAL = {
+// Typical equations of a document, inline and on lines of their own; every
+// third is displayed, among them a long sum that breaks over lines and a
+// numbered equation array.
+constexpr std::array<std::string_view, 12> TYPICAL = {
     "a^2+b^2=c^2",
     "x=(-b±√(b^2-4ac))/2a",
     "∑_(k=1)^n k=n(n+1)/2",
@@ -138,8 +140,10 @@ constexpr std::array<std::string_view, 10> TYPICAL = {
     "f(x)=a_0+a_1 x+a_2 x^2",
     "E=mc^2",
     "(a+b)^n=∑_(k=0)^n (n¦k) a^k b^(n-k)",
-    "lim_(x→0) sin⁡x/x=1",
+    "S=a_1+a_2+a_3+a_4+a_5+a_6+a_7+a_8+a_9+a_10+a_11+a_12+a_13+a_14+a_15+a_16+a_17+a_18-a_19-a_20",
     "■(a&b@c&d)",
+    "lim_(x→0) sin⁡x/x=1",
+    "█(x&=a+b#@y&=c-d#@x+y&=a+b+c-d#)",
 };
 
 // The math face of the test fixtures, so that the figure does not depend
@@ -156,8 +160,9 @@ void BM_LayoutEquations(benchmark::State& state) {
   for (size_t i = 0; i < n; ++i) equations[i].nodes = doc::math_linear::parse(TYPICAL[i % TYPICAL.size()]);
   const doc::ResolvedChar anchor;
   fonts::FontDb& db = fixture_db();
+  uint32_t counter = 0;
   for (auto _ : state) {
-    uint32_t counter = 0;
+    counter = 0;
     for (size_t i = 0; i < n; ++i) {
       const auto placement = i % 3 == 2 ? layout::math::Placement::Display : layout::math::Placement::Inline;
       benchmark::DoNotOptimize(layout::math::layout_equation_in(db, equations[i], "", anchor, placement, 400,
@@ -165,6 +170,8 @@ void BM_LayoutEquations(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+  // Numbered rows per pass, to show that the numbered arrays are numbered.
+  state.counters["numbered"] = counter;
 }
 BENCHMARK(BM_LayoutEquations)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

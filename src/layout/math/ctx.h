@@ -81,6 +81,20 @@ enum class Direction : uint8_t { Vertical, Horizontal };
 /// An atom of a row with its alignment group.
 using RowAtom = std::pair<Bx, uint32_t>;
 
+/// Rows stacked one under the other and their baselines (in the stack
+/// box's coordinates, in row order).
+struct Stack {
+  Bx box;
+  std::vector<float> baselines;
+};
+
+/// A row box with the x offset it is stacked at.
+using StackRow = std::pair<Bx, float>;
+
+/// Whether a display equation's nodes are one equation array with at least
+/// one row that carries a number mark.
+bool has_numbers(const doc::NodeList& nodes);
+
 class Ctx {
  public:
   /// A context for one equation: the database for fallback faces and text
@@ -176,6 +190,26 @@ class Ctx {
   /// Fills the caret extents of the slots of the current path that have
   /// none, for a box set at size `em`.
   void fill_extents(Bx& box, float em) const;
+
+  // ---------------------------------------------------------------- arrays, matrices, numbers, breaking
+
+  /// The rows of an equation array aligned at their "&" marks and stacked
+  /// on the math axis; the rows are arguments of the node on top of
+  /// `indices`.
+  Stack eq_rows(std::span<const doc::NodeList> rows, MathStyle style, size_t depth);
+  /// Rows stacked `gap` apart (at least `min_distance` from baseline to
+  /// baseline), the whole centred on the math axis.
+  Stack stack_rows(std::vector<StackRow> rows, MathStyle style, float gap, float min_distance) const;
+  /// A matrix: columns as wide as their widest cell, justified per column.
+  Bx matrix(const doc::mnode::Matrix& matrix, MathStyle style, size_t depth);
+  /// A display equation array with equation numbers at the right margin;
+  /// advances `counter` once per numbered row.
+  Bx numbered(std::span<const doc::NodeList> rows, float available_width, uint32_t& counter);
+  /// The boxes of a display row (at least two) broken into lines no wider
+  /// than the available width where possible; `gaps` are the spaces before
+  /// the boxes.
+  Bx wrapped(std::vector<Bx> boxes, std::span<const float> gaps, MathStyle style, float available_width,
+             const doc::MathProps& props);
 
   // ---------------------------------------------------------------- runs
 

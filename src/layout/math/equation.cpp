@@ -20,6 +20,8 @@ constexpr std::string_view PROMPT = "Type an equation";
 constexpr Rgb PROMPT_COLOUR{128, 128, 128};
 // Script-aligned anchors shrink the equation as they shrink text.
 constexpr float SCRIPT_ANCHOR_SCALE = 0.65f;
+// Wider available widths are taken as this (points).
+constexpr float MAX_AVAILABLE_WIDTH = 100000.0f;
 
 float not_negative(float v) { return v > 0 ? v : 0.0f; }
 
@@ -44,12 +46,6 @@ MathLayout layout_equation(const doc::Math& equation, std::string_view linear, c
 MathLayout layout_equation_in(fonts::FontDb& db, const doc::Math& equation, std::string_view linear,
                               const doc::ResolvedChar& anchor, Placement placement, float available_width,
                               const doc::MathProps& props, uint32_t& equation_counter) {
-  // Numbering and breaking of display equations build on this entry; until
-  // then no row is numbered and every display equation is one line.
-  (void)available_width;
-  (void)props;
-  (void)equation_counter;
-
   doc::NodeList parsed;
   const bool use_own = !equation.nodes.empty() || equation.linear;
   if (!use_own) parsed = doc::math_linear::parse(linear);
@@ -62,6 +58,8 @@ MathLayout layout_equation_in(fonts::FontDb& db, const doc::Math& equation, std:
   size = std::isnan(size) ? MIN_SIZE : std::clamp(size, MIN_SIZE, MAX_SIZE);
 
   Ctx ctx(db, face, std::move(table), anchor.font, size, colour);
+  // A width that is no number leaves no room: every break is taken.
+  const float width = std::isfinite(available_width) ? std::clamp(available_width, 0.0f, MAX_AVAILABLE_WIDTH) : 0.0f;
 
   Bx box;
   if (nodes.empty()) {
@@ -75,14 +73,25 @@ MathLayout layout_equation_in(fonts::FontDb& db, const doc::Math& equation, std:
     fill_top_slots(box, ctx.path, size);
   } else if (placement == Placement::Inline) {
     box = ctx.arg(nodes, MathStyle{}, 0);
+  } else if (has_numbers(nodes)) {
+    box = ctx.numbered(std::get<doc::mnode::EqArr>(nodes.front().value).rows, width, equation_counter);
   } else {
     const MathStyle style{true, false, false, 0};
     std::vector<RowAtom> atoms = ctx.row(nodes, style, 0, 0);
     std::vector<Bx> boxes;
     boxes.reserve(atoms.size());
     for (RowAtom& a : atoms) boxes.push_back(std::move(a.first));
-    box = compose(std::move(boxes), style, size);
-    fill_top_slots(box, ctx.path, size);
+    const std::vector<float> gaps = gaps_between(boxes, style, size);
+    float natural = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) natural += boxes[i].width + gaps[i];
+    const bool manual = std::any_of(boxes.begin() + (boxes.empty() ? 0 : 1), boxes.end(),
+                                    [](const Bx& b) { return b.brk.has_value(); });
+    if (boxes.size() >= 2 && (natural > width + 0.01f || manual)) {
+      box = ctx.wrapped(std::move(boxes), gaps, style, width, props);
+    } else {
+      box = compose(std::move(boxes), style, size);
+      fill_top_slots(box, ctx.path, size);
+    }
   }
 
   for (Slot& slot : box.slots) {

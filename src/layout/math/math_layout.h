@@ -60,6 +60,17 @@ inline constexpr float MIN_SIZE = 1.0f;
 inline constexpr float MAX_SIZE = 1638.0f;
 /// Rules and outlines are never thinner than this (points).
 inline constexpr float MIN_RULE = 0.4f;
+/// Rows of an equation array or a matrix laid out at most; later rows are
+/// neither shown nor numbered.
+inline constexpr size_t MAX_ARRAY_ROWS = 1000;
+/// Alignment columns of an equation array row; boxes after the last mark
+/// that still opens a column share the last one.
+inline constexpr size_t MAX_ALIGN_COLUMNS = 64;
+/// Cells laid out per matrix row (later cells still count as arguments).
+inline constexpr size_t MAX_MATRIX_CELLS = 64;
+/// Continuation lines of a broken display equation are indented at most
+/// this far (points), and never more than half the available width.
+inline constexpr float MAX_WRAP_INDENT = 1584.0f;
 
 /// The class of a math atom, which decides the space between neighbours.
 enum class Cls : uint8_t { Ord, Op, Bin, Rel, Open, Close, Punct, Inner };
@@ -238,6 +249,36 @@ MathLayout layout_equation(const doc::Math& equation, std::string_view linear, c
 MathLayout layout_equation_in(fonts::FontDb& db, const doc::Math& equation, std::string_view linear,
                               const doc::ResolvedChar& anchor, Placement placement, float available_width,
                               const doc::MathProps& props, uint32_t& equation_counter);
+
+// ---------------------------------------------------------------- equation numbers
+
+/// A node list split at its equation-number mark.
+struct NumberSplit {
+  /// The nodes before the mark.
+  doc::NodeList equation;
+  /// The nodes after the mark: the number's own text, empty for an
+  /// automatic number.
+  doc::NodeList number;
+  /// The caret offset of the mark in the list.
+  size_t mark_offset = 0;
+  friend bool operator==(const NumberSplit&, const NumberSplit&) = default;
+};
+
+/// Splits a node list at its first equation-number mark: a "#" in a
+/// top-level run that is not literal (runs inside structures are not
+/// searched). Nothing when the list has no mark.
+std::optional<NumberSplit> split_number(const doc::NodeList& nodes);
+
+/// How many rows of an equation object `layout_equation` numbers, which is
+/// how far it advances the equation counter: the marked rows among the first
+/// MAX_ARRAY_ROWS of a display equation made of exactly one equation array;
+/// 0 for every other equation. `linear` is read as `layout_equation` reads
+/// it. Page layout sums this over the paragraphs before a paragraph to find
+/// the counter that paragraph starts with.
+uint32_t numbered_rows(const doc::Math& equation, std::string_view linear, Placement placement);
+
+/// `counter` advanced by `rows`, saturating at the largest 32-bit value.
+uint32_t advance_counter(uint32_t counter, uint64_t rows);
 
 // ---------------------------------------------------------------- classes and spacing
 

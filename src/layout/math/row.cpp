@@ -19,15 +19,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// A structure whose own geometry is not built yet: its arguments side by
-// side, as one ordinary atom.
-Bx plain_row(std::vector<Bx> boxes) {
-  Bx box = hcat(std::move(boxes));
-  box.left = Cls::Ord;
-  box.right = Cls::Ord;
-  return box;
-}
-
 }  // namespace
 
 void Ctx::fill_extents(Bx& box, float em) const {
@@ -151,14 +142,8 @@ Bx Ctx::node(const doc::MNode& node, MathStyle style, size_t depth) {
           [&](const BorderBox& b) { return border_box(b, style, depth + 1); },
           [&](const GroupChr& g) { return group_char(g, style, depth + 1); },
           [&](const Boxed& b) { return sub(0, b.e, style, depth + 1); },
-          [&](const EqArr& e) { return plain_row(arg_lists(e.rows, 0, style, depth + 1)); },
-          [&](const Matrix& m) {
-            std::vector<Bx> cells;
-            size_t k = 0;
-            for (const auto& row_cells : m.rows)
-              for (const doc::NodeList& cell : row_cells) cells.push_back(sub(k++, cell, style, depth + 1));
-            return plain_row(std::move(cells));
-          },
+          [&](const EqArr& e) { return std::move(eq_rows(e.rows, style, depth + 1).box); },
+          [&](const Matrix& m) { return matrix(m, style, depth + 1); },
           [&](const Phant& p) {
             Bx box = sub(0, p.e, style, depth + 1);
             if (!p.show) box.items.clear();

@@ -112,14 +112,16 @@ TEST(MathEquation, ColourOfTheAnchor) {
 
 TEST(MathEquation, InlineAndDisplay) {
   // "a + b" at level 0: medium spaces around "+", in text and display style.
+  // An inline equation never breaks, however narrow the line; a display
+  // one is given room here (breaking is tested on its own).
   for (Placement placement : {Placement::Inline, Placement::Display}) {
-    const MathLayout out = lay(equation(test::runs("a+b")), "", anchor(18), placement, 12);
+    const float width = placement == Placement::Inline ? 12 : 400;
+    const MathLayout out = lay(equation(test::runs("a+b")), "", anchor(18), placement, width);
     const auto glyphs = test::glyph_items(out.items);
     ASSERT_EQ(glyphs.size(), 3u);
     const Ctx ctx = test::context(Fixture::DejaVu, 18);
     const float a = ctx.glyphs(ctx.face, ctx.math, ctx.face, test::utf8(U"\U0001D44E"), 18, 0, Rgb{}, false, false).width;
     EXPECT_NEAR(glyphs[1]->glyphs[0].x, a + 4, 1e-3);  // 4/18 em at 18 pt
-    // Neither breaks nor numbers, however narrow the line.
     EXPECT_EQ(out.slots.front().off, 0u);
   }
   // A lone box in display style, far wider than the line: one line.

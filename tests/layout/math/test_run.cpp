@@ -1,6 +1,7 @@
 // Runs of equation text: atoms, classes, math alphabets, faces and caret
 // stops.
 
+#include "fonts/word.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
