@@ -265,6 +265,8 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
 
   // Text, glyphs and their cluster ranges.
   draw::Glyphs run;
+  run.glyphs.reserve(end - first);
+  run.clusters.reserve(end - first);
   const float y = g.baseline - st.shift;
   for (uint64_t ci = first; ci < end; ++ci) {
     const Cluster& c = layout.clusters[ci];

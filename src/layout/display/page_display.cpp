@@ -97,6 +97,9 @@ void change_bars(const doc::Document& doc, const page::Page& page, const Display
 
 DrawList page_display(const doc::Document& doc, const page::Page& page, const DisplayOptions& options) {
   DrawList out;
+  // About four draws a placed item (runs, fills, lines), so the list
+  // rarely grows twice.
+  out.reserve(4 * (page.items.size() + page.header_items.size() + page.footer_items.size()) + 8);
   const float head = options.dim_headers ? DIMMED_ALPHA : 1.0f;
   const float body = options.dim_body ? DIMMED_ALPHA : 1.0f;
   pass(doc, page.header_items, options, head, out);

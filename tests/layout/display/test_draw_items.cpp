@@ -128,8 +128,9 @@ TEST(ShapeDraws, ConnectorsLinesAndArrowheads) {
        "Path fill=FF0000 line=none w=0 M(10,20) L(17,16.85) L(17,23.15) Z\n"
        "Path fill=FF0000 line=none w=0 M(110,20) L(103,23.15) L(103,16.85) Z\n"},
       // The line kind runs along the painters' diagonal, top-left to bottom-right.
-      {"line kind", {0, 0, 30, 40}, K::Line, RED, 4, Arrows{false, true},
+      {"line kind", {0, 0, 30, 40}, K::Line, RED, 4, both,
        "Shape line (0,0,30,40) fill=none line=FF0000 w=4\n"
+       "Path fill=FF0000 line=none w=0 M(0,0) L(13.440001,7.42) L(3.3600006,14.98) Z\n"
        "Path fill=FF0000 line=none w=0 M(30,40) L(16.559998,32.579998) L(26.64,25.019999) Z\n"},
       {"line without colour", {0, 0, 30, 40}, K::Line, std::nullopt, 1, both,
        "Shape line (0,0,30,40) fill=none line=none w=1\n"},
