@@ -6,6 +6,8 @@
 
 #include "doc/document/document.h"
 #include "docx/read/reader.h"
+#include "layout/display/page_display.h"
+#include "layout/page/placed.h"
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 #include "story_package.h"
@@ -13,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,76 @@ void BM_LayoutParagraphs(benchmark::State& state) {
   state.counters["paragraphs"] = static_cast<double>(paragraphs);
 }
 BENCHMARK(BM_LayoutParagraphs)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Display lists of N pages: the story document's body paragraphs laid out
+// on a 6.5 inch column and stacked into 9 inch text areas line by line
+// (the page pass proper is not used here) until N pages are full, then
+// `page_display` over all of them with the raster options. The story
+// document of 2N nominal pages fills about N such pages. Items are pages.
+void BM_PageDisplay(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  const size_t wanted = static_cast<size_t>(state.range(0));
+  const auto [bytes, document_size] = bench::story_package(static_cast<int>(2 * wanted));
+  const auto doc = docx::read::read(bytes);
+  if (!doc) {
+    state.SkipWithError("the benchmark document does not read");
+    return;
+  }
+  layout::para::ParaEnv env;
+  env.doc = &*doc;
+  env.width = 468;
+  std::vector<layout::page::Page> pages(1);
+  const auto new_page = [&] {
+    layout::page::Page page;
+    page.body = {72, 72, 468, 648};
+    page.w = 612;
+    page.h = 792;
+    page.number = static_cast<uint32_t>(pages.size() + 1);
+    return page;
+  };
+  pages.back() = new_page();
+  float y = 72;
+  for (uint32_t i = 0; i < doc->body.size() && pages.size() <= wanted; ++i) {
+    const doc::Paragraph* p = doc->body[i]->para();
+    if (!p) continue;
+    auto l = std::make_shared<const layout::para::ParaLayout>(layout::para::layout_para(*p, env));
+    for (uint64_t line = 0; line < l->lines.size();) {
+      uint64_t end = line;
+      const float top = l->lines[line].top;
+      while (end < l->lines.size() && y + (l->lines[end].top + l->lines[end].height - top) <= 720) ++end;
+      if (end == line && y > 72) {
+        pages.push_back(new_page());
+        y = 72;
+        continue;
+      }
+      end = std::max(end, line + 1);
+      layout::page::Lines piece;
+      piece.path = {i};
+      piece.layout = l;
+      piece.first_line = line;
+      piece.end_line = end;
+      piece.origin = {72, y};
+      pages.back().items.push_back(layout::page::Placed{piece});
+      y += l->lines[end - 1].top + l->lines[end - 1].height - top;
+      line = end;
+    }
+  }
+  if (pages.size() > wanted) pages.resize(wanted);
+  const auto options = layout::display::DisplayOptions::raster();
+  size_t items = 0;
+  for (auto _ : state) {
+    items = 0;
+    for (const layout::page::Page& page : pages) {
+      const auto list = layout::display::page_display(*doc, page, options);
+      items += list.size();
+      benchmark::DoNotOptimize(list.data());
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages.size()));
+  state.counters["pages"] = static_cast<double>(pages.size());
+  state.counters["draws"] = static_cast<double>(items);
+}
+BENCHMARK(BM_PageDisplay)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,11 @@
 
 #include "doc/core/position.h"
 #include "doc/core/story_ref.h"
+#include "base/arc.h"
+#include "doc/graphics/freeform.h"
+#include "doc/graphics/graphic.h"
+#include "doc/graphics/shape_effects.h"
+#include "doc/object/shape_kind.h"
 #include "doc/props/border.h"
 #include "doc/props/color.h"
 #include "geom/geom.h"
@@ -81,6 +86,13 @@ struct Shape {
   std::optional<doc::Rgb> fill;
   std::optional<doc::Rgb> stroke;
   float stroke_width = 0;
+  doc::ShapeKind kind = doc::ShapeKind::Rectangle;
+  doc::ShapeEffects effects;
+  /// The shape's freeform paths (shared with the model).
+  std::optional<Arc<doc::Freeform>> freeform;
+  /// The arrowhead flags (start, end) of the shape's extra record; none
+  /// when the shape has no extra record.
+  std::optional<std::pair<bool, bool>> arrows;
 };
 
 /// A chart or diagram.
@@ -90,6 +102,9 @@ struct Graphic {
   geom::Spin spin;
   geom::Rect rect;
   uint64_t offset = 0;
+  /// The drawing (shared with the model); when absent it is looked up
+  /// through the anchor.
+  std::optional<Arc<doc::Graphic>> graphic;
 };
 
 /// Items drawn as one unit (a drawing canvas).

@@ -1,0 +1,269 @@
+#include "layout/display/shape_draws.h"
+
+#include "doc/graphics/connector.h"
+#include "fonts/shape.h"
+#include "fonts/word.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brivel::layout::display {
+
+namespace {
+
+/// Ink and freeform strokes are never wider than this.
+constexpr float MAX_FREEFORM_WIDTH = 200;
+constexpr float MIN_POLYLINE_WIDTH = 0.25f;
+/// A box this narrow (and taller) is vertical for the ends of elbow and
+/// curved connectors.
+constexpr float AXIS_TOLERANCE = 0.01f;
+constexpr float MIN_TEXT_SIZE = 1;
+constexpr float MAX_TEXT_SIZE = 400;
+
+bool finite(float v) { return std::isfinite(v); }
+
+/// One arrowhead: tip, base centre B = tip ± L·d, half-width P.
+draw::Path arrowhead(geom::Point tip, geom::Point dir, bool at_start, float length, Rgb color) {
+  float dx = dir.x;
+  float dy = dir.y;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (!finite(len) || len == 0) {
+    dx = 1;
+    dy = 0;
+  } else {
+    dx /= len;
+    dy /= len;
+  }
+  const float sign = at_start ? 1.0f : -1.0f;
+  const float bx = tip.x + sign * length * dx;
+  const float by = tip.y + sign * length * dy;
+  const float half = 0.45f * length;
+  // Start: P = half·(d.y, −d.x); end: P = half·(−d.y, d.x).
+  const float px = sign * half * dy;
+  const float py = -sign * half * dx;
+  draw::Path path;
+  path.segs = {Seg::move(tip.x, tip.y), Seg::line(bx + px, by + py), Seg::line(bx - px, by - py), Seg::close()};
+  path.fill = color;
+  path.line = std::nullopt;
+  path.width = 0;
+  return path;
+}
+
+void line_kinds(const geom::Rect& r, doc::ShapeKind kind, std::optional<Rgb> line, float width,
+                const doc::ShapeEffects& effects, std::optional<Arrows> arrows, DrawList& out) {
+  if (auto segs = doc::connector::connector_segs(kind, r.w, r.h)) {
+    draw::Path path;
+    for (const doc::PathSeg& s : *segs) {
+      Seg seg = Seg::of(s);
+      for (size_t i = 0; i + 1 < 6; i += 2) {
+        seg.v[i] += r.x;
+        seg.v[i + 1] += r.y;
+      }
+      if (seg.kind != SEG_CUBIC) seg.v[2] = seg.v[3] = seg.v[4] = seg.v[5] = 0;
+      path.segs.push_back(seg);
+    }
+    path.line = line;
+    path.width = width;
+    out.emplace_back(std::move(path));
+  } else {
+    out.emplace_back(draw::Shape{effects, std::nullopt, line, r, width, kind});
+  }
+  if (!line || !arrows) return;
+  // Every line kind runs along the diagonal the painters stroke: from the
+  // box's top-left to its bottom-right corner (flips come from the spin).
+  const geom::Point start{r.x, r.y};
+  const geom::Point end{r.x + r.w, r.y + r.h};
+  geom::Point dir{r.w, r.h};
+  if (kind == doc::ShapeKind::ElbowConnector || kind == doc::ShapeKind::CurvedConnector) {
+    const bool vertical = std::fabs(r.h) >= AXIS_TOLERANCE && std::fabs(r.w) <= AXIS_TOLERANCE;
+    dir = vertical ? geom::Point{0, 1} : geom::Point{1, 0};
+  }
+  const float length = arrow_length(width);
+  if (arrows->start) out.emplace_back(arrowhead(start, dir, true, length, *line));
+  if (arrows->end) out.emplace_back(arrowhead(end, dir, false, length, *line));
+}
+
+void freeform_draws(const geom::Rect& r, std::optional<Rgb> fill, std::optional<Rgb> line, float width,
+                    const doc::Freeform& ff, bool hide_ink, DrawList& out) {
+  if (hide_ink && ff.ink) return;
+  const float w = finite(width) ? std::clamp(width, 0.0f, MAX_FREEFORM_WIDTH) : 0.75f;
+  for (const auto& [points, closed] : ff.placed(r.x, r.y, r.w, r.h)) {
+    if (!ff.ink && (closed || fill)) {
+      draw::Path path;
+      for (size_t i = 0; i < points.size(); ++i)
+        path.segs.push_back(i == 0 ? Seg::move(points[i][0], points[i][1]) : Seg::line(points[i][0], points[i][1]));
+      if (closed) path.segs.push_back(Seg::close());
+      path.fill = closed ? fill : std::nullopt;
+      path.line = line;
+      path.width = w;
+      out.emplace_back(std::move(path));
+    } else if (line) {
+      draw::Polyline poly;
+      for (const auto& p : points) poly.points.push_back({p[0], p[1]});
+      if (closed && !points.empty()) poly.points.push_back({points[0][0], points[0][1]});
+      poly.width = std::max(w, MIN_POLYLINE_WIDTH);
+      poly.alpha = ff.alpha;
+      poly.color = *line;
+      out.emplace_back(std::move(poly));
+    }
+  }
+}
+
+struct Scale {
+  geom::Rect box;
+  float sx = 1;
+  float sy = 1;
+  float avg() const { return (sx + sy) / 2; }
+  geom::Point map(float px, float py) const { return {box.x + px * sx, box.y + py * sy}; }
+  geom::Rect map(const doc::ItemRect& r) const {
+    const geom::Point p = map(r[0], r[1]);
+    geom::Rect out{p.x, p.y, std::max(r[2] * sx, 0.0f), std::max(r[3] * sy, 0.0f)};
+    if (!finite(out.x) || !finite(out.y) || !finite(out.w) || !finite(out.h)) return {};
+    return out;
+  }
+};
+
+float axis_scale(float box, float size) {
+  if (!std::isnormal(size) || size < 0 || !finite(box)) return 1;
+  return std::max(box / size, 0.0f);
+}
+
+std::vector<Seg> graphic_segs(const std::vector<doc::PathSeg>& segs, const Scale& s) {
+  std::vector<Seg> out;
+  bool current = false;
+  const auto ok = [](geom::Point p) { return finite(p.x) && finite(p.y); };
+  for (const doc::PathSeg& seg : segs) {
+    const Seg in = Seg::of(seg);
+    switch (in.kind) {
+      case SEG_MOVE: {
+        const geom::Point p = s.map(in.v[0], in.v[1]);
+        current = ok(p);
+        if (current) out.push_back(Seg::move(p.x, p.y));
+        break;
+      }
+      case SEG_LINE: {
+        const geom::Point p = s.map(in.v[0], in.v[1]);
+        if (current && ok(p)) out.push_back(Seg::line(p.x, p.y));
+        break;
+      }
+      case SEG_CUBIC: {
+        const geom::Point a = s.map(in.v[0], in.v[1]);
+        const geom::Point b = s.map(in.v[2], in.v[3]);
+        const geom::Point c = s.map(in.v[4], in.v[5]);
+        if (current && ok(a) && ok(b) && ok(c)) out.push_back(Seg::cubic(a.x, a.y, b.x, b.y, c.x, c.y));
+        break;
+      }
+      default:
+        if (current) out.push_back(Seg::close());
+        else current = false;
+        break;
+    }
+  }
+  return out;
+}
+
+/// Shaped glyphs of a graphic text in visual order.
+std::vector<fonts::ShapedGlyph> shape_text(const fonts::FontFace& face, std::string_view text) {
+  bool any_rtl = false;
+  for (size_t i = 0; i < text.size() && !any_rtl;) {
+    const auto [c, len] = unicode::decode_utf8(text, i);
+    any_rtl = fonts::is_rtl(c);
+    i += std::max<size_t>(len, 1);
+  }
+  if (!any_rtl) return fonts::shape(face, text, {});
+  std::vector<std::vector<fonts::ShapedGlyph>> runs;
+  const auto dir_runs = fonts::direction_runs(text);
+  for (const auto& [range, rtl] : dir_runs)
+    runs.push_back(fonts::shape_dir(face, text.substr(range.first, range.second - range.first), {},
+                                    fonts::same_char, rtl));
+  // Runs stand right to left when the text starts right to left.
+  if (!dir_runs.empty() && dir_runs.front().second) std::reverse(runs.begin(), runs.end());
+  std::vector<fonts::ShapedGlyph> out;
+  for (auto& run : runs) out.insert(out.end(), run.begin(), run.end());
+  return out;
+}
+
+std::optional<draw::Glyphs> graphic_text(std::string_view default_font, const doc::GraphicItem::Text& t,
+                                         const Scale& s, float alpha) {
+  const float scaled = t.size * s.avg();
+  if (!finite(t.rect[0]) || !finite(t.rect[1]) || !finite(t.rect[2]) || !finite(t.rect[3]) || !finite(scaled))
+    return std::nullopt;
+  const float size = std::clamp(scaled, MIN_TEXT_SIZE, MAX_TEXT_SIZE);
+  const fonts::word::Resolved resolved = fonts::word::resolve(t.font ? *t.font : default_font, t.bold, false);
+  const fonts::FontFace& face = *resolved.face;
+  const auto shaped = shape_text(face, t.text);
+  if (shaped.empty()) return std::nullopt;
+  const geom::Rect r = s.map(t.rect);
+  const float scale = size / static_cast<float>(std::max(face.units_per_em, 1.0));
+  float total = 0;
+  for (const auto& g : shaped) total += static_cast<float>(g.x_advance) * scale;
+  float x = r.x;
+  if (t.align == doc::TextAlign::Center) x = r.x + (r.w - total) / 2;
+  else if (t.align == doc::TextAlign::Right) x = r.x + r.w - total;
+  const auto [ascent, descent] = fonts::word::line_metrics(face);
+  const float baseline = r.y + r.h / 2 + static_cast<float>(ascent - descent) * scale / 2;
+  draw::Glyphs run;
+  for (const auto& g : shaped) {
+    run.glyphs.push_back({g.glyph, x + static_cast<float>(g.x_offset) * scale,
+                          baseline - static_cast<float>(g.y_offset) * scale});
+    x += static_cast<float>(g.x_advance) * scale;
+  }
+  run.text = t.text;
+  run.face = &face;
+  run.size = size;
+  run.alpha = alpha;
+  run.fake_bold = resolved.synthetic_bold;
+  run.color = t.color;
+  return run;
+}
+
+}  // namespace
+
+float arrow_length(float width) {
+  if (!finite(width)) return 7;
+  return std::max(7.0f, 3.5f * std::clamp(width, 0.25f, 200.0f));
+}
+
+void shape_draws(const geom::Rect& rect, doc::ShapeKind kind, std::optional<Rgb> fill, std::optional<Rgb> line,
+                 float width, const doc::ShapeEffects& effects, const doc::Freeform* freeform,
+                 std::optional<Arrows> arrows, bool hide_ink, DrawList& out) {
+  using K = doc::ShapeKind;
+  if (kind == K::Line || kind == K::StraightConnector || kind == K::ElbowConnector || kind == K::CurvedConnector) {
+    line_kinds(rect, kind, line, width, effects, arrows, out);
+    return;
+  }
+  if (kind == K::Freeform && freeform) {
+    freeform_draws(rect, fill, line, width, *freeform, hide_ink, out);
+    return;
+  }
+  out.emplace_back(draw::Shape{effects, fill, line, rect, width, kind});
+}
+
+DrawList graphic_draws(std::string_view default_font, const doc::Graphic& graphic, const geom::Rect& box,
+                       float alpha) {
+  Scale s;
+  s.box = box;
+  s.sx = axis_scale(box.w, graphic.w);
+  s.sy = axis_scale(box.h, graphic.h);
+  DrawList out;
+  for (const doc::GraphicItem& item : graphic.items) {
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, doc::GraphicItem::Shape>) {
+            out.emplace_back(draw::Shape{{}, v.fill, v.stroke, s.map(v.rect), v.stroke_width * s.avg(), v.kind});
+          } else if constexpr (std::is_same_v<T, doc::GraphicItem::Path>) {
+            out.emplace_back(draw::Path{graphic_segs(v.segs, s), v.fill, v.stroke, v.stroke_width * s.avg()});
+          } else if constexpr (std::is_same_v<T, doc::GraphicItem::Text>) {
+            if (auto run = graphic_text(default_font, v, s, alpha)) out.emplace_back(std::move(*run));
+          } else {
+            out.emplace_back(draw::Picture{v.media, s.map(v.rect), {}, alpha});
+          }
+        },
+        item.value);
+  }
+  return out;
+}
+
+}  // namespace brivel::layout::display
