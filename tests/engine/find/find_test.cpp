@@ -107,6 +107,33 @@ TEST(Find, DeletedTextIsHiddenAndSplits) {
   EXPECT_EQ(hits(s, R"({"text": "\\ba", "regex": true})"), "0:0-0:1 0:5-0:6");
 }
 
+TEST(Find, RunsCaseFoldingAndWordEdges) {
+  doc::Document d = paras({"ab cd", "\u212Aelvin k \u017Fun", "caf\u00e9the the\u00e9 the"});
+  doc::CharProps bold;
+  bold.bold = true;
+  MUST(d.para_mut(doc::StoryRef::body(), doc::Path{0}))->runs = {doc::Run{1, bold}, doc::Run{4, {}}};
+  Session s = session_of(std::move(d));
+  struct Case {
+    const char* params;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // A match across two runs of one paragraph.
+      {R"({"text": "ab"})", "0:0-0:2"},
+      {R"({"text": "b c", "matchCase": true})", "0:1-0:4"},
+      // Case folding to a character of another length: KELVIN SIGN (3
+      // bytes) is a k, LONG S (2 bytes) an s.
+      {R"({"text": "k"})", "1:0-1:3 1:9-1:10"},
+      {R"({"text": "k", "matchCase": true})", "1:9-1:10"},
+      {R"({"text": "sun"})", "1:11-1:15"},
+      // A letter outside ASCII is a word character.
+      {R"({"text": "the", "wholeWord": true})", "2:15-2:18"},
+      {R"({"text": "the", "matchPrefix": true})", "2:9-2:12 2:15-2:18"},
+      {R"({"text": "the", "matchSuffix": true})", "2:5-2:8 2:15-2:18"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hits(s, c.params), c.expected) << c.params;
+}
+
 TEST(Find, StepsWrapAndPersistOptions) {
   Session s = session_of(paras({"Cat cat", "cat"}));
   EXPECT_EQ(outcome(s, "edit.find", R"({"text": "cat", "matchCase": true})"),
@@ -209,6 +236,11 @@ TEST(Replace, AllLastToFirstWithCodesGroupsAndClipboard) {
       {{"a^p"}, R"({"text": "^p", "with": "^p", "regex": true, "special": true})", R"({"replaced":0})", "a^p"},
       {{"a.b"}, R"({"text": ".", "with": "^t", "regex": true})", R"({"replaced":3})", "^t^t^t"},
       {{"ab"}, R"({"text": "", "with": "x"})", R"({"replaced":0})", "ab"},
+      // Replacements longer and shorter than their matches, several in a
+      // paragraph.
+      {{"cat cat", "a cat"}, R"({"text": "cat", "with": "lion"})", R"({"replaced":3})", "lion lion|a lion"},
+      {{"cat cat", "a cat"}, R"({"text": "cat", "with": ""})", R"({"replaced":3})", " |a "},
+      {{"\u212Aa ka"}, R"({"text": "ka", "with": "x"})", R"({"replaced":2})", "x x"},
   };
   for (const Case& c : cases) {
     doc::Document d;

@@ -17,6 +17,7 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <span>
 #include <fmt/format.h>
 
 namespace brivel::engine::cmd::edit {
@@ -33,9 +34,14 @@ struct Segment {
   bool mark = false;
 };
 
+// One search unit: its paragraphs, its search text (the paragraph's own
+// text when that is all of it, else `buffer`), the breaks that end its
+// stretches and the map from the search text back to the paragraphs. The
+// buffers are reused from unit to unit.
 struct Unit {
-  std::vector<doc::Path> paths;
-  std::string text;
+  std::span<const doc::Path> paths;
+  std::string_view text;
+  std::string buffer;
   std::vector<size_t> breaks;
   std::vector<Segment> segments;
 };
@@ -47,24 +53,48 @@ bool siblings(const doc::Path& a, const doc::Path& b) {
   return uint64_t{b.last()} == uint64_t{a.last()} + 1;
 }
 
+// Whether the paragraph's search text is its whole text: no deleted run
+// and runs covering the text.
+bool whole_text(const doc::Paragraph& para) {
+  uint64_t off = 0;
+  for (const doc::Run& run : para.runs) {
+    if (run.len != 0 && run.props.del) return false;
+    off += run.len;
+  }
+  return off >= para.text.size();
+}
+
 void build_text(const doc::Document& document, doc::StoryRef story, Unit& unit) {
+  unit.buffer.clear();
+  unit.breaks.clear();
+  unit.segments.clear();
+  if (unit.paths.size() == 1) {
+    // A paragraph on its own is searched in place.
+    const doc::Paragraph* para = document.para(story, unit.paths[0]);
+    if (para && whole_text(*para)) {
+      unit.text = para->text;
+      if (!para->text.empty()) unit.segments.push_back(Segment{0, 0, 0, para->text.size(), false});
+      unit.breaks.push_back(unit.text.size());
+      return;
+    }
+  }
   bool gap = false;
   auto append = [&](size_t para, uint64_t para_off, std::string_view piece, bool mark) {
-    if (gap) unit.breaks.push_back(unit.text.size());
+    if (gap) unit.breaks.push_back(unit.buffer.size());
     gap = false;
     Segment* last = unit.segments.empty() ? nullptr : &unit.segments.back();
     if (!mark && last && !last->mark && last->para == para && last->para_off + last->len == para_off &&
-        last->at + last->len == unit.text.size()) {
+        last->at + last->len == unit.buffer.size()) {
       last->len += piece.size();
     } else {
-      unit.segments.push_back(Segment{unit.text.size(), para, para_off, piece.size(), mark});
+      unit.segments.push_back(Segment{unit.buffer.size(), para, para_off, piece.size(), mark});
     }
-    unit.text += piece;
+    unit.buffer += piece;
   };
   for (size_t k = 0; k < unit.paths.size(); ++k) {
     const doc::Paragraph* para = document.para(story, unit.paths[k]);
     if (!para) {
-      unit.breaks.push_back(unit.text.size());
+      unit.breaks.push_back(unit.buffer.size());
       continue;
     }
     uint64_t off = 0;
@@ -77,7 +107,8 @@ void build_text(const doc::Document& document, doc::StoryRef story, Unit& unit) 
     }
     if (k + 1 < unit.paths.size()) append(k, para->text.size(), para->section ? "\x1D" : "\r", true);
   }
-  unit.breaks.push_back(unit.text.size());
+  unit.breaks.push_back(unit.buffer.size());
+  unit.text = unit.buffer;
 }
 
 std::optional<doc::Pos> map_start(const Unit& unit, doc::StoryRef story, size_t s) {
@@ -133,10 +164,10 @@ json::Value hit_list(std::span<const std::pair<doc::Pos, doc::Pos>> hits) {
   return json::Value(std::move(list));
 }
 
-std::vector<std::pair<doc::Pos, doc::Pos>> pairs_of(const std::vector<Found>& found) {
+std::vector<std::pair<doc::Pos, doc::Pos>> pairs_of(std::vector<Found>&& found) {
   std::vector<std::pair<doc::Pos, doc::Pos>> out;
   out.reserve(found.size());
-  for (const Found& f : found) out.emplace_back(f.start, f.end);
+  for (Found& f : found) out.emplace_back(std::move(f.start), std::move(f.end));
   return out;
 }
 
@@ -177,48 +208,47 @@ CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story,
   if (state.text.empty()) return found;
   auto compiled = fp::compile(state.text, state.options);
   if (!compiled) return std::unexpected(CmdError::bad_params(compiled.error()));
-  auto regex = fp::Regex::build(compiled->pattern, compiled->case_insensitive);
+  auto regex = fp::Regex::build(*compiled);
   if (!regex) return std::unexpected(CmdError::bad_params(fmt::format("bad pattern: {}", regex.error())));
   std::vector<fp::Piece> pieces;
   if (replacements) pieces = fp::parse_replace(state.with, state.options);
 
   const std::vector<doc::Path> paths = session.doc.para_paths(story);
   std::vector<std::optional<std::string_view>> groups;
+  Unit unit;
+  fp::RegexMatch m;
   for (size_t first = 0; first < paths.size();) {
-    Unit unit;
     size_t next = first + 1;
-    unit.paths.push_back(paths[first]);
     if (compiled->spans_paragraphs)
-      while (next < paths.size() && siblings(paths[next - 1], paths[next])) unit.paths.push_back(paths[next++]);
+      while (next < paths.size() && siblings(paths[next - 1], paths[next])) ++next;
+    unit.paths = std::span<const doc::Path>(paths).subspan(first, next - first);
     first = next;
     build_text(session.doc, story, unit);
+    const std::string_view text = unit.text;
 
     size_t stretch_start = 0;
     for (size_t stretch_end : unit.breaks) {
       size_t at = stretch_start;
       while (at < stretch_end) {
-        auto match = regex->find(unit.text, at, stretch_end);
-        if (!match) return std::unexpected(CmdError::bad_params(fmt::format("bad pattern: {}", match.error())));
-        if (!*match) break;
-        const fp::RegexMatch& m = **match;
+        auto matched = regex->find_into(text, at, stretch_end, m);
+        if (!matched) return std::unexpected(CmdError::bad_params(fmt::format("bad pattern: {}", matched.error())));
+        if (!*matched) break;
         if (m.end <= m.start) {
           // An empty match is no match: go on one character further.
-          at = m.start + (m.start < unit.text.size() ? unicode::decode_utf8(unit.text, m.start).len : 1);
+          at = m.start + (m.start < text.size() ? unicode::decode_utf8(text, m.start).len : 1);
           continue;
         }
         at = m.end;
         auto start = map_start(unit, story, m.start);
         auto end = map_end(unit, story, m.end);
         if (!start || !end) continue;
-        Found f{*start, *end, std::nullopt};
+        Found f{std::move(*start), std::move(*end), std::nullopt};
         if (replacements) {
           groups.clear();
           for (const auto& g : m.groups)
-            groups.push_back(g ? std::optional<std::string_view>(
-                                     std::string_view(unit.text).substr(g->first, g->second - g->first))
+            groups.push_back(g ? std::optional<std::string_view>(text.substr(g->first, g->second - g->first))
                                : std::nullopt);
-          f.replacement = fp::expand(pieces, std::string_view(unit.text).substr(m.start, m.end - m.start), groups,
-                                     session.clipboard_text);
+          f.replacement = fp::expand(pieces, text.substr(m.start, m.end - m.start), groups, session.clipboard_text);
         }
         found.push_back(std::move(f));
         if (found.size() >= MATCH_LIMIT) return found;
@@ -232,7 +262,7 @@ CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story,
 CmdResult<std::vector<std::pair<doc::Pos, doc::Pos>>> search(Session& session, doc::StoryRef story) {
   auto found = search_full(session, story, false);
   if (!found) return std::unexpected(found.error());
-  return pairs_of(*found);
+  return pairs_of(std::move(*found));
 }
 
 CmdResult<json::Value> find(Session& session, const json::Value& params) {

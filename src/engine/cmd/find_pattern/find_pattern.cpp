@@ -47,21 +47,50 @@ std::string escape_all(std::u32string_view text) {
 // The codes whose pattern can match a paragraph or section mark.
 bool code_spans(char32_t c) { return c == U'p' || c == U'b'; }
 
+// The character a Find box code stands for, when it stands for exactly one.
+std::optional<char32_t> code_char(char32_t c) {
+  switch (c) {
+    case U'%': return 0xA7;
+    case U'+': return 0x2014;
+    case U'-': return 0xAD;
+    case U'=': return 0x2013;
+    case U'^': return U'^';
+    case U'b': return 0x1D;
+    case U'g': return 0xFFFC;
+    case U'l': return 0x0A;
+    case U'm': return 0x0C;
+    case U'n': return 0x0E;
+    case U'p': return 0x0D;
+    case U's': return 0xA0;
+    case U't': return 0x09;
+    case U'v': return 0xB6;
+    case U'~': return 0x2011;
+    default: return std::nullopt;
+  }
+}
+
+// `literal` receives the text the pattern matches when it matches exactly
+// one text.
 [[nodiscard]] std::expected<std::string, std::string> plain(std::u32string_view text, const Options& options,
-                                                            bool& spans) {
+                                                            bool& spans, std::optional<std::u32string>& literal) {
   std::vector<std::string> pieces;
+  std::u32string chars;
+  bool single = true;
   for (size_t i = 0; i < text.size();) {
     const char32_t c = text[i];
     if (c == U'^' && i + 1 < text.size()) {
       if (auto code = find_code(text[i + 1])) {
         spans = spans || code_spans(text[i + 1]);
         pieces.emplace_back(*code);
+        if (auto ch = code_char(text[i + 1])) chars += *ch;
+        else single = false;
         i += 2;
         continue;
       }
       if (auto num = numeric_code(text, i + 1)) {
         spans = spans || num->ch == 0x0D;
         pieces.push_back(lit(num->ch));
+        chars += num->ch;
         i += 1 + num->used;
         continue;
       }
@@ -70,6 +99,7 @@ bool code_spans(char32_t c) { return c == U'p' || c == U'b'; }
     if (options.ignore_punct && is_punct(c)) continue;
     if (options.ignore_space && is_space(c)) continue;
     pieces.push_back(lit(c));
+    chars += c;
   }
   std::string_view separator;
   if (options.ignore_punct && options.ignore_space) separator = "[\\p{P} \\t\\x{A0}]*";
@@ -80,6 +110,7 @@ bool code_spans(char32_t c) { return c == U'p' || c == U'b'; }
     if (k > 0) out += separator;
     out += pieces[k];
   }
+  if (single && (separator.empty() || pieces.size() <= 1)) literal = std::move(chars);
   return out;
 }
 
@@ -361,11 +392,13 @@ std::expected<Compiled, std::string> compile(std::string_view text, const Option
     return std::unexpected(fmt::format("the Find what text is longer than {} characters", TEXT_LIMIT));
   Compiled out;
   bool word_options = true;
+  std::optional<std::u32string> literal;
   if (options.regex) {
     out.pattern = std::string(text);
     out.case_insensitive = !options.match_case;
   } else if (!options.special) {
     out.pattern = escape_all(chars);
+    literal = chars;
     word_options = !options.wildcards;
     out.case_insensitive = !options.wildcards && !options.match_case;
   } else if (options.wildcards) {
@@ -374,16 +407,19 @@ std::expected<Compiled, std::string> compile(std::string_view text, const Option
     out.pattern = std::move(*pattern);
     word_options = false;
   } else {
-    auto pattern = plain(chars, options, out.spans_paragraphs);
+    auto pattern = plain(chars, options, out.spans_paragraphs, literal);
     if (!pattern) return std::unexpected(pattern.error());
     out.pattern = std::move(*pattern);
     out.case_insensitive = !options.match_case;
   }
+  if (literal) out.literal = encode(*literal);
   if (word_options) {
     const bool prefix = options.whole_word || options.match_prefix;
     const bool suffix = options.whole_word || options.match_suffix;
     if (prefix || suffix)
       out.pattern = fmt::format("{}(?:{}){}", prefix ? "\\b" : "", out.pattern, suffix ? "\\b" : "");
+    out.word_start = prefix;
+    out.word_end = suffix;
   }
   return out;
 }

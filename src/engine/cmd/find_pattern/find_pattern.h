@@ -52,6 +52,12 @@ struct Compiled {
   /// The pattern can match a paragraph or section mark, so runs of sibling
   /// paragraphs are searched as one text.
   bool spans_paragraphs = false;
+  /// When the pattern matches exactly one text (case folded when
+  /// case_insensitive), bounded by word edges as the two flags say: that
+  /// text, so that the search may look for it directly.
+  std::optional<std::string> literal;
+  bool word_start = false;
+  bool word_end = false;
 };
 
 /// The Find what text as a regular expression; fails with the user-facing

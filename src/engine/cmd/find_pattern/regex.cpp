@@ -1,7 +1,12 @@
 #include "engine/cmd/find_pattern/regex.h"
 
+#include "engine/cmd/find_pattern/find_pattern.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+
+#include <array>
+#include <cstring>
 
 namespace brivel::engine::cmd::find_pattern {
 namespace {
@@ -27,12 +32,82 @@ int stretch_callout(pcre2_callout_block* block, void* data) {
   return block->current_position > stretch_end ? 1 : 0;
 }
 
+bool is_ascii_text(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// A word character of "\b" for an ASCII character.
+bool ascii_word(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Plain ASCII text to find directly. In ASCII text the engine's Unicode
+// case folding and word characters are the ASCII ones, so the answer is
+// the same; anything else is left to the engine.
+struct Literal {
+  std::string text;  // lower-cased when caseless
+  bool caseless = false;
+  bool word_start = false;
+  bool word_end = false;
+};
+
+enum class Direct : uint8_t { NoMatch, Match, AskEngine };
+
+// The leftmost occurrence at or after `from` that ends by `stretch_end`
+// and has the word edges asked for.
+Direct find_literal(const Literal& lit, std::string_view text, size_t from, size_t stretch_end, size_t& at) {
+  const size_t n = lit.text.size();
+  const char first = lit.text[0];
+  const char first_upper = lit.caseless && first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
+  // The word edge before a match looks at the character before it.
+  if (lit.word_start && from > 0 && static_cast<unsigned char>(text[from - 1]) >= 0x80) return Direct::AskEngine;
+  for (size_t p = from; p + n <= stretch_end; ++p) {
+    const char c = text[p];
+    if (static_cast<unsigned char>(c) >= 0x80) return Direct::AskEngine;
+    if (c != first && c != first_upper) continue;
+    size_t k = 1;
+    if (lit.caseless) {
+      while (k < n && ascii_lower(text[p + k]) == lit.text[k]) ++k;
+    } else {
+      while (k < n && text[p + k] == lit.text[k]) ++k;
+    }
+    if (k < n) continue;
+    if (lit.word_start) {
+      const bool before = p > 0 && ascii_word(text[p - 1]);
+      if (before == ascii_word(text[p])) continue;
+    }
+    if (lit.word_end) {
+      const size_t e = p + n;
+      if (e < text.size() && static_cast<unsigned char>(text[e]) >= 0x80) return Direct::AskEngine;
+      const bool after = e < text.size() && ascii_word(text[e]);
+      if (after == ascii_word(text[e - 1])) continue;
+    }
+    at = p;
+    return Direct::Match;
+  }
+  // Nothing found: the unscanned tail (shorter than the text sought) may
+  // still hold a character the engine would fold.
+  const size_t tail = stretch_end >= from + n ? stretch_end - n + 1 : from;
+  for (size_t p = tail; p < stretch_end; ++p)
+    if (static_cast<unsigned char>(text[p]) >= 0x80) return Direct::AskEngine;
+  return Direct::NoMatch;
+}
+
 }  // namespace
 
-struct Regex::Compiled {
+struct Regex::Engine {
   pcre2_code* code = nullptr;
   pcre2_match_context* match_context = nullptr;
-  ~Compiled() {
+  pcre2_match_data* match_data = nullptr;
+  std::optional<Literal> literal;
+  // The first bytes a match can begin with; none when any may.
+  std::optional<std::array<bool, 256>> first_bytes;
+  ~Engine() {
+    pcre2_match_data_free(match_data);
     pcre2_match_context_free(match_context);
     pcre2_code_free(code);
   }
@@ -63,7 +138,7 @@ std::string rewrite_word_edges(std::string_view pattern) {
   return out;
 }
 
-std::expected<Regex, std::string> Regex::build(std::string_view pattern, bool case_insensitive) {
+std::expected<Regex, std::string> Regex::build(std::string_view pattern, bool case_insensitive, Shortcuts shortcuts) {
   // The callout follows the whole pattern; "\E" closes a "\Q" the pattern
   // leaves open so that the callout stays syntax.
   const std::string full = "(?:" + rewrite_word_edges(pattern) + "\\E)(?C1)";
@@ -73,63 +148,144 @@ std::expected<Regex, std::string> Regex::build(std::string_view pattern, bool ca
   // when a required character happens to be present.
   // "\C" could end a match inside a character, and positions must fall on
   // character boundaries.
-  uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF | PCRE2_NO_AUTO_POSSESS |
-                     PCRE2_NO_START_OPTIMIZE | PCRE2_NEVER_BACKSLASH_C;
-  if (case_insensitive) options |= PCRE2_CASELESS;
+  const uint32_t base = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF |
+                        PCRE2_NO_AUTO_POSSESS | PCRE2_NEVER_BACKSLASH_C | (case_insensitive ? PCRE2_CASELESS : 0);
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
   pcre2_set_newline(context, PCRE2_NEWLINE_LF);
   pcre2_set_max_pattern_length(context, 64 * 1024);
+  auto compile = [&](uint32_t options, int& code) {
+    PCRE2_SIZE offset = 0;
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(full.data()), full.size(), options, &code, &offset, context);
+  };
   int code = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(full.data()), full.size(), options, &code,
-                                       &offset, context);
-  pcre2_compile_context_free(context);
-  if (!compiled) return std::unexpected(error_text(code));
-  auto out = std::make_shared<Compiled>();
+  pcre2_code* compiled = compile(base | PCRE2_NO_START_OPTIMIZE, code);
+  if (!compiled) {
+    pcre2_compile_context_free(context);
+    return std::unexpected(error_text(code));
+  }
+  auto out = std::make_shared<Engine>();
   out->code = compiled;
   size_t size = 0;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &size);
-  if (size > COMPILED_LIMIT)
+  if (size > COMPILED_LIMIT) {
+    pcre2_compile_context_free(context);
     return std::unexpected("compiled pattern is " + std::to_string(size) + " bytes, over the limit of " +
                            std::to_string(COMPILED_LIMIT));
+  }
+  // Backtracking verbs such as (*COMMIT) answer differently when start
+  // positions are skipped, so patterns with them are left to the engine.
+  if (shortcuts == Shortcuts::On && pattern.find("(*") == std::string_view::npos) {
+    // The same pattern with the start analysis tells which bytes a match
+    // can begin with; positions starting with any other byte fail at once
+    // in the engine, so they are skipped without asking it.
+    int ignored = 0;
+    if (pcre2_code* scout = compile(base, ignored)) {
+      uint32_t type = 0;
+      pcre2_pattern_info(scout, PCRE2_INFO_FIRSTCODETYPE, &type);
+      const uint8_t* bitmap = nullptr;
+      if (type == 1) {
+        uint32_t unit = 0;
+        pcre2_pattern_info(scout, PCRE2_INFO_FIRSTCODEUNIT, &unit);
+        // A caseless first unit may stand for its other case; outside
+        // ASCII, for more than one.
+        if (!case_insensitive || unit < 0x80) {
+          std::array<bool, 256> set{};
+          set[unit & 0xFF] = true;
+          if (case_insensitive && unit >= 'a' && unit <= 'z') set[unit - 32] = true;
+          if (case_insensitive && unit >= 'A' && unit <= 'Z') set[unit + 32] = true;
+          out->first_bytes = set;
+        }
+      } else if (type == 0 && pcre2_pattern_info(scout, PCRE2_INFO_FIRSTBITMAP, &bitmap) == 0 && bitmap) {
+        std::array<bool, 256> set{};
+        for (size_t b = 0; b < 256; ++b) set[b] = (bitmap[b / 8] >> (b % 8)) & 1;
+        out->first_bytes = set;
+      }
+      pcre2_code_free(scout);
+    }
+  }
+  pcre2_compile_context_free(context);
   // Without JIT the interpreter does the same work, only slower.
   (void)pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
   out->match_context = pcre2_match_context_create(nullptr);
   pcre2_set_match_limit(out->match_context, MATCH_LIMIT);
   pcre2_set_depth_limit(out->match_context, DEPTH_LIMIT);
+  out->match_data = pcre2_match_data_create_from_pattern(compiled, nullptr);
+  if (!out->match_data) return std::unexpected(error_text(PCRE2_ERROR_NOMEMORY));
   return Regex(std::move(out));
+}
+
+std::expected<Regex, std::string> Regex::build(const Compiled& compiled, Shortcuts shortcuts) {
+  auto regex = build(compiled.pattern, compiled.case_insensitive, shortcuts);
+  if (!regex) return regex;
+  if (shortcuts == Shortcuts::On && compiled.literal && !compiled.literal->empty() &&
+      is_ascii_text(*compiled.literal)) {
+    Literal lit;
+    lit.text = *compiled.literal;
+    lit.caseless = compiled.case_insensitive;
+    if (lit.caseless)
+      for (char& c : lit.text) c = ascii_lower(c);
+    lit.word_start = compiled.word_start;
+    lit.word_end = compiled.word_end;
+    regex->m_engine->literal = std::move(lit);
+  }
+  return regex;
 }
 
 std::expected<std::optional<RegexMatch>, std::string> Regex::find(std::string_view text, size_t from,
                                                                   size_t stretch_end) const {
-  if (from > stretch_end || stretch_end > text.size()) return std::optional<RegexMatch>{};
-  // The callout data is per call; the context is shared by the calls of
-  // one search, which run one at a time.
-  size_t limit = stretch_end;
-  pcre2_set_callout(m_compiled->match_context, stretch_callout, &limit);
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(m_compiled->code, nullptr);
-  const int rc = pcre2_match(m_compiled->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
-                             data, m_compiled->match_context);
-  std::expected<std::optional<RegexMatch>, std::string> result = std::optional<RegexMatch>{};
-  if (rc == PCRE2_ERROR_NOMATCH) {
-  } else if (rc < 0) {
-    result = std::unexpected(error_text(rc));
-  } else {
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
-    const uint32_t pairs = pcre2_get_ovector_count(data);
-    RegexMatch match;
-    match.start = ov[0];
-    match.end = ov[1];
-    for (uint32_t k = 1; k < pairs; ++k) {
-      if (ov[2 * k] == PCRE2_UNSET || k >= static_cast<uint32_t>(rc)) match.groups.emplace_back();
-      else match.groups.emplace_back(std::pair<size_t, size_t>{ov[2 * k], ov[2 * k + 1]});
+  RegexMatch match;
+  auto found = find_into(text, from, stretch_end, match);
+  if (!found) return std::unexpected(std::move(found).error());
+  if (!*found) return std::optional<RegexMatch>{};
+  return std::optional<RegexMatch>{std::move(match)};
+}
+
+std::expected<bool, std::string> Regex::find_into(std::string_view text, size_t from, size_t stretch_end,
+                                                  RegexMatch& out) const {
+  if (from > stretch_end || stretch_end > text.size()) return false;
+  const Engine& engine = *m_engine;
+  const uint32_t capture_count = pcre2_get_ovector_count(engine.match_data) - 1;
+  if (engine.literal) {
+    size_t at = 0;
+    switch (find_literal(*engine.literal, text, from, stretch_end, at)) {
+      case Direct::NoMatch: return false;
+      case Direct::Match:
+        out.start = at;
+        out.end = at + engine.literal->text.size();
+        out.groups.assign(capture_count, std::nullopt);
+        return true;
+      case Direct::AskEngine: break;
     }
-    // A match starting past the stretch belongs to the next one.
-    if (match.start < stretch_end || (match.start == stretch_end && match.end == stretch_end))
-      result = std::optional<RegexMatch>{std::move(match)};
   }
-  pcre2_match_data_free(data);
-  return result;
+  if (engine.first_bytes) {
+    // A match ending by the stretch starts before its end, or at it when
+    // empty: positions up to the stretch's end are candidates.
+    const auto& set = *engine.first_bytes;
+    size_t p = from;
+    // A continuation byte of UTF-8 never starts a character.
+    auto candidate = [&](unsigned char b) { return set[b] && (b & 0xC0) != 0x80; };
+    while (p < stretch_end && !candidate(static_cast<unsigned char>(text[p]))) ++p;
+    if (p == stretch_end) return false;
+    from = p;
+  }
+  // The callout data is per call; the context belongs to this Regex, whose
+  // calls run one at a time.
+  size_t limit = stretch_end;
+  pcre2_set_callout(engine.match_context, stretch_callout, &limit);
+  const int rc = pcre2_match(engine.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
+                             engine.match_data, engine.match_context);
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0) return std::unexpected(error_text(rc));
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(engine.match_data);
+  out.start = ov[0];
+  out.end = ov[1];
+  out.groups.clear();
+  for (uint32_t k = 1; k <= capture_count; ++k) {
+    if (ov[2 * k] == PCRE2_UNSET || k >= static_cast<uint32_t>(rc)) out.groups.emplace_back();
+    else out.groups.emplace_back(std::pair<size_t, size_t>{ov[2 * k], ov[2 * k + 1]});
+  }
+  // A match starting past the stretch belongs to the next one.
+  return out.start < stretch_end || (out.start == stretch_end && out.end == stretch_end);
 }
 
 }  // namespace brivel::engine::cmd::find_pattern
