@@ -39,8 +39,14 @@ struct ReadReport {
   size_t drawings = 0;
   /// Equations.
   size_t equations = 0;
+  /// Drawings left out because they are of no kind the reader knows.
+  size_t unrecognised_drawings = 0;
+  /// Pictures left out because their bytes are missing or only linked.
+  size_t missing_pictures = 0;
 
-  bool empty() const { return drawings == 0 && equations == 0; }
+  bool empty() const {
+    return drawings == 0 && equations == 0 && unrecognised_drawings == 0 && missing_pictures == 0;
+  }
 };
 
 /// Reads a Word file: a ZIP package, or a package encrypted with a password

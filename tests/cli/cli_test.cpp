@@ -271,7 +271,8 @@ TEST(CliDocuments, WhatTheReaderPassesOverIsSaid) {
   // the document; the second file says nothing.
   const std::string busy = std::string(BRIVEL_TEST_DATA) + "/picture-and-equation.docx";
   const std::string plain = std::string(BRIVEL_TEST_DATA) + "/plain.docx";
-  const std::string warning = "warning: " + busy + ": 1 picture or drawing not read\n";
+  // The picture is read now, so nothing is said.
+  const std::string warning;
   const std::string out = scratch("out.docx");
   struct Case {
     std::vector<std::string> args;
@@ -333,9 +334,10 @@ TEST(CliDocuments, PeerMadeFilesSayEveryKindPassedOver) {
     std::string peer_text;    // the text a peer gives the file, if committed
   };
   const Case cases[] = {
-      {data + "lo_pictures.docx", "2 pictures and drawings", data + "lo_pictures.txt"},
-      {data + "picture-and-equation.docx", "1 picture or drawing", ""},
-      {data + "pandoc_picture_note.docx", "1 picture or drawing", ""},
+      {data + "lo_pictures.docx", "1 picture left out: their bytes are missing from the package or only linked",
+       data + "lo_pictures.txt"},
+      {data + "picture-and-equation.docx", "", ""},
+      {data + "pandoc_picture_note.docx", "", ""},
       {data + "plain.docx", "", ""},
       {peers + "lo_tracked.docx", "", ""},
       {peers + "pandoc_tracked.docx", "", ""},
@@ -345,7 +347,7 @@ TEST(CliDocuments, PeerMadeFilesSayEveryKindPassedOver) {
     SCOPED_TRACE(c.file);
     Outcome o = invoke({"convert", c.file, out});
     ASSERT_EQ(o.code, 0) << o.err;
-    const std::string warning = c.passed_over.empty() ? "" : "warning: " + c.file + ": " + c.passed_over + " not read\n";
+    const std::string warning = c.passed_over.empty() ? "" : "warning: " + c.file + ": " + c.passed_over + "\n";
     EXPECT_EQ(o.err, warning + "wrote " + out + "\n");
     if (!c.peer_text.empty()) {
       Outcome text = invoke({"text", c.file});
@@ -451,14 +453,16 @@ TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {
     if (print) args.push_back("--print");
     Outcome o = invoke(args);
     ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(o.err, "warning: " + saved + ": pictures and drawings can't be written yet; left out\n")
+    EXPECT_EQ(o.err, "warning: " + saved +
+                         ": left out 1 picture or drawing that can't be written (a picture without its bytes, a "
+                         "chart or diagram, a nested group)\n")
         << print;
     EXPECT_EQ(o.out.starts_with("file.saveAs: {"), print) << o.out;
   }
 
   // A pandoc-made DOCX with a picture and a footnote, saved over itself:
-  // its notes, styles and lists are written, but the picture the reader
-  // passed over is lost, and the save says so, once, with --print or not.
+  // its notes, styles, lists and its picture are written, and nothing is
+  // left out to be said, with --print or not.
   // (make_pandoc_fixture.sh remakes the file.)
   const std::string fixture = std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.docx";
   const std::string in = scratch("in.docx");
@@ -468,13 +472,13 @@ TEST(CliRun, SavesInsideTheRunSayWhatTheyLeaveOut) {
     if (print) args.push_back("--print");
     Outcome save = invoke(args);
     ASSERT_EQ(save.code, 0) << save.err;
-    EXPECT_EQ(save.err, "warning: " + in + ": 1 picture or drawing not read\n") << print;
+    EXPECT_EQ(save.err, "") << print;
   }
   // Saving with --save after a save command does not say it twice.
   std::filesystem::copy_file(fixture, in, std::filesystem::copy_options::overwrite_existing);
   Outcome both = invoke({"run", "--file", in, "--cmd", "file.save", "--save", scratch("again.docx")});
   ASSERT_EQ(both.code, 0) << both.err;
-  EXPECT_EQ(both.err, "warning: " + in + ": 1 picture or drawing not read\nwrote " + scratch("again.docx") + "\n");
+  EXPECT_EQ(both.err, "wrote " + scratch("again.docx") + "\n");
   EXPECT_NE(read_file(in), read_file(fixture));
   // The text pandoc gives the file is what we read of it, before and after.
   const std::string peer = read_file(std::string(BRIVEL_TEST_DATA) + "/pandoc_picture_note.txt");

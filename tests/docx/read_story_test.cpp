@@ -288,7 +288,8 @@ TEST(ReadStory, AlternativesAreReadOnlyWhereTheReaderMakesSomethingOfThem) {
                          &report);
     ASSERT_TRUE(d) << c.requires_;
     EXPECT_EQ(d->body[0]->para()->text, c.text) << c.requires_;
-    EXPECT_EQ(report.drawings, c.drawings) << c.requires_;
+    // An empty drawing is of no kind and left out; VML is passed over.
+    EXPECT_EQ(report.drawings + report.unrecognised_drawings, c.drawings) << c.requires_;
     EXPECT_EQ(report.equations, 0u) << c.requires_;
   }
 }
@@ -310,7 +311,9 @@ TEST(ReadStory, WhatIsPassedOverIsReported) {
   ReadReport report;
   auto d = read_with_password(bytes, std::nullopt, &report);
   ASSERT_TRUE(d) << d.error().to_string();
-  EXPECT_EQ(report.drawings, 4u);
+  // The empty drawings are of no kind: left out and counted apart.
+  EXPECT_EQ(report.drawings, 2u);
+  EXPECT_EQ(report.unrecognised_drawings, 2u);
   EXPECT_EQ(report.equations, 0u);
   EXPECT_FALSE(report.empty());
 

@@ -137,10 +137,12 @@ TEST(ReadEntry, EmptyBodyGetsOneParagraphAndWhatIsPassedOverIsSaid) {
   auto busy = read(test::package_of({{"word/document.xml", body}}));
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->body.size(), 2u);
-  // The equation is read; only the drawings are passed over.
+  // The equation is read; the VML picture is passed over and the empty
+  // drawing, of no kind, is left out: both are said.
   EXPECT_TRUE(busy->body[1]->para()->objects[0].is<doc::InlineObject::Equation>());
-  ASSERT_EQ(log.messages().size(), 1u);
-  EXPECT_EQ(log.messages()[0], "docx: drawings are not read yet; passed over 2 drawings and pictures");
+  ASSERT_EQ(log.messages().size(), 2u);
+  EXPECT_EQ(log.messages()[0], "docx: drawings are not read yet; passed over 1 drawings and pictures");
+  EXPECT_EQ(log.messages()[1], "docx: left out 1 drawings of a kind that is not read");
 }
 
 TEST(ReadEntry, NotesAndCommentsAreReadAndAnExternalPartIsNot) {

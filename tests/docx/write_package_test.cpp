@@ -320,7 +320,9 @@ TEST(WritePackage, KeptObjectPartsThatCannotBeWrittenAreReported) {
 }
 
 TEST(WritePackage, WhatTheStoriesCannotHoldYetIsReported) {
-  const std::string message = "docx: pictures and drawings can't be written yet; left out";
+  const std::string message =
+      "docx: left out 1 picture or drawing that can't be written (a picture without its bytes, a chart or diagram, "
+      "a nested group)";
   doc::Document bold = doc::Document::from_text("bold");
   ASSERT_TRUE(bold.format_range(bold.start_of(doc::StoryRef::body()), bold.end_of(doc::StoryRef::body()),
                                 [](doc::CharProps& p) { p.bold = true; }));

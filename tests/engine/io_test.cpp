@@ -110,10 +110,10 @@ TEST(OpenBytes, WordPackagesByExtensionAndContent) {
 }
 
 TEST(OpenBytes, WhatTheWordReaderPassesOverBecomesWarnings) {
-  // Pictures are not read yet; the open result says how many were passed
-  // over, named as the file is, whether the extension or the content chose
-  // the reader. Equations are read and not counted. A file with nothing
-  // passed over says nothing.
+  // VML pictures are not read yet, and a drawing of no known kind is left
+  // out; the open result says how many, named as the file is, whether the
+  // extension or the content chose the reader. Equations are read and not
+  // counted. A file with nothing passed over says nothing.
   const auto package = [](std::string_view body) {
     const std::string document =
         R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
@@ -126,11 +126,13 @@ TEST(OpenBytes, WhatTheWordReaderPassesOverBecomesWarnings) {
   const auto busy = package(R"(<w:p><w:r><w:drawing/></w:r><w:r><w:pict/></w:r><m:oMath/></w:p>)");
   const auto by_ext = io::open_bytes_with("in.docx", busy, std::nullopt);
   ASSERT_TRUE(by_ext) << by_ext.error();
-  EXPECT_EQ(by_ext->warnings, std::vector<std::string>{"in.docx: 2 pictures and drawings not read"});
+  EXPECT_EQ(by_ext->warnings, (std::vector<std::string>{"in.docx: 1 picture or drawing not read",
+                                                        "in.docx: 1 drawing of a kind that is not read left out"}));
   const auto by_content = io::open_bytes_with("in", busy, std::nullopt);
   ASSERT_TRUE(by_content) << by_content.error();
-  EXPECT_EQ(by_content->warnings, std::vector<std::string>{"in: 2 pictures and drawings not read"});
-  const auto one = io::open_bytes_with("one.docx", package(R"(<w:p><w:r><w:drawing/></w:r></w:p>)"), std::nullopt);
+  EXPECT_EQ(by_content->warnings, (std::vector<std::string>{"in: 1 picture or drawing not read",
+                                                            "in: 1 drawing of a kind that is not read left out"}));
+  const auto one = io::open_bytes_with("one.docx", package(R"(<w:p><w:r><w:pict/></w:r></w:p>)"), std::nullopt);
   ASSERT_TRUE(one);
   EXPECT_EQ(one->warnings, std::vector<std::string>{"one.docx: 1 picture or drawing not read"});
   const auto plain = io::open_bytes_with("plain.docx", package("<w:p/>"), std::nullopt);

@@ -186,6 +186,10 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   r.read_bibliography(Reader::custom_xml_names(pkg, root_rels, main_rels));
 
   if (auto done = r.read_body(main, main_rels); !done) return std::unexpected(done.error());
+  // Every story is read now, so every text box of a chain and every
+  // connector end is known.
+  r.link_text_boxes();
+  r.keep_glued_ids();
 
   r.read_core(root_rels);
   r.read_custom(root_rels);
@@ -203,9 +207,16 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   else if (r.passed.drawings)
     warn("docx: drawings are not read yet; passed over " + std::to_string(r.passed.drawings) +
          " drawings and pictures");
+  if (r.passed.unrecognised)
+    warn("docx: left out " + std::to_string(r.passed.unrecognised) + " drawings of a kind that is not read");
+  if (r.passed.missing_pictures)
+    warn("docx: left out " + std::to_string(r.passed.missing_pictures) +
+         " pictures whose bytes are missing from the package or only linked");
   if (report) {
     report->drawings += r.passed.drawings;
     report->equations += r.passed.equations;
+    report->unrecognised_drawings += r.passed.unrecognised;
+    report->missing_pictures += r.passed.missing_pictures;
   }
   if (r.passed.blocks)
     warn("docx: passed over " + std::to_string(r.passed.blocks) + " blocks of stories that are not read yet");

@@ -31,6 +31,7 @@
 #include "docx/xml/element.h"
 #include "docx/xml/parse.h"
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -74,6 +75,17 @@ struct PassedOver {
   size_t equations = 0;
   /// Paragraphs and tables of stories.
   size_t blocks = 0;
+  /// DrawingML drawings of no kind the reader knows, or lacking their graphic.
+  size_t unrecognised = 0;
+  /// Pictures left out because their part is missing or only linked.
+  size_t missing_pictures = 0;
+};
+
+/// A text box of a linked chain: (chain id, sequence, story part id).
+struct BoxLink {
+  uint32_t chain = 0;
+  uint32_t seq = 0;
+  uint32_t part = 0;
 };
 
 /// The state of one read.
@@ -196,6 +208,56 @@ class Reader {
   void move_range(const El& el);
   /// Side 0: from (a deletion), 1: to (an insertion).
   uint32_t move_revision(int side, const El& el, bool mark);
+
+  // ---------------------------------------------------------- drawings
+  // (drawing.cpp: frames, pictures and the picture store, shapes and text
+  // boxes, groups and canvases.)
+
+  /// Text boxes nested deeper than this keep no story.
+  static constexpr uint32_t MAX_BOX_DEPTH = 4;
+  /// Members one group or canvas collects, nested groups included.
+  static constexpr size_t MAX_GROUP_MEMBERS = 1'000;
+  /// Groups nested inside a group that are still opened.
+  static constexpr uint32_t MAX_GROUP_NESTING = 8;
+  /// Boxes of one chain that are linked.
+  static constexpr size_t MAX_CHAIN = 256;
+
+  /// Relationship target to the picture-store name made for it in this read.
+  std::map<std::string, std::string, std::less<>> media_names;
+  /// Text boxes that name a chain, in the order read.
+  std::vector<BoxLink> box_links;
+  /// Shape ids that connector ends name.
+  std::set<uint32_t> glued_ids;
+  /// Whether any shape got a drawing id.
+  bool shape_ids_seen = false;
+
+  /// A `w:drawing` as one object; none when it holds no kind read here
+  /// (counted in `passed`).
+  std::optional<doc::InlineObject> read_drawing(uint32_t depth, const El& drawing, const Rels& rels);
+  /// The picture-store name of a relationship's target part, its bytes
+  /// stored once per read; none for an unknown id, an external target or
+  /// a missing part.
+  std::optional<std::string> media_for(const Rels& rels, std::string_view id);
+  /// A picture (the first `a:blip` below `el`) of the given size; none
+  /// without a stored picture (counted in `passed`).
+  std::optional<doc::InlineObject> read_pic(const El& el, const Rels& rels, float w, float h, std::string alt,
+                                            doc::Float fl);
+  /// A `wps:wsp` as a shape; its text box read at `depth` + 1.
+  doc::InlineObject read_wsp(uint32_t depth, const El& wsp, const Rels& rels, float w, float h, doc::Float fl);
+  /// A text box's content as a new text-box story; its id, none when no
+  /// part id is left.
+  std::optional<uint32_t> read_textbox(uint32_t depth, const El& content, const Rels& rels);
+  /// A `wpg:wgp` with its members; none when no member is kept.
+  std::optional<doc::InlineObject> read_group(uint32_t depth, const El& wgp, const Rels& rels, float w, float h,
+                                              doc::Float fl);
+  /// The members of a group or canvas, nested groups lifted into `out`
+  /// through the transform (offset ox, oy; scale sx, sy).
+  void group_members(uint32_t depth, const El& container, const Rels& rels, std::array<float, 4> transform,
+                     uint32_t level, std::vector<doc::GroupChild>& out);
+  /// Joins the text boxes of each chain, once all stories are read.
+  void link_text_boxes();
+  /// Clears every shape id that no connector names.
+  void keep_glued_ids();
 
   // ------------------------------------ sections, notes, comments, sources
   // (sections.cpp, notes.cpp, comments.cpp, sources.cpp)

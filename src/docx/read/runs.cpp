@@ -114,9 +114,10 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
     else if (type == "end") r.end_field(ctx, pb);
   } else if (n == "w:instrText" || n == "w:delInstrText") {
     r.field_instr(ctx, c.text(), p);
-  } else if (n == "w:drawing" || n == "w:pict" || n == "w:object") {
-    // Drawings, VML and embedded objects are read by the drawing readers;
-    // until then they are counted.
+  } else if (n == "w:drawing") {
+    if (auto obj = r.read_drawing(ctx.box_depth, c, rels)) Reader::emit_obj(ctx.fields, pb, std::move(*obj), p);
+  } else if (n == "w:pict" || n == "w:object") {
+    // VML and embedded objects are not read yet; they are counted.
     ++r.passed.drawings;
   } else if (n == "w:ruby") {
     ruby(c, p);

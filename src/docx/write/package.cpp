@@ -383,41 +383,6 @@ void report_kept_parts(const doc::Document& doc, Assembly& a) {
          " of embedded objects or custom XML can't be written yet; left out");
 }
 
-// What the stories hold that this writer can't write yet: pictures and
-// drawings.
-bool blocks_are_lossy(const doc::BlockList& list, uint32_t depth) {
-  if (depth > MAX_STORY_DEPTH) return false;  // written as one empty paragraph anyway
-  using IO = doc::InlineObject;
-  for (const auto& block : list) {
-    if (const doc::Paragraph* para = block->para()) {
-      for (const doc::InlineObject& o : para->objects) {
-        const bool written = o.is<IO::Field>() || o.is<IO::FieldStart>() || o.is<IO::FieldEnd>() ||
-                             o.is<IO::BookmarkStart>() || o.is<IO::BookmarkEnd>() || o.is<IO::PermStart>() ||
-                             o.is<IO::PermEnd>() || o.is<IO::Opaque>() || o.is<IO::Ruby>() ||
-                             o.is<IO::NoteRef>() || o.is<IO::CommentStart>() || o.is<IO::CommentEnd>() ||
-                             o.is<IO::ControlStart>() || o.is<IO::ControlEnd>() || o.is<IO::Equation>();
-        if (!written) return true;
-      }
-    } else if (const doc::Table* table = block->table()) {
-      for (const doc::Row& row : table->rows)
-        for (const doc::Cell& cell : row.cells)
-          if (blocks_are_lossy(cell.blocks, depth + 1)) return true;
-    }
-  }
-  return false;
-}
-
-bool story_is_lossy(const doc::Document& doc) {
-  if (blocks_are_lossy(doc.body, 0)) return true;
-  for (const auto& [id, part] : doc.parts)
-    if (blocks_are_lossy(part.blocks, 0)) return true;
-  for (const doc::NoteSeparators* s : {&doc.footnote_separators, &doc.endnote_separators})
-    for (const std::optional<doc::BlockList>* member :
-         {&s->separator, &s->continuation_separator, &s->continuation_notice})
-      if (*member && blocks_are_lossy(**member, 0)) return true;
-  return false;
-}
-
 }  // namespace
 
 std::string_view content_type_for(std::string_view name) {
@@ -507,8 +472,6 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   writer.media_files = media_files;
   const std::vector<std::pair<uint32_t, std::string>> comment_para_ids = assign_comment_para_ids(doc, writer);
   const std::string main = main_part(writer, main_rels);
-  if (story_is_lossy(doc))
-    a.warn("docx: pictures and drawings can't be written yet; left out");
 
   // The header and footer parts the sections named, in the order met.
   for (size_t i = 0; i < writer.hf_parts.size(); ++i) {
@@ -549,6 +512,10 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   // own kind's notes) would otherwise leave a reference without its note.
   write_pending_notes(writer, footnotes, endnotes);
 
+  if (writer.left_out_drawings)
+    a.warn("docx: left out " + std::to_string(writer.left_out_drawings) +
+           (writer.left_out_drawings == 1 ? " picture or drawing" : " pictures and drawings") +
+           " that can't be written (a picture without its bytes, a chart or diagram, a nested group)");
   // Each message once, in the order first met.
   std::vector<std::string> said;
   for (std::string& message : writer.warnings) {

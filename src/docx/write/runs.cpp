@@ -214,8 +214,6 @@ std::string Writer::bookmark_id(std::string_view name) {
 
 void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels,
                     uint32_t depth) {
-  (void)rels;
-  (void)depth;
   using IO = doc::InlineObject;
   if (const auto* f = object.as<IO::Field>()) {
     if (toc_capture && story::is_toc(f->instr)) {
@@ -290,13 +288,13 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
       w.close("w:r");
       rev_close(w, props);
     }
+  } else if (object.is<IO::Image>() || object.is<IO::Graphic>() || object.is<IO::Shape>() || object.is<IO::Group>()) {
+    if (!drawing(w, object, props, rels, depth)) ++left_out_drawings;
   } else if (const auto* eq = object.as<IO::Equation>()) {
     // An equation stands in the paragraph itself, in no run.
     const std::optional<doc::Math> numbered = math::resolve_numbers(eq->math, eq->display, equation_numbers);
     math::write_equation(w, eq->linear, eq->display, numbered ? *numbered : eq->math);
   }
-  // Pictures and drawings come with the object writer; until then they
-  // write nothing.
 }
 
 void Writer::note_ref(W& w, const doc::obj::NoteRef& ref, const doc::CharProps& run_props) {

@@ -33,6 +33,7 @@ class BlockList;
 struct Table;
 struct InlineObject;
 struct SectionProps;
+struct Float;
 struct NoteProps;
 template <typename T>
 struct PropChange;
@@ -115,6 +116,12 @@ class Writer {
   uint32_t next_revision_id = 0;
   uint32_t next_drawing_id = 0;
   uint32_t next_z = 251658240;
+  /// Whether `next_drawing_id` was set from the document's shape ids.
+  bool drawing_ids_started = false;
+  /// Pictures, drawings and group members left out: no bytes for a
+  /// picture, nothing to write a chart or diagram from, a member of a kind
+  /// a group can't hold.
+  size_t left_out_drawings = 0;
   bool toc_capture = false;
   bool toc_first_entry = false;
   bool toc_last_entry = false;
@@ -142,6 +149,21 @@ class Writer {
   /// there, points; its text box written at `depth` + 1.
   void wsp(W& w, const doc::InlineObject& object, std::optional<std::string_view> id, float x, float y,
            PartRels& rels, uint32_t depth);
+  /// A picture, chart or diagram, shape, group or canvas in its
+  /// `w:drawing` run; false when nothing could be written for it.
+  bool drawing(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
+  /// A drawing frame up to and including `wp:docPr`, left open:
+  /// `wp:inline` or `wp:anchor` by the float's wrap.
+  void drawing_open(W& w, const doc::Float& fl, float width, float height, std::string_view id,
+                    std::string_view name, std::string_view descr);
+  /// A whole "pic:pic" for a picture whose media is the file `file` under
+  /// word/media, at x, y (points); nothing for other kinds.
+  void pic(W& w, const doc::InlineObject& object, std::string_view file, float x, float y, PartRels& rels);
+  /// The docPr id of a shape: its own id the first time it is met, else a
+  /// fresh one.
+  std::string shape_docpr(uint32_t id);
+  /// The next drawing id: past every shape id of the document, saturating.
+  std::string fresh_drawing_id();
   /// One inline object at its anchor.
   void object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
   /// Whether a run's text is deleted (not moved, not a formatting change).

@@ -52,9 +52,19 @@ std::vector<std::string> passed_over(std::string_view name, const docx::ReadRepo
   std::vector<std::string> parts;
   if (report.drawings) parts.push_back(plural(report.drawings, "picture or drawing", "pictures and drawings"));
   if (report.equations) parts.push_back(plural(report.equations, "equation", "equations"));
-  std::string what = parts[0];
-  for (size_t k = 1; k < parts.size(); ++k) what += ", " + parts[k];
-  return {fmt::format("{}: {} not read", name, what)};
+  std::vector<std::string> lines;
+  if (!parts.empty()) {
+    std::string what = parts[0];
+    for (size_t k = 1; k < parts.size(); ++k) what += ", " + parts[k];
+    lines.push_back(fmt::format("{}: {} not read", name, what));
+  }
+  if (report.unrecognised_drawings)
+    lines.push_back(fmt::format("{}: {} of a kind that is not read left out", name,
+                                plural(report.unrecognised_drawings, "drawing", "drawings")));
+  if (report.missing_pictures)
+    lines.push_back(fmt::format("{}: {} left out: their bytes are missing from the package or only linked", name,
+                                plural(report.missing_pictures, "picture", "pictures")));
+  return lines;
 }
 
 // A Word package, plain or encrypted; `message` shapes a failure.

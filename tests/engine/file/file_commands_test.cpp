@@ -179,11 +179,11 @@ TEST_F(FileCommands, SaveOpenRoundTripAndCurrentPath) {
 }
 
 TEST_F(FileCommands, OpenSaysWhatTheReaderPassedOver) {
-  // A Word package with a picture, which is not read yet: the result names
-  // it among its warnings.
+  // A Word package with a VML picture, which is not read yet: the result
+  // names it among its warnings.
   const std::string document =
       R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
-      R"(<w:p><w:r><w:drawing/></w:r></w:p></w:body></w:document>)";
+      R"(<w:p><w:r><w:pict/></w:r></w:p></w:body></w:document>)";
   std::vector<brivel::docx::package::Entry> entries;
   entries.emplace_back("word/document.xml", std::vector<uint8_t>(document.begin(), document.end()));
   const std::vector<uint8_t> bytes = brivel::docx::package::zip_entries(entries).value();

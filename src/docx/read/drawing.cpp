@@ -1,0 +1,496 @@
+// DrawingML drawings: a `w:drawing` frame (in line or anchored) read into one
+// inline object: a picture whose bytes go to the picture store, a drawn
+// shape with its text box, a group with its members lifted into one flat
+// list, a drawing canvas, or a chart or diagram drawing. Also the two steps
+// that run once all stories are read: linking chained text boxes, and
+// dropping shape ids that no connector glues to.
+//
+// Nothing here fails. What cannot be read gives a smaller result; a drawing
+// that gives no object at all, or a picture whose bytes are missing, is
+// counted in `passed` so that the read says what it left out.
+
+#include "docx/read/reader.h"
+
+#include "docx/read/floating.h"
+#include "docx/read/shape_style.h"
+#include "docx/units.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace brivel::docx::read {
+
+namespace {
+
+constexpr float EMU_PER_POINT = 12'700.0f;
+constexpr float MAX_EXTENT = 14'400.0f;
+constexpr float MAX_EFFECT = 1'584.0f;
+// Sizes above this take no further part in the rotation allowance.
+constexpr double MAX_SPIN_SIDE = 4'000.0;
+constexpr std::string_view CANVAS_XFRM_URI = "urn:brivel:canvas-xfrm";
+
+float emu_attr(const El& el, std::string_view name) {
+  const auto v = el.attr(name);
+  if (!v) return 0.0f;
+  return units::measure(*v, EMU_PER_POINT).value_or(0.0f);
+}
+
+float clamp_finite(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f; }
+
+// A drawing id or connector end: greater than 0, capped at the largest u32.
+std::optional<uint32_t> positive_id(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  const auto v = units::int_of(*text);
+  if (!v || *v <= 0) return std::nullopt;
+  return static_cast<uint32_t>(std::min<int64_t>(*v, UINT32_MAX));
+}
+
+// A chain id or sequence: white space around, an optional "+", digits only,
+// no overflow.
+std::optional<uint32_t> chain_number(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  std::string_view t = *text;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n' || t.front() == '\r'))
+    t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
+    t.remove_suffix(1);
+  if (t.starts_with('+')) t.remove_prefix(1);
+  if (t.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<uint32_t>(v);
+}
+
+void set_spin(doc::Float& f, const geom::Spin& s) {
+  f.rot = s.degrees;
+  f.flip_h = s.flip_h;
+  f.flip_v = s.flip_v;
+}
+
+doc::Float* float_of(doc::InlineObject& o) {
+  using IO = doc::InlineObject;
+  if (auto* p = o.as<IO::Image>()) return &p->float_;
+  if (auto* p = o.as<IO::Shape>()) return &p->float_;
+  if (auto* p = o.as<IO::Group>()) return &p->float_;
+  if (auto* p = o.as<IO::Graphic>()) return &p->float_;
+  return nullptr;
+}
+
+// The rotation allowance a turned frame carries in its effect extents in
+// the file, taken off so that the model keeps only the effects' own room.
+// Results are whole EMU, as the file holds them, so that writing adds back
+// exactly what reading took off.
+void take_off_spin_pad(doc::Float& f, float cx, float cy) {
+  float rot = std::isfinite(f.rot) ? std::fmod(f.rot, 360.0f) : 0.0f;
+  if (rot < 0) rot += 360.0f;
+  if (!(rot >= 0.0f && rot < 360.0f)) rot = 0.0f;
+  const double theta = static_cast<double>(rot) * std::numbers::pi / 180.0;
+  const double w = std::min(static_cast<double>(cx), MAX_SPIN_SIDE);
+  const double h = std::min(static_cast<double>(cy), MAX_SPIN_SIDE);
+  const double c = std::abs(std::cos(theta)), s = std::abs(std::sin(theta));
+  const double dx = (w * c + h * s - w) / 2.0;
+  const double dy = (w * s + h * c - h) / 2.0;
+  const double pads[4] = {dx, dy, dx, dy};
+  for (size_t k = 0; k < 4; ++k) {
+    const double v = std::round((static_cast<double>(f.effect[k]) - pads[k]) * EMU_PER_POINT) / EMU_PER_POINT;
+    // Adding 0 turns a negative zero into 0.
+    f.effect[k] = static_cast<float>(std::clamp(v, 0.0, static_cast<double>(MAX_EFFECT)) + 0.0);
+  }
+}
+
+std::optional<doc::Rgb> solid_rgb(const El* holder) {
+  const El* fill = holder ? holder->child("a:solidFill") : nullptr;
+  const El* rgb = fill ? fill->child("a:srgbClr") : nullptr;
+  if (!rgb) return std::nullopt;
+  return doc::Rgb::parse(rgb->attr("val").value_or(""));
+}
+
+bool ends_with(std::string_view s, std::string_view tail) { return s.size() >= tail.size() && s.ends_with(tail); }
+
+}  // namespace
+
+// ------------------------------------------------------------- frames
+
+std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& drawing, const Rels& rels) {
+  const El* frame = drawing.child("wp:inline");
+  const bool anchored = frame == nullptr;
+  if (!frame) frame = drawing.child("wp:anchor");
+  if (!frame) {
+    ++passed.unrecognised;
+    return std::nullopt;
+  }
+  float cx = 0, cy = 0;
+  if (const El* ext = frame->child("wp:extent")) {
+    cx = clamp_finite(emu_attr(*ext, "cx"), 0.0f, MAX_EXTENT);
+    cy = clamp_finite(emu_attr(*ext, "cy"), 0.0f, MAX_EXTENT);
+  }
+  const El* doc_pr = frame->child("wp:docPr");
+  auto [descr, alt] = story::nv_alt(doc_pr);
+  doc::Float fl = anchored ? story::anchor_float(*frame) : doc::Float{};
+  fl.alt = alt;
+  if (const El* ee = frame->child("wp:effectExtent")) {
+    const std::string_view names[4] = {"l", "t", "r", "b"};
+    for (size_t k = 0; k < 4; ++k) fl.effect[k] = clamp_finite(emu_attr(*ee, names[k]), -MAX_EFFECT, MAX_EFFECT);
+  }
+
+  const El* graphic = frame->child("a:graphic");
+  const El* data = graphic ? graphic->child("a:graphicData") : nullptr;
+  if (!data) {
+    ++passed.unrecognised;
+    return std::nullopt;
+  }
+  const std::string_view uri = data->attr("uri").value_or("");
+
+  // Charts and diagrams: their renderers and spec readers are not built,
+  // so the drawing keeps its frame with an empty graphic.
+  const bool chart = ends_with(uri, "/chart");
+  if (chart || ends_with(uri, "/diagram")) {
+    doc::Graphic g;
+    g.kind = chart ? doc::GraphicKind::Chart : doc::GraphicKind::Diagram;
+    g.w = cx;
+    g.h = cy;
+    for (float& e : fl.effect) e = std::max(e, 0.0f);
+    return doc::InlineObject::Graphic{cx, cy, std::move(descr), std::move(fl), Arc<doc::Graphic>::make(std::move(g))};
+  }
+
+  std::optional<doc::InlineObject> out;
+  bool picture = false;
+  if (const El* canvas = data->child("wpc:wpc")) {
+    geom::Spin spin;
+    if (const El* ext_lst = canvas->child("wpc:extLst"))
+      for (const El& ext : ext_lst->children("a:ext"))
+        if (ext.attr("uri").value_or("") == CANVAS_XFRM_URI) {
+          spin = story::xfrm_spin(&ext);
+          break;
+        }
+    set_spin(fl, spin);
+    doc::CanvasStyle style;
+    if (const El* whole = canvas->child("wpc:whole"))
+      if (const El* ln = whole->child("a:ln")) {
+        style.stroke = solid_rgb(ln);
+        style.stroke_width = clamp_finite(emu_attr(*ln, "w"), 0.0f, 100.0f);
+      }
+    style.fill = solid_rgb(canvas->child("wpc:bg"));
+    std::vector<doc::GroupChild> members;
+    group_members(depth, *canvas, rels, {0, 0, 1, 1}, 0, members);
+    doc::obj::Group g;
+    g.w = cx;
+    g.h = cy;
+    g.float_ = fl;
+    g.ch_w = std::max(cx, 1.0f);
+    g.ch_h = std::max(cy, 1.0f);
+    g.children = std::move(members);
+    g.canvas = style;
+    out = doc::InlineObject(std::move(g));
+  } else if (const El* wgp = data->child("wpg:wgp")) {
+    out = read_group(depth, *wgp, rels, cx, cy, fl);
+  } else if (data->find("a:blip")) {
+    picture = true;
+    out = read_pic(*data, rels, cx, cy, descr, fl);
+  } else if (const El* wsp = data->find("wps:wsp")) {
+    out = read_wsp(depth, *wsp, rels, cx, cy, fl);
+    auto& shape = *out->as<doc::InlineObject::Shape>();
+    if (const El* sp_pr = wsp->child("wps:spPr"))
+      if (auto free = freeform::cust_geom(*sp_pr, cx, cy)) {
+        free->alpha = freeform::line_alpha(sp_pr->child("a:ln"));
+        if (const auto name = doc_pr ? doc_pr->attr("name") : std::nullopt) {
+          free->ink = freeform::ink_tool(*name);
+          if (free->ink) free->order = freeform::ink_order(*name);
+        }
+        shape.freeform = Arc<doc::Freeform>::make(doc::Freeform::sanitized(std::move(*free)));
+        // A shape drawn by its own outline has no preset.
+        if (!sp_pr->child("a:prstGeom")) shape.kind = doc::ShapeKind::Freeform;
+      }
+  }
+  if (!out) {
+    // A picture without its bytes was counted where it was read.
+    if (!picture) ++passed.unrecognised;
+    return std::nullopt;
+  }
+
+  if (!descr.empty()) out->set_alt_text(descr);
+  if (auto* shape = out->as<doc::InlineObject::Shape>())
+    if (const auto id = positive_id(doc_pr ? doc_pr->attr("id") : std::nullopt)) {
+      shape->extra.id = *id;
+      shape_ids_seen = true;
+    }
+  take_off_spin_pad(*float_of(*out), cx, cy);
+  return out;
+}
+
+// ----------------------------------------------------------- pictures
+
+std::optional<std::string> Reader::media_for(const Rels& rels, std::string_view id) {
+  const Rel* rel = rels.by_id(id);
+  if (!rel || rel->external) return std::nullopt;
+  if (const auto it = media_names.find(rel->target); it != media_names.end()) return it->second;
+  const auto bytes = pkg().get(rel->target);
+  if (!bytes) return std::nullopt;
+
+  const size_t slash = rel->target.rfind('/');
+  const std::string_view file =
+      slash == std::string::npos ? std::string_view(rel->target) : std::string_view(rel->target).substr(slash + 1);
+  std::string base;
+  for (const char c : file)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_')
+      base.push_back(c);
+  if (base.empty() || base.starts_with('.')) base = "image" + base;
+
+  std::string name = base;
+  const size_t dot = base.rfind('.');
+  for (uint64_t n = 2; doc.media.contains(name); ++n)
+    name = dot == std::string::npos ? base + "_" + std::to_string(n)
+                                    : base.substr(0, dot) + "_" + std::to_string(n) + base.substr(dot);
+  // The one copy of the picture's bytes, shared from here on.
+  doc.media.emplace(name, std::make_shared<const std::vector<uint8_t>>(bytes->begin(), bytes->end()));
+  media_names.emplace(rel->target, name);
+  return name;
+}
+
+std::optional<doc::InlineObject> Reader::read_pic(const El& el, const Rels& rels, float w, float h, std::string alt,
+                                                  doc::Float fl) {
+  const El* blip = el.find("a:blip");
+  if (!blip) return std::nullopt;
+  set_spin(fl, story::xfrm_spin(el.find("pic:spPr")));
+  const auto embed = blip->attr("r:embed");
+  std::optional<std::string> media = embed ? media_for(rels, *embed) : std::nullopt;
+  if (!media) {
+    ++passed.missing_pictures;
+    return std::nullopt;
+  }
+  std::array<float, 4> crop = {0, 0, 0, 0};
+  if (const El* src = el.find("a:srcRect")) {
+    const std::string_view names[4] = {"l", "t", "r", "b"};
+    for (size_t k = 0; k < 4; ++k)
+      if (const auto v = src->attr(names[k]).and_then(units::int_of))
+        crop[k] = std::min(static_cast<float>(std::clamp<int64_t>(*v, 0, 100'000)) / 100'000.0f, 1.0f);
+  }
+  doc::obj::Image image;
+  image.media = std::move(*media);
+  image.w = w;
+  image.h = h;
+  image.alt = std::move(alt);
+  image.float_ = std::move(fl);
+  image.crop = crop;
+  return doc::InlineObject(std::move(image));
+}
+
+// ------------------------------------------------------------- shapes
+
+doc::InlineObject Reader::read_wsp(uint32_t depth, const El& wsp, const Rels& rels, float w, float h, doc::Float fl) {
+  using K = doc::ShapeKind;
+  const El* sp_pr = wsp.child("wps:spPr");
+  set_spin(fl, story::xfrm_spin(sp_pr));
+  const El* prst = sp_pr ? sp_pr->child("a:prstGeom") : nullptr;
+  K kind = shape_style::preset_kind(prst ? prst->attr("prst").value_or("rect") : "rect");
+  const El* txbx = wsp.child("wps:txbx");
+  const El* content = txbx ? txbx->child("w:txbxContent") : nullptr;
+  const El* nv_sp = wsp.child("wps:cNvSpPr");
+  const auto tx_box = nv_sp ? nv_sp->attr("txBox") : std::nullopt;
+  if ((tx_box && (*tx_box == "1" || *tx_box == "true")) || (content && kind == K::Rectangle)) kind = K::TextBox;
+
+  doc::obj::Shape s;
+  const auto paint = shape_style::shape_paint(sp_pr, wsp.child("wps:style"), doc.settings.theme_colors);
+  s.fill = paint.fill;
+  s.stroke = paint.stroke;
+  s.stroke_width = paint.stroke_width;
+  if (kind == K::Line || kind == K::StraightConnector || kind == K::ElbowConnector || kind == K::CurvedConnector)
+    s.fill.reset();
+  if (const El* list = sp_pr ? sp_pr->child("a:effectLst") : nullptr) s.effects = story::effect_list(*list);
+  if (const El* ln = sp_pr ? sp_pr->child("a:ln") : nullptr) {
+    const auto arrow = [&](std::string_view name) {
+      const El* end = ln->child(name);
+      const auto type = end ? end->attr("type") : std::nullopt;
+      return type && *type != "none";
+    };
+    s.extra.arrow_start = arrow("a:headEnd");
+    s.extra.arrow_end = arrow("a:tailEnd");
+  }
+
+  if (content) {
+    if (depth < MAX_BOX_DEPTH) {
+      s.story = read_textbox(depth, *content, rels);
+      if (s.story)
+        if (const auto chain = chain_number(txbx->attr("id"))) box_links.push_back({*chain, 0, *s.story});
+    }
+  } else if (const El* linked = wsp.child("wps:linkedTxbx")) {
+    kind = K::TextBox;
+    const auto chain = chain_number(linked->attr("id"));
+    const auto seq = chain_number(linked->attr("seq"));
+    if (chain && seq && *seq > 0)
+      if (const auto id = doc.add_part(doc::PartKind::TextBox, {}); id) {
+        s.story = *id;
+        box_links.push_back({*chain, *seq, *id});
+      }
+  }
+  const El* body_pr = wsp.child("wps:bodyPr");
+  if (s.story && body_pr) {
+    doc::TextBody& body = doc.parts[*s.story].body;
+    const std::string_view vert = body_pr->attr("vert").value_or("");
+    body.vert = vert == "vert" || vert == "eaVert" || vert == "mongolianVert" ? doc::TextVert::Vert
+                : vert == "vert270"                                           ? doc::TextVert::Vert270
+                : vert == "wordArtVert" || vert == "wordArtVertRtl"           ? doc::TextVert::Stacked
+                                                                              : doc::TextVert::Horz;
+    const std::string_view anchor = body_pr->attr("anchor").value_or("");
+    body.anchor = anchor == "ctr" || anchor == "dist" ? doc::VAlign::Center
+                  : anchor == "b"                     ? doc::VAlign::Bottom
+                                                      : doc::VAlign::Top;
+  }
+  if (const El* cn = wsp.child("wps:cNvCnPr")) {
+    const auto end = [&](std::string_view name) -> std::optional<doc::ConnEnd> {
+      const El* e = cn->child(name);
+      const auto id = e ? positive_id(e->attr("id")) : std::nullopt;
+      if (!id) return std::nullopt;
+      const auto site = e->attr("idx").and_then(units::int_of).value_or(0);
+      glued_ids.insert(*id);
+      return doc::ConnEnd{*id, static_cast<uint32_t>(std::clamp<int64_t>(site, 0, 64))};
+    };
+    s.extra.start = end("a:stCxn");
+    s.extra.end = end("a:endCxn");
+  }
+  if (const El* warp = body_pr ? body_pr->child("a:prstTxWarp") : nullptr) s.extra.warp = story::text_warp(*warp);
+  s.kind = kind;
+  s.w = w;
+  s.h = h;
+  s.float_ = std::move(fl);
+  return doc::InlineObject(std::move(s));
+}
+
+std::optional<uint32_t> Reader::read_textbox(uint32_t depth, const El& content, const Rels& rels) {
+  StoryCtx ctx;
+  ctx.box_depth = depth + 1;
+  doc::BlockList blocks;
+  read_blocks(ctx, content, rels, blocks, 0);
+  flush_pending(ctx, blocks);
+  close_fields(ctx, blocks);
+  const auto id = doc.add_part(doc::PartKind::TextBox, std::move(blocks));
+  if (!id) return std::nullopt;
+  return *id;
+}
+
+// ------------------------------------------------------------- groups
+
+std::optional<doc::InlineObject> Reader::read_group(uint32_t depth, const El& wgp, const Rels& rels, float w, float h,
+                                                    doc::Float fl) {
+  const El* pr = wgp.child("wpg:grpSpPr");
+  const story::GroupXfrm x = story::group_xfrm(pr);
+  set_spin(fl, story::xfrm_spin(pr));
+  const bool child_space = x.ch_ext && (*x.ch_ext)[0] > 0 && (*x.ch_ext)[1] > 0;
+  doc::obj::Group g;
+  g.ch_w = child_space ? (*x.ch_ext)[0] : std::max(w, 1.0f);
+  g.ch_h = child_space ? (*x.ch_ext)[1] : std::max(h, 1.0f);
+  const std::array<float, 2> off = x.ch_off.value_or(std::array<float, 2>{0, 0});
+  group_members(depth, wgp, rels, {-off[0], -off[1], 1, 1}, 0, g.children);
+  if (g.children.empty()) return std::nullopt;
+  g.w = w;
+  g.h = h;
+  g.float_ = std::move(fl);
+  return doc::InlineObject(std::move(g));
+}
+
+void Reader::group_members(uint32_t depth, const El& container, const Rels& rels, std::array<float, 4> t,
+                           uint32_t level, std::vector<doc::GroupChild>& out) {
+  const auto [ox, oy, sx, sy] = t;
+  for (const El& child : container.els()) {
+    if (out.size() >= MAX_GROUP_MEMBERS) return;
+    const El* m = &child;
+    if (m->name == "mc:AlternateContent") {
+      const El* branch = story::children_of_choice(*m);
+      m = branch ? branch->els().first() : nullptr;
+      if (!m) continue;
+    }
+    const std::string_view n = m->name;
+    const bool group = n == "wpg:wgp" || n == "wpg:grpSp";
+    if (!group && n != "wps:wsp" && n != "pic:pic") continue;
+    const El* pr = m->child(group ? "wpg:grpSpPr" : n == "wps:wsp" ? "wps:spPr" : "pic:spPr");
+    const story::GroupXfrm x = story::group_xfrm(pr);
+    if (group) {
+      if (level + 1 >= MAX_GROUP_NESTING) continue;
+      const bool own = x.ch_ext && (*x.ch_ext)[0] > 0 && (*x.ch_ext)[1] > 0;
+      const float s_w = own ? (*x.ch_ext)[0] : std::max(x.cx, 1.0f);
+      const float s_h = own ? (*x.ch_ext)[1] : std::max(x.cy, 1.0f);
+      const float kx = x.cx / s_w, ky = x.cy / s_h;
+      float nx = x.x, ny = x.y;
+      if (x.ch_off) {
+        nx -= (*x.ch_off)[0] * kx;
+        ny -= (*x.ch_off)[1] * ky;
+      }
+      group_members(depth, *m, rels, {nx * sx + ox, ny * sy + oy, kx * sx, ky * sy}, level + 1, out);
+      continue;
+    }
+    const float w = clamp_finite(x.cx * sx, 0.0f, MAX_EXTENT);
+    const float h = clamp_finite(x.cy * sy, 0.0f, MAX_EXTENT);
+    const float px = clamp_finite(x.x * sx + ox, -MAX_EXTENT, MAX_EXTENT);
+    const float py = clamp_finite(x.y * sy + oy, -MAX_EXTENT, MAX_EXTENT);
+    const El* nv = n == "wps:wsp" ? m->child("wps:cNvPr") : m->find("pic:cNvPr");
+    auto [descr, alt] = story::nv_alt(nv);
+    doc::Float fl;
+    fl.alt = alt;
+    std::optional<doc::InlineObject> obj;
+    if (n == "wps:wsp") {
+      obj = read_wsp(depth, *m, rels, w, h, fl);
+      if (const auto id = positive_id(nv ? nv->attr("id") : std::nullopt)) {
+        obj->as<doc::InlineObject::Shape>()->extra.id = *id;
+        shape_ids_seen = true;
+      }
+    } else {
+      obj = read_pic(*m, rels, w, h, descr, fl);
+      if (!obj) continue;
+    }
+    obj->set_alt_text(descr);
+    out.emplace_back(px, py, std::move(*obj));
+  }
+}
+
+// -------------------------------------------------------- final steps
+
+void Reader::link_text_boxes() {
+  std::stable_sort(box_links.begin(), box_links.end(), [](const BoxLink& a, const BoxLink& b) {
+    return std::pair(a.chain, a.seq) < std::pair(b.chain, b.seq);
+  });
+  const auto dup = [](const BoxLink& a, const BoxLink& b) { return a.chain == b.chain && a.seq == b.seq; };
+  box_links.erase(std::unique(box_links.begin(), box_links.end(), dup), box_links.end());
+  for (size_t i = 0; i < box_links.size();) {
+    size_t j = i;
+    while (j < box_links.size() && box_links[j].chain == box_links[i].chain) ++j;
+    if (box_links[i].seq == 0) {
+      const size_t end = std::min(j, i + MAX_CHAIN);
+      for (size_t k = i; k + 1 < end; ++k)
+        if (const auto it = doc.parts.find(box_links[k].part); it != doc.parts.end())
+          it->second.body.next = box_links[k + 1].part;
+    }
+    i = j;
+  }
+  box_links.clear();
+}
+
+void Reader::keep_glued_ids() {
+  if (!shape_ids_seen) return;
+  using IO = doc::InlineObject;
+  const auto loose = [&](const IO& o) {
+    const auto* s = o.as<IO::Shape>();
+    return s && s->extra.id != 0 && !glued_ids.contains(s->extra.id);
+  };
+  doc.objects_mut(
+      [&](const IO& o) {
+        if (loose(o)) return true;
+        if (const auto* g = o.as<IO::Group>())
+          return std::any_of(g->children.begin(), g->children.end(),
+                             [&](const doc::GroupChild& c) { return loose(*c.obj); });
+        return false;
+      },
+      [&](IO& o) {
+        if (auto* s = o.as<IO::Shape>(); s && loose(o)) s->extra.id = 0;
+        if (auto* g = o.as<IO::Group>())
+          for (doc::GroupChild& c : g->children)
+            if (auto* s = c.obj->as<IO::Shape>(); s && !glued_ids.contains(s->extra.id)) s->extra.id = 0;
+      });
+}
+
+}  // namespace brivel::docx::read

@@ -1,0 +1,363 @@
+// The drawing writer: pictures, chart and diagram drawings, shapes, groups
+// and drawing canvases, each as a `w:drawing` frame (`wp:inline` in the
+// line, `wp:anchor` floating) around its DrawingML body.
+//
+// Every length goes from points to EMU the same way: clamped to the range
+// of its attribute (not a number gives 0), times 12,700, rounded halves away
+// from zero. What cannot be written (a picture whose media has no bytes, a
+// chart or diagram without anything to write it from) is left out and said
+// in the save's report.
+
+#include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "doc/object/shape_outline.h"
+#include "docx/units.h"
+#include "docx/uris.h"
+#include "docx/write/rels.h"
+#include "docx/write/shape.h"
+#include "docx/write/story.h"
+#include "docx/xml/writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace brivel::docx::write {
+
+namespace {
+
+constexpr float MAX_EXTENT = 14'400.0f;
+constexpr float MAX_DIST = 1'584.0f;
+constexpr float MAX_SPIN_SIDE = 4'000.0f;
+constexpr std::string_view CANVAS_XFRM_URI = "urn:brivel:canvas-xfrm";
+
+std::string emu_in(float points, float lo, float hi) {
+  if (std::isnan(points)) return "0";
+  const double v = std::round(static_cast<double>(std::clamp(points, lo, hi)) * 12'700.0);
+  return std::to_string(static_cast<int64_t>(v));
+}
+
+float normalized_rot(float rot) {
+  if (!std::isfinite(rot)) return 0.0f;
+  float r = std::fmod(rot, 360.0f);
+  if (r < 0) r += 360.0f;
+  return r >= 0.0f && r < 360.0f ? r : 0.0f;
+}
+
+std::string_view h_rel(doc::Anchor a) {
+  using A = doc::Anchor;
+  switch (a) {
+    case A::Margin: return "margin";
+    case A::Page: return "page";
+    case A::LeftMargin: return "leftMargin";
+    case A::RightMargin: return "rightMargin";
+    case A::InsideMargin: return "insideMargin";
+    case A::OutsideMargin: return "outsideMargin";
+    case A::Character: return "character";
+    default: return "column";
+  }
+}
+
+std::string_view v_rel(doc::Anchor a) {
+  using A = doc::Anchor;
+  switch (a) {
+    case A::Margin: return "margin";
+    case A::Page: return "page";
+    case A::TopMargin: return "topMargin";
+    case A::BottomMargin: return "bottomMargin";
+    case A::InsideMargin: return "insideMargin";
+    case A::OutsideMargin: return "outsideMargin";
+    case A::Line: return "line";
+    default: return "paragraph";
+  }
+}
+
+std::string_view align_word(doc::FloatAlign a, bool horizontal) {
+  switch (a) {
+    case doc::FloatAlign::Start: return horizontal ? "left" : "top";
+    case doc::FloatAlign::Center: return "center";
+    case doc::FloatAlign::End: return horizontal ? "right" : "bottom";
+    case doc::FloatAlign::Inside: return "inside";
+    case doc::FloatAlign::Outside: return "outside";
+  }
+  return "center";
+}
+
+std::string_view wrap_text_word(doc::WrapText t) {
+  switch (t) {
+    case doc::WrapText::Left: return "left";
+    case doc::WrapText::Right: return "right";
+    case doc::WrapText::Largest: return "largest";
+    case doc::WrapText::BothSides: break;
+  }
+  return "bothSides";
+}
+
+void position(W& w, std::string_view element, std::string_view rel, const std::optional<doc::FloatAlign>& align,
+              float offset, bool horizontal) {
+  w.open(element, {{"relativeFrom", rel}});
+  if (align) w.leaf("wp:align", {}, align_word(*align, horizontal));
+  else w.leaf("wp:posOffset", {}, emu_in(offset, -MAX_EXTENT, MAX_EXTENT));
+  w.close(element);
+}
+
+void wrap_polygon(W& w, const doc::Float& fl) {
+  using P = doc::wrap::Point;
+  const doc::wrap::WrapPolygon* poly = fl.wrap_polygon ? &**fl.wrap_polygon : nullptr;
+  static const std::vector<P> SQUARE = {{0, 0}, {0, 21600}, {21600, 21600}, {21600, 0}};
+  const bool usable = poly && poly->points.size() > 2;
+  const std::vector<P>& points = usable ? poly->points : SQUARE;
+  w.open("wp:wrapPolygon", {{"edited", usable && poly->edited ? "1" : "0"}});
+  for (size_t k = 0; k < points.size(); ++k) {
+    const std::string x = std::to_string(points[k].x), y = std::to_string(points[k].y);
+    w.empty(k == 0 ? "wp:start" : "wp:lineTo", {{"x", x}, {"y", y}});
+  }
+  w.close("wp:wrapPolygon");
+}
+
+std::string_view frame_name(const doc::Float& fl) { return fl.wrap == doc::Wrap::Inline ? "wp:inline" : "wp:anchor"; }
+
+}  // namespace
+
+void Writer::drawing_open(W& w, const doc::Float& fl, float width, float height, std::string_view id,
+                          std::string_view name, std::string_view descr) {
+  const std::string cx = emu_in(width, 0, MAX_EXTENT), cy = emu_in(height, 0, MAX_EXTENT);
+  const bool inline_ = fl.wrap == doc::Wrap::Inline;
+  if (inline_) {
+    w.open("wp:inline", {{"distT", "0"}, {"distB", "0"}, {"distL", "0"}, {"distR", "0"}});
+  } else {
+    const std::string t = emu_in(fl.dist_top, 0, MAX_DIST), b = emu_in(fl.dist_bottom, 0, MAX_DIST),
+                      lr = emu_in(fl.dist, 0, MAX_DIST);
+    const std::string z = std::to_string(++next_z);
+    w.open("wp:anchor", {{"distT", t},
+                         {"distB", b},
+                         {"distL", lr},
+                         {"distR", lr},
+                         {"simplePos", "0"},
+                         {"relativeHeight", z},
+                         {"behindDoc", fl.wrap == doc::Wrap::BehindText ? "1" : "0"},
+                         {"locked", "0"},
+                         {"layoutInCell", "1"},
+                         {"allowOverlap", "1"}});
+    w.empty("wp:simplePos", {{"x", "0"}, {"y", "0"}});
+    position(w, "wp:positionH", h_rel(fl.h_rel), fl.h_align, fl.x, true);
+    position(w, "wp:positionV", v_rel(fl.v_rel), fl.v_align, fl.y, false);
+  }
+  w.empty("wp:extent", {{"cx", cx}, {"cy", cy}});
+
+  // The file's effect extents hold the room a turned frame needs as well.
+  const double theta = static_cast<double>(normalized_rot(fl.rot)) * 0.017453292;
+  const auto side = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, MAX_SPIN_SIDE) : 0.0f; };
+  const double fw = side(width), fh = side(height);
+  const double s = std::abs(std::sin(theta)), c = std::abs(std::cos(theta));
+  const double pad_x = (fh * s + fw * c - fw) / 2.0, pad_y = (fw * s + fh * c - fh) / 2.0;
+  std::array<float, 4> e{};
+  for (size_t k = 0; k < 4; ++k)
+    e[k] = std::isfinite(fl.effect[k]) ? std::clamp(fl.effect[k], 0.0f, MAX_DIST) : 0.0f;
+  const std::string l = units::emu(static_cast<float>(e[0] + pad_x)), t = units::emu(static_cast<float>(e[1] + pad_y)),
+                    r = units::emu(static_cast<float>(e[2] + pad_x)), b = units::emu(static_cast<float>(e[3] + pad_y));
+  w.empty("wp:effectExtent", {{"l", l}, {"t", t}, {"r", r}, {"b", b}});
+
+  switch (fl.wrap) {
+    case doc::Wrap::Inline: break;
+    case doc::Wrap::Square: w.empty("wp:wrapSquare", {{"wrapText", wrap_text_word(fl.wrap_text)}}); break;
+    case doc::Wrap::Tight:
+    case doc::Wrap::Through: {
+      const std::string_view el = fl.wrap == doc::Wrap::Tight ? "wp:wrapTight" : "wp:wrapThrough";
+      w.open(el, {{"wrapText", wrap_text_word(fl.wrap_text)}});
+      wrap_polygon(w, fl);
+      w.close(el);
+      break;
+    }
+    case doc::Wrap::TopAndBottom: w.empty("wp:wrapTopAndBottom"); break;
+    case doc::Wrap::BehindText:
+    case doc::Wrap::InFrontOfText: w.empty("wp:wrapNone"); break;
+  }
+  story::nv_props(w, "wp:docPr", id, name, descr, fl);
+}
+
+void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, float x, float y, PartRels& rels) {
+  const auto* p = object.as<doc::InlineObject::Image>();
+  if (!p) return;
+  const std::string rid = rels.add(uri::REL_IMAGE, "media/" + std::string(file), false);
+  media_used.insert(p->media);
+  w.open("pic:pic");
+  w.open("pic:nvPicPr");
+  story::nv_props(w, "pic:cNvPr", "0", file, p->alt, p->float_);
+  w.open("pic:cNvPicPr");
+  w.empty("a:picLocks", {{"noChangeAspect", "1"}, {"noChangeArrowheads", "1"}});
+  w.close("pic:cNvPicPr");
+  w.close("pic:nvPicPr");
+  w.open("pic:blipFill");
+  w.empty("a:blip", {{"r:embed", rid}});
+  if (std::any_of(p->crop.begin(), p->crop.end(), [](float v) { return v > 0; })) {
+    std::array<std::string, 4> v;
+    for (size_t k = 0; k < 4; ++k) {
+      const float f = std::isfinite(p->crop[k]) ? std::clamp(p->crop[k], 0.0f, 1.0f) : 0.0f;
+      v[k] = std::to_string(static_cast<int64_t>(std::round(f * 100'000.0f)));
+    }
+    w.empty("a:srcRect", {{"l", v[0]}, {"t", v[1]}, {"r", v[2]}, {"b", v[3]}});
+  }
+  w.open("a:stretch");
+  w.empty("a:fillRect");
+  w.close("a:stretch");
+  w.close("pic:blipFill");
+  w.open("pic:spPr", {{"bwMode", "auto"}});
+  story::xfrm(w, x, y, p->w, p->h, normalized_rot(p->float_.rot), p->float_.flip_h, p->float_.flip_v);
+  w.open("a:prstGeom", {{"prst", "rect"}});
+  w.empty("a:avLst");
+  w.close("a:prstGeom");
+  w.close("pic:spPr");
+  w.close("pic:pic");
+}
+
+std::string Writer::fresh_drawing_id() {
+  if (!drawing_ids_started) {
+    drawing_ids_started = true;
+    const auto next = doc.next_shape_id();
+    next_drawing_id = next ? *next - 1 : UINT32_MAX;
+  }
+  if (next_drawing_id != UINT32_MAX) ++next_drawing_id;
+  return std::to_string(next_drawing_id);
+}
+
+std::string Writer::shape_docpr(uint32_t id) {
+  if (id == 0 || used_shape_ids.contains(id)) return fresh_drawing_id();
+  used_shape_ids.insert(id);
+  return std::to_string(id);
+}
+
+bool Writer::drawing(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels,
+                     uint32_t depth) {
+  using IO = doc::InlineObject;
+  const auto run_open = [&] {
+    rev_open(w, props);
+    w.open("w:r");
+    rpr(w, props);
+    w.open("w:drawing");
+  };
+  const auto run_close = [&](const doc::Float& fl) {
+    w.close(frame_name(fl));
+    w.close("w:drawing");
+    w.close("w:r");
+    rev_close(w, props);
+  };
+  const auto graphic_open = [&](std::string_view ns) {
+    w.empty("wp:cNvGraphicFramePr");
+    w.open("a:graphic");
+    w.open("a:graphicData", {{"uri", ns}});
+  };
+  const auto graphic_close = [&] {
+    w.close("a:graphicData");
+    w.close("a:graphic");
+  };
+
+  if (const auto* p = object.as<IO::Image>()) {
+    const auto file = media_files.find(p->media);
+    const auto bytes = doc.media.find(p->media);
+    if (file == media_files.end() || bytes == doc.media.end() || !bytes->second) return false;
+    run_open();
+    const std::string id = fresh_drawing_id();
+    drawing_open(w, p->float_, p->w, p->h, id, "Picture " + id, p->alt);
+    graphic_open(uri::NS_PIC);
+    pic(w, object, file->second, 0, 0, rels);
+    graphic_close();
+    run_close(p->float_);
+    return true;
+  }
+  if (const auto* s = object.as<IO::Shape>()) {
+    run_open();
+    const std::string id = shape_docpr(s->extra.id);
+    const doc::Freeform* free = s->freeform ? &**s->freeform : nullptr;
+    const std::string name = story::shape_name(s->kind, free, id);
+    doc::Float fl = s->float_;
+    const std::array<float, 4> need = s->effects.extent();
+    for (size_t k = 0; k < 4; ++k) {
+      const float stored = std::isfinite(fl.effect[k]) ? fl.effect[k] : 0.0f;
+      fl.effect[k] = std::isfinite(need[k]) ? std::max(stored, need[k]) : fl.effect[k];
+    }
+    if ((fl.wrap == doc::Wrap::Tight || fl.wrap == doc::Wrap::Through) && !fl.wrap_polygon)
+      if (const auto outline = doc::wrap::shape_outline(s->kind, s->w, s->h))
+        if (auto poly = doc::wrap::WrapPolygon::from_unit(*outline, false))
+          fl.wrap_polygon = Arc<doc::wrap::WrapPolygon>::make(std::move(*poly));
+    drawing_open(w, fl, s->w, s->h, id, name, fl.alt.text);
+    graphic_open(uri::NS_WPS);
+    wsp(w, object, std::nullopt, 0, 0, rels, depth);
+    graphic_close();
+    run_close(fl);
+    return true;
+  }
+  if (const auto* g = object.as<IO::Group>()) {
+    run_open();
+    const std::string id = fresh_drawing_id();
+    drawing_open(w, g->float_, g->w, g->h, id, (g->canvas ? "Canvas " : "Group ") + id, g->float_.alt.text);
+    const bool canvas = g->canvas.has_value();
+    graphic_open(canvas ? uri::NS_WPC : uri::NS_WPG);
+    if (canvas) {
+      w.open("wpc:wpc");
+      w.open("wpc:bg");
+      story::solid_fill(w, g->canvas->fill);
+      w.close("wpc:bg");
+      w.open("wpc:whole");
+      if (g->canvas->stroke) w.open("a:ln", {{"w", units::emu(std::clamp(g->canvas->stroke_width, 0.0f, 100.0f))}});
+      else w.open("a:ln");
+      story::solid_fill(w, g->canvas->stroke);
+      w.close("a:ln");
+      w.close("wpc:whole");
+    } else {
+      w.open("wpg:wgp");
+      w.empty("wpg:cNvGrpSpPr");
+      w.open("wpg:grpSpPr");
+      std::vector<xml::AttrPair> spin;
+      const auto attrs = story::spin_attrs(normalized_rot(g->float_.rot), g->float_.flip_h, g->float_.flip_v);
+      for (const auto& [n, v] : attrs) spin.emplace_back(n, v);
+      w.open("a:xfrm", spin);
+      const std::string gw = emu_in(g->w, 0, MAX_EXTENT), gh = emu_in(g->h, 0, MAX_EXTENT);
+      const std::string cw = emu_in(g->ch_w, 0, MAX_EXTENT), ch = emu_in(g->ch_h, 0, MAX_EXTENT);
+      w.empty("a:off", {{"x", "0"}, {"y", "0"}});
+      w.empty("a:ext", {{"cx", gw}, {"cy", gh}});
+      w.empty("a:chOff", {{"x", "0"}, {"y", "0"}});
+      w.empty("a:chExt", {{"cx", cw}, {"cy", ch}});
+      w.close("a:xfrm");
+      w.close("wpg:grpSpPr");
+    }
+    // Members past the limit are left out, and said so.
+    const size_t kept = std::min(g->children.size(), doc::GROUP_RECTS_MAX_MEMBERS);
+    left_out_drawings += g->children.size() - kept;
+    for (size_t k = 0; k < kept; ++k) {
+      const doc::GroupChild& c = g->children[k];
+      if (const auto* p = c.obj->as<IO::Image>()) {
+        const auto file = media_files.find(p->media);
+        const auto bytes = doc.media.find(p->media);
+        if (file != media_files.end() && bytes != doc.media.end() && bytes->second)
+          pic(w, *c.obj, file->second, c.x, c.y, rels);
+        else ++left_out_drawings;
+      } else if (const auto* s = c.obj->as<IO::Shape>()) {
+        const std::string sid = shape_docpr(s->extra.id);
+        wsp(w, *c.obj, sid, c.x, c.y, rels, depth);
+      } else {
+        ++left_out_drawings;
+      }
+    }
+    if (canvas) {
+      const float rot = normalized_rot(g->float_.rot);
+      if (rot != 0 || g->float_.flip_h || g->float_.flip_v) {
+        w.open("wpc:extLst");
+        w.open("a:ext", {{"uri", CANVAS_XFRM_URI}});
+        story::xfrm_spin_only(w, rot, g->float_.flip_h, g->float_.flip_v);
+        w.close("a:ext");
+        w.close("wpc:extLst");
+      }
+      w.close("wpc:wpc");
+    } else {
+      w.close("wpg:wgp");
+    }
+    graphic_close();
+    run_close(g->float_);
+    return true;
+  }
+  // Charts and diagrams: their parts are not written yet.
+  return false;
+}
+
+}  // namespace brivel::docx::write
