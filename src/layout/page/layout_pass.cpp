@@ -104,6 +104,8 @@ class Pass {
   std::deque<doc::SectionProps> m_props;
   Ctx m_ctx;
   PageBuilder m_builder;
+  // The current page was started by a page break and holds nothing yet.
+  bool m_fresh_break = false;
 };
 
 float Pass::column_x() const {
@@ -197,6 +199,7 @@ void Pass::place_para(const doc::Paragraph& para, size_t block, float body_top) 
   float origin = b.cursor;  // y of the paragraph frame's top in this piece
   auto emit = [&](uint64_t end) {
     if (end <= first) return;
+    m_fresh_break = false;
     Lines piece{path, doc::StoryRef::body(), laid, first, end, {column_x(), origin + lines[first].top}, 0};
     b.pages.back().items.push_back(Placed{std::move(piece)});
     reserve_notes(para, *laid, first, end);
@@ -215,8 +218,12 @@ void Pass::place_para(const doc::Paragraph& para, size_t block, float body_top) 
     if ((line.brk == para::LineEnd::PageBreak || line.brk == para::LineEnd::ColumnBreak) && i + 1 < lines.size()) {
       const bool empty_end = i + 2 == lines.size() && lines[i + 1].cl_start == lines[i + 1].cl_end;
       emit(empty_end ? lines.size() : i + 1);
-      if (line.brk == para::LineEnd::PageBreak) new_page(block, body_top);
-      else next_column(block, body_top);
+      if (line.brk == para::LineEnd::PageBreak) {
+        new_page(block, body_top);
+        m_fresh_break = true;
+      } else {
+        next_column(block, body_top);
+      }
       // The empty end of a paragraph that ends with the break stays with
       // the break and takes no room after it.
       if (empty_end) {
@@ -270,6 +277,7 @@ void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
       height = std::max(height, y);
     }
     if (b.cursor + height > b.flow_bottom + TOLERANCE && b.cursor > b.top + TOLERANCE) next_column(block, body_top);
+    m_fresh_break = false;
     float x = column_x();
     std::vector<Placed>& items = b.pages.back().items;
     for (size_t c = 0; c < row.cells.size(); ++c) {
@@ -401,6 +409,14 @@ PassResult Pass::run() {
       m_builder.top = m_builder.cursor = y;
       m_builder.columns_bottom = {y, y};
     } else {
+      // A page that a page break has just started takes the new section
+      // (as LibreOffice lays it out) instead of staying blank.
+      if (m_fresh_break && m_builder.pages.size() > 1 && m_builder.notes.empty()) {
+        m_builder.pages.pop_back();
+        m_builder.page_marks.pop_back();
+        if (m_builder.page_counter > 0) --m_builder.page_counter;
+      }
+      m_fresh_break = false;
       if (props.page_num_start) m_builder.page_counter = *props.page_num_start == 0 ? 0 : *props.page_num_start - 1;
       m_builder.foot_top = foot_top;
       new_page(first_block, first_top);
