@@ -3,16 +3,25 @@
 // paragraph laid out on a 6.5 inch column, at 50 and 500 pages. Items are
 // paragraphs. Fonts: the compiled-in faces only, so that the figure does
 // not depend on the machine's font folders.
+//
+// Page layout of the same document: a whole layout with a fresh cache
+// (BM_LayoutDocument, items are pages; "peak_rss_mb" is the process's peak
+// resident size), and a relayout after one typed character with the cache
+// of the layout before (BM_RelayoutOneChar).
 
 #include "doc/document/document.h"
+#include "doc/text/paragraph.h"
 #include "docx/read/reader.h"
 #include "layout/display/page_display.h"
 #include "layout/page/placed.h"
+#include "layout/page/layout_pass.h"
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 #include "story_package.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <memory>
@@ -117,6 +126,62 @@ void BM_PageDisplay(benchmark::State& state) {
   state.counters["draws"] = static_cast<double>(items);
 }
 BENCHMARK(BM_PageDisplay)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutDocument(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  const auto [bytes, document_size] = bench::story_package(static_cast<int>(state.range(0)));
+  const auto doc = docx::read::read(bytes);
+  if (!doc) {
+    state.SkipWithError("the benchmark document does not read");
+    return;
+  }
+  size_t pages = 0;
+  for (auto _ : state) {
+    layout::page::LayoutCache cache;
+    const layout::page::DocLayout laid = layout::page::layout(*doc, cache, {});
+    pages = laid.pages.size();
+    benchmark::DoNotOptimize(laid);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_LayoutDocument)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_RelayoutOneChar(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  const auto [bytes, document_size] = bench::story_package(static_cast<int>(state.range(0)));
+  auto doc = docx::read::read(bytes);
+  if (!doc) {
+    state.SkipWithError("the benchmark document does not read");
+    return;
+  }
+  // Type into the middle paragraph of the body.
+  size_t target = doc->body.size() / 2;
+  while (target < doc->body.size() && doc->body[target]->para() == nullptr) ++target;
+  if (target == doc->body.size()) {
+    state.SkipWithError("the benchmark document has no paragraph to type into");
+    return;
+  }
+  layout::page::LayoutCache cache;
+  (void)layout::page::layout(*doc, cache, {});
+  uint64_t misses = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc::Paragraph* para = doc->body[target].make_mut().para();
+    if (!para->insert_text(0, "x", {})) state.SkipWithError("typing failed");
+    para->rev = doc::para::next_rev();  // as every edit of the model does
+    const uint64_t before = cache.misses;
+    state.ResumeTiming();
+    const layout::page::DocLayout laid = layout::page::layout(*doc, cache, {});
+    benchmark::DoNotOptimize(laid);
+    misses = cache.misses - before;
+  }
+  state.counters["misses"] = static_cast<double>(misses);
+}
+BENCHMARK(BM_RelayoutOneChar)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "engine/io/io.h"
+#include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/error.h"
 #include "json/reader.h"
@@ -87,6 +88,7 @@ Expected<std::unique_ptr<engine::Session>> open(const std::string& path, std::ve
   if (!opened) return std::unexpected(Failure::text(opened.error()));
   if (warnings) warnings->insert(warnings->end(), opened->warnings.begin(), opened->warnings.end());
   auto session = std::make_unique<engine::Session>(std::move(opened->doc));
+  session->layouter = std::make_shared<engine::PageLayouter>();
   session->path = path;
   if (opened->encrypted && password) session->password.emplace(*password);
   return session;

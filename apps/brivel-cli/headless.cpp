@@ -8,6 +8,7 @@
 #include "engine/listing.h"
 #include "engine/command.h"
 #include "engine/io/password.h"
+#include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/value.h"
 
@@ -87,6 +88,7 @@ Result run_commands(Args args, const Streams& streams) {
     session = std::move(*opened);
   } else {
     session = std::make_unique<engine::Session>(doc::Document());
+    session->layouter = std::make_shared<engine::PageLayouter>();
     if (templ) {
       auto r = session->run("file.new", json::Value::object({{"template", json::Value(*templ)}}));
       if (!r) return std::unexpected(Failure::text(r.error().to_string()));

@@ -36,6 +36,10 @@ namespace brivel::doc {
 class Document;
 }  // namespace brivel::doc
 
+namespace brivel::layout::page {
+struct DocLayout;
+}  // namespace brivel::layout::page
+
 namespace brivel::engine {
 
 /// A text segment between two positions of one paragraph: a row of a
@@ -115,6 +119,9 @@ class PageLayout {
   /// The start of the first line on the page that belongs to a body
   /// paragraph (tables in the body included), or nothing.
   virtual std::optional<doc::Pos> first_body_line(size_t page) const = 0;
+  /// The pages themselves, when page layout made them (a stand-in layout
+  /// has none).
+  virtual const layout::page::DocLayout* doc_layout() const { return nullptr; }
 };
 
 class Layouter {

@@ -561,10 +561,10 @@ TEST(CliRun, FindCollapseGoToAndZoom) {
   EXPECT_TRUE(out[4].starts_with(R"(view.state: {"accessibilityPane":false,)")) << out[4];
   EXPECT_TRUE(out[4].ends_with(R"("webWidth":800.0,"zoom":1.100000023841858})")) << out[4];
 
-  // Without pages the page moves are refused with the reason.
-  Outcome refused = invoke({"run", "--file", example("handbook.json"), "--cmd", "caret.down"});
-  EXPECT_EQ(refused.code, 1);
-  EXPECT_EQ(refused.err, "brivel-cli: caret.down: not available: caret.down: page layout isn't available yet\n");
+  // The CLI's sessions have pages, so the page moves run.
+  Outcome moved = invoke({"run", "--file", example("handbook.json"), "--cmd", "caret.down"});
+  EXPECT_EQ(moved.code, 0);
+  EXPECT_EQ(moved.err, "");
 }
 
 TEST(CliListings, NavigationCommandsInOrder) {

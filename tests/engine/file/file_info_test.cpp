@@ -3,6 +3,8 @@
 
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/section/section_props.h"
+#include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/reader.h"
 #include "test_registry.h"
@@ -233,6 +235,31 @@ TEST(DocumentQueries, SelectionFormatOverMixedRuns) {
   EXPECT_EQ(at(format, "size"), json::Value(10.0));
   EXPECT_EQ(at(format, "bold"), json::Value(true));
   EXPECT_EQ(at(s.run("document.selection", info_params("{}")).value(), "text"), json::Value("ab"));
+}
+
+}  // namespace
+}  // namespace brivel::engine
+
+namespace brivel::engine {
+namespace {
+
+TEST(DocumentLayout, ListsThePagesOfThePageLayout) {
+  doc::Document d = test::document({"one", "two"});
+  doc::SectionProps landscape;
+  landscape.page_w = 842;
+  landscape.page_h = 595;
+  d.body[0].make_mut().para()->section = landscape;
+  d.last_section.page_num_start = 5;
+  Session s{std::move(d)};
+  s.layouter = std::make_shared<PageLayouter>();
+  const json::Value result = s.run("document.layout", json::Value::object()).value();
+  EXPECT_EQ(result.get("pages")->to_compact(),
+            R"([{"firstBlock":0,"footer":null,"h":595.0,"header":null,"lines":1,"number":1,"section":0,"w":842.0},)"
+            R"({"firstBlock":1,"footer":null,"h":792.0,"header":null,"lines":1,"number":5,"section":1,"w":612.0}])");
+  EXPECT_TRUE(result.get("caret")->is_null());  // the caret queries come later
+  EXPECT_FALSE(result.get("ms")->is_null());
+  // file.info counts the same pages.
+  EXPECT_EQ(*s.run("file.info", json::Value::object()).value().get("pages"), json::Value(2));
 }
 
 }  // namespace

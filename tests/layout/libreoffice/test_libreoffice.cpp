@@ -1,9 +1,10 @@
-// Paragraph layout and the least pagination against LibreOffice: the page
-// counts, page sizes and line ends of DOCX fixtures as LibreOffice laid
-// them out (data/lo/: the fixtures, the scripts that made them and
+// Paragraph and page layout against LibreOffice: the page counts and page
+// sizes (page layout) and line ends (paragraph layout, through the least
+// pagination's line texts) of DOCX fixtures as LibreOffice laid them out (data/lo/: the fixtures, the scripts that made them and
 // LibreOffice's results). Fonts come from fonts-dejavu-core and
 // fonts-liberation only, the fonts LibreOffice used.
 
+#include "layout/page/layout_pass.h"
 #include "layout/para/page_count.h"
 
 #include "doc/document/document.h"
@@ -59,33 +60,46 @@ TEST(layout_libreoffice, PagesAndLineEndsMatch) {
       GTEST_SKIP() << dir << " is missing: install fonts-dejavu-core and fonts-liberation";
   setenv("BRIVEL_FONT_DIRS", (std::string(DEJAVU_DIR) + ":" + LIBERATION_DIR).c_str(), 1);
 
-  const char* fixtures[] = {"prose-serif", "prose-sans", "spacing", "tabs", "indents", "breaks"};
+  // pdftotext -layout sets the lines of side-by-side columns on one text
+  // line, so a fixture with columns compares its pages only.
+  struct Fixture {
+    const char* name;
+    bool lines;
+  };
+  const Fixture fixtures[] = {{"prose-serif", true}, {"prose-sans", true}, {"spacing", true}, {"tabs", true},
+                              {"indents", true},     {"breaks", true},     {"sections", true}, {"columns", false}};
   size_t pages_equal = 0, same_ends = 0, lo_lines = 0;
-  for (const char* name : fixtures) {
+  for (const auto& [name, compare_lines] : fixtures) {
     const std::string base = test::data_path("lo/") + name;
     const std::vector<uint8_t> bytes = test::read_bytes(base + ".docx");
     auto doc = docx::read::read(bytes);
     ASSERT_TRUE(doc) << name;
     const Pagination got = paginate(*doc, LineTexts::Keep);
+    page::LayoutCache cache;
+    const page::DocLayout laid = page::layout(*doc, cache, {});
 
     const size_t want_pages = std::stoul(test::read_file(base + ".pages"));
-    EXPECT_EQ(got.pages.size(), want_pages) << name;
-    if (got.pages.size() == want_pages) ++pages_equal;
+    EXPECT_EQ(laid.pages.size(), want_pages) << name;
+    if (laid.pages.size() == want_pages) ++pages_equal;
     const std::vector<std::string> sizes = lines_of(test::read_file(base + ".sizes"));
     ASSERT_EQ(sizes.size(), want_pages) << name;
-    for (size_t i = 0; i < sizes.size() && i < got.pages.size(); ++i) {
+    for (size_t i = 0; i < sizes.size() && i < laid.pages.size(); ++i) {
       float w = 0, h = 0;
       ASSERT_EQ(std::sscanf(sizes[i].c_str(), "%f %f", &w, &h), 2) << name;
-      EXPECT_NEAR(got.pages[i].width, w, 0.5) << name << " page " << i + 1;
-      EXPECT_NEAR(got.pages[i].height, h, 0.5) << name << " page " << i + 1;
+      EXPECT_NEAR(laid.pages[i].w, w, 0.5) << name << " page " << i + 1;
+      EXPECT_NEAR(laid.pages[i].h, h, 0.5) << name << " page " << i + 1;
     }
 
+    if (!compare_lines) {
+      std::printf("%s: %zu pages (LibreOffice %zu)\n", name, laid.pages.size(), want_pages);
+      continue;
+    }
     const std::set<size_t> want = line_ends(lines_of(test::read_file(base + ".lines")));
     const std::set<size_t> ours = line_ends(got.lines);
     size_t same = 0;
     for (size_t end : want) same += ours.count(end);
     EXPECT_GE(same * 100, want.size() * 95) << name << ": " << same << " of " << want.size() << " lines end alike";
-    std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines end at the same word\n", name, got.pages.size(),
+    std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines end at the same word\n", name, laid.pages.size(),
                 want_pages, same, want.size());
     same_ends += same;
     lo_lines += want.size();

@@ -8,12 +8,15 @@
 #include "engine/p.h"
 #include "engine/session.h"
 #include "json/codec.h"
-#include "layout/para/page_count.h"
+#include "engine/page_layout.h"
+#include "layout/page/layout_pass.h"
+#include "layout/page/placed.h"
 #include "unicode/unicode.h"
 
 #include <fmt/core.h>
 
-#include <chrono>
+#include <cmath>
+#include <memory>
 
 namespace brivel::engine::cmd::file {
 namespace {
@@ -68,12 +71,18 @@ CmdResult<json::Value> info(Session& session, const json::Value&) {
   json::Value result = json::Value::object();
   result.set("path", session.path ? json::Value(valid_text(*session.path)) : json::Value());
   result.set("dirty", json::Value(session.dirty));
-  // FIXME: the least pagination stands in for page layout until it exists.
-  const auto started = std::chrono::steady_clock::now();
-  const layout::Pagination pages = layout::paginate(session.doc);
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-  result.set("pages", json::Value(static_cast<uint64_t>(pages.pages.size())));
-  result.set("layoutMs", json::Value(took.count()));
+  // The session's layout when page layout made it; else (no layouter, or
+  // a stand-in) a fresh printout layout.
+  const std::shared_ptr<const PageLayout> kept = session.layout();
+  const layout::page::DocLayout* laid = kept ? kept->doc_layout() : nullptr;
+  layout::page::DocLayout fresh;
+  if (laid == nullptr) {
+    layout::page::LayoutCache cache;
+    fresh = layout::page::layout(session.doc, cache, {});
+    laid = &fresh;
+  }
+  result.set("pages", json::Value(static_cast<uint64_t>(laid->pages.size())));
+  result.set("layoutMs", std::isfinite(laid->ms) ? json::Value(laid->ms) : json::Value());
   result.set("words", json::Value(session.doc.word_count()));
   result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_paths(doc::StoryRef::body()).size())));
   result.set("properties", json::to_value(session.doc.core));
@@ -138,8 +147,38 @@ CmdResult<json::Value> set_author(Session& session, const json::Value& params) {
   return result;
 }
 
-CmdResult<json::Value> layout_summary(Session&, const json::Value&) {
-  return std::unexpected(CmdError::not_available(std::string(NO_LAYOUT)));
+CmdResult<json::Value> layout_summary(Session& session, const json::Value&) {
+  const std::shared_ptr<const PageLayout> laid = session.layout();
+  if (!laid) return std::unexpected(CmdError::not_available(std::string(NO_LAYOUT)));
+  auto length = [](float v) { return std::isfinite(v) ? json::Value(static_cast<double>(v)) : json::Value(); };
+  auto part = [](const std::optional<uint32_t>& id) { return id ? json::Value(static_cast<uint64_t>(*id)) : json::Value(); };
+  json::Value pages = json::Value::array();
+  json::Value ms;
+  if (const layout::page::DocLayout* doc_layout = laid->doc_layout()) {
+    for (const layout::page::Page& page : doc_layout->pages) {
+      pages.push(json::Value::object({{"number", json::Value(static_cast<uint64_t>(page.number))},
+                                      {"w", length(page.w)},
+                                      {"h", length(page.h)},
+                                      {"section", json::Value(static_cast<uint64_t>(page.section))},
+                                      {"lines", json::Value(page.line_count())},
+                                      {"firstBlock", json::Value(static_cast<uint64_t>(page.first_block))},
+                                      {"header", part(page.header)},
+                                      {"footer", part(page.footer)}}));
+    }
+    if (std::isfinite(doc_layout->ms)) ms = json::Value(doc_layout->ms);
+  } else {
+    // A layout without pages of its own says only how many there are.
+    for (size_t i = 0; i < laid->page_count(); ++i)
+      pages.push(json::Value::object({{"number", json::Value(static_cast<uint64_t>(i + 1))}}));
+  }
+  json::Value caret;
+  if (const auto place = laid->caret_on(session.sel.focus, session.caret_page)) {
+    caret = json::Value::object({{"page", json::Value(place->page)},
+                                 {"x", length(place->x)},
+                                 {"y", length(place->y)},
+                                 {"h", length(place->height)}});
+  }
+  return json::Value::object({{"pages", std::move(pages)}, {"caret", std::move(caret)}, {"ms", std::move(ms)}});
 }
 
 }  // namespace brivel::engine::cmd::file

@@ -6,15 +6,18 @@
 # empty lines left out). Fails when a font of the PDF is not the DejaVu or
 # Liberation face the fixture names (LibreOffice substituted one): the
 # comparison means nothing then. Needs soffice and poppler-utils, with
-# fonts-dejavu-core and fonts-liberation installed.
+# fonts-dejavu-core and fonts-liberation installed. Names given as arguments
+# lay out only those fixtures (all without any).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 profile="file:///tmp/lo-expected-$$"
 trap 'rm -rf "$work" "/tmp/lo-expected-$$"' EXIT
 
-for docx in "$here"/*.docx; do
-  name=$(basename "$docx" .docx)
+names=("$@")
+[ ${#names[@]} -gt 0 ] || names=($(cd "$here" && ls ./*.docx | sed -e 's|^\./||' -e 's|\.docx$||'))
+for name in "${names[@]}"; do
+  docx="$here/$name.docx"
   soffice -env:UserInstallation="$profile" --headless --convert-to pdf --outdir "$work" "$docx" >/dev/null 2>&1
   pdf="$work/$name.pdf"
   [ -f "$pdf" ] || { echo "$name: LibreOffice made no PDF" >&2; exit 1; }

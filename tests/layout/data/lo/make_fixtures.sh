@@ -5,6 +5,7 @@
 # among them. The text is made of a fixed word list by a fixed sequence, so
 # the files come out the same every time. Needs Debian's python3 and zip;
 # soffice for the two re-saved files. Run make_expected.sh afterwards.
+# Names given as arguments make only those fixtures (all without any).
 # The text is kerned at every size (w:kern): the engine's shaping keeps the
 # fonts' default features, kerning among them, and LibreOffice kerns only
 # when a document asks for it.
@@ -13,9 +14,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-/usr/bin/python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" "$@" <<'PY'
 import os, sys
 out = sys.argv[1]
+only = set(sys.argv[2:])
 
 WORDS = ("the of and a to in is was that for on with as by at from this be are an or which one all were "
          "their has had when there been more would time can who some other into its these them then than "
@@ -73,10 +75,10 @@ def settings(compat):
             '<w:defaultTabStop w:val="720"/><w:compat><w:compatSetting w:name="compatibilityMode" '
             'w:uri="http://schemas.microsoft.com/office/word" w:val="%d"/></w:compat></w:settings>' % compat)
 
-def document(body):
+def document(body, sect=SECT):
     return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
             '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
-            '<w:body>%s%s</w:body></w:document>' % (body, SECT))
+            '<w:body>%s%s</w:body></w:document>' % (body, sect))
 
 CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
     '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -96,12 +98,13 @@ DOC_RELS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
     '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/>'
     '</Relationships>')
 
-def write(name, body, sty, compat=15):
+def write(name, body, sty, compat=15, sect=SECT):
+    if only and name not in only: return
     base = os.path.join(out, name)
     os.makedirs(os.path.join(base, "_rels"))
     os.makedirs(os.path.join(base, "word", "_rels"))
     files = {"[Content_Types].xml": CONTENT_TYPES, "_rels/.rels": RELS, "word/_rels/document.xml.rels": DOC_RELS,
-             "word/document.xml": document(body), "word/styles.xml": sty, "word/settings.xml": settings(compat)}
+             "word/document.xml": document(body, sect), "word/styles.xml": sty, "word/settings.xml": settings(compat)}
     for path, text in files.items():
         with open(os.path.join(base, path), "w", encoding="utf-8") as f: f.write(text)
 
@@ -163,6 +166,41 @@ for i in range(14):
                  'w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:pPr>'
                  '<w:r><w:t>The first section ends here.</w:t></w:r></w:p>')
 write("breaks", body, styles("Liberation Sans", 22, "left", 'w:after="120" w:line="240" w:lineRule="auto"'))
+
+def sect_pr(kind, w, h, orient="", cols=1, num_start=None, space=720):
+    return ('<w:sectPr><w:type w:val="%s"/><w:pgSz w:w="%d" w:h="%d"%s/><w:pgMar w:top="1440" w:right="1440" '
+            'w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/>%s<w:cols w:num="%d" '
+            'w:space="%d"/></w:sectPr>') % (kind, w, h, ' w:orient="%s"' % orient if orient else "",
+                                          '<w:pgNumType w:start="%d"/>' % num_start if num_start is not None else "",
+                                          cols, space)
+
+def sect_para(text, sect):
+    return '<w:p><w:pPr>%s</w:pPr>%s</w:p>' % (sect, run(text))
+
+# Sections: Letter over two pages; A4 landscape starting on an odd page
+# (page 3: LibreOffice's PDF leaves out the blank page it inserts for a
+# section that would start on the wrong side, so the comparison keeps to
+# one that needs none); a continuous section on the same page; a Letter
+# section whose numbers start again at 1.
+q = Seq(71)
+body = "".join(para(prose(q, 4 + q.next(4)), '<w:spacing w:after="160"/>') for _ in range(17))
+body += sect_para(sentence(q), sect_pr("nextPage", 12240, 15840))
+body += "".join(para(prose(q, 3), '<w:spacing w:after="160"/>') for _ in range(3))
+body += sect_para(sentence(q), sect_pr("oddPage", 16838, 11906, "landscape"))
+body += "".join(para(prose(q, 2), '<w:spacing w:after="160"/>') for _ in range(2))
+body += sect_para(sentence(q), sect_pr("continuous", 16838, 11906, "landscape"))
+body += "".join(para(prose(q, 5), '<w:spacing w:after="160"/>') for _ in range(4))
+write("sections", body, styles("Liberation Serif", 22, "left", 'w:after="0" w:line="240" w:lineRule="auto"'),
+      sect=sect_pr("nextPage", 12240, 15840, num_start=1))
+
+# Columns: two columns over more than a page, then three, with no
+# balancing (each section ends with a page of its own).
+q = Seq(83)
+body = "".join(para(prose(q, 4 + q.next(3)), '<w:spacing w:after="120"/>') for _ in range(22))
+body += sect_para(sentence(q), sect_pr("nextPage", 12240, 15840, cols=2))
+body += "".join(para(prose(q, 3 + q.next(3)), '<w:spacing w:after="120"/>') for _ in range(24))
+write("columns", body, styles("DejaVu Sans", 18, "left", 'w:after="0" w:line="240" w:lineRule="auto"'),
+      sect=sect_pr("nextPage", 12240, 15840, cols=3, space=360))
 PY
 
 for dir in "$work"/*/; do
@@ -176,6 +214,7 @@ done
 # Two of them saved again by LibreOffice.
 profile="file:///tmp/lo-fixtures-$$"
 for name in spacing breaks; do
+  [ -d "$work/$name" ] || continue
   mkdir -p "$work/saved"
   soffice -env:UserInstallation="$profile" --headless --convert-to docx:"MS Word 2007 XML" \
     --outdir "$work/saved" "$here/$name.docx" >/dev/null

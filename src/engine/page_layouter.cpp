@@ -1,0 +1,62 @@
+#include "engine/page_layouter.h"
+
+#include "engine/session.h"
+
+#include "layout/page/layout_pass.h"
+#include "layout/para/para_layout.h"
+
+namespace brivel::engine {
+
+size_t LaidOutPages::page_count() const { return m_pages->pages.size(); }
+
+std::optional<CaretPlace> LaidOutPages::caret_on(const doc::Pos&, uint64_t) const { return std::nullopt; }
+
+std::optional<doc::Pos> LaidOutPages::hit(uint64_t, float, float, doc::StoryRef) const { return std::nullopt; }
+
+std::optional<Segment> LaidOutPages::line_bounds(const doc::Pos&, uint64_t) const { return std::nullopt; }
+
+// Until lines can be searched by x, the caret stays where it is rather
+// than being sent to the end of the story as if no line were there.
+std::optional<VerticalMove> LaidOutPages::vertical(const doc::Pos& pos, std::optional<float> x, Vertical,
+                                                   uint64_t) const {
+  return VerticalMove{pos, x.value_or(0)};
+}
+
+VisualStep LaidOutPages::visual_step(const doc::Pos&, Side, uint64_t) const { return NotLaidOut{}; }
+
+std::vector<Segment> LaidOutPages::column_segments(const doc::Document&, const doc::Pos&, const doc::Pos&, float, float,
+                                                   uint64_t, size_t) const {
+  return {};
+}
+
+std::optional<doc::Pos> LaidOutPages::first_body_line(size_t page) const {
+  if (page >= m_pages->pages.size()) return std::nullopt;
+  for (const layout::page::Placed& item : m_pages->pages[page].items) {
+    const auto* lines = std::get_if<layout::page::Lines>(&item.item);
+    if (lines == nullptr || !lines->story.is_body() || !lines->layout) continue;
+    if (lines->first_line >= lines->layout->lines.size()) continue;
+    return doc::Pos{lines->story, lines->path, lines->layout->lines[lines->first_line].start};
+  }
+  return std::nullopt;
+}
+
+layout::page::LayoutOptions layout_options(const Session& session) {
+  layout::page::LayoutOptions options;
+  switch (session.view.mode) {
+    case ViewMode::Print: options.mode = layout::page::ViewMode::Print; break;
+    case ViewMode::Web: options.mode = layout::page::ViewMode::Web; break;
+    case ViewMode::Draft: options.mode = layout::page::ViewMode::Draft; break;
+    case ViewMode::Outline: options.mode = layout::page::ViewMode::Outline; break;
+  }
+  options.width = session.view.web_width;
+  options.show_codes = session.view.field_codes;
+  return options;
+}
+
+std::shared_ptr<const PageLayout> PageLayouter::lay_out(const Session& session) {
+  auto pages = std::make_shared<const layout::page::DocLayout>(
+      layout::page::layout(session.doc, m_cache, layout_options(session)));
+  return std::make_shared<const LaidOutPages>(std::move(pages));
+}
+
+}  // namespace brivel::engine

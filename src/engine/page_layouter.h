@@ -1,0 +1,51 @@
+#pragma once
+// The engine's Layouter: lays a session's document out with page layout,
+// keeping laid-out paragraphs between layouts in its cache, so that an edit
+// lays out again only the paragraphs it touched.
+
+#include "engine/page_layout.h"
+
+#include "layout/page/layout_cache.h"
+#include "layout/page/placed.h"
+
+#include <memory>
+
+namespace brivel::engine {
+
+/// The laid-out pages of a document as the engine asks them.
+/// FIXME: the caret and hit-testing queries answer "not laid out" until
+/// page layout has them; only the pages and their first lines are known.
+class LaidOutPages final : public PageLayout {
+ public:
+  explicit LaidOutPages(std::shared_ptr<const layout::page::DocLayout> pages) : m_pages(std::move(pages)) {}
+
+  size_t page_count() const override;
+  std::optional<CaretPlace> caret_on(const doc::Pos& pos, uint64_t preferred_page) const override;
+  std::optional<doc::Pos> hit(uint64_t page, float x, float y, doc::StoryRef story) const override;
+  std::optional<Segment> line_bounds(const doc::Pos& pos, uint64_t preferred_page) const override;
+  std::optional<VerticalMove> vertical(const doc::Pos& pos, std::optional<float> x, Vertical direction,
+                                       uint64_t preferred_page) const override;
+  VisualStep visual_step(const doc::Pos& pos, Side side, uint64_t preferred_page) const override;
+  std::vector<Segment> column_segments(const doc::Document& document, const doc::Pos& a, const doc::Pos& b, float left,
+                                       float right, uint64_t preferred_page, size_t limit) const override;
+  std::optional<doc::Pos> first_body_line(size_t page) const override;
+  const layout::page::DocLayout* doc_layout() const override { return m_pages.get(); }
+
+ private:
+  std::shared_ptr<const layout::page::DocLayout> m_pages;
+};
+
+class PageLayouter final : public Layouter {
+ public:
+  std::shared_ptr<const PageLayout> lay_out(const Session& session) override;
+  void clear_cache() override { m_cache.clear(); }
+
+ private:
+  layout::page::LayoutCache m_cache;
+};
+
+/// The layout options of a session's view: its mode, web-view width,
+/// field-code and proofing switches.
+layout::page::LayoutOptions layout_options(const Session& session);
+
+}  // namespace brivel::engine

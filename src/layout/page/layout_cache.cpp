@@ -1,0 +1,212 @@
+#include "layout/page/layout_cache.h"
+
+#include "layout/para/layout_para.h"
+
+#include "base/siphash.h"
+#include "doc/document/document.h"
+#include "doc/style/num_format.h"
+#include "doc/style/numbering.h"
+#include "doc/style/style_sheet.h"
+#include "doc/text/paragraph.h"
+#include "json/codec.h"
+#include "proof/proof_lang.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+namespace brivel::layout::page {
+
+namespace {
+
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// A text rendering of the exclusions a paragraph avoids: every value that
+// changes where its lines may go.
+std::string exclusions_text(const std::vector<para::Exclusion>& exclusions) {
+  std::string out;
+  for (const para::Exclusion& e : exclusions) {
+    for (float v : {e.top, e.bottom, e.left, e.right}) {
+      out += std::to_string(bits(v));
+      out += ',';
+    }
+    out += e.top_bottom ? 't' : 'f';
+    out += std::to_string(static_cast<int>(e.side));
+    out += e.contour ? std::to_string(reinterpret_cast<uintptr_t>(e.contour.get())) : std::string("-");
+    out += ';';
+  }
+  return out;
+}
+
+std::string label_text(const std::pair<std::string, doc::Level>& label) {
+  return label.first + '\x1f' + json::to_compact(label.second);
+}
+
+// The shortest text that reads back to the same float; "null" when not
+// finite.
+std::string shortest(float v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+uint64_t hash_of(std::string_view text) {
+  SipHasher13 h;
+  h.write(text);
+  h.write_u8(0xFF);
+  return h.finish();
+}
+
+size_t KeyHash::operator()(const Key& key) const {
+  SipHasher13 h;
+  h.write_u8(key.label ? 1 : 0);
+  if (key.label) h.write(*key.label);
+  h.write_u32(key.grid.line_pitch);
+  h.write_u32(key.grid.char_pitch);
+  h.write_u32(key.grid.base_size);
+  h.write_u8(key.grid.snap_to_chars ? 1 : 0);
+  h.write_u64(key.stamp);
+  h.write_u64(key.cell);
+  h.write_u64(key.note_state);
+  h.write_u64(key.wrap);
+  h.write_u8(key.page_values ? 1 : 0);
+  if (key.page_values)
+    for (uint32_t v : *key.page_values) h.write_u32(v);
+  h.write_u32(key.width);
+  h.write_u32(key.eq_start);
+  h.write_u8(key.flag);
+  return static_cast<size_t>(h.finish());
+}
+
+size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
+  SipHasher13 h;
+  h.write(std::get<0>(key));
+  h.write_u8(0xFF);
+  h.write_u32(std::get<1>(key));
+  h.write_u32(std::get<2>(key));
+  for (uint32_t v : std::get<3>(key)) h.write_u32(v);
+  return static_cast<size_t>(h.finish());
+}
+
+void LayoutCache::clear() {
+  paras.clear();
+  outlines.clear();
+}
+
+void LayoutCache::begin_pass(uint64_t new_fingerprint) {
+  if (new_fingerprint != fingerprint) {
+    paras.clear();
+    fingerprint = new_fingerprint;
+  }
+  used.clear();
+}
+
+void LayoutCache::trim() {
+  if (paras.size() <= 4 * std::max<size_t>(used.size(), 1024)) return;
+  std::erase_if(paras, [&](const auto& entry) { return !used.contains(entry.first); });
+}
+
+uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& options) {
+  SipHasher13 h;
+  std::string text = "[";
+  text += json::to_compact(document.styles);
+  text += ',';
+  text += json::to_compact(document.numbering);
+  text += ',';
+  text += shortest(document.settings.default_tab);
+  text += ',';
+  text += json::to_compact(document.settings.footnote_format);
+  text += ']';
+  h.write(text);
+  h.write_u8(0xFF);
+  for (bool b : {options.show_hidden, options.hide_deleted, options.hide_deleted_body, options.proofing,
+                 options.show_codes})
+    h.write_u8(b ? 1 : 0);
+  for (bool b : options.proof_options) h.write_u8(b ? 1 : 0);
+  h.write_u64(proof::DICTIONARY_GENERATION.load());
+  h.write_u8(document.settings.auto_hyphenation ? 1 : 0);
+  h.write_u32(bits(document.settings.hyphenation_zone));
+  h.write_u8(document.settings.hyphenate_caps ? 1 : 0);
+  h.write_u32(document.settings.consecutive_hyphen_limit);
+  h.write_u64(options.mode == ViewMode::Outline ? 1 : 0);
+  if (options.mode == ViewMode::Outline) h.write_u8(options.outline && options.outline->hide_formatting ? 1 : 0);
+  return h.finish();
+}
+
+uint32_t numbered_equation_rows(const doc::Paragraph&) { return 0; }
+
+std::string field_name(std::string_view instr) {
+  size_t i = 0;
+  while (i < instr.size() && (instr[i] == ' ' || instr[i] == '\t')) ++i;
+  size_t j = i;
+  while (j < instr.size() && instr[j] != ' ' && instr[j] != '\t' && instr[j] != '\\') ++j;
+  std::string out(instr.substr(i, j - i));
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph& para, float width,
+                                                           std::optional<std::string_view> cell,
+                                                           const std::vector<para::Exclusion>& exclusions,
+                                                           std::optional<std::pair<std::string, doc::Level>> label) {
+  Key key;
+  // Page fields: the first of them puts the page values into the key; a
+  // watched total-pages field makes the pass check its page counts.
+  bool has_note = false;
+  bool page_field = false;
+  for (const doc::InlineObject& object : para.objects) {
+    std::string_view instr;
+    if (const auto* f = object.as<doc::obj::Field>()) instr = f->instr;
+    else if (const auto* s = object.as<doc::obj::FieldStart>()) instr = s->instr;
+    else if (object.is<doc::obj::NoteRef>()) has_note = true;
+    if (instr.empty()) continue;
+    const std::string name = field_name(instr);
+    if (name == "PAGE" || name == "SECTION" || name == "NUMPAGES" || name == "SECTIONPAGES") page_field = true;
+    if (watch_page_counts && (name == "NUMPAGES" || name == "SECTIONPAGES")) uses_page_counts = true;
+  }
+  if (page_field) key.page_values = std::array<uint32_t, 4>{fields.page, fields.num_pages, fields.section_pages, fields.section};
+  const uint32_t rows = numbered_equation_rows(para);
+  if (rows != 0) {
+    key.eq_start = equation_number;
+    equation_number = equation_number > UINT32_MAX - rows ? UINT32_MAX : equation_number + rows;
+  }
+  if (label) key.label = label_text(*label);
+  key.grid = grid.key();
+  key.stamp = para.rev;
+  key.cell = cell ? hash_of(*cell) : 0;
+  key.note_state = has_note ? note_digest : 0;
+  key.wrap = exclusions.empty() ? 0 : hash_of(exclusions_text(exclusions));
+  key.width = bits(width);
+  key.flag = deleted_hidden ? 1 : 0;
+  cache->used.insert(key);
+  if (auto it = cache->paras.find(key); it != cache->paras.end()) {
+    ++cache->hits;
+    return it->second;
+  }
+  ++cache->misses;
+  ++laid_out;
+  para::ParaEnv env;
+  env.label = std::move(label);
+  env.grid = grid;
+  env.doc = document;
+  env.fields = fields;
+  env.exclusions = exclusions;
+  env.width = width;
+  env.show_hidden = options->show_hidden;
+  env.show_codes = options->show_codes;
+  env.hide_deleted = deleted_hidden;
+  if (options->proofing)
+    env.proof = para::ProofOptions{options->proof_options[0] ? uint8_t{1} : uint8_t{0},
+                                   {options->proof_options[1], options->proof_options[2], options->proof_options[3]}};
+  env.math_value = key.eq_start;
+  auto laid = std::make_shared<const para::ParaLayout>(para::layout_para(para, env));
+  cache->paras.insert_or_assign(std::move(key), laid);
+  return laid;
+}
+
+}  // namespace brivel::layout::page

@@ -1,0 +1,154 @@
+#pragma once
+// Laid-out paragraphs kept across layouts, and the layout context through
+// which page layout obtains every paragraph layout.
+//
+// How this works. A paragraph's layout depends on its content (represented
+// by its edit stamp, renewed by every edit) and on a handful of environment
+// values: the list label, the document grid, the width, the table-cell text,
+// the exclusions it avoids, the note numbers it shows, the page values of
+// page fields and the first equation number it shows. `Ctx::para_labelled`
+// folds exactly those into a `Key`; an unchanged paragraph in an unchanged
+// environment costs one hash lookup. Everything that changes every
+// paragraph's layout at once (styles, numbering, display switches,
+// hyphenation settings, the user dictionary) is folded into the cache's
+// fingerprint instead, which drops all paragraphs when it changes.
+
+#include "layout/fields/field_ctx.h"
+#include "layout/para/para_layout.h"
+
+#include "doc/fwd.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace brivel::layout::page {
+
+/// How the document is viewed: pages, or one endless page.
+enum class ViewMode : uint8_t { Print = 0, Web = 1, Draft = 2, Outline = 3 };
+
+/// The outline view's state.
+struct OutlineView {
+  std::vector<size_t> collapsed;
+  uint8_t show_level = 9;
+  bool first_line_only = false;
+  bool hide_formatting = false;
+  friend bool operator==(const OutlineView&, const OutlineView&) = default;
+};
+
+/// The options of one layout.
+struct LayoutOptions {
+  std::optional<OutlineView> outline;
+  /// The page width of the web, draft and outline views (the window width).
+  float width = 0;
+  ViewMode mode = ViewMode::Print;
+  /// markGrammar, ignoreUppercase, ignoreNumbers, ignoreInternet.
+  std::array<bool, 4> proof_options{};
+  bool show_hidden = false;
+  bool hide_deleted = false;
+  bool hide_deleted_body = false;
+  bool proofing = false;
+  bool balloons = false;
+  bool show_codes = false;
+};
+
+/// SipHash-1-3 (zero keys) of the text followed by one 0xFF byte.
+uint64_t hash_of(std::string_view text);
+
+/// The inputs that decide a paragraph's layout; floats by their bits.
+struct Key {
+  std::optional<std::string> label;
+  para::Grid::Key grid;
+  uint64_t stamp = 0;
+  uint64_t cell = 0;
+  uint64_t note_state = 0;
+  uint64_t wrap = 0;
+  std::optional<std::array<uint32_t, 4>> page_values;
+  uint32_t width = 0;
+  uint32_t eq_start = 0;
+  uint8_t flag = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+struct KeyHash {
+  size_t operator()(const Key& key) const;
+};
+
+/// A picture's traced wrap outline, by media name, size and crop.
+using OutlineKey = std::tuple<std::string, uint32_t, uint32_t, std::array<uint32_t, 4>>;
+struct OutlineKeyHash {
+  size_t operator()(const OutlineKey& key) const;
+};
+
+class LayoutCache {
+ public:
+  std::unordered_map<Key, std::shared_ptr<const para::ParaLayout>, KeyHash> paras;
+  std::unordered_map<OutlineKey, std::optional<std::shared_ptr<const std::vector<std::pair<float, float>>>>,
+                     OutlineKeyHash>
+      outlines;
+  std::unordered_set<Key, KeyHash> used;
+  uint64_t hits = 0;
+  uint64_t misses = 0;
+  /// The fingerprint of the inputs every cached paragraph was laid out
+  /// with; 0 in a new cache.
+  uint64_t fingerprint = 0;
+
+  /// Empties the paragraphs and outlines; the counters stay.
+  void clear();
+  /// At the start of a pass: drops every paragraph when the fingerprint
+  /// changed, then forgets which keys were used.
+  void begin_pass(uint64_t new_fingerprint);
+  /// At the end of a pass: above 4 × max(used, 1024) paragraphs, drops
+  /// those the pass did not use.
+  void trim();
+};
+
+/// The fingerprint of everything that changes all paragraphs' layout.
+uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& options);
+
+/// The number of numbered equation rows of a paragraph (display equations
+/// made of one equation array, one per row that carries a number).
+/// FIXME: equation numbering is not wired in yet; no row counts.
+uint32_t numbered_equation_rows(const doc::Paragraph& para);
+
+/// The first word of a field instruction in upper case ("PAGE" of
+/// " page \* Arabic ").
+std::string field_name(std::string_view instr);
+
+/// The layout context of one pass: the document, the options, the cache and
+/// the per-page values fields read.
+struct Ctx {
+  const doc::Document* document = nullptr;
+  const LayoutOptions* options = nullptr;
+  LayoutCache* cache = nullptr;
+  fields::FieldCtx fields;
+  para::Grid grid;
+  uint64_t note_digest = 0;
+  bool deleted_hidden = false;
+  /// On while body content is laid out.
+  bool watch_page_counts = true;
+  /// A total-pages field was laid out while watched.
+  bool uses_page_counts = false;
+  /// The next equation number.
+  uint32_t equation_number = 1;
+  /// Paragraph layouts made (cache misses) during the pass.
+  uint64_t laid_out = 0;
+
+  /// The layout of `para` in `width`, from the cache or laid out afresh.
+  /// `cell` is the table-cell text given for the paragraph, `exclusions`
+  /// what it must avoid, `label` its list label.
+  std::shared_ptr<const para::ParaLayout> para_labelled(const doc::Paragraph& para, float width,
+                                                        std::optional<std::string_view> cell = std::nullopt,
+                                                        const std::vector<para::Exclusion>& exclusions = {},
+                                                        std::optional<std::pair<std::string, doc::Level>> label = {});
+};
+
+}  // namespace brivel::layout::page

@@ -1,0 +1,559 @@
+#include "layout/page/layout_pass.h"
+
+#include "layout/para/layout_para.h"
+#include "layout/para/para_layout.h"
+
+#include "base/siphash.h"
+#include "doc/document/document.h"
+#include "doc/section/section_props.h"
+#include "doc/table/table.h"
+#include "doc/text/paragraph.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+namespace brivel::layout::page {
+
+namespace {
+
+constexpr float TOLERANCE = 0.01f;
+constexpr uint32_t MAX_COUNT = std::numeric_limits<uint32_t>::max();
+
+uint32_t saturate(size_t n) { return n > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(n); }
+
+float text_width(const doc::SectionProps& s) {
+  const float w = s.page_w - s.margin_left - s.margin_right - s.gutter;
+  return std::isfinite(w) ? std::max(w, 18.0f) : 18.0f;
+}
+
+// The section's own note setting, else the document's.
+doc::NoteRestart footnote_restart(const doc::Document& document, const doc::SectionProps& props) {
+  if (props.footnote_pr.num_restart) return *props.footnote_pr.num_restart;
+  return document.settings.footnote_pr.num_restart.value_or(doc::NoteRestart::Continuous);
+}
+
+doc::NotePos footnote_pos(const doc::Document& document, const doc::SectionProps& props) {
+  if (props.footnote_pr.pos) return *props.footnote_pr.pos;
+  return document.settings.footnote_pr.pos.value_or(doc::NotePos::PageBottom);
+}
+
+// Visits every paragraph of a block list in reading order (table cells
+// included) with its path.
+template <typename F>
+void each_para(const doc::BlockList& blocks, doc::Path& path, F&& visit) {
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    path.push(static_cast<uint32_t>(i));
+    const doc::Block& block = *blocks[i];
+    if (const doc::Paragraph* p = block.para()) {
+      visit(*p, path);
+    } else if (const doc::Table* t = block.table()) {
+      for (size_t r = 0; r < t->rows.size(); ++r) {
+        for (size_t c = 0; c < t->rows[r].cells.size(); ++c) {
+          path.push(static_cast<uint32_t>(r));
+          path.push(static_cast<uint32_t>(c));
+          each_para(t->rows[r].cells[c].blocks, path, visit);
+          path.pop();
+          path.pop();
+        }
+      }
+    }
+    path.pop();
+  }
+}
+
+class Pass {
+ public:
+  Pass(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
+       const FootnotePages& footnote_pages, const PageCounts& counts, bool may_restart)
+      : m_doc(document),
+        m_options(options),
+        m_footnote_pages(footnote_pages),
+        m_counts(counts),
+        m_may_restart(may_restart),
+        m_print(options.mode == ViewMode::Print),
+        m_builder(m_default) {
+    m_ctx.document = &document;
+    m_ctx.options = &options;
+    m_ctx.cache = &cache;
+  }
+
+  PassResult run();
+
+ private:
+  void number_notes();
+  void place_para(const doc::Paragraph& para, size_t block, float body_top);
+  void place_table(const doc::Table& table, size_t block, float body_top);
+  void next_column(size_t block, float body_top);
+  void new_page(size_t block, float body_top);
+  void reserve_notes(const doc::Paragraph& para, const para::ParaLayout& laid, uint64_t first_line, uint64_t end_line);
+  float column_x() const;
+  float column_width() const;
+  float deepest() const;
+
+  const doc::Document& m_doc;
+  const LayoutOptions& m_options;
+  const FootnotePages& m_footnote_pages;
+  const PageCounts& m_counts;
+  bool m_may_restart;
+  bool m_print;
+  doc::SectionProps m_default;
+  // Stable storage for the page setups the builder points at.
+  std::deque<doc::SectionProps> m_props;
+  Ctx m_ctx;
+  PageBuilder m_builder;
+  // The current page was started by a page break and holds nothing yet.
+  bool m_fresh_break = false;
+};
+
+float Pass::column_x() const {
+  const doc::SectionProps& s = *m_builder.section;
+  const float x0 = s.margin_left + s.gutter;
+  if (m_builder.column < m_builder.columns.size()) return x0 + m_builder.columns[m_builder.column].x;
+  return x0;
+}
+
+float Pass::column_width() const {
+  if (m_builder.column < m_builder.columns.size()) return std::max(m_builder.columns[m_builder.column].width, 0.0f);
+  return text_width(*m_builder.section);
+}
+
+float Pass::deepest() const {
+  return std::max({m_builder.cursor, m_builder.columns_bottom.first, m_builder.columns_bottom.second});
+}
+
+void Pass::new_page(size_t block, float body_top) {
+  m_builder.new_page(block, body_top);
+  m_ctx.fields.page = m_builder.pages.back().number;
+}
+
+void Pass::next_column(size_t block, float body_top) {
+  m_builder.columns_bottom.first = std::max(m_builder.columns_bottom.first, m_builder.cursor);
+  if (m_builder.column + 1 < m_builder.columns.size()) {
+    ++m_builder.column;
+    m_builder.cursor = m_builder.top;
+    return;
+  }
+  new_page(block, body_top);
+}
+
+// The notes cited on the lines just placed wait for the foot of the page;
+// the body above them gives way. The n-th object anchor of the text holds
+// the n-th object.
+void Pass::reserve_notes(const doc::Paragraph& para, const para::ParaLayout& laid, uint64_t first_line,
+                         uint64_t end_line) {
+  if (!m_print || para.objects.empty()) return;
+  const uint64_t from = laid.lines[first_line].start;
+  const uint64_t to = end_line == laid.lines.size() ? para.text.size() + 1 : laid.lines[end_line].start;
+  std::vector<uint32_t> cited;
+  size_t n = 0;
+  for (size_t at = para.text.find(doc::OBJECT_ANCHOR); at != std::string::npos && n < para.objects.size();
+       at = para.text.find(doc::OBJECT_ANCHOR, at + 1), ++n) {
+    const auto* ref = para.objects[n].as<doc::obj::NoteRef>();
+    if (ref != nullptr && ref->kind == doc::NoteKind::Footnote && at >= from && at < to) cited.push_back(ref->id);
+  }
+  bool added = false;
+  for (uint32_t id : cited) {
+    const auto part = m_doc.parts.find(id);
+    if (part == m_doc.parts.end() || part->second.kind != doc::PartKind::Footnote) continue;
+    auto waiting = [&](const std::vector<NoteBox>& boxes) {
+      return std::any_of(boxes.begin(), boxes.end(), [&](const NoteBox& b) { return b.note == id; });
+    };
+    if (waiting(m_builder.notes) || waiting(m_builder.carry)) continue;
+    NoteBox box;
+    box.note = id;
+    const float width = text_width(*m_builder.section);
+    const bool watched = m_ctx.watch_page_counts;
+    m_ctx.watch_page_counts = false;
+    for (size_t i = 0; i < part->second.blocks.size(); ++i) {
+      const doc::Paragraph* p = part->second.blocks[i]->para();
+      if (p == nullptr) continue;
+      auto note_laid = m_ctx.para_labelled(*p, width);
+      box.height += note_laid->para.space_before;
+      Lines lines{doc::Path::top(static_cast<uint32_t>(i)), doc::StoryRef::part(id), note_laid, 0,
+                  note_laid->lines.size(), {0, box.height}, 0};
+      box.items.push_back(Placed{std::move(lines)});
+      box.height += note_laid->height + note_laid->para.space_after;
+    }
+    m_ctx.watch_page_counts = watched;
+    m_builder.notes.push_back(std::move(box));
+    added = true;
+  }
+  if (added) m_builder.flow_bottom = m_builder.bottom - m_builder.note_area_height();
+}
+
+// The simple placer: the paragraph's lines stacked from the cursor, moving
+// on to the next column or page at the bottom of the text area and at
+// page and column breaks.
+void Pass::place_para(const doc::Paragraph& para, size_t block, float body_top) {
+  auto laid = m_ctx.para_labelled(para, column_width());
+  const doc::ResolvedPara& p = laid->para;
+  PageBuilder& b = m_builder;
+  if (p.page_break_before && (b.cursor > b.top + TOLERANCE || b.column > 0)) new_page(block, body_top);
+  b.cursor += p.space_before;
+  const auto& lines = laid->lines;
+  const doc::Path path = doc::Path::top(static_cast<uint32_t>(block));
+  uint64_t first = 0;
+  float origin = b.cursor;  // y of the paragraph frame's top in this piece
+  auto emit = [&](uint64_t end) {
+    if (end <= first) return;
+    m_fresh_break = false;
+    Lines piece{path, doc::StoryRef::body(), laid, first, end, {column_x(), origin + lines[first].top}, 0};
+    b.pages.back().items.push_back(Placed{std::move(piece)});
+    reserve_notes(para, *laid, first, end);
+  };
+  for (uint64_t i = 0; i < lines.size(); ++i) {
+    const para::Line& line = lines[i];
+    const float line_bottom = origin + line.top + line.height;
+    const bool room_above = i > first || b.cursor > b.top + TOLERANCE;
+    if (line_bottom > b.flow_bottom + TOLERANCE && room_above && (i == 0 || line.top != lines[i - 1].top)) {
+      emit(i);
+      next_column(block, body_top);
+      first = i;
+      origin = b.cursor - line.top;
+    }
+    b.cursor = std::max(b.cursor, origin + line.top + line.height);
+    if ((line.brk == para::LineEnd::PageBreak || line.brk == para::LineEnd::ColumnBreak) && i + 1 < lines.size()) {
+      const bool empty_end = i + 2 == lines.size() && lines[i + 1].cl_start == lines[i + 1].cl_end;
+      emit(empty_end ? lines.size() : i + 1);
+      if (line.brk == para::LineEnd::PageBreak) {
+        new_page(block, body_top);
+        m_fresh_break = true;
+      } else {
+        next_column(block, body_top);
+      }
+      // The empty end of a paragraph that ends with the break stays with
+      // the break and takes no room after it.
+      if (empty_end) {
+        first = lines.size();
+        break;
+      }
+      first = i + 1;
+      origin = b.cursor - lines[i + 1].top;
+    }
+  }
+  emit(lines.size());
+  b.cursor += p.space_after;
+}
+
+// A table as its cells' paragraphs side by side; a row is as tall as its
+// tallest cell and moves to the next column or page whole.
+void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
+  PageBuilder& b = m_builder;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    const doc::Row& row = table.rows[r];
+    const float available = column_width();
+    // Cell widths: the grid columns each cell spans, else equal shares.
+    std::vector<float> widths;
+    size_t grid_col = 0;
+    for (const doc::Cell& cell : row.cells) {
+      const size_t span = std::max<uint32_t>(cell.span(), 1);
+      float w = 0;
+      for (size_t k = grid_col; k < grid_col + span && k < table.grid.size(); ++k) w += table.grid[k];
+      if (!(w > 0) || !std::isfinite(w)) w = available / static_cast<float>(std::max<size_t>(row.cells.size(), 1));
+      widths.push_back(w);
+      grid_col += span;
+    }
+    struct CellPiece {
+      std::shared_ptr<const para::ParaLayout> laid;
+      uint32_t index;
+      float y;
+    };
+    std::vector<std::vector<CellPiece>> cells(row.cells.size());
+    float height = 0;
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+      float y = 0;
+      const doc::BlockList& blocks = row.cells[c].blocks;
+      for (size_t k = 0; k < blocks.size(); ++k) {
+        const doc::Paragraph* p = blocks[k]->para();
+        if (p == nullptr) continue;
+        auto laid = m_ctx.para_labelled(*p, widths[c]);
+        y += laid->para.space_before;
+        cells[c].push_back({laid, static_cast<uint32_t>(k), y});
+        y += laid->height + laid->para.space_after;
+      }
+      height = std::max(height, y);
+    }
+    if (b.cursor + height > b.flow_bottom + TOLERANCE && b.cursor > b.top + TOLERANCE) next_column(block, body_top);
+    m_fresh_break = false;
+    float x = column_x();
+    std::vector<Placed>& items = b.pages.back().items;
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+      Cell box{doc::Path::top(static_cast<uint32_t>(block)), doc::StoryRef::body(),
+               {x, b.cursor, widths[c], height}, static_cast<uint32_t>(r), static_cast<uint32_t>(c), false};
+      items.push_back(Placed{std::move(box)});
+      for (const CellPiece& piece : cells[c]) {
+        doc::Path path{static_cast<uint32_t>(block), static_cast<uint32_t>(r), static_cast<uint32_t>(c), piece.index};
+        Lines lines{std::move(path), doc::StoryRef::body(), piece.laid, 0, piece.laid->lines.size(),
+                    {x, b.cursor + piece.y}, 0};
+        items.push_back(Placed{std::move(lines)});
+      }
+      x += widths[c];
+    }
+    b.cursor += height;
+  }
+}
+
+void Pass::number_notes() {
+  // Footnotes and endnotes are numbered in reading order; footnote numbers
+  // restart by section or, given the page each landed on in the pass
+  // before, by page.
+  auto numbers = std::make_shared<fields::NoteNums>();
+  const auto sections = m_doc.sections();
+  uint32_t foot = 0, end = 0, foot_ordinal = 0, end_ordinal = 0;
+  std::optional<uint64_t> last_page;
+  size_t last_section = 0;
+  doc::Path path;
+  each_para(m_doc.body, path, [&](const doc::Paragraph& para, const doc::Path& at) {
+    for (const doc::InlineObject& object : para.objects) {
+      const auto* ref = object.as<doc::obj::NoteRef>();
+      if (ref == nullptr) continue;
+      size_t s = 0;
+      while (s + 1 < sections.size() && sections[s].first < at[0]) ++s;
+      const doc::SectionProps& props = sections.empty() ? m_default : *sections[s].second;
+      const auto part = m_doc.parts.find(ref->id);
+      if (part == m_doc.parts.end()) continue;
+      if (part->second.kind == doc::PartKind::Footnote) {
+        const doc::NoteRestart restart = footnote_restart(m_doc, props);
+        const uint32_t start = props.footnote_pr.num_start.value_or(m_doc.settings.footnote_pr.num_start.value_or(1));
+        const auto page = m_footnote_pages.find(ref->id);
+        bool reset = foot == 0 || (restart == doc::NoteRestart::EachSect && s != last_section);
+        if (restart == doc::NoteRestart::EachPage && page != m_footnote_pages.end()) {
+          reset = reset || page->second != last_page;
+          last_page = page->second;
+        }
+        foot = reset ? start : foot + 1;
+        last_section = s;
+        (*numbers)[ref->id] = fields::NoteNum{s, foot, ++foot_ordinal,
+                                              props.footnote_pr.num_fmt.value_or(m_doc.settings.footnote_format)};
+      } else if (part->second.kind == doc::PartKind::Endnote) {
+        end = end == 0 ? props.endnote_pr.num_start.value_or(m_doc.settings.endnote_pr.num_start.value_or(1)) : end + 1;
+        (*numbers)[ref->id] =
+            fields::NoteNum{s, end, ++end_ordinal, props.endnote_pr.num_fmt.value_or(m_doc.settings.endnote_format)};
+      }
+    }
+  });
+  SipHasher13 h;
+  h.write_u64(numbers->size());
+  for (const auto& [id, num] : *numbers) {
+    h.write_u32(id);
+    h.write_u32(num.number);
+    h.write_u64(static_cast<uint64_t>(num.format));
+  }
+  m_ctx.note_digest = h.finish();
+  m_ctx.fields.notes = std::move(numbers);
+}
+
+PassResult Pass::run() {
+  LayoutCache& cache = *m_ctx.cache;
+  cache.begin_pass(fingerprint_of(m_doc, m_options));
+  number_notes();
+
+  m_ctx.fields.title = std::make_shared<const std::string>(m_doc.core.title);
+  m_ctx.fields.author = std::make_shared<const std::string>(m_doc.core.creator);
+  m_ctx.fields.num_pages = m_counts.total;
+  m_ctx.fields.section_pages = m_counts.sections.empty() ? 1 : m_counts.sections.front();
+  m_ctx.deleted_hidden = m_options.hide_deleted || m_options.hide_deleted_body;
+  // FIXME: the outline view's hidden blocks and levels come with the
+  // outline layout; until then it lays out like the draft view.
+
+  const auto sections = m_doc.sections();
+  const doc::SectionProps& first_props = sections.empty() ? m_default : *sections.front().second;
+  // The view page of the continuous views.
+  if (!m_print) {
+    doc::SectionProps view = first_props;
+    view.page_w = std::max(m_options.width, 144.0f);
+    if (!std::isfinite(view.page_w)) view.page_w = 144;
+    view.margin_top = view.margin_left = view.margin_right = 18;
+    view.gutter = 0;
+    view.columns = doc::Columns{};
+    m_props.push_back(std::move(view));
+  }
+  // FIXME: vertical sections keep their own page until turned pages are
+  // laid out.
+  m_builder.section = m_print ? &first_props : &m_props.front();
+  m_builder.endless = !m_print;
+
+  doc::TextDirection before = doc::TextDirection::Horizontal;
+  size_t next_block = 0;
+  const size_t blocks = m_doc.body.size();
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const doc::SectionProps& props = m_print ? *sections[i].second : m_props.front();
+    const doc::TextDirection direction = m_print ? sections[i].second->text_direction : doc::TextDirection::Horizontal;
+    m_builder.section = &props;
+    m_builder.notes_beneath = footnote_pos(m_doc, *sections[i].second) == doc::NotePos::BeneathText;
+    // FIXME: note separators are laid out with the separator stories once
+    // those are; the builder draws its plain rules meanwhile.
+    m_ctx.fields.section = saturate(i + 1);
+    m_ctx.fields.section_pages = i < m_counts.sections.size() ? m_counts.sections[i] : 1;
+    m_ctx.fields.page_format = props.page_num_format;
+    // FIXME: headers and footers take no room yet: the body runs from the
+    // top margin, and the footer area starts nowhere.
+    const float top = props.margin_top;
+    const float first_top = top;
+    const float foot_top = std::numeric_limits<float>::max();
+    m_ctx.grid = para::grid_of(m_doc, props);
+    if (props.line_numbers && props.line_numbers->restart == doc::LineNumberRestart::Section) m_builder.line_counter = 0;
+
+    const size_t first_block = std::min(next_block, blocks);
+    const doc::SectionStart start = i == 0 ? doc::SectionStart::NextPage : props.start;
+    m_builder.section_index = i;
+    if (!m_print && i > 0) {
+      // The whole document flows on one page.
+    } else if (direction == before && !m_builder.pages.empty() && start == doc::SectionStart::Continuous) {
+      m_builder.columns = props.column_boxes();
+      m_builder.column = 0;
+      const float y = deepest();
+      m_builder.top = m_builder.cursor = y;
+      m_builder.columns_bottom = {y, y};
+    } else {
+      // A page that a page break has just started takes the new section
+      // (as LibreOffice lays it out) instead of staying blank.
+      if (m_fresh_break && m_builder.pages.size() > 1 && m_builder.notes.empty()) {
+        m_builder.pages.pop_back();
+        m_builder.page_marks.pop_back();
+        if (m_builder.page_counter > 0) --m_builder.page_counter;
+      }
+      m_fresh_break = false;
+      if (props.page_num_start) m_builder.page_counter = *props.page_num_start == 0 ? 0 : *props.page_num_start - 1;
+      m_builder.foot_top = foot_top;
+      new_page(first_block, first_top);
+      const uint32_t number = m_builder.page_counter;
+      if (m_print && ((start == doc::SectionStart::EvenPage && number % 2 == 1) ||
+                      (start == doc::SectionStart::OddPage && number % 2 == 0)))
+        new_page(first_block, top);
+    }
+    m_builder.foot_top = foot_top;
+    before = direction;
+
+    const size_t last = std::min(sections[i].first, blocks == 0 ? 0 : blocks - 1);
+    // FIXME: column balancing before a continuous section joins here.
+    for (size_t k = first_block; k <= last && k < blocks; ++k) {
+      const doc::Block& block = *m_doc.body[k];
+      if (const doc::Table* t = block.table()) place_table(*t, k, top);
+      else if (const doc::Paragraph* p = block.para()) place_para(*p, k, top);
+    }
+    next_block = last + 1;
+    // FIXME: endnotes at section end are placed once endnote layout is.
+  }
+
+  if (m_builder.pages.empty()) new_page(0, first_props.margin_top);
+  // FIXME: the remaining endnotes go here.
+  m_builder.apply_valign();
+  m_builder.flush_notes();
+  finish_notes(m_builder, blocks == 0 ? 0 : blocks - 1, m_builder.top);
+
+  std::vector<Page> pages = std::move(m_builder.pages);
+  // FIXME: turned pages of vertical sections are rotated here.
+  if (!m_print && !pages.empty()) {
+    float bottom = 0;
+    bool any = false;
+    for (const Placed& item : pages.front().items) {
+      if (!std::holds_alternative<Lines>(item.item)) continue;
+      bottom = any ? std::max(bottom, v_span(item).second) : v_span(item).second;
+      any = true;
+    }
+    pages.front().h = any ? bottom + 36 : 36;
+  }
+  if (m_print && m_may_restart && m_ctx.uses_page_counts) {
+    PageCounts found;
+    found.sections.assign(sections.size(), 0);
+    for (const Page& page : pages)
+      if (page.section < found.sections.size() && found.sections[page.section] != MAX_COUNT)
+        ++found.sections[page.section];
+    for (uint32_t& n : found.sections) n = std::max<uint32_t>(n, 1);
+    found.total = std::max<uint32_t>(saturate(pages.size()), 1);
+    if (found.total != m_counts.total || found.sections != m_counts.sections) {
+      cache.trim();
+      return Restart{std::move(found)};
+    }
+  }
+  m_ctx.watch_page_counts = false;
+  // FIXME: headers, footers and mirrored margins are laid out here.
+  cache.trim();
+  DocLayout result;
+  result.pages = std::move(pages);
+  build_index(result);
+  // FIXME: comment balloons are added here.
+  result.laid_out = m_ctx.laid_out;
+  return result;
+}
+
+}  // namespace
+
+void finish_notes(PageBuilder& builder, size_t block, float top, size_t limit) {
+  for (size_t added = 0; added < limit && !builder.carry.empty(); ++added) {
+    builder.new_page(block, top);
+    builder.flush_notes();
+  }
+  if (builder.carry.empty() || builder.pages.empty()) return;
+  // Past the limit the rest of each note is set whole below whatever the
+  // last page shows, overflowing it, so that no text is lost.
+  Page& page = builder.pages.back();
+  float y = builder.top;
+  for (size_t i = builder.first_flow; i < page.items.size(); ++i) y = std::max(y, v_span(page.items[i]).second);
+  const float x0 = builder.section->margin_left + builder.section->gutter;
+  for (NoteBox& box : builder.carry) {
+    for (Placed& item : box.items) {
+      item.translate(x0, y);
+      page.items.push_back(std::move(item));
+    }
+    y += box.height;
+  }
+  builder.carry.clear();
+}
+
+FootnotePages footnote_pages_of(const doc::Document& document, const DocLayout& layout) {
+  FootnotePages out;
+  for (size_t p = 0; p < layout.pages.size(); ++p) {
+    for (const Placed& item : layout.pages[p].items) {
+      const doc::StoryRef* story = nullptr;
+      if (const auto* l = std::get_if<Lines>(&item.item)) story = &l->story;
+      else if (const auto* c = std::get_if<Cell>(&item.item)) story = &c->story;
+      if (story == nullptr || story->is_body()) continue;
+      const auto part = document.parts.find(story->id);
+      if (part == document.parts.end() || part->second.kind != doc::PartKind::Footnote) continue;
+      out.try_emplace(story->id, p);
+    }
+  }
+  return out;
+}
+
+PassResult layout_pass(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
+                       const FootnotePages& footnote_pages, const PageCounts& counts, bool may_restart) {
+  return Pass(document, cache, options, footnote_pages, counts, may_restart).run();
+}
+
+DocLayout layout(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options) {
+  const auto started = std::chrono::steady_clock::now();
+  bool footnote_passes = false;
+  if (options.mode == ViewMode::Print) {
+    for (const auto& [last, props] : document.sections())
+      footnote_passes = footnote_passes || footnote_restart(document, *props) == doc::NoteRestart::EachPage;
+  }
+  PageCounts counts;
+  counts.sections.assign(document.sections().size(), 1);
+  unsigned restarts = 0;
+  FootnotePages pages;
+  DocLayout result;
+  for (unsigned finished = 1;; ++finished) {
+    PassResult pass = layout_pass(document, cache, options, pages, counts, restarts < 3);
+    while (auto* restart = std::get_if<Restart>(&pass)) {
+      counts = std::move(restart->counts);
+      ++restarts;
+      pass = layout_pass(document, cache, options, pages, counts, restarts < 3);
+    }
+    result = std::move(std::get<DocLayout>(pass));
+    if (!footnote_passes || finished == 3) break;
+    FootnotePages found = footnote_pages_of(document, result);
+    if (found == pages) break;
+    pages = std::move(found);
+  }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+  result.ms = took.count();
+  return result;
+}
+
+}  // namespace brivel::layout::page

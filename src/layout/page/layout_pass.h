@@ -1,0 +1,77 @@
+#pragma once
+// One pagination of the whole document, and the document layout driver
+// that runs it until page counts and page-restarted footnote numbers
+// settle.
+//
+// How this works. `layout` is the one entry point of page layout. It runs
+// `layout_pass`, which walks the body's sections and blocks, gives each
+// section its page setup, start and columns, places paragraphs and tables
+// through the page builder and finishes the pages (vertical alignment, the
+// last footnotes, the page-count check, the paragraph index). A pass that
+// laid out a total-pages field with a page count that turned out wrong asks
+// to be run again with the counts it found (at most three restarts per
+// call). In the print view, when footnote numbers restart on each page, the
+// driver repeats finished passes, feeding each the footnote-to-page map of
+// the one before, until the map settles or three passes have run. Laid-out
+// paragraphs come from the caller's cache, so repeated passes and later
+// layouts re-use them.
+//
+// Steps that later stages fill in are hooks here, each named where it is
+// called: headers and footers (the body keeps the plain margins), note
+// separators, endnotes, column balancing, the outline view, turned pages of
+// vertical sections and comment balloons.
+
+#include "layout/page/layout_cache.h"
+#include "layout/page/page_builder.h"
+#include "layout/page/placed.h"
+
+#include "doc/fwd.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <variant>
+#include <vector>
+
+namespace brivel::layout::page {
+
+/// What a pass assumes about page counts, and what a restart carries.
+struct PageCounts {
+  /// Pages of each section, in section order.
+  std::vector<uint32_t> sections;
+  uint32_t total = 1;
+  friend bool operator==(const PageCounts&, const PageCounts&) = default;
+};
+
+/// Footnote story id → index of the first page showing any of it.
+using FootnotePages = std::map<uint32_t, uint64_t>;
+
+/// A pass's request to be run again with other page counts.
+struct Restart {
+  PageCounts counts;
+};
+
+using PassResult = std::variant<DocLayout, Restart>;
+
+/// The most pages added at the end of the document for footnotes that are
+/// still continued.
+inline constexpr size_t MAX_NOTE_PAGES = 10000;
+
+/// Lays the whole document out. Never fails; `ms` is the time it took.
+DocLayout layout(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options);
+
+/// One pagination with the assumed page counts; with `may_restart` false it
+/// finishes with them even when they turn out wrong.
+PassResult layout_pass(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
+                       const FootnotePages& footnote_pages, const PageCounts& counts, bool may_restart);
+
+/// Adds pages for the footnote parts still waiting, at most `limit` of
+/// them; what still waits after that is set whole at the foot of the last
+/// page (past its bottom) rather than dropped.
+void finish_notes(PageBuilder& builder, size_t block, float top, size_t limit = MAX_NOTE_PAGES);
+
+/// The footnote page map a finished layout shows: for each footnote story
+/// with content on a page, the first such page.
+FootnotePages footnote_pages_of(const doc::Document& document, const DocLayout& layout);
+
+}  // namespace brivel::layout::page

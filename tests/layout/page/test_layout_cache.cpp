@@ -1,0 +1,146 @@
+#include "layout/page/layout_cache.h"
+#include "layout/page/layout_pass.h"
+
+#include "doc/document/document.h"
+#include "doc/object/markers.h"
+#include "doc/style/style_sheet.h"
+#include "doc/text/paragraph.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace brivel::layout::page {
+namespace {
+
+const bool CACHE_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "", 0) == 0; }();
+
+doc::Document words(size_t count) {
+  doc::Document d;
+  d.body.clear();
+  for (size_t i = 0; i < count; ++i)
+    d.body.push_back(doc::para_block(doc::Paragraph::with_text("paragraph " + std::to_string(i), {})));
+  return d;
+}
+
+void type_into(doc::Document& d, size_t block) {
+  doc::Paragraph* p = d.body[block].make_mut().para();
+  ASSERT_TRUE(p->insert_text(0, "x", {}));
+  p->rev = doc::para::next_rev();
+}
+
+TEST(LayoutCache, RelayoutsOnlyWhatChanged) {
+  ASSERT_TRUE(CACHE_WITHOUT_SYSTEM_FONTS);
+  doc::Document d = words(10);
+  LayoutCache cache;
+  (void)layout(d, cache, {});
+  EXPECT_EQ(cache.misses, 10u);
+  EXPECT_EQ(cache.hits, 0u);
+
+  struct Step {
+    const char* name;
+    void (*change)(doc::Document&, LayoutOptions&);
+    uint64_t misses;
+  };
+  const Step steps[] = {
+      {"unchanged", [](doc::Document&, LayoutOptions&) {}, 0},
+      {"one typed character", [](doc::Document& doc, LayoutOptions&) { type_into(doc, 4); }, 1},
+      {"the web view's width is not in the fingerprint",
+       [](doc::Document&, LayoutOptions& o) { o.width = 700; o.balloons = true; }, 0},
+      {"the default tab stop drops every paragraph",
+       [](doc::Document& doc, LayoutOptions&) { doc.settings.default_tab = 30; }, 10},
+      {"show hidden text", [](doc::Document&, LayoutOptions& o) { o.show_hidden = true; }, 10},
+      {"hyphenation settings", [](doc::Document& doc, LayoutOptions&) { doc.settings.hyphenation_zone = 9; }, 10},
+  };
+  LayoutOptions options;
+  for (const Step& s : steps) {
+    s.change(d, options);
+    const uint64_t before = cache.misses;
+    (void)layout(d, cache, options);
+    EXPECT_EQ(cache.misses - before, s.misses) << s.name;
+  }
+  // The outline view's bit is part of the fingerprint; the other views' are not.
+  LayoutOptions web = options;
+  web.mode = ViewMode::Web;
+  EXPECT_EQ(fingerprint_of(d, web), fingerprint_of(d, options));
+  LayoutOptions outline = options;
+  outline.mode = ViewMode::Outline;
+  EXPECT_NE(fingerprint_of(d, outline), fingerprint_of(d, options));
+  outline.outline = OutlineView{};
+  const uint64_t plain = fingerprint_of(d, outline);
+  outline.outline->hide_formatting = true;
+  EXPECT_NE(fingerprint_of(d, outline), plain);
+}
+
+TEST(LayoutCache, KeyInputs) {
+  doc::Document d = words(1);
+  LayoutCache cache;
+  LayoutOptions options;
+  Ctx ctx;
+  ctx.document = &d;
+  ctx.options = &options;
+  ctx.cache = &cache;
+  const doc::Paragraph& p = *d.body[0]->para();
+  auto first = ctx.para_labelled(p, 400);
+  EXPECT_EQ(ctx.para_labelled(p, 400), first);           // a hit shares the layout
+  EXPECT_NE(ctx.para_labelled(p, 300), first);           // another width
+  EXPECT_NE(ctx.para_labelled(p, 400, "cell"), first);   // cell text
+  para::Exclusion avoid;
+  avoid.bottom = 10;
+  avoid.right = 50;
+  EXPECT_NE(ctx.para_labelled(p, 400, std::nullopt, {avoid}), first);
+  ctx.note_digest = 7;  // no note reference: not in the key
+  EXPECT_EQ(ctx.para_labelled(p, 400), first);
+  EXPECT_EQ(cache.misses, 4u);
+  EXPECT_EQ(cache.hits, 2u);
+
+  // A page field puts the page values into the key.
+  doc::Document paged = words(1);
+  doc::Paragraph& q = *paged.body[0].make_mut().para();
+  ASSERT_TRUE(q.insert_object(0, doc::InlineObject(doc::obj::Field{" page ", "1", false, false}), {}));
+  ctx.document = &paged;
+  auto on_one = ctx.para_labelled(q, 400);
+  ctx.fields.page = 2;
+  EXPECT_NE(ctx.para_labelled(q, 400), on_one);
+  EXPECT_FALSE(ctx.uses_page_counts);  // PAGE is not a total
+  EXPECT_EQ(field_name("  numPages \\* Arabic"), "NUMPAGES");
+
+  // No numbered equations yet: the running number stays.
+  EXPECT_EQ(ctx.equation_number, 1u);
+
+  // Clearing keeps the counters; trimming keeps a small cache.
+  const uint64_t misses = cache.misses;
+  cache.trim();
+  EXPECT_FALSE(cache.paras.empty());
+  cache.clear();
+  EXPECT_TRUE(cache.paras.empty());
+  EXPECT_EQ(cache.misses, misses);
+}
+
+Key stamped(uint64_t stamp) {
+  Key key;
+  key.stamp = stamp;
+  return key;
+}
+
+TEST(LayoutCache, TrimsUnusedBeyondFourTimesTheWorkingSet) {
+  LayoutCache cache;
+  for (uint64_t i = 0; i < 4097; ++i) cache.paras[stamped(i)] = nullptr;
+  cache.used.insert(stamped(1));
+  cache.trim();
+  ASSERT_EQ(cache.paras.size(), 1u);
+  EXPECT_TRUE(cache.paras.contains(stamped(1)));
+  for (uint64_t i = 0; i < 4096; ++i) cache.paras[stamped(i)] = nullptr;
+  cache.trim();
+  EXPECT_EQ(cache.paras.size(), 4096u);  // not above 4 × 1024
+  // A new fingerprint drops everything and forgets the used keys.
+  cache.begin_pass(1234);
+  EXPECT_TRUE(cache.paras.empty());
+  EXPECT_TRUE(cache.used.empty());
+  EXPECT_EQ(hash_of(""), hash_of(std::string_view("")));
+  EXPECT_NE(hash_of("a"), hash_of("b"));
+}
+
+}  // namespace
+}  // namespace brivel::layout::page

@@ -1,0 +1,345 @@
+#include "layout/page/layout_pass.h"
+
+#include "doc/document/document.h"
+#include "doc/object/markers.h"
+#include "doc/section/section_props.h"
+#include "doc/table/table.h"
+#include "doc/text/paragraph.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace brivel::layout::page {
+namespace {
+
+const bool PAGES_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "", 0) == 0; }();
+
+// A paragraph of one line 20 points high, with no space around it.
+doc::Paragraph line(std::string_view text = "a line") {
+  doc::Paragraph p = doc::Paragraph::with_text(text, {});
+  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
+  p.props.space_before = 0;
+  p.props.space_after = 0;
+  return p;
+}
+
+doc::Document lines(size_t count) {
+  doc::Document d;
+  d.body.clear();
+  for (size_t i = 0; i < count; ++i) d.body.push_back(doc::para_block(line()));
+  return d;
+}
+
+// Ends the section at block `block` with `props`.
+void end_section(doc::Document& d, size_t block, const doc::SectionProps& props) {
+  d.body[block].make_mut().para()->section = props;
+}
+
+DocLayout lay_out(const doc::Document& d, LayoutOptions options = {}) {
+  LayoutCache cache;
+  return layout(d, cache, options);
+}
+
+size_t lines_on(const Page& page) {
+  size_t n = 0;
+  for (const Placed& p : page.items) n += std::holds_alternative<Lines>(p.item);
+  return n;
+}
+
+float first_line_y(const Page& page) {
+  for (const Placed& p : page.items)
+    if (const auto* l = std::get_if<Lines>(&p.item)) return l->origin.y;
+  return -1;
+}
+
+TEST(LayoutPass, SectionStartsAndPageNumbers) {
+  ASSERT_TRUE(PAGES_WITHOUT_SYSTEM_FONTS);
+  // 648 points of text area: 32 lines of 20 on a page; 70 lines take three.
+  struct Case {
+    const char* name;
+    size_t first_lines;
+    doc::SectionStart start;
+    std::optional<uint32_t> num_start;
+    std::vector<uint32_t> numbers;  // page numbers in order
+    std::vector<size_t> sections;   // section of each page
+    std::vector<size_t> texts;      // lines on each page
+  };
+  const Case cases[] = {
+      {"oddPage after page 3 leaves page 4 blank", 70, doc::SectionStart::OddPage, {}, {1, 2, 3, 4, 5},
+       {0, 0, 0, 1, 1}, {32, 32, 6, 0, 1}},
+      {"evenPage after page 4 leaves page 5 blank", 100, doc::SectionStart::EvenPage, {}, {1, 2, 3, 4, 5, 6},
+       {0, 0, 0, 0, 1, 1}, {32, 32, 32, 4, 0, 1}},
+      {"evenPage after page 3 adds none", 70, doc::SectionStart::EvenPage, {}, {1, 2, 3, 4}, {0, 0, 0, 1},
+       {32, 32, 6, 1}},
+      {"nextPage never adds a page", 70, doc::SectionStart::NextPage, {}, {1, 2, 3, 4}, {0, 0, 0, 1}, {32, 32, 6, 1}},
+      {"pageNumStart numbers the section's first page", 40, doc::SectionStart::NextPage, 10, {1, 2, 10},
+       {0, 0, 1}, {32, 8, 1}},
+      {"pageNumStart 0 numbers it 1", 1, doc::SectionStart::NextPage, 0, {1, 1}, {0, 1}, {1, 1}},
+      {"continuous stays on the page", 3, doc::SectionStart::Continuous, {}, {1}, {0}, {4}},
+  };
+  for (const Case& c : cases) {
+    doc::Document d = lines(c.first_lines + 1);
+    end_section(d, c.first_lines - 1, doc::SectionProps{});
+    d.last_section.start = c.start;
+    d.last_section.page_num_start = c.num_start;
+    const DocLayout l = lay_out(d);
+    ASSERT_EQ(l.pages.size(), c.numbers.size()) << c.name;
+    for (size_t i = 0; i < l.pages.size(); ++i) {
+      EXPECT_EQ(l.pages[i].number, c.numbers[i]) << c.name << " page " << i;
+      EXPECT_EQ(l.pages[i].section, c.sections[i]) << c.name << " page " << i;
+      EXPECT_EQ(lines_on(l.pages[i]), c.texts[i]) << c.name << " page " << i;
+    }
+  }
+}
+
+TEST(LayoutPass, PageGeometryByView) {
+  // No blocks: one empty page of the default setup.
+  doc::Document empty;
+  empty.body.clear();
+  const DocLayout none = lay_out(empty);
+  ASSERT_EQ(none.pages.size(), 1u);
+  EXPECT_EQ(none.pages[0].w, 612);
+  EXPECT_EQ(none.pages[0].h, 792);
+  EXPECT_EQ(none.pages[0].number, 1u);
+  EXPECT_EQ(none.pages[0].body, (geom::Rect{72, 72, 468, 648}));
+
+  // The continuous views flow every section on one endless page, then
+  // cut it to the content plus 36.
+  struct Case {
+    ViewMode mode;
+    float width;
+    float page_w;
+  };
+  for (const Case& c : {Case{ViewMode::Web, 500, 500}, Case{ViewMode::Web, 100, 144}, Case{ViewMode::Draft, 300, 300},
+                        Case{ViewMode::Outline, 0, 144}}) {
+    doc::Document d = lines(50);
+    end_section(d, 9, doc::SectionProps{});
+    LayoutOptions options;
+    options.mode = c.mode;
+    options.width = c.width;
+    const DocLayout l = lay_out(d, options);
+    ASSERT_EQ(l.pages.size(), 1u);
+    EXPECT_EQ(l.pages[0].w, c.page_w);
+    // 50 lines from the view page's top margin of 18.
+    EXPECT_FLOAT_EQ(l.pages[0].h, 18 + 50 * 20 + 36);
+    EXPECT_EQ(first_line_y(l.pages[0]), 18);
+  }
+  // Before it is cut, a continuous view's page is endless.
+  doc::SectionProps props;
+  PageBuilder b(props);
+  b.endless = true;
+  b.new_page(0, 18);
+  EXPECT_EQ(std::bit_cast<uint32_t>(b.pages[0].h), 0x7E7FFFFFu);
+}
+
+TEST(LayoutPass, ColumnsAndContinuousSections) {
+  // Three lines in the first column (the third ends with a column break),
+  // two in the second; then a continuous one-column section.
+  doc::SectionProps two;
+  two.columns.count = 2;
+  doc::Document d = lines(7);
+  *d.body[2].make_mut().para() = line("a line\x0E");
+  end_section(d, 4, two);
+  d.last_section.start = doc::SectionStart::Continuous;
+  const DocLayout l = lay_out(d);
+  ASSERT_EQ(l.pages.size(), 1u);
+  std::vector<geom::Point> origins;
+  for (const Placed& p : l.pages[0].items)
+    if (const auto* piece = std::get_if<Lines>(&p.item)) origins.push_back(piece->origin);
+  ASSERT_EQ(origins.size(), 7u);
+  EXPECT_EQ(origins[2].y, 72 + 40);
+  EXPECT_GT(origins[3].x, origins[2].x);  // the second column
+  EXPECT_EQ(origins[3].y, 72);
+  // The continuous section starts below the deeper (first) column.
+  EXPECT_EQ(origins[5].y, 72 + 60);
+  EXPECT_EQ(origins[5].x, 72);
+  EXPECT_EQ(origins[6].y, 72 + 80);
+  EXPECT_EQ(l.index.size(), 7u);
+}
+
+TEST(LayoutPass, ParagraphSplitOverPagesSharesItsLayout) {
+  doc::Document d;
+  d.body.clear();
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line\n";
+  d.body.push_back(doc::para_block(line(text)));
+  const DocLayout l = lay_out(d);
+  ASSERT_EQ(l.pages.size(), 2u);
+  const auto& where = l.index.at({doc::StoryRef::body(), doc::Path{0}});
+  ASSERT_EQ(where.size(), 2u);
+  EXPECT_EQ(where[0].first, 0u);
+  EXPECT_EQ(where[1].first, 1u);
+  const Lines& a = std::get<Lines>(l.pages[0].items[where[0].second].item);
+  const Lines& b = std::get<Lines>(l.pages[1].items[where[1].second].item);
+  EXPECT_EQ(a.layout, b.layout);
+  EXPECT_EQ(a.end_line, 32u);
+  EXPECT_EQ(b.first_line, 32u);
+  EXPECT_EQ(b.origin.y, 72);
+}
+
+TEST(LayoutPass, TableCellsSideBySide) {
+  doc::Document d = lines(1);
+  doc::Table t = doc::Table::make(1, 2, 400);
+  auto& cells = t.rows[0].cells;
+  cells[0].blocks.clear();
+  cells[0].blocks.push_back(doc::para_block(line("one")));
+  cells[1].blocks.clear();
+  cells[1].blocks.push_back(doc::para_block(line("two")));
+  cells[1].blocks.push_back(doc::para_block(line("three")));
+  d.body.push_back(doc::make_block(doc::Block(std::move(t))));
+  d.body.push_back(doc::para_block(line()));
+  const DocLayout l = lay_out(d);
+  ASSERT_EQ(l.pages.size(), 1u);
+  std::vector<Cell> boxes;
+  for (const Placed& p : l.pages[0].items)
+    if (const auto* c = std::get_if<Cell>(&p.item)) boxes.push_back(*c);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].rect.h, 40);  // the taller cell
+  EXPECT_EQ(boxes[1].rect.x, boxes[0].rect.x + boxes[0].rect.w);
+  const Lines& after = std::get<Lines>(l.pages[0].items.back().item);
+  EXPECT_EQ(after.origin.y, 72 + 20 + 40);
+  EXPECT_TRUE(l.index.contains({doc::StoryRef::body(), doc::Path{1, 0, 1, 1}}));
+}
+
+TEST(LayoutPass, VerticalCenteringMovesContent) {
+  // One line of 20 in a text area of 120: 100 free, 50 above the line.
+  doc::Document d = lines(1);
+  d.last_section.page_h = 72 + 120 + 72;
+  d.last_section.valign = doc::VAlign::Center;
+  EXPECT_EQ(first_line_y(lay_out(d).pages[0]), 72 + 50);
+  d.last_section.valign = doc::VAlign::Bottom;
+  EXPECT_EQ(first_line_y(lay_out(d).pages[0]), 72 + 100);
+}
+
+void add_field(doc::Paragraph& p, std::string instr) {
+  ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::obj::Field{std::move(instr), "1", false, false}), {}));
+}
+
+TEST(LayoutDriver, PageCountFieldsRestart) {
+  doc::Document d = lines(70);  // three pages
+  add_field(*d.body[0].make_mut().para(), " NUMPAGES ");
+  LayoutCache cache;
+  const PassResult first = layout_pass(d, cache, {}, {}, PageCounts{{1}, 1}, true);
+  ASSERT_TRUE(std::holds_alternative<Restart>(first));
+  EXPECT_EQ(std::get<Restart>(first).counts, (PageCounts{{3}, 3}));
+  const PassResult second = layout_pass(d, cache, {}, {}, PageCounts{{3}, 3}, true);
+  ASSERT_TRUE(std::holds_alternative<DocLayout>(second));
+  // Told not to restart, a pass finishes with wrong counts.
+  EXPECT_TRUE(std::holds_alternative<DocLayout>(layout_pass(d, cache, {}, {}, PageCounts{{1}, 1}, false)));
+
+  // layout: one restart, so the field's paragraph is laid out twice (its
+  // key holds the counts) and the others once.
+  LayoutCache fresh;
+  EXPECT_EQ(layout(d, fresh, {}).pages.size(), 3u);
+  EXPECT_EQ(fresh.misses, 71u);
+
+  // A total-pages field only in a header never restarts.
+  doc::Document header = lines(70);
+  doc::BlockList blocks;
+  doc::Paragraph field = line();
+  add_field(field, "NUMPAGES");
+  blocks.push_back(doc::para_block(std::move(field)));
+  const auto id = header.add_part(doc::PartKind::Header, std::move(blocks));
+  ASSERT_TRUE(id);
+  header.last_section.headers.default_ = *id;
+  LayoutCache other;
+  EXPECT_TRUE(std::holds_alternative<DocLayout>(layout_pass(header, other, {}, {}, PageCounts{{1}, 1}, true)));
+}
+
+TEST(LayoutDriver, FootnotePassesOnlyWhenPageNumberedAndPrinted) {
+  struct Case {
+    doc::NoteRestart restart;
+    ViewMode mode;
+    uint64_t hits;  // of a fresh cache: (passes − 1) × paragraphs
+  };
+  for (const Case& c : {Case{doc::NoteRestart::EachPage, ViewMode::Print, 0},
+                        Case{doc::NoteRestart::Continuous, ViewMode::Print, 0},
+                        Case{doc::NoteRestart::EachPage, ViewMode::Web, 0}}) {
+    doc::Document d = lines(5);
+    d.last_section.footnote_pr.num_restart = c.restart;
+    LayoutCache cache;
+    LayoutOptions options;
+    options.mode = c.mode;
+    (void)layout(d, cache, options);
+    EXPECT_EQ(cache.misses, 5u);
+    EXPECT_EQ(cache.hits, c.hits);
+  }
+}
+
+// A body line citing footnote `id`.
+doc::Paragraph citing(uint32_t id) {
+  doc::Paragraph p = line("cited");
+  EXPECT_TRUE(p.insert_object(5, doc::InlineObject(doc::obj::NoteRef{doc::NoteKind::Footnote, id, {}}), {}));
+  return p;
+}
+
+TEST(LayoutDriver, LongFootnoteContinuesOnTheNextPage) {
+  doc::Document d = lines(0);
+  std::string text;
+  for (int i = 0; i < 44; ++i) text += "note\n";
+  doc::BlockList note;
+  note.push_back(doc::para_block(line(text)));
+  const auto id = d.add_part(doc::PartKind::Footnote, std::move(note));
+  ASSERT_TRUE(id);
+  d.body.push_back(doc::para_block(citing(*id)));
+  const DocLayout l = lay_out(d);
+  ASSERT_EQ(l.pages.size(), 2u);
+  size_t shown = 0;
+  for (const Page& page : l.pages)
+    for (const Placed& p : page.items)
+      if (const auto* piece = std::get_if<Lines>(&p.item); piece && !piece->story.is_body())
+        shown += piece->end_line - piece->first_line;
+  EXPECT_EQ(shown, 45u);  // 44 lines and the empty last one
+  EXPECT_EQ(footnote_pages_of(d, l), (FootnotePages{{*id, 0}}));
+}
+
+// A note of `count` lines of 12 pt in story part `id`.
+NoteBox note_lines(uint32_t id, int count) {
+  auto laid = std::make_shared<para::ParaLayout>();
+  for (int i = 0; i < count; ++i) {
+    para::Line l;
+    l.top = 12.0f * static_cast<float>(i);
+    l.height = 12;
+    laid->lines.push_back(l);
+  }
+  NoteBox box;
+  box.note = id;
+  box.height = 12.0f * static_cast<float>(count);
+  box.items.push_back(Placed{Lines{doc::Path{0}, doc::StoryRef::part(id), laid, 0, uint64_t(count), {0, 0}, 0}});
+  return box;
+}
+
+TEST(LayoutDriver, NotesPastThePageLimitAreKeptWhole) {
+  doc::SectionProps props;
+  PageBuilder b(props);
+  b.seps.notice = NoteSep{{Placed{Fill{{0, 0, 50, 10}, {}}}}, 10};
+  b.new_page(0, 72);
+  b.carry.push_back(note_lines(7, 300));  // about six pages of note
+  finish_notes(b, 0, 72, 2);
+  EXPECT_TRUE(b.carry.empty());
+  ASSERT_EQ(b.pages.size(), 3u);
+  // Every line of the note is on some page, the rest on the last one.
+  uint64_t shown = 0;
+  for (const Page& page : b.pages)
+    for (const Placed& p : page.items)
+      if (const auto* piece = std::get_if<Lines>(&p.item)) shown += piece->end_line - piece->first_line;
+  EXPECT_EQ(shown, 300u);
+  // The split pages show the continuation notice.
+  size_t notices = 0;
+  for (const Placed& p : b.pages[1].items) notices += std::holds_alternative<Fill>(p.item);
+  EXPECT_EQ(notices, 1u);
+
+  // Within the limit nothing is set past a page.
+  PageBuilder small(props);
+  small.new_page(0, 72);
+  small.carry.push_back(note_lines(7, 30));
+  finish_notes(small, 0, 72);
+  EXPECT_EQ(small.pages.size(), 2u);
+}
+
+}  // namespace
+}  // namespace brivel::layout::page
