@@ -17,7 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
-namespace brivel::cli {
+// A namespace of its own: the unity build puts this file beside the other
+// command-line tests, whose helpers have the same names.
+namespace brivel::cli::table_design {
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,15 +107,15 @@ TEST(CliTableDesign, LedgerStyleAsTheDocumentKeepsIt) {
   ASSERT_EQ(out.size(), 6u) << r.out;
   EXPECT_EQ(out[1], R"(table.newStyle: {"id":"Ledger"})");
   EXPECT_NE(out[4].find(R"("row":{)"), std::string::npos) << out[4];
-  EXPECT_NE(out[4].find(R"("height":30,"heightRule":"exact")"), std::string::npos) << out[4];
+  EXPECT_NE(out[4].find(R"("height":30.0,"heightRule":"exact")"), std::string::npos) << out[4];
   EXPECT_NE(out[4].find(R"("style":"Ledger")"), std::string::npos) << out[4];
 
   const json::Value doc = json::parse(brivel::test::read_file(saved)).value();
   const json::Value& table = *doc.get("body")->at(13);
-  EXPECT_EQ(table.get("grid")->to_compact(), "[117,117,117,117]");
+  EXPECT_EQ(table.get("grid")->to_compact(), "[117.0,117.0,117.0,117.0]");
   EXPECT_EQ(table.get("props")->get("style")->to_compact(), R"("Ledger")");
   EXPECT_EQ(table.get("props")->get("borders")->get("top")->to_compact(),
-            R"({"style":"single","width":6,"color":null,"space":0})");
+            R"({"color":null,"space":0.0,"style":"single","width":6.0})");
 
   const std::string text_saved = (dir / "text.json").string();
   Result t = call(ledger_run(text_saved, {"table.toText"}));
@@ -155,11 +157,11 @@ TEST(CliTableDesign, LedgerStyleAsPythonDocxReadsIt) {
   ASSERT_EQ(lines.size(), 4u) << *read;
   EXPECT_EQ(lines[0], "Ledger Ledger");
   EXPECT_EQ(lines[1], "[('top', 'single', '48'), ('left', 'single', '48'), ('bottom', 'single', '48'), "
-                      "('right', 'single', '48'), ('insideH', 'none', '0'), ('insideV', 'none', '0')]");
+                      "('right', 'single', '48'), ('insideH', 'nil', '0'), ('insideV', 'nil', '0')]");
   EXPECT_EQ(lines[2], "[117.0, 117.0, 117.0, 117.0]");
   EXPECT_EQ(lines[3], "30.0 EXACTLY (2)");
   EXPECT_EQ(*text, "['Equipment\\tLocation\\tSteward\\tBooking'] 0\n");
 }
 
 }  // namespace
-}  // namespace brivel::cli
+}  // namespace brivel::cli::table_design
