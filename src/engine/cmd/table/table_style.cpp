@@ -230,7 +230,7 @@ uint64_t restyle(doc::BlockList& blocks, std::string_view old_id, const std::opt
   return count;
 }
 
-CmdResult<json::Value> new_style(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> new_style(Session& session, const json::Value& params) {
   const std::string_view given = TRY(p::req_str(params, "name"));
   const std::string name(unicode::trim(given));
   if (name.empty()) return std::unexpected(CmdError::bad_params("name is empty"));
@@ -258,7 +258,7 @@ CmdResult<json::Value> new_style(Session& session, const json::Value& params) {
   return json::Value::object({{"id", json::Value(id)}});
 }
 
-CmdResult<json::Value> modify_style(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> modify_style(Session& session, const json::Value& params) {
   const std::string id = TRY(target(session, params));
   doc::StyleSheet& sheet = session.doc.styles;
   std::optional<std::string> new_name;
@@ -291,7 +291,7 @@ CmdResult<json::Value> modify_style(Session& session, const json::Value& params)
   return json::Value::object({{"id", json::Value(id)}});
 }
 
-CmdResult<json::Value> delete_command(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> delete_command(Session& session, const json::Value& params) {
   const std::string id = TRY(target(session, params));
   return delete_style(session, id);
 }
