@@ -34,6 +34,7 @@
 
 namespace brivel::doc {
 class Document;
+struct Table;
 }  // namespace brivel::doc
 
 namespace brivel::layout::page {
@@ -124,6 +125,14 @@ class PageLayout {
   virtual const layout::page::DocLayout* doc_layout() const { return nullptr; }
 };
 
+/// The least and the greatest width of one table column's content, points.
+struct ColumnExtent {
+  float min = 0;
+  float max = 0;
+
+  friend bool operator==(const ColumnExtent&, const ColumnExtent&) = default;
+};
+
 class Layouter {
  public:
   virtual ~Layouter() = default;
@@ -134,6 +143,14 @@ class Layouter {
   /// Forgets whatever is kept from earlier layouts, so that the next one is
   /// made afresh.
   virtual void clear_cache() = 0;
+  /// For every column of the table (a table of the document), the least
+  /// and the greatest width of its content, from laying out the paragraphs
+  /// of every cell with the table's style applied. Nothing from a layouter
+  /// that cannot measure tables, which AutoFit then reports as page layout
+  /// not being available.
+  virtual std::optional<std::vector<ColumnExtent>> measure_table_columns(const doc::Document&, const doc::Table&) {
+    return std::nullopt;
+  }
 };
 
 /// Why a command that needs pages cannot run in a session without layout.

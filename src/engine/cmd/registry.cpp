@@ -12,6 +12,7 @@
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/phonetic/phonetic.h"
 #include "engine/cmd/table/table.h"
+#include "engine/cmd/table/table_style.h"
 #include "engine/cmd/text/text.h"
 #include "engine/cmd/view/view.h"
 
@@ -41,7 +42,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"equation", nullptr},
     {"page", nullptr},
     {"table", table::specs},
-    {"table_style", nullptr},
+    {"table_style", table_style::specs},
     {"table_draw", nullptr},
     {"table_resize", nullptr},
     {"review", nullptr},

@@ -86,13 +86,18 @@ TEST(TableCommands, RegisteredInTheirOrderAndOnlyInATable) {
   }
   const std::vector<std::string> want = {
       "table.insertRowAbove", "table.insertRowBelow", "table.insertColumnLeft", "table.insertColumnRight",
-      "table.deleteRow",      "table.deleteColumn",   "table.deleteTable",      "table.deleteCells",
-      "table.merge",          "table.split",          "table.splitTable",       "table.sort",
-      "table.formula"};
+      "table.deleteRow", "table.deleteColumn", "table.deleteTable", "table.deleteCells", "table.merge", "table.split",
+      "table.splitTable", "table.style", "table.look", "table.shading", "table.borders", "table.cellAlign",
+      "table.textDirection", "table.autofit", "table.distributeColumns", "table.distributeRows", "table.columnWidth",
+      "table.rowHeight", "table.repeatHeader", "table.altText", "table.sort", "table.toText", "table.formula",
+      "table.selectTable", "table.selectRow", "table.selectCell", "table.rtl", "table.properties", "table.fromText",
+      "table.quick"};
   EXPECT_EQ(ids, want);
   Session s = table_session({{"a"}});
   select(s, 0, 0, 0, 0);
   for (const std::string& id : want) {
+    // Converting text and quick tables work anywhere.
+    if (id == "table.fromText" || id == "table.quick") continue;
     EXPECT_EQ(outcome(s, id), "not available: " + id + ": the cursor isn't in a table");
     EXPECT_EQ(s.undo_stack.size(), 0u);
   }

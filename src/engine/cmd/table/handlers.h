@@ -2,6 +2,7 @@
 // The table module's handlers and the caret helpers its files share.
 
 #include "doc/core/position.h"
+#include "doc/section/section_props.h"
 #include "engine/command.h"
 
 namespace brivel::engine::cmd::table {
@@ -16,6 +17,16 @@ struct Caret {
 };
 [[nodiscard]] CmdResult<Caret> caret(const Session& session);
 
+/// The page setup of the caret's section: the section that the first
+/// section break at or after the caret's top-level block index ends (the
+/// index of its block in whatever story it is in), else the last section;
+/// the first section when the index lies beyond the body. Stands in for the
+/// page module's caret section until that lands.
+const doc::SectionProps& caret_section(const Session& session);
+/// The caret section's text width: page width less the side margins and
+/// the gutter, at least 18 pt.
+float text_width(const Session& session);
+
 [[nodiscard]] CmdResult<json::Value> insert_row_above(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> insert_row_below(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> insert_col_left(Session& session, const json::Value& params);
@@ -29,5 +40,32 @@ struct Caret {
 [[nodiscard]] CmdResult<json::Value> split_table(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> sort_table(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> formula(Session& session, const json::Value& params);
+
+// Cell and table settings (settings.cpp).
+[[nodiscard]] CmdResult<json::Value> set_style(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> look(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> shading(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> cell_align(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> text_direction(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> distribute_columns(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> distribute_rows(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> column_width(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> row_height(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> repeat_header(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> alt_text(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> rtl(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> select_table(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> select_row(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> select_cell(Session& session, const json::Value& params);
+
+// Properties, borders and AutoFit (properties.cpp).
+[[nodiscard]] CmdResult<json::Value> properties(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> borders(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> autofit(Session& session, const json::Value& params);
+
+// Conversions and quick tables (convert.cpp).
+[[nodiscard]] CmdResult<json::Value> to_text(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> from_text(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> quick_table(Session& session, const json::Value& params);
 
 }  // namespace brivel::engine::cmd::table

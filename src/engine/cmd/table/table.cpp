@@ -19,10 +19,20 @@ namespace brivel::engine::cmd::table {
 namespace {
 
 constexpr std::string_view NOT_IN_TABLE = "the cursor isn't in a table";
+// The narrowest text width a table is fitted to, points.
+constexpr float MIN_TEXT_WIDTH = 18;
 constexpr std::string_view ROWS_COLUMNS = "Table Layout › Rows & Columns";
 constexpr std::string_view DELETE = "Table Layout › Rows & Columns › Delete";
 
-const std::array<CommandSpec, 13> SPECS = {{
+constexpr std::string_view STYLES = "Table Design › Table Styles";
+constexpr std::string_view ALIGNMENT = "Table Layout › Alignment";
+constexpr std::string_view CELL_SIZE = "Table Layout › Cell Size";
+constexpr std::string_view DATA = "Table Layout › Data";
+constexpr std::string_view SELECT = "Table Layout › Table › Select";
+constexpr std::string_view TABLE = "Table Layout › Table";
+constexpr std::string_view TABLES = "Insert › Tables";
+
+const std::array<CommandSpec, 34> SPECS = {{
     {"table.insertRowAbove", "Insert Above", ROWS_COLUMNS, "", "{}", in_table, insert_row_above, true},
     {"table.insertRowBelow", "Insert Below", ROWS_COLUMNS, "", "{}", in_table, insert_row_below, true},
     {"table.insertColumnLeft", "Insert Left", ROWS_COLUMNS, "", "{}", in_table, insert_col_left, true},
@@ -34,16 +44,46 @@ const std::array<CommandSpec, 13> SPECS = {{
     {"table.merge", "Merge Cells", "Table Layout › Merge", "", "{}", in_table, merge, true},
     {"table.split", "Split Cells", "Table Layout › Merge", "", R"~({"columns"?: n})~", in_table, split, true},
     {"table.splitTable", "Split Table", "Table Layout › Merge", "", "{}", in_table, split_table, true},
-    // The style, look, shading, borders, alignment, text direction, AutoFit,
-    // distribute, width, height, header and alt text rows stand here in the
-    // full table.
-    {"table.sort", "Sort", "Table Layout › Data", "", R"~({"column"?: n, "descending"?: bool, "header"?: bool})~",
-     in_table, sort_table, true},
-    // "table.toText" stands here in the full table.
-    {"table.formula", "Formula", "Table Layout › Data", "", R"~({"formula"?: "=SUM(ABOVE)"})~", in_table, formula,
+    {"table.style", "Table Styles", STYLES, "", R"~({"style": string})~", in_table, set_style, true},
+    {"table.look", "Table Style Options", "Table Design › Table Style Options", "",
+     R"~({"headerRow"?: bool, "totalRow"?: bool, "bandedRows"?: bool, "firstColumn"?: bool, "lastColumn"?: bool, "bandedColumns"?: bool})~",
+     in_table, look, true},
+    {"table.shading", "Shading", STYLES, "", R"~({"color": "RRGGBB" | null})~", in_table, shading, true},
+    {"table.borders", "Borders", "Table Design › Borders", "",
+     R"~({"kind": "all|outside|inside|none|top|bottom|left|right", "width"?: pt, "color"?: "RRGGBB"})~", in_table,
+     borders, true},
+    {"table.cellAlign", "Alignment", ALIGNMENT, "", R"~({"value": "topLeft|topCenter|…|bottomRight"})~", in_table,
+     cell_align, true},
+    {"table.textDirection", "Text Direction", ALIGNMENT, "",
+     R"~({"value"?: "horizontal|down|up"} (default: the next direction after the caret cell's, like Word's button))~",
+     in_table, text_direction, true},
+    {"table.autofit", "AutoFit", CELL_SIZE, "", R"~({"mode": "contents|window|fixed"})~", in_table, autofit, true},
+    {"table.distributeColumns", "Distribute Columns", CELL_SIZE, "", "{}", in_table, distribute_columns, true},
+    {"table.distributeRows", "Distribute Rows", CELL_SIZE, "", "{}", in_table, distribute_rows, true},
+    {"table.columnWidth", "Table Column Width", CELL_SIZE, "",
+     R"~({"width": pt} (the caret cell's column; the table's preferred width is cleared so the column gets exactly this))~",
+     in_table, column_width, true},
+    {"table.rowHeight", "Table Row Height", CELL_SIZE, "", R"~({"height": pt, "rule"?: "atLeast|exact"})~", in_table,
+     row_height, true},
+    {"table.repeatHeader", "Repeat Header Rows", DATA, "", "{}", in_table, repeat_header, true},
+    {"table.altText", "Alt Text", "Table Layout › Table › Properties", "",
+     R"~({"text"?: string, "title"?: string} (empty clears))~", in_table, alt_text, true},
+    {"table.sort", "Sort", DATA, "", R"~({"column"?: n, "descending"?: bool, "header"?: bool})~", in_table, sort_table,
      true},
-    // The select, right-to-left, properties, from-text and quick table rows
-    // stand here in the full table.
+    {"table.toText", "Convert to Text", DATA, "", R"~({"separator"?: "tab|comma|paragraph"})~", in_table, to_text, true},
+    {"table.formula", "Formula", DATA, "", R"~({"formula"?: "=SUM(ABOVE)"})~", in_table, formula, true},
+    {"table.selectTable", "Select Table", SELECT, "", "{}", in_table, select_table, false},
+    {"table.selectRow", "Select Row", SELECT, "", "{}", in_table, select_row, false},
+    {"table.selectCell", "Select Cell", SELECT, "", "{}", in_table, select_cell, false},
+    {"table.rtl", "Right-to-Left Table", TABLE, "",
+     R"~({"value"?: bool} (true: the first column stands at the right; without a value it toggles))~", in_table, rtl,
+     true},
+    {"table.properties", "Properties", TABLE, "",
+     R"~({"align"?: "left|center|right", "rtl"?: bool, "width"?: pt|null, "widthPct"?: percent, "indent"?: pt, "rowHeight"?: pt|null, "rowHeightRule"?: "atLeast|exact", "allowBreak"?: bool, "headerRow"?: bool, "columnWidth"?: pt, "cellWidth"?: pt|null, "valign"?: "top|center|bottom"} (row, column and cell settings apply to the caret's; without settings it returns the current ones))~",
+     in_table, properties, true},
+    {"table.fromText", "Convert Text to Table", TABLES, "", R"~({"separator"?: "tab|comma"})~", always, from_text, true},
+    {"table.quick", "Quick Tables", TABLES, "", R"~({"kind"?: "calendar|tabular|matrix"})~", always, quick_table,
+     true},
 }};
 
 // The end of the last paragraph in reading order under the blocks, nested
@@ -91,6 +131,28 @@ std::span<const CommandSpec> specs() { return SPECS; }
 std::optional<std::string_view> in_table(const Session& session) {
   if (session.sel.focus.path.size() >= 4) return std::nullopt;
   return NOT_IN_TABLE;
+}
+
+const doc::SectionProps& caret_section(const Session& session) {
+  const doc::Document& d = session.doc;
+  const doc::Path& path = session.sel.focus.path;
+  size_t block = path.size() == 0 ? 0 : path[0];
+  // Beyond the body the first section holds the caret.
+  if (block >= d.body.size()) block = 0;
+  const doc::BlockList& body = d.body;
+  // Iterators step through the chunks; indexing would search for each.
+  for (auto it = body.begin() + static_cast<std::ptrdiff_t>(block); it != body.end(); ++it) {
+    const doc::Paragraph* p = (*it)->para();
+    if (p && p->section) return *p->section;
+  }
+  return d.last_section;
+}
+
+float text_width(const Session& session) {
+  const doc::SectionProps& s = caret_section(session);
+  const float width = s.page_w - s.margin_left - s.margin_right - s.gutter;
+  // A width that is not a number counts as the least.
+  return width >= MIN_TEXT_WIDTH ? width : MIN_TEXT_WIDTH;
 }
 
 CmdResult<Caret> caret(const Session& session) {

@@ -1,7 +1,9 @@
 #pragma once
 // The table module: rows, columns and cells inserted and deleted, cells
-// merged and split, tables split, formulas and sorting, on the table that
-// holds the caret.
+// merged and split, tables split, formulas and sorting, the cell and table
+// settings, properties, borders and AutoFit, conversion between tables and
+// text, on the table that holds the caret; and quick tables. The table
+// style commands live beside it (table_style.h).
 //
 // How it works
 // ------------
@@ -18,6 +20,7 @@
 #include "doc/core/position.h"
 #include "doc/table/table.h"
 #include "engine/command.h"
+#include "engine/page_layout.h"
 
 #include <optional>
 #include <span>
@@ -87,5 +90,13 @@ void repair_vmerge(doc::Table& table);
 /// (sign, digits, point, exponent). Words such as "inf" or "nan" and values
 /// beyond the double range are no numbers. Independent of the locale.
 std::optional<double> read_number(std::string_view text, std::string_view drop);
+
+/// AutoFit's column widths: the greatest content widths when they fit the
+/// available width, the least ones when even those reach it (or the
+/// greatest add up to no more than the least), else each least width plus
+/// the same share of its slack. Widths and the available width are
+/// clamped to 0..1584 pt first (not finite counts as 0; a greatest width
+/// below its least is raised to it).
+std::vector<float> autofit_widths(std::span<const ColumnExtent> columns, float available);
 
 }  // namespace brivel::engine::cmd::table
