@@ -164,5 +164,39 @@ TEST(CliEditing, ParagraphCommandsAsPythonDocxReadsThem) {
   EXPECT_EQ(*read, "None None None None []\n" + centred + centred + centred + "None None None None []\n");
 }
 
+TEST(CliEditing, ListsSortingAndDesignOnTheHandbook) {
+  const fs::path dir = work_dir();
+  const std::string saved = (dir / "lists.json").string();
+  Result r = call({"run", "--file", handbook(), "--cmd",
+                   R"(select.range={"anchor":{"block":15},"focus":{"block":18,"off":5}})", "--cmd",
+                   R"(para.numbering={"kind":"lowerLetter"})", "--cmd", R"(caret.set={"pos":{"block":17}})", "--cmd",
+                   "para.restartNumbering", "--cmd", "list.get", "--cmd",
+                   R"(select.range={"anchor":{"block":7},"focus":{"block":10,"off":3}})", "--cmd",
+                   R"(para.sort={"descending":true})", "--cmd", R"(design.theme={"name":"DARKROOM"})", "--cmd",
+                   R"(design.pageBorders={"applyTo":"document"})", "--print", "--save", saved});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 9u) << r.out;
+  EXPECT_TRUE(out[4].starts_with(R"(list.get: {"levels":[{"align":"left","alignedAt":18.0,"bold":false,)"
+                                 R"("color":null,"follow":"tab","font":null,"format":"lowerLetter",)"
+                                 R"("indentAt":36.0,"italic":false,"legal":false,"restartAfter":null,"start":1,)"
+                                 R"~("style":null,"tabAt":null,"text":"%1)"},)~"))
+      << out[4];
+
+  const json::Value doc = json::parse(brivel::test::read_file(saved)).value();
+  fs::remove_all(dir);
+  const json::Value& body = *doc.get("body");
+  auto num_of = [&](size_t block) { return body.at(block)->get("props")->get("numbering")->get("num")->to_compact(); };
+  EXPECT_EQ(num_of(15), num_of(16));
+  EXPECT_EQ(num_of(17), num_of(18));
+  EXPECT_NE(num_of(16), num_of(17));
+  EXPECT_TRUE(out[4].ends_with(R"(],"num":)" + num_of(17) + "}")) << out[4];
+  EXPECT_EQ(body.at(7)->get("text")->string_value(), "Quiet hours run from 9 to 11 on weekday mornings.");
+  EXPECT_EQ(doc.get("settings")->get("themeName")->string_value(), "Darkroom");
+  for (const char* side : {"top", "left", "bottom", "right"}) {
+    EXPECT_EQ(doc.get("lastSection")->get("pageBorders")->get(side)->get("space")->to_compact(), "24.0") << side;
+  }
+}
+
 }  // namespace
 }  // namespace brivel::cli

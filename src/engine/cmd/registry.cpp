@@ -7,6 +7,7 @@
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/font/font.h"
 #include "engine/cmd/format/format.h"
+#include "engine/cmd/lists/lists.h"
 #include "engine/cmd/options/options.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
@@ -34,7 +35,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"font", font::specs},
     {"phonetic", phonetic::specs},
     {"para", para::specs},
-    {"lists", nullptr},
+    {"lists", lists::specs},
     {"inspector", nullptr},
     {"view", view::specs},
     {"outline", nullptr},

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace brivel::engine::cmd::para {
 namespace {
@@ -145,13 +146,14 @@ CmdResult<json::Value> restart_numbering(Session& session, const json::Value&) {
   const std::optional<uint32_t> fresh = session.doc.numbering.restart(old_num);
   if (!fresh) return std::unexpected(CmdError::failed("bad list"));
 
-  for (const doc::Path& path : session.doc.para_paths(caret.story)) {
-    if (path < caret.path) continue;
-    const doc::Paragraph* now = session.doc.para(caret.story, path);
+  // From the caret's paragraph on in reading order, one step at a time: the
+  // walk usually ends a few paragraphs on, so the story is not listed.
+  for (std::optional<doc::Path> path = caret.path; path; path = session.doc.next_para(caret.story, *path)) {
+    const doc::Paragraph* now = std::as_const(session.doc).para(caret.story, *path);
     if (!now) continue;
     const auto& numbering = now->props.numbering;
     if (numbering && numbering->num == old_num) {
-      auto target = session.doc.para_mut(caret.story, path);
+      auto target = session.doc.para_mut(caret.story, *path);
       if (!target) return std::unexpected(CmdError::from(target.error()));
       (*target)->props.numbering->num = *fresh;
       (*target)->rev = doc::para::next_rev();
