@@ -45,8 +45,8 @@ OutlineMemo::Entry& OutlineMemo::entry(const Arc<doc::Block>& block) {
 }
 
 uint8_t OutlineMemo::style_level(const doc::StyleSheet& styles, const std::string* style) {
-  // An unset style and an empty id resolve alike (neither names a style
-  // but "Normal" stands in only for the unset one), so they are kept apart.
+  // An unset style resolves as "Normal", an empty id as no style at all:
+  // the two keys must differ.
   const std::string key = style ? "=" + *style : std::string();
   auto it = m_style_levels.find(key);
   if (it != m_style_levels.end()) return it->second;
