@@ -289,11 +289,17 @@ constexpr char PARA_MOVE_DOWN[] = "para.moveDown";
 [[nodiscard]] CmdResult<json::Value> state(Session& session, const json::Value&) {
   const std::vector<uint8_t> lv = levels(session);
   const std::vector<uint8_t> hid = hidden(session, lv);
+  // The arrays are built in place: a report of every block is as long as
+  // the document.
   json::Value level_list = json::Value::array();
   json::Value shown = json::Value::array();
+  json::Array& level_items = *level_list.as_array();
+  json::Array& shown_items = *shown.as_array();
+  level_items.reserve(lv.size());
+  shown_items.reserve(lv.size());
   for (size_t i = 0; i < lv.size(); ++i) {
-    level_list.push(json::Value(static_cast<unsigned>(lv[i])));
-    if (!hid[i]) shown.push(json::Value(static_cast<uint64_t>(i)));
+    level_items.emplace_back(static_cast<unsigned>(lv[i]));
+    if (!hid[i]) shown_items.emplace_back(static_cast<uint64_t>(i));
   }
   json::Value collapsed = json::Value::array();
   for (const auto& item : session.view.outline.collapsed) collapsed.push(json::Value(static_cast<uint64_t>(item.first)));
