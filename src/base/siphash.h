@@ -120,4 +120,14 @@ inline uint64_t siphash13(std::string_view text) {
   return h.finish();
 }
 
+/// The hash that recognises a paragraph by its text alone: SipHash-1-3 with
+/// zero keys over the UTF-8 bytes and one 0xFF byte after them (a byte no
+/// UTF-8 text holds, so the text's end is part of what is hashed).
+inline uint64_t text_hash(std::string_view text) {
+  SipHasher13 h;
+  h.write(text);
+  h.write_u8(0xFF);
+  return h.finish();
+}
+
 }  // namespace brivel

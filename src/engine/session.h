@@ -31,6 +31,7 @@
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/edit/clip_history.h"
 #include "engine/cmd/edit/find_state.h"
+#include "engine/cmd/outline/outline_memo.h"
 #include "engine/cmd/review/pending_move.h"
 #include "engine/command.h"
 #include "engine/io/password.h"
@@ -182,6 +183,9 @@ class Session {
   bool column_mode = false;
   /// The time of stamps (save stamps, revision dates).
   cmd::Clock clock = cmd::now_unix;
+  /// The outline levels and text hashes of the body's blocks, remembered
+  /// per block for Outline view and its upkeep.
+  cmd::outline::OutlineMemo outline_memo;
   /// Lays the document out into pages; none while page layout is not part
   /// of the build, and then nothing has pages.
   std::shared_ptr<Layouter> layouter;

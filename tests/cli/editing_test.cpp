@@ -198,5 +198,32 @@ TEST(CliEditing, ListsSortingAndDesignOnTheHandbook) {
   }
 }
 
+TEST(CliEditing, OutlineViewCollapseDemoteAndUpkeep) {
+  const fs::path dir = work_dir();
+  const std::string saved = (dir / "outline.json").string();
+  Result r = call({"run", "--file", handbook(), "--cmd", "view.outline", "--cmd", R"(caret.set={"pos":{"block":7}})",
+                   "--cmd", "outline.collapse", "--cmd", "outline.state", "--cmd", R"(caret.set={"pos":{"block":14}})",
+                   "--cmd", "outline.demote", "--cmd", R"(caret.set={"pos":{"block":0}})", "--cmd",
+                   "text.newParagraph", "--cmd", "outline.state", "--print", "--save", saved});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 9u) << r.out;
+  // Heading 6 collapsed, its blocks 7 to 10 hidden.
+  EXPECT_EQ(out[3], R"(outline.state: {"collapsed":[6],"firstLineOnly":false,)"
+                    R"("levels":[10,10,10,1,10,10,2,10,10,10,10,2,10,10,2,10,10,10,10,1,10,10],)"
+                    R"("showFormatting":true,"showLevel":0,)"
+                    R"("shown":[0,1,2,3,4,5,6,11,12,13,14,15,16,17,18,19,20,21]})");
+  // After the new paragraph at the top, the entry follows its heading to 7;
+  // the demoted heading (now block 15) is at level 3.
+  EXPECT_EQ(out[8], R"(outline.state: {"collapsed":[7],"firstLineOnly":false,)"
+                    R"("levels":[10,10,10,10,1,10,10,2,10,10,10,10,2,10,10,3,10,10,10,10,1,10,10],)"
+                    R"("showFormatting":true,"showLevel":0,)"
+                    R"("shown":[0,1,2,3,4,5,6,7,12,13,14,15,16,17,18,19,20,21,22]})");
+  const json::Value document = json::parse(test::read_file(saved)).value();
+  const json::Value& demoted = (*document.get("body")->as_array())[15];
+  EXPECT_EQ(demoted.get("props")->get("style")->string_value(), "Heading3");
+  EXPECT_EQ(demoted.get("text")->string_value(), "Opening the studio");
+}
+
 }  // namespace
 }  // namespace brivel::cli

@@ -9,6 +9,7 @@
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/options/options.h"
+#include "engine/cmd/outline/outline.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/phonetic/phonetic.h"
@@ -38,7 +39,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"lists", lists::specs},
     {"inspector", nullptr},
     {"view", view::specs},
-    {"outline", nullptr},
+    {"outline", outline::specs},
     {"insert", nullptr},
     {"equation", nullptr},
     {"page", nullptr},

@@ -47,7 +47,8 @@ TEST(ParaTable, RowsInTheModuleOrder) {
                        "para.indents",    "para.lineSpacing",    "para.single",         "para.double",
                        "para.oneAndHalf", "para.spacing",        "para.addSpaceBefore", "para.removeSpaceAfter",
                        "para.reset",      "para.bullets",        "para.numbering",      "para.multilevel",
-                       "para.listLevel",  "para.restartNumbering", "para.shading",      "para.borders",
+                       "para.listLevel",  "para.restartNumbering", "para.moveUp",      "para.moveDown",
+                       "para.promote",    "para.demote",         "para.shading",        "para.borders",
                        "para.sort",       "para.keepNext",
                        "para.keepLines",  "para.pageBreakBefore", "para.widowControl",  "para.asianTypography",
                        "para.tabs",       "para.outlineLevel",   "para.set",            "para.dialog"};

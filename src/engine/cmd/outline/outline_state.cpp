@@ -2,6 +2,15 @@
 
 namespace brivel::engine::cmd::outline {
 
+layout::outline::OutlineView OutlineState::view() const {
+  layout::outline::OutlineView out;
+  for (const auto& item : collapsed) out.collapsed.insert(out.collapsed.end(), item.first);
+  out.show_level = show_level;
+  out.first_line_only = first_line_only;
+  out.hide_formatting = hide_formatting;
+  return out;
+}
+
 json::Value OutlineState::to_value() const {
   json::Array pairs;
   pairs.reserve(collapsed.size());

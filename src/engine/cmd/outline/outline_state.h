@@ -5,6 +5,7 @@
 // Not part of the document or of undo steps; written to JSON only.
 
 #include "json/value.h"
+#include "layout/outline/outline.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,10 @@ struct OutlineState {
   uint8_t show_level = 0;
   bool first_line_only = false;
   bool hide_formatting = false;
+
+  /// What the page layout shows: the collapsed indices (hashes dropped)
+  /// and the other three fields.
+  layout::outline::OutlineView view() const;
 
   /// {"collapsed": [[index, hash], ...], "firstLineOnly", "hideFormatting", "showLevel"}.
   json::Value to_value() const;

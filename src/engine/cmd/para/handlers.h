@@ -40,6 +40,10 @@ namespace brivel::engine::cmd::para {
 [[nodiscard]] CmdResult<json::Value> multilevel(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> list_level(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> restart_numbering(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> move_up(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> move_down(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> promote(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> demote(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> sort(Session& session, const json::Value& params);
 
 }  // namespace brivel::engine::cmd::para

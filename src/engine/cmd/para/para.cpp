@@ -61,7 +61,7 @@ Align stored(Request request, bool rtl) {
   return fmt(session, [&](doc::ParaProps& props) { props.*flag = value; });
 }
 
-const std::array<CommandSpec, 38> SPECS = {{
+const std::array<CommandSpec, 42> SPECS = {{
     {"para.alignLeft", "Align Left", "Home › Paragraph", "Mod+L", "{}", always, align_left, true},
     {"para.alignCenter", "Center", "Home › Paragraph", "Mod+E", "{}", always, align_center, true},
     {"para.alignRight", "Align Right", "Home › Paragraph", "Mod+R", "{}", always, align_right, true},
@@ -107,7 +107,10 @@ const std::array<CommandSpec, 38> SPECS = {{
      list_level, true},
     {"para.restartNumbering", "Restart at 1", "Home › Paragraph › Numbering", "", "{}", always, restart_numbering,
      true},
-    // The move rows stand here in the full table.
+    {"para.moveUp", "Move Paragraph Up", "Home › Paragraph", "Alt+Shift+Up", "{}", always, move_up, true},
+    {"para.moveDown", "Move Paragraph Down", "Home › Paragraph", "Alt+Shift+Down", "{}", always, move_down, true},
+    {"para.promote", "Promote", "Home › Paragraph", "Alt+Shift+Left", "{}", always, promote, true},
+    {"para.demote", "Demote", "Home › Paragraph", "Alt+Shift+Right", "{}", always, demote, true},
     {"para.shading", "Shading", "Home › Paragraph", "", R"~({"color": "RRGGBB" | null})~", always, shading, true},
     {"para.borders", "Borders", "Home › Paragraph", "",
      R"~({"kind": "bottom|top|left|right|none|all|outside|inside|horizontalLine", "width"?: pt, "color"?: "RRGGBB", "style"?: "single|double|dotted|dashed|thick|triple|dotDash|wave", "sides"?: Sides} where Sides = {"top"|"left"|"bottom"|"right"|"between": {"style"?, "width"?: pt, "color"?: "RRGGBB"} | null}: exactly these sides (others off), instead of `kind`)~",

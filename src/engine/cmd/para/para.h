@@ -9,6 +9,8 @@
 // its toggles by the current paragraph (the caret's, or the last target
 // when the caret stands at offset 0 past it).
 
+#include "doc/core/position.h"
+#include "doc/fwd.h"
 #include "doc/props/border.h"
 #include "doc/props/para_props.h"
 #include "doc/style/numbering.h"
@@ -16,6 +18,9 @@
 #include "engine/command.h"
 
 #include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <functional>
 #include <string_view>
 #include <span>
@@ -56,6 +61,38 @@ void join_list(doc::ParaProps& props, uint32_t num);
 /// Orders two sort keys: by their leading numbers when both have different
 /// ones, else byte by byte.
 std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
+
+/// The heading level (1 to 9) of a paragraph with these properties: its
+/// resolved outline level + 1 when that is below 9; none for body text.
+std::optional<uint8_t> heading_level(const doc::Document& document, const doc::ParaProps& props);
+
+/// The id of the built-in heading style of `level` ("Heading" and the
+/// number). When the document lacks it, that style and its linked
+/// character style are copied from the built-in sheet (those missing, in
+/// that order) and the document is marked modified; an existing style is
+/// used as it is.
+std::string ensure_heading_style(Session& session, uint8_t level);
+
+/// Gives the paragraph the heading style of `level` (0 counts as 1, above
+/// 9 as 9), or removes its style for none (body text); its direct outline
+/// level goes either way. Fails when the path leads to no paragraph.
+[[nodiscard]] CmdResult<void> set_heading(Session& session, doc::StoryRef story, const doc::Path& path,
+                                          std::optional<uint8_t> level);
+
+enum class Move : uint8_t { Up, Down };
+enum class Step : uint8_t { Promote, Demote };
+
+/// Moves the selected paragraphs past their neighbour in their block list
+/// (in Outline view, a shown unit with the blocks hidden under it past the
+/// next one); the selection moves with them. Returns the selection.
+[[nodiscard]] CmdResult<json::Value> move_paras(Session& session, Move direction);
+
+/// Raises or lowers the selected paragraphs one outline step: a list item
+/// changes its list level, a heading its heading style, and promoted body
+/// text becomes a heading of the level above it. In Outline view the
+/// hidden sub-headings of collapsed selected headings go along. Returns the
+/// selection.
+[[nodiscard]] CmdResult<json::Value> outline_step(Session& session, Step step);
 
 [[nodiscard]] CmdResult<doc::Borders> border_sides(const json::Value& sides, float space_tb, float space_lr);
 
