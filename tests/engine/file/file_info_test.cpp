@@ -256,10 +256,35 @@ TEST(DocumentLayout, ListsThePagesOfThePageLayout) {
   EXPECT_EQ(result.get("pages")->to_compact(),
             R"([{"firstBlock":0,"footer":null,"h":595.0,"header":null,"lines":1,"number":1,"section":0,"w":842.0},)"
             R"({"firstBlock":1,"footer":null,"h":792.0,"header":null,"lines":1,"number":5,"section":1,"w":612.0}])");
-  EXPECT_TRUE(result.get("caret")->is_null());  // the caret queries come later
+  // The caret at the start of the document: page 0 (numbered 1).
+  EXPECT_EQ(*result.get("caret")->get("page"), json::Value(0));
   EXPECT_FALSE(result.get("ms")->is_null());
   // file.info counts the same pages.
   EXPECT_EQ(*s.run("file.info", json::Value::object()).value().get("pages"), json::Value(2));
+}
+
+TEST(DocumentLayout, TheCaretIsFoundOnItsPage) {
+  // Two sections, one paragraph each: the caret of block 1 is on the second
+  // page at the left margin of its first line; a path that names no laid-out
+  // paragraph is on no page.
+  doc::Document d = test::document({"one", "two words"});
+  d.body[0].make_mut().para()->section = doc::SectionProps{};
+  Session s{std::move(d)};
+  s.layouter = std::make_shared<PageLayouter>();
+  const auto laid = s.layout();
+  ASSERT_TRUE(laid);
+  ASSERT_EQ(laid->page_count(), 2u);
+  const auto start = laid->caret_on(doc::Pos::body(1, 0), 0);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->page, 1u);
+  EXPECT_GT(start->height, 0.f);
+  const auto later = laid->caret_on(doc::Pos::body(1, 4), 1);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->page, 1u);
+  EXPECT_GT(later->x, start->x);
+  EXPECT_EQ(later->y, start->y);
+  EXPECT_EQ(laid->caret_on(doc::Pos::body(0, 1), 1)->page, 0u);
+  EXPECT_FALSE(laid->caret_on(doc::Pos::body(7, 0), 0));
 }
 
 }  // namespace
