@@ -1,5 +1,6 @@
 #include "layout/page/layout_cache.h"
 
+#include "layout/math/math_layout.h"
 #include "layout/para/layout_para.h"
 
 #include "base/siphash.h"
@@ -137,7 +138,16 @@ uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& opti
   return h.finish();
 }
 
-uint32_t numbered_equation_rows(const doc::Paragraph&) { return 0; }
+uint32_t numbered_equation_rows(const doc::Paragraph& para) {
+  uint64_t rows = 0;
+  for (const doc::InlineObject& object : para.objects) {
+    const auto* eq = std::get_if<doc::InlineObject::Equation>(&object.value);
+    if (eq == nullptr) continue;
+    const math::Placement placement = eq->display ? math::Placement::Display : math::Placement::Inline;
+    rows += math::numbered_rows(eq->math, eq->linear, placement);
+  }
+  return math::advance_counter(0, rows);
+}
 
 std::string field_name(std::string_view instr) {
   size_t i = 0;

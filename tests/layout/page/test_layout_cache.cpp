@@ -5,10 +5,14 @@
 #include "doc/object/markers.h"
 #include "doc/style/style_sheet.h"
 #include "doc/text/paragraph.h"
+#include "json/codec.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace brivel::layout::page {
@@ -71,6 +75,46 @@ TEST(LayoutCache, RelayoutsOnlyWhatChanged) {
   const uint64_t plain = fingerprint_of(d, outline);
   outline.outline->hide_formatting = true;
   EXPECT_NE(fingerprint_of(d, outline), plain);
+}
+
+TEST(LayoutCache, ANumberedEquationInsertedRelaysTheParagraphsWhoseNumbersMoved) {
+  // The fixture's paragraphs with numbered equations start at 0, 1, 2, 4,
+  // 5 and 6. A copy of the first one inserted at the top moves every later
+  // number by one: the copy and the six numbered paragraphs are laid out
+  // again, every other paragraph comes from the cache.
+  ASSERT_TRUE(CACHE_WITHOUT_SYSTEM_FONTS);
+  std::ifstream in(BRIVEL_TEST_DATA "/numbered-equations.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto document = json::from_text<doc::Document>(text.str());
+  ASSERT_TRUE(document) << document.error().message();
+  doc::Document& d = *document;
+  size_t first_numbered = d.body.size();
+  size_t numbered = 0;
+  for (size_t i = 0; i < d.body.size(); ++i) {
+    const doc::Paragraph* p = d.body[i]->para();
+    if (p == nullptr || numbered_equation_rows(*p) == 0) continue;
+    first_numbered = std::min(first_numbered, i);
+    ++numbered;
+  }
+  ASSERT_EQ(numbered, 6u);
+  LayoutCache cache;
+  (void)layout(d, cache, {});
+  const uint64_t before = cache.misses;
+  (void)layout(d, cache, {});
+  EXPECT_EQ(cache.misses, before);
+
+  doc::Paragraph copy = *d.body[first_numbered]->para();
+  copy.rev = doc::para::next_rev();
+  d.body.insert(d.body.begin(), doc::para_block(std::move(copy)));
+  (void)layout(d, cache, {});
+  EXPECT_EQ(cache.misses - before, 1 + numbered);
+
+  // A paragraph without numbered rows, inserted at the top, moves no number.
+  const uint64_t settled = cache.misses;
+  d.body.insert(d.body.begin(), doc::para_block(doc::Paragraph::with_text("plain", {})));
+  (void)layout(d, cache, {});
+  EXPECT_EQ(cache.misses - settled, 1u);
 }
 
 TEST(LayoutCache, KeyInputs) {
