@@ -110,6 +110,40 @@ TEST(MathEquation, ColourOfTheAnchor) {
   for (const Glyphs* g : test::glyph_items(lay(equation(nodes)).items)) EXPECT_EQ(g->color, (Rgb{0, 0, 0}));
 }
 
+TEST(MathEquation, ColourOfTheAnchorOnRules) {
+  // A fraction bar, a radical's overbar and a bar: every rule drawn takes
+  // the anchor's colour too, at any depth of editing hints.
+  doc::mnode::Frac f;
+  f.num = test::runs("1");
+  f.den = test::runs("2");
+  doc::mnode::Rad r;
+  r.deg_hide = true;
+  r.e = test::runs("x");
+  doc::mnode::Bar b;
+  b.top = true;
+  b.e = test::runs("y");
+  doc::NodeList nodes;
+  nodes.push_back(doc::MNode(f));
+  nodes.push_back(doc::MNode(r));
+  nodes.push_back(doc::MNode(b));
+  doc::ResolvedChar props = anchor();
+  props.color = doc::TextColor::of(Rgb{200, 0, 0});
+  size_t rules = 0;
+  for (const MItem& item : lay(equation(nodes), "", props).items) {
+    const MItem* at = &item;
+    while (const auto* h = std::get_if<Hint>(&at->value)) at = h->item.get();
+    if (const auto* fill = std::get_if<Fill>(&at->value)) {
+      EXPECT_EQ(fill->color, (Rgb{200, 0, 0}));
+      ++rules;
+    } else if (const auto* stroke = std::get_if<Stroke>(&at->value)) {
+      if (stroke->style == StrokeStyle::Placeholder) continue;
+      EXPECT_EQ(stroke->color, (Rgb{200, 0, 0}));
+      ++rules;
+    }
+  }
+  EXPECT_GE(rules, 3u);  // the fraction bar, the radical's overbar, the bar
+}
+
 TEST(MathEquation, InlineAndDisplay) {
   // "a + b" at level 0: medium spaces around "+", in text and display style.
   // An inline equation never breaks, however narrow the line; a display
