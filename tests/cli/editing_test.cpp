@@ -3,6 +3,7 @@
 // independent reader (python-docx) makes of the saved files.
 
 #include "cli.h"
+#include "cli_support.h"
 #include "json/reader.h"
 #include "support/files.h"
 
@@ -22,63 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp_file(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
-
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Result call(std::vector<std::string> args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int code = run_main(args, Streams{out, err});
-  Result r{code, slurp_file(out), slurp_file(err)};
-  std::fclose(out);
-  std::fclose(err);
-  return r;
-}
+using support::call;
+using support::lines_of;
+using support::python_docx;
+using support::Result;
 
 std::string handbook() { return std::string(BRIVEL_EXAMPLES) + "/handbook.json"; }
 
-fs::path work_dir() {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("brivel-cli-editing-" + std::to_string(::getpid()) + "-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
-// Runs a python-docx script over a file; nothing when python-docx is not
-// there (Debian's python3 with python3-docx).
-std::optional<std::string> python_docx(const std::string& script, const std::string& path) {
-  if (std::system("/usr/bin/python3 -c 'import docx' >/dev/null 2>&1") != 0) return std::nullopt;
-  const std::string command = "/usr/bin/python3 -c '" + script + "' '" + path + "'";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return out;
-}
+fs::path work_dir() { return support::work_dir("editing"); }
 
 json::Value without_core(const std::string& path) {
   json::Value v = json::parse(brivel::test::read_file(path)).value();
