@@ -30,6 +30,10 @@ class ZipWriter {
   [[nodiscard]] std::expected<void, DocxError> add(std::string_view name, std::span<const uint8_t> data,
                                                    Compression compression, int level = 6);
 
+  /// Makes room for an archive of about `bytes`, so that adding large
+  /// entries does not copy the archive built so far again and again.
+  void reserve(size_t bytes) { m_out.reserve(bytes); }
+
   /// Writes the central directory and the end records; returns the archive.
   [[nodiscard]] std::vector<uint8_t> finish() &&;
 
