@@ -287,7 +287,7 @@ constexpr char PARA_MOVE_DOWN[] = "para.moveDown";
 }
 
 [[nodiscard]] CmdResult<json::Value> state(Session& session, const json::Value&) {
-  const std::vector<uint8_t> lv = levels(session);
+  const std::vector<uint8_t>& lv = levels(session);
   const std::vector<uint8_t> hid = hidden(session, lv);
   // The arrays are built in place: a report of every block is as long as
   // the document.
@@ -296,7 +296,7 @@ constexpr char PARA_MOVE_DOWN[] = "para.moveDown";
   json::Array& level_items = *level_list.as_array();
   json::Array& shown_items = *shown.as_array();
   level_items.reserve(lv.size());
-  shown_items.reserve(lv.size());
+  shown_items.reserve(static_cast<size_t>(std::count(hid.begin(), hid.end(), uint8_t{0})));
   for (size_t i = 0; i < lv.size(); ++i) {
     level_items.emplace_back(static_cast<unsigned>(lv[i]));
     if (!hid[i]) shown_items.emplace_back(static_cast<uint64_t>(i));
@@ -304,14 +304,17 @@ constexpr char PARA_MOVE_DOWN[] = "para.moveDown";
   json::Value collapsed = json::Value::array();
   for (const auto& item : session.view.outline.collapsed) collapsed.push(json::Value(static_cast<uint64_t>(item.first)));
   const OutlineState& record = session.view.outline;
-  return json::Value::object({
+  // Members are moved in: Value::object copies its members, and these two
+  // arrays are as long as the document.
+  json::Value out = json::Value::object({
       {"collapsed", std::move(collapsed)},
       {"firstLineOnly", json::Value(record.first_line_only)},
-      {"levels", std::move(level_list)},
       {"showFormatting", json::Value(!record.hide_formatting)},
       {"showLevel", json::Value(static_cast<unsigned>(record.show_level))},
-      {"shown", std::move(shown)},
   });
+  out.set("levels", std::move(level_list));
+  out.set("shown", std::move(shown));
+  return out;
 }
 
 constexpr std::string_view TOOLS = "Outlining \u203a Outline Tools";
