@@ -62,25 +62,37 @@ uint64_t hash_of(std::string_view text) {
   return h.finish();
 }
 
+namespace {
+
+// A 64-bit multiply-fold mix: cheap, and good enough for a hash table of
+// paragraph keys whose values are themselves stamps, bits and hashes.
+constexpr uint64_t MIX = 0x9E3779B97F4A7C15ull;
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  const __uint128_t m = static_cast<__uint128_t>(h ^ v) * MIX;
+  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+}
+
+}  // namespace
+
 size_t KeyHash::operator()(const Key& key) const {
-  SipHasher13 h;
-  h.write_u8(key.label ? 1 : 0);
-  if (key.label) h.write(*key.label);
-  h.write_u32(key.grid.line_pitch);
-  h.write_u32(key.grid.char_pitch);
-  h.write_u32(key.grid.base_size);
-  h.write_u8(key.grid.snap_to_chars ? 1 : 0);
-  h.write_u64(key.stamp);
-  h.write_u64(key.cell);
-  h.write_u64(key.note_state);
-  h.write_u64(key.wrap);
-  h.write_u8(key.page_values ? 1 : 0);
-  if (key.page_values)
-    for (uint32_t v : *key.page_values) h.write_u32(v);
-  h.write_u32(key.width);
-  h.write_u32(key.eq_start);
-  h.write_u8(key.flag);
-  return static_cast<size_t>(h.finish());
+  uint64_t h = key.stamp;
+  h = mix(h, key.label ? std::hash<std::string_view>{}(*key.label) : 0x5A);
+  h = mix(h, (uint64_t{key.grid.line_pitch} << 32) | key.grid.char_pitch);
+  h = mix(h, (uint64_t{key.grid.base_size} << 8) | (key.grid.snap_to_chars ? 1u : 0u));
+  h = mix(h, key.cell);
+  h = mix(h, key.note_state);
+  h = mix(h, key.wrap);
+  if (key.page_values) {
+    const auto& v = *key.page_values;
+    h = mix(h, (uint64_t{v[0]} << 32) | v[1]);
+    h = mix(h, (uint64_t{v[2]} << 32) | v[3]);
+  } else {
+    h = mix(h, 0xA5);
+  }
+  h = mix(h, (uint64_t{key.width} << 32) | key.eq_start);
+  h = mix(h, key.flag);
+  return static_cast<size_t>(h);
 }
 
 size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
@@ -104,6 +116,8 @@ void LayoutCache::begin_pass(uint64_t new_fingerprint) {
     fingerprint = new_fingerprint;
   }
   used.clear();
+  // Every paragraph of the pass before is most likely asked for again.
+  used.reserve(paras.size());
 }
 
 void LayoutCache::trim() {
@@ -160,6 +174,35 @@ std::string field_name(std::string_view instr) {
   return out;
 }
 
+namespace {
+
+enum class PageField : uint8_t { None, Value, Count };
+
+// What `field_name(instr)` would say about page fields, without building
+// the name: PAGE and SECTION show page values, NUMPAGES and SECTIONPAGES
+// page counts.
+PageField page_field_of(std::string_view instr) {
+  size_t i = 0;
+  while (i < instr.size() && (instr[i] == ' ' || instr[i] == '\t')) ++i;
+  size_t j = i;
+  while (j < instr.size() && instr[j] != ' ' && instr[j] != '\t' && instr[j] != '\\') ++j;
+  const std::string_view name = instr.substr(i, j - i);
+  auto is = [&](std::string_view upper) {
+    if (name.size() != upper.size()) return false;
+    for (size_t k = 0; k < name.size(); ++k) {
+      char c = name[k];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != upper[k]) return false;
+    }
+    return true;
+  };
+  if (is("PAGE") || is("SECTION")) return PageField::Value;
+  if (is("NUMPAGES") || is("SECTIONPAGES")) return PageField::Count;
+  return PageField::None;
+}
+
+}  // namespace
+
 std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph& para, float width,
                                                            std::optional<std::string_view> cell,
                                                            const std::vector<para::Exclusion>& exclusions,
@@ -175,9 +218,9 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
     else if (const auto* s = object.as<doc::obj::FieldStart>()) instr = s->instr;
     else if (object.is<doc::obj::NoteRef>()) has_note = true;
     if (instr.empty()) continue;
-    const std::string name = field_name(instr);
-    if (name == "PAGE" || name == "SECTION" || name == "NUMPAGES" || name == "SECTIONPAGES") page_field = true;
-    if (watch_page_counts && (name == "NUMPAGES" || name == "SECTIONPAGES")) uses_page_counts = true;
+    const PageField kind = page_field_of(instr);
+    if (kind != PageField::None) page_field = true;
+    if (watch_page_counts && kind == PageField::Count) uses_page_counts = true;
   }
   if (page_field) key.page_values = std::array<uint32_t, 4>{fields.page, fields.num_pages, fields.section_pages, fields.section};
   const uint32_t rows = numbered_equation_rows(para);
@@ -193,11 +236,12 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   key.wrap = exclusions.empty() ? 0 : hash_of(exclusions_text(exclusions));
   key.width = bits(width);
   key.flag = deleted_hidden ? 1 : 0;
-  cache->used.insert(key);
   if (auto it = cache->paras.find(key); it != cache->paras.end()) {
     ++cache->hits;
+    cache->used.insert(std::move(key));
     return it->second;
   }
+  cache->used.insert(key);
   ++cache->misses;
   ++laid_out;
   para::ParaEnv env;

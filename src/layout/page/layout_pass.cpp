@@ -106,6 +106,8 @@ class Pass {
   PageBuilder m_builder;
   // The current page was started by a page break and holds nothing yet.
   bool m_fresh_break = false;
+  // The body's sections, taken once per pass.
+  std::vector<std::pair<size_t, const doc::SectionProps*>> m_sections;
 };
 
 float Pass::column_x() const {
@@ -301,7 +303,7 @@ void Pass::number_notes() {
   // restart by section or, given the page each landed on in the pass
   // before, by page.
   auto numbers = std::make_shared<fields::NoteNums>();
-  const auto sections = m_doc.sections();
+  const auto& sections = m_sections;
   uint32_t foot = 0, end = 0, foot_ordinal = 0, end_ordinal = 0;
   std::optional<uint64_t> last_page;
   size_t last_section = 0;
@@ -349,6 +351,7 @@ void Pass::number_notes() {
 PassResult Pass::run() {
   LayoutCache& cache = *m_ctx.cache;
   cache.begin_pass(fingerprint_of(m_doc, m_options));
+  m_sections = m_doc.sections();
   number_notes();
 
   m_ctx.fields.title = std::make_shared<const std::string>(m_doc.core.title);
@@ -359,7 +362,7 @@ PassResult Pass::run() {
   // FIXME: the outline view's hidden blocks and levels come with the
   // outline layout; until then it lays out like the draft view.
 
-  const auto sections = m_doc.sections();
+  const auto& sections = m_sections;
   const doc::SectionProps& first_props = sections.empty() ? m_default : *sections.front().second;
   // The view page of the continuous views.
   if (!m_print) {
@@ -529,12 +532,13 @@ PassResult layout_pass(const doc::Document& document, LayoutCache& cache, const 
 DocLayout layout(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   bool footnote_passes = false;
+  const auto sections = document.sections();
   if (options.mode == ViewMode::Print) {
-    for (const auto& [last, props] : document.sections())
+    for (const auto& [last, props] : sections)
       footnote_passes = footnote_passes || footnote_restart(document, *props) == doc::NoteRestart::EachPage;
   }
   PageCounts counts;
-  counts.sections.assign(document.sections().size(), 1);
+  counts.sections.assign(sections.size(), 1);
   unsigned restarts = 0;
   FootnotePages pages;
   DocLayout result;

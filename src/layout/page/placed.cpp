@@ -183,10 +183,21 @@ std::optional<ObjectHit> DocLayout::object(const doc::Pos& pos, size_t preferred
 
 void build_index(DocLayout& layout) {
   layout.index.clear();
+  auto last = layout.index.end();
   for (size_t p = 0; p < layout.pages.size(); ++p) {
     const auto& items = layout.pages[p].items;
     for (size_t i = 0; i < items.size(); ++i) {
-      if (const auto* l = std::get_if<Lines>(&items[i].item)) layout.index[{l->story, l->path}].emplace_back(p, i);
+      const auto* l = std::get_if<Lines>(&items[i].item);
+      if (l == nullptr) continue;
+      // Pieces come in reading order: most keys equal the last one or sort
+      // after every key so far, which the end hint makes a constant-time
+      // insertion.
+      if (last != layout.index.end() && last->first.first == l->story && last->first.second == l->path) {
+        last->second.emplace_back(p, i);
+        continue;
+      }
+      last = layout.index.try_emplace(layout.index.end(), IndexKey{l->story, l->path});
+      last->second.emplace_back(p, i);
     }
   }
 }
