@@ -1,0 +1,51 @@
+#pragma once
+// The PDF painter of display items: one `Draw` at a time onto a page's
+// surface, group items recursing into their nested lists.
+//
+// Nothing is culled; geometry at or beyond ±1,000,000 points, empty paths
+// and unusable rectangles draw nothing, and the rest of the page is
+// unaffected. Every branch sets the fill and the stroke it needs just
+// before drawing and clears both when done, and every transform, clip and
+// group it pushes is popped before it returns. Formatting marks never
+// reach PDF.
+
+#include "pdf/fwd.h"
+#include "pdf/surface.h"
+
+#include "layout/display/draw.h"
+
+#include "doc/fwd.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace brivel::pdf {
+
+class Exporter {
+ public:
+  /// Draws for `doc` (picture bytes come from its store) into `writer`.
+  Exporter(const doc::Document& doc, Writer& writer);
+
+  /// Paints one display item.
+  void draw(Surface& surface, const layout::display::Draw& item);
+  /// Paints a line item in its style (solid, dotted, dashed, double, wavy).
+  static void line(Surface& surface, const layout::display::draw::Line& line);
+  /// Paints a picture item: the picture cut to its crop and fitted so its
+  /// visible part fills the rectangle, at its opacity; a light grey box
+  /// when the bytes cannot be used.
+  void picture(Surface& surface, const layout::display::draw::Picture& picture);
+
+ private:
+  void shape(Surface& surface, const layout::display::draw::Shape& shape);
+  void art_text(Surface& surface, const layout::display::draw::ArtText& art);
+  void draw_all(Surface& surface, const layout::display::DrawList& items);
+  std::optional<ImageRef> image(const std::string& name);
+
+  const doc::Document& m_doc;
+  Writer& m_writer;
+  // Pictures by media name, made once per export (absent: unusable).
+  std::map<std::string, std::optional<ImageRef>, std::less<>> m_images;
+};
+
+}  // namespace brivel::pdf
