@@ -30,6 +30,10 @@ std::vector<ArtLayer> art_layers(const fonts::Outline& outline, const doc::TextE
   const doc::TextEffects fx = raw.sanitized();
   const float op = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
   if (outline.empty()) return layers;
+  // A point that is not finite makes the bounds not finite.
+  for (const fonts::PathEl& e : outline.elements)
+    for (const fonts::PathPoint& p : e.points)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return layers;
   const std::optional<fonts::PathBox> box = outline.bounding_box();
   if (!box || !std::isfinite(box->x0) || !std::isfinite(box->y0) || !std::isfinite(box->x1) ||
       !std::isfinite(box->y1))

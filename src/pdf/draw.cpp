@@ -93,6 +93,15 @@ Matrix turn_matrix(const d::draw::Turned& t) {
 
 }  // namespace
 
+std::pair<Paint, float> layer_paint(const ArtPaint& art) {
+  if (const auto* solid = std::get_if<ArtPaint::Solid>(&art.value)) return {Paint{solid->color}, norm(solid->alpha)};
+  const auto& lin = std::get<ArtPaint::Linear>(art.value);
+  LinearGradient g{lin.start, lin.end, {}};
+  const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; };
+  for (const ArtStop& st : lin.stops) g.stops.push_back({unit(st.offset), st.color, unit(st.alpha)});
+  return {Paint{std::move(g)}, 1.0f};
+}
+
 void Exporter::draw_all(Surface& surface, const d::DrawList& items) {
   for (const d::Draw& item : items) draw(surface, item);
 }
@@ -135,19 +144,7 @@ void Exporter::art_text(Surface& s, const d::draw::ArtText& art) {
     Path path;
     append_path(path, layer.path);
     if (path.empty()) continue;
-    Paint paint;
-    float opacity = 1;
-    if (const auto* solid = std::get_if<ArtPaint::Solid>(&layer.paint.value)) {
-      paint.value = solid->color;
-      opacity = norm(solid->alpha);
-    } else {
-      const auto& lin = std::get<ArtPaint::Linear>(layer.paint.value);
-      LinearGradient g{lin.start, lin.end, {}};
-      for (const ArtStop& st : lin.stops)
-        g.stops.push_back({std::isfinite(st.offset) ? std::clamp(st.offset, 0.0f, 1.0f) : 1.0f, st.color,
-                           std::isfinite(st.alpha) ? std::clamp(st.alpha, 0.0f, 1.0f) : 1.0f});
-      paint.value = std::move(g);
-    }
+    auto [paint, opacity] = layer_paint(layer.paint);
     if (layer.stroke) {
       s.set_fill(std::nullopt);
       Stroke st;

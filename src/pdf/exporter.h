@@ -19,8 +19,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace brivel::pdf {
+
+struct ArtPaint;
+
+/// A WordArt layer's paint as the writer takes it, with its opacity: a
+/// solid colour at its alpha, or a gradient (opacity 1) whose stops have
+/// their offsets and alphas clamped to 0..1 (not finite: 1).
+std::pair<Paint, float> layer_paint(const ArtPaint& paint);
 
 class Exporter {
  public:

@@ -53,14 +53,14 @@ struct WriterOptions {
 /// Document metadata; empty fields are left out. Creator and producer are
 /// always "Brivel".
 struct Metadata {
-  std::string title;
-  std::vector<std::string> authors;
-  std::string subject;
-  std::vector<std::string> keywords;
+  std::string title{};
+  std::vector<std::string> authors{};
+  std::string subject{};
+  std::vector<std::string> keywords{};
   /// A language tag (de-DE); written as /Lang and dc:language.
-  std::string language;
+  std::string language{};
   /// Creation date, also the modification date.
-  std::optional<DateTime> created;
+  std::optional<DateTime> created{};
 };
 
 /// A place in the document: a page (0-based) and a point in its layout
