@@ -147,6 +147,9 @@ TEST_F(PdfPeers, PdftoppmPaintsTheExpectedColours) {
       {350, 175, {255, 255, 255}},  // the clipped part of the same fill
       {400, 700, {255, 255, 255}},  // nothing there
       {175, 625, {0, 0, 255}},    // the colour JPEG
+      {75, 625, {60, 60, 60}},    // the grey JPEG
+      {260, 625, {255, 255, 255}},  // the clear half of the PNG
+      {290, 625, {255, 128, 128}},  // its opaque half, drawn at opacity 0.5
   };
   std::vector<std::pair<int, int>> at;
   for (const auto& p : probes) at.push_back({p.x, p.y});
