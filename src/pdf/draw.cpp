@@ -102,6 +102,17 @@ std::pair<Paint, float> layer_paint(const ArtPaint& art) {
   return {Paint{std::move(g)}, 1.0f};
 }
 
+d::PageDisplay Exporter::draws(const doc::Document& doc, const layout::page::Page& page,
+                               const d::DisplayOptions& options) {
+  return d::page_display_by_item(doc, page, options);
+}
+
+std::span<const d::Draw> Exporter::item_draws(const d::PageDisplay& display, d::DrawRange range) {
+  const size_t end = std::min(range.end, display.draws.size());
+  const size_t begin = std::min(range.begin, end);
+  return std::span<const d::Draw>(display.draws).subspan(begin, end - begin);
+}
+
 void Exporter::draw_all(Surface& surface, const d::DrawList& items) {
   for (const d::Draw& item : items) draw(surface, item);
 }

@@ -13,10 +13,12 @@
 #include "pdf/surface.h"
 
 #include "layout/display/draw.h"
+#include "layout/display/page_display.h"
 
 #include "doc/fwd.h"
 
 #include <map>
+#include <span>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +36,16 @@ class Exporter {
  public:
   /// Draws for `doc` (picture bytes come from its store) into `writer`.
   Exporter(const doc::Document& doc, Writer& writer);
+
+  /// The display list of a whole page, built once, with the place of each
+  /// placed item's draws in it: painting an item's draws apart (to mark
+  /// them for tagging) still paints what the page shows, WordArt text
+  /// boxes included.
+  static layout::display::PageDisplay draws(const doc::Document& doc, const layout::page::Page& page,
+                                            const layout::display::DisplayOptions& options);
+  /// The draws of one placed item (`range` from `draws`).
+  static std::span<const layout::display::Draw> item_draws(const layout::display::PageDisplay& display,
+                                                           layout::display::DrawRange range);
 
   /// Paints one display item.
   void draw(Surface& surface, const layout::display::Draw& item);

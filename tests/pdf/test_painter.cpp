@@ -10,6 +10,7 @@
 #include "pdf/writer.h"
 
 #include "doc/document/document.h"
+#include "layout/page/placed.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +468,24 @@ TEST(PdfDraw, Pictures) {
   ASSERT_EQ(xobjects.getKeys().size(), 1u);
   auto image = xobjects.getKey(xobjects.getKeys().begin()->c_str());
   EXPECT_TRUE(image.getDict().getKey("/SMask").isStream());
+}
+
+TEST(PdfDraw, PageDrawsByItem) {
+  // Each placed item's own draws, out of one list built for the page.
+  const doc::Document doc;
+  layout::page::Page page;
+  page.w = 612;
+  page.h = 792;
+  page.header_items.push_back(layout::page::Placed{layout::page::Fill{{0, 0, 10, 10}, RED}});
+  page.items.push_back(layout::page::Placed{layout::page::Fill{{0, 20, 10, 10}, BLACK}});
+  page.items.push_back(layout::page::Placed{layout::page::Fill{{0, 40, 10, 10}, RED}});
+  const d::PageDisplay display = Exporter::draws(doc, page, {});
+  ASSERT_EQ(display.body.size(), 2u);
+  const auto second = Exporter::item_draws(display, display.body[1]);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].as<d::draw::FillRect>()->rect.y, 40);
+  EXPECT_EQ(Exporter::item_draws(display, display.header[0])[0].as<d::draw::FillRect>()->color, RED);
+  EXPECT_TRUE(Exporter::item_draws(display, {5, 9}).empty());
 }
 
 }  // namespace
