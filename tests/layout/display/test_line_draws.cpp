@@ -406,7 +406,9 @@ TEST(PageDisplay, ChangeBarSides) {
   EXPECT_EQ(bars(3, true, false), "");
 }
 
-TEST(PageDisplay, WordArtStoryDrawnOnceWhereItsFirstPieceStands) {
+/// A document whose first paragraph anchors a WordArt shape bending the
+/// text of story 5, and the placed object of that shape.
+std::pair<doc::Document, page::Object> wordart_doc() {
   doc::Document d;
   doc::obj::Shape shape;
   shape.story = 5;
@@ -415,11 +417,16 @@ TEST(PageDisplay, WordArtStoryDrawnOnceWhereItsFirstPieceStands) {
   anchor.text = "\xEF\xBF\xBC";
   anchor.objects.push_back(doc::InlineObject{shape});
   d.body = doc::BlockList{Arc<doc::Block>(doc::Block(std::move(anchor)))};
-  page::Page pg;
   page::Object obj;
   obj.path = {0};
   obj.text_box = true;
   obj.text_box_story = 5;
+  return {std::move(d), obj};
+}
+
+TEST(PageDisplay, WordArtStoryDrawnOnceWhereItsFirstPieceStands) {
+  const auto [d, obj] = wordart_doc();
+  page::Page pg;
   const auto l = hand("ab");
   const doc::StoryRef box{doc::StoryRef::Kind::Part, 5};
   pg.items.push_back(piece(l, box, 0, 0));
@@ -436,19 +443,8 @@ TEST(PageDisplay, ByItemIsThePageListWithEachItemsPlace) {
   // A WordArt story in two pieces, a fill between them, its shape, a
   // header and a footer: the list is built once for the whole page, and
   // each placed item knows which of its draws are its own.
-  doc::Document d;
-  doc::obj::Shape shape;
-  shape.story = 5;
-  shape.extra.warp = doc::TextWarp{"textArchUp", {}};
-  doc::Paragraph anchor;
-  anchor.text = "\xEF\xBF\xBC";
-  anchor.objects.push_back(doc::InlineObject{shape});
-  d.body = doc::BlockList{Arc<doc::Block>(doc::Block(std::move(anchor)))};
+  const auto [d, obj] = wordart_doc();
   page::Page pg;
-  page::Object obj;
-  obj.path = {0};
-  obj.text_box = true;
-  obj.text_box_story = 5;
   const auto l = hand("ab");
   const doc::StoryRef box{doc::StoryRef::Kind::Part, 5};
   pg.header_items.push_back(page::Placed{page::Fill{{0, 0, 1, 1}, Rgb{1, 1, 1}}});
