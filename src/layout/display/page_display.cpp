@@ -28,14 +28,32 @@ std::optional<uint32_t> warped_story(const doc::Document& doc, const page::Objec
   return o.text_box_story;
 }
 
+/// Records, when it goes out of scope, the draws added to `out` since it
+/// was made as the range of one item.
+class ItemRange {
+ public:
+  ItemRange(std::vector<DrawRange>* ranges, const DrawList& out) : m_ranges(ranges), m_out(out), m_begin(out.size()) {}
+  ItemRange(const ItemRange&) = delete;
+  ItemRange& operator=(const ItemRange&) = delete;
+  ~ItemRange() {
+    if (m_ranges) m_ranges->push_back({m_begin, m_out.size()});
+  }
+
+ private:
+  std::vector<DrawRange>* m_ranges;
+  const DrawList& m_out;
+  size_t m_begin;
+};
+
 void pass(const doc::Document& doc, const std::vector<page::Placed>& items, const DisplayOptions& options,
-          float alpha, DrawList& out) {
+          float alpha, DrawList& out, std::vector<DrawRange>* ranges) {
   std::set<uint32_t> warped;
   for (const page::Placed& p : items)
     if (const auto* o = std::get_if<page::Object>(&p.item))
       if (auto story = warped_story(doc, *o)) warped.insert(*story);
   std::set<uint32_t> drawn;
   for (const page::Placed& p : items) {
+    const ItemRange range(ranges, out);
     const auto* lines = std::get_if<page::Lines>(&p.item);
     if (lines && !lines->story.is_body() && warped.contains(lines->story.id)) {
       // The story's pieces are drawn together where the first one stands.
@@ -93,20 +111,38 @@ void change_bars(const doc::Document& doc, const page::Page& page, const Display
   }
 }
 
+DrawList build(const doc::Document& doc, const page::Page& page, const DisplayOptions& options, PageDisplay* where);
+
 }  // namespace
 
+PageDisplay page_display_by_item(const doc::Document& doc, const page::Page& page, const DisplayOptions& options) {
+  PageDisplay out;
+  out.draws = build(doc, page, options, &out);
+  return out;
+}
+
 DrawList page_display(const doc::Document& doc, const page::Page& page, const DisplayOptions& options) {
+  return build(doc, page, options, nullptr);
+}
+
+namespace {
+
+DrawList build(const doc::Document& doc, const page::Page& page, const DisplayOptions& options, PageDisplay* where) {
   DrawList out;
   // About four draws a placed item (runs, fills, lines), so the list
   // rarely grows twice.
   out.reserve(4 * (page.items.size() + page.header_items.size() + page.footer_items.size()) + 8);
   const float head = options.dim_headers ? DIMMED_ALPHA : 1.0f;
   const float body = options.dim_body ? DIMMED_ALPHA : 1.0f;
-  pass(doc, page.header_items, options, head, out);
-  pass(doc, page.footer_items, options, head, out);
-  pass(doc, page.items, options, body, out);
+  pass(doc, page.header_items, options, head, out, where ? &where->header : nullptr);
+  pass(doc, page.footer_items, options, head, out, where ? &where->footer : nullptr);
+  pass(doc, page.items, options, body, out, where ? &where->body : nullptr);
+  const size_t bars = out.size();
   change_bars(doc, page, options, body, out);
+  if (where) where->change_bars = {bars, out.size()};
   return out;
 }
+
+}  // namespace
 
 }  // namespace brivel::layout::display

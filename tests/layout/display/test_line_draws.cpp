@@ -406,7 +406,9 @@ TEST(PageDisplay, ChangeBarSides) {
   EXPECT_EQ(bars(3, true, false), "");
 }
 
-TEST(PageDisplay, WordArtStoryDrawnOnceWhereItsFirstPieceStands) {
+/// A document whose first paragraph anchors a WordArt shape bending the
+/// text of story 5, and the placed object of that shape.
+std::pair<doc::Document, page::Object> wordart_doc() {
   doc::Document d;
   doc::obj::Shape shape;
   shape.story = 5;
@@ -415,11 +417,16 @@ TEST(PageDisplay, WordArtStoryDrawnOnceWhereItsFirstPieceStands) {
   anchor.text = "\xEF\xBF\xBC";
   anchor.objects.push_back(doc::InlineObject{shape});
   d.body = doc::BlockList{Arc<doc::Block>(doc::Block(std::move(anchor)))};
-  page::Page pg;
   page::Object obj;
   obj.path = {0};
   obj.text_box = true;
   obj.text_box_story = 5;
+  return {std::move(d), obj};
+}
+
+TEST(PageDisplay, WordArtStoryDrawnOnceWhereItsFirstPieceStands) {
+  const auto [d, obj] = wordart_doc();
+  page::Page pg;
   const auto l = hand("ab");
   const doc::StoryRef box{doc::StoryRef::Kind::Part, 5};
   pg.items.push_back(piece(l, box, 0, 0));
@@ -430,6 +437,47 @@ TEST(PageDisplay, WordArtStoryDrawnOnceWhereItsFirstPieceStands) {
             "Glyphs \"\" size=10 color=000000 [97@(0,11):0-0 98@(10,11):0-0]\n"
             "Glyphs \"\" size=10 color=000000 [97@(0,31):0-0 98@(10,31):0-0]\n"
             "FillRect (0,0,1,1) 090909\n");
+}
+
+TEST(PageDisplay, ByItemIsThePageListWithEachItemsPlace) {
+  // A WordArt story in two pieces, a fill between them, its shape, a
+  // header and a footer: the list is built once for the whole page, and
+  // each placed item knows which of its draws are its own.
+  const auto [d, obj] = wordart_doc();
+  page::Page pg;
+  const auto l = hand("ab");
+  const doc::StoryRef box{doc::StoryRef::Kind::Part, 5};
+  pg.header_items.push_back(page::Placed{page::Fill{{0, 0, 1, 1}, Rgb{1, 1, 1}}});
+  pg.footer_items.push_back(page::Placed{page::Fill{{0, 0, 1, 1}, Rgb{2, 2, 2}}});
+  pg.items.push_back(piece(l, box, 0, 0));
+  pg.items.push_back(page::Placed{page::Fill{{0, 0, 1, 1}, Rgb{9, 9, 9}}});
+  pg.items.push_back(piece(l, box, 0, 20));
+  pg.items.push_back(page::Placed{obj});
+  const DisplayOptions o;
+  const PageDisplay by_item = page_display_by_item(d, pg, o);
+  EXPECT_EQ(by_item.draws, page_display(d, pg, o));
+  EXPECT_EQ(by_item.header, (std::vector<DrawRange>{{0, 1}}));
+  EXPECT_EQ(by_item.footer, (std::vector<DrawRange>{{1, 2}}));
+  // The story's first piece holds both pieces' text; the second holds none.
+  ASSERT_EQ(by_item.body.size(), 4u);
+  EXPECT_EQ(by_item.body[0], (DrawRange{2, 4}));
+  EXPECT_EQ(by_item.body[1], (DrawRange{4, 5}));
+  EXPECT_EQ(by_item.body[2], (DrawRange{5, 5}));
+  EXPECT_EQ(by_item.body[3].begin, 5u);
+  EXPECT_EQ(by_item.change_bars, (DrawRange{by_item.draws.size(), by_item.draws.size()}));
+
+  // Building each item from a page holding it alone loses what the page
+  // derives from several items: the story's pieces come apart.
+  DrawList alone;
+  for (const page::Placed& item : pg.items) {
+    page::Page one = pg;
+    one.items = {item};
+    one.header_items.clear();
+    one.footer_items.clear();
+    for (Draw& dr : page_display(d, one, o)) alone.push_back(std::move(dr));
+  }
+  const DrawList body(by_item.draws.begin() + 2, by_item.draws.end());
+  EXPECT_NE(alone, body);
 }
 
 TEST(PageDisplay, PlainPresetIsNoWarpedBox) {

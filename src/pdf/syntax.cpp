@@ -1,0 +1,130 @@
+#include "pdf/syntax.h"
+
+#include "unicode/unicode.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace brivel::pdf {
+
+void append_number(std::string& out, double v) {
+  if (!std::isfinite(v)) v = 0;
+  // Six decimals are finer than any device; what would round to zero is
+  // written as zero so "-0" never appears.
+  const double rounded = std::round(v * 1e6) / 1e6;
+  if (rounded == 0) {
+    out += '0';
+    return;
+  }
+  if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15) {
+    fmt::format_to(std::back_inserter(out), "{}", static_cast<long long>(rounded));
+    return;
+  }
+  std::string s = fmt::format("{:.6f}", rounded);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  out += s;
+}
+
+std::string number(double v) {
+  std::string out;
+  append_number(out, v);
+  return out;
+}
+
+namespace {
+
+constexpr char HEX[] = "0123456789ABCDEF";
+
+void append_hex_byte(std::string& out, uint8_t b) {
+  out += HEX[b >> 4];
+  out += HEX[b & 15];
+}
+
+void append_unit(std::string& out, uint16_t u) {
+  append_hex_byte(out, static_cast<uint8_t>(u >> 8));
+  append_hex_byte(out, static_cast<uint8_t>(u & 0xFF));
+}
+
+}  // namespace
+
+std::string text_string(std::string_view utf8) {
+  std::string out = "<FEFF";
+  out.reserve(6 + 4 * utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const unicode::Decoded d = unicode::decode_utf8(utf8, i);
+    i += d.len;
+    const char32_t c = d.cp;
+    if (c >= 0x10000) {
+      const char32_t v = c - 0x10000;
+      append_unit(out, static_cast<uint16_t>(0xD800 + (v >> 10)));
+      append_unit(out, static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      append_unit(out, static_cast<uint16_t>(c));
+    }
+  }
+  out += '>';
+  return out;
+}
+
+std::string hex_string(std::string_view bytes) {
+  std::string out = "<";
+  out.reserve(2 + 2 * bytes.size());
+  for (const char c : bytes) append_hex_byte(out, static_cast<uint8_t>(c));
+  out += '>';
+  return out;
+}
+
+std::string name(std::string_view raw) {
+  std::string out = "/";
+  for (const char ch : raw) {
+    const auto c = static_cast<uint8_t>(ch);
+    const bool regular = c > 0x20 && c < 0x7F && std::string_view("#()<>[]{}/%").find(ch) == std::string_view::npos;
+    if (regular) {
+      out += ch;
+    } else {
+      out += '#';
+      append_hex_byte(out, c);
+    }
+  }
+  return out;
+}
+
+std::string pdf_date(const DateTime& d) {
+  return fmt::format("D:{:04}{:02}{:02}{:02}{:02}{:02}+00'00'", d.year, d.month, d.day, d.hour, d.minute, d.second);
+}
+
+std::string xmp_date(const DateTime& d) {
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}+00:00", d.year, d.month, d.day, d.hour, d.minute,
+                     d.second);
+}
+
+std::string xml_escape(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const unicode::Decoded d = unicode::decode_utf8(utf8, i);
+    const std::string_view bytes = utf8.substr(i, d.len);
+    i += d.len;
+    switch (d.cp) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        // XML 1.0 has no form for the other control characters, and an
+        // ill-formed byte becomes U+FFFD so the packet stays well-formed.
+        if (d.cp < 0x20 && d.cp != '\t' && d.cp != '\n') break;
+        if (d.cp == 0xFFFD || d.cp == 0xFFFE || d.cp == 0xFFFF) {
+          out += "\xEF\xBF\xBD";
+          break;
+        }
+        out += bytes;
+    }
+  }
+  return out;
+}
+
+}  // namespace brivel::pdf

@@ -1,0 +1,351 @@
+#include "pdf/writer.h"
+
+#include "pdf/objects.h"
+
+#include "base/siphash.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace brivel::pdf {
+
+std::string PdfError::text() const {
+  switch (kind) {
+    case Kind::NoPages: return "the document has no pages to export";
+    case Kind::NoSuchPage: return fmt::format("page {} does not exist", page);
+    case Kind::Write: break;
+  }
+  return fmt::format("PDF writing failed: {}", message);
+}
+
+bool uri_allowed(std::string_view uri) {
+  // Readers, like browsers, pass over leading white space and control
+  // characters and ignore case when they read the scheme.
+  size_t i = 0;
+  while (i < uri.size() && static_cast<uint8_t>(uri[i]) <= 0x20) ++i;
+  std::string scheme;
+  for (; i < uri.size() && uri[i] != ':'; ++i) {
+    const char c = uri[i];
+    // Tabs and line breaks inside the scheme are dropped by the same readers.
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  if (i == uri.size()) return true;
+  return scheme != "javascript" && scheme != "data";
+}
+
+namespace {
+
+constexpr uint32_t MAX_IMAGE_SIDE = 30000;
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+Writer::Writer(WriterOptions options) : m_options(options), m_objects(std::make_unique<ObjectStore>()) {
+  m_pages_root = m_objects->reserve();
+}
+
+Writer::~Writer() = default;
+
+void Writer::set_metadata(Metadata metadata) { m_metadata = std::move(metadata); }
+void Writer::set_outline(std::vector<OutlineNode> outline) { m_outline = std::move(outline); }
+void Writer::set_tags(std::vector<TagNode> tags) { m_tags = std::move(tags); }
+
+Surface& Writer::begin_page(float width, float height) {
+  if (m_surface) end_page();
+  PageRecord page;
+  page.object = m_objects->reserve();
+  page.width = width;
+  page.height = height;
+  m_pages.push_back(page);
+  m_surface = std::make_unique<Surface>(*m_objects, static_cast<uint32_t>(m_pages.size() - 1), width, height);
+  return *m_surface;
+}
+
+Surface& Writer::surface() { return *m_surface; }
+
+void Writer::add_link(Link link) {
+  if (!m_surface) return;
+  m_pages.back().links.push_back(std::move(link));
+}
+
+void Writer::end_page() {
+  if (!m_surface) return;
+  if (m_surface->open_pushes() > 0 && m_fault.empty())
+    m_fault = fmt::format("page {} was finished with {} transforms, clips or groups still open", m_pages.size(),
+                          m_surface->open_pushes());
+  PageRecord& page = m_pages.back();
+  page.contents = m_objects->add_stream("", m_surface->content(),
+                                        m_options.compress ? Compression::Flate : Compression::None);
+  page.resources = m_surface->resources();
+  page.mcids = m_surface->mcid_count();
+  m_surface.reset();
+}
+
+std::expected<ImageRef, PdfError> Writer::add_rgba(uint32_t width, uint32_t height, std::span<const uint8_t> pixels) {
+  if (width < 1 || height < 1 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
+    return std::unexpected(PdfError::write(fmt::format("an image of {} × {} pixels is out of range", width, height)));
+  const uint64_t count = uint64_t{width} * height;
+  if (pixels.size() != count * 4)
+    return std::unexpected(PdfError::write("image pixels do not match the image size"));
+  std::string rgb, alpha;
+  rgb.resize(count * 3);
+  alpha.resize(count);
+  bool opaque = true;
+  for (uint64_t i = 0; i < count; ++i) {
+    rgb[3 * i] = static_cast<char>(pixels[4 * i]);
+    rgb[3 * i + 1] = static_cast<char>(pixels[4 * i + 1]);
+    rgb[3 * i + 2] = static_cast<char>(pixels[4 * i + 2]);
+    alpha[i] = static_cast<char>(pixels[4 * i + 3]);
+    opaque = opaque && pixels[4 * i + 3] == 255;
+  }
+  std::string mask;
+  if (!opaque) {
+    const uint32_t smask = m_objects->add_stream(
+        fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceGray /BitsPerComponent 8",
+                    width, height),
+        alpha, Compression::Flate);
+    mask = fmt::format(" /SMask {}", ref(smask));
+  }
+  const uint32_t id = m_objects->add_stream(
+      fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB /BitsPerComponent 8{}",
+                  width, height, mask),
+      rgb, Compression::Flate);
+  return ImageRef{id, width, height};
+}
+
+std::string Writer::destination(const Destination& d) const {
+  const PageRecord& p = m_pages.at(d.page);
+  return fmt::format("[{} /XYZ {} {} null]", ref(p.object), number(d.x), number(p.height - d.y));
+}
+
+void Writer::write_outline(uint32_t outlines) {
+  // Items are written depth first; each knows its parent and siblings.
+  struct Walk {
+    Writer& w;
+    // Returns the number of visible descendants (all are open).
+    size_t items(const std::vector<OutlineNode>& nodes, uint32_t parent, uint32_t& first, uint32_t& last) {
+      std::vector<uint32_t> ids;
+      for (size_t i = 0; i < nodes.size(); ++i) ids.push_back(w.m_objects->reserve());
+      size_t total = nodes.size();
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        const OutlineNode& n = nodes[i];
+        std::string body = fmt::format("<< /Title {} /Parent {}", text_string(n.title), ref(parent));
+        if (i > 0) body += fmt::format(" /Prev {}", ref(ids[i - 1]));
+        if (i + 1 < nodes.size()) body += fmt::format(" /Next {}", ref(ids[i + 1]));
+        if (n.dest.page < w.m_pages.size()) body += fmt::format(" /Dest {}", w.destination(n.dest));
+        if (!n.children.empty()) {
+          uint32_t f = 0, l = 0;
+          const size_t below = items(n.children, ids[i], f, l);
+          total += below;
+          body += fmt::format(" /First {} /Last {} /Count {}", ref(f), ref(l), below);
+        }
+        body += " >>";
+        w.m_objects->put(ids[i], std::move(body));
+      }
+      first = ids.front();
+      last = ids.back();
+      return total;
+    }
+  };
+  uint32_t first = 0, last = 0;
+  const size_t count = Walk{*this}.items(m_outline, outlines, first, last);
+  m_objects->put(outlines,
+                 fmt::format("<< /Type /Outlines /First {} /Last {} /Count {} >>", ref(first), ref(last), count));
+}
+
+std::optional<uint32_t> Writer::write_struct_tree() {
+  if (!m_options.tagged) return std::nullopt;
+  const uint32_t root = m_objects->reserve();
+  // Page → (marked-content id → element).
+  std::map<uint32_t, std::map<uint32_t, uint32_t>> owners;
+  struct Walk {
+    Writer& w;
+    std::map<uint32_t, std::map<uint32_t, uint32_t>>& owners;
+    uint32_t element(const TagNode& node, uint32_t parent) {
+      const uint32_t id = w.m_objects->reserve();
+      std::string kids;
+      std::optional<uint32_t> first_page;
+      for (const TagChild& child : node.children) {
+        if (const auto* mc = std::get_if<McRef>(&child.value)) {
+          if (mc->page >= w.m_pages.size()) continue;
+          if (!first_page) first_page = mc->page;
+          owners[mc->page][mc->mcid] = id;
+          kids += fmt::format("<< /Type /MCR /Pg {} /MCID {} >> ", ref(w.m_pages[mc->page].object), mc->mcid);
+        } else {
+          kids += ref(element(std::get<TagNode>(child.value), id));
+          kids += ' ';
+        }
+      }
+      std::string body = fmt::format("<< /Type /StructElem /S {} /P {}", name(node.type), ref(parent));
+      if (first_page) body += fmt::format(" /Pg {}", ref(w.m_pages[*first_page].object));
+      if (node.title) body += fmt::format(" /T {}", text_string(*node.title));
+      if (node.alt) body += fmt::format(" /Alt {}", text_string(*node.alt));
+      body += fmt::format(" /K [{}] >>", kids);
+      w.m_objects->put(id, std::move(body));
+      return id;
+    }
+  };
+  Walk walk{*this, owners};
+  std::string top;
+  for (const TagNode& node : m_tags) {
+    top += ref(walk.element(node, root));
+    top += ' ';
+  }
+  std::string nums;
+  uint32_t next_key = 0;
+  for (size_t p = 0; p < m_pages.size(); ++p) {
+    if (m_pages[p].mcids == 0) continue;
+    m_pages[p].struct_parents = next_key;
+    std::string row;
+    const auto found = owners.find(static_cast<uint32_t>(p));
+    for (uint32_t mcid = 0; mcid < m_pages[p].mcids; ++mcid) {
+      const bool owned = found != owners.end() && found->second.contains(mcid);
+      row += owned ? ref(found->second.at(mcid)) : std::string("null");
+      row += ' ';
+    }
+    nums += fmt::format("{} [{}] ", next_key, row);
+    ++next_key;
+  }
+  m_objects->put(root, fmt::format("<< /Type /StructTreeRoot /K [{}] /ParentTree << /Nums [{}] >> "
+                                   "/ParentTreeNextKey {} >>",
+                                   top, nums, next_key));
+  return root;
+}
+
+uint32_t Writer::write_info() const {
+  const Metadata& m = m_metadata;
+  std::string body = "<< /Creator " + text_string("Brivel") + " /Producer " + text_string("Brivel");
+  if (!m.title.empty()) body += " /Title " + text_string(m.title);
+  if (!m.authors.empty()) body += " /Author " + text_string(join(m.authors, "; "));
+  if (!m.subject.empty()) body += " /Subject " + text_string(m.subject);
+  if (!m.keywords.empty()) body += " /Keywords " + text_string(join(m.keywords, ", "));
+  if (m.created) {
+    const std::string date = pdf_date(*m.created);
+    body += fmt::format(" /CreationDate ({}) /ModDate ({})", date, date);
+  }
+  body += " >>";
+  return m_objects->add(std::move(body));
+}
+
+uint32_t Writer::write_xmp() const {
+  const Metadata& m = m_metadata;
+  std::string x =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+      "<xmp:CreatorTool>Brivel</xmp:CreatorTool>\n<pdf:Producer>Brivel</pdf:Producer>\n";
+  const auto list = [&](std::string_view tag, std::string_view kind, const std::vector<std::string>& items) {
+    x += fmt::format("<{}><rdf:{}>", tag, kind);
+    for (const std::string& item : items) x += fmt::format("<rdf:li>{}</rdf:li>", xml_escape(item));
+    x += fmt::format("</rdf:{}></{}>\n", kind, tag);
+  };
+  const auto alt = [&](std::string_view tag, const std::string& text) {
+    x += fmt::format("<{}><rdf:Alt><rdf:li xml:lang=\"x-default\">{}</rdf:li></rdf:Alt></{}>\n", tag,
+                     xml_escape(text), tag);
+  };
+  if (!m.title.empty()) alt("dc:title", m.title);
+  if (!m.authors.empty()) list("dc:creator", "Seq", m.authors);
+  if (!m.subject.empty()) alt("dc:description", m.subject);
+  if (!m.keywords.empty()) {
+    list("dc:subject", "Bag", m.keywords);
+    x += fmt::format("<pdf:Keywords>{}</pdf:Keywords>\n", xml_escape(join(m.keywords, ", ")));
+  }
+  if (!m.language.empty()) list("dc:language", "Bag", {m.language});
+  if (m.created) {
+    const std::string date = xmp_date(*m.created);
+    x += fmt::format("<xmp:CreateDate>{}</xmp:CreateDate>\n<xmp:ModifyDate>{}</xmp:ModifyDate>\n", date, date);
+  }
+  x += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  // Left uncompressed so that tools reading only the packet find it.
+  return m_objects->add_stream("/Type /Metadata /Subtype /XML", x, Compression::None);
+}
+
+std::expected<std::string, PdfError> Writer::finish() {
+  if (m_surface) end_page();
+  if (!m_fault.empty()) return std::unexpected(PdfError::write(m_fault));
+  if (m_pages.empty()) return std::unexpected(PdfError{PdfError::Kind::NoPages, 0, {}});
+
+  const std::optional<uint32_t> struct_root = write_struct_tree();
+  for (size_t i = 0; i < m_pages.size(); ++i) {
+    const PageRecord& p = m_pages[i];
+    std::string annots;
+    for (const Link& link : p.links) {
+      std::string annot = fmt::format("<< /Type /Annot /Subtype /Link /Rect [{} {} {} {}] /Border [0 0 0]",
+                                      number(link.x0), number(p.height - link.y1), number(link.x1),
+                                      number(p.height - link.y0));
+      if (const auto* dest = std::get_if<Destination>(&link.target)) {
+        if (dest->page >= m_pages.size()) continue;
+        annot += " /Dest " + destination(*dest);
+      } else if (const auto& uri = std::get<std::string>(link.target); uri_allowed(uri)) {
+        annot += " /A << /Type /Action /S /URI /URI " + hex_string(uri) + " >>";
+      }
+      if (!link.contents.empty()) annot += " /Contents " + text_string(link.contents);
+      annot += " >>";
+      annots += ref(m_objects->add(std::move(annot)));
+      annots += ' ';
+    }
+    std::string body = fmt::format("<< /Type /Page /Parent {} /MediaBox [0 0 {} {}] /Resources << {}>> /Contents {}",
+                                   ref(m_pages_root), number(p.width), number(p.height), p.resources,
+                                   ref(p.contents));
+    if (!annots.empty()) body += fmt::format(" /Annots [{}]", annots);
+    if (p.struct_parents) body += fmt::format(" /StructParents {}", *p.struct_parents);
+    body += " >>";
+    m_objects->put(p.object, std::move(body));
+  }
+  std::string kids;
+  for (const PageRecord& p : m_pages) kids += ref(p.object) + ' ';
+  m_objects->put(m_pages_root, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, m_pages.size()));
+
+  std::string catalog = fmt::format("<< /Type /Catalog /Pages {}", ref(m_pages_root));
+  if (!m_outline.empty()) {
+    const uint32_t outlines = m_objects->reserve();
+    write_outline(outlines);
+    catalog += fmt::format(" /Outlines {} /PageMode /UseOutlines", ref(outlines));
+  }
+  catalog += fmt::format(" /Metadata {}", ref(write_xmp()));
+  if (!m_metadata.language.empty()) catalog += " /Lang " + text_string(m_metadata.language);
+  if (struct_root) catalog += fmt::format(" /MarkInfo << /Marked true >> /StructTreeRoot {}", ref(*struct_root));
+  catalog += " >>";
+  const uint32_t root = m_objects->add(std::move(catalog));
+  const uint32_t info = write_info();
+
+  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (uint32_t id = 1; id <= m_objects->size(); ++id) {
+    offsets.push_back(out.size());
+    out += fmt::format("{} 0 obj\n", id);
+    out += m_objects->written(id) ? m_objects->body(id) : std::string("null");
+    out += "\nendobj\n";
+  }
+  // The file's identifier is a hash of its content, so equal input gives
+  // equal bytes.
+  std::string id;
+  for (const uint8_t seed : {uint8_t{1}, uint8_t{2}}) {
+    SipHasher13 h;
+    h.write_u8(seed);
+    h.write(std::string_view(out));
+    id += fmt::format("{:016X}", h.finish());
+  }
+  const size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1);
+  for (const size_t off : offsets) out += fmt::format("{:010} 00000 n \n", off);
+  out += fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
+                     m_objects->size() + 1, ref(root), ref(info), id, id, xref);
+  return out;
+}
+
+}  // namespace brivel::pdf

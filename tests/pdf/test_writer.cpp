@@ -1,0 +1,538 @@
+// The writer: syntax, content operators, resources, images, links, the
+// outline, metadata, tags and the file's frame, each written and read back
+// with libqpdf.
+
+#include "pdf_support.h"
+
+#include "pdf/objects.h"
+#include "pdf/syntax.h"
+#include "pdf/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <regex>
+
+namespace brivel::pdf {
+namespace {
+
+using test::read_pdf;
+
+constexpr doc::Rgb RED{255, 0, 0};
+constexpr doc::Rgb BLUE{0, 0, 255};
+
+/// Resource names carry object numbers; tests compare them as "#".
+std::string normalized(const std::string& s) {
+  static const std::regex numbered("/(GS|Sh|P|Im|Fm)[0-9]+");
+  return std::regex_replace(s, numbered, "/$1#");
+}
+
+TEST(PdfSyntax, NumbersStringsAndNames) {
+  const struct {
+    double v;
+    const char* text;
+  } numbers[] = {{0, "0"},        {-0.0000001, "0"}, {10.9f, "10.9"}, {1e6, "1000000"},
+                 {0.5, "0.5"},    {-2.25, "-2.25"},  {1.0 / 3, "0.333333"},
+                 {std::numeric_limits<double>::quiet_NaN(), "0"}, {-INFINITY, "0"}};
+  for (const auto& c : numbers) EXPECT_EQ(number(c.v), c.text) << c.v;
+
+  const struct {
+    std::string in;
+    const char* out;
+  } texts[] = {{"A", "<FEFF0041>"},
+               {"\xC3\xA9", "<FEFF00E9>"},
+               {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},
+               {"\xFF", "<FEFFFFFD>"},
+               {"", "<FEFF>"},
+               {") /JS (x", "<FEFF00290020002F004A0053002000280078>"}};
+  for (const auto& c : texts) EXPECT_EQ(text_string(c.in), c.out) << c.in;
+  EXPECT_EQ(hex_string(")\\\n"), "<295C0A>");
+  EXPECT_EQ(name("a b/c#"), "/a#20b#2Fc#23");
+  EXPECT_EQ(pdf_date({2024, 5, 7, 0, 0, 0}), "D:20240507000000+00'00'");
+  EXPECT_EQ(xmp_date({2024, 5, 7, 23, 59, 59}), "2024-05-07T23:59:59+00:00");
+  EXPECT_EQ(xml_escape("a<b>&\"'\x01z"), "a&lt;b&gt;&amp;&quot;&apos;z");
+}
+
+// Each case draws on a page of its own; the page's content after the
+// opening transform is compared.
+struct OpCase {
+  const char* name;
+  std::function<void(Surface&)> draw;
+  const char* content;
+};
+
+Path square() { return Path::rect({0, 0, 10, 10}); }
+
+Path segment() {
+  Path p;
+  p.move_to(0, 0);
+  p.line_to(10, 0);
+  return p;
+}
+
+Stroke plain_stroke() {
+  Stroke s;
+  s.paint = Paint{BLUE};
+  s.width = 2;
+  return s;
+}
+
+TEST(PdfWriter, ContentOperatorsReadBack) {
+  const OpCase cases[] = {
+      {"transform", [](Surface& s) { s.push_transform({1, 0, 0, 1, 5, 6}); s.pop(); }, "q 1 0 0 1 5 6 cm\nQ\n"},
+      {"clip non-zero", [](Surface& s) { s.push_clip(square()); s.pop(); },
+       "q 0 0 m 10 0 l 10 10 l 0 10 l h W n\nQ\n"},
+      {"clip even-odd", [](Surface& s) { s.push_clip(square(), FillRule::EvenOdd); s.pop(); },
+       "q 0 0 m 10 0 l 10 10 l 0 10 l h W* n\nQ\n"},
+      {"fill non-zero",
+       [](Surface& s) { s.set_fill(Fill{Paint{RED}, 1, FillRule::NonZero}); s.draw_path(square()); },
+       "q 1 0 0 rg 0 0 m 10 0 l 10 10 l 0 10 l h f Q\n"},
+      {"fill even-odd",
+       [](Surface& s) { s.set_fill(Fill{Paint{RED}, 1, FillRule::EvenOdd}); s.draw_path(square()); },
+       "q 1 0 0 rg 0 0 m 10 0 l 10 10 l 0 10 l h f* Q\n"},
+      {"fill with opacity",
+       [](Surface& s) { s.set_fill(Fill{Paint{RED}, 0.5f, FillRule::NonZero}); s.draw_path(square()); },
+       "q /GS# gs 1 0 0 rg 0 0 m 10 0 l 10 10 l 0 10 l h f Q\n"},
+      {"stroke",
+       [](Surface& s) { s.set_stroke(plain_stroke()); s.draw_path(segment()); },
+       "q 0 0 1 RG 2 w 0 J 0 j 10 M 0 0 m 10 0 l S Q\n"},
+      {"stroke caps joins miter dash",
+       [](Surface& s) {
+         Stroke st = plain_stroke();
+         st.cap = LineCap::Round;
+         st.join = LineJoin::Bevel;
+         st.miter_limit = 4;
+         st.dash = Dash{{3, 1}, 2};
+         st.opacity = 0.25f;
+         s.set_stroke(st);
+         s.draw_path(segment());
+       },
+       "q /GS# gs 0 0 1 RG 2 w 1 J 2 j 4 M [3 1] 2 d 0 0 m 10 0 l S Q\n"},
+      {"fill then stroke",
+       [](Surface& s) {
+         s.set_fill(Fill{Paint{RED}, 1, FillRule::NonZero});
+         s.set_stroke(plain_stroke());
+         s.draw_path(segment());
+       },
+       "q 1 0 0 rg 0 0 m 10 0 l f Q\nq 0 0 1 RG 2 w 0 J 0 j 10 M 0 0 m 10 0 l S Q\n"},
+      {"curves",
+       [](Surface& s) {
+         Path p;
+         p.move_to(0, 0);
+         p.quad_to(3, 6, 6, 0);
+         p.cubic_to(1, 2, 3, 4, 5, 6);
+         s.set_stroke(plain_stroke());
+         s.draw_path(p);
+       },
+       "q 0 0 1 RG 2 w 0 J 0 j 10 M 0 0 m 2 4 4 4 6 0 c 1 2 3 4 5 6 c S Q\n"},
+      {"empty path", [](Surface& s) { s.set_fill(Fill{Paint{RED}, 1, FillRule::NonZero}); s.draw_path({}); }, ""},
+      {"image", [](Surface& s) { s.draw_image({7, 2, 2}, {10, 20, 30, 40}); }, "q 30 0 0 -40 10 60 cm /Im# Do Q\n"},
+      {"group",
+       [](Surface& s) {
+         s.push_group(0.5f);
+         s.set_fill(Fill{Paint{RED}, 1, FillRule::NonZero});
+         s.draw_path(square());
+         s.pop_group();
+       },
+       "q /GS# gs /Fm# Do Q\n"},
+      {"span", [](Surface& s) { s.begin_tagged("Span"); s.end_marked(); }, "/Span << /MCID 0 >> BDC\nEMC\n"},
+      {"artifact", [](Surface& s) { s.begin_artifact(Artifact::Plain); s.end_marked(); }, "/Artifact BMC\nEMC\n"},
+      {"watermark", [](Surface& s) { s.begin_artifact(Artifact::Watermark); s.end_marked(); },
+       "/Artifact << /Type /Pagination /Subtype /Watermark >> BDC\nEMC\n"},
+  };
+  Writer w;
+  std::vector<std::string> drawn;
+  for (const OpCase& c : cases) {
+    Surface& s = w.begin_page(200, 100);
+    c.draw(s);
+    s.set_fill(std::nullopt);
+    s.set_stroke(std::nullopt);
+    drawn.push_back(s.content(true));
+  }
+  const auto bytes = w.finish();
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  auto pdf = read_pdf(*bytes);
+  std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
+  ASSERT_EQ(pages.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(normalized(drawn[i]), cases[i].content);
+    EXPECT_EQ(normalized(test::page_content(*pdf, i)), std::string("1 0 0 -1 0 100 cm\n") + cases[i].content);
+    auto box = pages[i].getKey("/MediaBox");
+    EXPECT_EQ(box.unparse(), "[ 0 0 200 100 ]");
+  }
+  // The opacity cases name ExtGStates with their alphas.
+  auto gs = pages[5].getKey("/Resources").getKey("/ExtGState");
+  ASSERT_TRUE(gs.isDictionary());
+  auto state = gs.getKey(gs.getKeys().begin()->c_str());
+  EXPECT_EQ(state.getKey("/ca").getNumericValue(), 0.5);
+  EXPECT_EQ(state.getKey("/CA").getNumericValue(), 1);
+  auto stroke_gs = pages[7].getKey("/Resources").getKey("/ExtGState");
+  EXPECT_EQ(stroke_gs.getKey(stroke_gs.getKeys().begin()->c_str()).getKey("/CA").getNumericValue(), 0.25);
+  // The group is a transparency-group form whose content is the fill.
+  auto xobjects = pages[12].getKey("/Resources").getKey("/XObject");
+  auto form = xobjects.getKey(xobjects.getKeys().begin()->c_str());
+  EXPECT_EQ(form.getDict().getKey("/Subtype").getName(), "/Form");
+  EXPECT_EQ(form.getDict().getKey("/Group").getKey("/S").getName(), "/Transparency");
+  EXPECT_EQ(test::stream_text(form), "q 1 0 0 rg 0 0 m 10 0 l 10 10 l 0 10 l h f Q\n");
+  auto group_gs = pages[12].getKey("/Resources").getKey("/ExtGState");
+  EXPECT_EQ(group_gs.getKey(group_gs.getKeys().begin()->c_str()).getKey("/ca").getNumericValue(), 0.5);
+}
+
+/// The only shading, ExtGState or pattern of a page's resources.
+QPDFObjectHandle only(QPDFObjectHandle page, const char* kind) {
+  auto dict = page.getKey("/Resources").getKey(kind);
+  if (!dict.isDictionary() || dict.getKeys().size() != 1) return QPDFObjectHandle::newNull();
+  return dict.getKey(dict.getKeys().begin()->c_str());
+}
+
+TEST(PdfWriter, GradientsAsAxialShadingsWithStitchingAndSoftMasks) {
+  const LinearGradient three{{0, 0}, {100, 0}, {{0, RED, 1}, {0.5f, BLUE, 1}, {1, RED, 0.25f}}};
+  const LinearGradient opaque{{10, 0}, {90, 0}, {{0.2f, RED, 1}, {0.8f, BLUE, 1}}};
+  Writer w;
+  Surface& s1 = w.begin_page(200, 100);
+  s1.set_fill(Fill{Paint{three}, 1, FillRule::NonZero});
+  s1.draw_path(square());
+  const std::string fill_ops = normalized(s1.content(true));
+  Surface& s2 = w.begin_page(200, 100);
+  s2.set_fill(Fill{Paint{opaque}, 1, FillRule::EvenOdd});
+  s2.draw_path(square());
+  const std::string opaque_ops = normalized(s2.content(true));
+  Surface& s3 = w.begin_page(200, 100);
+  s3.push_transform({2, 0, 0, 2, 5, 5});
+  Stroke st = plain_stroke();
+  st.paint = Paint{three};
+  s3.set_stroke(st);
+  s3.draw_path(segment());
+  s3.pop();
+  const std::string stroke_ops = normalized(s3.content(true));
+  Surface& s4 = w.begin_page(200, 100);
+  s4.set_fill(Fill{Paint{LinearGradient{{0, 0}, {1, 0}, {}}}, 1, FillRule::NonZero});
+  s4.draw_path(square());
+  const std::string empty_ops = s4.content(true);
+  const auto bytes = w.finish();
+  ASSERT_TRUE(bytes);
+  auto pdf = read_pdf(*bytes);
+  std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
+
+  EXPECT_EQ(fill_ops, "q 0 0 m 10 0 l 10 10 l 0 10 l h W n /GS# gs /Sh# sh Q\n");
+  auto sh = only(pages[0], "/Shading");
+  EXPECT_EQ(sh.getKey("/ShadingType").getIntValue(), 2);
+  EXPECT_EQ(sh.getKey("/ColorSpace").getName(), "/DeviceRGB");
+  EXPECT_EQ(sh.getKey("/Coords").unparse(), "[ 0 0 100 0 ]");
+  EXPECT_EQ(sh.getKey("/Extend").unparse(), "[ true true ]");
+  auto fn = sh.getKey("/Function");
+  EXPECT_EQ(fn.getKey("/FunctionType").getIntValue(), 3);
+  EXPECT_EQ(fn.getKey("/Bounds").unparse(), "[ 0.5 ]");
+  EXPECT_EQ(fn.getKey("/Functions").getArrayNItems(), 2);
+  EXPECT_EQ(fn.getKey("/Functions").getArrayItem(0).getKey("/C0").unparse(), "[ 1 0 0 ]");
+  EXPECT_EQ(fn.getKey("/Functions").getArrayItem(1).getKey("/C1").unparse(), "[ 1 0 0 ]");
+  // Stop alphas become a luminosity mask painted from a grey shading.
+  auto mask = only(pages[0], "/ExtGState").getKey("/SMask");
+  EXPECT_EQ(mask.getKey("/S").getName(), "/Luminosity");
+  auto g = mask.getKey("/G");
+  EXPECT_EQ(g.getDict().getKey("/Group").getKey("/CS").getName(), "/DeviceGray");
+  auto grey = g.getDict().getKey("/Resources").getKey("/Shading");
+  auto grey_fn = grey.getKey(grey.getKeys().begin()->c_str()).getKey("/Function");
+  EXPECT_EQ(grey_fn.getKey("/Functions").getArrayItem(1).getKey("/C1").unparse(), "[ 0.25 ]");
+  EXPECT_EQ(normalized(test::stream_text(g)), "/Sh# sh\n");
+
+  // Opaque stops need no mask; stops inside 0..1 are carried out to the ends.
+  EXPECT_EQ(opaque_ops, "q 0 0 m 10 0 l 10 10 l 0 10 l h W* n /Sh# sh Q\n");
+  EXPECT_TRUE(only(pages[1], "/ExtGState").isNull());
+  auto fn2 = only(pages[1], "/Shading").getKey("/Function");
+  EXPECT_EQ(fn2.getKey("/Bounds").unparse(), "[ 0.2 0.8 ]");
+
+  // A gradient stroke is a shading pattern in the transform it is used in.
+  EXPECT_EQ(stroke_ops,
+            "q 2 0 0 2 5 5 cm\nq /GS# gs /Pattern CS /P# SCN 2 w 0 J 0 j 10 M 0 0 m 10 0 l S Q\nQ\n");
+  auto pattern = only(pages[2], "/Pattern");
+  EXPECT_EQ(pattern.getKey("/PatternType").getIntValue(), 2);
+  EXPECT_EQ(pattern.getKey("/Matrix").unparse(), "[ 2 0 0 -2 5 95 ]");
+
+  // A gradient without stops paints nothing.
+  EXPECT_EQ(empty_ops, "");
+}
+
+TEST(PdfWriter, ImagesReadBack) {
+  const std::vector<uint8_t> grey = test::make_jpeg(8, 4, true, 128, 128, 128);
+  const std::vector<uint8_t> rgb = test::make_jpeg(6, 5, false, 200, 10, 10);
+  std::vector<uint8_t> rgba(4 * 3 * 4, 255);
+  rgba[3] = 0;  // one clear pixel
+  std::vector<uint8_t> solid(2 * 2 * 4, 255);
+  Writer w;
+  w.begin_page(100, 100);
+  const auto a = w.add_jpeg(grey);
+  const auto b = w.add_jpeg(rgb);
+  const auto c = w.add_rgba(4, 3, rgba);
+  const auto d = w.add_rgba(2, 2, solid);
+  ASSERT_TRUE(a && b && c && d);
+  EXPECT_EQ(a->width, 8u);
+  EXPECT_EQ(b->height, 5u);
+  for (const ImageRef& im : {*a, *b, *c, *d}) w.surface().draw_image(im, {0, 0, 10, 10});
+
+  // Refused: not a JPEG, pixels of the wrong count, sizes out of range.
+  const struct {
+    const char* name;
+    std::expected<ImageRef, PdfError> result;
+  } bad[] = {
+      {"junk", w.add_jpeg(std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0x00})},
+      {"empty", w.add_jpeg(std::vector<uint8_t>{})},
+      {"short pixels", w.add_rgba(2, 2, std::vector<uint8_t>(15))},
+      {"zero width", w.add_rgba(0, 2, {})},
+      {"too wide", w.add_rgba(30001, 1, std::vector<uint8_t>(30001 * 4))},
+  };
+  for (const auto& c2 : bad) EXPECT_FALSE(c2.result) << c2.name;
+
+  const auto bytes = w.finish();
+  ASSERT_TRUE(bytes);
+  auto pdf = read_pdf(*bytes);
+  auto obj = [&](const ImageRef& r) { return pdf->getObjectByID(static_cast<int>(r.object), 0); };
+  EXPECT_EQ(obj(*a).getDict().getKey("/Filter").getName(), "/DCTDecode");
+  EXPECT_EQ(obj(*a).getDict().getKey("/ColorSpace").getName(), "/DeviceGray");
+  EXPECT_EQ(obj(*b).getDict().getKey("/ColorSpace").getName(), "/DeviceRGB");
+  // The JPEG's bytes are kept unchanged.
+  auto raw = obj(*b).getRawStreamData();
+  EXPECT_EQ(std::vector<uint8_t>(raw->getBuffer(), raw->getBuffer() + raw->getSize()), rgb);
+  EXPECT_EQ(obj(*c).getDict().getKey("/Filter").getName(), "/FlateDecode");
+  auto smask = obj(*c).getDict().getKey("/SMask");
+  ASSERT_TRUE(smask.isStream());
+  EXPECT_EQ(smask.getDict().getKey("/ColorSpace").getName(), "/DeviceGray");
+  const std::string alpha = test::stream_text(smask);
+  ASSERT_EQ(alpha.size(), 12u);
+  EXPECT_EQ(static_cast<uint8_t>(alpha[0]), 0);
+  EXPECT_EQ(static_cast<uint8_t>(alpha[1]), 255);
+  EXPECT_EQ(test::stream_text(obj(*c)).size(), 36u);
+  EXPECT_FALSE(obj(*d).getDict().hasKey("/SMask"));
+}
+
+TEST(PdfWriter, LinksOutlineMetadataAndTagsReadBack) {
+  Writer w({.compress = true, .tagged = true});
+  Metadata m;
+  m.title = "Report";
+  m.authors = {"Ann", "Bo"};
+  m.subject = "Sums";
+  m.keywords = {"one", "two"};
+  m.language = "de-DE";
+  m.created = DateTime{2024, 5, 7, 10, 0, 0};
+  w.set_metadata(m);
+  Surface& p0 = w.begin_page(200, 100);
+  const McRef span0 = p0.begin_tagged("Span");
+  p0.end_marked();
+  const McRef head = p0.begin_tagged("Span");
+  p0.end_marked();
+  w.add_link({10, 20, 50, 30, std::string("https://example.org/a b"), "https://example.org/a b"});
+  w.add_link({10, 40, 50, 50, Destination{1, 5, 10}, "#mark"});
+  w.add_link({0, 0, 1, 1, Destination{9, 0, 0}, "#nowhere"});
+  Surface& p1 = w.begin_page(300, 400);
+  const McRef span1 = p1.begin_tagged("Span");
+  p1.end_marked();
+  const McRef fig = p1.begin_tagged("Figure");
+  p1.end_marked();
+  w.set_outline({{"One", {0, 0, 10}, {{"Three", {0, 0, 50}, {}}, {"Two", {1, 7, 100}, {}}}}});
+  std::vector<TagNode> tags;
+  tags.push_back({"P", {}, {}, {TagChild{span0}, TagChild{span1}}});
+  tags.push_back({"H1", "Title text", {}, {TagChild{head}}});
+  TagNode figure{"Figure", {}, "a chart", {TagChild{fig}}};
+  tags.push_back({"Div", {}, {}, {TagChild{figure}}});
+  w.set_tags(tags);
+  const auto bytes = w.finish();
+  ASSERT_TRUE(bytes);
+  auto pdf = read_pdf(*bytes);
+  auto trailer = pdf->getTrailer();
+  auto root = pdf->getRoot();
+  std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
+
+  // Links: boxes turned over, URI and destination, alt text kept.
+  auto annots = pages[0].getKey("/Annots");
+  ASSERT_EQ(annots.getArrayNItems(), 2);  // the one to a missing page is left out
+  auto uri = annots.getArrayItem(0);
+  EXPECT_EQ(uri.getKey("/Subtype").getName(), "/Link");
+  EXPECT_EQ(uri.getKey("/Rect").unparse(), "[ 10 70 50 80 ]");
+  EXPECT_EQ(uri.getKey("/A").getKey("/URI").getStringValue(), "https://example.org/a b");
+  EXPECT_EQ(uri.getKey("/Contents").getUTF8Value(), "https://example.org/a b");
+  auto dest = annots.getArrayItem(1).getKey("/Dest");
+  EXPECT_EQ(dest.getArrayItem(0).getObjGen(), pages[1].getObjGen());
+  EXPECT_EQ(dest.getArrayItem(1).getName(), "/XYZ");
+  EXPECT_EQ(dest.getArrayItem(2).getNumericValue(), 5);
+  EXPECT_EQ(dest.getArrayItem(3).getNumericValue(), 390);  // 400 − 10
+  EXPECT_TRUE(dest.getArrayItem(4).isNull());
+
+  // The outline: One holds Three and Two, in that order.
+  auto outlines = root.getKey("/Outlines");
+  EXPECT_EQ(outlines.getKey("/Count").getIntValue(), 3);
+  auto one = outlines.getKey("/First");
+  EXPECT_EQ(one.getKey("/Title").getUTF8Value(), "One");
+  EXPECT_EQ(one.getKey("/Count").getIntValue(), 2);
+  auto three = one.getKey("/First");
+  EXPECT_EQ(three.getKey("/Title").getUTF8Value(), "Three");
+  EXPECT_EQ(three.getKey("/Parent").getObjGen(), one.getObjGen());
+  auto two = three.getKey("/Next");
+  EXPECT_EQ(two.getKey("/Title").getUTF8Value(), "Two");
+  EXPECT_EQ(two.getKey("/Prev").getObjGen(), three.getObjGen());
+  EXPECT_EQ(one.getKey("/Last").getObjGen(), two.getObjGen());
+  EXPECT_EQ(two.getKey("/Dest").getArrayItem(3).getNumericValue(), 300);
+
+  // Metadata: the information dictionary and the XMP packet.
+  auto info = trailer.getKey("/Info");
+  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Brivel");
+  EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Brivel");
+  EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Report");
+  EXPECT_EQ(info.getKey("/Author").getUTF8Value(), "Ann; Bo");
+  EXPECT_EQ(info.getKey("/Subject").getUTF8Value(), "Sums");
+  EXPECT_EQ(info.getKey("/Keywords").getUTF8Value(), "one, two");
+  EXPECT_EQ(info.getKey("/CreationDate").getUTF8Value(), "D:20240507100000+00'00'");
+  EXPECT_EQ(root.getKey("/Lang").getUTF8Value(), "de-DE");
+  const std::string xmp = test::stream_text(root.getKey("/Metadata"));
+  for (const char* part : {"<pdf:Producer>Brivel</pdf:Producer>", "<xmp:CreatorTool>Brivel</xmp:CreatorTool>",
+                           "<rdf:li xml:lang=\"x-default\">Report</rdf:li>", "<rdf:li>Bo</rdf:li>",
+                           "<xmp:CreateDate>2024-05-07T10:00:00+00:00</xmp:CreateDate>", "<rdf:li>de-DE</rdf:li>"})
+    EXPECT_NE(xmp.find(part), std::string::npos) << part;
+
+  // Tags: the tree, marked content references, parent tree and MarkInfo.
+  EXPECT_TRUE(root.getKey("/MarkInfo").getKey("/Marked").getBoolValue());
+  auto tree = root.getKey("/StructTreeRoot");
+  auto kids = tree.getKey("/K");
+  ASSERT_EQ(kids.getArrayNItems(), 3);
+  auto p = kids.getArrayItem(0);
+  EXPECT_EQ(p.getKey("/S").getName(), "/P");
+  EXPECT_EQ(p.getKey("/K").getArrayNItems(), 2);
+  EXPECT_EQ(p.getKey("/K").getArrayItem(1).getKey("/Pg").getObjGen(), pages[1].getObjGen());
+  EXPECT_EQ(p.getKey("/K").getArrayItem(1).getKey("/MCID").getIntValue(), 0);
+  auto h1 = kids.getArrayItem(1);
+  EXPECT_EQ(h1.getKey("/S").getName(), "/H1");
+  EXPECT_EQ(h1.getKey("/T").getUTF8Value(), "Title text");
+  auto div = kids.getArrayItem(2);
+  EXPECT_EQ(div.getKey("/S").getName(), "/Div");
+  auto fig_el = div.getKey("/K").getArrayItem(0);
+  EXPECT_EQ(fig_el.getKey("/S").getName(), "/Figure");
+  EXPECT_EQ(fig_el.getKey("/Alt").getUTF8Value(), "a chart");
+  EXPECT_EQ(fig_el.getKey("/P").getObjGen(), div.getObjGen());
+  EXPECT_EQ(pages[0].getKey("/StructParents").getIntValue(), 0);
+  EXPECT_EQ(pages[1].getKey("/StructParents").getIntValue(), 1);
+  auto nums = tree.getKey("/ParentTree").getKey("/Nums");
+  ASSERT_EQ(nums.getArrayNItems(), 4);
+  EXPECT_EQ(nums.getArrayItem(1).getArrayItem(0).getObjGen(), p.getObjGen());
+  EXPECT_EQ(nums.getArrayItem(1).getArrayItem(1).getObjGen(), h1.getObjGen());
+  EXPECT_EQ(nums.getArrayItem(3).getArrayItem(1).getObjGen(), fig_el.getObjGen());
+  EXPECT_EQ(tree.getKey("/ParentTreeNextKey").getIntValue(), 2);
+}
+
+TEST(PdfWriter, FileFrameIsDeterministicAndChecked) {
+  const auto make = [](const std::string& title, bool compress) {
+    Writer w({.compress = compress, .tagged = false});
+    w.set_metadata({.title = title});
+    Surface& s = w.begin_page(612, 792);
+    s.set_fill(Fill{Paint{RED}, 1, FillRule::NonZero});
+    s.draw_path(square());
+    return w.finish();
+  };
+  const auto a = make("A", true), a2 = make("A", true), b = make("B", true), raw = make("A", false);
+  ASSERT_TRUE(a && a2 && b && raw);
+  EXPECT_EQ(*a, *a2);
+  auto pa = read_pdf(*a), pb = read_pdf(*b);
+  auto id = pa->getTrailer().getKey("/ID");
+  ASSERT_EQ(id.getArrayNItems(), 2);
+  EXPECT_EQ(id.getArrayItem(0).getStringValue().size(), 16u);
+  EXPECT_NE(id.unparse(), pb->getTrailer().getKey("/ID").unparse());
+  EXPECT_EQ(a->substr(0, 9), "%PDF-1.7\n");
+  EXPECT_EQ(a->substr(a->size() - 6), "%%EOF\n");
+  // Compression is a choice: off, the content stream has no filter.
+  auto praw = read_pdf(*raw);
+  EXPECT_FALSE(test::page(*praw, 0).getKey("/Contents").getDict().hasKey("/Filter"));
+  EXPECT_EQ(test::page(*pa, 0).getKey("/Contents").getDict().getKey("/Filter").getName(), "/FlateDecode");
+  // Untagged files carry no structure.
+  EXPECT_FALSE(pa->getRoot().hasKey("/StructTreeRoot"));
+  EXPECT_FALSE(pa->getRoot().hasKey("/MarkInfo"));
+
+  // Failures: no page; a page left with a push open.
+  Writer none;
+  EXPECT_EQ(none.finish().error().text(), "the document has no pages to export");
+  Writer open;
+  open.begin_page(100, 100).push_transform({1, 0, 0, 1, 0, 0});
+  const auto failed = open.finish();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(),
+            "PDF writing failed: page 1 was finished with 1 transforms, clips or groups still open");
+  EXPECT_EQ((PdfError{PdfError::Kind::NoSuchPage, 6, {}}.text()), "page 6 does not exist");
+}
+
+// Document strings reach PDF syntax in titles, authors, keywords, outline
+// titles, link targets and descriptions, alternative texts and the
+// language; none may end its string and add syntax of its own.
+TEST(PdfWriter, DocumentStringsCannotInjectSyntax) {
+  const std::string hostile[] = {
+      "a) /S /JavaScript /JS (app.alert(1)",
+      "back\\slash) >> endobj 99 0 obj << /JavaScript",
+      "line\nbreak\r) /OpenAction << /S /JavaScript >>",
+      "<FEFF> /JS",
+      "\xFF\xFE broken utf-8 ) (",
+  };
+  for (const std::string& text : hostile) {
+    SCOPED_TRACE(text);
+    Writer w({.compress = true, .tagged = true});
+    w.set_metadata({.title = text, .authors = {text}, .subject = text, .keywords = {text}, .language = text});
+    Surface& s = w.begin_page(100, 100);
+    const McRef mc = s.begin_tagged("Figure");
+    s.end_marked();
+    w.add_link({0, 0, 10, 10, "https://x.test/" + text, text});
+    w.set_outline({{text, {0, 0, 0}, {}}});
+    w.set_tags({{"Div", {}, {}, {TagChild{TagNode{"Figure", text, text, {TagChild{mc}}}}}}});
+    const auto bytes = w.finish();
+    ASSERT_TRUE(bytes);
+    auto pdf = read_pdf(*bytes);
+    // Valid UTF-8 comes back as it went in; broken bytes as U+FFFD.
+    const bool valid = text[0] != '\xFF';
+    auto info = pdf->getTrailer().getKey("/Info");
+    if (valid) {
+      EXPECT_EQ(info.getKey("/Title").getUTF8Value(), text);
+      EXPECT_EQ(pdf->getRoot().getKey("/Outlines").getKey("/First").getKey("/Title").getUTF8Value(), text);
+      EXPECT_EQ(pdf->getRoot().getKey("/Lang").getUTF8Value(), text);
+    }
+    auto link = test::page(*pdf, 0).getKey("/Annots").getArrayItem(0);
+    EXPECT_EQ(link.getKey("/A").getKey("/URI").getStringValue(), "https://x.test/" + text);
+    EXPECT_EQ(link.getKey("/A").getKey("/S").getName(), "/URI");
+    // No object anywhere carries an action or key that the strings named.
+    for (QPDFObjectHandle o : pdf->getAllObjects()) {
+      QPDFObjectHandle dict = o.isStream() ? o.getDict() : o;
+      if (!dict.isDictionary()) continue;
+      EXPECT_FALSE(dict.hasKey("/JS"));
+      EXPECT_FALSE(dict.hasKey("/JavaScript"));
+      EXPECT_FALSE(dict.hasKey("/OpenAction"));
+    }
+    const std::string xmp = test::stream_text(pdf->getRoot().getKey("/Metadata"));
+    EXPECT_EQ(xmp.find("<FEFF> /JS</"), std::string::npos);
+  }
+}
+
+TEST(PdfWriter, ScriptAndDataTargetsGetNoUriAction) {
+  const struct {
+    const char* target;
+    bool action;
+  } cases[] = {
+      {"https://example.org", true},        {"mailto:a@b.test", true},
+      {"file.docx", true},                  {"javascript:alert(1)", false},
+      {"JavaScript:alert(1)", false},       {"  javascript:alert(1)", false},
+      {"java\tscript:alert(1)", false},     {"data:text/html;base64,PHNjcmlwdD4=", false},
+      {"DATA:text/plain,x", false},         {"https://x.test/?q=javascript:", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(uri_allowed(c.target), c.action);
+    Writer w;
+    w.begin_page(100, 100);
+    w.add_link({0, 0, 10, 10, std::string(c.target), c.target});
+    const auto bytes = w.finish();
+    ASSERT_TRUE(bytes);
+    auto pdf = read_pdf(*bytes);
+    auto link = test::page(*pdf, 0).getKey("/Annots").getArrayItem(0);
+    EXPECT_EQ(link.hasKey("/A"), c.action);
+    // The description stays for readers of the page.
+    EXPECT_EQ(link.getKey("/Contents").getUTF8Value(), c.target);
+  }
+}
+
+}  // namespace
+}  // namespace brivel::pdf
