@@ -32,14 +32,6 @@ std::string kept_markup(std::string_view markup) {
   return kept ? std::move(kept->xml) : std::string();
 }
 
-// A plain run that ends a complex field.
-void field_end_run(W& w, const doc::CharProps& props) {
-  w.open("w:r");
-  props::rpr(w, props);
-  w.empty("w:fldChar", {{"w:fldCharType", "end"}});
-  w.close("w:r");
-}
-
 // Half points, rounded halves away from zero, back in points.
 float half_pt(double pt) { return static_cast<float>(std::round(pt * 2.0) / 2.0); }
 
@@ -77,7 +69,7 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     }
     void operator()(const o::FieldEnd&) const {
       wr.rev_open(w, props);
-      field_end_run(w, props);
+      story::field_end_run(w, props);
       wr.rev_close(w, props);
     }
     // Content-control markers are written from the paragraph's plan.
@@ -134,7 +126,7 @@ void Writer::simple_field(W& w, const doc::obj::Field& f, const doc::CharProps& 
     field_result(w, is_deleted(props), f.result);
     w.close("w:r");
   }
-  field_end_run(w, props);
+  story::field_end_run(w, props);
   rev_close(w, props);
 }
 
@@ -172,18 +164,12 @@ void Writer::enclosed_chars(W& w, const doc::eq::Enclosure& enclosure, bool lock
   };
 
   rev_open(w, props);
-  w.open("w:r");
-  props::rpr(w, props);
-  if (locked)
-    w.empty("w:fldChar", {{"w:fldCharType", "begin"}, {"w:fldLock", "1"}});
-  else
-    w.empty("w:fldChar", {{"w:fldCharType", "begin"}});
-  w.close("w:r");
+  story::field_begin_run(w, locked, props);
   instr_run(head_props, head);
   instr_run(props, ",");
   instr_run(middle_props, middle);
   instr_run(props, ")");
-  field_end_run(w, props);
+  story::field_end_run(w, props);
   rev_close(w, props);
 }
 
@@ -268,18 +254,16 @@ void Writer::write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& 
   doc::CharProps guide_props = props;
   guide_props.overlay(*ruby.props);
   guide_props.size = static_cast<float>(guide);
-  w.open("w:rt");
-  w.open("w:r");
-  props::rpr(w, guide_props);
-  story::text_el(w, deleted, ruby.ruby);
-  w.close("w:r");
-  w.close("w:rt");
-  w.open("w:rubyBase");
-  w.open("w:r");
-  props::rpr(w, props);
-  story::text_el(w, deleted, ruby.base);
-  w.close("w:r");
-  w.close("w:rubyBase");
+  const auto text_run = [&](std::string_view element, const doc::CharProps& p, std::string_view text) {
+    w.open(element);
+    w.open("w:r");
+    props::rpr(w, p);
+    story::text_el(w, deleted, text);
+    w.close("w:r");
+    w.close(element);
+  };
+  text_run("w:rt", guide_props, ruby.ruby);
+  text_run("w:rubyBase", props, ruby.base);
   w.close("w:ruby");
   w.close("w:r");
   rev_close(w, props);

@@ -146,7 +146,7 @@ void Writer::rpr(W& w, const doc::CharProps& props) {
   }
 }
 
-void Writer::field_start(W& w, std::string_view instr, bool locked, const doc::CharProps& props) {
+void story::field_begin_run(W& w, bool locked, const doc::CharProps& props) {
   w.open("w:r");
   props::rpr(w, props);
   if (locked)
@@ -154,6 +154,17 @@ void Writer::field_start(W& w, std::string_view instr, bool locked, const doc::C
   else
     w.empty("w:fldChar", {{"w:fldCharType", "begin"}});
   w.close("w:r");
+}
+
+void story::field_end_run(W& w, const doc::CharProps& props) {
+  w.open("w:r");
+  props::rpr(w, props);
+  w.empty("w:fldChar", {{"w:fldCharType", "end"}});
+  w.close("w:r");
+}
+
+void Writer::field_start(W& w, std::string_view instr, bool locked, const doc::CharProps& props) {
+  story::field_begin_run(w, locked, props);
   w.open("w:r");
   props::rpr(w, props);
   std::string text = " ";

@@ -212,6 +212,9 @@ class Writer {
 namespace story {
 /// The run that ends a complex field, with no properties.
 inline constexpr std::string_view FIELD_END_RUN = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+/// The plain runs that begin (locked or not) and end a complex field.
+void field_begin_run(W& w, bool locked, const doc::CharProps& props);
+void field_end_run(W& w, const doc::CharProps& props);
 /// A text element: w:delText inside a deletion, else w:t.
 void text_el(W& w, bool deleted, std::string_view text);
 /// The table of contents of a block list: (field paragraph, last entry).
