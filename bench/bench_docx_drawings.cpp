@@ -114,6 +114,15 @@ void BM_OpenAndSaveDrawings(benchmark::State& state) {
     }
   }
   state.counters["peak_MB"] = peak_mb_of([&] { benchmark::DoNotOptimize(open_and_save(in)); });
+  // The two halves apart: the open alone, and the save of an open document.
+  state.counters["open_peak_MB"] = peak_mb_of([&] { benchmark::DoNotOptimize(docx::read::read(in)); });
+  {
+    auto d = docx::read::read(in);
+    state.counters["save_peak_MB"] = peak_mb_of([&] {
+      auto out = docx::write::write_as(*d, docx::Flavor::Document, nullptr);
+      benchmark::DoNotOptimize(out);
+    });
+  }
   size_t out = 0;
   for (auto _ : state) {
     out = open_and_save(in);

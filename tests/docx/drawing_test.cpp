@@ -6,6 +6,7 @@
 
 #include "doc/document/document.h"
 #include "docx/docx.h"
+#include "docx/read/reader.h"
 #include "docx/write/write.h"
 #include "json/codec.h"
 #include "read_support.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +159,30 @@ TEST(DrawingRoundTrip, SharedAndCollidingPicturesKeepTheirNames) {
   ASSERT_TRUE(back.media.contains("photo.jpg"));
   EXPECT_EQ(back.media.size(), 2u);
   EXPECT_TRUE(back.media.contains("image.png"));
+}
+
+// A picture's bytes are held once: the part written shares the document's
+// buffer, and a picture read shares the buffer of the part it came from.
+TEST(DrawingRoundTrip, PictureBytesAreSharedNotCopied) {
+  doc::Document doc;
+  doc.media["photo.png"] = png_bytes(7);
+  doc.body.clear();
+  doc.body.push_back(doc::para_block(para_of({picture("photo.png")})));
+  const write::PartList parts = test::parts_of(doc);
+  const auto written = std::find_if(parts.begin(), parts.end(),
+                                    [](const package::Entry& e) { return e.first == "word/media/photo.png"; });
+  ASSERT_NE(written, parts.end());
+  EXPECT_EQ(written->second.shared().get(), doc.media.at("photo.png").get());
+
+  const auto zip = package::zip_entries(parts);
+  ASSERT_TRUE(zip);
+  const auto pkg = Package::open(*zip);
+  ASSERT_TRUE(pkg);
+  const auto back = read::read_opened(*pkg);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->media.contains("photo.png"));
+  EXPECT_EQ(back->media.at("photo.png").get(), pkg->parts.at("word/media/photo.png").shared().get());
+  EXPECT_EQ(*back->media.at("photo.png"), *doc.media.at("photo.png"));
 }
 
 doc::obj::Shape shape(doc::ShapeKind kind) {

@@ -51,6 +51,14 @@ const std::vector<Case>& cases() {
       {"a simple field with its result",
        R"({"body": [{"kind": "para", "text": "Page \ufffc", "runs": [{"len": 8}],
                      "objects": [{"type": "field", "instr": "PAGE", "result": "3"}]}]})"},
+      // Enclosed characters go out as six sized runs; the sizes tell the
+      // reader which of the two were enlarged.
+      {"enclosed characters, shrunk and enlarged",
+       R"j({"body": [{"kind": "para", "text": "\ufffc \ufffc \ufffc",
+                     "runs": [{"len": 4}, {"len": 4, "props": {"size": 11}}, {"len": 3, "props": {"style": "Strong"}}],
+                     "objects": [{"type": "field", "instr": "eq \\o\\ac(\u25cb,1)", "result": "1"},
+                                 {"type": "field", "instr": "eq \\o\\ac(\u25a1,A) \\* enlarge", "result": "A"},
+                                 {"type": "field", "instr": "eq \\o\\ac(\u25c7,\\,) \\* enlarge", "result": ",", "locked": true}]}]})j"},
       // The reader keeps a complex field as a range only for kinds whose
       // result is content of its own (ADDIN, TOC); others become simple.
       {"a field range over two paragraphs",

@@ -308,6 +308,89 @@ TEST(WriteStoryFields, RubyWritesItsGuideOverItsBase) {
                       r_of("<w:rPr><w:sz w:val=\"10\"/></w:rPr>" + t_of("kan")) + "</w:rt><w:rubyBase>" + r_of(t_of("\xE6\xBC\xA2")) + "</w:rubyBase></w:ruby>")));
 }
 
+// Enclosed characters go out as six runs: the symbol and the enclosed text
+// each sized so that other programs draw one around the other.
+TEST(WriteStoryFields, EnclosedCharactersAreSixRunsWithSizedSymbolOrText) {
+  doc::Document d;
+  doc::Style big;
+  big.id = "Big";
+  big.name = "Big";
+  big.kind = doc::StyleKind::Character;
+  big.chr.size = 20;
+  d.styles.upsert(big);
+  const auto with_size = [](std::optional<float> size, std::optional<std::string> style = std::nullopt) {
+    doc::CharProps p;
+    p.size = size;
+    p.style = std::move(style);
+    return p;
+  };
+  const auto sized = [](doc::CharProps p, float size, float position) {
+    p.size = size;
+    p.position = position;
+    return p;
+  };
+  const auto rpr_xml = [](const doc::CharProps& p) {
+    W w;
+    write::props::rpr(w, p);
+    return w.buf.substr(DECL.size());
+  };
+  const auto instr = [&](const doc::CharProps& p, std::string_view text) {
+    return r_of(rpr_xml(p) + "<w:instrText xml:space=\"preserve\">" + std::string(text) + "</w:instrText>");
+  };
+  struct Row {
+    const char* what;
+    std::string field;
+    doc::CharProps run;
+    doc::CharProps head;    // the run with the symbol
+    doc::CharProps middle;  // the run with the enclosed text
+    std::string head_text, middle_text;
+  };
+  const doc::CharProps r11 = with_size(11);
+  const doc::CharProps big_style = with_size(std::nullopt, "Big");
+  const std::vector<Row> rows = {
+      {"enlarged at 11 pt", "eq \\o\\ac(\xE2\x97\x8B,1) \\* enlarge", r11, sized(r11, 16.5f, -2), r11,
+       " eq \\o\\ac(\xE2\x97\x8B", "1"},
+      {"shrunk at 11 pt", "eq \\o\\ac(\xE2\x96\xA1,A)", r11, r11, sized(r11, 7.5f, 1), " eq \\o\\ac(\xE2\x96\xA1", "A"},
+      // No size of the run's own: the style sheet's, here the defaults' 12 pt.
+      {"shrunk at the default size", "eq \\o\\ac(\xE2\x96\xB3,x)", {}, {}, sized({}, 8.5f, 1),
+       " eq \\o\\ac(\xE2\x96\xB3", "x"},
+      // ... or the character style's 20 pt; escapes stay in the text.
+      {"enlarged in a sized style", "eq \\o\\ac(\xE2\x97\x87,\\,) \\* enlarge", big_style, sized(big_style, 30, -4),
+       big_style, " eq \\o\\ac(\xE2\x97\x87", "\\,"},
+      // Sizes are kept within 1..1638 pt; the shrunk text is at least 1 pt.
+      {"a huge run", "eq \\o\\ac(\xE2\x97\x8B,1)", with_size(5000), with_size(5000), sized(with_size(5000), 1146.5f, 164),
+       " eq \\o\\ac(\xE2\x97\x8B", "1"},
+      {"a tiny run", "eq \\o\\ac(\xE2\x97\x8B,1)", with_size(0.2f), with_size(0.2f), sized(with_size(0.2f), 1, 0),
+       " eq \\o\\ac(\xE2\x97\x8B", "1"},
+  };
+  for (const Row& row : rows) {
+    const doc::Paragraph p =
+        para_of({{std::string(ANCHOR), row.run}}, {InlineObject(InlineObject::Field{row.field, "ignored", false, false})});
+    const std::string plain = rpr_xml(row.run);
+    EXPECT_EQ(body_of(d, {p}),
+              p_of(r_of(plain + "<w:fldChar w:fldCharType=\"begin\"/>") + instr(row.head, row.head_text) +
+                   instr(row.run, ",") + instr(row.middle, row.middle_text) + instr(row.run, ")") +
+                   r_of(plain + "<w:fldChar w:fldCharType=\"end\"/>")))
+        << row.what;
+  }
+
+  // Locked, inside a deletion: the lock on the begin run, deleted
+  // instruction text, and the revision wrapper around all six runs.
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, "Ann", "2026-01-02T03:04:05Z"));
+  doc::CharProps deleted;
+  deleted.del = 0;
+  const doc::Paragraph p = para_of({{std::string(ANCHOR), deleted}},
+                                   {InlineObject(InlineObject::Field{"eq \\o\\ac(\xE2\x97\x8B,1)", "1", true, false})});
+  const std::string xml = body_of(d, {p});
+  EXPECT_TRUE(xml.starts_with("<w:p><w:del w:id=\"1\" w:author=\"Ann\" w:date=\"2026-01-02T03:04:05Z\"><w:r>"
+                              "<w:fldChar w:fldCharType=\"begin\" w:fldLock=\"1\"/></w:r>"))
+      << xml;
+  EXPECT_TRUE(xml.ends_with("<w:fldChar w:fldCharType=\"end\"/></w:r></w:del></w:p>")) << xml;
+  EXPECT_EQ(xml.find("<w:instrText"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:delInstrText xml:space=\"preserve\">,</w:delInstrText>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<w:fldChar w:fldCharType=\"separate\"/>"), std::string::npos) << xml;
+}
+
 // ----------------------------------------------------------- revisions
 
 doc::Document with_revisions() {

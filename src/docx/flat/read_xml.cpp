@@ -21,7 +21,7 @@ std::expected<doc::Document, DocxError> read_xml(std::span<const uint8_t> bytes,
       auto parts = wordml2003::convert(bytes);
       if (!parts) return std::unexpected(std::move(parts).error());
       Package package;
-      package.parts = std::move(*parts);
+      for (auto& [name, part] : *parts) package.parts.emplace(name, std::move(part));
       return read::read_opened(package, report);
     }
     case flat::XmlKind::Neither:

@@ -97,11 +97,21 @@ std::expected<Package, DocxError> Package::open(std::span<const uint8_t> bytes) 
   return package;
 }
 
-std::optional<std::span<const uint8_t>> Package::get(std::string_view name) const {
+package::PartBytes::Shared package::PartBytes::shared() const {
+  static const Shared EMPTY = std::make_shared<const std::vector<uint8_t>>();
+  return m_bytes ? m_bytes : EMPTY;
+}
+
+const package::PartBytes* Package::find(std::string_view name) const {
   name = strip_slashes(name);
-  if (auto it = parts.find(name); it != parts.end()) return std::span<const uint8_t>(it->second);
+  if (auto it = parts.find(name); it != parts.end()) return &it->second;
   for (const auto& [part_name, bytes] : parts)
-    if (ascii::iequals(part_name, name)) return std::span<const uint8_t>(bytes);
+    if (ascii::iequals(part_name, name)) return &bytes;
+  return nullptr;
+}
+
+std::optional<std::span<const uint8_t>> Package::get(std::string_view name) const {
+  if (const package::PartBytes* bytes = find(name)) return bytes->span();
   return std::nullopt;
 }
 

@@ -15,10 +15,12 @@
 #include "docx/error.h"
 #include "docx/xml/element.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +40,41 @@ inline constexpr uint64_t MAX_PART_BYTES = 256ull << 20;
 inline constexpr uint64_t MAX_PACKAGE_BYTES = 512ull << 20;
 /// The room a part's buffer starts with at most, whatever it declares.
 inline constexpr uint64_t INITIAL_PART_BUFFER = 16ull << 20;
+
+/// The bytes of one part, read or to be written, never changed once made.
+/// They are shared rather than copied: a part read from a file can become
+/// a picture of the document, and a picture of the document a part to
+/// write, each holding the same buffer (the document's picture store uses
+/// the same shared type).
+class PartBytes {
+ public:
+  using Shared = std::shared_ptr<const std::vector<uint8_t>>;
+
+  PartBytes() = default;
+  /// Takes the bytes over without copying them.
+  PartBytes(std::vector<uint8_t> bytes)  // NOLINT: owned bytes convert
+      : m_bytes(std::make_shared<const std::vector<uint8_t>>(std::move(bytes))) {}
+  /// Shares a buffer; none reads as no bytes.
+  PartBytes(Shared bytes) : m_bytes(std::move(bytes)) {}  // NOLINT: shared bytes convert
+
+  const uint8_t* data() const { return m_bytes ? m_bytes->data() : nullptr; }
+  size_t size() const { return m_bytes ? m_bytes->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const uint8_t* begin() const { return data(); }
+  const uint8_t* end() const { return data() + size(); }
+  std::span<const uint8_t> span() const { return {data(), size()}; }
+  /// The buffer itself, for a holder that keeps it past this part; never
+  /// null (no bytes give an empty buffer).
+  Shared shared() const;
+
+  /// Equal bytes.
+  friend bool operator==(const PartBytes& a, const PartBytes& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
+
+ private:
+  Shared m_bytes;
+};
 }  // namespace package
 
 /// One relationship of a part.
@@ -77,7 +114,7 @@ struct Rels {
 class Package {
  public:
   /// Part name to bytes, ordered by byte-wise comparison of the names.
-  std::map<std::string, std::vector<uint8_t>, std::less<>> parts;
+  std::map<std::string, package::PartBytes, std::less<>> parts;
   /// Part name to why its entry could not be read (bad compressed data, a
   /// checksum mismatch, ...): such a part is left out of `parts`, and a
   /// reader that needs it says it is damaged rather than missing.
@@ -90,6 +127,8 @@ class Package {
   /// The bytes of a part: by exact name (leading "/" ignored), else by the
   /// first name equal ignoring ASCII case.
   std::optional<std::span<const uint8_t>> get(std::string_view name) const;
+  /// The same part as `get` finds, as its shared bytes; null when absent.
+  const package::PartBytes* find(std::string_view name) const;
   /// A part parsed as XML; nothing when absent; the parse error when it is
   /// not well-formed.
   [[nodiscard]] std::expected<std::optional<El>, DocxError> xml(std::string_view name) const;
@@ -133,7 +172,7 @@ std::string rels_part_name(std::string_view source);
 bool part_name_ok(std::string_view name);
 
 /// One part to write: its name (no leading "/") and its bytes.
-using Entry = std::pair<std::string, std::vector<uint8_t>>;
+using Entry = std::pair<std::string, PartBytes>;
 
 /// The parts as a ZIP archive, in list order: pictures (png, jpg, jpeg, gif,
 /// webp) stored, everything else deflated at level 6, every entry dated

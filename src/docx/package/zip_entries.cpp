@@ -24,18 +24,21 @@ constexpr int DEFLATE_LEVEL = 6;
 
 std::expected<std::vector<uint8_t>, DocxError> zip_entries(std::span<const Entry> entries) {
   zip::ZipWriter writer;
-  // Stored entries (pictures, the bulk of a package that has any) go in as
-  // they are: room for them and every entry's records up front keeps the
-  // archive from being copied as it grows.
+  // Room for every entry at its largest (stored ones as they are, deflated
+  // ones at deflate's worst case) and its records up front keeps the
+  // archive from being copied as it grows, pictures and all; room never
+  // written to costs no memory.
   constexpr size_t RECORDS_PER_ENTRY = 128;
   size_t room = 64;
-  for (const auto& [name, bytes] : entries)
-    room += RECORDS_PER_ENTRY + 2 * name.size() + (stored_uncompressed(name) ? bytes.size() : 0);
+  for (const auto& [name, bytes] : entries) {
+    const size_t n = bytes.size();
+    room += RECORDS_PER_ENTRY + 2 * name.size() + (stored_uncompressed(name) ? n : n + n / 8 + 64);
+  }
   writer.reserve(room);
   for (const auto& [name, bytes] : entries) {
     if (!part_name_ok(name)) return std::unexpected(DocxError::zip("unsafe part name " + name));
     const auto compression = stored_uncompressed(name) ? zip::Compression::Stored : zip::Compression::Deflated;
-    auto added = writer.add(name, bytes, compression, DEFLATE_LEVEL);
+    auto added = writer.add(name, bytes.span(), compression, DEFLATE_LEVEL);
     if (!added) return std::unexpected(added.error());
   }
   return std::move(writer).finish();

@@ -33,10 +33,6 @@ constexpr size_t MAX_KEPT_RELS = 1'024;
 
 bool has_line_break_or_tab(std::string_view s) { return s.find_first_of("\t\n\r") != std::string_view::npos; }
 
-doc::Bytes shared(std::span<const uint8_t> bytes) {
-  return std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
-}
-
 doc::Bytes shared_text(std::string_view text) {
   return std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end());
 }
@@ -85,9 +81,9 @@ void Reader::read_custom(const Rels& root_rels) {
 void Reader::read_macros(const Rels& main_rels) {
   const std::string* target = internal_target(main_rels, uri::REL_VBA_PROJECT);
   if (!target) return;
-  const auto bytes = pkg().get(*target);
+  const package::PartBytes* bytes = pkg().find(*target);
   if (!bytes || bytes->empty()) return;
-  doc.kept_parts.try_emplace(std::string(MACRO_PART), shared(*bytes));
+  doc.kept_parts.try_emplace(std::string(MACRO_PART), bytes->shared());
   const ContentTypes& ct = types();
 
   std::string record;
@@ -106,7 +102,7 @@ void Reader::read_macros(const Rels& main_rels) {
       warn("docx: not carrying VBA-related part " + quoted(name));
       continue;
     }
-    const auto part = pkg().get(name);
+    const package::PartBytes* part = pkg().find(name);
     if (!part) {
       warn("docx: VBA-related part " + name + " is missing; keeping the project without it");
       continue;
@@ -117,7 +113,7 @@ void Reader::read_macros(const Rels& main_rels) {
     }
     record += rel.rel_type + "\t" + name + "\t" + type + "\n";
     ++carried;
-    doc.kept_parts.try_emplace(name, shared(*part));
+    doc.kept_parts.try_emplace(name, part->shared());
   }
   if (!record.empty()) doc.kept_parts.insert_or_assign(std::string(MACRO_RECORD), shared_text(record));
 }
@@ -165,14 +161,14 @@ bool Reader::keep_part(std::string_view name) {
     warn_embed("docx: more than " + std::to_string(MAX_KEPT_PARTS) + " parts for embedded objects; the rest are dropped");
     return false;
   }
-  const auto bytes = pkg().get(name);
+  const package::PartBytes* bytes = pkg().find(name);
   if (!bytes) {
     warn_embed("docx: part " + std::string(name) + " of an embedded object is missing");
     return false;
   }
   std::string type(types().of(name).value_or(OCTET_STREAM));
   if (type.empty() || has_line_break_or_tab(type)) type = std::string(OCTET_STREAM);
-  doc.kept_parts.try_emplace(std::string(name), shared(*bytes));
+  doc.kept_parts.try_emplace(std::string(name), bytes->shared());
   kept.insert_or_assign(std::string(name), EmbeddedPart{std::move(type), {}});
   return true;
 }

@@ -230,7 +230,7 @@ std::optional<std::string> Reader::media_for(const Rels& rels, std::string_view 
   const Rel* rel = rels.by_id(id);
   if (!rel || rel->external) return std::nullopt;
   if (const auto it = media_names.find(rel->target); it != media_names.end()) return it->second;
-  const auto bytes = pkg().get(rel->target);
+  const package::PartBytes* bytes = pkg().find(rel->target);
   if (!bytes) return std::nullopt;
 
   const size_t slash = rel->target.rfind('/');
@@ -247,8 +247,8 @@ std::optional<std::string> Reader::media_for(const Rels& rels, std::string_view 
   for (uint64_t n = 2; doc.media.contains(name); ++n)
     name = dot == std::string::npos ? base + "_" + std::to_string(n)
                                     : base.substr(0, dot) + "_" + std::to_string(n) + base.substr(dot);
-  // The one copy of the picture's bytes, shared from here on.
-  doc.media.emplace(name, std::make_shared<const std::vector<uint8_t>>(bytes->begin(), bytes->end()));
+  // The picture keeps the part's own bytes, not a copy of them.
+  doc.media.emplace(name, bytes->shared());
   media_names.emplace(rel->target, name);
   return name;
 }

@@ -227,137 +227,149 @@ std::string Writer::shape_docpr(uint32_t id) {
   return std::to_string(id);
 }
 
-bool Writer::drawing(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels,
-                     uint32_t depth) {
-  using IO = doc::InlineObject;
-  const auto run_open = [&] {
-    rev_open(w, props);
-    w.open("w:r");
-    rpr(w, props);
-    w.open("w:drawing");
-  };
-  const auto run_close = [&](const doc::Float& fl) {
-    w.close(frame_name(fl));
-    w.close("w:drawing");
-    w.close("w:r");
-    rev_close(w, props);
-  };
-  const auto graphic_open = [&](std::string_view ns) {
-    w.empty("wp:cNvGraphicFramePr");
-    w.open("a:graphic");
-    w.open("a:graphicData", {{"uri", ns}});
-  };
-  const auto graphic_close = [&] {
-    w.close("a:graphicData");
-    w.close("a:graphic");
-  };
+void Writer::drawing_run_open(W& w, const doc::CharProps& props) {
+  rev_open(w, props);
+  w.open("w:r");
+  rpr(w, props);
+  w.open("w:drawing");
+}
 
-  if (const auto* p = object.as<IO::Image>()) {
-    const auto file = media_files.find(p->media);
-    const auto bytes = doc.media.find(p->media);
-    if (file == media_files.end() || bytes == doc.media.end() || !bytes->second) return false;
-    run_open();
-    const std::string id = fresh_drawing_id();
-    drawing_open(w, p->float_, p->w, p->h, id, "Picture " + id, p->alt);
-    graphic_open(uri::NS_PIC);
-    pic(w, object, file->second, 0, 0, rels);
-    graphic_close();
-    run_close(p->float_);
-    return true;
+void Writer::drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps& props) {
+  w.close(frame_name(fl));
+  w.close("w:drawing");
+  w.close("w:r");
+  rev_close(w, props);
+}
+
+namespace {
+
+void graphic_open(W& w, std::string_view ns) {
+  w.empty("wp:cNvGraphicFramePr");
+  w.open("a:graphic");
+  w.open("a:graphicData", {{"uri", ns}});
+}
+
+void graphic_close(W& w) {
+  w.close("a:graphicData");
+  w.close("a:graphic");
+}
+
+}  // namespace
+
+bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels) {
+  const auto* p = object.as<doc::InlineObject::Image>();
+  if (!p) return false;
+  const auto file = media_files.find(p->media);
+  const auto bytes = doc.media.find(p->media);
+  if (file == media_files.end() || bytes == doc.media.end() || !bytes->second) return false;
+  drawing_run_open(w, props);
+  const std::string id = fresh_drawing_id();
+  drawing_open(w, p->float_, p->w, p->h, id, "Picture " + id, p->alt);
+  graphic_open(w, uri::NS_PIC);
+  pic(w, object, file->second, 0, 0, rels);
+  graphic_close(w);
+  drawing_run_close(w, p->float_, props);
+  return true;
+}
+
+bool Writer::shape_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels,
+                       uint32_t depth) {
+  const auto* s = object.as<doc::InlineObject::Shape>();
+  if (!s) return false;
+  drawing_run_open(w, props);
+  const std::string id = shape_docpr(s->extra.id);
+  const doc::Freeform* free = s->freeform ? &**s->freeform : nullptr;
+  const std::string name = story::shape_name(s->kind, free, id);
+  doc::Float fl = s->float_;
+  const std::array<float, 4> need = s->effects.extent();
+  for (size_t k = 0; k < 4; ++k) {
+    const float stored = std::isfinite(fl.effect[k]) ? fl.effect[k] : 0.0f;
+    fl.effect[k] = std::isfinite(need[k]) ? std::max(stored, need[k]) : fl.effect[k];
   }
-  if (const auto* s = object.as<IO::Shape>()) {
-    run_open();
-    const std::string id = shape_docpr(s->extra.id);
-    const doc::Freeform* free = s->freeform ? &**s->freeform : nullptr;
-    const std::string name = story::shape_name(s->kind, free, id);
-    doc::Float fl = s->float_;
-    const std::array<float, 4> need = s->effects.extent();
-    for (size_t k = 0; k < 4; ++k) {
-      const float stored = std::isfinite(fl.effect[k]) ? fl.effect[k] : 0.0f;
-      fl.effect[k] = std::isfinite(need[k]) ? std::max(stored, need[k]) : fl.effect[k];
-    }
-    if ((fl.wrap == doc::Wrap::Tight || fl.wrap == doc::Wrap::Through) && !fl.wrap_polygon)
-      if (const auto outline = doc::wrap::shape_outline(s->kind, s->w, s->h))
-        if (auto poly = doc::wrap::WrapPolygon::from_unit(*outline, false))
-          fl.wrap_polygon = Arc<doc::wrap::WrapPolygon>::make(std::move(*poly));
-    drawing_open(w, fl, s->w, s->h, id, name, fl.alt.text);
-    graphic_open(uri::NS_WPS);
-    wsp(w, object, std::nullopt, 0, 0, rels, depth);
-    graphic_close();
-    run_close(fl);
-    return true;
+  if ((fl.wrap == doc::Wrap::Tight || fl.wrap == doc::Wrap::Through) && !fl.wrap_polygon)
+    if (const auto outline = doc::wrap::shape_outline(s->kind, s->w, s->h))
+      if (auto poly = doc::wrap::WrapPolygon::from_unit(*outline, false))
+        fl.wrap_polygon = Arc<doc::wrap::WrapPolygon>::make(std::move(*poly));
+  drawing_open(w, fl, s->w, s->h, id, name, fl.alt.text);
+  graphic_open(w, uri::NS_WPS);
+  wsp(w, object, std::nullopt, 0, 0, rels, depth);
+  graphic_close(w);
+  drawing_run_close(w, fl, props);
+  return true;
+}
+
+bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels,
+                       uint32_t depth) {
+  using IO = doc::InlineObject;
+  const auto* g = object.as<IO::Group>();
+  if (!g) return false;
+  drawing_run_open(w, props);
+  const std::string id = fresh_drawing_id();
+  drawing_open(w, g->float_, g->w, g->h, id, (g->canvas ? "Canvas " : "Group ") + id, g->float_.alt.text);
+  const bool canvas = g->canvas.has_value();
+  graphic_open(w, canvas ? uri::NS_WPC : uri::NS_WPG);
+  if (canvas) {
+    w.open("wpc:wpc");
+    w.open("wpc:bg");
+    story::solid_fill(w, g->canvas->fill);
+    w.close("wpc:bg");
+    w.open("wpc:whole");
+    if (g->canvas->stroke) w.open("a:ln", {{"w", units::emu(std::clamp(g->canvas->stroke_width, 0.0f, 100.0f))}});
+    else w.open("a:ln");
+    story::solid_fill(w, g->canvas->stroke);
+    w.close("a:ln");
+    w.close("wpc:whole");
+  } else {
+    w.open("wpg:wgp");
+    w.empty("wpg:cNvGrpSpPr");
+    w.open("wpg:grpSpPr");
+    std::vector<xml::AttrPair> spin;
+    const auto attrs = story::spin_attrs(normalized_rot(g->float_.rot), g->float_.flip_h, g->float_.flip_v);
+    for (const auto& [n, v] : attrs) spin.emplace_back(n, v);
+    w.open("a:xfrm", spin);
+    const std::string gw = emu_in(g->w, 0, MAX_EXTENT), gh = emu_in(g->h, 0, MAX_EXTENT);
+    const std::string cw = emu_in(g->ch_w, 0, MAX_EXTENT), ch = emu_in(g->ch_h, 0, MAX_EXTENT);
+    w.empty("a:off", {{"x", "0"}, {"y", "0"}});
+    w.empty("a:ext", {{"cx", gw}, {"cy", gh}});
+    w.empty("a:chOff", {{"x", "0"}, {"y", "0"}});
+    w.empty("a:chExt", {{"cx", cw}, {"cy", ch}});
+    w.close("a:xfrm");
+    w.close("wpg:grpSpPr");
   }
-  if (const auto* g = object.as<IO::Group>()) {
-    run_open();
-    const std::string id = fresh_drawing_id();
-    drawing_open(w, g->float_, g->w, g->h, id, (g->canvas ? "Canvas " : "Group ") + id, g->float_.alt.text);
-    const bool canvas = g->canvas.has_value();
-    graphic_open(canvas ? uri::NS_WPC : uri::NS_WPG);
-    if (canvas) {
-      w.open("wpc:wpc");
-      w.open("wpc:bg");
-      story::solid_fill(w, g->canvas->fill);
-      w.close("wpc:bg");
-      w.open("wpc:whole");
-      if (g->canvas->stroke) w.open("a:ln", {{"w", units::emu(std::clamp(g->canvas->stroke_width, 0.0f, 100.0f))}});
-      else w.open("a:ln");
-      story::solid_fill(w, g->canvas->stroke);
-      w.close("a:ln");
-      w.close("wpc:whole");
+  // Members past the limit are left out, and said so.
+  const size_t kept = std::min(g->children.size(), doc::GROUP_RECTS_MAX_MEMBERS);
+  left_out_drawings += g->children.size() - kept;
+  for (size_t k = 0; k < kept; ++k) {
+    const doc::GroupChild& c = g->children[k];
+    if (const auto* p = c.obj->as<IO::Image>()) {
+      const auto file = media_files.find(p->media);
+      const auto bytes = doc.media.find(p->media);
+      if (file != media_files.end() && bytes != doc.media.end() && bytes->second)
+        pic(w, *c.obj, file->second, c.x, c.y, rels);
+      else ++left_out_drawings;
+    } else if (const auto* s = c.obj->as<IO::Shape>()) {
+      const std::string sid = shape_docpr(s->extra.id);
+      wsp(w, *c.obj, sid, c.x, c.y, rels, depth);
     } else {
-      w.open("wpg:wgp");
-      w.empty("wpg:cNvGrpSpPr");
-      w.open("wpg:grpSpPr");
-      std::vector<xml::AttrPair> spin;
-      const auto attrs = story::spin_attrs(normalized_rot(g->float_.rot), g->float_.flip_h, g->float_.flip_v);
-      for (const auto& [n, v] : attrs) spin.emplace_back(n, v);
-      w.open("a:xfrm", spin);
-      const std::string gw = emu_in(g->w, 0, MAX_EXTENT), gh = emu_in(g->h, 0, MAX_EXTENT);
-      const std::string cw = emu_in(g->ch_w, 0, MAX_EXTENT), ch = emu_in(g->ch_h, 0, MAX_EXTENT);
-      w.empty("a:off", {{"x", "0"}, {"y", "0"}});
-      w.empty("a:ext", {{"cx", gw}, {"cy", gh}});
-      w.empty("a:chOff", {{"x", "0"}, {"y", "0"}});
-      w.empty("a:chExt", {{"cx", cw}, {"cy", ch}});
-      w.close("a:xfrm");
-      w.close("wpg:grpSpPr");
+      ++left_out_drawings;
     }
-    // Members past the limit are left out, and said so.
-    const size_t kept = std::min(g->children.size(), doc::GROUP_RECTS_MAX_MEMBERS);
-    left_out_drawings += g->children.size() - kept;
-    for (size_t k = 0; k < kept; ++k) {
-      const doc::GroupChild& c = g->children[k];
-      if (const auto* p = c.obj->as<IO::Image>()) {
-        const auto file = media_files.find(p->media);
-        const auto bytes = doc.media.find(p->media);
-        if (file != media_files.end() && bytes != doc.media.end() && bytes->second)
-          pic(w, *c.obj, file->second, c.x, c.y, rels);
-        else ++left_out_drawings;
-      } else if (const auto* s = c.obj->as<IO::Shape>()) {
-        const std::string sid = shape_docpr(s->extra.id);
-        wsp(w, *c.obj, sid, c.x, c.y, rels, depth);
-      } else {
-        ++left_out_drawings;
-      }
-    }
-    if (canvas) {
-      const float rot = normalized_rot(g->float_.rot);
-      if (rot != 0 || g->float_.flip_h || g->float_.flip_v) {
-        w.open("wpc:extLst");
-        w.open("a:ext", {{"uri", CANVAS_XFRM_URI}});
-        story::xfrm_spin_only(w, rot, g->float_.flip_h, g->float_.flip_v);
-        w.close("a:ext");
-        w.close("wpc:extLst");
-      }
-      w.close("wpc:wpc");
-    } else {
-      w.close("wpg:wgp");
-    }
-    graphic_close();
-    run_close(g->float_);
-    return true;
   }
-  // Charts and diagrams: their parts are not written yet.
-  return false;
+  if (canvas) {
+    const float rot = normalized_rot(g->float_.rot);
+    if (rot != 0 || g->float_.flip_h || g->float_.flip_v) {
+      w.open("wpc:extLst");
+      w.open("a:ext", {{"uri", CANVAS_XFRM_URI}});
+      story::xfrm_spin_only(w, rot, g->float_.flip_h, g->float_.flip_v);
+      w.close("a:ext");
+      w.close("wpc:extLst");
+    }
+    w.close("wpc:wpc");
+  } else {
+    w.close("wpg:wgp");
+  }
+  graphic_close(w);
+  drawing_run_close(w, g->float_, props);
+  return true;
 }
 
 }  // namespace brivel::docx::write

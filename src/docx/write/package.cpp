@@ -74,7 +74,7 @@ class Assembly {
   std::map<std::string, std::string, std::less<>> defaults;
   WriteReport* report = nullptr;
 
-  void push_part(std::string name, std::vector<uint8_t> bytes, std::string_view content_type, const PartRels& rels) {
+  void push_part(std::string name, package::PartBytes bytes, std::string_view content_type, const PartRels& rels) {
     if (!rels.empty()) parts.emplace_back(package::rels_part_name(name), as_bytes(rels.xml()));
     overrides.emplace_back("/" + name, std::string(content_type));
     parts.emplace_back(std::move(name), std::move(bytes));
@@ -199,12 +199,12 @@ void write_vba_project(const doc::Document& doc, Flavor flavor, PartRels& main_r
     if (target.substr(0, target.find('/')).find(':') != std::string::npos) target = "./" + target;
     vba_rels.add(rel_type, target, false);
     if (!dup) {
-      a.push_part(name, std::vector<uint8_t>(*kept->second), content_type, PartRels());
+      a.push_part(name, kept->second, content_type, PartRels());
       added.push_back(name);
     }
   }
   main_rels.add(uri::REL_VBA_PROJECT, "vbaProject.bin", false);
-  a.push_part(std::string(VBA_PART), std::vector<uint8_t>(*vba->second), uri::CT_VBA_PROJECT, vba_rels);
+  a.push_part(std::string(VBA_PART), vba->second, uri::CT_VBA_PROJECT, vba_rels);
 }
 
 // The blocks of a story part; an empty list when the part is missing.
@@ -556,7 +556,8 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     if (bytes == doc.media.end() || !bytes->second) continue;
     const size_t dot = file_name.rfind('.');
     a.defaults[ascii::to_lower(file_name.substr(dot + 1))] = std::string(content_type_for(file_name));
-    a.parts.emplace_back("word/media/" + file_name, std::vector<uint8_t>(*bytes->second));
+    // The part shares the picture's bytes with the document.
+    a.parts.emplace_back("word/media/" + file_name, bytes->second);
   }
 
   report_kept_parts(doc, a);

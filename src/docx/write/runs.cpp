@@ -1,21 +1,18 @@
 // The content of one paragraph: its text cut into pieces (text, tabs,
 // breaks, hyphens, objects), pieces of equal formatting sharing one w:r,
-// hyperlinks around them, and the objects written at their anchors
-// (fields, bookmarks, permission ranges).
+// hyperlinks around them; the objects at their anchors go to the object
+// writer (objects.cpp).
 
 #include "docx/write/story.h"
 
 #include "doc/document/document.h"
 #include "docx/uris.h"
-#include "docx/write/math.h"
 #include "docx/write/rels.h"
 #include "docx/write/sdt.h"
-#include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace brivel::docx::write {
 
@@ -28,9 +25,12 @@ struct Writer::TocField {
 Writer::Writer(const doc::Document& d) : doc(d) {}
 Writer::~Writer() = default;
 
-namespace {
+void Writer::capture_toc(std::string_view instr, bool locked, const doc::CharProps& props) {
+  toc_capture = false;
+  toc_field = std::make_unique<TocField>(TocField{std::string(instr), locked, props});
+}
 
-constexpr std::string_view FIELD_END_RUN = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+namespace {
 
 enum class PieceKind : uint8_t { Text, Tab, Break, PageBreak, ColumnBreak, NoBreakHyphen, SoftHyphen, Object };
 
@@ -41,10 +41,6 @@ struct Piece {
   const doc::InlineObject* object = nullptr;
   uint64_t off = 0;
 };
-
-void text_el(W& w, bool deleted, std::string_view text) {
-  w.leaf(deleted ? "w:delText" : "w:t", {{"xml:space", "preserve"}}, text);
-}
 
 std::string_view trim_white(std::string_view s) {
   size_t a = 0;
@@ -128,13 +124,6 @@ std::vector<Piece> pieces_of(const doc::Paragraph& p) {
   return out;
 }
 
-// Kept markup of one element, as the parser reads it inside a root that
-// declares the part's prefixes; empty when it is not one element.
-std::string kept_markup(std::string_view markup) {
-  auto kept = sdt::parse_kept(markup);
-  return kept ? std::move(kept->xml) : std::string();
-}
-
 bool same_props(const doc::CharProps* a, const doc::CharProps* b) { return a == b || *a == *b; }
 
 }  // namespace
@@ -157,7 +146,7 @@ void Writer::rpr(W& w, const doc::CharProps& props) {
   }
 }
 
-void Writer::field_start(W& w, std::string_view instr, bool locked, const doc::CharProps& props) {
+void story::field_begin_run(W& w, bool locked, const doc::CharProps& props) {
   w.open("w:r");
   props::rpr(w, props);
   if (locked)
@@ -165,6 +154,17 @@ void Writer::field_start(W& w, std::string_view instr, bool locked, const doc::C
   else
     w.empty("w:fldChar", {{"w:fldCharType", "begin"}});
   w.close("w:r");
+}
+
+void story::field_end_run(W& w, const doc::CharProps& props) {
+  w.open("w:r");
+  props::rpr(w, props);
+  w.empty("w:fldChar", {{"w:fldCharType", "end"}});
+  w.close("w:r");
+}
+
+void Writer::field_start(W& w, std::string_view instr, bool locked, const doc::CharProps& props) {
+  story::field_begin_run(w, locked, props);
   w.open("w:r");
   props::rpr(w, props);
   std::string text = " ";
@@ -181,7 +181,7 @@ void Writer::field_start(W& w, std::string_view instr, bool locked, const doc::C
 void Writer::field_result(W& w, bool deleted, std::string_view text) {
   std::string buf;
   const auto flush = [&] {
-    if (!buf.empty()) text_el(w, deleted, buf);
+    if (!buf.empty()) story::text_el(w, deleted, buf);
     buf.clear();
   };
   for (size_t i = 0; i < text.size();) {
@@ -210,172 +210,6 @@ std::string Writer::bookmark_id(std::string_view name) {
     it = bookmark_ids.emplace(std::string(name), next).first;
   }
   return std::to_string(it->second);
-}
-
-void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels,
-                    uint32_t depth) {
-  using IO = doc::InlineObject;
-  if (const auto* f = object.as<IO::Field>()) {
-    if (toc_capture && story::is_toc(f->instr)) {
-      toc_capture = false;
-      toc_field = std::make_unique<TocField>(TocField{f->instr, f->locked, props});
-      return;
-    }
-    // Enclosed characters (EQ \o\ac) are written as the plain field they
-    // are stored as; their sized runs come with the object writer.
-    rev_open(w, props);
-    field_start(w, f->instr, f->locked, props);
-    if (!f->result.empty()) {
-      w.open("w:r");
-      props::rpr(w, props);
-      field_result(w, is_deleted(props), f->result);
-      w.close("w:r");
-    }
-    w.open("w:r");
-    props::rpr(w, props);
-    w.empty("w:fldChar", {{"w:fldCharType", "end"}});
-    w.close("w:r");
-    rev_close(w, props);
-  } else if (const auto* fs = object.as<IO::FieldStart>()) {
-    rev_open(w, props);
-    field_start(w, fs->instr, fs->locked, props);
-    rev_close(w, props);
-  } else if (object.is<IO::FieldEnd>()) {
-    rev_open(w, props);
-    w.open("w:r");
-    props::rpr(w, props);
-    w.empty("w:fldChar", {{"w:fldCharType", "end"}});
-    w.close("w:r");
-    rev_close(w, props);
-  } else if (const auto* bs = object.as<IO::BookmarkStart>()) {
-    w.empty("w:bookmarkStart", {{"w:id", bookmark_id(bs->name)}, {"w:name", bs->name}});
-  } else if (const auto* be = object.as<IO::BookmarkEnd>()) {
-    w.empty("w:bookmarkEnd", {{"w:id", bookmark_id(be->name)}});
-  } else if (const auto* ps = object.as<IO::PermStart>()) {
-    const std::string id = std::to_string(ps->id);
-    std::vector<xml::AttrPair> attrs = {{"w:id", id}};
-    if (!ps->group.empty()) attrs.emplace_back("w:edGrp", ps->group);
-    if (!ps->editor.empty()) attrs.emplace_back("w:ed", ps->editor);
-    w.empty("w:permStart", attrs);
-  } else if (const auto* pe = object.as<IO::PermEnd>()) {
-    w.empty("w:permEnd", {{"w:id", std::to_string(pe->id)}});
-  } else if (const auto* ref = object.as<IO::NoteRef>()) {
-    note_ref(w, *ref, props);
-  } else if (const auto* cs = object.as<IO::CommentStart>()) {
-    if (doc.comments.contains(cs->id)) w.empty("w:commentRangeStart", {{"w:id", std::to_string(cs->id)}});
-  } else if (const auto* ce = object.as<IO::CommentEnd>()) {
-    if (doc.comments.contains(ce->id)) {
-      const std::string id = std::to_string(ce->id);
-      w.empty("w:commentRangeEnd", {{"w:id", id}});
-      w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
-      w.empty("w:commentReference", {{"w:id", id}});
-      w.close("w:r");
-    }
-  } else if (const auto* ruby = object.as<IO::Ruby>()) {
-    write_ruby(w, *ruby, props);
-  } else if (const auto* op = object.as<IO::Opaque>()) {
-    // Kept markup goes out as the parser understood it, never as the
-    // stored bytes: the parser forgives a missing end tag or trailing text,
-    // and writing those verbatim would break the part.
-    const std::string markup = op->format == "docx" ? kept_markup(op->xml) : std::string();
-    if (!markup.empty()) {
-      w.raw(markup);
-    } else if (!op->text.empty()) {
-      rev_open(w, props);
-      w.open("w:r");
-      rpr(w, props);
-      text_el(w, false, op->text);
-      w.close("w:r");
-      rev_close(w, props);
-    }
-  } else if (object.is<IO::Image>() || object.is<IO::Graphic>() || object.is<IO::Shape>() || object.is<IO::Group>()) {
-    if (!drawing(w, object, props, rels, depth)) ++left_out_drawings;
-  } else if (const auto* eq = object.as<IO::Equation>()) {
-    // An equation stands in the paragraph itself, in no run.
-    const std::optional<doc::Math> numbered = math::resolve_numbers(eq->math, eq->display, equation_numbers);
-    math::write_equation(w, eq->linear, eq->display, numbered ? *numbered : eq->math);
-  }
-}
-
-void Writer::note_ref(W& w, const doc::obj::NoteRef& ref, const doc::CharProps& run_props) {
-  doc::CharProps props = run_props;
-  if (!props.style && !props.vert_align) props.vert_align = doc::VertAlign::Superscript;
-  const bool footnote = ref.kind == doc::NoteKind::Footnote;
-  if (note && note->first == ref.kind && note->second == ref.id) {
-    // The note's own mark, once per note.
-    if (!note_mark) return;
-    const std::string mark(*note_mark);
-    note_mark.reset();
-    rev_open(w, props);
-    w.open("w:r");
-    rpr(w, props);
-    w.empty(mark);
-    w.close("w:r");
-    rev_close(w, props);
-    return;
-  }
-  std::vector<uint32_t>& order = footnote ? footnote_order : endnote_order;
-  auto at = std::find(order.begin(), order.end(), ref.id);
-  if (at == order.end()) at = order.insert(order.end(), ref.id);
-  const doc::NoteSeparators& separators = footnote ? doc.footnote_separators : doc.endnote_separators;
-  const uint64_t id = static_cast<uint64_t>(at - order.begin()) + 1 + (separators.continuation_notice ? 1 : 0);
-  const std::string id_text = std::to_string(id);
-  const std::string_view name = footnote ? "w:footnoteReference" : "w:endnoteReference";
-  rev_open(w, props);
-  w.open("w:r");
-  rpr(w, props);
-  if (ref.custom.empty()) {
-    w.empty(name, {{"w:id", id_text}});
-  } else {
-    w.empty(name, {{"w:customMarkFollows", "1"}, {"w:id", id_text}});
-    w.leaf("w:t", {{"xml:space", "preserve"}}, ref.custom);
-  }
-  w.close("w:r");
-  rev_close(w, props);
-}
-
-void Writer::write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& props) {
-  const auto finite_or = [](float v, double fallback) { return std::isfinite(v) ? static_cast<double>(v) : fallback; };
-  const double guide = std::clamp(finite_or(ruby.size, 5), 1.0, 1584.0);
-  const double raise = std::clamp(finite_or(ruby.raise, 0), 0.0, 1584.0);
-  double base = 10.5;
-  if (std::isfinite(ruby.base_size) && ruby.base_size > 0)
-    base = ruby.base_size;
-  else if (props.size)
-    base = finite_or(*props.size, 10.5);
-  base = std::clamp(base, 1.0, 1584.0);
-  const auto half_points = [](double pt) { return std::to_string(static_cast<int64_t>(std::round(pt * 2))); };
-  const bool deleted = is_deleted(props);
-
-  rev_open(w, props);
-  w.open("w:r");
-  props::rpr(w, props);
-  w.open("w:ruby");
-  w.open("w:rubyPr");
-  w.val("w:rubyAlign", doc::RUBY_ALIGN_NAMES[static_cast<size_t>(ruby.align)]);
-  w.val("w:hps", half_points(guide));
-  w.val("w:hpsRaise", half_points(raise));
-  w.val("w:hpsBaseText", half_points(base));
-  w.val("w:lid", ruby.lang.empty() ? std::string_view("ja-JP") : std::string_view(ruby.lang));
-  w.close("w:rubyPr");
-  doc::CharProps guide_props = props;
-  guide_props.overlay(*ruby.props);
-  guide_props.size = static_cast<float>(guide);
-  w.open("w:rt");
-  w.open("w:r");
-  props::rpr(w, guide_props);
-  text_el(w, deleted, ruby.ruby);
-  w.close("w:r");
-  w.close("w:rt");
-  w.open("w:rubyBase");
-  w.open("w:r");
-  props::rpr(w, props);
-  text_el(w, deleted, ruby.base);
-  w.close("w:r");
-  w.close("w:rubyBase");
-  w.close("w:ruby");
-  w.close("w:r");
-  rev_close(w, props);
 }
 
 void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t depth) {
@@ -461,7 +295,7 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
     for (size_t k = i; k < j; ++k) {
       switch (pieces[k].kind) {
         case PieceKind::Text:
-          if (!pieces[k].text.empty()) text_el(w, deleted, pieces[k].text);
+          if (!pieces[k].text.empty()) story::text_el(w, deleted, pieces[k].text);
           break;
         case PieceKind::Tab: w.empty("w:tab"); break;
         case PieceKind::Break: w.empty("w:br"); break;
@@ -477,7 +311,7 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
     i = j;
   }
   close_link();
-  if (close_toc) w.raw(FIELD_END_RUN);
+  if (close_toc) w.raw(story::FIELD_END_RUN);
 }
 
 }  // namespace brivel::docx::write

@@ -39,8 +39,13 @@ template <typename T>
 struct PropChange;
 enum class NoteKind : uint8_t;
 namespace obj {
+struct Field;
 struct Ruby;
 struct NoteRef;
+struct Opaque;
+}  // namespace obj
+namespace eq {
+struct Enclosure;
 }
 }  // namespace brivel::doc
 
@@ -149,9 +154,6 @@ class Writer {
   /// there, points; its text box written at `depth` + 1.
   void wsp(W& w, const doc::InlineObject& object, std::optional<std::string_view> id, float x, float y,
            PartRels& rels, uint32_t depth);
-  /// A picture, chart or diagram, shape, group or canvas in its
-  /// `w:drawing` run; false when nothing could be written for it.
-  bool drawing(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
   /// A drawing frame up to and including `wp:docPr`, left open:
   /// `wp:inline` or `wp:anchor` by the float's wrap.
   void drawing_open(W& w, const doc::Float& fl, float width, float height, std::string_view id,
@@ -164,7 +166,8 @@ class Writer {
   std::string shape_docpr(uint32_t id);
   /// The next drawing id: past every shape id of the document, saturating.
   std::string fresh_drawing_id();
-  /// One inline object at its anchor.
+  /// One inline object at its anchor, in the run properties of the run
+  /// that holds the anchor; what can't be written is left out.
   void object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
   /// Whether a run's text is deleted (not moved, not a formatting change).
   bool is_deleted(const doc::CharProps& props) const;
@@ -188,12 +191,32 @@ class Writer {
   void para_frame(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth, bool drop_cap_frame,
                   const std::string* para_id);
   void content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t depth);
+  // The object writer's rows (objects.cpp); the drawing ones (drawing.cpp)
+  // give false when nothing could be written.
+  void simple_field(W& w, const doc::obj::Field& field, const doc::CharProps& props);
+  void enclosed_chars(W& w, const doc::eq::Enclosure& enclosure, bool locked, const doc::CharProps& props);
   void write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& props);
   void note_ref(W& w, const doc::obj::NoteRef& ref, const doc::CharProps& props);
+  void opaque(W& w, const doc::obj::Opaque& op, const doc::CharProps& props);
+  bool picture_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels);
+  bool shape_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
+  bool group_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
+  /// `w:r` (with its revision elements) and `w:drawing` opened and closed.
+  void drawing_run_open(W& w, const doc::CharProps& props);
+  void drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps& props);
+  /// Takes the table-of-contents field to be written around its entries.
+  void capture_toc(std::string_view instr, bool locked, const doc::CharProps& props);
   bool usable(uint32_t rev) const;
 };
 
 namespace story {
+/// The run that ends a complex field, with no properties.
+inline constexpr std::string_view FIELD_END_RUN = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+/// The plain runs that begin (locked or not) and end a complex field.
+void field_begin_run(W& w, bool locked, const doc::CharProps& props);
+void field_end_run(W& w, const doc::CharProps& props);
+/// A text element: w:delText inside a deletion, else w:t.
+void text_el(W& w, bool deleted, std::string_view text);
 /// The table of contents of a block list: (field paragraph, last entry).
 std::optional<std::pair<size_t, size_t>> toc_span(const doc::BlockList& list);
 /// Whether a field instruction is a table of contents ("TOC ...").

@@ -1,0 +1,272 @@
+// The object writer: one inline object at its U+FFFC anchor, written in the
+// run properties of the run that holds the anchor. Each of the 19 kinds has
+// its row below; the visitor is exhaustive, so a kind added to the model
+// doesn't compile until it has one. Drawing frames are written in
+// drawing.cpp, shapes in shape.cpp, equations in math.cpp.
+//
+// Most kinds stand in a run of their own, "the object run": the revision
+// elements opened, w:r, the run properties, the object, w:r and the
+// revision elements closed. Bookmark, comment and permission markers and
+// equations stand in the paragraph itself.
+
+#include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "doc/text/eq.h"
+#include "docx/write/math.h"
+#include "docx/write/sdt.h"
+#include "docx/write/story.h"
+#include "docx/xml/writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace brivel::docx::write {
+
+namespace {
+
+// Kept markup of one element, as the parser reads it inside a root that
+// declares the part's prefixes; empty when it is not one element.
+std::string kept_markup(std::string_view markup) {
+  auto kept = sdt::parse_kept(markup);
+  return kept ? std::move(kept->xml) : std::string();
+}
+
+// Half points, rounded halves away from zero, back in points.
+float half_pt(double pt) { return static_cast<float>(std::round(pt * 2.0) / 2.0); }
+
+}  // namespace
+
+void story::text_el(W& w, bool deleted, std::string_view text) {
+  w.leaf(deleted ? "w:delText" : "w:t", {{"xml:space", "preserve"}}, text);
+}
+
+void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels,
+                    uint32_t depth) {
+  namespace o = doc::obj;
+  struct Row {
+    Writer& wr;
+    W& w;
+    const doc::InlineObject& object;
+    const doc::CharProps& props;
+    PartRels& rels;
+    uint32_t depth;
+
+    void left_out(bool written) const {
+      if (!written) ++wr.left_out_drawings;
+    }
+
+    void operator()(const o::Image&) const { left_out(wr.picture_run(w, object, props, rels)); }
+    // Charts and diagrams have no writer of their parts yet.
+    void operator()(const o::Graphic&) const { left_out(false); }
+    void operator()(const o::Shape&) const { left_out(wr.shape_run(w, object, props, rels, depth)); }
+    void operator()(const o::Group&) const { left_out(wr.group_run(w, object, props, rels, depth)); }
+    void operator()(const o::Field& f) const { wr.simple_field(w, f, props); }
+    void operator()(const o::FieldStart& f) const {
+      wr.rev_open(w, props);
+      wr.field_start(w, f.instr, f.locked, props);
+      wr.rev_close(w, props);
+    }
+    void operator()(const o::FieldEnd&) const {
+      wr.rev_open(w, props);
+      story::field_end_run(w, props);
+      wr.rev_close(w, props);
+    }
+    // Content-control markers are written from the paragraph's plan.
+    void operator()(const o::ControlStart&) const {}
+    void operator()(const o::ControlEnd&) const {}
+    void operator()(const o::NoteRef& ref) const { wr.note_ref(w, ref, props); }
+    void operator()(const o::BookmarkStart& b) const {
+      w.empty("w:bookmarkStart", {{"w:id", wr.bookmark_id(b.name)}, {"w:name", b.name}});
+    }
+    void operator()(const o::BookmarkEnd& b) const { w.empty("w:bookmarkEnd", {{"w:id", wr.bookmark_id(b.name)}}); }
+    void operator()(const o::CommentStart& c) const {
+      if (wr.doc.comments.contains(c.id)) w.empty("w:commentRangeStart", {{"w:id", std::to_string(c.id)}});
+    }
+    void operator()(const o::CommentEnd& c) const {
+      if (!wr.doc.comments.contains(c.id)) return;
+      const std::string id = std::to_string(c.id);
+      w.empty("w:commentRangeEnd", {{"w:id", id}});
+      w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
+      w.empty("w:commentReference", {{"w:id", id}});
+      w.close("w:r");
+    }
+    void operator()(const o::PermStart& p) const {
+      const std::string id = std::to_string(p.id);
+      std::vector<xml::AttrPair> attrs = {{"w:id", id}};
+      if (!p.group.empty()) attrs.emplace_back("w:edGrp", p.group);
+      if (!p.editor.empty()) attrs.emplace_back("w:ed", p.editor);
+      w.empty("w:permStart", attrs);
+    }
+    void operator()(const o::PermEnd& p) const { w.empty("w:permEnd", {{"w:id", std::to_string(p.id)}}); }
+    void operator()(const o::Equation& eq) const {
+      const std::optional<doc::Math> numbered = math::resolve_numbers(eq.math, eq.display, wr.equation_numbers);
+      math::write_equation(w, eq.linear, eq.display, numbered ? *numbered : eq.math);
+    }
+    void operator()(const o::Ruby& r) const { wr.write_ruby(w, r, props); }
+    void operator()(const o::Opaque& op) const { wr.opaque(w, op, props); }
+  };
+  std::visit(Row{*this, w, object, props, rels, depth}, object.value);
+}
+
+void Writer::simple_field(W& w, const doc::obj::Field& f, const doc::CharProps& props) {
+  if (toc_capture && story::is_toc(f.instr)) {
+    capture_toc(f.instr, f.locked, props);
+    return;
+  }
+  if (const auto enclosure = doc::eq::Enclosure::parse(f.instr)) {
+    enclosed_chars(w, *enclosure, f.locked, props);
+    return;
+  }
+  rev_open(w, props);
+  field_start(w, f.instr, f.locked, props);
+  if (!f.result.empty()) {
+    w.open("w:r");
+    props::rpr(w, props);
+    field_result(w, is_deleted(props), f.result);
+    w.close("w:r");
+  }
+  story::field_end_run(w, props);
+  rev_close(w, props);
+}
+
+void Writer::enclosed_chars(W& w, const doc::eq::Enclosure& enclosure, bool locked, const doc::CharProps& props) {
+  // The symbol and the enclosed text get sizes of their own, so that other
+  // programs draw the one around the other: an enlarged symbol is half as
+  // big again and lowered, else the text shrinks and rises.
+  double s = 11.0;
+  if (props.size && std::isfinite(*props.size))
+    s = *props.size;
+  else if (const float resolved = doc.styles.resolve_char_in(std::nullopt, nullptr, props).size;
+           std::isfinite(resolved))
+    s = resolved;
+  s = std::clamp(s, 1.0, 1638.0);
+  doc::CharProps head_props = props, middle_props = props;
+  if (enclosure.style == doc::eq::EncloseStyle::Enlarge) {
+    head_props.size = half_pt(1.5 * s);
+    head_props.position = -half_pt(0.2 * s);
+  } else {
+    middle_props.size = std::max(half_pt(0.7 * s), 1.0f);
+    middle_props.position = half_pt(0.1 * s);
+  }
+
+  // "eq \o\ac(" and the three bytes of the symbol, then "," text ")".
+  const std::string instr = enclosure.word_instr();
+  constexpr size_t HEAD = std::string_view("eq \\o\\ac(").size() + 3;
+  const std::string head = " " + instr.substr(0, HEAD);
+  const std::string_view middle = std::string_view(instr).substr(HEAD + 1, instr.size() - HEAD - 2);
+  const std::string_view instr_el = is_deleted(props) ? "w:delInstrText" : "w:instrText";
+  const auto instr_run = [&](const doc::CharProps& p, std::string_view text) {
+    w.open("w:r");
+    props::rpr(w, p);
+    w.leaf(instr_el, {{"xml:space", "preserve"}}, text);
+    w.close("w:r");
+  };
+
+  rev_open(w, props);
+  story::field_begin_run(w, locked, props);
+  instr_run(head_props, head);
+  instr_run(props, ",");
+  instr_run(middle_props, middle);
+  instr_run(props, ")");
+  story::field_end_run(w, props);
+  rev_close(w, props);
+}
+
+void Writer::opaque(W& w, const doc::obj::Opaque& op, const doc::CharProps& props) {
+  // Kept markup goes out as the parser understood it, never as the stored
+  // bytes: the parser forgives a missing end tag or trailing text, and
+  // writing those verbatim would break the part.
+  const std::string markup = op.format == "docx" ? kept_markup(op.xml) : std::string();
+  if (!markup.empty()) {
+    w.raw(markup);
+  } else if (!op.text.empty()) {
+    rev_open(w, props);
+    w.open("w:r");
+    rpr(w, props);
+    story::text_el(w, false, op.text);
+    w.close("w:r");
+    rev_close(w, props);
+  }
+}
+
+void Writer::note_ref(W& w, const doc::obj::NoteRef& ref, const doc::CharProps& run_props) {
+  doc::CharProps props = run_props;
+  if (!props.style && !props.vert_align) props.vert_align = doc::VertAlign::Superscript;
+  const bool footnote = ref.kind == doc::NoteKind::Footnote;
+  if (note && note->first == ref.kind && note->second == ref.id) {
+    // The note's own mark, once per note.
+    if (!note_mark) return;
+    const std::string mark(*note_mark);
+    note_mark.reset();
+    rev_open(w, props);
+    w.open("w:r");
+    rpr(w, props);
+    w.empty(mark);
+    w.close("w:r");
+    rev_close(w, props);
+    return;
+  }
+  std::vector<uint32_t>& order = footnote ? footnote_order : endnote_order;
+  auto at = std::find(order.begin(), order.end(), ref.id);
+  if (at == order.end()) at = order.insert(order.end(), ref.id);
+  const doc::NoteSeparators& separators = footnote ? doc.footnote_separators : doc.endnote_separators;
+  const uint64_t id = static_cast<uint64_t>(at - order.begin()) + 1 + (separators.continuation_notice ? 1 : 0);
+  const std::string id_text = std::to_string(id);
+  const std::string_view name = footnote ? "w:footnoteReference" : "w:endnoteReference";
+  rev_open(w, props);
+  w.open("w:r");
+  rpr(w, props);
+  if (ref.custom.empty()) {
+    w.empty(name, {{"w:id", id_text}});
+  } else {
+    w.empty(name, {{"w:customMarkFollows", "1"}, {"w:id", id_text}});
+    w.leaf("w:t", {{"xml:space", "preserve"}}, ref.custom);
+  }
+  w.close("w:r");
+  rev_close(w, props);
+}
+
+void Writer::write_ruby(W& w, const doc::obj::Ruby& ruby, const doc::CharProps& props) {
+  const auto finite_or = [](float v, double fallback) { return std::isfinite(v) ? static_cast<double>(v) : fallback; };
+  const double guide = std::clamp(finite_or(ruby.size, 5), 1.0, 1584.0);
+  const double raise = std::clamp(finite_or(ruby.raise, 0), 0.0, 1584.0);
+  double base = 10.5;
+  if (std::isfinite(ruby.base_size) && ruby.base_size > 0)
+    base = ruby.base_size;
+  else if (props.size)
+    base = finite_or(*props.size, 10.5);
+  base = std::clamp(base, 1.0, 1584.0);
+  const auto half_points = [](double pt) { return std::to_string(static_cast<int64_t>(std::round(pt * 2))); };
+  const bool deleted = is_deleted(props);
+
+  rev_open(w, props);
+  w.open("w:r");
+  props::rpr(w, props);
+  w.open("w:ruby");
+  w.open("w:rubyPr");
+  w.val("w:rubyAlign", doc::RUBY_ALIGN_NAMES[static_cast<size_t>(ruby.align)]);
+  w.val("w:hps", half_points(guide));
+  w.val("w:hpsRaise", half_points(raise));
+  w.val("w:hpsBaseText", half_points(base));
+  w.val("w:lid", ruby.lang.empty() ? std::string_view("ja-JP") : std::string_view(ruby.lang));
+  w.close("w:rubyPr");
+  doc::CharProps guide_props = props;
+  guide_props.overlay(*ruby.props);
+  guide_props.size = static_cast<float>(guide);
+  const auto text_run = [&](std::string_view element, const doc::CharProps& p, std::string_view text) {
+    w.open(element);
+    w.open("w:r");
+    props::rpr(w, p);
+    story::text_el(w, deleted, text);
+    w.close("w:r");
+    w.close(element);
+  };
+  text_run("w:rt", guide_props, ruby.ruby);
+  text_run("w:rubyBase", props, ruby.base);
+  w.close("w:ruby");
+  w.close("w:r");
+  rev_close(w, props);
+}
+
+}  // namespace brivel::docx::write
