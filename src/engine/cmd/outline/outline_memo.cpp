@@ -5,6 +5,8 @@
 #include "doc/style/resolved.h"
 #include "layout/outline/outline.h"
 
+#include <algorithm>
+
 namespace brivel::engine::cmd::outline {
 
 OutlineMemo::OutlineMemo() = default;
@@ -98,8 +100,17 @@ const std::vector<uint8_t>& OutlineMemo::levels(const doc::Document& document) {
   if (same_sheet && chunks == m_chunk_levels.size()) {
     bool same = true;
     for (size_t k = 0; k < chunks && same; ++k) {
-      const uint64_t stamp = body.chunk(k).stamp;
-      same = stamp != 0 && stamp == m_chunk_levels[k].stamp;
+      const doc::BlockList::ChunkView view = body.chunk(k);
+      const ChunkLevels& record = m_chunk_levels[k];
+      if (view.stamp != 0) {
+        same = view.stamp == record.stamp;
+        continue;
+      }
+      // A chunk changed since the last checkpoint: the same blocks in the
+      // same place keep their levels.
+      same = m_blocks_held && view.start == record.start && view.size == record.data->blocks.size() &&
+             std::equal(view.blocks, view.blocks + view.size, record.data->blocks.begin(),
+                        [](const Arc<doc::Block>& b, const doc::Block* named) { return b.get() == named; });
     }
     if (same) return m_levels;
   }
