@@ -127,6 +127,9 @@ void BM_Scan(benchmark::State& state, const Call& call) {
     if (k % 10 == 0) s.doc.body[k].make_mut().para()->props.numbering = item;
     if (k % 1000 == 999) s.doc.body[k].make_mut().para()->section = s.doc.last_section;
   }
+  // The checkpoint every command ends with: undo gives back this state, as
+  // it gives back what the command before it left.
+  s.doc.ensure_nonempty();
   const Selection sel = s.sel;
   const json::Value params = parsed(call.params);
   for (auto _ : state) {

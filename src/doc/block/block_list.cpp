@@ -3,6 +3,7 @@
 #include "doc/block/block.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace brivel::doc {
@@ -15,6 +16,17 @@ namespace {
 // a few hundred blocks whatever the length of the list.
 constexpr size_t CHUNK = 256;
 
+// Content stamps for checked chunks, shared by every list so that one
+// stamp never names two contents; the first is 1 (0 means unchecked).
+std::atomic<uint64_t> STAMPS{1};
+
+uint64_t next_stamp() { return STAMPS.fetch_add(1, std::memory_order_relaxed); }
+
+bool ends_section(const Block& b) {
+  const Paragraph* p = b.para();
+  return p && p->section;
+}
+
 }  // namespace
 
 BlockList::BlockList(std::initializer_list<Arc<Block>> blocks) {
@@ -24,22 +36,22 @@ BlockList::BlockList(const BlockList&) = default;
 BlockList::BlockList(BlockList&& other) noexcept
     : m_chunks(std::move(other.m_chunks)),
       m_starts(std::move(other.m_starts)),
-      m_checked(std::move(other.m_checked)),
+      m_marks(std::move(other.m_marks)),
       m_size(std::exchange(other.m_size, 0)) {
   other.m_chunks.clear();
   other.m_starts.clear();
-  other.m_checked.clear();
+  other.m_marks.clear();
 }
 BlockList& BlockList::operator=(const BlockList&) = default;
 BlockList& BlockList::operator=(BlockList&& other) noexcept {
   if (this != &other) {
     m_chunks = std::move(other.m_chunks);
     m_starts = std::move(other.m_starts);
-    m_checked = std::move(other.m_checked);
+    m_marks = std::move(other.m_marks);
     m_size = std::exchange(other.m_size, 0);
     other.m_chunks.clear();
     other.m_starts.clear();
-    other.m_checked.clear();
+    other.m_marks.clear();
   }
   return *this;
 }
@@ -57,20 +69,89 @@ size_t BlockList::chunk_of(size_t i) const {
 }
 
 BlockList::Items& BlockList::items_mut(size_t k) {
-  // Every change to a chunk's blocks comes through here.
-  m_checked[k] = false;
+  // Every change to a chunk's blocks comes through here, and the mark goes
+  // before the reference is handed out.
+  m_marks[k] = Mark{};
   return m_chunks[k].make_mut();
 }
 
 size_t BlockList::next_unchecked(size_t from) const {
   if (from >= m_size) return m_size;
   for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
-    if (!m_checked[k]) return std::max(from, m_starts[k]);
+    if (m_marks[k].stamp == 0) return std::max(from, m_starts[k]);
   }
   return m_size;
 }
 
-void BlockList::mark_checked() { m_checked.assign(m_chunks.size(), true); }
+void BlockList::mark_checked() {
+  for (size_t k = 0; k < m_chunks.size(); ++k) {
+    Mark& mark = m_marks[k];
+    if (mark.stamp != 0) continue;
+    const Items& items = *m_chunks[k];
+    uint32_t breaks = 0;
+    std::vector<uint16_t> notable;
+    for (size_t off = 0; off < items.size(); ++off) {
+      const Block& b = *items[off];
+      if (!b.is_table() && !ends_section(b)) continue;
+      breaks += b.is_table() ? 0 : 1;
+      notable.push_back(static_cast<uint16_t>(off));
+    }
+    mark = Mark{next_stamp(), breaks, nullptr};
+    if (!notable.empty()) mark.notable = std::make_shared<const std::vector<uint16_t>>(std::move(notable));
+  }
+}
+
+template <typename Is>
+size_t BlockList::next_where(size_t from, Is is) const {
+  if (from >= m_size) return m_size;
+  for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
+    const Items& items = *m_chunks[k];
+    const size_t first = from > m_starts[k] ? from - m_starts[k] : 0;
+    if (m_marks[k].stamp != 0) {
+      // Checked: only the noted blocks can qualify.
+      if (!m_marks[k].notable) continue;
+      for (uint16_t off : *m_marks[k].notable) {
+        if (off >= first && is(*items[off])) return m_starts[k] + off;
+      }
+      continue;
+    }
+    for (size_t off = first; off < items.size(); ++off) {
+      if (is(*items[off])) return m_starts[k] + off;
+    }
+  }
+  return m_size;
+}
+
+size_t BlockList::next_section_break(size_t from) const {
+  return next_where(from, [](const Block& b) { return ends_section(b); });
+}
+
+size_t BlockList::next_table(size_t from) const {
+  return next_where(from, [](const Block& b) { return b.is_table(); });
+}
+
+size_t BlockList::section_breaks_before(size_t i) const {
+  i = std::min(i, m_size);
+  size_t count = 0;
+  for (size_t k = 0; k < m_chunks.size() && m_starts[k] < i; ++k) {
+    const Items& items = *m_chunks[k];
+    const size_t end = std::min(items.size(), i - m_starts[k]);
+    const Mark& mark = m_marks[k];
+    if (mark.stamp == 0) {
+      for (size_t off = 0; off < end; ++off) count += ends_section(*items[off]) ? 1 : 0;
+    } else if (end == items.size()) {
+      count += mark.breaks;
+    } else if (mark.breaks > 0) {
+      for (uint16_t off : *mark.notable) count += off < end && ends_section(*items[off]) ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+BlockList::ChunkView BlockList::chunk(size_t k) const {
+  const Items& items = *m_chunks[k];
+  return ChunkView{m_starts[k], items.data(), items.size(), m_marks[k].stamp};
+}
 
 Arc<Block>& BlockList::item_mut(size_t k, size_t off) { return items_mut(k)[off]; }
 
@@ -101,7 +182,7 @@ void BlockList::push_back(Arc<Block>&& b) {
     items.reserve(m_chunks.empty() ? 1 : CHUNK);
     m_chunks.push_back(Arc<Items>(std::move(items)));
     m_starts.push_back(m_size);
-    m_checked.push_back(false);
+    m_marks.push_back(Mark{});
   }
   items_mut(m_chunks.size() - 1).push_back(std::move(b));
   ++m_size;
@@ -112,7 +193,7 @@ void BlockList::pop_back() {
   if (m_chunks.back()->empty()) {
     m_chunks.pop_back();
     m_starts.pop_back();
-    m_checked.pop_back();
+    m_marks.pop_back();
   }
   --m_size;
 }
@@ -138,7 +219,7 @@ BlockList::iterator BlockList::insert_items(size_t at, std::vector<Arc<Block>> i
   if (m_chunks.empty()) {
     m_chunks.push_back(Arc<Items>());
     m_starts.push_back(0);
-    m_checked.push_back(false);
+    m_marks.push_back(Mark{});
   }
   // The chunk that holds the block now at `at`, or the last one at the end.
   const size_t k = at >= m_size ? m_chunks.size() - 1 : chunk_of(at);
@@ -163,7 +244,7 @@ BlockList::iterator BlockList::insert_items(size_t at, std::vector<Arc<Block>> i
     m_chunks.insert(m_chunks.begin() + kk, std::make_move_iterator(pieces.begin()),
                     std::make_move_iterator(pieces.end()));
     m_starts.insert(m_starts.begin() + kk, pieces.size() - 1, 0);
-    m_checked.insert(m_checked.begin() + kk, pieces.size() - 1, false);
+    m_marks.insert(m_marks.begin() + kk, pieces.size() - 1, Mark{});
   }
   renumber(k);
   return at_index<false>(at);
@@ -185,7 +266,7 @@ BlockList::iterator BlockList::erase(const_iterator first, const_iterator last) 
       // The whole chunk goes: no need to make it this list's own first.
       m_chunks.erase(m_chunks.begin() + static_cast<difference_type>(k));
       m_starts.erase(m_starts.begin() + static_cast<difference_type>(k));
-      m_checked.erase(m_checked.begin() + static_cast<difference_type>(k));
+      m_marks.erase(m_marks.begin() + static_cast<difference_type>(k));
     } else {
       Items& items = items_mut(k);
       items.erase(items.begin() + static_cast<difference_type>(off),
@@ -205,7 +286,7 @@ BlockList::iterator BlockList::erase(const_iterator first, const_iterator last) 
     into.insert(into.end(), next.begin(), next.end());
     m_chunks.erase(m_chunks.begin() + static_cast<difference_type>(j) + 1);
     m_starts.erase(m_starts.begin() + static_cast<difference_type>(j) + 1);
-    m_checked.erase(m_checked.begin() + static_cast<difference_type>(j) + 1);
+    m_marks.erase(m_marks.begin() + static_cast<difference_type>(j) + 1);
   }
   renumber(first_chunk > 0 ? first_chunk - 1 : 0);
   return at_index<false>(from);
@@ -214,14 +295,14 @@ BlockList::iterator BlockList::erase(const_iterator first, const_iterator last) 
 void BlockList::clear() {
   m_chunks.clear();
   m_starts.clear();
-  m_checked.clear();
+  m_marks.clear();
   m_size = 0;
 }
 
 void BlockList::swap(BlockList& other) noexcept {
   m_chunks.swap(other.m_chunks);
   m_starts.swap(other.m_starts);
-  m_checked.swap(other.m_checked);
+  m_marks.swap(other.m_marks);
   std::swap(m_size, other.m_size);
 }
 

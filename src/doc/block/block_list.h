@@ -25,6 +25,17 @@
 // are the list's own, not the shared chunk's, so a copy keeps them and
 // changes to one list never clear the other's.
 //
+// What the list knows of a checked chunk: where its tables and the
+// paragraphs that end a section are, and a stamp that names its content (a fresh one each time the
+// chunk is checked after a change; copies of the list share it, because
+// they share the content). Both are taken at mark_checked and trusted only
+// while the chunk's mark stands. Mutable access clears the mark when the
+// reference is handed out, and only mark_checked sets it again, never a
+// query: code that holds a mutable block, asks where its section ends and
+// then changes the block through what it holds still finds the chunk
+// unchecked, so queries read that chunk's blocks themselves. This is why a
+// mutable reference must not be kept across mark_checked.
+//
 // The blocks themselves are only referred to: Block may be incomplete where
 // this header is used, so everything that copies or releases a block is
 // defined in block_list.cpp.
@@ -32,8 +43,10 @@
 #include "base/arc.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -205,11 +218,38 @@ class BlockList {
   /// The first index at or after `from` whose chunk has changed since the
   /// last mark_checked (or was never marked), or size() when there is none.
   size_t next_unchecked(size_t from) const;
-  /// Marks every block as checked.
+  /// Marks every block as checked; notes where the tables and section
+  /// breaks are, with a fresh stamp, in every chunk that was not.
   void mark_checked();
+
+  /// The first index at or after `from` holding a paragraph that ends a
+  /// section, or size() when there is none. Checked chunks without a break
+  /// are stepped over whole.
+  size_t next_section_break(size_t from) const;
+  /// How many paragraphs before index i end a section.
+  size_t section_breaks_before(size_t i) const;
+  /// The first index at or after `from` holding a table, or size().
+  size_t next_table(size_t from) const;
+
+  /// One chunk of blocks as a reader sees it: where it starts, its blocks,
+  /// and the stamp naming its content, 0 when the chunk has changed since
+  /// the last mark_checked. Two chunks with one nonzero stamp hold the very
+  /// same blocks.
+  struct ChunkView {
+    size_t start = 0;
+    const Arc<Block>* blocks = nullptr;
+    size_t size = 0;
+    uint64_t stamp = 0;
+  };
+  size_t chunk_count() const { return m_chunks.size(); }
+  ChunkView chunk(size_t k) const;
 
  private:
   size_t chunk_of(size_t i) const;
+  // The first index at or after `from` whose block the test accepts, among
+  // the noted blocks only in checked chunks.
+  template <typename Is>
+  size_t next_where(size_t from, Is is) const;
   // The block at `off` in chunk `k`, the chunk first made this list's own.
   Arc<Block>& item_mut(size_t k, size_t off);
   Items& items_mut(size_t k);
@@ -220,7 +260,16 @@ class BlockList {
 
   std::vector<Arc<Items>> m_chunks;  // none empty
   std::vector<size_t> m_starts;      // the index of each chunk's first block
-  std::vector<bool> m_checked;       // per chunk: unchanged since mark_checked
+  // Per chunk, taken at mark_checked: the content stamp (0: changed since,
+  // unchecked), the number of section breaks, and the offsets of the
+  // blocks that are tables or end a section (none when there are none;
+  // shared between copies of the list, never changed).
+  struct Mark {
+    uint64_t stamp = 0;
+    uint32_t breaks = 0;
+    std::shared_ptr<const std::vector<uint16_t>> notable;
+  };
+  std::vector<Mark> m_marks;
   size_t m_size = 0;
 };
 

@@ -59,37 +59,33 @@ std::expected<uint32_t, DocError> Document::add_part(PartKind kind, BlockList bl
   return id;
 }
 
+// The body's block list counts the section breaks of its checked chunks,
+// so these step over whole chunks without a break instead of reading every
+// block.
 std::vector<std::pair<size_t, const SectionProps*>> Document::sections() const {
   std::vector<std::pair<size_t, const SectionProps*>> out;
-  for (size_t k = 0; k < body.size(); ++k) {
-    const Paragraph* p = body[k]->para();
-    if (p && p->section) out.emplace_back(k, &*p->section);
+  for (size_t k = body.next_section_break(0); k < body.size(); k = body.next_section_break(k + 1)) {
+    out.emplace_back(k, &*body[k]->para()->section);
   }
   out.emplace_back(body.empty() ? 0 : body.size() - 1, &last_section);
   return out;
 }
 
 size_t Document::section_index_of(size_t block) const {
-  auto list = sections();
-  for (size_t k = 0; k < list.size(); ++k) {
-    if (list[k].first >= block) return k;
-  }
-  return 0;
+  // Past the last block the answer is the first section, as it always was.
+  if (block >= std::max<size_t>(body.size(), 1)) return 0;
+  return body.section_breaks_before(block);
+}
+
+const SectionProps& Document::section_at(size_t block) const {
+  const size_t end = body.next_section_break(block);
+  if (end < body.size()) return *body[end]->para()->section;
+  return last_section;
 }
 
 SectionProps& Document::section_mut(size_t block) {
-  auto list = sections();
-  size_t k = list.size() - 1;
-  for (size_t j = 0; j < list.size(); ++j) {
-    if (list[j].first >= block) {
-      k = j;
-      break;
-    }
-  }
-  if (k != list.size() - 1 && list[k].first < body.size()) {
-    Paragraph* p = body[list[k].first].make_mut().para();
-    if (p && p->section) return *p->section;
-  }
+  const size_t end = body.next_section_break(block);
+  if (end < body.size()) return *body[end].make_mut().para()->section;
   return last_section;
 }
 

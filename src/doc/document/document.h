@@ -141,6 +141,10 @@ class Document {
   std::vector<std::pair<size_t, const SectionProps*>> sections() const;
   /// The index into sections() of the section holding a body block.
   size_t section_index_of(size_t block) const;
+  /// The properties of the section holding a body block: the one the first
+  /// section break at or after it ends, else the last section (also past
+  /// the end of the body).
+  const SectionProps& section_at(size_t block) const;
   /// The changeable properties of the section holding a body block.
   SectionProps& section_mut(size_t block);
   /// The effective note options of a section, resolved over the settings.

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -45,5 +46,23 @@ std::vector<uint8_t> levels(const doc::BlockList& blocks, const doc::StyleSheet&
 /// than the heading that set it, or when it is deeper than the shown level;
 /// a shown heading in the collapsed set turns the marker on.
 std::vector<uint8_t> hidden(std::span<const uint8_t> levels, const OutlineView& view);
+
+/// The answers of hidden() one block at a time, for callers that ask about
+/// a few blocks of a long body: built from the collapsed headings alone
+/// (each shown one hides the blocks up to the next of its level or
+/// higher), so it costs what those regions hold, not the body's length.
+/// The levels are read, not copied: they must outlive this.
+class HiddenBlocks {
+ public:
+  HiddenBlocks(std::span<const uint8_t> levels, const OutlineView& view);
+  /// Whether block i is hidden; false past the end.
+  bool operator[](size_t i) const;
+
+ private:
+  std::span<const uint8_t> m_levels;
+  uint8_t m_shown;
+  // Disjoint, ascending [first, end) regions under shown collapsed headings.
+  std::vector<std::pair<size_t, size_t>> m_regions;
+};
 
 }  // namespace brivel::layout::outline

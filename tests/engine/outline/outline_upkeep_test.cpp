@@ -159,12 +159,14 @@ TEST(OutlineUpkeep, CaretLeavesHiddenText) {
   EXPECT_EQ(t.sel, Selection::caret(doc::Pos::body(1, 1)));
 }
 
-TEST(OutlineMemo, MatchesFreshLevelsAndHashesOverRandomEdits) {
+// Random edits at random places, each checked against levels and hashes
+// made afresh; the shown blocks asked one at a time must agree with the
+// whole-body answer.
+void expect_memo_matches_over_random_edits(Session& s, int rounds) {
   std::mt19937 random(20261214);
-  Session s = outline_session({"1:A", "b", "2:C", "d", "3:E", "f"});
   ASSERT_TRUE(s.run("view.outline", {}).has_value());
   const char* styles[] = {"Heading1", "Heading2", "Heading3", "Normal", "Title"};
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const uint32_t n = static_cast<uint32_t>(s.doc.body.size());
     const uint32_t i = random() % n;
     s.sel = Selection::caret(doc::Pos::body(i, 0));
@@ -188,17 +190,42 @@ TEST(OutlineMemo, MatchesFreshLevelsAndHashesOverRandomEdits) {
       default: (void)s.run("para.style", params(std::string(R"({"style":")") + styles[random() % 5] + "\"}")); break;
     }
     if (random() % 3 == 0) (void)s.run("outline.collapse", json::Value::object());
+    // Mutable access unchecks a chunk until the next command: its blocks
+    // are then compared one by one.
+    if (random() % 2 == 0) (void)s.doc.body[random() % s.doc.body.size()];
     const std::vector<uint8_t> fresh = layout::outline::levels(s.doc.body, s.doc.styles);
     ASSERT_EQ(cmd::outline::levels(s), fresh) << "round " << round;
+    const std::vector<uint8_t> hid = cmd::outline::hidden(s, fresh);
+    const layout::outline::HiddenBlocks each = cmd::outline::hidden_blocks(s, fresh);
     for (size_t k = 0; k < s.doc.body.size(); ++k) {
       ASSERT_EQ(s.outline_memo.level(s.doc, k), fresh[k]);
-      ASSERT_EQ(cmd::outline::text_hash(s, k), text_hash(s.doc.body[k]->para()->text)) << "round " << round;
+      ASSERT_EQ(cmd::outline::text_hash(s, k), text_hash(std::as_const(s.doc).body[k]->para()->text))
+          << "round " << round;
+      ASSERT_EQ(each[k], hid[k] != 0) << "round " << round << ", block " << k;
     }
     for (const auto& [index, hash] : s.view.outline.collapsed) {
       ASSERT_LT(index, s.doc.body.size());
-      ASSERT_EQ(hash, text_hash(s.doc.body[index]->para()->text));
+      ASSERT_EQ(hash, text_hash(std::as_const(s.doc).body[index]->para()->text));
     }
   }
+}
+
+TEST(OutlineMemo, MatchesFreshLevelsAndHashesOverRandomEdits) {
+  Session s = outline_session({"1:A", "b", "2:C", "d", "3:E", "f"});
+  expect_memo_matches_over_random_edits(s, 400);
+}
+
+TEST(OutlineMemo, MatchesFreshLevelsOverRandomEditsOfALongBody) {
+  // Long enough for the body's block list to keep several chunks, which
+  // the memo reuses by their stamps.
+  Session s = outline_session({});
+  for (size_t k = 0; k < 1500; ++k) {
+    doc::Paragraph p = doc::Paragraph::with_text("text " + std::to_string(k), {});
+    if (k % 10 == 0) p.props.style = "Heading" + std::to_string(1 + k / 10 % 3);
+    s.doc.body.push_back(doc::para_block(std::move(p)));
+  }
+  s.doc.ensure_nonempty();
+  expect_memo_matches_over_random_edits(s, 150);
 }
 
 }  // namespace

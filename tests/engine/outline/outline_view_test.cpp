@@ -42,6 +42,10 @@ TEST(OutlineHidden, WalksCollapsedRegionsAndShownLevel) {
     view.collapsed = c.collapsed;
     view.show_level = c.show_level;
     EXPECT_EQ(layout::outline::hidden(c.levels, view), c.hidden);
+    // Asked block by block, the same answers; nothing is hidden past the end.
+    const layout::outline::HiddenBlocks each(c.levels, view);
+    for (size_t i = 0; i < c.levels.size(); ++i) EXPECT_EQ(each[i], c.hidden[i] != 0) << i;
+    EXPECT_FALSE(each[c.levels.size()]);
   }
 }
 

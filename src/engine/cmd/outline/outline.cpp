@@ -80,7 +80,7 @@ std::set<size_t> settle_show_level(Session& session, std::span<const uint8_t> le
   std::set<size_t> set = collapsed_set(session);
   const uint8_t shown = session.view.outline.show_level;
   if (shown < 1 || shown > 9) return set;
-  const std::vector<uint8_t> hid = layout::outline::hidden(levels, session.view.outline.view());
+  const layout::outline::HiddenBlocks hid = hidden_blocks(session, levels);
   for (size_t i = 0; i < levels.size(); ++i) {
     if (!is_heading(levels[i]) || levels[i] > shown || hid[i]) continue;
     const size_t end = extent_end(levels, i);
@@ -93,10 +93,10 @@ std::set<size_t> settle_show_level(Session& session, std::span<const uint8_t> le
   return set;
 }
 
-std::vector<uint8_t> hidden_by(std::span<const uint8_t> levels, const std::set<size_t>& set) {
+layout::outline::HiddenBlocks hidden_by(std::span<const uint8_t> levels, const std::set<size_t>& set) {
   OutlineView view;
   view.collapsed = set;
-  return layout::outline::hidden(levels, view);
+  return layout::outline::HiddenBlocks(levels, view);
 }
 
 enum class Depth : uint8_t { OneLevel, Full };
@@ -112,7 +112,7 @@ enum class Depth : uint8_t { OneLevel, Full };
     }
     if (set.erase(t) > 0) continue;
     // Open the highest collapsed, shown headings inside.
-    const std::vector<uint8_t> hid = hidden_by(lv, set);
+    const layout::outline::HiddenBlocks hid = hidden_by(lv, set);
     const size_t end = extent_end(lv, t);
     std::vector<size_t> candidates;
     uint8_t best = std::numeric_limits<uint8_t>::max();
@@ -141,7 +141,7 @@ enum class Depth : uint8_t { OneLevel, Full };
     }
     if (set.contains(t)) continue;
     // Fold the deepest open, shown headings inside first.
-    const std::vector<uint8_t> hid = hidden_by(lv, set);
+    const layout::outline::HiddenBlocks hid = hidden_by(lv, set);
     const size_t end = extent_end(lv, t);
     std::vector<size_t> candidates;
     uint8_t deepest = 0;
@@ -387,6 +387,10 @@ const std::vector<uint8_t>& levels(Session& session) { return session.outline_me
 
 std::vector<uint8_t> hidden(Session& session, std::span<const uint8_t> levels) {
   return layout::outline::hidden(levels, session.view.outline.view());
+}
+
+layout::outline::HiddenBlocks hidden_blocks(const Session& session, std::span<const uint8_t> levels) {
+  return layout::outline::HiddenBlocks(levels, session.view.outline.view());
 }
 
 void set_collapsed(Session& session, const std::set<size_t>& indices) {

@@ -19,6 +19,7 @@
 #include "doc/core/position.h"
 #include "engine/command.h"
 #include "engine/fwd.h"
+#include "layout/outline/outline.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,10 @@ const std::vector<uint8_t>& levels(Session& session);
 /// The hidden flags (1 = hidden) of every body block under the session's
 /// outline record.
 std::vector<uint8_t> hidden(Session& session, std::span<const uint8_t> levels);
+
+/// The same answers block by block, at the cost of the collapsed regions
+/// rather than the body's length; `levels` must outlive the result.
+layout::outline::HiddenBlocks hidden_blocks(const Session& session, std::span<const uint8_t> levels);
 
 /// Stores the collapsed set: (index, hash now) for every index naming a
 /// paragraph, ascending; tables and indices past the end dropped.

@@ -5,6 +5,8 @@
 #include "doc/style/resolved.h"
 #include "layout/outline/outline.h"
 
+#include <algorithm>
+
 namespace brivel::engine::cmd::outline {
 
 OutlineMemo::OutlineMemo() = default;
@@ -93,31 +95,89 @@ const std::vector<uint8_t>& OutlineMemo::levels(const doc::Document& document) {
   check_sheet(document.styles);
   trim(document.body.size());
   const doc::BlockList& body = document.body;
-  const size_t n = body.size();
+  const size_t chunks = body.chunk_count();
   const bool same_sheet = m_levels_generation == m_generation;
-  m_order.resize(n, nullptr);
-  m_levels.resize(n, 0);
-  size_t i = 0;
-  for (const Arc<doc::Block>& block : body) {
-    // The same block at the same index under the same sheet: its level
-    // stands. Every block named in m_order is held by an entry.
-    if (!same_sheet || m_order[i] != block.get()) {
-      m_order[i] = block.get();
-      m_levels[i] = level_of(entry(block), document.styles);
+  if (same_sheet && chunks == m_chunk_levels.size()) {
+    bool same = true;
+    for (size_t k = 0; k < chunks && same; ++k) {
+      const doc::BlockList::ChunkView view = body.chunk(k);
+      const ChunkLevels& record = m_chunk_levels[k];
+      if (view.stamp != 0) {
+        same = view.stamp == record.stamp;
+        continue;
+      }
+      // A chunk changed since the last checkpoint: the same blocks in the
+      // same place keep their levels.
+      same = m_blocks_held && view.start == record.start && view.size == record.data->blocks.size() &&
+             std::equal(view.blocks, view.blocks + view.size, record.data->blocks.begin(),
+                        [](const Arc<doc::Block>& b, const doc::Block* named) { return b.get() == named; });
     }
-    ++i;
+    if (same) return m_levels;
   }
+  // Chunks seen before keep their levels, wherever they stand now.
+  std::unordered_map<uint64_t, size_t> seen;
+  if (same_sheet) {
+    seen.reserve(m_chunk_levels.size());
+    for (size_t k = 0; k < m_chunk_levels.size(); ++k) {
+      if (m_chunk_levels[k].stamp != 0) seen.emplace(m_chunk_levels[k].stamp, k);
+    }
+  }
+  // Without a known stamp, a block where the last answer had the very
+  // same block, at the same index, keeps its level.
+  const bool same_blocks = same_sheet && m_blocks_held;
+  std::vector<ChunkLevels> records;
+  records.reserve(chunks);
+  size_t old = 0;
+  for (size_t k = 0; k < chunks; ++k) {
+    const doc::BlockList::ChunkView view = body.chunk(k);
+    const auto it = view.stamp != 0 ? seen.find(view.stamp) : seen.end();
+    if (it != seen.end()) {
+      records.push_back(ChunkLevels{view.stamp, view.start, m_chunk_levels[it->second].data});
+      continue;
+    }
+    auto data = std::make_shared<ChunkData>();
+    data->levels.reserve(view.size);
+    data->blocks.reserve(view.size);
+    for (size_t j = 0; j < view.size; ++j) {
+      const size_t i = view.start + j;
+      const Arc<doc::Block>& block = view.blocks[j];
+      // The old chunk holding index i, if any.
+      while (old < m_chunk_levels.size() &&
+             m_chunk_levels[old].start + m_chunk_levels[old].data->levels.size() <= i) {
+        ++old;
+      }
+      const ChunkLevels* before = same_blocks && old < m_chunk_levels.size() && m_chunk_levels[old].start <= i
+                                      ? &m_chunk_levels[old]
+                                      : nullptr;
+      data->blocks.push_back(block.get());
+      if (before && before->data->blocks[i - before->start] == block.get()) {
+        data->levels.push_back(before->data->levels[i - before->start]);
+      } else {
+        data->levels.push_back(level_of(entry(block), document.styles));
+      }
+    }
+    records.push_back(ChunkLevels{view.stamp, view.start, std::move(data)});
+  }
+  m_levels.clear();
+  m_levels.reserve(body.size());
+  for (const ChunkLevels& r : records) m_levels.insert(m_levels.end(), r.data->levels.begin(), r.data->levels.end());
+  m_chunk_levels = std::move(records);
   m_levels_generation = m_generation;
+  // Every block named now is held by an entry: it was just looked up, or
+  // it was named while held; and trim releases no block of a chunk still
+  // alive, whatever its stamp.
+  m_blocks_held = true;
   return m_levels;
 }
 
 void OutlineMemo::trim(size_t body_size) {
   if (m_entries.size() <= 2 * body_size + 1024) return;
   // Blocks that nobody but the memo holds are gone from the document and
-  // from every undo step.
+  // from every undo step; the last answer may name some of them, so its
+  // blocks are not compared again (its levels, kept by chunk stamps,
+  // stay).
   std::erase_if(m_entries, [](const auto& item) { return item.second.block.use_count() == 1; });
-  m_order.clear();
-  m_levels.clear();
+  m_blocks_held = false;
 }
 
 }  // namespace brivel::engine::cmd::outline

@@ -11,12 +11,19 @@
 // outline levels, the default outline level) on every call and forgets its
 // levels when that changed. Blocks that only the memo still holds are
 // released once the memo has grown well past the body's size.
+//
+// The levels of the whole body are kept per chunk of the body's block
+// list: a chunk that was checked and not changed since carries a stamp
+// naming its content, so a chunk seen before under the same stamp and
+// style sheet gives its levels back without a look at its blocks, and an
+// answer for an unchanged body costs one comparison per chunk.
 
 #include "doc/document/document.h"
 #include "base/arc.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -69,9 +76,26 @@ class OutlineMemo {
   std::optional<uint8_t> m_default_level;
   uint64_t m_generation = 1;
   std::unordered_map<std::string, uint8_t> m_style_levels;
-  // The last levels() answer and the blocks it was made of, index by index.
-  std::vector<const doc::Block*> m_order;
+  // One chunk of the last levels() answer: its stamp (0 for a chunk that
+  // had changed, never looked up by stamp), its levels and its blocks. The
+  // blocks are compared when the chunk at the same place has no known
+  // stamp; every block named is held by an entry, unless trim has run
+  // since (then `blocks` of older records are not trusted).
+  struct ChunkData {
+    std::vector<uint8_t> levels;
+    std::vector<const doc::Block*> blocks;
+  };
+  struct ChunkLevels {
+    uint64_t stamp = 0;
+    size_t start = 0;
+    std::shared_ptr<const ChunkData> data;
+  };
+  // The last levels() answer, chunk by chunk of the body it was made of,
+  // and whole.
+  std::vector<ChunkLevels> m_chunk_levels;
   std::vector<uint8_t> m_levels;
+  // Whether the blocks named in m_chunk_levels are still held by entries.
+  bool m_blocks_held = false;
   uint64_t m_levels_generation = 0;
 };
 

@@ -64,7 +64,7 @@ void reclaim(Session& session) {
   session.view.outline.collapsed = std::move(kept);
 }
 
-bool is_shown_para(const Session& session, const std::vector<uint8_t>& hid, size_t i) {
+bool is_shown_para(const Session& session, const layout::outline::HiddenBlocks& hid, size_t i) {
   return !hid[i] && session.doc.body[i]->is_para();
 }
 
@@ -76,7 +76,7 @@ void keep_caret_shown(Session& session, const Selection& before) {
   if (!layout || layout->caret_on(caret, session.caret_page)) return;
 
   const std::vector<uint8_t> lv = levels(session);
-  const std::vector<uint8_t> hid = hidden(session, lv);
+  const layout::outline::HiddenBlocks hid = hidden_blocks(session, lv);
   const size_t n = lv.size();
   const size_t m = caret.path[0];
   std::optional<doc::Pos> after;

@@ -52,7 +52,7 @@ std::vector<std::pair<size_t, uint8_t>> hidden_sub_headings(Session& session) {
   if (!blocks) return noted;
   const auto [first, last] = *blocks;
   const std::vector<uint8_t> lv = outline::levels(session);
-  const std::vector<uint8_t> hid = outline::hidden(session, lv);
+  const layout::outline::HiddenBlocks hid = outline::hidden_blocks(session, lv);
   std::set<size_t> seen;
   for (const auto& [h, hash] : session.view.outline.collapsed) {
     if (h < first || h > last || h >= lv.size() || lv[h] > 9) continue;

@@ -109,7 +109,7 @@ json::Value finish(Session& session, const doc::Pos& anchor, const doc::Pos& foc
 [[nodiscard]] CmdResult<json::Value> move_shown(Session& session, Move direction) {
   const auto [first, last] = *outline::selected_blocks(session);
   const std::vector<uint8_t> lv = outline::levels(session);
-  const std::vector<uint8_t> hid = outline::hidden(session, lv);
+  const layout::outline::HiddenBlocks hid = outline::hidden_blocks(session, lv);
   const size_t n = lv.size();
   // The unit: the selection with the blocks hidden under its last heading.
   size_t hi = last;

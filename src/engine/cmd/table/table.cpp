@@ -139,13 +139,7 @@ const doc::SectionProps& caret_section(const Session& session) {
   size_t block = path.size() == 0 ? 0 : path[0];
   // Beyond the body the first section holds the caret.
   if (block >= d.body.size()) block = 0;
-  const doc::BlockList& body = d.body;
-  // Iterators step through the chunks; indexing would search for each.
-  for (auto it = body.begin() + static_cast<std::ptrdiff_t>(block); it != body.end(); ++it) {
-    const doc::Paragraph* p = (*it)->para();
-    if (p && p->section) return *p->section;
-  }
-  return d.last_section;
+  return d.section_at(block);
 }
 
 float text_width(const Session& session) {

@@ -213,7 +213,8 @@ bool uses_style(const doc::Table& table, std::string_view old_id, uint32_t depth
 uint64_t restyle(doc::BlockList& blocks, std::string_view old_id, const std::optional<std::string>& new_id,
                  uint32_t depth) {
   uint64_t count = 0;
-  for (size_t k = 0; k < blocks.size(); ++k) {
+  // The list knows where its tables are: paragraphs are not read.
+  for (size_t k = blocks.next_table(0); k < blocks.size(); k = blocks.next_table(k + 1)) {
     const doc::Table* seen = std::as_const(blocks)[k]->table();
     if (!seen || !uses_style(*seen, old_id, depth)) continue;
     doc::Table& table = *blocks[k].make_mut().table();

@@ -120,23 +120,10 @@ std::optional<std::vector<uint32_t>> table_row(const Session& s, const doc::Para
   return sizes;
 }
 
-// The text width of the section holding a body block: the section that
-// the first section break at or after it ends (walking forward from the
-// block only, not the whole body), else the last section.
+// The text width of the section holding a body block.
 float text_width(const doc::Document& d, size_t block) {
-  const doc::SectionProps* section = &d.last_section;
-  const doc::BlockList& body = d.body;
-  if (block < body.size()) {
-    // Iterators step through the chunks; indexing would search for each.
-    for (auto it = body.begin() + static_cast<std::ptrdiff_t>(block); it != body.end(); ++it) {
-      const doc::Paragraph* p = (*it)->para();
-      if (p && p->section) {
-        section = &*p->section;
-        break;
-      }
-    }
-  }
-  return std::max(section->page_w - section->margin_left - section->margin_right - section->gutter, MIN_TEXT_WIDTH);
+  const doc::SectionProps& section = d.section_at(block);
+  return std::max(section.page_w - section.margin_left - section.margin_right - section.gutter, MIN_TEXT_WIDTH);
 }
 
 [[nodiscard]] CmdResult<void> make_table(Session& s, const Pos& p, const std::vector<uint32_t>& sizes) {

@@ -1,0 +1,197 @@
+// The body's section lookups (section_at, section_index_of, sections) and
+// the table lookup of a block list skip checked chunks by what they noted
+// at the last mark_checked. Whatever the edits, and whether or not a
+// checkpoint came between them, they must answer exactly as a walk over
+// every block does, including when a mutable paragraph is held across a
+// lookup and changed afterwards.
+#include "doc/block/block.h"
+#include "doc/document/document.h"
+#include "doc/edit/fragment.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace brivel::doc {
+namespace {
+
+// The cached answers for every block are held against one walk over all
+// of them.
+void expect_walked(const Document& d, const std::string& where) {
+  const size_t n = d.body.size();
+  std::vector<std::pair<size_t, const SectionProps*>> walked;
+  for (size_t k = 0; k < n; ++k) {
+    const Paragraph* p = d.body[k]->para();
+    if (p && p->section) walked.emplace_back(k, &*p->section);
+  }
+  walked.emplace_back(n == 0 ? 0 : n - 1, &d.last_section);
+  ASSERT_EQ(d.sections(), walked) << where;
+  size_t next = 0;
+  size_t table = n;
+  std::vector<size_t> next_table(n + 2, n);
+  for (size_t k = n; k-- > 0;) {
+    if (d.body[k]->is_table()) table = k;
+    next_table[k] = table;
+  }
+  for (size_t k = 0; k <= n + 1; ++k) {
+    while (next < walked.size() - 1 && walked[next].first < k) ++next;
+    // Past the end: the last section, and index 0 as it always was.
+    const bool past = k >= std::max<size_t>(n, 1);
+    ASSERT_EQ(&d.section_at(k), k >= n ? &d.last_section : walked[next].second) << where << ", block " << k;
+    ASSERT_EQ(d.section_index_of(k), past ? 0 : next) << where << ", block " << k;
+    ASSERT_EQ(d.body.next_table(k), next_table[k]) << where << ", block " << k;
+  }
+}
+
+SectionProps page(float width) {
+  SectionProps s;
+  s.page_w = width;
+  return s;
+}
+
+Arc<Block> plain(size_t n) { return para_block(Paragraph::with_text("p" + std::to_string(n), CharProps{})); }
+
+Arc<Block> breaking(size_t n) {
+  Paragraph p = Paragraph::with_text("s" + std::to_string(n), CharProps{});
+  p.section = page(static_cast<float>(300 + n % 500));
+  return para_block(std::move(p));
+}
+
+TEST(SectionLookup, HeldParagraphChangedAfterALookup) {
+  Document d;
+  d.body.clear();
+  for (size_t k = 0; k < 1200; ++k) d.body.push_back(plain(k));
+  d.ensure_nonempty();
+  expect_walked(d, "start");
+  // A mutable paragraph is taken, a lookup runs, then a break is set and
+  // removed through the paragraph still held.
+  Paragraph* held = *d.para_mut(StoryRef::body(), Path::top(700));
+  EXPECT_EQ(&d.section_at(10), &d.last_section);
+  held->section = page(500);
+  expect_walked(d, "set through a held paragraph");
+  EXPECT_EQ(d.section_at(10).page_w, 500);
+  EXPECT_EQ(d.section_index_of(701), 1u);
+  held->section.reset();
+  expect_walked(d, "removed through a held paragraph");
+  // The same after a checkpoint: the break set now is noted, and removing
+  // it through a paragraph taken afterwards is seen at once.
+  held->section = page(510);
+  d.ensure_nonempty();
+  expect_walked(d, "checked");
+  Paragraph* again = *d.para_mut(StoryRef::body(), Path::top(700));
+  EXPECT_EQ(d.section_at(0).page_w, 510);
+  again->section.reset();
+  EXPECT_EQ(&d.section_at(0), &d.last_section);
+  expect_walked(d, "removed after a checkpoint");
+  // A block replaced through a held slot.
+  Arc<Block>& slot = d.body[300];
+  EXPECT_EQ(&d.section_at(0), &d.last_section);
+  slot = breaking(7);
+  expect_walked(d, "slot replaced");
+}
+
+TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
+  std::mt19937 random(20261214);
+  Document d;
+  d.body.clear();
+  for (size_t k = 0; k < 900; ++k) d.body.push_back(k % 97 == 0 ? breaking(k) : plain(k));
+  d.ensure_nonempty();
+  std::vector<Document> undo;
+  for (int round = 0; round < 600; ++round) {
+    const size_t n = d.body.size();
+    const size_t at = random() % n;
+    const std::string where = "round " + std::to_string(round);
+    switch (random() % 10) {
+      case 0: {
+        // A break set through the document's own mutable lookup.
+        auto p = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(at)));
+        if (p) (*p)->section = page(static_cast<float>(400 + round));
+        break;
+      }
+      case 1: {
+        auto p = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(at)));
+        if (p) (*p)->section.reset();
+        break;
+      }
+      case 2: {
+        // Several blocks at once: chunks split.
+        const size_t count = random() % 600;
+        std::vector<Arc<Block>> blocks;
+        for (size_t k = 0; k < count; ++k) blocks.push_back(random() % 50 == 0 ? breaking(k) : plain(k));
+        d.body.insert(d.body.begin() + static_cast<std::ptrdiff_t>(at), blocks.begin(), blocks.end());
+        break;
+      }
+      case 3: {
+        // Several blocks removed: chunks join.
+        const size_t count = std::min<size_t>(random() % 400, n - at - (n - at > 1 ? 1 : 0));
+        d.body.erase(d.body.begin() + static_cast<std::ptrdiff_t>(at),
+                     d.body.begin() + static_cast<std::ptrdiff_t>(at + count));
+        break;
+      }
+      case 4:
+        if (!d.insert_block(StoryRef::body(), Path::top(static_cast<uint32_t>(at)), Block(Table::make(2, 2, 200)))) {
+          FAIL() << where;
+        }
+        break;
+      case 5: {
+        // Splitting a paragraph moves its break to the second half; joining
+        // brings it back.
+        const Paragraph* p = d.body[at]->para();
+        if (!p) break;
+        if (random() % 2 == 0) {
+          (void)d.split_paragraph(Pos::body(static_cast<uint32_t>(at), p->text.size() / 2));
+        } else if (at + 1 < n && d.body[at + 1]->is_para()) {
+          (void)d.delete_range(Pos::body(static_cast<uint32_t>(at), p->text.size()),
+                               Pos::body(static_cast<uint32_t>(at + 1), 0));
+        }
+        break;
+      }
+      case 6:
+        // An undo step is taken, as a command does before it changes anything.
+        undo.push_back(d);
+        if (undo.size() > 8) undo.erase(undo.begin());
+        break;
+      case 7:
+        // Undo and redo swap the document with a step's copy.
+        if (!undo.empty()) {
+          std::swap(d, undo.back());
+          if (random() % 2 == 0) undo.pop_back();
+        }
+        break;
+      case 8: {
+        // Paste a copied range (it may carry breaks) somewhere else.
+        const size_t to = std::min(n - 1, at + random() % 40);
+        const Fragment copied = d.copy_range(Pos::body(static_cast<uint32_t>(at), 0), Pos::body(static_cast<uint32_t>(to), 1));
+        (void)d.insert_fragment(Pos::body(static_cast<uint32_t>(random() % n), 0), copied);
+        break;
+      }
+      default:
+        d.ensure_nonempty();
+        break;
+    }
+    if (d.body.empty()) d.body.push_back(plain(0));
+    expect_walked(d, where);
+    if (HasFatalFailure()) return;
+    // A lookup between the steps of one change must not make later
+    // answers stale.
+    if (random() % 4 == 0) {
+      const size_t k = random() % d.body.size();
+      auto held = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(k)));
+      (void)d.section_at(random() % d.body.size());
+      if (held) {
+        if ((*held)->section) {
+          (*held)->section.reset();
+        } else {
+          (*held)->section = page(333);
+        }
+      }
+      expect_walked(d, where + ", held");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brivel::doc
