@@ -221,7 +221,13 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   // The first layout, where the paragraph would start.
   const size_t e0 = b.wraps.size();
   float ap = b.cursor + resolved.space_before;
-  auto [rects, laid] = anchor_floats(ctx, b, para, ap, e0, label);
+  // Every layout of this paragraph starts from the same equation number.
+  const uint32_t equation_number = ctx.equation_number;
+  auto relay = [&](float at) {
+    ctx.equation_number = equation_number;
+    return anchor_floats(ctx, b, para, at, e0, label);
+  };
+  auto [rects, laid] = relay(ap);
   const size_t pages_then = b.pages.size();
   const size_t column_then = b.column;
 
@@ -265,7 +271,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   // Laid out again where it now starts.
   if (b.pages.size() != pages_then || b.column != column_then ||
       (std::abs(b.cursor - ap) > TOL && !b.wraps.empty())) {
-    std::tie(rects, laid) = anchor_floats(ctx, b, para, b.cursor, e0, label);
+    std::tie(rects, laid) = relay(b.cursor);
     ap = b.cursor;
   }
 
@@ -325,12 +331,11 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
         for (NoteBox& box : fresh) taken.push_back(std::move(box));
         end = i + 1;
         if (split) break;
-        if (!b.endless && line.brk == para::LineEnd::PageBreak) {
-          ended = PieceEnd::PageBreak;
-          break;
-        }
-        if (!b.endless && line.brk == para::LineEnd::ColumnBreak) {
-          ended = PieceEnd::ColumnBreak;
+        if (!b.endless && is_break_end(line.brk)) {
+          ended = line.brk == para::LineEnd::PageBreak ? PieceEnd::PageBreak : PieceEnd::ColumnBreak;
+          // The empty end of a paragraph that ends with the break stays
+          // with the break and takes no room after it.
+          if (end + 1 == count && lines[end].cl_start == lines[end].cl_end) end = count;
           break;
         }
       }
@@ -350,7 +355,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
           move_on(ctx, b, index, body_top);
           w = column_width(b);
           if (start == 0) {
-            std::tie(rects, laid) = anchor_floats(ctx, b, para, b.cursor, e0, label);
+            std::tie(rects, laid) = relay(b.cursor);
             ap = b.cursor;
           }
           continue;
@@ -383,6 +388,10 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       const float x = sect.margin_left + sect.gutter + col_x + shift;
       const float ptop = b.cursor + off;
       const float piece_h = lines[end - 1].top + lines[end - 1].height - lines[start].top;
+      // Down to the line with the break, without an empty end after it.
+      uint64_t last = end - 1;
+      while (last > start && !is_break_end(lines[last].brk)) --last;
+      const float break_h = lines[last].top + lines[last].height - lines[start].top;
       if (!b.notes.empty() && !b.endless && ptop + piece_h > b.flow_bottom + TOL)
         b.flow_bottom = std::min(std::max(content_bottom(b), ptop + piece_h), b.bottom);
 
@@ -400,12 +409,9 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
         for (Placed& p : items) page_items.push_back(std::move(p));
         if (!b.page_marks.empty()) b.page_marks.back() += behind.size();
       }
-      b.cursor = ptop + piece_h;
+      b.cursor = ptop + (ended == PieceEnd::Normal ? piece_h : break_h);
       b.content_bottom = std::max(b.content_bottom, b.cursor);
-      // A lone empty last line after a page break belongs to the break.
-      const bool empty_tail = start > 0 && end == count && end - start == 1 &&
-                              lines[start].cl_start == lines[start].cl_end && lines[start - 1].brk == para::LineEnd::PageBreak;
-      result = empty_tail ? Placement::PageBroken : Placement::Placed;
+      result = Placement::Placed;
 
       if (ended == PieceEnd::PageBreak) {
         start_page(ctx, b, index, body_top);
