@@ -229,11 +229,13 @@ body = "".join(para(prose(q, 2 + q.next(7)), '<w:spacing w:after="200"/>') for _
 write("widows", body, styles_on("Liberation Serif", 24))
 
 # Keep: headings kept with the next paragraph between paragraphs of prose.
+# The prose has no space after, so that the gap above a heading is its own
+# space before however the two spacings meet.
 q = Seq(97)
 body = ""
 for i in range(26):
     body += '<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>%s</w:p>' % run("Section %d %s" % (i + 1, sentence(q)[:30]))
-    body += "".join(para(prose(q, 2 + q.next(5)), '<w:spacing w:after="160"/>') for _ in range(1 + q.next(3)))
+    body += "".join(para(prose(q, 2 + q.next(5)), '<w:spacing w:after="0"/>') for _ in range(1 + q.next(3)))
 write("keep", body, styles_on("DejaVu Sans", 20, HEADING))
 
 # Lists: a bullet list and a two-level numbered list.
