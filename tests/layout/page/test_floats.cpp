@@ -9,11 +9,14 @@
 #include "doc/object/inline_object.h"
 #include "doc/section/section_props.h"
 #include "doc/text/paragraph.h"
+#include "json/codec.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace brivel::layout::page {
 namespace {
@@ -243,6 +246,41 @@ TEST(AnchorFloats, LinesWrapAroundASquareFloat) {
   EXPECT_GE(first.left, 200);
   const para::Line& last = piece->layout->lines.back();
   EXPECT_LT(last.left, 1);
+}
+
+// The JSON fixture of floating and inline pictures (made by make_floats.py).
+TEST(FloatsFixture, EveryObjectFindsItsPlace) {
+  std::ifstream in(BRIVEL_TEST_DATA "/floats.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto document = json::from_text<doc::Document>(text.str());
+  ASSERT_TRUE(document) << document.error().message();
+  LayoutCache cache;
+  const DocLayout l = layout(*document, cache, {});
+  std::vector<const Object*> objects;
+  std::vector<const Picture*> pictures;
+  size_t canvases = 0;
+  for (const Page& page : l.pages)
+    for (const Placed& item : page.items) {
+      if (const auto* o = std::get_if<Object>(&item.item)) objects.push_back(o);
+      if (const auto* p = std::get_if<Picture>(&item.item)) pictures.push_back(p);
+      if (std::holds_alternative<Group>(item.item)) ++canvases;
+    }
+  ASSERT_EQ(objects.size(), 6u);
+  EXPECT_FLOAT_EQ(objects[0]->rect.x, 256);  // centred on the page
+  EXPECT_EQ(objects[1]->wrap, ObjectWrap::Behind);
+  EXPECT_FLOAT_EQ(objects[1]->rect.x + objects[1]->rect.w, 540);  // at the right margin
+  EXPECT_EQ(objects[2]->wrap, ObjectWrap::TopAndBottom);
+  EXPECT_EQ(objects[3]->wrap, ObjectWrap::Inline);
+  EXPECT_FLOAT_EQ(objects[3]->rect.w, 468);  // scaled to the column
+  EXPECT_FLOAT_EQ(objects[4]->spin.degrees, 90);
+  EXPECT_EQ(canvases, 1u);
+  // The page's first items are the behind-text picture's.
+  ASSERT_FALSE(l.pages[0].items.empty());
+  EXPECT_TRUE(std::holds_alternative<Picture>(l.pages[0].items[0].item));
+  size_t turned = 0;
+  for (const Picture* p : pictures) turned += p->spin.degrees == 90;
+  EXPECT_EQ(turned, 2u);
 }
 
 }  // namespace
