@@ -86,18 +86,6 @@ float content_bottom(const PageBuilder& b) {
   return out;
 }
 
-para::ParaEnv plain_env(const Ctx& ctx, float width) {
-  para::ParaEnv env;
-  env.grid = ctx.grid;
-  env.doc = ctx.document;
-  env.fields = ctx.fields;
-  env.width = width;
-  env.show_hidden = ctx.options->show_hidden;
-  env.show_codes = ctx.options->show_codes;
-  env.hide_deleted = ctx.deleted_hidden;
-  return env;
-}
-
 // The footnote's story laid out as one box of the text width.
 // FIXME: boxes of blocks lay notes out with their tables and objects once
 // they exist; until then a note is its paragraphs stacked.
@@ -254,8 +242,13 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       if (next.table() != nullptr) {
         needed += KEPT_TABLE;
       } else if (const doc::Paragraph* np = next.para()) {
-        const para::ParaLayout nl = para::layout_para(*np, plain_env(ctx, w));
-        needed += nl.para.space_before + (nl.lines.empty() ? 0.0f : nl.lines.front().height);
+        // Through the cache: the next paragraph is laid out the same way
+        // when it has no label and nothing to wrap around. Its equation
+        // numbers are counted when it is placed, not here.
+        const uint32_t numbers = ctx.equation_number;
+        const auto nl = ctx.para_labelled(*np, w);
+        ctx.equation_number = numbers;
+        needed += nl->para.space_before + (nl->lines.empty() ? 0.0f : nl->lines.front().height);
       }
     }
     if (b.cursor + needed > b.flow_bottom && b.cursor > b.top + TOL) {
