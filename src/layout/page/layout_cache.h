@@ -17,6 +17,7 @@
 #include "layout/para/para_layout.h"
 
 #include "doc/fwd.h"
+#include "doc/style/list_labels.h"
 
 #include <array>
 #include <cstdint>
@@ -141,6 +142,10 @@ struct Ctx {
   uint32_t equation_number = 1;
   /// Paragraph layouts made (cache misses) during the pass.
   uint64_t laid_out = 0;
+  /// The running list counters of the pass.
+  doc::Counters counters;
+  /// Laid-out line numbers by number, for the whole pass.
+  std::map<uint32_t, std::shared_ptr<const para::ParaLayout>> line_numbers;
 
   /// The layout of `para` in `width`, from the cache or laid out afresh.
   /// `cell` is the table-cell text given for the paragraph, `exclusions`

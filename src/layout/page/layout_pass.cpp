@@ -1,5 +1,7 @@
 #include "layout/page/layout_pass.h"
 
+#include "layout/page/place.h"
+
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 
@@ -84,11 +86,9 @@ class Pass {
 
  private:
   void number_notes();
-  void place_para(const doc::Paragraph& para, size_t block, float body_top);
   void place_table(const doc::Table& table, size_t block, float body_top);
   void next_column(size_t block, float body_top);
   void new_page(size_t block, float body_top);
-  void reserve_notes(const doc::Paragraph& para, const para::ParaLayout& laid, uint64_t first_line, uint64_t end_line);
   float column_x() const;
   float column_width() const;
   float deepest() const;
@@ -139,105 +139,6 @@ void Pass::next_column(size_t block, float body_top) {
     return;
   }
   new_page(block, body_top);
-}
-
-// The notes cited on the lines just placed wait for the foot of the page;
-// the body above them gives way. The n-th object anchor of the text holds
-// the n-th object.
-void Pass::reserve_notes(const doc::Paragraph& para, const para::ParaLayout& laid, uint64_t first_line,
-                         uint64_t end_line) {
-  if (!m_print || para.objects.empty()) return;
-  const uint64_t from = laid.lines[first_line].start;
-  const uint64_t to = end_line == laid.lines.size() ? para.text.size() + 1 : laid.lines[end_line].start;
-  std::vector<uint32_t> cited;
-  size_t n = 0;
-  for (size_t at = para.text.find(doc::OBJECT_ANCHOR); at != std::string::npos && n < para.objects.size();
-       at = para.text.find(doc::OBJECT_ANCHOR, at + 1), ++n) {
-    const auto* ref = para.objects[n].as<doc::obj::NoteRef>();
-    if (ref != nullptr && ref->kind == doc::NoteKind::Footnote && at >= from && at < to) cited.push_back(ref->id);
-  }
-  bool added = false;
-  for (uint32_t id : cited) {
-    const auto part = m_doc.parts.find(id);
-    if (part == m_doc.parts.end() || part->second.kind != doc::PartKind::Footnote) continue;
-    auto waiting = [&](const std::vector<NoteBox>& boxes) {
-      return std::any_of(boxes.begin(), boxes.end(), [&](const NoteBox& b) { return b.note == id; });
-    };
-    if (waiting(m_builder.notes) || waiting(m_builder.carry)) continue;
-    NoteBox box;
-    box.note = id;
-    const float width = text_width(*m_builder.section);
-    const bool watched = m_ctx.watch_page_counts;
-    m_ctx.watch_page_counts = false;
-    for (size_t i = 0; i < part->second.blocks.size(); ++i) {
-      const doc::Paragraph* p = part->second.blocks[i]->para();
-      if (p == nullptr) continue;
-      auto note_laid = m_ctx.para_labelled(*p, width);
-      box.height += note_laid->para.space_before;
-      Lines lines{doc::Path::top(static_cast<uint32_t>(i)), doc::StoryRef::part(id), note_laid, 0,
-                  note_laid->lines.size(), {0, box.height}, 0};
-      box.items.push_back(Placed{std::move(lines)});
-      box.height += note_laid->height + note_laid->para.space_after;
-    }
-    m_ctx.watch_page_counts = watched;
-    m_builder.notes.push_back(std::move(box));
-    added = true;
-  }
-  if (added) m_builder.flow_bottom = m_builder.bottom - m_builder.note_area_height();
-}
-
-// The simple placer: the paragraph's lines stacked from the cursor, moving
-// on to the next column or page at the bottom of the text area and at
-// page and column breaks.
-void Pass::place_para(const doc::Paragraph& para, size_t block, float body_top) {
-  auto laid = m_ctx.para_labelled(para, column_width());
-  const doc::ResolvedPara& p = laid->para;
-  PageBuilder& b = m_builder;
-  if (p.page_break_before && (b.cursor > b.top + TOLERANCE || b.column > 0)) new_page(block, body_top);
-  b.cursor += p.space_before;
-  const auto& lines = laid->lines;
-  const doc::Path path = doc::Path::top(static_cast<uint32_t>(block));
-  uint64_t first = 0;
-  float origin = b.cursor;  // y of the paragraph frame's top in this piece
-  auto emit = [&](uint64_t end) {
-    if (end <= first) return;
-    m_fresh_break = false;
-    Lines piece{path, doc::StoryRef::body(), laid, first, end, {column_x(), origin + lines[first].top}, 0};
-    b.pages.back().items.push_back(Placed{std::move(piece)});
-    reserve_notes(para, *laid, first, end);
-  };
-  for (uint64_t i = 0; i < lines.size(); ++i) {
-    const para::Line& line = lines[i];
-    const float line_bottom = origin + line.top + line.height;
-    const bool room_above = i > first || b.cursor > b.top + TOLERANCE;
-    if (line_bottom > b.flow_bottom + TOLERANCE && room_above && (i == 0 || line.top != lines[i - 1].top)) {
-      emit(i);
-      next_column(block, body_top);
-      first = i;
-      origin = b.cursor - line.top;
-    }
-    b.cursor = std::max(b.cursor, origin + line.top + line.height);
-    if ((line.brk == para::LineEnd::PageBreak || line.brk == para::LineEnd::ColumnBreak) && i + 1 < lines.size()) {
-      const bool empty_end = i + 2 == lines.size() && lines[i + 1].cl_start == lines[i + 1].cl_end;
-      emit(empty_end ? lines.size() : i + 1);
-      if (line.brk == para::LineEnd::PageBreak) {
-        new_page(block, body_top);
-        m_fresh_break = true;
-      } else {
-        next_column(block, body_top);
-      }
-      // The empty end of a paragraph that ends with the break stays with
-      // the break and takes no room after it.
-      if (empty_end) {
-        first = lines.size();
-        break;
-      }
-      first = i + 1;
-      origin = b.cursor - lines[i + 1].top;
-    }
-  }
-  emit(lines.size());
-  b.cursor += p.space_after;
 }
 
 // A table as its cells' paragraphs side by side; a row is as tall as its
@@ -436,7 +337,10 @@ PassResult Pass::run() {
     for (size_t k = first_block; k <= last && k < blocks; ++k) {
       const doc::Block& block = *m_doc.body[k];
       if (const doc::Table* t = block.table()) place_table(*t, k, top);
-      else if (const doc::Paragraph* p = block.para()) place_para(*p, k, top);
+      else if (const doc::Paragraph* p = block.para()) {
+        const Placement placed = place_para(m_ctx, m_builder, *p, k, top);
+        if (placed != Placement::Nothing) m_fresh_break = placed == Placement::PageBroken;
+      }
     }
     next_block = last + 1;
     // FIXME: endnotes at section end are placed once endnote layout is.

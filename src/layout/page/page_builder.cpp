@@ -42,6 +42,7 @@ void PageBuilder::new_page(size_t first_block, float new_top) {
   flush_notes();
   page_notes_beneath = notes_beneath;
   float_tables.clear();
+  wraps.clear();
   if (section->line_numbers && section->line_numbers->restart == doc::LineNumberRestart::Page) line_counter = 0;
   if (page_counter != MAX_PAGE_NUMBER) ++page_counter;
   const float h = endless ? ENDLESS_PAGE_H : section->page_h;
@@ -79,6 +80,7 @@ void PageBuilder::new_page(size_t first_block, float new_top) {
     carry.clear();
   }
   columns_bottom = {top, top};
+  content_bottom = top;
   if (!notes.empty()) flow_bottom = bottom - note_area_height();
   if (balance_cap && balance_cap->first + 1 == pages.size()) flow_bottom = std::min(flow_bottom, top + balance_cap->second);
 }

@@ -5,11 +5,13 @@
 
 #include "layout/page/placed.h"
 
+#include "doc/object/float.h"
 #include "doc/section/section_props.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,21 @@ inline constexpr float ENDLESS_PAGE_H = 8.5070587e37f;
 /// The text-area bottom of the continuous views.
 inline constexpr float ENDLESS_BOTTOM = 4.2535293e37f;
 
+/// The room a floating object keeps free of text on its page.
+struct WrapArea {
+  geom::Rect rect;
+  /// No text beside it (top and bottom wrap).
+  bool top_bottom = false;
+  doc::WrapText side = doc::WrapText::BothSides;
+};
+
+/// The previous paragraph as the next one's spacing sees it.
+struct PrevPara {
+  std::string style;
+  bool contextual_spacing = false;
+  float space_after = 0;
+};
+
 class PageBuilder {
  public:
   explicit PageBuilder(const doc::SectionProps& section) : section(&section) {}
@@ -73,6 +90,13 @@ class PageBuilder {
   std::vector<NoteBox> carry;
   NoteSeps seps;
   std::vector<geom::Rect> float_tables;
+  /// Wrap areas of the floating objects on the current page.
+  std::vector<WrapArea> wraps;
+  std::optional<PrevPara> prev_para;
+  /// Deepest bottom of paragraph pieces on the current page.
+  float content_bottom = 0;
+  /// Index of the page on which a column break ended a piece.
+  std::optional<size_t> column_break;
   std::vector<size_t> page_marks;
   std::optional<std::pair<size_t, float>> balance_cap;
   bool endless = false;

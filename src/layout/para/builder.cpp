@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 namespace brivel::layout::para {
 
@@ -421,6 +422,55 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
                              .glyph_end = made.back().glyph_end,
                              .style = made.front().style});
   return first;
+}
+
+uint64_t Builder::shape_overstruck(std::span<const std::string> parts, uint64_t start, uint64_t end,
+                                   const SharedChar& format, uint8_t align, float min_width, float shift) {
+  const size_t first_cluster = clusters.size();
+  const size_t first_atomic = atomics.size();
+  for (const std::string& part : parts) shape_atomic(part, start, end, format);
+  std::vector<Cluster> made(clusters.begin() + ptrdiff_t(first_cluster), clusters.end());
+  std::vector<Atomic> texts(std::make_move_iterator(atomics.begin() + ptrdiff_t(first_atomic)),
+                            std::make_move_iterator(atomics.end()));
+  clusters.resize(first_cluster);
+  atomics.resize(first_atomic);
+
+  float width = min_width > 0 ? min_width : 0.0f;
+  for (const Cluster& c : made)
+    if (c.kind == ClusterKind::Text) width = std::max(width, c.width);
+  Atomic combined{.cluster = first_cluster, .text = {}, .ranges = {}};
+  uint32_t g_first = uint32_t(glyphs.size()), g_last = 0;
+  bool any_glyph = false;
+  for (const Atomic& t : texts) {
+    const Cluster& c = made[t.cluster - first_cluster];
+    const float dx = align == 1 ? (width - c.width) / 2 : align == 2 ? width - c.width : 0.0f;
+    for (uint32_t g = c.glyph_start; g < c.glyph_end && g < glyphs.size(); ++g) {
+      glyphs[g].x += dx;
+      glyphs[g].y += shift;
+    }
+    const uint64_t at = combined.text.size();
+    combined.text += t.text;
+    for (const TextRange& r : t.ranges) combined.ranges.emplace_back(r.first + at, r.second + at);
+    if (c.glyph_start < c.glyph_end) {
+      g_first = std::min(g_first, c.glyph_start);
+      g_last = std::max(g_last, c.glyph_end);
+      any_glyph = true;
+    }
+  }
+  uint16_t st = 0;
+  const auto text_cluster =
+      std::find_if(made.begin(), made.end(), [](const Cluster& c) { return c.kind == ClusterKind::Text; });
+  st = text_cluster != made.end() ? text_cluster->style : style(format, std::nullopt, CaseForm::Normal);
+  if (!combined.text.empty()) atomics.push_back(std::move(combined));
+  if (!any_glyph) g_first = g_last = uint32_t(glyphs.size());
+  clusters.push_back(Cluster{.kind = ClusterKind::Text,
+                             .start = start,
+                             .end = end,
+                             .width = width,
+                             .glyph_start = g_first,
+                             .glyph_end = g_last,
+                             .style = st});
+  return first_cluster;
 }
 
 HyphenMark hyphen_glyph(std::span<const StyleRun> styles, uint16_t style, std::vector<HyphenMark>& cache) {

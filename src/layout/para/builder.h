@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -69,6 +70,14 @@ class Builder {
   /// of the paragraph and records it as an atomic text (an `Invisible`
   /// cluster when the text gives no clusters). Returns the cluster's index.
   uint64_t shape_atomic(std::string_view text, uint64_t start, uint64_t end, const SharedChar& format);
+
+  /// Lays `parts` out on top of each other as one unbreakable `Text`
+  /// cluster covering [start, end): as wide as the widest part (at least
+  /// `min_width` when positive), narrower parts moved by `align` (0 left,
+  /// 1 centre, 2 right) and every glyph raised by `shift`. Returns the
+  /// cluster's index.
+  uint64_t shape_overstruck(std::span<const std::string> parts, uint64_t start, uint64_t end,
+                            const SharedChar& format, uint8_t align, float min_width, float shift);
 
   std::vector<StyleRun> styles;
   std::vector<Glyph> glyphs;

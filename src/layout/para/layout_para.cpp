@@ -4,9 +4,11 @@
 #include "layout/para/builder.h"
 #include "layout/para/kinsoku.h"
 #include "layout/para/line_break.h"
+#include "layout/para/objects.h"
 #include "layout/para/para_layout.h"
 
 #include "doc/document/document.h"
+#include "doc/object/inline_object.h"
 #include "doc/section/section_props.h"
 #include "doc/style/style_sheet.h"
 #include "doc/style/table_style.h"
@@ -102,6 +104,8 @@ class ParaBuilder {
   void snap_to_char_grid(ParaLayout& out) const;
   void mark_breaks(ParaLayout& out, const BreakText& bt) const;
   void mark_hyphens(ParaLayout& out, const BreakText& bt) const;
+  void lay_out_anchor(Builder& b, ParaLayout& out, uint64_t start, uint64_t end, const SharedChar& format,
+                      const doc::CharProps& props);
   uint16_t special_cluster(Builder& b, ClusterKind kind, uint64_t start, uint64_t end, const SharedChar& format);
   void lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view letter, const SharedChar& format) const;
   std::optional<std::string_view> para_style() const {
@@ -114,6 +118,9 @@ class ParaBuilder {
   doc::ResolvedPara m_resolved;
   SharedChar m_mark;
   std::vector<ProofRun> m_proof_runs;
+  /// Byte offsets of the object anchors, in order: the n-th holds object n.
+  std::vector<uint64_t> m_anchors;
+  uint32_t m_math_counter = 0;
 };
 
 void ParaBuilder::resolve_format() {
@@ -225,9 +232,12 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
         case U'\r': kind = ClusterKind::LineBreak; break;
         case 0x0C: kind = ClusterKind::PageBreak; break;
         case 0x0E: kind = ClusterKind::ColumnBreak; break;
-        // FIXME: inline objects, fields and note marks take no room until
-        // their layout exists.
-        case OBJECT_ANCHOR: kind = ClusterKind::Invisible; break;
+        case OBJECT_ANCHOR: {
+          if (off > piece) b.shape_with(text.substr(piece, off - piece), piece, format, Direction::FromLevels);
+          lay_out_anchor(b, out, off, off + d.len, format, *rr.props);
+          piece = off + d.len;
+          break;
+        }
         default: break;
       }
       if (kind) {
@@ -239,6 +249,23 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
     }
     if (end > piece) b.shape_with(text.substr(piece, end - piece), piece, format, Direction::FromLevels);
   }
+}
+
+void ParaBuilder::lay_out_anchor(Builder& b, ParaLayout& out, uint64_t start, uint64_t end,
+                                 const SharedChar& format, const doc::CharProps& props) {
+  const auto at = std::lower_bound(m_anchors.begin(), m_anchors.end(), start);
+  const uint64_t n = uint64_t(at - m_anchors.begin());
+  AnchorRun run;
+  run.object = n;
+  run.start = start;
+  run.end = end;
+  run.format = format;
+  run.style = b.style(format, std::nullopt, CaseForm::Normal);
+  run.available = m_env.width - std::max(m_resolved.indent_left, 0.0f) - std::max(m_resolved.indent_right, 0.0f);
+  run.props = &props;
+  run.para_style = para_style();
+  if (n < m_para.objects.size()) lay_out_object(b, out, m_para.objects[n], run, m_math_counter);
+  else special_cluster(b, ClusterKind::Invisible, start, end, format);
 }
 
 void ParaBuilder::snap_to_char_grid(ParaLayout& out) const {
@@ -302,12 +329,17 @@ void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
 
 ParaLayout ParaBuilder::run() {
   resolve_format();
+  m_math_counter = m_env.math_value;
+  for (size_t at = m_para.text.find(doc::OBJECT_ANCHOR); at != std::string::npos;
+       at = m_para.text.find(doc::OBJECT_ANCHOR, at + 1))
+    m_anchors.push_back(at);
   ParaLayout out;
   std::vector<uint8_t> levels =
       bidi_levels(m_para.text, m_resolved.bidi ? ParaDirection::RightToLeft : ParaDirection::LeftToRight);
   Builder b(m_env, levels);
   const uint16_t base = b.style(m_mark, std::nullopt, CaseForm::Normal);
   lay_out_runs(b, out);
+  out.label = lay_out_label(b, m_para.mark, para_style(), m_resolved.bidi, base);
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
@@ -315,9 +347,8 @@ ParaLayout ParaBuilder::run() {
   snap_to_char_grid(out);
   const BreakText bt(m_para.text, out.hidden);
   mark_breaks(out, bt);
-  // FIXME: the list label, inline objects, fields and note marks are laid
-  // out once their handlers exist; proofing marks once the proofing
-  // service checks text (the proofing runs above are what it will read).
+  // FIXME: proofing marks come once the proofing service checks text (the
+  // proofing runs above are what it will read).
   mark_hyphens(out, bt);
   out.para = std::move(m_resolved);
   out.levels = std::move(levels);

@@ -5,9 +5,12 @@
 // fonts-liberation only, the fonts LibreOffice used.
 
 #include "layout/page/layout_pass.h"
+#include "layout/page/place.h"
 #include "layout/para/page_count.h"
+#include "layout/para/para_layout.h"
 
 #include "doc/document/document.h"
+#include "doc/text/paragraph.h"
 #include "docx/docx.h"
 #include "support/files.h"
 
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -106,6 +110,74 @@ TEST(layout_libreoffice, PagesAndLineEndsMatch) {
   }
   std::printf("pages equal %zu/%zu; lines at the same words %zu/%zu\n", pages_equal, std::size(fixtures), same_ends,
               lo_lines);
+}
+
+// The text of every body line as the pages show it, in page order, a list
+// label before its paragraph's first line.
+std::vector<std::string> placed_lines(const doc::Document& document, const page::DocLayout& laid) {
+  std::vector<std::string> out;
+  for (const page::Page& pg : laid.pages) {
+    for (const page::Placed& item : pg.items) {
+      const auto* piece = std::get_if<page::Lines>(&item.item);
+      if (piece == nullptr || !piece->story.is_body() || piece->path.size() != 1) continue;
+      const doc::Paragraph* p = document.body[piece->path[0]]->para();
+      if (p == nullptr) continue;
+      const auto& lines = piece->layout->lines;
+      for (uint64_t i = piece->first_line; i < piece->end_line && i < lines.size(); ++i) {
+        std::string text;
+        if (i == 0 && piece->layout->label)
+          for (const auto& run : piece->layout->label->runs) text += run.text + " ";
+        const uint64_t a = std::min<uint64_t>(lines[i].start, p->text.size());
+        const uint64_t b = std::min<uint64_t>(lines[i].end, p->text.size());
+        text += p->text.substr(a, b - a);
+        out.push_back(text);
+      }
+    }
+  }
+  return out;
+}
+
+// Line numbers stand at the start of LibreOffice's text lines; the
+// fixture's words hold no digits, so a leading number is one of them.
+std::string without_line_number(const std::string& line) {
+  size_t i = 0;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+  return i > 0 && i < line.size() && line[i] == ' ' ? line.substr(i + 1) : line;
+}
+
+// Widow control, keep with next, lists, borders with shading and line
+// numbers: the pages come out as LibreOffice's, and their lines (labels
+// included) end at the same words.
+TEST(layout_libreoffice, PlacingRulesMatch) {
+  for (const char* dir : {DEJAVU_DIR, LIBERATION_DIR})
+    if (!std::filesystem::exists(std::filesystem::path(dir)))
+      GTEST_SKIP() << dir << " is missing: install fonts-dejavu-core and fonts-liberation";
+  setenv("BRIVEL_FONT_DIRS", (std::string(DEJAVU_DIR) + ":" + LIBERATION_DIR).c_str(), 1);
+  for (const char* name : {"widows", "keep", "lists", "borders", "linenumbers"}) {
+    const std::string base = test::data_path("lo/") + name;
+    auto doc = docx::read::read(test::read_bytes(base + ".docx"));
+    ASSERT_TRUE(doc) << name;
+    page::LayoutCache cache;
+    const page::DocLayout laid = page::layout(*doc, cache, {});
+    const size_t want_pages = std::stoul(test::read_file(base + ".pages"));
+    EXPECT_EQ(laid.pages.size(), want_pages) << name;
+    const std::vector<std::string> sizes = lines_of(test::read_file(base + ".sizes"));
+    for (size_t i = 0; i < sizes.size() && i < laid.pages.size(); ++i) {
+      float w = 0, h = 0;
+      ASSERT_EQ(std::sscanf(sizes[i].c_str(), "%f %f", &w, &h), 2) << name;
+      EXPECT_NEAR(laid.pages[i].w, w, 0.5) << name << " page " << i + 1;
+      EXPECT_NEAR(laid.pages[i].h, h, 0.5) << name << " page " << i + 1;
+    }
+    std::vector<std::string> theirs;
+    for (const std::string& line : lines_of(test::read_file(base + ".lines"))) theirs.push_back(without_line_number(line));
+    const std::set<size_t> want = line_ends(theirs);
+    const std::set<size_t> ours = line_ends(placed_lines(*doc, laid));
+    size_t same = 0;
+    for (size_t end : want) same += ours.count(end);
+    EXPECT_GE(same * 100, want.size() * 95) << name << ": " << same << " of " << want.size() << " lines end alike";
+    std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines end at the same word\n", name, laid.pages.size(),
+                want_pages, same, want.size());
+  }
 }
 
 }  // namespace

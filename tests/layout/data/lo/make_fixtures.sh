@@ -98,13 +98,22 @@ DOC_RELS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
     '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/>'
     '</Relationships>')
 
-def write(name, body, sty, compat=15, sect=SECT):
+NUMBERING_TYPE = ('<Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+                  'wordprocessingml.numbering+xml"/>')
+NUMBERING_REL = ('<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+                 'numbering" Target="numbering.xml"/>')
+
+def write(name, body, sty, compat=15, sect=SECT, numbering=None):
     if only and name not in only: return
     base = os.path.join(out, name)
     os.makedirs(os.path.join(base, "_rels"))
     os.makedirs(os.path.join(base, "word", "_rels"))
     files = {"[Content_Types].xml": CONTENT_TYPES, "_rels/.rels": RELS, "word/_rels/document.xml.rels": DOC_RELS,
              "word/document.xml": document(body, sect), "word/styles.xml": sty, "word/settings.xml": settings(compat)}
+    if numbering:
+        files["[Content_Types].xml"] = CONTENT_TYPES.replace("</Types>", NUMBERING_TYPE + "</Types>")
+        files["word/_rels/document.xml.rels"] = DOC_RELS.replace("</Relationships>", NUMBERING_REL + "</Relationships>")
+        files["word/numbering.xml"] = numbering
     for path, text in files.items():
         with open(os.path.join(base, path), "w", encoding="utf-8") as f: f.write(text)
 
@@ -201,6 +210,72 @@ body += sect_para(sentence(q), sect_pr("nextPage", 12240, 15840, cols=2))
 body += "".join(para(prose(q, 3 + q.next(3)), '<w:spacing w:after="120"/>') for _ in range(24))
 write("columns", body, styles("DejaVu Sans", 18, "left", 'w:after="0" w:line="240" w:lineRule="auto"'),
       sect=sect_pr("nextPage", 12240, 15840, cols=3, space=360))
+
+# Pagination rules: widow control on, headings kept with their text, lists,
+# shading and borders, line numbers. Widow control is switched on in the
+# defaults of these five.
+def styles_on(font, size_half_points, extra_styles="", spacing='w:after="0" w:line="240" w:lineRule="auto"'):
+    return styles(font, size_half_points, "left", spacing).replace(
+        '<w:widowControl w:val="0"/>', '<w:widowControl/>').replace("</w:styles>", extra_styles + "</w:styles>")
+
+HEADING = ('<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/>'
+           '<w:next w:val="Normal"/><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before="360" w:after="120"/>'
+           '</w:pPr><w:rPr><w:b/><w:sz w:val="32"/><w:szCs w:val="32"/></w:rPr></w:style>')
+
+# Widows: paragraphs of varied length, so that many page ends fall inside
+# paragraphs with one or two lines to spare.
+q = Seq(89)
+body = "".join(para(prose(q, 2 + q.next(7)), '<w:spacing w:after="200"/>') for _ in range(40))
+write("widows", body, styles_on("Liberation Serif", 24))
+
+# Keep: headings kept with the next paragraph between paragraphs of prose.
+# The prose has no space after, so that the gap above a heading is its own
+# space before however the two spacings meet.
+q = Seq(97)
+body = ""
+for i in range(26):
+    body += '<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>%s</w:p>' % run("Section %d %s" % (i + 1, sentence(q)[:30]))
+    body += "".join(para(prose(q, 2 + q.next(5)), '<w:spacing w:after="0"/>') for _ in range(1 + q.next(3)))
+write("keep", body, styles_on("DejaVu Sans", 20, HEADING))
+
+# Lists: a bullet list and a two-level numbered list.
+NUMBERING = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+    '<w:numbering xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+    '<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="bullet"/>'
+    '<w:lvlText w:val="\u2022"/><w:lvlJc w:val="left"/><w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr>'
+    '<w:rPr><w:rFonts w:ascii="Liberation Sans" w:hAnsi="Liberation Sans"/></w:rPr></w:lvl></w:abstractNum>'
+    '<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>'
+    '<w:lvlText w:val="%1."/><w:lvlJc w:val="left"/><w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl>'
+    '<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%2)"/>'
+    '<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="1440" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum>'
+    '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>'
+    '</w:numbering>')
+q = Seq(101)
+body = ""
+for block in range(6):
+    body += para(prose(q, 2 + q.next(3)), '<w:spacing w:after="120"/>')
+    for i in range(4 + q.next(4)):
+        num = 1 if block % 2 == 0 else 2
+        level = 1 if num == 2 and i % 3 == 2 else 0
+        body += para(prose(q, 1 + q.next(3)), '<w:numPr><w:ilvl w:val="%d"/><w:numId w:val="%d"/></w:numPr>' % (level, num))
+write("lists", body, styles_on("Liberation Sans", 22), numbering=NUMBERING)
+
+# Borders and shading: boxed, shaded and ruled paragraphs among plain ones.
+q = Seq(103)
+looks = ['<w:pBdr><w:top w:val="single" w:sz="8" w:space="4" w:color="000000"/><w:left w:val="single" w:sz="8" '
+         'w:space="4" w:color="000000"/><w:bottom w:val="single" w:sz="8" w:space="4" w:color="000000"/>'
+         '<w:right w:val="single" w:sz="8" w:space="4" w:color="000000"/></w:pBdr>',
+         '<w:shd w:val="clear" w:color="auto" w:fill="D9E2F3"/>',
+         '<w:pBdr><w:bottom w:val="double" w:sz="6" w:space="1" w:color="C00000"/></w:pBdr>'
+         '<w:shd w:val="clear" w:color="auto" w:fill="FFF2CC"/>', ""]
+body = "".join(para(prose(q, 2 + q.next(5)), looks[i % len(looks)] + '<w:spacing w:after="240"/>') for i in range(28))
+write("borders", body, styles_on("DejaVu Serif", 20))
+
+# Line numbers: every fifth line numbered, restarting on each page.
+q = Seq(107)
+body = "".join(para(prose(q, 3 + q.next(5)), '<w:spacing w:after="120"/>') for _ in range(18))
+LN_SECT = SECT.replace('<w:pgMar', '<w:lnNumType w:countBy="5" w:restart="newPage"/><w:pgMar')
+write("linenumbers", body, styles_on("Liberation Sans", 22), sect=LN_SECT)
 PY
 
 for dir in "$work"/*/; do

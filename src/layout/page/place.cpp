@@ -1,0 +1,430 @@
+#include "layout/page/place.h"
+
+#include "layout/page/floats.h"
+#include "layout/para/layout_para.h"
+#include "layout/para/para_layout.h"
+
+#include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "doc/section/section_props.h"
+#include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
+#include "doc/text/paragraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace brivel::layout::page {
+
+namespace {
+
+constexpr float TOL = 0.01f;
+constexpr uint32_t MAX_NUMBER = std::numeric_limits<uint32_t>::max();
+/// The room a following table is counted with when a paragraph keeps with it.
+constexpr float KEPT_TABLE = 24;
+/// The height of a note separator the document does not define.
+constexpr float PLAIN_SEPARATOR = 12;
+
+float text_width(const doc::SectionProps& s) {
+  const float w = s.page_w - s.margin_left - s.margin_right - s.gutter;
+  return std::isfinite(w) ? std::max(w, 18.0f) : 18.0f;
+}
+
+float column_width(const PageBuilder& b) {
+  if (b.column < b.columns.size()) return b.columns[b.column].width;
+  return text_width(*b.section);
+}
+
+void start_page(Ctx& ctx, PageBuilder& b, size_t index, float body_top) {
+  b.new_page(index, body_top);
+  ctx.fields.page = b.pages.back().number;
+}
+
+// On to the next column of the page, or to a new page after the last one.
+void move_on(Ctx& ctx, PageBuilder& b, size_t index, float body_top) {
+  if (b.column + 1 < b.columns.size()) {
+    b.columns_bottom.first = std::max(b.columns_bottom.first, b.cursor);
+    ++b.column;
+    b.cursor = b.top;
+    return;
+  }
+  start_page(ctx, b, index, body_top);
+}
+
+float separator_height(const PageBuilder& b) {
+  const bool cont = !b.notes.empty() && b.notes.front().cont == 1;
+  const std::optional<NoteSep>& sep = cont ? b.seps.continuation : b.seps.separator;
+  return sep ? sep->height : PLAIN_SEPARATOR;
+}
+
+float heights(const std::vector<NoteBox>& boxes, size_t count) {
+  float sum = 0;
+  for (size_t i = 0; i < count && i < boxes.size(); ++i) sum += boxes[i].height;
+  return sum;
+}
+float heights(const std::vector<NoteBox>& boxes) { return heights(boxes, boxes.size()); }
+
+bool has_note(const std::vector<NoteBox>& boxes, uint32_t id) {
+  return std::any_of(boxes.begin(), boxes.end(), [&](const NoteBox& b) { return b.note == id; });
+}
+
+// The deepest bottom of the body's paragraph pieces and cells on the page,
+// at least `top`.
+float content_bottom(const PageBuilder& b) {
+  float out = b.top;
+  if (b.pages.empty()) return out;
+  const auto& items = b.pages.back().items;
+  for (size_t i = b.first_flow; i < items.size(); ++i) {
+    const doc::StoryRef* story = nullptr;
+    if (const auto* l = std::get_if<Lines>(&items[i].item)) story = &l->story;
+    else if (const auto* c = std::get_if<Cell>(&items[i].item)) story = &c->story;
+    if (story == nullptr || !story->is_body()) continue;
+    out = std::max(out, v_span(items[i]).second);
+  }
+  return out;
+}
+
+// The footnote's story laid out as one box of the text width.
+// FIXME: boxes of blocks lay notes out with their tables and objects once
+// they exist; until then a note is its paragraphs stacked.
+NoteBox note_box(Ctx& ctx, const PageBuilder& b, uint32_t id, const doc::Part& part) {
+  NoteBox box;
+  box.note = id;
+  const float width = text_width(*b.section);
+  const bool watched = ctx.watch_page_counts;
+  ctx.watch_page_counts = false;
+  for (size_t i = 0; i < part.blocks.size(); ++i) {
+    const doc::Paragraph* p = part.blocks[i]->para();
+    if (p == nullptr) continue;
+    auto laid = ctx.para_labelled(*p, width);
+    box.height += laid->para.space_before;
+    const float at = box.height;
+    push_para(box.items, doc::StoryRef::part(id), doc::Path::top(static_cast<uint32_t>(i)), laid, 0,
+              laid->lines.size(), 0, at, width);
+    box.height += laid->height + laid->para.space_after;
+  }
+  ctx.watch_page_counts = watched;
+  return box;
+}
+
+bool continues_row(const std::vector<para::Line>& lines, uint64_t i) {
+  return i > 0 && i < lines.size() && lines[i].top == lines[i - 1].top;
+}
+
+bool is_break_end(para::LineEnd e) { return e == para::LineEnd::PageBreak || e == para::LineEnd::ColumnBreak; }
+
+// The line holds nothing but page and column break characters.
+bool only_breaks(const doc::Paragraph& para, const para::Line& line) {
+  if (line.start >= line.end || line.end > para.text.size()) return false;
+  for (uint64_t i = line.start; i < line.end; ++i)
+    if (para.text[i] != '\x0C' && para.text[i] != '\x0E') return false;
+  return true;
+}
+
+enum class PieceEnd : uint8_t { Normal, PageBreak, ColumnBreak };
+
+}  // namespace
+
+void push_para(std::vector<Placed>& items, const doc::StoryRef& story, const doc::Path& path,
+               const std::shared_ptr<const para::ParaLayout>& layout, uint64_t start, uint64_t end, float x, float y,
+               float width) {
+  if (!layout || end == 0 || end - 1 >= layout->lines.size() || start >= layout->lines.size()) return;
+  const auto& lines = layout->lines;
+  const doc::ResolvedPara& p = layout->para;
+  const float h = lines[end - 1].top + lines[end - 1].height - lines[start].top;
+  const float lo = std::min(p.indent_left, p.indent_left + p.indent_first);
+  const float left = p.bidi ? x + p.indent_right : x + lo;
+  const float right = p.bidi ? x + width - lo : x + width - p.indent_right;
+  const auto fin = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  if (p.shading) {
+    float pad = 0;
+    if (p.borders) pad = p.borders->left ? p.borders->left->space : 4.0f;
+    items.push_back(Placed{Fill{{fin(left - pad), fin(y), fin(std::max(2 * pad + (right - left), 0.0f)),
+                                 fin(std::max(h, 0.0f))},
+                                *p.shading}});
+  }
+  items.push_back(Placed{Lines{path, story, layout, start, end, {x, y}, 0}});
+  if (!p.borders) return;
+  const doc::Borders& b = *p.borders;
+  const auto space = [](const std::optional<doc::Border>& s) { return s ? s->space : 0.0f; };
+  const float l = left - space(b.left), r = right + space(b.right);
+  const float t = y - space(b.top), bt = y + h + space(b.bottom);
+  const auto drawn = [](const std::optional<doc::Border>& s) {
+    return s && s->style != doc::BorderStyle::None && s->width > 0;
+  };
+  if (start == 0 && drawn(b.top)) items.push_back(Placed{Rule{*b.top, l, t, r, t}});
+  if (end >= lines.size() && drawn(b.bottom)) items.push_back(Placed{Rule{*b.bottom, l, bt, r, bt}});
+  if (drawn(b.left)) items.push_back(Placed{Rule{*b.left, l, t, l, bt}});
+  if (drawn(b.right)) items.push_back(Placed{Rule{*b.right, r, t, r, bt}});
+}
+
+void push_line_numbers(std::vector<Placed>& items, Ctx& ctx, PageBuilder& builder, const para::ParaLayout& layout,
+                       uint64_t start, uint64_t end, float top) {
+  const doc::SectionProps& s = *builder.section;
+  if (!s.line_numbers || builder.endless || layout.para.style == "Header" || layout.para.suppress_line_numbers ||
+      start >= end || start >= layout.lines.size())
+    return;
+  const doc::LineNumbering& numbering = *s.line_numbers;
+  const float d = numbering.distance > 0 ? numbering.distance : 18.0f;
+  for (uint64_t i = start; i < end && i < layout.lines.size(); ++i) {
+    if (continues_row(layout.lines, i)) continue;
+    if (builder.line_counter != MAX_NUMBER) ++builder.line_counter;
+    const uint64_t offset = numbering.start == 0 ? 0 : numbering.start - 1;
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(builder.line_counter) + offset, MAX_NUMBER));
+    if (numbering.count_by >= 2 && n % numbering.count_by != 0) continue;
+    auto& laid = ctx.line_numbers[n];
+    if (!laid) {
+      doc::CharProps props;
+      props.size = 10.0f;
+      const doc::Paragraph digits = doc::Paragraph::with_text(std::to_string(n), props);
+      para::ParaEnv env;
+      env.doc = ctx.document;
+      env.width = 60;
+      laid = std::make_shared<const para::ParaLayout>(para::layout_para(digits, env));
+    }
+    const bool has_line = !laid->lines.empty();
+    const float nw = has_line && !laid->lines[0].xs.empty() ? laid->lines[0].xs.back() : 10.0f;
+    const float nb = has_line ? laid->lines[0].baseline : 10.0f;
+    const float x = s.margin_left + s.gutter - d - nw;
+    const float y = top + layout.lines[i].baseline - layout.lines[start].top - nb;
+    items.push_back(Placed{Lines{doc::Path{}, doc::StoryRef::part(LINE_NUMBER_STORY), laid, 0, 1, {x, y}, 0}});
+  }
+}
+
+Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_t index, float body_top) {
+  const doc::Document& document = *ctx.document;
+  float w = column_width(b);
+
+  // The list label, once per paragraph.
+  const doc::ResolvedPara resolved = document.styles.resolve_para_in(para.props, nullptr);
+  std::optional<std::pair<std::string, doc::Level>> label;
+  const std::optional<doc::NumRef> numbering = para.props.numbering ? para.props.numbering : resolved.numbering;
+  if (numbering && numbering->num != 0) {
+    if (auto l = ctx.counters.next_label(document.numbering, numbering->num, numbering->level))
+      label = std::pair{std::move(l->text), std::move(l->level)};
+  }
+
+  // The first layout, where the paragraph would start.
+  const size_t e0 = b.wraps.size();
+  float ap = b.cursor + resolved.space_before;
+  // Every layout of this paragraph starts from the same equation number.
+  const uint32_t equation_number = ctx.equation_number;
+  auto relay = [&](float at) {
+    ctx.equation_number = equation_number;
+    return anchor_floats(ctx, b, para, at, e0, label);
+  };
+  auto [rects, laid] = relay(ap);
+  const size_t pages_then = b.pages.size();
+  const size_t column_then = b.column;
+
+  if (laid->para.page_break_before && b.cursor > b.top + TOL && !b.endless) {
+    start_page(ctx, b, index, body_top);
+    w = column_width(b);
+  }
+
+  // Space before, and contextual spacing against the paragraph before.
+  float sb = laid->para.space_before;
+  const std::optional<PrevPara> prev = std::move(b.prev_para);
+  b.prev_para.reset();
+  if (prev && prev->style == laid->para.style && b.cursor > b.top + TOL) {
+    if (prev->contextual_spacing) b.cursor -= prev->space_after;
+    if (laid->para.contextual_spacing) sb = 0;
+  }
+  b.cursor += sb;
+
+  // Keeping together, and with the next paragraph's first line.
+  if (laid->para.keep_lines || laid->para.keep_next) {
+    float needed = laid->height;
+    if (laid->para.keep_next && index + 1 < document.body.size()) {
+      const doc::Block& next = *document.body[index + 1];
+      if (next.table() != nullptr) {
+        needed += KEPT_TABLE;
+      } else if (const doc::Paragraph* np = next.para()) {
+        // Through the cache: the next paragraph is laid out the same way
+        // when it has no label and nothing to wrap around. Its equation
+        // numbers are counted when it is placed, not here.
+        const uint32_t numbers = ctx.equation_number;
+        const auto nl = ctx.para_labelled(*np, w);
+        ctx.equation_number = numbers;
+        needed += nl->para.space_before + (nl->lines.empty() ? 0.0f : nl->lines.front().height);
+      }
+    }
+    if (b.cursor + needed > b.flow_bottom && b.cursor > b.top + TOL) {
+      const float free = b.bottom - b.note_area_height() - b.top;
+      if (needed <= free) {
+        move_on(ctx, b, index, body_top);
+        w = column_width(b);
+        b.cursor += std::min(laid->para.space_before, 0.0f);
+      }
+    }
+  }
+
+  // Laid out again where it now starts.
+  if (b.pages.size() != pages_then || b.column != column_then ||
+      (std::abs(b.cursor - ap) > TOL && !b.wraps.empty())) {
+    std::tie(rects, laid) = relay(b.cursor);
+    ap = b.cursor;
+  }
+
+  Placement result = Placement::Nothing;
+  if (!laid->lines.empty()) {
+    // The notes the paragraph cites, by cluster.
+    std::vector<std::pair<uint64_t, uint32_t>> cited = laid->notes;
+    const bool boxes = std::any_of(para.objects.begin(), para.objects.end(),
+                                   [](const doc::InlineObject& o) { return !o.text_boxes().empty(); });
+    if (boxes) {
+      for (uint64_t k = 0; k < laid->clusters.size(); ++k) {
+        const para::Cluster& cl = laid->clusters[k];
+        if (cl.kind != para::ClusterKind::Object || cl.object >= para.objects.size()) continue;
+        for (uint32_t tb : para.objects[cl.object].text_boxes())
+          for (uint32_t id : document.notes_in_text_box(tb)) cited.emplace_back(k, id);
+      }
+    }
+
+    const doc::Path path = doc::Path::top(static_cast<uint32_t>(index));
+    uint64_t start = 0;
+    while (start < laid->lines.size()) {
+      const auto& lines = laid->lines;
+      const uint64_t count = lines.size();
+      const float off = start == 0 ? std::max(lines[0].top, 0.0f) : 0.0f;
+      const float piece_top = b.cursor + off;
+      std::vector<NoteBox> taken;
+      uint64_t end = start;
+      PieceEnd ended = PieceEnd::Normal;
+      for (uint64_t i = start; i < count; ++i) {
+        const para::Line& line = lines[i];
+        std::vector<NoteBox> fresh;
+        if (!b.endless) {
+          for (const auto& [k, id] : cited) {
+            if (k < line.cl_start || k >= line.cl_end) continue;
+            if (has_note(b.notes, id) || has_note(taken, id) || has_note(fresh, id)) continue;
+            const auto part = document.parts.find(id);
+            if (part == document.parts.end() || part->second.kind != doc::PartKind::Footnote) continue;
+            fresh.push_back(note_box(ctx, b, id, part->second));
+          }
+        }
+        const float lb = piece_top + (line.top + line.height - lines[start].top);
+        const float s = b.notes.empty() && !(taken.empty() && fresh.empty()) ? separator_height(b) : 0.0f;
+        const float limit = b.flow_bottom - heights(taken) - heights(fresh) - s + TOL;
+        const bool fits = lb <= limit;
+        bool split = false;
+        if (!fits && !fresh.empty()) {
+          const float all = heights(b.notes) + heights(taken) + heights(fresh, fresh.size() - 1);
+          const NoteBox& last = fresh.back();
+          const std::vector<float> cuts = last.cuts();
+          const float first = std::min(cuts.empty() ? last.height : cuts.front(), last.height);
+          const float notice = b.seps.notice ? b.seps.notice->height : 0.0f;
+          split = all + separator_height(b) + std::max(content_bottom(b), lb) + first + notice <= b.bottom + TOL;
+        }
+        if (i > start && !fits && !split) break;
+        if (i == start && !(fits || split || b.cursor <= b.top + TOL || (is_break_end(line.brk) && only_breaks(para, line))))
+          break;
+        for (NoteBox& box : fresh) taken.push_back(std::move(box));
+        end = i + 1;
+        if (split) break;
+        if (!b.endless && is_break_end(line.brk)) {
+          ended = line.brk == para::LineEnd::PageBreak ? PieceEnd::PageBreak : PieceEnd::ColumnBreak;
+          // The empty end of a paragraph that ends with the break stays
+          // with the break and takes no room after it.
+          if (end + 1 == count && lines[end].cl_start == lines[end].cl_end) end = count;
+          break;
+        }
+      }
+
+      if (ended == PieceEnd::Normal && end > start && end < count && laid->para.widow_control && count > 1) {
+        if (start == 0 && end - start == 1 && b.cursor > b.top + TOL) end = start;  // orphan: move on whole
+        else if (end - start > 2 && count - end == 1) --end;                         // widow: two go on together
+      }
+      if (end > start && end < count) {
+        while (end > start && continues_row(lines, end)) --end;
+      }
+
+      if (end == start) {
+        if (b.cursor <= b.top + TOL) {
+          end = start + 1;
+        } else {
+          move_on(ctx, b, index, body_top);
+          w = column_width(b);
+          if (start == 0) {
+            std::tie(rects, laid) = relay(b.cursor);
+            ap = b.cursor;
+          }
+          continue;
+        }
+      }
+
+      // Finishing the piece [start, end).
+      const uint64_t end_cluster = lines[end - 1].cl_end;
+      std::erase_if(taken, [&](const NoteBox& box) {
+        return std::none_of(cited.begin(), cited.end(),
+                            [&](const auto& c) { return c.second == box.note && c.first < end_cluster; });
+      });
+      const float old_area = b.note_area_height();
+      for (NoteBox& box : taken) b.notes.push_back(std::move(box));
+      const float new_area = b.note_area_height();
+      if (!b.balance_cap) {
+        b.flow_bottom -= new_area - old_area;
+      } else {
+        b.flow_bottom = b.bottom - new_area;
+        if (b.balance_cap->first + 1 == b.pages.size())
+          b.flow_bottom = std::min(b.flow_bottom, b.top + b.balance_cap->second);
+      }
+      const doc::SectionProps& sect = *b.section;
+      float shift = 0;
+      if (!b.endless && b.page_counter % 2 == 0 && laid->para.mirror_indents) {
+        shift = laid->para.bidi ? laid->para.indent_left - laid->para.indent_right
+                                : laid->para.indent_right - laid->para.indent_left;
+      }
+      const float col_x = b.column < b.columns.size() ? b.columns[b.column].x : 0.0f;
+      const float x = sect.margin_left + sect.gutter + col_x + shift;
+      const float ptop = b.cursor + off;
+      const float piece_h = lines[end - 1].top + lines[end - 1].height - lines[start].top;
+      // Down to the line with the break, without an empty end after it.
+      uint64_t last = end - 1;
+      while (last > start && !is_break_end(lines[last].brk)) --last;
+      const float break_h = lines[last].top + lines[last].height - lines[start].top;
+      if (!b.notes.empty() && !b.endless && ptop + piece_h > b.flow_bottom + TOL)
+        b.flow_bottom = std::min(std::max(content_bottom(b), ptop + piece_h), b.bottom);
+
+      std::vector<Placed> items;
+      push_para(items, doc::StoryRef::body(), path, laid, start, end, x, ptop, w);
+      const FloatEnv env{&sect, 0, 0, x, w, b.endless ? ptop : ap, nullptr};
+      auto [behind, front] =
+          place_objects(ctx, doc::StoryRef::body(), path, para, *laid, start, end, x, ptop, env, rects, 0);
+      for (Placed& p : front) items.push_back(std::move(p));
+      push_line_numbers(items, ctx, b, *laid, start, end, ptop);
+      if (!b.pages.empty()) {
+        auto& page_items = b.pages.back().items;
+        page_items.insert(page_items.begin(), std::make_move_iterator(behind.begin()),
+                          std::make_move_iterator(behind.end()));
+        for (Placed& p : items) page_items.push_back(std::move(p));
+        if (!b.page_marks.empty()) b.page_marks.back() += behind.size();
+      }
+      b.cursor = ptop + (ended == PieceEnd::Normal ? piece_h : break_h);
+      b.content_bottom = std::max(b.content_bottom, b.cursor);
+      result = Placement::Placed;
+
+      if (ended == PieceEnd::PageBreak) {
+        start_page(ctx, b, index, body_top);
+        w = column_width(b);
+        result = Placement::PageBroken;
+      } else if (ended == PieceEnd::ColumnBreak) {
+        b.column_break = b.pages.size() - 1;
+        move_on(ctx, b, index, body_top);
+        w = column_width(b);
+      } else if (end < count) {
+        move_on(ctx, b, index, body_top);
+        w = column_width(b);
+      }
+      start = end;
+    }
+  }
+
+  b.cursor += laid->para.space_after;
+  b.prev_para = PrevPara{laid->para.style, laid->para.contextual_spacing, laid->para.space_after};
+  return result;
+}
+
+}  // namespace brivel::layout::page
