@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <tuple>
+#include <unordered_map>
 
 namespace brivel::engine::cmd::para {
 namespace {
@@ -30,14 +31,31 @@ bool is_linked_pair(const doc::Style& paragraph, const doc::Style& character) {
          paragraph.linked == character.id && character.linked == paragraph.id;
 }
 
+// The first style of each id, so that a list of n styles looks its
+// partners and parents up without n scans of the sheet.
+class ById {
+ public:
+  explicit ById(const doc::StyleSheet& sheet) {
+    m_index.reserve(sheet.styles.size());
+    for (const doc::Style& style : sheet.styles) m_index.try_emplace(style.id, &style);
+  }
+  const doc::Style* get(std::string_view id) const {
+    auto it = m_index.find(id);
+    return it == m_index.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, const doc::Style*> m_index;
+};
+
 // A character style listed under its paragraph partner.
-bool is_linked_half(const doc::StyleSheet& sheet, const doc::Style& style) {
+bool is_linked_half(const ById& sheet, const doc::Style& style) {
   if (style.kind != doc::StyleKind::Character || !style.linked) return false;
   const doc::Style* partner = sheet.get(*style.linked);
   return partner && is_linked_pair(*partner, style);
 }
 
-std::string_view row_type(const doc::StyleSheet& sheet, const doc::Style& style) {
+std::string_view row_type(const ById& sheet, const doc::Style& style) {
   switch (style.kind) {
     case doc::StyleKind::Character: return "character";
     case doc::StyleKind::Table: return "table";
@@ -53,7 +71,7 @@ bool in_gallery(const doc::Style& style) {
   return style.kind != doc::StyleKind::Table && style.quick && !style.hidden;
 }
 
-json::Value manage_row(const doc::StyleSheet& sheet, const doc::Style& style) {
+json::Value manage_row(const ById& sheet, const doc::Style& style) {
   const bool built_in =
       style.builtin || (style.kind == doc::StyleKind::Table && table_style::is_builtin_table_style(style));
   const doc::Style* base = style.based_on ? sheet.get(*style.based_on) : nullptr;
@@ -108,9 +126,9 @@ std::vector<const doc::Style*> sort_styles_by_name(std::span<const doc::Style* c
 }
 
 json::Value manage_list(const Session& session, bool alphabetical) {
-  const doc::StyleSheet& sheet = session.doc.styles;
+  const ById sheet(session.doc.styles);
   std::vector<const doc::Style*> listed;
-  for (const doc::Style& style : sheet.styles) {
+  for (const doc::Style& style : session.doc.styles.styles) {
     if (style.kind == doc::StyleKind::Numbering || is_linked_half(sheet, style)) continue;
     listed.push_back(&style);
   }
