@@ -177,5 +177,73 @@ TEST(CliEditing, OutlineViewCollapseDemoteAndUpkeep) {
   EXPECT_EQ(demoted.get("text")->string_value(), "Opening the studio");
 }
 
+
+// The arguments of a run over the handbook that makes block 4's formatting
+// a new style "Lead Text" and then works with it; `extra` commands follow.
+std::vector<std::string> lead_text_run(std::vector<std::string> extra, const std::string& saved) {
+  std::vector<std::string> args = {"run",
+                                   "--file",
+                                   handbook(),
+                                   "--cmd",
+                                   R"(select.text={"text":"Rent is the obvious reason"})",
+                                   "--cmd",
+                                   R"(format.size={"size":14})",
+                                   "--cmd",
+                                   "select.collapse",
+                                   "--cmd",
+                                   R"(styles.create={"name":"  Lead Text "})",
+                                   "--cmd",
+                                   "styles.updateToMatch"};
+  for (std::string& cmd : extra) {
+    args.push_back("--cmd");
+    args.push_back(std::move(cmd));
+  }
+  args.insert(args.end(), {"--print", "--save", saved});
+  return args;
+}
+
+TEST(CliEditing, StyleFromTheSelectionListedInspectedAndDeleted) {
+  const fs::path dir = work_dir();
+  const std::string saved = (dir / "styles.json").string();
+  Result r = call(lead_text_run(
+      {R"(styles.manage={"sort":"alphabetical"})", "styles.inspect", R"(styles.delete={"style":"Lead Text"})"}, saved));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 8u) << r.out;
+  EXPECT_EQ(out[3], R"(styles.create: {"id":"LeadText"})");
+  EXPECT_NE(out[5].find(R"({"basedOn":"Normal","builtIn":false,"format":{"size":14.0},"hidden":false,)"
+                        R"("id":"LeadText","inGallery":true,"name":"Lead Text","priority":50,"type":"paragraph"})"),
+            std::string::npos)
+      << out[5];
+  EXPECT_EQ(out[6], R"(styles.inspect: {"character":{"direct":[],"style":null,"styleName":null},)"
+                    R"("paragraph":{"direct":[],"style":"LeadText","styleName":"Lead Text"}})");
+  EXPECT_EQ(out[7], R"(styles.delete: {"deleted":["LeadText"],"restyled":1})");
+
+  const json::Value document = json::parse(test::read_file(saved)).value();
+  const json::Value& lead = (*document.get("body")->as_array())[4];
+  EXPECT_EQ(lead.get("props")->get("style")->string_value(), "Normal");
+  for (const json::Value& style : *document.get("styles")->get("styles")->as_array()) {
+    EXPECT_NE(style.get("id")->string_value(), "LeadText");
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CliEditing, NewStyleAsPythonDocxReadsIt) {
+  const fs::path dir = work_dir();
+  const std::string saved = (dir / "styles.docx").string();
+  Result r = call(lead_text_run({}, saved));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto read = python_docx(
+      "import docx,sys\n"
+      "p = docx.Document(sys.argv[1]).paragraphs[4]\n"
+      "s = p.style\n"
+      "print(s.name, s.style_id, s.base_style.name, s.font.size.pt, s.quick_style, s.priority, s.next_paragraph_style.name)\n"
+      "print(p.text[:26], [r.font.size for r in p.runs])\n",
+      saved);
+  fs::remove_all(dir);
+  if (!read) GTEST_SKIP() << "needs python3-docx (Debian's /usr/bin/python3)";
+  EXPECT_EQ(*read, "Lead Text LeadText Normal 14.0 True 50 Lead Text\nRent is the obvious reason [None]\n");
+}
+
 }  // namespace
 }  // namespace brivel::cli

@@ -7,6 +7,7 @@
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/font/font.h"
 #include "engine/cmd/format/format.h"
+#include "engine/cmd/inspector/inspector.h"
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/options/options.h"
 #include "engine/cmd/outline/outline.h"
@@ -37,7 +38,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"phonetic", phonetic::specs},
     {"para", para::specs},
     {"lists", lists::specs},
-    {"inspector", nullptr},
+    {"inspector", inspector::specs},
     {"view", view::specs},
     {"outline", outline::specs},
     {"insert", nullptr},

@@ -13,7 +13,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace brivel::engine {
 namespace {
@@ -46,17 +48,23 @@ TEST(ParaTable, RowsInTheModuleOrder) {
                        "para.indent",     "para.outdent",        "para.hangingIndent",  "para.removeHanging",
                        "para.indents",    "para.lineSpacing",    "para.single",         "para.double",
                        "para.oneAndHalf", "para.spacing",        "para.addSpaceBefore", "para.removeSpaceAfter",
-                       "para.reset",      "para.bullets",        "para.numbering",      "para.multilevel",
+                       "para.reset",      "para.style",          "para.normal",         "para.heading1",
+                       "para.heading2",   "para.heading3",       "para.bullets",        "para.numbering",      "para.multilevel",
                        "para.listLevel",  "para.restartNumbering", "para.moveUp",      "para.moveDown",
                        "para.promote",    "para.demote",         "para.shading",        "para.borders",
                        "para.sort",       "para.keepNext",
                        "para.keepLines",  "para.pageBreakBefore", "para.widowControl",  "para.asianTypography",
-                       "para.tabs",       "para.outlineLevel",   "para.set",            "para.dialog"};
+                       "para.tabs",       "para.outlineLevel",   "para.set",            "para.dialog",
+                       "styles.create",   "styles.modify",       "styles.updateToMatch", "styles.delete",
+                       "styles.manage",   "styles.setVisibility", "styles.list",        "styles.pane",
+                       "styles.apply",    "styles.addToGallery"};
+  const std::set<std::string_view> read_only = {"para.dialog", "styles.manage", "styles.list", "styles.pane",
+                                                "styles.apply"};
   const auto specs = cmd::para::specs();
   ASSERT_EQ(specs.size(), std::size(ids));
   for (size_t k = 0; k < specs.size(); ++k) {
     EXPECT_EQ(specs[k].id, ids[k]);
-    EXPECT_EQ(specs[k].mutates, specs[k].id != "para.dialog") << ids[k];
+    EXPECT_EQ(specs[k].mutates, !read_only.contains(specs[k].id)) << ids[k];
   }
 }
 

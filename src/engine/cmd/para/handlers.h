@@ -1,7 +1,11 @@
 #pragma once
 // The paragraph module's handlers, shared between its files and its table.
 
+#include "doc/style/style_sheet.h"
 #include "engine/command.h"
+
+#include <string>
+#include <string_view>
 
 namespace brivel::engine::cmd::para {
 
@@ -45,5 +49,26 @@ namespace brivel::engine::cmd::para {
 [[nodiscard]] CmdResult<json::Value> promote(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> demote(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> sort(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> normal(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> heading1(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> heading2(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> heading3(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> create_style(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> modify_style(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> update_to_match(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> delete_style(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> manage_styles(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> set_visibility(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> list_styles(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> styles_pane(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> apply_styles(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> add_to_gallery(Session& session, const json::Value& params);
+
+/// The style that the required "style" parameter names (by id, else by
+/// display name ignoring ASCII case), by its id; "no style `{}`" otherwise.
+[[nodiscard]] CmdResult<std::string> style_param(const Session& session, const json::Value& params);
+
+/// The first style with exactly this id, for change; the caller has found it.
+doc::Style& style_mut(Session& session, std::string_view id);
 
 }  // namespace brivel::engine::cmd::para

@@ -1,7 +1,8 @@
-// The paragraph module's table, its two shared operations (the target
-// paragraphs and the current paragraph), and the alignment, direction,
-// pagination-flag, outline-level, direct-property, dialog and reset
-// commands.
+// The paragraph module's table (with the style commands of styles.cpp,
+// update_to_match.cpp and gallery.cpp), its two shared operations (the
+// target paragraphs and the current paragraph), and the alignment,
+// direction, pagination-flag, outline-level, direct-property, dialog and
+// reset commands.
 
 #include "engine/cmd/para/para.h"
 
@@ -61,7 +62,7 @@ Align stored(Request request, bool rtl) {
   return fmt(session, [&](doc::ParaProps& props) { props.*flag = value; });
 }
 
-const std::array<CommandSpec, 42> SPECS = {{
+const std::array<CommandSpec, 57> SPECS = {{
     {"para.alignLeft", "Align Left", "Home › Paragraph", "Mod+L", "{}", always, align_left, true},
     {"para.alignCenter", "Center", "Home › Paragraph", "Mod+E", "{}", always, align_center, true},
     {"para.alignRight", "Align Right", "Home › Paragraph", "Mod+R", "{}", always, align_right, true},
@@ -95,7 +96,12 @@ const std::array<CommandSpec, 42> SPECS = {{
     {"para.removeSpaceAfter", "Remove Space After Paragraph", "Home › Paragraph › Line Spacing", "", "{}", always,
      remove_space_after, true},
     {"para.reset", "Reset Paragraph Formatting", "Home › Paragraph", "Mod+Q", "{}", always, reset, true},
-    // The style rows stand here in the full table.
+    {"para.style", "Apply Style", "Home › Styles", "", R"~({"style": string (name or id)})~", always, apply_style,
+     true},
+    {"para.normal", "Normal Style", "Home › Styles", "Mod+Shift+N", "{}", always, normal, true},
+    {"para.heading1", "Heading 1", "Home › Styles", "Mod+Alt+1", "{}", always, heading1, true},
+    {"para.heading2", "Heading 2", "Home › Styles", "Mod+Alt+2", "{}", always, heading2, true},
+    {"para.heading3", "Heading 3", "Home › Styles", "Mod+Alt+3", "{}", always, heading3, true},
     {"para.bullets", "Bullets", "Home › Paragraph", "Mod+Shift+L", R"~({"kind"?: "bullet" | single char, "off"?: bool})~",
      always, bullets, true},
     {"para.numbering", "Numbering", "Home › Paragraph", "",
@@ -133,7 +139,26 @@ const std::array<CommandSpec, 42> SPECS = {{
     {"para.set", "Set Paragraph Formatting", "Home › Paragraph › Paragraph", "", R"~({"props": ParaProps})~", always,
      set, true},
     {"para.dialog", "Paragraph Settings", "Home › Paragraph", "", "{}", always, dialog, false},
-    // The "styles." rows follow in the full table.
+    {"styles.create", "Create a Style", "Home › Styles", "",
+     R"~({"name": string, "basedOn"?: string, "fromSelection"?: bool})~", always, create_style, true},
+    {"styles.modify", "Modify Style", "Home › Styles", "",
+     R"~({"style": string, "chr"?: CharProps, "para"?: ParaProps, "name"?: string, "next"?: string})~", always,
+     modify_style, true},
+    {"styles.updateToMatch", "Update Style to Match Selection", "Home › Styles", "", R"~({"style"?: string})~",
+     always, update_to_match, true},
+    {"styles.delete", "Delete Style", "Home › Styles", "",
+     R"~({"style": string (name or id; custom styles only)})~", always, delete_style, true},
+    {"styles.manage", "Manage Styles", "Home › Styles", "",
+     R"~({"sort"?: "recommended|alphabetical"} → [{id, name, type: "paragraph|character|linked|table", builtIn, inGallery, hidden, basedOn, priority, format}])~",
+     always, manage_styles, false},
+    {"styles.setVisibility", "Show or Hide Style", "Home › Styles", "",
+     R"~({"style": string, "gallery"?: bool (Styles gallery, w:qFormat), "hidden"?: bool (hidden from style lists, w:semiHidden)})~",
+     always, set_visibility, true},
+    {"styles.list", "Styles", "Home › Styles", "", "{}", always, list_styles, false},
+    {"styles.pane", "Styles Pane", "Home › Styles", "Mod+Alt+Shift+S", "{}", always, styles_pane, false},
+    {"styles.apply", "Apply Styles", "Home › Styles", "Mod+Shift+S", R"~({"style"?: string (name or id)})~", always,
+     apply_styles, false},
+    {"styles.addToGallery", "Add to Style Gallery", "Home › Styles", "", "{}", always, add_to_gallery, true},
 }};
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // The paragraph module: alignment, direction, indents and spacing, tab
 // stops, borders and shading, pagination flags, outline level, East Asian
-// line breaking and the reset of the selected paragraphs' formatting.
+// line breaking and the reset of the selected paragraphs' formatting; and
+// the named styles: applying, creating, changing, updating and deleting
+// them, their lists and their place in the Styles gallery.
 //
 // Every command edits the direct properties of the target paragraphs (the
 // paragraphs from the selection's start to its end; a selection that ends
@@ -15,6 +17,7 @@
 #include "doc/props/para_props.h"
 #include "doc/style/numbering.h"
 #include "doc/style/resolved.h"
+#include "doc/style/style_sheet.h"
 #include "engine/command.h"
 
 #include <compare>
@@ -24,6 +27,7 @@
 #include <functional>
 #include <string_view>
 #include <span>
+#include <vector>
 
 namespace brivel::engine::cmd::para {
 
@@ -95,5 +99,45 @@ enum class Step : uint8_t { Promote, Demote };
 [[nodiscard]] CmdResult<json::Value> outline_step(Session& session, Step step);
 
 [[nodiscard]] CmdResult<doc::Borders> border_sides(const json::Value& sides, float space_tb, float space_lr);
+
+// ---------------------------------------------------------------- styles
+
+/// Applies the style that {"style": name or id} names to the selection: a
+/// character style through format::apply; any other style to every target
+/// paragraph, where "Normal", "Title" and the "Heading…" styles also take
+/// the paragraph out of its list (a reference to list 0 stays). Within one
+/// paragraph the runs and the mark lose their fonts, sizes and colour. The
+/// typing properties are cleared. Returns the selection.
+[[nodiscard]] CmdResult<json::Value> apply_style(Session& session, const json::Value& params);
+
+/// The ids of the styles, in their order, as a JSON list of strings.
+json::Value style_ids(std::span<const doc::Style> styles);
+
+/// The properties without every field, outside the skip list, whose JSON
+/// value equals the reference's (the character list: style, link, ins,
+/// del, fmtChange; the paragraph list: style, outlineLevel, numbering,
+/// numChange, fmtChange). An unchanged copy when the result doesn't read
+/// back.
+doc::CharProps strip_matching(const doc::CharProps& props, const doc::CharProps& reference);
+doc::ParaProps strip_matching(const doc::ParaProps& props, const doc::ParaProps& reference);
+
+/// The formatting of a style itself (nothing inherited) as the style lists
+/// show it: "font", "size", "bold", "italic", "caps", "smallCaps", an RGB
+/// "color"; "align", "spaceBefore", "spaceAfter", "indentLeft" and a
+/// multiple "lineSpacing"; only the keys the style sets.
+json::Value own_format(const doc::Style& style);
+
+/// The styles ordered by their lower-cased display names, byte by byte;
+/// equal names keep their order.
+std::vector<const doc::Style*> sort_styles_by_name(std::span<const doc::Style* const> styles);
+
+/// The rows of the Manage Styles list in order ("recommended": priority,
+/// unset as 99, then name; or alphabetical): every style but numbering
+/// styles and the character halves of linked pairs.
+json::Value manage_list(const Session& session, bool alphabetical);
+
+/// The character properties at `off` as a run decides them: the first run
+/// ending past the offset, else the paragraph mark's.
+const doc::CharProps& run_props_after(const doc::Paragraph& para, uint64_t off);
 
 }  // namespace brivel::engine::cmd::para
