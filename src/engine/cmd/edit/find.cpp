@@ -246,7 +246,7 @@ json::Value count_only(const Session& session) {
   return json::Value::object({{"count", json::Value(session.find.hits.size())}});
 }
 
-CmdResult<void> search_hits(Session& session, doc::StoryRef story);
+[[nodiscard]] CmdResult<void> search_hits(Session& session, doc::StoryRef story);
 
 // The shared body of Find Next (+1) and Find Previous (-1) after the
 // options were read.
@@ -278,7 +278,7 @@ struct Prepared {
   fp::Regex regex;
 };
 
-CmdResult<Prepared> prepare(const FindState& state) {
+[[nodiscard]] CmdResult<Prepared> prepare(const FindState& state) {
   auto compiled = fp::compile(state.text, state.options);
   if (!compiled) return std::unexpected(CmdError::bad_params(compiled.error()));
   auto regex = fp::Regex::build(*compiled);
@@ -290,7 +290,8 @@ CmdResult<Prepared> prepare(const FindState& state) {
 // not empty, in document order; `take` answers whether it kept the match
 // (it maps to characters of the story). Stops after MATCH_LIMIT kept ones.
 template <typename Take>
-CmdResult<void> scan(const doc::Document& document, doc::StoryRef story, const Prepared& prepared, Take&& take) {
+[[nodiscard]] CmdResult<void> scan(const doc::Document& document, doc::StoryRef story, const Prepared& prepared,
+                                   Take&& take) {
   const doc::BlockList* blocks = document.story(story);
   if (!blocks) return {};
   UnitWalk walk;
@@ -335,7 +336,7 @@ CmdResult<void> scan(const doc::Document& document, doc::StoryRef story, const P
 // Fills the session's list of matches; a search that fails leaves the
 // list as it was. The list is filled over the storage of the one before
 // the last, so that searching the same story again allocates little.
-CmdResult<void> search_hits(Session& session, doc::StoryRef story) {
+[[nodiscard]] CmdResult<void> search_hits(Session& session, doc::StoryRef story) {
   FindState& state = session.find;
   std::vector<std::pair<doc::Pos, doc::Pos>>& out = state.spare;
   size_t n = 0;
@@ -476,7 +477,7 @@ const doc::CharProps& first_char_props(const doc::Paragraph& para, uint64_t off)
 
 // One replacement the slow way: the range deleted, then the text inserted
 // piece by piece, a paragraph break at every U+000D or U+2029.
-CmdResult<void> replace_one(Session& session, const Found& found, const std::string& text) {
+[[nodiscard]] CmdResult<void> replace_one(Session& session, const Found& found, const std::string& text) {
   doc::CharProps props;
   if (const doc::Paragraph* para = session.doc.para(found.start.story, found.start.path))
     props = first_char_props(*para, found.start.off);
