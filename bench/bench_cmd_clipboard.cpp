@@ -96,5 +96,3 @@ const bool REGISTERED = [] {
 }();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -87,5 +87,3 @@ const bool REGISTERED = [] {
 }();
 
 }  // namespace
-
-BENCHMARK_MAIN();

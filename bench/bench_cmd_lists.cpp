@@ -167,5 +167,3 @@ const bool REGISTERED = [] {
 }();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 // refused until page layout is part of the build and are not timed.
 #include "doc_generator.h"
 
+#include "base/allocator.h"
 #include "engine/session.h"
 #include "json/reader.h"
 
@@ -125,6 +126,7 @@ void scan(benchmark::State& state, const std::string& id, size_t paras) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brivel::tune_allocator();
   benchmark::Initialize(&argc, argv);
   const size_t sizes[] = {5'000, 50'000};
   // The same commands at each size, their positions in that size's middle.

@@ -79,5 +79,3 @@ const bool REGISTERED = [] {
 }();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -111,5 +111,3 @@ const bool REGISTERED = [] {
 }();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -42,5 +42,3 @@ void BM_Decrypt(benchmark::State& state) {
 BENCHMARK(BM_Decrypt)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

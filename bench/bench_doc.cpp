@@ -210,5 +210,3 @@ void BM_WordCount(benchmark::State& state) {
 BENCHMARK(BM_WordCount)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

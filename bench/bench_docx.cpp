@@ -207,5 +207,3 @@ void BM_ReadStylesAndLists(benchmark::State& state) {
 BENCHMARK(BM_ReadStylesAndLists)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

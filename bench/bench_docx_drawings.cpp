@@ -136,5 +136,3 @@ void BM_OpenAndSaveDrawings(benchmark::State& state) {
 BENCHMARK(BM_OpenAndSaveDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -91,4 +91,3 @@ void BM_ReadEquations(benchmark::State& state) {
 BENCHMARK(BM_ReadEquations)->Arg(100)->Arg(1'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();

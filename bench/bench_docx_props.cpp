@@ -99,5 +99,3 @@ void BM_WriteCellProps(benchmark::State& state) {
 BENCHMARK(BM_WriteCellProps)->Arg(1'000)->Arg(10'000);
 
 }  // namespace
-
-BENCHMARK_MAIN();

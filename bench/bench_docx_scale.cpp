@@ -182,5 +182,3 @@ void BM_DocxToText(benchmark::State& state) {
 BENCHMARK(BM_DocxToText)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -55,5 +55,3 @@ void BM_CustomGeometry(benchmark::State& state) {
 BENCHMARK(BM_CustomGeometry)->Arg(0)->Arg(1)->ArgName("curves")->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -37,5 +37,3 @@ void BM_ReadStories(benchmark::State& state) {
 BENCHMARK(BM_ReadStories)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

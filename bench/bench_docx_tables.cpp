@@ -80,5 +80,3 @@ void BM_ReadTables(benchmark::State& state) {
 BENCHMARK(BM_ReadTables)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

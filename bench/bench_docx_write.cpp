@@ -229,5 +229,3 @@ void BM_ReadNotesPages(benchmark::State& state) {
 BENCHMARK(BM_ReadNotesPages)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -171,5 +171,3 @@ void BM_NextParaAtEnd(benchmark::State& state) {
 }();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -194,5 +194,3 @@ void BM_TypeThenUndo(benchmark::State& state) {
 BENCHMARK(BM_TypeThenUndo)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-BENCHMARK_MAIN();

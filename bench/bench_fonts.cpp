@@ -179,5 +179,3 @@ void BM_MathParse(benchmark::State& state) {
 BENCHMARK(BM_MathParse);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -88,5 +88,3 @@ void BM_ChartGraphicJsonRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ChartGraphicJsonRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

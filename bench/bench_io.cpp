@@ -80,5 +80,3 @@ void BM_TypeWithBreak(benchmark::State& state) {
 BENCHMARK(BM_TypeWithBreak)->Arg(1000)->Arg(20000);
 
 }  // namespace
-
-BENCHMARK_MAIN();

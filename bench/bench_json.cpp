@@ -178,5 +178,3 @@ void BM_ParseValueTree(benchmark::State& state) {
 BENCHMARK(BM_ParseValueTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -63,5 +63,3 @@ void BM_Parity(benchmark::State& state) {
 BENCHMARK(BM_Parity)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -184,5 +184,3 @@ void BM_RelayoutOneChar(benchmark::State& state) {
 BENCHMARK(BM_RelayoutOneChar)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -174,5 +174,3 @@ void BM_LayoutEquations(benchmark::State& state) {
   state.counters["numbered"] = counter;
 }
 BENCHMARK(BM_LayoutEquations)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

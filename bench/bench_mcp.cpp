@@ -44,5 +44,3 @@ void BM_SameCommandAlone(benchmark::State& state) {
 BENCHMARK(BM_SameCommandAlone);
 
 }  // namespace
-
-BENCHMARK_MAIN();

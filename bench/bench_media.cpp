@@ -70,5 +70,3 @@ void BM_AddMediaBatch(benchmark::State& state) {
 BENCHMARK(BM_AddMediaBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -102,5 +102,3 @@ BENCHMARK(BM_Format)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -164,5 +164,3 @@ void BM_BuiltinSheet(benchmark::State& state) {
 BENCHMARK(BM_BuiltinSheet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

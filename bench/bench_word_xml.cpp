@@ -127,5 +127,3 @@ void BM_ReadWord2003(benchmark::State& state) {
 BENCHMARK(BM_ReadWord2003)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

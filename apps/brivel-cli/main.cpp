@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/allocator.h"
 #include "cli.h"
 
 int main(int argc, char** argv) {
+  // Before anything allocates, for every mode alike (run, convert, the
+  // servers).
+  brivel::tune_allocator();
   // A reader that closes our output early must surface as EPIPE on write,
   // not kill the process.
   std::signal(SIGPIPE, SIG_IGN);

@@ -284,5 +284,107 @@ TEST(Replace, AllKeepsTheFirstCharactersFormatting) {
   EXPECT_EQ(after->props_at(3).bold, std::optional<bool>(true));
 }
 
+// Replace All makes the replacements of a paragraph in one pass where it
+// can; the document must come out exactly as replacing one match at a
+// time (last to first: the range deleted, the text inserted with the
+// first matched character's formatting) leaves it.
+doc::Document one_by_one(Session& s) {
+  auto found = cmd::edit::search_full(s, doc::StoryRef::body(), true);
+  EXPECT_TRUE(found);
+  doc::Document d = s.doc;
+  for (auto it = found->rbegin(); it != found->rend(); ++it) {
+    const doc::Paragraph* para = d.para(it->start.story, it->start.path);
+    doc::CharProps props = para->mark;
+    for (const doc::RunRange& run : para->run_ranges())
+      if (run.range.end > it->start.off) {
+        props = *run.props;
+        break;
+      }
+    doc::Pos pos = MUST(d.delete_range(it->start, it->end));
+    const std::string& text = *it->replacement;
+    size_t from = 0;
+    for (size_t cut = text.find('\r'); ; cut = text.find('\r', from)) {
+      const std::string piece = text.substr(from, cut == std::string::npos ? cut : cut - from);
+      if (!piece.empty()) pos = MUST(d.insert_text(pos, piece, props));
+      if (cut == std::string::npos) break;
+      pos = MUST(d.split_paragraph(pos));
+      from = cut + 1;
+    }
+  }
+  d.ensure_nonempty();
+  return d;
+}
+
+TEST(Replace, AllInOnePassEqualsOneAtATime) {
+  doc::CharProps bold;
+  bold.bold = true;
+  doc::CharProps italic;
+  italic.italic = true;
+  // "the cat sat on the mat": "the " bold, "cat " plain, "sat on " bold,
+  // "the mat" plain; the mark italic.
+  auto formatted = [&](std::string_view text, std::vector<doc::Run> runs) {
+    Arc<doc::Block> block = para(text);
+    doc::Paragraph& p = *block.make_mut().para();
+    p.runs = std::move(runs);
+    p.mark = italic;
+    return block;
+  };
+  auto with_object = [&](std::string_view text) {
+    Arc<doc::Block> block = formatted(text, {doc::Run{text.size(), bold}});
+    doc::Paragraph& p = *block.make_mut().para();
+    MUST(p.insert_object(3, doc::InlineObject(doc::obj::BookmarkStart{"here"}), bold));
+    return block;
+  };
+  struct Case {
+    std::vector<Arc<doc::Block>> blocks;
+    const char* params;
+  };
+  const Case cases[] = {
+      // Several matches, formatting changing inside and between them.
+      {{formatted("the cat sat on the mat", {doc::Run{4, bold}, doc::Run{4, {}}, doc::Run{7, bold}, doc::Run{7, {}}})},
+       R"({"text": "at", "with": "OG"})"},
+      {{formatted("the cat sat on the mat", {doc::Run{4, bold}, doc::Run{4, {}}, doc::Run{7, bold}, doc::Run{7, {}}})},
+       R"({"text": "t ", "with": ""})"},
+      {{formatted("the cat sat on the mat", {doc::Run{2, {}}, doc::Run{20, bold}})},
+       R"({"text": "the", "with": "a longer text"})"},
+      // All the text deleted: the mark takes the first run's formatting,
+      // with one match or with the last ones emptied first.
+      {{formatted("cat", {doc::Run{1, bold}, doc::Run{2, {}}})}, R"({"text": "cat", "with": ""})"},
+      {{formatted("catcat", {doc::Run{3, bold}, doc::Run{3, {}}})}, R"({"text": "cat", "with": ""})"},
+      {{formatted("catcat", {doc::Run{3, bold}, doc::Run{3, {}}})}, R"({"text": "cat", "with": "x"})"},
+      {{formatted("a cat", {doc::Run{5, bold}})}, R"({"text": "a cat", "with": "dog"})"},
+      // Runs that are not yet normalized: empty and equal neighbours.
+      {{formatted("cat cat", {doc::Run{0, italic}, doc::Run{2, bold}, doc::Run{2, bold}, doc::Run{3, {}}})},
+       R"({"text": "cat", "with": "dog"})"},
+      // Case folding that changes the length; groups.
+      {{formatted("\u212Aa ka KA", {doc::Run{4, bold}, doc::Run{6, {}}})}, R"({"text": "ka", "with": "^&^&"})"},
+      {{formatted("sun sea moon", {doc::Run{6, bold}, doc::Run{6, {}}})},
+       R"({"text": "<(s*)>", "with": "\\1-\\1", "wildcards": true})"},
+      // Made one at a time: a paragraph with an object, a break in the
+      // replacement, a match across paragraphs, beside ones made in one pass.
+      {{with_object("cat cat"), formatted("cat", {doc::Run{3, bold}})}, R"({"text": "cat", "with": "dog"})"},
+      {{formatted("a cat cat", {doc::Run{9, bold}})}, R"({"text": "cat", "with": "x^py"})"},
+      {{formatted("one cat", {doc::Run{7, bold}}), formatted("cat two", {doc::Run{7, {}}})},
+       R"({"text": "cat^pcat", "with": "-"})"},
+      {{formatted("one cat", {doc::Run{7, bold}}), formatted("cat cat cat", {doc::Run{7, {}}, doc::Run{4, bold}})},
+       R"({"text": "t^pc", "with": "-"})"},
+  };
+  for (const Case& c : cases) {
+    doc::Document d;
+    d.body.clear();
+    for (const auto& b : c.blocks) d.body.push_back(b);
+    Session s = session_of(std::move(d));
+    s.find = {};
+    ASSERT_EQ(s.run("edit.advancedFind", js(c.params)).has_value(), true) << c.params;
+    const std::string expected = doc::write_document_file(one_by_one(s));
+    const std::string before = doc::write_document_file(s.doc);
+    ASSERT_TRUE(s.run("edit.replaceAll", js(c.params))) << c.params;
+    EXPECT_EQ(doc::write_document_file(s.doc), expected) << c.params;
+    EXPECT_NE(doc::write_document_file(s.doc), before) << c.params;
+    EXPECT_EQ(run(s, "edit.undo"), "");
+    EXPECT_EQ(doc::write_document_file(s.doc), before) << "undo gives the document back: " << c.params;
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine

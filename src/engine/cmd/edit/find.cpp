@@ -9,6 +9,7 @@
 
 #include "engine/cmd/edit/edit.h"
 
+#include "doc/document/lookup.h"
 #include "engine/cmd/find_pattern/find_pattern.h"
 #include "engine/cmd/find_pattern/regex.h"
 #include "engine/cmd/positions.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 #include <fmt/format.h>
 
 namespace brivel::engine::cmd::edit {
@@ -40,17 +42,69 @@ struct Segment {
 // buffers are reused from unit to unit.
 struct Unit {
   std::span<const doc::Path> paths;
+  std::span<const doc::Paragraph* const> paras;
   std::string_view text;
   std::string buffer;
   std::vector<size_t> breaks;
   std::vector<Segment> segments;
 };
 
-bool siblings(const doc::Path& a, const doc::Path& b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  for (size_t k = 0; k + 1 < a.size(); ++k)
-    if (a[k] != b[k]) return false;
-  return uint64_t{b.last()} == uint64_t{a.last()} + 1;
+// The paragraphs of a story in reading order, handed over unit by unit:
+// each paragraph alone, or with `join` each run of sibling paragraphs (the
+// paragraph blocks between two tables or the ends of a block list)
+// together. Tables nested deeper than the document's paragraph walk goes
+// are left out, as there. The buffers are reused from unit to unit.
+struct UnitWalk {
+  bool join = false;
+  // The first `count` entries are the unit being gathered.
+  std::vector<doc::Path> paths;
+  std::vector<const doc::Paragraph*> paras;
+  size_t count = 0;
+};
+
+// Hands the gathered unit over; false when the search is to stop.
+template <typename OnUnit>
+bool flush_unit(UnitWalk& walk, OnUnit& on_unit) {
+  if (walk.count == 0) return true;
+  const size_t n = std::exchange(walk.count, 0);
+  return on_unit(std::span<const doc::Path>(walk.paths.data(), n),
+                 std::span<const doc::Paragraph* const>(walk.paras.data(), n));
+}
+
+template <typename OnUnit>
+bool walk_units(const doc::BlockList& blocks, doc::Path& prefix, uint32_t depth, UnitWalk& walk, OnUnit& on_unit) {
+  if (depth > doc::MAX_WALK_DEPTH) return true;
+  uint32_t index = 0;
+  for (const Arc<doc::Block>& block : blocks) {
+    prefix.push(index++);
+    if (const doc::Paragraph* para = block->para()) {
+      // Assigned over the entries of earlier units, whose paths keep their
+      // storage.
+      if (walk.count == walk.paths.size()) {
+        walk.paths.push_back(prefix);
+        walk.paras.push_back(para);
+      } else {
+        walk.paths[walk.count] = prefix;
+        walk.paras[walk.count] = para;
+      }
+      ++walk.count;
+      if (!walk.join && !flush_unit(walk, on_unit)) return false;
+    } else if (const doc::Table* table = block->table()) {
+      if (!flush_unit(walk, on_unit)) return false;
+      for (size_t r = 0; r < table->rows.size(); ++r) {
+        for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
+          prefix.push(static_cast<uint32_t>(r));
+          prefix.push(static_cast<uint32_t>(c));
+          const bool go = walk_units(table->rows[r].cells[c].blocks, prefix, depth + 1, walk, on_unit);
+          prefix.pop();
+          prefix.pop();
+          if (!go) return false;
+        }
+      }
+    }
+    prefix.pop();
+  }
+  return flush_unit(walk, on_unit);
 }
 
 // Whether the paragraph's search text is its whole text: no deleted run
@@ -64,13 +118,13 @@ bool whole_text(const doc::Paragraph& para) {
   return off >= para.text.size();
 }
 
-void build_text(const doc::Document& document, doc::StoryRef story, Unit& unit) {
+void build_text(Unit& unit) {
   unit.buffer.clear();
   unit.breaks.clear();
   unit.segments.clear();
-  if (unit.paths.size() == 1) {
+  if (unit.paras.size() == 1) {
     // A paragraph on its own is searched in place.
-    const doc::Paragraph* para = document.para(story, unit.paths[0]);
+    const doc::Paragraph* para = unit.paras[0];
     if (para && whole_text(*para)) {
       unit.text = para->text;
       if (!para->text.empty()) unit.segments.push_back(Segment{0, 0, 0, para->text.size(), false});
@@ -91,8 +145,8 @@ void build_text(const doc::Document& document, doc::StoryRef story, Unit& unit) 
     }
     unit.buffer += piece;
   };
-  for (size_t k = 0; k < unit.paths.size(); ++k) {
-    const doc::Paragraph* para = document.para(story, unit.paths[k]);
+  for (size_t k = 0; k < unit.paras.size(); ++k) {
+    const doc::Paragraph* para = unit.paras[k];
     if (!para) {
       unit.breaks.push_back(unit.buffer.size());
       continue;
@@ -105,32 +159,45 @@ void build_text(const doc::Document& document, doc::StoryRef story, Unit& unit) 
       else if (end > off) append(k, off, std::string_view(para->text).substr(off, end - off), false);
       off += run.len;
     }
-    if (k + 1 < unit.paths.size()) append(k, para->text.size(), para->section ? "\x1D" : "\r", true);
+    if (k + 1 < unit.paras.size()) append(k, para->text.size(), para->section ? "\x1D" : "\r", true);
   }
   unit.breaks.push_back(unit.buffer.size());
   unit.text = unit.buffer;
 }
 
-std::optional<doc::Pos> map_start(const Unit& unit, doc::StoryRef story, size_t s) {
+// The position of a match's start in the search text, assigned over `out`
+// (whose path keeps its storage); false when it maps to no character.
+bool map_start(const Unit& unit, doc::StoryRef story, size_t s, doc::Pos& out) {
   auto it = std::upper_bound(unit.segments.begin(), unit.segments.end(), s,
                              [](size_t v, const Segment& seg) { return v < seg.at; });
-  if (it == unit.segments.begin()) return std::nullopt;
+  if (it == unit.segments.begin()) return false;
   const Segment& seg = *std::prev(it);
-  if (s >= seg.at + seg.len) return std::nullopt;
-  const uint64_t off = seg.mark ? seg.para_off : seg.para_off + (s - seg.at);
-  return doc::Pos{story, unit.paths[seg.para], off};
+  if (s >= seg.at + seg.len) return false;
+  out.story = story;
+  out.path = unit.paths[seg.para];
+  out.off = seg.mark ? seg.para_off : seg.para_off + (s - seg.at);
+  return true;
 }
 
-std::optional<doc::Pos> map_end(const Unit& unit, doc::StoryRef story, size_t e) {
+// The same for a match's end: after a mark, the start of the next
+// paragraph.
+bool map_end(const Unit& unit, doc::StoryRef story, size_t e, doc::Pos& out) {
   // The last segment that starts before e.
   auto it = std::lower_bound(unit.segments.begin(), unit.segments.end(), e,
                              [](const Segment& seg, size_t v) { return seg.at < v; });
-  if (it == unit.segments.begin()) return std::nullopt;
+  if (it == unit.segments.begin()) return false;
   const Segment& seg = *std::prev(it);
-  if (e > seg.at + seg.len) return std::nullopt;
+  if (e > seg.at + seg.len) return false;
   const doc::Path& path = unit.paths[seg.para];
-  if (seg.mark) return doc::Pos{story, path.with_last(path.last() + 1), 0};
-  return doc::Pos{story, path, seg.para_off + (e - seg.at)};
+  out.story = story;
+  out.path = path;
+  if (seg.mark) {
+    if (!out.path.empty()) out.path.indices.back() = path.last() + 1;
+    out.off = 0;
+  } else {
+    out.off = seg.para_off + (e - seg.at);
+  }
+  return true;
 }
 
 const char* const OPTION_KEYS[] = {"matchCase", "wholeWord", "matchPrefix", "matchSuffix", "ignorePunct",
@@ -179,12 +246,13 @@ json::Value count_only(const Session& session) {
   return json::Value::object({{"count", json::Value(session.find.hits.size())}});
 }
 
+[[nodiscard]] CmdResult<void> search_hits(Session& session, doc::StoryRef story);
+
 // The shared body of Find Next (+1) and Find Previous (-1) after the
 // options were read.
 [[nodiscard]] CmdResult<json::Value> step_from_search(Session& session, int direction) {
-  auto found = search(session, session.sel.focus.story);
-  if (!found) return std::unexpected(found.error());
-  session.find.hits = std::move(*found);
+  if (auto searched = search_hits(session, session.sel.focus.story); !searched)
+    return std::unexpected(searched.error());
   const auto& hits = session.find.hits;
   if (hits.empty()) return std::unexpected(CmdError::failed("no matches"));
   const auto [start, end] = session.sel.ordered();
@@ -202,36 +270,50 @@ json::Value count_only(const Session& session) {
 
 }  // namespace
 
-CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story, bool replacements) {
-  std::vector<Found> found;
-  const FindState& state = session.find;
-  if (state.text.empty()) return found;
+namespace {
+
+// The session's Find what text made ready to run.
+struct Prepared {
+  fp::Compiled compiled;
+  fp::Regex regex;
+};
+
+[[nodiscard]] CmdResult<Prepared> prepare(const FindState& state) {
   auto compiled = fp::compile(state.text, state.options);
   if (!compiled) return std::unexpected(CmdError::bad_params(compiled.error()));
   auto regex = fp::Regex::build(*compiled);
   if (!regex) return std::unexpected(CmdError::bad_params(fmt::format("bad pattern: {}", regex.error())));
-  std::vector<fp::Piece> pieces;
-  if (replacements) pieces = fp::parse_replace(state.with, state.options);
+  return Prepared{std::move(*compiled), std::move(*regex)};
+}
 
-  const std::vector<doc::Path> paths = session.doc.para_paths(story);
-  std::vector<std::optional<std::string_view>> groups;
+// Searches one story, calling `take(unit, match)` for every match that is
+// not empty, in document order; `take` answers whether it kept the match
+// (it maps to characters of the story). Stops after MATCH_LIMIT kept ones.
+template <typename Take>
+[[nodiscard]] CmdResult<void> scan(const doc::Document& document, doc::StoryRef story, const Prepared& prepared,
+                                   Take&& take) {
+  const doc::BlockList* blocks = document.story(story);
+  if (!blocks) return {};
+  UnitWalk walk;
+  walk.join = prepared.compiled.spans_paragraphs;
   Unit unit;
   fp::RegexMatch m;
-  for (size_t first = 0; first < paths.size();) {
-    size_t next = first + 1;
-    if (compiled->spans_paragraphs)
-      while (next < paths.size() && siblings(paths[next - 1], paths[next])) ++next;
-    unit.paths = std::span<const doc::Path>(paths).subspan(first, next - first);
-    first = next;
-    build_text(session.doc, story, unit);
+  size_t kept = 0;
+  std::optional<CmdError> failure;
+  auto on_unit = [&](std::span<const doc::Path> paths, std::span<const doc::Paragraph* const> paras) {
+    unit.paths = paths;
+    unit.paras = paras;
+    build_text(unit);
     const std::string_view text = unit.text;
-
     size_t stretch_start = 0;
     for (size_t stretch_end : unit.breaks) {
       size_t at = stretch_start;
       while (at < stretch_end) {
-        auto matched = regex->find_into(text, at, stretch_end, m);
-        if (!matched) return std::unexpected(CmdError::bad_params(fmt::format("bad pattern: {}", matched.error())));
+        auto matched = prepared.regex.find_into(text, at, stretch_end, m);
+        if (!matched) {
+          failure = CmdError::bad_params(fmt::format("bad pattern: {}", matched.error()));
+          return false;
+        }
         if (!*matched) break;
         if (m.end <= m.start) {
           // An empty match is no match: go on one character further.
@@ -239,23 +321,68 @@ CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story,
           continue;
         }
         at = m.end;
-        auto start = map_start(unit, story, m.start);
-        auto end = map_end(unit, story, m.end);
-        if (!start || !end) continue;
-        Found f{std::move(*start), std::move(*end), std::nullopt};
-        if (replacements) {
-          groups.clear();
-          for (const auto& g : m.groups)
-            groups.push_back(g ? std::optional<std::string_view>(text.substr(g->first, g->second - g->first))
-                               : std::nullopt);
-          f.replacement = fp::expand(pieces, text.substr(m.start, m.end - m.start), groups, session.clipboard_text);
-        }
-        found.push_back(std::move(f));
-        if (found.size() >= MATCH_LIMIT) return found;
+        if (take(unit, m) && ++kept >= MATCH_LIMIT) return false;
       }
       stretch_start = stretch_end;
     }
+    return true;
+  };
+  doc::Path prefix;
+  walk_units(*blocks, prefix, 0, walk, on_unit);
+  if (failure) return std::unexpected(std::move(*failure));
+  return {};
+}
+
+// Fills the session's list of matches; a search that fails leaves the
+// list as it was. The list is filled over the storage of the one before
+// the last, so that searching the same story again allocates little.
+[[nodiscard]] CmdResult<void> search_hits(Session& session, doc::StoryRef story) {
+  FindState& state = session.find;
+  std::vector<std::pair<doc::Pos, doc::Pos>>& out = state.spare;
+  size_t n = 0;
+  if (!state.text.empty()) {
+    auto prepared = prepare(state);
+    if (!prepared) return std::unexpected(prepared.error());
+    auto scanned = scan(session.doc, story, *prepared, [&](const Unit& unit, const fp::RegexMatch& m) {
+      if (n == out.size()) out.emplace_back();
+      auto& [start, end] = out[n];
+      if (!map_start(unit, story, m.start, start) || !map_end(unit, story, m.end, end)) return false;
+      ++n;
+      return true;
+    });
+    if (!scanned) return std::unexpected(scanned.error());
   }
+  out.resize(n);
+  std::swap(state.hits, out);
+  return {};
+}
+
+}  // namespace
+
+CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story, bool replacements) {
+  std::vector<Found> found;
+  const FindState& state = session.find;
+  if (state.text.empty()) return found;
+  auto prepared = prepare(state);
+  if (!prepared) return std::unexpected(prepared.error());
+  std::vector<fp::Piece> pieces;
+  if (replacements) pieces = fp::parse_replace(state.with, state.options);
+  std::vector<std::optional<std::string_view>> groups;
+  auto scanned = scan(session.doc, story, *prepared, [&](const Unit& unit, const fp::RegexMatch& m) {
+    Found f;
+    if (!map_start(unit, story, m.start, f.start) || !map_end(unit, story, m.end, f.end)) return false;
+    if (replacements) {
+      const std::string_view text = unit.text;
+      groups.clear();
+      for (const auto& g : m.groups)
+        groups.push_back(g ? std::optional<std::string_view>(text.substr(g->first, g->second - g->first))
+                           : std::nullopt);
+      f.replacement = fp::expand(pieces, text.substr(m.start, m.end - m.start), groups, session.clipboard_text);
+    }
+    found.push_back(std::move(f));
+    return true;
+  });
+  if (!scanned) return std::unexpected(scanned.error());
   return found;
 }
 
@@ -272,9 +399,8 @@ CmdResult<json::Value> find(Session& session, const json::Value& params) {
     session.request_ui(json::Value::object({{"open", json::Value("find")}}));
     return count_only(session);
   }
-  auto hits = search(session, session.sel.focus.story);
-  if (!hits) return std::unexpected(hits.error());
-  session.find.hits = std::move(*hits);
+  if (auto searched = search_hits(session, session.sel.focus.story); !searched)
+    return std::unexpected(searched.error());
   const auto& list = session.find.hits;
   if (!list.empty()) {
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& h) { return h.first >= session.sel.focus; });
@@ -301,11 +427,9 @@ CmdResult<json::Value> advanced_find(Session& session, const json::Value& params
     return std::unexpected(CmdError::bad_params(fmt::format("`in` is main or selection, not `{}`", in)));
   }
   if (const json::Value* v = params.get("highlight"); v && v->is_bool()) session.find.highlight = v->bool_value();
-  auto hits = search(session, story);
-  if (!hits) return std::unexpected(hits.error());
+  if (auto searched = search_hits(session, story); !searched) return std::unexpected(searched.error());
   if (in == "selection")
-    std::erase_if(*hits, [&](const auto& h) { return h.first < sel_start || h.second > sel_end; });
-  session.find.hits = std::move(*hits);
+    std::erase_if(session.find.hits, [&](const auto& h) { return h.first < sel_start || h.second > sel_end; });
   return json::Value::object({{"count", json::Value(session.find.hits.size())},
                               {"highlight", json::Value(session.find.highlight)},
                               {"matches", hit_list(session.find.hits)}});
@@ -339,6 +463,121 @@ CmdResult<json::Value> replace(Session& session, const json::Value& params) {
   return json::Value::object({{"remaining", json::Value(remaining->size())}});
 }
 
+namespace {
+
+// The formatting a replacement takes: that of the first matched character.
+const doc::CharProps& first_char_props(const doc::Paragraph& para, uint64_t off) {
+  uint64_t end = 0;
+  for (const doc::Run& run : para.runs) {
+    end += run.len;
+    if (end > off) return run.props;
+  }
+  return para.mark;
+}
+
+// One replacement the slow way: the range deleted, then the text inserted
+// piece by piece, a paragraph break at every U+000D or U+2029.
+[[nodiscard]] CmdResult<void> replace_one(Session& session, const Found& found, const std::string& text) {
+  doc::CharProps props;
+  if (const doc::Paragraph* para = session.doc.para(found.start.story, found.start.path))
+    props = first_char_props(*para, found.start.off);
+  auto at = session.doc.delete_range(found.start, found.end);
+  if (!at) return std::unexpected(CmdError::from(at.error()));
+  doc::Pos pos = *at;
+  size_t from = 0;
+  bool first = true;
+  while (true) {
+    const size_t cut = std::min(text.find('\r', from), text.find("\xE2\x80\xA9", from));
+    const std::string_view piece = std::string_view(text).substr(from, cut == std::string::npos ? cut : cut - from);
+    if (!first) {
+      auto split = session.doc.split_paragraph(pos);
+      if (!split) return std::unexpected(CmdError::from(split.error()));
+      pos = *split;
+    }
+    first = false;
+    if (!piece.empty()) {
+      auto after = session.doc.insert_text(pos, piece, props);
+      if (!after) return std::unexpected(CmdError::from(after.error()));
+      pos = *after;
+    }
+    if (cut == std::string::npos) break;
+    from = cut + (text[cut] == '\r' ? 1 : 3);
+  }
+  return {};
+}
+
+// Whether a replacement can be made inside its paragraph's text alone: the
+// match within one paragraph and the text without paragraph breaks or
+// object anchors.
+bool inside_paragraph(const Found& found) {
+  if (found.start.story != found.end.story || found.start.path != found.end.path) return false;
+  const std::string_view text = found.replacement ? std::string_view(*found.replacement) : std::string_view();
+  return text.find('\r') == std::string_view::npos && text.find("\xE2\x80\xA9") == std::string_view::npos &&
+         text.find(doc::OBJECT_ANCHOR) == std::string_view::npos;
+}
+
+// Whether a paragraph is plain enough for `rewrite`: no objects (whose
+// anchors a deletion may have to keep) and runs covering its text exactly.
+bool plain_paragraph(const doc::Paragraph& para) {
+  if (!para.objects.empty() || para.text.find(doc::OBJECT_ANCHOR) != std::string::npos) return false;
+  uint64_t total = 0;
+  for (const doc::Run& run : para.runs) total += run.len;
+  return total == para.text.size();
+}
+
+// Makes the replacements found[first..last) of one plain paragraph in one
+// pass. Every byte keeps its formatting and every replacement takes that
+// of its first matched character, so the text and runs come out as the
+// deletions and insertions one by one (last to first) would leave them;
+// the mark too, which a deletion of all the text sets from its first run.
+void rewrite(doc::Paragraph& para, std::span<const Found> found) {
+  std::string text;
+  std::vector<doc::Run> runs;
+  auto add_run = [&](uint64_t len, const doc::CharProps& props) {
+    if (len == 0) return;
+    if (!runs.empty() && runs.back().props == props) runs.back().len += len;
+    else runs.push_back(doc::Run{len, props});
+  };
+  // The original runs, walked once as the copied stretches advance.
+  size_t run = 0;
+  uint64_t run_start = 0;
+  auto copy = [&](uint64_t from, uint64_t to) {
+    text.append(para.text, from, to - from);
+    while (from < to) {
+      while (run_start + para.runs[run].len <= from) run_start += para.runs[run++].len;
+      const uint64_t end = std::min(to, run_start + para.runs[run].len);
+      add_run(end - from, para.runs[run].props);
+      from = end;
+    }
+  };
+  uint64_t at = 0;
+  std::optional<doc::CharProps> mark;
+  for (const Found& f : found) {
+    copy(at, f.start.off);
+    const std::string_view with = f.replacement ? std::string_view(*f.replacement) : std::string_view();
+    text.append(with);
+    add_run(with.size(), first_char_props(para, f.start.off));
+    at = f.end.off;
+  }
+  copy(at, para.text.size());
+  // All the text was deleted at the first replacement's turn: it started
+  // the paragraph and nothing is left after it.
+  const Found& front = found.front();
+  const uint64_t front_size = front.replacement ? front.replacement->size() : 0;
+  if (front.start.off == 0 && text.size() == front_size)
+    for (const doc::Run& r : para.runs)
+      if (r.len != 0) {
+        mark = r.props;
+        break;
+      }
+  para.text = std::move(text);
+  para.runs = std::move(runs);
+  if (mark) para.mark = std::move(*mark);
+  para.rev = doc::para::next_rev();
+}
+
+}  // namespace
+
 CmdResult<json::Value> replace_all(Session& session, const json::Value& params) {
   read_opts(session, params);
   // Every match is found before anything changes, so a pattern the engine
@@ -346,44 +585,34 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
   auto found = search_full(session, session.sel.focus.story, true);
   if (!found) return std::unexpected(found.error());
   const bool tracked = session.doc.settings.track_changes;
-  for (auto it = found->rbegin(); it != found->rend(); ++it) {
-    const std::string text = it->replacement.value_or("");
+  // Last to first, so that earlier matches keep their positions; the
+  // matches of one paragraph together when they allow it.
+  for (size_t end = found->size(); end > 0;) {
+    const Found& last = (*found)[end - 1];
     if (tracked) {
-      session.sel = Selection{it->start, it->end};
-      if (auto r = insert_text(session, text, false); !r) return std::unexpected(r.error());
+      session.sel = Selection{last.start, last.end};
+      if (auto r = insert_text(session, last.replacement.value_or(""), false); !r) return std::unexpected(r.error());
+      --end;
       continue;
     }
-    doc::CharProps props;
-    if (const doc::Paragraph* para = session.doc.para(it->start.story, it->start.path)) {
-      props = para->mark;
-      for (const doc::RunRange& run : para->run_ranges())
-        if (run.range.end > it->start.off) {
-          props = *run.props;
-          break;
-        }
-    }
-    auto at = session.doc.delete_range(it->start, it->end);
-    if (!at) return std::unexpected(CmdError::from(at.error()));
-    doc::Pos pos = *at;
-    size_t from = 0;
-    bool first = true;
-    while (true) {
-      const size_t cut = std::min(text.find('\r', from), text.find("\xE2\x80\xA9", from));
-      const std::string_view piece = std::string_view(text).substr(from, cut == std::string::npos ? cut : cut - from);
-      if (!first) {
-        auto split = session.doc.split_paragraph(pos);
-        if (!split) return std::unexpected(CmdError::from(split.error()));
-        pos = *split;
+    size_t first = end - 1;
+    if (inside_paragraph(last)) {
+      while (first > 0 && inside_paragraph((*found)[first - 1]) &&
+             (*found)[first - 1].start.story == last.start.story && (*found)[first - 1].start.path == last.start.path)
+        --first;
+      const doc::Paragraph* para = session.doc.para(last.start.story, last.start.path);
+      if (para && plain_paragraph(*para)) {
+        auto mut = session.doc.para_mut(last.start.story, last.start.path);
+        if (!mut) return std::unexpected(CmdError::from(mut.error()));
+        rewrite(**mut, std::span<const Found>(*found).subspan(first, end - first));
+        end = first;
+        continue;
       }
-      first = false;
-      if (!piece.empty()) {
-        auto after = session.doc.insert_text(pos, piece, props);
-        if (!after) return std::unexpected(CmdError::from(after.error()));
-        pos = *after;
-      }
-      if (cut == std::string::npos) break;
-      from = cut + (text[cut] == '\r' ? 1 : 3);
     }
+    for (size_t k = end; k-- > first;)
+      if (auto r = replace_one(session, (*found)[k], (*found)[k].replacement.value_or("")); !r)
+        return std::unexpected(r.error());
+    end = first;
   }
   session.message = fmt::format("All done. We made {} replacements.", found->size());
   if (found->empty()) session.unchanged = true;

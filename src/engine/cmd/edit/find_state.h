@@ -16,6 +16,8 @@ struct FindState {
   std::string with;
   /// The matches of the last searching find command, in document order.
   std::vector<std::pair<doc::Pos, doc::Pos>> hits;
+  /// The list before `hits`, whose storage the next search fills.
+  std::vector<std::pair<doc::Pos, doc::Pos>> spare;
   find_pattern::Options options;
   /// The front end is to highlight every match ("edit.advancedFind").
   bool highlight = false;

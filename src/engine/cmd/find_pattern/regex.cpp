@@ -16,6 +16,11 @@ namespace {
 constexpr uint32_t MATCH_LIMIT = 5'000'000;
 constexpr uint32_t DEPTH_LIMIT = 250'000;
 
+// The interpreter answers a short search sooner than the JIT compiler can
+// compile a long pattern: a pattern is compiled to machine code only once
+// its searches have handed the engine this many bytes of text.
+constexpr size_t JIT_AFTER = 64 * 1024;
+
 std::string error_text(int code) {
   PCRE2_UCHAR buffer[256];
   const int n = pcre2_get_error_message(code, buffer, sizeof buffer);
@@ -106,6 +111,10 @@ struct Regex::Engine {
   std::optional<Literal> literal;
   // The first bytes a match can begin with; none when any may.
   std::optional<std::array<bool, 256>> first_bytes;
+  // Bytes of text handed to the engine so far; JIT_AFTER of them compile
+  // the pattern to machine code.
+  size_t scanned = 0;
+  bool jit_tried = false;
   ~Engine() {
     pcre2_match_data_free(match_data);
     pcre2_match_context_free(match_context);
@@ -204,8 +213,6 @@ std::expected<Regex, std::string> Regex::build(std::string_view pattern, bool ca
     }
   }
   pcre2_compile_context_free(context);
-  // Without JIT the interpreter does the same work, only slower.
-  (void)pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
   out->match_context = pcre2_match_context_create(nullptr);
   pcre2_set_match_limit(out->match_context, MATCH_LIMIT);
   pcre2_set_depth_limit(out->match_context, DEPTH_LIMIT);
@@ -243,7 +250,7 @@ std::expected<std::optional<RegexMatch>, std::string> Regex::find(std::string_vi
 std::expected<bool, std::string> Regex::find_into(std::string_view text, size_t from, size_t stretch_end,
                                                   RegexMatch& out) const {
   if (from > stretch_end || stretch_end > text.size()) return false;
-  const Engine& engine = *m_engine;
+  Engine& engine = *m_engine;
   const uint32_t capture_count = pcre2_get_ovector_count(engine.match_data) - 1;
   if (engine.literal) {
     size_t at = 0;
@@ -267,6 +274,14 @@ std::expected<bool, std::string> Regex::find_into(std::string_view text, size_t 
     while (p < stretch_end && !candidate(static_cast<unsigned char>(text[p]))) ++p;
     if (p == stretch_end) return false;
     from = p;
+  }
+  if (!engine.jit_tried) {
+    engine.scanned += text.size() - from;
+    if (engine.scanned >= JIT_AFTER) {
+      engine.jit_tried = true;
+      // Without JIT the interpreter does the same work, only slower.
+      (void)pcre2_jit_compile(engine.code, PCRE2_JIT_COMPLETE);
+    }
   }
   // The callout data is per call; the context belongs to this Regex, whose
   // calls run one at a time.

@@ -1,6 +1,7 @@
 #pragma once
 // The regular-expression engine behind find and replace: PCRE2 over UTF-8
-// with Unicode properties, JIT-compiled when the platform allows.
+// with Unicode properties, compiled to machine code (where the platform
+// allows) once its searches get long.
 //
 // A search runs inside a stretch of a larger text: the match must start and
 // end within the stretch, while assertions (word boundaries, lookaround)
