@@ -117,7 +117,17 @@ struct Canvas::Op {
 
 Canvas::Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
 Canvas::~Canvas() = default;
-size_t Canvas::steps() const { return m_ops.size(); }
+std::vector<Canvas::StepInfo> Canvas::summary() const {
+  std::vector<StepInfo> out;
+  for (const Op& op : m_ops) {
+    if (op.kind != Op::Kind::Fill && op.kind != Op::Kind::Stroke) continue;
+    Color c;
+    if (const auto* solid = std::get_if<Color>(&op.paint)) c = *solid;
+    else if (const auto& g = std::get<Gradient>(op.paint); !g.stops.empty()) c = g.stops.front().color;
+    out.push_back({op.kind == Op::Kind::Stroke, op.kind == Op::Kind::Stroke ? op.style.width : 0, c, op.path});
+  }
+  return out;
+}
 Canvas::Canvas(Canvas&&) noexcept = default;
 Canvas& Canvas::operator=(Canvas&&) noexcept = default;
 

@@ -57,8 +57,16 @@ class Canvas {
   void push_clip(const Transform& m, double x0, double y0, double x1, double y1);
   void pop_clip();
 
-  /// The number of recorded steps (for tests of culling).
-  size_t steps() const;
+  /// What one recorded step paints: a fill (width 0) or a stroke, its
+  /// colour (a gradient reads as its first stop), its path in user space.
+  struct StepInfo {
+    bool stroke = false;
+    double width = 0;
+    Color color;
+    std::shared_ptr<const Path> path;
+  };
+  /// The recorded fills and strokes in order (clips left out).
+  std::vector<StepInfo> summary() const;
   /// Replays every step with `threads` workers, one band each, and returns
   /// the pixels as premultiplied RGBA.
   std::vector<uint8_t> rasterise(unsigned threads) const;

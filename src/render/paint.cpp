@@ -350,10 +350,8 @@ struct Painter {
     if (g.alpha >= 1 && options.dilate_text) {
       const double px = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
       const double p = g.size * px;
-      if (std::isfinite(p) && p > 0 && p <= 72) {
-        const double q = (std::min(p * 0.015125, 0.3) + std::min(p * 0.0121, 0.3)) / 2;
-        if (q > 0 && px * k > 0) t = 2 * q / (px * k);
-      }
+      const double q = dilation(p);
+      if (q > 0 && px * k > 0) t = 2 * q / (px * k);
     }
     const double width = g.fake_bold ? upem * BOLD_STROKE + t : t;
     StrokeStyle style;
@@ -379,27 +377,6 @@ struct Painter {
     fill_rect(box, m, cull);
   }
 
-  static Path wavy_path(const ld::draw::Line& l) {
-    PathBuilder b;
-    double xs = std::min(l.x1, l.x2), xe = std::max(l.x1, l.x2);
-    if (std::isnan(l.x1)) xs = xe = l.x2;
-    else if (std::isnan(l.x2)) xs = xe = l.x1;
-    const double y = l.y1;
-    b.move(xs, y);
-    if (!(xs < xe) || !std::isfinite(xs)) return std::move(b.path);
-    const double h = std::max(1.2 * double(l.width), 0.8);
-    double x = xs;
-    bool up = true;
-    while (true) {
-      const double next = std::min(x + 2 * h, xe);
-      if (x >= next) break;
-      b.quad((x + next) / 2, up ? y - h : y + h, next, y);
-      up = !up;
-      x = next;
-      if (!(next < xe && next - xs < 20000)) break;
-    }
-    return std::move(b.path);
-  }
 };
 
 void Painter::item(const ld::Draw& d, const Transform& m, const Cull& cull) {
@@ -441,6 +418,33 @@ Cull map_cull(const Transform& m, const Cull& cull) {
 void draw(Canvas& canvas, const doc::Document& doc, const ld::Draw& item, const Transform& transform,
           const Cull& cull, const RenderOptions& options) {
   Painter{canvas, doc, options}.item(item, transform, cull);
+}
+
+Path wavy_path(const ld::draw::Line& l) {
+  PathBuilder b;
+  double xs = std::min(l.x1, l.x2), xe = std::max(l.x1, l.x2);
+  if (std::isnan(l.x1)) xs = xe = l.x2;
+  else if (std::isnan(l.x2)) xs = xe = l.x1;
+  const double y = l.y1;
+  b.move(xs, y);
+  if (!(xs < xe) || !std::isfinite(xs)) return std::move(b.path);
+  const double h = std::max(1.2 * double(l.width), 0.8);
+  double x = xs;
+  bool up = true;
+  while (true) {
+    const double next = std::min(x + 2 * h, xe);
+    if (x >= next) break;
+    b.quad((x + next) / 2, up ? y - h : y + h, next, y);
+    up = !up;
+    x = next;
+    if (!(next < xe && next - xs < 20000)) break;
+  }
+  return std::move(b.path);
+}
+
+double dilation(double p) {
+  if (!std::isfinite(p) || !(p > 0) || p > 72) return 0;
+  return (std::min(p * 0.015125, 0.3) + std::min(p * 0.0121, 0.3)) / 2;
 }
 
 Path shape_path(doc::ShapeKind kind, double x0, double y0, double x1, double y1) {

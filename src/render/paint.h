@@ -29,6 +29,14 @@ Cull map_cull(const Transform& m, const Cull& cull);
 void draw(Canvas& canvas, const doc::Document& doc, const layout::display::Draw& item, const Transform& transform,
           const Cull& cull, const RenderOptions& options);
 
+/// The path of a wavy line: quadratic arches 2h long (h = max(1.2 × width,
+/// 0.8)), the first one up, over at most 20000 points of length.
+Path wavy_path(const layout::display::draw::Line& line);
+
+/// The thickening of small glyphs, in pixels, for a size of `pixels`
+/// pixels; 0 outside 0..72.
+double dilation(double pixels);
+
 /// The outline of a preset shape in the rectangle (x0, y0)–(x1, y1).
 Path shape_path(doc::ShapeKind kind, double x0, double y0, double x1, double y1);
 

@@ -41,20 +41,13 @@ void draw_watermark(Canvas& canvas, const doc::Document& doc, const layout::page
   double advance = 0;
   for (const fonts::ShapedGlyph& g : glyphs) advance += g.x_advance;
   const double em_width = advance / upem;
-  if (!(em_width > 0)) return;
-  const double w = std::max(double(page.w) - std::max(double(page.markup_width), 0.0), 1.0);
-  const double h = std::min(double(page.h), WATERMARK_MAX_HEIGHT);
-  double size = 0, angle = 0;
-  if (wm->diagonal) {
-    size = std::min(std::sqrt(w * w + h * h) * 0.5 / em_width, WATERMARK_MAX_SIZE);
-    angle = -std::atan(h / w);
-  } else {
-    size = std::min(w * 0.5 / em_width, WATERMARK_MAX_SIZE);
-  }
+  const auto place = watermark_place(page.w, page.h, page.markup_width, em_width, wm->diagonal);
+  if (!place) return;
+  const auto [size, angle, cx, cy] = *place;
   const Color paint = color(options.ink(wm->color), wm->semitransparent ? WATERMARK_SEMI : WATERMARK_SOLID);
   // The text's own frame: origin at the page centre, turned by the angle.
   const Transform frame = m.then_after(Transform{std::cos(angle), std::sin(angle), -std::sin(angle),
-                                                 std::cos(angle), w / 2, h / 2});
+                                                 std::cos(angle), cx, cy});
   const double k = size / upem;
   double pen = -size * em_width / 2;
   const double baseline = 0.35 * size;
@@ -67,6 +60,21 @@ void draw_watermark(Canvas& canvas, const doc::Document& doc, const layout::page
 }
 
 }  // namespace
+
+std::optional<WatermarkPlace> watermark_place(float page_w, float page_h, float markup_width, double em_width,
+                                              bool diagonal) {
+  if (!(em_width > 0)) return std::nullopt;
+  const double w = std::max(double(page_w) - std::max(double(markup_width), 0.0), 1.0);
+  const double h = std::min(double(page_h), WATERMARK_MAX_HEIGHT);
+  WatermarkPlace out{0, 0, w / 2, h / 2};
+  if (diagonal) {
+    out.size = std::min(std::sqrt(w * w + h * h) * 0.5 / em_width, WATERMARK_MAX_SIZE);
+    out.angle = -std::atan(h / w);
+  } else {
+    out.size = std::min(w * 0.5 / em_width, WATERMARK_MAX_SIZE);
+  }
+  return out;
+}
 
 Transform Transform::then_after(const Transform& in) const {
   return {a * in.a + c * in.b, b * in.a + d * in.b, a * in.c + c * in.d,

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace brivel::layout::page {
@@ -113,6 +114,20 @@ uint16_t threads_for(unsigned processors);
 /// The pixel size of a page side of `points` at `scale`: ceil(points ×
 /// scale) saturated into u32, then clamped to 1..16000.
 uint32_t pixel_size(float points, float scale);
+
+/// Where the watermark stands: its size in points, its angle in radians
+/// (negative rises to the right) and the centre it is turned about.
+struct WatermarkPlace {
+  double size = 0;
+  double angle = 0;
+  double cx = 0;
+  double cy = 0;
+};
+
+/// The watermark's place on a page of w × h points with a comment margin
+/// of `markup_width`, for a text `em_width` ems wide; none when the text
+/// has no width.
+std::optional<WatermarkPlace> watermark_place(float w, float h, float markup_width, double em_width, bool diagonal);
 
 /// Renders the whole page; a scale that is not finite and above 0 counts
 /// as 1.

@@ -156,6 +156,10 @@ std::pair<float, float> Warp::map(float x, float y) const {
 
 std::optional<fonts::PathBox> path_box(const BezierPath& path) {
   if (path.empty()) return std::nullopt;
+  // A non-finite point would be passed over by the box, not spread into it.
+  for (const fonts::PathEl& el : path.elements)
+    for (const fonts::PathPoint& p : el.points)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   const auto box = path.bounding_box();
   if (!box || !std::isfinite(box->x0) || !std::isfinite(box->y0) || !std::isfinite(box->x1) ||
       !std::isfinite(box->y1))

@@ -1,5 +1,7 @@
 #include "layout/page/layout_pass.h"
 
+#include "layout/page/balloons.h"
+
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 
@@ -479,7 +481,7 @@ PassResult Pass::run() {
   DocLayout result;
   result.pages = std::move(pages);
   build_index(result);
-  // FIXME: comment balloons are added here.
+  if (m_ctx.options->balloons) balloons::add(m_ctx, result);
   result.laid_out = m_ctx.laid_out;
   return result;
 }
