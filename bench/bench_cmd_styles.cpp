@@ -153,4 +153,3 @@ const bool REGISTERED = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();

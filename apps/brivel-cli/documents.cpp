@@ -17,7 +17,7 @@ namespace brivel::cli {
 namespace {
 
 constexpr OptionRow CONVERT_OPTIONS[] = {{"--markup", false}};
-constexpr OptionRow RENDER_OPTIONS[] = {{"--page", true}, {"--scale", true}};
+constexpr OptionRow RENDER_OPTIONS[] = {{"--page", true}, {"--scale", true}, {"--markup", false}};
 
 }  // namespace
 
@@ -152,6 +152,7 @@ Result render(Args args, const Streams& streams) {
   if (auto v = arg_value(args, "--scale")) scale = read_number(*v).value_or(2.0);
   json::Value params = json::Value::object({{"path", json::Value(*out)}, {"page", json::Value(page)}});
   params.set("scale", std::isfinite(scale) ? json::Value(scale) : json::Value());
+  params.set("markup", json::Value(has_flag(args, "--markup")));
   auto r = run_command(**session, "file.exportPng", params);
   if (!r) return std::unexpected(r.error());
   return write_stdout(streams, r->to_compact() + "\n");

@@ -14,7 +14,7 @@ const std::string_view USAGE =
     "  brivel-cli info <file>                   pages, words, paragraphs, properties (JSON)\n"
     "  brivel-cli text <file>                   plain text\n"
     "  brivel-cli inspect <file>                document structure (JSON)\n"
-    "  brivel-cli render <file> <out.png> [--page N] [--scale S]\n"
+    "  brivel-cli render <file> <out.png> [--page N] [--scale S] [--markup]\n"
     "  brivel-cli run [--file F | --template T] --cmd 'id={json}' [--cmd …] [--save OUT] [--print]\n"
     "                    [--author NAME]           run commands headlessly, then save (--author names\n"
     "                                              who tracked changes and comments are by)\n"

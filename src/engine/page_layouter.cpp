@@ -2,6 +2,7 @@
 
 #include "engine/session.h"
 
+#include "layout/page/caret.h"
 #include "layout/page/layout_pass.h"
 #include "layout/para/para_layout.h"
 #include "layout/para/queries.h"
@@ -10,38 +11,10 @@ namespace brivel::engine {
 
 size_t LaidOutPages::page_count() const { return m_pages->pages.size(); }
 
-// The page and line piece that hold the position: the preferred page
-// first (a paragraph split over pages repeats nothing, but the caret keeps
-// its page where a position could stand on two), then every page in order.
-// Nothing when the position's paragraph is on no page (hidden, or outside
-// what the view lays out).
 std::optional<CaretPlace> LaidOutPages::caret_on(const doc::Pos& pos, uint64_t preferred_page) const {
-  const auto on_page = [&](size_t page) -> std::optional<CaretPlace> {
-    for (const layout::page::Placed& item : m_pages->pages[page].items) {
-      const auto* lines = std::get_if<layout::page::Lines>(&item.item);
-      if (lines == nullptr || !lines->layout || lines->story != pos.story || lines->path != pos.path) continue;
-      const layout::para::ParaLayout& para = *lines->layout;
-      if (para.lines.empty()) {
-        return CaretPlace{page, lines->origin.x, lines->origin.y, 0};
-      }
-      const uint64_t line = layout::para::line_of(para, pos.off);
-      if (line < lines->first_line || line >= lines->end_line) continue;
-      const layout::para::Line& l = para.lines[line];
-      const float top = para.lines[lines->first_line].top;
-      const float x = layout::para::x_of(para, line, pos.off).value_or(0);
-      return CaretPlace{page, lines->origin.x + x, lines->origin.y + (l.top - top), l.height};
-    }
-    return std::nullopt;
-  };
-  const size_t count = m_pages->pages.size();
-  if (preferred_page < count) {
-    if (auto place = on_page(preferred_page)) return place;
-  }
-  for (size_t page = 0; page < count; ++page) {
-    if (page == preferred_page) continue;
-    if (auto place = on_page(page)) return place;
-  }
-  return std::nullopt;
+  const auto caret = layout::page::caret_on(*m_pages, pos, preferred_page);
+  if (!caret) return std::nullopt;
+  return CaretPlace{caret->page, caret->x, caret->y, caret->height};
 }
 
 std::optional<doc::Pos> LaidOutPages::hit(uint64_t, float, float, doc::StoryRef) const { return std::nullopt; }

@@ -57,7 +57,7 @@ Outcome invoke(std::vector<std::string> args) {
 
 TEST(CliFrame, UsageTextIsExact) {
   std::string expected = read_file(std::string(BRIVEL_TEST_DATA) + "/usage.txt");
-  ASSERT_EQ(expected.size(), 1955u);
+  ASSERT_EQ(expected.size(), 1966u);
   EXPECT_EQ(std::string(USAGE), expected);
   EXPECT_EQ(VERSION_LINE, "brivel-cli 0.5.0\n");
   EXPECT_EQ(VERSION_LINE.size(), 17u);
@@ -184,13 +184,13 @@ TEST(CliRender, PageBeforeTheFilesNeverOverwritesTheInput) {
   const std::string input = scratch("in.json");
   std::filesystem::copy_file(example("handbook.json"), input, std::filesystem::copy_options::overwrite_existing);
   const std::string before = read_file(input);
+  std::filesystem::remove(scratch("out.png"));
   Outcome o = invoke({"render", "--page", "2", input, scratch("out.png")});
-  EXPECT_EQ(o.code, 1);
-  // Rendering needs page layout, which this build does not have; the input
-  // was read as the input, and is untouched.
-  EXPECT_EQ(o.err, "brivel-cli: not available: page layout is not available in this build\n");
+  EXPECT_EQ(o.code, 0) << o.err;
+  // The input was read as the input, and is untouched; the picture went to
+  // the output.
   EXPECT_EQ(read_file(input), before);
-  EXPECT_FALSE(std::filesystem::exists(scratch("out.png")));
+  EXPECT_EQ(read_file(scratch("out.png")).substr(1, 3), "PNG");
 }
 
 TEST(CliDocuments, ExampleInfoTextInspect) {
@@ -687,6 +687,49 @@ TEST(CliRun, TypedListTableAndCharacterAreSaved) {
   std::stringstream got;
   got << in.rdbuf();
   EXPECT_EQ(got.str(), "list list paragraph True\ntable 1 2 \u00E9\nwidths 280.8 187.2\n");
+}
+
+}  // namespace
+}  // namespace brivel::cli
+
+namespace brivel::cli {
+namespace {
+
+std::string layout_data(std::string_view name) {
+  return std::string(BRIVEL_TEST_DATA) + "/../../layout/data/" + std::string(name);
+}
+
+// Width and height of a PNG from its header.
+std::pair<uint32_t, uint32_t> png_size(const std::string& bytes) {
+  const auto be32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(bytes[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST(CliRender, PagesOfAWordDocument) {
+  const std::string out = scratch("prose.png");
+  Outcome o = invoke({"render", layout_data("lo/prose-serif.docx"), out, "--page", "2"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(png_size(read_file(out)), (std::pair<uint32_t, uint32_t>{1224, 1584}));
+  Outcome missing = invoke({"render", layout_data("lo/prose-serif.docx"), out, "--page", "99"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "brivel-cli: page 99 does not exist (the document has 4 pages)\n");
+}
+
+TEST(CliRender, MarkupWidensThePageForBalloons) {
+  const std::string out = scratch("comments.png");
+  Outcome o = invoke({"convert", layout_data("comments.docx"), out, "--markup"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(png_size(read_file(out)), (std::pair<uint32_t, uint32_t>{(612 + 216) * 2, 792 * 2}));
+  Outcome plain = invoke({"render", layout_data("comments.docx"), out, "--scale", "1"});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(png_size(read_file(out)).first, 612u);
+  Outcome marked = invoke({"render", layout_data("comments.docx"), out, "--scale", "1", "--markup"});
+  ASSERT_EQ(marked.code, 0) << marked.err;
+  EXPECT_EQ(png_size(read_file(out)).first, 828u);
 }
 
 }  // namespace

@@ -303,7 +303,7 @@ TEST(SaveBytes, DispatchPerFormat) {
       {"out.xml", ""},
       {"out.odt", "out.odt: can't save as `.odt`"},
       {"out.pdf", "out.pdf: can't save as `.pdf`"},
-      {"out.png", "out.png: can't save as `.png`"},
+      {"out.png", ""},
       {"out.html", "out.html: can't save as `.html`"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 #include "layout/display/page_display.h"
 
 #include "layout/display/item_draws.h"
+#include "layout/display/line_draws.h"
+#include "layout/display/wordart.h"
 #include "layout/page/placed.h"
 #include "layout/para/para_layout.h"
 
@@ -8,14 +10,26 @@
 #include "doc/object/inline_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace brivel::layout::display {
 
 namespace {
 
-/// The text-box story of a WordArt shape whose preset bends its text.
-std::optional<uint32_t> warped_story(const doc::Document& doc, const page::Object& o) {
+/// Insets of the box WordArt text is bent into.
+constexpr float ART_INSET_X = 7.2f;
+constexpr float ART_INSET_Y = 3.6f;
+
+/// A WordArt shape whose preset bends its text: its text box story, its
+/// box and its warp.
+struct WarpedBox {
+  uint32_t story = 0;
+  geom::Rect rect;
+  doc::TextWarp warp;
+};
+
+std::optional<WarpedBox> warped_box(const doc::Document& doc, const page::Object& o) {
   if (!o.text_box) return std::nullopt;
   const doc::Paragraph* p = doc.para(o.story, o.path);
   if (!p) return std::nullopt;
@@ -25,7 +39,55 @@ std::optional<uint32_t> warped_story(const doc::Document& doc, const page::Objec
   if (!shape || !shape->extra.warp) return std::nullopt;
   const std::string& preset = shape->extra.warp->preset;
   if (preset == "textPlain" || preset == "textNoShape") return std::nullopt;
-  return o.text_box_story;
+  return WarpedBox{o.text_box_story, o.rect, *shape->extra.warp};
+}
+
+/// An outline to warp, with how it is painted.
+struct ArtEntry {
+  BezierPath outline;
+  doc::TextEffects effects;
+  float alpha = 1;
+  Rgb color;
+};
+
+/// The story's text bent into its box's preset: the warped outlines, then
+/// the runs at alpha 0 (so the text stays findable). Draws that are not
+/// text are dropped once the text is warped; without ink or without a warp
+/// the pieces draw unchanged.
+void draw_warped(DrawList drawn, const WarpedBox& box, DrawList& out) {
+  std::vector<ArtEntry> art;
+  DrawList invisible;
+  for (Draw& d : drawn) {
+    if (auto* run = d.as<Draw::Glyphs>()) {
+      if (run->alpha > 0 && run->face)
+        art.push_back({glyph_path(*run->face, run->size, run->glyphs, run->fake_italic), doc::TextEffects::empty(),
+                       run->alpha, run->color});
+      Draw::Glyphs copy = *run;
+      copy.alpha = 0;
+      invisible.emplace_back(std::move(copy));
+    } else if (auto* text = d.as<Draw::ArtText>()) {
+      art.push_back({text->outline, text->effects, text->alpha, text->color});
+    }
+  }
+  std::optional<fonts::PathBox> ink;
+  for (const ArtEntry& e : art) {
+    const auto b = path_box(e.outline);
+    if (!b) continue;
+    if (!ink) ink = b;
+    else ink = fonts::PathBox{std::min(ink->x0, b->x0), std::min(ink->y0, b->y0), std::max(ink->x1, b->x1),
+                              std::max(ink->y1, b->y1)};
+  }
+  const auto keep = [&] { out.insert(out.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end())); };
+  if (!ink) return keep();
+  geom::Rect r{box.rect.x + ART_INSET_X, box.rect.y + ART_INSET_Y, std::max(box.rect.w - 2 * ART_INSET_X, 1.0f),
+               std::max(box.rect.h - 2 * ART_INSET_Y, 1.0f)};
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || std::isinf(r.w) || std::isinf(r.h)) r = geom::Rect{};
+  const float ratio = float(ink->y1 - ink->y0) / std::max(float(ink->x1 - ink->x0), 0.001f);
+  const Warp warp = Warp::make(box.warp, r, ratio);
+  if (warp.kind == WarpKind::None) return keep();
+  for (ArtEntry& e : art)
+    out.emplace_back(draw::ArtText{warp_path(e.outline, *ink, warp), std::move(e.effects), e.alpha, e.color});
+  out.insert(out.end(), std::make_move_iterator(invisible.begin()), std::make_move_iterator(invisible.end()));
 }
 
 /// Records, when it goes out of scope, the draws added to `out` since it
@@ -47,23 +109,26 @@ class ItemRange {
 
 void pass(const doc::Document& doc, const std::vector<page::Placed>& items, const DisplayOptions& options,
           float alpha, DrawList& out, std::vector<DrawRange>* ranges) {
-  std::set<uint32_t> warped;
+  std::vector<WarpedBox> boxes;
   for (const page::Placed& p : items)
     if (const auto* o = std::get_if<page::Object>(&p.item))
-      if (auto story = warped_story(doc, *o)) warped.insert(*story);
+      if (auto box = warped_box(doc, *o)) boxes.push_back(std::move(*box));
   std::set<uint32_t> drawn;
   for (const page::Placed& p : items) {
     const ItemRange range(ranges, out);
     const auto* lines = std::get_if<page::Lines>(&p.item);
-    if (lines && !lines->story.is_body() && warped.contains(lines->story.id)) {
+    const auto box = lines && !lines->story.is_body()
+                         ? std::ranges::find(boxes, lines->story.id, &WarpedBox::story)
+                         : boxes.end();
+    if (box != boxes.end()) {
       // The story's pieces are drawn together where the first one stands.
-      // The warps themselves are not built yet: the text draws as a preset
-      // without a warp draws it, unchanged.
       if (!drawn.insert(lines->story.id).second) continue;
+      DrawList pieces;
       for (const page::Placed& q : items) {
         const auto* piece = std::get_if<page::Lines>(&q.item);
-        if (piece && piece->story == lines->story) item_in(doc, q, options, alpha, geom::Spin{}, out);
+        if (piece && piece->story == lines->story) item_in(doc, q, options, alpha, geom::Spin{}, pieces);
       }
+      draw_warped(std::move(pieces), *box, out);
       continue;
     }
     item_in(doc, p, options, alpha, geom::Spin{}, out);

@@ -1,5 +1,6 @@
 #include "layout/page/layout_pass.h"
 
+#include "layout/page/balloons.h"
 #include "layout/page/place.h"
 
 #include "layout/para/layout_para.h"
@@ -383,7 +384,7 @@ PassResult Pass::run() {
   DocLayout result;
   result.pages = std::move(pages);
   build_index(result);
-  // FIXME: comment balloons are added here.
+  if (m_ctx.options->balloons) balloons::add(m_ctx, result);
   result.laid_out = m_ctx.laid_out;
   return result;
 }

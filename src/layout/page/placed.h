@@ -187,6 +187,8 @@ struct Page {
   size_t first_block = 0;
   float w = 0;
   float h = 0;
+  /// The comment margin added to the right of the page (0 without balloons).
+  float markup_width = 0;
   uint32_t number = 0;
 
   /// The sum of the line counts of the page's paragraph pieces.

@@ -14,6 +14,7 @@
 #include "doc/style/table_style.h"
 #include "doc/text/cluster.h"
 #include "doc/text/paragraph.h"
+#include "layout/para/proofing.h"
 #include "proof/proof_lang.h"
 #include "unicode/line_break.h"
 #include "unicode/unicode.h"
@@ -30,15 +31,6 @@ namespace {
 
 constexpr char32_t SOFT_HYPHEN = 0x00AD;
 constexpr char32_t OBJECT_ANCHOR = 0xFFFC;
-
-// One run's proofing record: its range, language and whether it is kept
-// out of proofing (hidden, no-proof or a link).
-struct ProofRun {
-  uint64_t start;
-  uint64_t end;
-  proof::ProofLang lang;
-  bool excluded;
-};
 
 bool is_myanmar(char32_t c) {
   return (c >= 0x1000 && c <= 0x109F) || (c >= 0xA9E0 && c <= 0xA9FF) || (c >= 0xAA60 && c <= 0xAA7F);
@@ -196,8 +188,7 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
     const uint64_t end = rr.range.end;
     const auto format =
         std::make_shared<const doc::ResolvedChar>(sheet.resolve_char_in(para_style(), extra_char, *rr.props));
-    m_proof_runs.push_back({start, end, proof::ProofLang::from_tag(format->lang),
-                            format->hidden || format->no_proof || format->link.has_value()});
+    m_proof_runs.push_back(ProofRun::of(start, end, *format));
     if (start > end || end > text.size() || !m_para.is_boundary(start) || !m_para.is_boundary(end)) continue;
 
     const bool hidden = (format->hidden && !m_env.show_hidden) || (format->del && m_env.hide_deleted);

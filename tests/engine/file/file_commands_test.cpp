@@ -207,6 +207,30 @@ TEST_F(FileCommands, OpenFromBase64Data) {
   EXPECT_EQ(s.path, "notes.txt");
 }
 
+TEST_F(FileCommands, ExportPngWritesAPicture) {
+  Session s{test::document({"Some text on a page."})};
+  // Without an extension ".png" is added; the file is a real PNG, never empty.
+  auto r = s.run("file.exportPng", params(R"({"path": ")" + path("page") + R"(", "scale": 0.5})"));
+  ASSERT_TRUE(r) << r.error().to_string();
+  const std::vector<uint8_t> bytes = test::read_bytes(path("page.png"));
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+  // Width and height from the header: a Letter page at half a pixel per point.
+  const auto be32 = [&](size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+  };
+  EXPECT_EQ(be32(16), 306u);
+  EXPECT_EQ(be32(20), 396u);
+  // A failed export leaves an existing file as it was.
+  EXPECT_FALSE(s.run("file.exportPng", params(R"({"path": ")" + path("page.png") + R"(", "page": 3})")));
+  EXPECT_EQ(test::read_bytes(path("page.png")), bytes);
+  // Saving to ".png" renders the first page at two pixels per point.
+  ASSERT_TRUE(s.run("file.saveAs", params(fmt_json_path(path("copy.png")))));
+  const std::vector<uint8_t> saved = test::read_bytes(path("copy.png"));
+  ASSERT_GT(saved.size(), 24u);
+  EXPECT_EQ(uint32_t(saved[18]) << 8 | saved[19], 1224u);
+}
+
 TEST_F(FileCommands, Failures) {
   Session s{test::document({"text"})};
   const std::string missing = path("missing.json");
@@ -230,7 +254,8 @@ TEST_F(FileCommands, Failures) {
       {"file.exportPdf", R"({})", "bad parameters: `path` (string) is required"},
       {"file.exportPng", R"({"path": 1})", "bad parameters: `path` (string) is required"},
       {"file.printPdf", R"({})", "bad parameters: `path` (string) is required"},
-      {"file.exportPng", R"({"path": "x.png"})", "not available: page layout is not available in this build"},
+      {"file.exportPng", R"({"path": ")" + path("x.png") + R"(", "page": 9})", "page 9 does not exist (the document has 1 pages)"},
+      {"file.exportPng", R"({"path": ")" + path("x.png") + R"(", "page": 0})", "bad parameters: `page` counts from 1"},
       {"document.layout", R"({})", "not available: page layout is not available in this build"},
   };
   for (const auto& c : cases) {

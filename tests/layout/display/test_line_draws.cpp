@@ -433,9 +433,13 @@ TEST(PageDisplay, WordArtStoryDrawnOnceWhereItsFirstPieceStands) {
   pg.items.push_back(page::Placed{page::Fill{{0, 0, 1, 1}, Rgb{9, 9, 9}}});
   pg.items.push_back(piece(l, box, 0, 20));
   pg.items.push_back(page::Placed{obj});
+  // Both pieces bent once, where the first stands, then their runs kept
+  // invisible; the fill between them is not the story's and stays.
   EXPECT_EQ(dump(page_display(d, pg, {})),
-            "Glyphs \"\" size=10 color=000000 [97@(0,11):0-0 98@(10,11):0-0]\n"
-            "Glyphs \"\" size=10 color=000000 [97@(0,31):0-0 98@(10,31):0-0]\n"
+            "ArtText elements=388 000000\n"
+            "ArtText elements=388 000000\n"
+            "Glyphs \"\" size=10 color=000000 alpha=0 [97@(0,11):0-0 98@(10,11):0-0]\n"
+            "Glyphs \"\" size=10 color=000000 alpha=0 [97@(0,31):0-0 98@(10,31):0-0]\n"
             "FillRect (0,0,1,1) 090909\n");
 }
 

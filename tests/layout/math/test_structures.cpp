@@ -5,6 +5,7 @@
 
 #include "support.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -9,6 +9,8 @@
 #include "engine/cmd/positions.h"
 #include "engine/cmd/tools/sample.h"
 #include "engine/io/io.h"
+#include "engine/io/page_png.h"
+#include "engine/io/safe_save.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -202,12 +204,24 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   return json::Value::object({{"path", json::Value(target)}, {"markup", json::Value(markup)}});
 }
 
-[[nodiscard]] CmdResult<json::Value> export_png(Session&, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> export_png(Session& session, const json::Value& params) {
   auto path = p::req_str(params, "path");
   if (!path) return std::unexpected(path.error());
-  // Pages are rendered from the page layout, which this build does not
-  // have: say so rather than write an empty or made-up picture.
-  return std::unexpected(CmdError::not_available(std::string(NO_LAYOUT)));
+  std::string target(*path);
+  if (!ascii::to_lower(target).ends_with(".png")) target = fmt::format("{}.png", target);
+  const uint64_t page = p::u64(params, "page").value_or(1);
+  if (page == 0) return std::unexpected(CmdError::bad_params("`page` counts from 1"));
+  const float scale = p::f32(params, "scale").value_or(io::PNG_SAVE_SCALE);
+  const bool markup = markup_of(session, params);
+  auto png = io::page_png(session.doc, size_t(page - 1), scale, markup);
+  if (!png) return std::unexpected(CmdError::failed(png.error()));
+  // Through the safe writer: the target is replaced whole or left alone.
+  if (auto wrote = io::safe_save::write(target, *png); !wrote)
+    return std::unexpected(CmdError::failed(fmt::format("{}: {}", target, wrote.error().text)));
+  return json::Value::object({{"path", json::Value(target)},
+                              {"page", json::Value(page)},
+                              {"markup", json::Value(markup)},
+                              {"bytes", json::Value(static_cast<uint64_t>(png->size()))}});
 }
 
 [[nodiscard]] CmdResult<json::Value> print_markup(Session& session, const json::Value& params) {

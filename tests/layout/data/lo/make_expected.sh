@@ -3,7 +3,9 @@
 # comparison checks against: NAME.pages (the page count), NAME.sizes (one
 # "width height" line per page, in points, from pdfinfo) and NAME.lines (the
 # text lines of the PDF, from pdftotext -layout, runs of spaces collapsed,
-# empty lines left out). Fails when a font of the PDF is not the DejaVu or
+# empty lines left out) and NAME.rows (the ink row bands of page 1 rendered
+# by pdftoppm at 72 dpi, one "top bottom" pixel row pair a line, bottom
+# exclusive; a row is ink when a pixel is darker than 160 grey). Fails when a font of the PDF is not the DejaVu or
 # Liberation face the fixture names (LibreOffice substituted one): the
 # comparison means nothing then. Needs soffice and poppler-utils, with
 # fonts-dejavu-core and fonts-liberation installed. Names given as arguments
@@ -34,5 +36,7 @@ for name in "${names[@]}"; do
   pdfinfo -f 1 -l "$pages" "$pdf" | awk '/^Page +[0-9]+ size:/ {print $4, $6}' > "$here/$name.sizes"
   pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
     > "$here/$name.lines"
-  echo "$name: $pages pages, $(wc -l < "$here/$name.lines") lines"
+  pdftoppm -r 72 -gray -f 1 -l 1 "$pdf" "$work/$name"
+  python3 "$here/ink_rows.py" "$work/$name"-*1.pgm > "$here/$name.rows"
+  echo "$name: $pages pages, $(wc -l < "$here/$name.lines") lines, $(wc -l < "$here/$name.rows") ink rows"
 done
