@@ -9,6 +9,7 @@
 #include "doc/document/document.h"
 #include "docx/uris.h"
 #include "docx/write/custom_props.h"
+#include "docx/write/embed.h"
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"
 #include "docx/write/story.h"
@@ -32,7 +33,6 @@ constexpr size_t MAX_MEDIA_NAME = 80;
 
 constexpr std::string_view VBA_PART = "word/vbaProject.bin";
 constexpr std::string_view VBA_RELATED_KEY = "brivel:vbaProject.related";
-constexpr std::string_view KEPT_RECORD_PREFIX = "brivel:";
 
 struct MediaType {
   std::string_view ext;
@@ -361,28 +361,6 @@ void write_pending_notes(Writer& writer, NotesPart& footnotes, NotesPart& endnot
   }
 }
 
-// Kept parts that only the writer of kept objects can place: until it
-// exists they are left out, and the save says so.
-void report_kept_parts(const doc::Document& doc, Assembly& a) {
-  size_t left_out = 0;
-  std::set<std::string> vba_related;
-  if (const auto related = doc.kept_parts.find(VBA_RELATED_KEY); related != doc.kept_parts.end()) {
-    const std::string text = record_text(related->second);
-    for (const std::string_view line : split(text, '\n')) {
-      const std::vector<std::string_view> fields = split(line, '\t');
-      if (fields.size() == 3) vba_related.emplace(fields[1]);
-    }
-  }
-  for (const auto& [name, bytes] : doc.kept_parts) {
-    if (name.starts_with(KEPT_RECORD_PREFIX) || name == VBA_PART || vba_related.contains(name)) continue;
-    ++left_out;
-  }
-  if (left_out == 0) return;
-  a.warn("docx: " + std::to_string(left_out) +
-         (left_out == 1 ? " kept part" : " kept parts") +
-         " of embedded objects or custom XML can't be written yet; left out");
-}
-
 }  // namespace
 
 std::string_view content_type_for(std::string_view name) {
@@ -470,6 +448,11 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
 
   Writer writer(doc);
   writer.media_files = media_files;
+  {
+    std::vector<std::string> files;
+    for (const auto& [media_name, file] : media_files) files.push_back(file);
+    writer.embed->reserve_media(files);
+  }
   const std::vector<std::pair<uint32_t, std::string>> comment_para_ids = assign_comment_para_ids(doc, writer);
   const std::string main = main_part(writer, main_rels);
 
@@ -559,7 +542,11 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.parts.emplace_back("word/media/" + file_name, std::vector<uint8_t>(*bytes->second));
   }
 
-  report_kept_parts(doc, a);
+  writer.embed->custom_xml_rels("D", main_rels);
+  writer.embed->custom_xml_rels("P", package_rels);
+  for (std::string& message : writer.embed->warnings) a.warn(std::move(message));
+  for (ExtraPart& part : writer.embed->parts)
+    a.push_part(std::move(part.name), std::move(part.bytes), part.content_type, part.rels);
   write_vba_project(doc, flavor, main_rels, a);
 
   a.parts.insert(a.parts.begin(), {"word/document.xml", Assembly::as_bytes(main)});

@@ -4,6 +4,7 @@
 // (fields, bookmarks, permission ranges).
 
 #include "docx/write/story.h"
+#include "docx/write/embed.h"
 
 #include "doc/document/document.h"
 #include "docx/uris.h"
@@ -25,7 +26,7 @@ struct Writer::TocField {
   doc::CharProps props;
 };
 
-Writer::Writer(const doc::Document& d) : doc(d) {}
+Writer::Writer(const doc::Document& d) : doc(d), embed(std::make_unique<EmbedWriter>(d)) {}
 Writer::~Writer() = default;
 
 namespace {
