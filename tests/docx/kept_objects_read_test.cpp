@@ -5,6 +5,7 @@
 
 #include "doc/document/document.h"
 #include "docx/docx.h"
+#include "docx/flat/flat.h"
 #include "docx/read/embed.h"
 #include "read_support.h"
 #include "support.h"
@@ -105,7 +106,9 @@ TEST(KeptMarkup, RelationshipIdsAreCollectedOnceInOrderUpToTheLimit) {
     const El el = test::wml(c.xml);
     std::vector<std::string> ids;
     EXPECT_EQ(read::embed::rel_ids(el, ids, 0), c.ok) << c.label;
-    if (c.ok) EXPECT_EQ(ids, c.ids) << c.label;
+    if (c.ok) {
+      EXPECT_EQ(ids, c.ids) << c.label;
+    }
   }
 }
 
@@ -122,15 +125,17 @@ TEST(KeptMarkup, StandaloneTextDeclaresEveryNamespaceAndParsesAlone) {
 }
 
 TEST(KeptMarkup, StandaloneTextStopsAtOneMebibyte) {
-  const El empty = test::wml("<w:t></w:t>");
-  const size_t base = read::embed::standalone_xml(empty)->size();
+  const El one = test::wml("<w:t>x</w:t>");
+  const size_t base = read::embed::standalone_xml(one)->size() - 1;
   for (const auto& [extra, kept] : std::vector<std::pair<size_t, bool>>{{0, true}, {1, false}}) {
     const size_t fill = doc::Embedded::MAX_XML - base + extra;
     El el("w:t");
     el.nodes.emplace_back(std::string(fill, 'x'));
     const auto text = read::embed::standalone_xml(el);
     EXPECT_EQ(text.has_value(), kept) << fill;
-    if (text) EXPECT_EQ(text->size(), doc::Embedded::MAX_XML);
+    if (text) {
+      EXPECT_EQ(text->size(), doc::Embedded::MAX_XML);
+    }
   }
 }
 
@@ -247,7 +252,9 @@ TEST(VmlReader, DeepVmlIsBounded) {
                            {{"word/media/p.png", PNG}});
   // Whatever the depth, the read ends; a found picture keeps its object.
   for (const IO* o : objects_of(r.doc))
-    if (const auto* img = o->as<IO::Image>()) EXPECT_TRUE(img->embedded);
+    if (const auto* img = o->as<IO::Image>()) {
+      EXPECT_TRUE(img->embedded);
+    }
 }
 
 // ------------------------------------------------------ embedded objects
@@ -325,11 +332,13 @@ TEST(EmbeddedObjects, PartTreesAndTheirFaults) {
 
   // A linked workbook is recorded, not fetched.
   {
-    std::string rel = rels({{"rIdX", rel_od("oleObject") + " file:///C:/book.xlsx"}});
+    std::string rel = rels({{"rIdX", rel_od("oleObject") + " file:///C:/book.xlsx"}}, {"rIdX"});
     const Read r = chart_with("rIdC", rel);
     ASSERT_NE(embedded_of(r), nullptr);
     const auto m = manifest_of(r);
     ASSERT_EQ(m.parts.at("word/charts/chart1.xml").rels.size(), 1u);
+    EXPECT_TRUE(m.parts.at("word/charts/chart1.xml").rels[0].external);
+    EXPECT_TRUE(r.warnings.empty());
   }
   // A relationship to the main part is skipped, named in quotes.
   {
@@ -423,6 +432,20 @@ TEST(EmbeddedObjects, HostileCountsAreCut) {
     EXPECT_EQ(r.report.warnings.size(), 1u);
     EXPECT_EQ(objects_of(r.doc).size(), 1u);
   }
+}
+
+// A Word 2003 XML picture (w:binData with a VML shape) reads as a picture
+// that a DOCX save writes out, not as a drawing passed over.
+TEST(VmlReader, Word2003PictureIsRead) {
+  ReadReport report;
+  auto doc = read_xml(test::read_file(test::data_path("wordxml/sample.xml")), &report);
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  EXPECT_EQ(report.drawings, 0u);
+  EXPECT_TRUE(report.empty());
+  size_t pictures = 0;
+  for (const IO* o : objects_of(*doc)) pictures += o->as<IO::Image>() ? 1 : 0;
+  EXPECT_EQ(pictures, 1u);
+  EXPECT_EQ(doc->media.size(), 1u);
 }
 
 }  // namespace kept_read

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -100,7 +101,7 @@ TEST(KeptWriterNames, CopiesCountersAndReservedNames) {
       {"word/charts/chart1.xml", "word/charts/chart1.xml"},
       {"word/charts/chart1.xml", "word/charts/chart1_2.xml"},
       {"word/charts/chart1.xml", "word/charts/chart1_3.xml"},
-      {"word/Charts/CHART1.xml", "word/Charts/CHART1_2.xml"},
+      {"word/Charts/CHART1.xml", "word/Charts/CHART1_4.xml"},
       {"word/header1.xml", "word/embeddings/part.xml"},
       {"word/footer3.xml", "word/embeddings/part_2.xml"},
       {"docProps/thumb.jpeg", "word/embeddings/part_3.xml"},
@@ -124,7 +125,7 @@ TEST(KeptWriterNames, ReservedTest) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"a.rels", true},           {"_rels/.rels", true},       {"docprops/core.xml", true},
       {"word/header1.xml", true}, {"word/footer.xml", true},   {"word/header1.bin", false},
-      {"word/charts/chart1.xml", false}, {".rels", false},     {"x", false},
+      {"word/charts/chart1.xml", false}, {".rels", true},      {"rels", false},
   };
   for (const auto& [name, reserved] : cases) EXPECT_EQ(EmbedWriter::reserved(name), reserved) << name;
 }
@@ -188,8 +189,8 @@ TEST(KeptWriterCopies, TwoObjectsOnOneChartGetTheirOwnCopiesWhileTheBudgetLasts)
     write::Writer w(d);
     if (!budget) w.embed->copy_budget = 100;
     write::PartRels rels;
-    const auto first = w.embedded_xml(**chart_markup(), rels, std::nullopt);
-    const auto second = w.embedded_xml(**chart_markup(), rels, std::nullopt);
+    const auto first = w.embedded_xml(*chart_markup(), rels, std::nullopt);
+    const auto second = w.embedded_xml(*chart_markup(), rels, std::nullopt);
     ASSERT_TRUE(first && second);
     std::vector<std::string> names;
     for (const auto& p : w.embed->parts) names.push_back(p.name);
@@ -197,7 +198,7 @@ TEST(KeptWriterCopies, TwoObjectsOnOneChartGetTheirOwnCopiesWhileTheBudgetLasts)
       EXPECT_EQ(names, (std::vector<std::string>{"word/charts/chart1.xml", "word/embeddings/book.xlsx",
                                                  "word/charts/chart1_2.xml", "word/embeddings/book_2.xlsx"}));
       EXPECT_NE(*first, *second);
-      EXPECT_EQ(test::text_of(w.embed->parts[2].rels.xml()).find("book_2.xlsx") != std::string::npos, true);
+      EXPECT_EQ(w.embed->parts[2].rels.xml().find("book_2.xlsx") != std::string::npos, true);
       EXPECT_EQ(w.embed->copy_budget, EmbedWriter::COPY_BUDGET - (2 * 4096 + 8));
     } else {
       EXPECT_EQ(names.size(), 2u);
@@ -205,7 +206,7 @@ TEST(KeptWriterCopies, TwoObjectsOnOneChartGetTheirOwnCopiesWhileTheBudgetLasts)
     }
     EXPECT_NE(first->find("r:id=\"rId1\""), std::string::npos) << *first;
     // The linked workbook keeps its id and target.
-    EXPECT_NE(test::text_of(w.embed->parts[0].rels.xml()).find("Id=\"rIdL\""), std::string::npos);
+    EXPECT_NE(w.embed->parts[0].rels.xml().find("Id=\"rIdL\""), std::string::npos);
   }
 }
 
