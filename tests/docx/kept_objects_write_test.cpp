@@ -15,6 +15,7 @@
 #include "docx/write/story.h"
 #include "docx/write/write.h"
 #include "docx/xml/parse.h"
+#include "read_support.h"
 #include "support.h"
 #include "write_support.h"
 
@@ -523,6 +524,49 @@ TEST(KeptFixtures, AResizedRotatedKeptPictureIsPatched) {
   EXPECT_NE(main.find("style=\"width:200pt;height:100pt;rotation:30\""), std::string::npos) << main;
   EXPECT_NE(main.find("alt=\"Sales sheet\""), std::string::npos) << main;
   EXPECT_TRUE(t.after.contains("word/embeddings/oleObject1.bin"));
+}
+
+// An object whose preview is a DrawingML picture: resized and turned in the
+// model, its kept frame comes back with the new extent, an effect extent
+// holding the turn's room, and the turn on its transform.
+TEST(KeptFixtures, AResizedRotatedDrawingObjectIsPatched) {
+  const std::string body =
+      "<w:body><w:p><w:r><w:object xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:drawing><wp:inline "
+      "xmlns:wp=\"" + std::string(uri::NS_WP) + "\"><wp:extent cx=\"1270000\" cy=\"635000\"/>"
+      "<wp:docPr id=\"5\" name=\"Object\"/><a:graphic><a:graphicData uri=\"" + std::string(uri::NS_PIC) +
+      "\"><pic:pic xmlns:pic=\"" + std::string(uri::NS_PIC) + "\"><pic:blipFill><a:blip r:embed=\"rIdP\"/>"
+      "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1270000\" cy=\"635000\"/></a:xfrm>"
+      "</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>"
+      "<o:OLEObject Type=\"Embed\" ProgID=\"Package\" r:id=\"rIdO\"/></w:object></w:r></w:p></w:body>";
+  const auto in = test::package_of({{"_rels/.rels", test::ROOT_RELS},
+                                    {"word/document.xml", test::part("w:document", body)},
+                                    {"word/_rels/document.xml.rels",
+                                     test::rels({{"rIdP", test::rel_od("image") + " media/p.png"},
+                                                 {"rIdO", test::rel_od("oleObject") + " embeddings/o.bin"}})},
+                                    {"word/media/p.png", "\x89PNG\r\n\x1a\nx"},
+                                    {"word/embeddings/o.bin", "OLE"}});
+  auto doc = read::read(in);
+  ASSERT_TRUE(doc);
+  size_t kept = 0;
+  doc->objects_mut([](const IO& o) { return o.as<IO::Image>() != nullptr; },
+                   [&](IO& o) {
+                     auto* img = o.as<IO::Image>();
+                     kept += img->embedded ? 1 : 0;
+                     img->w = 200;
+                     img->h = 100;
+                     img->float_.rot = 90;
+                   });
+  ASSERT_EQ(kept, 1u);
+  const auto parts = test::parts_of(*doc);
+  const std::string main = test::part_text(parts, "word/document.xml");
+  EXPECT_NE(main.find("<wp:extent cx=\"2540000\" cy=\"1270000\"/><wp:effectExtent l=\"-635000\" t=\"635000\" "
+                      "r=\"-635000\" b=\"635000\"/>"),
+            std::string::npos)
+      << main;
+  EXPECT_NE(main.find("<a:xfrm rot=\"5400000\"><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2540000\" cy=\"1270000\"/>"),
+            std::string::npos)
+      << main;
+  EXPECT_TRUE(test::has_part(parts, "word/embeddings/o.bin"));
 }
 
 }  // namespace kept_write

@@ -43,27 +43,6 @@ constexpr std::string_view FIXED_NAMES[] = {
 
 uint64_t add_sat(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
-std::string text_of(const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
-  if (!bytes) return {};
-  std::string out;
-  const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  size_t i = 0;
-  while (i < raw.size()) {
-    const auto b = static_cast<uint8_t>(raw[i]);
-    const size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    bool ok = len != 0 && i + len <= raw.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<uint8_t>(raw[i + k]) & 0xC0) == 0x80;
-    if (ok) {
-      out.append(raw.substr(i, len));
-      i += len;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    }
-  }
-  return out;
-}
-
 // The record's lines, "\r\n" or "\n" ended, at most `max`.
 std::vector<std::string> lines_of(const std::string& text, size_t max) {
   std::vector<std::string> lines;
@@ -136,7 +115,7 @@ EmbedWriter::EmbedWriter(const doc::Document& doc) : m_store(doc.kept_parts) {
     m_used.emplace("customxml/itemprops1.xml");
   }
   if (const auto it = m_store.find(VBA_RELATED_KEY); it != m_store.end()) {
-    const std::string text = text_of(it->second);
+    const std::string text = embed::record_text(it->second);
     for (const std::string& line : lines_of(text, SIZE_MAX)) {
       const auto fields = fields_of(line);
       if (fields.size() >= 2) m_used.insert(ascii::to_lower(fields[1]));
@@ -273,7 +252,7 @@ std::optional<std::string> EmbedWriter::copy_tree(std::string_view name, Renames
 void EmbedWriter::custom_xml_rels(std::string_view scope, PartRels& rels) {
   const auto it = m_store.find(CUSTOM_XML_KEY);
   if (it == m_store.end()) return;
-  const std::string text = text_of(it->second);
+  const std::string text = embed::record_text(it->second);
   for (const std::string& line : lines_of(text, MAX_CUSTOM_XML_LINES)) {
     const auto fields = fields_of(line);
     if (fields.size() != 3 || fields[0] != scope || !package::rel_is(fields[1], uri::REL_CUSTOM_XML)) continue;
@@ -287,6 +266,30 @@ void EmbedWriter::custom_xml_rels(std::string_view scope, PartRels& rels) {
 // ------------------------------------------------------------ id rewriting
 
 namespace embed {
+
+std::string record_text(const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
+  if (!bytes) return {};
+  const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  // Escaping would also rewrite markup characters; only the replacement of
+  // ill-formed sequences is wanted here, so it is done by hand.
+  std::string out;
+  out.reserve(raw.size());
+  size_t i = 0;
+  while (i < raw.size()) {
+    const auto b = static_cast<uint8_t>(raw[i]);
+    const size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    bool ok = len != 0 && i + len <= raw.size();
+    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<uint8_t>(raw[i + k]) & 0xC0) == 0x80;
+    if (ok) {
+      out.append(raw.substr(i, len));
+      i += len;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    }
+  }
+  return out;
+}
 
 namespace {
 bool is_rel_id_attr(std::string_view name) { return (name.size() >= 2 && name.starts_with("r:")) || name == "o:relid"; }

@@ -113,6 +113,8 @@ class EmbedWriter {
 
 namespace embed {
 
+/// A kept record's text: UTF-8 with ill-formed sequences replaced by U+FFFD.
+std::string record_text(const std::shared_ptr<const std::vector<uint8_t>>& bytes);
 /// Appends the relationship ids used in the element and below, each once.
 void rel_attr_values(const El& el, std::vector<std::string>& ids, uint32_t depth);
 /// Rewrites every relationship id that is a key of `ids`.

@@ -120,30 +120,7 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   }
 }
 
-// Text of a kept record: UTF-8 with ill-formed sequences replaced.
-std::string record_text(const doc::Bytes& bytes) {
-  if (!bytes) return {};
-  const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  // Escaping would also rewrite markup characters; only the replacement of
-  // ill-formed sequences is wanted here, so do it by hand.
-  std::string out;
-  out.reserve(raw.size());
-  size_t i = 0;
-  while (i < raw.size()) {
-    const auto b = static_cast<uint8_t>(raw[i]);
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    bool ok = len != 0 && i + len <= raw.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<uint8_t>(raw[i + k]) & 0xC0) == 0x80;
-    if (ok) {
-      out.append(raw.substr(i, len));
-      i += len;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    }
-  }
-  return out;
-}
+std::string record_text(const doc::Bytes& bytes) { return embed::record_text(bytes); }
 
 void write_vba_project(const doc::Document& doc, Flavor flavor, PartRels& main_rels, Assembly& a) {
   const auto vba = doc.kept_parts.find(VBA_PART);
