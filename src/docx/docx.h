@@ -24,7 +24,9 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivel::doc {
 class Document;
@@ -43,9 +45,12 @@ struct ReadReport {
   size_t unrecognised_drawings = 0;
   /// Pictures left out because their bytes are missing or only linked.
   size_t missing_pictures = 0;
+  /// Further warnings ("docx: ..."), each once: parts of embedded objects
+  /// that could not be kept.
+  std::vector<std::string> warnings;
 
   bool empty() const {
-    return drawings == 0 && equations == 0 && unrecognised_drawings == 0 && missing_pictures == 0;
+    return drawings == 0 && equations == 0 && unrecognised_drawings == 0 && missing_pictures == 0 && warnings.empty();
   }
 };
 

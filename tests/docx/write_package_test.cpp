@@ -305,18 +305,27 @@ TEST(WritePackageVba, MacroFlavorWithoutAProjectWritesNone) {
   EXPECT_EQ(parts.size(), 9u);
 }
 
-TEST(WritePackage, KeptObjectPartsThatCannotBeWrittenAreReported) {
+// Kept parts travel with the objects and custom XML roots that name them:
+// a root is written with its relationship, a part nothing names any more
+// (its object was deleted) is not.
+TEST(WritePackage, KeptPartsTravelWithWhatNamesThem) {
   doc::Document doc;
   doc.kept_parts["word/embeddings/oleObject1.bin"] = shared_bytes("ole");
   doc.kept_parts["customXml/item2.xml"] = shared_bytes("<x/>");
-  doc.kept_parts["brivel:embedded.parts"] = shared_bytes("P\tword/embeddings/oleObject1.bin\tapplication/x\n");
+  doc.kept_parts["brivel:embedded.parts"] =
+      shared_bytes("P\tword/embeddings/oleObject1.bin\tapplication/x\nP\tcustomXml/item2.xml\tapplication/xml\n");
+  doc.kept_parts["brivel:customXml.roots"] = shared_bytes(
+      "D\thttp://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml\tcustomXml/item2.xml\n");
   test::LogCapture log;
   write::WriteReport report;
   const write::PartList parts = parts_of(doc, Flavor::Document, &report);
-  EXPECT_EQ(parts.size(), 9u);
-  ASSERT_EQ(report.warnings.size(), 1u);
-  EXPECT_EQ(report.warnings[0], "docx: 2 kept parts of embedded objects or custom XML can't be written yet; left out");
-  EXPECT_EQ(log.messages(), report.warnings);
+  EXPECT_EQ(parts.size(), 10u);
+  EXPECT_TRUE(test::has_part(parts, "customXml/item2.xml"));
+  EXPECT_FALSE(test::has_part(parts, "word/embeddings/oleObject1.bin"));
+  EXPECT_NE(test::part_text(parts, "word/_rels/document.xml.rels").find("Target=\"../customXml/item2.xml\""),
+            std::string::npos);
+  EXPECT_TRUE(report.warnings.empty());
+  EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(WritePackage, WhatTheStoriesCannotHoldYetIsReported) {

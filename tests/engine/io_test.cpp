@@ -110,8 +110,8 @@ TEST(OpenBytes, WordPackagesByExtensionAndContent) {
 }
 
 TEST(OpenBytes, WhatTheWordReaderPassesOverBecomesWarnings) {
-  // VML pictures are not read yet, and a drawing of no known kind is left
-  // out; the open result says how many, named as the file is, whether the
+  // A VML container with nothing VML in it is passed over, and a drawing of
+  // no known kind is left out; the open result says how many, named as the file is, whether the
   // extension or the content chose the reader. Equations are read and not
   // counted. A file with nothing passed over says nothing.
   const auto package = [](std::string_view body) {

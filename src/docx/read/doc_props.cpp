@@ -37,8 +37,6 @@ doc::Bytes shared_text(std::string_view text) {
   return std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end());
 }
 
-void warn_embed(std::string_view message) { log::warn(LOG_TARGET_EMBED, message); }
-
 }  // namespace
 
 // ------------------------------------------------------------- properties
@@ -149,6 +147,12 @@ void Reader::store_manifest() {
 }
 
 // ------------------------------------------------------------- kept parts
+
+void Reader::warn_embed(std::string message) {
+  log::warn(LOG_TARGET_EMBED, message);
+  if (std::find(embed_warnings.begin(), embed_warnings.end(), message) == embed_warnings.end())
+    embed_warnings.push_back(std::move(message));
+}
 
 bool Reader::keep_part(std::string_view name) {
   const std::string lower = ascii::to_lower(name);

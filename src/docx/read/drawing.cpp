@@ -14,6 +14,7 @@
 #include "docx/read/floating.h"
 #include "docx/read/shape_style.h"
 #include "docx/units.h"
+#include "docx/uris.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,22 @@ bool ends_with(std::string_view s, std::string_view tail) { return s.size() >= t
 
 }  // namespace
 
+// The relationship of a diagram's drawing part, which the data part names
+// ("dsp:dataModelExt" "relId") rather than the frame's own markup.
+std::optional<std::string> Reader::diagram_drawing_id(const El& graphic_data, const Rels& rels) {
+  const El* ids = graphic_data.child("dgm:relIds");
+  const auto dm = ids ? ids->attr("r:dm") : std::nullopt;
+  const Rel* data_rel = dm ? rels.by_id(*dm) : nullptr;
+  if (!data_rel || data_rel->external || !package::rel_is(data_rel->rel_type, uri::REL_DIAGRAM_DATA)) return std::nullopt;
+  const auto root = pkg().xml(data_rel->target);
+  if (!root || !*root) return std::nullopt;
+  const El* ext = (*root)->find("dsp:dataModelExt");
+  const auto rel_id = ext ? ext->attr("relId") : std::nullopt;
+  const Rel* drawing = rel_id ? rels.by_id(*rel_id) : nullptr;
+  if (!drawing || drawing->external || !package::rel_is(drawing->rel_type, uri::REL_DIAGRAM_DRAWING)) return std::nullopt;
+  return drawing->id;
+}
+
 // ------------------------------------------------------------- frames
 
 std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& drawing, const Rels& rels) {
@@ -148,13 +165,18 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
   const std::string_view uri = data->attr("uri").value_or("");
 
   // Charts and diagrams: their renderers and spec readers are not built,
-  // so the drawing keeps its frame with an empty graphic.
+  // so the drawing keeps its frame with an empty graphic, and its markup
+  // with every part it reaches, for the writer to put back.
   const bool chart = ends_with(uri, "/chart");
   if (chart || ends_with(uri, "/diagram")) {
     doc::Graphic g;
     g.kind = chart ? doc::GraphicKind::Chart : doc::GraphicKind::Diagram;
     g.w = cx;
     g.h = cy;
+    std::vector<std::string> extra;
+    if (!chart)
+      if (auto id = diagram_drawing_id(*data, rels)) extra.push_back(std::move(*id));
+    g.embedded = keep_embedded(*graphic, rels, extra);
     for (float& e : fl.effect) e = std::max(e, 0.0f);
     return doc::InlineObject::Graphic{cx, cy, std::move(descr), std::move(fl), Arc<doc::Graphic>::make(std::move(g))};
   }

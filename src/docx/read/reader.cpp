@@ -217,6 +217,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
     report->equations += r.passed.equations;
     report->unrecognised_drawings += r.passed.unrecognised;
     report->missing_pictures += r.passed.missing_pictures;
+    for (std::string& w : r.embed_warnings) report->warnings.push_back(std::move(w));
   }
   if (r.passed.blocks)
     warn("docx: passed over " + std::to_string(r.passed.blocks) + " blocks of stories that are not read yet");

@@ -21,7 +21,9 @@
 // document. Any other part that cannot be used is skipped, most with a
 // warning ("docx: ...") to the logging facade under "brivel_docx::read".
 
+#include "base/arc.h"
 #include "doc/document/document.h"
+#include "doc/graphics/embedded.h"
 #include "docx/docx.h"
 #include "docx/error.h"
 #include "docx/package/manifest.h"
@@ -130,6 +132,14 @@ class Reader {
   bool keep_part_tree(std::string_view name);
   /// Keeps one part's bytes and content type; true when kept.
   bool keep_part(std::string_view name);
+  /// An object's markup with every relationship it uses (and the `extra`
+  /// ids that are not among them, when they can be kept), the parts they
+  /// reach kept as well; none when some used relationship can't travel.
+  std::optional<Arc<doc::Embedded>> keep_embedded(const El& el, const Rels& rels, std::span<const std::string> extra);
+  /// Warnings about kept parts, each also logged; they reach the read's
+  /// report once each.
+  std::vector<std::string> embed_warnings;
+  void warn_embed(std::string message);
 
   /// Counts what a story holds that is not read yet.
   void pass_over(const El& story);
@@ -242,6 +252,14 @@ class Reader {
   /// without a stored picture (counted in `passed`).
   std::optional<doc::InlineObject> read_pic(const El& el, const Rels& rels, float w, float h, std::string alt,
                                             doc::Float fl);
+  /// The first VML element of a `w:pict` or `w:object` as a picture, text
+  /// box or simple shape; none for anything else.
+  std::optional<doc::InlineObject> read_vml(uint32_t depth, const El& container, const Rels& rels);
+  /// A `w:object`: its VML preview or its `w:drawing`; a picture keeps the
+  /// whole object with its parts.
+  std::optional<doc::InlineObject> read_object(uint32_t depth, const El& object, const Rels& rels);
+  /// A diagram's drawing relationship, named from its data part.
+  std::optional<std::string> diagram_drawing_id(const El& graphic_data, const Rels& rels);
   /// A `wps:wsp` as a shape; its text box read at `depth` + 1.
   doc::InlineObject read_wsp(uint32_t depth, const El& wsp, const Rels& rels, float w, float h, doc::Float fl);
   /// A text box's content as a new text-box story; its id, none when no

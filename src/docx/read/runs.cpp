@@ -117,8 +117,10 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
   } else if (n == "w:drawing") {
     if (auto obj = r.read_drawing(ctx.box_depth, c, rels)) Reader::emit_obj(ctx.fields, pb, std::move(*obj), p);
   } else if (n == "w:pict" || n == "w:object") {
-    // VML and embedded objects are not read yet; they are counted.
-    ++r.passed.drawings;
+    auto obj = n == "w:pict" ? r.read_vml(ctx.box_depth, c, rels) : r.read_object(ctx.box_depth, c, rels);
+    // What VML gives nothing for is counted, so the read can say so.
+    if (obj) Reader::emit_obj(ctx.fields, pb, std::move(*obj), p);
+    else ++r.passed.drawings;
   } else if (n == "w:ruby") {
     ruby(c, p);
   } else if (n == "w:footnoteReference" || n == "w:endnoteReference") {

@@ -13,6 +13,7 @@
 #include "doc/object/shape_outline.h"
 #include "docx/units.h"
 #include "docx/uris.h"
+#include "docx/write/embed.h"
 #include "docx/write/rels.h"
 #include "docx/write/shape.h"
 #include "docx/write/story.h"
@@ -259,6 +260,16 @@ void graphic_close(W& w) {
 bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels) {
   const auto* p = object.as<doc::InlineObject::Image>();
   if (!p) return false;
+  if (p->embedded)
+    if (auto markup = embedded_xml(**p->embedded, rels, KeptResize{p->float_, p->w, p->h, p->alt})) {
+      rev_open(w, props);
+      w.open("w:r");
+      rpr(w, props);
+      w.raw(*markup);
+      w.close("w:r");
+      rev_close(w, props);
+      return true;
+    }
   const auto file = media_files.find(p->media);
   const auto bytes = doc.media.find(p->media);
   if (file == media_files.end() || bytes == doc.media.end() || !bytes->second) return false;
@@ -368,6 +379,32 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
     w.close("wpg:wgp");
   }
   graphic_close(w);
+  drawing_run_close(w, g->float_, props);
+  return true;
+}
+
+bool Writer::graphic_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels) {
+  const auto* g = object.as<doc::InlineObject::Graphic>();
+  if (!g) return false;
+  const doc::Graphic& graphic = *g->graphic;
+  std::string frame;
+  if (graphic.embedded && (!graphic.smart_art || graphic.chart)) {
+    // A chart is written from its kept markup; the chart part writer
+    // that would write one from its spec is not built.
+    if (auto markup = embedded_xml(**graphic.embedded, rels, std::nullopt)) frame = std::move(*markup);
+  } else if (graphic.smart_art && !graphic.chart) {
+    frame = smart_art_graphic(**graphic.smart_art, g->w, g->h, rels);
+    if (!smart_art_parts) warnings.emplace_back("docx: a SmartArt diagram without its kept parts can't be written yet; left out");
+  } else if (graphic.chart) {
+    warnings.emplace_back("docx: a chart without its kept parts can't be written yet; left out");
+  }
+  if (frame.empty()) return false;
+  drawing_run_open(w, props);
+  const std::string id = fresh_drawing_id();
+  const std::string name = (graphic.kind == doc::GraphicKind::Diagram ? "Diagram " : "Chart ") + id;
+  drawing_open(w, g->float_, g->w, g->h, id, name, g->alt);
+  w.empty("wp:cNvGraphicFramePr");
+  w.raw(frame);
   drawing_run_close(w, g->float_, props);
   return true;
 }

@@ -58,7 +58,7 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
 
     void operator()(const o::Image&) const { left_out(wr.picture_run(w, object, props, rels)); }
     // Charts and diagrams have no writer of their parts yet.
-    void operator()(const o::Graphic&) const { left_out(false); }
+    void operator()(const o::Graphic&) const { left_out(wr.graphic_run(w, object, props, rels)); }
     void operator()(const o::Shape&) const { left_out(wr.shape_run(w, object, props, rels, depth)); }
     void operator()(const o::Group&) const { left_out(wr.group_run(w, object, props, rels, depth)); }
     void operator()(const o::Field& f) const { wr.simple_field(w, f, props); }

@@ -9,6 +9,7 @@
 #include "doc/document/document.h"
 #include "docx/uris.h"
 #include "docx/write/custom_props.h"
+#include "docx/write/embed.h"
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"
 #include "docx/write/story.h"
@@ -32,7 +33,6 @@ constexpr size_t MAX_MEDIA_NAME = 80;
 
 constexpr std::string_view VBA_PART = "word/vbaProject.bin";
 constexpr std::string_view VBA_RELATED_KEY = "brivel:vbaProject.related";
-constexpr std::string_view KEPT_RECORD_PREFIX = "brivel:";
 
 struct MediaType {
   std::string_view ext;
@@ -120,30 +120,7 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   }
 }
 
-// Text of a kept record: UTF-8 with ill-formed sequences replaced.
-std::string record_text(const doc::Bytes& bytes) {
-  if (!bytes) return {};
-  const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  // Escaping would also rewrite markup characters; only the replacement of
-  // ill-formed sequences is wanted here, so do it by hand.
-  std::string out;
-  out.reserve(raw.size());
-  size_t i = 0;
-  while (i < raw.size()) {
-    const auto b = static_cast<uint8_t>(raw[i]);
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    bool ok = len != 0 && i + len <= raw.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<uint8_t>(raw[i + k]) & 0xC0) == 0x80;
-    if (ok) {
-      out.append(raw.substr(i, len));
-      i += len;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    }
-  }
-  return out;
-}
+std::string record_text(const doc::Bytes& bytes) { return embed::record_text(bytes); }
 
 void write_vba_project(const doc::Document& doc, Flavor flavor, PartRels& main_rels, Assembly& a) {
   const auto vba = doc.kept_parts.find(VBA_PART);
@@ -361,28 +338,6 @@ void write_pending_notes(Writer& writer, NotesPart& footnotes, NotesPart& endnot
   }
 }
 
-// Kept parts that only the writer of kept objects can place: until it
-// exists they are left out, and the save says so.
-void report_kept_parts(const doc::Document& doc, Assembly& a) {
-  size_t left_out = 0;
-  std::set<std::string> vba_related;
-  if (const auto related = doc.kept_parts.find(VBA_RELATED_KEY); related != doc.kept_parts.end()) {
-    const std::string text = record_text(related->second);
-    for (const std::string_view line : split(text, '\n')) {
-      const std::vector<std::string_view> fields = split(line, '\t');
-      if (fields.size() == 3) vba_related.emplace(fields[1]);
-    }
-  }
-  for (const auto& [name, bytes] : doc.kept_parts) {
-    if (name.starts_with(KEPT_RECORD_PREFIX) || name == VBA_PART || vba_related.contains(name)) continue;
-    ++left_out;
-  }
-  if (left_out == 0) return;
-  a.warn("docx: " + std::to_string(left_out) +
-         (left_out == 1 ? " kept part" : " kept parts") +
-         " of embedded objects or custom XML can't be written yet; left out");
-}
-
 }  // namespace
 
 std::string_view content_type_for(std::string_view name) {
@@ -470,6 +425,11 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
 
   Writer writer(doc);
   writer.media_files = media_files;
+  {
+    std::vector<std::string> files;
+    for (const auto& [media_name, file] : media_files) files.push_back(file);
+    writer.embed->reserve_media(files);
+  }
   const std::vector<std::pair<uint32_t, std::string>> comment_para_ids = assign_comment_para_ids(doc, writer);
   const std::string main = main_part(writer, main_rels);
 
@@ -560,7 +520,11 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.parts.emplace_back("word/media/" + file_name, bytes->second);
   }
 
-  report_kept_parts(doc, a);
+  writer.embed->custom_xml_rels("D", main_rels);
+  writer.embed->custom_xml_rels("P", package_rels);
+  for (std::string& message : writer.embed->warnings) a.warn(std::move(message));
+  for (ExtraPart& part : writer.embed->parts)
+    a.push_part(std::move(part.name), std::move(part.bytes), part.content_type, part.rels);
   write_vba_project(doc, flavor, main_rels, a);
 
   a.parts.insert(a.parts.begin(), {"word/document.xml", Assembly::as_bytes(main)});

@@ -4,6 +4,7 @@
 // writer (objects.cpp).
 
 #include "docx/write/story.h"
+#include "docx/write/embed.h"
 
 #include "doc/document/document.h"
 #include "docx/uris.h"
@@ -22,7 +23,7 @@ struct Writer::TocField {
   doc::CharProps props;
 };
 
-Writer::Writer(const doc::Document& d) : doc(d) {}
+Writer::Writer(const doc::Document& d) : doc(d), embed(std::make_unique<EmbedWriter>(d)) {}
 Writer::~Writer() = default;
 
 void Writer::capture_toc(std::string_view instr, bool locked, const doc::CharProps& props) {

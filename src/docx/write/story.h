@@ -49,13 +49,41 @@ struct Enclosure;
 }
 }  // namespace brivel::doc
 
+namespace brivel::doc {
+struct Embedded;
+struct SmartArtSpec;
+enum class SmartArtLayout : uint8_t;
+enum class SmartArtColors : uint8_t;
+}  // namespace brivel::doc
+
 namespace brivel::docx {
 class W;
+class El;
 }
 
 namespace brivel::docx::write {
 
 class PartRels;
+class EmbedWriter;
+
+/// The writers of a SmartArt diagram's five parts from its spec.
+struct SmartArtPartWriters {
+  /// The data model part, naming the drawing part by its relationship id.
+  std::string (*data_xml)(const doc::SmartArtSpec& spec, std::string_view drawing_rid) = nullptr;
+  std::string (*layout_xml)(doc::SmartArtLayout layout) = nullptr;
+  std::string (*quick_style_xml)() = nullptr;
+  std::string (*colors_xml)(doc::SmartArtColors colors) = nullptr;
+  std::string (*drawing_xml)(const doc::SmartArtSpec& spec, float width, float height) = nullptr;
+};
+
+/// What a kept picture's markup is patched to: the model's placement,
+/// size and description.
+struct KeptResize {
+  const doc::Float& fl;
+  float w = 0;
+  float h = 0;
+  std::string_view alt;
+};
 
 /// Stories nested deeper than this (table cells, text boxes) are written
 /// as one empty paragraph.
@@ -127,6 +155,11 @@ class Writer {
   /// picture, nothing to write a chart or diagram from, a member of a kind
   /// a group can't hold.
   size_t left_out_drawings = 0;
+  /// Kept parts and the naming of extra parts.
+  std::unique_ptr<EmbedWriter> embed;
+  /// The SmartArt part writers; none yet, so a diagram that only has its
+  /// spec is left out.
+  const SmartArtPartWriters* smart_art_parts = nullptr;
   bool toc_capture = false;
   bool toc_first_entry = false;
   bool toc_last_entry = false;
@@ -166,6 +199,17 @@ class Writer {
   std::string shape_docpr(uint32_t id);
   /// The next drawing id: past every shape id of the document, saturating.
   std::string fresh_drawing_id();
+  /// A kept object's markup written back with its parts copied and its
+  /// relationships added to `rels`; a picture's patched to `resize`. None
+  /// when it is left out (said in `warnings`).
+  std::optional<std::string> embedded_xml(const doc::Embedded& kept, PartRels& rels,
+                                          const std::optional<KeptResize>& resize);
+  /// Patches kept markup to the model's size, rotation, flips, position and
+  /// description; fresh docPr ids.
+  void resize_object(El& el, float width, float height, const doc::Float& fl, std::string_view alt, uint32_t depth);
+  /// The graphic frame content of a SmartArt diagram written from its
+  /// spec, its five parts added; empty when no names could be had.
+  std::string smart_art_graphic(const doc::SmartArtSpec& spec, float width, float height, PartRels& rels);
   /// One inline object at its anchor, in the run properties of the run
   /// that holds the anchor; what can't be written is left out.
   void object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
@@ -201,6 +245,7 @@ class Writer {
   bool picture_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels);
   bool shape_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
   bool group_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);
+  bool graphic_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels);
   /// `w:r` (with its revision elements) and `w:drawing` opened and closed.
   void drawing_run_open(W& w, const doc::CharProps& props);
   void drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps& props);

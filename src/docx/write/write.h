@@ -5,7 +5,9 @@
 // (name, bytes) pair in one fixed order: content types, package
 // relationships, the main part and its relationships, then styles,
 // numbering, settings, theme, the pictures the stories used, the VBA project
-// of a macro flavor, and the document properties and bibliography. Each part
+// of a macro flavor, and the document properties and bibliography; the
+// parts kept from a file that was read (charts, diagrams, OLE data, custom
+// XML) follow the pictures, copied by the EmbedWriter. Each part
 // is built in memory with `W` (compact XML after the declaration line) and
 // collects its relationships in a `PartRels`; the main part's relationships
 // stay open for the whole pass, so every part the main document points at
@@ -15,8 +17,8 @@
 // yet it leaves out with a warning, in the `WriteReport` the caller may pass
 // and on the logging facade (target "brivel_docx::write", messages prefixed
 // "docx: "): pictures and drawings, notes, comments and content
-// controls in any story (one warning for all); kept parts of embedded
-// objects and custom XML; a VBA project the flavor can't hold, and its
+// controls in any story (one warning for all); kept objects over the
+// markup budget or whose parts are missing; a VBA project the flavor can't hold, and its
 // parts that can't be placed safely. A few things go without a warning:
 // table rows without cells; control characters other than tab and breaks,
 // and U+FFFC, in run text; runs that don't start and end on character

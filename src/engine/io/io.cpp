@@ -64,6 +64,7 @@ std::vector<std::string> passed_over(std::string_view name, const docx::ReadRepo
   if (report.missing_pictures)
     lines.push_back(fmt::format("{}: {} left out: their bytes are missing from the package or only linked", name,
                                 plural(report.missing_pictures, "picture", "pictures")));
+  for (const std::string& warning : report.warnings) lines.push_back(fmt::format("{}: {}", name, warning));
   return lines;
 }
 

@@ -179,8 +179,8 @@ TEST_F(FileCommands, SaveOpenRoundTripAndCurrentPath) {
 }
 
 TEST_F(FileCommands, OpenSaysWhatTheReaderPassedOver) {
-  // A Word package with a VML picture, which is not read yet: the result
-  // names it among its warnings.
+  // A Word package with an empty VML container, which gives nothing: the
+  // result names it among its warnings.
   const std::string document =
       R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
       R"(<w:p><w:r><w:pict/></w:r></w:p></w:body></w:document>)";

@@ -1,0 +1,160 @@
+// VML: the drawings of older documents (`w:pict`) and the previews of OLE
+// objects (`w:object`). The first VML element of the container becomes a
+// picture, a text box or one of the simple shapes (line, rectangle,
+// rounded rectangle, oval); anything else gives nothing, and the run
+// reader counts it as passed over. An OLE object read as a picture also
+// keeps its whole `w:object` with the parts it refers to, so that a save
+// writes the object back.
+
+#include "docx/read/reader.h"
+
+#include "docx/read/drawing_color.h"
+#include "docx/read/floating.h"
+#include "docx/units.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brivel::docx::read {
+
+namespace {
+
+constexpr float MAX_SIDE = 14'400.0f;
+constexpr float MAX_STROKE = 100.0f;
+constexpr float DEFAULT_STROKE = 0.75f;
+
+// Attribute by its exact name: VML elements carry plain "id" attributes
+// that the prefixed lookups must not mistake for "r:id".
+std::optional<std::string_view> exact_attr(const El& el, std::string_view name) {
+  for (const Attr& a : el.attrs)
+    if (a.name == name) return std::string_view(a.value);
+  return std::nullopt;
+}
+
+bool vml_false(std::optional<std::string_view> v) { return v && (*v == "false" || *v == "f" || *v == "0"); }
+
+float points(std::optional<std::string_view> text, float fallback) {
+  if (!text) return fallback;
+  const auto v = units::measure(*text, 1.0f);
+  return v && std::isfinite(*v) ? *v : fallback;
+}
+
+struct Point {
+  float x = 0;
+  float y = 0;
+};
+
+Point vml_point(std::optional<std::string_view> attr) {
+  const std::string_view text = attr.value_or("0,0");
+  const size_t comma = text.find(',');
+  const std::string_view xs = text.substr(0, comma);
+  const std::string_view ys = comma == std::string_view::npos ? std::string_view("0") : text.substr(comma + 1);
+  const auto coord = [](std::string_view s) { return std::clamp(points(s, 0.0f), -MAX_SIDE, MAX_SIDE); };
+  return {coord(xs), coord(ys)};
+}
+
+}  // namespace
+
+std::optional<doc::InlineObject> Reader::read_vml(uint32_t depth, const El& container, const Rels& rels) {
+  const El* shape = nullptr;
+  for (const El& c : container.els())
+    if (c.name.starts_with("v:") && c.local() != "shapetype") {
+      shape = &c;
+      break;
+    }
+  if (!shape) return std::nullopt;
+
+  const std::string_view style = exact_attr(*shape, "style").value_or("");
+  const auto side = [&](std::string_view name) {
+    return std::clamp(points(story::vml_style(style, name), 0.0f), 0.0f, MAX_SIDE);
+  };
+  const float w = side("width"), h = side("height");
+  doc::Float fl = story::vml_float(*shape, style);
+
+  if (const El* image = shape->find("v:imagedata")) {
+    auto id = exact_attr(*image, "r:id");
+    if (!id) id = exact_attr(*image, "r:pict");
+    if (!id) return std::nullopt;
+    auto media = media_for(rels, *id);
+    if (!media) return std::nullopt;
+    doc::obj::Image pic;
+    pic.media = std::move(*media);
+    pic.w = w;
+    pic.h = h;
+    auto alt = exact_attr(*shape, "alt");
+    if (!alt) alt = exact_attr(*image, "o:title");
+    pic.alt = std::string(alt.value_or(""));
+    pic.float_ = std::move(fl);
+    return doc::InlineObject(std::move(pic));
+  }
+
+  std::optional<doc::Rgb> stroke;
+  if (!vml_false(exact_attr(*shape, "stroked"))) {
+    const auto color = exact_attr(*shape, "strokecolor");
+    stroke = color ? drawing_color::vml_color(*color) : std::optional<doc::Rgb>(doc::Rgb{0, 0, 0});
+  }
+  const float stroke_width = std::clamp(points(exact_attr(*shape, "strokeweight"), DEFAULT_STROKE), 0.0f, MAX_STROKE);
+  std::optional<doc::Rgb> fill;
+  if (!vml_false(exact_attr(*shape, "filled"))) {
+    const auto color = exact_attr(*shape, "fillcolor");
+    fill = color ? drawing_color::vml_color(*color) : std::optional<doc::Rgb>(doc::Rgb{255, 255, 255});
+  }
+
+  doc::obj::Shape s;
+  s.w = w;
+  s.h = h;
+  s.stroke = stroke;
+  s.stroke_width = stroke_width;
+  if (const El* content = shape->find("w:txbxContent"); content && depth < MAX_BOX_DEPTH) {
+    s.kind = doc::ShapeKind::TextBox;
+    s.fill = fill;
+    s.story = read_textbox(depth, *content, rels);
+    s.float_ = std::move(fl);
+    return doc::InlineObject(std::move(s));
+  }
+
+  const std::string_view local = shape->local();
+  if (local == "line") {
+    const Point from = vml_point(exact_attr(*shape, "from"));
+    const Point to = vml_point(exact_attr(*shape, "to"));
+    fl.x = std::clamp(fl.x + std::min(from.x, to.x), -MAX_SIDE, MAX_SIDE);
+    fl.y = std::clamp(fl.y + std::min(from.y, to.y), -MAX_SIDE, MAX_SIDE);
+    if (from.x > to.x) fl.flip_h = !fl.flip_h;
+    if (from.y > to.y) fl.flip_v = !fl.flip_v;
+    s.kind = doc::ShapeKind::Line;
+    s.w = std::min(std::abs(to.x - from.x), MAX_SIDE);
+    s.h = std::min(std::abs(to.y - from.y), MAX_SIDE);
+    if (const El* st = shape->child("v:stroke")) {
+      const auto arrow = [&](std::string_view name) {
+        const auto v = exact_attr(*st, name);
+        return v && *v != "none";
+      };
+      s.extra.arrow_start = arrow("startarrow");
+      s.extra.arrow_end = arrow("endarrow");
+    }
+    if (!s.stroke) return std::nullopt;
+  } else {
+    if (local == "rect") s.kind = doc::ShapeKind::Rectangle;
+    else if (local == "roundrect") s.kind = doc::ShapeKind::RoundedRectangle;
+    else if (local == "oval") s.kind = doc::ShapeKind::Ellipse;
+    else return std::nullopt;
+    s.fill = fill;
+    if (!s.stroke && !s.fill) return std::nullopt;
+  }
+  s.float_ = std::move(fl);
+  return doc::InlineObject(std::move(s));
+}
+
+std::optional<doc::InlineObject> Reader::read_object(uint32_t depth, const El& object, const Rels& rels) {
+  std::optional<doc::InlineObject> out = read_vml(depth, object, rels);
+  if (!out) {
+    const El* drawing = object.child("w:drawing");
+    if (!drawing) return std::nullopt;
+    out = read_drawing(depth, *drawing, rels);
+    if (!out) return std::nullopt;
+  }
+  if (auto* image = out->as<doc::InlineObject::Image>()) image->embedded = keep_embedded(object, rels, {});
+  return out;
+}
+
+}  // namespace brivel::docx::read

@@ -1,0 +1,137 @@
+#pragma once
+// EmbedWriter: the parts a package carries that the writer does not make
+// from the model: copies of parts kept from a file that was read (charts,
+// diagrams, OLE data, previews, custom XML), and new chart and diagram
+// parts. It owns the naming of all of them for one package write, so no
+// two collide (names compare ignoring ASCII case) and none takes a name
+// the writer fixes itself or a reserved one.
+//
+// A kept object (its markup and relationships, doc::Embedded) is written
+// back by `Writer::embedded_xml` (docx/write/story.h): its part tree is
+// copied under fresh names, its relationships are added to the story part
+// and the ids inside its markup rewritten. A part tree that an earlier
+// object already emitted is copied again for the next object while the copy
+// budget lasts, so every object keeps its own data; past the budget objects
+// share one copy. Total markup is bounded by a second budget.
+//
+// Kept part names come from the file that was read and become ZIP entries
+// here: a name that breaks the part-name rules is never used; its copy is
+// named "word/embeddings/part.xml" (with a counter) instead, and the save
+// says so.
+
+#include "docx/package/manifest.h"
+#include "docx/write/rels.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace brivel::doc {
+class Document;
+struct Float;
+}  // namespace brivel::doc
+
+namespace brivel::docx {
+class El;
+}
+
+namespace brivel::docx::write {
+
+/// One part to emit beside the ones the writer makes itself.
+struct ExtraPart {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  std::string content_type;
+  PartRels rels;
+};
+
+class EmbedWriter {
+ public:
+  /// Bytes of part trees that may be copied a second time, per package.
+  static constexpr uint64_t COPY_BUDGET = 256ull << 20;
+  /// Bytes of kept markup that may be written, per package.
+  static constexpr uint64_t MARKUP_BUDGET = 128ull << 20;
+  /// Parts one tree cost counts at most.
+  static constexpr size_t MAX_TREE_PARTS = 4'096;
+  /// Lines of the custom XML record read.
+  static constexpr size_t MAX_CUSTOM_XML_LINES = 2'048;
+  /// The name a copy takes instead of a reserved or unusable one.
+  static constexpr std::string_view FALLBACK_NAME = "word/embeddings/part.xml";
+
+  using Renames = std::unordered_map<std::string, std::string>;
+
+  explicit EmbedWriter(const doc::Document& doc);
+
+  /// Extra parts in the order added.
+  std::vector<ExtraPart> parts;
+  uint64_t copy_budget = COPY_BUDGET;
+  uint64_t markup_budget = MARKUP_BUDGET;
+  /// Kept part name to its emitted name, shared by all objects.
+  Renames renames;
+  /// What naming had to mend, for the save's report.
+  std::vector<std::string> warnings;
+
+  /// Takes "word/media/" + each file name.
+  void reserve_media(std::span<const std::string> file_names);
+  /// prefix + n + suffix for the first free n from 1.
+  std::string fresh(std::string_view prefix, std::string_view suffix);
+  /// One name per prefix, all with the first n free for every prefix.
+  std::vector<std::string> fresh_set(std::span<const std::string_view> prefixes, std::string_view suffix);
+  /// Whether a lower-cased name may never be taken by a copy.
+  static bool reserved(std::string_view lower);
+  /// The name a copy of the kept part `name` is emitted under.
+  std::string alloc(std::string_view name);
+  /// Whether a kept part is described and its bytes are there.
+  bool available(std::string_view name) const;
+  /// 4096 plus the size of each distinct part reachable from the roots.
+  uint64_t tree_cost(std::span<const std::string> roots) const;
+  /// Copies the tree of a kept part into `parts` under fresh names (those
+  /// in `renames` are reused); the indices of appended entries go to
+  /// `indices`. The root's new name; none when it is not available.
+  std::optional<std::string> copy_tree(std::string_view name, Renames& renames, std::vector<size_t>& indices);
+  /// The kept custom XML parts of a scope ("D": the main part, "P": the
+  /// package), copied, with their relationships added to `rels`.
+  void custom_xml_rels(std::string_view scope, PartRels& rels);
+
+  const EmbeddedManifest& manifest() const { return m_manifest; }
+
+ private:
+  bool take(const std::string& lower);
+
+  const std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>, std::less<>>& m_store;
+  EmbeddedManifest m_manifest;
+  std::unordered_set<std::string> m_used;
+  std::unordered_map<std::string, uint32_t> m_counters;
+};
+
+namespace embed {
+
+/// A kept record's text: UTF-8 with ill-formed sequences replaced by U+FFFD.
+std::string record_text(const std::shared_ptr<const std::vector<uint8_t>>& bytes);
+/// Appends the relationship ids used in the element and below, each once.
+void rel_attr_values(const El& el, std::vector<std::string>& ids, uint32_t depth);
+/// Rewrites every relationship id that is a key of `ids`.
+void set_rel_ids(El& el, const std::unordered_map<std::string, std::string>& ids, uint32_t depth);
+/// A diagram data part with its `relId="..."` values mapped through `ids`.
+std::vector<uint8_t> patch_rel_ids(std::span<const uint8_t> bytes,
+                                   const std::unordered_map<std::string, std::string>& ids);
+
+/// Sets "cx" and "cy" where the element has them (EMU, 0 to 14400 pt).
+void set_size_attrs(El& el, float width, float height);
+/// A VML style rebuilt for a new size, position, rotation and flips.
+std::string vml_style_with(std::string_view style, float width, float height, const doc::Float& fl);
+/// A number for a VML style: two decimals at most, no trailing zeros.
+std::string pt(float value);
+/// Replaces an attribute's value, or appends it when the value is not empty.
+void set_attr(El& el, std::string_view name, std::string_view value);
+
+}  // namespace embed
+
+}  // namespace brivel::docx::write
