@@ -1,6 +1,6 @@
 #include "pdf/exporter.h"
 
-#include "pdf/art_layers.h"
+#include "layout/display/wordart.h"
 #include "pdf/shapes.h"
 #include "pdf/writer.h"
 
@@ -98,7 +98,7 @@ std::pair<Paint, float> layer_paint(const ArtPaint& art) {
   const auto& lin = std::get<ArtPaint::Linear>(art.value);
   LinearGradient g{lin.start, lin.end, {}};
   const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; };
-  for (const ArtStop& st : lin.stops) g.stops.push_back({unit(st.offset), st.color, unit(st.alpha)});
+  for (const ArtPaint::Stop& st : lin.stops) g.stops.push_back({unit(st.offset), st.color, unit(st.alpha)});
   return {Paint{std::move(g)}, 1.0f};
 }
 
@@ -151,7 +151,7 @@ void Exporter::shape(Surface& s, const d::draw::Shape& sh) {
 }
 
 void Exporter::art_text(Surface& s, const d::draw::ArtText& art) {
-  for (const ArtLayer& layer : art_layers(art.outline, art.effects, art.color, art.alpha)) {
+  for (const layout::display::ArtLayer& layer : layout::display::art_layers(art.outline, art.effects, art.color, art.alpha)) {
     Path path;
     append_path(path, layer.path);
     if (path.empty()) continue;

@@ -23,9 +23,13 @@
 #include <string>
 #include <utility>
 
+namespace brivel::layout::display {
+struct ArtPaint;
+}
+
 namespace brivel::pdf {
 
-struct ArtPaint;
+using layout::display::ArtPaint;
 
 /// A WordArt layer's paint as the writer takes it, with its opacity: a
 /// solid colour at its alpha, or a gradient (opacity 1) whose stops have

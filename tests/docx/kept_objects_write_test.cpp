@@ -440,8 +440,10 @@ TEST(SmartArtFrame, FivePartsPerDiagramAndAFrameNamingFour) {
 std::map<std::string, std::vector<uint8_t>> entries_of(std::span<const uint8_t> zip) {
   auto pkg = Package::open(zip);
   EXPECT_TRUE(pkg);
-  return pkg ? std::map<std::string, std::vector<uint8_t>>(pkg->parts.begin(), pkg->parts.end())
-             : std::map<std::string, std::vector<uint8_t>>{};
+  std::map<std::string, std::vector<uint8_t>> out;
+  if (pkg)
+    for (const auto& [name, bytes] : pkg->parts) out.emplace(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return out;
 }
 
 struct Trip {

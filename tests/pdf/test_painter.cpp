@@ -4,7 +4,7 @@
 
 #include "pdf_support.h"
 
-#include "pdf/art_layers.h"
+#include "layout/display/wordart.h"
 #include "pdf/exporter.h"
 #include "pdf/shapes.h"
 #include "pdf/writer.h"
@@ -23,6 +23,7 @@ namespace brivel::pdf {
 namespace {
 
 namespace d = layout::display;
+using layout::display::art_layers;
 using d::Draw;
 using d::LineStyle;
 

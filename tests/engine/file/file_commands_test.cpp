@@ -212,7 +212,7 @@ TEST_F(FileCommands, ExportPngWritesAPicture) {
   // Without an extension ".png" is added; the file is a real PNG, never empty.
   auto r = s.run("file.exportPng", params(R"({"path": ")" + path("page") + R"(", "scale": 0.5})"));
   ASSERT_TRUE(r) << r.error().to_string();
-  const std::vector<uint8_t> bytes = test::read_bytes(path("page.png"));
+  const std::vector<uint8_t> bytes = brivel::test::read_bytes(path("page.png"));
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
   // Width and height from the header: a Letter page at half a pixel per point.
@@ -223,10 +223,10 @@ TEST_F(FileCommands, ExportPngWritesAPicture) {
   EXPECT_EQ(be32(20), 396u);
   // A failed export leaves an existing file as it was.
   EXPECT_FALSE(s.run("file.exportPng", params(R"({"path": ")" + path("page.png") + R"(", "page": 3})")));
-  EXPECT_EQ(test::read_bytes(path("page.png")), bytes);
+  EXPECT_EQ(brivel::test::read_bytes(path("page.png")), bytes);
   // Saving to ".png" renders the first page at two pixels per point.
   ASSERT_TRUE(s.run("file.saveAs", params(fmt_json_path(path("copy.png")))));
-  const std::vector<uint8_t> saved = test::read_bytes(path("copy.png"));
+  const std::vector<uint8_t> saved = brivel::test::read_bytes(path("copy.png"));
   ASSERT_GT(saved.size(), 24u);
   EXPECT_EQ(uint32_t(saved[18]) << 8 | saved[19], 1224u);
 }

@@ -462,12 +462,13 @@ TEST(PageDisplay, ByItemIsThePageListWithEachItemsPlace) {
   EXPECT_EQ(by_item.draws, page_display(d, pg, o));
   EXPECT_EQ(by_item.header, (std::vector<DrawRange>{{0, 1}}));
   EXPECT_EQ(by_item.footer, (std::vector<DrawRange>{{1, 2}}));
-  // The story's first piece holds both pieces' text; the second holds none.
+  // The story's first piece holds both pieces' bent text and their kept
+  // invisible runs; the second holds none.
   ASSERT_EQ(by_item.body.size(), 4u);
-  EXPECT_EQ(by_item.body[0], (DrawRange{2, 4}));
-  EXPECT_EQ(by_item.body[1], (DrawRange{4, 5}));
-  EXPECT_EQ(by_item.body[2], (DrawRange{5, 5}));
-  EXPECT_EQ(by_item.body[3].begin, 5u);
+  EXPECT_EQ(by_item.body[0], (DrawRange{2, 6}));
+  EXPECT_EQ(by_item.body[1], (DrawRange{6, 7}));
+  EXPECT_EQ(by_item.body[2], (DrawRange{7, 7}));
+  EXPECT_EQ(by_item.body[3].begin, 7u);
   EXPECT_EQ(by_item.change_bars, (DrawRange{by_item.draws.size(), by_item.draws.size()}));
 
   // Building each item from a page holding it alone loses what the page
