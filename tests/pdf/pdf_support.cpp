@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 namespace brivel::pdf::test {
@@ -94,8 +95,12 @@ std::string samples_dir() {
 }
 
 std::string save_sample(const std::string& name, const std::string& bytes) {
+  // The peer tests run as separate processes at once and each writes the
+  // same sample: write aside and rename, so a reader never sees half a file.
   const std::string path = samples_dir() + "/" + name;
-  std::ofstream(path, std::ios::binary) << bytes;
+  const std::string aside = path + ".tmp." + std::to_string(getpid());
+  std::ofstream(aside, std::ios::binary) << bytes;
+  std::filesystem::rename(aside, path);
   return path;
 }
 
