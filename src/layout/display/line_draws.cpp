@@ -139,6 +139,18 @@ struct Ctx {
     return index < layout.styles.size() ? &layout.styles[index] : nullptr;
   }
   bool revisions_shown() const { return options.markup && options.review.insertions_deletions; }
+  /// An empty glyph run in a style run's face, size, synthetic styles and
+  /// colour, at the item's opacity.
+  draw::Glyphs styled_run(const StyleRun& st) const {
+    draw::Glyphs run;
+    run.face = st.face.get();
+    run.size = st.size;
+    run.alpha = alpha;
+    run.fake_bold = st.synthetic_bold;
+    run.fake_italic = st.synthetic_italic;
+    run.color = st.format ? rgb_or_black(*st.format) : BLACK;
+    return run;
+  }
 
   void comment_shading(uint64_t li, const Line& line, const Geometry& g);
   void fills_and_borders(const Line& line, const Geometry& g);
@@ -203,17 +215,11 @@ void Ctx::label(const Geometry& g) {
   for (const para::LabelRun& r : label.runs) {
     const StyleRun* st = style(r.style);
     if (!st) continue;
-    draw::Glyphs run;
+    draw::Glyphs run = styled_run(*st);
     for (uint32_t i = r.glyph_start; i < r.glyph_end && i < label.glyphs.size(); ++i)
       run.glyphs.push_back({label.glyphs[i].id, ox + label.x + label.glyphs[i].x,
                             g.baseline - st->shift - label.glyphs[i].y});
     run.text = r.text;
-    run.face = st->face.get();
-    run.size = st->size;
-    run.alpha = alpha;
-    run.fake_bold = st->synthetic_bold;
-    run.fake_italic = st->synthetic_italic;
-    run.color = st->format ? rgb_or_black(*st->format) : BLACK;
     out.emplace_back(std::move(run));
   }
 }
@@ -229,15 +235,9 @@ void Ctx::hyphen(const Line& line, const Geometry& g) {
   } else {
     x = (line.xs.empty() ? 0.0f : line.xs.back()) - h.advance;
   }
-  draw::Glyphs run;
+  draw::Glyphs run = styled_run(*st);
   run.glyphs.push_back({h.glyph, x + ox, g.baseline - st->shift});
   run.text.push_back('-');  // not "= \"-\"": g++ 12 warns falsely
-  run.face = st->face.get();
-  run.size = st->size;
-  run.alpha = alpha;
-  run.fake_bold = st->synthetic_bold;
-  run.fake_italic = st->synthetic_italic;
-  run.color = st->format ? rgb_or_black(*st->format) : BLACK;
   out.emplace_back(std::move(run));
 }
 
