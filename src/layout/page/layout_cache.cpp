@@ -257,7 +257,10 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   if (options->proofing)
     env.proof = para::ProofOptions{options->proof_options[0] ? uint8_t{1} : uint8_t{0},
                                    {options->proof_options[1], options->proof_options[2], options->proof_options[3]}};
-  env.math_value = key.eq_start;
+  // The key holds the first number the paragraph shows; equation layout
+  // takes the count of numbers given before it and adds one per numbered
+  // row before showing it, so the first equation of a document shows (1).
+  env.math_value = key.eq_start > 0 ? key.eq_start - 1 : 0;
   auto laid = std::make_shared<const para::ParaLayout>(para::layout_para(para, env));
   cache->paras.insert_or_assign(std::move(key), laid);
   return laid;
