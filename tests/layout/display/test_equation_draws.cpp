@@ -7,6 +7,7 @@
 
 #include "layout/display/page_display.h"
 #include "layout/math/math_layout.h"
+#include "layout/page/layout_cache.h"
 #include "layout/page/layout_pass.h"
 #include "layout/page/placed.h"
 
@@ -258,6 +259,58 @@ TEST(EquationDraws, NumbersRunOneTwoThreeAcrossPagesAtTheRightMargin) {
   std::vector<std::string> texts_again;
   for (const Number& n : drawn_numbers(d, again)) texts_again.push_back(n.text);
   EXPECT_EQ(texts_again, texts);
+}
+
+// The numbers an equation layout shows right of its middle, line by line.
+std::vector<std::string> shown_numbers(const math::MathLayout& eq) {
+  std::vector<std::pair<float, std::string>> lines;
+  for (const math::MItem& item : eq.items) {
+    const auto* g = std::get_if<math::Glyphs>(&item.value);
+    if (!g || g->glyphs.empty() || g->glyphs[0].x < 0.75f * eq.width) continue;
+    const float y = g->glyphs[0].y;
+    auto line = std::ranges::find_if(lines, [&](const auto& l) { return std::fabs(l.first - y) < 0.01f; });
+    if (line == lines.end()) line = lines.insert(lines.end(), {y, ""});
+    line->second += g->text;
+  }
+  std::ranges::sort(lines, std::greater{}, [](const auto& l) { return l.first; });
+  std::vector<std::string> out;
+  for (auto& [y, text] : lines) out.push_back(std::move(text));
+  return out;
+}
+
+TEST(EquationDraws, AParagraphShowsTheRunningNumberItStartsAt) {
+  // The fixture's third equation has two numbered rows.
+  ASSERT_TRUE(NO_SYSTEM_FONTS);
+  const doc::Document d = load("numbered-equations.json");
+  const doc::Paragraph* two_rows = nullptr;
+  for (const auto& block : d.body) {
+    const doc::Paragraph* p = block->para();
+    if (p && page::numbered_equation_rows(*p) == 2) two_rows = p;
+  }
+  ASSERT_NE(two_rows, nullptr);
+  struct Case {
+    uint32_t running;
+    std::vector<std::string> shown;
+    uint32_t after;
+  } cases[] = {
+      {1, {"(1)", "(2)"}, 3},
+      {41, {"(41)", "(42)"}, 43},
+      {4294967294u, {"(4294967294)", "(4294967295)"}, 4294967295u},
+      {4294967295u, {"(4294967295)", "(4294967295)"}, 4294967295u},
+  };
+  for (const Case& c : cases) {
+    page::LayoutCache cache;
+    page::LayoutOptions options;
+    page::Ctx ctx;
+    ctx.document = &d;
+    ctx.options = &options;
+    ctx.cache = &cache;
+    ctx.equation_number = c.running;
+    const auto laid = ctx.para_labelled(*two_rows, 400);
+    ASSERT_EQ(laid->equations.size(), 1u);
+    EXPECT_EQ(shown_numbers(*laid->equations[0].second), c.shown) << c.running;
+    EXPECT_EQ(ctx.equation_number, c.after) << c.running;
+  }
 }
 
 }  // namespace
