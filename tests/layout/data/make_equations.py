@@ -7,7 +7,11 @@ scripts, limits, n-ary operators and function names.
 The first display equation is a lone fraction and the second a lone square
 root, each in a paragraph of its own, so that a test can find the fraction
 bar and the radical sign on the rendered page: the page's first lines are
-these two equations, below a heading.
+these two equations, below a heading. One display equation is in the
+anchor colour 200, 0, 0 (a radical over a fraction: two rules), one inline
+fraction is set at 4 pt, where its rule is drawn at the 0.4 pt minimum, and
+the last display equation is tall enough that its bracket and radical sign
+are built from parts.
 
 Usage: make_equations.py [OUT]  (default: next to this script)
 """

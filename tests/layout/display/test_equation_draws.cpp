@@ -151,6 +151,7 @@ TEST(EquationDraws, EveryItemIsDrawnWhereItsLineStands) {
   const doc::Rgb black{0, 0, 0};
   size_t drawn = 0;
   size_t rules = 0;
+  float thinnest = 1000;
   bool saw_red = false;
   for (const auto& [placed, shown] : pieces_with_equations(d, laid)) {
     const para::ParaLayout& layout = *placed.lines->layout;
@@ -182,6 +183,7 @@ TEST(EquationDraws, EveryItemIsDrawnWhereItsLineStands) {
         const Draw& got = shown.draws[found->at + i];
         if (const auto* rect = std::get_if<draw::FillRect>(&got.value)) {
           EXPECT_GE(rect->rect.h, math::MIN_RULE - EPS);
+          thinnest = std::min(thinnest, rect->rect.h);
           EXPECT_EQ(rect->color, coloured ? red : black);
           ++rules;
         } else if (const auto* line = std::get_if<draw::Line>(&got.value)) {
@@ -199,6 +201,8 @@ TEST(EquationDraws, EveryItemIsDrawnWhereItsLineStands) {
   EXPECT_EQ(drawn, equations);
   EXPECT_GT(rules, 0u);
   EXPECT_TRUE(saw_red);
+  // The 4 pt fraction's rule would be thinner: it is drawn at the minimum.
+  EXPECT_NEAR(thinnest, math::MIN_RULE, EPS);
 }
 
 // The text of the glyph runs drawn right of the column's middle on each
