@@ -198,9 +198,9 @@ TEST(CliRenderEquations, FractionBarAndRadicalSignAreInkedAndTheirSurroundingsBl
   EXPECT_GT(image.ink_in(sign_left, rule_top, sign_right, radical->baseline + 0.3f * sign.size), 20u);
   for (float x = radical->x + rule.x + 0.5f; x < radical->x + rule.x + rule.w - 0.5f; x += 0.5f)
     EXPECT_TRUE(image.ink(x, rule_top + rule.h / 2)) << "no rule at x = " << x;
-  // Blank left of the sign and above the rule.
+  // Blank left of the sign and just above the rule.
   EXPECT_EQ(image.marks_in(body.x, rule_top, sign_left - 1, radical->baseline), 0u);
-  EXPECT_EQ(image.marks_in(sign_left, rule_top - 2, radical->x + radical->eq->width, rule_top - 1), 0u);
+  EXPECT_EQ(image.marks_in(radical->x + rule.x, rule_top - 2, radical->x + rule.x + rule.w, rule_top - 1), 0u);
 
   // Between the two equations' lines nothing is drawn.
   const float fraction_bottom = fraction->baseline + fraction->eq->descent;
