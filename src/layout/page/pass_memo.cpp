@@ -248,6 +248,7 @@ PassRecall::PassRecall(LayoutCache& cache, PassInputs inputs, const Ctx& ctx)
     m_old.reset();
     return;
   }
+  memo.checkpoints.reserve(m_old->checkpoints.size() + 16);
   // The blocks that are not the very blocks placed before.
   const doc::BlockList& before = m_old->body;
   const doc::BlockList& now = document.body;
