@@ -370,8 +370,13 @@ bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder
 
 void PassRecall::after_blocks(const PageBuilder& builder, const Ctx& ctx, const PassCarry& carry) {
   PassMemo& memo = *m_new;
-  if (!memo.end) memo.end = note(builder.section_index, m_inputs.document->body.size(), builder, ctx, carry,
-                                 m_cache.looked_up.size());
+  // The end state is taken over only with the page setup the pass sets for
+  // its section; a builder left on another one keeps no end (nor any reuse).
+  const bool own_setup =
+      builder.section_index < m_inputs.setups.size() && builder.section == m_inputs.setups[builder.section_index];
+  if (!memo.end && own_setup)
+    memo.end = note(builder.section_index, m_inputs.document->body.size(), builder, ctx, carry,
+                    m_cache.looked_up.size());
   memo.pages = builder.pages;
   memo.marks = builder.page_marks;
   memo.looked_up = m_cache.looked_up;
