@@ -42,6 +42,8 @@ class Counters {
   /// the level's format is none.
   std::optional<ListLabel> next_label(const Numbering& numbering, uint32_t num_id, uint8_t level);
 
+  friend bool operator==(const Counters&, const Counters&) = default;
+
  private:
   static constexpr size_t LEVELS = 9;
 
@@ -57,6 +59,7 @@ class Counters {
     };
     uint32_t value = 0;
     State state = State::Fresh;
+    friend bool operator==(const Counter&, const Counter&) = default;
   };
   using ListCounters = std::array<Counter, LEVELS>;
 

@@ -108,21 +108,25 @@ size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
 void LayoutCache::clear() {
   paras.clear();
   outlines.clear();
+  memos.clear();
+  looked_up.clear();
 }
 
 void LayoutCache::begin_pass(uint64_t new_fingerprint) {
   if (new_fingerprint != fingerprint) {
     paras.clear();
+    memos.clear();
     fingerprint = new_fingerprint;
   }
-  used.clear();
-  // Every paragraph of the pass before is most likely asked for again.
-  used.reserve(paras.size());
+  ++pass;
+  used = 0;
+  looked_up.clear();
 }
 
 void LayoutCache::trim() {
-  if (paras.size() <= 4 * std::max<size_t>(used.size(), 1024)) return;
-  std::erase_if(paras, [&](const auto& entry) { return !used.contains(entry.first); });
+  if (paras.size() <= 4 * std::max<size_t>(used, 1024)) return;
+  std::erase_if(paras, [&](const auto& entry) { return entry.second.pass != pass; });
+  std::erase_if(memos, [&](const auto& memo) { return memo.first != pass; });
 }
 
 uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& options) {
@@ -238,10 +242,10 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   key.flag = deleted_hidden ? 1 : 0;
   if (auto it = cache->paras.find(key); it != cache->paras.end()) {
     ++cache->hits;
-    cache->used.insert(std::move(key));
-    return it->second;
+    cache->use(it->second);
+    cache->looked_up.push_back(&it->second);
+    return it->second.layout;
   }
-  cache->used.insert(key);
   ++cache->misses;
   ++laid_out;
   para::ParaEnv env;
@@ -262,7 +266,10 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   // row before showing it, so the first equation of a document shows (1).
   env.math_value = key.eq_start > 0 ? key.eq_start - 1 : 0;
   auto laid = std::make_shared<const para::ParaLayout>(para::layout_para(para, env));
-  cache->paras.insert_or_assign(std::move(key), laid);
+  CachedPara& entry = cache->paras[std::move(key)];
+  entry.layout = laid;
+  cache->use(entry);
+  cache->looked_up.push_back(&entry);
   return laid;
 }
 

@@ -27,7 +27,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,6 +58,7 @@ struct LayoutOptions {
   bool proofing = false;
   bool balloons = false;
   bool show_codes = false;
+  friend bool operator==(const LayoutOptions&, const LayoutOptions&) = default;
 };
 
 /// SipHash-1-3 (zero keys) of the text followed by one 0xFF byte.
@@ -89,26 +89,54 @@ struct OutlineKeyHash {
   size_t operator()(const OutlineKey& key) const;
 };
 
+/// A cached paragraph layout and the pass that last used it.
+struct CachedPara {
+  std::shared_ptr<const para::ParaLayout> layout;
+  /// The number of the last pass that looked the key up (0: none).
+  uint64_t pass = 0;
+};
+
+struct PassMemo;
+
 class LayoutCache {
  public:
-  std::unordered_map<Key, std::shared_ptr<const para::ParaLayout>, KeyHash> paras;
+  std::unordered_map<Key, CachedPara, KeyHash> paras;
   std::unordered_map<OutlineKey, std::optional<std::shared_ptr<const std::vector<std::pair<float, float>>>>,
                      OutlineKeyHash>
       outlines;
-  std::unordered_set<Key, KeyHash> used;
+  /// The number of the current pass; an entry whose `pass` equals it was
+  /// used by the pass. Counting passes instead of keeping a set of the
+  /// used keys saves hashing and copying every key a second time.
+  uint64_t pass = 0;
+  /// The number of distinct keys the current pass used.
+  size_t used = 0;
+  /// Every lookup of the current pass in order (entries stay put in the map
+  /// until they are removed), so that a later pass taking over pages can
+  /// count their paragraphs as used.
+  std::vector<CachedPara*> looked_up;
+  /// What recent passes remember of themselves (see pass_memo.h), most
+  /// recent first, each with the number of the pass that made it.
+  std::vector<std::pair<uint64_t, std::shared_ptr<PassMemo>>> memos;
   uint64_t hits = 0;
   uint64_t misses = 0;
   /// The fingerprint of the inputs every cached paragraph was laid out
   /// with; 0 in a new cache.
   uint64_t fingerprint = 0;
 
-  /// Empties the paragraphs and outlines; the counters stay.
+  /// Empties the paragraphs, outlines and pass memos; the counters stay.
   void clear();
   /// At the start of a pass: drops every paragraph when the fingerprint
   /// changed, then forgets which keys were used.
   void begin_pass(uint64_t new_fingerprint);
+  /// Counts `entry` as used by the current pass.
+  void use(CachedPara& entry) {
+    if (entry.pass == pass) return;
+    entry.pass = pass;
+    ++used;
+  }
   /// At the end of a pass: above 4 × max(used, 1024) paragraphs, drops
-  /// those the pass did not use.
+  /// those the pass did not use (and the memos of earlier passes, which may
+  /// name them).
   void trim();
 };
 

@@ -1,6 +1,7 @@
 #include "layout/page/layout_pass.h"
 
 #include "layout/page/balloons.h"
+#include "layout/page/pass_memo.h"
 #include "layout/page/place.h"
 
 #include "layout/para/layout_para.h"
@@ -281,10 +282,20 @@ PassResult Pass::run() {
   m_builder.section = m_print ? &first_props : &m_props.front();
   m_builder.endless = !m_print;
 
+  // Pages the pass before placed from the same blocks in the same state are
+  // taken over (see pass_memo.h): the pass may begin at a later block, and
+  // may take the rest of the body over once it placed what changed.
+  PassInputs inputs{&m_doc, &m_options, &m_counts, &m_footnote_pages, &m_sections, {}};
+  for (size_t i = 0; i < sections.size(); ++i) inputs.setups.push_back(m_print ? sections[i].second : &m_props.front());
+  PassRecall recall(cache, std::move(inputs), m_ctx);
+  const std::optional<std::pair<size_t, size_t>> resume = recall.start();
+  bool taken_over = false;
+
   doc::TextDirection before = doc::TextDirection::Horizontal;
   size_t next_block = 0;
   const size_t blocks = m_doc.body.size();
-  for (size_t i = 0; i < sections.size(); ++i) {
+  for (size_t i = resume ? resume->first : 0; i < sections.size() && !taken_over; ++i) {
+    const bool resumed = resume && i == resume->first;
     const doc::SectionProps& props = m_print ? *sections[i].second : m_props.front();
     const doc::TextDirection direction = m_print ? sections[i].second->text_direction : doc::TextDirection::Horizontal;
     m_builder.section = &props;
@@ -305,7 +316,11 @@ PassResult Pass::run() {
     const size_t first_block = std::min(next_block, blocks);
     const doc::SectionStart start = i == 0 ? doc::SectionStart::NextPage : props.start;
     m_builder.section_index = i;
-    if (!m_print && i > 0) {
+    if (resumed) {
+      PassCarry carry{m_fresh_break};
+      recall.restore_start(m_builder, m_ctx, carry);
+      m_fresh_break = carry.fresh_break;
+    } else if (!m_print && i > 0) {
       // The whole document flows on one page.
     } else if (direction == before && !m_builder.pages.empty() && start == doc::SectionStart::Continuous) {
       m_builder.columns = props.column_boxes();
@@ -335,7 +350,11 @@ PassResult Pass::run() {
 
     const size_t last = std::min(sections[i].first, blocks == 0 ? 0 : blocks - 1);
     // FIXME: column balancing before a continuous section joins here.
-    for (size_t k = first_block; k <= last && k < blocks; ++k) {
+    for (size_t k = resumed ? resume->second : first_block; k <= last && k < blocks; ++k) {
+      PassCarry carry{m_fresh_break};
+      taken_over = recall.before_block(i, k, m_builder, m_ctx, carry);
+      m_fresh_break = carry.fresh_break;
+      if (taken_over) break;
       const doc::Block& block = *m_doc.body[k];
       if (const doc::Table* t = block.table()) place_table(*t, k, top);
       else if (const doc::Paragraph* p = block.para()) {
@@ -343,9 +362,11 @@ PassResult Pass::run() {
         if (placed != Placement::Nothing) m_fresh_break = placed == Placement::PageBroken;
       }
     }
+    if (taken_over) break;
     next_block = last + 1;
     // FIXME: endnotes at section end are placed once endnote layout is.
   }
+  recall.after_blocks(m_builder, m_ctx, PassCarry{m_fresh_break});
 
   if (m_builder.pages.empty()) new_page(0, first_props.margin_top);
   // FIXME: the remaining endnotes go here.

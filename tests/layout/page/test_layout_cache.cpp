@@ -170,18 +170,29 @@ Key stamped(uint64_t stamp) {
 
 TEST(LayoutCache, TrimsUnusedBeyondFourTimesTheWorkingSet) {
   LayoutCache cache;
-  for (uint64_t i = 0; i < 4097; ++i) cache.paras[stamped(i)] = nullptr;
-  cache.used.insert(stamped(1));
+  cache.begin_pass(0);
+  for (uint64_t i = 0; i < 4097; ++i) cache.paras[stamped(i)] = {};
+  cache.use(cache.paras[stamped(1)]);
+  cache.use(cache.paras[stamped(1)]);  // a key counts once
+  EXPECT_EQ(cache.used, 1u);
   cache.trim();
   ASSERT_EQ(cache.paras.size(), 1u);
   EXPECT_TRUE(cache.paras.contains(stamped(1)));
-  for (uint64_t i = 0; i < 4096; ++i) cache.paras[stamped(i)] = nullptr;
+  for (uint64_t i = 0; i < 4096; ++i) cache.paras[stamped(i)] = {};
   cache.trim();
   EXPECT_EQ(cache.paras.size(), 4096u);  // not above 4 × 1024
   // A new fingerprint drops everything and forgets the used keys.
   cache.begin_pass(1234);
   EXPECT_TRUE(cache.paras.empty());
-  EXPECT_TRUE(cache.used.empty());
+  EXPECT_EQ(cache.used, 0u);
+  // Keys used by an earlier pass are not used by this one.
+  for (uint64_t i = 0; i < 4097; ++i) cache.paras[stamped(i)] = {};
+  cache.use(cache.paras[stamped(2)]);
+  cache.begin_pass(1234);
+  cache.use(cache.paras[stamped(3)]);
+  cache.trim();
+  ASSERT_EQ(cache.paras.size(), 1u);
+  EXPECT_TRUE(cache.paras.contains(stamped(3)));
   EXPECT_EQ(hash_of(""), hash_of(std::string_view("")));
   EXPECT_NE(hash_of("a"), hash_of("b"));
 }

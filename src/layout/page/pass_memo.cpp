@@ -1,0 +1,389 @@
+#include "layout/page/pass_memo.h"
+
+#include "doc/document/document.h"
+#include "doc/section/section_props.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace brivel::layout::page {
+
+// A new field here is state the pass may carry from block to block: compare
+// and restore it below (`same_builder`, `Carried`), then update the size.
+static_assert(sizeof(PageBuilder) == 464, "a page builder field is missing from the pass memo's checkpoints");
+static_assert(sizeof(Ctx) == 320, "a layout context field is missing from the pass memo's checkpoints");
+static_assert(sizeof(fields::FieldCtx) == 88, "a field context value is missing from the pass memo's checkpoints");
+
+namespace {
+
+// The running values of the layout context (its pointers and the
+// shared texts belong to the pass; the laid-out line numbers are a store of
+// layouts, not state).
+struct Carried {
+  uint32_t page = 0;
+  uint32_t num_pages = 0;
+  uint32_t section_pages = 0;
+  uint32_t section = 0;
+  doc::NumFormat page_format = doc::NumFormat::Decimal;
+  para::Grid grid;
+  uint64_t note_digest = 0;
+  bool deleted_hidden = false;
+  bool watch_page_counts = false;
+  bool uses_page_counts = false;
+  uint32_t equation_number = 0;
+  doc::Counters counters;
+  friend bool operator==(const Carried&, const Carried&) = default;
+
+  static Carried of(const Ctx& ctx) {
+    return Carried{ctx.fields.page,       ctx.fields.num_pages,   ctx.fields.section_pages, ctx.fields.section,
+                   ctx.fields.page_format, ctx.grid,               ctx.note_digest,          ctx.deleted_hidden,
+                   ctx.watch_page_counts,  ctx.uses_page_counts,   ctx.equation_number,      ctx.counters};
+  }
+  void put(Ctx& ctx) const {
+    ctx.fields.page = page;
+    ctx.fields.num_pages = num_pages;
+    ctx.fields.section_pages = section_pages;
+    ctx.fields.section = section;
+    ctx.fields.page_format = page_format;
+    ctx.grid = grid;
+    ctx.note_digest = note_digest;
+    ctx.deleted_hidden = deleted_hidden;
+    ctx.watch_page_counts = watch_page_counts;
+    ctx.uses_page_counts = uses_page_counts;
+    ctx.equation_number = equation_number;
+    ctx.counters = counters;
+  }
+};
+
+}  // namespace
+
+struct Checkpoint {
+  size_t section = 0;
+  size_t block = 0;
+  /// The builder without its pages and page marks.
+  PageBuilder builder;
+  /// The number of pages, the current (last) page and its mark.
+  size_t pages = 0;
+  std::optional<Page> page;
+  std::optional<size_t> mark;
+  Carried ctx;
+  PassCarry carry;
+  /// The number of cache lookups made before it.
+  size_t looked_up = 0;
+};
+
+struct PassMemo {
+  // The inputs.
+  uint64_t fingerprint = 0;
+  LayoutOptions options;
+  PageCounts counts;
+  FootnotePages footnote_pages;
+  std::vector<std::pair<size_t, doc::SectionProps>> sections;
+  doc::Settings settings;
+  std::map<uint32_t, doc::Part> parts;
+  doc::NoteSeparators footnote_separators;
+  doc::NoteSeparators endnote_separators;
+  std::shared_ptr<const fields::NoteNums> notes;
+  std::string title;
+  std::string author;
+  doc::BlockList body;
+  // What the pass did.
+  std::vector<Checkpoint> checkpoints;
+  /// The state after the last block (pages in `pages` and `marks`).
+  std::optional<Checkpoint> end;
+  std::vector<Page> pages;
+  std::vector<size_t> marks;
+  std::vector<CachedPara*> looked_up;
+};
+
+namespace {
+
+// Equal in everything drawn or read later; items of kinds that are not
+// compared here count as different, which only costs a take-over.
+bool same_item(const Placed& a, const Placed& b) {
+  if (a.item.index() != b.item.index()) return false;
+  if (const auto* x = std::get_if<Lines>(&a.item)) {
+    const auto& y = std::get<Lines>(b.item);
+    return x->path == y.path && x->story == y.story && x->layout == y.layout && x->first_line == y.first_line &&
+           x->end_line == y.end_line && x->origin == y.origin && x->turn == y.turn;
+  }
+  if (const auto* x = std::get_if<Fill>(&a.item)) {
+    const auto& y = std::get<Fill>(b.item);
+    return x->rect == y.rect && x->color == y.color;
+  }
+  if (const auto* x = std::get_if<Rule>(&a.item)) {
+    const auto& y = std::get<Rule>(b.item);
+    return x->border == y.border && x->x0 == y.x0 && x->y0 == y.y0 && x->x1 == y.x1 && x->y1 == y.y1;
+  }
+  if (const auto* x = std::get_if<Cell>(&a.item)) {
+    const auto& y = std::get<Cell>(b.item);
+    return x->path == y.path && x->story == y.story && x->rect == y.rect && x->row == y.row && x->cell == y.cell &&
+           x->merged == y.merged;
+  }
+  if (const auto* x = std::get_if<Object>(&a.item)) {
+    const auto& y = std::get<Object>(b.item);
+    return x->path == y.path && x->story == y.story && x->offset == y.offset && x->rect == y.rect &&
+           x->spin == y.spin && x->anchor == y.anchor && x->wrap == y.wrap && x->text_box == y.text_box &&
+           x->text_box_story == y.text_box_story;
+  }
+  return false;
+}
+
+bool same_items(const std::vector<Placed>& a, const std::vector<Placed>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_item);
+}
+
+bool same_boxes(const std::vector<NoteBox>& a, const std::vector<NoteBox>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const NoteBox& x, const NoteBox& y) {
+    return x.note == y.note && x.height == y.height && x.cont == y.cont && same_items(x.items, y.items);
+  });
+}
+
+bool same_sep(const std::optional<NoteSep>& a, const std::optional<NoteSep>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || (a->height == b->height && same_items(a->items, b->items));
+}
+
+bool same_page(const Page& a, const Page& b) {
+  return same_items(a.items, b.items) && same_items(a.header_items, b.header_items) &&
+         same_items(a.footer_items, b.footer_items) && a.header == b.header && a.footer == b.footer &&
+         a.section == b.section && a.body == b.body && a.first_block == b.first_block && a.w == b.w && a.h == b.h &&
+         a.markup_width == b.markup_width && a.number == b.number;
+}
+
+// Everything of two builders but their pages and page marks; the page setups
+// are the same when the section indices are (the pass sets both together).
+bool same_builder(const PageBuilder& a, const PageBuilder& b) {
+  const auto same_wraps = [](const std::vector<WrapArea>& x, const std::vector<WrapArea>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const WrapArea& p, const WrapArea& q) {
+      return p.rect == q.rect && p.top_bottom == q.top_bottom && p.side == q.side;
+    });
+  };
+  const auto same_prev = [](const std::optional<PrevPara>& x, const std::optional<PrevPara>& y) {
+    if (x.has_value() != y.has_value()) return false;
+    return !x || (x->style == y->style && x->contextual_spacing == y->contextual_spacing &&
+                  x->space_after == y->space_after);
+  };
+  return a.section_index == b.section_index && a.columns == b.columns && a.column == b.column &&
+         a.cursor == b.cursor && a.top == b.top && a.bottom == b.bottom && a.flow_bottom == b.flow_bottom &&
+         a.foot_top == b.foot_top && a.columns_bottom == b.columns_bottom && a.first_flow == b.first_flow &&
+         a.page_counter == b.page_counter && a.line_counter == b.line_counter && same_boxes(a.notes, b.notes) &&
+         same_boxes(a.carry, b.carry) && same_sep(a.seps.separator, b.seps.separator) &&
+         same_sep(a.seps.continuation, b.seps.continuation) && same_sep(a.seps.notice, b.seps.notice) &&
+         a.float_tables == b.float_tables && same_wraps(a.wraps, b.wraps) && same_prev(a.prev_para, b.prev_para) &&
+         a.content_bottom == b.content_bottom && a.column_break == b.column_break &&
+         a.balance_cap == b.balance_cap && a.endless == b.endless && a.notes_beneath == b.notes_beneath &&
+         a.page_notes_beneath == b.page_notes_beneath;
+}
+
+Checkpoint note(size_t section, size_t block, const PageBuilder& builder, const Ctx& ctx, const PassCarry& carry,
+                size_t looked_up) {
+  // Copy everything but the pages: the page list is moved aside for the copy.
+  PageBuilder& b = const_cast<PageBuilder&>(builder);
+  std::vector<Page> pages = std::move(b.pages);
+  std::vector<size_t> marks = std::move(b.page_marks);
+  b.pages.clear();
+  b.page_marks.clear();
+  Checkpoint cp{section, block, b, pages.size(), std::nullopt, std::nullopt, Carried::of(ctx), carry, looked_up};
+  b.pages = std::move(pages);
+  b.page_marks = std::move(marks);
+  if (!b.pages.empty()) cp.page = b.pages.back();
+  if (!b.page_marks.empty()) cp.mark = b.page_marks.back();
+  return cp;
+}
+
+bool same_state(const Checkpoint& cp, const PageBuilder& builder, const Ctx& ctx, const PassCarry& carry) {
+  if (cp.pages != builder.pages.size() || cp.carry != carry) return false;
+  if (cp.mark != (builder.page_marks.empty() ? std::nullopt : std::optional<size_t>(builder.page_marks.back())))
+    return false;
+  if (cp.page.has_value() != !builder.pages.empty()) return false;
+  if (cp.page && !same_page(*cp.page, builder.pages.back())) return false;
+  return same_builder(cp.builder, builder) && cp.ctx == Carried::of(ctx);
+}
+
+// Puts a noted builder state back, keeping the pass's pages and marks.
+void put_builder(const PageBuilder& from, PageBuilder& to, const doc::SectionProps* setup) {
+  std::vector<Page> pages = std::move(to.pages);
+  std::vector<size_t> marks = std::move(to.page_marks);
+  to = from;
+  to.section = setup;
+  to.pages = std::move(pages);
+  to.page_marks = std::move(marks);
+}
+
+bool same_inputs(const PassMemo& a, const PassMemo& b) {
+  return a.fingerprint == b.fingerprint && a.options == b.options && a.counts == b.counts &&
+         a.footnote_pages == b.footnote_pages && a.title == b.title && a.author == b.author &&
+         (a.notes == b.notes || (a.notes && b.notes && *a.notes == *b.notes)) && a.settings == b.settings &&
+         a.footnote_separators == b.footnote_separators && a.endnote_separators == b.endnote_separators &&
+         a.parts == b.parts;
+}
+
+}  // namespace
+
+PassRecall::PassRecall(LayoutCache& cache, PassInputs inputs, const Ctx& ctx)
+    : m_cache(cache), m_inputs(std::move(inputs)), m_new(std::make_shared<PassMemo>()) {
+  const doc::Document& document = *m_inputs.document;
+  PassMemo& memo = *m_new;
+  memo.fingerprint = cache.fingerprint;
+  memo.options = *m_inputs.options;
+  memo.counts = *m_inputs.counts;
+  memo.footnote_pages = *m_inputs.footnote_pages;
+  for (const auto& [last, props] : *m_inputs.sections) memo.sections.emplace_back(last, *props);
+  memo.settings = document.settings;
+  memo.parts = document.parts;
+  memo.footnote_separators = document.footnote_separators;
+  memo.endnote_separators = document.endnote_separators;
+  memo.notes = ctx.fields.notes;
+  memo.title = ctx.fields.title ? *ctx.fields.title : std::string();
+  memo.author = ctx.fields.author ? *ctx.fields.author : std::string();
+  memo.body = document.body;
+  for (const auto& [pass, old] : cache.memos) {
+    if (old && same_inputs(*old, memo)) {
+      m_old = old;
+      break;
+    }
+  }
+  if (!m_old || !m_old->end) {
+    m_old.reset();
+    return;
+  }
+  memo.checkpoints.reserve(m_old->checkpoints.size() + 16);
+  // The blocks that are not the very blocks placed before.
+  const doc::BlockList& before = m_old->body;
+  const doc::BlockList& now = document.body;
+  const size_t common = std::min(before.size(), now.size());
+  auto b = before.begin();
+  auto n = now.begin();
+  size_t first = 0;
+  while (first < common && Arc<doc::Block>::ptr_eq(*b, *n)) {
+    ++first;
+    ++b;
+    ++n;
+  }
+  m_first_changed = first;
+  // The blocks from `m_same_from` on are the very blocks placed before, at
+  // the same places, in the same sections.
+  m_same_from = now.size() + 1;
+  if (before.size() == now.size() && m_old->sections == memo.sections) {
+    auto rb = before.end();
+    auto rn = now.end();
+    size_t from = now.size();
+    while (from > first) {
+      --rb;
+      --rn;
+      if (!Arc<doc::Block>::ptr_eq(*rb, *rn)) break;
+      --from;
+    }
+    m_same_from = first == now.size() ? 0 : from;
+  }
+  // The last checkpoint before the first changed block whose section (and
+  // every section before it) is set up and ends as before.
+  for (size_t i = m_old->checkpoints.size(); i-- > 0;) {
+    const Checkpoint& cp = m_old->checkpoints[i];
+    if (cp.block >= first) continue;
+    bool same = cp.section < memo.sections.size() && cp.section < m_old->sections.size();
+    for (size_t s = 0; same && s <= cp.section; ++s) {
+      same = memo.sections[s].second == m_old->sections[s].second &&
+             (s == cp.section || memo.sections[s].first == m_old->sections[s].first);
+    }
+    if (same) m_start = i;
+    break;
+  }
+}
+
+PassRecall::~PassRecall() = default;
+
+std::optional<std::pair<size_t, size_t>> PassRecall::start() const {
+  if (!m_start) return std::nullopt;
+  const Checkpoint& cp = m_old->checkpoints[*m_start];
+  return std::pair{cp.section, cp.block};
+}
+
+void PassRecall::restore_start(PageBuilder& builder, Ctx& ctx, PassCarry& carry) {
+  if (!m_start) return;
+  PassMemo& old = *m_old;
+  const Checkpoint& cp = old.checkpoints[*m_start];
+  builder.pages.clear();
+  builder.page_marks.clear();
+  const size_t before = cp.pages == 0 ? 0 : cp.pages - 1;
+  builder.pages.reserve(std::max(old.pages.size(), cp.pages));
+  std::move(old.pages.begin(), old.pages.begin() + static_cast<std::ptrdiff_t>(before),
+            std::back_inserter(builder.pages));
+  if (cp.page) builder.pages.push_back(*cp.page);
+  builder.page_marks.assign(old.marks.begin(), old.marks.begin() + static_cast<std::ptrdiff_t>(before));
+  if (cp.mark) builder.page_marks.push_back(*cp.mark);
+  put_builder(cp.builder, builder, m_inputs.setups.at(cp.builder.section_index));
+  cp.ctx.put(ctx);
+  carry = cp.carry;
+  // The paragraphs before count as looked up again.
+  for (size_t i = 0; i < cp.looked_up; ++i) {
+    m_cache.use(*old.looked_up[i]);
+    m_cache.looked_up.push_back(old.looked_up[i]);
+  }
+  for (size_t i = 0; i < *m_start; ++i) m_new->checkpoints.push_back(std::move(old.checkpoints[i]));
+  m_next_old = *m_start;
+}
+
+bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder, Ctx& ctx, PassCarry& carry) {
+  if (m_last_pages && *m_last_pages == builder.pages.size()) return false;
+  m_last_pages = builder.pages.size();
+  // The page setup is the one of the section, as the pass sets it.
+  if (builder.section_index >= m_inputs.setups.size() || builder.section != m_inputs.setups[builder.section_index])
+    return false;
+  if (m_old && block >= m_same_from) {
+    PassMemo& old = *m_old;
+    while (m_next_old < old.checkpoints.size() && old.checkpoints[m_next_old].block < block) ++m_next_old;
+    if (m_next_old < old.checkpoints.size() && old.checkpoints[m_next_old].block == block &&
+        old.checkpoints[m_next_old].section == section &&
+        same_state(old.checkpoints[m_next_old], builder, ctx, carry)) {
+      // The rest is what the pass before placed from this very state.
+      const Checkpoint& cp = old.checkpoints[m_next_old];
+      const size_t keep = cp.pages == 0 ? 0 : cp.pages - 1;
+      builder.pages.resize(keep);
+      builder.page_marks.resize(std::min(builder.page_marks.size(), keep));
+      std::move(old.pages.begin() + static_cast<std::ptrdiff_t>(keep), old.pages.end(),
+                std::back_inserter(builder.pages));
+      builder.page_marks.insert(builder.page_marks.end(), old.marks.begin() + static_cast<std::ptrdiff_t>(keep),
+                                old.marks.end());
+      put_builder(old.end->builder, builder, m_inputs.setups.at(old.end->builder.section_index));
+      old.end->ctx.put(ctx);
+      carry = old.end->carry;
+      const size_t base = m_cache.looked_up.size();
+      for (size_t i = cp.looked_up; i < old.looked_up.size(); ++i) {
+        m_cache.use(*old.looked_up[i]);
+        m_cache.looked_up.push_back(old.looked_up[i]);
+      }
+      for (size_t i = m_next_old; i < old.checkpoints.size(); ++i) {
+        Checkpoint moved = std::move(old.checkpoints[i]);
+        moved.looked_up = moved.looked_up - cp.looked_up + base;
+        m_new->checkpoints.push_back(std::move(moved));
+      }
+      m_new->end = std::move(old.end);
+      m_new->end->looked_up = m_cache.looked_up.size();
+      return true;
+    }
+  }
+  m_new->checkpoints.push_back(note(section, block, builder, ctx, carry, m_cache.looked_up.size()));
+  return false;
+}
+
+void PassRecall::after_blocks(const PageBuilder& builder, const Ctx& ctx, const PassCarry& carry) {
+  PassMemo& memo = *m_new;
+  // The end state is taken over only with the page setup the pass sets for
+  // its section; a builder left on another one keeps no end (nor any reuse).
+  const bool own_setup =
+      builder.section_index < m_inputs.setups.size() && builder.section == m_inputs.setups[builder.section_index];
+  if (!memo.end && own_setup)
+    memo.end = note(builder.section_index, m_inputs.document->body.size(), builder, ctx, carry,
+                    m_cache.looked_up.size());
+  memo.pages = builder.pages;
+  memo.marks = builder.page_marks;
+  memo.looked_up = m_cache.looked_up;
+  std::erase_if(m_cache.memos, [&](const auto& slot) { return slot.second == m_old; });
+  m_cache.memos.insert(m_cache.memos.begin(), {m_cache.pass, m_new});
+  if (m_cache.memos.size() > MAX_PASS_MEMOS) m_cache.memos.resize(MAX_PASS_MEMOS);
+  m_old.reset();
+}
+
+}  // namespace brivel::layout::page

@@ -1,0 +1,300 @@
+// Relayout with the cache of earlier layouts (which takes unchanged pages
+// over from the pass before) against a fresh layout, after random edits.
+
+#include "layout/page/layout_pass.h"
+
+#include "doc/document/document.h"
+#include "doc/object/markers.h"
+#include "doc/section/section_props.h"
+#include "doc/table/table.h"
+#include "doc/text/paragraph.h"
+#include "json/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace brivel::layout::page {
+namespace {
+
+const bool MEMO_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "", 0) == 0; }();
+
+// Everything a layout shows: each page's geometry and every item with its
+// place, and for paragraph pieces the lines they show.
+std::string memo_dump(const DocLayout& layout) {
+  std::ostringstream out;
+  out << std::setprecision(9);
+  const auto rect = [&](const geom::Rect& r) { out << ' ' << r.x << ',' << r.y << ',' << r.w << ',' << r.h; };
+  const auto items = [&](const std::vector<Placed>& list, auto&& self) -> void {
+    for (const Placed& item : list) {
+      if (const auto* l = std::get_if<Lines>(&item.item)) {
+        out << "  lines " << l->path.to_string() << ' ' << l->story.is_body() << ' ' << l->first_line << '-'
+            << l->end_line << " at " << l->origin.x << ',' << l->origin.y << ' ' << int(l->turn) << ':';
+        for (uint64_t i = l->first_line; i < l->end_line && i < l->layout->lines.size(); ++i) {
+          const para::Line& line = l->layout->lines[i];
+          out << ' ' << line.start << '-' << line.end << '@' << line.top << '+' << line.height;
+        }
+      } else if (const auto* f = std::get_if<Fill>(&item.item)) {
+        out << "  fill";
+        rect(f->rect);
+      } else if (const auto* r = std::get_if<Rule>(&item.item)) {
+        out << "  rule " << r->x0 << ',' << r->y0 << ',' << r->x1 << ',' << r->y1;
+      } else if (const auto* p = std::get_if<Picture>(&item.item)) {
+        out << "  picture " << p->media << ' ' << p->path.to_string();
+        rect(p->rect);
+      } else if (const auto* s = std::get_if<Shape>(&item.item)) {
+        out << "  shape";
+        rect(s->rect);
+      } else if (const auto* g = std::get_if<Graphic>(&item.item)) {
+        out << "  graphic";
+        rect(g->rect);
+      } else if (const auto* g = std::get_if<Group>(&item.item)) {
+        out << "  group";
+        rect(g->rect);
+        out << '\n';
+        self(g->children, self);
+      } else if (const auto* c = std::get_if<Cell>(&item.item)) {
+        out << "  cell " << c->path.to_string() << ' ' << c->row << ',' << c->cell;
+        rect(c->rect);
+      } else if (const auto* o = std::get_if<Object>(&item.item)) {
+        out << "  object " << o->path.to_string() << ' ' << o->offset << ' ' << o->anchor.x << ',' << o->anchor.y;
+        rect(o->rect);
+      }
+      out << '\n';
+    }
+  };
+  for (const Page& page : layout.pages) {
+    out << "page " << page.number << " section " << page.section << " first " << page.first_block << ' ' << page.w
+        << 'x' << page.h;
+    rect(page.body);
+    out << '\n';
+    items(page.items, items);
+    items(page.header_items, items);
+    items(page.footer_items, items);
+  }
+  out << "index " << layout.index.size() << '\n';
+  return out.str();
+}
+
+doc::Paragraph memo_prose(std::mt19937& rng, size_t words) {
+  static const char* const WORDS[] = {"layout", "of", "pages", "moves", "text", "along", "the", "columns", "when",
+                                      "a", "character", "is", "typed", "into", "one", "paragraph"};
+  std::string text;
+  for (size_t i = 0; i < words; ++i) {
+    if (i > 0) text += ' ';
+    text += WORDS[rng() % std::size(WORDS)];
+  }
+  doc::Paragraph p = doc::Paragraph::with_text(text, {});
+  p.props.space_after = 6;
+  return p;
+}
+
+void memo_field(doc::Paragraph& p, std::string instr) {
+  ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::obj::Field{std::move(instr), "1", false, false}), {}));
+}
+
+void memo_cite(doc::Paragraph& p, uint32_t id) {
+  ASSERT_TRUE(p.insert_object(p.text.size(), doc::InlineObject(doc::obj::NoteRef{doc::NoteKind::Footnote, id, {}}), {}));
+}
+
+// Prose over sections (one of two columns followed by a continuous one),
+// with footnotes, page fields, a total-pages field, kept and page-broken
+// paragraphs and a table.
+doc::Document memo_mixed(std::mt19937& rng) {
+  doc::Document d;
+  d.body.clear();
+  for (size_t i = 0; i < 90; ++i) {
+    doc::Paragraph p = memo_prose(rng, 5 + rng() % 90);
+    if (i % 17 == 3) {
+      doc::BlockList note;
+      note.push_back(doc::para_block(memo_prose(rng, 10 + rng() % 60)));
+      const auto id = d.add_part(doc::PartKind::Footnote, std::move(note));
+      EXPECT_TRUE(id);
+      if (id) memo_cite(p, *id);
+    }
+    if (i % 13 == 5) memo_field(p, " PAGE ");
+    if (i == 40) memo_field(p, " NUMPAGES ");
+    p.props.keep_next = i % 11 == 7;
+    p.props.page_break_before = i == 60;
+    p.props.widow_control = true;
+    d.body.push_back(doc::para_block(std::move(p)));
+    if (i == 50) {
+      doc::Table t;
+      t.grid = {150, 150, 168};
+      for (int r = 0; r < 3; ++r) {
+        doc::Row row;
+        for (int c = 0; c < 3; ++c) {
+          doc::Cell cell;
+          cell.blocks.push_back(doc::para_block(memo_prose(rng, 3 + rng() % 12)));
+          row.cells.push_back(std::move(cell));
+        }
+        t.rows.push_back(std::move(row));
+      }
+      d.body.push_back(doc::make_block(doc::Block(std::move(t))));
+    }
+  }
+  doc::SectionProps two;
+  two.columns.count = 2;
+  two.columns.space = 36;
+  d.body[20].make_mut().para()->section = doc::SectionProps{};
+  d.body[45].make_mut().para()->section = two;
+  doc::SectionProps continuous;
+  continuous.start = doc::SectionStart::Continuous;
+  d.body[70].make_mut().para()->section = continuous;
+  return d;
+}
+
+doc::Document memo_json(const char* path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto document = json::from_text<doc::Document>(text.str());
+  EXPECT_TRUE(document) << path;
+  return document ? std::move(*document) : doc::Document{};
+}
+
+// The indices of the body's paragraphs.
+std::vector<size_t> memo_paras(const doc::Document& d) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < d.body.size(); ++i)
+    if (d.body[i]->para() != nullptr) out.push_back(i);
+  return out;
+}
+
+// One random edit, as the editing commands make them: every changed
+// paragraph gets a fresh edit stamp.
+void memo_edit(doc::Document& d, std::mt19937& rng) {
+  const std::vector<size_t> paras = memo_paras(d);
+  if (paras.empty()) return;
+  const size_t at = paras[rng() % paras.size()];
+  const auto stamp = [](doc::Paragraph& p) { p.rev = doc::para::next_rev(); };
+  switch (rng() % 8) {
+    case 0:
+    case 1:
+    case 2: {  // one typed character
+      doc::Paragraph& p = *d.body[at].make_mut().para();
+      ASSERT_TRUE(p.insert_text(0, "x", {}));
+      stamp(p);
+      break;
+    }
+    case 3: {  // a typed phrase long enough to add a line
+      doc::Paragraph& p = *d.body[at].make_mut().para();
+      ASSERT_TRUE(p.insert_text(0, "several more words that fill another line of this paragraph ", {}));
+      stamp(p);
+      break;
+    }
+    case 4: {  // deleted text
+      doc::Paragraph& p = *d.body[at].make_mut().para();
+      if (p.text.size() > 20) {
+        ASSERT_TRUE(p.delete_range(0, 12));
+        stamp(p);
+      }
+      break;
+    }
+    case 5: {  // a new paragraph
+      doc::Paragraph copy = *d.body[at]->para();
+      copy.section.reset();
+      stamp(copy);
+      d.body.insert(d.body.begin() + static_cast<std::ptrdiff_t>(at), doc::para_block(std::move(copy)));
+      break;
+    }
+    case 6: {  // a paragraph removed (never one that ends a section)
+      if (d.body.size() > 10 && !d.body[at]->para()->section) d.body.erase(d.body.begin() + static_cast<std::ptrdiff_t>(at));
+      break;
+    }
+    default: {  // kept with the next one, or not
+      doc::Paragraph& p = *d.body[at].make_mut().para();
+      p.props.keep_next = !p.props.keep_next.value_or(false);
+      stamp(p);
+      break;
+    }
+  }
+}
+
+TEST(PassMemo, RelayoutAfterRandomEditsEqualsAFreshLayout) {
+  ASSERT_TRUE(MEMO_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    doc::Document (*make)(std::mt19937&);
+    int edits;
+  };
+  const Case cases[] = {
+      {"sections, columns, notes, page fields, a table", memo_mixed, 60},
+      {"floating pictures", [](std::mt19937&) { return memo_json(BRIVEL_TEST_DATA "/floats.json"); }, 30},
+      {"numbered equations", [](std::mt19937&) { return memo_json(BRIVEL_TEST_DATA "/numbered-equations.json"); },
+       40},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(7);
+    doc::Document d = c.make(rng);
+    LayoutCache cache;
+    (void)layout(d, cache, {});
+    for (int e = 0; e < c.edits; ++e) {
+      memo_edit(d, rng);
+      if (HasFatalFailure()) return;
+      const DocLayout again = layout(d, cache, {});
+      LayoutCache fresh;
+      const DocLayout expected = layout(d, fresh, {});
+      ASSERT_EQ(again.pages.size(), expected.pages.size()) << c.name << " edit " << e;
+      ASSERT_EQ(memo_dump(again), memo_dump(expected)) << c.name << " edit " << e;
+      EXPECT_EQ(footnote_pages_of(d, again), footnote_pages_of(d, expected)) << c.name << " edit " << e;
+    }
+  }
+}
+
+TEST(PassMemo, UnchangedPagesAreTakenOver) {
+  ASSERT_TRUE(MEMO_WITHOUT_SYSTEM_FONTS);
+  std::mt19937 rng(11);
+  doc::Document d;
+  d.body.clear();
+  for (size_t i = 0; i < 300; ++i) d.body.push_back(doc::para_block(memo_prose(rng, 20 + rng() % 40)));
+  LayoutCache cache;
+  const DocLayout first = layout(d, cache, {});
+  ASSERT_GT(first.pages.size(), 10u);
+
+  // Unchanged: nothing is looked up again.
+  uint64_t lookups = cache.hits + cache.misses;
+  EXPECT_EQ(memo_dump(layout(d, cache, {})), memo_dump(first));
+  EXPECT_EQ(cache.hits + cache.misses, lookups);
+
+  // One typed character in the middle: the paragraph is laid out again, and
+  // only the paragraphs of a page or two around it are looked up.
+  doc::Paragraph& p = *d.body[150].make_mut().para();
+  ASSERT_TRUE(p.insert_text(0, "x", {}));
+  p.rev = doc::para::next_rev();
+  lookups = cache.hits + cache.misses;
+  const uint64_t misses = cache.misses;
+  const DocLayout typed = layout(d, cache, {});
+  EXPECT_EQ(cache.misses - misses, 1u);
+  EXPECT_LT(cache.hits + cache.misses - lookups, 60u);
+  LayoutCache fresh;
+  EXPECT_EQ(memo_dump(typed), memo_dump(layout(d, fresh, {})));
+
+  // The paragraphs on the pages taken over still count as used: a cache
+  // that must trim keeps them.
+  for (uint64_t i = 0; i < 5000; ++i) {
+    Key key;
+    key.stamp = ~i;
+    cache.paras[key] = {};
+  }
+  (void)layout(d, cache, {});
+  const uint64_t settled = cache.misses;
+  doc::Paragraph& q = *d.body[20].make_mut().para();
+  ASSERT_TRUE(q.insert_text(0, "y", {}));
+  q.rev = doc::para::next_rev();
+  (void)layout(d, cache, {});
+  EXPECT_EQ(cache.misses - settled, 1u);
+
+  // A cleared cache forgets the pages too.
+  cache.clear();
+  EXPECT_TRUE(cache.memos.empty());
+  EXPECT_EQ(memo_dump(layout(d, cache, {})), memo_dump(layout(d, fresh, {})));
+}
+
+}  // namespace
+}  // namespace brivel::layout::page
