@@ -111,18 +111,26 @@ void Document::ensure_nonempty() {
   // This runs after every command: only the blocks changed since it last
   // ran are looked at, and read without unsharing anything, so the rest
   // of the story (and the chunks an undo snapshot shares) is not touched.
-  for (size_t i = body.next_unchecked(0); i < body.size(); i = body.next_unchecked(i + 1)) {
-    const Table* t = std::as_const(body)[i]->table();
-    if (!t) continue;
-    bool needs = false;
-    for (const Row& row : t->rows) {
-      for (const Cell& cell : row.cells) needs = needs || needs_trailing_paragraph(cell.blocks);
-    }
-    if (!needs) continue;
-    Table* changed = body[i].make_mut().table();
-    for (Row& row : changed->rows) {
-      for (Cell& cell : row.cells) {
-        if (needs_trailing_paragraph(cell.blocks)) cell.blocks.push_back(para_block(Paragraph()));
+  // Walked chunk by chunk: looking each block up by index would cost a
+  // search of the chunk table per block.
+  for (size_t k = 0; k < body.chunk_count(); ++k) {
+    if (body.chunk(k).stamp != 0) continue;
+    for (size_t off = 0; off < body.chunk(k).size; ++off) {
+      // Taken again for each block: unsharing a table below makes the
+      // chunk this list's own.
+      const BlockList::ChunkView view = body.chunk(k);
+      const Table* t = view.blocks[off]->table();
+      if (!t) continue;
+      bool needs = false;
+      for (const Row& row : t->rows) {
+        for (const Cell& cell : row.cells) needs = needs || needs_trailing_paragraph(cell.blocks);
+      }
+      if (!needs) continue;
+      Table* changed = body[view.start + off].make_mut().table();
+      for (Row& row : changed->rows) {
+        for (Cell& cell : row.cells) {
+          if (needs_trailing_paragraph(cell.blocks)) cell.blocks.push_back(para_block(Paragraph()));
+        }
       }
     }
   }

@@ -107,6 +107,51 @@ TEST(Find, DeletedTextIsHiddenAndSplits) {
   EXPECT_EQ(hits(s, R"({"text": "\\ba", "regex": true})"), "0:0-0:1 0:5-0:6");
 }
 
+// A long body is searched through what the last search learnt of its
+// unchanged chunks of blocks. Through tracked and plain edits, undo and
+// redo, every search must list what a search that starts afresh lists.
+TEST(Find, RememberedChunksAgreeWithAFreshSearch) {
+  doc::Document d;
+  d.body.clear();
+  for (size_t k = 0; k < 700; ++k) {
+    d.body.push_back(para("cat " + std::to_string(k) + " dog"));
+    if (k == 300) d.body.push_back(nav_test::table({{"cat a", "cat b"}}));
+  }
+  d.ensure_nonempty();
+  Session s = session_of(std::move(d));
+  auto listed = [](const Session& session) {
+    std::string out;
+    for (const auto& [start, end] : session.find.hits) out += show(start) + "-" + show(end) + ' ';
+    return out;
+  };
+  // Options persist between searches: each pattern sets the one it uses.
+  const char* const patterns[] = {R"({"text": "cat", "regex": false})", R"({"text": "g^pcat 4", "regex": false})",
+                                  R"({"text": "t 4[0-9]+ d", "regex": true})"};
+  auto agree = [&](const std::string& step) {
+    std::vector<size_t> counts;
+    for (const char* params : patterns) {
+      Session fresh = session_of(s.doc);
+      const bool ran = s.run("edit.advancedFind", js(params)) && fresh.run("edit.advancedFind", js(params));
+      EXPECT_TRUE(ran) << step << ": " << params;
+      EXPECT_EQ(listed(s), listed(fresh)) << step << ": " << params;
+      counts.push_back(s.find.hits.size());
+    }
+    return counts;
+  };
+  EXPECT_EQ(agree("first")[0], 702u);
+  agree("again");
+  s.doc.settings.track_changes = true;
+  EXPECT_EQ(result_of(s, "edit.replaceAll", R"({"text": "cat 45", "with": "x"})"), R"({"replaced":11})");
+  EXPECT_EQ(agree("tracked")[0], 702u - 11u) << "deleted text is not found";
+  EXPECT_EQ(run(s, "edit.undo"), "");
+  agree("undone");
+  EXPECT_EQ(run(s, "edit.redo"), "");
+  agree("redone");
+  s.doc.settings.track_changes = false;
+  EXPECT_EQ(result_of(s, "edit.replaceAll", R"({"text": "dog", "with": "cat"})"), R"({"replaced":700})");
+  EXPECT_EQ(agree("replaced")[0], 702u - 11u + 700u);
+}
+
 TEST(Find, RunsCaseFoldingAndWordEdges) {
   doc::Document d = paras({"ab cd", "\u212Aelvin k \u017Fun", "caf\u00e9the the\u00e9 the"});
   doc::CharProps bold;

@@ -36,13 +36,15 @@ struct Segment {
   bool mark = false;
 };
 
-// One search unit: its paragraphs, its search text (the paragraph's own
-// text when that is all of it, else `buffer`), the breaks that end its
+// One search unit: its paragraphs (with, for each, whether its search
+// text is known to be its whole text), its search text (the paragraph's
+// own text when that is all of it, else `buffer`), the breaks that end its
 // stretches and the map from the search text back to the paragraphs. The
 // buffers are reused from unit to unit.
 struct Unit {
   std::span<const doc::Path> paths;
   std::span<const doc::Paragraph* const> paras;
+  std::span<const uint8_t> whole;
   std::string_view text;
   std::string buffer;
   std::vector<size_t> breaks;
@@ -59,6 +61,7 @@ struct UnitWalk {
   // The first `count` entries are the unit being gathered.
   std::vector<doc::Path> paths;
   std::vector<const doc::Paragraph*> paras;
+  std::vector<uint8_t> whole;
   size_t count = 0;
 };
 
@@ -68,7 +71,48 @@ bool flush_unit(UnitWalk& walk, OnUnit& on_unit) {
   if (walk.count == 0) return true;
   const size_t n = std::exchange(walk.count, 0);
   return on_unit(std::span<const doc::Path>(walk.paths.data(), n),
-                 std::span<const doc::Paragraph* const>(walk.paras.data(), n));
+                 std::span<const doc::Paragraph* const>(walk.paras.data(), n),
+                 std::span<const uint8_t>(walk.whole.data(), n));
+}
+
+// Adds the paragraph at `prefix` to the unit being gathered (`whole`: its
+// search text is known to be its whole text); false when the search is to
+// stop.
+template <typename OnUnit>
+bool add_para(UnitWalk& walk, const doc::Path& prefix, const doc::Paragraph* para, bool whole, OnUnit& on_unit) {
+  // Assigned over the entries of earlier units, whose paths keep their
+  // storage.
+  if (walk.count == walk.paths.size()) {
+    walk.paths.push_back(prefix);
+    walk.paras.push_back(para);
+    walk.whole.push_back(whole);
+  } else {
+    walk.paths[walk.count] = prefix;
+    walk.paras[walk.count] = para;
+    walk.whole[walk.count] = whole;
+  }
+  ++walk.count;
+  return walk.join || flush_unit(walk, on_unit);
+}
+
+template <typename OnUnit>
+bool walk_units(const doc::BlockList& blocks, doc::Path& prefix, uint32_t depth, UnitWalk& walk, OnUnit& on_unit);
+
+// A table ends the unit before it; its cells are walked in order.
+template <typename OnUnit>
+bool walk_table(const doc::Table& table, doc::Path& prefix, uint32_t depth, UnitWalk& walk, OnUnit& on_unit) {
+  if (!flush_unit(walk, on_unit)) return false;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    for (size_t c = 0; c < table.rows[r].cells.size(); ++c) {
+      prefix.push(static_cast<uint32_t>(r));
+      prefix.push(static_cast<uint32_t>(c));
+      const bool go = walk_units(table.rows[r].cells[c].blocks, prefix, depth + 1, walk, on_unit);
+      prefix.pop();
+      prefix.pop();
+      if (!go) return false;
+    }
+  }
+  return true;
 }
 
 template <typename OnUnit>
@@ -77,32 +121,11 @@ bool walk_units(const doc::BlockList& blocks, doc::Path& prefix, uint32_t depth,
   uint32_t index = 0;
   for (const Arc<doc::Block>& block : blocks) {
     prefix.push(index++);
-    if (const doc::Paragraph* para = block->para()) {
-      // Assigned over the entries of earlier units, whose paths keep their
-      // storage.
-      if (walk.count == walk.paths.size()) {
-        walk.paths.push_back(prefix);
-        walk.paras.push_back(para);
-      } else {
-        walk.paths[walk.count] = prefix;
-        walk.paras[walk.count] = para;
-      }
-      ++walk.count;
-      if (!walk.join && !flush_unit(walk, on_unit)) return false;
-    } else if (const doc::Table* table = block->table()) {
-      if (!flush_unit(walk, on_unit)) return false;
-      for (size_t r = 0; r < table->rows.size(); ++r) {
-        for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
-          prefix.push(static_cast<uint32_t>(r));
-          prefix.push(static_cast<uint32_t>(c));
-          const bool go = walk_units(table->rows[r].cells[c].blocks, prefix, depth + 1, walk, on_unit);
-          prefix.pop();
-          prefix.pop();
-          if (!go) return false;
-        }
-      }
-    }
+    bool go = true;
+    if (const doc::Paragraph* para = block->para()) go = add_para(walk, prefix, para, false, on_unit);
+    else if (const doc::Table* table = block->table()) go = walk_table(*table, prefix, depth, walk, on_unit);
     prefix.pop();
+    if (!go) return false;
   }
   return flush_unit(walk, on_unit);
 }
@@ -118,6 +141,58 @@ bool whole_text(const doc::Paragraph& para) {
   return off >= para.text.size();
 }
 
+// The memo's entry for a checked chunk, made when missing or taken over
+// from the previous search's memo.
+const SearchMemo::Chunk& known_chunk(const doc::BlockList::ChunkView& view, SearchMemo& before, SearchMemo& now) {
+  auto [it, added] = now.chunks.try_emplace(view.stamp);
+  if (!added) return it->second;
+  if (auto old = before.chunks.find(view.stamp); old != before.chunks.end()) {
+    it->second = std::move(old->second);
+    return it->second;
+  }
+  SearchMemo::Chunk& chunk = it->second;
+  chunk.paras.resize(view.size);
+  chunk.whole.resize(view.size);
+  for (size_t off = 0; off < view.size; ++off) {
+    const doc::Paragraph* para = view.blocks[off]->para();
+    chunk.paras[off] = para;
+    chunk.whole[off] = para && whole_text(*para);
+  }
+  return chunk;
+}
+
+// Walks a story. With a memo, the checked chunks of its top-level list are
+// walked through what the memo knows of them: a paragraph whose search text
+// is its whole text is then searched without looking at its runs, which is
+// most of the cost of a search of a long document.
+template <typename OnUnit>
+void walk_story(const doc::BlockList& blocks, SearchMemo* memo, UnitWalk& walk, OnUnit& on_unit) {
+  doc::Path prefix;
+  if (!memo) {
+    walk_units(blocks, prefix, 0, walk, on_unit);
+    return;
+  }
+  SearchMemo now;
+  for (size_t k = 0; k < blocks.chunk_count(); ++k) {
+    const doc::BlockList::ChunkView view = blocks.chunk(k);
+    const SearchMemo::Chunk* known = view.stamp != 0 ? &known_chunk(view, *memo, now) : nullptr;
+    for (size_t off = 0; off < view.size; ++off) {
+      prefix.push(static_cast<uint32_t>(view.start + off));
+      const doc::Paragraph* para = known ? known->paras[off] : view.blocks[off]->para();
+      bool go = true;
+      if (para) go = add_para(walk, prefix, para, known && known->whole[off], on_unit);
+      else if (const doc::Table* table = view.blocks[off]->table()) go = walk_table(*table, prefix, 0, walk, on_unit);
+      prefix.pop();
+      if (!go) {
+        *memo = std::move(now);
+        return;
+      }
+    }
+  }
+  flush_unit(walk, on_unit);
+  *memo = std::move(now);
+}
+
 void build_text(Unit& unit) {
   unit.buffer.clear();
   unit.breaks.clear();
@@ -125,7 +200,7 @@ void build_text(Unit& unit) {
   if (unit.paras.size() == 1) {
     // A paragraph on its own is searched in place.
     const doc::Paragraph* para = unit.paras[0];
-    if (para && whole_text(*para)) {
+    if (para && (unit.whole[0] || whole_text(*para))) {
       unit.text = para->text;
       if (!para->text.empty()) unit.segments.push_back(Segment{0, 0, 0, para->text.size(), false});
       unit.breaks.push_back(unit.text.size());
@@ -151,13 +226,18 @@ void build_text(Unit& unit) {
       unit.breaks.push_back(unit.buffer.size());
       continue;
     }
-    uint64_t off = 0;
-    for (const doc::Run& run : para->runs) {
-      if (run.len == 0) continue;
-      const uint64_t end = std::min<uint64_t>(off + run.len, para->text.size());
-      if (run.props.del) gap = true;
-      else if (end > off) append(k, off, std::string_view(para->text).substr(off, end - off), false);
-      off += run.len;
+    if (unit.whole[k]) {
+      // The runs would hand over the whole text piece by piece.
+      if (!para->text.empty()) append(k, 0, para->text, false);
+    } else {
+      uint64_t off = 0;
+      for (const doc::Run& run : para->runs) {
+        if (run.len == 0) continue;
+        const uint64_t end = std::min<uint64_t>(off + run.len, para->text.size());
+        if (run.props.del) gap = true;
+        else if (end > off) append(k, off, std::string_view(para->text).substr(off, end - off), false);
+        off += run.len;
+      }
     }
     if (k + 1 < unit.paras.size()) append(k, para->text.size(), para->section ? "\x1D" : "\r", true);
   }
@@ -291,7 +371,7 @@ struct Prepared {
 // (it maps to characters of the story). Stops after MATCH_LIMIT kept ones.
 template <typename Take>
 [[nodiscard]] CmdResult<void> scan(const doc::Document& document, doc::StoryRef story, const Prepared& prepared,
-                                   Take&& take) {
+                                   SearchMemo* memo, Take&& take) {
   const doc::BlockList* blocks = document.story(story);
   if (!blocks) return {};
   UnitWalk walk;
@@ -300,9 +380,11 @@ template <typename Take>
   fp::RegexMatch m;
   size_t kept = 0;
   std::optional<CmdError> failure;
-  auto on_unit = [&](std::span<const doc::Path> paths, std::span<const doc::Paragraph* const> paras) {
+  auto on_unit = [&](std::span<const doc::Path> paths, std::span<const doc::Paragraph* const> paras,
+                     std::span<const uint8_t> whole) {
     unit.paths = paths;
     unit.paras = paras;
+    unit.whole = whole;
     build_text(unit);
     const std::string_view text = unit.text;
     size_t stretch_start = 0;
@@ -327,8 +409,7 @@ template <typename Take>
     }
     return true;
   };
-  doc::Path prefix;
-  walk_units(*blocks, prefix, 0, walk, on_unit);
+  walk_story(*blocks, memo, walk, on_unit);
   if (failure) return std::unexpected(std::move(*failure));
   return {};
 }
@@ -343,7 +424,7 @@ template <typename Take>
   if (!state.text.empty()) {
     auto prepared = prepare(state);
     if (!prepared) return std::unexpected(prepared.error());
-    auto scanned = scan(session.doc, story, *prepared, [&](const Unit& unit, const fp::RegexMatch& m) {
+    auto scanned = scan(session.doc, story, *prepared, &state.memo, [&](const Unit& unit, const fp::RegexMatch& m) {
       if (n == out.size()) out.emplace_back();
       auto& [start, end] = out[n];
       if (!map_start(unit, story, m.start, start) || !map_end(unit, story, m.end, end)) return false;
@@ -368,7 +449,7 @@ CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story,
   std::vector<fp::Piece> pieces;
   if (replacements) pieces = fp::parse_replace(state.with, state.options);
   std::vector<std::optional<std::string_view>> groups;
-  auto scanned = scan(session.doc, story, *prepared, [&](const Unit& unit, const fp::RegexMatch& m) {
+  auto scanned = scan(session.doc, story, *prepared, &session.find.memo, [&](const Unit& unit, const fp::RegexMatch& m) {
     Found f;
     if (!map_start(unit, story, m.start, f.start) || !map_end(unit, story, m.end, f.end)) return false;
     if (replacements) {
@@ -525,18 +606,49 @@ bool plain_paragraph(const doc::Paragraph& para) {
   return total == para.text.size();
 }
 
+// A run of a rewritten paragraph: its length and the run of the paragraph
+// before the rewrite whose formatting it takes (NO_RUN: the mark's).
+struct RunPiece {
+  uint64_t len = 0;
+  size_t from = 0;
+};
+constexpr size_t NO_RUN = static_cast<size_t>(-1);
+
+// The index of the run holding the byte at `off`, NO_RUN when none does.
+size_t run_holding(const doc::Paragraph& para, uint64_t off) {
+  uint64_t end = 0;
+  for (size_t k = 0; k < para.runs.size(); ++k) {
+    end += para.runs[k].len;
+    if (end > off) return k;
+  }
+  return NO_RUN;
+}
+
+// Buffers `rewrite` reuses from paragraph to paragraph.
+struct RewriteScratch {
+  std::string text;
+  std::vector<RunPiece> pieces;
+};
+
 // Makes the replacements found[first..last) of one plain paragraph in one
 // pass. Every byte keeps its formatting and every replacement takes that
 // of its first matched character, so the text and runs come out as the
 // deletions and insertions one by one (last to first) would leave them;
 // the mark too, which a deletion of all the text sets from its first run.
-void rewrite(doc::Paragraph& para, std::span<const Found> found) {
-  std::string text;
-  std::vector<doc::Run> runs;
-  auto add_run = [&](uint64_t len, const doc::CharProps& props) {
+// The runs are laid out by index first: when each run of the paragraph
+// stays one run, only lengths change and no formatting is copied.
+void rewrite(doc::Paragraph& para, std::span<const Found> found, RewriteScratch& scratch) {
+  std::string& text = scratch.text;
+  std::vector<RunPiece>& pieces = scratch.pieces;
+  text.clear();
+  pieces.clear();
+  auto props_of = [&](size_t k) -> const doc::CharProps& { return k == NO_RUN ? para.mark : para.runs[k].props; };
+  auto add_run = [&](uint64_t len, size_t from) {
     if (len == 0) return;
-    if (!runs.empty() && runs.back().props == props) runs.back().len += len;
-    else runs.push_back(doc::Run{len, props});
+    if (!pieces.empty() && (pieces.back().from == from || props_of(pieces.back().from) == props_of(from)))
+      pieces.back().len += len;
+    else
+      pieces.push_back(RunPiece{len, from});
   };
   // The original runs, walked once as the copied stretches advance.
   size_t run = 0;
@@ -546,17 +658,16 @@ void rewrite(doc::Paragraph& para, std::span<const Found> found) {
     while (from < to) {
       while (run_start + para.runs[run].len <= from) run_start += para.runs[run++].len;
       const uint64_t end = std::min(to, run_start + para.runs[run].len);
-      add_run(end - from, para.runs[run].props);
+      add_run(end - from, run);
       from = end;
     }
   };
   uint64_t at = 0;
-  std::optional<doc::CharProps> mark;
   for (const Found& f : found) {
     copy(at, f.start.off);
     const std::string_view with = f.replacement ? std::string_view(*f.replacement) : std::string_view();
     text.append(with);
-    add_run(with.size(), first_char_props(para, f.start.off));
+    add_run(with.size(), run_holding(para, f.start.off));
     at = f.end.off;
   }
   copy(at, para.text.size());
@@ -564,14 +675,24 @@ void rewrite(doc::Paragraph& para, std::span<const Found> found) {
   // the paragraph and nothing is left after it.
   const Found& front = found.front();
   const uint64_t front_size = front.replacement ? front.replacement->size() : 0;
+  std::optional<doc::CharProps> mark;
   if (front.start.off == 0 && text.size() == front_size)
     for (const doc::Run& r : para.runs)
       if (r.len != 0) {
         mark = r.props;
         break;
       }
-  para.text = std::move(text);
-  para.runs = std::move(runs);
+  bool in_place = pieces.size() == para.runs.size();
+  for (size_t k = 0; in_place && k < pieces.size(); ++k) in_place = pieces[k].from == k;
+  if (in_place) {
+    for (size_t k = 0; k < pieces.size(); ++k) para.runs[k].len = pieces[k].len;
+  } else {
+    std::vector<doc::Run> runs;
+    runs.reserve(pieces.size());
+    for (const RunPiece& piece : pieces) runs.push_back(doc::Run{piece.len, props_of(piece.from)});
+    para.runs = std::move(runs);
+  }
+  para.text.assign(text);
   if (mark) para.mark = std::move(*mark);
   para.rev = doc::para::next_rev();
 }
@@ -585,6 +706,7 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
   auto found = search_full(session, session.sel.focus.story, true);
   if (!found) return std::unexpected(found.error());
   const bool tracked = session.doc.settings.track_changes;
+  RewriteScratch scratch;
   // Last to first, so that earlier matches keep their positions; the
   // matches of one paragraph together when they allow it.
   for (size_t end = found->size(); end > 0;) {
@@ -604,7 +726,7 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
       if (para && plain_paragraph(*para)) {
         auto mut = session.doc.para_mut(last.start.story, last.start.path);
         if (!mut) return std::unexpected(CmdError::from(mut.error()));
-        rewrite(**mut, std::span<const Found>(*found).subspan(first, end - first));
+        rewrite(**mut, std::span<const Found>(*found).subspan(first, end - first), scratch);
         end = first;
         continue;
       }

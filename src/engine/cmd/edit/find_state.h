@@ -5,11 +5,31 @@
 #include "doc/core/position.h"
 #include "engine/cmd/find_pattern/find_pattern.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+namespace brivel::doc {
+class Paragraph;
+}
+
 namespace brivel::engine::cmd::edit {
+
+/// What the search learnt of the checked chunks of the body (see
+/// doc::BlockList::ChunkView), by chunk stamp: each block's paragraph (null
+/// for a table) and whether its search text is its whole text (no tracked
+/// deletion, runs covering the text). A stamp names the very same blocks
+/// wherever it appears, so an entry holds while a chunk of that stamp is in
+/// the body; each search keeps only the stamps it met.
+struct SearchMemo {
+  struct Chunk {
+    std::vector<const doc::Paragraph*> paras;
+    std::vector<uint8_t> whole;
+  };
+  std::unordered_map<uint64_t, Chunk> chunks;
+};
 
 struct FindState {
   std::string text;
@@ -19,6 +39,7 @@ struct FindState {
   /// The list before `hits`, whose storage the next search fills.
   std::vector<std::pair<doc::Pos, doc::Pos>> spare;
   find_pattern::Options options;
+  SearchMemo memo;
   /// The front end is to highlight every match ("edit.advancedFind").
   bool highlight = false;
 };
