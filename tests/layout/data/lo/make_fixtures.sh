@@ -333,22 +333,23 @@ for i in range(22):
 write("footnotes", body, styles("Liberation Serif", 22),
       parts=[("footnotes.xml", OFFICE + "footnotes+xml", REL + "footnotes", "rId10", notes_part("footnote", notes))])
 
-# Endnotes: two sections, the first setting its endnotes at its end, the
-# rest at the end of the document; one long note goes over a page end.
+# Endnotes: set after the text at the end of the document (LibreOffice
+# keeps them to pages of their own, and ignores their placing at a
+# section's end: the text ends with a page break, so both begin them on a
+# fresh page); one long note goes over a page end.
 q = Seq(113)
 notes, body, nid = [], "", 1
-END_SECT = ('<w:sectPr><w:endnotePr><w:pos w:val="sectEnd"/></w:endnotePr><w:type w:val="nextPage"/>'
-            '<w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" '
-            'w:header="720" w:footer="720" w:gutter="0"/></w:sectPr>')
 for i in range(18):
     refs = {}
     if i % 3 == 0:
-        notes.append((nid, [prose(q, 2 + q.next(4)) for _ in range(6 if i == 12 else 1)]))
+        notes.append((nid, [prose(q, 2 + q.next(4)) for _ in range(16 if i == 12 else 1)]))
         refs[0] = cite("endnote", nid)
         nid += 1
     body += cited_para(prose(q, 3 + q.next(3)), refs)
-    if i == 8: body += sect_para(sentence(q), END_SECT)
-write("endnotes", body, styles("DejaVu Sans", 20),
+body += '<w:p><w:r><w:t>The end.</w:t></w:r><w:r><w:br w:type="page"/></w:r></w:p>'
+# The margins are 2 cm, those of LibreOffice's endnote pages.
+write("endnotes", body, styles("DejaVu Sans", 20), sect=SECT.replace('w:top="1440" w:right="1440" w:bottom="1440" '
+      'w:left="1440"', 'w:top="1134" w:right="1134" w:bottom="1134" w:left="1134"'),
       parts=[("endnotes.xml", OFFICE + "endnotes+xml", REL + "endnotes", "rId10", notes_part("endnote", notes))])
 
 def story(kind, paras):
@@ -395,7 +396,7 @@ MIRROR_SECT = ('<w:sectPr %s><w:headerReference w:type="default" r:id="rId11"/><
                'w:color="000000"/><w:left w:val="single" w:sz="8" w:space="24" w:color="000000"/><w:bottom '
                'w:val="single" w:sz="8" w:space="24" w:color="000000"/><w:right w:val="single" w:sz="8" '
                'w:space="24" w:color="000000"/></w:pgBorders></w:sectPr>') % R
-write("mirror", body, styles("DejaVu Serif", 20), sect=MIRROR_SECT,
+write("mirror", body, styles("Liberation Serif", 22), sect=MIRROR_SECT,
       parts=hf_parts([("rId11", "header1.xml", "header", [para("Running head of the mirrored pages")])]),
       sets="<w:mirrorMargins/>")
 PY
