@@ -146,6 +146,20 @@ std::string without_line_number(const std::string& line) {
   return i > 0 && i < line.size() && line[i] == ' ' ? line.substr(i + 1) : line;
 }
 
+// Our page count and page sizes against LibreOffice's; its page count.
+size_t expect_pages_as_peer(const char* name, const std::string& base, const page::DocLayout& laid) {
+  const size_t want_pages = std::stoul(test::read_file(base + ".pages"));
+  EXPECT_EQ(laid.pages.size(), want_pages) << name;
+  const std::vector<std::string> sizes = lines_of(test::read_file(base + ".sizes"));
+  for (size_t i = 0; i < sizes.size() && i < laid.pages.size(); ++i) {
+    float w = 0, h = 0;
+    EXPECT_EQ(std::sscanf(sizes[i].c_str(), "%f %f", &w, &h), 2) << name;
+    EXPECT_NEAR(laid.pages[i].w, w, 0.5) << name << " page " << i + 1;
+    EXPECT_NEAR(laid.pages[i].h, h, 0.5) << name << " page " << i + 1;
+  }
+  return want_pages;
+}
+
 // Widow control, keep with next, lists, borders with shading and line
 // numbers: the pages come out as LibreOffice's, and their lines (labels
 // included) end at the same words.
@@ -160,15 +174,7 @@ TEST(layout_libreoffice, PlacingRulesMatch) {
     ASSERT_TRUE(doc) << name;
     page::LayoutCache cache;
     const page::DocLayout laid = page::layout(*doc, cache, {});
-    const size_t want_pages = std::stoul(test::read_file(base + ".pages"));
-    EXPECT_EQ(laid.pages.size(), want_pages) << name;
-    const std::vector<std::string> sizes = lines_of(test::read_file(base + ".sizes"));
-    for (size_t i = 0; i < sizes.size() && i < laid.pages.size(); ++i) {
-      float w = 0, h = 0;
-      ASSERT_EQ(std::sscanf(sizes[i].c_str(), "%f %f", &w, &h), 2) << name;
-      EXPECT_NEAR(laid.pages[i].w, w, 0.5) << name << " page " << i + 1;
-      EXPECT_NEAR(laid.pages[i].h, h, 0.5) << name << " page " << i + 1;
-    }
+    const size_t want_pages = expect_pages_as_peer(name, base, laid);
     std::vector<std::string> theirs;
     for (const std::string& line : lines_of(test::read_file(base + ".lines"))) theirs.push_back(without_line_number(line));
     const std::set<size_t> want = line_ends(theirs);
@@ -271,15 +277,7 @@ TEST(layout_libreoffice, NotesAndHeadersMatchPageByPage) {
     ASSERT_TRUE(doc) << name;
     page::LayoutCache cache;
     const page::DocLayout laid = page::layout(*doc, cache, {});
-    const size_t want_pages = std::stoul(test::read_file(base + ".pages"));
-    EXPECT_EQ(laid.pages.size(), want_pages) << name;
-    const std::vector<std::string> sizes = lines_of(test::read_file(base + ".sizes"));
-    for (size_t i = 0; i < sizes.size() && i < laid.pages.size(); ++i) {
-      float w = 0, h = 0;
-      ASSERT_EQ(std::sscanf(sizes[i].c_str(), "%f %f", &w, &h), 2) << name;
-      EXPECT_NEAR(laid.pages[i].w, w, 0.5) << name << " page " << i + 1;
-      EXPECT_NEAR(laid.pages[i].h, h, 0.5) << name << " page " << i + 1;
-    }
+    const size_t want_pages = expect_pages_as_peer(name, base, laid);
     std::vector<std::vector<std::string>> theirs;
     for (const std::string& line : lines_of(test::read_file(base + ".lines"))) {
       if (line.rfind("=== page ", 0) == 0) theirs.emplace_back();
