@@ -8,8 +8,13 @@
 // (BM_LayoutDocument, items are pages; "peak_rss_mb" is the process's peak
 // resident size), and a relayout after one typed character with the cache
 // of the layout before (BM_RelayoutOneChar).
+//
+// Footnotes: a made document of about 100 pages of prose citing five
+// footnotes of two to three lines on each page, with page numbers in the
+// footer (BM_LayoutNotes, items are pages).
 
 #include "doc/document/document.h"
+#include "doc/object/inline_object.h"
 #include "doc/text/paragraph.h"
 #include "docx/read/reader.h"
 #include "layout/display/page_display.h"
@@ -25,6 +30,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -182,5 +188,49 @@ void BM_RelayoutOneChar(benchmark::State& state) {
   state.counters["misses"] = static_cast<double>(misses);
 }
 BENCHMARK(BM_RelayoutOneChar)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// About `pages` pages of 6 paragraphs, five of them citing a footnote,
+// with a "Page N of M" footer.
+doc::Document notes_document(int pages) {
+  doc::Document d;
+  d.body.clear();
+  const std::string sentence = "The layout engine sets every footnote at the foot of the page that cites it. ";
+  std::string prose;
+  for (int k = 0; k < 5; ++k) prose += sentence;
+  std::string note_text;
+  for (int k = 0; k < 2; ++k) note_text += sentence;
+  for (int i = 0; i < pages * 6; ++i) {
+    doc::Paragraph p = doc::Paragraph::with_text(prose, {});
+    if (i % 6 != 5) {
+      doc::BlockList note;
+      note.push_back(doc::para_block(doc::Paragraph::with_text(note_text, {})));
+      const auto id = d.add_part(doc::PartKind::Footnote, std::move(note));
+      if (id) (void)p.insert_object(4, doc::InlineObject(doc::obj::NoteRef{doc::NoteKind::Footnote, *id, {}}), {});
+    }
+    d.body.push_back(doc::para_block(std::move(p)));
+  }
+  doc::Paragraph footer = doc::Paragraph::with_text("Page  of ", {});
+  (void)footer.insert_object(5, doc::InlineObject(doc::obj::Field{"PAGE", "1", false, false}), {});
+  (void)footer.insert_object(footer.text.size(), doc::InlineObject(doc::obj::Field{"NUMPAGES", "1", false, false}), {});
+  doc::BlockList blocks;
+  blocks.push_back(doc::para_block(std::move(footer)));
+  if (const auto id = d.add_part(doc::PartKind::Footer, std::move(blocks))) d.last_section.footers.default_ = *id;
+  return d;
+}
+
+void BM_LayoutNotes(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  const doc::Document doc = notes_document(static_cast<int>(state.range(0)));
+  size_t pages = 0;
+  for (auto _ : state) {
+    layout::page::LayoutCache cache;
+    const layout::page::DocLayout laid = layout::page::layout(doc, cache, {});
+    pages = laid.pages.size();
+    benchmark::DoNotOptimize(laid);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_LayoutNotes)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

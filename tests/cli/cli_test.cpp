@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "doc/document/document.h"
+#include "docx/docx.h"
 
 #include "engine/cmd/registry.h"
 #include "engine/command.h"
@@ -231,6 +232,43 @@ TEST(CliDocuments, InfoCountsThePagesLibreOfficeDoes) {
   const std::string want = test::read_file(lo / "prose-serif.pages");
   EXPECT_EQ(v.get("pages")->to_compact() + "\n", want);
   EXPECT_TRUE(v.get("layoutMs")->is_number());
+}
+
+// Each page of the headers fixture shows the header and footer its
+// section's rules choose: the title page's own on page 1, the even ones on
+// page 2, the default ones on page 3.
+TEST(CliRun, LayoutShowsEachPagesHeaderAndFooter) {
+  const char* fonts = "/usr/share/fonts/truetype/dejavu:/usr/share/fonts/truetype/liberation";
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/liberation") ||
+      !std::filesystem::exists("/usr/share/fonts/truetype/dejavu"))
+    GTEST_SKIP() << "needs fonts-dejavu-core and fonts-liberation";
+  setenv("BRIVEL_FONT_DIRS", fonts, 1);
+  const std::filesystem::path file =
+      std::filesystem::path(BRIVEL_TEST_DATA).parent_path().parent_path() / "layout/data/lo/headers.docx";
+  const auto doc = docx::read::read(test::read_bytes(file.string()));
+  ASSERT_TRUE(doc);
+  const doc::SectionProps& s = doc->last_section;
+  ASSERT_TRUE(s.title_page && doc->settings.even_odd_headers);
+  Outcome o = invoke({"run", "--file", file.string(), "--cmd", "document.layout", "--print"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  const std::string prefix = "document.layout: ";
+  ASSERT_TRUE(o.out.starts_with(prefix)) << o.out;
+  const json::Value v = json::parse(o.out.substr(prefix.size())).value();
+  const json::Value* pages = v.get("pages");
+  ASSERT_TRUE(pages != nullptr && pages->as_array() != nullptr);
+  ASSERT_EQ(pages->as_array()->size(), 3u);
+  const std::optional<uint32_t> headers[] = {s.headers.first, s.headers.even, s.headers.default_};
+  const std::optional<uint32_t> footers[] = {s.footers.first, s.footers.even, s.footers.default_};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(headers[i] && footers[i]);
+    const json::Value& page = *pages->at(i);
+    EXPECT_EQ(*page.get("number"), json::Value(uint64_t(i + 1)));
+    EXPECT_EQ(*page.get("header"), json::Value(uint64_t(*headers[i]))) << "page " << i + 1;
+    EXPECT_EQ(*page.get("footer"), json::Value(uint64_t(*footers[i]))) << "page " << i + 1;
+  }
+  // The three headers are three stories.
+  EXPECT_NE(*headers[0], *headers[1]);
+  EXPECT_NE(*headers[1], *headers[2]);
 }
 
 TEST(CliDocuments, ConvertAndItsFailures) {

@@ -241,6 +241,20 @@ std::vector<bool> left_out_objects(const doc::Document& document, const doc::Par
   return out;
 }
 
+std::pair<float, float> object_size(const doc::InlineObject& object) { return size_of(object); }
+
+std::optional<WrapArea> wrap_area(const geom::Rect& rect, const doc::Float& f) {
+  if (f.wrap == doc::Wrap::Inline || f.wrap == doc::Wrap::BehindText || f.wrap == doc::Wrap::InFrontOfText)
+    return std::nullopt;
+  // FIXME: tight and through wrap follow the traced contour once it
+  // exists; the rectangle stands in for it.
+  const float d = std::isfinite(f.dist) ? std::clamp(f.dist, 0.0f, 1584.0f) : 0.0f;
+  const float dt = std::isfinite(f.dist_top) ? std::clamp(f.dist_top, 0.0f, 1584.0f) : 0.0f;
+  const float db = std::isfinite(f.dist_bottom) ? std::clamp(f.dist_bottom, 0.0f, 1584.0f) : 0.0f;
+  return WrapArea{{rect.x - d, rect.y - dt, rect.w + 2 * d, rect.h + dt + db}, f.wrap == doc::Wrap::TopAndBottom,
+                  f.wrap_text};
+}
+
 std::vector<para::Exclusion> rel_exclusions(const std::vector<WrapArea>& areas, float x, float y) {
   std::vector<para::Exclusion> out;
   for (const WrapArea& a : areas) {
@@ -281,14 +295,7 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
       const auto [w, h] = size_of(object);
       const geom::Rect rect = float_rect(env, w, h, f);
       rects.emplace(n, rect);
-      // FIXME: tight and through wrap follow the traced contour once it
-      // exists; the rectangle stands in for it.
-      if (f.wrap == doc::Wrap::BehindText || f.wrap == doc::Wrap::InFrontOfText) continue;
-      const float d = std::isfinite(f.dist) ? std::clamp(f.dist, 0.0f, 1584.0f) : 0.0f;
-      const float dt = std::isfinite(f.dist_top) ? std::clamp(f.dist_top, 0.0f, 1584.0f) : 0.0f;
-      const float db = std::isfinite(f.dist_bottom) ? std::clamp(f.dist_bottom, 0.0f, 1584.0f) : 0.0f;
-      builder.wraps.push_back(WrapArea{{rect.x - d, rect.y - dt, rect.w + 2 * d, rect.h + dt + db},
-                                       f.wrap == doc::Wrap::TopAndBottom, f.wrap_text});
+      if (auto area = wrap_area(rect, f)) builder.wraps.push_back(*area);
     }
   }
   auto laid = ctx.para_labelled(para, col_w, std::nullopt, rel_exclusions(builder.wraps, col_x, anchor_y), label);

@@ -88,6 +88,15 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
     Ctx& ctx, PageBuilder& builder, const doc::Paragraph& para, float anchor_y, size_t keep,
     const std::optional<std::pair<std::string, doc::Level>>& label);
 
+/// The frame size (w, h) of a drawable object as stored; (0, 0) for other
+/// kinds.
+std::pair<float, float> object_size(const doc::InlineObject& object);
+
+/// The room a floating object in `rect` keeps free of text: the rectangle
+/// grown by its distances from text; none for objects behind or in front of
+/// the text.
+std::optional<WrapArea> wrap_area(const geom::Rect& rect, const doc::Float& placement);
+
 /// The wrap exclusions of `areas` relative to (x, y); areas of zero height
 /// are dropped.
 std::vector<para::Exclusion> rel_exclusions(const std::vector<WrapArea>& areas, float x, float y);

@@ -167,17 +167,6 @@ uint32_t numbered_equation_rows(const doc::Paragraph& para) {
   return math::advance_counter(0, rows);
 }
 
-std::string field_name(std::string_view instr) {
-  size_t i = 0;
-  while (i < instr.size() && (instr[i] == ' ' || instr[i] == '\t')) ++i;
-  size_t j = i;
-  while (j < instr.size() && instr[j] != ' ' && instr[j] != '\t' && instr[j] != '\\') ++j;
-  std::string out(instr.substr(i, j - i));
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 namespace {
 
 enum class PageField : uint8_t { None, Value, Count };

@@ -14,6 +14,7 @@
 // fingerprint instead, which drops all paragraphs when it changes.
 
 #include "layout/fields/field_ctx.h"
+#include "layout/fields/fields.h"
 #include "layout/para/para_layout.h"
 
 #include "doc/fwd.h"
@@ -148,9 +149,8 @@ uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& opti
 /// FIXME: equation numbering is not wired in yet; no row counts.
 uint32_t numbered_equation_rows(const doc::Paragraph& para);
 
-/// The first word of a field instruction in upper case ("PAGE" of
-/// " page \* Arabic ").
-std::string field_name(std::string_view instr);
+/// Field names are the fields module's ("PAGE" of " page \* Arabic ").
+using fields::field_name;
 
 /// The layout context of one pass: the document, the options, the cache and
 /// the per-page values fields read.

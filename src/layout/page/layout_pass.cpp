@@ -1,6 +1,9 @@
 #include "layout/page/layout_pass.h"
 
 #include "layout/page/balloons.h"
+#include "layout/page/decor.h"
+#include "layout/page/headers.h"
+#include "layout/page/notes.h"
 #include "layout/page/pass_memo.h"
 #include "layout/page/place.h"
 
@@ -33,39 +36,8 @@ float text_width(const doc::SectionProps& s) {
   return std::isfinite(w) ? std::max(w, 18.0f) : 18.0f;
 }
 
-// The section's own note setting, else the document's.
 doc::NoteRestart footnote_restart(const doc::Document& document, const doc::SectionProps& props) {
-  if (props.footnote_pr.num_restart) return *props.footnote_pr.num_restart;
-  return document.settings.footnote_pr.num_restart.value_or(doc::NoteRestart::Continuous);
-}
-
-doc::NotePos footnote_pos(const doc::Document& document, const doc::SectionProps& props) {
-  if (props.footnote_pr.pos) return *props.footnote_pr.pos;
-  return document.settings.footnote_pr.pos.value_or(doc::NotePos::PageBottom);
-}
-
-// Visits every paragraph of a block list in reading order (table cells
-// included) with its path.
-template <typename F>
-void each_para(const doc::BlockList& blocks, doc::Path& path, F&& visit) {
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    path.push(static_cast<uint32_t>(i));
-    const doc::Block& block = *blocks[i];
-    if (const doc::Paragraph* p = block.para()) {
-      visit(*p, path);
-    } else if (const doc::Table* t = block.table()) {
-      for (size_t r = 0; r < t->rows.size(); ++r) {
-        for (size_t c = 0; c < t->rows[r].cells.size(); ++c) {
-          path.push(static_cast<uint32_t>(r));
-          path.push(static_cast<uint32_t>(c));
-          each_para(t->rows[r].cells[c].blocks, path, visit);
-          path.pop();
-          path.pop();
-        }
-      }
-    }
-    path.pop();
-  }
+  return document.note_options(props, false).num_restart;
 }
 
 class Pass {
@@ -87,7 +59,7 @@ class Pass {
   PassResult run();
 
  private:
-  void number_notes();
+  void number_all_notes();
   void place_table(const doc::Table& table, size_t block, float body_top);
   void next_column(size_t block, float body_top);
   void new_page(size_t block, float body_top);
@@ -108,8 +80,13 @@ class Pass {
   PageBuilder m_builder;
   // The current page was started by a page break and holds nothing yet.
   bool m_fresh_break = false;
-  // The body's sections, taken once per pass.
+  // The body's sections, taken once per pass, and their page setups.
   std::vector<std::pair<size_t, const doc::SectionProps*>> m_sections;
+  std::vector<const doc::SectionProps*> m_setups;
+  std::vector<SectionNotes> m_note_options;
+  std::vector<HeaderRefs> m_refs;
+  // Endnotes waiting for their place: (story id, citing section).
+  std::deque<std::pair<uint32_t, uint64_t>> m_endnotes;
 };
 
 float Pass::column_x() const {
@@ -149,6 +126,8 @@ void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
   PageBuilder& b = m_builder;
   for (size_t r = 0; r < table.rows.size(); ++r) {
     const doc::Row& row = table.rows[r];
+    const size_t items_before = b.pages.empty() ? 0 : b.pages.back().items.size();
+    const size_t pages_before = b.pages.size();
     const float available = column_width();
     // Cell widths: the grid columns each cell spans, else equal shares.
     std::vector<float> widths;
@@ -198,48 +177,20 @@ void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
       x += widths[c];
     }
     b.cursor += height;
+    // The row's footnotes go to the foot of the page it stands on.
+    const size_t from = b.pages.size() == pages_before ? items_before : 0;
+    std::vector<Placed> row_items(items.begin() + static_cast<ptrdiff_t>(std::min(from, items.size())), items.end());
+    table_notes(m_ctx, b, row_items);
   }
 }
 
-void Pass::number_notes() {
-  // Footnotes and endnotes are numbered in reading order; footnote numbers
-  // restart by section or, given the page each landed on in the pass
-  // before, by page.
-  auto numbers = std::make_shared<fields::NoteNums>();
-  const auto& sections = m_sections;
-  uint32_t foot = 0, end = 0, foot_ordinal = 0, end_ordinal = 0;
-  std::optional<uint64_t> last_page;
-  size_t last_section = 0;
-  doc::Path path;
-  each_para(m_doc.body, path, [&](const doc::Paragraph& para, const doc::Path& at) {
-    for (const doc::InlineObject& object : para.objects) {
-      const auto* ref = object.as<doc::obj::NoteRef>();
-      if (ref == nullptr) continue;
-      size_t s = 0;
-      while (s + 1 < sections.size() && sections[s].first < at[0]) ++s;
-      const doc::SectionProps& props = sections.empty() ? m_default : *sections[s].second;
-      const auto part = m_doc.parts.find(ref->id);
-      if (part == m_doc.parts.end()) continue;
-      if (part->second.kind == doc::PartKind::Footnote) {
-        const doc::NoteRestart restart = footnote_restart(m_doc, props);
-        const uint32_t start = props.footnote_pr.num_start.value_or(m_doc.settings.footnote_pr.num_start.value_or(1));
-        const auto page = m_footnote_pages.find(ref->id);
-        bool reset = foot == 0 || (restart == doc::NoteRestart::EachSect && s != last_section);
-        if (restart == doc::NoteRestart::EachPage && page != m_footnote_pages.end()) {
-          reset = reset || page->second != last_page;
-          last_page = page->second;
-        }
-        foot = reset ? start : foot + 1;
-        last_section = s;
-        (*numbers)[ref->id] = fields::NoteNum{s, foot, ++foot_ordinal,
-                                              props.footnote_pr.num_fmt.value_or(m_doc.settings.footnote_format)};
-      } else if (part->second.kind == doc::PartKind::Endnote) {
-        end = end == 0 ? props.endnote_pr.num_start.value_or(m_doc.settings.endnote_pr.num_start.value_or(1)) : end + 1;
-        (*numbers)[ref->id] =
-            fields::NoteNum{s, end, ++end_ordinal, props.endnote_pr.num_fmt.value_or(m_doc.settings.endnote_format)};
-      }
-    }
-  });
+void Pass::number_all_notes() {
+  std::vector<size_t> last_blocks;
+  last_blocks.reserve(m_sections.size());
+  for (const auto& [last, props] : m_sections) last_blocks.push_back(last);
+  m_note_options = note_options_of(m_doc, m_sections);
+  auto numbers = std::make_shared<fields::NoteNums>(page::number_notes(
+      m_doc, last_blocks, m_note_options, m_options.hide_deleted || m_options.hide_deleted_body, m_footnote_pages));
   SipHasher13 h;
   h.write_u64(numbers->size());
   for (const auto& [id, num] : *numbers) {
@@ -248,6 +199,8 @@ void Pass::number_notes() {
     h.write_u64(static_cast<uint64_t>(num.format));
   }
   m_ctx.note_digest = h.finish();
+  const auto queue = endnote_queue(m_doc, *numbers);
+  m_endnotes.assign(queue.begin(), queue.end());
   m_ctx.fields.notes = std::move(numbers);
 }
 
@@ -255,7 +208,8 @@ PassResult Pass::run() {
   LayoutCache& cache = *m_ctx.cache;
   cache.begin_pass(fingerprint_of(m_doc, m_options));
   m_sections = m_doc.sections();
-  number_notes();
+  for (const auto& [last, props] : m_sections) m_setups.push_back(props);
+  number_all_notes();
 
   m_ctx.fields.title = std::make_shared<const std::string>(m_doc.core.title);
   m_ctx.fields.author = std::make_shared<const std::string>(m_doc.core.creator);
@@ -282,6 +236,7 @@ PassResult Pass::run() {
   m_builder.section = m_print ? &first_props : &m_props.front();
   m_builder.endless = !m_print;
 
+  m_refs = inherited_refs(m_setups);
   // Pages the pass before placed from the same blocks in the same state are
   // taken over (see pass_memo.h): the pass may begin at a later block, and
   // may take the rest of the body over once it placed what changed.
@@ -299,17 +254,33 @@ PassResult Pass::run() {
     const doc::SectionProps& props = m_print ? *sections[i].second : m_props.front();
     const doc::TextDirection direction = m_print ? sections[i].second->text_direction : doc::TextDirection::Horizontal;
     m_builder.section = &props;
-    m_builder.notes_beneath = footnote_pos(m_doc, *sections[i].second) == doc::NotePos::BeneathText;
-    // FIXME: note separators are laid out with the separator stories once
-    // those are; the builder draws its plain rules meanwhile.
+    m_builder.notes_beneath = m_note_options[i].footnotes.pos == doc::NotePos::BeneathText;
+    const doc::NoteSeparators& separators = m_doc.footnote_separators;
+    if (m_print && separators.any()) {
+      const float width = text_width(props);
+      const auto lay = [&](const std::optional<doc::BlockList>& story) -> std::optional<NoteSep> {
+        if (!story) return std::nullopt;
+        return sep_box(m_ctx, *story, width);
+      };
+      m_builder.seps = NoteSeps{lay(separators.separator), lay(separators.continuation_separator),
+                                lay(separators.continuation_notice)};
+    }
     m_ctx.fields.section = saturate(i + 1);
     m_ctx.fields.section_pages = i < m_counts.sections.size() ? m_counts.sections[i] : 1;
     m_ctx.fields.page_format = props.page_num_format;
-    // FIXME: headers and footers take no room yet: the body runs from the
-    // top margin, and the footer area starts nowhere.
-    const float top = props.margin_top;
-    const float first_top = top;
-    const float foot_top = std::numeric_limits<float>::max();
+    // The body runs below the header and above the footer; the first page
+    // of a section with a title page measures its own.
+    float top = props.margin_top;
+    float first_top = top;
+    float foot_top = std::numeric_limits<float>::max();
+    float first_foot_top = foot_top;
+    if (m_print && direction == doc::TextDirection::Horizontal) {
+      const HeaderRefs& refs = m_refs[i];
+      top = body_top_for(m_ctx, props, refs.headers.default_);
+      first_top = props.title_page ? body_top_for(m_ctx, props, refs.headers.first) : top;
+      foot_top = foot_top_for(m_ctx, props, refs.footers.default_);
+      first_foot_top = props.title_page ? foot_top_for(m_ctx, props, refs.footers.first) : foot_top;
+    }
     m_ctx.grid = para::grid_of(m_doc, props);
     if (props.line_numbers && props.line_numbers->restart == doc::LineNumberRestart::Section) m_builder.line_counter = 0;
 
@@ -338,8 +309,9 @@ PassResult Pass::run() {
       }
       m_fresh_break = false;
       if (props.page_num_start) m_builder.page_counter = *props.page_num_start == 0 ? 0 : *props.page_num_start - 1;
-      m_builder.foot_top = foot_top;
+      m_builder.foot_top = first_foot_top;
       new_page(first_block, first_top);
+      m_builder.foot_top = foot_top;
       const uint32_t number = m_builder.page_counter;
       if (m_print && ((start == doc::SectionStart::EvenPage && number % 2 == 1) ||
                       (start == doc::SectionStart::OddPage && number % 2 == 0)))
@@ -364,12 +336,24 @@ PassResult Pass::run() {
     }
     if (taken_over) break;
     next_block = last + 1;
-    // FIXME: endnotes at section end are placed once endnote layout is.
+    if (m_note_options[i].endnotes.pos == doc::NotePos::SectEnd && !m_builder.pages.empty()) {
+      std::vector<uint32_t> ids;
+      while (!m_endnotes.empty() && m_endnotes.front().second <= i) {
+        ids.push_back(m_endnotes.front().first);
+        m_endnotes.pop_front();
+      }
+      place_endnotes(m_ctx, m_builder, ids, last);
+    }
   }
   recall.after_blocks(m_builder, m_ctx, PassCarry{m_fresh_break});
 
   if (m_builder.pages.empty()) new_page(0, first_props.margin_top);
-  // FIXME: the remaining endnotes go here.
+  {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, section] : m_endnotes) ids.push_back(id);
+    m_endnotes.clear();
+    place_endnotes(m_ctx, m_builder, ids, blocks);
+  }
   m_builder.apply_valign();
   m_builder.flush_notes();
   finish_notes(m_builder, blocks == 0 ? 0 : blocks - 1, m_builder.top);
@@ -400,7 +384,10 @@ PassResult Pass::run() {
     }
   }
   m_ctx.watch_page_counts = false;
-  // FIXME: headers, footers and mirrored margins are laid out here.
+  if (m_print) {
+    lay_headers(m_ctx, pages, m_setups);
+    if (m_doc.settings.mirror_margins) mirror_pages(pages, m_setups);
+  }
   cache.trim();
   DocLayout result;
   result.pages = std::move(pages);

@@ -1,5 +1,7 @@
 #include "layout/page/page_builder.h"
 
+#include "layout/page/decor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,7 @@ void PageBuilder::new_page(size_t first_block, float new_top) {
   const float h = endless ? ENDLESS_PAGE_H : section->page_h;
   const float area_bottom = min_of(section->page_h - section->margin_bottom, max_of(foot_top, new_top + 36));
   std::vector<Placed> items;
+  if (!endless) items = page_border_rules(*section);
   const std::vector<doc::ColumnBox> boxes = section->column_boxes();
   if (!endless && section->columns.separator && section->columns.count >= 2 && boxes.size() >= 2) {
     for (size_t i = 0; i + 1 < boxes.size(); ++i) {

@@ -1,6 +1,8 @@
 #include "layout/page/place.h"
 
+#include "layout/page/box.h"
 #include "layout/page/floats.h"
+#include "layout/page/notes.h"
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 
@@ -84,29 +86,6 @@ float content_bottom(const PageBuilder& b) {
     out = std::max(out, v_span(items[i]).second);
   }
   return out;
-}
-
-// The footnote's story laid out as one box of the text width.
-// FIXME: boxes of blocks lay notes out with their tables and objects once
-// they exist; until then a note is its paragraphs stacked.
-NoteBox note_box(Ctx& ctx, const PageBuilder& b, uint32_t id, const doc::Part& part) {
-  NoteBox box;
-  box.note = id;
-  const float width = text_width(*b.section);
-  const bool watched = ctx.watch_page_counts;
-  ctx.watch_page_counts = false;
-  for (size_t i = 0; i < part.blocks.size(); ++i) {
-    const doc::Paragraph* p = part.blocks[i]->para();
-    if (p == nullptr) continue;
-    auto laid = ctx.para_labelled(*p, width);
-    box.height += laid->para.space_before;
-    const float at = box.height;
-    push_para(box.items, doc::StoryRef::part(id), doc::Path::top(static_cast<uint32_t>(i)), laid, 0,
-              laid->lines.size(), 0, at, width);
-    box.height += laid->height + laid->para.space_after;
-  }
-  ctx.watch_page_counts = watched;
-  return box;
 }
 
 bool continues_row(const std::vector<para::Line>& lines, uint64_t i) {
@@ -199,12 +178,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
 
   // The list label, once per paragraph.
   const doc::ResolvedPara resolved = document.styles.resolve_para_in(para.props, nullptr);
-  std::optional<std::pair<std::string, doc::Level>> label;
-  const std::optional<doc::NumRef> numbering = para.props.numbering ? para.props.numbering : resolved.numbering;
-  if (numbering && numbering->num != 0) {
-    if (auto l = ctx.counters.next_label(document.numbering, numbering->num, numbering->level))
-      label = std::pair{std::move(l->text), std::move(l->level)};
-  }
+  const std::optional<std::pair<std::string, doc::Level>> label = list_label(ctx, para, &resolved);
 
   // The first layout, where the paragraph would start.
   const size_t e0 = b.wraps.size();
@@ -302,7 +276,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
             if (has_note(b.notes, id) || has_note(taken, id) || has_note(fresh, id)) continue;
             const auto part = document.parts.find(id);
             if (part == document.parts.end() || part->second.kind != doc::PartKind::Footnote) continue;
-            fresh.push_back(note_box(ctx, b, id, part->second));
+            fresh.push_back(footnote_box(ctx, b, id, part->second));
           }
         }
         const float lb = piece_top + (line.top + line.height - lines[start].top);

@@ -3,6 +3,7 @@
 #include "layout/math/math_layout.h"
 #include "layout/para/bidi.h"
 #include "layout/para/builder.h"
+#include "layout/fields/fields.h"
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
@@ -77,11 +78,7 @@ std::string note_mark_text(const ParaEnv& env, const doc::obj::NoteRef& ref) {
   if (!ref.custom.empty()) return ref.custom;
   const doc::NumFormat fallback =
       ref.kind == doc::NoteKind::Footnote ? env.doc->settings.footnote_format : env.doc->settings.endnote_format;
-  if (env.fields.notes) {
-    const auto it = env.fields.notes->find(ref.id);
-    if (it != env.fields.notes->end()) return doc::format(it->second.format, it->second.number);
-  }
-  return doc::format(fallback, 1);
+  return fields::note_mark(env.fields, ref.id, fallback);
 }
 
 void note_mark(Builder& b, ParaLayout& out, const doc::obj::NoteRef& ref, const AnchorRun& run) {
@@ -209,6 +206,26 @@ ShapeParams params_of(doc::eq::EncloseShape shape) {
   return {1.4f, 1.4f, 0.62f, 0.70f, 2};
 }
 
+// A simple field: its result (worked out for the page when it is a page
+// field) or, when the view's setting and the field's own switch differ, its
+// code on grey unless the text is already highlighted or shaded.
+void field_object(Builder& b, ParaLayout& out, const doc::obj::Field& field, const AnchorRun& run) {
+  if (b.env.show_codes == field.code) {
+    if (lay_out_overstrike(b, out, field.instr, run)) return;
+    const auto [text, dependent] = fields::field_text(field.instr, field.result, b.env.fields);
+    b.shape_atomic(text, run.start, run.end, run.format);
+    if (dependent) out.page_fields = true;
+    return;
+  }
+  SharedChar format = run.format;
+  if (!format->highlight && !format->shading) {
+    auto grey = std::make_shared<doc::ResolvedChar>(*format);
+    grey->shading = doc::Rgb{0xD9, 0xD9, 0xD9};
+    format = std::move(grey);
+  }
+  b.shape_atomic(fields::field_code_text(field.instr), run.start, run.end, format);
+}
+
 }  // namespace
 
 bool lay_out_overstrike(Builder& b, ParaLayout& out, std::string_view instruction, const AnchorRun& run) {
@@ -285,13 +302,7 @@ void lay_out_object(Builder& b, ParaLayout& out, const doc::InlineObject& object
   if (const auto* eq = object.as<IO::Equation>()) return equation(b, out, *eq, run, math_counter);
   if (const auto* r = object.as<IO::Ruby>()) return ruby(b, out, *r, run);
   if (const auto* op = object.as<IO::Opaque>()) return opaque(b, *op, run);
-  if (const auto* field = object.as<IO::Field>()) {
-    // The result shows unless the view and the field's own switch ask for
-    // the code; only overstrikes are laid out here.
-    const bool result_shown = b.env.show_codes == field->code;
-    if (result_shown && lay_out_overstrike(b, out, field->instr, run)) return;
-  }
-  // FIXME: other field results take their room with field layout.
+  if (const auto* field = object.as<IO::Field>()) return field_object(b, out, *field, run);
   invisible_cluster(b, run);
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
@@ -145,6 +146,20 @@ std::string without_line_number(const std::string& line) {
   return i > 0 && i < line.size() && line[i] == ' ' ? line.substr(i + 1) : line;
 }
 
+// Our page count and page sizes against LibreOffice's; its page count.
+size_t expect_pages_as_peer(const char* name, const std::string& base, const page::DocLayout& laid) {
+  const size_t want_pages = std::stoul(test::read_file(base + ".pages"));
+  EXPECT_EQ(laid.pages.size(), want_pages) << name;
+  const std::vector<std::string> sizes = lines_of(test::read_file(base + ".sizes"));
+  for (size_t i = 0; i < sizes.size() && i < laid.pages.size(); ++i) {
+    float w = 0, h = 0;
+    EXPECT_EQ(std::sscanf(sizes[i].c_str(), "%f %f", &w, &h), 2) << name;
+    EXPECT_NEAR(laid.pages[i].w, w, 0.5) << name << " page " << i + 1;
+    EXPECT_NEAR(laid.pages[i].h, h, 0.5) << name << " page " << i + 1;
+  }
+  return want_pages;
+}
+
 // Widow control, keep with next, lists, borders with shading and line
 // numbers: the pages come out as LibreOffice's, and their lines (labels
 // included) end at the same words.
@@ -159,15 +174,7 @@ TEST(layout_libreoffice, PlacingRulesMatch) {
     ASSERT_TRUE(doc) << name;
     page::LayoutCache cache;
     const page::DocLayout laid = page::layout(*doc, cache, {});
-    const size_t want_pages = std::stoul(test::read_file(base + ".pages"));
-    EXPECT_EQ(laid.pages.size(), want_pages) << name;
-    const std::vector<std::string> sizes = lines_of(test::read_file(base + ".sizes"));
-    for (size_t i = 0; i < sizes.size() && i < laid.pages.size(); ++i) {
-      float w = 0, h = 0;
-      ASSERT_EQ(std::sscanf(sizes[i].c_str(), "%f %f", &w, &h), 2) << name;
-      EXPECT_NEAR(laid.pages[i].w, w, 0.5) << name << " page " << i + 1;
-      EXPECT_NEAR(laid.pages[i].h, h, 0.5) << name << " page " << i + 1;
-    }
+    const size_t want_pages = expect_pages_as_peer(name, base, laid);
     std::vector<std::string> theirs;
     for (const std::string& line : lines_of(test::read_file(base + ".lines"))) theirs.push_back(without_line_number(line));
     const std::set<size_t> want = line_ends(theirs);
@@ -177,6 +184,124 @@ TEST(layout_libreoffice, PlacingRulesMatch) {
     EXPECT_GE(same * 100, want.size() * 95) << name << ": " << same << " of " << want.size() << " lines end alike";
     std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines end at the same word\n", name, laid.pages.size(),
                 want_pages, same, want.size());
+  }
+}
+
+}  // namespace
+}  // namespace brivel::layout
+
+namespace brivel::layout {
+namespace {
+
+// Each page's lines from top to bottom (header, body, notes, footer) as
+// (top, text), the objects' anchor characters left out.
+std::vector<std::vector<std::string>> page_lines(const doc::Document& document, const page::DocLayout& laid) {
+  std::vector<std::vector<std::string>> out;
+  for (const page::Page& pg : laid.pages) {
+    std::vector<std::pair<float, std::string>> rows;
+    for (const auto* list : {&pg.header_items, &pg.items, &pg.footer_items}) {
+      for (const page::Placed& item : *list) {
+        const auto* piece = std::get_if<page::Lines>(&item.item);
+        if (piece == nullptr || piece->path.size() != 1 || !piece->layout) continue;
+        const doc::BlockList* blocks = &document.body;
+        if (!piece->story.is_body()) {
+          const auto part = document.parts.find(piece->story.id);
+          if (part == document.parts.end()) continue;
+          blocks = &part->second.blocks;
+        }
+        if (piece->path[0] >= blocks->size()) continue;
+        const doc::Paragraph* p = (*blocks)[piece->path[0]]->para();
+        if (p == nullptr) continue;
+        const auto& lines = piece->layout->lines;
+        if (piece->first_line >= lines.size()) continue;
+        const para::ParaLayout& laid = *piece->layout;
+        for (uint64_t i = piece->first_line; i < piece->end_line && i < lines.size(); ++i) {
+          // What the line shows: its text, with note marks and field
+          // results in place of their objects.
+          std::string text;
+          for (uint64_t k = lines[i].cl_start; k < lines[i].cl_end && k < laid.clusters.size(); ++k) {
+            const auto atomic = std::find_if(laid.atomics.begin(), laid.atomics.end(),
+                                             [&](const para::Atomic& a) { return a.cluster == k; });
+            if (atomic != laid.atomics.end()) {
+              text += atomic->text;
+              continue;
+            }
+            const uint64_t a = std::min<uint64_t>(laid.clusters[k].start, p->text.size());
+            const uint64_t b = std::min<uint64_t>(laid.clusters[k].end, p->text.size());
+            text += p->text.substr(a, b - a);
+          }
+          const float top = piece->origin.y + lines[i].top - lines[piece->first_line].top;
+          rows.emplace_back(top, std::move(text));
+        }
+      }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first - 0.5f; });
+    std::vector<std::string> texts;
+    for (auto& [top, text] : rows) texts.push_back(std::move(text));
+    out.push_back(std::move(texts));
+  }
+  return out;
+}
+
+// A line without digits (note marks and page numbers; the fixtures' words
+// hold none) and without object anchors, so both layouts count the same
+// characters.
+std::string words_only(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line.compare(i, 3, "\xEF\xBF\xBC") == 0) {
+      i += 2;
+      continue;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(line[i]))) out += line[i];
+  }
+  return out;
+}
+
+// Notes, headers and footers, mirrored margins: page counts and sizes as
+// LibreOffice's, and on every page the lines from top to bottom, headers,
+// footnotes and footers included, end at the same words.
+TEST(layout_libreoffice, NotesAndHeadersMatchPageByPage) {
+  for (const char* dir : {DEJAVU_DIR, LIBERATION_DIR})
+    if (!std::filesystem::exists(std::filesystem::path(dir)))
+      GTEST_SKIP() << dir << " is missing: install fonts-dejavu-core and fonts-liberation";
+  setenv("BRIVEL_FONT_DIRS", (std::string(DEJAVU_DIR) + ":" + LIBERATION_DIR).c_str(), 1);
+  // The least share of LibreOffice's line ends ours meet. Footnotes split
+  // over pages differ: LibreOffice sets about one more note line at the
+  // foot of a page and cuts the long note elsewhere, which moves the line
+  // ends of the pages after it.
+  const std::pair<const char*, size_t> fixtures[] = {{"footnotes", 75}, {"endnotes", 95}, {"headers", 95}, {"mirror", 95}};
+  for (const auto& [name, least] : fixtures) {
+    const std::string base = test::data_path("lo/") + name;
+    auto doc = docx::read::read(test::read_bytes(base + ".docx"));
+    ASSERT_TRUE(doc) << name;
+    page::LayoutCache cache;
+    const page::DocLayout laid = page::layout(*doc, cache, {});
+    const size_t want_pages = expect_pages_as_peer(name, base, laid);
+    std::vector<std::vector<std::string>> theirs;
+    for (const std::string& line : lines_of(test::read_file(base + ".lines"))) {
+      if (line.rfind("=== page ", 0) == 0) theirs.emplace_back();
+      else if (!theirs.empty()) theirs.back().push_back(words_only(line));
+    }
+    const auto ours = page_lines(*doc, laid);
+    size_t same = 0, total = 0;
+    for (size_t p = 0; p < theirs.size(); ++p) {
+      std::vector<std::string> mine;
+      if (p < ours.size())
+        for (const std::string& l : ours[p]) mine.push_back(words_only(l));
+      const std::set<size_t> want = line_ends(theirs[p]);
+      const std::set<size_t> got = line_ends(mine);
+      size_t here = 0;
+      for (size_t end : want) here += got.count(end);
+      std::printf("%s page %zu: %zu/%zu lines end at the same word\n", name, p + 1, here, want.size());
+      if (std::getenv("BRIVEL_LO_DUMP") != nullptr)
+        for (const std::string& l : mine) std::printf("  | %s\n", l.c_str());
+      same += here;
+      total += want.size();
+    }
+    EXPECT_GE(same * 100, total * least) << name << ": " << same << " of " << total << " lines end alike";
+    std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines end at the same word\n", name, laid.pages.size(),
+                want_pages, same, total);
   }
 }
 

@@ -3,7 +3,8 @@
 # comparison checks against: NAME.pages (the page count), NAME.sizes (one
 # "width height" line per page, in points, from pdfinfo) and NAME.lines (the
 # text lines of the PDF, from pdftotext -layout, runs of spaces collapsed,
-# empty lines left out) and NAME.rows (the ink row bands of page 1 rendered
+# empty lines left out; for the fixtures named in $paged each page's lines
+# follow a line "=== page N") and NAME.rows (the ink row bands of page 1 rendered
 # by pdftoppm at 72 dpi, one "top bottom" pixel row pair a line, bottom
 # exclusive; a row is ink when a pixel is darker than 160 grey). Fails when a font of the PDF is not the DejaVu or
 # Liberation face the fixture names (LibreOffice substituted one): the
@@ -16,6 +17,8 @@ work=$(mktemp -d)
 profile="file:///tmp/lo-expected-$$"
 trap 'rm -rf "$work" "/tmp/lo-expected-$$"' EXIT
 
+# Fixtures whose lines are written page by page.
+paged="footnotes endnotes headers mirror"
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=($(cd "$here" && ls ./*.docx | sed -e 's|^\./||' -e 's|\.docx$||'))
 for name in "${names[@]}"; do
@@ -34,8 +37,20 @@ for name in "${names[@]}"; do
   pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
   echo "$pages" > "$here/$name.pages"
   pdfinfo -f 1 -l "$pages" "$pdf" | awk '/^Page +[0-9]+ size:/ {print $4, $6}' > "$here/$name.sizes"
-  pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
-    > "$here/$name.lines"
+  case " $paged " in
+    *" $name "*)
+      # Page by page: each page's lines (headers and footers included)
+      # after a line "=== page N".
+      : > "$here/$name.lines"
+      for ((p = 1; p <= pages; p++)); do
+        echo "=== page $p" >> "$here/$name.lines"
+        pdftotext -layout -f "$p" -l "$p" "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' \
+          | grep -v '^$' >> "$here/$name.lines" || true
+      done ;;
+    *)
+      pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
+        > "$here/$name.lines" ;;
+  esac
   pdftoppm -r 72 -gray -f 1 -l 1 "$pdf" "$work/$name"
   python3 "$here/ink_rows.py" "$work/$name"-*1.pgm > "$here/$name.rows"
   echo "$name: $pages pages, $(wc -l < "$here/$name.lines") lines, $(wc -l < "$here/$name.rows") ink rows"

@@ -103,17 +103,26 @@ NUMBERING_TYPE = ('<Override PartName="/word/numbering.xml" ContentType="applica
 NUMBERING_REL = ('<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
                  'numbering" Target="numbering.xml"/>')
 
-def write(name, body, sty, compat=15, sect=SECT, numbering=None):
+def write(name, body, sty, compat=15, sect=SECT, numbering=None, parts=(), sets=""):
+    """parts: (file name under word/, content type, relationship type, rel id, xml) of further parts;
+    sets: further settings markup."""
     if only and name not in only: return
     base = os.path.join(out, name)
     os.makedirs(os.path.join(base, "_rels"))
     os.makedirs(os.path.join(base, "word", "_rels"))
     files = {"[Content_Types].xml": CONTENT_TYPES, "_rels/.rels": RELS, "word/_rels/document.xml.rels": DOC_RELS,
-             "word/document.xml": document(body, sect), "word/styles.xml": sty, "word/settings.xml": settings(compat)}
+             "word/document.xml": document(body, sect), "word/styles.xml": sty,
+             "word/settings.xml": settings(compat).replace("<w:defaultTabStop", sets + "<w:defaultTabStop")}
     if numbering:
         files["[Content_Types].xml"] = CONTENT_TYPES.replace("</Types>", NUMBERING_TYPE + "</Types>")
         files["word/_rels/document.xml.rels"] = DOC_RELS.replace("</Relationships>", NUMBERING_REL + "</Relationships>")
         files["word/numbering.xml"] = numbering
+    for file, ctype, rtype, rid, xml in parts:
+        files["[Content_Types].xml"] = files["[Content_Types].xml"].replace(
+            "</Types>", '<Override PartName="/word/%s" ContentType="%s"/></Types>' % (file, ctype))
+        files["word/_rels/document.xml.rels"] = files["word/_rels/document.xml.rels"].replace(
+            "</Relationships>", '<Relationship Id="%s" Type="%s" Target="%s"/></Relationships>' % (rid, rtype, file))
+        files["word/" + file] = xml
     for path, text in files.items():
         with open(os.path.join(base, path), "w", encoding="utf-8") as f: f.write(text)
 
@@ -276,6 +285,120 @@ q = Seq(107)
 body = "".join(para(prose(q, 3 + q.next(5)), '<w:spacing w:after="120"/>') for _ in range(18))
 LN_SECT = SECT.replace('<w:pgMar', '<w:lnNumType w:countBy="5" w:restart="newPage"/><w:pgMar')
 write("linenumbers", body, styles_on("Liberation Sans", 22), sect=LN_SECT)
+
+# Notes, headers and footers, mirrored margins.
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+R = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+OFFICE = "application/vnd.openxmlformats-officedocument.wordprocessingml."
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+
+def notes_part(kind, notes):
+    """kind "footnote" or "endnote"; notes: list of (id, [paragraph texts])."""
+    xml = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:%ss %s>' % (kind, W)
+    for nid, paras in notes:
+        xml += '<w:%s w:id="%d">' % (kind, nid)
+        for k, text in enumerate(paras):
+            mark = ('<w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:%sRef/></w:r><w:r><w:t xml:space="preserve"> </w:t></w:r>'
+                    % kind) if k == 0 else ""
+            xml += '<w:p><w:pPr><w:spacing w:after="0"/></w:pPr>%s%s</w:p>' % (mark, run(text, '<w:rPr><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr>'))
+        xml += '</w:%s>' % kind
+    return xml + '</w:%ss>' % kind
+
+def cite(kind, nid):
+    return '<w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:%sReference w:id="%d"/></w:r>' % (kind, nid)
+
+def cited_para(text, refs):
+    """A paragraph with note references after some of its sentences."""
+    parts = text.split(". ")
+    xml = "<w:p>"
+    for k, sentence_text in enumerate(parts):
+        xml += run(sentence_text + ("." if k + 1 < len(parts) else "") + (" " if k + 1 < len(parts) else ""))
+        if k in refs: xml += refs[k]
+    return xml + "</w:p>"
+
+# Footnotes: prose citing short and long notes; the long ones do not fit
+# below their citing line and go on on the next page.
+q = Seq(109)
+notes, body, nid = [], "", 1
+for i in range(22):
+    text = prose(q, 3 + q.next(4))
+    refs = {}
+    if i % 2 == 0:
+        long_note = i % 6 == 4
+        notes.append((nid, [prose(q, 14 + q.next(6)) for _ in range(3 if long_note else 1)] if long_note
+                      else [prose(q, 1 + q.next(3))]))
+        refs[1] = cite("footnote", nid)
+        nid += 1
+    body += cited_para(text, refs)
+write("footnotes", body, styles("Liberation Serif", 22),
+      parts=[("footnotes.xml", OFFICE + "footnotes+xml", REL + "footnotes", "rId10", notes_part("footnote", notes))])
+
+# Endnotes: set after the text at the end of the document (LibreOffice
+# keeps them to pages of their own, and ignores their placing at a
+# section's end: the text ends with a page break, so both begin them on a
+# fresh page); one long note goes over a page end.
+q = Seq(113)
+notes, body, nid = [], "", 1
+for i in range(18):
+    refs = {}
+    if i % 3 == 0:
+        notes.append((nid, [prose(q, 2 + q.next(4)) for _ in range(16 if i == 12 else 1)]))
+        refs[0] = cite("endnote", nid)
+        nid += 1
+    body += cited_para(prose(q, 3 + q.next(3)), refs)
+body += '<w:p><w:r><w:t>The end.</w:t></w:r><w:r><w:br w:type="page"/></w:r></w:p>'
+# The margins are 2 cm, those of LibreOffice's endnote pages.
+write("endnotes", body, styles("DejaVu Sans", 20), sect=SECT.replace('w:top="1440" w:right="1440" w:bottom="1440" '
+      'w:left="1440"', 'w:top="1134" w:right="1134" w:bottom="1134" w:left="1134"'),
+      parts=[("endnotes.xml", OFFICE + "endnotes+xml", REL + "endnotes", "rId10", notes_part("endnote", notes))])
+
+def story(kind, paras):
+    tag = "hdr" if kind == "header" else "ftr"
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:%s %s %s>%s</w:%s>'
+            % (tag, W, R, "".join(paras), tag))
+
+def field(instr):
+    return ('<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> %s </w:instrText></w:r>'
+            '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>'
+            % instr)
+
+def hf_parts(stories):
+    """stories: (rel id, file, kind, paragraphs)."""
+    return [(f, OFFICE + kind + "+xml", REL + kind, rid, story(kind, paras)) for rid, f, kind, paras in stories]
+
+# Headers: a different first page, different even and odd pages, and
+# "Page N of M" in the footers.
+q = Seq(127)
+body = "".join(para(prose(q, 4 + q.next(4)), '<w:spacing w:after="160"/>') for _ in range(20))
+page_of = '<w:p><w:pPr><w:jc w:val="center"/></w:pPr>%s%s%s%s</w:p>' % (
+    run("Page "), field("PAGE"), run(" of "), field("NUMPAGES"))
+stories = [("rId11", "header1.xml", "header", [para("Odd header of the report")]),
+           ("rId12", "header2.xml", "header", [para("Even header of the report")]),
+           ("rId13", "header3.xml", "header", [para("Title page header"), para("with a second line")]),
+           ("rId14", "footer1.xml", "footer", [page_of]),
+           ("rId15", "footer2.xml", "footer", [page_of.replace("center", "left")]),
+           ("rId16", "footer3.xml", "footer", [para("Title page footer")])]
+HF_SECT = ('<w:sectPr %s><w:headerReference w:type="default" r:id="rId11"/><w:headerReference w:type="even" r:id="rId12"/>'
+           '<w:headerReference w:type="first" r:id="rId13"/><w:footerReference w:type="default" r:id="rId14"/>'
+           '<w:footerReference w:type="even" r:id="rId15"/><w:footerReference w:type="first" r:id="rId16"/>'
+           '<w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" '
+           'w:header="720" w:footer="720" w:gutter="0"/><w:titlePg/></w:sectPr>') % R
+write("headers", body, styles("Liberation Sans", 22), sect=HF_SECT, parts=hf_parts(stories),
+      sets="<w:evenAndOddHeaders/>")
+
+# Mirrored margins (inside 1.5 in, outside 0.75 in) with a page border and
+# a header that follows the margins.
+q = Seq(131)
+body = "".join(para(prose(q, 4 + q.next(4)), '<w:spacing w:after="120"/>') for _ in range(18))
+MIRROR_SECT = ('<w:sectPr %s><w:headerReference w:type="default" r:id="rId11"/><w:pgSz w:w="12240" w:h="15840"/>'
+               '<w:pgMar w:top="1440" w:right="1080" w:bottom="1440" w:left="2160" w:header="720" w:footer="720" '
+               'w:gutter="0"/><w:pgBorders w:offsetFrom="page"><w:top w:val="single" w:sz="8" w:space="24" '
+               'w:color="000000"/><w:left w:val="single" w:sz="8" w:space="24" w:color="000000"/><w:bottom '
+               'w:val="single" w:sz="8" w:space="24" w:color="000000"/><w:right w:val="single" w:sz="8" '
+               'w:space="24" w:color="000000"/></w:pgBorders></w:sectPr>') % R
+write("mirror", body, styles("Liberation Serif", 22), sect=MIRROR_SECT,
+      parts=hf_parts([("rId11", "header1.xml", "header", [para("Running head of the mirrored pages")])]),
+      sets="<w:mirrorMargins/>")
 PY
 
 for dir in "$work"/*/; do

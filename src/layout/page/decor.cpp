@@ -1,0 +1,84 @@
+#include "layout/page/decor.h"
+
+#include "layout/page/box.h"
+
+#include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "doc/section/section_props.h"
+#include "doc/text/paragraph.h"
+
+#include <algorithm>
+
+namespace brivel::layout::page {
+
+namespace {
+
+bool is_separator_mark(const doc::InlineObject& object) {
+  const auto* op = object.as<doc::obj::Opaque>();
+  return op != nullptr && op->format == "docx" &&
+         (op->xml == "<w:r><w:separator/></w:r>" || op->xml == "<w:r><w:continuationSeparator/></w:r>");
+}
+
+bool drawn(const std::optional<doc::Border>& side) {
+  return side && side->style != doc::BorderStyle::None && side->width > 0;
+}
+
+}  // namespace
+
+std::vector<Placed> page_border_rules(const doc::SectionProps& s) {
+  std::vector<Placed> out;
+  if (!s.page_borders) return out;
+  const doc::Borders& b = *s.page_borders;
+  const auto space = [](const std::optional<doc::Border>& side) {
+    return side ? side->space : PAGE_BORDER_DEFAULT_SPACE;
+  };
+  const float dt = space(b.top), dl = space(b.left), db = space(b.bottom), dr = space(b.right);
+  const float right = s.page_w - dr, bottom = s.page_h - db;
+  if (drawn(b.top)) out.push_back(Placed{Rule{*b.top, dl, dt, right, dt}});
+  if (drawn(b.bottom)) out.push_back(Placed{Rule{*b.bottom, dl, bottom, right, bottom}});
+  if (drawn(b.left)) out.push_back(Placed{Rule{*b.left, dl, dt, dl, bottom}});
+  if (drawn(b.right)) out.push_back(Placed{Rule{*b.right, right, dt, right, bottom}});
+  return out;
+}
+
+NoteSep sep_box(Ctx& ctx, const doc::BlockList& blocks, float width) {
+  BoxLayout box = layout_box(ctx, doc::StoryRef::part(SEPARATOR_STORY), blocks, doc::Path{}, width);
+  std::vector<Placed> rules;
+  for (const Placed& item : box.items) {
+    const auto* piece = std::get_if<Lines>(&item.item);
+    if (piece == nullptr || piece->turn != 0 || piece->path.size() != 1 || !piece->layout) continue;
+    if (piece->path[0] >= blocks.size()) continue;
+    const doc::Paragraph* para = blocks[piece->path[0]]->para();
+    if (para == nullptr) continue;
+    const para::ParaLayout& laid = *piece->layout;
+    if (piece->first_line >= laid.lines.size()) continue;
+    const float first_top = laid.lines[piece->first_line].top;
+    for (uint64_t li = piece->first_line; li < std::min<uint64_t>(piece->end_line, laid.lines.size()); ++li) {
+      const para::Line& line = laid.lines[li];
+      for (uint64_t k = line.cl_start; k < line.cl_end && k < laid.clusters.size(); ++k) {
+        const para::Cluster& cl = laid.clusters[k];
+        if (cl.kind != para::ClusterKind::Object || cl.object >= para->objects.size()) continue;
+        if (!is_separator_mark(para->objects[cl.object])) continue;
+        const size_t i = k - line.cl_start;
+        float x0 = 0, x1 = cl.width;
+        if (i < line.vis.size()) {
+          x0 = line.vis[i].x;
+          x1 = x0 + line.vis[i].w;
+        } else if (i + 1 < line.xs.size()) {
+          x0 = line.xs[i];
+          x1 = line.xs[i + 1];
+        }
+        const float y = piece->origin.y + (line.top - first_top) + line.height / 2;
+        doc::Border border;
+        border.width = 0.5f;
+        border.space = 0;
+        border.style = doc::BorderStyle::Single;
+        rules.push_back(Placed{Rule{border, piece->origin.x + std::min(x0, x1), y, piece->origin.x + std::max(x0, x1), y}});
+      }
+    }
+  }
+  for (Placed& r : rules) box.items.push_back(std::move(r));
+  return NoteSep{std::move(box.items), box.height};
+}
+
+}  // namespace brivel::layout::page

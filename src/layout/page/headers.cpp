@@ -1,0 +1,150 @@
+#include "layout/page/headers.h"
+
+#include "layout/page/box.h"
+#include "layout/page/decor.h"
+
+#include "doc/document/document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brivel::layout::page {
+
+namespace {
+
+constexpr uint32_t MAX_COUNT = std::numeric_limits<uint32_t>::max();
+
+float text_width(const doc::SectionProps& s) {
+  const float w = s.page_w - s.margin_left - s.margin_right - s.gutter;
+  return std::isfinite(w) ? std::max(w, 18.0f) : 18.0f;
+}
+
+const doc::Part* story_part(const doc::Document& document, std::optional<uint32_t> id) {
+  if (!id) return nullptr;
+  const auto it = document.parts.find(*id);
+  return it == document.parts.end() ? nullptr : &it->second;
+}
+
+// Header and footer layout never watches page counts: their page-count
+// fields are laid out with the final counts and never restart the pass.
+BoxLayout unwatched_box(Ctx& ctx, uint32_t id, const doc::Part& part, float width, const BoxOrigin& origin) {
+  const bool watched = ctx.watch_page_counts;
+  ctx.watch_page_counts = false;
+  BoxLayout box = layout_box(ctx, doc::StoryRef::part(id), part.blocks, doc::Path{}, width, 0, origin);
+  ctx.watch_page_counts = watched;
+  return box;
+}
+
+void inherit(std::optional<uint32_t>& slot, const std::optional<uint32_t>& earlier) {
+  if (!slot) slot = earlier;
+}
+
+}  // namespace
+
+std::vector<HeaderRefs> inherited_refs(const std::vector<const doc::SectionProps*>& sections) {
+  std::vector<HeaderRefs> out;
+  out.reserve(sections.size());
+  for (size_t i = 0; i < sections.size(); ++i) {
+    HeaderRefs refs{sections[i]->headers, sections[i]->footers};
+    // The section before already holds what it inherited, so one step back
+    // reaches the nearest earlier section of every kind.
+    if (i > 0) {
+      const HeaderRefs& before = out[i - 1];
+      inherit(refs.headers.default_, before.headers.default_);
+      inherit(refs.headers.first, before.headers.first);
+      inherit(refs.headers.even, before.headers.even);
+      inherit(refs.footers.default_, before.footers.default_);
+      inherit(refs.footers.first, before.footers.first);
+      inherit(refs.footers.even, before.footers.even);
+    }
+    out.push_back(refs);
+  }
+  return out;
+}
+
+float body_top_for(Ctx& ctx, const doc::SectionProps& p, std::optional<uint32_t> header) {
+  const doc::Part* part = story_part(*ctx.document, header);
+  if (part == nullptr) return p.margin_top;
+  const BoxLayout box = unwatched_box(ctx, *header, *part, text_width(p), BoxOrigin{&p, p.margin_left + p.gutter, p.header});
+  const float reach = p.header + box.height;
+  return std::isnan(reach) ? p.margin_top : std::max(p.margin_top, reach);
+}
+
+float foot_top_for(Ctx& ctx, const doc::SectionProps& p, std::optional<uint32_t> footer) {
+  const doc::Part* part = story_part(*ctx.document, footer);
+  if (part == nullptr) return std::numeric_limits<float>::max();
+  const BoxLayout box = unwatched_box(ctx, *footer, *part, text_width(p), BoxOrigin{});
+  return p.page_h - p.footer - box.height;
+}
+
+std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page, bool first_of_section,
+                                     bool even_odd, uint32_t number) {
+  if (title_page && first_of_section) return refs.first;
+  if (even_odd && number % 2 == 0 && refs.even) return refs.even;
+  return refs.default_;
+}
+
+void lay_headers(Ctx& ctx, std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections) {
+  const doc::Document& document = *ctx.document;
+  const std::vector<HeaderRefs> refs = inherited_refs(sections);
+  std::vector<uint32_t> section_pages(sections.size(), 0);
+  for (const Page& page : pages)
+    if (page.section < sections.size() && section_pages[page.section] != MAX_COUNT) ++section_pages[page.section];
+  std::vector<bool> started(sections.size(), false);
+  const bool watched = ctx.watch_page_counts;
+  ctx.watch_page_counts = false;
+  for (Page& page : pages) {
+    const size_t s = page.section;
+    if (s >= sections.size()) continue;
+    const doc::SectionProps& p = *sections[s];
+    const bool first = !started[s];
+    started[s] = true;
+    const bool even_odd = document.settings.even_odd_headers;
+    const std::optional<uint32_t> header = chosen_story(refs[s].headers, p.title_page, first, even_odd, page.number);
+    const std::optional<uint32_t> footer = chosen_story(refs[s].footers, p.title_page, first, even_odd, page.number);
+
+    ctx.fields.page = page.number;
+    ctx.fields.page_format = p.page_num_format;
+    ctx.fields.num_pages = pages.size() > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(pages.size());
+    ctx.fields.section_pages = section_pages[s];
+    ctx.fields.section = s + 1 > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(s + 1);
+
+    const float w = text_width(p);
+    const float x = p.margin_left + p.gutter;
+    if (const doc::Part* part = story_part(document, header)) {
+      BoxLayout box = layout_box(ctx, doc::StoryRef::part(*header), part->blocks, doc::Path{}, w, 0,
+                                 BoxOrigin{&p, x, p.header});
+      for (Placed& item : box.items) item.translate(x, p.header);
+      page.header_items = std::move(box.items);
+      page.header = header;
+    }
+    if (const doc::Part* part = story_part(document, footer)) {
+      const float h =
+          layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{}).height;
+      const float y = p.page_h - p.footer - h;
+      BoxLayout box =
+          layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{&p, x, y});
+      for (Placed& item : box.items) item.translate(x, y);
+      page.footer_items = std::move(box.items);
+      page.footer = footer;
+    }
+  }
+  ctx.watch_page_counts = watched;
+}
+
+void mirror_pages(std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections) {
+  for (Page& page : pages) {
+    if (page.number % 2 != 0 || page.section >= sections.size()) continue;
+    const doc::SectionProps& p = *sections[page.section];
+    const float d = p.margin_right - p.margin_left - p.gutter;
+    if (!std::isfinite(d) || std::abs(d) < 0.001f) continue;
+    const size_t kept = page_border_rules(p).size();
+    for (size_t i = std::min(kept, page.items.size()); i < page.items.size(); ++i) page.items[i].translate(d, 0);
+    for (Placed& item : page.header_items) item.translate(d, 0);
+    for (Placed& item : page.footer_items) item.translate(d, 0);
+    page.body.x += d;
+  }
+}
+
+}  // namespace brivel::layout::page

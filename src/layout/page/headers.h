@@ -1,0 +1,59 @@
+#pragma once
+// Headers, footers and mirrored pages.
+//
+// How this works. While the body is paginated, `body_top_for` and
+// `foot_top_for` measure how far a section's header reaches down and its
+// footer up, so the body starts below the one and ends above the other.
+// When all pages exist, `lay_headers` gives every page the header and
+// footer its section chooses for it (first page, even page or default,
+// each reference inherited from earlier sections when a section has none
+// of its own), laid out with the page's own page number, section number and
+// page counts; page-count fields there never restart the pass. Last, when
+// the document mirrors its margins, `mirror_pages` shifts the content of
+// even-numbered pages sideways, leaving the page border rules in place.
+
+#include "layout/page/layout_cache.h"
+#include "layout/page/placed.h"
+
+#include "doc/fwd.h"
+#include "doc/section/section_props.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace brivel::layout::page {
+
+/// A section's header and footer references after inheritance.
+struct HeaderRefs {
+  doc::HeaderSet headers;
+  doc::HeaderSet footers;
+};
+
+/// The references of every section: each kind (default, first, even) its
+/// own or the nearest earlier section's.
+std::vector<HeaderRefs> inherited_refs(const std::vector<const doc::SectionProps*>& sections);
+
+/// Where the body starts on pages of section `props` showing `header`.
+float body_top_for(Ctx& ctx, const doc::SectionProps& props, std::optional<uint32_t> header);
+
+/// Where the footer area starts on pages of section `props` showing
+/// `footer`; the largest finite float without a footer.
+float foot_top_for(Ctx& ctx, const doc::SectionProps& props, std::optional<uint32_t> footer);
+
+/// The header (or footer) of `refs` a page shows: the first-page one on a
+/// title page's first page, the even one on even page numbers when the
+/// document has different even pages and one exists, else the default.
+std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page, bool first_of_section,
+                                     bool even_odd, uint32_t number);
+
+/// Lays every page's header and footer out at its place, with the page's
+/// own field values.
+void lay_headers(Ctx& ctx, std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections);
+
+/// Shifts the content of even-numbered pages by their section's right
+/// margin less left margin and gutter.
+void mirror_pages(std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections);
+
+}  // namespace brivel::layout::page

@@ -1,0 +1,199 @@
+// Headers and footers: where the body starts and ends, which story each
+// page shows, their page fields, mirrored pages and page borders.
+
+#include "layout/page/headers.h"
+
+#include "box_fixture.h"
+
+#include "layout/page/decor.h"
+
+#include "doc/object/inline_object.h"
+#include "doc/section/section_props.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace brivel::layout::page {
+namespace {
+
+
+float first_body_line(const Page& page) {
+  for (const Placed& p : page.items)
+    if (const auto* l = std::get_if<Lines>(&p.item); l && l->story.is_body()) return l->origin.y;
+  return -1;
+}
+
+TEST(Headers, BodyTopAndFootTop) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  doc::Document d;
+  const uint32_t header = *d.add_part(doc::PartKind::Header, test::line_blocks(2));
+  const uint32_t footer = *d.add_part(doc::PartKind::Footer, test::line_blocks(3));
+  test::CtxFor c(d);
+  doc::SectionProps p;  // top margin 72, header and footer distances 36
+  EXPECT_FLOAT_EQ(body_top_for(c.ctx, p, std::nullopt), 72);
+  EXPECT_FLOAT_EQ(body_top_for(c.ctx, p, header), 76);  // 36 + 40
+  EXPECT_FLOAT_EQ(body_top_for(c.ctx, p, 999), 72);     // names no part
+  EXPECT_FLOAT_EQ(foot_top_for(c.ctx, p, footer), 792 - 36 - 60);
+  EXPECT_EQ(foot_top_for(c.ctx, p, std::nullopt), std::numeric_limits<float>::max());
+
+  // In a whole layout the body starts there and the header stands at 36.
+  d.last_section.headers.default_ = header;
+  d.body = test::line_blocks(1);
+  const DocLayout l = test::lay_out(d);
+  ASSERT_EQ(l.pages.size(), 1u);
+  EXPECT_FLOAT_EQ(first_body_line(l.pages[0]), 76);
+  ASSERT_FALSE(l.pages[0].header_items.empty());
+  EXPECT_FLOAT_EQ(std::get<Lines>(l.pages[0].header_items.front().item).origin.y, 36);
+  EXPECT_FLOAT_EQ(std::get<Lines>(l.pages[0].header_items.front().item).origin.x, 72);
+}
+
+TEST(Headers, ChoiceAndInheritance) {
+  doc::HeaderSet all{1, 2, 3};
+  doc::HeaderSet no_even{1, 2, std::nullopt};
+  struct Case {
+    const char* name;
+    doc::HeaderSet refs;
+    bool title_page, first, even_odd;
+    uint32_t number;
+    std::optional<uint32_t> want;
+  };
+  const Case cases[] = {
+      {"title page's first page", all, true, true, true, 2, 2},
+      {"first page without a title page", all, false, true, false, 1, 1},
+      {"even page", all, true, false, true, 4, 3},
+      {"even page without even headers", all, true, false, false, 4, 1},
+      {"even page, no even header anywhere", no_even, false, false, true, 4, 1},
+      {"odd page", all, true, false, true, 5, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(chosen_story(c.refs, c.title_page, c.first, c.even_odd, c.number), c.want) << c.name;
+
+  doc::SectionProps a, b, e;
+  a.footers.default_ = 7;
+  a.headers.even = 8;
+  b.footers.first = 9;
+  doc::SectionProps none;
+  const auto refs = inherited_refs({&none, &a, &b, &e});
+  EXPECT_FALSE(refs[0].footers.default_);  // a first section without any uses none
+  EXPECT_EQ(refs[2].footers.default_, 7u);
+  EXPECT_EQ(refs[2].footers.first, 9u);
+  EXPECT_EQ(refs[3].footers.first, 9u);
+  EXPECT_EQ(refs[3].headers.even, 8u);
+}
+
+// Each page gets its story as the section chooses it, laid out with its own
+// page values; a total-pages field in a footer shows the final count and
+// restarts nothing.
+TEST(Headers, PerPageStoriesAndFields) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  doc::Document d;
+  d.body = test::line_blocks(40);  // 32 lines a page
+  d.settings.even_odd_headers = true;
+  const uint32_t odd = *d.add_part(doc::PartKind::Header, test::line_blocks(1, "odd"));
+  const uint32_t first = *d.add_part(doc::PartKind::Header, test::line_blocks(1, "first"));
+  doc::Paragraph count = test::line("of ");
+  ASSERT_TRUE(count.insert_object(0, doc::InlineObject(doc::obj::Field{"PAGE \\* roman", "1", false, false}), {}));
+  ASSERT_TRUE(count.insert_object(count.text.size(),
+                                  doc::InlineObject(doc::obj::Field{"NUMPAGES", "1", false, false}), {}));
+  doc::BlockList footer_blocks;
+  footer_blocks.push_back(doc::para_block(std::move(count)));
+  const uint32_t footer = *d.add_part(doc::PartKind::Footer, std::move(footer_blocks));
+  // The second section starts on an odd page: page 2 is a blank page that
+  // still shows the section's first-page header.
+  doc::SectionProps s1;
+  s1.headers.default_ = odd;
+  s1.footers.default_ = footer;
+  d.body[19].make_mut().para()->section = s1;
+  d.last_section.start = doc::SectionStart::OddPage;
+  d.last_section.title_page = true;
+  d.last_section.headers.first = first;
+
+  LayoutCache cache;
+  const PassResult pass = layout_pass(d, cache, {}, {}, PageCounts{{1, 1}, 1}, true);
+  ASSERT_TRUE(std::holds_alternative<DocLayout>(pass));  // the footer's count restarts nothing
+  const DocLayout l = test::lay_out(d);
+  ASSERT_EQ(l.pages.size(), 3u);
+  const std::vector<std::optional<uint32_t>> headers{odd, first, odd};
+  for (size_t i = 0; i < l.pages.size(); ++i) {
+    EXPECT_EQ(l.pages[i].header, headers[i]) << "page " << i + 1;
+    // Inherited, except on the title page, which has no first-page footer.
+    EXPECT_EQ(l.pages[i].footer, i == 1 ? std::nullopt : std::optional<uint32_t>(footer)) << "page " << i + 1;
+    if (i == 1) continue;
+    std::string shown;
+    for (const Placed& p : l.pages[i].footer_items)
+      if (const auto* piece = std::get_if<Lines>(&p.item))
+        for (const para::Atomic& a : piece->layout->atomics) shown += a.text + "|";
+    const char* roman[] = {"i", "ii", "iii"};
+    EXPECT_EQ(shown, std::string(roman[i]) + "|3|") << "page " << i + 1;
+  }
+  // The blank page's body is empty; the footer stands above the bottom
+  // distance.
+  EXPECT_EQ(first_body_line(l.pages[1]), -1);
+  const auto& footer_piece = std::get<Lines>(l.pages[0].footer_items.front().item);
+  EXPECT_FLOAT_EQ(footer_piece.origin.y, 792 - 36 - 20);
+}
+
+TEST(PageBorders, RulesFromThePageEdge) {
+  doc::Border on;
+  on.style = doc::BorderStyle::Single;
+  on.width = 1;
+  on.space = 10;
+  doc::Border zero = on;
+  zero.width = 0;
+  zero.space = 40;
+  struct Case {
+    const char* name;
+    std::optional<doc::Borders> borders;
+    std::vector<std::array<float, 4>> want;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, {}},
+      {"only a top member", doc::Borders{on, {}, {}, {}, {}, {}}, {{24, 10, 612 - 24, 10}}},
+      {"a side of width 0 still sets the ends", doc::Borders{on, zero, {}, {}, {}, {}}, {{40, 10, 612 - 24, 10}}},
+      {"all four", doc::Borders{on, on, on, on, {}, {}},
+       {{10, 10, 602, 10}, {10, 782, 602, 782}, {10, 10, 10, 782}, {602, 10, 602, 782}}},
+  };
+  for (const Case& c : cases) {
+    doc::SectionProps p;
+    p.page_borders = c.borders;
+    p.margin_left = 200;  // margins play no part
+    std::vector<std::array<float, 4>> got;
+    for (const Placed& r : page_border_rules(p)) {
+      const Rule& rule = std::get<Rule>(r.item);
+      got.push_back({rule.x0, rule.y0, rule.x1, rule.y1});
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// Mirrored margins move even pages' content but not their border rules.
+TEST(Headers, MirroredPages) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  for (const auto& [left, right, shift] : {std::tuple{72.0f, 36.0f, -36.0f}, std::tuple{72.0f, 72.0f, 0.0f}}) {
+    doc::Document d;
+    d.body = test::line_blocks(40);
+    d.settings.mirror_margins = true;
+    d.last_section.margin_left = left;
+    d.last_section.margin_right = right;
+    doc::Border top;
+    top.style = doc::BorderStyle::Single;
+    top.width = 1;
+    d.last_section.page_borders = doc::Borders{top, {}, {}, {}, {}, {}};
+    d.last_section.headers.default_ = *d.add_part(doc::PartKind::Header, test::line_blocks(1));
+    const DocLayout l = test::lay_out(d);
+    ASSERT_EQ(l.pages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const float d_x = i == 1 ? shift : 0.0f;
+      const Page& page = l.pages[i];
+      EXPECT_FLOAT_EQ(std::get<Rule>(page.items[0].item).x0, 24) << i;
+      EXPECT_FLOAT_EQ(std::get<Lines>(page.items[1].item).origin.x, left + d_x) << i;
+      EXPECT_FLOAT_EQ(std::get<Lines>(page.header_items[0].item).origin.x, left + d_x) << i;
+      EXPECT_FLOAT_EQ(page.body.x, left + d_x) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brivel::layout::page
