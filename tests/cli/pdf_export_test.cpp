@@ -2,7 +2,8 @@
 // DOCX files written by LibreOffice and pandoc: the file reads back with
 // libqpdf (pages, embedded subset fonts with ToUnicode, tags, producer),
 // and the peers agree when they are installed (qpdf --check, pdffonts,
-// pdfinfo, pdftotext with the words of `text` in order).
+// pdfinfo, pdftotext -raw, in the content's own order, with the words of `text` in
+// order).
 
 #include "cli_support.h"
 
@@ -26,20 +27,20 @@ using support::call;
 
 constexpr const char* FONT_DIRS = "/usr/share/fonts/truetype/dejavu:/usr/share/fonts/truetype/liberation";
 
-std::string read_file(const fs::path& p) {
+std::string pdf_test_read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-struct Run {
+struct PeerRun {
   std::string out;
   int code = 0;
 };
 
-Run run(const std::string& command) {
-  Run r;
+PeerRun peer(const std::string& command) {
+  PeerRun r;
   FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
   if (!pipe) return {"", -1};
   std::array<char, 4096> buf{};
@@ -49,24 +50,32 @@ Run run(const std::string& command) {
   return r;
 }
 
-bool have(const std::string& program) { return run("command -v " + program).code == 0; }
+bool have_peer(const std::string& program) { return peer("command -v " + program).code == 0; }
 
-std::vector<std::string> words(const std::string& text) {
+std::vector<std::string> pdf_words(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
 }
 
-/// Whether `want` occurs in `got` in order (other words may come between).
-size_t words_in_order(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+/// How many words of `want` occur in `got` in order (other words may come
+/// between). A word of `got` may hold several wanted words run together,
+/// or one with more after it: words a tab stop apart with a gap narrower
+/// than a space, a note reference after its word.
+size_t pdf_words_in_order(const std::vector<std::string>& want, const std::vector<std::string>& got) {
   size_t i = 0;
-  for (const std::string& w : got)
-    if (i < want.size() && w == want[i]) ++i;
+  for (const std::string& w : got) {
+    size_t at = 0;
+    while (i < want.size() && w.compare(at, want[i].size(), want[i]) == 0) {
+      at += want[i].size();
+      ++i;
+    }
+  }
   return i;
 }
 
-struct Facts {
+struct PdfFacts {
   size_t pages = 0;
   bool marked = false;
   std::string producer;
@@ -75,19 +84,19 @@ struct Facts {
   std::set<std::string> structure;  // structure types used
 };
 
-void walk_structure(QPDFObjectHandle node, std::set<std::string>& types, int depth = 0) {
+void walk_tags(QPDFObjectHandle node, std::set<std::string>& types, int depth = 0) {
   if (depth > 64) return;
   if (node.isArray()) {
-    for (int i = 0; i < node.getArrayNItems(); ++i) walk_structure(node.getArrayItem(i), types, depth + 1);
+    for (int i = 0; i < node.getArrayNItems(); ++i) walk_tags(node.getArrayItem(i), types, depth + 1);
     return;
   }
   if (!node.isDictionary()) return;
   if (node.hasKey("/S") && node.getKey("/S").isName()) types.insert(node.getKey("/S").getName().substr(1));
-  if (node.hasKey("/K")) walk_structure(node.getKey("/K"), types, depth + 1);
+  if (node.hasKey("/K")) walk_tags(node.getKey("/K"), types, depth + 1);
 }
 
-Facts facts_of(const std::string& path) {
-  Facts f;
+PdfFacts pdf_facts(const std::string& path) {
+  PdfFacts f;
   QPDF pdf;
   pdf.processFile(path.c_str());
   const auto pages = pdf.getAllPages();
@@ -96,7 +105,7 @@ Facts facts_of(const std::string& path) {
   f.marked = root.hasKey("/MarkInfo") && root.getKey("/MarkInfo").getKey("/Marked").isBool() &&
              root.getKey("/MarkInfo").getKey("/Marked").getBoolValue();
   f.producer = pdf.getTrailer().getKey("/Info").getKey("/Producer").getUTF8Value();
-  if (root.hasKey("/StructTreeRoot")) walk_structure(root.getKey("/StructTreeRoot").getKey("/K"), f.structure);
+  if (root.hasKey("/StructTreeRoot")) walk_tags(root.getKey("/StructTreeRoot").getKey("/K"), f.structure);
   std::set<QPDFObjGen> seen;
   for (QPDFObjectHandle page : pages) {
     QPDFObjectHandle res = page.getKey("/Resources");
@@ -124,42 +133,47 @@ std::string check_convert(const fs::path& docx, const fs::path& dir, std::option
   const support::Result r = call({"convert", docx.string(), pdf});
   EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   if (r.code != 0) return pdf;
-  const Facts f = facts_of(pdf);
-  if (pages) EXPECT_EQ(f.pages, *pages) << name;
+  const PdfFacts f = pdf_facts(pdf);
+  if (pages) {
+    EXPECT_EQ(f.pages, *pages) << name;
+  }
   EXPECT_TRUE(f.marked) << name;
   EXPECT_EQ(f.producer, "Brivel") << name;
   EXPECT_FALSE(f.fonts.empty()) << name;
   EXPECT_TRUE(f.faults.empty()) << name << ": " << (f.faults.empty() ? "" : f.faults.front());
   EXPECT_TRUE(f.structure.contains("P")) << name;
 
-  if (have("qpdf")) {
-    EXPECT_EQ(run("qpdf --check " + pdf).code, 0) << name;
+  if (have_peer("qpdf")) {
+    EXPECT_EQ(peer("qpdf --check " + pdf).code, 0) << name;
   }
-  if (have("pdffonts")) {
+  if (have_peer("pdffonts")) {
     // name type encoding emb sub uni object ID: the last five columns.
-    const std::vector<std::string> lines = support::lines_of(run("pdffonts " + pdf).out);
-    ASSERT_GE(lines.size(), 3u) << name;
+    const std::vector<std::string> lines = support::lines_of(peer("pdffonts " + pdf).out);
+    EXPECT_GE(lines.size(), 3u) << name;
     for (size_t i = 2; i < lines.size(); ++i) {
-      const std::vector<std::string> cols = words(lines[i]);
-      ASSERT_GE(cols.size(), 7u) << lines[i];
+      const std::vector<std::string> cols = pdf_words(lines[i]);
+      EXPECT_GE(cols.size(), 7u) << lines[i];
+      if (cols.size() < 7) continue;
       const size_t n = cols.size();
       EXPECT_EQ(cols[n - 5], "yes") << name << " emb: " << lines[i];
       EXPECT_EQ(cols[n - 4], "yes") << name << " sub: " << lines[i];
       EXPECT_EQ(cols[n - 3], "yes") << name << " uni: " << lines[i];
     }
   }
-  if (have("pdfinfo")) {
-    const std::string info = run("pdfinfo " + pdf).out;
-    if (pages) EXPECT_NE(info.find("Pages:          " + std::to_string(*pages) + "\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Tagged:         yes"), std::string::npos) << info;
-    EXPECT_NE(info.find("Producer:       Brivel"), std::string::npos) << info;
+  if (have_peer("pdfinfo")) {
+    const std::string info = peer("pdfinfo " + pdf).out;
+    if (pages) {
+      EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(*pages) + "\n"))) << info;
+    }
+    EXPECT_TRUE(std::regex_search(info, std::regex("Tagged: +yes\n"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Producer: +Brivel\n"))) << info;
   }
-  if (have("pdftotext")) {
+  if (have_peer("pdftotext")) {
     const support::Result text = call({"text", docx.string()});
     EXPECT_EQ(text.code, 0);
-    const std::vector<std::string> want = words(text.out);
-    const std::vector<std::string> got = words(run("pdftotext " + pdf + " -").out);
-    const size_t found = words_in_order(want, got);
+    const std::vector<std::string> want = pdf_words(text.out);
+    const std::vector<std::string> got = pdf_words(peer("pdftotext -raw " + pdf + " -").out);
+    const size_t found = pdf_words_in_order(want, got);
     EXPECT_EQ(found, want.size()) << name << ": word " << found << " ("
                                   << (found < want.size() ? want[found] : "") << ") not found in order";
   }
@@ -177,7 +191,7 @@ TEST(PdfConvert, LayoutFixturesConvertToTaggedPdfWithEmbeddedFonts) {
     if (entry.path().extension() != ".docx") continue;
     fs::path pages_file = entry.path();
     pages_file.replace_extension(".pages");
-    check_convert(entry.path(), work, std::stoul(read_file(pages_file)));
+    check_convert(entry.path(), work, std::stoul(pdf_test_read(pages_file)));
     ++count;
   }
   EXPECT_GT(count, 0u);
@@ -188,10 +202,10 @@ TEST(PdfConvert, ExampleAndPeerWrittenDocxConvert) {
   const fs::path work = support::work_dir("pdf-peers");
   const std::string pdf = check_convert(fs::path(BRIVEL_EXAMPLES) / "handbook.docx", work, std::nullopt);
   // The example's headings of three levels become H1 to H3 and its outline.
-  const Facts f = facts_of(pdf);
+  const PdfFacts f = pdf_facts(pdf);
   for (const char* h : {"H1", "H2", "H3"}) EXPECT_TRUE(f.structure.contains(h)) << h;
-  if (have("pdfinfo")) {
-    const std::string tree = run("pdfinfo -struct-text " + pdf).out;
+  if (have_peer("pdfinfo")) {
+    const std::string tree = peer("pdfinfo -struct-text " + pdf).out;
     EXPECT_NE(tree.find("H1"), std::string::npos) << tree;
     EXPECT_NE(tree.find("P "), std::string::npos) << tree;
   }

@@ -10,6 +10,7 @@
 #include "doc/document/document.h"
 #include "layout/page/layout_pass.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,7 +78,7 @@ TEST(PdfExport, BookmarkLinksAndOutlineFollowThePageList) {
   auto r = export_layout(d, layout, o, fixed_clock);
   ASSERT_TRUE(r);
   auto pdf = test::read_pdf(r->bytes);
-  const auto pages = pdf->getAllPages();
+  std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
   ASSERT_EQ(pages.size(), 3u);
   // The link on layout page 0 (the second PDF page) goes to the bookmark
   // on layout page 2, whose last listing is the third PDF page.
@@ -112,13 +113,17 @@ TEST(PdfExport, OutlineTitlesAndNesting) {
   d.body.clear();
   d.body.push_back(doc::para_block(para("   ", 0)));
   d.body.push_back(doc::para_block(para(std::string(300, 'x'), 0)));
+  // Level 9 is body text in the model (levels stop at 8): the deepest
+  // heading is level 8.
   d.body.push_back(doc::para_block(para("Deep   inner  space", 9)));
+  d.body.push_back(doc::para_block(para("Deepest", 8)));
   auto r = export_document(d, PdfOptions{}, fixed_clock);
   ASSERT_TRUE(r);
   auto pdf = test::read_pdf(r->bytes);
   QPDFObjectHandle top = pdf->getRoot().getKey("/Outlines").getKey("/First");
   EXPECT_EQ(top.getKey("/Title").getUTF8Value(), std::string(200, 'x'));
-  EXPECT_EQ(top.getKey("/First").getKey("/Title").getUTF8Value(), "Deep inner space");
+  EXPECT_EQ(top.getKey("/First").getKey("/Title").getUTF8Value(), "Deepest");
+  EXPECT_EQ(top.getKey("/Count").getIntValue(), 1);
   EXPECT_FALSE(top.hasKey("/Next"));
 
   // Levels 1, 3, 2 after each other: 3 and 2 nest under 1.
@@ -201,7 +206,8 @@ TEST(PdfExport, BalloonPagesAreFittedToThePaper) {
   auto r = export_layout(d, layout, PdfOptions{}, fixed_clock);
   ASSERT_TRUE(r);
   auto pdf = test::read_pdf(r->bytes);
-  QPDFObjectHandle box = pdf->getAllPages()[0].getKey("/MediaBox");
+  std::vector<QPDFObjectHandle> all = pdf->getAllPages();
+  QPDFObjectHandle box = all[0].getKey("/MediaBox");
   EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), layout.pages[0].w - 216, 0.01);
   const float s = (layout.pages[0].w - 216) / layout.pages[0].w;
   const float t = (1 - s) * layout.pages[0].h * 0.5f;

@@ -25,6 +25,16 @@ using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
 
 const fonts::FontFace& serif() { return *fonts::word::resolve("Source Serif 4", false, false).face; }
 
+/// Glyphs set at their advances at `size`.
+std::vector<d::GlyphAt> set_glyphs(std::initializer_list<uint32_t> ids, float x, float y, float size) {
+  std::vector<d::GlyphAt> out;
+  for (const uint32_t id : ids) {
+    out.push_back({id, x, y});
+    x += static_cast<float>(serif().advance(id) / serif().units_per_em) * size;
+  }
+  return out;
+}
+
 std::vector<d::GlyphAt> glyphs_of(std::initializer_list<uint32_t> ids, float x = 10, float y = 100, float step = 6) {
   std::vector<d::GlyphAt> out;
   for (const uint32_t id : ids) {
@@ -147,7 +157,9 @@ TEST(PdfText, LinkAreasMergeAlongALine) {
     ASSERT_EQ(ex.links.size(), k.boxes) << k.size << " " << k.dy;
     EXPECT_FLOAT_EQ(ex.links[0].y0, 100 - 0.85f * k.size);
     EXPECT_FLOAT_EQ(ex.links[0].y1, 100 + 0.25f * k.size);
-    if (k.boxes == 1) EXPECT_NEAR(ex.links[0].x1, end + 8 + adv * k.size, 1e-3);
+    if (k.boxes == 1) {
+      EXPECT_NEAR(ex.links[0].x1, end + 8 + adv * k.size, 1e-3);
+    }
   }
 }
 
@@ -170,10 +182,10 @@ TEST(PdfText, ExtractedTextIsTheRunsText) {
   Writer w;
   Exporter ex(doc, w, PdfOptions{}, {});
   Surface& s = w.begin_page(300, 200);
-  ex.glyphs(s, run_of("office", glyphs_of({f.glyph_for(U'o'), f.glyph_for(0xFB03), f.glyph_for(U'c'),
-                                            f.glyph_for(U'e')}, 10, 50, 8)));
-  ex.glyphs(s, run_of("\xC3\xA9t\xC3\xA9", glyphs_of({f.glyph_for(U'e'), f.glyph_for(0x0301), f.glyph_for(U't'),
-                                                       f.glyph_for(U'e'), f.glyph_for(0x0301)}, 10, 100, 8)));
+  ex.glyphs(s, run_of("office", set_glyphs({f.glyph_for(U'o'), f.glyph_for(0xFB03), f.glyph_for(U'c'),
+                                            f.glyph_for(U'e')}, 10, 50, 12)));
+  ex.glyphs(s, run_of("\xC3\xA9t\xC3\xA9", set_glyphs({f.glyph_for(U'e'), f.glyph_for(0x0301), f.glyph_for(U't'),
+                                                        f.glyph_for(U'e'), f.glyph_for(0x0301)}, 10, 100, 12)));
   auto bytes = w.finish();
   ASSERT_TRUE(bytes) << bytes.error().text();
   const std::string path = test::save_sample("text_runs.pdf", *bytes);
