@@ -2,6 +2,8 @@
 
 #include "engine/session.h"
 
+#include "layout/outline/outline.h"
+
 #include "layout/page/caret.h"
 #include "layout/page/layout_pass.h"
 #include "layout/para/para_layout.h"
@@ -54,7 +56,19 @@ layout::page::LayoutOptions layout_options(const Session& session) {
     case ViewMode::Draft: options.mode = layout::page::ViewMode::Draft; break;
     case ViewMode::Outline: options.mode = layout::page::ViewMode::Outline; break;
   }
+  if (session.view.mode == ViewMode::Outline) {
+    const layout::outline::OutlineView shown = session.view.outline.view();
+    options.outline = layout::page::OutlineView{std::vector<size_t>(shown.collapsed.begin(), shown.collapsed.end()),
+                                                shown.show_level, shown.first_line_only, shown.hide_formatting};
+  }
   options.width = session.view.web_width;
+  const Prefs& prefs = session.prefs;
+  options.proof_options = {prefs.mark_grammar, prefs.ignore_uppercase, prefs.ignore_numbers, prefs.ignore_internet};
+  options.show_hidden = session.view.marks || prefs.marks.hidden;
+  options.hide_deleted = session.hides_deleted();
+  options.hide_deleted_body = session.deletions_in_balloons();
+  options.proofing = session.view.proofing;
+  options.balloons = false;
   options.show_codes = session.view.field_codes;
   return options;
 }

@@ -169,11 +169,35 @@ std::optional<std::string_view> needs_layout(const Session& session) {
 
 std::shared_ptr<const PageLayout> Session::layout() {
   if (!layouter) return nullptr;
-  LayoutKey key{changes, generation, view.zoom, view.mode, view.outline};
+  LayoutKey key = layout_key();
   if (m_layout && key == m_layout_key) return m_layout;
   m_layout = layouter->lay_out(*this);
   m_layout_key = std::move(key);
   return m_layout;
+}
+
+bool Session::hides_deleted() const {
+  const TrackingOptions& t = prefs.tracking;
+  return !(view.show_markup && t.insertions_deletions) || t.delete_mark == "hidden";
+}
+
+bool Session::deletions_in_balloons() const {
+  const TrackingOptions& t = prefs.tracking;
+  return t.insertions_deletions && view.show_markup && t.balloons == "revisions" && view.mode == ViewMode::Print &&
+         !view.comments_pane && !view.read_mode && !view.multi_page;
+}
+
+Session::LayoutKey Session::layout_key() const {
+  LayoutKey key;
+  key.changes = changes;
+  key.generation = generation;
+  key.web_width = view.mode == ViewMode::Print ? 0.0f : view.web_width;
+  key.mode = view.mode;
+  key.proofing = view.proofing;
+  if (view.mode == ViewMode::Outline) key.outline = view.outline;
+  key.hide_deleted = hides_deleted();
+  key.deletions_in_balloons = deletions_in_balloons();
+  return key;
 }
 
 void Session::relayout() {

@@ -46,6 +46,7 @@
 #include "json/value.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,7 +55,29 @@
 #include <unordered_map>
 #include <vector>
 
+namespace brivel::layout::page {
+struct DocLayout;
+}
+
 namespace brivel::engine {
+
+/// The pages a print chose: layout page indices in printing order (a page
+/// once per copy), how many pages were chosen and how many copies.
+struct PrintPlan {
+  std::vector<uint32_t> pages;
+  uint64_t chosen = 0;
+  uint32_t copies = 1;
+};
+/// Plans a print from the command's parameters, the page count and the
+/// pages of the selection (first, last).
+using PrintPlanner = std::function<CmdResult<PrintPlan>(const json::Value& params, size_t page_count,
+                                                        std::pair<size_t, size_t> selection)>;
+/// A printed PDF with its plan and the warnings of writing it.
+struct PrintedPdf {
+  std::string bytes;
+  PrintPlan plan;
+  std::vector<std::string> warnings;
+};
 
 /// A command id with its parameters, as macros and the repeat memory keep it.
 struct CommandCall {
@@ -234,6 +257,25 @@ class Session {
   /// Drops the laid-out document and clears the layouter's cache, so that
   /// the next layout() lays everything out afresh.
   void relayout();
+  /// A layout for output: print view, a fresh cache (nothing of the
+  /// session's is used or changed), comment balloons when `comments` and
+  /// the track-changes option "comments" are on.
+  std::shared_ptr<const layout::page::DocLayout> export_layout_with(bool comments) const;
+  /// The PDF of the pages `planner` chooses; the "markup" parameter, else
+  /// the print-markup preference, shows revisions and comments.
+  [[nodiscard]] CmdResult<PrintedPdf> print_pdf(const json::Value& params, const PrintPlanner& planner) const;
+  /// The pages (from 0) of the selection's start and end; the end's page
+  /// when found and not before the start's, else the start's (0 when the
+  /// start is on no page).
+  std::pair<size_t, size_t> current_pages(const layout::page::DocLayout& layout) const;
+
+  /// Tracked deletions are hidden in this view: markup off, insertions and
+  /// deletions not shown, or deletions shown as hidden.
+  bool hides_deleted() const;
+  /// Deletions stand in balloons beside the page (print view, balloons for
+  /// revisions, no pane or reading layout).
+  bool deletions_in_balloons() const;
+
   /// The rows of the column block while the selection's anchor and focus
   /// equal the block's; nothing otherwise (which differs from no rows).
   std::optional<std::vector<Segment>> column_segments() const;
@@ -258,16 +300,22 @@ class Session {
   std::optional<doc::Pos> go_back();
 
  private:
-  // What the kept layout was made from.
+  // What the kept layout was made from. The web width counts only outside
+  // the print view; formatting marks, field codes and the proofing
+  // preferences are not part of it: their commands call relayout().
   struct LayoutKey {
     uint64_t changes = 0;
     uint64_t generation = 0;
-    float zoom = 0;
+    float web_width = 0;
     ViewMode mode = ViewMode::Print;
-    cmd::outline::OutlineState outline;
+    bool proofing = false;
+    std::optional<cmd::outline::OutlineState> outline;
+    bool hide_deleted = false;
+    bool deletions_in_balloons = false;
 
     friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
   };
+  LayoutKey layout_key() const;
   std::shared_ptr<const PageLayout> m_layout;
   LayoutKey m_layout_key;
 };

@@ -180,8 +180,7 @@ void Exporter::draw(Surface& s, const d::Draw& item) {
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, d::draw::Glyphs>) {
-          // Text runs are painted with embedded fonts, which this painter
-          // does not hold.
+          glyphs(s, v);
         } else if constexpr (std::is_same_v<T, d::draw::FillRect>) {
           const auto path = rect_path(v.rect);
           if (!path) return;

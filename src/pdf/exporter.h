@@ -9,22 +9,34 @@
 // group it pushes is popped before it returns. Formatting marks never
 // reach PDF.
 
+#include "pdf/export.h"
 #include "pdf/fwd.h"
 #include "pdf/surface.h"
+#include "pdf/writer.h"
 
 #include "layout/display/draw.h"
 #include "layout/display/page_display.h"
 
 #include "doc/fwd.h"
+#include "doc/text/paragraph.h"
+#include "layout/page/placed.h"
 
 #include <map>
+#include <memory>
+#include <set>
 #include <span>
+#include <unordered_map>
+#include <vector>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace brivel::layout::display {
 struct ArtPaint;
+}
+namespace brivel::fonts {
+class FontFace;
+struct ShapedGlyph;
 }
 
 namespace brivel::pdf {
@@ -36,10 +48,57 @@ using layout::display::ArtPaint;
 /// their offsets and alphas clamped to 0..1 (not finite: 1).
 std::pair<Paint, float> layer_paint(const ArtPaint& paint);
 
+/// A hyperlink area recorded while drawing text: corners in layout page
+/// coordinates and the target ("#name" for a bookmark, else a URI).
+struct LinkBox {
+  float x0 = 0;
+  float y0 = 0;
+  float x1 = 0;
+  float y1 = 0;
+  std::string target;
+  friend bool operator==(const LinkBox&, const LinkBox&) = default;
+};
+
+/// At most this many unmergeable link areas per page.
+inline constexpr size_t MAX_LINK_BOXES = 10'000;
+
+/// The glyphs' outlines placed at their origins at `size`, as one path in
+/// page coordinates; nothing when no glyph has an outline.
+std::optional<Path> glyph_outlines(const fonts::FontFace& face, float size,
+                                   std::span<const layout::display::GlyphAt> glyphs);
+
+/// The glyph records of a run whose glyphs are laid out at (x, y): each put
+/// back exactly at its origin when drawn from the first glyph's origin.
+std::vector<PdfGlyph> run_glyphs(std::span<const layout::display::GlyphAt> glyphs,
+                                 std::span<const std::pair<uint32_t, uint32_t>> ranges, const fonts::FontFace& face,
+                                 float size);
+
+/// The glyph records of shaped text drawn from its origin (the watermark).
+std::vector<PdfGlyph> shaped_glyphs(std::span<const fonts::ShapedGlyph> glyphs, size_t text_length,
+                                    double units_per_em);
+
+/// Whether every cluster lies on character boundaries of `text` and there
+/// is one per glyph.
+bool clusters_usable(std::string_view text, std::span<const std::pair<uint32_t, uint32_t>> clusters,
+                     size_t glyph_count);
+
+/// The first `count` characters of the text.
+std::string first_chars(std::string_view text, size_t count);
+
+/// The text of `paragraph` without `excluded` and, unless `markup`, without
+/// its tracked deletions.
+std::string title_text(bool markup, const doc::Paragraph& paragraph, std::vector<doc::ByteRange> excluded);
+
 class Exporter {
  public:
+  /// A glyph id → character map of a face.
+  using CharMap = std::unordered_map<uint32_t, char32_t>;
+
   /// Draws for `doc` (picture bytes come from its store) into `writer`.
   Exporter(const doc::Document& doc, Writer& writer);
+  /// The same for one export attempt: text of faces in `outlined` is drawn
+  /// as outlines.
+  Exporter(const doc::Document& doc, Writer& writer, const PdfOptions& options, std::set<uint32_t> outlined);
 
   /// The display list of a whole page, built once, with the place of each
   /// placed item's draws in it: painting an item's draws apart (to mark
@@ -53,6 +112,37 @@ class Exporter {
 
   /// Paints one display item.
   void draw(Surface& surface, const layout::display::Draw& item);
+  /// Paints a text run with its embedded font (or as outlines) and records
+  /// its link area.
+  void glyphs(Surface& surface, const layout::display::draw::Glyphs& run);
+  /// The PDF font of a face, made once per attempt; nothing when the
+  /// writer cannot use it or the face is drawn as outlines.
+  std::optional<FontRef> font(const fonts::FontFace& face);
+  /// Rebuilt text ranges of a run whose clusters cannot be used: the text
+  /// (built from the glyphs when `text` is empty) and one range per glyph.
+  std::pair<std::string, std::vector<std::pair<uint32_t, uint32_t>>> map_text(
+      const fonts::FontFace& face, std::span<const layout::display::GlyphAt> glyphs, std::string_view text);
+
+  /// Writes one laid-out page (page colour, watermark, header and footer,
+  /// body), tagging what it paints when the export is tagged.
+  void page(Surface& surface, const layout::page::Page& page, float width, float height);
+  /// The watermark of the document's settings on a page of W × H.
+  void watermark(Surface& surface, float width, float height);
+
+  /// Link areas of the page being written.
+  std::vector<LinkBox> links;
+  /// Top-level structure entries in creation order.
+  std::vector<TagNode> tags;
+  /// The faces whose embedding failed, by writer font: (face id, family,
+  /// style).
+  struct FaceName {
+    uint32_t id = 0;
+    std::string family;
+    std::string style;
+  };
+  std::map<uint32_t, FaceName> font_faces;
+  /// What the user should hear about (faces that could not be embedded).
+  std::vector<std::string> warnings;
   /// Paints a line item in its style (solid, dotted, dashed, double, wavy).
   static void line(Surface& surface, const layout::display::draw::Line& line);
   /// Paints a picture item: the picture cut to its crop and fitted so its
@@ -66,8 +156,17 @@ class Exporter {
   void draw_all(Surface& surface, const layout::display::DrawList& items);
   std::optional<ImageRef> image(const std::string& name);
 
+  const CharMap& char_map(const fonts::FontFace& face);
+  TagNode& para_entry(const layout::page::Lines& lines);
+
   const doc::Document& m_doc;
   Writer& m_writer;
+  PdfOptions m_options;
+  std::set<uint32_t> m_outlined;
+  std::map<uint32_t, std::optional<FontRef>> m_fonts;
+  std::map<uint32_t, std::shared_ptr<const CharMap>> m_char_maps;
+  std::map<std::pair<doc::StoryRef, doc::Path>, size_t> m_para_tags;
+  std::set<uint32_t> m_warned;
   // Pictures by media name, made once per export (absent: unusable).
   std::map<std::string, std::optional<ImageRef>, std::less<>> m_images;
 };

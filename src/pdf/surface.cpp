@@ -417,6 +417,97 @@ void Surface::pop_group() {
   s.ops += fmt::format("/Fm{} Do Q\n", form);
 }
 
+void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, FontRef font, std::string_view text,
+                          float size) {
+  if (m_fonts == nullptr || glyphs.empty() || !(size > 0) || !std::isfinite(size)) return;
+  if (!m_fill && !m_stroke) return;
+  // Which text each glyph adds: a glyph sharing the previous glyph's range
+  // (a separately drawn accent, a second piece of one character) adds none.
+  bool faithful = true;
+  uint32_t lo = UINT32_MAX, hi = 0;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const PdfGlyph& g = glyphs[i];
+    const uint32_t a = std::min<uint32_t>(g.start, static_cast<uint32_t>(text.size()));
+    const uint32_t b = std::clamp<uint32_t>(g.end, a, static_cast<uint32_t>(text.size()));
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+    const bool repeat = i > 0 && glyphs[i - 1].start == g.start && glyphs[i - 1].end == g.end;
+    const std::string_view own = repeat ? std::string_view() : text.substr(a, b - a);
+    faithful = m_fonts->use(font, g.id, own) && faithful;
+  }
+  // Overlapping ranges give some text twice when read glyph by glyph.
+  for (size_t i = 1; faithful && i < glyphs.size(); ++i) {
+    const bool repeat = glyphs[i - 1].start == glyphs[i].start && glyphs[i - 1].end == glyphs[i].end;
+    if (!repeat && glyphs[i].start < glyphs[i - 1].end) faithful = false;
+  }
+  Stream& s = top();
+  const std::string res = fmt::format("F{}", m_fonts->object(font));
+  s.fonts.emplace(res, m_fonts->object(font));
+  const float fill_alpha = m_fill ? clamp_opacity(m_fill->opacity) : 1.0f;
+  const float stroke_alpha = m_stroke ? clamp_opacity(m_stroke->opacity) : 1.0f;
+  const std::string gs = fill_alpha < 1 || stroke_alpha < 1 ? ext_g_state(fill_alpha, stroke_alpha, std::nullopt) : "";
+  std::string& out = s.ops;
+  if (!faithful && lo < hi) out += fmt::format("/Span << /ActualText {} >> BDC\n", text_string(text.substr(lo, hi - lo)));
+  out += "q ";
+  if (!gs.empty()) out += fmt::format("/{} gs ", gs);
+  const auto solid = [](const Paint& p) {
+    const auto* c = std::get_if<doc::Rgb>(&p.value);
+    return c ? *c : doc::Rgb{0, 0, 0};
+  };
+  int mode = 0;
+  if (m_fill) {
+    append_color(out, solid(m_fill->paint));
+    out += " rg ";
+  }
+  if (m_stroke) {
+    append_color(out, solid(m_stroke->paint));
+    out += " RG ";
+    Stroke st = *m_stroke;
+    st.dash.reset();
+    write_stroke_style(st);
+    mode = m_fill ? 2 : 1;
+  } else if (!m_fill) {
+    mode = 3;
+  }
+  out += fmt::format("BT /{} 1 Tf {} Tr\n", res, mode);
+  // Glyph positions are kept in page units; a glyph that does not sit
+  // where the reader's own advance puts it is moved with a TJ adjustment,
+  // or with a new text matrix when it leaves the baseline.
+  double pen = x;
+  double cur_x = 0, cur_y = 0;
+  bool open = false, placed = false;
+  for (const PdfGlyph& g : glyphs) {
+    const double gx = pen + double(size) * g.x_offset;
+    const double gy = double(y) - double(size) * g.y_offset;
+    const double w = m_fonts->width(font, g.id);
+    if (!placed || std::abs(gy - cur_y) > 1e-4) {
+      if (open) out += "] TJ\n";
+      append_number(out, size);
+      out += " 0 0 ";
+      append_number(out, -size);
+      out += ' ';
+      append_number(out, gx);
+      out += ' ';
+      append_number(out, gy);
+      out += " Tm [";
+      open = placed = true;
+    } else {
+      const double adjust = (cur_x - gx) / size * 1000.0;
+      if (std::abs(adjust) > 0.001) {
+        append_number(out, adjust);
+        out += ' ';
+      }
+    }
+    out += fmt::format("<{:04X}>", g.id & 0xffff);
+    cur_x = gx + size * w / 1000.0;
+    cur_y = gy;
+    pen += double(size) * g.x_advance;
+  }
+  if (open) out += "] TJ\n";
+  out += "ET Q\n";
+  if (!faithful && lo < hi) out += "EMC\n";
+}
+
 McRef Surface::begin_tagged(std::string_view tag) {
   const uint32_t mcid = m_next_mcid++;
   top().ops += fmt::format("{} << /MCID {} >> BDC\n", name(tag), mcid);
@@ -432,7 +523,7 @@ void Surface::end_marked() { top().ops += "EMC\n"; }
 
 std::string Surface::resources_of(const Stream& s) {
   return names_dict("ExtGState", s.ext_g_states) + names_dict("Shading", s.shadings) +
-         names_dict("Pattern", s.patterns) + names_dict("XObject", s.x_objects);
+         names_dict("Pattern", s.patterns) + names_dict("XObject", s.x_objects) + names_dict("Font", s.fonts);
 }
 
 std::string Surface::resources() const { return resources_of(m_streams.front()); }

@@ -16,6 +16,8 @@
 // Transparency groups are form XObjects with their own content and
 // resources, drawn with their opacity when popped.
 
+#include "pdf/font_set.h"
+
 #include "doc/props/color.h"
 #include "geom/geom.h"
 
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -151,6 +154,16 @@ class Surface {
   /// an empty path or one without either paints nothing.
   void draw_path(const Path& path);
 
+  /// The fonts that glyph runs use (the writer's); none: runs draw nothing.
+  void set_fonts(FontSet* fonts) { m_fonts = fonts; }
+  /// Draws a run of glyphs of `font` at `size` from the origin (x, y) with
+  /// the current fill (and stroke, for synthetic bold; solid colours
+  /// only). Each glyph's text is its range of `text`; when the font's
+  /// character map does not give the run's text back, the run carries it
+  /// as /ActualText.
+  void draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, FontRef font, std::string_view text,
+                   float size);
+
   /// Draws the image so that it fills `rect`, first row at the top.
   void draw_image(const ImageRef& image, const geom::Rect& rect);
 
@@ -183,7 +196,7 @@ class Surface {
   struct Stream {
     std::string ops;
     // Resource name → object number, by category.
-    std::map<std::string, uint32_t> ext_g_states, shadings, patterns, x_objects;
+    std::map<std::string, uint32_t> ext_g_states, shadings, patterns, x_objects, fonts;
     // The transform of this stream's space in page space, and the stack of
     // transforms inside it (relative to that space).
     Matrix base = IDENTITY;
@@ -213,6 +226,7 @@ class Surface {
   std::optional<Fill> m_fill;
   std::optional<Stroke> m_stroke;
   uint32_t m_next_mcid = 0;
+  FontSet* m_fonts = nullptr;
 };
 
 }  // namespace brivel::pdf

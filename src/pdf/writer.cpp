@@ -52,7 +52,8 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 
 }  // namespace
 
-Writer::Writer(WriterOptions options) : m_options(options), m_objects(std::make_unique<ObjectStore>()) {
+Writer::Writer(WriterOptions options)
+    : m_options(options), m_objects(std::make_unique<ObjectStore>()), m_fonts(std::make_unique<FontSet>()) {
   m_pages_root = m_objects->reserve();
 }
 
@@ -70,6 +71,7 @@ Surface& Writer::begin_page(float width, float height) {
   page.height = height;
   m_pages.push_back(page);
   m_surface = std::make_unique<Surface>(*m_objects, static_cast<uint32_t>(m_pages.size() - 1), width, height);
+  m_surface->set_fonts(m_fonts.get());
   return *m_surface;
 }
 
@@ -91,6 +93,11 @@ void Writer::end_page() {
   page.resources = m_surface->resources();
   page.mcids = m_surface->mcid_count();
   m_surface.reset();
+}
+
+std::optional<FontRef> Writer::add_font(std::span<const uint8_t> data, uint32_t index, std::span<const AxisValue> axes,
+                                       GlyphWidth width) {
+  return m_fonts->add(*m_objects, data, index, axes, std::move(width));
 }
 
 std::expected<ImageRef, PdfError> Writer::add_rgba(uint32_t width, uint32_t height, std::span<const uint8_t> pixels) {
@@ -277,7 +284,8 @@ uint32_t Writer::write_xmp() const {
 std::expected<std::string, PdfError> Writer::finish() {
   if (m_surface) end_page();
   if (!m_fault.empty()) return std::unexpected(PdfError::write(m_fault));
-  if (m_pages.empty()) return std::unexpected(PdfError{PdfError::Kind::NoPages, 0, {}});
+  if (m_pages.empty()) return std::unexpected(PdfError{PdfError::Kind::NoPages, 0, {}, std::nullopt});
+  if (auto failed = m_fonts->write(*m_objects)) return std::unexpected(std::move(*failed));
 
   const std::optional<uint32_t> struct_root = write_struct_tree();
   for (size_t i = 0; i < m_pages.size(); ++i) {

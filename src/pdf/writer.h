@@ -36,6 +36,8 @@ struct PdfError {
   uint32_t page = 0;
   /// Write: the writer's description.
   std::string message;
+  /// Write: the writer's font (FontRef id) the failure came from, if any.
+  std::optional<uint32_t> font{};
 
   static PdfError write(std::string message) { return {Kind::Write, 0, std::move(message)}; }
   std::string text() const;
@@ -132,6 +134,13 @@ class Writer {
   void end_page();
   uint32_t page_count() const { return static_cast<uint32_t>(m_pages.size()); }
 
+  /// A font from font-file bytes (kept by the caller until `finish`), face
+  /// `index`, variation axes pinned at `axes`, advances from `width`;
+  /// nothing when the writer cannot use the data. Embedded as a subset of
+  /// the glyphs drawn with it.
+  std::optional<FontRef> add_font(std::span<const uint8_t> data, uint32_t index, std::span<const AxisValue> axes,
+                                  GlyphWidth width);
+
   /// A JPEG kept as its bytes (/DCTDecode): 8-bit grey or colour, 1 to
   /// 30000 pixels each way, its header read to tell which.
   [[nodiscard]] std::expected<ImageRef, PdfError> add_jpeg(std::span<const uint8_t> bytes);
@@ -173,6 +182,7 @@ class Writer {
   Metadata m_metadata;
   std::vector<OutlineNode> m_outline;
   std::vector<TagNode> m_tags;
+  std::unique_ptr<FontSet> m_fonts;
 };
 
 }  // namespace brivel::pdf

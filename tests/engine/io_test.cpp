@@ -302,7 +302,7 @@ TEST(SaveBytes, DispatchPerFormat) {
       {"out.DOTM", ""},
       {"out.xml", ""},
       {"out.odt", "out.odt: can't save as `.odt`"},
-      {"out.pdf", "out.pdf: can't save as `.pdf`"},
+      {"out.pdf", ""},
       {"out.png", ""},
       {"out.html", "out.html: can't save as `.html`"},
   };

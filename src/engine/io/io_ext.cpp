@@ -1,5 +1,6 @@
 #include "engine/io/io_ext.h"
 
+#include "engine/io/page_pdf.h"
 #include "engine/io/page_png.h"
 
 #include "doc/document/document.h"
@@ -50,6 +51,15 @@ namespace {
   return io::page_png(document, 0, io::PNG_SAVE_SCALE, markup.value_or(false));
 }
 
+// Only for callers of the table alone: io::save_bytes_opts asks pdf_bytes
+// itself so that the export's warnings reach the save result.
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_pdf(const doc::Document& document,
+                                                                         std::optional<bool> markup) {
+  auto written = io::pdf_bytes(document, markup.value_or(false));
+  if (!written) return std::unexpected(std::move(written).error());
+  return std::move(written->bytes);
+}
+
 // --- the table: one row per format
 
 constexpr std::array<std::string_view, 2> DOC_EXTS = {"doc", "dot"};
@@ -66,7 +76,7 @@ constexpr std::array<std::string_view, 1> PDF_EXTS = {"pdf"};
 
 // FIXME: each format's issue fills its reader and writer here: the binary
 // Word reader, the Word package writer, Markdown, HTML (read_html with the picture loader),
-// LaTeX, RTF, ODT and PDF.
+// LaTeX, RTF and ODT.
 const std::array<Format, 11> FORMATS = {{
     {DOC_EXTS, "Word 97-2003 documents"},
     {XML_EXTS, "Word XML documents", read_word_xml, write_word_xml},
@@ -78,7 +88,7 @@ const std::array<Format, 11> FORMATS = {{
     {RTF_EXTS, "RTF documents"},
     {ODT_EXTS, "OpenDocument text files"},
     {PNG_EXTS, "PNG images", nullptr, write_png, nullptr, true},
-    {PDF_EXTS, "PDF files", nullptr, nullptr, nullptr, true},
+    {PDF_EXTS, "PDF files", nullptr, write_pdf, nullptr, true},
 }};
 
 }  // namespace

@@ -231,6 +231,20 @@ TEST_F(FileCommands, ExportPngWritesAPicture) {
   EXPECT_EQ(uint32_t(saved[18]) << 8 | saved[19], 1224u);
 }
 
+TEST_F(FileCommands, ExportPdfWritesTaggedTextPages) {
+  Session s{test::document({"text"})};
+  const std::string pdf = path("export");
+  const auto r = s.run("file.exportPdf", params(fmt_json_path(pdf)));
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(*r->get("path"), json::Value(pdf + ".pdf"));
+  EXPECT_EQ(r->get("warnings"), nullptr);
+  const std::vector<uint8_t> bytes = brivel::test::read_bytes(pdf + ".pdf");
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_TRUE(text.starts_with("%PDF-1.7"));
+  EXPECT_NE(text.find("/StructTreeRoot"), std::string::npos);
+  EXPECT_NE(text.find("/Type0"), std::string::npos);
+}
+
 TEST_F(FileCommands, Failures) {
   Session s{test::document({"text"})};
   const std::string missing = path("missing.json");

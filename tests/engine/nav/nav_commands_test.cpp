@@ -95,25 +95,26 @@ TEST(SessionLayout, KeptUntilTheDocumentOrTheViewChanges) {
   const auto second = s.layout();
   EXPECT_NE(second, first);
   EXPECT_EQ(layouter->layouts, 2u);
-  // The zoom, the view mode, the outline state.
+  // The view mode lays out again; the zoom does not change the pages, and
+  // the outline state counts only in Outline view.
   s.view.zoom = 2.0f;
-  EXPECT_NE(s.layout(), second);
+  EXPECT_EQ(s.layout(), second);
   s.view.mode = ViewMode::Web;
-  s.layout();
+  EXPECT_NE(s.layout(), second);
   s.view.outline.show_level = 2;
   s.layout();
-  EXPECT_EQ(layouter->layouts, 5u);
+  EXPECT_EQ(layouter->layouts, 3u);
   // Settings the pages do not depend on keep it.
   s.view.ruler = false;
   s.sel = Selection::caret(nav_test::at(0, 2));
   s.layout();
-  EXPECT_EQ(layouter->layouts, 5u);
+  EXPECT_EQ(layouter->layouts, 3u);
 
   // relayout drops it and clears the layouter's cache; so does a new document.
   s.relayout();
   EXPECT_EQ(layouter->clears, 1u);
   s.layout();
-  EXPECT_EQ(layouter->layouts, 6u);
+  EXPECT_EQ(layouter->layouts, 4u);
   s.goal_x = 4.0f;
   s.caret_page = 3;
   s.set_document(nav_test::paras({"new"}));
@@ -121,7 +122,7 @@ TEST(SessionLayout, KeptUntilTheDocumentOrTheViewChanges) {
   EXPECT_FALSE(s.goal_x);
   EXPECT_EQ(s.caret_page, 0u);
   s.layout();
-  EXPECT_EQ(layouter->layouts, 7u);
+  EXPECT_EQ(layouter->layouts, 5u);
 }
 
 TEST(SessionLayout, ColumnSegmentsOnlyForTheMatchingBlock) {

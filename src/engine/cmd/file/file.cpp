@@ -37,6 +37,14 @@ bool keeps_as_current(std::string_view path) {
   return false;
 }
 
+// What a save left out, for the caller to tell the user.
+void add_warnings(json::Value& result, const std::vector<std::string>& list) {
+  if (list.empty()) return;
+  json::Value warnings = json::Value::array();
+  for (const std::string& w : list) warnings.push(json::Value(w));
+  result.set("warnings", std::move(warnings));
+}
+
 bool markup_of(const Session& session, const json::Value& params) {
   if (auto v = p::boolean(params, "markup")) return *v;
   return session.prefs.print_markup;
@@ -155,11 +163,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   result.set("saved", json::Value(true));
   result.set("path", json::Value(target));
   result.set("encrypted", json::Value(encrypted));
-  if (!saved->warnings.empty()) {
-    json::Value warnings = json::Value::array();
-    for (const std::string& w : saved->warnings) warnings.push(json::Value(w));
-    result.set("warnings", std::move(warnings));
-  }
+  add_warnings(result, saved->warnings);
   return result;
 }
 
@@ -201,7 +205,9 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   const bool markup = markup_of(session, params);
   auto saved = io::save_path_with(target, session.doc, std::nullopt, markup);
   if (!saved) return std::unexpected(CmdError::failed(saved.error()));
-  return json::Value::object({{"path", json::Value(target)}, {"markup", json::Value(markup)}});
+  json::Value result = json::Value::object({{"path", json::Value(target)}, {"markup", json::Value(markup)}});
+  add_warnings(result, saved->warnings);
+  return result;
 }
 
 [[nodiscard]] CmdResult<json::Value> export_png(Session& session, const json::Value& params) {

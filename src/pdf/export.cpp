@@ -1,0 +1,360 @@
+// The document-level sequence of a PDF export: pages chosen, metadata,
+// outline, pages with their fit, link annotations, tag tree; and the retry
+// that draws a face's text as outlines when the face cannot be embedded.
+
+#include "pdf/export.h"
+
+#include "pdf/exporter.h"
+
+#include "base/log.h"
+#include "doc/document/document.h"
+#include "layout/page/caret.h"
+#include "layout/page/layout_pass.h"
+#include "layout/para/para_layout.h"
+#include "unicode/unicode.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+namespace brivel::pdf {
+
+namespace lp = layout::page;
+
+namespace {
+
+constexpr size_t TITLE_CHARS = 200;
+constexpr uint8_t MAX_OUTLINE_LEVEL = 8;
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+/// Split at white space and joined with single spaces.
+std::string collapse(std::string_view s) {
+  std::string out;
+  bool gap = false;
+  for (const char c : s) {
+    if (space(c)) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out += c;
+  }
+  return out;
+}
+
+bool on_boundary(std::string_view s, size_t off) {
+  return off >= s.size() || (static_cast<uint8_t>(s[off]) & 0xC0) != 0x80;
+}
+
+/// The slice [a, b) when it lies inside the text on character boundaries.
+std::optional<std::string_view> slice(std::string_view s, size_t a, size_t b) {
+  if (b > s.size() || !on_boundary(s, a) || !on_boundary(s, b)) return std::nullopt;
+  return s.substr(a, b - a);
+}
+
+std::optional<int64_t> parse_int(std::optional<std::string_view> s, bool sign) {
+  if (!s || s->empty()) return std::nullopt;
+  std::string_view t = *s;
+  bool negative = false;
+  if (sign && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty()) return std::nullopt;
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || v < 0) return std::nullopt;
+  return negative ? -v : v;
+}
+
+std::optional<DateTime> from_clock(const Clock& clock) {
+  const int64_t secs = clock();
+  if (secs < 0) return std::nullopt;
+  const std::chrono::sys_seconds t{std::chrono::seconds(secs)};
+  const auto days = std::chrono::floor<std::chrono::days>(t);
+  const std::chrono::year_month_day ymd{days};
+  const std::chrono::hh_mm_ss hms{t - days};
+  return DateTime{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                  static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(hms.hours().count()),
+                  static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count())};
+}
+
+/// The fit of a page with a markup margin: scale and downward shift.
+struct Fit {
+  float s = 1;
+  float t = 0;
+  float width = 0;
+};
+
+Fit fit_of(const lp::Page& p) {
+  const float m = p.markup_width, w = p.w, h = p.h;
+  if (m > 0 && m < 1e6f && std::abs(w) < 1e6f && w - m > 1) {
+    const float s = (w - m) / w;
+    return {s, (1 - s) * h * 0.5f, w - m};
+  }
+  return {1, 0, w};
+}
+
+const doc::Paragraph* walk(const doc::Document& doc, const lp::Lines& lines) {
+  return doc.para(lines.story, lines.path);
+}
+
+}  // namespace
+
+int64_t system_clock() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<DateTime> creation_date(std::string_view d, const Clock& clock) {
+  if (d.size() < 4) return from_clock(clock);
+  const auto year = parse_int(slice(d, 0, 4), true);
+  const auto month = parse_int(slice(d, 5, 7), false);
+  const auto day = parse_int(slice(d, 8, 10), false);
+  if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return from_clock(clock);
+  const auto part = [&](size_t a, int64_t max) {
+    const auto v = parse_int(slice(d, a, a + 2), false);
+    return static_cast<int>(v ? std::min(*v, max) : 0);
+  };
+  return DateTime{static_cast<int>(std::clamp<int64_t>(*year, 0, 9999)), static_cast<int>(*month),
+                  static_cast<int>(*day), part(11, 23), part(14, 59), part(17, 59)};
+}
+
+Metadata metadata(const doc::Document& doc, const PdfOptions& options, const Clock& clock) {
+  Metadata m;
+  const auto whole = [](std::string_view s) { return trimmed(s).empty() ? std::string() : std::string(s); };
+  m.title = whole(options.title.value_or(doc.core.title));
+  if (const std::string author = whole(options.author.value_or(doc.core.creator)); !author.empty())
+    m.authors.push_back(author);
+  m.subject = whole(doc.core.subject);
+  if (m.subject.empty()) m.subject = whole(doc.core.description);
+  std::string_view kw = doc.core.keywords;
+  while (true) {
+    const size_t cut = kw.find_first_of(",;");
+    if (std::string piece = trimmed(kw.substr(0, cut)); !piece.empty()) m.keywords.push_back(std::move(piece));
+    if (cut == std::string_view::npos) break;
+    kw.remove_prefix(cut + 1);
+  }
+  if (doc.styles.default_chr.lang) {
+    const std::string& lang = *doc.styles.default_chr.lang;
+    if (!lang.empty() && std::ranges::all_of(lang, [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+      m.language = lang;
+  }
+  m.created = creation_date(doc.core.created, clock);
+  return m;
+}
+
+namespace outline {
+
+std::vector<OutlineNode> build(const std::vector<OutlineEntry>& entries, size_t& cursor, uint8_t min) {
+  std::vector<OutlineNode> nodes;
+  while (cursor < entries.size()) {
+    const OutlineEntry& e = entries[cursor];
+    if (e.level < min) break;
+    ++cursor;
+    OutlineNode node{e.title, Destination{e.page, e.x, e.y}, {}};
+    if (cursor < entries.size() && entries[cursor].level > e.level)
+      node.children = build(entries, cursor, static_cast<uint8_t>(e.level + 1));
+    nodes.push_back(std::move(node));
+  }
+  return nodes;
+}
+
+std::vector<OutlineNode> tree(const std::vector<OutlineEntry>& entries) {
+  std::vector<OutlineNode> top;
+  size_t cursor = 0;
+  while (cursor < entries.size()) {
+    const size_t before = cursor;
+    for (OutlineNode& n : build(entries, cursor, 0)) top.push_back(std::move(n));
+    if (cursor == before) ++cursor;
+  }
+  return top;
+}
+
+}  // namespace outline
+
+std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Document& doc,
+                                                                   const lp::DocLayout& layout,
+                                                                   const PdfOptions& options,
+                                                                   const std::vector<uint32_t>& pages,
+                                                                   const std::set<uint32_t>& outlined,
+                                                                   const Clock& clock) {
+  WriterOptions wo;
+  wo.compress = options.compress;
+  wo.tagged = options.tagged;
+  Writer writer(wo);
+  writer.set_metadata(metadata(doc, options, clock));
+
+  std::map<size_t, uint32_t> page_map;
+  for (size_t i = 0; i < pages.size(); ++i) page_map[pages[i]] = static_cast<uint32_t>(i);
+
+  Exporter ex(doc, writer, options, outlined);
+
+  // Outline from the body's headings, in output page order.
+  std::vector<OutlineEntry> entries;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i] >= layout.pages.size()) break;
+    const lp::Page& p = layout.pages[pages[i]];
+    const Fit fit = fit_of(p);
+    for (const lp::Placed& item : p.items) {
+      const auto* lines = std::get_if<lp::Lines>(&item.item);
+      if (lines == nullptr || !lines->story.is_body() || lines->first_line != 0) continue;
+      if ((lines->path.indices.size() - 1) % 3 != 0) continue;
+      const doc::Paragraph* para = walk(doc, *lines);
+      if (para == nullptr) continue;
+      const doc::ResolvedPara resolved = doc.styles.resolve_para_in(para->props, nullptr);
+      if (!resolved.outline_level) continue;
+      std::vector<doc::ByteRange> hidden;
+      if (lines->layout)
+        for (const auto& [a, b] : lines->layout->hidden) hidden.push_back({a, b});
+      std::string title = first_chars(collapse(title_text(options.markup, *para, std::move(hidden))), TITLE_CHARS);
+      if (title.empty()) continue;
+      entries.push_back({std::min(*resolved.outline_level, MAX_OUTLINE_LEVEL), std::move(title),
+                         static_cast<uint32_t>(i), fit.s * lines->origin.x, fit.s * lines->origin.y + fit.t});
+    }
+  }
+  if (!entries.empty()) writer.set_outline(outline::tree(entries));
+
+  const auto bookmarks = doc.bookmarks();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i] >= layout.pages.size()) return std::unexpected(PdfError{PdfError::Kind::NoSuchPage, pages[i] + 1, {}, {}});
+    const lp::Page& p = layout.pages[pages[i]];
+    const Fit fit = fit_of(p);
+    const auto size = [](float v) { return std::clamp(std::isfinite(v) ? v : 612.0f, 3.0f, 14400.0f); };
+    const float W = size(fit.width), H = size(p.h);
+    Surface& s = writer.begin_page(W, H);
+    if (fit.s < 1) s.push_transform({fit.s, 0, 0, fit.s, 0, fit.t});
+    ex.links.clear();
+    ex.page(s, p, W, H);
+    if (fit.s < 1) s.pop();
+
+    for (const LinkBox& box : ex.links) {
+      Link link;
+      link.x0 = fit.s * box.x0;
+      link.y0 = fit.s * box.y0 + fit.t;
+      link.x1 = fit.s * box.x1;
+      link.y1 = fit.s * box.y1 + fit.t;
+      if (!std::isfinite(link.x0) || !std::isfinite(link.y0) || !std::isfinite(link.x1) || !std::isfinite(link.y1) ||
+          link.x1 < link.x0 || link.y1 < link.y0)
+        continue;
+      if (box.target.starts_with('#')) {
+        const std::string_view name = std::string_view(box.target).substr(1);
+        const auto mark = std::ranges::find_if(bookmarks, [&](const auto& b) { return b.first == name; });
+        if (mark == bookmarks.end()) continue;
+        const doc::Pos& pos = mark->second;
+        std::optional<Destination> dest;
+        const auto pieces = layout.index.find(lp::IndexKey{pos.story, pos.path});
+        const auto origin_on = [&](size_t page) -> std::optional<geom::Point> {
+          if (pieces == layout.index.end()) return std::nullopt;
+          for (const auto& [pg, item] : pieces->second) {
+            if (pg != page) continue;
+            if (const auto* l = std::get_if<lp::Lines>(&layout.pages[pg].items[item].item)) return l->origin;
+          }
+          return std::nullopt;
+        };
+        if (const auto caret = lp::caret_on(layout, pos, 0); caret && page_map.contains(caret->page)) {
+          const Fit f = fit_of(layout.pages[caret->page]);
+          const float x = origin_on(caret->page).transform([](geom::Point o) { return o.x; }).value_or(caret->x);
+          dest = Destination{page_map[caret->page], f.s * x, f.s * caret->y + f.t};
+        } else if (pieces != layout.index.end()) {
+          for (const auto& [pg, item] : pieces->second) {
+            if (!page_map.contains(pg)) continue;
+            const Fit f = fit_of(layout.pages[pg]);
+            if (const auto* l = std::get_if<lp::Lines>(&layout.pages[pg].items[item].item))
+              dest = Destination{page_map[pg], f.s * l->origin.x, f.s * l->origin.y + f.t};
+            else
+              dest = Destination{page_map[pg], 0, 0};
+            break;
+          }
+        }
+        if (!dest) continue;
+        link.target = *dest;
+      } else {
+        std::string uri = trimmed(box.target);
+        if (uri.empty()) continue;
+        link.target = std::move(uri);
+      }
+      link.contents = box.target;
+      writer.add_link(std::move(link));
+    }
+    writer.end_page();
+  }
+
+  std::vector<TagNode> tree;
+  for (TagNode& node : ex.tags)
+    if (!node.children.empty()) tree.push_back(std::move(node));
+  if (options.tagged) writer.set_tags(std::move(tree));
+
+  auto bytes = writer.finish();
+  if (!bytes) {
+    PdfError& e = bytes.error();
+    if (e.font) {
+      const auto found = ex.font_faces.find(*e.font);
+      if (found == ex.font_faces.end())
+        return std::unexpected(PdfError::write(fmt::format("a font could not be embedded ({})", e.message)));
+      return std::unexpected(FontFailure{fmt::format("font {} {} could not be embedded ({})", found->second.family,
+                                                     found->second.style, e.message),
+                                         found->second.id});
+    }
+    return std::unexpected(std::move(e));
+  }
+  return Exported{std::move(*bytes), std::move(ex.warnings)};
+}
+
+std::expected<Exported, PdfError> export_layout(const doc::Document& doc, const lp::DocLayout& layout,
+                                                const PdfOptions& options, const Clock& clock) {
+  std::vector<uint32_t> pages;
+  if (!options.pages) {
+    for (size_t i = 0; i < layout.pages.size(); ++i) pages.push_back(static_cast<uint32_t>(i));
+  } else {
+    for (const uint32_t index : *options.pages) {
+      if (index >= layout.pages.size()) return std::unexpected(PdfError{PdfError::Kind::NoSuchPage, index + 1, {}, {}});
+      pages.push_back(index);
+    }
+  }
+  if (pages.empty()) return std::unexpected(PdfError{PdfError::Kind::NoPages, 0, {}, {}});
+  std::set<uint32_t> outlined;
+  std::vector<std::string> warnings;
+  while (true) {
+    auto r = write(doc, layout, options, pages, outlined, clock);
+    if (r) {
+      warnings.insert(warnings.end(), r->warnings.begin(), r->warnings.end());
+      r->warnings = std::move(warnings);
+      return std::move(*r);
+    }
+    if (auto* e = std::get_if<PdfError>(&r.error())) return std::unexpected(std::move(*e));
+    FontFailure& failure = std::get<FontFailure>(r.error());
+    if (outlined.size() >= MAX_OUTLINED_FACES || outlined.contains(failure.face))
+      return std::unexpected(PdfError::write(std::move(failure.message)));
+    outlined.insert(failure.face);
+    std::string message = fmt::format("PDF: {}; its text is drawn as outlines", failure.message);
+    log::warn("brivel_pdf", message);
+    warnings.push_back(std::move(message));
+  }
+}
+
+std::expected<Exported, PdfError> export_document(const doc::Document& doc, const PdfOptions& options,
+                                                  const Clock& clock) {
+  lp::LayoutCache cache;
+  lp::LayoutOptions lo;
+  lo.mode = lp::ViewMode::Print;
+  lo.width = 0;
+  lo.proof_options = {true, true, true, true};
+  lo.hide_deleted = !options.markup;
+  lo.balloons = options.comments;
+  const lp::DocLayout layout = lp::layout(doc, cache, lo);
+  return export_layout(doc, layout, options, clock);
+}
+
+}  // namespace brivel::pdf

@@ -1,0 +1,85 @@
+#pragma once
+// The fonts of one PDF file: each made from font-file bytes, embedded at
+// the end as a subset of the glyphs drawn with it.
+//
+// How this works. Glyphs are shown by their glyph ids (Identity-H, so a
+// two-byte code is the glyph id); the subset keeps every glyph id where it
+// was, so the content written while drawing stays valid whatever the
+// subsetter keeps. A TrueType-outline face becomes a CIDFontType2 with
+// FontFile2, a CFF face a CIDFontType0 with FontFile3 /OpenType. /W comes
+// from the widths the caller gives when the font is made, so the reader
+// advances exactly as the content expects. The ToUnicode map gives every
+// glyph the first text it was drawn for; a run whose glyphs that map does
+// not reproduce carries its own /ActualText (see Surface::draw_glyphs).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivel::pdf {
+
+class ObjectStore;
+struct PdfError;
+
+/// One glyph of a run. Distances are in ems of the run's size; `y_offset`
+/// is positive upwards.
+struct PdfGlyph {
+  uint32_t id = 0;
+  /// The bytes [start, end) of the run's text that this glyph shows.
+  uint32_t start = 0;
+  uint32_t end = 0;
+  float x_advance = 0;
+  float x_offset = 0;
+  float y_offset = 0;
+  float y_advance = 0;
+  friend bool operator==(const PdfGlyph&, const PdfGlyph&) = default;
+};
+
+/// A font of the writer (a number from 1).
+struct FontRef {
+  uint32_t id = 0;
+  friend bool operator==(const FontRef&, const FontRef&) = default;
+};
+
+/// A variation setting pinned in the embedded font: axis tag and value.
+using AxisValue = std::pair<std::array<char, 4>, float>;
+/// A glyph's advance in thousandths of an em.
+using GlyphWidth = std::function<double(uint32_t glyph)>;
+
+class FontSet {
+ public:
+  FontSet();
+  ~FontSet();
+  FontSet(const FontSet&) = delete;
+  FontSet& operator=(const FontSet&) = delete;
+
+  /// A font from `data` (which must outlive `write`), face `index` of it,
+  /// with the variation axes pinned at `axes`; nothing when the data holds
+  /// no such face or the face has no glyph outlines.
+  std::optional<FontRef> add(ObjectStore& objects, std::span<const uint8_t> data, uint32_t index,
+                             std::span<const AxisValue> axes, GlyphWidth width);
+  /// The object number of the font's dictionary (for page resources).
+  uint32_t object(FontRef font) const;
+  /// The glyph's width in thousandths of an em.
+  double width(FontRef font, uint32_t glyph);
+  /// Notes that `glyph` is drawn showing `text` (empty: it shows nothing of
+  /// its own). True when the ToUnicode map gives the glyph exactly `text`.
+  bool use(FontRef font, uint32_t glyph, std::string_view text);
+
+  /// Subsets and writes every font that was drawn with. A font the
+  /// subsetter refuses fails with the font named in the error.
+  [[nodiscard]] std::optional<PdfError> write(ObjectStore& objects);
+
+ private:
+  struct Font;
+  std::vector<std::unique_ptr<Font>> m_fonts;
+};
+
+}  // namespace brivel::pdf

@@ -1,0 +1,219 @@
+// Whole exports: the pages chosen, the outline from headings, bookmark
+// links, metadata and its dates, the tag tree, the page fit beside comment
+// balloons; read back with libqpdf.
+
+#include "pdf_support.h"
+
+#include "pdf/export.h"
+#include "pdf/exporter.h"
+
+#include "doc/document/document.h"
+#include "layout/page/layout_pass.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace brivel::pdf {
+namespace {
+
+namespace lp = layout::page;
+
+doc::Paragraph para(std::string text, std::optional<uint8_t> level = std::nullopt, bool new_page = false) {
+  doc::Paragraph p = doc::Paragraph::with_text(text, doc::CharProps{});
+  p.props.outline_level = level;
+  if (new_page) p.props.page_break_before = true;
+  return p;
+}
+
+/// Three pages: "First" (a heading), "Second", "Third" (a heading whose
+/// paragraph holds the bookmark "there"), and a link to it on page 1.
+doc::Document three_pages() {
+  doc::Document d;
+  d.body.clear();
+  d.body.push_back(doc::para_block(para("First heading", 0)));
+  doc::CharProps linked;
+  linked.link = "#there";
+  d.body.push_back(doc::para_block(doc::Paragraph::with_text("Go to the third page", linked)));
+  d.body.push_back(doc::para_block(para("Second page", std::nullopt, true)));
+  doc::Paragraph third = para("Third heading", 1, true);
+  EXPECT_TRUE(third.insert_object(0, doc::InlineObject(doc::InlineObject::BookmarkStart{"there"}), {}));
+  d.body.push_back(doc::para_block(std::move(third)));
+  return d;
+}
+
+int64_t fixed_clock() { return 1'700'000'000; }  // 2023-11-14 22:13:20
+
+lp::DocLayout laid(const doc::Document& d) {
+  lp::LayoutCache cache;
+  return lp::layout(d, cache, {});
+}
+
+TEST(PdfExport, PageListsAndTheirErrors) {
+  const doc::Document d = three_pages();
+  const lp::DocLayout layout = laid(d);
+  ASSERT_EQ(layout.pages.size(), 3u);
+  PdfOptions o;
+  o.pages = std::vector<uint32_t>{2, 0, 2};
+  auto r = export_layout(d, layout, o, fixed_clock);
+  ASSERT_TRUE(r) << r.error().text();
+  auto pdf = test::read_pdf(r->bytes);
+  EXPECT_EQ(pdf->getAllPages().size(), 3u);
+  // The third heading is on layout page 2, listed twice: two outline entries.
+  QPDFObjectHandle outlines = pdf->getRoot().getKey("/Outlines");
+  EXPECT_EQ(outlines.getKey("/Count").getIntValue(), 3);
+
+  o.pages = std::vector<uint32_t>{5};
+  EXPECT_EQ(export_layout(d, layout, o, fixed_clock).error().text(), "page 6 does not exist");
+  o.pages = std::vector<uint32_t>{};
+  EXPECT_EQ(export_layout(d, layout, o, fixed_clock).error().text(), "the document has no pages to export");
+}
+
+TEST(PdfExport, BookmarkLinksAndOutlineFollowThePageList) {
+  const doc::Document d = three_pages();
+  const lp::DocLayout layout = laid(d);
+  PdfOptions o;
+  o.pages = std::vector<uint32_t>{2, 0, 2};
+  auto r = export_layout(d, layout, o, fixed_clock);
+  ASSERT_TRUE(r);
+  auto pdf = test::read_pdf(r->bytes);
+  std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
+  ASSERT_EQ(pages.size(), 3u);
+  // The link on layout page 0 (the second PDF page) goes to the bookmark
+  // on layout page 2, whose last listing is the third PDF page.
+  QPDFObjectHandle annots = pages[1].getKey("/Annots");
+  ASSERT_TRUE(annots.isArray());
+  ASSERT_EQ(annots.getArrayNItems(), 1);
+  QPDFObjectHandle link = annots.getArrayItem(0);
+  EXPECT_EQ(link.getKey("/Dest").getArrayItem(0).getObjGen(), pages[2].getObjGen());
+  EXPECT_EQ(link.getKey("/Contents").getUTF8Value(), "#there");
+
+  QPDFObjectHandle first = pdf->getRoot().getKey("/Outlines").getKey("/First");
+  std::vector<std::string> titles;
+  std::vector<QPDFObjGen> dests;
+  for (QPDFObjectHandle n = first; n.isDictionary();) {
+    titles.push_back(n.getKey("/Title").getUTF8Value());
+    dests.push_back(n.getKey("/Dest").getArrayItem(0).getObjGen());
+    if (!n.hasKey("/Next")) break;
+    n = n.getKey("/Next");
+  }
+  // The level-1 heading after the level-0 one nests under it.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Third heading", "First heading"}));
+  ASSERT_EQ(dests.size(), 2u);
+  EXPECT_EQ(dests[0], pages[0].getObjGen());
+  EXPECT_EQ(dests[1], pages[1].getObjGen());
+  QPDFObjectHandle nested = first.getKey("/Next").getKey("/First");
+  EXPECT_EQ(nested.getKey("/Title").getUTF8Value(), "Third heading");
+  EXPECT_EQ(nested.getKey("/Dest").getArrayItem(0).getObjGen(), pages[2].getObjGen());
+}
+
+TEST(PdfExport, OutlineTitlesAndNesting) {
+  doc::Document d;
+  d.body.clear();
+  d.body.push_back(doc::para_block(para("   ", 0)));
+  d.body.push_back(doc::para_block(para(std::string(300, 'x'), 0)));
+  // Level 9 is body text in the model (levels stop at 8): the deepest
+  // heading is level 8.
+  d.body.push_back(doc::para_block(para("Deep   inner  space", 9)));
+  d.body.push_back(doc::para_block(para("Deepest", 8)));
+  auto r = export_document(d, PdfOptions{}, fixed_clock);
+  ASSERT_TRUE(r);
+  auto pdf = test::read_pdf(r->bytes);
+  QPDFObjectHandle top = pdf->getRoot().getKey("/Outlines").getKey("/First");
+  EXPECT_EQ(top.getKey("/Title").getUTF8Value(), std::string(200, 'x'));
+  EXPECT_EQ(top.getKey("/First").getKey("/Title").getUTF8Value(), "Deepest");
+  EXPECT_EQ(top.getKey("/Count").getIntValue(), 1);
+  EXPECT_FALSE(top.hasKey("/Next"));
+
+  // Levels 1, 3, 2 after each other: 3 and 2 nest under 1.
+  const std::vector<OutlineEntry> entries{{1, "a", 0, 0, 0}, {3, "b", 0, 0, 0}, {2, "c", 0, 0, 0}};
+  const auto tree = outline::tree(entries);
+  ASSERT_EQ(tree.size(), 1u);
+  ASSERT_EQ(tree[0].children.size(), 2u);
+  EXPECT_EQ(tree[0].children[0].title, "b");
+  EXPECT_EQ(tree[0].children[1].title, "c");
+}
+
+TEST(PdfExport, CreationDates) {
+  const struct {
+    const char* created;
+    std::optional<DateTime> want;
+  } cases[] = {
+      {"2024-05-07", DateTime{2024, 5, 7, 0, 0, 0}},
+      {"2024-05-07T25:61:99Z", DateTime{2024, 5, 7, 23, 59, 59}},
+      {"2024-13-01T10:00:00Z", DateTime{2023, 11, 14, 22, 13, 20}},
+      {"+999-01-02", DateTime{999, 1, 2, 0, 0, 0}},
+      {"2024-05-07T-1:05:06", DateTime{2024, 5, 7, 0, 5, 6}},
+      {"", DateTime{2023, 11, 14, 22, 13, 20}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(creation_date(c.created, fixed_clock), c.want) << c.created;
+  EXPECT_EQ(creation_date("junk", [] { return int64_t{-5}; }), std::nullopt);
+}
+
+TEST(PdfExport, MetadataFields) {
+  doc::Document d;
+  d.core.keywords = " ; apple ,, pear";
+  d.core.title = "  \t ";
+  d.core.creator = "Ann";
+  d.core.description = "About";
+  d.styles.default_chr.lang = "de-DE";
+  Metadata m = metadata(d, PdfOptions{}, fixed_clock);
+  EXPECT_EQ(m.keywords, (std::vector<std::string>{"apple", "pear"}));
+  EXPECT_EQ(m.title, "");
+  EXPECT_EQ(m.authors, (std::vector<std::string>{"Ann"}));
+  EXPECT_EQ(m.subject, "About");
+  EXPECT_EQ(m.language, "de-DE");
+  d.styles.default_chr.lang = "d\xC3\xA9";
+  PdfOptions o;
+  o.author = "Bob";
+  m = metadata(d, o, fixed_clock);
+  EXPECT_EQ(m.language, "");
+  EXPECT_EQ(m.authors, (std::vector<std::string>{"Bob"}));
+}
+
+/// The structure elements under the root, with their page numbers.
+TEST(PdfExport, ParagraphTaggedAcrossTwoPagesIsOneElement) {
+  doc::Document d;
+  d.body.clear();
+  std::string text;
+  for (int i = 0; i < 900; ++i) text += "word ";
+  d.body.push_back(doc::para_block(para("Heading", 0)));
+  d.body.push_back(doc::para_block(para(text)));
+  auto r = export_document(d, PdfOptions{}, fixed_clock);
+  ASSERT_TRUE(r);
+  auto pdf = test::read_pdf(r->bytes);
+  ASSERT_GE(pdf->getAllPages().size(), 2u);
+  QPDFObjectHandle kids = pdf->getRoot().getKey("/StructTreeRoot").getKey("/K");
+  ASSERT_EQ(kids.getArrayNItems(), 2);
+  EXPECT_EQ(kids.getArrayItem(0).getKey("/S").getName(), "/H1");
+  EXPECT_EQ(kids.getArrayItem(0).getKey("/T").getUTF8Value(), "Heading");
+  QPDFObjectHandle p = kids.getArrayItem(1);
+  EXPECT_EQ(p.getKey("/S").getName(), "/P");
+  std::set<QPDFObjGen> pages;
+  QPDFObjectHandle refs = p.getKey("/K");
+  for (int i = 0; i < refs.getArrayNItems(); ++i) pages.insert(refs.getArrayItem(i).getKey("/Pg").getObjGen());
+  EXPECT_GE(pages.size(), 2u);
+}
+
+TEST(PdfExport, BalloonPagesAreFittedToThePaper) {
+  doc::Document d = three_pages();
+  lp::DocLayout layout = laid(d);
+  for (lp::Page& p : layout.pages) {
+    p.w += 216;
+    p.markup_width = 216;
+  }
+  auto r = export_layout(d, layout, PdfOptions{}, fixed_clock);
+  ASSERT_TRUE(r);
+  auto pdf = test::read_pdf(r->bytes);
+  std::vector<QPDFObjectHandle> all = pdf->getAllPages();
+  QPDFObjectHandle box = all[0].getKey("/MediaBox");
+  EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), layout.pages[0].w - 216, 0.01);
+  const float s = (layout.pages[0].w - 216) / layout.pages[0].w;
+  const float t = (1 - s) * layout.pages[0].h * 0.5f;
+  EXPECT_NE(test::page_content(*pdf, 0).find(fmt::format("{} 0 0 {} 0 {} cm", number(s), number(s), number(t))),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace brivel::pdf
