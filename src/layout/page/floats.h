@@ -88,8 +88,8 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
     Ctx& ctx, PageBuilder& builder, const doc::Paragraph& para, float anchor_y, size_t keep,
     const std::optional<std::pair<std::string, doc::Level>>& label);
 
-/// The wrap exclusions of `areas` relative to (x, y); areas of zero height
-/// are dropped.
+/// The wrap exclusions of `areas` relative to (x, y); those ending at or
+/// above y are dropped.
 std::vector<para::Exclusion> rel_exclusions(const std::vector<WrapArea>& areas, float x, float y);
 
 /// The items of the objects anchored in lines [first, end) of a piece whose
