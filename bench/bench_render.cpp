@@ -2,15 +2,19 @@
 // (scale 96/72): display list, recording and the banded rasterisation on
 // the default worker threads (BM_RenderPage96dpi), and the same page's PNG
 // encoding (BM_EncodePng). Items are pages; bytes are pixel bytes. Fonts:
-// the compiled-in faces only.
+// the compiled-in faces only. BM_RenderPictures renders a page of ten
+// 800 × 600 JPEG photos (decoded once, then drawn from the picture cache).
 
 #include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "doc/text/paragraph.h"
 #include "docx/read/reader.h"
 #include "layout/page/layout_pass.h"
 #include "render/render.h"
 #include "story_package.h"
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <optional>
@@ -57,6 +61,63 @@ void BM_RenderPage96dpi(benchmark::State& state) {
   state.counters["threads"] = render::default_threads();
 }
 BENCHMARK(BM_RenderPage96dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An 800 × 600 JPEG of smooth colour ramps, different for each `seed`.
+std::vector<uint8_t> photo(int seed) {
+  constexpr int W = 800, H = 600;
+  std::vector<uint8_t> rgb(size_t{W} * H * 3);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* p = rgb.data() + (size_t(y) * W + x) * 3;
+      p[0] = uint8_t(x * 255 / W + seed * 20), p[1] = uint8_t(y * 255 / H), p[2] = uint8_t((x + y + seed * 40) & 0xFF);
+    }
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, rgb.data(), W, 0, H, TJPF_RGB, &out, &size, TJSAMP_420, 85, 0);
+  std::vector<uint8_t> bytes(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+  return bytes;
+}
+
+void BM_RenderPictures(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  doc::Document d;
+  d.body.clear();
+  doc::Paragraph p = doc::Paragraph::with_text("", {});
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "photo" + std::to_string(i) + ".jpg";
+    d.media[name] = std::make_shared<const std::vector<uint8_t>>(photo(i));
+    doc::obj::Image img;
+    img.media = name;
+    img.w = 220;
+    img.h = 132;
+    img.float_.wrap = doc::Wrap::Square;
+    img.float_.h_rel = doc::Anchor::Page;
+    img.float_.v_rel = doc::Anchor::Page;
+    img.float_.x = float(72 + (i % 2) * 248);
+    img.float_.y = float(72 + (i / 2) * 132);
+    if (!p.insert_object(size_t(i) * 3, doc::InlineObject(std::move(img)), {})) {
+      state.SkipWithError("the pictures could not be anchored");
+      return;
+    }
+  }
+  d.body.push_back(doc::para_block(std::move(p)));
+  layout::page::LayoutCache cache;
+  const layout::page::DocLayout laid = layout::page::layout(d, cache, {});
+  if (laid.pages.empty()) {
+    state.SkipWithError("the page of photos does not lay out");
+    return;
+  }
+  for (auto _ : state) {
+    const render::Rendered r = render::render_page(d, laid.pages[0], 96.0f / 72.0f, render::RenderOptions{});
+    benchmark::DoNotOptimize(r.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodePng(benchmark::State& state) {
   const Laid* laid = laid_out();

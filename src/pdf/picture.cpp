@@ -1,6 +1,7 @@
 // Pictures on PDF pages: JPEG bytes kept as they are when grey or colour,
-// other images embedded from their pixels, a light grey box for bytes that
-// cannot be used.
+// other images (PNG, GIF, WebP, TIFF, BMP, CMYK JPEG) embedded from their
+// pixels with their transparency as a soft mask, a light grey box for bytes
+// that cannot be used.
 
 #include "pdf/exporter.h"
 
@@ -10,9 +11,9 @@
 #include "base/log.h"
 #include "doc/document/document.h"
 
+#include "image/image.h"
+
 #include <fmt/format.h>
-#include <png.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,53 +28,8 @@ constexpr uint32_t MAX_SIDE = 30000;
 constexpr uint64_t MAX_PIXEL_BYTES = 512ull << 20;
 constexpr doc::Rgb PLACEHOLDER_GREY{0xD0, 0xD0, 0xD0};
 
-bool is_jpeg(std::span<const uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
-bool is_png(std::span<const uint8_t> b) {
-  static constexpr uint8_t SIG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return b.size() >= 8 && std::equal(SIG, SIG + 8, b.begin());
-}
-
-bool size_ok(uint64_t w, uint64_t h) {
-  return w >= 1 && h >= 1 && w <= MAX_SIDE && h <= MAX_SIDE && w * h * 4 <= MAX_PIXEL_BYTES;
-}
-
-/// Straight-alpha RGBA pixels of a PNG, with its size; nothing when it
-/// cannot be read or is too large.
-std::optional<std::vector<uint8_t>> png_pixels(std::span<const uint8_t> bytes, uint32_t& w, uint32_t& h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-  if (!size_ok(image.width, image.height)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  w = image.width;
-  h = image.height;
-  return pixels;
-}
-
-/// RGBA pixels of a JPEG that is not kept as it is.
-std::optional<std::vector<uint8_t>> jpeg_pixels(std::span<const uint8_t> bytes, uint32_t& w, uint32_t& h) {
-  const std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
-  int iw = 0, ih = 0, sub = 0, space = 0;
-  if (!tj || tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &iw, &ih, &sub,
-                                 &space) != 0)
-    return std::nullopt;
-  if (iw < 1 || ih < 1 || !size_ok(static_cast<uint64_t>(iw), static_cast<uint64_t>(ih))) return std::nullopt;
-  std::vector<uint8_t> pixels(static_cast<size_t>(iw) * ih * 4);
-  if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), iw, 0, ih,
-                    TJPF_RGBA, 0) != 0)
-    return std::nullopt;
-  w = static_cast<uint32_t>(iw);
-  h = static_cast<uint32_t>(ih);
-  return pixels;
-}
+/// Pixels are refused from the header, before decoding, beyond these.
+constexpr image::Limits LIMITS{MAX_SIDE, MAX_PIXEL_BYTES};
 
 }  // namespace
 
@@ -83,15 +39,16 @@ std::optional<ImageRef> Exporter::image(const std::string& name) {
   const auto bytes_of = m_doc.media.find(name);
   if (bytes_of != m_doc.media.end() && bytes_of->second) {
     const std::span<const uint8_t> bytes(*bytes_of->second);
-    if (is_jpeg(bytes)) {
+    // A grey or colour JPEG is embedded as its own bytes; every other
+    // picture from its pixels, with its alpha as a soft mask.
+    if (const auto info = image::read_info(bytes);
+        info && info->format == image::Format::Jpeg && info->plain_jpeg && image::fits(info->width, info->height, LIMITS)) {
       if (auto kept = m_writer.add_jpeg(bytes)) made = *kept;
     }
-    uint32_t w = 0, h = 0;
-    std::optional<std::vector<uint8_t>> pixels;
-    if (!made && is_png(bytes)) pixels = png_pixels(bytes, w, h);
-    else if (!made && is_jpeg(bytes)) pixels = jpeg_pixels(bytes, w, h);
-    if (pixels)
-      if (auto rgba = m_writer.add_rgba(w, h, *pixels)) made = *rgba;
+    if (!made) {
+      if (const auto pixels = image::decode(bytes, LIMITS))
+        if (auto rgba = m_writer.add_rgba(pixels->width, pixels->height, pixels->rgba)) made = *rgba;
+    }
   }
   if (!made) log::warn("brivel_pdf", fmt::format("PDF: picture `{}` could not be decoded", name));
   m_images.emplace(name, made);

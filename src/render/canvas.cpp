@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <tuple>
 #include <variant>
 
 namespace brivel::render {
@@ -103,7 +104,7 @@ double stroke_reach(const Transform& m, const StrokeStyle& s) {
 }  // namespace
 
 struct Canvas::Op {
-  enum class Kind : uint8_t { Fill, Stroke, PushClip, PopClip };
+  enum class Kind : uint8_t { Fill, Stroke, PushClip, PopClip, Image, PushGroup, PopGroup };
   Kind kind = Kind::Fill;
   Transform m;
   std::shared_ptr<const Path> path;
@@ -113,6 +114,9 @@ struct Canvas::Op {
   Box clip;
   /// The pixels the step may touch.
   Box reach;
+  /// `Image`: the pixels and their grid; `PushGroup`: the alpha in grid.a.
+  std::shared_ptr<const Pixmap> image;
+  Transform grid;
 };
 
 Canvas::Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
@@ -137,7 +141,7 @@ void Canvas::clear(Rgb color) {
 }
 
 void Canvas::add(Op op) {
-  if (op.kind == Op::Kind::Fill || op.kind == Op::Kind::Stroke) {
+  if (op.kind == Op::Kind::Fill || op.kind == Op::Kind::Stroke || op.kind == Op::Kind::Image) {
     if (!op.path || op.path->empty()) return;
     if (!(op.reach.x1 >= 0 && op.reach.y1 >= 0 && op.reach.x0 <= m_width && op.reach.y0 <= m_height)) return;
   }
@@ -147,34 +151,60 @@ void Canvas::add(Op op) {
 void Canvas::fill(const Transform& m, std::shared_ptr<const Path> path, const Color& paint) {
   if (!path) return;
   const Box reach = device_box(m, *path, EDGE_PX);
-  add(Op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach});
+  add(Op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach, {}, {}});
 }
 
 void Canvas::fill(const Transform& m, std::shared_ptr<const Path> path, const Gradient& paint) {
   if (!path) return;
   const Box reach = device_box(m, *path, EDGE_PX);
-  add(Op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach});
+  add(Op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach, {}, {}});
 }
 
 void Canvas::stroke(const Transform& m, std::shared_ptr<const Path> path, const Color& paint,
                     const StrokeStyle& style) {
   if (!path) return;
   const Box reach = device_box(m, *path, stroke_reach(m, style));
-  add(Op{Op::Kind::Stroke, m, std::move(path), paint, style, {}, reach});
+  add(Op{Op::Kind::Stroke, m, std::move(path), paint, style, {}, reach, {}, {}});
 }
 
 void Canvas::stroke(const Transform& m, std::shared_ptr<const Path> path, const Gradient& paint,
                     const StrokeStyle& style) {
   if (!path) return;
   const Box reach = device_box(m, *path, stroke_reach(m, style));
-  add(Op{Op::Kind::Stroke, m, std::move(path), paint, style, {}, reach});
+  add(Op{Op::Kind::Stroke, m, std::move(path), paint, style, {}, reach, {}, {}});
 }
 
 void Canvas::push_clip(const Transform& m, double x0, double y0, double x1, double y1) {
-  add(Op{Op::Kind::PushClip, m, nullptr, Color{}, {}, Box{x0, y0, x1, y1}, {}});
+  add(Op{Op::Kind::PushClip, m, nullptr, Color{}, {}, Box{x0, y0, x1, y1}, {}, {}, {}});
 }
 
-void Canvas::pop_clip() { add(Op{Op::Kind::PopClip, {}, nullptr, Color{}, {}, {}, {}}); }
+void Canvas::pop_clip() { add(Op{Op::Kind::PopClip, {}, nullptr, Color{}, {}, {}, {}, {}, {}}); }
+
+void Canvas::image(const Transform& m, double x0, double y0, double x1, double y1, std::shared_ptr<const Pixmap> image,
+                   const Transform& grid) {
+  if (!image || image->width == 0 || image->height == 0) return;
+  auto box = std::make_shared<Path>();
+  for (const auto& [kind, x, y] : {std::tuple{fonts::PathEl::Kind::MoveTo, x0, y0}, {fonts::PathEl::Kind::LineTo, x1, y0},
+                                   {fonts::PathEl::Kind::LineTo, x1, y1}, {fonts::PathEl::Kind::LineTo, x0, y1}}) {
+    fonts::PathEl e;
+    e.kind = kind;
+    e.points[0] = {x, y};
+    box->elements.push_back(e);
+  }
+  const Box reach = device_box(m, *box, EDGE_PX);
+  Op op{Op::Kind::Image, m, std::move(box), Color{}, {}, {}, reach, {}, {}};
+  op.image = std::move(image);
+  op.grid = grid;
+  add(std::move(op));
+}
+
+void Canvas::push_group(double alpha) {
+  Op op{Op::Kind::PushGroup, {}, nullptr, Color{}, {}, {}, {}, {}, {}};
+  op.grid.a = std::clamp(alpha, 0.0, 1.0);
+  add(std::move(op));
+}
+
+void Canvas::pop_group() { add(Op{Op::Kind::PopGroup, {}, nullptr, Color{}, {}, {}, {}, {}, {}}); }
 
 namespace {
 
@@ -202,6 +232,28 @@ bool singular(const Transform& m) {
   return !std::isfinite(det) || std::abs(det) < 1e-12 || !std::isfinite(m.e) || !std::isfinite(m.f);
 }
 
+// Fills the current path with the image; each band wraps the shared pixels
+// in a surface of its own, so the workers share nothing but read-only data.
+void paint_image(cairo_t* cr, const Pixmap& image, const Transform& grid) {
+  if (singular(grid)) return;
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.argb.data()));
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image.width),
+                                                                 int(image.height), int(image.width) * 4);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+  const Transform inv = grid.inverse();
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, inv.a, inv.b, inv.c, inv.d, inv.e, inv.f);
+  cairo_pattern_set_matrix(pattern, &matrix);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_set_source(cr, pattern);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(surface);
+}
+
 }  // namespace
 
 std::vector<uint8_t> Canvas::rasterise(unsigned threads) const {
@@ -223,7 +275,24 @@ std::vector<uint8_t> Canvas::rasterise(unsigned threads) const {
     cairo_t* cr = cairo_create(surface);
     int depth = 0;
     int skipped = 0;  // clips pushed while the context had failed
+    std::vector<double> groups;  // the alphas of the open groups
     for (const Op& op : m_ops) {
+      if (op.kind == Op::Kind::PushGroup) {
+        cairo_identity_matrix(cr);
+        cairo_push_group(cr);
+        groups.push_back(op.grid.a);
+        continue;
+      }
+      if (op.kind == Op::Kind::PopGroup) {
+        if (groups.empty()) continue;
+        // The group comes back placed by the matrix in force when it is
+        // popped: the identity, as when it was pushed.
+        cairo_identity_matrix(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, groups.back());
+        groups.pop_back();
+        continue;
+      }
       if (op.kind == Op::Kind::PopClip) {
         if (skipped > 0) --skipped;
         else if (depth > 0) {
@@ -248,6 +317,10 @@ std::vector<uint8_t> Canvas::rasterise(unsigned threads) const {
       if (op.reach.y1 < top || op.reach.y0 > double(top) + rows || singular(op.m)) continue;
       set_matrix(cr, op.m, top);
       set_path(cr, *op.path);
+      if (op.kind == Op::Kind::Image) {
+        paint_image(cr, *op.image, op.grid);
+        continue;
+      }
       set_paint(cr, op.paint);
       if (op.kind == Op::Kind::Fill) {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -261,6 +334,12 @@ std::vector<uint8_t> Canvas::rasterise(unsigned threads) const {
         cairo_set_dash(cr, s.dashes.data(), int(s.dashes.size()), 0);
         cairo_stroke(cr);
       }
+    }
+    while (!groups.empty()) {
+      cairo_identity_matrix(cr);
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, groups.back());
+      groups.pop_back();
     }
     while (depth-- > 0) cairo_restore(cr);
     cairo_destroy(cr);

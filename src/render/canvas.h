@@ -2,6 +2,7 @@
 // Canvas: the paint steps of one render, recorded on the calling thread and
 // replayed band by band on worker threads into a premultiplied pixmap.
 
+#include "render/picture.h"
 #include "render/render.h"
 
 #include "fonts/outline.h"
@@ -56,6 +57,14 @@ class Canvas {
   /// (x0, y0)–(x1, y1) in user space mapped by `m`.
   void push_clip(const Transform& m, double x0, double y0, double x1, double y1);
   void pop_clip();
+  /// Fills the rectangle (x0, y0)–(x1, y1) with `image`, its pixel grid
+  /// mapped into user space by `grid` (pixel (u, v) at grid.apply(u, v)),
+  /// sampled smoothly with edge pixels extended.
+  void image(const Transform& m, double x0, double y0, double x1, double y1, std::shared_ptr<const Pixmap> image,
+             const Transform& grid);
+  /// Composites what follows, up to the matching `pop_group`, at `alpha`.
+  void push_group(double alpha);
+  void pop_group();
 
   /// What one recorded step paints: a fill (width 0) or a stroke, its
   /// colour (a gradient reads as its first stop), its path in user space.

@@ -1,5 +1,7 @@
 #include "render/paint.h"
 
+#include "render/picture.h"
+
 #include "layout/display/wordart.h"
 
 #include "doc/graphics/shape_effects.h"
@@ -26,7 +28,7 @@ constexpr double GLYPH_BELOW = 200;
 constexpr double ART_MARGIN = 200;
 /// Formatting marks are painted at this alpha.
 constexpr float MARK_ALPHA = 229.0f / 255.0f;
-/// Picture placeholders until pictures are decoded.
+/// The box drawn for a picture that cannot be decoded.
 constexpr Rgb PICTURE_GREY{0xD0, 0xD0, 0xD0};
 /// Slant of synthetic italics (x moves right per unit of height).
 constexpr double ITALIC_SHEAR = 0.21;
@@ -371,11 +373,33 @@ struct Painter {
   }
 
   void picture(const ld::draw::Picture& p, const Transform& m, const Cull& cull) {
-    // FIXME: pictures are decoded and drawn once picture output lands; until
-    // then each shows as a grey box where it stands.
-    ld::draw::FillRect box{p.rect, p.alpha, PICTURE_GREY};
-    fill_rect(box, m, cull);
+    const double x = p.rect.x, y = p.rect.y, w = p.rect.w, h = p.rect.h;
+    if (!cull.overlaps(x, y, x + w, y + h)) return;
+    std::shared_ptr<const Pixmap> pixmap;
+    if (const auto found = doc.media.find(p.name); found != doc.media.end() && found->second) {
+      if (auto value = PixmapCache::global().get(p.name, found->second, decode_pixmap)) pixmap = std::move(*value);
+    }
+    if (!pixmap) {
+      // Unusable pictures show as a light grey box, opaque whatever the
+      // picture's alpha, so that the place they take stays visible.
+      canvas.fill(m, rect_path(x, y, x + w, y + h), ink_color(options, PICTURE_GREY, 1));
+      return;
+    }
+    const auto crop = [](float c) { return std::isfinite(c) ? std::clamp(double(c), 0.0, 0.95) : 0.0; };
+    const double left = crop(p.crop[0]), top = crop(p.crop[1]), right = crop(p.crop[2]), bottom = crop(p.crop[3]);
+    const double fx = std::max(1 - left - right, 0.05), fy = std::max(1 - top - bottom, 0.05);
+    const double pw = std::max<uint32_t>(pixmap->width, 1), ph = std::max<uint32_t>(pixmap->height, 1);
+    const double sx = w / (fx * pw), sy = h / (fy * ph);
+    const Transform grid{sx, 0, 0, sy, x - left * pw * sx, y - top * ph * sy};
+    const bool layer = opacity_layer(p.alpha);
+    if (layer) canvas.push_group(std::max(double(p.alpha), 0.0));
+    canvas.image(m, x, y, x + w, y + h, std::move(pixmap), grid);
+    if (layer) canvas.pop_group();
   }
+
+  // A picture's alpha composites through one opacity layer only below 1;
+  // a non-finite alpha paints opaque.
+  static bool opacity_layer(float alpha) { return std::isfinite(alpha) && std::max(alpha, 0.0f) < 1; }
 
 };
 

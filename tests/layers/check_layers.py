@@ -37,7 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The layer table. A component may include itself and what is listed here.
 _BELOW_DOC = {"base", "json", "unicode", "geom"}
 _DOC_AND_BELOW = _BELOW_DOC | {"doc"}
-_LAYOUT_AND_BELOW = _DOC_AND_BELOW | {"fonts", "proof", "layout"}
+_LAYOUT_AND_BELOW = _DOC_AND_BELOW | {"fonts", "proof", "image", "layout"}
 COMPONENT_USES = {
     "base": set(),
     "json": {"base"},
@@ -45,11 +45,13 @@ COMPONENT_USES = {
     "geom": {"base", "json"},
     "doc": set(_BELOW_DOC),
     "fonts": set(_DOC_AND_BELOW),
+    # Picture decoding: sniffing, decoders with limits, bitmaps of metafiles.
+    "image": set(_DOC_AND_BELOW),
     "proof": set(_DOC_AND_BELOW),
     "docx": set(_DOC_AND_BELOW),
     "docbin": set(_DOC_AND_BELOW),
     "formats": set(_DOC_AND_BELOW),
-    "layout": _DOC_AND_BELOW | {"fonts", "proof"},
+    "layout": _DOC_AND_BELOW | {"fonts", "proof", "image"},
     "render": set(_LAYOUT_AND_BELOW),
     "pdf": set(_LAYOUT_AND_BELOW),
     "metafile": set(_LAYOUT_AND_BELOW),

@@ -246,6 +246,30 @@ std::optional<std::string> text_refusal(std::string_view name, std::span<const u
 
 std::string decode_text(std::span<const uint8_t> bytes) { return formats::txt::decode(bytes); }
 
+namespace {
+
+// A JSON document file does not carry picture bytes. Opened from a path,
+// the pictures its objects name but the store lacks are looked for beside
+// it, through the same loader as an HTML file's pictures: only files inside
+// the document's own folder, each and all together within a budget.
+void load_pictures_beside(doc::Document& document, const std::string& path) {
+  std::vector<std::string> names;
+  document.objects_mut(
+      [&](const doc::InlineObject& object) {
+        if (const auto* image = object.as<doc::InlineObject::Image>();
+            image && !image->media.empty() && !document.media.contains(image->media))
+          names.push_back(image->media);
+        return false;
+      },
+      [](doc::InlineObject&) {});
+  if (names.empty()) return;
+  LocalImages images = LocalImages::for_file(path);
+  for (const std::string& name : names)
+    if (auto bytes = images.load(name)) document.media.insert_or_assign(name, std::move(*bytes));
+}
+
+}  // namespace
+
 std::expected<Opened, std::string> open_path_with(const std::string& path, std::optional<std::string_view> password) {
   auto bytes = read_file(path);
   if (!bytes) return std::unexpected(std::move(bytes).error());
@@ -258,7 +282,9 @@ std::expected<Opened, std::string> open_path_with(const std::string& path, std::
     if (!read) return std::unexpected(std::move(read).error());
     return finish(std::move(*read), false);
   }
-  return open_bytes_with(path, *bytes, password);
+  auto opened = open_bytes_with(path, *bytes, password);
+  if (opened && ext == "json") load_pictures_beside(opened->doc, path);
+  return opened;
 }
 
 std::expected<doc::Document, std::string> open_path(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "layout/page/box.h"
 
+#include "layout/page/contour.h"
 #include "layout/page/floats.h"
 #include "layout/page/page_builder.h"
 #include "layout/page/place.h"
@@ -88,7 +89,8 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
         if (f == nullptr || f->wrap == doc::Wrap::Inline || (n < left_out.size() && left_out[n])) continue;
         const geom::Rect rect = float_rect(env, object_size(object).first, object_size(object).second, *f);
         rects.emplace(n, rect);
-        if (auto area = wrap_area(rect, *f)) wraps.push_back(*area);
+        const auto outline = ctx.cache ? wrap_outline(object, document, *ctx.cache) : std::nullopt;
+        if (auto area = wrap_area(rect, *f, outline)) wraps.push_back(std::move(*area));
       }
     }
     if (!wraps.empty()) {

@@ -1,5 +1,7 @@
 #include "layout/page/floats.h"
 
+#include "layout/page/contour.h"
+
 #include "layout/display/item_draws.h"
 #include "layout/para/para_layout.h"
 
@@ -243,30 +245,18 @@ std::vector<bool> left_out_objects(const doc::Document& document, const doc::Par
 
 std::pair<float, float> object_size(const doc::InlineObject& object) { return size_of(object); }
 
-std::optional<WrapArea> wrap_area(const geom::Rect& rect, const doc::Float& f) {
-  if (f.wrap == doc::Wrap::Inline || f.wrap == doc::Wrap::BehindText || f.wrap == doc::Wrap::InFrontOfText)
-    return std::nullopt;
-  // FIXME: tight and through wrap follow the traced contour once it
-  // exists; the rectangle stands in for it.
-  const float d = std::isfinite(f.dist) ? std::clamp(f.dist, 0.0f, 1584.0f) : 0.0f;
-  const float dt = std::isfinite(f.dist_top) ? std::clamp(f.dist_top, 0.0f, 1584.0f) : 0.0f;
-  const float db = std::isfinite(f.dist_bottom) ? std::clamp(f.dist_bottom, 0.0f, 1584.0f) : 0.0f;
-  return WrapArea{{rect.x - d, rect.y - dt, rect.w + 2 * d, rect.h + dt + db}, f.wrap == doc::Wrap::TopAndBottom,
-                  f.wrap_text};
-}
-
 std::vector<para::Exclusion> rel_exclusions(const std::vector<WrapArea>& areas, float x, float y) {
   std::vector<para::Exclusion> out;
   for (const WrapArea& a : areas) {
-    if (!(a.rect.h > 0)) continue;
     para::Exclusion e;
     e.top = a.rect.y - y;
     e.bottom = a.rect.y + a.rect.h - y;
     e.left = a.rect.x - x;
     e.right = a.rect.x + a.rect.w - x;
     e.top_bottom = a.top_bottom;
+    e.contour = a.contour;
     e.side = a.side;
-    out.push_back(std::move(e));
+    if (e.bottom > 0) out.push_back(std::move(e));
   }
   return out;
 }
@@ -295,7 +285,9 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
       const auto [w, h] = size_of(object);
       const geom::Rect rect = float_rect(env, w, h, f);
       rects.emplace(n, rect);
-      if (auto area = wrap_area(rect, f)) builder.wraps.push_back(*area);
+      const auto outline = ctx.cache ? wrap_outline(object, *ctx.document, *ctx.cache) : std::nullopt;
+      if (auto area = wrap_area(rect, f, outline))
+        builder.wraps.push_back(std::move(*area));
     }
   }
   auto laid = ctx.para_labelled(para, col_w, std::nullopt, rel_exclusions(builder.wraps, col_x, anchor_y), label);

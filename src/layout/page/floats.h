@@ -92,13 +92,8 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
 /// kinds.
 std::pair<float, float> object_size(const doc::InlineObject& object);
 
-/// The room a floating object in `rect` keeps free of text: the rectangle
-/// grown by its distances from text; none for objects behind or in front of
-/// the text.
-std::optional<WrapArea> wrap_area(const geom::Rect& rect, const doc::Float& placement);
-
-/// The wrap exclusions of `areas` relative to (x, y); areas of zero height
-/// are dropped.
+/// The wrap exclusions of `areas` relative to (x, y); those ending at or
+/// above y are dropped.
 std::vector<para::Exclusion> rel_exclusions(const std::vector<WrapArea>& areas, float x, float y);
 
 /// The items of the objects anchored in lines [first, end) of a piece whose

@@ -1,5 +1,7 @@
 #include "layout/page/layout_cache.h"
 
+#include "layout/page/contour.h"
+
 #include "layout/math/math_layout.h"
 #include "layout/para/layout_para.h"
 
@@ -34,7 +36,9 @@ std::string exclusions_text(const std::vector<para::Exclusion>& exclusions) {
     }
     out += e.top_bottom ? 't' : 'f';
     out += std::to_string(static_cast<int>(e.side));
-    out += e.contour ? std::to_string(reinterpret_cast<uintptr_t>(e.contour.get())) : std::string("-");
+    // The contour by its fingerprint, not its address: contours are made
+    // afresh every pass, and a freed one's address may be taken by another.
+    out += e.contour ? "c" + std::to_string(e.contour->id) : std::string("-");
     out += ';';
   }
   return out;
@@ -99,9 +103,7 @@ size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
   SipHasher13 h;
   h.write(std::get<0>(key));
   h.write_u8(0xFF);
-  h.write_u32(std::get<1>(key));
-  h.write_u32(std::get<2>(key));
-  for (uint32_t v : std::get<3>(key)) h.write_u32(v);
+  for (uint32_t v : std::get<1>(key)) h.write_u32(v);
   return static_cast<size_t>(h.finish());
 }
 

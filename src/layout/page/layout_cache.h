@@ -18,6 +18,7 @@
 #include "layout/para/para_layout.h"
 
 #include "doc/fwd.h"
+#include "doc/object/wrap.h"
 #include "doc/style/list_labels.h"
 
 #include <array>
@@ -84,8 +85,17 @@ struct KeyHash {
   size_t operator()(const Key& key) const;
 };
 
-/// A picture's traced wrap outline, by media name, size and crop.
-using OutlineKey = std::tuple<std::string, uint32_t, uint32_t, std::array<uint32_t, 4>>;
+/// A picture's traced wrap outline, by media name and the crop fractions'
+/// bit patterns.
+using OutlineKey = std::tuple<std::string, std::array<uint32_t, 4>>;
+/// The outline traced from `source` (held, so that its identity cannot be
+/// taken over by other bytes while the entry lives); absent: none.
+struct OutlineEntry {
+  std::shared_ptr<const std::vector<uint8_t>> source;
+  std::optional<std::shared_ptr<const std::vector<doc::wrap::UnitPoint>>> outline;
+};
+/// Traced outlines kept, at most.
+inline constexpr size_t MAX_OUTLINES = 256;
 struct OutlineKeyHash {
   size_t operator()(const OutlineKey& key) const;
 };
@@ -102,9 +112,9 @@ struct PassMemo;
 class LayoutCache {
  public:
   std::unordered_map<Key, CachedPara, KeyHash> paras;
-  std::unordered_map<OutlineKey, std::optional<std::shared_ptr<const std::vector<std::pair<float, float>>>>,
-                     OutlineKeyHash>
-      outlines;
+  std::unordered_map<OutlineKey, OutlineEntry, OutlineKeyHash> outlines;
+  /// Pictures traced (outline misses), for the tests of the outline cache.
+  uint64_t traced = 0;
   /// The number of the current pass; an entry whose `pass` equals it was
   /// used by the pass. Counting passes instead of keeping a set of the
   /// used keys saves hashing and copying every key a second time.

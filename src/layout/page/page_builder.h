@@ -3,6 +3,7 @@
 // the current page and column, the running cursor and the note areas
 // waiting for the foot of the page.
 
+#include "layout/fwd.h"
 #include "layout/page/placed.h"
 
 #include "doc/object/float.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,6 +60,9 @@ struct WrapArea {
   geom::Rect rect;
   /// No text beside it (top and bottom wrap).
   bool top_bottom = false;
+  /// The outline text may come up to, for tight and through wrapping;
+  /// its points are relative to the top-left corner of `rect`.
+  std::shared_ptr<const Contour> contour;
   doc::WrapText side = doc::WrapText::BothSides;
 };
 

@@ -1,5 +1,7 @@
 #include "layout/para/line_break.h"
 
+#include "layout/page/contour.h"
+
 #include "layout/para/bidi.h"
 #include "layout/para/builder.h"
 #include "layout/para/para_layout.h"
@@ -629,10 +631,23 @@ RowSpans row_spans(float top, float height, float left, float right, std::span<c
       lowest = std::max(lowest, e.bottom);
       continue;
     }
-    // FIXME: a contour's exact intervals need page layout's wrap contours;
-    // until then an object with a contour blocks its whole box.
-    Blocked b{e.left, e.right, e.bottom};
-    if (e.side != doc::WrapText::BothSides) {
+    // A contour blocks only the intervals its outline takes in this band
+    // (several with through wrapping); the sides rule then applies to
+    // their whole extent.
+    std::vector<Blocked> parts;
+    if (e.contour) {
+      for (const auto& [a, b] : e.contour->occupied(top - e.top, top + height - e.top))
+        parts.push_back(Blocked{e.left + a, e.left + b, e.bottom});
+      if (parts.empty()) continue;
+    } else {
+      parts.push_back(Blocked{e.left, e.right, e.bottom});
+    }
+    if (e.side == doc::WrapText::BothSides) {
+      blocked.insert(blocked.end(), parts.begin(), parts.end());
+      continue;
+    }
+    Blocked b{parts.front().a, parts.back().b, e.bottom};
+    {
       if (e.side == doc::WrapText::Left) {
         b.b = std::max(b.b, right);
       } else if (e.side == doc::WrapText::Right) {
