@@ -18,6 +18,7 @@
 #include "doc/fwd.h"
 
 #include <map>
+#include <memory>
 #include <span>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct ArtPaint;
 namespace brivel::pdf {
 
 using layout::display::ArtPaint;
+struct MetafileVector;
 
 /// A WordArt layer's paint as the writer takes it, with its opacity: a
 /// solid colour at its alpha, or a gradient (opacity 1) whose stops have
@@ -65,11 +67,17 @@ class Exporter {
   void art_text(Surface& surface, const layout::display::draw::ArtText& art);
   void draw_all(Surface& surface, const layout::display::DrawList& items);
   std::optional<ImageRef> image(const std::string& name);
+  // Metafile pictures (metafile.cpp): false when the bytes are not a
+  // readable metafile, so the picture is drawn as any other.
+  bool metafile_picture(Surface& surface, const layout::display::draw::Picture& picture, const Path& box);
+  std::shared_ptr<const MetafileVector> metafile_vector(const std::string& name, std::span<const uint8_t> bytes);
 
   const doc::Document& m_doc;
   Writer& m_writer;
   // Pictures by media name, made once per export (absent: unusable).
   std::map<std::string, std::optional<ImageRef>, std::less<>> m_images;
+  // Parsed metafiles by media name, once per export (null: unreadable).
+  std::map<std::string, std::shared_ptr<const MetafileVector>, std::less<>> m_vectors;
 };
 
 }  // namespace brivel::pdf

@@ -102,8 +102,15 @@ double stroke_reach(const Transform& m, const StrokeStyle& s) {
 
 }  // namespace
 
+/// A pixmap as the rasteriser's premultiplied ARGB words.
+struct ArgbImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint32_t> argb;
+};
+
 struct Canvas::Op {
-  enum class Kind : uint8_t { Fill, Stroke, PushClip, PopClip };
+  enum class Kind : uint8_t { Fill, Stroke, PushClip, PopClip, Image };
   Kind kind = Kind::Fill;
   Transform m;
   std::shared_ptr<const Path> path;
@@ -113,6 +120,10 @@ struct Canvas::Op {
   Box clip;
   /// The pixels the step may touch.
   Box reach;
+  FillRule rule = FillRule::NonZero;
+  /// The pixels of `Image`, painted into `clip` at `alpha`.
+  std::shared_ptr<const ArgbImage> image = nullptr;
+  float alpha = 1;
 };
 
 Canvas::Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
@@ -137,8 +148,8 @@ void Canvas::clear(Rgb color) {
 }
 
 void Canvas::add(Op op) {
-  if (op.kind == Op::Kind::Fill || op.kind == Op::Kind::Stroke) {
-    if (!op.path || op.path->empty()) return;
+  if (op.kind == Op::Kind::Fill || op.kind == Op::Kind::Stroke || op.kind == Op::Kind::Image) {
+    if (op.kind != Op::Kind::Image && (!op.path || op.path->empty())) return;
     if (!(op.reach.x1 >= 0 && op.reach.y1 >= 0 && op.reach.x0 <= m_width && op.reach.y0 <= m_height)) return;
   }
   m_ops.push_back(std::move(op));
@@ -154,6 +165,35 @@ void Canvas::fill(const Transform& m, std::shared_ptr<const Path> path, const Gr
   if (!path) return;
   const Box reach = device_box(m, *path, EDGE_PX);
   add(Op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach});
+}
+
+void Canvas::fill(const Transform& m, std::shared_ptr<const Path> path, const Color& paint, FillRule rule) {
+  if (!path) return;
+  const Box reach = device_box(m, *path, EDGE_PX);
+  Op op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach};
+  op.rule = rule;
+  add(std::move(op));
+}
+
+void Canvas::image(const Transform& m, const Pixmap& pixmap, double x0, double y0, double x1, double y1,
+                   float alpha) {
+  const size_t count = size_t(pixmap.width) * pixmap.height;
+  if (count == 0 || pixmap.rgba.size() != count * 4) return;
+  auto image = std::make_shared<ArgbImage>();
+  image->width = pixmap.width;
+  image->height = pixmap.height;
+  image->argb.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = &pixmap.rgba[4 * i];
+    image->argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+  Path corners;
+  corners.elements = {fonts::PathEl{fonts::PathEl::Kind::MoveTo, {{{x0, y0}}}},
+                      fonts::PathEl{fonts::PathEl::Kind::LineTo, {{{x1, y1}}}}};
+  Op op{Op::Kind::Image, m, nullptr, Color{}, {}, Box{x0, y0, x1, y1}, device_box(m, corners, EDGE_PX)};
+  op.image = std::move(image);
+  op.alpha = alpha;
+  add(std::move(op));
 }
 
 void Canvas::stroke(const Transform& m, std::shared_ptr<const Path> path, const Color& paint,
@@ -202,6 +242,30 @@ bool singular(const Transform& m) {
   return !std::isfinite(det) || std::abs(det) < 1e-12 || !std::isfinite(m.e) || !std::isfinite(m.f);
 }
 
+/// Paints the image scaled into the rectangle, sampled smoothly with its
+/// edge pixels extended.
+void paint_image(cairo_t* cr, const ArgbImage& image, const Box& r, float alpha) {
+  const double w = r.x1 - r.x0, h = r.y1 - r.y0;
+  if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0) return;
+  // The rasteriser only reads a source surface, so the shared pixels are
+  // handed over without copying.
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.argb.data())), CAIRO_FORMAT_ARGB32,
+      int(image.width), int(image.height), int(image.width) * 4);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, r.x0, r.y0, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, r.x0, r.y0);
+  cairo_scale(cr, w / image.width, h / image.height);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint_with_alpha(cr, std::clamp(double(alpha), 0.0, 1.0));
+  cairo_restore(cr);
+  cairo_surface_destroy(source);
+}
+
 }  // namespace
 
 std::vector<uint8_t> Canvas::rasterise(unsigned threads) const {
@@ -247,10 +311,14 @@ std::vector<uint8_t> Canvas::rasterise(unsigned threads) const {
       }
       if (op.reach.y1 < top || op.reach.y0 > double(top) + rows || singular(op.m)) continue;
       set_matrix(cr, op.m, top);
+      if (op.kind == Op::Kind::Image) {
+        paint_image(cr, *op.image, op.clip, op.alpha);
+        continue;
+      }
       set_path(cr, *op.path);
       set_paint(cr, op.paint);
       if (op.kind == Op::Kind::Fill) {
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(cr, op.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
       } else {
         const StrokeStyle& s = op.style;

@@ -27,6 +27,14 @@ struct Gradient {
 };
 
 enum class Join : uint8_t { Round, Miter };
+enum class FillRule : uint8_t { NonZero, EvenOdd };
+
+/// Premultiplied RGBA pixels, rows top to bottom.
+struct Pixmap {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
 enum class Cap : uint8_t { Round, Butt };
 
 struct StrokeStyle {
@@ -49,6 +57,11 @@ class Canvas {
   /// Fills `path` (user space, mapped by `m`) with the non-zero rule.
   void fill(const Transform& m, std::shared_ptr<const Path> path, const Color& paint);
   void fill(const Transform& m, std::shared_ptr<const Path> path, const Gradient& paint);
+  /// Fills `path` with the given rule.
+  void fill(const Transform& m, std::shared_ptr<const Path> path, const Color& paint, FillRule rule);
+  /// Paints the pixmap scaled to fill the rectangle (x0, y0)–(x1, y1) in
+  /// user space mapped by `m`, at `alpha`; nothing for an empty pixmap.
+  void image(const Transform& m, const Pixmap& pixmap, double x0, double y0, double x1, double y1, float alpha);
   /// Strokes `path` with the style (its width in user units).
   void stroke(const Transform& m, std::shared_ptr<const Path> path, const Color& paint, const StrokeStyle& style);
   void stroke(const Transform& m, std::shared_ptr<const Path> path, const Gradient& paint, const StrokeStyle& style);

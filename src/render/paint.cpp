@@ -1,5 +1,7 @@
 #include "render/paint.h"
 
+#include "render/metafile.h"
+
 #include "layout/display/wordart.h"
 
 #include "doc/graphics/shape_effects.h"
@@ -371,6 +373,7 @@ struct Painter {
   }
 
   void picture(const ld::draw::Picture& p, const Transform& m, const Cull& cull) {
+    if (paint_metafile(canvas, doc, p, m, cull)) return;
     // FIXME: pictures are decoded and drawn once picture output lands; until
     // then each shows as a grey box where it stands.
     ld::draw::FillRect box{p.rect, p.alpha, PICTURE_GREY};
