@@ -2,12 +2,19 @@
 
 #include "support/files.h"
 
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
 #include <sstream>
 #include <string>
+
+// The tables live beside the metafile tests; other test binaries that
+// use them name that folder.
+#ifndef BRIVEL_METAFILE_DATA
+#define BRIVEL_METAFILE_DATA BRIVEL_TEST_DATA
+#endif
 
 namespace brivel::metafile::test {
 
@@ -59,7 +66,7 @@ std::vector<uint8_t> assemble(std::string_view text) {
 }
 
 std::vector<uint8_t> fixture(std::string_view name) {
-  const std::string text = brivel::test::read_file(std::string(BRIVEL_TEST_DATA) + "/" + std::string(name));
+  const std::string text = brivel::test::read_file(std::string(BRIVEL_METAFILE_DATA) + "/" + std::string(name));
   if (text.empty()) ADD_FAILURE() << "no fixture " << name;
   return assemble(text);
 }
