@@ -74,7 +74,7 @@ void Canvas::line_to(double x, double y) {
 void Canvas::draw_chain(std::vector<Op> ops, bool fill, bool stroke) {
   // Inside a bracket a chain continues the figure already started.
   if (in_bracket && !path.empty()) ops.erase(ops.begin());
-  shape(ops, fill, stroke);
+  shape(std::move(ops), fill, stroke);
 }
 
 void Canvas::line_chain(std::span<const Pt> points, bool fill, bool stroke) {
@@ -93,7 +93,7 @@ void Canvas::poly(std::span<const Pt> points, bool close, bool fill, bool stroke
   ops.push_back(Op::move(points[0]));
   for (size_t i = 1; i < points.size(); ++i) ops.push_back(Op::line(points[i]));
   if (close) ops.push_back(Op::close());
-  shape(ops, fill, stroke);
+  shape(std::move(ops), fill, stroke);
 }
 
 namespace {
@@ -105,7 +105,7 @@ void cubics(std::vector<Op>& ops, std::span<const Pt> points) {
 void Canvas::bezier(Pt first, std::span<const Pt> points) {
   std::vector<Op> ops{Op::move(first)};
   cubics(ops, points);
-  shape(ops, false, true);
+  shape(std::move(ops), false, true);
 }
 
 void Canvas::bezier_to(std::span<const Pt> points) {
@@ -129,7 +129,7 @@ void Canvas::record(std::optional<Stroke> stroke, std::vector<Op> ops, bool fill
   items.emplace_back(PathItem{stroke, std::move(ops), fill, fill_color, eo});
 }
 
-void Canvas::shape(const std::vector<Op>& ops, bool fill, bool stroke) {
+void Canvas::shape(std::vector<Op> ops, bool fill, bool stroke) {
   if (in_bracket) {
     for (const Op& op : ops) {
       if (path.size() >= MAX_PATH_OPS) break;
@@ -141,10 +141,8 @@ void Canvas::shape(const std::vector<Op>& ops, bool fill, bool stroke) {
   const bool fills = fill && brush.style == 0;
   const auto pen_stroke = stroke ? stroke_pen() : std::nullopt;
   if (ops.size() < 2 || (!fills && !pen_stroke)) return;
-  std::vector<Op> mapped;
-  mapped.reserve(ops.size());
-  for (const Op& op : ops) mapped.push_back(map_op(op));
-  record(pen_stroke, std::move(mapped), fills, brush.color, even_odd);
+  for (Op& op : ops) op = map_op(op);
+  record(pen_stroke, std::move(ops), fills, brush.color, even_odd);
 }
 
 void Canvas::paint_path(bool fill, bool stroke) {

@@ -169,7 +169,7 @@ struct Canvas {
   void close_figure();
   /// Maps and records (or, in a bracket, collects) a shape given in
   /// logical units.
-  void shape(const std::vector<Op>& ops, bool fill, bool stroke);
+  void shape(std::vector<Op> ops, bool fill, bool stroke);
   /// Paints and empties the bracket's path.
   void paint_path(bool fill, bool stroke);
   /// The stroke of the current pen, or nothing for the null pen.

@@ -93,6 +93,9 @@ Picture build(Played played) {
         if (!ok) break;
         d.segs.push_back(seg);
       }
+      // The raw operations are done with: giving them back now lets the
+      // allocator reuse them for the segments still to come.
+      std::vector<Op>().swap(path->ops);
       if (!ok || d.segs.size() < 2) continue;
       if (path->stroke) {
         const float width = f32(std::min(cap, path->stroke->width * mean));
