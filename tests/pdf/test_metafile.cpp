@@ -8,7 +8,7 @@
 #include "pdf_support.h"
 
 #include "doc/document/document.h"
-#include "metafile/fixture.h"
+#include "metafile/fixture_doc.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -19,26 +19,13 @@
 namespace brivel::pdf {
 namespace {
 
-namespace d = layout::display;
-
-d::Draw picture(const char* name, geom::Rect rect, std::array<float, 4> crop = {}, float alpha = 1) {
-  return d::Draw{d::draw::Picture{name, rect, crop, alpha}};
-}
-
-doc::Document with_pictures() {
-  doc::Document doc;
-  for (const char* name : {"shapes.emf", "shapes.wmf", "header_only.emf"})
-    doc.media[name] = std::make_shared<const std::vector<uint8_t>>(metafile::test::fixture(std::string(name) + ".hex"));
-  return doc;
-}
-
 TEST(PdfMetafile, PathsAndImagesClippedToTheBox) {
-  const doc::Document doc = with_pictures();
+  const doc::Document doc = metafile::test::document_with({"shapes.emf", "shapes.wmf", "header_only.emf"});
   Writer w;
   Exporter ex(doc, w);
   Surface& s = w.begin_page(400, 200);
-  ex.draw(s, picture("shapes.emf", {0, 0, 144, 144}));
-  ex.draw(s, picture("shapes.wmf", {200, 0, 144, 144}));
+  ex.draw(s, metafile::test::picture_item("shapes.emf", {0, 0, 144, 144}));
+  ex.draw(s, metafile::test::picture_item("shapes.wmf", {200, 0, 144, 144}));
   EXPECT_FALSE(s.fill().has_value());
   EXPECT_FALSE(s.stroke().has_value());
   EXPECT_EQ(s.open_pushes(), 0u);
@@ -76,13 +63,13 @@ TEST(PdfMetafile, PathsAndImagesClippedToTheBox) {
 }
 
 TEST(PdfMetafile, UnreadableMetafilesAreGreyBoxesOnceWarned) {
-  const doc::Document doc = with_pictures();
+  const doc::Document doc = metafile::test::document_with({"shapes.emf", "shapes.wmf", "header_only.emf"});
   brivel::test::LogCapture capture;
   Writer w;
   Exporter ex(doc, w);
   Surface& s = w.begin_page(100, 100);
-  ex.draw(s, picture("header_only.emf", {10, 20, 30, 40}));
-  ex.draw(s, picture("header_only.emf", {10, 20, 30, 40}));
+  ex.draw(s, metafile::test::picture_item("header_only.emf", {10, 20, 30, 40}));
+  ex.draw(s, metafile::test::picture_item("header_only.emf", {10, 20, 30, 40}));
   EXPECT_EQ(s.content(true), "q 0.815686 0.815686 0.815686 rg 10 20 m 40 20 l 40 60 l 10 60 l h f Q\n"
             "q 0.815686 0.815686 0.815686 rg 10 20 m 40 20 l 40 60 l 10 60 l h f Q\n");
   const auto warnings = capture.messages(log::Level::Warn, "brivel_pdf");
@@ -91,13 +78,13 @@ TEST(PdfMetafile, UnreadableMetafilesAreGreyBoxesOnceWarned) {
 }
 
 TEST(PdfMetafile, CropAndOpacity) {
-  const doc::Document doc = with_pictures();
+  const doc::Document doc = metafile::test::document_with({"shapes.emf", "shapes.wmf", "header_only.emf"});
   Writer w;
   Exporter ex(doc, w);
   Surface& s = w.begin_page(200, 200);
   // The right half of the WMF (left 0.5 cut away) fills the box: the
   // picture is drawn twice as wide and moved left by one box width.
-  ex.draw(s, picture("shapes.wmf", {0, 0, 72, 144}, {0.5f, 0, 0, 0}, 0.5f));
+  ex.draw(s, metafile::test::picture_item("shapes.wmf", {0, 0, 72, 144}, {0.5f, 0, 0, 0}, 0.5f));
   EXPECT_EQ(s.open_pushes(), 0u);
   const std::string content = s.content(true);
   EXPECT_NE(content.find("/GS"), std::string::npos);

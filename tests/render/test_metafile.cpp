@@ -5,7 +5,7 @@
 #include "render/paint.h"
 
 #include "doc/document/document.h"
-#include "metafile/fixture.h"
+#include "metafile/fixture_doc.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +15,6 @@
 namespace brivel::render {
 namespace {
 
-namespace d = layout::display;
-
-d::Draw metafile_picture(const char* name, geom::Rect rect, std::array<float, 4> crop = {}, float alpha = 1) {
-  return d::Draw{d::draw::Picture{name, rect, crop, alpha}};
-}
-
-doc::Document metafile_doc() {
-  doc::Document doc;
-  for (const char* name : {"shapes.emf", "shapes.wmf", "header_only.emf"})
-    doc.media[name] = std::make_shared<const std::vector<uint8_t>>(metafile::test::fixture(std::string(name) + ".hex"));
-  return doc;
-}
-
 /// The straight colour at (x, y) of premultiplied pixels over white.
 std::array<int, 3> pixel(const std::vector<uint8_t>& px, uint32_t width, int x, int y) {
   const size_t i = (size_t(y) * width + size_t(x)) * 4;
@@ -35,12 +22,12 @@ std::array<int, 3> pixel(const std::vector<uint8_t>& px, uint32_t width, int x, 
 }
 
 TEST(RenderMetafile, ShapesAndBitmapsLandWhereThePdfPutsThem) {
-  const doc::Document doc = metafile_doc();
+  const doc::Document doc = metafile::test::document_with({"shapes.emf", "shapes.wmf", "header_only.emf"});
   Canvas canvas(400, 200);
   canvas.clear({255, 255, 255});
   const Cull cull{0, 0, 400, 200};
-  draw(canvas, doc, metafile_picture("shapes.emf", {0, 0, 144, 144}), Transform{}, cull, RenderOptions{});
-  draw(canvas, doc, metafile_picture("shapes.wmf", {200, 0, 144, 144}), Transform{}, cull, RenderOptions{});
+  draw(canvas, doc, metafile::test::picture_item("shapes.emf", {0, 0, 144, 144}), Transform{}, cull, RenderOptions{});
+  draw(canvas, doc, metafile::test::picture_item("shapes.wmf", {200, 0, 144, 144}), Transform{}, cull, RenderOptions{});
   const auto px = canvas.rasterise(2);
   for (const auto& p : metafile::test::SHAPE_PROBES) {
     const auto c = pixel(px, 400, p.x, p.y);
@@ -51,16 +38,16 @@ TEST(RenderMetafile, ShapesAndBitmapsLandWhereThePdfPutsThem) {
 }
 
 TEST(RenderMetafile, CropClipsToTheBoxAndUnreadableIsGrey) {
-  const doc::Document doc = metafile_doc();
+  const doc::Document doc = metafile::test::document_with({"shapes.emf", "shapes.wmf", "header_only.emf"});
   brivel::test::LogCapture capture;
   Canvas canvas(200, 200);
   canvas.clear({255, 255, 255});
   const Cull cull{0, 0, 200, 200};
   // Only the right half of the WMF, stretched over 72 × 144: its green
   // ellipse fills the box's middle and nothing spills left of the box.
-  draw(canvas, doc, metafile_picture("shapes.wmf", {100, 0, 72, 144}, {0.5f, 0, 0, 0}), Transform{}, cull,
+  draw(canvas, doc, metafile::test::picture_item("shapes.wmf", {100, 0, 72, 144}, {0.5f, 0, 0, 0}), Transform{}, cull,
        RenderOptions{});
-  draw(canvas, doc, metafile_picture("header_only.emf", {0, 150, 40, 40}), Transform{}, cull, RenderOptions{});
+  draw(canvas, doc, metafile::test::picture_item("header_only.emf", {0, 150, 40, 40}), Transform{}, cull, RenderOptions{});
   const auto px = canvas.rasterise(1);
   EXPECT_EQ(pixel(px, 200, 136, 36), (std::array<int, 3>{0, 255, 0}));
   EXPECT_EQ(pixel(px, 200, 90, 36), (std::array<int, 3>{255, 255, 255}));
