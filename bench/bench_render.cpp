@@ -4,12 +4,15 @@
 // encoding (BM_EncodePng). Items are pages; bytes are pixel bytes. Fonts:
 // the compiled-in faces only. BM_RenderPictures renders a page of ten
 // 800 × 600 JPEG photos (decoded once, then drawn from the picture cache).
+// BM_Metafile parses and places an EMF of 256 KiB and 1 MiB (bytes of the
+// file).
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/text/paragraph.h"
 #include "docx/read/reader.h"
 #include "layout/page/layout_pass.h"
+#include "metafile/picture.h"
 #include "render/render.h"
 #include "story_package.h"
 
@@ -18,6 +21,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -132,6 +136,80 @@ void BM_EncodePng(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * r.pixels.size()));
 }
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+/// An EMF of about `size` bytes drawing what a chart or diagram holds:
+/// rectangles, ellipses, 16-bit polylines and polygons, Béziers, pen and
+/// brush changes, and a few small bitmaps.
+std::vector<uint8_t> sample_emf(size_t size) {
+  std::vector<uint8_t> out;
+  for (const uint32_t v : {1u, 88u, 0u, 0u, 1000u, 1000u, 0u, 0u, 26458u, 26458u, 0x464d4520u, 0x10000u, 0u, 0u,
+                           0u, 0u, 0u, 0u, 1000u, 1000u, 265u, 265u})
+    put32(out, v);
+  const auto record = [&](uint32_t type, std::initializer_list<uint32_t> fields) {
+    put32(out, type);
+    put32(out, uint32_t(8 + 4 * fields.size()));
+    for (const uint32_t f : fields) put32(out, f);
+  };
+  uint32_t n = 0;
+  while (out.size() < size) {
+    const uint32_t x = n * 7 % 900, y = n * 13 % 900;
+    record(39, {1, 0, n * 0x10203u & 0xffffff, 0});  // brush into slot 1
+    record(37, {1});
+    record(38, {2, 0, n % 4, 0, n * 0x30201u & 0xffffff});  // pen into slot 2
+    record(37, {2});
+    record(43, {x, y, x + 40, y + 30});
+    record(42, {x + 5, y + 5, x + 60, y + 45});
+    // A polyline of 32 points, then a polygon of 16 (16-bit points).
+    std::vector<uint32_t> pts;
+    for (uint32_t i = 0; i < 16; ++i) pts.push_back((y + i * 3 % 50) << 16 | (x + i * 5));
+    std::vector<uint32_t> line{0, 0, 0, 0, 32};
+    line.insert(line.end(), pts.begin(), pts.end());
+    line.insert(line.end(), pts.begin(), pts.end());
+    put32(out, 87);
+    put32(out, uint32_t(8 + 4 * line.size()));
+    for (const uint32_t f : line) put32(out, f);
+    std::vector<uint32_t> polygon{0, 0, 0, 0, 16};
+    polygon.insert(polygon.end(), pts.begin(), pts.end());
+    put32(out, 86);
+    put32(out, uint32_t(8 + 4 * polygon.size()));
+    for (const uint32_t f : polygon) put32(out, f);
+    record(2, {0, 0, 0, 0, 4, x, y, x + 10, y + 40, x + 30, y - 10, x + 50, y + 20});
+    if (n % 16 == 0) {
+      // A 4 × 4 32-bit bitmap stretched into a box.
+      std::vector<uint32_t> blit{0, 0, 0, 0, x, y, 0, 0, 4, 4, 80, 40, 120, 64, 0, 0xcc0020, 20, 20,
+                                 40, 4, 4, 1u | 32u << 16, 0, 0, 0, 0, 0, 0};
+      for (uint32_t i = 0; i < 16; ++i) blit.push_back(0xff000000u | n * 0x010101u * i);
+      put32(out, 81);
+      put32(out, uint32_t(8 + 4 * blit.size()));
+      for (const uint32_t f : blit) put32(out, f);
+    }
+    ++n;
+  }
+  record(14, {0, 16, 20});
+  return out;
+}
+
+void BM_Metafile(benchmark::State& state) {
+  const std::vector<uint8_t> emf = sample_emf(size_t(state.range(0)) << 10);
+  size_t items = 0;
+  for (auto _ : state) {
+    auto picture = metafile::parse(emf);
+    if (!picture) {
+      state.SkipWithError("the sample metafile does not parse");
+      return;
+    }
+    const auto placed = picture->place({72, 72, 540, 540}, {0.05f, 0, 0, 0.05f});
+    items = placed.size();
+    benchmark::DoNotOptimize(placed.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * emf.size()));
+  state.counters["items"] = double(items);
+}
+BENCHMARK(BM_Metafile)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -42,6 +42,7 @@ struct ShapedGlyph;
 namespace brivel::pdf {
 
 using layout::display::ArtPaint;
+struct MetafileVector;
 
 /// A WordArt layer's paint as the writer takes it, with its opacity: a
 /// solid colour at its alpha, or a gradient (opacity 1) whose stops have
@@ -155,6 +156,10 @@ class Exporter {
   void art_text(Surface& surface, const layout::display::draw::ArtText& art);
   void draw_all(Surface& surface, const layout::display::DrawList& items);
   std::optional<ImageRef> image(const std::string& name);
+  // Metafile pictures (metafile.cpp): false when the bytes are not a
+  // readable metafile, so the picture is drawn as any other.
+  bool metafile_picture(Surface& surface, const layout::display::draw::Picture& picture, const Path& box);
+  std::shared_ptr<const MetafileVector> metafile_vector(const std::string& name, std::span<const uint8_t> bytes);
 
   const CharMap& char_map(const fonts::FontFace& face);
   TagNode& para_entry(const layout::page::Lines& lines);
@@ -169,6 +174,8 @@ class Exporter {
   std::set<uint32_t> m_warned;
   // Pictures by media name, made once per export (absent: unusable).
   std::map<std::string, std::optional<ImageRef>, std::less<>> m_images;
+  // Parsed metafiles by media name, once per export (null: unreadable).
+  std::map<std::string, std::shared_ptr<const MetafileVector>, std::less<>> m_vectors;
 };
 
 }  // namespace brivel::pdf

@@ -58,6 +58,7 @@ std::optional<ImageRef> Exporter::image(const std::string& name) {
 void Exporter::picture(Surface& s, const layout::display::draw::Picture& pic) {
   const auto box = rect_path(pic.rect);
   if (!box) return;
+  if (metafile_picture(s, pic, *box)) return;
   const auto img = image(pic.name);
   if (!img) {
     s.set_stroke(std::nullopt);

@@ -117,6 +117,7 @@ struct Canvas::Op {
   /// `Image`: the pixels and their grid; `PushGroup`: the alpha in grid.a.
   std::shared_ptr<const Pixmap> image;
   Transform grid;
+  FillRule rule = FillRule::NonZero;
 };
 
 Canvas::Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
@@ -158,6 +159,14 @@ void Canvas::fill(const Transform& m, std::shared_ptr<const Path> path, const Gr
   if (!path) return;
   const Box reach = device_box(m, *path, EDGE_PX);
   add(Op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach, {}, {}});
+}
+
+void Canvas::fill(const Transform& m, std::shared_ptr<const Path> path, const Color& paint, FillRule rule) {
+  if (!path) return;
+  const Box reach = device_box(m, *path, EDGE_PX);
+  Op op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach};
+  op.rule = rule;
+  add(std::move(op));
 }
 
 void Canvas::stroke(const Transform& m, std::shared_ptr<const Path> path, const Color& paint,
@@ -323,7 +332,7 @@ std::vector<uint8_t> Canvas::rasterise(unsigned threads) const {
       }
       set_paint(cr, op.paint);
       if (op.kind == Op::Kind::Fill) {
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(cr, op.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
       } else {
         const StrokeStyle& s = op.style;

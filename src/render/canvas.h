@@ -28,6 +28,8 @@ struct Gradient {
 };
 
 enum class Join : uint8_t { Round, Miter };
+enum class FillRule : uint8_t { NonZero, EvenOdd };
+
 enum class Cap : uint8_t { Round, Butt };
 
 struct StrokeStyle {
@@ -50,6 +52,8 @@ class Canvas {
   /// Fills `path` (user space, mapped by `m`) with the non-zero rule.
   void fill(const Transform& m, std::shared_ptr<const Path> path, const Color& paint);
   void fill(const Transform& m, std::shared_ptr<const Path> path, const Gradient& paint);
+  /// Fills `path` with the given rule.
+  void fill(const Transform& m, std::shared_ptr<const Path> path, const Color& paint, FillRule rule);
   /// Strokes `path` with the style (its width in user units).
   void stroke(const Transform& m, std::shared_ptr<const Path> path, const Color& paint, const StrokeStyle& style);
   void stroke(const Transform& m, std::shared_ptr<const Path> path, const Gradient& paint, const StrokeStyle& style);

@@ -1,5 +1,6 @@
 #include "render/paint.h"
 
+#include "render/metafile.h"
 #include "render/picture.h"
 
 #include "layout/display/wordart.h"
@@ -373,6 +374,7 @@ struct Painter {
   }
 
   void picture(const ld::draw::Picture& p, const Transform& m, const Cull& cull) {
+    if (paint_metafile(canvas, doc, p, m, cull)) return;
     const double x = p.rect.x, y = p.rect.y, w = p.rect.w, h = p.rect.h;
     if (!cull.overlaps(x, y, x + w, y + h)) return;
     std::shared_ptr<const Pixmap> pixmap;

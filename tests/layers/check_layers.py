@@ -52,8 +52,9 @@ COMPONENT_USES = {
     "docbin": set(_DOC_AND_BELOW),
     "formats": set(_DOC_AND_BELOW),
     "layout": _DOC_AND_BELOW | {"fonts", "proof", "image"},
-    "render": set(_LAYOUT_AND_BELOW),
-    "pdf": set(_LAYOUT_AND_BELOW),
+    # Both painters draw metafile pictures, which sit beside them.
+    "render": _LAYOUT_AND_BELOW | {"metafile"},
+    "pdf": _LAYOUT_AND_BELOW | {"metafile"},
     "metafile": set(_LAYOUT_AND_BELOW),
 }
 # The engine uses everything below it; the servers and bridges the engine
