@@ -114,7 +114,9 @@ Result info(Args args, const Streams& streams) {
   report_warnings(streams, passed_over);
   auto r = run_command(**session, "file.info", json::Value::object());
   if (!r) return std::unexpected(r.error());
-  return print_pretty(streams, *r);
+  Result printed = print_pretty(streams, *r);
+  drop_at_exit(std::move(*session));
+  return printed;
 }
 
 Result text(Args args, const Streams& streams) {

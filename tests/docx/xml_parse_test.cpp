@@ -107,6 +107,9 @@ TEST(XmlParse, NamespaceDeclarationsHoldForTheirElementAndItsDescendants) {
       {R"(<a xmlns="{W}"><b xmlns=""/><c/></a>)", "w:a(b,w:c)"},
       {R"(<a><p:b xmlns:p="{W}"/><p:c/></a>)", "a(w:b,c)"},
       {R"(<a xmlns:x="{W}" x:k="1"><x:b x:k="2" xmlns:x="{A}"/></a>)", R"(a[w:k="1"](a:b[a:k="2"]))"},
+      // The same names as written, before, inside and after a scope that rebinds their prefix.
+      {R"(<p:a xmlns:p="{W}"><p:x p:k="0"/><p:b xmlns:p="{A}"><p:x p:k="1"/></p:b><p:x p:k="2"/></p:a>)",
+       R"(w:a(w:x[w:k="0"],a:b(a:x[a:k="1"]),w:x[w:k="2"]))"},
   });
 }
 

@@ -159,32 +159,35 @@ std::vector<ByteRange> Paragraph::deleted_ranges() const {
 }
 
 void Paragraph::normalize() {
-  std::vector<Run> kept;
-  kept.reserve(runs.size());
-  for (Run& r : runs) {
+  // In place: nearly every paragraph is normal already, and one that is not
+  // needs no second list.
+  size_t kept = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    Run& r = runs[i];
     if (r.len == 0) continue;
-    if (!kept.empty() && kept.back().props == r.props) {
-      kept.back().len = sat_add(kept.back().len, r.len);
+    if (kept != 0 && runs[kept - 1].props == r.props) {
+      runs[kept - 1].len = sat_add(runs[kept - 1].len, r.len);
     } else {
-      kept.push_back(std::move(r));
+      if (kept != i) runs[kept] = std::move(r);
+      ++kept;
     }
   }
+  runs.erase(runs.begin() + static_cast<ptrdiff_t>(kept), runs.end());
   uint64_t total = 0;
-  for (const Run& r : kept) total = sat_add(total, r.len);
+  for (const Run& r : runs) total = sat_add(total, r.len);
   const uint64_t length = text.size();
   if (total < length) {
     // Not merged with the run before: the next normalize does that.
-    CharProps props = kept.empty() ? mark : kept.back().props;
-    kept.push_back(Run{length - total, std::move(props)});
+    CharProps props = runs.empty() ? mark : runs.back().props;
+    runs.push_back(Run{length - total, std::move(props)});
   } else if (total > length) {
     uint64_t remaining = length;
-    for (Run& r : kept) {
+    for (Run& r : runs) {
       r.len = std::min(r.len, remaining);
       remaining -= r.len;
     }
-    while (!kept.empty() && kept.back().len == 0) kept.pop_back();
+    while (!runs.empty() && runs.back().len == 0) runs.pop_back();
   }
-  runs = std::move(kept);
 }
 
 void Paragraph::insert_run(uint64_t off, uint64_t len, CharProps props) {

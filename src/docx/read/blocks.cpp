@@ -199,7 +199,7 @@ void Reader::read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::Block
           return;
         }
       }
-      out.push_back(doc::para_block(std::move(p)));
+      out.push_back(Arc<doc::Block>::make(std::move(p)));
     } else if (n == "w:tbl") {
       if (depth < story::TABLE_TEXT_DEPTH) {
         if (auto t = read_table(ctx, c, rels, depth)) out.push_back(doc::make_block(doc::Block(std::move(*t))));
@@ -224,7 +224,19 @@ void Reader::read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::Block
 
 doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, uint32_t depth) {
   doc::Paragraph para;
-  PB pb;
+  // The builders are kept through the read (one per paragraph being read:
+  // a text box's paragraphs are read inside another), so their buffers grow
+  // once, and the paragraph gets its text and runs in allocations of the
+  // right size.
+  if (builders_used == builders.size()) builders.push_back(std::make_unique<PB>());
+  PB& pb = *builders[builders_used++];
+  struct Release {
+    size_t& used;
+    ~Release() { --used; }
+  } release{builders_used};
+  pb.text.clear();
+  pb.runs.clear();
+  pb.objects.clear();
   moves.last_closed = {};
   for (doc::InlineObject& o : ctx.pending) pb.push_obj(std::move(o), {});
   ctx.pending.clear();
@@ -266,8 +278,9 @@ doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, 
   if (mark_move[0]) para.mark.del = move_revision(0, *mark_move[0], true);
   if (mark_move[1]) para.mark.ins = move_revision(1, *mark_move[1], true);
 
-  para.text = std::move(pb.text);
-  para.runs = std::move(pb.runs);
+  para.text.assign(pb.text);
+  para.runs.reserve(pb.runs.size());
+  for (doc::Run& r : pb.runs) para.runs.push_back(std::move(r));
   para.objects = std::move(pb.objects);
   para.normalize();
   return para;

@@ -48,6 +48,8 @@ doc::InlineObject field_start(const FieldState& f) {
 
 void Reader::emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text, const doc::CharProps& props) {
   if (text.empty()) return;
+  // Outside fields (nearly all text) the text goes straight in, uncopied.
+  if (fields.empty()) return pb.push_text(text, props);
   route(
       fields, [&](story::Item item) { pb.push_text(std::get<std::string>(item), props); }, std::string(text), props);
 }

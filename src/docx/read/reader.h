@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -179,6 +180,9 @@ class Reader {
   /// One child of a story.
   void read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::BlockList& out, uint32_t depth);
   doc::Paragraph read_para(StoryCtx& ctx, const El& p, const Rels& rels, uint32_t depth);
+  /// Paragraph builders kept for reuse, and how many are in use.
+  std::vector<std::unique_ptr<PB>> builders;
+  size_t builders_used = 0;
   std::optional<doc::InlineObject> marker(const El& el);
   void flush_pending(StoryCtx& ctx, doc::BlockList& out);
   // ---------------------------------------------------------- tables

@@ -19,7 +19,7 @@ void PB::push_run(uint64_t len, const doc::CharProps& props) {
     runs.back().len += len;
     return;
   }
-  runs.push_back(doc::Run{len, props});
+  runs.emplace_back(len, props);
 }
 
 void PB::push_text(std::string_view t, const doc::CharProps& props) {

@@ -86,22 +86,45 @@ void NsScope::name_with(const Binding* binding, std::string_view local, std::str
   append_lossy(out, local);
 }
 
-void NsScope::element_name(std::string_view raw, std::string& out) const {
-  const size_t colon = raw.find(':');
-  if (colon == std::string_view::npos) {
-    name_with(lookup({}), raw, out);
-  } else {
-    name_with(lookup(raw.substr(0, colon)), raw.substr(colon + 1), out);
+template <typename Make>
+void NsScope::cached_name(size_t table, std::string_view raw, std::string& out, Make&& make) const {
+  if (raw.empty() || raw.size() > MAX_CACHED_NAME) return make(out);
+  const size_t n = raw.size();
+  const size_t slot = (n * 31 + static_cast<uint8_t>(raw[0]) * 7 + static_cast<uint8_t>(raw[n / 2]) * 3 +
+                       static_cast<uint8_t>(raw[n - 1])) %
+                      NAME_SLOTS;
+  NameEntry& entry = m_names[table][slot];
+  if (entry.gen == m_names_gen && entry.raw == raw) {
+    out.append(entry.name);
+    return;
   }
+  const size_t from = out.size();
+  make(out);
+  entry.gen = m_names_gen;
+  entry.raw.assign(raw);
+  entry.name.assign(out, from);
+}
+
+void NsScope::element_name(std::string_view raw, std::string& out) const {
+  cached_name(0, raw, out, [&](std::string& into) {
+    const size_t colon = raw.find(':');
+    if (colon == std::string_view::npos) {
+      name_with(lookup({}), raw, into);
+    } else {
+      name_with(lookup(raw.substr(0, colon)), raw.substr(colon + 1), into);
+    }
+  });
 }
 
 void NsScope::attr_name(std::string_view raw, std::string& out) const {
-  const size_t colon = raw.find(':');
-  if (colon == std::string_view::npos) {
-    append_lossy(out, raw);
-  } else {
-    name_with(lookup(raw.substr(0, colon)), raw.substr(colon + 1), out);
-  }
+  cached_name(1, raw, out, [&](std::string& into) {
+    const size_t colon = raw.find(':');
+    if (colon == std::string_view::npos) {
+      append_lossy(into, raw);
+    } else {
+      name_with(lookup(raw.substr(0, colon)), raw.substr(colon + 1), into);
+    }
+  });
 }
 
 }  // namespace brivel::docx::xml

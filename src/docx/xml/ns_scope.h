@@ -55,7 +55,14 @@ class NsScope {
   const Binding* lookup(std::string_view prefix) const;
   const Binding* search(std::string_view prefix) const;
   void name_with(const Binding* binding, std::string_view local, std::string& out) const;
-  void forget_lookups() { m_cache_used = m_cache_next = 0; }
+  void forget_lookups() {
+    m_cache_used = m_cache_next = 0;
+    ++m_names_gen;
+  }
+  /// The normalised name of `raw` in this table if it was made since the
+  /// bindings last changed; else makes it with `make` and remembers it.
+  template <typename Make>
+  void cached_name(size_t table, std::string_view raw, std::string& out, Make&& make) const;
 
   std::span<const uri::NsPair> m_extra;
   std::vector<Binding> m_bindings;
@@ -75,6 +82,19 @@ class NsScope {
   mutable std::array<Cached, CACHE_SIZE> m_cache{};
   mutable size_t m_cache_used = 0;
   mutable size_t m_cache_next = 0;
+
+  // Normalised names made since the bindings last changed, by raw name
+  // (a file uses a few dozen names over and over): one direct-mapped table
+  // for elements, one for attributes.
+  struct NameEntry {
+    uint64_t gen = 0;
+    std::string raw;
+    std::string name;
+  };
+  static constexpr size_t NAME_SLOTS = 128;
+  static constexpr size_t MAX_CACHED_NAME = 48;
+  mutable std::array<std::array<NameEntry, NAME_SLOTS>, 2> m_names{};
+  uint64_t m_names_gen = 1;
 };
 
 }  // namespace brivel::docx::xml

@@ -56,33 +56,53 @@ class TreeBuilder {
   const El* open_root() const { return m_open.empty() ? nullptr : &m_open.front(); }
 
   void start(const Event& ev, bool empty) {
-    El el = make_element(ev);
-    const bool container = m_out && m_open.size() == 1 && !m_container_seen && el.name == m_container;
-    if (container) m_container_seen = true;
-    if (empty) {
-      m_ns.close();
-      if (!container) attach(std::move(el));
-    } else {
-      if (container) m_container_depth = 2;
-      m_open.push_back(std::move(el));
+    // The element is built where it stays until it closes: on the open
+    // stack, or (an empty element) straight in its parent's children, so
+    // that it moves once on its way into the tree.
+    if (!empty) {
+      El& el = m_open.emplace_back();
+      fill_element(ev, el);
+      if (m_out && m_open.size() == 2 && !m_container_seen && el.name == m_container) {
+        m_container_seen = true;
+        m_container_depth = 2;
+      }
       m_starts.push_back(m_pending.size());
+      return;
+    }
+    El* el = nullptr;
+    if (m_open.empty()) {
+      el = &m_root.emplace();
+    } else if (splitting()) {
+      SplitParser::Piece& piece = m_out->emplace_back();
+      piece.in_container = m_open.size() == 2;
+      el = &piece.el;
+    } else {
+      el = m_pending.emplace_back(El()).el();
+    }
+    fill_element(ev, *el);
+    m_ns.close();
+    if (m_out && m_open.size() == 1 && !m_container_seen && el->name == m_container) {
+      // An empty container: nothing of it goes out.
+      m_container_seen = true;
+      m_out->pop_back();
     }
   }
 
   void end() {
-    El el = std::move(m_open.back());
-    m_open.pop_back();
+    El& el = m_open.back();
     const size_t start = m_starts.back();
     m_starts.pop_back();
     m_ns.close();
     el.nodes.reserve(m_pending.size() - start);
     for (size_t i = start; i < m_pending.size(); ++i) el.nodes.push_back(std::move(m_pending[i]));
     m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(start), m_pending.end());
-    if (m_container_depth == m_open.size() + 1) {
+    if (m_container_depth == m_open.size()) {
       m_container_depth = 0;  // the container closes; its children went out already
+      m_open.pop_back();
       return;
     }
-    attach(std::move(el));
+    attach(std::move(el), m_open.size() - 1);
+    m_open.pop_back();
   }
 
   // Appends text to the innermost open element, merging with a text just before.
@@ -102,8 +122,8 @@ class TreeBuilder {
   }
 
  private:
-  // Enters the element's namespace scope and builds it without children.
-  El make_element(const Event& ev) {
+  // Enters the element's namespace scope and fills `el` (new) without children.
+  void fill_element(const Event& ev, El& el) {
     m_ns.open();
     m_raw.clear();
     AttrReader reader(ev.content);
@@ -115,7 +135,6 @@ class TreeBuilder {
         m_raw.push_back(raw);
       }
     }
-    El el;
     m_ns.element_name(ev.name, el.name);
     el.attrs.resize(m_raw.size());
     for (size_t i = 0; i < m_raw.size(); ++i) {
@@ -132,14 +151,16 @@ class TreeBuilder {
         attr.value = lossy(value);
       }
     }
-    return el;
   }
 
-  void attach(El&& el) {
-    if (m_open.empty()) {
+  // Puts a closed element in its place; `open` elements stay open around it.
+  void attach(El&& el, size_t open) {
+    if (open == 0) {
       m_root.emplace(std::move(el));
-    } else if (splitting()) {
-      m_out->push_back(SplitParser::Piece{std::move(el), m_open.size() == 2});
+    } else if (splitting(open)) {
+      SplitParser::Piece& piece = m_out->emplace_back();
+      piece.el = std::move(el);
+      piece.in_container = open == 2;
     } else {
       m_pending.emplace_back(std::move(el));
     }
@@ -147,9 +168,8 @@ class TreeBuilder {
 
   // Whether what closes now goes out as a piece: its parent is the root or
   // the open container.
-  bool splitting() const {
-    return m_out && (m_open.size() == 1 || (m_open.size() == 2 && m_container_depth == 2));
-  }
+  bool splitting() const { return splitting(m_open.size()); }
+  bool splitting(size_t open) const { return m_out && (open == 1 || (open == 2 && m_container_depth == 2)); }
 
   NsScope m_ns;
   std::vector<El> m_open;       // open elements, children not yet attached

@@ -272,6 +272,10 @@ TEST(ParagraphEdit, Normalize) {
       {"abcde", {{4, font("A")}, {3, font("B")}}, "A4 B1 "},
       {"", {{4, font("A")}}, ""},
       {"ab", {}, "M2 "},
+      // Runs kept move down over dropped ones and merge with what they land after.
+      {"abcdefg", {{1, font("A")}, {0, font("B")}, {2, font("A")}, {1, font("B")}, {0, font("C")}, {3, font("B")}},
+       "A3 B4 "},
+      {"abcd", {{0, font("A")}, {1, font("B")}, {1, font("C")}, {0, font("B")}, {2, font("C")}}, "B1 C3 "},
   };
   for (auto& c : cases) {
     Paragraph p = para(c.text, c.runs);
