@@ -118,6 +118,8 @@ struct Canvas::Op {
   std::shared_ptr<const Pixmap> image;
   Transform grid;
   FillRule rule = FillRule::NonZero;
+  /// `Image`: sampled smoothly, or pixel by pixel.
+  bool smooth = true;
 };
 
 Canvas::Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
@@ -164,7 +166,7 @@ void Canvas::fill(const Transform& m, std::shared_ptr<const Path> path, const Gr
 void Canvas::fill(const Transform& m, std::shared_ptr<const Path> path, const Color& paint, FillRule rule) {
   if (!path) return;
   const Box reach = device_box(m, *path, EDGE_PX);
-  Op op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach};
+  Op op{Op::Kind::Fill, m, std::move(path), paint, {}, {}, reach, {}, {}};
   op.rule = rule;
   add(std::move(op));
 }
@@ -190,7 +192,7 @@ void Canvas::push_clip(const Transform& m, double x0, double y0, double x1, doub
 void Canvas::pop_clip() { add(Op{Op::Kind::PopClip, {}, nullptr, Color{}, {}, {}, {}, {}, {}}); }
 
 void Canvas::image(const Transform& m, double x0, double y0, double x1, double y1, std::shared_ptr<const Pixmap> image,
-                   const Transform& grid) {
+                   const Transform& grid, bool smooth) {
   if (!image || image->width == 0 || image->height == 0) return;
   auto box = std::make_shared<Path>();
   for (const auto& [kind, x, y] : {std::tuple{fonts::PathEl::Kind::MoveTo, x0, y0}, {fonts::PathEl::Kind::LineTo, x1, y0},
@@ -204,6 +206,7 @@ void Canvas::image(const Transform& m, double x0, double y0, double x1, double y
   Op op{Op::Kind::Image, m, std::move(box), Color{}, {}, {}, reach, {}, {}};
   op.image = std::move(image);
   op.grid = grid;
+  op.smooth = smooth;
   add(std::move(op));
 }
 
@@ -243,7 +246,7 @@ bool singular(const Transform& m) {
 
 // Fills the current path with the image; each band wraps the shared pixels
 // in a surface of its own, so the workers share nothing but read-only data.
-void paint_image(cairo_t* cr, const Pixmap& image, const Transform& grid) {
+void paint_image(cairo_t* cr, const Pixmap& image, const Transform& grid, bool smooth) {
   if (singular(grid)) return;
   auto* data = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.argb.data()));
   cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image.width),
@@ -253,7 +256,7 @@ void paint_image(cairo_t* cr, const Pixmap& image, const Transform& grid) {
   cairo_matrix_t matrix;
   cairo_matrix_init(&matrix, inv.a, inv.b, inv.c, inv.d, inv.e, inv.f);
   cairo_pattern_set_matrix(pattern, &matrix);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_set_source(cr, pattern);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -327,7 +330,7 @@ std::vector<uint8_t> Canvas::rasterise(unsigned threads) const {
       set_matrix(cr, op.m, top);
       set_path(cr, *op.path);
       if (op.kind == Op::Kind::Image) {
-        paint_image(cr, *op.image, op.grid);
+        paint_image(cr, *op.image, op.grid, op.smooth);
         continue;
       }
       set_paint(cr, op.paint);

@@ -63,9 +63,10 @@ class Canvas {
   void pop_clip();
   /// Fills the rectangle (x0, y0)–(x1, y1) with `image`, its pixel grid
   /// mapped into user space by `grid` (pixel (u, v) at grid.apply(u, v)),
-  /// sampled smoothly with edge pixels extended.
+  /// sampled smoothly (or, not `smooth`, pixel by pixel) with edge pixels
+  /// extended.
   void image(const Transform& m, double x0, double y0, double x1, double y1, std::shared_ptr<const Pixmap> image,
-             const Transform& grid);
+             const Transform& grid, bool smooth = true);
   /// Composites what follows, up to the matching `pop_group`, at `alpha`.
   void push_group(double alpha);
   void pop_group();

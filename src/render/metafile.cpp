@@ -137,7 +137,9 @@ bool paint_metafile(Canvas& canvas, const doc::Document& doc, const layout::disp
     if (const auto& image = vector->images.at(b.index)) {
       const double pw = std::max<uint32_t>(image->width, 1), ph = std::max<uint32_t>(image->height, 1);
       const Transform grid{(b.x1 - b.x0) / pw, 0, 0, (b.y1 - b.y0) / ph, b.x0, b.y0};
-      canvas.image(m, b.x0, b.y0, b.x1, b.y1, image, grid);
+      // Pixel by pixel, as PDF readers show an image without /Interpolate,
+      // so that a picture enlarged looks the same in both outputs.
+      canvas.image(m, b.x0, b.y0, b.x1, b.y1, image, grid, false);
     }
   }
   canvas.pop_clip();
