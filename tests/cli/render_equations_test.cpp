@@ -20,6 +20,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -294,6 +296,58 @@ TEST(CliRenderEquations, SecondPageShowsItsEquationNumberAtTheRightMargin) {
   // Nothing between the equation and its number, nor in the right margin.
   EXPECT_EQ(image.marks_in(equation_right + 1, top, number_left - 1, bottom), 0u);
   EXPECT_EQ(image.marks_in(number_right + 1, top, 612, bottom), 0u);
+}
+
+// The text poppler reads from the program's PDF of a fixture; none without
+// pdftotext.
+std::optional<std::string> pdf_text(const std::string& input, const std::string& tag) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::filesystem::path dir = support::work_dir(tag);
+  const std::string pdf = (dir / "out.pdf").string(), txt = (dir / "out.txt").string();
+  const support::Result converted = support::call({"convert", input, pdf});
+  EXPECT_EQ(converted.code, 0) << converted.err;
+  if (std::system(("pdftotext " + pdf + " " + txt).c_str()) != 0) return std::string();
+  std::string text = ::brivel::test::read_file(txt);
+  std::filesystem::remove_all(dir);
+  return text;
+}
+
+size_t count_of(std::string_view text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Stretched signs, display variants and constructions from parts have no
+// character of their own in the font: the PDF must still read back as the
+// characters the equations hold, each as often as they hold it.
+TEST(CliPdfEquations, MathCharactersReadBackFromThePdf) {
+  const std::string input = layout_data("equations.json");
+  const auto text = pdf_text(input, "eq-pdf");
+  if (!text) GTEST_SKIP() << "pdftotext missing: the PDF text is not checked";
+  const std::string source = ::brivel::test::read_file(input);
+  // ∑, ∫ and √ in UTF-8.
+  for (const std::string_view ch : {"\xE2\x88\x91", "\xE2\x88\xAB", "\xE2\x88\x9A"}) {
+    ASSERT_GT(count_of(source, ch), 0u) << ch;
+    EXPECT_EQ(count_of(*text, ch), count_of(source, ch)) << ch;
+  }
+}
+
+TEST(CliPdfEquations, NumberedEquationsReadInOrder) {
+  const auto text = pdf_text(layout_data("numbered-equations.json"), "numbered-pdf");
+  if (!text) GTEST_SKIP() << "pdftotext missing: the PDF text is not checked";
+  std::vector<std::string> numbers;
+  for (size_t at = text->find('('); at != std::string::npos; at = text->find('(', at + 1)) {
+    const size_t end = text->find(')', at);
+    if (end == std::string::npos) break;
+    const std::string inner = text->substr(at + 1, end - at - 1);
+    if (!inner.empty() && std::all_of(inner.begin(), inner.end(), [](char c) { return std::isdigit(uint8_t(c)) || c == '.'; }))
+      numbers.push_back(inner);
+  }
+  ASSERT_GE(numbers.size(), 3u);
+  EXPECT_EQ(numbers[0], "1");
+  EXPECT_EQ(numbers[1], "2");
+  EXPECT_EQ(numbers[2], "3");
 }
 
 }  // namespace

@@ -230,4 +230,9 @@ class Ctx {
   static std::vector<MItem> hint(std::vector<MItem> items);
 };
 
+/// Gives the glyph items of `box` that show no text the character `c`: a
+/// variant or a construction from parts has no character of its own in the
+/// font, and without one the glyphs cannot be copied or searched as text.
+void name_glyphs(Bx& box, char32_t c);
+
 }  // namespace brivel::layout::math

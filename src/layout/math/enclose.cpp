@@ -78,6 +78,7 @@ Bx Ctx::group_char(const doc::mnode::GroupChr& group, MathStyle style, size_t de
     const auto it = table->horizontal.find(face->glyph_for(group.chr));
     if (it != table->horizontal.end())
       mark = stretch(it->second, table->min_connector_overlap, body.width, s, Direction::Horizontal);
+    if (mark) name_glyphs(*mark, group.chr);
   }
   if (!mark) mark = glyphs(face, math, face, utf8_of(group.chr), s, 0, color, false, false);
 
@@ -184,6 +185,7 @@ Bx Ctx::accent(const doc::mnode::Acc& acc, MathStyle style, size_t depth) {
   std::optional<Bx> mark;
   if (g != 0 && is_stretchable_accent(acc.chr) && body.width > ink_width) mark = stretch_h(g, body.width, s);
   if (!mark && g != 0) mark = glyph_id(face, math, g, s, color);
+  if (mark) name_glyphs(*mark, acc.chr);
   if (!mark) mark = glyphs(face, math, face, utf8_of(acc.chr), s, 0, color, false, false);
 
   // Over one glyph the accent sits on its attachment point (the slanted top

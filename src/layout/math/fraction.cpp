@@ -131,6 +131,7 @@ Bx Ctx::radical(const doc::mnode::Rad& rad, MathStyle style, size_t depth) {
     const auto it = table->vertical.find(face->glyph_for(U'\u221A'));
     if (it != table->vertical.end())
       sign = stretch(it->second, table->min_connector_overlap, target, s, Direction::Vertical);
+    if (sign) name_glyphs(*sign, U'\u221A');
   }
   if (!sign) sign = glyphs(face, math, face, utf8_of(U'\u221A'), s, 0, color, false, false);
 

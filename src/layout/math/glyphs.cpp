@@ -122,6 +122,13 @@ Bx Ctx::glyphs(FaceRef math_face, const std::optional<SharedMathTable>& table, F
   return box;
 }
 
+void name_glyphs(Bx& box, char32_t c) {
+  std::string text;
+  unicode::append_utf8(text, c);
+  for (MItem& item : box.items)
+    if (auto* g = std::get_if<Glyphs>(&item.value); g && g->text.empty()) g->text = text;
+}
+
 Bx Ctx::glyph_id(FaceRef glyph_face, const std::optional<SharedMathTable>& table, uint32_t glyph, float font_size,
                  Rgb colour) const {
   const float scale = font_size / units_per_em(glyph_face);
@@ -255,6 +262,7 @@ Bx Ctx::delimiter(char32_t c, float content_ascent, float content_descent, MathS
   if (it == t->vertical.end()) return shaped;
   std::optional<Bx> grown = stretch(it->second, t->min_connector_overlap, target, s, Direction::Vertical);
   if (!grown) return shaped;
+  name_glyphs(*grown, c);
   const float middle = centre == Centre::Content ? (content_ascent - content_descent) / 2 : axis;
   Bx out;
   out.width = grown->width;

@@ -156,6 +156,7 @@ std::vector<Bx> Ctx::op_atoms(const doc::MNode& node, MathStyle style, size_t de
     unicode::append_utf8(text, nary->chr);
     op = glyphs(face, math, face, text, style.display ? 1.4f * s : s, 0, color, false, false);
   }
+  name_glyphs(*op, nary->chr);
 
   // The operator is centred on the math axis.
   const float axis = k(AXIS_HEIGHT, 0.25f, style);
