@@ -85,7 +85,9 @@ std::shared_ptr<const MetafileVector> Exporter::metafile_vector(const std::strin
     }
     made->picture = std::move(*picture);
   } else {
-    log::warn("brivel_pdf", fmt::format("PDF: metafile `{}` could not be read", name));
+    std::string message = fmt::format("PDF: metafile `{}` could not be read", name);
+    log::warn("brivel_pdf", message);
+    warnings.push_back(std::move(message));
   }
   m_vectors.emplace(name, made);
   return made;

@@ -50,7 +50,12 @@ std::optional<ImageRef> Exporter::image(const std::string& name) {
         if (auto rgba = m_writer.add_rgba(pixels->width, pixels->height, pixels->rgba)) made = *rgba;
     }
   }
-  if (!made) log::warn("brivel_pdf", fmt::format("PDF: picture `{}` could not be decoded", name));
+  if (!made) {
+    // The grey box keeps the picture's place; the save says what it lost.
+    std::string message = fmt::format("PDF: picture `{}` could not be decoded", name);
+    log::warn("brivel_pdf", message);
+    warnings.push_back(std::move(message));
+  }
   m_images.emplace(name, made);
   return made;
 }

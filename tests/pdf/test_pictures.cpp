@@ -6,6 +6,7 @@
 
 #include "pdf_support.h"
 
+#include "pdf/export.h"
 #include "pdf/exporter.h"
 #include "pdf/writer.h"
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,6 +54,22 @@ std::string pictures_pdf() {
       ex.draw(s, item);
   }
   return *w.finish();
+}
+
+// What an export could not read reaches its result (and so the save's
+// warnings), not only the log.
+TEST(PdfPictures, UnreadablePicturesAreNamedInTheExportsWarnings) {
+  auto doc = doc::read_document_file(slurp(kData + "pictures.json"));
+  ASSERT_TRUE(doc);
+  for (const char* name : {"photo.jpg", "logo.png", "junk.png"}) {
+    const std::string bytes = slurp(kData + name);
+    doc->media[name] = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+  }
+  const auto exported = export_document(*doc, PdfOptions{}, [] { return int64_t{0}; });
+  ASSERT_TRUE(exported);
+  EXPECT_NE(std::find(exported->warnings.begin(), exported->warnings.end(),
+                      "PDF: picture `junk.png` could not be decoded"),
+            exported->warnings.end());
 }
 
 TEST(PdfPictures, JpegKeptAndPngMasked) {
