@@ -64,5 +64,21 @@ TEST(CliPictures, RenderedWithTheirPixels) {
   for (const Probe& p : probes) EXPECT_TRUE(near(at(p.x, p.y), p.colour, p.tolerance)) << p.what;
 }
 
+// The same document as PDF: the JPEG kept as it is, the PNG with its alpha
+// as a soft mask, and the unreadable picture named on stderr.
+TEST(CliPictures, ConvertedToPdfWithAJpegAndASoftMask) {
+  test::TempDir dir("brivel-cli-pictures-pdf");
+  const std::string out = (dir / "p.pdf").string();
+  const Result r = call({"convert", kPictures, out});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: PDF: picture `junk.png` could not be decoded"), std::string::npos) << r.err;
+  if (std::system("command -v pdfimages >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfimages (poppler-utils) missing";
+  const std::string list = (dir / "list.txt").string();
+  ASSERT_EQ(std::system(("pdfimages -list '" + out + "' > '" + list + "' 2>&1").c_str()), 0);
+  const std::string text = ::brivel::test::read_file(list);
+  EXPECT_NE(text.find(" jpeg "), std::string::npos) << text;
+  EXPECT_NE(text.find(" smask "), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace brivel::cli
