@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include <fstream>
+#include <sstream>
 
 namespace brivel::pdf::test {
 
@@ -87,6 +88,23 @@ RunResult run(const std::string& command) {
   const int status = pclose(p);
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::vector<ListedImage> listed_images(const std::string& listing) {
+  // Columns: page num type width height color comp bpc enc …
+  std::vector<ListedImage> rows;
+  std::istringstream lines(listing);
+  std::string row;
+  std::getline(lines, row);
+  std::getline(lines, row);
+  while (std::getline(lines, row)) {
+    std::istringstream f(row);
+    std::string page, num, comp, bpc;
+    ListedImage image;
+    f >> page >> num >> image.type >> image.width >> image.height >> image.color >> comp >> bpc >> image.enc;
+    rows.push_back(std::move(image));
+  }
+  return rows;
 }
 
 std::string samples_dir() {

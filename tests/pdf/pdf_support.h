@@ -35,6 +35,13 @@ struct RunResult {
   int code = 0;
 };
 RunResult run(const std::string& command);
+/// One image row of `pdfimages -list`.
+struct ListedImage {
+  std::string type, width, height, color, enc;
+};
+/// The image rows `pdfimages -list` prints for the file (its two heading
+/// lines skipped).
+std::vector<ListedImage> listed_images(const std::string& listing);
 /// The folder in the build tree where the tests keep the PDFs they write.
 std::string samples_dir();
 /// Writes `bytes` to samples_dir()/name and returns the path.

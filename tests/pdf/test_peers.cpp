@@ -108,18 +108,8 @@ TEST_F(PdfPeers, PdfimagesListsJpegsAndAnImageWithItsMask) {
   if (!test::have_program("pdfimages")) GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
   const auto r = test::run("pdfimages -list '" + m_path + "' 2>&1");
   ASSERT_EQ(r.code, 0) << r.out;
-  // Columns: page num type width height color comp bpc enc …
   std::vector<std::string> rows;
-  std::istringstream lines(r.out);
-  std::string row;
-  std::getline(lines, row);
-  std::getline(lines, row);
-  while (std::getline(lines, row)) {
-    std::istringstream f(row);
-    std::string page, num, type, w, h, color, comp, bpc, enc;
-    f >> page >> num >> type >> w >> h >> color >> comp >> bpc >> enc;
-    rows.push_back(type + " " + color + " " + enc);
-  }
+  for (const auto& i : test::listed_images(r.out)) rows.push_back(i.type + " " + i.color + " " + i.enc);
   EXPECT_EQ(rows, (std::vector<std::string>{"image gray jpeg", "image rgb jpeg", "image rgb image", "smask gray image"}))
       << r.out;
 }

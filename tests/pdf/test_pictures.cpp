@@ -81,18 +81,9 @@ TEST(PdfPictures, JpegKeptAndPngMasked) {
   if (!test::have_program("pdfimages")) GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
   const auto r = test::run("pdfimages -list '" + path + "' 2>&1");
   ASSERT_EQ(r.code, 0) << r.out;
-  // Columns: page num type width height color comp bpc enc …
   std::vector<std::string> rows;
-  std::istringstream lines(r.out);
-  std::string row;
-  std::getline(lines, row);
-  std::getline(lines, row);
-  while (std::getline(lines, row)) {
-    std::istringstream f(row);
-    std::string page, num, type, w, h, color, comp, bpc, enc;
-    f >> page >> num >> type >> w >> h >> color >> comp >> bpc >> enc;
-    rows.push_back(type + " " + w + "x" + h + " " + color + " " + enc);
-  }
+  for (const auto& i : test::listed_images(r.out))
+    rows.push_back(i.type + " " + i.width + "x" + i.height + " " + i.color + " " + i.enc);
   const auto has = [&](const std::string& want) { return std::find(rows.begin(), rows.end(), want) != rows.end(); };
   EXPECT_TRUE(has("image 160x120 rgb jpeg")) << r.out;
   EXPECT_TRUE(has("image 64x64 rgb image")) << r.out;
