@@ -62,7 +62,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       continue;
     }
     const auto label = list_label(ctx, *para);
-    auto laid = ctx.para_labelled(*para, width, std::nullopt, {}, label);
+    auto laid = ctx.para_labelled(*para, width, nullptr, {}, label);
 
     // Only the later paragraph's contextual spacing counts in a box; a
     // negative space before stays only on the first block.
@@ -95,7 +95,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     }
     if (!wraps.empty()) {
       const std::vector<para::Exclusion> exclusions = rel_exclusions(wraps, 0, y);
-      if (!exclusions.empty()) laid = ctx.para_labelled(*para, width, std::nullopt, exclusions, label);
+      if (!exclusions.empty()) laid = ctx.para_labelled(*para, width, nullptr, exclusions, label);
     }
 
     const float off = !laid->lines.empty() ? std::max(laid->lines.front().top, 0.0f) : 0.0f;

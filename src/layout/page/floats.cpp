@@ -290,7 +290,7 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
         builder.wraps.push_back(std::move(*area));
     }
   }
-  auto laid = ctx.para_labelled(para, col_w, std::nullopt, rel_exclusions(builder.wraps, col_x, anchor_y), label);
+  auto laid = ctx.para_labelled(para, col_w, nullptr, rel_exclusions(builder.wraps, col_x, anchor_y), label);
   return {std::move(rects), std::move(laid)};
 }
 

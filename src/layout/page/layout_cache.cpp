@@ -4,6 +4,7 @@
 
 #include "layout/math/math_layout.h"
 #include "layout/para/layout_para.h"
+#include "layout/table/regions.h"
 
 #include "base/siphash.h"
 #include "doc/document/document.h"
@@ -199,7 +200,7 @@ PageField page_field_of(std::string_view instr) {
 }  // namespace
 
 std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph& para, float width,
-                                                           std::optional<std::string_view> cell,
+                                                           const table::CellText* cell,
                                                            const std::vector<para::Exclusion>& exclusions,
                                                            std::optional<std::pair<std::string, doc::Level>> label) {
   Key key;
@@ -226,7 +227,7 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   if (label) key.label = label_text(*label);
   key.grid = grid.key();
   key.stamp = para.rev;
-  key.cell = cell ? hash_of(*cell) : 0;
+  key.cell = cell != nullptr ? cell->key : 0;
   key.note_state = has_note ? note_digest : 0;
   key.wrap = exclusions.empty() ? 0 : hash_of(exclusions_text(exclusions));
   key.width = bits(width);
@@ -245,6 +246,7 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   env.doc = document;
   env.fields = fields;
   env.exclusions = exclusions;
+  env.table_style = cell != nullptr ? &cell->layers : nullptr;
   env.width = width;
   env.show_hidden = options->show_hidden;
   env.show_codes = options->show_codes;

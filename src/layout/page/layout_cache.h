@@ -32,6 +32,10 @@
 #include <utility>
 #include <vector>
 
+namespace brivel::layout::table {
+struct CellText;
+}  // namespace brivel::layout::table
+
 namespace brivel::layout::page {
 
 /// How the document is viewed: pages, or one endless page.
@@ -186,10 +190,11 @@ struct Ctx {
   std::map<uint32_t, std::shared_ptr<const para::ParaLayout>> line_numbers;
 
   /// The layout of `para` in `width`, from the cache or laid out afresh.
-  /// `cell` is the table-cell text given for the paragraph, `exclusions`
+  /// `cell` is the text layers of the table cell holding the paragraph
+  /// (none outside tables and in tables without a style), `exclusions`
   /// what it must avoid, `label` its list label.
   std::shared_ptr<const para::ParaLayout> para_labelled(const doc::Paragraph& para, float width,
-                                                        std::optional<std::string_view> cell = std::nullopt,
+                                                        const table::CellText* cell = nullptr,
                                                         const std::vector<para::Exclusion>& exclusions = {},
                                                         std::optional<std::pair<std::string, doc::Level>> label = {});
 };

@@ -1,5 +1,6 @@
 #include "layout/page/layout_cache.h"
 #include "layout/page/layout_pass.h"
+#include "layout/table/regions.h"
 
 #include "doc/document/document.h"
 #include "doc/object/markers.h"
@@ -129,11 +130,19 @@ TEST(LayoutCache, KeyInputs) {
   auto first = ctx.para_labelled(p, 400);
   EXPECT_EQ(ctx.para_labelled(p, 400), first);           // a hit shares the layout
   EXPECT_NE(ctx.para_labelled(p, 300), first);           // another width
-  EXPECT_NE(ctx.para_labelled(p, 400, "cell"), first);   // cell text
+  // A cell's text layers change the layout and are laid under the text.
+  doc::TableStyleProps bold_style;
+  bold_style.chr.bold = true;
+  const table::CellText bold = table::cell_text(bold_style, {});
+  const auto in_cell = ctx.para_labelled(p, 400, &bold);
+  EXPECT_NE(in_cell, first);
+  ASSERT_FALSE(in_cell->styles.empty());
+  EXPECT_TRUE(in_cell->styles[0].format->bold);
+  EXPECT_FALSE(first->styles[0].format->bold);
   para::Exclusion avoid;
   avoid.bottom = 10;
   avoid.right = 50;
-  EXPECT_NE(ctx.para_labelled(p, 400, std::nullopt, {avoid}), first);
+  EXPECT_NE(ctx.para_labelled(p, 400, nullptr, {avoid}), first);
   ctx.note_digest = 7;  // no note reference: not in the key
   EXPECT_EQ(ctx.para_labelled(p, 400), first);
   EXPECT_EQ(cache.misses, 4u);
