@@ -4,10 +4,13 @@
 #include "layout/page/floats.h"
 #include "layout/page/page_builder.h"
 #include "layout/page/place.h"
+#include "layout/table/regions.h"
+#include "layout/table/table_layout.h"
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 
 #include <algorithm>
@@ -19,13 +22,122 @@ namespace {
 
 float fin(float v) { return std::isfinite(v) ? v : 0.0f; }
 
+constexpr float TOLERANCE = 0.01f;
+// Moves of a table below wrap areas, and of a floating table below others.
+constexpr int MAX_CLEARING_ROUNDS = 64;
+constexpr float MAX_TABLE_SIDE = 100000;
+
 // The previous paragraph of a box, as the next one's spacing sees it.
 struct BoxPrev {
   std::string style;
   float credit = 0;
 };
 
+// The y at or below `y` where a table spanning [x, x + w) meets no wrap
+// area of the box.
+float below_wraps(const std::vector<WrapArea>& wraps, float y, float x, float w) {
+  for (int round = 0; round < MAX_CLEARING_ROUNDS; ++round) {
+    float lowest = y;
+    bool hit = false;
+    for (const WrapArea& area : wraps) {
+      const geom::Rect& r = area.rect;
+      if (r.y <= y + TOLERANCE && y < r.y + r.h && r.x < x + w && x < r.x + r.w) {
+        lowest = std::max(lowest, r.y + r.h);
+        hit = true;
+      }
+    }
+    if (!hit) break;
+    y = lowest;
+  }
+  return y;
+}
+
+// A floating table of a box: framed by the page when the box stands on one,
+// else by the box; clear of the box's earlier floating tables; its room
+// becomes a wrap area. The flow does not move.
+void place_float_table(Ctx& ctx, const doc::Table& t, const table::TableLayout& laid, float width, float y,
+                       const BoxOrigin& origin, std::vector<WrapArea>& wraps, std::vector<geom::Rect>& rooms,
+                       std::vector<Placed>& items) {
+  const doc::TableFloat& f = *t.props.float_;
+  float total = 0;
+  for (const table::RowLayout& row : laid.rows) total += row.height;
+  const float h = std::clamp(fin(total), 0.0f, MAX_TABLE_SIDE);
+  const float w = std::clamp(fin(laid.width), 1.0f, MAX_TABLE_SIDE);
+  const doc::SectionProps* s = origin.section;
+  float left = 0;
+  float extent = width;
+  if (s != nullptr && f.h_rel == doc::Anchor::Page) {
+    left = -origin.x;
+    extent = s->page_w;
+  } else if (s != nullptr && f.h_rel == doc::Anchor::Margin) {
+    left = s->margin_left + s->gutter - origin.x;
+    extent = std::max(s->page_w - s->margin_left - s->margin_right - s->gutter, 18.0f);
+  }
+  float x = float_table_pos(left, extent, w, f.h_align, f.x);
+  if (!f.h_align && ctx.document->settings.compat_mode < 15) x -= table::first_cell_left_margin(ctx, t);
+  float top = y;
+  if (s != nullptr && f.v_rel == doc::Anchor::Margin)
+    top = float_table_pos(s->margin_top - origin.y, std::max(s->page_h - s->margin_top - s->margin_bottom, 18.0f), h,
+                          f.v_align, f.y);
+  else if (s != nullptr && f.v_rel == doc::Anchor::Page)
+    top = float_table_pos(-origin.y, s->page_h, h, f.v_align, f.y);
+  else if (f.v_rel != doc::Anchor::Margin && f.v_rel != doc::Anchor::Page)
+    top = float_table_pos(y, 0, h, f.v_align, f.y);
+  geom::Rect rect{fin(x), fin(top), w, h};
+  rect = clear_of_float_tables(rect, f, 0, left, rooms);
+  const geom::Rect room = float_table_room(rect, f);
+  wraps.push_back(WrapArea{room, false, nullptr, doc::WrapText::BothSides});
+  rooms.push_back(room);
+  float row_top = rect.y;
+  for (const table::RowLayout& row : laid.rows) {
+    for (const Placed& p : row.items) {
+      items.push_back(p.clone());
+      items.back().translate(rect.x, row_top);
+    }
+    row_top += row.height;
+  }
+}
+
 }  // namespace
+
+float float_table_pos(float origin, float extent, float size, std::optional<doc::FloatAlign> align, float offset) {
+  float v = 0;
+  if (!align) v = origin + std::clamp(fin(offset), -MAX_FLOAT_OFFSET, MAX_FLOAT_OFFSET);
+  else if (*align == doc::FloatAlign::Start || *align == doc::FloatAlign::Inside) v = origin;
+  else if (*align == doc::FloatAlign::Center) v = origin + (extent - size) / 2;
+  else v = origin + extent - size;
+  return fin(v);
+}
+
+geom::Rect float_table_room(const geom::Rect& rect, const doc::TableFloat& placement) {
+  const auto [l, t, r, b] = placement.dist_from_text();
+  return {fin(rect.x - l), fin(rect.y - t), std::max(fin(rect.w + l + r), 0.0f), std::max(fin(rect.h + t + b), 0.0f)};
+}
+
+geom::Rect clear_of_float_tables(geom::Rect rect, const doc::TableFloat& placement, float shift,
+                                 float reference_left, const std::vector<geom::Rect>& earlier) {
+  if (earlier.empty() || placement.overlap) return rect;
+  const auto [l, t, r, b] = placement.dist_from_text();
+  const bool keep_left = shift == 0 && !placement.h_align && !(placement.x < 0) &&
+                         (placement.h_rel == doc::Anchor::Column || placement.h_rel == doc::Anchor::Margin);
+  const float gw = std::max(fin(rect.w + l + r), 0.0f);
+  const float gh = std::max(fin(rect.h + t + b), 0.0f);
+  const auto overlaps = [](const geom::Rect& e, const geom::Rect& box) {
+    return e.x < box.x + box.w && e.x + e.w > box.x && e.y < box.y + box.h && e.y + e.h > box.y;
+  };
+  for (int round = 0; round < MAX_CLEARING_ROUNDS; ++round) {
+    const geom::Rect box{rect.x - l, rect.y - t, gw, gh};
+    size_t first = 0;
+    while (first < earlier.size() && !overlaps(earlier[first], box)) ++first;
+    if (first == earlier.size()) break;
+    float bottom = earlier[first].y + earlier[first].h;
+    for (size_t k = first + 1; k < earlier.size(); ++k)
+      if (overlaps(earlier[k], box)) bottom = std::max(bottom, earlier[k].y + earlier[k].h);
+    rect.y = fin(bottom + t);
+    if (keep_left) rect.x = std::max(rect.x, reference_left + l);
+  }
+  return rect;
+}
 
 std::optional<std::pair<std::string, doc::Level>> list_label(Ctx& ctx, const doc::Paragraph& para,
                                                              const doc::ResolvedPara* resolved) {
@@ -40,7 +152,7 @@ std::optional<std::pair<std::string, doc::Level>> list_label(Ctx& ctx, const doc
 }
 
 BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList& blocks, const doc::Path& prefix,
-                     float width, uint64_t depth, const BoxOrigin& origin) {
+                     float width, uint64_t depth, const BoxOrigin& origin, const table::CellText* cell) {
   BoxLayout out;
   const bool deleted_before = ctx.deleted_hidden;
   ctx.deleted_hidden = ctx.options->hide_deleted || (story.is_body() && ctx.options->hide_deleted_body);
@@ -48,21 +160,34 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
   float y = 0;
   size_t behind_at = 0;
   std::vector<WrapArea> wraps;
+  std::vector<geom::Rect> float_rooms;
   std::optional<BoxPrev> prev;
   for (size_t i = 0; i < blocks.size(); ++i) {
     const doc::Block& block = *blocks[i];
     doc::Path path = prefix;
     path.push(static_cast<uint32_t>(i));
-    const doc::Paragraph* para = block.para();
-    if (para == nullptr) {
-      // FIXME: tables in boxes (notes, headers, cells) are laid out with
-      // table layout; until it exists they are left out, as tables nested
-      // deeper than MAX_BOX_DEPTH always are.
-      (void)depth;
+    if (const doc::Table* t = block.table()) {
+      if (depth > MAX_BOX_DEPTH) continue;
+      const table::TableLayout laid = table::layout_table(ctx, story, *t, path, width, depth + 1);
+      if (!t->props.float_) {
+        y = below_wraps(wraps, y, laid.x, laid.width);
+        for (const table::RowLayout& row : laid.rows) {
+          for (const Placed& p : row.items) {
+            out.items.push_back(p.clone());
+            out.items.back().translate(laid.x, y);
+          }
+          y += row.height;
+        }
+        prev.reset();
+      } else {
+        place_float_table(ctx, *t, laid, width, y, origin, wraps, float_rooms, out.items);
+      }
       continue;
     }
+    const doc::Paragraph* para = block.para();
+    if (para == nullptr) continue;
     const auto label = list_label(ctx, *para);
-    auto laid = ctx.para_labelled(*para, width, nullptr, {}, label);
+    auto laid = ctx.para_labelled(*para, width, cell, {}, label);
 
     // Only the later paragraph's contextual spacing counts in a box; a
     // negative space before stays only on the first block.
@@ -79,10 +204,10 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     // Floating objects stand against the box's origin on the page; the ones
     // that wrap text take room from the paragraphs laid out after them.
     FloatRects rects;
-    const FloatEnv env{origin.section, origin.x, origin.y, 0, width, y, nullptr};
+    const FloatEnv env{origin.section, origin.x, origin.y, 0, width, y, cell != nullptr ? &cell->layers : nullptr};
     if (!para->objects.empty()) {
       const std::vector<bool> left_out =
-          left_out_objects(document, *para, nullptr, ctx.options->show_hidden, ctx.deleted_hidden);
+          left_out_objects(document, *para, env.table_style, ctx.options->show_hidden, ctx.deleted_hidden);
       for (size_t n = 0; n < para->objects.size(); ++n) {
         const doc::InlineObject& object = para->objects[n];
         const doc::Float* f = float_of(object);
@@ -95,7 +220,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     }
     if (!wraps.empty()) {
       const std::vector<para::Exclusion> exclusions = rel_exclusions(wraps, 0, y);
-      if (!exclusions.empty()) laid = ctx.para_labelled(*para, width, nullptr, exclusions, label);
+      if (!exclusions.empty()) laid = ctx.para_labelled(*para, width, cell, exclusions, label);
     }
 
     const float off = !laid->lines.empty() ? std::max(laid->lines.front().top, 0.0f) : 0.0f;
@@ -113,6 +238,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     prev = BoxPrev{laid->para.style, spacing_taken ? 0.0f : laid->para.space_after};
   }
   out.height = std::max(fin(y), 0.0f);
+  for (const geom::Rect& room : float_rooms) out.float_bottom = std::max(out.float_bottom, fin(room.y + room.h));
   ctx.deleted_hidden = deleted_before;
   return out;
 }

@@ -1,6 +1,7 @@
 #include "layout/page/layout_pass.h"
 
 #include "layout/page/balloons.h"
+#include "layout/page/box.h"
 #include "layout/page/decor.h"
 #include "layout/page/headers.h"
 #include "layout/page/notes.h"
@@ -9,6 +10,7 @@
 
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
+#include "layout/table/table_layout.h"
 
 #include "base/siphash.h"
 #include "doc/document/document.h"
@@ -28,6 +30,12 @@ namespace {
 
 constexpr float TOLERANCE = 0.01f;
 constexpr uint32_t MAX_COUNT = std::numeric_limits<uint32_t>::max();
+// A table row goes on to the next column or page at most this often.
+constexpr size_t MAX_ROW_MOVES = 1000;
+constexpr int MAX_CLEARING_ROUNDS = 64;
+constexpr float MAX_TABLE_SIDE = 100000;
+
+float fin(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 uint32_t saturate(size_t n) { return n > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(n); }
 
@@ -61,6 +69,15 @@ class Pass {
  private:
   void number_all_notes();
   void place_table(const doc::Table& table, size_t block, float body_top);
+  // Places a floating table that fits an empty page; false when it should
+  // try the next column or page first.
+  bool place_float_table(const doc::Table& table, const table::TableLayout& laid, float total, float shift,
+                         bool last_try);
+  // The origin and extent across of a floating table's reference area.
+  std::pair<float, float> h_frame(doc::Anchor anchor) const;
+  void append_row(const std::vector<Placed>& items, float x, float y);
+  // Places a row at the cursor and moves the cursor below it.
+  float place_rows(const table::RowLayout& row, float x);
   void next_column(size_t block, float body_top);
   void new_page(size_t block, float body_top);
   float column_x() const;
@@ -120,67 +137,159 @@ void Pass::next_column(size_t block, float body_top) {
   new_page(block, body_top);
 }
 
-// A table as its cells' paragraphs side by side; a row is as tall as its
-// tallest cell and moves to the next column or page whole.
+void Pass::append_row(const std::vector<Placed>& items, float x, float y) {
+  std::vector<Placed>& page = m_builder.pages.back().items;
+  for (const Placed& p : items) {
+    page.push_back(p.clone());
+    page.back().translate(x, y);
+  }
+}
+
+float Pass::place_rows(const table::RowLayout& row, float x) {
+  PageBuilder& b = m_builder;
+  append_row(row.items, x, b.cursor);
+  b.cursor += row.height;
+  b.content_bottom = std::max(b.content_bottom, b.cursor);
+  m_fresh_break = false;
+  return row.height;
+}
+
+bool Pass::place_float_table(const doc::Table& table, const table::TableLayout& laid, float total, float shift,
+                             bool last_try) {
+  PageBuilder& b = m_builder;
+  const doc::TableFloat& f = *table.props.float_;
+  const doc::SectionProps& s = *b.section;
+  const float w = std::clamp(fin(laid.width), 1.0f, MAX_TABLE_SIDE);
+  const float h = std::clamp(fin(total), 1.0f, MAX_TABLE_SIDE);
+  const auto [x0, extent] = h_frame(f.h_rel);
+  const float x = f.h_align ? float_table_pos(x0, extent, w, f.h_align, 0) : float_table_pos(x0, extent, w, {}, f.x) - shift;
+  float y = 0;
+  if (f.v_rel == doc::Anchor::Margin)
+    y = float_table_pos(s.margin_top, std::max(s.page_h - s.margin_top - s.margin_bottom, 18.0f), h, f.v_align, f.y);
+  else if (f.v_rel == doc::Anchor::Page)
+    y = float_table_pos(0, s.page_h, h, f.v_align, f.y);
+  else
+    y = float_table_pos(b.cursor, 0, h, f.v_align, f.y);
+  const geom::Rect rect = clear_of_float_tables({fin(x), fin(y), w, h}, f, shift, x0, b.float_tables);
+
+  if (!last_try) {
+    float test = rect.y + rect.h;
+    bool accept = false;
+    if (f.v_rel != doc::Anchor::Paragraph) {
+      const float col_left = column_x();
+      const float col_right = col_left + column_width();
+      const bool across = rect.y < b.cursor - TOLERANCE && rect.y + rect.h > b.top + TOLERANCE &&
+                          rect.x < col_right && col_left < rect.x + rect.w;
+      if (across) test = b.cursor + rect.h;
+      else accept = true;
+    }
+    if (!accept && test > b.flow_bottom + TOLERANCE && b.cursor > b.top + TOLERANCE) return false;
+  }
+
+  const size_t first = b.pages.back().items.size();
+  float row_top = rect.y;
+  for (const table::RowLayout& row : laid.rows) {
+    append_row(row.items, rect.x, row_top);
+    row_top += row.height;
+  }
+  const geom::Rect room = float_table_room(rect, f);
+  b.wraps.push_back(WrapArea{room, false, nullptr, doc::WrapText::BothSides});
+  b.float_tables.push_back(room);
+  m_fresh_break = false;
+  // The footnotes cited in a floating table go to the foot of its page,
+  // as those of a table in the flow do.
+  const std::vector<Placed>& items = b.pages.back().items;
+  table_notes(m_ctx, b, std::vector<Placed>(items.begin() + static_cast<ptrdiff_t>(first), items.end()));
+  return true;
+}
+
+std::pair<float, float> Pass::h_frame(doc::Anchor anchor) const {
+  const doc::SectionProps& s = *m_builder.section;
+  if (anchor == doc::Anchor::Margin) return {s.margin_left + s.gutter, text_width(s)};
+  if (anchor == doc::Anchor::Page) return {0.0f, s.page_w};
+  return {column_x(), column_width()};
+}
+
 void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
   PageBuilder& b = m_builder;
-  for (size_t r = 0; r < table.rows.size(); ++r) {
-    const doc::Row& row = table.rows[r];
-    const size_t items_before = b.pages.empty() ? 0 : b.pages.back().items.size();
-    const size_t pages_before = b.pages.size();
-    const float available = column_width();
-    // Cell widths: the grid columns each cell spans, else equal shares.
-    std::vector<float> widths;
-    size_t grid_col = 0;
-    for (const doc::Cell& cell : row.cells) {
-      const size_t span = std::max<uint32_t>(cell.span(), 1);
-      float w = 0;
-      for (size_t k = grid_col; k < grid_col + span && k < table.grid.size(); ++k) w += table.grid[k];
-      if (!(w > 0) || !std::isfinite(w)) w = available / static_cast<float>(std::max<size_t>(row.cells.size(), 1));
-      widths.push_back(w);
-      grid_col += span;
-    }
-    struct CellPiece {
-      std::shared_ptr<const para::ParaLayout> laid;
-      uint32_t index;
-      float y;
-    };
-    std::vector<std::vector<CellPiece>> cells(row.cells.size());
-    float height = 0;
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-      float y = 0;
-      const doc::BlockList& blocks = row.cells[c].blocks;
-      for (size_t k = 0; k < blocks.size(); ++k) {
-        const doc::Paragraph* p = blocks[k]->para();
-        if (p == nullptr) continue;
-        auto laid = m_ctx.para_labelled(*p, widths[c]);
-        y += laid->para.space_before;
-        cells[c].push_back({laid, static_cast<uint32_t>(k), y});
-        y += laid->height + laid->para.space_after;
+  b.prev_para.reset();
+  const table::TableLayout laid =
+      table::layout_table(m_ctx, doc::StoryRef::body(), table, doc::Path::top(static_cast<uint32_t>(block)),
+                          column_width(), 1);
+  const float shift = m_doc.settings.compat_mode < 15 ? table::first_cell_left_margin(m_ctx, table) : 0.0f;
+  float total = 0;
+  for (const table::RowLayout& row : laid.rows) total += row.height;
+
+  float offset = laid.x;
+  if (table.props.float_ && !b.endless) {
+    const float space = b.bottom - b.note_area_height() - b.top + TOLERANCE;
+    if (total <= space) {
+      if (!place_float_table(table, laid, total, shift, false)) {
+        next_column(block, body_top);
+        place_float_table(table, laid, total, shift, true);
       }
-      height = std::max(height, y);
+      return;
     }
-    if (b.cursor + height > b.flow_bottom + TOLERANCE && b.cursor > b.top + TOLERANCE) next_column(block, body_top);
-    m_fresh_break = false;
-    float x = column_x();
-    std::vector<Placed>& items = b.pages.back().items;
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-      Cell box{doc::Path::top(static_cast<uint32_t>(block)), doc::StoryRef::body(),
-               {x, b.cursor, widths[c], height}, static_cast<uint32_t>(r), static_cast<uint32_t>(c), false};
-      items.push_back(Placed{std::move(box)});
-      for (const CellPiece& piece : cells[c]) {
-        doc::Path path{static_cast<uint32_t>(block), static_cast<uint32_t>(r), static_cast<uint32_t>(c), piece.index};
-        Lines lines{std::move(path), doc::StoryRef::body(), piece.laid, 0, piece.laid->lines.size(),
-                    {x, b.cursor + piece.y}, 0};
-        items.push_back(Placed{std::move(lines)});
+    // Taller than an empty page: it flows, but stands where its placement
+    // puts it across.
+    const doc::TableFloat& f = *table.props.float_;
+    const auto [x0, extent] = h_frame(f.h_rel);
+    const float w = std::clamp(fin(laid.width), 1.0f, MAX_TABLE_SIDE);
+    const float x = f.h_align ? float_table_pos(x0, extent, w, f.h_align, 0) : float_table_pos(x0, extent, w, {}, f.x) - shift;
+    offset = fin(x - column_x());
+  }
+
+  // Below the floating objects that stand across the table at the cursor.
+  for (int round = 0; round < MAX_CLEARING_ROUNDS; ++round) {
+    const float left = column_x() + offset;
+    const float right = left + laid.width;
+    float lowest = b.cursor;
+    bool hit = false;
+    for (const WrapArea& area : b.wraps) {
+      const geom::Rect& r = area.rect;
+      if (r.y <= b.cursor + TOLERANCE && r.y + r.h > b.cursor && r.x < right && r.x + r.w > left) {
+        lowest = std::max(lowest, r.y + r.h);
+        hit = true;
       }
-      x += widths[c];
     }
-    b.cursor += height;
-    // The row's footnotes go to the foot of the page it stands on.
-    const size_t from = b.pages.size() == pages_before ? items_before : 0;
-    std::vector<Placed> row_items(items.begin() + static_cast<ptrdiff_t>(std::min(from, items.size())), items.end());
-    table_notes(m_ctx, b, row_items);
+    if (!hit) break;
+    b.cursor = lowest;
+  }
+
+  size_t headers = 0;
+  while (headers < table.rows.size() && table.rows[headers].props.header) ++headers;
+  headers = std::min(headers, laid.rows.size());
+  const auto repeat_headers = [&] {
+    for (size_t k = 0; k < headers; ++k) place_rows(laid.rows[k], column_x() + offset);
+  };
+  for (size_t r = 0; r < laid.rows.size(); ++r) {
+    const bool header = r < headers;
+    const bool may_split = !header && !table.rows[r].props.cant_split;
+    table::RowLayout row = laid.rows[r];
+    size_t moves = 0;
+    while (b.cursor + row.height > b.flow_bottom + TOLERANCE) {
+      std::optional<std::pair<table::RowLayout, table::RowLayout>> parts;
+      if (may_split) parts = table::split_row(row, b.flow_bottom - b.cursor);
+      if (parts) {
+        const size_t first = b.pages.back().items.size();
+        place_rows(parts->first, column_x() + offset);
+        const std::vector<Placed>& items = b.pages.back().items;
+        table_notes(m_ctx, b, std::vector<Placed>(items.begin() + static_cast<ptrdiff_t>(first), items.end()));
+        row = std::move(parts->second);
+      } else if (moves > 0 || b.cursor <= b.top + TOLERANCE) {
+        // Moved once already, or at a column top: moving again gains no
+        // room, so it stays and runs past the bottom.
+        break;
+      }
+      if (moves >= MAX_ROW_MOVES) break;
+      next_column(block, body_top);
+      if (!header) repeat_headers();
+      ++moves;
+    }
+    const size_t first = b.pages.back().items.size();
+    place_rows(row, column_x() + offset);
+    const std::vector<Placed>& items = b.pages.back().items;
+    table_notes(m_ctx, b, std::vector<Placed>(items.begin() + static_cast<ptrdiff_t>(first), items.end()));
   }
 }
 

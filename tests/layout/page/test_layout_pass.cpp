@@ -198,10 +198,12 @@ TEST(LayoutPass, TableCellsSideBySide) {
   for (const Placed& p : l.pages[0].items)
     if (const auto* c = std::get_if<Cell>(&p.item)) boxes.push_back(*c);
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].rect.h, 40);  // the taller cell
+  // The taller cell, with the half-point top and bottom lines of the
+  // table's "TableGrid" style.
+  EXPECT_EQ(boxes[0].rect.h, 41);
   EXPECT_EQ(boxes[1].rect.x, boxes[0].rect.x + boxes[0].rect.w);
   const Lines& after = std::get<Lines>(l.pages[0].items.back().item);
-  EXPECT_EQ(after.origin.y, 72 + 20 + 40);
+  EXPECT_EQ(after.origin.y, 72 + 20 + 41);
   EXPECT_TRUE(l.index.contains({doc::StoryRef::body(), doc::Path{1, 0, 1, 1}}));
 }
 
