@@ -1,54 +1,67 @@
 #pragma once
-// Small tables for the table layout tests: paragraphs of exactly 20 pt
-// lines, cells without margins, fixed grids (no content measuring), and a
-// layout context over a document.
+// Small tables for the tests of column widths and style regions: cells
+// holding inline pictures of exact widths (so a column's content is known
+// to the point without depending on a font), and a layout context.
 
 #include "layout/page/layout_cache.h"
-#include "layout/page/placed.h"
 
+#include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/object/inline_object.h"
 #include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string_view>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace brivel::layout::table::test {
 
 inline const bool TABLES_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "", 0) == 0; }();
 
-/// A paragraph whose lines are exactly 20 pt, with no space around it.
-inline doc::Paragraph line(std::string_view text = "a line") {
-  doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
+/// A paragraph of inline pictures of these widths, side by side without
+/// spaces (a line may break between two pictures), or with a space between
+/// each two when `spaced`.
+inline doc::Paragraph pictures(std::initializer_list<float> widths, bool spaced = false) {
+  doc::Paragraph p;
+  for (float w : widths) {
+    if (spaced && !p.text.empty()) {
+      EXPECT_TRUE(p.insert_text(p.text.size(), " ", {}));
+    }
+    doc::obj::Image pic;
+    pic.w = w;
+    pic.h = 10;
+    EXPECT_TRUE(p.insert_object(p.text.size(), doc::InlineObject(pic), {}));
+  }
   p.props.space_before = 0;
   p.props.space_after = 0;
   return p;
 }
 
-/// A cell of `lines` one-line paragraphs (none: no blocks at all).
-inline doc::Cell cell_of(size_t lines, uint32_t span = 1) {
+/// A cell holding these paragraphs (none: no blocks at all).
+inline doc::Cell cell(std::vector<doc::Paragraph> paras, uint32_t span = 1) {
   doc::Cell c;
   c.props.span = span;
-  for (size_t i = 0; i < lines; ++i) c.blocks.push_back(doc::para_block(line()));
+  for (doc::Paragraph& p : paras) c.blocks.push_back(doc::para_block(std::move(p)));
   return c;
 }
 
-/// A fixed table over `grid` with no style, no borders and cells without
-/// margins; rows of `cells_per_row` cells of one line each.
-inline doc::Table plain_table(std::vector<float> grid, size_t rows) {
+/// A cell holding one empty paragraph.
+inline doc::Cell empty_cell(uint32_t span = 1) { return cell({doc::Paragraph{}}, span); }
+
+inline doc::Row row(std::vector<doc::Cell> cells) {
+  doc::Row r;
+  r.cells = std::move(cells);
+  return r;
+}
+
+inline doc::Table table(std::vector<float> grid, std::vector<doc::Row> rows) {
   doc::Table t;
-  t.grid = grid;
-  t.props.fixed = true;
-  t.props.cell_margins = doc::CellMargins{0.0f, 0.0f, 0.0f, 0.0f};
-  for (size_t r = 0; r < rows; ++r) {
-    doc::Row row;
-    for (size_t c = 0; c < grid.size(); ++c) row.cells.push_back(cell_of(1));
-    t.rows.push_back(std::move(row));
-  }
+  t.grid = std::move(grid);
+  t.rows = std::move(rows);
   return t;
 }
 
@@ -63,16 +76,5 @@ struct CtxFor {
     ctx.cache = &cache;
   }
 };
-
-/// The items of kind T among `items`.
-template <typename T>
-std::vector<T> of_kind(const std::vector<page::Placed>& items) {
-  std::vector<T> out;
-  for (const page::Placed& p : items)
-    if (const auto* x = std::get_if<T>(&p.item)) out.push_back(*x);
-  return out;
-}
-
-inline doc::Border single(float width) { return doc::Border{doc::BorderStyle::Single, width, std::nullopt, 0}; }
 
 }  // namespace brivel::layout::table::test

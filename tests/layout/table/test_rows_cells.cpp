@@ -4,7 +4,7 @@
 
 #include "layout/table/table_layout.h"
 
-#include "table_fixture.h"
+#include "rows_fixture.h"
 
 #include <gtest/gtest.h>
 

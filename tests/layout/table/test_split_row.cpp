@@ -3,7 +3,7 @@
 
 #include "layout/table/table_layout.h"
 
-#include "table_fixture.h"
+#include "rows_fixture.h"
 
 #include <gtest/gtest.h>
 
