@@ -12,9 +12,15 @@
 // Footnotes: a made document of about 100 pages of prose citing five
 // footnotes of two to three lines on each page, with page numbers in the
 // footer (BM_LayoutNotes, items are pages).
+//
+// Tables: a made document of about 200 pages of three-column tables, each
+// with a cell merged down three rows, a cell spanning two columns and a
+// small table nested in a cell, between paragraphs (BM_LayoutTables, items
+// are pages).
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
+#include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 #include "docx/read/reader.h"
 #include "layout/display/page_display.h"
@@ -232,5 +238,59 @@ void BM_LayoutNotes(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_LayoutNotes)->Arg(100)->Unit(benchmark::kMillisecond);
+
+doc::Cell text_cell(const std::string& text, uint32_t span = 1) {
+  doc::Cell c;
+  c.props.span = span;
+  c.blocks.push_back(doc::para_block(doc::Paragraph::with_text(text, {})));
+  return c;
+}
+
+// `tables` tables of twelve rows between paragraphs; about three to a page.
+doc::Document tables_document(int tables) {
+  doc::Document d;
+  d.body.clear();
+  const std::string sentence = "Rows and cells are laid out and set on pages. ";
+  std::string cell_text;
+  for (int k = 0; k < 3; ++k) cell_text += sentence;
+  doc::Table inner = doc::Table::make(2, 2, 150);
+  for (auto& row : inner.rows)
+    for (auto& cell : row.cells) cell = text_cell("nested");
+  for (int t = 0; t < tables; ++t) {
+    d.body.push_back(doc::para_block(doc::Paragraph::with_text(sentence + sentence, {})));
+    doc::Table table = doc::Table::make(12, 3, 468);
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+      auto& cells = table.rows[r].cells;
+      for (size_t c = 0; c < cells.size(); ++c) cells[c] = text_cell(c == 1 ? cell_text : sentence);
+      if (r % 4 == 0) cells[0].props.vmerge = doc::VMerge::Restart;
+      else if (r % 4 < 3) {
+        cells[0] = text_cell("");
+        cells[0].props.vmerge = doc::VMerge::Continue;
+      }
+    }
+    table.rows[3].cells[1] = text_cell(sentence, 2);
+    table.rows[3].cells.pop_back();
+    table.rows[5].cells[2].blocks.push_back(doc::make_block(doc::Block(inner)));
+    table.rows[0].props.header = true;
+    d.body.push_back(doc::make_block(doc::Block(std::move(table))));
+  }
+  return d;
+}
+
+void BM_LayoutTables(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  const doc::Document doc = tables_document(static_cast<int>(state.range(0)));
+  size_t pages = 0;
+  for (auto _ : state) {
+    layout::page::LayoutCache cache;
+    const layout::page::DocLayout laid = layout::page::layout(doc, cache, {});
+    pages = laid.pages.size();
+    benchmark::DoNotOptimize(laid);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
+  state.counters["pages"] = static_cast<double>(pages);
+}
+// About 200 pages.
+BENCHMARK(BM_LayoutTables)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

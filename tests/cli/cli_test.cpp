@@ -234,6 +234,33 @@ TEST(CliDocuments, InfoCountsThePagesLibreOfficeDoes) {
   EXPECT_TRUE(v.get("layoutMs")->is_number());
 }
 
+// The tables of the table fixtures as python-docx reads them (rows and
+// columns, committed beside each fixture), and the pages of the one whose
+// rows run over pages as LibreOffice counts them.
+TEST(CliDocuments, InspectCountsTableRowsAndColumnsAsPythonDocx) {
+  const char* fonts = "/usr/share/fonts/truetype/dejavu:/usr/share/fonts/truetype/liberation";
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/liberation") ||
+      !std::filesystem::exists("/usr/share/fonts/truetype/dejavu"))
+    GTEST_SKIP() << "needs fonts-dejavu-core and fonts-liberation";
+  setenv("BRIVEL_FONT_DIRS", fonts, 1);
+  const std::filesystem::path lo =
+      std::filesystem::path(BRIVEL_TEST_DATA).parent_path().parent_path() / "layout/data/lo";
+  for (const char* name : {"tables", "table-split", "table-styles"}) {
+    Outcome inspect = invoke({"inspect", (lo / (std::string(name) + ".docx")).string()});
+    ASSERT_EQ(inspect.code, 0) << name << ": " << inspect.err;
+    const json::Value tree = json::parse(inspect.out).value();
+    std::string counts;
+    for (const json::Value& block : *tree.get("blocks")->as_array())
+      if (block.get("type")->to_compact() == "\"table\"")
+        counts += block.get("rows")->to_compact() + " " + block.get("cols")->to_compact() + "\n";
+    EXPECT_EQ(counts, test::read_file(lo / (std::string(name) + ".tables"))) << name;
+  }
+  Outcome info = invoke({"info", (lo / "table-split.docx").string()});
+  ASSERT_EQ(info.code, 0) << info.err;
+  const json::Value v = json::parse(info.out).value();
+  EXPECT_EQ(v.get("pages")->to_compact() + "\n", test::read_file(lo / "table-split.pages"));
+}
+
 // Each page of the headers fixture shows the header and footer its
 // section's rules choose: the title page's own on page 1, the even ones on
 // page 2, the default ones on page 3.

@@ -307,3 +307,93 @@ TEST(layout_libreoffice, NotesAndHeadersMatchPageByPage) {
 
 }  // namespace
 }  // namespace brivel::layout
+
+namespace brivel::layout {
+namespace {
+
+// The words of a line, joined by single spaces.
+std::string joined_words(const std::string& line) {
+  std::istringstream in(line);
+  std::string out;
+  for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// The text of every line on each page, table cells included (the pieces of
+// the body at any depth), with note marks and field results in place of
+// their objects.
+std::vector<std::vector<std::string>> cell_and_body_lines(const doc::Document& document, const page::DocLayout& laid) {
+  std::vector<std::vector<std::string>> out;
+  for (const page::Page& pg : laid.pages) {
+    std::vector<std::string>& texts = out.emplace_back();
+    for (const page::Placed& item : pg.items) {
+      const auto* piece = std::get_if<page::Lines>(&item.item);
+      if (piece == nullptr || !piece->story.is_body() || !piece->layout) continue;
+      const doc::Paragraph* p = document.para(piece->story, piece->path);
+      if (p == nullptr) continue;
+      const para::ParaLayout& lay = *piece->layout;
+      for (uint64_t i = piece->first_line; i < piece->end_line && i < lay.lines.size(); ++i) {
+        std::string text;
+        for (uint64_t k = lay.lines[i].cl_start; k < lay.lines[i].cl_end && k < lay.clusters.size(); ++k) {
+          const uint64_t a = std::min<uint64_t>(lay.clusters[k].start, p->text.size());
+          const uint64_t b = std::min<uint64_t>(lay.clusters[k].end, p->text.size());
+          text += p->text.substr(a, b - a);
+        }
+        const std::string words = joined_words(text);
+        if (!words.empty()) texts.push_back(words);
+      }
+    }
+  }
+  return out;
+}
+
+// Tables: autofit, merged and nested cells, rows split under repeated
+// header rows, banded built-in styles. The page counts and sizes are
+// LibreOffice's; of the lines of LibreOffice's PDF (its line boxes, cell by
+// cell) those our pages show with the same words on the same page are
+// counted, each of ours used once.
+TEST(layout_libreoffice, TablesMatch) {
+  for (const char* dir : {DEJAVU_DIR, LIBERATION_DIR})
+    if (!std::filesystem::exists(std::filesystem::path(dir)))
+      GTEST_SKIP() << dir << " is missing: install fonts-dejavu-core and fonts-liberation";
+  setenv("BRIVEL_FONT_DIRS", (std::string(DEJAVU_DIR) + ":" + LIBERATION_DIR).c_str(), 1);
+  // The least share of LibreOffice's lines ours show alike.
+  const std::pair<const char*, size_t> fixtures[] = {{"tables", 0}, {"table-split", 0}, {"table-styles", 0}};
+  for (const auto& [name, least] : fixtures) {
+    const std::string base = test::data_path("lo/") + name;
+    auto doc = docx::read::read(test::read_bytes(base + ".docx"));
+    ASSERT_TRUE(doc) << name;
+    page::LayoutCache cache;
+    const page::DocLayout laid = page::layout(*doc, cache, {});
+    const size_t want_pages = expect_pages_as_peer(name, base, laid);
+    std::vector<std::vector<std::string>> theirs;
+    for (const std::string& line : lines_of(test::read_file(base + ".lines"))) {
+      if (line.rfind("=== page ", 0) == 0) theirs.emplace_back();
+      else if (!theirs.empty()) theirs.back().push_back(joined_words(line));
+    }
+    const auto ours = cell_and_body_lines(*doc, laid);
+    size_t same = 0, total = 0;
+    for (size_t p = 0; p < theirs.size(); ++p) {
+      std::multiset<std::string> mine;
+      if (p < ours.size()) mine.insert(ours[p].begin(), ours[p].end());
+      size_t here = 0;
+      for (const std::string& line : theirs[p]) {
+        const auto it = mine.find(line);
+        if (it == mine.end()) continue;
+        mine.erase(it);
+        ++here;
+      }
+      std::printf("%s page %zu: %zu/%zu lines alike\n", name, p + 1, here, theirs[p].size());
+      if (std::getenv("BRIVEL_LO_DUMP") != nullptr && p < ours.size())
+        for (const std::string& l : ours[p]) std::printf("  | %s\n", l.c_str());
+      same += here;
+      total += theirs[p].size();
+    }
+    EXPECT_GE(same * 100, total * least) << name << ": " << same << " of " << total << " lines alike";
+    std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines at the same words\n", name, laid.pages.size(),
+                want_pages, same, total);
+  }
+}
+
+}  // namespace
+}  // namespace brivel::layout

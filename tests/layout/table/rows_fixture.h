@@ -19,7 +19,7 @@
 namespace brivel::layout::table::test {
 
 /// A paragraph whose lines are exactly 20 pt, with no space around it.
-inline doc::Paragraph line(std::string_view text = "a line") {
+inline doc::Paragraph line20(std::string_view text = "a line") {
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
   p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
   p.props.space_before = 0;
@@ -31,7 +31,7 @@ inline doc::Paragraph line(std::string_view text = "a line") {
 inline doc::Cell cell_of(size_t lines, uint32_t span = 1) {
   doc::Cell c;
   c.props.span = span;
-  for (size_t i = 0; i < lines; ++i) c.blocks.push_back(doc::para_block(line()));
+  for (size_t i = 0; i < lines; ++i) c.blocks.push_back(doc::para_block(line20()));
   return c;
 }
 

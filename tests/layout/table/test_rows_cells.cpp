@@ -184,7 +184,7 @@ TEST(TableLayout, RotatedCellRunsAlongAnExactRow) {
   const doc::Document d = doc_with_compat(15);
   for (const doc::TextDirection dir : {doc::TextDirection::Up, doc::TextDirection::Down}) {
     doc::Table t = plain_table({60}, 1);
-    doc::Paragraph words = line("turned words wrap along the row");
+    doc::Paragraph words = line20("turned words wrap along the row");
     t.rows[0].cells[0].blocks.clear();
     t.rows[0].cells[0].blocks.push_back(doc::para_block(std::move(words)));
     t.rows[0].cells[0].props.text_direction = dir;

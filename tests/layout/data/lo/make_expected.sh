@@ -19,6 +19,12 @@ trap 'rm -rf "$work" "/tmp/lo-expected-$$"' EXIT
 
 # Fixtures whose lines are written page by page.
 paged="footnotes endnotes headers mirror"
+# Fixtures of tables: pdftotext -layout would set the lines of cells side
+# by side on one text line, so their lines are the PDF's line boxes
+# (pdftotext -bbox-layout), each one's words joined by spaces, page by page;
+# NAME.tables holds the rows and columns python-docx reads of each of the
+# body's tables, one "rows columns" line a table.
+boxed="tables table-split table-styles"
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=($(cd "$here" && ls ./*.docx | sed -e 's|^\./||' -e 's|\.docx$||'))
 for name in "${names[@]}"; do
@@ -37,6 +43,19 @@ for name in "${names[@]}"; do
   pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
   echo "$pages" > "$here/$name.pages"
   pdfinfo -f 1 -l "$pages" "$pdf" | awk '/^Page +[0-9]+ size:/ {print $4, $6}' > "$here/$name.sizes"
+  if [[ " $boxed " == *" $name "* ]]; then
+      : > "$here/$name.lines"
+      for ((p = 1; p <= pages; p++)); do
+        echo "=== page $p" >> "$here/$name.lines"
+        pdftotext -bbox-layout -f "$p" -l "$p" "$pdf" "$work/$name.html"
+        python3 - "$work/$name.html" >> "$here/$name.lines" <<'PY'
+import html, re, sys
+for line in re.findall(r"<line[^>]*>(.*?)</line>", open(sys.argv[1], encoding="utf-8").read(), re.S):
+    words = [html.unescape(w) for w in re.findall(r">([^<]*)</word>", line)]
+    if words: print(" ".join(words))
+PY
+      done
+  else
   case " $paged " in
     *" $name "*)
       # Page by page: each page's lines (headers and footers included)
@@ -51,6 +70,12 @@ for name in "${names[@]}"; do
       pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
         > "$here/$name.lines" ;;
   esac
+  fi
+  if [[ " $boxed " == *" $name "* ]]; then
+    # The row and column counts python-docx reads of each table of the body.
+    /usr/bin/python3 -c 'import docx, sys
+for t in docx.Document(sys.argv[1]).tables: print(len(t.rows), len(t.columns))' "$docx" > "$here/$name.tables"
+  fi
   pdftoppm -r 72 -gray -f 1 -l 1 "$pdf" "$work/$name"
   python3 "$here/ink_rows.py" "$work/$name"-*1.pgm > "$here/$name.rows"
   echo "$name: $pages pages, $(wc -l < "$here/$name.lines") lines, $(wc -l < "$here/$name.rows") ink rows"

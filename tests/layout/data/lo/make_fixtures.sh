@@ -4,7 +4,8 @@
 # are then saved again by LibreOffice, so that a file LibreOffice writes is
 # among them. The text is made of a fixed word list by a fixed sequence, so
 # the files come out the same every time. Needs Debian's python3 and zip;
-# soffice for the two re-saved files. Run make_expected.sh afterwards.
+# soffice for the three re-saved files; python3-docx writes "table-split"
+# and "table-styles". Run make_expected.sh afterwards.
 # Names given as arguments make only those fixtures (all without any).
 # The text is kerned at every size (w:kern): the engine's shaping keeps the
 # fonts' default features, kerning among them, and LibreOffice kerns only
@@ -399,7 +400,141 @@ MIRROR_SECT = ('<w:sectPr %s><w:headerReference w:type="default" r:id="rId11"/><
 write("mirror", body, styles("Liberation Serif", 22), sect=MIRROR_SECT,
       parts=hf_parts([("rId11", "header1.xml", "header", [para("Running head of the mirrored pages")])]),
       sets="<w:mirrorMargins/>")
+
+# Tables: an autofit table of short and long cells, a table of merged cells
+# (a header across two columns, a column merged down three rows) and a
+# table with a table nested in a cell, among paragraphs. Saved again by
+# LibreOffice below.
+q = Seq(139)
+BORDERS = ('<w:tblBorders>' + "".join('<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>' % side
+           for side in ("top", "left", "bottom", "right", "insideH", "insideV")) + '</w:tblBorders>')
+
+def cell(paras, width=None, extra=""):
+    tcpr = ('<w:tcW w:w="%d" w:type="dxa"/>' % width if width else "") + extra
+    return "<w:tc>%s%s</w:tc>" % ("<w:tcPr>%s</w:tcPr>" % tcpr if tcpr else "", "".join(paras))
+
+def table(grid, rows, tblpr=""):
+    return ('<w:tbl><w:tblPr>%s%s</w:tblPr><w:tblGrid>%s</w:tblGrid>%s</w:tbl>'
+            % (BORDERS, tblpr, "".join('<w:gridCol w:w="%d"/>' % g for g in grid),
+               "".join("<w:tr>%s%s</w:tr>" % (('<w:trPr>%s</w:trPr>' % trpr) if trpr else "", cells)
+                       for trpr, cells in rows)))
+
+CELL_P = '<w:spacing w:after="0"/>'
+body = para(prose(q, 3), '<w:spacing w:after="160"/>')
+rows = []
+for i in range(6):
+    words = " ".join(WORDS[q.next(len(WORDS))] for _ in range(1 + q.next(2)))
+    rows.append(("", cell([para(words.capitalize(), CELL_P)]) + cell([para(sentence(q), CELL_P)])
+                 + cell([para(prose(q, 1 + q.next(3)), CELL_P)])))
+body += table([1500, 3000, 4500], rows, '<w:tblW w:w="0" w:type="auto"/><w:tblLayout w:type="autofit"/>')
+body += para(prose(q, 2), '<w:spacing w:before="160" w:after="160"/>')
+merged = [("", cell([para("Merged heading across two columns", CELL_P)], 4000, '<w:gridSpan w:val="2"/>')
+           + cell([para("Third", CELL_P)], 2500) + cell([para("Fourth", CELL_P)], 2500))]
+for i in range(4):
+    first = (cell([para(prose(q, 3), CELL_P)], 2000, '<w:vMerge w:val="restart"/>') if i == 0
+             else cell([para("", CELL_P)], 2000, '<w:vMerge/>'))
+    merged.append(("", first + cell([para(sentence(q), CELL_P)], 2000) + cell([para(sentence(q), CELL_P)], 2500)
+                   + cell([para(sentence(q), CELL_P)], 2500)))
+body += table([2000, 2000, 2500, 2500], merged, '<w:tblW w:w="9000" w:type="dxa"/><w:tblLayout w:type="fixed"/>')
+body += para(prose(q, 2), '<w:spacing w:before="160" w:after="160"/>')
+inner = table([1800, 1800], [("", cell([para(sentence(q), CELL_P)], 1800) + cell([para(sentence(q), CELL_P)], 1800))
+                             for _ in range(2)], '<w:tblW w:w="3600" w:type="dxa"/><w:tblLayout w:type="fixed"/>')
+nested = [("", cell([para(prose(q, 2), CELL_P)], 4500) + cell([para(sentence(q), CELL_P), inner, para(sentence(q), CELL_P)], 4500))
+          for _ in range(2)]
+body += table([4500, 4500], nested, '<w:tblW w:w="9000" w:type="dxa"/><w:tblLayout w:type="fixed"/>')
+body += para(prose(q, 4), '<w:spacing w:before="160" w:after="160"/>')
+write("tables", body, styles("Liberation Sans", 22))
 PY
+
+# Tables written by python-docx: rows long enough to split over pages under
+# two repeated header rows (one row that must not split), and tables in
+# python-docx's built-in banded styles.
+[ -z "${*:-}" ] || case " $* " in *" table-split "*|*" table-styles "*) ;; *) skip_docx=1 ;; esac
+if [ -z "${skip_docx:-}" ]; then
+/usr/bin/python3 - "$here" "$@" <<'PY'
+import sys
+import docx
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
+from docx.shared import Pt, Twips
+here = sys.argv[1]
+only = set(sys.argv[2:])
+
+WORDS = ("the of and a to in is was that for on with as by at from this be are an or which one all were "
+         "their has had when there been more would time can who some other into its these them then than "
+         "paragraph layout engine page line text measure width height column margin letter break space "
+         "document section heading figure table number value result method between through during under "
+         "reading writing printing setting several careful quietly harbour mountain river weather morning "
+         "evening library garden kitchen window station journey question answer picture distance").split()
+
+class Seq:
+    def __init__(self, seed): self.s = seed
+    def next(self, n):
+        self.s = (self.s * 1103515245 + 12345) % 2147483648
+        return (self.s >> 8) % n
+
+def sentence(q):
+    words = [WORDS[q.next(len(WORDS))] for _ in range(6 + q.next(12))]
+    return " ".join(words).capitalize() + "."
+
+def prose(q, n): return " ".join(sentence(q) for _ in range(n))
+
+def new_document(font):
+    d = docx.Document()
+    # One font everywhere: the defaults name it instead of the theme.
+    fonts = d.styles.element.find(qn("w:docDefaults")).find(qn("w:rPrDefault")).find(qn("w:rPr")).find(qn("w:rFonts"))
+    for key in list(fonts.attrib): del fonts.attrib[key]
+    for key in ("w:ascii", "w:hAnsi", "w:eastAsia", "w:cs"): fonts.set(qn(key), font)
+    # Kerned, as the fixtures above (our shaping always kerns).
+    kern = OxmlElement("w:kern")
+    kern.set(qn("w:val"), "2")
+    fonts.addnext(kern)
+    s = d.sections[0]
+    s.page_width, s.page_height = Twips(12240), Twips(15840)
+    s.left_margin = s.right_margin = s.top_margin = s.bottom_margin = Twips(1440)
+    return d
+
+def row_flag(row, name):
+    trpr = row._tr.get_or_add_trPr()
+    trpr.append(OxmlElement(name))
+
+if not only or "table-split" in only:
+    q = Seq(151)
+    d = new_document("Liberation Serif")
+    d.add_paragraph(prose(q, 3))
+    t = d.add_table(rows=0, cols=3)
+    t.style = d.styles["Table Grid"]
+    for h in range(2):
+        r = t.add_row()
+        row_flag(r, "w:tblHeader")
+        for c, text in enumerate(("Item", "Description", "Notes") if h == 0 else ("no.", "what it is", "remarks")):
+            r.cells[c].text = text
+    for i in range(26):
+        r = t.add_row()
+        r.cells[0].text = "%d" % (i + 1)
+        r.cells[1].text = prose(q, 1 + q.next(3))
+        # Every seventh row is long enough to run over a page end.
+        r.cells[2].text = prose(q, 18 + q.next(8)) if i % 7 == 3 else sentence(q)
+        if i == 17: row_flag(r, "w:cantSplit")
+    d.add_paragraph(prose(q, 4))
+    d.save("%s/table-split.docx" % here)
+
+if not only or "table-styles" in only:
+    q = Seq(157)
+    d = new_document("Liberation Sans")
+    for name in ("Light Shading Accent 1", "Medium Shading 1 Accent 1", "Light List Accent 2",
+                 "Medium Grid 1 Accent 1", "Table Grid"):
+        d.add_paragraph(prose(q, 2))
+        t = d.add_table(rows=6, cols=4)
+        t.style = d.styles[name]
+        for c in range(4): t.cell(0, c).text = WORDS[q.next(len(WORDS))].capitalize()
+        for r in range(1, 6):
+            t.cell(r, 0).text = WORDS[q.next(len(WORDS))]
+            for c in range(1, 4): t.cell(r, c).text = sentence(q) if c == 3 else "%d.%d" % (q.next(100), q.next(10))
+    d.add_paragraph(prose(q, 2))
+    d.save("%s/table-styles.docx" % here)
+PY
+fi
 
 for dir in "$work"/*/; do
   name=$(basename "$dir")
@@ -409,9 +544,9 @@ for dir in "$work"/*/; do
   (cd "$dir" && zip -X -q -r "$here/$name.docx" "[Content_Types].xml" _rels word)
 done
 
-# Two of them saved again by LibreOffice.
+# Three of them saved again by LibreOffice.
 profile="file:///tmp/lo-fixtures-$$"
-for name in spacing breaks; do
+for name in spacing breaks tables; do
   [ -d "$work/$name" ] || continue
   mkdir -p "$work/saved"
   soffice -env:UserInstallation="$profile" --headless --convert-to docx:"MS Word 2007 XML" \
