@@ -358,7 +358,7 @@ TEST(layout_libreoffice, TablesMatch) {
       GTEST_SKIP() << dir << " is missing: install fonts-dejavu-core and fonts-liberation";
   setenv("BRIVEL_FONT_DIRS", (std::string(DEJAVU_DIR) + ":" + LIBERATION_DIR).c_str(), 1);
   // The least share of LibreOffice's lines ours show alike.
-  const std::pair<const char*, size_t> fixtures[] = {{"tables", 0}, {"table-split", 0}, {"table-styles", 0}};
+  const std::pair<const char*, size_t> fixtures[] = {{"tables", 90}, {"table-split", 95}, {"table-styles", 95}};
   for (const auto& [name, least] : fixtures) {
     const std::string base = test::data_path("lo/") + name;
     auto doc = docx::read::read(test::read_bytes(base + ".docx"));
