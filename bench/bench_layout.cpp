@@ -224,9 +224,8 @@ doc::Document notes_document(int pages) {
   return d;
 }
 
-void BM_LayoutNotes(benchmark::State& state) {
-  setenv("BRIVEL_FONT_DIRS", "", 0);
-  const doc::Document doc = notes_document(static_cast<int>(state.range(0)));
+// Whole layouts of `doc` with a fresh cache each; items are pages.
+void lay_out_pages(benchmark::State& state, const doc::Document& doc) {
   size_t pages = 0;
   for (auto _ : state) {
     layout::page::LayoutCache cache;
@@ -236,6 +235,11 @@ void BM_LayoutNotes(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
   state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_LayoutNotes(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  lay_out_pages(state, notes_document(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_LayoutNotes)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -279,18 +283,9 @@ doc::Document tables_document(int tables) {
 
 void BM_LayoutTables(benchmark::State& state) {
   setenv("BRIVEL_FONT_DIRS", "", 0);
-  const doc::Document doc = tables_document(static_cast<int>(state.range(0)));
-  size_t pages = 0;
-  for (auto _ : state) {
-    layout::page::LayoutCache cache;
-    const layout::page::DocLayout laid = layout::page::layout(doc, cache, {});
-    pages = laid.pages.size();
-    benchmark::DoNotOptimize(laid);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
-  state.counters["pages"] = static_cast<double>(pages);
+  lay_out_pages(state, tables_document(static_cast<int>(state.range(0))));
 }
 // About 200 pages.
-BENCHMARK(BM_LayoutTables)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutTables)->Arg(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace

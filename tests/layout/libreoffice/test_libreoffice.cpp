@@ -258,6 +258,17 @@ std::string words_only(const std::string& line) {
   return out;
 }
 
+// The lines of a fixture written page by page (each page after a line
+// "=== page N"), each passed through `clean`.
+std::vector<std::vector<std::string>> lines_by_page(const std::string& file, std::string (*clean)(const std::string&)) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& line : lines_of(test::read_file(file))) {
+    if (line.rfind("=== page ", 0) == 0) out.emplace_back();
+    else if (!out.empty()) out.back().push_back(clean(line));
+  }
+  return out;
+}
+
 // Notes, headers and footers, mirrored margins: page counts and sizes as
 // LibreOffice's, and on every page the lines from top to bottom, headers,
 // footnotes and footers included, end at the same words.
@@ -278,11 +289,7 @@ TEST(layout_libreoffice, NotesAndHeadersMatchPageByPage) {
     page::LayoutCache cache;
     const page::DocLayout laid = page::layout(*doc, cache, {});
     const size_t want_pages = expect_pages_as_peer(name, base, laid);
-    std::vector<std::vector<std::string>> theirs;
-    for (const std::string& line : lines_of(test::read_file(base + ".lines"))) {
-      if (line.rfind("=== page ", 0) == 0) theirs.emplace_back();
-      else if (!theirs.empty()) theirs.back().push_back(words_only(line));
-    }
+    const auto theirs = lines_by_page(base + ".lines", words_only);
     const auto ours = page_lines(*doc, laid);
     size_t same = 0, total = 0;
     for (size_t p = 0; p < theirs.size(); ++p) {
@@ -366,11 +373,7 @@ TEST(layout_libreoffice, TablesMatch) {
     page::LayoutCache cache;
     const page::DocLayout laid = page::layout(*doc, cache, {});
     const size_t want_pages = expect_pages_as_peer(name, base, laid);
-    std::vector<std::vector<std::string>> theirs;
-    for (const std::string& line : lines_of(test::read_file(base + ".lines"))) {
-      if (line.rfind("=== page ", 0) == 0) theirs.emplace_back();
-      else if (!theirs.empty()) theirs.back().push_back(joined_words(line));
-    }
+    const auto theirs = lines_by_page(base + ".lines", joined_words);
     const auto ours = cell_and_body_lines(*doc, laid);
     size_t same = 0, total = 0;
     for (size_t p = 0; p < theirs.size(); ++p) {
