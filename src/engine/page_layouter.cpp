@@ -8,6 +8,7 @@
 #include "layout/page/layout_pass.h"
 #include "layout/para/para_layout.h"
 #include "layout/para/queries.h"
+#include "layout/table/column_widths.h"
 
 namespace brivel::engine {
 
@@ -77,6 +78,14 @@ std::shared_ptr<const PageLayout> PageLayouter::lay_out(const Session& session) 
   auto pages = std::make_shared<const layout::page::DocLayout>(
       layout::page::layout(session.doc, m_cache, layout_options(session)));
   return std::make_shared<const LaidOutPages>(std::move(pages));
+}
+
+std::optional<std::vector<ColumnExtent>> PageLayouter::measure_table_columns(const doc::Document& document,
+                                                                           const doc::Table& table) {
+  std::vector<ColumnExtent> out;
+  for (const layout::table::ColumnMeasure& m : layout::table::measure_table_columns(document, table))
+    out.push_back({m.min, m.max});
+  return out;
 }
 
 }  // namespace brivel::engine

@@ -39,6 +39,9 @@ class PageLayouter final : public Layouter {
  public:
   std::shared_ptr<const PageLayout> lay_out(const Session& session) override;
   void clear_cache() override { m_cache.clear(); }
+  /// The table's columns measured on their own, as AutoFit asks them.
+  std::optional<std::vector<ColumnExtent>> measure_table_columns(const doc::Document& document,
+                                                                 const doc::Table& table) override;
 
  private:
   layout::page::LayoutCache m_cache;

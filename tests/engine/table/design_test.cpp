@@ -9,6 +9,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table/table_style.h"
+#include "engine/page_layouter.h"
 #include "json/codec.h"
 
 #include <gtest/gtest.h>
@@ -645,6 +646,20 @@ TEST(TableDesign, AutoFit) {
   table_mut(m).props.indent = 400;
   ASSERT_TRUE(m.run("table.autofit", params(R"({"mode":"contents"})")));
   EXPECT_EQ(table_at(m).grid, (std::vector<float>{6.25f, 37.375f, 28.375f}));
+}
+
+// With page layout's own measurement, AutoFit fits the columns to what the
+// cells hold: a one-letter cell keeps the least a column takes (12 pt and
+// both side margins), a cell of words widens to its unbroken line.
+TEST(TableDesign, AutoFitMeasuredByPageLayout) {
+  Session s = table_session({{"x", "a few words side by side"}});
+  s.layouter = std::make_shared<PageLayouter>();
+  ASSERT_TRUE(s.run("table.autofit", params(R"({"mode":"contents"})")));
+  const std::vector<float> grid = table_at(s).grid;
+  ASSERT_EQ(grid.size(), 2u);
+  EXPECT_NEAR(grid[0], 12 + 2 * 5.4f, 0.01);
+  EXPECT_GT(grid[1], 80.0f);
+  EXPECT_LT(grid[1], 300.0f);
 }
 
 TEST(TableDesign, AutofitWidths) {

@@ -8,6 +8,7 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
+#include "doc/style/style_sheet.h"
 #include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 
@@ -63,6 +64,15 @@ inline doc::Table table(std::vector<float> grid, std::vector<doc::Row> rows) {
   t.grid = std::move(grid);
   t.rows = std::move(rows);
   return t;
+}
+
+/// Adds a table style `id` with these parts to the document.
+inline void add_table_style(doc::Document& d, const std::string& id, const doc::TableStyleParts& parts) {
+  doc::Style style;
+  style.id = id;
+  style.kind = doc::StyleKind::Table;
+  style.table = Box<doc::TableStyleParts>(parts);
+  d.styles.upsert(style);
 }
 
 /// A layout context over a document, as a pass sets one up.

@@ -166,13 +166,9 @@ TEST(TableColumns, ParagraphMeasure) {
 TEST(TableColumns, SideMargins) {
   ASSERT_TRUE(test::TABLES_WITHOUT_SYSTEM_FONTS);
   doc::Document d;
-  doc::Style style;
-  style.id = "Boxed";
-  style.kind = doc::StyleKind::Table;
   doc::TableStyleParts parts;
   parts.cell_margins = doc::CellMargins{std::nullopt, 1.0f, std::nullopt, 2.0f};
-  style.table = Box<doc::TableStyleParts>(parts);
-  d.styles.upsert(style);
+  test::add_table_style(d, "Boxed", parts);
 
   doc::Cell own = cell({pictures({100})});
   own.props.margins = doc::CellMargins{std::nullopt, 0.0f, std::nullopt, std::nullopt};
@@ -323,13 +319,9 @@ TEST(TableColumns, NestedTables) {
 TEST(TableColumns, RegionTextIsMeasured) {
   ASSERT_TRUE(test::TABLES_WITHOUT_SYSTEM_FONTS);
   doc::Document d;
-  doc::Style style;
-  style.id = "Loud";
-  style.kind = doc::StyleKind::Table;
   doc::TableStyleParts parts;
   parts.header_chr.size = 30;
-  style.table = Box<doc::TableStyleParts>(parts);
-  d.styles.upsert(style);
+  test::add_table_style(d, "Loud", parts);
   const doc::Paragraph text = doc::Paragraph::with_text("Heading", {});
   doc::Table t = table({100}, {row({cell({text})}), row({cell({text})})});
   t.props.style = "Loud";

@@ -3,6 +3,8 @@
 
 #include "layout/table/regions.h"
 
+#include "table_fixture.h"
+
 #include "doc/document/document.h"
 #include "doc/style/style_sheet.h"
 #include "doc/table/table.h"
@@ -294,13 +296,9 @@ TEST(TableRegions, DrawingAndExtent) {
 
 TEST(TableRegions, StyleOfTable) {
   doc::Document d;
-  doc::Style style;
-  style.id = "Grid";
-  style.kind = doc::StyleKind::Table;
   doc::TableStyleParts parts;
   parts.band_size = 4;
-  style.table = Box<doc::TableStyleParts>(parts);
-  d.styles.upsert(style);
+  test::add_table_style(d, "Grid", parts);
   doc::Table t;
   EXPECT_FALSE(table_style_of(d, t).has_value());
   t.props.style = "Grid";

@@ -9,6 +9,7 @@
 #include "engine/cmd/table/table.h"
 #include "engine/p.h"
 #include "engine/session.h"
+#include "layout/table/column_widths.h"
 #include "base/try.h"
 #include "json/codec.h"
 
@@ -261,26 +262,10 @@ CmdResult<json::Value> autofit(Session& session, const json::Value& params) {
 }
 
 std::vector<float> autofit_widths(std::span<const ColumnExtent> columns, float available) {
-  auto clamp = [](float x) { return std::isfinite(x) ? std::clamp(x, 0.0f, MAX_LENGTH) : 0.0f; };
-  const float room = clamp(available);
-  std::vector<float> lo, hi;
-  lo.reserve(columns.size());
-  hi.reserve(columns.size());
-  float sum_lo = 0, sum_hi = 0;
-  for (const ColumnExtent& c : columns) {
-    const float a = clamp(c.min);
-    const float b = std::max(clamp(c.max), a);
-    lo.push_back(a);
-    hi.push_back(b);
-    sum_lo += a;
-    sum_hi += b;
-  }
-  if (sum_hi <= room) return hi;
-  if (sum_lo >= room || sum_hi <= sum_lo) return lo;
-  const float share = (room - sum_lo) / (sum_hi - sum_lo);
-  std::vector<float> out(lo.size());
-  for (size_t k = 0; k < lo.size(); ++k) out[k] = lo[k] + share * (hi[k] - lo[k]);
-  return out;
+  std::vector<layout::table::ColumnMeasure> measures;
+  measures.reserve(columns.size());
+  for (const ColumnExtent& c : columns) measures.push_back({c.min, c.max});
+  return layout::table::autofit_widths(measures, available);
 }
 
 }  // namespace brivel::engine::cmd::table
