@@ -298,11 +298,34 @@ TEST(XmlParse, SplitPartsComeOnePieceAtATime) {
       // Open elements at the end are closed, as in a whole parse.
       {"<r><b><p>x", "r|+p(\"x\");"},
       {"<r><b><p/><q>a & b</q></b></r>", "r|+p;Xml: malformed XML: unterminated reference at byte 15"},
+      // Each piece is built in the storage of the one before it and holds
+      // exactly its own attributes, children and texts.
+      {"<r><x a=\"1\">a text longer than fifteen</x><b><p a=\"1\" b=\"2\"><q c=\"3\">another long text node</q>"
+       "<s/>tail</p><p/><p>x</p><p d=\"4\"><q/></p></b><y/></r>",
+       "r|x[a=\"1\"](\"a text longer than fifteen\");+p[a=\"1\" b=\"2\"](q[c=\"3\"](\"another long text node\"),s,"
+       "\"tail\");+p;+p(\"x\");+p[d=\"4\"](q);y;"},
       {"no root", "Xml: malformed XML: no root element"},
   };
   for (const ParseCase& c : cases) {
     const std::string input = with_uris(c.input);
     EXPECT_EQ(split_outcome(input), c.expected) << "input: " << input;
+  }
+  // A piece's element may be moved out and kept; the pieces after it are
+  // whole.
+  {
+    xml::SplitParser parser("<r><b><p a=\"1\"><q>a text longer than fifteen</q></p><p b=\"2\"><s/></p></b></r>", {},
+                            "b");
+    ASSERT_TRUE(parser.root());
+    auto first = parser.next();
+    ASSERT_TRUE(first && *first);
+    const El kept = std::move((*first)->el);
+    auto second = parser.next();
+    ASSERT_TRUE(second && *second);
+    EXPECT_EQ(dump((*second)->el), "p[b=\"2\"](s)");
+    EXPECT_EQ(dump(kept), "p[a=\"1\"](q(\"a text longer than fifteen\"))");
+    auto end = parser.next();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, nullptr);
   }
   // The element limit counts every element, split or not.
   EXPECT_EQ(split_outcome("<r><b><p/><p/><p/></b></r>", 4), "r|+p;+p;Limit: limit exceeded: too many XML elements");

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -93,6 +94,8 @@ class Node {
  public:
   Node(El el) : m_value(std::move(el)) {}  // NOLINT: a node is naturally made from either
   Node(std::string text) : m_value(std::move(text)) {}  // NOLINT
+  /// An empty element, made in place (the parser adds one per element).
+  explicit Node(std::in_place_type_t<El>) : m_value(std::in_place_type<El>) {}
   Node(const Node&);
   Node(Node&&) noexcept;
   Node& operator=(const Node&);

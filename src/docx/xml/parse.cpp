@@ -31,90 +31,160 @@ bool plain_value(std::string_view value) {
   return true;
 }
 
-// Builds the tree from events. The children of the open elements wait in
-// one shared list, so each finished element gets its children in a single
-// allocation of the right size.
-class TreeBuilder {
+// Keeps the storage of finished pieces for the pieces after them: a body
+// is thousands of small trees of much the same shape, and building each in
+// the vectors and strings of one before costs no allocation at all. Bounded,
+// so a huge piece leaves no more behind than its count of vectors below.
+class Pool {
  public:
-  explicit TreeBuilder(std::span<const uri::NsPair> extra) : m_ns(extra) {
-    m_open.reserve(32);
-    m_starts.reserve(32);
-    m_pending.reserve(256);
+  // Takes the storage of `el`'s subtree; `el` is left empty.
+  void recycle(El& el, size_t depth = 0) {
+    for (Node& node : el.nodes) {
+      if (El* child = node.el()) {
+        if (depth < MAX_OPEN_ELEMENTS) recycle(*child, depth + 1);
+      } else if (std::string* text = node.text(); text->capacity() > SHORT && m_texts.size() < MAX_KEPT) {
+        m_texts.push_back(std::move(*text));
+      }
+    }
+    el.nodes.clear();
+    el.attrs.clear();
+    el.name.clear();
+    if (el.nodes.capacity() && m_nodes.size() < MAX_KEPT) m_nodes.push_back(std::move(el.nodes));
+    if (el.attrs.capacity() && m_attrs.size() < MAX_KEPT) m_attrs.push_back(std::move(el.attrs));
   }
 
+  // Gives `el` (without attributes) a kept attribute list, if there is one.
+  void take_attrs(El& el) {
+    if (m_attrs.empty()) return;
+    el.attrs = std::move(m_attrs.back());
+    m_attrs.pop_back();
+  }
+  // Gives `el` (without children) a kept child list, if there is one.
+  void take_nodes(El& el) {
+    if (m_nodes.empty()) return;
+    el.nodes = std::move(m_nodes.back());
+    m_nodes.pop_back();
+  }
+  // A string holding `text`, in kept storage when the text is long.
+  std::string text(std::string_view text) {
+    if (text.size() <= SHORT || m_texts.empty()) return std::string(text);
+    std::string out = std::move(m_texts.back());
+    m_texts.pop_back();
+    out.assign(text);
+    return out;
+  }
+
+ private:
+  // What std::string holds without an allocation of its own.
+  static constexpr size_t SHORT = 15;
+  static constexpr size_t MAX_KEPT = 4096;
+  std::vector<std::vector<Node>> m_nodes;
+  std::vector<std::vector<Attr>> m_attrs;
+  std::vector<std::string> m_texts;
+};
+
+// Builds the tree from events, each element in the place where it stays:
+// its parent's children (the innermost open element is always the last
+// child of the one around it, so the pointers to the open elements stay
+// valid while children are added), the root, or in split mode the piece.
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(std::span<const uri::NsPair> extra) : m_ns(extra) { m_open.reserve(32); }
+
   // Split mode: the root's children and those of its first child named
-  // `container` go to `out` as each closes instead of into the tree.
-  void split(std::string_view container, std::vector<SplitParser::Piece>* out) {
+  // `container` are built one at a time as pieces instead of into the tree.
+  void split(std::string_view container) {
     m_container = container;
-    m_out = out;
+    m_splitting = true;
   }
 
   size_t open_count() const { return m_open.size(); }
   bool done() const { return m_root.has_value() && m_open.empty(); }
   std::optional<El>& root() { return m_root; }
   // The root element once its start tag is read (split mode), without children.
-  const El* open_root() const { return m_open.empty() ? nullptr : &m_open.front(); }
+  const El* open_root() const { return m_open.empty() ? nullptr : m_open.front(); }
+
+  // Split mode: the piece finished by the last event, if it finished one.
+  SplitParser::Piece* ready() { return m_ready ? &m_piece : nullptr; }
+  // Split mode: the piece handed out is done with; its storage is kept.
+  void release() {
+    if (!m_ready) return;
+    m_ready = false;
+    m_pool.recycle(m_piece.el);
+  }
 
   void start(const Event& ev, bool empty) {
-    // The element is built where it stays until it closes: on the open
-    // stack, or (an empty element) straight in its parent's children, so
-    // that it moves once on its way into the tree.
-    if (!empty) {
-      El& el = m_open.emplace_back();
-      fill_element(ev, el);
-      if (m_out && m_open.size() == 2 && !m_container_seen && el.name == m_container) {
-        m_container_seen = true;
-        m_container_depth = 2;
-      }
-      m_starts.push_back(m_pending.size());
-      return;
-    }
     El* el = nullptr;
+    bool container = false;
     if (m_open.empty()) {
       el = &m_root.emplace();
-    } else if (splitting()) {
-      SplitParser::Piece& piece = m_out->emplace_back();
-      piece.in_container = m_open.size() == 2;
-      el = &piece.el;
+    } else if (piece_level()) {
+      m_piece.in_container = m_open.size() == 2;
+      el = &m_piece.el;
+    } else if (m_splitting && m_open.size() == 1) {
+      // A child of the root that may be the container: it goes nowhere
+      // until its name is known.
+      el = &m_container_el;
+      el->name.clear();
+      el->attrs.clear();
+      container = true;
     } else {
-      el = m_pending.emplace_back(El()).el();
+      El& parent = *m_open.back();
+      if (parent.nodes.capacity() == 0) m_pool.take_nodes(parent);
+      el = parent.nodes.emplace_back(std::in_place_type<El>).el();
     }
     fill_element(ev, *el);
-    m_ns.close();
-    if (m_out && m_open.size() == 1 && !m_container_seen && el->name == m_container) {
-      // An empty container: nothing of it goes out.
-      m_container_seen = true;
-      m_out->pop_back();
+    if (container) {
+      if (!m_container_seen && el->name == m_container) {
+        // The container: its children come out as pieces; an empty one
+        // gives nothing.
+        m_container_seen = true;
+        if (empty) {
+          m_ns.close();
+          el->attrs.clear();
+        } else {
+          m_container_open = true;
+          m_open.push_back(el);
+        }
+        return;
+      }
+      // Another child of the root: a piece of its own.
+      m_piece.in_container = false;
+      m_piece.el.name = std::move(el->name);
+      m_piece.el.attrs = std::move(el->attrs);
+      el->attrs.clear();
+      el = &m_piece.el;
+    }
+    if (empty) {
+      m_ns.close();
+      finished(m_open.size());
+    } else {
+      m_open.push_back(el);
     }
   }
 
   void end() {
-    El& el = m_open.back();
-    const size_t start = m_starts.back();
-    m_starts.pop_back();
     m_ns.close();
-    el.nodes.reserve(m_pending.size() - start);
-    for (size_t i = start; i < m_pending.size(); ++i) el.nodes.push_back(std::move(m_pending[i]));
-    m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(start), m_pending.end());
-    if (m_container_depth == m_open.size()) {
-      m_container_depth = 0;  // the container closes; its children went out already
-      m_open.pop_back();
+    m_open.pop_back();
+    if (m_container_open && m_open.size() == 1) {
+      m_container_open = false;  // the container closes; its children went out already
       return;
     }
-    attach(std::move(el), m_open.size() - 1);
-    m_open.pop_back();
+    finished(m_open.size());
   }
 
   // Appends text to the innermost open element, merging with a text just before.
   void text(std::string_view text) {
-    if (splitting()) return;  // text between the pieces is not kept
-    if (m_pending.size() > m_starts.back()) {
-      if (std::string* last = m_pending.back().text()) {
+    if (m_splitting && m_open.size() <= (m_container_open ? 2u : 1u)) return;  // text between the pieces is not kept
+    El& el = *m_open.back();
+    if (!el.nodes.empty()) {
+      if (std::string* last = el.nodes.back().text()) {
         last->append(text);
         return;
       }
     }
-    m_pending.emplace_back(std::string(text));
+    if (el.nodes.capacity() == 0) m_pool.take_nodes(el);
+    el.nodes.emplace_back(m_pool.text(text));
   }
 
   void close_all() {
@@ -122,6 +192,17 @@ class TreeBuilder {
   }
 
  private:
+  // Whether an element opened now is a piece: its parent is the root (and
+  // it is not the container) or the open container.
+  bool piece_level() const {
+    return m_splitting && ((m_open.size() == 1 && m_container_seen) || (m_open.size() == 2 && m_container_open));
+  }
+
+  // An element has closed with `open` elements still open around it.
+  void finished(size_t open) {
+    if (m_splitting && (open == 1 || (open == 2 && m_container_open))) m_ready = true;
+  }
+
   // Enters the element's namespace scope and fills `el` (new) without children.
   void fill_element(const Event& ev, El& el) {
     m_ns.open();
@@ -136,6 +217,8 @@ class TreeBuilder {
       }
     }
     m_ns.element_name(ev.name, el.name);
+    if (m_raw.empty()) return;
+    if (el.attrs.capacity() == 0) m_pool.take_attrs(el);
     el.attrs.resize(m_raw.size());
     for (size_t i = 0; i < m_raw.size(); ++i) {
       Attr& attr = el.attrs[i];
@@ -153,35 +236,20 @@ class TreeBuilder {
     }
   }
 
-  // Puts a closed element in its place; `open` elements stay open around it.
-  void attach(El&& el, size_t open) {
-    if (open == 0) {
-      m_root.emplace(std::move(el));
-    } else if (splitting(open)) {
-      SplitParser::Piece& piece = m_out->emplace_back();
-      piece.el = std::move(el);
-      piece.in_container = open == 2;
-    } else {
-      m_pending.emplace_back(std::move(el));
-    }
-  }
-
-  // Whether what closes now goes out as a piece: its parent is the root or
-  // the open container.
-  bool splitting() const { return splitting(m_open.size()); }
-  bool splitting(size_t open) const { return m_out && (open == 1 || (open == 2 && m_container_depth == 2)); }
-
   NsScope m_ns;
-  std::vector<El> m_open;       // open elements, children not yet attached
-  std::vector<size_t> m_starts;  // where each open element's children begin in m_pending
-  std::vector<Node> m_pending;
+  std::vector<El*> m_open;  // the open elements, outermost first
   std::optional<El> m_root;
   std::vector<RawAttr> m_raw;
   std::string m_scratch;
+  Pool m_pool;
+  // Split mode.
+  bool m_splitting = false;
   std::string_view m_container;
-  std::vector<SplitParser::Piece>* m_out = nullptr;
+  El m_container_el;
   bool m_container_seen = false;
-  size_t m_container_depth = 0;  // 2 while the container is open
+  bool m_container_open = false;
+  SplitParser::Piece m_piece;
+  bool m_ready = false;
 };
 
 // The input as UTF-8: UTF-16 by its byte-order mark decoded into `decoded`,
@@ -273,8 +341,6 @@ struct SplitParser::State {
   std::string decoded;
   PullParser parser;
   TreeBuilder tree;
-  std::vector<Piece> ready;
-  size_t next_ready = 0;
   size_t elements = 0;
   size_t max_elements;
   std::string scratch;
@@ -283,13 +349,13 @@ struct SplitParser::State {
   State(std::string_view input, std::span<const uri::NsPair> extra, std::string_view container, size_t max)
       : parser(std::string_view()), tree(extra), max_elements(max) {
     parser = PullParser(as_utf8(input, decoded));
-    tree.split(container, &ready);
+    tree.split(container);
   }
 
   // Reads events until a piece is ready, the root has opened (when
   // `until_root`), or the part ends.
   [[nodiscard]] std::expected<void, DocxError> advance(bool until_root) {
-    while (!done && next_ready == ready.size() && !(until_root && tree.open_root())) {
+    while (!done && !tree.ready() && !(until_root && tree.open_root())) {
       const Event ev = TRY(parser.next());
       if (TRY(feed(ev, tree, elements, max_elements, scratch)) == Step::Done) done = true;
     }
@@ -317,15 +383,11 @@ std::expected<El, DocxError> SplitParser::root() {
   return std::unexpected(DocxError::xml("no root element"));
 }
 
-std::expected<std::optional<SplitParser::Piece>, DocxError> SplitParser::next() {
+std::expected<SplitParser::Piece*, DocxError> SplitParser::next() {
   State& st = *m_state;
-  if (st.next_ready == st.ready.size()) {
-    st.ready.clear();
-    st.next_ready = 0;
-    TRY(st.advance(false));
-    if (st.ready.empty()) return std::optional<Piece>();
-  }
-  return std::optional<Piece>(std::move(st.ready[st.next_ready++]));
+  st.tree.release();
+  TRY(st.advance(false));
+  return st.tree.ready();
 }
 
 }  // namespace brivel::docx::xml

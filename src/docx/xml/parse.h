@@ -64,9 +64,11 @@ class SplitParser {
   /// The root element without children; reads up to its start tag. Fails
   /// with DocxError::Xml or DocxError::Limit.
   [[nodiscard]] std::expected<El, DocxError> root();
-  /// The next piece; nothing once the root has closed or the input ended.
-  /// Fails with DocxError::Xml or DocxError::Limit.
-  [[nodiscard]] std::expected<std::optional<Piece>, DocxError> next();
+  /// The next piece, null once the root has closed or the input ended. It
+  /// stays valid until the next call, which builds the next piece in its
+  /// storage (the caller may move the element out). Fails with
+  /// DocxError::Xml or DocxError::Limit.
+  [[nodiscard]] std::expected<Piece*, DocxError> next();
 
  private:
   struct State;
