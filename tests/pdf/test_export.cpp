@@ -184,7 +184,7 @@ TEST(PdfExport, ParagraphTaggedAcrossTwoPagesIsOneElement) {
   ASSERT_TRUE(r);
   auto pdf = test::read_pdf(r->bytes);
   ASSERT_GE(pdf->getAllPages().size(), 2u);
-  QPDFObjectHandle kids = pdf->getRoot().getKey("/StructTreeRoot").getKey("/K");
+  QPDFObjectHandle kids = pdf->getRoot().getKey("/StructTreeRoot").getKey("/K").getKey("/K");
   ASSERT_EQ(kids.getArrayNItems(), 2);
   EXPECT_EQ(kids.getArrayItem(0).getKey("/S").getName(), "/H1");
   EXPECT_EQ(kids.getArrayItem(0).getKey("/T").getUTF8Value(), "Heading");

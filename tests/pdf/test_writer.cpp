@@ -394,10 +394,16 @@ TEST(PdfWriter, LinksOutlineMetadataAndTagsReadBack) {
   // Tags: the tree, marked content references, parent tree and MarkInfo.
   EXPECT_TRUE(root.getKey("/MarkInfo").getKey("/Marked").getBoolValue());
   auto tree = root.getKey("/StructTreeRoot");
-  auto kids = tree.getKey("/K");
+  // One Document element under the root holds the document's elements.
+  auto document = tree.getKey("/K");
+  ASSERT_TRUE(document.isDictionary());
+  EXPECT_EQ(document.getKey("/S").getName(), "/Document");
+  EXPECT_EQ(document.getKey("/P").getObjGen(), tree.getObjGen());
+  auto kids = document.getKey("/K");
   ASSERT_EQ(kids.getArrayNItems(), 3);
   auto p = kids.getArrayItem(0);
   EXPECT_EQ(p.getKey("/S").getName(), "/P");
+  EXPECT_EQ(p.getKey("/P").getObjGen(), document.getObjGen());
   EXPECT_EQ(p.getKey("/K").getArrayNItems(), 2);
   EXPECT_EQ(p.getKey("/K").getArrayItem(1).getKey("/Pg").getObjGen(), pages[1].getObjGen());
   EXPECT_EQ(p.getKey("/K").getArrayItem(1).getKey("/MCID").getIntValue(), 0);
