@@ -41,12 +41,18 @@ TEST(PdfSyntax, NumbersStringsAndNames) {
   const struct {
     std::string in;
     const char* out;
-  } texts[] = {{"A", "<FEFF0041>"},
+  } texts[] = {// Printable ASCII keeps its bytes (PDFDocEncoding), so readers that
+               // show a title's raw bytes show it right.
+               {"A", "<41>"},
+               {"", "<>"},
+               {") /JS (x", "<29202F4A53202878>"},
+               {"a\tb\r\n", "<6109620D0A>"},
+               // Anything else is UTF-16BE behind a byte-order mark.
                {"\xC3\xA9", "<FEFF00E9>"},
                {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},
                {"\xFF", "<FEFFFFFD>"},
-               {"", "<FEFF>"},
-               {") /JS (x", "<FEFF00290020002F004A0053002000280078>"}};
+               {"\x7F", "<FEFF007F>"},
+               {"\x01" "a", "<FEFF00010061>"}};
   for (const auto& c : texts) EXPECT_EQ(text_string(c.in), c.out) << c.in;
   EXPECT_EQ(hex_string(")\\\n"), "<295C0A>");
   EXPECT_EQ(name("a b/c#"), "/a#20b#2Fc#23");
