@@ -51,6 +51,8 @@ TEST(PdfSyntax, NumbersStringsAndNames) {
                {"\xC3\xA9", "<FEFF00E9>"},
                {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},
                {"\xFF", "<FEFFFFFD>"},
+               // An encoded surrogate is no character: no lone surrogate reaches UTF-16.
+               {"\xED\xA0\x80", "<FEFFFFFDFFFDFFFD>"},
                {"\x7F", "<FEFF007F>"},
                {"\x01" "a", "<FEFF00010061>"}};
   for (const auto& c : texts) EXPECT_EQ(text_string(c.in), c.out) << c.in;
