@@ -226,9 +226,24 @@ def main():
         print("pictures kept in", work)
     else:
         shutil.rmtree(work, ignore_errors=True)
-    with open(out_path, "w", encoding="utf-8") as f:
-        json.dump(result, f, indent=1)
-        f.write("\n")
+    write_json(out_path, result)
+
+
+def write_json(path, result):
+    """One probe a line, so a change of the peer shows as a readable diff."""
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("{\n")
+        for key in ("box", "scale", "left_out"):
+            f.write(f" {json.dumps(key)}: {json.dumps(result[key], ensure_ascii=False)},\n")
+        f.write(' "fixtures": {\n')
+        names = list(result["fixtures"])
+        for n, name in enumerate(names):
+            f.write(f"  {json.dumps(name)}: [\n")
+            probes = result["fixtures"][name]
+            for i, p in enumerate(probes):
+                f.write("   " + json.dumps(p) + ("," if i + 1 < len(probes) else "") + "\n")
+            f.write("  ]" + ("," if n + 1 < len(names) else "") + "\n")
+        f.write(" }\n}\n")
 
 
 if __name__ == "__main__":
