@@ -33,6 +33,7 @@ int64_t fixed_clock() { return 1'700'000'000; }
 /// "Refused Sans", so the name table's offsets stay), loaded for the
 /// process.
 void install_refused(const std::string& family) {
+  if (fonts::FontDb::global().find(family, "Regular")) return;  // an earlier test of this process
   static const std::string original = ::brivel::test::read_file(std::string(BRIVEL_TEST_DATA) + "/refused.ttf");
   ASSERT_EQ(family.size(), 12u);
   std::vector<uint8_t> bytes(original.begin(), original.end());
