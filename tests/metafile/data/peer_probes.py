@@ -13,8 +13,13 @@ differs between painters) are left out. The test
 (tests/render/test_metafile_peer.cpp) draws the same fixtures with our
 raster painter and compares its colours at the kept probes.
 
-Needs soffice (writer is enough) and pdftoppm. Prints which fixtures
-LibreOffice drew nothing of: those have no probes to compare.
+LibreOffice is given each file with its header's size and record count
+filled in (our tables may leave them 0; our reader does not use them).
+Fixtures that LibreOffice draws otherwise by design are in LEFT_OUT with
+the reason, which the output keeps.
+
+Needs soffice (writer is enough) and pdftoppm. Prints, per fixture, how
+many probes were kept and how many of them are not white.
 """
 import json
 import os
