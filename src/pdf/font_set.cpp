@@ -35,12 +35,6 @@ bool has_table(hb_face_t* face, std::string_view tag) {
   return hb_blob_get_length(blob.get()) > 0;
 }
 
-/// The UTF-16BE of UTF-8 text, in hexadecimal.
-std::string utf16_hex(std::string_view utf8) {
-  const std::string s = text_string(utf8);  // <FEFF…>
-  return s.substr(5, s.size() - 6);
-}
-
 }  // namespace
 
 struct FontSet::Font {

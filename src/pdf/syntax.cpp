@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brivel::pdf {
@@ -49,9 +50,9 @@ void append_unit(std::string& out, uint16_t u) {
 
 }  // namespace
 
-std::string text_string(std::string_view utf8) {
-  std::string out = "<FEFF";
-  out.reserve(6 + 4 * utf8.size());
+std::string utf16_hex(std::string_view utf8) {
+  std::string out;
+  out.reserve(4 * utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     const unicode::Decoded d = unicode::decode_utf8(utf8, i);
     i += d.len;
@@ -64,8 +65,18 @@ std::string text_string(std::string_view utf8) {
       append_unit(out, static_cast<uint16_t>(c));
     }
   }
-  out += '>';
   return out;
+}
+
+std::string text_string(std::string_view utf8) {
+  // Printable ASCII, tab and line breaks mean the same in PDFDocEncoding,
+  // and some readers show only that form of a title correctly.
+  const bool plain = std::ranges::all_of(utf8, [](char ch) {
+    const auto c = static_cast<uint8_t>(ch);
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+  });
+  if (plain) return hex_string(utf8);
+  return "<FEFF" + utf16_hex(utf8) + ">";
 }
 
 std::string hex_string(std::string_view bytes) {

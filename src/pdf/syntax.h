@@ -3,7 +3,8 @@
 //
 // Every string that comes from a document (titles, authors, link targets,
 // alternative texts) is written in hexadecimal form, so no byte of it can
-// end the string early and inject objects of its own: text strings as
+// end the string early and inject objects of its own: text strings of
+// printable ASCII as their bytes (PDFDocEncoding), other text strings as
 // UTF-16BE with a byte-order mark, byte strings (URIs) as their bytes.
 
 #include <cstdint>
@@ -18,9 +19,13 @@ std::string number(double v);
 /// Appends `number(v)`.
 void append_number(std::string& out, double v);
 
-/// A text string: `<FEFF…>`, the UTF-16BE of the UTF-8 text (a byte that
-/// starts no valid character becomes U+FFFD).
+/// A text string: `<…>` of the bytes when the text is printable ASCII (tab
+/// and line breaks allowed), else `<FEFF…>`, the UTF-16BE of the UTF-8
+/// text (a byte that starts no valid character becomes U+FFFD).
 std::string text_string(std::string_view utf8);
+/// The UTF-16BE of UTF-8 text in hexadecimal digits, without brackets or
+/// byte-order mark (as above for a byte that starts no character).
+std::string utf16_hex(std::string_view utf8);
 /// A byte string in hexadecimal: `<…>`.
 std::string hex_string(std::string_view bytes);
 /// A name (`/Name`); bytes outside the regular characters are written as #XX.

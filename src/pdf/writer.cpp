@@ -205,11 +205,16 @@ std::optional<uint32_t> Writer::write_struct_tree() {
     }
   };
   Walk walk{*this, owners};
+  // Readers expect one Document element under the root, holding the
+  // document's elements.
+  const uint32_t document = m_objects->reserve();
   std::string top;
   for (const TagNode& node : m_tags) {
-    top += ref(walk.element(node, root));
+    top += ref(walk.element(node, document));
     top += ' ';
   }
+  m_objects->put(document,
+                 fmt::format("<< /Type /StructElem /S /Document /P {} /K [{}] >>", ref(root), top));
   std::string nums;
   uint32_t next_key = 0;
   for (size_t p = 0; p < m_pages.size(); ++p) {
@@ -225,9 +230,9 @@ std::optional<uint32_t> Writer::write_struct_tree() {
     nums += fmt::format("{} [{}] ", next_key, row);
     ++next_key;
   }
-  m_objects->put(root, fmt::format("<< /Type /StructTreeRoot /K [{}] /ParentTree << /Nums [{}] >> "
+  m_objects->put(root, fmt::format("<< /Type /StructTreeRoot /K {} /ParentTree << /Nums [{}] >> "
                                    "/ParentTreeNextKey {} >>",
-                                   top, nums, next_key));
+                                   ref(document), nums, next_key));
   return root;
 }
 

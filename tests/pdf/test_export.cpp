@@ -135,6 +135,45 @@ TEST(PdfExport, OutlineTitlesAndNesting) {
   EXPECT_EQ(tree[0].children[1].title, "c");
 }
 
+TEST(PdfExport, TitlesOutsideAsciiReadBackWhole) {
+  // Accents, a ligature, CJK, a character outside the BMP (a surrogate
+  // pair) and the bytes a literal string would have to escape.
+  const std::vector<std::string> titles{"Überschrift – é", "ﬃ 日本語の見出し", "Emoji \xF0\x9F\x98\x80 here",
+                                        "Paren ( ) back \\ slash"};
+  doc::Document d;
+  d.body.clear();
+  for (const std::string& t : titles) d.body.push_back(doc::para_block(para(t, 0)));
+  d.core.title = titles[0];
+  auto r = export_document(d, PdfOptions{}, fixed_clock);
+  ASSERT_TRUE(r);
+  auto pdf = test::read_pdf(r->bytes);
+  std::vector<std::string> read;
+  for (QPDFObjectHandle n = pdf->getRoot().getKey("/Outlines").getKey("/First"); n.isDictionary();
+       n = n.getKey("/Next")) {
+    read.push_back(n.getKey("/Title").getUTF8Value());
+    if (!n.hasKey("/Next")) break;
+  }
+  EXPECT_EQ(read, titles);
+  QPDFObjectHandle kids = pdf->getRoot().getKey("/StructTreeRoot").getKey("/K").getKey("/K");
+  ASSERT_EQ(kids.getArrayNItems(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(kids.getArrayItem(i).getKey("/T").getUTF8Value(), titles[size_t(i)]);
+  EXPECT_EQ(pdf->getTrailer().getKey("/Info").getKey("/Title").getUTF8Value(), titles[0]);
+
+  if (!test::have_program("pdftohtml")) GTEST_SKIP() << "pdftohtml missing: poppler's reading not checked";
+  const std::string path = test::save_sample("titles.pdf", r->bytes);
+  // Poppler's XML output lists the outline with its titles (XML-escaped).
+  const std::string xml = test::run("pdftohtml -xml -i -q -stdout " + path).out;
+  for (const char* want : {"Überschrift – é", "日本語の見出し", "Emoji \xF0\x9F\x98\x80 here", "Paren ( ) back \\ slash"})
+    EXPECT_NE(xml.find(want), std::string::npos) << want << "\n" << xml;
+  if (!test::have_program("pdfinfo")) GTEST_SKIP() << "pdfinfo missing: the structure tree not checked by poppler";
+  // One Document element under the root, as poppler expects of a tagged
+  // file (it warns otherwise); an ASCII title is shown whole.
+  const std::string tree = test::run("pdfinfo -struct-text " + path + " 2>&1").out;
+  EXPECT_EQ(tree.find("Warning"), std::string::npos) << tree;
+  EXPECT_EQ(tree.rfind("Document\n", 0), 0u) << tree;
+  EXPECT_NE(tree.find("H1 \"Paren ( ) back \\ slash\""), std::string::npos) << tree;
+}
+
 TEST(PdfExport, CreationDates) {
   const struct {
     const char* created;
@@ -184,7 +223,7 @@ TEST(PdfExport, ParagraphTaggedAcrossTwoPagesIsOneElement) {
   ASSERT_TRUE(r);
   auto pdf = test::read_pdf(r->bytes);
   ASSERT_GE(pdf->getAllPages().size(), 2u);
-  QPDFObjectHandle kids = pdf->getRoot().getKey("/StructTreeRoot").getKey("/K");
+  QPDFObjectHandle kids = pdf->getRoot().getKey("/StructTreeRoot").getKey("/K").getKey("/K");
   ASSERT_EQ(kids.getArrayNItems(), 2);
   EXPECT_EQ(kids.getArrayItem(0).getKey("/S").getName(), "/H1");
   EXPECT_EQ(kids.getArrayItem(0).getKey("/T").getUTF8Value(), "Heading");

@@ -41,12 +41,20 @@ TEST(PdfSyntax, NumbersStringsAndNames) {
   const struct {
     std::string in;
     const char* out;
-  } texts[] = {{"A", "<FEFF0041>"},
+  } texts[] = {// Printable ASCII keeps its bytes (PDFDocEncoding), so readers that
+               // show a title's raw bytes show it right.
+               {"A", "<41>"},
+               {"", "<>"},
+               {") /JS (x", "<29202F4A53202878>"},
+               {"a\tb\r\n", "<6109620D0A>"},
+               // Anything else is UTF-16BE behind a byte-order mark.
                {"\xC3\xA9", "<FEFF00E9>"},
                {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},
                {"\xFF", "<FEFFFFFD>"},
-               {"", "<FEFF>"},
-               {") /JS (x", "<FEFF00290020002F004A0053002000280078>"}};
+               // An encoded surrogate is no character: no lone surrogate reaches UTF-16.
+               {"\xED\xA0\x80", "<FEFFFFFDFFFDFFFD>"},
+               {"\x7F", "<FEFF007F>"},
+               {"\x01" "a", "<FEFF00010061>"}};
   for (const auto& c : texts) EXPECT_EQ(text_string(c.in), c.out) << c.in;
   EXPECT_EQ(hex_string(")\\\n"), "<295C0A>");
   EXPECT_EQ(name("a b/c#"), "/a#20b#2Fc#23");
@@ -394,10 +402,16 @@ TEST(PdfWriter, LinksOutlineMetadataAndTagsReadBack) {
   // Tags: the tree, marked content references, parent tree and MarkInfo.
   EXPECT_TRUE(root.getKey("/MarkInfo").getKey("/Marked").getBoolValue());
   auto tree = root.getKey("/StructTreeRoot");
-  auto kids = tree.getKey("/K");
+  // One Document element under the root holds the document's elements.
+  auto document = tree.getKey("/K");
+  ASSERT_TRUE(document.isDictionary());
+  EXPECT_EQ(document.getKey("/S").getName(), "/Document");
+  EXPECT_EQ(document.getKey("/P").getObjGen(), tree.getObjGen());
+  auto kids = document.getKey("/K");
   ASSERT_EQ(kids.getArrayNItems(), 3);
   auto p = kids.getArrayItem(0);
   EXPECT_EQ(p.getKey("/S").getName(), "/P");
+  EXPECT_EQ(p.getKey("/P").getObjGen(), document.getObjGen());
   EXPECT_EQ(p.getKey("/K").getArrayNItems(), 2);
   EXPECT_EQ(p.getKey("/K").getArrayItem(1).getKey("/Pg").getObjGen(), pages[1].getObjGen());
   EXPECT_EQ(p.getKey("/K").getArrayItem(1).getKey("/MCID").getIntValue(), 0);
