@@ -50,19 +50,29 @@ doc::Pos resolve_turned(const Lines& piece, float x, float y) {
   return doc::Pos{piece.story, piece.path, para::off_at_x(layout, best, u)};
 }
 
-// The first turned piece of the story whose grown box holds the point.
-std::optional<doc::Pos> turned_hit(const Page& page, float x, float y, doc::StoryRef story) {
+// Calls `visit` with each turned piece of the story and its box, in search
+// order, until it returns true.
+template <class Visit>
+void each_turned(const Page& page, doc::StoryRef story, Visit visit) {
   for (std::span<const Placed> items : items_of(page, story)) {
     for (const Placed& item : items) {
       const auto* lines = std::get_if<Lines>(&item.item);
       if (lines == nullptr || lines->turn == 0 || !same_story(*lines, story)) continue;
-      const std::optional<geom::Rect> bounds = item.turned_bounds();
-      if (!bounds) continue;
-      const geom::Rect box = bounds->expand(TURNED_GROWTH);
-      if (x >= box.x && x <= box.x + box.w && y >= box.y && y <= box.y + box.h) return resolve_turned(*lines, x, y);
+      if (const std::optional<geom::Rect> bounds = item.turned_bounds(); bounds && visit(*lines, *bounds)) return;
     }
   }
-  return std::nullopt;
+}
+
+// The first turned piece of the story whose grown box holds the point.
+std::optional<doc::Pos> turned_hit(const Page& page, float x, float y, doc::StoryRef story) {
+  std::optional<doc::Pos> found;
+  each_turned(page, story, [&](const Lines& lines, const geom::Rect& bounds) {
+    const geom::Rect box = bounds.expand(TURNED_GROWTH);
+    if (!(x >= box.x && x <= box.x + box.w && y >= box.y && y <= box.y + box.h)) return false;
+    found = resolve_turned(lines, x, y);
+    return true;
+  });
+  return found;
 }
 
 // The turned piece of the story nearest to the point, for a page that has
@@ -70,20 +80,15 @@ std::optional<doc::Pos> turned_hit(const Page& page, float x, float y, doc::Stor
 std::optional<doc::Pos> nearest_turned(const Page& page, float x, float y, doc::StoryRef story) {
   const Lines* best = nullptr;
   float best_distance = std::numeric_limits<float>::infinity();
-  for (std::span<const Placed> items : items_of(page, story)) {
-    for (const Placed& item : items) {
-      const auto* lines = std::get_if<Lines>(&item.item);
-      if (lines == nullptr || lines->turn == 0 || !same_story(*lines, story)) continue;
-      const std::optional<geom::Rect> bounds = item.turned_bounds();
-      if (!bounds) continue;
-      const float distance =
-          std::hypot(outside(x, bounds->x, bounds->x + bounds->w), outside(y, bounds->y, bounds->y + bounds->h));
-      if (best == nullptr || distance < best_distance) {
-        best = lines;
-        best_distance = distance;
-      }
+  each_turned(page, story, [&](const Lines& lines, const geom::Rect& bounds) {
+    const float distance =
+        std::hypot(outside(x, bounds.x, bounds.x + bounds.w), outside(y, bounds.y, bounds.y + bounds.h));
+    if (best == nullptr || distance < best_distance) {
+      best = &lines;
+      best_distance = distance;
     }
-  }
+    return false;
+  });
   if (best == nullptr) return std::nullopt;
   return resolve_turned(*best, x, y);
 }
