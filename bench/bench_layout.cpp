@@ -17,6 +17,10 @@
 // with a cell merged down three rows, a cell spanning two columns and a
 // small table nested in a cell, between paragraphs (BM_LayoutTables, items
 // are pages).
+// Hit testing on the laid-out story document: a thousand clicks spread
+// over its pages, each followed by the caret query of the position found
+// (BM_HitTest, items are queries, so items per second are queries per
+// second).
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
@@ -24,6 +28,8 @@
 #include "doc/text/paragraph.h"
 #include "docx/read/reader.h"
 #include "layout/display/page_display.h"
+#include "layout/page/caret.h"
+#include "layout/page/hit.h"
 #include "layout/page/layout_pass.h"
 #include "layout/page/placed.h"
 #include "layout/para/layout_para.h"
@@ -287,5 +293,40 @@ void BM_LayoutTables(benchmark::State& state) {
 }
 // About 200 pages.
 BENCHMARK(BM_LayoutTables)->Arg(150)->Unit(benchmark::kMillisecond);
+void BM_HitTest(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  const auto [bytes, document_size] = bench::story_package(static_cast<int>(state.range(0)));
+  const auto doc = docx::read::read(bytes);
+  if (!doc) {
+    state.SkipWithError("the benchmark document does not read");
+    return;
+  }
+  layout::page::LayoutCache cache;
+  const layout::page::DocLayout laid = layout::page::layout(*doc, cache, {});
+  if (laid.pages.empty()) {
+    state.SkipWithError("the benchmark document has no pages");
+    return;
+  }
+  constexpr uint64_t CLICKS = 1000;
+  uint64_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (uint64_t i = 0; i < CLICKS; ++i) {
+      // Points strewn over the text area of pages strewn over the document.
+      const uint64_t page = (i * 7919) % laid.pages.size();
+      const float x = 72.0f + static_cast<float>((i * 37) % 468);
+      const float y = 72.0f + static_cast<float>((i * 53) % 648);
+      const auto pos = layout::page::hit(laid, page, x, y, doc::StoryRef::body());
+      if (!pos) continue;
+      const auto caret = layout::page::caret_on(laid, *pos, page);
+      found += caret.has_value();
+      benchmark::DoNotOptimize(caret);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 2 * CLICKS));
+  state.counters["pages"] = static_cast<double>(laid.pages.size());
+  state.counters["carets"] = static_cast<double>(found);
+}
+BENCHMARK(BM_HitTest)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "layout/outline/outline.h"
 
 #include "layout/page/caret.h"
+#include "layout/page/hit.h"
 #include "layout/page/layout_pass.h"
 #include "layout/para/para_layout.h"
 #include "layout/para/queries.h"
@@ -17,25 +18,37 @@ size_t LaidOutPages::page_count() const { return m_pages->pages.size(); }
 std::optional<CaretPlace> LaidOutPages::caret_on(const doc::Pos& pos, uint64_t preferred_page) const {
   const auto caret = layout::page::caret_on(*m_pages, pos, preferred_page);
   if (!caret) return std::nullopt;
-  return CaretPlace{caret->page, caret->x, caret->y, caret->height};
+  return CaretPlace{caret->page, caret->x, caret->y, caret->length()};
 }
 
-std::optional<doc::Pos> LaidOutPages::hit(uint64_t, float, float, doc::StoryRef) const { return std::nullopt; }
-
-std::optional<Segment> LaidOutPages::line_bounds(const doc::Pos&, uint64_t) const { return std::nullopt; }
-
-// Until lines can be searched by x, the caret stays where it is rather
-// than being sent to the end of the story as if no line were there.
-std::optional<VerticalMove> LaidOutPages::vertical(const doc::Pos& pos, std::optional<float> x, Vertical,
-                                                   uint64_t) const {
-  return VerticalMove{pos, x.value_or(0)};
+std::optional<doc::Pos> LaidOutPages::hit(uint64_t page, float x, float y, doc::StoryRef story) const {
+  return layout::page::hit(*m_pages, page, x, y, story);
 }
 
-VisualStep LaidOutPages::visual_step(const doc::Pos&, Side, uint64_t) const { return NotLaidOut{}; }
+std::optional<Segment> LaidOutPages::line_bounds(const doc::Pos& pos, uint64_t preferred_page) const {
+  return layout::page::line_bounds(*m_pages, pos, preferred_page);
+}
 
-std::vector<Segment> LaidOutPages::column_segments(const doc::Document&, const doc::Pos&, const doc::Pos&, float, float,
-                                                   uint64_t, size_t) const {
-  return {};
+std::optional<VerticalMove> LaidOutPages::vertical(const doc::Pos& pos, std::optional<float> x, Vertical direction,
+                                                   uint64_t preferred_page) const {
+  auto moved = layout::page::vertical(*m_pages, pos, preferred_page, x.has_value(), x.value_or(0),
+                                      static_cast<int32_t>(direction));
+  if (!moved) return std::nullopt;
+  return VerticalMove{std::move(moved->first), moved->second};
+}
+
+VisualStep LaidOutPages::visual_step(const doc::Pos& pos, Side side, uint64_t preferred_page) const {
+  layout::page::VisualStep step = layout::page::visual_step(*m_pages, pos, side == Side::Left, preferred_page);
+  if (auto* next = std::get_if<doc::Pos>(&step)) return std::move(*next);
+  if (const auto* edge = std::get_if<layout::page::LineEdge>(&step))
+    return LineEdge{edge->start, edge->end, edge->last_line, edge->rtl};
+  return NotLaidOut{};
+}
+
+std::vector<Segment> LaidOutPages::column_segments(const doc::Document& document, const doc::Pos& a, const doc::Pos& b,
+                                                   float left, float right, uint64_t preferred_page,
+                                                   size_t limit) const {
+  return layout::page::column_segments(*m_pages, document, a, b, left, right, preferred_page, limit);
 }
 
 std::optional<doc::Pos> LaidOutPages::first_body_line(size_t page) const {

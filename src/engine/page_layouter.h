@@ -12,9 +12,8 @@
 
 namespace brivel::engine {
 
-/// The laid-out pages of a document as the engine asks them.
-/// FIXME: the caret and hit-testing queries answer "not laid out" until
-/// page layout has them; only the pages and their first lines are known.
+/// The laid-out pages of a document as the engine asks them: the caret and
+/// hit-testing queries of page layout over one shared layout.
 class LaidOutPages final : public PageLayout {
  public:
   explicit LaidOutPages(std::shared_ptr<const layout::page::DocLayout> pages) : m_pages(std::move(pages)) {}

@@ -298,6 +298,49 @@ TEST(CliRun, LayoutShowsEachPagesHeaderAndFooter) {
   EXPECT_NE(*headers[1], *headers[2]);
 }
 
+// "document.layout" reports where the caret stands: at the start of the
+// two-column fixture first, then where a click on the second page put it,
+// then on the first page after moving up from the top of the second.
+TEST(CliRun, LayoutReportsTheCaretAfterClicksAndMoves) {
+  const std::filesystem::path file = std::filesystem::path(BRIVEL_LAYOUT_DATA) / "lo/columns.docx";
+  Outcome o = invoke({"run", "--file", file.string(), "--cmd", "document.layout", "--cmd",
+                      R"(caret.set={"page": 1, "x": 100, "y": 300})", "--cmd", "document.layout", "--cmd",
+                      R"(caret.set={"page": 1, "x": 100, "y": 0})", "--cmd", "caret.up", "--cmd", "document.layout",
+                      "--print"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  std::vector<json::Value> carets;
+  size_t pages = 0;
+  std::istringstream lines(o.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string prefix = "document.layout: ";
+    if (!line.starts_with(prefix)) continue;
+    const json::Value v = json::parse(line.substr(prefix.size())).value();
+    pages = v.get("pages")->as_array()->size();
+    carets.push_back(*v.get("caret"));
+  }
+  ASSERT_EQ(carets.size(), 3u) << o.out;
+  ASSERT_GE(pages, 2u);
+  const auto number = [](const json::Value& caret, const char* key) { return caret.get(key)->as_f64().value_or(-1); };
+  // At the start: page 0, at the top-left of the text area.
+  EXPECT_EQ(*carets[0].get("page"), json::Value(0));
+  EXPECT_NEAR(number(carets[0], "x"), 72, 1);
+  EXPECT_NEAR(number(carets[0], "y"), 72, 6);
+  // The click at y 300 on page 1 lands on the line there.
+  EXPECT_EQ(*carets[1].get("page"), json::Value(1));
+  const double h = number(carets[1], "h");
+  EXPECT_GE(h, 4);
+  EXPECT_LE(number(carets[1], "y"), 300);
+  EXPECT_GT(number(carets[1], "y") + h, 300);
+  // Up from the first line of page 1 reaches the last line of page 0.
+  EXPECT_EQ(*carets[2].get("page"), json::Value(0));
+  EXPECT_GT(number(carets[2], "y"), 600);
+  // A click on a page past the end finds no text.
+  Outcome past = invoke({"run", "--file", file.string(), "--cmd",
+                         R"(caret.set={"page": )" + std::to_string(pages) + R"(, "x": 100, "y": 300})"});
+  EXPECT_EQ(past.code, 1);
+  EXPECT_NE(past.err.find("no text on that page"), std::string::npos) << past.err;
+}
+
 TEST(CliDocuments, ConvertAndItsFailures) {
   const std::string out = scratch("handbook.txt");
   Outcome o = invoke({"convert", example("handbook.json"), out});
