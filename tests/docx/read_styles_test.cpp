@@ -112,7 +112,7 @@ TEST(ReadStyles, DocumentDefaults) {
   const auto sized = read_with(R"(<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="22"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="160"/></w:pPr></w:pPrDefault></w:docDefaults>)");
   EXPECT_EQ(sized.styles->default_chr.size, 11.0f);
   EXPECT_EQ(sized.styles->default_para.space_after, 8.0f);
-  EXPECT_FALSE(read_with("").styles.default_para_present);
+  EXPECT_FALSE(read_with("").styles->default_para_present);
 }
 
 TEST(ReadStyles, TableStyles) {
