@@ -81,9 +81,9 @@ Session styled_session(size_t paragraphs) {
       chars.kind = doc::StyleKind::Character;
       chars.linked = style.id;
       style.linked = chars.id;
-      s.doc.styles.styles.push_back(std::move(chars));
+      s.doc.styles.make_mut().styles.push_back(std::move(chars));
     }
-    s.doc.styles.styles.push_back(std::move(style));
+    s.doc.styles.make_mut().styles.push_back(std::move(style));
   }
   uint32_t middle = static_cast<uint32_t>(s.doc.body.size() / 2);
   while (!s.doc.body[middle]->is_para()) ++middle;

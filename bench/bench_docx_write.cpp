@@ -159,7 +159,7 @@ const doc::Document& notes_document(size_t pages) {
   auto it = built.find(pages);
   if (it != built.end()) return it->second;
   doc::Document d = bench::build_document(pages * PARAS_PER_PAGE);
-  d.styles = doc::StyleSheet::builtin();
+  d.styles = Arc<doc::StyleSheet>(doc::StyleSheet::builtin());
   d.numbering.abstracts.push_back(doc::AbstractNum{1, std::nullopt, doc::levels_for(doc::ListKind::Number)});
   d.numbering.nums.push_back(doc::Num{1, 1, {}, {}});
   uint32_t next_part = 1'000'000;

@@ -100,7 +100,7 @@ Paragraph make_para(size_t k) {
 
 Document make_document(size_t paras) {
   Document doc;
-  doc.styles = house_sheet();
+  doc.styles = Arc<StyleSheet>(house_sheet());
   doc.body.clear();
   doc.body.reserve(paras);
   for (size_t k = 0; k < paras; ++k) doc.body.push_back(para_block(make_para(k)));
@@ -115,7 +115,7 @@ const Document& document(size_t paras) {
 
 void BM_ResolveEveryRun(benchmark::State& state) {
   const Document& doc = document(static_cast<size_t>(state.range(0)));
-  const StyleSheet& sheet = doc.styles;
+  const StyleSheet& sheet = *doc.styles;
   size_t runs = 0;
   for (const auto& block : doc.body) runs += block->para()->runs.size();
   for (auto _ : state) {
@@ -139,7 +139,7 @@ BENCHMARK(BM_ResolveEveryRun)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillise
 
 void BM_ResolveEveryParagraph(benchmark::State& state) {
   const Document& doc = document(static_cast<size_t>(state.range(0)));
-  const StyleSheet& sheet = doc.styles;
+  const StyleSheet& sheet = *doc.styles;
   for (auto _ : state) {
     for (const auto& block : doc.body) {
       ResolvedPara r = sheet.resolve_para(block->para()->props);

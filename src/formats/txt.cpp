@@ -124,7 +124,7 @@ struct ListInfo {
 
 // A paragraph's list membership, from its resolved numbering.
 std::optional<ListInfo> list_info(const doc::Document& document, const doc::Paragraph& para) {
-  const doc::ResolvedPara resolved = document.styles.resolve_para(para.props);
+  const doc::ResolvedPara resolved = document.styles->resolve_para(para.props);
   if (!resolved.numbering || resolved.numbering->num == 0) return std::nullopt;
   const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level);
   if (!level) return std::nullopt;

@@ -146,8 +146,8 @@ Metadata metadata(const doc::Document& doc, const PdfOptions& options, const Clo
     if (cut == std::string_view::npos) break;
     kw.remove_prefix(cut + 1);
   }
-  if (doc.styles.default_chr.lang) {
-    const std::string& lang = *doc.styles.default_chr.lang;
+  if (doc.styles->default_chr.lang) {
+    const std::string& lang = *doc.styles->default_chr.lang;
     if (!lang.empty() && std::ranges::all_of(lang, [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
       m.language = lang;
   }
@@ -213,7 +213,7 @@ std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Do
       if ((lines->path.indices.size() - 1) % 3 != 0) continue;
       const doc::Paragraph* para = walk(doc, *lines);
       if (para == nullptr) continue;
-      const doc::ResolvedPara resolved = doc.styles.resolve_para_in(para->props, nullptr);
+      const doc::ResolvedPara resolved = doc.styles->resolve_para_in(para->props, nullptr);
       if (!resolved.outline_level) continue;
       std::vector<doc::ByteRange> hidden;
       if (lines->layout)

@@ -69,7 +69,7 @@ TagNode& Exporter::para_entry(const lp::Lines& lines) {
   if (const auto found = m_para_tags.find(key); found != m_para_tags.end()) return tags[found->second];
   TagNode node{"P", std::nullopt, std::nullopt, {}};
   if (const doc::Paragraph* para = m_doc.para(lines.story, lines.path)) {
-    const doc::ResolvedPara resolved = m_doc.styles.resolve_para_in(para->props, nullptr);
+    const doc::ResolvedPara resolved = m_doc.styles->resolve_para_in(para->props, nullptr);
     if (resolved.outline_level && *resolved.outline_level < 6) {
       node.type = "H" + std::to_string(*resolved.outline_level + 1);
       std::vector<doc::ByteRange> hidden;

@@ -29,7 +29,7 @@ TEST(ReadStyles, DefaultParagraphStyleBecomesNormal) {
     <w:style w:type="paragraph" w:default="1" w:styleId="Standard"><w:name w:val="Standard"/></w:style>
     <w:style w:type="paragraph" w:styleId="Body"><w:name w:val="Body"/><w:basedOn w:val="Standard"/><w:next w:val="Body"/><w:link w:val="BodyChar"/></w:style>
     <w:style w:type="paragraph" w:styleId="List"><w:pPr><w:pStyle w:val="Standard"/></w:pPr></w:style>)");
-  const auto& sheet = doc.styles;
+  const auto& sheet = *doc.styles;
   ASSERT_EQ(sheet.styles.size(), 3u);
   EXPECT_EQ(sheet.styles[0].id, "Normal");
   EXPECT_EQ(sheet.styles[0].name, "Standard");
@@ -55,8 +55,8 @@ TEST(ReadStyles, NormalMappingOnlyForTheTrueDefault) {
   };
   for (const Case& c : cases) {
     const auto doc = read_with(c.xml);
-    ASSERT_FALSE(doc.styles.styles.empty()) << c.xml;
-    EXPECT_EQ(doc.styles.styles[0].id, c.first_id) << c.xml;
+    ASSERT_FALSE(doc.styles->styles.empty()) << c.xml;
+    EXPECT_EQ(doc.styles->styles[0].id, c.first_id) << c.xml;
   }
 }
 
@@ -75,7 +75,7 @@ TEST(ReadStyles, FieldsNamesAndDuplicates) {
     <w:style w:type="paragraph" w:styleId="I"><w:name w:val="index 9"/></w:style>
     <w:style w:type="paragraph" w:styleId="N"><w:name w:val="normal"/></w:style>)";
   const auto doc = read_with(xml);
-  const auto& s = doc.styles.styles;
+  const auto& s = doc.styles->styles;
   ASSERT_EQ(s.size(), 8u);
   EXPECT_EQ(s[0].name, "Heading 3");
   EXPECT_EQ(s[0].based_on, std::nullopt);
@@ -103,16 +103,16 @@ TEST(ReadStyles, FieldsNamesAndDuplicates) {
 
 TEST(ReadStyles, DocumentDefaults) {
   const auto doc = read_with(R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri"/></w:rPr></w:rPrDefault><w:pPrDefault/></w:docDefaults>)");
-  EXPECT_EQ(doc.styles.default_chr.font, "Calibri");
-  EXPECT_EQ(doc.styles.default_chr.size, 10.0f);
-  EXPECT_TRUE(doc.styles.default_para_present);
-  EXPECT_TRUE(doc.styles.default_para.is_empty());
-  EXPECT_TRUE(doc.styles.styles.empty());  // nothing of the built-in sheet is kept
+  EXPECT_EQ(doc.styles->default_chr.font, "Calibri");
+  EXPECT_EQ(doc.styles->default_chr.size, 10.0f);
+  EXPECT_TRUE(doc.styles->default_para_present);
+  EXPECT_TRUE(doc.styles->default_para.is_empty());
+  EXPECT_TRUE(doc.styles->styles.empty());  // nothing of the built-in sheet is kept
 
   const auto sized = read_with(R"(<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="22"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="160"/></w:pPr></w:pPrDefault></w:docDefaults>)");
-  EXPECT_EQ(sized.styles.default_chr.size, 11.0f);
-  EXPECT_EQ(sized.styles.default_para.space_after, 8.0f);
-  EXPECT_FALSE(read_with("").styles.default_para_present);
+  EXPECT_EQ(sized.styles->default_chr.size, 11.0f);
+  EXPECT_EQ(sized.styles->default_para.space_after, 8.0f);
+  EXPECT_FALSE(read_with("").styles->default_para_present);
 }
 
 TEST(ReadStyles, TableStyles) {
@@ -128,7 +128,7 @@ TEST(ReadStyles, TableStyles) {
       <w:tblStylePr w:type="nwCell"><w:rPr><w:strike/></w:rPr></w:tblStylePr>
     </w:style>
     <w:style w:type="table" w:styleId="Plain"><w:pPr><w:spacing w:after="0"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>)");
-  const auto& s = doc.styles.styles;
+  const auto& s = doc.styles->styles;
   ASSERT_EQ(s.size(), 2u);
   ASSERT_TRUE(s[0].table);
   const doc::TableStyleParts& t = **s[0].table;
@@ -153,13 +153,13 @@ TEST(ReadStyles, LimitsAndBrokenParts) {
   std::string many;
   for (int i = 0; i <= 10'000; ++i) many += "<w:style w:styleId=\"s" + std::to_string(i) + "\"/>";
   const auto doc = read_with(many);
-  EXPECT_EQ(doc.styles.styles.size(), 10'000u);
-  EXPECT_EQ(doc.styles.styles.back().id, "s9999");
+  EXPECT_EQ(doc.styles->styles.size(), 10'000u);
+  EXPECT_EQ(doc.styles->styles.back().id, "s9999");
 
   test::LogCapture log;
   auto broken = read(test::word_package({{"rId1", rel_od("styles") + " styles.xml"}}, {{"word/styles.xml", "<w:styles"}}));
   ASSERT_TRUE(broken);
-  EXPECT_EQ(broken->styles, doc::StyleSheet::builtin());
+  EXPECT_EQ(*broken->styles, doc::StyleSheet::builtin());
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_TRUE(log.messages()[0].starts_with("docx: ignoring unreadable styles: malformed XML: ")) << log.messages()[0];
 
@@ -167,7 +167,7 @@ TEST(ReadStyles, LimitsAndBrokenParts) {
   test::LogCapture quiet;
   auto absent = read(test::word_package({{"rId1", rel_od("styles") + " missing.xml"}}, {}));
   ASSERT_TRUE(absent);
-  EXPECT_EQ(absent->styles, doc::StyleSheet::builtin());
+  EXPECT_EQ(*absent->styles, doc::StyleSheet::builtin());
   EXPECT_TRUE(quiet.messages().empty());
 }
 

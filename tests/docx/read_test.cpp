@@ -25,7 +25,7 @@ TEST(ReadEntry, FindsTheMainPart) {
   ASSERT_TRUE(plain) << plain.error().to_string();
   EXPECT_EQ(plain->body.size(), 1u);
   EXPECT_EQ(plain->settings.compat_mode, 12u);
-  EXPECT_EQ(plain->styles, doc::StyleSheet::builtin());
+  EXPECT_EQ(*plain->styles, doc::StyleSheet::builtin());
 
   // An external first officeDocument relationship is not followed, nor a later one.
   const std::string two = rels({{"rId1", rel_od("officeDocument") + " http://example.com/x.xml"},
@@ -215,7 +215,7 @@ TEST(ReadTheme, ColoursFontsAndMapping) {
   EXPECT_EQ(s.theme_colors[11], (doc::Rgb{0xFF, 0x00, 0xFF}));
   EXPECT_EQ(s.major_font, "Heading Face");
   EXPECT_EQ(s.minor_font, "Aptos");
-  const auto& chr = doc->styles.styles.at(0).chr;
+  const auto& chr = doc->styles->styles.at(0).chr;
   EXPECT_EQ(chr.color, doc::TextColor::of(doc::Rgb{0xEE, 0xEE, 0xEE}));  // text1 mapped to light1
   EXPECT_EQ(chr.font, "Heading Face");
 }
@@ -229,7 +229,7 @@ TEST(ReadTheme, WithoutSchemeOrUnreadable) {
                                        {{"word/theme.xml", theme}, {"word/styles.xml", styles}}));
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->settings.theme_colors, doc::default_theme_colors());
-    EXPECT_EQ(doc->styles.styles.at(0).chr.color, doc::TextColor::of(doc::Rgb{0x12, 0x34, 0x56}));
+    EXPECT_EQ(doc->styles->styles.at(0).chr.color, doc::TextColor::of(doc::Rgb{0x12, 0x34, 0x56}));
   }
   EXPECT_TRUE(log.messages().empty());
 }
@@ -435,10 +435,10 @@ TEST(ReadFixtures, HandMadePackage) {
   EXPECT_EQ(doc->settings.theme_name, "Harbour");
   EXPECT_EQ(doc->settings.compat_mode, 15u);
   EXPECT_EQ(doc->settings.default_tab, 35.4f);
-  const doc::Style* normal = doc->styles.get("Normal");
+  const doc::Style* normal = doc->styles->get("Normal");
   ASSERT_TRUE(normal);
   EXPECT_EQ(normal->name, "Body");
-  const doc::Style* heading = doc->styles.get("Heading1");
+  const doc::Style* heading = doc->styles->get("Heading1");
   ASSERT_TRUE(heading);
   EXPECT_EQ(heading->based_on, "Normal");
   EXPECT_EQ(heading->name, "Heading 1");
@@ -451,9 +451,9 @@ TEST(ReadFixtures, HandMadePackage) {
   EXPECT_EQ(bullet.text, "\xEF\x82\xB7");
   EXPECT_EQ(bullet.chr.font, "Symbol");
   // Latent styles are not styles: four definitions, the default one as "Normal".
-  EXPECT_EQ(doc->styles.styles.size(), 4u);
-  EXPECT_EQ(doc->styles.default_chr.font, "Verdana");
-  EXPECT_EQ(doc->styles.default_chr.size, 11.0f);
+  EXPECT_EQ(doc->styles->styles.size(), 4u);
+  EXPECT_EQ(doc->styles->default_chr.font, "Verdana");
+  EXPECT_EQ(doc->styles->default_chr.size, 11.0f);
   EXPECT_EQ(heading->chr.font, "Georgia");
   EXPECT_EQ(doc->custom_props.at(0).name, "Project");
   ASSERT_EQ(doc->body.size(), 2u);
@@ -470,11 +470,11 @@ namespace {
 TEST(ReadFixtures, HostileValuesEndInRange) {
   const auto doc = read(test::read_file(test::data_path("hostile-values.docx")));
   ASSERT_TRUE(doc) << doc.error().to_string();
-  const auto& defaults = doc->styles.default_chr;
+  const auto& defaults = doc->styles->default_chr;
   EXPECT_EQ(defaults.size, 10.0f);  // NaN is no size, so the default size stands
   EXPECT_EQ(defaults.kern, std::nullopt);
   EXPECT_EQ(defaults.scale, 600.0f);
-  const auto& para = doc->styles.default_para;
+  const auto& para = doc->styles->default_para;
   EXPECT_EQ(para.indent_left, std::nullopt);
   EXPECT_EQ(para.indent_first, 14'400.0f);
   EXPECT_EQ(para.indent_left_chars, std::nullopt);
@@ -482,14 +482,14 @@ TEST(ReadFixtures, HostileValuesEndInRange) {
   EXPECT_EQ(para.line_spacing, (doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 14'400.0f}));
   EXPECT_EQ(para.drop_cap, 1);
   EXPECT_EQ(para.outline_level, 0);
-  const doc::Style* a = doc->styles.get("A");  // "Normal" exists nowhere, so the default "A" is mapped
+  const doc::Style* a = doc->styles->get("A");  // "Normal" exists nowhere, so the default "A" is mapped
   EXPECT_EQ(a, nullptr);
-  const doc::Style* normal = doc->styles.get("Normal");
+  const doc::Style* normal = doc->styles->get("Normal");
   ASSERT_TRUE(normal);
   EXPECT_EQ(normal->priority, 0u);
   EXPECT_EQ(normal->chr.size, std::nullopt);
   EXPECT_EQ(normal->chr.position, 1584.0f);
-  const auto& table = **doc->styles.get("T")->table;
+  const auto& table = **doc->styles->get("T")->table;
   EXPECT_EQ(table.band_size, 1000u);
   EXPECT_EQ(table.cell_margins, (brivel::doc::CellMargins{0, 0, std::nullopt, std::nullopt}));
   EXPECT_EQ(table.borders->top->width, 12.0f);

@@ -447,7 +447,7 @@ TEST(WritePackage, TextEffectsStylesAndListsSayNothing) {
       {"paragraph style", [](doc::Document&, doc::Paragraph& p) { p.props.style = "Heading1"; }, {}},
       {"character style", [](doc::Document&, doc::Paragraph& p) { p.runs.front().props.style = "Strong"; }, {}},
       {"list item", [](doc::Document&, doc::Paragraph& p) { p.props.numbering = doc::NumRef{1, 0}; }, {}},
-      {"own style sheet", [](doc::Document& d, doc::Paragraph&) { d.styles.default_chr.size = 13.0f; }, {}},
+      {"own style sheet", [](doc::Document& d, doc::Paragraph&) { d.styles.make_mut().default_chr.size = 13.0f; }, {}},
       {"text effects",
        [](doc::Document&, doc::Paragraph& p) {
          doc::TextEffects fx;

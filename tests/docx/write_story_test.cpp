@@ -317,7 +317,7 @@ TEST(WriteStoryFields, EnclosedCharactersAreSixRunsWithSizedSymbolOrText) {
   big.name = "Big";
   big.kind = doc::StyleKind::Character;
   big.chr.size = 20;
-  d.styles.upsert(big);
+  d.styles.make_mut().upsert(big);
   const auto with_size = [](std::optional<float> size, std::optional<std::string> style = std::nullopt) {
     doc::CharProps p;
     p.size = size;

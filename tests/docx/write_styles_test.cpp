@@ -356,7 +356,7 @@ TEST(WriteNumbering, Definitions) {
 // The sheet and lists a document reads back are the ones it was saved with.
 TEST(WriteStyles, SheetAndListsReadBackEqual) {
   doc::Document doc = doc::Document::from_text("one\ntwo");
-  doc.styles = doc::StyleSheet::builtin();
+  doc.styles = Arc<doc::StyleSheet>(doc::StyleSheet::builtin());
   auto table = named_style("Grid", "Grid Table", doc::StyleKind::Table);
   doc::TableStyleParts parts;
   parts.fill = doc::Rgb{255, 0, 0};
@@ -368,15 +368,15 @@ TEST(WriteStyles, SheetAndListsReadBackEqual) {
   parts.borders->between = parts.total_border_top;
   table.table = Box<doc::TableStyleParts>(parts);
   table.based_on = "TableNormal";
-  doc.styles.styles.push_back(table);
+  doc.styles.make_mut().styles.push_back(table);
   auto list_style = named_style("ListX", "List X", doc::StyleKind::Numbering);
   list_style.builtin = false;
-  doc.styles.styles.push_back(list_style);
+  doc.styles.make_mut().styles.push_back(list_style);
   auto caption = named_style("MyCaption", "Caption");
   caption.hidden = true;
   caption.locked = true;
   caption.priority = 35;
-  doc.styles.styles.push_back(caption);
+  doc.styles.make_mut().styles.push_back(caption);
 
   doc::AbstractNum abstract{3, "Outline", doc::levels_for(doc::ListKind::Outline)};
   abstract.levels[1].restart = false;
@@ -402,11 +402,11 @@ TEST(WriteStyles, SheetAndListsReadBackEqual) {
   EXPECT_EQ(report.warnings, std::vector<std::string>{});
   auto back = read::read(*bytes);
   ASSERT_TRUE(back) << back.error().to_string();
-  EXPECT_EQ(back->styles.styles.size(), doc.styles.styles.size());
-  for (size_t i = 0; i < std::min(back->styles.styles.size(), doc.styles.styles.size()); ++i)
-    EXPECT_EQ(back->styles.styles[i], doc.styles.styles[i]) << doc.styles.styles[i].id;
-  EXPECT_EQ(back->styles.default_chr, doc.styles.default_chr);
-  EXPECT_EQ(back->styles.default_para, doc.styles.default_para);
+  EXPECT_EQ(back->styles->styles.size(), doc.styles->styles.size());
+  for (size_t i = 0; i < std::min(back->styles->styles.size(), doc.styles->styles.size()); ++i)
+    EXPECT_EQ(back->styles->styles[i], doc.styles->styles[i]) << doc.styles->styles[i].id;
+  EXPECT_EQ(back->styles->default_chr, doc.styles->default_chr);
+  EXPECT_EQ(back->styles->default_para, doc.styles->default_para);
   ASSERT_EQ(back->numbering.abstracts.size(), doc.numbering.abstracts.size());
   for (size_t a = 0; a < doc.numbering.abstracts.size(); ++a) {
     const doc::AbstractNum& want = doc.numbering.abstracts[a];

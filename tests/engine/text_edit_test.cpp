@@ -260,7 +260,7 @@ TEST(SplitPara, NextStyleAtTheEndOnly) {
   head.id = "Head";
   head.name = "Head";
   head.next = "Body";
-  s.doc.styles.styles.push_back(head);
+  s.doc.styles.make_mut().styles.push_back(head);
   doc::Paragraph& p = *MUST(s.doc.para_mut(StoryRef::body(), Path{0}));
   p.props.style = "Head";
   p.props.numbering = doc::NumRef{2, 0};

@@ -196,14 +196,14 @@ TEST(PdfExport, MetadataFields) {
   d.core.title = "  \t ";
   d.core.creator = "Ann";
   d.core.description = "About";
-  d.styles.default_chr.lang = "de-DE";
+  d.styles.make_mut().default_chr.lang = "de-DE";
   Metadata m = metadata(d, PdfOptions{}, fixed_clock);
   EXPECT_EQ(m.keywords, (std::vector<std::string>{"apple", "pear"}));
   EXPECT_EQ(m.title, "");
   EXPECT_EQ(m.authors, (std::vector<std::string>{"Ann"}));
   EXPECT_EQ(m.subject, "About");
   EXPECT_EQ(m.language, "de-DE");
-  d.styles.default_chr.lang = "d\xC3\xA9";
+  d.styles.make_mut().default_chr.lang = "d\xC3\xA9";
   PdfOptions o;
   o.author = "Bob";
   m = metadata(d, o, fixed_clock);

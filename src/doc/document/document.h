@@ -6,10 +6,12 @@
 // section, style, numbering, review and metadata records; and two stores of
 // raw bytes (pictures, and package parts kept for writing back).
 //
-// Copying a document copies references to blocks and byte buffers, not
-// their contents; a change unshares only the blocks on its way (Arc), so a
-// copy taken for undo never sees later edits.
+// Copying a document copies references to blocks, the style sheet and byte
+// buffers, not their contents; a change unshares only the blocks on its way
+// and the sheet when it changes (Arc), so a copy taken for undo never sees
+// later edits.
 
+#include "base/arc.h"
 #include "doc/block/block.h"
 #include "doc/document/box_budget.h"
 #include "doc/core/comment.h"
@@ -102,7 +104,11 @@ class Document {
   BlockList body;
   SectionProps last_section;
   std::map<uint32_t, Part> parts;
-  StyleSheet styles = StyleSheet::builtin();
+  /// The style sheet, shared with copies of the document (undo steps and
+  /// the rollback snapshot of every command) until one of them changes it:
+  /// change it through `styles.make_mut()`, and keep no reference from
+  /// make_mut across a copy of the document.
+  Arc<StyleSheet> styles;
   Numbering numbering;
   CommentMap comments;
   std::vector<Revision> revisions;

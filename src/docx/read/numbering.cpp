@@ -152,7 +152,7 @@ void Reader::read_numbering(const El& root) {
   for (size_t i = 0; i < out.nums.size(); ++i) first_num.try_emplace(out.nums[i].id, i);
   for (size_t i = 0; i < out.abstracts.size(); ++i) first_abstract.try_emplace(out.abstracts[i].id, i);
   for (const auto& [a, name] : links) {
-    const doc::Style* style = doc.styles.get(props.style_id(name));
+    const doc::Style* style = doc.styles->get(props.style_id(name));
     if (!style || !style->para.numbering) continue;
     const auto num = first_num.find(style->para.numbering->num);
     if (num == first_num.end()) continue;

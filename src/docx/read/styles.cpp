@@ -191,7 +191,7 @@ std::expected<void, DocxError> Reader::read_styles(std::string_view part) {
     ids.insert(style.id);
     sheet.styles.push_back(std::move(style));
   }
-  doc.styles = std::move(sheet);
+  doc.styles = Arc<doc::StyleSheet>(std::move(sheet));
   return {};
 }
 

@@ -137,7 +137,7 @@ void Writer::enclosed_chars(W& w, const doc::eq::Enclosure& enclosure, bool lock
   double s = 11.0;
   if (props.size && std::isfinite(*props.size))
     s = *props.size;
-  else if (const float resolved = doc.styles.resolve_char_in(std::nullopt, nullptr, props).size;
+  else if (const float resolved = doc.styles->resolve_char_in(std::nullopt, nullptr, props).size;
            std::isfinite(resolved))
     s = resolved;
   s = std::clamp(s, 1.0, 1638.0);

@@ -496,7 +496,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   }
 
   main_rels.add(uri::REL_STYLES, "styles.xml", false);
-  a.push_part("word/styles.xml", styles_xml(doc.styles), uri::CT_STYLES, PartRels());
+  a.push_part("word/styles.xml", styles_xml(*doc.styles), uri::CT_STYLES, PartRels());
 
   if (!doc.numbering.abstracts.empty() || !doc.numbering.nums.empty()) {
     main_rels.add(uri::REL_NUMBERING, "numbering.xml", false);

@@ -224,7 +224,7 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
 
   std::optional<std::string> next_style;
   if (at_end && style) {
-    const doc::Style* own = document.styles.get(*style);
+    const doc::Style* own = document.styles->get(*style);
     if (own && own->next && *own->next != *style) next_style = own->next;
   }
   if (next_style) {

@@ -144,7 +144,7 @@ std::optional<std::pair<std::string, doc::Level>> list_label(Ctx& ctx, const doc
   const doc::Document& document = *ctx.document;
   std::optional<doc::NumRef> numbering = para.props.numbering;
   if (!numbering)
-    numbering = resolved != nullptr ? resolved->numbering : document.styles.resolve_para_in(para.props, nullptr).numbering;
+    numbering = resolved != nullptr ? resolved->numbering : document.styles->resolve_para_in(para.props, nullptr).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;
   auto l = ctx.counters.next_label(document.numbering, numbering->num, numbering->level);
   if (!l) return std::nullopt;

@@ -234,7 +234,7 @@ std::vector<bool> left_out_objects(const doc::Document& document, const doc::Par
     while (run < runs.size() && runs[run].range.end <= at) ++run;
     if (!resolved_run || *resolved_run != run) {
       const doc::CharProps& props = run < runs.size() ? *runs[run].props : para.mark;
-      const doc::ResolvedChar r = document.styles.resolve_char_in(style, extra, props);
+      const doc::ResolvedChar r = document.styles->resolve_char_in(style, extra, props);
       left_out = (r.hidden && !show_hidden) || (r.del.has_value() && hide_deleted);
       resolved_run = run;
     }

@@ -135,7 +135,7 @@ void LayoutCache::trim() {
 uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& options) {
   SipHasher13 h;
   std::string text = "[";
-  text += json::to_compact(document.styles);
+  text += json::to_compact(*document.styles);
   text += ',';
   text += json::to_compact(document.numbering);
   text += ',';

@@ -177,7 +177,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   float w = column_width(b);
 
   // The list label, once per paragraph.
-  const doc::ResolvedPara resolved = document.styles.resolve_para_in(para.props, nullptr);
+  const doc::ResolvedPara resolved = document.styles->resolve_para_in(para.props, nullptr);
   const std::optional<std::pair<std::string, doc::Level>> label = list_label(ctx, para, &resolved);
 
   // The first layout, where the paragraph would start.

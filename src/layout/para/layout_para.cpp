@@ -116,7 +116,7 @@ class ParaBuilder {
 };
 
 void ParaBuilder::resolve_format() {
-  const doc::StyleSheet& sheet = m_env.doc->styles;
+  const doc::StyleSheet& sheet = *m_env.doc->styles;
   const doc::ParaProps* extra_para = m_env.table_style != nullptr ? &m_env.table_style->para : nullptr;
   const doc::CharProps* extra_char = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
   m_resolved = sheet.resolve_para_in(m_para.props, extra_para);
@@ -169,7 +169,7 @@ void ParaBuilder::lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view
 
 void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
   const std::string_view text = m_para.text;
-  const doc::StyleSheet& sheet = m_env.doc->styles;
+  const doc::StyleSheet& sheet = *m_env.doc->styles;
   const doc::CharProps* extra_char = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
 
   // The drop-cap candidate: the first character, unless it is white space,
@@ -379,7 +379,7 @@ Grid grid_of(const doc::Document& doc, const doc::SectionProps& section) {
   const doc::DocGrid& g = *section.doc_grid;
   grid.on = true;
   grid.line_pitch = g.clamped_line_pitch();
-  const float size = doc.styles.resolve_char_in(std::string_view("Normal"), nullptr, doc::CharProps{}).size;
+  const float size = doc.styles->resolve_char_in(std::string_view("Normal"), nullptr, doc::CharProps{}).size;
   grid.base_size = std::isfinite(size) ? std::clamp(size, 1.0f, 1584.0f) : 10.5f;
   if (g.type == doc::DocGridType::LinesAndChars || g.type == doc::DocGridType::SnapToChars) {
     grid.chars = true;

@@ -128,7 +128,7 @@ void opaque(Builder& b, const doc::obj::Opaque& op, const AnchorRun& run) {
 void ruby(Builder& b, ParaLayout& out, const doc::obj::Ruby& r, const AnchorRun& run) {
   const doc::CharProps own = run.props != nullptr ? *run.props : doc::CharProps{};
   auto format = std::make_shared<doc::ResolvedChar>(
-      b.env.doc->styles.resolve_char_in(run.para_style, table_chars(b.env), own.overlaid(*r.props)));
+      b.env.doc->styles->resolve_char_in(run.para_style, table_chars(b.env), own.overlaid(*r.props)));
   const float run_size = run.format->size;
   const float size = std::isfinite(r.size) && r.size > 0 ? std::clamp(r.size, 1.0f, 1584.0f) : run_size / 2;
   format->size = format->size_cs = size;
@@ -311,7 +311,7 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
   if (!b.env.label) return std::nullopt;
   const auto& [label_text, level] = *b.env.label;
   const auto format = std::make_shared<const doc::ResolvedChar>(
-      b.env.doc->styles.resolve_char_in(para_style, table_chars(b.env), mark.overlaid(level.chr)));
+      b.env.doc->styles->resolve_char_in(para_style, table_chars(b.env), mark.overlaid(level.chr)));
   const fonts::word::Resolved resolved = fonts::word::resolve(format->font, format->bold, format->italic);
   std::string text;
   for (auto [cp, off, len] : unicode::Utf8Chars(label_text)) {

@@ -104,7 +104,7 @@ TEST(DocumentFile, MissingMembersComeFromANewDocument) {
   ASSERT_TRUE(d) << d.error().to_string();
   EXPECT_EQ(d->core.title, "T");
   ASSERT_EQ(d->body.size(), 1u);
-  EXPECT_EQ(d->styles, StyleSheet::builtin());
+  EXPECT_EQ(*d->styles, StyleSheet::builtin());
   auto empty_body = read_document_file(R"({"body": []})");
   ASSERT_TRUE(empty_body);
   EXPECT_TRUE(empty_body->body.empty());  // the caller repairs it

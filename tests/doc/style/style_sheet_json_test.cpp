@@ -324,11 +324,11 @@ TEST(StyleSheetJson, NonFiniteNumbersStillReadBack) {
 TEST(StyleSheetInDocument, FileWithoutStylesGetsTheFullSheet) {
   auto d = read_document_file(R"({"body": [{"kind": "para", "text": "", "runs": []}]})");
   ASSERT_TRUE(d) << d.error().to_string();
-  EXPECT_TRUE(d->styles == StyleSheet::builtin());
+  EXPECT_TRUE(*d->styles == StyleSheet::builtin());
   const std::string written = write_document_file(*d);
   auto again = read_document_file(written);
   ASSERT_TRUE(again);
-  EXPECT_TRUE(again->styles == StyleSheet::builtin());
+  EXPECT_TRUE(*again->styles == StyleSheet::builtin());
   EXPECT_EQ(write_document_file(*again), written);
   // The sheet is written in full, indented one level inside the document.
   std::string indented;
@@ -339,7 +339,7 @@ TEST(StyleSheetInDocument, FileWithoutStylesGetsTheFullSheet) {
   EXPECT_NE(written.find("\"styles\": " + indented), std::string::npos);
 
   Document fresh;
-  EXPECT_TRUE(fresh.styles == StyleSheet::builtin());
+  EXPECT_TRUE(*fresh.styles == StyleSheet::builtin());
 }
 
 }  // namespace

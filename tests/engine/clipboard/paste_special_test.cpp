@@ -125,7 +125,7 @@ TEST(PasteAdopt, PicturesListsStylesAndParts) {
   doc::Style own;
   own.id = "Quote";
   own.name = "Target quote";
-  s.doc.styles.upsert(own);
+  s.doc.styles.make_mut().upsert(own);
 
   doc::Document pasted = test::document({"one", "two", "three"});
   pasted.media["image1.png"] = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
@@ -140,11 +140,11 @@ TEST(PasteAdopt, PicturesListsStylesAndParts) {
   doc::Style quote;
   quote.id = "Quote";
   quote.name = "Pasted quote";
-  pasted.styles.upsert(quote);
+  pasted.styles.make_mut().upsert(quote);
   doc::Style fresh;
   fresh.id = "Fresh";
   fresh.name = "Fresh";
-  pasted.styles.upsert(fresh);
+  pasted.styles.make_mut().upsert(fresh);
   {
     doc::Paragraph& p0 = *pasted.body[0].make_mut().para();
     p0.props.numbering = doc::NumRef{1, 2};
@@ -174,8 +174,8 @@ TEST(PasteAdopt, PicturesListsStylesAndParts) {
   EXPECT_EQ(s.doc.numbering.nums[1].id, 8u);
   EXPECT_EQ(s.doc.numbering.nums[1].abstract_id, 5u);
   // Only the missing style is added.
-  EXPECT_EQ(s.doc.styles.get("Quote")->name, "Target quote");
-  EXPECT_TRUE(s.doc.styles.get("Fresh"));
+  EXPECT_EQ(s.doc.styles->get("Quote")->name, "Target quote");
+  EXPECT_TRUE(s.doc.styles->get("Fresh"));
 
   ASSERT_EQ(fragment.blocks.size(), 3u);
   EXPECT_EQ(fragment.blocks[0].para()->props.numbering, (doc::NumRef{8, 2}));

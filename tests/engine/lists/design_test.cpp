@@ -18,7 +18,7 @@ namespace {
 using namespace cmd_test;
 
 doc::Style* style_of(Session& s, std::string_view id) {
-  for (doc::Style& style : s.doc.styles.styles) {
+  for (doc::Style& style : s.doc.styles.make_mut().styles) {
     if (style.id == id) return &style;
   }
   return nullptr;
@@ -41,7 +41,7 @@ void add_custom(Session& s, std::string id, std::string font) {
   style.id = id;
   style.name = id;
   style.chr.font = std::move(font);
-  s.doc.styles.styles.push_back(std::move(style));
+  s.doc.styles.make_mut().styles.push_back(std::move(style));
 }
 
 TEST(Design, ThemeAppliesFontsAndAccents) {
@@ -54,7 +54,7 @@ TEST(Design, ThemeAppliesFontsAndAccents) {
   EXPECT_EQ(s.doc.settings.theme_name, "Darkroom");
   EXPECT_EQ(s.doc.settings.major_font, "Futura");
   EXPECT_EQ(s.doc.settings.minor_font, "Avenir Next");
-  EXPECT_EQ(s.doc.styles.default_chr.font, std::optional<std::string>("Avenir Next"));
+  EXPECT_EQ(s.doc.styles->default_chr.font, std::optional<std::string>("Avenir Next"));
   EXPECT_EQ(font_of(s, "Heading1"), "Futura");
   EXPECT_EQ(font_of(s, "Heading3"), "Futura");  // a heading style with the body font
   EXPECT_EQ(font_of(s, "Display"), "Futura");
@@ -131,13 +131,13 @@ TEST(Design, StyleSets) {
   // Spacing presets live in the default paragraph properties; a style set
   // brings back the built-in ones.
   ASSERT_TRUE(s.run("design.paragraphSpacing", params(R"({"value":"double"})")));
-  EXPECT_EQ(s.doc.styles.default_para.space_after, std::optional<float>(8));
-  EXPECT_EQ(s.doc.styles.default_para.line_spacing->value, 2.0f);
+  EXPECT_EQ(s.doc.styles->default_para.space_after, std::optional<float>(8));
+  EXPECT_EQ(s.doc.styles->default_para.line_spacing->value, 2.0f);
   EXPECT_EQ(outcome(s, "design.paragraphSpacing", R"({"value":"Open"})"),
             "bad parameters: unknown paragraph spacing `Open`");
-  EXPECT_EQ(s.doc.styles.default_para.line_spacing->value, 2.0f);
+  EXPECT_EQ(s.doc.styles->default_para.line_spacing->value, 2.0f);
   ASSERT_TRUE(s.run("design.styleSet", params(R"({"name":"default"})")));
-  EXPECT_EQ(s.doc.styles.default_para, doc::StyleSheet::builtin().default_para);
+  EXPECT_EQ(s.doc.styles->default_para, doc::StyleSheet::builtin().default_para);
 }
 
 TEST(Design, WatermarkPageColourAndBorders) {

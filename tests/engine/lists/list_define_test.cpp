@@ -199,8 +199,8 @@ TEST(ListDefine, LinkedStyles) {
   const json::Value made =
       run_ok(s, "list.define", R"({"apply":false,"levels":[{"style":"HEADING 1"},{"style":"No Such Style"}]})");
   const uint32_t num = num_of(made);
-  EXPECT_EQ(s.doc.styles.get("Heading1")->para.numbering, (doc::NumRef{num, 0}));
-  EXPECT_FALSE(s.doc.styles.get("Heading2")->para.numbering);
+  EXPECT_EQ(s.doc.styles->get("Heading1")->para.numbering, (doc::NumRef{num, 0}));
+  EXPECT_FALSE(s.doc.styles->get("Heading2")->para.numbering);
   EXPECT_EQ(s.doc.numbering.abstract_of(num)->levels[0].style, std::optional<std::string>("HEADING 1"));
   EXPECT_NE(s.doc.body[0]->para()->rev, before[0]);
   EXPECT_EQ(s.doc.body[1]->para()->rev, before[1]);

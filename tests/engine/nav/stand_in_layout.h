@@ -36,7 +36,7 @@ class StandInLayout final : public PageLayout {
     const doc::StoryRef body = doc::StoryRef::body();
     for (const doc::Path& path : document.para_paths(body)) {
       const doc::Paragraph& para = *document.para(body, path);
-      const bool rtl = doc::bidi::has_rtl(para.text) || document.styles.resolve_para(para.props).bidi;
+      const bool rtl = doc::bidi::has_rtl(para.text) || document.styles->resolve_para(para.props).bidi;
       std::vector<uint64_t> stops;
       for (const auto item : unicode::Utf8Chars(para.text)) stops.push_back(item.off);
       stops.push_back(para.text.size());

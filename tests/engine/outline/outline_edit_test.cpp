@@ -169,25 +169,25 @@ TEST(ParaPromote, LevelsListsAndBodyText) {
 
 TEST(ParaPromote, MissingHeadingStyleComesFromBuiltinSheet) {
   Session s = outline_session({"3:C"});
-  s.doc.styles.remove("Heading4");
-  s.doc.styles.remove("Heading4Char");
-  const size_t styles = s.doc.styles.styles.size();
+  s.doc.styles.make_mut().remove("Heading4");
+  s.doc.styles.make_mut().remove("Heading4Char");
+  const size_t styles = s.doc.styles->styles.size();
   ASSERT_TRUE(s.run("para.demote", json::Value::object()).has_value());
   // The paragraph style, then its linked character style when the built-in
   // sheet has one, at the end of the sheet.
   const bool has_char = doc::StyleSheet::builtin().get("Heading4Char") != nullptr;
   const size_t added = has_char ? 2 : 1;
-  ASSERT_EQ(s.doc.styles.styles.size(), styles + added);
-  EXPECT_EQ(s.doc.styles.styles[styles].id, "Heading4");
+  ASSERT_EQ(s.doc.styles->styles.size(), styles + added);
+  EXPECT_EQ(s.doc.styles->styles[styles].id, "Heading4");
   if (has_char) {
-    EXPECT_EQ(s.doc.styles.styles[styles + 1].id, "Heading4Char");
+    EXPECT_EQ(s.doc.styles->styles[styles + 1].id, "Heading4Char");
   }
   EXPECT_EQ(style_of(s, 0), "Heading4");
   // An existing style is used as it stands.
-  s.doc.styles.styles[styles].name = "Mine";
+  s.doc.styles.make_mut().styles[styles].name = "Mine";
   EXPECT_EQ(cmd::para::ensure_heading_style(s, 4), "Heading4");
-  EXPECT_EQ(s.doc.styles.styles[styles].name, "Mine");
-  EXPECT_EQ(s.doc.styles.styles.size(), styles + added);
+  EXPECT_EQ(s.doc.styles->styles[styles].name, "Mine");
+  EXPECT_EQ(s.doc.styles->styles.size(), styles + added);
   // Level 0 counts as 1, above 9 as 9, none removes the style.
   for (const auto& [level, style] : std::vector<std::pair<std::optional<uint8_t>, std::string>>{
            {uint8_t{0}, "Heading1"}, {uint8_t{12}, "Heading9"}, {std::nullopt, ""}}) {
@@ -223,7 +223,7 @@ TEST(OutlineUndo, EveryMutatingCommandUndoesByteForByte) {
   for (bool outline_view : {false, true}) {
     for (const Case& c : cases) {
       Session s = outline_session({"1:A", "2:B", "text", "1:D", "more"});
-      s.doc.styles.remove("Heading3");  // promote and demote may add styles
+      s.doc.styles.make_mut().remove("Heading3");  // promote and demote may add styles
       if (outline_view) {
         ASSERT_TRUE(s.run("view.outline", {}).has_value());
         ASSERT_TRUE(s.run("outline.collapse", params(R"({"block":3})")).has_value());

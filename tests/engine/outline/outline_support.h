@@ -59,7 +59,7 @@ class OutlineStandIn final : public PageLayout {
   static constexpr uint64_t FIRST_LINE = 4;
 
   explicit OutlineStandIn(const Session& s) {
-    const auto levels = layout::outline::levels(s.doc.body, s.doc.styles);
+    const auto levels = layout::outline::levels(s.doc.body, *s.doc.styles);
     m_view = s.view.outline.view();
     m_outline = s.view.mode == ViewMode::Outline;
     m_hidden = layout::outline::hidden(levels, m_view);

@@ -181,7 +181,7 @@ void expect_memo_matches_over_random_edits(Session& s, int rounds) {
       case 7: {
         // A style change under the paragraphs: its outline level moves.
         doc::Style* style = nullptr;
-        for (doc::Style& candidate : s.doc.styles.styles) {
+        for (doc::Style& candidate : s.doc.styles.make_mut().styles) {
           if (candidate.id == styles[random() % 5]) style = &candidate;
         }
         if (style) style->para.outline_level = static_cast<uint8_t>(random() % 10);
@@ -193,7 +193,7 @@ void expect_memo_matches_over_random_edits(Session& s, int rounds) {
     // Mutable access unchecks a chunk until the next command: its blocks
     // are then compared one by one.
     if (random() % 2 == 0) (void)s.doc.body[random() % s.doc.body.size()];
-    const std::vector<uint8_t> fresh = layout::outline::levels(s.doc.body, s.doc.styles);
+    const std::vector<uint8_t> fresh = layout::outline::levels(s.doc.body, *s.doc.styles);
     ASSERT_EQ(cmd::outline::levels(s), fresh) << "round " << round;
     const std::vector<uint8_t> hid = cmd::outline::hidden(s, fresh);
     const layout::outline::HiddenBlocks each = cmd::outline::hidden_blocks(s, fresh);

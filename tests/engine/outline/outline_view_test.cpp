@@ -57,7 +57,7 @@ TEST(OutlineLevels, HeadingsFromResolvedOutlineLevel) {
   nine.props.style = "Heading3";
   nine.props.outline_level = 9;  // a direct body-text level wins over the style
   s.doc.body.push_back(doc::make_block(doc::Block(doc::Table::make(1, 1, 100))));
-  EXPECT_EQ(layout::outline::levels(s.doc.body, s.doc.styles), (std::vector<uint8_t>{1, 10, 9, 2, 10, 10}));
+  EXPECT_EQ(layout::outline::levels(s.doc.body, *s.doc.styles), (std::vector<uint8_t>{1, 10, 9, 2, 10, 10}));
   EXPECT_EQ(state_key(s, "levels"), "[1,10,9,2,10,10]");
 }
 

@@ -334,7 +334,7 @@ TEST(ParaTabs, EditsAndRefusals) {
     style.id = "Tabbed";
     style.name = "Tabbed";
     style.para.tabs = std::vector<doc::TabStop>{{36, doc::TabAlign::Left, doc::TabLeader::None}};
-    s.doc.styles.upsert(style);
+    s.doc.styles.make_mut().upsert(style);
     props_mut(s, 0).style = std::string("Tabbed");
     return s;
   };

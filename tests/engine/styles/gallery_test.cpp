@@ -16,7 +16,7 @@ using doc::StyleKind;
 // A sheet of only these styles.
 Session session_with(std::vector<doc::Style> styles) {
   Session s = real_session({"text"});
-  s.doc.styles.styles = std::move(styles);
+  s.doc.styles.make_mut().styles = std::move(styles);
   return s;
 }
 
@@ -96,15 +96,15 @@ TEST(ManageStyles, BasedOnNamesAndTheFormatSummary) {
                             R"("underline":"single","font":"Georgia"})");
   under_heading.para = paras(R"({"lineSpacing":{"rule":"exactly","value":12},"align":"justify","spaceBefore":3,)"
                              R"("spaceAfter":4.25,"indentLeft":-7,"indentRight":9})");
-  s.doc.styles.upsert(under_heading);
+  s.doc.styles.make_mut().upsert(under_heading);
   doc::Style tinted = custom("Tint", "Tint");
   tinted.based_on = "Normal";
   tinted.chr.color = doc::TextColor::of(doc::Rgb{0x0a, 0xbc, 0xff});
   tinted.para.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Multiple, 1.15f};
-  s.doc.styles.upsert(tinted);
+  s.doc.styles.make_mut().upsert(tinted);
   doc::Style orphan = custom("Orphan", "Orphan");
   orphan.based_on = "Gone";
-  s.doc.styles.upsert(orphan);
+  s.doc.styles.make_mut().upsert(orphan);
 
   const json::Value rows = run_ok(s, "styles.manage");
   EXPECT_EQ(row_of(rows, "Sub").to_compact(),
@@ -117,7 +117,7 @@ TEST(ManageStyles, BasedOnNamesAndTheFormatSummary) {
   EXPECT_TRUE(row_of(rows, "Orphan").get("basedOn")->is_null());
   // The plain list shows the parent's id, every kind and hidden styles.
   const json::Value list = run_ok(s, "styles.list");
-  EXPECT_EQ(list.as_array()->size(), s.doc.styles.styles.size());
+  EXPECT_EQ(list.as_array()->size(), s.doc.styles->styles.size());
   EXPECT_EQ(row_of(list, "Sub").to_compact(),
             R"({"basedOn":"Heading1","id":"Sub","kind":"paragraph","name":"Sub","quick":false})");
   EXPECT_EQ(row_of(list, "DefaultParagraphFont").get("kind")->to_compact(), R"("character")");

@@ -19,7 +19,7 @@ TEST(Inspect, StylesAndNamesOfAPlainParagraph) {
                        R"("paragraph":{"direct":[],"style":"Normal","styleName":"Normal"}})");
   // Without a "Normal" style the id stands for its name; a character style
   // that names no style is reported by its id.
-  std::erase_if(s.doc.styles.styles, [](const doc::Style& st) { return st.id == "Normal"; });
+  std::erase_if(s.doc.styles.make_mut().styles, [](const doc::Style& st) { return st.id == "Normal"; });
   set_runs(s, 0, {{4, chars(R"({"style":"Ghost"})")}});
   select(s, 0, 0, 0, 2);
   EXPECT_EQ(report(s), R"({"character":{"direct":[],"style":"Ghost","styleName":"Ghost"},)"

@@ -62,7 +62,7 @@ TEST(ApplyStyle, ListReferencesGoOnlyForNormalTitleAndHeadings) {
   };
   for (const Case& c : cases) {
     Session s = real_session({"item"});
-    for (const char* id : {"HeadingX", "Headin", "heading"}) s.doc.styles.upsert(custom(id, std::string("custom ") + id));
+    for (const char* id : {"HeadingX", "Headin", "heading"}) s.doc.styles.make_mut().upsert(custom(id, std::string("custom ") + id));
     para_of(s, 0).props.numbering = doc::NumRef{c.num, 2};
     const std::string p = *c.style ? std::string(R"({"style":")") + c.style + "\"}" : "{}";
     run_ok(s, c.id, p);
@@ -125,7 +125,7 @@ TEST(CreateStyle, NewParagraphStyleFromTheSelection) {
             R"({"basedOn":"Normal","builtin":false,"chr":{"bold":true},"hidden":false,"id":"LeadText",)"
             R"("kind":"paragraph","linked":null,"name":"Lead  Text","next":"LeadText",)"
             R"("para":{"align":"center","spaceAfter":3.0},"priority":50,"quick":true,"table":null})");
-  EXPECT_EQ(&made, &s.doc.styles.styles.back());
+  EXPECT_EQ(&made, &s.doc.styles->styles.back());
   // It is applied: the paragraph takes it, and the list reference stays.
   EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>("LeadText"));
   EXPECT_TRUE(para_at(s, 0).props.numbering);
@@ -185,11 +185,11 @@ TEST(CreateStyle, NeverReplacesAStyleWhenTheNumbersRunPast9999) {
   Session s = real_session({"word"});
   doc::Style note = custom("Note", "Note");
   note.chr.bold = true;
-  s.doc.styles.upsert(note);
-  for (int n = 1; n <= 9999; ++n) s.doc.styles.upsert(custom("Note" + std::to_string(n), "note " + std::to_string(n)));
-  const size_t count = s.doc.styles.styles.size();
+  s.doc.styles.make_mut().upsert(note);
+  for (int n = 1; n <= 9999; ++n) s.doc.styles.make_mut().upsert(custom("Note" + std::to_string(n), "note " + std::to_string(n)));
+  const size_t count = s.doc.styles->styles.size();
   EXPECT_EQ(outcome(s, "styles.create", R"({"name":"N.o.t.e"})"), R"({"id":"Note10000"})");
-  EXPECT_EQ(s.doc.styles.styles.size(), count + 1);
+  EXPECT_EQ(s.doc.styles->styles.size(), count + 1);
   EXPECT_EQ(style_of(s, "Note").name, "Note");
   EXPECT_EQ(style_of(s, "Note").chr.bold, std::optional<bool>(true));
   EXPECT_EQ(style_of(s, "Note10000").name, "N.o.t.e");
@@ -239,20 +239,20 @@ TEST(DeleteStyle, ParagraphsMoveToTheBaseOrLoseTheReference) {
   Session s = real_session({"a", "b", "c", "d"});
   doc::Style lead = custom("Lead", "Lead text");
   lead.based_on = "Quote";
-  s.doc.styles.upsert(lead);
+  s.doc.styles.make_mut().upsert(lead);
   doc::Style loose = custom("Loose", "Loose");
   loose.based_on = "Gone";
-  s.doc.styles.upsert(loose);
+  s.doc.styles.make_mut().upsert(loose);
   doc::Style child = custom("Child", "Child");
   child.based_on = "Lead";
-  s.doc.styles.upsert(child);
+  s.doc.styles.make_mut().upsert(child);
   para_of(s, 0).props.style = "Lead";
   para_of(s, 1).props.style = "Lead";
   para_of(s, 2).props.style = "Loose";
   para_of(s, 3).mark.style = "Lead";  // a mark counts as a paragraph changed
 
   EXPECT_EQ(outcome(s, "styles.delete", R"({"style":"lead TEXT"})"), R"({"deleted":["Lead"],"restyled":3})");
-  EXPECT_EQ(s.doc.styles.get("Lead"), nullptr);
+  EXPECT_EQ(s.doc.styles->get("Lead"), nullptr);
   EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>("Quote"));
   EXPECT_EQ(para_at(s, 1).props.style, std::optional<std::string>("Quote"));
   // Every reference moves, the mark's too.
@@ -282,12 +282,12 @@ TEST(DeleteStyle, LinkedPartnersGoOnlyWhenTheyLinkBack) {
     doc::Style partner = custom("LeadChar", "Lead Char", StyleKind::Character);
     partner.linked = c.partner_links;
     partner.builtin = c.partner_builtin;
-    s.doc.styles.upsert(partner);
-    s.doc.styles.upsert(lead);
+    s.doc.styles.make_mut().upsert(partner);
+    s.doc.styles.make_mut().upsert(lead);
     para_of(s, 0).props.style = "Lead";
     set_runs(s, 0, {{1, chars(R"({"style":"LeadChar"})")}, {1, {}}});
     EXPECT_EQ(outcome(s, "styles.delete", R"({"style":"Lead"})"), c.want) << c.partner_links;
-    const bool survives = s.doc.styles.get("LeadChar") != nullptr;
+    const bool survives = s.doc.styles->get("LeadChar") != nullptr;
     EXPECT_EQ(survives, std::string(c.want).find("LeadChar") == std::string::npos);
     // The surviving partner no longer links to the deleted style.
     if (survives) {
@@ -312,7 +312,7 @@ TEST(DeleteStyle, BuiltInAndTableStyles) {
   EXPECT_EQ(gone.get("deleted")->to_compact(), R"(["Ledger"])");
   EXPECT_EQ(*gone.get("restyled"), *gone.get("tables"));
   EXPECT_EQ(*gone.get("restyled"), json::Value(1));
-  EXPECT_EQ(s.doc.styles.get("Ledger"), nullptr);
+  EXPECT_EQ(s.doc.styles->get("Ledger"), nullptr);
 }
 
 }  // namespace

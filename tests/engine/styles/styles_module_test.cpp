@@ -82,8 +82,8 @@ Session styled_session() {
   lead.linked = "LeadChar";
   doc::Style lead_char = custom("LeadChar", "Lead Char", doc::StyleKind::Character);
   lead_char.linked = "Lead";
-  s.doc.styles.upsert(lead);
-  s.doc.styles.upsert(lead_char);
+  s.doc.styles.make_mut().upsert(lead);
+  s.doc.styles.make_mut().upsert(lead_char);
   para_of(s, 0).props = paras(R"({"style":"Lead","numbering":{"num":1,"level":0},"indentLeft":12})");
   set_runs(s, 0, {{6, chars(R"({"bold":true,"size":15,"style":"LeadChar"})")}, {10, chars(R"({"italic":true})")}});
   set_runs(s, 1, {{6, chars(R"({"font":"Georgia"})")}});
@@ -128,6 +128,42 @@ TEST(StylesModule, EveryChangeUndoneGivesTheJsonBack) {
     run_ok(s, "edit.undo");
     EXPECT_TRUE(json::to_compact(s.doc) == before) << call.id << " " << call.params;
   }
+}
+
+// The document and its undo step share one style sheet until a command
+// changes a style: restyling paragraphs keeps it shared, a change to a style
+// leaves the step holding the sheet as it was, and a failed command leaves
+// the very sheet it found.
+TEST(StylesModule, UndoStepsShareTheSheetUntilAStyleChanges) {
+  struct Case {
+    const char* id;
+    const char* params;
+    bool changes_sheet;
+  };
+  const Case cases[] = {
+      {"para.style", R"({"style":"Quote"})", false},
+      {"para.normal", "{}", false},
+      {"styles.inspectorClear", R"({"level":"characterFormatting"})", false},
+      {"styles.modify", R"({"style":"Lead","chr":{"italic":true}})", true},
+      {"styles.setVisibility", R"({"style":"Lead","hidden":true})", true},
+      {"styles.create", R"({"name":"Fresh"})", true},
+      {"styles.delete", R"({"style":"Lead"})", true},
+  };
+  for (const Case& c : cases) {
+    Session s = styled_session();
+    const std::string sheet_before = json::to_compact(*s.doc.styles);
+    run_ok(s, c.id, c.params);
+    ASSERT_FALSE(s.undo_stack.empty()) << c.id;
+    const Arc<doc::StyleSheet>& kept = s.undo_stack.back()->doc.styles;
+    EXPECT_EQ(Arc<doc::StyleSheet>::ptr_eq(kept, s.doc.styles), !c.changes_sheet) << c.id;
+    EXPECT_EQ(json::to_compact(*kept), sheet_before) << c.id;
+    EXPECT_EQ(json::to_compact(*s.doc.styles) != sheet_before, c.changes_sheet) << c.id;
+  }
+
+  Session s = styled_session();
+  const Arc<doc::StyleSheet> found = s.doc.styles;
+  EXPECT_FALSE(s.run("styles.create", params(R"({"name":"Lead"})")));
+  EXPECT_TRUE(Arc<doc::StyleSheet>::ptr_eq(found, s.doc.styles));
 }
 
 }  // namespace

@@ -36,18 +36,18 @@ inline doc::ParaProps paras(std::string_view json) { return MUST(json::from_valu
 
 /// The first style with the id; fails the test when there is none.
 inline const doc::Style& style_of(const Session& s, std::string_view id) {
-  const doc::Style* style = s.doc.styles.get(id);
+  const doc::Style* style = s.doc.styles->get(id);
   EXPECT_NE(style, nullptr) << id;
   static const doc::Style none;
   return style ? *style : none;
 }
 
 inline doc::Style& style_mut(Session& s, std::string_view id) {
-  for (doc::Style& style : s.doc.styles.styles) {
+  for (doc::Style& style : s.doc.styles.make_mut().styles) {
     if (style.id == id) return style;
   }
   ADD_FAILURE() << "no style " << id;
-  return s.doc.styles.styles.front();
+  return s.doc.styles.make_mut().styles.front();
 }
 
 /// A record as compact JSON with its keys in ascending order.

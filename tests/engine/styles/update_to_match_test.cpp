@@ -41,7 +41,7 @@ TEST(UpdateToMatch, NormalTakesTheDirectFormattingOfTheCaretParagraph) {
   set_runs(s, 0, {{4, look}, {4, look}});
   para_of(s, 0).mark = look;
   select(s, 0, 2, 0, 2);
-  const doc::ResolvedChar shown = s.doc.styles.resolve_char(std::nullopt, para_at(s, 0).runs[0].props);
+  const doc::ResolvedChar shown = s.doc.styles->resolve_char(std::nullopt, para_at(s, 0).runs[0].props);
   run_ok(s, "styles.updateToMatch");
   EXPECT_EQ(style_of(s, "Normal").chr.bold, std::optional<bool>(true));
   EXPECT_EQ(style_of(s, "Normal").chr.size, std::optional<float>(14));
@@ -49,7 +49,7 @@ TEST(UpdateToMatch, NormalTakesTheDirectFormattingOfTheCaretParagraph) {
   EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>("Normal"));
   EXPECT_EQ(runs_of(s, 0), R"([{"len":8}])");
   EXPECT_EQ(compact(para_at(s, 0).mark), "{}");
-  EXPECT_TRUE(json::to_value(s.doc.styles.resolve_char(std::nullopt, para_at(s, 0).runs[0].props)) ==
+  EXPECT_TRUE(json::to_value(s.doc.styles->resolve_char(std::nullopt, para_at(s, 0).runs[0].props)) ==
               json::to_value(shown));
   EXPECT_TRUE(s.dirty);
 }
@@ -58,9 +58,9 @@ TEST(UpdateToMatch, NormalTakesTheDirectFormattingOfTheCaretParagraph) {
 // JSON without the style's name.
 std::string look_of(const Session& s, uint32_t block) {
   const doc::Paragraph& p = para_at(s, block);
-  json::Value para = json::to_value(s.doc.styles.resolve_para(p.props));
+  json::Value para = json::to_value(s.doc.styles->resolve_para(p.props));
   para.as_object()->erase("style");
-  const json::Value chr = json::to_value(s.doc.styles.resolve_char(p.props.style ? std::optional<std::string_view>(*p.props.style) : std::nullopt,
+  const json::Value chr = json::to_value(s.doc.styles->resolve_char(p.props.style ? std::optional<std::string_view>(*p.props.style) : std::nullopt,
                                                         p.runs.front().props));
   return para.to_compact() + " " + chr.to_compact();
 }
@@ -133,7 +133,7 @@ TEST(UpdateToMatch, RefusalsAndNothingToMatch) {
   };
   for (const Case& c : cases) {
     Session s = real_session({"text"});
-    s.doc.styles.upsert(custom("Numbered", "Numbered list", doc::StyleKind::Numbering));
+    s.doc.styles.make_mut().upsert(custom("Numbered", "Numbered list", doc::StyleKind::Numbering));
     set_runs(s, 0, {{4, chars(R"({"bold":true})")}});
     const std::string before = json::to_compact(s.doc);
     EXPECT_EQ(outcome(s, "styles.updateToMatch", c.params), c.want) << c.params;
@@ -142,7 +142,7 @@ TEST(UpdateToMatch, RefusalsAndNothingToMatch) {
 
   // Without "Normal" in the sheet an unstyled paragraph has no style to update.
   Session bare = real_session({"text"});
-  std::erase_if(bare.doc.styles.styles, [](const doc::Style& st) { return st.id == "Normal"; });
+  std::erase_if(bare.doc.styles.make_mut().styles, [](const doc::Style& st) { return st.id == "Normal"; });
   EXPECT_EQ(outcome(bare, "styles.updateToMatch"), "bad parameters: no style `Normal`");
 
   // A start outside any paragraph changes nothing.

@@ -62,7 +62,7 @@ doc::Table& table_mut(Session& s, uint32_t block = 1) {
   return *MUST(s.doc.table_mut(doc::StoryRef::body(), doc::Path::top(block)));
 }
 
-const doc::Style* style(const Session& s, std::string_view id) { return s.doc.styles.get(id); }
+const doc::Style* style(const Session& s, std::string_view id) { return s.doc.styles->get(id); }
 
 std::string json_of(const auto& value) { return json::to_value(value).to_compact(); }
 
@@ -192,10 +192,10 @@ TEST(TableDesign, NewStyle) {
       {R"({"name":"X","para":{"align":3}})", "bad parameters: para: "},
   };
   for (const auto& [p, want] : errors) {
-    const size_t styles = s.doc.styles.styles.size();
+    const size_t styles = s.doc.styles->styles.size();
     const std::string got = outcome(s, "table.newStyle", p);
     EXPECT_EQ(got.substr(0, want.size()), want) << p;
-    EXPECT_EQ(s.doc.styles.styles.size(), styles) << p;
+    EXPECT_EQ(s.doc.styles->styles.size(), styles) << p;
   }
 }
 
@@ -329,7 +329,7 @@ TEST(TableDesign, DeleteStyle) {
   EXPECT_EQ(std::as_const(s.doc.parts.begin()->second.blocks)[0]->table()->props.style, "TableGrid");
 
   // Without a TableGrid table style the tables lose their style.
-  std::erase_if(s.doc.styles.styles, [](const doc::Style& st) { return st.id == "TableGrid"; });
+  std::erase_if(s.doc.styles.make_mut().styles, [](const doc::Style& st) { return st.id == "TableGrid"; });
   table_mut(s).props.style = "C";
   EXPECT_EQ(outcome(s, "table.deleteStyle", R"({"style":"C"})"), R"({"deleted":"C","rebased":[],"tables":1})");
   EXPECT_FALSE(table_at(s).props.style.has_value());

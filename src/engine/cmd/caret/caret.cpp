@@ -345,7 +345,7 @@ std::pair<doc::Pos, doc::Pos> unit_range(const Session& session, const doc::Pos&
 }
 
 bool para_rtl(const Session& session, const doc::Paragraph& para) {
-  return session.doc.styles.resolve_para(para.props).bidi;
+  return session.doc.styles->resolve_para(para.props).bidi;
 }
 
 bool extend_of(const json::Value& params) { return p::boolean(params, "extend") == true; }

@@ -174,17 +174,17 @@ void restyle_set(doc::StyleSheet& sheet, StyleSet set, doc::Rgb accent) {
       settings.theme_colors.size() > ACCENT_SLOT ? settings.theme_colors[ACCENT_SLOT] : FALLBACK_ACCENT;
   doc::StyleSheet fresh = doc::StyleSheet::builtin();
   restyle_set(fresh, known->set, accent);
-  for (const doc::Style& style : session.doc.styles.styles) {
+  for (const doc::Style& style : session.doc.styles->styles) {
     if (!style.builtin) fresh.styles.push_back(style);
   }
-  session.doc.styles = std::move(fresh);
+  session.doc.styles = Arc<doc::StyleSheet>(std::move(fresh));
   const std::string major = settings.major_font;
   const std::string minor = settings.minor_font;
   set_fonts(session, major, minor);
   // Under "shaded" the first heading keeps its white text on the accent.
   std::optional<doc::TextColor> kept;
   if (known->set == StyleSet::Shaded) {
-    for (const doc::Style& style : session.doc.styles.styles) {
+    for (const doc::Style& style : session.doc.styles->styles) {
       if (style.id == "Heading1") {
         kept = style.chr.color;
         break;
@@ -193,7 +193,7 @@ void restyle_set(doc::StyleSheet& sheet, StyleSet set, doc::Rgb accent) {
   }
   set_accent(session, accent);
   if (kept) {
-    for (doc::Style& style : session.doc.styles.styles) {
+    for (doc::Style& style : session.doc.styles.make_mut().styles) {
       if (style.id == "Heading1") {
         style.chr.color = *kept;
         break;
@@ -209,7 +209,7 @@ void restyle_set(doc::StyleSheet& sheet, StyleSet set, doc::Rgb accent) {
   if (preset == std::end(SPACINGS)) {
     return std::unexpected(CmdError::bad_params(fmt::format("unknown paragraph spacing `{}`", value)));
   }
-  doc::ParaProps& defaults = session.doc.styles.default_para;
+  doc::ParaProps& defaults = session.doc.styles.make_mut().default_para;
   defaults.space_before = 0.0f;
   defaults.space_after = preset->after;
   defaults.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Multiple, preset->line};
@@ -320,8 +320,9 @@ void set_fonts(Session& session, std::string_view heading, std::string_view body
   const std::string old_minor = settings.minor_font;
   settings.major_font = std::string(heading);
   settings.minor_font = std::string(body);
-  session.doc.styles.default_chr.font = std::string(body);
-  for (doc::Style& style : session.doc.styles.styles) {
+  doc::StyleSheet& sheet = session.doc.styles.make_mut();
+  sheet.default_chr.font = std::string(body);
+  for (doc::Style& style : sheet.styles) {
     if (!style.chr.font) continue;
     const std::string& font = *style.chr.font;
     const bool display = font == "Aptos Display";
@@ -335,7 +336,7 @@ void set_fonts(Session& session, std::string_view heading, std::string_view body
 }
 
 void set_accent(Session& session, doc::Rgb accent) {
-  for (doc::Style& style : session.doc.styles.styles) {
+  for (doc::Style& style : session.doc.styles.make_mut().styles) {
     if (!is_accent_style(style.id)) continue;
     style.chr.color = doc::TextColor::of(accent);
     if (style.para.borders) {

@@ -152,7 +152,7 @@ CmdResult<json::Value> paragraph(Session& session, const json::Value& params) {
   const doc::StoryRef story = story_param(session, params);
   const doc::Paragraph* para = session.doc.para(story, path);
   if (!para) return std::unexpected(CmdError::bad_params("no paragraph there"));
-  const doc::ResolvedPara resolved = session.doc.styles.resolve_para_in(para->props, nullptr);
+  const doc::ResolvedPara resolved = session.doc.styles->resolve_para_in(para->props, nullptr);
   return json::Value::object({{"paragraph", json::to_value(*para)}, {"resolved", json::to_value(resolved)}});
 }
 

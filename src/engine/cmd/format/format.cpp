@@ -47,7 +47,7 @@ bool collect(const doc::Document& d, const doc::Paragraph& para, uint64_t from, 
     const uint64_t end = start + run.len;
     if (end > from && start < to) {
       count += 1;
-      if (!visit(d.styles.resolve_char_in(style, nullptr, run.props))) return false;
+      if (!visit(d.styles->resolve_char_in(style, nullptr, run.props))) return false;
     }
     start = end;
   }
@@ -68,7 +68,7 @@ void each_resolved(const Session& session, const std::function<bool(const doc::R
   if (count > 0) return;
 
   const auto typing_entry = [&](const doc::Pos& at) {
-    return d.styles.resolve_char_in(para_style(d.para(at.story, at.path)), nullptr, session.typing_props());
+    return d.styles->resolve_char_in(para_style(d.para(at.story, at.path)), nullptr, session.typing_props());
   };
   const std::optional<Target> t = target(session);
   if (!t) {
@@ -198,7 +198,7 @@ constexpr CommandSpec toggle_spec() {
 
 [[nodiscard]] CmdResult<json::Value> char_style(Session& session, const json::Value& params) {
   const std::string_view name = TRY(p::req_str(params, "style"));
-  const doc::Style* style = session.doc.styles.find(name);
+  const doc::Style* style = session.doc.styles->find(name);
   if (!style) return std::unexpected(CmdError::bad_params(fmt::format("no style `{}`", name)));
   const std::string id = style->id;
   return apply(session, [&](doc::CharProps& c) { c.style = id; });

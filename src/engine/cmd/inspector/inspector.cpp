@@ -86,7 +86,7 @@ const std::array<CommandSpec, 3> SPECS = {{
 std::span<const CommandSpec> specs() { return SPECS; }
 
 json::Value inspect(const Session& session) {
-  const doc::StyleSheet& sheet = session.doc.styles;
+  const doc::StyleSheet& sheet = *session.doc.styles;
   const auto [start, end] = session.sel.ordered();
   const doc::Paragraph* para = session.doc.para(start.story, start.path);
   const doc::ParaProps own_para = para ? para->props : doc::ParaProps{};

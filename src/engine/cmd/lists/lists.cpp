@@ -175,7 +175,7 @@ std::optional<uint32_t> caret_list(const Session& session) {
   const doc::Paragraph* para = session.doc.para(session.sel.focus.story, session.sel.focus.path);
   if (!para) return std::nullopt;
   std::optional<doc::NumRef> numbering = para->props.numbering;
-  if (!numbering) numbering = session.doc.styles.resolve_para_in(para->props, nullptr).numbering;
+  if (!numbering) numbering = session.doc.styles->resolve_para_in(para->props, nullptr).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;
   return numbering->num;
 }
@@ -332,10 +332,10 @@ CmdResult<json::Value> define(Session& session, const json::Value& params) {
   std::vector<std::string> linked;
   for (size_t k = 0; k < LEVEL_COUNT; ++k) {
     if (!levels[k].style) continue;
-    const doc::Style* found = session.doc.styles.find(*levels[k].style);
+    const doc::Style* found = session.doc.styles->find(*levels[k].style);
     const std::string id = found ? found->id : *levels[k].style;
-    auto style = std::ranges::find(session.doc.styles.styles, id, &doc::Style::id);
-    if (style == session.doc.styles.styles.end()) continue;
+    if (!session.doc.styles->get(id)) continue;
+    auto style = std::ranges::find(session.doc.styles.make_mut().styles, id, &doc::Style::id);
     style->para.numbering = doc::NumRef{num, static_cast<uint8_t>(k)};
     linked.push_back(id);
   }

@@ -78,9 +78,9 @@ uint8_t OutlineMemo::level_of(Entry& e, const doc::StyleSheet& styles) {
 
 uint8_t OutlineMemo::level(const doc::Document& document, size_t i) {
   if (i >= document.body.size()) return layout::outline::BODY_LEVEL;
-  check_sheet(document.styles);
+  check_sheet(*document.styles);
   trim(document.body.size());
-  return level_of(entry(document.body[i]), document.styles);
+  return level_of(entry(document.body[i]), *document.styles);
 }
 
 std::optional<uint64_t> OutlineMemo::hash(const doc::Document& document, size_t i) {
@@ -92,7 +92,7 @@ std::optional<uint64_t> OutlineMemo::hash(const doc::Document& document, size_t 
 }
 
 const std::vector<uint8_t>& OutlineMemo::levels(const doc::Document& document) {
-  check_sheet(document.styles);
+  check_sheet(*document.styles);
   trim(document.body.size());
   const doc::BlockList& body = document.body;
   const size_t chunks = body.chunk_count();
@@ -153,7 +153,7 @@ const std::vector<uint8_t>& OutlineMemo::levels(const doc::Document& document) {
       if (before && before->data->blocks[i - before->start] == block.get()) {
         data->levels.push_back(before->data->levels[i - before->start]);
       } else {
-        data->levels.push_back(level_of(entry(block), document.styles));
+        data->levels.push_back(level_of(entry(block), *document.styles));
       }
     }
     records.push_back(ChunkLevels{view.stamp, view.start, std::move(data)});

@@ -126,9 +126,9 @@ std::vector<const doc::Style*> sort_styles_by_name(std::span<const doc::Style* c
 }
 
 json::Value manage_list(const Session& session, bool alphabetical) {
-  const ById sheet(session.doc.styles);
+  const ById sheet(*session.doc.styles);
   std::vector<const doc::Style*> listed;
-  for (const doc::Style& style : session.doc.styles.styles) {
+  for (const doc::Style& style : session.doc.styles->styles) {
     if (style.kind == doc::StyleKind::Numbering || is_linked_half(sheet, style)) continue;
     listed.push_back(&style);
   }
@@ -171,7 +171,7 @@ CmdResult<json::Value> manage_styles(Session& session, const json::Value& params
 
 CmdResult<json::Value> list_styles(Session& session, const json::Value&) {
   json::Value rows = json::Value::array();
-  for (const doc::Style& style : session.doc.styles.styles) {
+  for (const doc::Style& style : session.doc.styles->styles) {
     rows.push(json::Value::object({
         {"id", json::Value(style.id)},
         {"name", json::Value(style.name)},

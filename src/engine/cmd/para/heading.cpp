@@ -66,19 +66,18 @@ std::vector<std::pair<size_t, uint8_t>> hidden_sub_headings(Session& session) {
 }  // namespace
 
 std::optional<uint8_t> heading_level(const doc::Document& document, const doc::ParaProps& props) {
-  const std::optional<uint8_t> level = document.styles.resolve_para_in(props, nullptr).outline_level;
+  const std::optional<uint8_t> level = document.styles->resolve_para_in(props, nullptr).outline_level;
   if (level && *level < 9) return static_cast<uint8_t>(*level + 1);
   return std::nullopt;
 }
 
 std::string ensure_heading_style(Session& session, uint8_t level) {
   std::string id = "Heading" + std::to_string(level);
-  doc::StyleSheet& sheet = session.doc.styles;
-  if (sheet.get(id)) return id;
+  if (session.doc.styles->get(id)) return id;
   const doc::StyleSheet builtin = doc::StyleSheet::builtin();
   for (const std::string& wanted : {id, id + "Char"}) {
-    if (sheet.get(wanted)) continue;
-    if (const doc::Style* style = builtin.get(wanted)) sheet.upsert(*style);
+    if (session.doc.styles->get(wanted)) continue;
+    if (const doc::Style* style = builtin.get(wanted)) session.doc.styles.make_mut().upsert(*style);
   }
   session.dirty = true;
   return id;

@@ -183,7 +183,7 @@ doc::ResolvedPara cur(const Session& session) {
   }
   const doc::Paragraph* para = session.doc.para(focus.story, path);
   const doc::ParaProps none;
-  return session.doc.styles.resolve_para_in(para ? para->props : none, nullptr);
+  return session.doc.styles->resolve_para_in(para ? para->props : none, nullptr);
 }
 
 CmdResult<json::Value> align_left(Session& session, const json::Value&) {

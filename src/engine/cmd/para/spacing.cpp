@@ -35,7 +35,7 @@ constexpr float HANGING = 36;
       if (in) level = static_cast<uint8_t>(std::min<int>(level + 1, MAX_LIST_LEVEL));
       else level = static_cast<uint8_t>(std::max<int>(level - 1, 0));
     } else {
-      const double m = session.doc.styles.resolve_para_in(props, nullptr).indent_left;
+      const double m = session.doc.styles->resolve_para_in(props, nullptr).indent_left;
       const double to = in ? (std::floor(m / step) + 1) * step : std::max((std::ceil(m / step) - 1) * step, 0.0);
       props.indent_left = static_cast<float>(to);
       props.indent_left_chars = 0.0f;

@@ -65,13 +65,13 @@ void take_selection_formatting(const Session& session, doc::Style& style) {
 
 CmdResult<std::string> style_param(const Session& session, const json::Value& params) {
   const std::string_view text = TRY(p::req_str(params, "style"));
-  const doc::Style* found = session.doc.styles.find(text);
+  const doc::Style* found = session.doc.styles->find(text);
   if (!found) return std::unexpected(CmdError::bad_params(fmt::format("no style `{}`", text)));
   return found->id;
 }
 
 doc::Style& style_mut(Session& session, std::string_view id) {
-  for (doc::Style& style : session.doc.styles.styles) {
+  for (doc::Style& style : session.doc.styles.make_mut().styles) {
     if (style.id == id) return style;
   }
   // Callers look the id up first; reaching here is a broken invariant.
@@ -86,7 +86,7 @@ json::Value style_ids(std::span<const doc::Style> styles) {
 
 CmdResult<json::Value> apply_style(Session& session, const json::Value& params) {
   const std::string id = TRY(style_param(session, params));
-  if (session.doc.styles.get(id)->kind == doc::StyleKind::Character) {
+  if (session.doc.styles->get(id)->kind == doc::StyleKind::Character) {
     return format::apply(session, [&](doc::CharProps& c) { c.style = id; });
   }
   const auto [start, end] = session.sel.ordered();
@@ -125,7 +125,7 @@ CmdResult<json::Value> heading3(Session& session, const json::Value&) { return q
 CmdResult<json::Value> create_style(Session& session, const json::Value& params) {
   const std::string name(unicode::trim(TRY(p::req_str(params, "name"))));
   if (name.empty()) return std::unexpected(CmdError::bad_params("name is empty"));
-  doc::StyleSheet& sheet = session.doc.styles;
+  const doc::StyleSheet& sheet = *session.doc.styles;
   if (sheet.find(name)) return std::unexpected(CmdError::failed(fmt::format("a style named `{}` already exists", name)));
 
   doc::Style style;
@@ -143,7 +143,7 @@ CmdResult<json::Value> create_style(Session& session, const json::Value& params)
   if (p::boolean(params, "fromSelection") != false) take_selection_formatting(session, style);
 
   const std::string id = style.id;
-  sheet.upsert(std::move(style));
+  session.doc.styles.make_mut().upsert(std::move(style));
   TRY(quick_style(session, id));
   return json::Value::object({{"id", json::Value(id)}});
 }
@@ -180,8 +180,7 @@ CmdResult<json::Value> modify_style(Session& session, const json::Value& params)
 
 CmdResult<json::Value> delete_style(Session& session, const json::Value& params) {
   const std::string id = TRY(style_param(session, params));
-  doc::StyleSheet& sheet = session.doc.styles;
-  const doc::Style style = *sheet.get(id);
+  const doc::Style style = *session.doc.styles->get(id);
   if (style.kind == doc::StyleKind::Table) {
     json::Value result = TRY(table_style::delete_style(session, id));
     if (result.is_object()) {
@@ -199,11 +198,12 @@ CmdResult<json::Value> delete_style(Session& session, const json::Value& params)
   std::vector<doc::Style> doomed = {style};
   if (style.linked) {
     // The partner goes too only when it links back and is not built in.
-    const doc::Style* partner = sheet.get(*style.linked);
+    const doc::Style* partner = session.doc.styles->get(*style.linked);
     if (partner && !partner->builtin && partner->linked == style.id) doomed.push_back(*partner);
   }
   uint64_t restyled = 0;
   for (const doc::Style& gone : doomed) {
+    doc::StyleSheet& sheet = session.doc.styles.make_mut();
     (void)sheet.remove(gone.id);
     std::optional<std::string> replacement;
     if (gone.based_on) {

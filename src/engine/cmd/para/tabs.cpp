@@ -87,7 +87,7 @@ CmdResult<json::Value> tabs(Session& session, const json::Value& params) {
 
   // Only paragraphs change below: the style sheet stays as the command
   // found it.
-  const doc::StyleSheet& styles = session.doc.styles;
+  const doc::StyleSheet& styles = *session.doc.styles;
   return fmt(session, [&](doc::ParaProps& props) {
     doc::ParaProps without = props;
     without.tabs.reset();

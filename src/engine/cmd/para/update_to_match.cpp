@@ -116,7 +116,7 @@ CmdResult<json::Value> update_to_match(Session& session, const json::Value& para
   const auto [start, end] = session.sel.ordered();
   const doc::Paragraph* first = session.doc.para(start.story, start.path);
   if (!first) return sel_result(session);
-  const doc::StyleSheet& sheet = session.doc.styles;
+  const doc::StyleSheet& sheet = *session.doc.styles;
   const std::string para_style = first->props.style.value_or(std::string(doc::DEFAULT_PARA_STYLE));
 
   const std::string id = TRY(target_id(session, params, para_style));

@@ -333,8 +333,8 @@ doc::Fragment adopt(Session& session, doc::Document pasted) {
 
   // Only missing styles: a style the document already has keeps its own
   // definition for the pasted text that uses it.
-  for (doc::Style& style : pasted.styles.styles) {
-    if (!target.styles.get(style.id)) target.styles.upsert(std::move(style));
+  for (doc::Style& style : pasted.styles.make_mut().styles) {
+    if (!target.styles->get(style.id)) target.styles.make_mut().upsert(std::move(style));
   }
 
   doc::Fragment out;

@@ -78,7 +78,7 @@ float base_size(const doc::Document& d, const doc::Pos& at) {
   }
   std::optional<std::string_view> style;
   if (para->props.style) style = *para->props.style;
-  const float size = d.styles.resolve_char_in(style, nullptr, *props).size;
+  const float size = d.styles->resolve_char_in(style, nullptr, *props).size;
   if (!std::isfinite(size)) return 10.5f;
   return std::clamp(size, 1.0f, MAX_POINTS);
 }

@@ -235,7 +235,7 @@ uint64_t restyle(doc::BlockList& blocks, std::string_view old_id, const std::opt
   const std::string_view given = TRY(p::req_str(params, "name"));
   const std::string name(unicode::trim(given));
   if (name.empty()) return std::unexpected(CmdError::bad_params("name is empty"));
-  doc::StyleSheet& sheet = session.doc.styles;
+  const doc::StyleSheet& sheet = *session.doc.styles;
   if (sheet.find(name)) return std::unexpected(CmdError::failed(fmt::format("a style named `{}` already exists", name)));
   std::optional<std::string> base;
   if (auto based_on = p::str(params, "basedOn")) {
@@ -253,7 +253,7 @@ uint64_t restyle(doc::BlockList& blocks, std::string_view old_id, const std::opt
   style.priority = 99;
   TRY(edit(style, params));
   const std::string id = style.id;
-  sheet.upsert(std::move(style));
+  session.doc.styles.make_mut().upsert(std::move(style));
   const json::Value* apply_value = params.is_object() ? params.get("apply") : nullptr;
   if (!(apply_value && apply_value->is_bool() && !apply_value->bool_value())) TRY(apply(session, id));
   return json::Value::object({{"id", json::Value(id)}});
@@ -261,7 +261,7 @@ uint64_t restyle(doc::BlockList& blocks, std::string_view old_id, const std::opt
 
 [[nodiscard]] CmdResult<json::Value> modify_style(Session& session, const json::Value& params) {
   const std::string id = TRY(target(session, params));
-  doc::StyleSheet& sheet = session.doc.styles;
+  const doc::StyleSheet& sheet = *session.doc.styles;
   std::optional<std::string> new_name;
   if (auto given = p::str(params, "name")) {
     const std::string_view name = unicode::trim(*given);
@@ -287,7 +287,7 @@ uint64_t restyle(doc::BlockList& blocks, std::string_view old_id, const std::opt
   if (new_name) style.name = *new_name;
   if (new_base) style.based_on = new_base;
   TRY(edit(style, params));
-  sheet.upsert(std::move(style));
+  session.doc.styles.make_mut().upsert(std::move(style));
   if (p::boolean(params, "apply") == true) TRY(apply(session, id));
   return json::Value::object({{"id", json::Value(id)}});
 }
@@ -302,7 +302,7 @@ uint64_t restyle(doc::BlockList& blocks, std::string_view old_id, const std::opt
 std::span<const CommandSpec> specs() { return SPECS; }
 
 std::optional<std::string> table_style_id(const Session& session, std::string_view text) {
-  const std::vector<doc::Style>& styles = session.doc.styles.styles;
+  const std::vector<doc::Style>& styles = session.doc.styles->styles;
   for (const doc::Style& s : styles) {
     if (s.kind == doc::StyleKind::Table && s.id == text) return s.id;
   }
@@ -324,8 +324,7 @@ bool is_builtin_table_style(const doc::Style& style) {
 }
 
 CmdResult<json::Value> delete_style(Session& session, std::string_view id) {
-  doc::StyleSheet& sheet = session.doc.styles;
-  const doc::Style* found = sheet.get(id);
+  const doc::Style* found = session.doc.styles->get(id);
   if (!found) return std::unexpected(CmdError::bad_params("no such style"));
   const doc::Style deleted = *found;
   if (deleted.kind != doc::StyleKind::Table) {
@@ -336,6 +335,7 @@ CmdResult<json::Value> delete_style(Session& session, std::string_view id) {
         CmdError::failed(fmt::format("`{}` is a built-in table style and can't be deleted", deleted.name)));
   }
   json::Value rebased = json::Value::array();
+  doc::StyleSheet& sheet = session.doc.styles.make_mut();
   for (doc::Style& s : sheet.styles) {
     if (!s.based_on || *s.based_on != deleted.id) continue;
     doc::ParaProps para = deleted.para;
