@@ -17,6 +17,7 @@
 // with a cell merged down three rows, a cell spanning two columns and a
 // small table nested in a cell, between paragraphs (BM_LayoutTables, items
 // are pages).
+//
 // Hit testing on the laid-out story document: a thousand clicks spread
 // over its pages, each followed by the caret query of the position found
 // (BM_HitTest, items are queries, so items per second are queries per
