@@ -4,7 +4,7 @@
 # "width height" line per page, in points, from pdfinfo) and NAME.lines (the
 # text lines of the PDF, from pdftotext -layout, runs of spaces collapsed,
 # empty lines left out; for the fixtures named in $paged each page's lines
-# follow a line "=== page N") and NAME.rows (the ink row bands of page 1 rendered
+# follow a line "=== page N"; see $columned for the fixtures of columns) and NAME.rows (the ink row bands of page 1 rendered
 # by pdftoppm at 72 dpi, one "top bottom" pixel row pair a line, bottom
 # exclusive; a row is ink when a pixel is darker than 160 grey). Fails when a font of the PDF is not the DejaVu or
 # Liberation face the fixture names (LibreOffice substituted one): the
@@ -19,6 +19,10 @@ trap 'rm -rf "$work" "/tmp/lo-expected-$$"' EXIT
 
 # Fixtures whose lines are written page by page.
 paged="footnotes endnotes headers mirror"
+# Fixtures of two columns: their lines are written page by page in the
+# PDF's flow order (column by column), with NAME.columns, the lines of each
+# page's two columns (column_lines.py).
+columned="balance"
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=($(cd "$here" && ls ./*.docx | sed -e 's|^\./||' -e 's|\.docx$||'))
 for name in "${names[@]}"; do
@@ -37,6 +41,11 @@ for name in "${names[@]}"; do
   pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
   echo "$pages" > "$here/$name.pages"
   pdfinfo -f 1 -l "$pages" "$pdf" | awk '/^Page +[0-9]+ size:/ {print $4, $6}' > "$here/$name.sizes"
+  case " $columned " in
+    *" $name "*)
+      pdftotext -bbox-layout "$pdf" "$work/$name.html"
+      python3 "$here/column_lines.py" "$work/$name.html" "$here/$name.lines" "$here/$name.columns" ;;
+  esac
   case " $paged " in
     *" $name "*)
       # Page by page: each page's lines (headers and footers included)
@@ -48,7 +57,7 @@ for name in "${names[@]}"; do
           | grep -v '^$' >> "$here/$name.lines" || true
       done ;;
     *)
-      pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
+      [[ " $columned " == *" $name "* ]] || pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
         > "$here/$name.lines" ;;
   esac
   pdftoppm -r 72 -gray -f 1 -l 1 "$pdf" "$work/$name"
