@@ -261,6 +261,17 @@ std::string words_only(const std::string& line) {
   return out;
 }
 
+// The peer's lines of a fixture written page by page (each page after a
+// line "=== page N"), as words_only leaves them.
+std::vector<std::vector<std::string>> peer_pages(const std::string& base) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& line : lines_of(test::read_file(base + ".lines"))) {
+    if (line.rfind("=== page ", 0) == 0) out.emplace_back();
+    else if (!out.empty()) out.back().push_back(words_only(line));
+  }
+  return out;
+}
+
 // Notes, headers and footers, mirrored margins: page counts and sizes as
 // LibreOffice's, and on every page the lines from top to bottom, headers,
 // footnotes and footers included, end at the same words.
@@ -281,11 +292,7 @@ TEST(layout_libreoffice, NotesAndHeadersMatchPageByPage) {
     page::LayoutCache cache;
     const page::DocLayout laid = page::layout(*doc, cache, {});
     const size_t want_pages = expect_pages_as_peer(name, base, laid);
-    std::vector<std::vector<std::string>> theirs;
-    for (const std::string& line : lines_of(test::read_file(base + ".lines"))) {
-      if (line.rfind("=== page ", 0) == 0) theirs.emplace_back();
-      else if (!theirs.empty()) theirs.back().push_back(words_only(line));
-    }
+    const std::vector<std::vector<std::string>> theirs = peer_pages(base);
     const auto ours = page_lines(*doc, laid);
     size_t same = 0, total = 0;
     for (size_t p = 0; p < theirs.size(); ++p) {
@@ -325,11 +332,7 @@ TEST(layout_libreoffice, BalancedColumnsMatch) {
   const page::DocLayout laid = page::layout(*doc, cache, {});
   const size_t want_pages = expect_pages_as_peer(name, base, laid);
 
-  std::vector<std::vector<std::string>> theirs;
-  for (const std::string& line : lines_of(test::read_file(base + ".lines"))) {
-    if (line.rfind("=== page ", 0) == 0) theirs.emplace_back();
-    else if (!theirs.empty()) theirs.back().push_back(line);
-  }
+  const std::vector<std::vector<std::string>> theirs = peer_pages(base);
   const auto ours = page_lines(*doc, laid, false);
   size_t same = 0, total = 0;
   for (size_t p = 0; p < theirs.size(); ++p) {
