@@ -3,11 +3,13 @@
 #include "layout/page/balloons.h"
 #include "layout/page/box.h"
 #include "layout/page/decor.h"
+#include "layout/page/floats.h"
 #include "layout/page/headers.h"
 #include "layout/page/notes.h"
 #include "layout/page/pass_memo.h"
 #include "layout/page/place.h"
 
+#include "layout/outline/outline.h"
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 #include "layout/table/table_layout.h"
@@ -36,6 +38,13 @@ constexpr int MAX_CLEARING_ROUNDS = 64;
 constexpr float MAX_TABLE_SIDE = 100000;
 
 float fin(float v) { return std::isfinite(v) ? v : 0.0f; }
+/// Column balancing gives up on a section whose last page lies more pages
+/// than this past its snapshot.
+constexpr size_t BALANCE_MAX_PAGES = 16;
+/// Halvings of the balanced column height, at most.
+constexpr int BALANCE_MAX_TRIES = 12;
+/// How far a balanced page's content may reach below the tried height.
+constexpr float BALANCE_SLACK = 0.5f;
 
 uint32_t saturate(size_t n) { return n > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(n); }
 
@@ -67,7 +76,32 @@ class Pass {
   PassResult run();
 
  private:
+  // The state before a block of a section whose columns are balanced: its
+  // last page is laid out again from here.
+  struct BalanceSnap {
+    size_t block = 0;
+    Snap snap;
+    bool fresh_break = false;
+  };
+  // What Outline view shows, per body block.
+  struct OutlineData {
+    std::vector<uint8_t> levels;
+    std::vector<uint8_t> hidden;
+    std::vector<float> indents;
+    bool first_line_only = false;
+    bool plain = false;
+  };
+
   void number_all_notes();
+  void set_up_outline();
+  bool balances(size_t section) const;
+  void place_block(size_t block, float body_top);
+  Placement place_outline(const doc::Paragraph& para, size_t block);
+  void balance(BalanceSnap snap, size_t last, float body_top);
+  /// Lays the blocks from the snapshot's through `last` out again with
+  /// the columns of page `page` at most `height` below `t0`; true when
+  /// they all fit on that page.
+  bool balance_try(const BalanceSnap& snap, size_t last, size_t page, float t0, float height, float body_top);
   void place_table(const doc::Table& table, size_t block, float body_top);
   // Places a floating table that fits an empty page; false when it should
   // try the next column or page first.
@@ -104,6 +138,11 @@ class Pass {
   std::vector<HeaderRefs> m_refs;
   // Endnotes waiting for their place: (story id, citing section).
   std::deque<std::pair<uint32_t, uint64_t>> m_endnotes;
+  // Set in Outline view (with its state in the options).
+  std::optional<OutlineData> m_outline;
+  // Paragraph layouts made by balancing trials, left out of the count the
+  // layout reports.
+  uint64_t m_balance_tally = 0;
 };
 
 float Pass::column_x() const {
@@ -313,6 +352,142 @@ void Pass::number_all_notes() {
   m_ctx.fields.notes = std::move(numbers);
 }
 
+void Pass::set_up_outline() {
+  const OutlineView& state = *m_options.outline;
+  outline::OutlineView view;
+  view.collapsed.insert(state.collapsed.begin(), state.collapsed.end());
+  view.show_level = state.show_level;
+  OutlineData o;
+  o.levels = outline::levels(m_doc.body, m_doc.styles);
+  o.hidden = outline::hidden(o.levels, view);
+  o.indents = outline::indents(o.levels);
+  o.first_line_only = state.first_line_only;
+  o.plain = state.hide_formatting;
+  m_outline = std::move(o);
+}
+
+// Balanced: a section of several columns, aligned at the top, that a
+// continuous section follows, in the print view.
+bool Pass::balances(size_t section) const {
+  if (!m_print || section + 1 >= m_sections.size()) return false;
+  const doc::SectionProps& props = *m_sections[section].second;
+  return props.column_boxes().size() >= 2 && props.valign == doc::VAlign::Top &&
+         m_sections[section + 1].second->start == doc::SectionStart::Continuous;
+}
+
+void Pass::place_block(size_t block, float body_top) {
+  const doc::Block& b = *m_doc.body[block];
+  if (const doc::Table* t = b.table()) {
+    if (!m_outline || block >= m_outline->hidden.size() || !m_outline->hidden[block]) place_table(*t, block, body_top);
+  } else if (const doc::Paragraph* p = b.para()) {
+    const Placement placed = m_outline ? place_outline(*p, block) : place_para(m_ctx, m_builder, *p, block, body_top);
+    if (placed != Placement::Nothing) m_fresh_break = placed == Placement::PageBroken;
+  }
+}
+
+// One body paragraph of Outline view: indented by its level, after the
+// room for its symbol, cut to its first line when the view asks for it.
+Placement Pass::place_outline(const doc::Paragraph& para, size_t block) {
+  const OutlineData& o = *m_outline;
+  PageBuilder& b = m_builder;
+  // Hidden paragraphs still count in their lists.
+  const auto label = list_label(m_ctx, para);
+  if (block < o.hidden.size() && o.hidden[block]) return Placement::Nothing;
+  const uint8_t level = block < o.levels.size() ? o.levels[block] : outline::BODY_LEVEL;
+  const float indent = block < o.indents.size() ? o.indents[block] : 0.0f;
+  const doc::SectionProps& sect = *b.section;
+  const bool in_column = b.column < b.columns.size();
+  const float x = sect.margin_left + sect.gutter + (in_column ? b.columns[b.column].x : 0.0f) + indent +
+                  outline::SYMBOL_GUTTER;
+  const float width = std::max((in_column ? b.columns[b.column].width : text_width(sect)) - indent -
+                                   outline::SYMBOL_GUTTER,
+                               outline::MIN_TEXT_WIDTH);
+  const doc::Paragraph shown = outline::outline_para(m_doc, para, o.plain);
+  m_ctx.fields.page = b.page_counter;
+  const auto laid = m_ctx.para_labelled(shown, width, std::nullopt, {}, label);
+  const auto& lines = laid->lines;
+  const float y0 = b.cursor + std::max(laid->para.space_before, 0.0f);
+  uint64_t n = lines.size();
+  if (o.first_line_only && level == outline::BODY_LEVEL) n = std::min<uint64_t>(n, 1);
+  const float y = n == 0 ? y0 : y0 + std::max(lines[0].top, 0.0f);
+
+  const doc::Path path = doc::Path::top(static_cast<uint32_t>(block));
+  std::vector<Placed> items;
+  push_para(items, doc::StoryRef::body(), path, laid, 0, n, x, y, width);
+  const FloatEnv env{&sect, 0, 0, x, width, y, nullptr};
+  auto [behind, front] = place_objects(m_ctx, doc::StoryRef::body(), path, shown, *laid, 0, n, x, y, env, {}, 0);
+  for (Placed& p : front) items.push_back(std::move(p));
+  const bool collapsed = block + 1 < o.hidden.size() && o.hidden[block + 1];
+  for (Placed& p : outline::symbol_items(*laid, x, y, level, outline::has_children(o.levels, block), collapsed))
+    items.push_back(std::move(p));
+  if (!b.pages.empty()) {
+    auto& page_items = b.pages.back().items;
+    page_items.insert(page_items.begin(), std::make_move_iterator(behind.begin()), std::make_move_iterator(behind.end()));
+    for (Placed& p : items) page_items.push_back(std::move(p));
+    if (!b.page_marks.empty()) b.page_marks.back() += behind.size();
+  }
+  const float after = std::max(laid->para.space_after, 0.0f);
+  b.cursor = n == 0 ? y0 + after : y + (lines[n - 1].top + lines[n - 1].height - lines[0].top) + after;
+  return n == 0 ? Placement::Nothing : Placement::Placed;
+}
+
+// Lays the section's last page out again, from `snap`, with the lowest
+// column height at which everything still fits on it, so that the columns
+// end at about the same depth.
+void Pass::balance(BalanceSnap snap, size_t last, float body_top) {
+  PageBuilder& b = m_builder;
+  const size_t page = b.pages.empty() ? 0 : b.pages.size() - 1;
+  const size_t columns = std::max<size_t>(b.columns.size(), 1);
+  const float t0 = b.top;
+  // After a hard column break the columns are as the author ended them.
+  if (b.column_break == page || snap.snap.pages == 0 || b.pages.size() > snap.snap.pages + BALANCE_MAX_PAGES) return;
+  const float limit = b.bottom - b.note_area_height();
+  const float full = limit - t0;
+  const float used = (std::isnan(limit) ? b.content_bottom : std::min(b.content_bottom, limit)) - t0;
+  if (!(used > 1) || !(full > 1) || columns < 2) return;
+  const uint64_t laid_before = m_ctx.laid_out;
+  std::optional<std::pair<float, bool>> last_try;
+  const auto attempt = [&](float height) {
+    const bool fits = balance_try(snap, last, page, t0, height, body_top);
+    last_try = {height, fits};
+    return fits;
+  };
+  float lo = used / static_cast<float>(columns) - 1;
+  float hi = full;
+  if (full - BALANCE_SLACK > used && attempt(used)) hi = used;
+  lo = std::max(lo, 0.0f);
+  for (int tries = 0; tries < BALANCE_MAX_TRIES && hi - lo > 1; ++tries) {
+    const float mid = (lo + hi) * 0.5f;
+    if (attempt(mid)) hi = mid;
+    else lo = mid;
+  }
+  // The builder keeps the state of the last try: it must be the height
+  // chosen, or the page as first laid out when nothing lower fits.
+  if (!(last_try && last_try->first == hi && last_try->second)) {
+    if (!attempt(hi) && hi < full) attempt(full);
+  }
+  m_balance_tally += m_ctx.laid_out - laid_before;
+}
+
+bool Pass::balance_try(const BalanceSnap& snap, size_t last, size_t page, float t0, float height, float body_top) {
+  PageBuilder& b = m_builder;
+  snap.snap.rewind(b, m_ctx);
+  m_fresh_break = snap.fresh_break;
+  b.balance_cap = std::pair{page, height};
+  b.flow_bottom = b.bottom - b.note_area_height();
+  if (b.pages.size() == page + 1) {
+    const float capped = b.top + height;
+    if (!std::isnan(capped)) b.flow_bottom = std::min(b.flow_bottom, capped);
+  }
+  for (size_t k = snap.block; k <= last && k < m_doc.body.size(); ++k) {
+    place_block(k, body_top);
+    if (b.pages.size() > page + 1) break;
+  }
+  b.balance_cap.reset();
+  b.flow_bottom = b.bottom - b.note_area_height();
+  return b.pages.size() == page + 1 && b.content_bottom <= height + t0 + BALANCE_SLACK;
+}
+
 PassResult Pass::run() {
   LayoutCache& cache = *m_ctx.cache;
   cache.begin_pass(fingerprint_of(m_doc, m_options));
@@ -325,8 +500,7 @@ PassResult Pass::run() {
   m_ctx.fields.num_pages = m_counts.total;
   m_ctx.fields.section_pages = m_counts.sections.empty() ? 1 : m_counts.sections.front();
   m_ctx.deleted_hidden = m_options.hide_deleted || m_options.hide_deleted_body;
-  // FIXME: the outline view's hidden blocks and levels come with the
-  // outline layout; until then it lays out like the draft view.
+  if (m_options.mode == ViewMode::Outline && m_options.outline) set_up_outline();
 
   const auto& sections = m_sections;
   const doc::SectionProps& first_props = sections.empty() ? m_default : *sections.front().second;
@@ -349,8 +523,12 @@ PassResult Pass::run() {
   // Pages the pass before placed from the same blocks in the same state are
   // taken over (see pass_memo.h): the pass may begin at a later block, and
   // may take the rest of the body over once it placed what changed.
-  PassInputs inputs{&m_doc, &m_options, &m_counts, &m_footnote_pages, &m_sections, {}};
-  for (size_t i = 0; i < sections.size(); ++i) inputs.setups.push_back(m_print ? sections[i].second : &m_props.front());
+  PassInputs inputs{&m_doc, &m_options, &m_counts, &m_footnote_pages, &m_sections, {}, {}};
+  for (size_t i = 0; i < sections.size(); ++i) {
+    inputs.setups.push_back(m_print ? sections[i].second : &m_props.front());
+    inputs.balanced.push_back(balances(i));
+  }
+  const std::vector<bool> balanced_sections = inputs.balanced;
   PassRecall recall(cache, std::move(inputs), m_ctx);
   const std::optional<std::pair<size_t, size_t>> resume = recall.start();
   bool taken_over = false;
@@ -430,20 +608,29 @@ PassResult Pass::run() {
     before = direction;
 
     const size_t last = std::min(sections[i].first, blocks == 0 ? 0 : blocks - 1);
-    // FIXME: column balancing before a continuous section joins here.
+    // Balancing keeps the state before the first block that reaches the
+    // section's last page (or before the section's first block): a block
+    // that starts or runs onto a new page replaces it. A section resumed
+    // from the pass before is never balanced (see PassInputs::balanced).
+    const bool balanced = !resumed && balanced_sections[i];
+    if (!resumed) m_builder.column_break.reset();
+    std::optional<BalanceSnap> section_snap;
+    if (balanced) section_snap = BalanceSnap{first_block, Snap::take(m_builder, m_ctx), m_fresh_break};
     for (size_t k = resumed ? resume->second : first_block; k <= last && k < blocks; ++k) {
-      PassCarry carry{m_fresh_break};
-      taken_over = recall.before_block(i, k, m_builder, m_ctx, carry);
-      m_fresh_break = carry.fresh_break;
-      if (taken_over) break;
-      const doc::Block& block = *m_doc.body[k];
-      if (const doc::Table* t = block.table()) place_table(*t, k, top);
-      else if (const doc::Paragraph* p = block.para()) {
-        const Placement placed = place_para(m_ctx, m_builder, *p, k, top);
-        if (placed != Placement::Nothing) m_fresh_break = placed == Placement::PageBroken;
+      std::optional<BalanceSnap> before;
+      if (balanced) {
+        before = BalanceSnap{k, Snap::take(m_builder, m_ctx), m_fresh_break};
+      } else {
+        PassCarry carry{m_fresh_break};
+        taken_over = recall.before_block(i, k, m_builder, m_ctx, carry);
+        m_fresh_break = carry.fresh_break;
+        if (taken_over) break;
       }
+      place_block(k, top);
+      if (before && m_builder.pages.size() != before->snap.pages) section_snap = std::move(before);
     }
     if (taken_over) break;
+    if (section_snap) balance(std::move(*section_snap), last, top);
     next_block = last + 1;
     if (m_note_options[i].endnotes.pos == doc::NotePos::SectEnd && !m_builder.pages.empty()) {
       std::vector<uint32_t> ids;
@@ -502,7 +689,7 @@ PassResult Pass::run() {
   result.pages = std::move(pages);
   build_index(result);
   if (m_ctx.options->balloons) balloons::add(m_ctx, result);
-  result.laid_out = m_ctx.laid_out;
+  result.laid_out = m_ctx.laid_out - std::min(m_balance_tally, m_ctx.laid_out);
   return result;
 }
 

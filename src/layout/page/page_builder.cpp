@@ -1,6 +1,7 @@
 #include "layout/page/page_builder.h"
 
 #include "layout/page/decor.h"
+#include "layout/page/layout_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,15 +297,39 @@ std::pair<NoteBox, NoteBox> NoteBox::split(float at) && {
   return {std::move(head), std::move(tail)};
 }
 
-Snap Snap::take(PageBuilder& builder) {
+Snap Snap::take(PageBuilder& builder, const Ctx& ctx) {
   std::vector<Page> pages = std::move(builder.pages);
   std::vector<size_t> marks = std::move(builder.page_marks);
   builder.pages.clear();
   builder.page_marks.clear();
-  Snap snap{builder, pages.size(), pages.empty() ? 0 : pages.back().items.size(), marks.empty() ? 0 : marks.back()};
+  Snap snap{builder,      pages.size(), pages.empty() ? 0 : pages.back().items.size(),
+            marks.empty() ? 0 : marks.back(), ctx.counters, ctx.fields.page, ctx.equation_number};
   builder.pages = std::move(pages);
   builder.page_marks = std::move(marks);
   return snap;
+}
+
+void Snap::rewind(PageBuilder& b, Ctx& ctx) const {
+  if (b.pages.size() > pages) b.pages.erase(b.pages.begin() + static_cast<std::ptrdiff_t>(pages), b.pages.end());
+  if (b.page_marks.size() > pages) b.page_marks.resize(pages);
+  if (!b.pages.empty()) {
+    std::vector<Placed>& list = b.pages.back().items;
+    // Items drawn behind the text went in at the front and were counted in
+    // the page's mark.
+    const size_t now = b.page_marks.empty() ? 0 : b.page_marks.back();
+    const size_t front = std::min(now > mark ? now - mark : 0, list.size());
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(front));
+    if (list.size() > items) list.erase(list.begin() + static_cast<std::ptrdiff_t>(items), list.end());
+    if (!b.page_marks.empty()) b.page_marks.back() = mark;
+  }
+  std::vector<Page> kept = std::move(b.pages);
+  std::vector<size_t> marks = std::move(b.page_marks);
+  b = builder;
+  b.pages = std::move(kept);
+  b.page_marks = std::move(marks);
+  ctx.counters = counters;
+  ctx.fields.page = page;
+  ctx.equation_number = equation_number;
 }
 
 }  // namespace brivel::layout::page

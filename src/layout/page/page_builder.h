@@ -8,6 +8,7 @@
 
 #include "doc/object/float.h"
 #include "doc/section/section_props.h"
+#include "doc/style/list_labels.h"
 
 #include <cstdint>
 #include <limits>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace brivel::layout::page {
+
+struct Ctx;
 
 /// The laid-out content of one note (or of its remainder) waiting for a
 /// page; items relative to the box's top-left corner.
@@ -121,14 +124,25 @@ class PageBuilder {
   float note_area_height() const;
 };
 
-/// A snapshot of a builder for rollback; it copies no page.
+/// A snapshot of a builder and of the layout context's running values for
+/// rollback; it copies no page.
 struct Snap {
   PageBuilder builder;
   size_t pages = 0;
   size_t items = 0;
   size_t mark = 0;
+  /// The context's list counters, the page number fields show and the next
+  /// equation number.
+  doc::Counters counters;
+  uint32_t page = 0;
+  uint32_t equation_number = 1;
 
-  static Snap take(PageBuilder& builder);
+  static Snap take(PageBuilder& builder, const Ctx& ctx);
+  /// Puts the builder and the context back as they were taken: the pages
+  /// added since are dropped, the last page loses the items added to it
+  /// since (at its end and, by its page mark, at its front), and every other
+  /// field of the builder is copied back.
+  void rewind(PageBuilder& builder, Ctx& ctx) const;
 };
 
 }  // namespace brivel::layout::page

@@ -282,6 +282,7 @@ PassRecall::PassRecall(LayoutCache& cache, PassInputs inputs, const Ctx& ctx)
   for (size_t i = m_old->checkpoints.size(); i-- > 0;) {
     const Checkpoint& cp = m_old->checkpoints[i];
     if (cp.block >= first) continue;
+    if (cp.section < m_inputs.balanced.size() && m_inputs.balanced[cp.section]) continue;
     bool same = cp.section < memo.sections.size() && cp.section < m_old->sections.size();
     for (size_t s = 0; same && s <= cp.section; ++s) {
       same = memo.sections[s].second == m_old->sections[s].second &&

@@ -31,7 +31,9 @@
 // Everything a pass carries between blocks must be in the checkpoint: a new
 // field of the page builder, of the layout context or of the pass's own
 // running state has to be compared and restored here (the sizes of the
-// builder and the context are checked when this file is compiled).
+// builder and the context are checked when this file is compiled). The
+// blocks of a section whose columns are balanced get no checkpoints (see
+// `PassInputs::balanced`).
 
 #include "layout/page/layout_cache.h"
 #include "layout/page/layout_pass.h"
@@ -68,6 +70,11 @@ struct PassInputs {
   const std::vector<std::pair<size_t, const doc::SectionProps*>>* sections = nullptr;
   /// The page setup the builder uses in each section, by section index.
   std::vector<const doc::SectionProps*> setups;
+  /// By section index: the section's columns are balanced. Balancing lays
+  /// the section's last page out again from a snapshot taken before one of
+  /// its blocks, state that no checkpoint holds, so the pass notes no
+  /// checkpoint in such a section and never begins in one.
+  std::vector<bool> balanced;
 };
 
 /// One pass's use of the memo of the pass before: where it may begin, the

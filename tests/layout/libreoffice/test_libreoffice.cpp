@@ -194,8 +194,10 @@ namespace brivel::layout {
 namespace {
 
 // Each page's lines from top to bottom (header, body, notes, footer) as
-// (top, text), the objects' anchor characters left out.
-std::vector<std::vector<std::string>> page_lines(const doc::Document& document, const page::DocLayout& laid) {
+// (top, text), the objects' anchor characters left out; with `by_top`
+// false, in the order they were placed (column by column).
+std::vector<std::vector<std::string>> page_lines(const doc::Document& document, const page::DocLayout& laid,
+                                                 bool by_top = true) {
   std::vector<std::vector<std::string>> out;
   for (const page::Page& pg : laid.pages) {
     std::vector<std::pair<float, std::string>> rows;
@@ -235,7 +237,8 @@ std::vector<std::vector<std::string>> page_lines(const doc::Document& document, 
         }
       }
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first - 0.5f; });
+    if (by_top)
+      std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first - 0.5f; });
     std::vector<std::string> texts;
     for (auto& [top, text] : rows) texts.push_back(std::move(text));
     out.push_back(std::move(texts));
@@ -310,6 +313,57 @@ TEST(layout_libreoffice, NotesAndHeadersMatchPageByPage) {
     std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines end at the same word\n", name, laid.pages.size(),
                 want_pages, same, total);
   }
+}
+
+// Two columns over more than a page before a continuous section: pages as
+// LibreOffice's; on every page the lines, column by column, end at the
+// same words; and the columns of each page hold as many lines as
+// LibreOffice's, the balanced last page's included.
+TEST(layout_libreoffice, BalancedColumnsMatch) {
+  for (const char* dir : {DEJAVU_DIR, LIBERATION_DIR})
+    if (!std::filesystem::exists(std::filesystem::path(dir)))
+      GTEST_SKIP() << dir << " is missing: install fonts-dejavu-core and fonts-liberation";
+  setenv("BRIVEL_FONT_DIRS", (std::string(DEJAVU_DIR) + ":" + LIBERATION_DIR).c_str(), 1);
+  const char* name = "balance";
+  const std::string base = test::data_path("lo/") + name;
+  auto doc = docx::read::read(test::read_bytes(base + ".docx"));
+  ASSERT_TRUE(doc);
+  page::LayoutCache cache;
+  const page::DocLayout laid = page::layout(*doc, cache, {});
+  const size_t want_pages = expect_pages_as_peer(name, base, laid);
+
+  const auto theirs = lines_by_page(base + ".lines", words_only);
+  const auto ours = page_lines(*doc, laid, false);
+  size_t same = 0, total = 0;
+  for (size_t p = 0; p < theirs.size(); ++p) {
+    const std::set<size_t> want = line_ends(theirs[p]);
+    const std::set<size_t> got = p < ours.size() ? line_ends(ours[p]) : std::set<size_t>{};
+    for (size_t end : want) same += got.count(end);
+    total += want.size();
+  }
+  EXPECT_GE(same * 100, total * 95) << name << ": " << same << " of " << total << " lines end alike";
+
+  // Lines per column of the columned section, page by page.
+  const size_t columned_last = doc->sections().front().first;
+  for (const std::string& row : lines_of(test::read_file(base + ".columns"))) {
+    size_t page = 0, left = 0, right = 0;
+    ASSERT_EQ(std::sscanf(row.c_str(), "%zu %zu %zu", &page, &left, &right), 3) << row;
+    if (page == 0 || page > laid.pages.size()) continue;
+    const page::Page& pg = laid.pages[page - 1];
+    size_t mine[2] = {0, 0};
+    for (const page::Placed& item : pg.items) {
+      const auto* piece = std::get_if<page::Lines>(&item.item);
+      if (piece == nullptr || !piece->story.is_body() || piece->path.size() != 1 || piece->path[0] > columned_last)
+        continue;
+      mine[piece->origin.x < pg.w / 2 ? 0 : 1] += piece->end_line - piece->first_line;
+    }
+    std::printf("%s page %zu: columns of %zu and %zu lines (LibreOffice %zu and %zu)\n", name, page, mine[0],
+                mine[1], left, right);
+    EXPECT_LE(mine[0] > left ? mine[0] - left : left - mine[0], 1u) << name << " page " << page;
+    EXPECT_LE(mine[1] > right ? mine[1] - right : right - mine[1], 1u) << name << " page " << page;
+  }
+  std::printf("%s: %zu pages (LibreOffice %zu); %zu/%zu lines end at the same word\n", name, laid.pages.size(),
+              want_pages, same, total);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "layout/page/page_builder.h"
 
+#include "layout/page/layout_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -137,11 +139,56 @@ TEST(PageBuilder, SnapshotCopiesNoPages) {
   PageBuilder b(props);
   b.new_page(0, 72);
   b.pages[0].items.push_back(Placed{Fill{}});
-  const Snap snap = Snap::take(b);
+  Ctx ctx;
+  const Snap snap = Snap::take(b, ctx);
   EXPECT_TRUE(snap.builder.pages.empty());
   EXPECT_EQ(snap.pages, 1u);
   EXPECT_EQ(snap.items, 1u);
   EXPECT_EQ(b.pages.size(), 1u);
+}
+
+// Rewinding drops the pages added since the snapshot and, on the page it
+// was taken on, the items added at either end; the builder's fields and
+// the context's running values come back, nothing else changes.
+TEST(PageBuilder, RewindCutsPagesItemsAndFrontCounts) {
+  doc::SectionProps props;
+  PageBuilder b(props);
+  b.new_page(0, 72);
+  const auto fill = [](float x) { return Placed{Fill{{x, 0, 1, 1}, {}}}; };
+  b.pages[0].items.push_back(fill(1));
+  b.pages[0].items.insert(b.pages[0].items.begin(), fill(0));
+  b.page_marks.back() = 1;
+  b.cursor = 100;
+  Ctx ctx;
+  ctx.fields.page = 1;
+  ctx.equation_number = 3;
+  const Snap snap = Snap::take(b, ctx);
+  const std::vector<Placed> before = b.pages[0].items;
+
+  // A paragraph's behind-text item goes in front, its piece at the end; it
+  // runs onto a second page.
+  b.pages[0].items.insert(b.pages[0].items.begin(), fill(-1));
+  b.page_marks.back() += 1;
+  b.pages[0].items.push_back(fill(2));
+  b.cursor = 700;
+  b.new_page(5, 72);
+  b.pages[1].items.push_back(fill(3));
+  ctx.fields.page = 2;
+  ctx.equation_number = 9;
+  ctx.laid_out = 4;
+
+  snap.rewind(b, ctx);
+  ASSERT_EQ(b.pages.size(), 1u);
+  ASSERT_EQ(b.page_marks, (std::vector<size_t>{1}));
+  ASSERT_EQ(b.pages[0].items.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(std::get<Fill>(b.pages[0].items[i].item).rect, std::get<Fill>(before[i].item).rect) << i;
+  EXPECT_EQ(b.cursor, 100);
+  EXPECT_EQ(b.page_counter, 1u);
+  EXPECT_EQ(ctx.fields.page, 1u);
+  EXPECT_EQ(ctx.equation_number, 3u);
+  // The count of layouts made is not a value of the page being rewound.
+  EXPECT_EQ(ctx.laid_out, 4u);
 }
 
 }  // namespace

@@ -28,16 +28,9 @@ bool is_heading(uint8_t level) { return level <= 9; }
 
 // The end of block h's extent: the first later block of its level or
 // higher, or the end of the body; h + 1 for body text.
-size_t extent_end(std::span<const uint8_t> levels, size_t h) {
-  if (!is_heading(levels[h])) return h + 1;
-  size_t j = h + 1;
-  while (j < levels.size() && levels[j] > levels[h]) ++j;
-  return j;
-}
+size_t extent_end(std::span<const uint8_t> levels, size_t h) { return layout::outline::subtree_end(levels, h); }
 
-bool has_children(std::span<const uint8_t> levels, size_t h) {
-  return is_heading(levels[h]) && extent_end(levels, h) > h + 1;
-}
+using layout::outline::has_children;
 
 // "block" when it is a JSON non-negative integer.
 std::optional<uint64_t> block_param(const json::Value& params) {

@@ -4,7 +4,7 @@
 # "width height" line per page, in points, from pdfinfo) and NAME.lines (the
 # text lines of the PDF, from pdftotext -layout, runs of spaces collapsed,
 # empty lines left out; for the fixtures named in $paged each page's lines
-# follow a line "=== page N") and NAME.rows (the ink row bands of page 1 rendered
+# follow a line "=== page N"; see $columned for the fixtures of columns) and NAME.rows (the ink row bands of page 1 rendered
 # by pdftoppm at 72 dpi, one "top bottom" pixel row pair a line, bottom
 # exclusive; a row is ink when a pixel is darker than 160 grey). Fails when a font of the PDF is not the DejaVu or
 # Liberation face the fixture names (LibreOffice substituted one): the
@@ -25,6 +25,10 @@ paged="footnotes endnotes headers mirror"
 # NAME.tables holds the rows and columns python-docx reads of each of the
 # body's tables, one "rows columns" line a table.
 boxed="tables table-split table-styles"
+# Fixtures of two columns: their lines are written page by page in the
+# PDF's flow order (column by column), with NAME.columns, the lines of each
+# page's two columns (column_lines.py).
+columned="balance"
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=($(cd "$here" && ls ./*.docx | sed -e 's|^\./||' -e 's|\.docx$||'))
 for name in "${names[@]}"; do
@@ -56,6 +60,11 @@ for line in re.findall(r"<line[^>]*>(.*?)</line>", open(sys.argv[1], encoding="u
 PY
       done
   else
+  case " $columned " in
+    *" $name "*)
+      pdftotext -bbox-layout "$pdf" "$work/$name.html"
+      python3 "$here/column_lines.py" "$work/$name.html" "$here/$name.lines" "$here/$name.columns" ;;
+  esac
   case " $paged " in
     *" $name "*)
       # Page by page: each page's lines (headers and footers included)
@@ -67,7 +76,7 @@ PY
           | grep -v '^$' >> "$here/$name.lines" || true
       done ;;
     *)
-      pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
+      [[ " $columned " == *" $name "* ]] || pdftotext -layout "$pdf" - | sed -e 's/\f//g' -e 's/[[:space:]]\+/ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' \
         > "$here/$name.lines" ;;
   esac
   fi

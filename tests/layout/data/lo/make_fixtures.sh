@@ -221,6 +221,15 @@ body += "".join(para(prose(q, 3 + q.next(3)), '<w:spacing w:after="120"/>') for 
 write("columns", body, styles("DejaVu Sans", 18, "left", 'w:after="0" w:line="240" w:lineRule="auto"'),
       sect=sect_pr("nextPage", 12240, 15840, cols=3, space=360))
 
+# Balance: two columns over more than a page before a continuous
+# one-column section, so the columns of the second page are balanced.
+q = Seq(137)
+body = "".join(para(prose(q, 3 + q.next(4)), '<w:spacing w:after="120"/>') for _ in range(26))
+body += sect_para(sentence(q), sect_pr("nextPage", 12240, 15840, cols=2, space=360))
+body += "".join(para(prose(q, 2 + q.next(2)), '<w:spacing w:after="120"/>') for _ in range(3))
+write("balance", body, styles("Liberation Serif", 22, "left", 'w:after="0" w:line="240" w:lineRule="auto"'),
+      sect=sect_pr("continuous", 12240, 15840))
+
 # Pagination rules: widow control on, headings kept with their text, lists,
 # shading and borders, line numbers. Widow control is switched on in the
 # defaults of these five.
