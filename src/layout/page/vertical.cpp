@@ -26,17 +26,6 @@ geom::Rect moved_rect(uint8_t dir, float w, float h, const geom::Rect& r) {
   return {fin(c.x - rw / 2), fin(c.y - rh / 2), rw, rh};
 }
 
-geom::Rect* rect_of(Placed& placed) {
-  return std::visit(
-      [](auto& v) -> geom::Rect* {
-        if constexpr (requires { v.rect; }) {
-          if constexpr (std::is_same_v<decltype(v.rect), geom::Rect>) return &v.rect;
-        }
-        return nullptr;
-      },
-      placed.item);
-}
-
 // A piece's line range lies within its layout's lines.
 bool valid_range(const Lines& l) {
   if (!l.layout) return false;
