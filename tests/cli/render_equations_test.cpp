@@ -17,7 +17,6 @@
 #include "support/files.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -49,62 +48,9 @@ doc::Document load(const std::string& path) {
   return document ? std::move(*document) : doc::Document{};
 }
 
-// An RGBA image read back from the command's PNG.
-struct Image {
-  std::vector<uint8_t> rgba;
-  uint32_t w = 0;
-  uint32_t h = 0;
+using Image = support::RenderedPage;
 
-  // The pixel at page point (x, y).
-  const uint8_t* at(float x, float y) const {
-    const auto px = static_cast<uint32_t>(std::clamp(x * SCALE, 0.0f, float(w - 1)));
-    const auto py = static_cast<uint32_t>(std::clamp(y * SCALE, 0.0f, float(h - 1)));
-    return &rgba[(size_t{py} * w + px) * 4];
-  }
-  // Ink: any channel well below the white paper.
-  bool ink(float x, float y) const {
-    const uint8_t* p = at(x, y);
-    return std::min({p[0], p[1], p[2]}) < 160;
-  }
-  // Inked pixels in the page rectangle [x0, x1) × [y0, y1).
-  size_t ink_in(float x0, float y0, float x1, float y1) const {
-    size_t n = 0;
-    for (float y = y0; y < y1; y += 1 / SCALE)
-      for (float x = x0; x < x1; x += 1 / SCALE) n += ink(x, y) ? 1 : 0;
-    return n;
-  }
-  // Pixels not quite white in that rectangle.
-  size_t marks_in(float x0, float y0, float x1, float y1) const {
-    size_t n = 0;
-    for (float y = y0; y < y1; y += 1 / SCALE)
-      for (float x = x0; x < x1; x += 1 / SCALE) {
-        const uint8_t* p = at(x, y);
-        n += std::min({p[0], p[1], p[2]}) < 245 ? 1 : 0;
-      }
-    return n;
-  }
-};
-
-Image rendered(const std::string& input, int page_number) {
-  const std::filesystem::path dir = support::work_dir("equations");
-  const std::string out = (dir / "page.png").string();
-  const support::Result r =
-      support::call({"render", input, out, "--page", std::to_string(page_number), "--scale", "4"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  Image image;
-  const std::string bytes = ::brivel::test::read_file(out);
-  std::filesystem::remove_all(dir);
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return image;
-  png.format = PNG_FORMAT_RGBA;
-  image.rgba.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) return {};
-  image.w = png.width;
-  image.h = png.height;
-  return image;
-}
+Image rendered(const std::string& input, int page_number) { return support::render_page(input, page_number, SCALE); }
 
 // One equation as placed on its page: its layout and the page point of its
 // origin (left end of its baseline).

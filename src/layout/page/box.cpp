@@ -227,7 +227,8 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     if (!laid->lines.empty()) push_para(out.items, story, path, laid, 0, laid->lines.size(), 0, y + off, width);
     if (!para->objects.empty() && !laid->lines.empty()) {
       auto [behind, front] =
-          place_objects(ctx, story, path, *para, *laid, 0, laid->lines.size(), 0, y + off, env, rects, 0);
+          place_objects(ctx, story, path, *para, *laid, 0, laid->lines.size(), 0, y + off, env, rects,
+                        static_cast<unsigned>(depth));
       behind_at = std::min(behind_at, out.items.size());
       out.items.insert(out.items.begin() + static_cast<ptrdiff_t>(behind_at), std::make_move_iterator(behind.begin()),
                        std::make_move_iterator(behind.end()));

@@ -1,6 +1,7 @@
 #include "layout/page/floats.h"
 
 #include "layout/page/contour.h"
+#include "layout/page/textbox.h"
 
 #include "layout/display/item_draws.h"
 #include "layout/para/para_layout.h"
@@ -96,16 +97,30 @@ std::vector<std::pair<geom::Rect, const doc::InlineObject*>> member_boxes(const 
   return out;
 }
 
-// The story a text-box shape shows: the first box of its linked chain.
-uint32_t shown_story(const doc::Document& document, uint32_t id) {
-  const auto chain = document.text_box_chain(id);
-  return chain && !chain->empty() ? chain->front() : id;
-}
-
 bool is_text_box(const doc::Document& document, std::optional<uint32_t> story) {
   if (!story) return false;
   const auto part = document.parts.find(*story);
   return part != document.parts.end() && part->second.kind == doc::PartKind::TextBox;
+}
+
+// The text boxes an object shows, with their boxes on the page: a text-box
+// shape's in its own rectangle; a group's text-box members' in their boxes
+// mapped into the group's frame and turned with the group about its centre.
+std::vector<std::pair<uint32_t, geom::Rect>> text_boxes_of(const doc::Document& document,
+                                                           const doc::InlineObject& object, const geom::Rect& rect) {
+  std::vector<std::pair<uint32_t, geom::Rect>> out;
+  if (const auto* sh = object.as<doc::obj::Shape>()) {
+    if (is_text_box(document, sh->story)) out.emplace_back(*sh->story, rect);
+  } else if (const auto* group = object.as<doc::obj::Group>()) {
+    const geom::Spin spin = spin_of(group->float_);
+    const geom::Point centre{rect.x + rect.w / 2, rect.y + rect.h / 2};
+    for (const auto& [box, member] : member_boxes(*group, rect)) {
+      const auto* shape = member->as<doc::obj::Shape>();
+      if (shape != nullptr && is_text_box(document, shape->story))
+        out.emplace_back(*shape->story, moved(box, spin, centre));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -298,7 +313,6 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
     Ctx& ctx, const doc::StoryRef& story, const doc::Path& path, const doc::Paragraph& para,
     const para::ParaLayout& layout, uint64_t first, uint64_t end, float dx, float dy, const FloatEnv& env,
     const FloatRects& rects, unsigned depth) {
-  (void)depth;  // handed to the text-box layout once boxes are laid out
   std::vector<Placed> behind, front;
   if (first >= layout.lines.size()) return {};
   const doc::Document& document = *ctx.document;
@@ -349,11 +363,12 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
       item.wrap = object_wrap(f->wrap);
       if (const auto* sh = object.as<doc::obj::Shape>(); sh != nullptr && is_text_box(document, sh->story)) {
         item.text_box = true;
-        item.text_box_story = shown_story(document, *sh->story);
+        item.text_box_story = textbox::shown_story(ctx, *sh->story);
       }
       front.push_back(Placed{std::move(item)});
-      // FIXME: the text boxes' own contents are laid out with text-box
-      // layout; until then a text box shows its frame only.
+      for (const auto& [story, box] : text_boxes_of(document, object, rect))
+        for (Placed& p : textbox::box_items(ctx, story, box, depth))
+          (behind_text ? behind : front).push_back(std::move(p));
     }
   }
   return {std::move(behind), std::move(front)};

@@ -15,8 +15,10 @@
 
 #include "layout/fields/field_ctx.h"
 #include "layout/fields/fields.h"
+#include "layout/page/textbox.h"
 #include "layout/para/para_layout.h"
 
+#include "doc/document/box_budget.h"
 #include "doc/fwd.h"
 #include "doc/object/wrap.h"
 #include "doc/style/list_labels.h"
@@ -188,6 +190,10 @@ struct Ctx {
   doc::Counters counters;
   /// Laid-out line numbers by number, for the whole pass.
   std::map<uint32_t, std::shared_ptr<const para::ParaLayout>> line_numbers;
+  /// The chains of linked text boxes and the shares of those placed.
+  textbox::Chains chains;
+  /// The text boxes being laid out, against boxes showing themselves.
+  doc::BoxBudget box_budget;
 
   /// The layout of `para` in `width`, from the cache or laid out afresh.
   /// `cell` is the text layers of the table cell holding the paragraph

@@ -8,6 +8,7 @@
 #include "layout/page/notes.h"
 #include "layout/page/pass_memo.h"
 #include "layout/page/place.h"
+#include "layout/page/vertical.h"
 
 #include "layout/outline/outline.h"
 #include "layout/para/layout_para.h"
@@ -134,6 +135,8 @@ class Pass {
   // The body's sections, taken once per pass, and their page setups.
   std::vector<std::pair<size_t, const doc::SectionProps*>> m_sections;
   std::vector<const doc::SectionProps*> m_setups;
+  // The turned page setup of each vertical section (none for the others).
+  std::vector<const doc::SectionProps*> m_turned;
   std::vector<SectionNotes> m_note_options;
   std::vector<HeaderRefs> m_refs;
   // Endnotes waiting for their place: (story id, citing section).
@@ -514,9 +517,20 @@ PassResult Pass::run() {
     view.columns = doc::Columns{};
     m_props.push_back(std::move(view));
   }
-  // FIXME: vertical sections keep their own page until turned pages are
-  // laid out.
-  m_builder.section = m_print ? &first_props : &m_props.front();
+  // Vertical sections are laid out on turned pages, below the header the
+  // section's own default header would need.
+  m_turned.assign(sections.size(), nullptr);
+  for (size_t i = 0; m_print && i < sections.size(); ++i) {
+    const doc::SectionProps& own = *sections[i].second;
+    if (vertical::direction_of(own.text_direction) == 0) continue;
+    m_props.push_back(vertical::unturned_sect(own, body_top_for(m_ctx, own, own.headers.default_)));
+    m_turned[i] = &m_props.back();
+  }
+  const auto setup_of = [&](size_t i) -> const doc::SectionProps& {
+    if (!m_print) return m_props.front();
+    return m_turned[i] != nullptr ? *m_turned[i] : *sections[i].second;
+  };
+  m_builder.section = m_print ? (sections.empty() ? &first_props : &setup_of(0)) : &m_props.front();
   m_builder.endless = !m_print;
 
   m_refs = inherited_refs(m_setups);
@@ -525,7 +539,7 @@ PassResult Pass::run() {
   // may take the rest of the body over once it placed what changed.
   PassInputs inputs{&m_doc, &m_options, &m_counts, &m_footnote_pages, &m_sections, {}, {}};
   for (size_t i = 0; i < sections.size(); ++i) {
-    inputs.setups.push_back(m_print ? sections[i].second : &m_props.front());
+    inputs.setups.push_back(&setup_of(i));
     inputs.balanced.push_back(balances(i));
   }
   const std::vector<bool> balanced_sections = inputs.balanced;
@@ -538,7 +552,7 @@ PassResult Pass::run() {
   const size_t blocks = m_doc.body.size();
   for (size_t i = resume ? resume->first : 0; i < sections.size() && !taken_over; ++i) {
     const bool resumed = resume && i == resume->first;
-    const doc::SectionProps& props = m_print ? *sections[i].second : m_props.front();
+    const doc::SectionProps& props = setup_of(i);
     const doc::TextDirection direction = m_print ? sections[i].second->text_direction : doc::TextDirection::Horizontal;
     m_builder.section = &props;
     m_builder.notes_beneath = m_note_options[i].footnotes.pos == doc::NotePos::BeneathText;
@@ -655,7 +669,13 @@ PassResult Pass::run() {
   finish_notes(m_builder, blocks == 0 ? 0 : blocks - 1, m_builder.top);
 
   std::vector<Page> pages = std::move(m_builder.pages);
-  // FIXME: turned pages of vertical sections are rotated here.
+  if (m_print) {
+    for (Page& page : pages) {
+      if (page.section >= sections.size()) continue;
+      const doc::SectionProps& own = *sections[page.section].second;
+      vertical::turn_page(page, vertical::direction_of(own.text_direction), own);
+    }
+  }
   if (!m_print && !pages.empty()) {
     float bottom = 0;
     bool any = false;

@@ -11,10 +11,36 @@ namespace brivel::layout::page {
 // A new field here is state the pass may carry from block to block: compare
 // and restore it below (`same_builder`, `Carried`), then update the size.
 static_assert(sizeof(PageBuilder) == 464, "a page builder field is missing from the pass memo's checkpoints");
-static_assert(sizeof(Ctx) == 320, "a layout context field is missing from the pass memo's checkpoints");
+static_assert(sizeof(Ctx) == 488, "a layout context field is missing from the pass memo's checkpoints");
 static_assert(sizeof(fields::FieldCtx) == 88, "a field context value is missing from the pass memo's checkpoints");
 
 namespace {
+
+bool same_items(const std::vector<Placed>& a, const std::vector<Placed>& b);
+
+// The text-box chains of the context: the shares of the chains placed so
+// far decide what their later boxes show.
+struct ChainsState {
+  textbox::Chains chains;
+  friend bool operator==(const ChainsState& a, const ChainsState& b) {
+    const textbox::Chains& x = a.chains;
+    const textbox::Chains& y = b.chains;
+    return x.built == y.built && x.chains == y.chains && x.index == y.index &&
+           std::equal(x.laid.begin(), x.laid.end(), y.laid.begin(), y.laid.end(), [](const auto& p, const auto& q) {
+             return p.first == q.first && std::equal(p.second.begin(), p.second.end(), q.second.begin(),
+                                                     q.second.end(), same_items);
+           });
+  }
+};
+
+// The nesting guard of text boxes; between blocks no box is open, and what
+// counts is what the guard would refuse.
+struct BudgetState {
+  doc::BoxBudget budget;
+  friend bool operator==(const BudgetState& a, const BudgetState& b) {
+    return a.budget.stack == b.budget.stack && a.budget.nested == b.budget.nested;
+  }
+};
 
 // The running values of the layout context (its pointers and the
 // shared texts belong to the pass; the laid-out line numbers are a store of
@@ -32,12 +58,15 @@ struct Carried {
   bool uses_page_counts = false;
   uint32_t equation_number = 0;
   doc::Counters counters;
+  ChainsState chains;
+  BudgetState box_budget;
   friend bool operator==(const Carried&, const Carried&) = default;
 
   static Carried of(const Ctx& ctx) {
     return Carried{ctx.fields.page,       ctx.fields.num_pages,   ctx.fields.section_pages, ctx.fields.section,
                    ctx.fields.page_format, ctx.grid,               ctx.note_digest,          ctx.deleted_hidden,
-                   ctx.watch_page_counts,  ctx.uses_page_counts,   ctx.equation_number,      ctx.counters};
+                   ctx.watch_page_counts,  ctx.uses_page_counts,   ctx.equation_number,      ctx.counters,
+                   {ctx.chains},           {ctx.box_budget}};
   }
   void put(Ctx& ctx) const {
     ctx.fields.page = page;
@@ -52,6 +81,8 @@ struct Carried {
     ctx.uses_page_counts = uses_page_counts;
     ctx.equation_number = equation_number;
     ctx.counters = counters;
+    ctx.chains = chains.chains;
+    ctx.box_budget = box_budget.budget;
   }
 };
 

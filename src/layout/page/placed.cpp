@@ -31,7 +31,15 @@ geom::Rect turn_rect(uint8_t dir, float ax, float ay, const geom::Rect& r) {
   return out;
 }
 
-// The item's rectangle, for the kinds that have one.
+// A piece's range lies within its layout's lines.
+bool valid_range(const Lines& l) {
+  if (!l.layout) return false;
+  const size_t count = l.layout->lines.size();
+  return l.first_line < count && l.end_line >= 1 && l.end_line <= count;
+}
+
+}  // namespace
+
 geom::Rect* rect_of(Placed& placed) {
   return std::visit(
       [](auto& v) -> geom::Rect* {
@@ -44,15 +52,6 @@ geom::Rect* rect_of(Placed& placed) {
 }
 
 const geom::Rect* rect_of(const Placed& placed) { return rect_of(const_cast<Placed&>(placed)); }
-
-// A piece's range lies within its layout's lines.
-bool valid_range(const Lines& l) {
-  if (!l.layout) return false;
-  const size_t count = l.layout->lines.size();
-  return l.first_line < count && l.end_line >= 1 && l.end_line <= count;
-}
-
-}  // namespace
 
 void Placed::translate(float dx, float dy) {
   if (auto* l = std::get_if<Lines>(&item)) {

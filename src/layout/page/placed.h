@@ -166,6 +166,11 @@ struct Placed {
   Placed clone() const { return *this; }
 };
 
+/// The rectangle of an item of a kind that has one (all but paragraph
+/// pieces and rules); none for the others.
+geom::Rect* rect_of(Placed& placed);
+const geom::Rect* rect_of(const Placed& placed);
+
 /// The vertical extent (top, bottom) of an item on its page.
 std::pair<float, float> v_span(const Placed& placed);
 

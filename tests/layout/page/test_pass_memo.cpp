@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -39,6 +40,8 @@ std::string memo_dump(const DocLayout& layout) {
           const para::Line& line = l->layout->lines[i];
           out << ' ' << line.start << '-' << line.end << '@' << line.top << '+' << line.height;
         }
+        if (l->layout->label)
+          for (const para::LabelRun& run : l->layout->label->runs) out << " label " << run.text;
       } else if (const auto* f = std::get_if<Fill>(&item.item)) {
         out << "  fill";
         rect(f->rect);
@@ -158,6 +161,29 @@ doc::Document memo_json(const char* path) {
   return document ? std::move(*document) : doc::Document{};
 }
 
+// The text-box fixture over pages of numbered prose, with the second box of
+// its chain pages after the first: the chain's numbers continue a list that
+// the paragraphs after it go on with.
+doc::Document memo_text_boxes(std::mt19937& rng) {
+  doc::Document d = memo_json(BRIVEL_TEST_DATA "/textboxes.json");
+  const std::optional<doc::NumRef> numbering = d.body[1]->para()->props.numbering;
+  for (size_t i = 0; i < 60; ++i) {
+    doc::Paragraph p = memo_prose(rng, 5 + rng() % 60);
+    if (i % 3 == 0) p.props.numbering = numbering;
+    d.body.insert(d.body.begin() + static_cast<std::ptrdiff_t>(i % 2 == 0 ? d.body.size() : 0),
+                  doc::para_block(std::move(p)));
+  }
+  // The boxes' paragraph is block 30; its second object shows box 2.
+  doc::Paragraph& boxes = *d.body[30].make_mut().para();
+  const doc::InlineObject second = boxes.objects.at(1);
+  EXPECT_TRUE(boxes.delete_range(3, 6));
+  boxes.rev = doc::para::next_rev();
+  doc::Paragraph& later = *d.body[50].make_mut().para();
+  EXPECT_TRUE(later.insert_object(0, second, {}));
+  later.rev = doc::para::next_rev();
+  return d;
+}
+
 // The indices of the body's paragraphs.
 std::vector<size_t> memo_paras(const doc::Document& d) {
   std::vector<size_t> out;
@@ -228,6 +254,8 @@ TEST(PassMemo, RelayoutAfterRandomEditsEqualsAFreshLayout) {
       {"floating pictures", [](std::mt19937&) { return memo_json(BRIVEL_TEST_DATA "/floats.json"); }, 30},
       {"numbered equations", [](std::mt19937&) { return memo_json(BRIVEL_TEST_DATA "/numbered-equations.json"); },
        40},
+      {"text boxes", memo_text_boxes, 40},
+      {"vertical sections", [](std::mt19937&) { return memo_json(BRIVEL_TEST_DATA "/vertical.json"); }, 20},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(7);
