@@ -100,7 +100,7 @@ Paragraph make_para(size_t k) {
 
 Document make_document(size_t paras) {
   Document doc;
-  doc.styles = Arc<StyleSheet>(house_sheet());
+  doc.styles = brivel::Arc<StyleSheet>(house_sheet());
   doc.body.clear();
   doc.body.reserve(paras);
   for (size_t k = 0; k < paras; ++k) doc.body.push_back(para_block(make_para(k)));

@@ -159,7 +159,7 @@ doc::Paragraph outline_para(const doc::Document& document, const doc::Paragraph&
   props.drop_cap = 0;
   if (!plain) return out;
   // The list label stays when the style that gave it goes.
-  if (!props.numbering) props.numbering = document.styles.resolve_para_in(para.props, nullptr).numbering;
+  if (!props.numbering) props.numbering = document.styles->resolve_para_in(para.props, nullptr).numbering;
   props.style.reset();
   props.outline_level.reset();
   props.shading.reset();

@@ -361,7 +361,7 @@ void Pass::set_up_outline() {
   view.collapsed.insert(state.collapsed.begin(), state.collapsed.end());
   view.show_level = state.show_level;
   OutlineData o;
-  o.levels = outline::levels(m_doc.body, m_doc.styles);
+  o.levels = outline::levels(m_doc.body, *m_doc.styles);
   o.hidden = outline::hidden(o.levels, view);
   o.indents = outline::indents(o.levels);
   o.first_line_only = state.first_line_only;
@@ -407,7 +407,7 @@ Placement Pass::place_outline(const doc::Paragraph& para, size_t block) {
                                outline::MIN_TEXT_WIDTH);
   const doc::Paragraph shown = outline::outline_para(m_doc, para, o.plain);
   m_ctx.fields.page = b.page_counter;
-  const auto laid = m_ctx.para_labelled(shown, width, std::nullopt, {}, label);
+  const auto laid = m_ctx.para_labelled(shown, width, nullptr, {}, label);
   const auto& lines = laid->lines;
   const float y0 = b.cursor + std::max(laid->para.space_before, 0.0f);
   uint64_t n = lines.size();

@@ -53,7 +53,7 @@ uint8_t RegionFlags::bits() const {
 
 std::optional<doc::TableStyleProps> table_style_of(const doc::Document& document, const doc::Table& table) {
   if (!table.props.style) return std::nullopt;
-  return document.styles.table_style(*table.props.style);
+  return document.styles->table_style(*table.props.style);
 }
 
 uint32_t band_size(const doc::TableStyleProps* style) {

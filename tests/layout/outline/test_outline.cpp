@@ -85,7 +85,7 @@ TEST(OutlinePara, DropsIndentsAlwaysAndFormattingWhenPlain) {
   heading.name = "Listed";
   heading.para.numbering = doc::NumRef{list, 0};
   heading.para.align = doc::Align::Center;
-  d.styles.upsert(heading);
+  d.styles.make_mut().upsert(heading);
 
   doc::CharProps look;
   look.bold = true;

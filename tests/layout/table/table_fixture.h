@@ -72,7 +72,7 @@ inline void add_table_style(doc::Document& d, const std::string& id, const doc::
   style.id = id;
   style.kind = doc::StyleKind::Table;
   style.table = Box<doc::TableStyleParts>(parts);
-  d.styles.upsert(style);
+  d.styles.make_mut().upsert(style);
 }
 
 /// A layout context over a document, as a pass sets one up.
