@@ -294,6 +294,7 @@ void BM_LayoutTables(benchmark::State& state) {
 }
 // About 200 pages.
 BENCHMARK(BM_LayoutTables)->Arg(150)->Unit(benchmark::kMillisecond);
+
 void BM_HitTest(benchmark::State& state) {
   setenv("BRIVEL_FONT_DIRS", "", 0);
   const auto [bytes, document_size] = bench::story_package(static_cast<int>(state.range(0)));

@@ -216,16 +216,26 @@ TEST(CliDocuments, ExampleInfoTextInspect) {
   EXPECT_EQ(tree.get("parts")->at(2)->get("kind")->to_compact(), "\"footnote\"");
 }
 
+// Points the program at the fonts LibreOffice laid its fixtures out with;
+// false when they are not installed.
+bool use_libreoffice_fonts() {
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/liberation") ||
+      !std::filesystem::exists("/usr/share/fonts/truetype/dejavu"))
+    return false;
+  setenv("BRIVEL_FONT_DIRS", "/usr/share/fonts/truetype/dejavu:/usr/share/fonts/truetype/liberation", 1);
+  return true;
+}
+
+// The LibreOffice layout fixtures (they live with the layout tests).
+std::filesystem::path libreoffice_fixtures() {
+  return std::filesystem::path(BRIVEL_TEST_DATA).parent_path().parent_path() / "layout/data/lo";
+}
+
 // The page count of a LibreOffice layout fixture, with the fonts LibreOffice
 // laid it out with (the fixture and its count live with the layout tests).
 TEST(CliDocuments, InfoCountsThePagesLibreOfficeDoes) {
-  const char* fonts = "/usr/share/fonts/truetype/dejavu:/usr/share/fonts/truetype/liberation";
-  if (!std::filesystem::exists("/usr/share/fonts/truetype/liberation") ||
-      !std::filesystem::exists("/usr/share/fonts/truetype/dejavu"))
-    GTEST_SKIP() << "needs fonts-dejavu-core and fonts-liberation";
-  setenv("BRIVEL_FONT_DIRS", fonts, 1);
-  const std::filesystem::path lo =
-      std::filesystem::path(BRIVEL_TEST_DATA).parent_path().parent_path() / "layout/data/lo";
+  if (!use_libreoffice_fonts()) GTEST_SKIP() << "needs fonts-dejavu-core and fonts-liberation";
+  const std::filesystem::path lo = libreoffice_fixtures();
   Outcome info = invoke({"info", (lo / "prose-serif.docx").string()});
   ASSERT_EQ(info.code, 0) << info.err;
   const json::Value v = json::parse(info.out).value();
@@ -238,13 +248,8 @@ TEST(CliDocuments, InfoCountsThePagesLibreOfficeDoes) {
 // columns, committed beside each fixture), and the pages of the one whose
 // rows run over pages as LibreOffice counts them.
 TEST(CliDocuments, InspectCountsTableRowsAndColumnsAsPythonDocx) {
-  const char* fonts = "/usr/share/fonts/truetype/dejavu:/usr/share/fonts/truetype/liberation";
-  if (!std::filesystem::exists("/usr/share/fonts/truetype/liberation") ||
-      !std::filesystem::exists("/usr/share/fonts/truetype/dejavu"))
-    GTEST_SKIP() << "needs fonts-dejavu-core and fonts-liberation";
-  setenv("BRIVEL_FONT_DIRS", fonts, 1);
-  const std::filesystem::path lo =
-      std::filesystem::path(BRIVEL_TEST_DATA).parent_path().parent_path() / "layout/data/lo";
+  if (!use_libreoffice_fonts()) GTEST_SKIP() << "needs fonts-dejavu-core and fonts-liberation";
+  const std::filesystem::path lo = libreoffice_fixtures();
   for (const char* name : {"tables", "table-split", "table-styles"}) {
     Outcome inspect = invoke({"inspect", (lo / (std::string(name) + ".docx")).string()});
     ASSERT_EQ(inspect.code, 0) << name << ": " << inspect.err;
