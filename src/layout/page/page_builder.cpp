@@ -302,8 +302,14 @@ Snap Snap::take(PageBuilder& builder, const Ctx& ctx) {
   std::vector<size_t> marks = std::move(builder.page_marks);
   builder.pages.clear();
   builder.page_marks.clear();
-  Snap snap{builder,      pages.size(), pages.empty() ? 0 : pages.back().items.size(),
-            marks.empty() ? 0 : marks.back(), ctx.counters, ctx.fields.page, ctx.equation_number};
+  Snap snap{builder,
+            pages.size(),
+            pages.empty() ? 0 : pages.back().items.size(),
+            marks.empty() ? 0 : marks.back(),
+            ctx.counters,
+            ctx.fields.page,
+            ctx.equation_number,
+            ctx.chains};
   builder.pages = std::move(pages);
   builder.page_marks = std::move(marks);
   return snap;
@@ -330,6 +336,7 @@ void Snap::rewind(PageBuilder& b, Ctx& ctx) const {
   ctx.counters = counters;
   ctx.fields.page = page;
   ctx.equation_number = equation_number;
+  ctx.chains = chains;
 }
 
 }  // namespace brivel::layout::page

@@ -5,6 +5,7 @@
 
 #include "layout/fwd.h"
 #include "layout/page/placed.h"
+#include "layout/page/textbox.h"
 
 #include "doc/object/float.h"
 #include "doc/section/section_props.h"
@@ -136,12 +137,17 @@ struct Snap {
   doc::Counters counters;
   uint32_t page = 0;
   uint32_t equation_number = 1;
+  /// The context's text-box chains: a chain first placed after the snapshot
+  /// is split (and its story counted in the list counters) again when the
+  /// blocks are placed again.
+  textbox::Chains chains;
 
   static Snap take(PageBuilder& builder, const Ctx& ctx);
   /// Puts the builder and the context back as they were taken: the pages
   /// added since are dropped, the last page loses the items added to it
-  /// since (at its end and, by its page mark, at its front), and every other
-  /// field of the builder is copied back.
+  /// since (at its end and, by its page mark, at its front), every other
+  /// field of the builder is copied back, and so are the context's running
+  /// values above.
   void rewind(PageBuilder& builder, Ctx& ctx) const;
 };
 

@@ -149,7 +149,8 @@ TEST(PageBuilder, SnapshotCopiesNoPages) {
 
 // Rewinding drops the pages added since the snapshot and, on the page it
 // was taken on, the items added at either end; the builder's fields and
-// the context's running values come back, nothing else changes.
+// the context's running values (the text-box chains split since among
+// them) come back, nothing else changes.
 TEST(PageBuilder, RewindCutsPagesItemsAndFrontCounts) {
   doc::SectionProps props;
   PageBuilder b(props);
@@ -162,6 +163,9 @@ TEST(PageBuilder, RewindCutsPagesItemsAndFrontCounts) {
   Ctx ctx;
   ctx.fields.page = 1;
   ctx.equation_number = 3;
+  // A text-box chain split before the snapshot.
+  ctx.chains.built = true;
+  ctx.chains.laid[0] = {{fill(7)}};
   const Snap snap = Snap::take(b, ctx);
   const std::vector<Placed> before = b.pages[0].items;
 
@@ -176,6 +180,8 @@ TEST(PageBuilder, RewindCutsPagesItemsAndFrontCounts) {
   ctx.fields.page = 2;
   ctx.equation_number = 9;
   ctx.laid_out = 4;
+  // And one split since: placed again, it must be split again.
+  ctx.chains.laid[1] = {{fill(8)}, {}};
 
   snap.rewind(b, ctx);
   ASSERT_EQ(b.pages.size(), 1u);
@@ -187,6 +193,10 @@ TEST(PageBuilder, RewindCutsPagesItemsAndFrontCounts) {
   EXPECT_EQ(b.page_counter, 1u);
   EXPECT_EQ(ctx.fields.page, 1u);
   EXPECT_EQ(ctx.equation_number, 3u);
+  ASSERT_EQ(ctx.chains.laid.size(), 1u);
+  ASSERT_TRUE(ctx.chains.laid.contains(0));
+  EXPECT_EQ(std::get<Fill>(ctx.chains.laid.at(0).at(0).at(0).item).rect.x, 7);
+  EXPECT_TRUE(ctx.chains.built);
   // The count of layouts made is not a value of the page being rewound.
   EXPECT_EQ(ctx.laid_out, 4u);
 }

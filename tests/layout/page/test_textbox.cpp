@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,89 @@ TEST(TextBoxChain, NumberingContinuesThroughTheChainAndAfterIt) {
   std::sort(boxes.begin(), boxes.end());
   EXPECT_EQ(boxes, (std::vector<std::string>{"2.", "3.", "4.", "5."}));
   EXPECT_EQ(body, (std::vector<std::string>{"1.", "6."}));
+}
+
+// Balancing lays the columns of a section out again from a snapshot; a
+// chain whose first box is laid out again must count its story again, and
+// a chain laid out before the snapshot must not. The body: one line in one
+// column, six lines in two balanced columns, two lines in one column, all
+// numbered in one list with the chain's story of two items; the chain
+// stands in one body paragraph.
+TEST(TextBoxChain, ColumnBalancingCountsTheChainOnce) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  constexpr size_t BLOCKS = 9;
+  const auto numbered = [] {
+    doc::Paragraph p = test::line("item");
+    p.props.numbering = doc::NumRef{1, 0};
+    return p;
+  };
+  struct Case {
+    const char* name;
+    size_t anchor;
+  };
+  const Case cases[] = {
+      {"before the balanced section", 0},
+      {"first in the balanced section", 1},
+      {"inside the balanced section", 4},
+      {"last in the balanced section", 6},
+      {"after the balanced section", 7},
+  };
+  for (const Case& c : cases) {
+    doc::Document d;
+    doc::Level level;
+    level.format = doc::NumFormat::Decimal;
+    level.text = "%1.";
+    d.numbering.abstracts = {doc::AbstractNum{1, {}, {level}}};
+    d.numbering.nums = {doc::Num{1, 1, {}, {}}};
+    doc::BlockList story;
+    for (int i = 0; i < 2; ++i) story.push_back(doc::para_block(numbered()));
+    add_box(d, 1, std::move(story), 2);
+    add_box(d, 2, {});
+    d.body.clear();
+    for (size_t k = 0; k < BLOCKS; ++k) {
+      doc::Paragraph p = numbered();
+      if (k == c.anchor) {
+        // One line in each box; the first box stands first in the text.
+        ASSERT_TRUE(p.insert_object(0, box_shape(2, 300, 600, 150, 27.2f), {}));
+        ASSERT_TRUE(p.insert_object(0, box_shape(1, 72, 600, 150, 27.2f), {}));
+      }
+      d.body.push_back(doc::para_block(std::move(p)));
+    }
+    d.body[0].make_mut().para()->section = doc::SectionProps{};
+    doc::SectionProps columns;
+    columns.columns.count = 2;
+    columns.columns.space = 36;
+    columns.start = doc::SectionStart::Continuous;
+    d.body[6].make_mut().para()->section = columns;
+    d.last_section.start = doc::SectionStart::Continuous;
+
+    const DocLayout laid = test::lay_out(d);
+    ASSERT_EQ(laid.pages.size(), 1u) << c.name;
+    std::vector<std::string> body(BLOCKS), boxes;
+    std::map<float, size_t> column_lines;
+    for (const Placed& p : laid.pages[0].items) {
+      const auto* l = std::get_if<Lines>(&p.item);
+      if (l == nullptr) continue;
+      if (!l->story.is_body()) {
+        boxes.push_back(label_of(*l) + " at " + std::to_string(static_cast<int>(l->origin.x)));
+      } else if (l->path.size() == 1 && l->path[0] < BLOCKS) {
+        EXPECT_TRUE(body[l->path[0]].empty()) << c.name << ": paragraph " << l->path[0] << " shown twice";
+        body[l->path[0]] = label_of(*l);
+        if (l->path[0] >= 1 && l->path[0] <= 6) column_lines[l->origin.x] += 1;
+      }
+    }
+    // The columns were balanced: three lines each.
+    EXPECT_EQ(column_lines.size(), 2u) << c.name;
+    for (const auto& [x, n] : column_lines) EXPECT_EQ(n, 3u) << c.name << " column at " << x;
+    // The chain's two items follow the label of its paragraph, one per box.
+    const size_t first_item = c.anchor + 2;
+    EXPECT_EQ(boxes, (std::vector<std::string>{std::to_string(first_item) + ". at 79",
+                                               std::to_string(first_item + 1) + ". at 307"}))
+        << c.name;
+    std::vector<std::string> expected;
+    for (size_t k = 0; k < BLOCKS; ++k) expected.push_back(std::to_string(k <= c.anchor ? k + 1 : k + 3) + ".");
+    EXPECT_EQ(body, expected) << c.name;
+  }
 }
 
 TEST(TextBox, AStoryHoldingItsOwnBoxShowsNothingInIt) {
