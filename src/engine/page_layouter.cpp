@@ -70,11 +70,7 @@ layout::page::LayoutOptions layout_options(const Session& session) {
     case ViewMode::Draft: options.mode = layout::page::ViewMode::Draft; break;
     case ViewMode::Outline: options.mode = layout::page::ViewMode::Outline; break;
   }
-  if (session.view.mode == ViewMode::Outline) {
-    const layout::outline::OutlineView shown = session.view.outline.view();
-    options.outline = layout::page::OutlineView{std::vector<size_t>(shown.collapsed.begin(), shown.collapsed.end()),
-                                                shown.show_level, shown.first_line_only, shown.hide_formatting};
-  }
+  if (session.view.mode == ViewMode::Outline) options.outline = session.view.outline.view();
   options.width = session.view.web_width;
   const Prefs& prefs = session.prefs;
   options.proof_options = {prefs.mark_grammar, prefs.ignore_uppercase, prefs.ignore_numbers, prefs.ignore_internet};

@@ -15,6 +15,7 @@
 
 #include "layout/fields/field_ctx.h"
 #include "layout/fields/fields.h"
+#include "layout/outline/outline.h"
 #include "layout/page/textbox.h"
 #include "layout/para/para_layout.h"
 
@@ -43,18 +44,9 @@ namespace brivel::layout::page {
 /// How the document is viewed: pages, or one endless page.
 enum class ViewMode : uint8_t { Print = 0, Web = 1, Draft = 2, Outline = 3 };
 
-/// The outline view's state.
-struct OutlineView {
-  std::vector<size_t> collapsed;
-  uint8_t show_level = 9;
-  bool first_line_only = false;
-  bool hide_formatting = false;
-  friend bool operator==(const OutlineView&, const OutlineView&) = default;
-};
-
 /// The options of one layout.
 struct LayoutOptions {
-  std::optional<OutlineView> outline;
+  std::optional<outline::OutlineView> outline;
   /// The page width of the web, draft and outline views (the window width).
   float width = 0;
   ViewMode mode = ViewMode::Print;

@@ -356,13 +356,10 @@ void Pass::number_all_notes() {
 }
 
 void Pass::set_up_outline() {
-  const OutlineView& state = *m_options.outline;
-  outline::OutlineView view;
-  view.collapsed.insert(state.collapsed.begin(), state.collapsed.end());
-  view.show_level = state.show_level;
+  const outline::OutlineView& state = *m_options.outline;
   OutlineData o;
   o.levels = outline::levels(m_doc.body, *m_doc.styles);
-  o.hidden = outline::hidden(o.levels, view);
+  o.hidden = outline::hidden(o.levels, state);
   o.indents = outline::indents(o.levels);
   o.first_line_only = state.first_line_only;
   o.plain = state.hide_formatting;

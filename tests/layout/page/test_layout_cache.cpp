@@ -72,7 +72,7 @@ TEST(LayoutCache, RelayoutsOnlyWhatChanged) {
   LayoutOptions outline = options;
   outline.mode = ViewMode::Outline;
   EXPECT_NE(fingerprint_of(d, outline), fingerprint_of(d, options));
-  outline.outline = OutlineView{};
+  outline.outline.emplace();
   const uint64_t plain = fingerprint_of(d, outline);
   outline.outline->hide_formatting = true;
   EXPECT_NE(fingerprint_of(d, outline), plain);

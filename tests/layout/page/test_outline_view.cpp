@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ doc::Document outline_doc(std::vector<doc::Paragraph> paras) {
   return d;
 }
 
-DocLayout outline_layout(const doc::Document& d, OutlineView view = {{}, 0, false, false}, float width = 400) {
+DocLayout outline_layout(const doc::Document& d, outline::OutlineView view = {{}, 0, false, false},
+                         float width = 400) {
   LayoutOptions options;
   options.mode = ViewMode::Outline;
   options.outline = std::move(view);
@@ -101,19 +103,23 @@ TEST(OutlineViewLayout, HiddenBlocksShownLevelAndCollapsedHeadings) {
   d.body.push_back(doc::para_block(outline_line("Again", 1)));
   struct Case {
     const char* name;
-    OutlineView view;
+    std::set<size_t> collapsed;
+    uint8_t show_level;
     std::vector<uint32_t> shown;
     size_t cells;
     size_t waves;
   };
   const Case cases[] = {
-      {"everything", {{}, 0, false, false}, {0, 1, 2, 4}, 2, 0},
-      {"level 1 shown", {{}, 1, false, false}, {0, 4}, 0, 1},
-      {"block 0 collapsed", {{0}, 0, false, false}, {0, 4}, 0, 1},
-      {"block 2 collapsed", {{2}, 0, false, false}, {0, 1, 2, 4}, 0, 1},
+      {"everything", {}, 0, {0, 1, 2, 4}, 2, 0},
+      {"level 1 shown", {}, 1, {0, 4}, 0, 1},
+      {"block 0 collapsed", {0}, 0, {0, 4}, 0, 1},
+      {"block 2 collapsed", {2}, 0, {0, 1, 2, 4}, 0, 1},
   };
   for (const Case& c : cases) {
-    const DocLayout l = outline_layout(d, c.view);
+    outline::OutlineView view;
+    view.collapsed = c.collapsed;
+    view.show_level = c.show_level;
+    const DocLayout l = outline_layout(d, view);
     std::vector<uint32_t> shown;
     for (const auto& [block, piece] : pieces(l)) shown.push_back(block);
     EXPECT_EQ(shown, c.shown) << c.name;
