@@ -238,21 +238,28 @@ std::string label_of(const Lines& l) {
   return out;
 }
 
-// A list numbered through a chain counts on from box to box, and after the
-// chain as after the whole story once.
-TEST(TextBoxChain, NumberingContinuesThroughTheChainAndAfterIt) {
-  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
-  doc::Document d;
+// List 1 of `d`: "1.", "2.", and so on.
+void add_decimal_list(doc::Document& d) {
   doc::Level level;
   level.format = doc::NumFormat::Decimal;
   level.text = "%1.";
   d.numbering.abstracts = {doc::AbstractNum{1, {}, {level}}};
   d.numbering.nums = {doc::Num{1, 1, {}, {}}};
-  const auto numbered = [] {
-    doc::Paragraph p = test::line("item");
-    p.props.numbering = doc::NumRef{1, 0};
-    return p;
-  };
+}
+
+// A one-line item of list 1.
+doc::Paragraph numbered() {
+  doc::Paragraph p = test::line("item");
+  p.props.numbering = doc::NumRef{1, 0};
+  return p;
+}
+
+// A list numbered through a chain counts on from box to box, and after the
+// chain as after the whole story once.
+TEST(TextBoxChain, NumberingContinuesThroughTheChainAndAfterIt) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  doc::Document d;
+  add_decimal_list(d);
   doc::BlockList story;
   for (int i = 0; i < 4; ++i) story.push_back(doc::para_block(numbered()));
   add_box(d, 1, std::move(story), 2);
@@ -287,11 +294,6 @@ TEST(TextBoxChain, NumberingContinuesThroughTheChainAndAfterIt) {
 TEST(TextBoxChain, ColumnBalancingCountsTheChainOnce) {
   ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
   constexpr size_t BLOCKS = 9;
-  const auto numbered = [] {
-    doc::Paragraph p = test::line("item");
-    p.props.numbering = doc::NumRef{1, 0};
-    return p;
-  };
   struct Case {
     const char* name;
     size_t anchor;
@@ -305,11 +307,7 @@ TEST(TextBoxChain, ColumnBalancingCountsTheChainOnce) {
   };
   for (const Case& c : cases) {
     doc::Document d;
-    doc::Level level;
-    level.format = doc::NumFormat::Decimal;
-    level.text = "%1.";
-    d.numbering.abstracts = {doc::AbstractNum{1, {}, {level}}};
-    d.numbering.nums = {doc::Num{1, 1, {}, {}}};
+    add_decimal_list(d);
     doc::BlockList story;
     for (int i = 0; i < 2; ++i) story.push_back(doc::para_block(numbered()));
     add_box(d, 1, std::move(story), 2);
