@@ -5,6 +5,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -62,18 +63,52 @@ struct Literal {
 
 enum class Direct : uint8_t { NoMatch, Match, AskEngine };
 
+// Whether text[from, to) holds a byte outside ASCII, eight bytes at a time.
+bool has_non_ascii(std::string_view text, size_t from, size_t to) {
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+  for (; from + 8 <= to; from += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + from, 8);
+    if (word & HIGH_BITS) return true;
+  }
+  for (; from < to; ++from)
+    if (static_cast<unsigned char>(text[from]) >= 0x80) return true;
+  return false;
+}
+
+// The first position in [from, to) holding `c`, `to` when none does.
+size_t next_byte(std::string_view text, size_t from, size_t to, char c) {
+  if (from >= to) return to;
+  const void* hit = std::memchr(text.data() + from, c, to - from);
+  return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : to;
+}
+
 // The leftmost occurrence at or after `from` that ends by `stretch_end`
-// and has the word edges asked for.
+// and has the word edges asked for. A byte outside ASCII among the start
+// positions looked at before a match, or anywhere in the stretch when there
+// is none, leaves the answer to the engine. Candidates are found by their
+// first byte (both cases when caseless); the bytes passed over on the way
+// are checked for ASCII once each.
 Direct find_literal(const Literal& lit, std::string_view text, size_t from, size_t stretch_end, size_t& at) {
   const size_t n = lit.text.size();
   const char first = lit.text[0];
   const char first_upper = lit.caseless && first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
   // The word edge before a match looks at the character before it.
   if (lit.word_start && from > 0 && static_cast<unsigned char>(text[from - 1]) >= 0x80) return Direct::AskEngine;
-  for (size_t p = from; p + n <= stretch_end; ++p) {
-    const char c = text[p];
-    if (static_cast<unsigned char>(c) >= 0x80) return Direct::AskEngine;
-    if (c != first && c != first_upper) continue;
+  // Start positions run up to `starts_end` (exclusive); bytes before
+  // `checked` are known to be ASCII.
+  const size_t starts_end = stretch_end >= from + n ? stretch_end - n + 1 : from;
+  size_t checked = from;
+  size_t next_first = next_byte(text, from, starts_end, first);
+  size_t next_upper = first_upper == first ? next_first : next_byte(text, from, starts_end, first_upper);
+  while (true) {
+    const size_t p = std::min(next_first, next_upper);
+    if (p >= starts_end) break;
+    if (has_non_ascii(text, checked, p)) return Direct::AskEngine;
+    checked = p + 1;
+    if (next_first == p) next_first = next_byte(text, p + 1, starts_end, first);
+    if (next_upper == p)
+      next_upper = first_upper == first ? next_first : next_byte(text, p + 1, starts_end, first_upper);
     size_t k = 1;
     if (lit.caseless) {
       while (k < n && ascii_lower(text[p + k]) == lit.text[k]) ++k;
@@ -94,12 +129,8 @@ Direct find_literal(const Literal& lit, std::string_view text, size_t from, size
     at = p;
     return Direct::Match;
   }
-  // Nothing found: the unscanned tail (shorter than the text sought) may
-  // still hold a character the engine would fold.
-  const size_t tail = stretch_end >= from + n ? stretch_end - n + 1 : from;
-  for (size_t p = tail; p < stretch_end; ++p)
-    if (static_cast<unsigned char>(text[p]) >= 0x80) return Direct::AskEngine;
-  return Direct::NoMatch;
+  // Nothing found: a byte the engine might fold may still lie in the rest.
+  return has_non_ascii(text, checked, stretch_end) ? Direct::AskEngine : Direct::NoMatch;
 }
 
 }  // namespace
