@@ -507,6 +507,16 @@ bool plain_replacement(std::string_view text) {
   if (!prepared) return std::unexpected(prepared.error());
   std::vector<fp::Piece> pieces;
   if (replacements) pieces = fp::parse_replace(state.with, state.options);
+  // A Replace with text of text alone is the same for every match: it is
+  // expanded and checked once, and every match refers to that one copy.
+  const bool fixed = replacements && std::ranges::all_of(pieces, [](const fp::Piece& piece) {
+                       return piece.kind == fp::Piece::Kind::Text;
+                     });
+  bool fixed_plain = false;
+  if (fixed) {
+    out.with = fp::expand(pieces, {}, {}, session.clipboard_text);
+    fixed_plain = plain_replacement(out.with);
+  }
   std::vector<std::optional<std::string_view>> groups;
   doc::Path next;
   // Matches come in document order, so equal paths arrive together: a
@@ -529,6 +539,12 @@ bool plain_replacement(std::string_view text) {
     match.start_off = s->off;
     match.end_path = path_index(unit, *e);
     match.end_off = e->off;
+    if (fixed) {
+      match.with_len = out.with.size();
+      match.in_para = match.start_path == match.end_path && fixed_plain;
+      out.list.push_back(match);
+      return true;
+    }
     if (replacements) {
       const std::string_view text = unit.text;
       groups.clear();
@@ -812,12 +828,10 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
     size_t first = end - 1;
     if (last.in_para) {
       while (first > 0 && found[first - 1].in_para && found[first - 1].start_path == last.start_path) --first;
-      const doc::Path& path = matches.paths[last.start_path];
-      const doc::Paragraph* para = session.doc.para(matches.story, path);
-      if (para && plain_paragraph(*para)) {
-        auto mut = session.doc.para_mut(matches.story, path);
-        if (!mut) return std::unexpected(CmdError::from(mut.error()));
-        rewrite(**mut, matches, std::span<const Match>(found).subspan(first, end - first), scratch);
+      // Taken for changing at once: the slow way below changes it too.
+      auto para = session.doc.para_mut(matches.story, matches.paths[last.start_path]);
+      if (para && plain_paragraph(**para)) {
+        rewrite(**para, matches, std::span<const Match>(found).subspan(first, end - first), scratch);
         end = first;
         continue;
       }

@@ -18,9 +18,13 @@ constexpr uint32_t MATCH_LIMIT = 5'000'000;
 constexpr uint32_t DEPTH_LIMIT = 250'000;
 
 // The interpreter answers a short search sooner than the JIT compiler can
-// compile a long pattern: a pattern is compiled to machine code only once
-// its searches have handed the engine this many bytes of text.
-constexpr size_t JIT_AFTER = 64 * 1024;
+// compile the pattern, but takes about ten times as long per byte: a
+// pattern is compiled to machine code once its searches have handed the
+// engine about as much text as the interpreter gets through in the time
+// the compilation takes (measured: some 4 KiB of text for a small pattern,
+// growing with the compiled size).
+constexpr size_t JIT_AFTER_BASE = 4 * 1024;
+constexpr size_t JIT_AFTER_PER_BYTE = 8;
 
 std::string error_text(int code) {
   PCRE2_UCHAR buffer[256];
@@ -142,9 +146,10 @@ struct Regex::Engine {
   std::optional<Literal> literal;
   // The first bytes a match can begin with; none when any may.
   std::optional<std::array<bool, 256>> first_bytes;
-  // Bytes of text handed to the engine so far; JIT_AFTER of them compile
+  // Bytes of text handed to the engine so far; `jit_after` of them compile
   // the pattern to machine code.
   size_t scanned = 0;
+  size_t jit_after = 0;
   bool jit_tried = false;
   ~Engine() {
     pcre2_match_data_free(match_data);
@@ -207,6 +212,7 @@ std::expected<Regex, std::string> Regex::build(std::string_view pattern, bool ca
   out->code = compiled;
   size_t size = 0;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &size);
+  out->jit_after = JIT_AFTER_BASE + JIT_AFTER_PER_BYTE * size;
   if (size > COMPILED_LIMIT) {
     pcre2_compile_context_free(context);
     return std::unexpected("compiled pattern is " + std::to_string(size) + " bytes, over the limit of " +
@@ -308,7 +314,7 @@ std::expected<bool, std::string> Regex::find_into(std::string_view text, size_t 
   }
   if (!engine.jit_tried) {
     engine.scanned += text.size() - from;
-    if (engine.scanned >= JIT_AFTER) {
+    if (engine.scanned >= engine.jit_after) {
       engine.jit_tried = true;
       // Without JIT the interpreter does the same work, only slower.
       (void)pcre2_jit_compile(engine.code, PCRE2_JIT_COMPLETE);
