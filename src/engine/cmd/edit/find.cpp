@@ -381,22 +381,47 @@ struct Match {
   bool in_para = false;
 };
 
-// The matches of one story in document order. `paths` holds each path a
-// match end refers to once, in document order, so two ends are in the same
-// paragraph exactly when their indices are equal.
+// The matches of one story in document order, with the table of the paths
+// their ends refer to: each path once, in document order, so two ends are
+// in the same paragraph exactly when their indices are equal. The paths
+// lie end to end in one array (path k is indices[starts[k], starts[k + 1])).
 struct Matches {
   doc::StoryRef story;
-  std::vector<doc::Path> paths;
+  std::vector<uint32_t> indices;
+  std::vector<uint32_t> starts{0};
   std::vector<Match> list;
   std::string with;
 
-  doc::Pos start(const Match& m) const { return doc::Pos{story, paths[m.start_path], m.start_off}; }
-  doc::Pos end(const Match& m) const { return doc::Pos{story, paths[m.end_path], m.end_off}; }
+  std::span<const uint32_t> path_span(uint32_t k) const {
+    return std::span<const uint32_t>(indices).subspan(starts[k], starts[k + 1] - starts[k]);
+  }
+  // Path k assigned over `out` (which keeps its storage).
+  void path_into(uint32_t k, doc::Path& out) const {
+    const std::span<const uint32_t> span = path_span(k);
+    out.indices.assign(span.begin(), span.end());
+  }
+  // The index of `path`, added after the others unless it is the last.
+  uint32_t add_path(const doc::Path& path) {
+    const size_t count = starts.size() - 1;
+    if (count == 0 || !std::ranges::equal(path_span(static_cast<uint32_t>(count - 1)), path.indices)) {
+      indices.insert(indices.end(), path.indices.begin(), path.indices.end());
+      starts.push_back(static_cast<uint32_t>(indices.size()));
+    }
+    return static_cast<uint32_t>(starts.size() - 2);
+  }
+  doc::Pos pos(uint32_t path, uint64_t off) const {
+    doc::Pos out{story, {}, off};
+    path_into(path, out.path);
+    return out;
+  }
+  doc::Pos start(const Match& m) const { return pos(m.start_path, m.start_off); }
+  doc::Pos end(const Match& m) const { return pos(m.end_path, m.end_off); }
   std::string_view replacement(const Match& m) const { return std::string_view(with).substr(m.with_at, m.with_len); }
   // Whether the match runs exactly from `a` to `b`.
   bool spans(const Match& m, const doc::Pos& a, const doc::Pos& b) const {
     return a.story == story && b.story == story && a.off == m.start_off && b.off == m.end_off &&
-           a.path == paths[m.start_path] && b.path == paths[m.end_path];
+           std::ranges::equal(a.path.indices, path_span(m.start_path)) &&
+           std::ranges::equal(b.path.indices, path_span(m.end_path));
   }
 };
 
@@ -495,9 +520,8 @@ bool plain_replacement(std::string_view text) {
 
 // Searches one story as `search_hits` does, into a compact list: each
 // match refers to its paragraphs by index into one table of paths, and its
-// replacement (when asked for) is a piece of one shared text. A search of
-// a long document so allocates for its paragraphs with matches, not for
-// every end of every match.
+// replacement (when asked for) is a piece of one shared text, so that a
+// search of a long document allocates nothing of its own for each match.
 [[nodiscard]] CmdResult<Matches> search_matches(Session& session, doc::StoryRef story, bool replacements) {
   Matches out;
   out.story = story;
@@ -519,16 +543,13 @@ bool plain_replacement(std::string_view text) {
   }
   std::vector<std::optional<std::string_view>> groups;
   doc::Path next;
-  // Matches come in document order, so equal paths arrive together: a
-  // path equal to the table's last entry is that entry.
   auto path_index = [&](const Unit& unit, const Spot& spot) {
     const doc::Path* path = &unit.paths[spot.para];
     if (spot.next) {
       spot_path(unit, spot, next);
       path = &next;
     }
-    if (out.paths.empty() || out.paths.back() != *path) out.paths.push_back(*path);
-    return static_cast<uint32_t>(out.paths.size() - 1);
+    return out.add_path(*path);
   };
   auto scanned = scan(session.doc, story, *prepared, &session.find.memo, [&](const Unit& unit, const fp::RegexMatch& m) {
     const std::optional<Spot> s = locate_start(unit, m.start);
@@ -815,6 +836,7 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
   const std::vector<Match>& found = matches.list;
   const bool tracked = session.doc.settings.track_changes;
   RewriteScratch scratch;
+  doc::Path path;
   // Last to first, so that earlier matches keep their positions; the
   // matches of one paragraph together when they allow it.
   for (size_t end = found.size(); end > 0;) {
@@ -829,7 +851,8 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
     if (last.in_para) {
       while (first > 0 && found[first - 1].in_para && found[first - 1].start_path == last.start_path) --first;
       // Taken for changing at once: the slow way below changes it too.
-      auto para = session.doc.para_mut(matches.story, matches.paths[last.start_path]);
+      matches.path_into(last.start_path, path);
+      auto para = session.doc.para_mut(matches.story, path);
       if (para && plain_paragraph(**para)) {
         rewrite(**para, matches, std::span<const Match>(found).subspan(first, end - first), scratch);
         end = first;
