@@ -78,6 +78,11 @@ TEST(FindShortcuts, AgreeWithTheEngine) {
       "",
       "the",
       "e\u0301 \u00e9",
+      // Long ASCII stretches around one other character, so that the
+      // direct search passes over many bytes at a time before and after it.
+      "a long line of plain words with THE end and the\u212Ahe then more plain words, the last",
+      "plain words for a while, tHe, then \u017Fo on and the rest",
+      "xxxxxxxxxxxxxxxxxxxxxxxxthe\u00e9",
   };
   for (const Case& p : patterns) {
     auto compiled = compile(p.text, p.options);

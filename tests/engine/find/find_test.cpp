@@ -413,6 +413,10 @@ TEST(Replace, AllInOnePassEqualsOneAtATime) {
        R"({"text": "cat^pcat", "with": "-"})"},
       {{formatted("one cat", {doc::Run{7, bold}}), formatted("cat cat cat", {doc::Run{7, {}}, doc::Run{4, bold}})},
        R"({"text": "t^pc", "with": "-"})"},
+      // A match ending just after a mark, the next one starting there: the
+      // paragraph after the mark takes its matches in one pass.
+      {{formatted("cat", {doc::Run{3, bold}}), formatted("t t t", {doc::Run{2, {}}, doc::Run{3, bold}})},
+       R"({"text": "t^13{0,1}", "with": "-", "wildcards": true})"},
   };
   for (const Case& c : cases) {
     doc::Document d;

@@ -245,38 +245,59 @@ void build_text(Unit& unit) {
   unit.text = unit.buffer;
 }
 
-// The position of a match's start in the search text, assigned over `out`
-// (whose path keeps its storage); false when it maps to no character.
-bool map_start(const Unit& unit, doc::StoryRef story, size_t s, doc::Pos& out) {
+// Where a match end falls: a paragraph of the unit (its index into the
+// unit's paths) and a byte offset into its text, or, after its mark, the
+// start of the paragraph after it.
+struct Spot {
+  size_t para = 0;
+  uint64_t off = 0;
+  bool next = false;
+};
+
+// The spot of a match's start in the search text; none when it maps to no
+// character.
+std::optional<Spot> locate_start(const Unit& unit, size_t s) {
   auto it = std::upper_bound(unit.segments.begin(), unit.segments.end(), s,
                              [](size_t v, const Segment& seg) { return v < seg.at; });
-  if (it == unit.segments.begin()) return false;
+  if (it == unit.segments.begin()) return std::nullopt;
   const Segment& seg = *std::prev(it);
-  if (s >= seg.at + seg.len) return false;
-  out.story = story;
-  out.path = unit.paths[seg.para];
-  out.off = seg.mark ? seg.para_off : seg.para_off + (s - seg.at);
-  return true;
+  if (s >= seg.at + seg.len) return std::nullopt;
+  return Spot{seg.para, seg.mark ? seg.para_off : seg.para_off + (s - seg.at), false};
 }
 
 // The same for a match's end: after a mark, the start of the next
 // paragraph.
-bool map_end(const Unit& unit, doc::StoryRef story, size_t e, doc::Pos& out) {
+std::optional<Spot> locate_end(const Unit& unit, size_t e) {
   // The last segment that starts before e.
   auto it = std::lower_bound(unit.segments.begin(), unit.segments.end(), e,
                              [](const Segment& seg, size_t v) { return seg.at < v; });
-  if (it == unit.segments.begin()) return false;
+  if (it == unit.segments.begin()) return std::nullopt;
   const Segment& seg = *std::prev(it);
-  if (e > seg.at + seg.len) return false;
-  const doc::Path& path = unit.paths[seg.para];
-  out.story = story;
-  out.path = path;
-  if (seg.mark) {
-    if (!out.path.empty()) out.path.indices.back() = path.last() + 1;
-    out.off = 0;
-  } else {
-    out.off = seg.para_off + (e - seg.at);
-  }
+  if (e > seg.at + seg.len) return std::nullopt;
+  if (seg.mark) return Spot{seg.para, 0, true};
+  return Spot{seg.para, seg.para_off + (e - seg.at), false};
+}
+
+// The path of a spot's paragraph, assigned over `out` (which keeps its
+// storage).
+void spot_path(const Unit& unit, const Spot& spot, doc::Path& out) {
+  const doc::Path& path = unit.paths[spot.para];
+  out = path;
+  if (spot.next && !out.empty()) out.indices.back() = path.last() + 1;
+}
+
+// A match's start and end as positions, assigned over `start` and `end`;
+// false when either maps to no character.
+bool map_match(const Unit& unit, doc::StoryRef story, const fp::RegexMatch& m, doc::Pos& start, doc::Pos& end) {
+  const std::optional<Spot> s = locate_start(unit, m.start);
+  const std::optional<Spot> e = locate_end(unit, m.end);
+  if (!s || !e) return false;
+  start.story = story;
+  spot_path(unit, *s, start.path);
+  start.off = s->off;
+  end.story = story;
+  spot_path(unit, *e, end.path);
+  end.off = e->off;
   return true;
 }
 
@@ -309,13 +330,6 @@ json::Value hit_list(std::span<const std::pair<doc::Pos, doc::Pos>> hits) {
     list.push_back(json::Value::object(
         {{"end", doc::pos_to_value(hits[k].second)}, {"start", doc::pos_to_value(hits[k].first)}}));
   return json::Value(std::move(list));
-}
-
-std::vector<std::pair<doc::Pos, doc::Pos>> pairs_of(std::vector<Found>&& found) {
-  std::vector<std::pair<doc::Pos, doc::Pos>> out;
-  out.reserve(found.size());
-  for (Found& f : found) out.emplace_back(std::move(f.start), std::move(f.end));
-  return out;
 }
 
 void select(Session& session, const std::pair<doc::Pos, doc::Pos>& hit) {
@@ -351,6 +365,65 @@ json::Value count_only(const Session& session) {
 }  // namespace
 
 namespace {
+
+// One match of a search: its ends as an index into the search's table of
+// paths and a byte offset, and its replacement as a piece of the search's
+// replacement text.
+struct Match {
+  uint32_t start_path = 0;
+  uint32_t end_path = 0;
+  uint64_t start_off = 0;
+  uint64_t end_off = 0;
+  size_t with_at = 0;
+  size_t with_len = 0;
+  // The match lies in one paragraph and its replacement holds no paragraph
+  // break or object anchor: it can be made in that paragraph's text alone.
+  bool in_para = false;
+};
+
+// The matches of one story in document order, with the table of the paths
+// their ends refer to: each path once, in document order, so two ends are
+// in the same paragraph exactly when their indices are equal. The paths
+// lie end to end in one array (path k is indices[starts[k], starts[k + 1])).
+struct Matches {
+  doc::StoryRef story;
+  std::vector<uint32_t> indices;
+  std::vector<uint32_t> starts{0};
+  std::vector<Match> list;
+  std::string with;
+
+  std::span<const uint32_t> path_span(uint32_t k) const {
+    return std::span<const uint32_t>(indices).subspan(starts[k], starts[k + 1] - starts[k]);
+  }
+  // Path k assigned over `out` (which keeps its storage).
+  void path_into(uint32_t k, doc::Path& out) const {
+    const std::span<const uint32_t> span = path_span(k);
+    out.indices.assign(span.begin(), span.end());
+  }
+  // The index of `path`, added after the others unless it is the last.
+  uint32_t add_path(const doc::Path& path) {
+    const size_t count = starts.size() - 1;
+    if (count == 0 || !std::ranges::equal(path_span(static_cast<uint32_t>(count - 1)), path.indices)) {
+      indices.insert(indices.end(), path.indices.begin(), path.indices.end());
+      starts.push_back(static_cast<uint32_t>(indices.size()));
+    }
+    return static_cast<uint32_t>(starts.size() - 2);
+  }
+  doc::Pos pos(uint32_t path, uint64_t off) const {
+    doc::Pos out{story, {}, off};
+    path_into(path, out.path);
+    return out;
+  }
+  doc::Pos start(const Match& m) const { return pos(m.start_path, m.start_off); }
+  doc::Pos end(const Match& m) const { return pos(m.end_path, m.end_off); }
+  std::string_view replacement(const Match& m) const { return std::string_view(with).substr(m.with_at, m.with_len); }
+  // Whether the match runs exactly from `a` to `b`.
+  bool spans(const Match& m, const doc::Pos& a, const doc::Pos& b) const {
+    return a.story == story && b.story == story && a.off == m.start_off && b.off == m.end_off &&
+           std::ranges::equal(a.path.indices, path_span(m.start_path)) &&
+           std::ranges::equal(b.path.indices, path_span(m.end_path));
+  }
+};
 
 // The session's Find what text made ready to run.
 struct Prepared {
@@ -427,7 +500,7 @@ template <typename Take>
     auto scanned = scan(session.doc, story, *prepared, &state.memo, [&](const Unit& unit, const fp::RegexMatch& m) {
       if (n == out.size()) out.emplace_back();
       auto& [start, end] = out[n];
-      if (!map_start(unit, story, m.start, start) || !map_end(unit, story, m.end, end)) return false;
+      if (!map_match(unit, story, m, start, end)) return false;
       ++n;
       return true;
     });
@@ -438,39 +511,101 @@ template <typename Take>
   return {};
 }
 
-}  // namespace
+// Whether a replacement can be made inside its paragraph's text alone:
+// without paragraph breaks or object anchors.
+bool plain_replacement(std::string_view text) {
+  return text.find('\r') == std::string_view::npos && text.find("\xE2\x80\xA9") == std::string_view::npos &&
+         text.find(doc::OBJECT_ANCHOR) == std::string_view::npos;
+}
 
-CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story, bool replacements) {
-  std::vector<Found> found;
+// Searches one story as `search_hits` does, into a compact list: each
+// match refers to its paragraphs by index into one table of paths, and its
+// replacement (when asked for) is a piece of one shared text, so that a
+// search of a long document allocates nothing of its own for each match.
+[[nodiscard]] CmdResult<Matches> search_matches(Session& session, doc::StoryRef story, bool replacements) {
+  Matches out;
+  out.story = story;
   const FindState& state = session.find;
-  if (state.text.empty()) return found;
+  if (state.text.empty()) return out;
   auto prepared = prepare(state);
   if (!prepared) return std::unexpected(prepared.error());
   std::vector<fp::Piece> pieces;
   if (replacements) pieces = fp::parse_replace(state.with, state.options);
+  // A Replace with text of text alone is the same for every match: it is
+  // expanded and checked once, and every match refers to that one copy.
+  const bool fixed = replacements && std::ranges::all_of(pieces, [](const fp::Piece& piece) {
+                       return piece.kind == fp::Piece::Kind::Text;
+                     });
+  bool fixed_plain = false;
+  if (fixed) {
+    out.with = fp::expand(pieces, {}, {}, session.clipboard_text);
+    fixed_plain = plain_replacement(out.with);
+  }
   std::vector<std::optional<std::string_view>> groups;
+  doc::Path next;
+  auto path_index = [&](const Unit& unit, const Spot& spot) {
+    const doc::Path* path = &unit.paths[spot.para];
+    if (spot.next) {
+      spot_path(unit, spot, next);
+      path = &next;
+    }
+    return out.add_path(*path);
+  };
   auto scanned = scan(session.doc, story, *prepared, &session.find.memo, [&](const Unit& unit, const fp::RegexMatch& m) {
-    Found f;
-    if (!map_start(unit, story, m.start, f.start) || !map_end(unit, story, m.end, f.end)) return false;
+    const std::optional<Spot> s = locate_start(unit, m.start);
+    const std::optional<Spot> e = locate_end(unit, m.end);
+    if (!s || !e) return false;
+    Match match;
+    match.start_path = path_index(unit, *s);
+    match.start_off = s->off;
+    match.end_path = path_index(unit, *e);
+    match.end_off = e->off;
+    if (fixed) {
+      match.with_len = out.with.size();
+      match.in_para = match.start_path == match.end_path && fixed_plain;
+      out.list.push_back(match);
+      return true;
+    }
     if (replacements) {
       const std::string_view text = unit.text;
       groups.clear();
       for (const auto& g : m.groups)
         groups.push_back(g ? std::optional<std::string_view>(text.substr(g->first, g->second - g->first))
                            : std::nullopt);
-      f.replacement = fp::expand(pieces, text.substr(m.start, m.end - m.start), groups, session.clipboard_text);
+      match.with_at = out.with.size();
+      out.with += fp::expand(pieces, text.substr(m.start, m.end - m.start), groups, session.clipboard_text);
+      match.with_len = out.with.size() - match.with_at;
     }
-    found.push_back(std::move(f));
+    match.in_para = match.start_path == match.end_path && plain_replacement(out.replacement(match));
+    out.list.push_back(match);
     return true;
   });
   if (!scanned) return std::unexpected(scanned.error());
+  return out;
+}
+
+}  // namespace
+
+CmdResult<std::vector<Found>> search_full(Session& session, doc::StoryRef story, bool replacements) {
+  auto matches = search_matches(session, story, replacements);
+  if (!matches) return std::unexpected(matches.error());
+  std::vector<Found> found;
+  found.reserve(matches->list.size());
+  for (const Match& m : matches->list) {
+    std::optional<std::string> replacement;
+    if (replacements) replacement.emplace(matches->replacement(m));
+    found.push_back(Found{matches->start(m), matches->end(m), std::move(replacement)});
+  }
   return found;
 }
 
 CmdResult<std::vector<std::pair<doc::Pos, doc::Pos>>> search(Session& session, doc::StoryRef story) {
-  auto found = search_full(session, story, false);
-  if (!found) return std::unexpected(found.error());
-  return pairs_of(std::move(*found));
+  auto matches = search_matches(session, story, false);
+  if (!matches) return std::unexpected(matches.error());
+  std::vector<std::pair<doc::Pos, doc::Pos>> out;
+  out.reserve(matches->list.size());
+  for (const Match& m : matches->list) out.emplace_back(matches->start(m), matches->end(m));
+  return out;
 }
 
 CmdResult<json::Value> find(Session& session, const json::Value& params) {
@@ -528,20 +663,22 @@ CmdResult<json::Value> find_previous(Session& session, const json::Value& params
 
 CmdResult<json::Value> replace(Session& session, const json::Value& params) {
   read_opts(session, params);
-  auto found = search_full(session, session.sel.focus.story, true);
+  auto found = search_matches(session, session.sel.focus.story, true);
   if (!found) return std::unexpected(found.error());
   const auto [start, end] = session.sel.ordered();
-  auto it = std::find_if(found->begin(), found->end(), [&](const Found& f) { return f.start == start && f.end == end; });
+  auto it = std::find_if(found->list.begin(), found->list.end(),
+                         [&](const Match& m) { return found->spans(m, start, end); });
   bool changed = false;
-  if (it != found->end()) {
-    if (auto r = insert_text(session, it->replacement.value_or(""), false); !r) return std::unexpected(r.error());
+  if (it != found->list.end()) {
+    if (auto r = insert_text(session, found->replacement(*it), false); !r)
+      return std::unexpected(r.error());
     changed = true;
   }
   (void)step_from_search(session, +1);
-  auto remaining = search(session, session.sel.focus.story);
+  auto remaining = search_matches(session, session.sel.focus.story, false);
   if (!remaining) return std::unexpected(remaining.error());
   if (!changed) session.unchanged = true;
-  return json::Value::object({{"remaining", json::Value(remaining->size())}});
+  return json::Value::object({{"remaining", json::Value(remaining->list.size())}});
 }
 
 namespace {
@@ -558,11 +695,12 @@ const doc::CharProps& first_char_props(const doc::Paragraph& para, uint64_t off)
 
 // One replacement the slow way: the range deleted, then the text inserted
 // piece by piece, a paragraph break at every U+000D or U+2029.
-[[nodiscard]] CmdResult<void> replace_one(Session& session, const Found& found, const std::string& text) {
+[[nodiscard]] CmdResult<void> replace_one(Session& session, const doc::Pos& start, const doc::Pos& end,
+                                          std::string_view text) {
   doc::CharProps props;
-  if (const doc::Paragraph* para = session.doc.para(found.start.story, found.start.path))
-    props = first_char_props(*para, found.start.off);
-  auto at = session.doc.delete_range(found.start, found.end);
+  if (const doc::Paragraph* para = session.doc.para(start.story, start.path))
+    props = first_char_props(*para, start.off);
+  auto at = session.doc.delete_range(start, end);
   if (!at) return std::unexpected(CmdError::from(at.error()));
   doc::Pos pos = *at;
   size_t from = 0;
@@ -585,16 +723,6 @@ const doc::CharProps& first_char_props(const doc::Paragraph& para, uint64_t off)
     from = cut + (text[cut] == '\r' ? 1 : 3);
   }
   return {};
-}
-
-// Whether a replacement can be made inside its paragraph's text alone: the
-// match within one paragraph and the text without paragraph breaks or
-// object anchors.
-bool inside_paragraph(const Found& found) {
-  if (found.start.story != found.end.story || found.start.path != found.end.path) return false;
-  const std::string_view text = found.replacement ? std::string_view(*found.replacement) : std::string_view();
-  return text.find('\r') == std::string_view::npos && text.find("\xE2\x80\xA9") == std::string_view::npos &&
-         text.find(doc::OBJECT_ANCHOR) == std::string_view::npos;
 }
 
 // Whether a paragraph is plain enough for `rewrite`: no objects (whose
@@ -637,7 +765,7 @@ struct RewriteScratch {
 // the mark too, which a deletion of all the text sets from its first run.
 // The runs are laid out by index first: when each run of the paragraph
 // stays one run, only lengths change and no formatting is copied.
-void rewrite(doc::Paragraph& para, std::span<const Found> found, RewriteScratch& scratch) {
+void rewrite(doc::Paragraph& para, const Matches& matches, std::span<const Match> found, RewriteScratch& scratch) {
   std::string& text = scratch.text;
   std::vector<RunPiece>& pieces = scratch.pieces;
   text.clear();
@@ -663,20 +791,19 @@ void rewrite(doc::Paragraph& para, std::span<const Found> found, RewriteScratch&
     }
   };
   uint64_t at = 0;
-  for (const Found& f : found) {
-    copy(at, f.start.off);
-    const std::string_view with = f.replacement ? std::string_view(*f.replacement) : std::string_view();
+  for (const Match& m : found) {
+    copy(at, m.start_off);
+    const std::string_view with = matches.replacement(m);
     text.append(with);
-    add_run(with.size(), run_holding(para, f.start.off));
-    at = f.end.off;
+    add_run(with.size(), run_holding(para, m.start_off));
+    at = m.end_off;
   }
   copy(at, para.text.size());
   // All the text was deleted at the first replacement's turn: it started
   // the paragraph and nothing is left after it.
-  const Found& front = found.front();
-  const uint64_t front_size = front.replacement ? front.replacement->size() : 0;
+  const Match& front = found.front();
   std::optional<doc::CharProps> mark;
-  if (front.start.off == 0 && text.size() == front_size)
+  if (front.start_off == 0 && text.size() == front.with_len)
     for (const doc::Run& r : para.runs)
       if (r.len != 0) {
         mark = r.props;
@@ -703,42 +830,44 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
   read_opts(session, params);
   // Every match is found before anything changes, so a pattern the engine
   // refuses leaves the document as it was.
-  auto found = search_full(session, session.sel.focus.story, true);
-  if (!found) return std::unexpected(found.error());
+  auto searched = search_matches(session, session.sel.focus.story, true);
+  if (!searched) return std::unexpected(searched.error());
+  const Matches& matches = *searched;
+  const std::vector<Match>& found = matches.list;
   const bool tracked = session.doc.settings.track_changes;
   RewriteScratch scratch;
+  doc::Path path;
   // Last to first, so that earlier matches keep their positions; the
   // matches of one paragraph together when they allow it.
-  for (size_t end = found->size(); end > 0;) {
-    const Found& last = (*found)[end - 1];
+  for (size_t end = found.size(); end > 0;) {
+    const Match& last = found[end - 1];
     if (tracked) {
-      session.sel = Selection{last.start, last.end};
-      if (auto r = insert_text(session, last.replacement.value_or(""), false); !r) return std::unexpected(r.error());
+      session.sel = Selection{matches.start(last), matches.end(last)};
+      if (auto r = insert_text(session, matches.replacement(last), false); !r) return std::unexpected(r.error());
       --end;
       continue;
     }
     size_t first = end - 1;
-    if (inside_paragraph(last)) {
-      while (first > 0 && inside_paragraph((*found)[first - 1]) &&
-             (*found)[first - 1].start.story == last.start.story && (*found)[first - 1].start.path == last.start.path)
-        --first;
-      const doc::Paragraph* para = session.doc.para(last.start.story, last.start.path);
-      if (para && plain_paragraph(*para)) {
-        auto mut = session.doc.para_mut(last.start.story, last.start.path);
-        if (!mut) return std::unexpected(CmdError::from(mut.error()));
-        rewrite(**mut, std::span<const Found>(*found).subspan(first, end - first), scratch);
+    if (last.in_para) {
+      while (first > 0 && found[first - 1].in_para && found[first - 1].start_path == last.start_path) --first;
+      // Taken for changing at once: the slow way below changes it too.
+      matches.path_into(last.start_path, path);
+      auto para = session.doc.para_mut(matches.story, path);
+      if (para && plain_paragraph(**para)) {
+        rewrite(**para, matches, std::span<const Match>(found).subspan(first, end - first), scratch);
         end = first;
         continue;
       }
     }
     for (size_t k = end; k-- > first;)
-      if (auto r = replace_one(session, (*found)[k], (*found)[k].replacement.value_or("")); !r)
+      if (auto r = replace_one(session, matches.start(found[k]), matches.end(found[k]), matches.replacement(found[k]));
+          !r)
         return std::unexpected(r.error());
     end = first;
   }
-  session.message = fmt::format("All done. We made {} replacements.", found->size());
-  if (found->empty()) session.unchanged = true;
-  return json::Value::object({{"replaced", json::Value(found->size())}});
+  session.message = fmt::format("All done. We made {} replacements.", found.size());
+  if (found.empty()) session.unchanged = true;
+  return json::Value::object({{"replaced", json::Value(found.size())}});
 }
 
 }  // namespace brivel::engine::cmd::edit

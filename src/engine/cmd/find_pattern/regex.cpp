@@ -5,6 +5,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -17,9 +18,13 @@ constexpr uint32_t MATCH_LIMIT = 5'000'000;
 constexpr uint32_t DEPTH_LIMIT = 250'000;
 
 // The interpreter answers a short search sooner than the JIT compiler can
-// compile a long pattern: a pattern is compiled to machine code only once
-// its searches have handed the engine this many bytes of text.
-constexpr size_t JIT_AFTER = 64 * 1024;
+// compile the pattern, but takes about ten times as long per byte: a
+// pattern is compiled to machine code once its searches have handed the
+// engine about as much text as the interpreter gets through in the time
+// the compilation takes (measured: some 4 KiB of text for a small pattern,
+// growing with the compiled size).
+constexpr size_t JIT_AFTER_BASE = 4 * 1024;
+constexpr size_t JIT_AFTER_PER_BYTE = 8;
 
 std::string error_text(int code) {
   PCRE2_UCHAR buffer[256];
@@ -62,18 +67,52 @@ struct Literal {
 
 enum class Direct : uint8_t { NoMatch, Match, AskEngine };
 
+// Whether text[from, to) holds a byte outside ASCII, eight bytes at a time.
+bool has_non_ascii(std::string_view text, size_t from, size_t to) {
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+  for (; from + 8 <= to; from += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + from, 8);
+    if (word & HIGH_BITS) return true;
+  }
+  for (; from < to; ++from)
+    if (static_cast<unsigned char>(text[from]) >= 0x80) return true;
+  return false;
+}
+
+// The first position in [from, to) holding `c`, `to` when none does.
+size_t next_byte(std::string_view text, size_t from, size_t to, char c) {
+  if (from >= to) return to;
+  const void* hit = std::memchr(text.data() + from, c, to - from);
+  return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : to;
+}
+
 // The leftmost occurrence at or after `from` that ends by `stretch_end`
-// and has the word edges asked for.
+// and has the word edges asked for. A byte outside ASCII among the start
+// positions looked at before a match, or anywhere in the stretch when there
+// is none, leaves the answer to the engine. Candidates are found by their
+// first byte (both cases when caseless); the bytes passed over on the way
+// are checked for ASCII once each.
 Direct find_literal(const Literal& lit, std::string_view text, size_t from, size_t stretch_end, size_t& at) {
   const size_t n = lit.text.size();
   const char first = lit.text[0];
   const char first_upper = lit.caseless && first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
   // The word edge before a match looks at the character before it.
   if (lit.word_start && from > 0 && static_cast<unsigned char>(text[from - 1]) >= 0x80) return Direct::AskEngine;
-  for (size_t p = from; p + n <= stretch_end; ++p) {
-    const char c = text[p];
-    if (static_cast<unsigned char>(c) >= 0x80) return Direct::AskEngine;
-    if (c != first && c != first_upper) continue;
+  // Start positions run up to `starts_end` (exclusive); bytes before
+  // `checked` are known to be ASCII.
+  const size_t starts_end = stretch_end >= from + n ? stretch_end - n + 1 : from;
+  size_t checked = from;
+  size_t next_first = next_byte(text, from, starts_end, first);
+  size_t next_upper = first_upper == first ? next_first : next_byte(text, from, starts_end, first_upper);
+  while (true) {
+    const size_t p = std::min(next_first, next_upper);
+    if (p >= starts_end) break;
+    if (has_non_ascii(text, checked, p)) return Direct::AskEngine;
+    checked = p + 1;
+    if (next_first == p) next_first = next_byte(text, p + 1, starts_end, first);
+    if (next_upper == p)
+      next_upper = first_upper == first ? next_first : next_byte(text, p + 1, starts_end, first_upper);
     size_t k = 1;
     if (lit.caseless) {
       while (k < n && ascii_lower(text[p + k]) == lit.text[k]) ++k;
@@ -94,12 +133,8 @@ Direct find_literal(const Literal& lit, std::string_view text, size_t from, size
     at = p;
     return Direct::Match;
   }
-  // Nothing found: the unscanned tail (shorter than the text sought) may
-  // still hold a character the engine would fold.
-  const size_t tail = stretch_end >= from + n ? stretch_end - n + 1 : from;
-  for (size_t p = tail; p < stretch_end; ++p)
-    if (static_cast<unsigned char>(text[p]) >= 0x80) return Direct::AskEngine;
-  return Direct::NoMatch;
+  // Nothing found: a byte the engine might fold may still lie in the rest.
+  return has_non_ascii(text, checked, stretch_end) ? Direct::AskEngine : Direct::NoMatch;
 }
 
 }  // namespace
@@ -111,9 +146,10 @@ struct Regex::Engine {
   std::optional<Literal> literal;
   // The first bytes a match can begin with; none when any may.
   std::optional<std::array<bool, 256>> first_bytes;
-  // Bytes of text handed to the engine so far; JIT_AFTER of them compile
+  // Bytes of text handed to the engine so far; `jit_after` of them compile
   // the pattern to machine code.
   size_t scanned = 0;
+  size_t jit_after = 0;
   bool jit_tried = false;
   ~Engine() {
     pcre2_match_data_free(match_data);
@@ -176,6 +212,7 @@ std::expected<Regex, std::string> Regex::build(std::string_view pattern, bool ca
   out->code = compiled;
   size_t size = 0;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &size);
+  out->jit_after = JIT_AFTER_BASE + JIT_AFTER_PER_BYTE * size;
   if (size > COMPILED_LIMIT) {
     pcre2_compile_context_free(context);
     return std::unexpected("compiled pattern is " + std::to_string(size) + " bytes, over the limit of " +
@@ -277,7 +314,7 @@ std::expected<bool, std::string> Regex::find_into(std::string_view text, size_t 
   }
   if (!engine.jit_tried) {
     engine.scanned += text.size() - from;
-    if (engine.scanned >= JIT_AFTER) {
+    if (engine.scanned >= engine.jit_after) {
       engine.jit_tried = true;
       // Without JIT the interpreter does the same work, only slower.
       (void)pcre2_jit_compile(engine.code, PCRE2_JIT_COMPLETE);
