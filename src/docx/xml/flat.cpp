@@ -28,6 +28,43 @@ El Flat::shell(uint32_t i) const {
   return el;
 }
 
+void Flat::shell(uint32_t i, El& el) const {
+  el.name.assign(name(i));
+  size_t attrs = 0;
+  for (uint32_t at = i + 1; items[at].kind == Kind::Attr; ++at, ++attrs) {
+    if (attrs == el.attrs.size()) el.attrs.emplace_back();
+    el.attrs[attrs].name.assign(name(at));
+    el.attrs[attrs].value.assign(value(at));
+  }
+  el.attrs.resize(attrs);
+  el.nodes.clear();
+}
+
+void Flat::to_el(uint32_t i, El& el) const {
+  el.name.assign(name(i));
+  uint32_t at = i + 1;
+  size_t attrs = 0;
+  for (; items[at].kind == Kind::Attr; ++at, ++attrs) {
+    if (attrs == el.attrs.size()) el.attrs.emplace_back();
+    el.attrs[attrs].name.assign(name(at));
+    el.attrs[attrs].value.assign(value(at));
+  }
+  el.attrs.resize(attrs);
+  size_t nodes = 0;
+  for (; at < items[i].end; at = next(at), ++nodes) {
+    if (is_text(at)) {
+      if (nodes < el.nodes.size() && el.nodes[nodes].is_text()) el.nodes[nodes].text()->assign(text(at));
+      else if (nodes < el.nodes.size()) el.nodes[nodes] = Node(std::string(text(at)));
+      else el.nodes.emplace_back(std::string(text(at)));
+    } else {
+      if (nodes == el.nodes.size()) el.nodes.emplace_back(std::in_place_type<El>);
+      else if (!el.nodes[nodes].is_el()) el.nodes[nodes] = Node(std::in_place_type<El>);
+      to_el(at, *el.nodes[nodes].el());
+    }
+  }
+  el.nodes.erase(el.nodes.begin() + static_cast<std::ptrdiff_t>(nodes), el.nodes.end());
+}
+
 El Flat::to_el(uint32_t i) const {
   El root = shell(i);
   // The open elements, innermost last: each is the last child of the one

@@ -72,8 +72,13 @@ class Flat {
 
   /// The element starting at `i` with its subtree as a tree.
   El to_el(uint32_t i = 0) const;
+  /// The same into `el`, reusing the storage it holds (a scratch element
+  /// filled again and again allocates nothing once grown).
+  void to_el(uint32_t i, El& el) const;
   /// The element starting at `i` without its content (name and attributes).
   El shell(uint32_t i) const;
+  /// The same into `el`, reusing the storage it holds.
+  void shell(uint32_t i, El& el) const;
 
   // Building (the split parser).
   /// Appends a Start item; its name and attributes are appended after it.
