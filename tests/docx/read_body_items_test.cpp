@@ -81,6 +81,17 @@ TEST(ReadBodyItems, ParagraphsComeOutAsTheElementReaderMakesThem) {
       "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:rPr><w:ins w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/>"
       "<w:rPrChange w:author=\"B\"><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr><w:pPrChange w:author=\"C\">"
       "<w:pPr><w:jc w:val=\"left\"/></w:pPr></w:pPrChange><w:sectPr/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
+      // Formats repeated in other contexts (links, insertions, a formatting
+      // change each time), read once and shared.
+      "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r>"
+      "<w:hyperlink w:anchor=\"x\"><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:hyperlink><w:ins w:author=\"A\">"
+      "<w:r><w:rPr><w:b/><w:rPrChange w:author=\"B\"><w:rPr/></w:rPrChange></w:rPr><w:t>c</w:t></w:r></w:ins></w:p>"
+      "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>d</w:t></w:r><w:r><w:rPr>"
+      "<w:b w:val=\"0\"/></w:rPr><w:t>e</w:t></w:r><w:r><w:rPr><w:b/><w:rPrChange w:author=\"C\"><w:rPr/>"
+      "</w:rPrChange></w:rPr><w:t>f</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>g</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/><w:numberingChange w:author=\"D\" "
+      "w:original=\"1.\"/></w:numPr></w:pPr><w:r><w:t>h</w:t></w:r></w:p>",
       // Containers: links, tracked changes and moves, nested in each other.
       "<w:p><w:hyperlink r:id=\"rId9\" w:anchor=\"frag\"><w:ins w:author=\"A\"><w:r><w:t>link</w:t></w:r></w:ins>"
       "</w:hyperlink><w:hyperlink w:anchor=\"here\"><w:r><w:t>anchor</w:t></w:r></w:hyperlink>"

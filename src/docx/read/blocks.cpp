@@ -212,8 +212,11 @@ namespace {
 
 // A paragraph: its properties from `ppr` (none: the defaults), its
 // content from `inline_content`.
+// `known`: the properties read before, standing for a `ppr` that holds
+// nothing else.
 template <typename Inline>
-doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& rels, Inline&& inline_content) {
+doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& rels, Inline&& inline_content,
+                         const Reader::ParaFormat* known = nullptr) {
   doc::Paragraph para;
   // The r.builders are kept through the read (one per paragraph being read:
   // a text box's paragraphs are read inside another), so their buffers grow
@@ -260,6 +263,9 @@ doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& re
                              std::string(story::first_chars(nc->attr("w:original").value_or(""), 256))});
     }
     if (const El* sect = ppr->child("w:sectPr")) para.section = r.read_section(*sect, rels);
+  } else if (known) {
+    para.props = known->first;
+    para.mark = known->second;
   }
 
   inline_content(pb);
@@ -315,6 +321,20 @@ doc::Paragraph Reader::read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& 
   };
   const auto ppr = f.child(0, "w:pPr");
   if (!ppr) return para_with(*this, ctx, nullptr, rels, inline_content);
+  // Properties that are formatting alone (no mark, change or section) are
+  // read once for each distinct form.
+  const auto num_pr = f.child(*ppr, "w:numPr");
+  if (!f.child(*ppr, "w:rPr") && !f.child(*ppr, "w:pPrChange") && !f.child(*ppr, "w:sectPr") &&
+      !(num_pr && f.child(*num_pr, "w:numberingChange"))) {
+    f.key(*ppr, memo_key);
+    auto it = ppr_memo.find(memo_key);
+    if (it == ppr_memo.end()) {
+      ParaFormat made = with_tree(f, *ppr, [&](const El& el) { return props.ppr(el); });
+      if (ppr_memo.size() >= MAX_FORMAT_MEMO) return para_with(*this, ctx, nullptr, rels, inline_content, &made);
+      it = ppr_memo.emplace(memo_key, std::move(made)).first;
+    }
+    return para_with(*this, ctx, nullptr, rels, inline_content, &it->second);
+  }
   return with_tree(f, *ppr, [&](const El& el) { return para_with(*this, ctx, &el, rels, inline_content); });
 }
 

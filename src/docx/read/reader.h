@@ -44,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 #include <set>
 
@@ -233,6 +234,17 @@ class Reader {
   void read_inline_children(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc,
                             uint32_t depth);
   doc::CharProps run_props(const El& rpr, const RunCtx& rc);
+  /// `run_props` of a `w:rPr` of the items.
+  doc::CharProps run_props(const xml::Flat& f, uint32_t rpr, const RunCtx& rc);
+  /// Most formats each memo keeps.
+  static constexpr size_t MAX_FORMAT_MEMO = 4096;
+  /// Run properties read from the items' `w:rPr` elements and paragraph
+  /// properties from their `w:pPr` elements, by their key (a file repeats
+  /// a few formats over and over).
+  std::unordered_map<std::string, doc::CharProps> rpr_memo;
+  using ParaFormat = std::pair<doc::ParaProps, doc::CharProps>;
+  std::unordered_map<std::string, ParaFormat> ppr_memo;
+  std::string memo_key;
   static doc::CharProps run_props_none(const RunCtx& rc);
 
   void begin_field(StoryCtx& ctx, doc::CharProps props, std::string instr, bool locked);

@@ -41,6 +41,30 @@ doc::CharProps Reader::run_props(const El& rpr, const RunCtx& rc) {
   return p;
 }
 
+doc::CharProps Reader::run_props(const xml::Flat& f, uint32_t rpr, const RunCtx& rc) {
+  // A tracked change of the formatting makes a revision each time.
+  if (f.child(rpr, "w:rPrChange")) return with_tree(f, rpr, [&](const El& el) { return run_props(el, rc); });
+  f.key(rpr, memo_key);
+  auto it = rpr_memo.find(memo_key);
+  if (it == rpr_memo.end()) {
+    doc::CharProps made = with_tree(f, rpr, [&](const El& el) { return props.rpr(el); });
+    if (rpr_memo.size() >= MAX_FORMAT_MEMO) {
+      made.link = rc.link;
+      made.ins = rc.ins;
+      made.del = rc.del;
+      made.fmt_change.reset();
+      return made;
+    }
+    it = rpr_memo.emplace(memo_key, std::move(made)).first;
+  }
+  doc::CharProps p = it->second;
+  p.link = rc.link;
+  p.ins = rc.ins;
+  p.del = rc.del;
+  p.fmt_change.reset();
+  return p;
+}
+
 void Reader::read_inline_children(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc,
                                   uint32_t depth) {
   if (depth > story::MAX_DEPTH) return;
@@ -329,8 +353,7 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, 
   };
   if (n == "w:r") {
     const auto rpr = f.child(i, "w:rPr");
-    const doc::CharProps p =
-        rpr ? with_tree(f, *rpr, [&](const El& el) { return run_props(el, rc); }) : run_props_none(rc);
+    const doc::CharProps p = rpr ? run_props(f, *rpr, rc) : run_props_none(rc);
     RunReader rr{*this, ctx, pb, rels, std::nullopt};
     const uint32_t end = f.items[i].end;
     for (uint32_t c = f.content(i); c < end; c = f.next(c)) {

@@ -21,35 +21,58 @@ std::optional<uint32_t> Flat::child(uint32_t start, std::string_view wanted) con
   return std::nullopt;
 }
 
+void Flat::key(uint32_t i, std::string& out) const {
+  out.clear();
+  const auto put = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  // The items' kinds and lengths, then their characters, which lie one
+  // after the other in the buffer.
+  uint32_t chars_end = items[i].off;
+  for (uint32_t at = i; at <= items[i].end; ++at) {
+    const Item& item = items[at];
+    out.push_back(static_cast<char>(item.kind));
+    if (item.kind == Kind::End) continue;
+    put(item.len);
+    chars_end = item.off + item.len;
+    if (item.kind == Kind::Attr) {
+      put(item.value_len);
+      chars_end = item.value_off + item.value_len;
+    }
+  }
+  out.append(chars, items[i].off, chars_end - items[i].off);
+}
+
 El Flat::shell(uint32_t i) const {
-  El el{std::string(name(i))};
-  for (uint32_t a = i + 1; items[a].kind == Kind::Attr; ++a)
-    el.attrs.push_back(Attr{std::string(name(a)), std::string(value(a))});
+  El el;
+  shell(i, el);
   return el;
 }
 
-void Flat::shell(uint32_t i, El& el) const {
-  el.name.assign(name(i));
+namespace {
+
+// Gives `el` the name and attributes of the Start item `i`, reusing its
+// storage; the index of the item after the attributes.
+uint32_t fill_start(const Flat& f, uint32_t i, El& el) {
+  el.name.assign(f.name(i));
+  uint32_t at = i + 1;
   size_t attrs = 0;
-  for (uint32_t at = i + 1; items[at].kind == Kind::Attr; ++at, ++attrs) {
+  for (; f.items[at].kind == Flat::Kind::Attr; ++at, ++attrs) {
     if (attrs == el.attrs.size()) el.attrs.emplace_back();
-    el.attrs[attrs].name.assign(name(at));
-    el.attrs[attrs].value.assign(value(at));
+    el.attrs[attrs].name.assign(f.name(at));
+    el.attrs[attrs].value.assign(f.value(at));
   }
   el.attrs.resize(attrs);
+  return at;
+}
+
+}  // namespace
+
+void Flat::shell(uint32_t i, El& el) const {
+  fill_start(*this, i, el);
   el.nodes.clear();
 }
 
 void Flat::to_el(uint32_t i, El& el) const {
-  el.name.assign(name(i));
-  uint32_t at = i + 1;
-  size_t attrs = 0;
-  for (; items[at].kind == Kind::Attr; ++at, ++attrs) {
-    if (attrs == el.attrs.size()) el.attrs.emplace_back();
-    el.attrs[attrs].name.assign(name(at));
-    el.attrs[attrs].value.assign(value(at));
-  }
-  el.attrs.resize(attrs);
+  uint32_t at = fill_start(*this, i, el);
   size_t nodes = 0;
   for (; at < items[i].end; at = next(at), ++nodes) {
     if (is_text(at)) {
@@ -66,23 +89,9 @@ void Flat::to_el(uint32_t i, El& el) const {
 }
 
 El Flat::to_el(uint32_t i) const {
-  El root = shell(i);
-  // The open elements, innermost last: each is the last child of the one
-  // before, so the pointers stay valid while children are added to it.
-  std::vector<El*> open{&root};
-  for (uint32_t at = content(i); !open.empty(); ++at) {
-    const Item& item = items[at];
-    if (item.kind == Kind::End) {
-      open.pop_back();
-    } else if (item.kind == Kind::Text) {
-      open.back()->nodes.emplace_back(std::string(text(at)));
-    } else if (item.kind == Kind::Start) {
-      El* child = open.back()->nodes.emplace_back(shell(at)).el();
-      open.push_back(child);
-      at = content(at) - 1;
-    }
-  }
-  return root;
+  El el;
+  to_el(i, el);
+  return el;
 }
 
 void Flat::text(std::string_view t) {

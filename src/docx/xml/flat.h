@@ -70,6 +70,9 @@ class Flat {
   /// The first child element of `start` named `name`, or none.
   std::optional<uint32_t> child(uint32_t start, std::string_view name) const;
 
+  /// The element starting at `i` with its subtree as a key: two elements
+  /// have equal keys exactly when their trees are equal.
+  void key(uint32_t i, std::string& out) const;
   /// The element starting at `i` with its subtree as a tree.
   El to_el(uint32_t i = 0) const;
   /// The same into `el`, reusing the storage it holds (a scratch element
