@@ -284,6 +284,49 @@ std::string split_outcome(std::string_view input, size_t max_elements = xml::MAX
   }
 }
 
+// A piece's items give the tree the parser gives, also when built into a
+// scratch element that held another tree before (larger, smaller, with
+// texts where elements now stand), and answer the element queries alike.
+TEST(XmlParse, PieceItemsGiveTheSameTree) {
+  const std::string input = with_uris(
+      "<w:document xmlns:w=\"{W}\"><w:body>"
+      "<w:p w:a=\"1\"><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">a &amp; b</w:t></w:r>"
+      "<w:r><w:t>x<![CDATA[<y>]]>z</w:t><w:tab/></w:r></w:p>"
+      "<w:p/>"
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell text that is long</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+      "<x:p xmlns:x=\"{W}\" x:val=\"2\" val=\"3\">text<x:r/>more</x:p>"
+      "<w:p><w:r/></w:p>"
+      "</w:body></w:document>");
+  xml::SplitParser trees(input, {}, "w:body");
+  xml::SplitParser flats(input, {}, "w:body");
+  ASSERT_TRUE(trees.root());
+  ASSERT_TRUE(flats.root());
+  El scratch;
+  for (;;) {
+    auto tree = trees.next();
+    auto flat = flats.next_flat();
+    ASSERT_TRUE(tree && flat);
+    ASSERT_EQ(*tree == nullptr, *flat == nullptr);
+    if (!*tree) break;
+    const El& expected = (*tree)->el;
+    const xml::Flat& f = (*flat)->flat;
+    EXPECT_EQ(dump(f.to_el(0)), dump(expected));
+    f.to_el(0, scratch);
+    EXPECT_EQ(dump(scratch), dump(expected));
+    EXPECT_TRUE(scratch == expected);
+    EXPECT_EQ(f.attr(0, "w:val"), expected.attr("w:val"));
+    EXPECT_EQ(f.attr(0, "w:a"), expected.attr("w:a"));
+    EXPECT_EQ(f.child(0, "w:r").has_value(), expected.child("w:r") != nullptr);
+    if (const auto r = f.child(0, "w:r")) {
+      EXPECT_EQ(dump(f.to_el(*r)), dump(*expected.child("w:r")));
+    }
+    El shell(expected.name);
+    shell.attrs = expected.attrs;
+    EXPECT_TRUE(f.shell(0) == shell) << dump(f.shell(0));
+    EXPECT_EQ(dump(flats.tree()), dump(expected));
+  }
+}
+
 TEST(XmlParse, SplitPartsComeOnePieceAtATime) {
   const ParseCase cases[] = {
       // The container's children one by one, the root's other children whole,

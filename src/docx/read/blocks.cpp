@@ -146,8 +146,13 @@ std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const R
   std::optional<El> sect;
   // Only the root's first background and first body count; the body's
   // blocks come one at a time, so its whole tree is never held.
-  while (auto piece = TRY(main.next())) {
-    const El& el = piece->el;
+  while (auto piece = TRY(main.next_flat())) {
+    // Paragraphs of the body, nearly all of it, are read from the items.
+    if (piece->in_container && piece->flat.name(0) == "w:p") {
+      add_para(ctx, read_para(ctx, piece->flat, rels, 0), blocks);
+      continue;
+    }
+    const El& el = main.tree();
     if (!piece->in_container) {
       if (el.name == "w:background" && !background) {
         background = true;
@@ -157,7 +162,7 @@ std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const R
       continue;
     }
     if (el.name == "w:sectPr") {
-      if (!sect) sect = std::move(piece->el);
+      if (!sect) sect = std::move(main.tree());
       continue;
     }
     read_block(ctx, el, rels, blocks, 0);
@@ -180,26 +185,7 @@ void Reader::read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::Block
   {
     const std::string_view n = c.name;
     if (n == "w:p") {
-      doc::Paragraph p = read_para(ctx, c, rels, depth);
-      // A dropped capital's frame paragraph joins the paragraph it belongs to.
-      if (!out.empty() && !p.props.drop_cap && &*out.back() != ctx.merged_frame) {
-        const doc::Paragraph* last = out.back()->para();
-        if (last && last->props.drop_cap && !last->section && last->text.size() <= DROP_CAP_MAX_TEXT) {
-          doc::Paragraph l = *last;
-          out.pop_back();
-          const auto drop = l.props.drop_cap;
-          doc::ParaProps props = p.props;
-          l.append(std::move(p));
-          l.props = std::move(props);
-          l.props.drop_cap = drop;
-          out.push_back(doc::para_block(std::move(l)));
-          // The merged paragraph keeps the drop cap but takes no further
-          // paragraph.
-          ctx.merged_frame = &*out.back();
-          return;
-        }
-      }
-      out.push_back(Arc<doc::Block>::make(std::move(p)));
+      add_para(ctx, read_para(ctx, c, rels, depth), out);
     } else if (n == "w:tbl") {
       if (depth < story::TABLE_TEXT_DEPTH) {
         if (auto t = read_table(ctx, c, rels, depth)) out.push_back(doc::make_block(doc::Block(std::move(*t))));
@@ -222,69 +208,136 @@ void Reader::read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::Block
   }
 }
 
-doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, uint32_t depth) {
+namespace {
+
+// A paragraph: its properties from `ppr` (none: the defaults), its
+// content from `inline_content`.
+// `known`: the properties read before, standing for a `ppr` that holds
+// nothing else.
+template <typename Inline>
+doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& rels, Inline&& inline_content,
+                         const Reader::ParaFormat* known = nullptr) {
   doc::Paragraph para;
-  // The builders are kept through the read (one per paragraph being read:
+  // The r.builders are kept through the read (one per paragraph being read:
   // a text box's paragraphs are read inside another), so their buffers grow
   // once, and the paragraph gets its text and runs in allocations of the
   // right size.
-  if (builders_used == builders.size()) builders.push_back(std::make_unique<PB>());
-  PB& pb = *builders[builders_used++];
+  if (r.builders_used == r.builders.size()) r.builders.push_back(std::make_unique<PB>());
+  PB& pb = *r.builders[r.builders_used++];
   struct Release {
     size_t& used;
     ~Release() { --used; }
-  } release{builders_used};
+  } release{r.builders_used};
   pb.text.clear();
   pb.runs.clear();
   pb.objects.clear();
-  moves.last_closed = {};
+  r.moves.last_closed = {};
   for (doc::InlineObject& o : ctx.pending) pb.push_obj(std::move(o), {});
   ctx.pending.clear();
 
   const El* mark_move[2] = {nullptr, nullptr};
-  if (const El* ppr = el.child("w:pPr")) {
-    auto [pp, mark] = props.ppr(*ppr);
+  if (ppr) {
+    auto [pp, mark] = r.props.ppr(*ppr);
     para.props = std::move(pp);
     para.mark = std::move(mark);
     if (const El* rpr = ppr->child("w:rPr")) {
       for (const El& c : rpr->els()) {
-        if (c.name == "w:ins") para.mark.ins = revision_named(doc::RevisionKind::Insert, c, std::nullopt);
-        else if (c.name == "w:del") para.mark.del = revision_named(doc::RevisionKind::Delete, c, std::nullopt);
+        if (c.name == "w:ins") para.mark.ins = r.revision_named(doc::RevisionKind::Insert, c, std::nullopt);
+        else if (c.name == "w:del") para.mark.del = r.revision_named(doc::RevisionKind::Delete, c, std::nullopt);
         else if (c.name == "w:moveFrom") mark_move[0] = &c;
         else if (c.name == "w:moveTo") mark_move[1] = &c;
       }
-      para.mark.fmt_change = rpr_change(*rpr);
+      para.mark.fmt_change = r.rpr_change(*rpr);
     }
     if (const El* change = ppr->child("w:pPrChange")) {
       doc::ParaProps old;
-      if (const El* before = change->child("w:pPr")) old = props.ppr(*before).first.formatting();
+      if (const El* before = change->child("w:pPr")) old = r.props.ppr(*before).first.formatting();
       para.props.fmt_change = doc::PropChange<doc::ParaProps>{
-          revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::ParaProps>(std::move(old))};
+          r.revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::ParaProps>(std::move(old))};
     }
     if (para.props.numbering) {
       if (const El* num_pr = ppr->child("w:numPr"))
         if (const El* nc = num_pr->child("w:numberingChange"))
           para.props.num_change = Box<doc::NumChange>(
-              doc::NumChange{revision_named(doc::RevisionKind::Format, *nc, std::nullopt),
+              doc::NumChange{r.revision_named(doc::RevisionKind::Format, *nc, std::nullopt),
                              std::string(story::first_chars(nc->attr("w:original").value_or(""), 256))});
     }
-    if (const El* sect = ppr->child("w:sectPr")) para.section = read_section(*sect, rels);
+    if (const El* sect = ppr->child("w:sectPr")) para.section = r.read_section(*sect, rels);
+  } else if (known) {
+    para.props = known->first;
+    para.mark = known->second;
   }
 
-  if (depth <= story::MAX_DEPTH - 1) {
-    for (const El& c : el.els()) read_inline(ctx, pb, c, rels, RunCtx{}, depth + 1);
-  }
-  flush_fields(ctx, pb);
-  if (mark_move[0]) para.mark.del = move_revision(0, *mark_move[0], true);
-  if (mark_move[1]) para.mark.ins = move_revision(1, *mark_move[1], true);
+  inline_content(pb);
+  r.flush_fields(ctx, pb);
+  if (mark_move[0]) para.mark.del = r.move_revision(0, *mark_move[0], true);
+  if (mark_move[1]) para.mark.ins = r.move_revision(1, *mark_move[1], true);
 
   para.text.assign(pb.text);
   para.runs.reserve(pb.runs.size());
-  for (doc::Run& r : pb.runs) para.runs.push_back(std::move(r));
+  for (doc::Run& run : pb.runs) para.runs.push_back(std::move(run));
   para.objects = std::move(pb.objects);
   para.normalize();
   return para;
 }
+
+}  // namespace
+
+void Reader::add_para(StoryCtx& ctx, doc::Paragraph p, doc::BlockList& out) {
+  // A dropped capital's frame paragraph joins the paragraph it belongs to.
+  if (!out.empty() && !p.props.drop_cap && &*out.back() != ctx.merged_frame) {
+    const doc::Paragraph* last = out.back()->para();
+    if (last && last->props.drop_cap && !last->section && last->text.size() <= DROP_CAP_MAX_TEXT) {
+      doc::Paragraph l = *last;
+      out.pop_back();
+      const auto drop = l.props.drop_cap;
+      doc::ParaProps props = p.props;
+      l.append(std::move(p));
+      l.props = std::move(props);
+      l.props.drop_cap = drop;
+      out.push_back(doc::para_block(std::move(l)));
+      // The merged paragraph keeps the drop cap but takes no further
+      // paragraph.
+      ctx.merged_frame = &*out.back();
+      return;
+    }
+  }
+  out.push_back(Arc<doc::Block>::make(std::move(p)));
+}
+
+doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, uint32_t depth) {
+  return para_with(*this, ctx, el.child("w:pPr"), rels, [&](PB& pb) {
+    if (depth <= story::MAX_DEPTH - 1) {
+      for (const El& c : el.els()) read_inline(ctx, pb, c, rels, RunCtx{}, depth + 1);
+    }
+  });
+}
+
+doc::Paragraph Reader::read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& rels, uint32_t depth) {
+  const auto inline_content = [&](PB& pb) {
+    if (depth > story::MAX_DEPTH - 1) return;
+    for (uint32_t c = f.content(0); c < f.items[0].end; c = f.next(c))
+      if (f.is_start(c)) read_inline(ctx, pb, f, c, rels, RunCtx{}, depth + 1);
+  };
+  const auto ppr = f.child(0, "w:pPr");
+  if (!ppr) return para_with(*this, ctx, nullptr, rels, inline_content);
+  // Properties that are formatting alone (no mark, change or section) are
+  // read once for each distinct form.
+  const auto num_pr = f.child(*ppr, "w:numPr");
+  if (!f.child(*ppr, "w:rPr") && !f.child(*ppr, "w:pPrChange") && !f.child(*ppr, "w:sectPr") &&
+      !(num_pr && f.child(*num_pr, "w:numberingChange"))) {
+    f.key(*ppr, memo_key);
+    auto it = ppr_memo.find(memo_key);
+    if (it == ppr_memo.end()) {
+      ParaFormat made = with_tree(f, *ppr, [&](const El& el) { return props.ppr(el); });
+      if (ppr_memo.size() >= MAX_FORMAT_MEMO) return para_with(*this, ctx, nullptr, rels, inline_content, &made);
+      it = ppr_memo.emplace(memo_key, std::move(made)).first;
+    }
+    return para_with(*this, ctx, nullptr, rels, inline_content, &it->second);
+  }
+  return with_tree(f, *ppr, [&](const El& el) { return para_with(*this, ctx, &el, rels, inline_content); });
+}
+
 
 void Reader::flush_pending(StoryCtx& ctx, doc::BlockList& out) {
   if (ctx.pending.empty()) return;

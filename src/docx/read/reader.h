@@ -31,6 +31,7 @@
 #include "docx/read/props.h"
 #include "docx/read/story.h"
 #include "docx/xml/element.h"
+#include "docx/xml/flat.h"
 #include "docx/xml/parse.h"
 
 #include <array>
@@ -43,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 #include <set>
 
@@ -180,6 +182,32 @@ class Reader {
   /// One child of a story.
   void read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::BlockList& out, uint32_t depth);
   doc::Paragraph read_para(StoryCtx& ctx, const El& p, const Rels& rels, uint32_t depth);
+  /// The same from a piece's items (`f` starting with the `w:p`): runs,
+  /// their text and the containers around them are read from the items,
+  /// every other element from its tree, with the same result.
+  doc::Paragraph read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& rels, uint32_t depth);
+  /// Adds a paragraph read to a story's blocks (joining a dropped capital's
+  /// frame to the paragraph it belongs to).
+  void add_para(StoryCtx& ctx, doc::Paragraph p, doc::BlockList& out);
+  /// Trees built from items for the element readers, kept for reuse, and
+  /// how many are in use.
+  std::vector<std::unique_ptr<El>> scratch;
+  size_t scratch_used = 0;
+  /// What `use` makes of the element of the items starting at `i`, given
+  /// as a tree in kept storage for the time it runs.
+  /// `shell`: the element alone, without its content.
+  template <typename Use>
+  decltype(auto) with_tree(const xml::Flat& f, uint32_t i, Use&& use, bool shell = false) {
+    if (scratch_used == scratch.size()) scratch.push_back(std::make_unique<El>());
+    El& el = *scratch[scratch_used++];
+    struct Release {
+      size_t& used;
+      ~Release() { --used; }
+    } release{scratch_used};
+    if (shell) f.shell(i, el);
+    else f.to_el(i, el);
+    return use(static_cast<const El&>(el));
+  }
   /// Paragraph builders kept for reuse, and how many are in use.
   std::vector<std::unique_ptr<PB>> builders;
   size_t builders_used = 0;
@@ -200,9 +228,23 @@ class Reader {
   void read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& rels, const RunCtx& rc, uint32_t depth);
 
   void read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc, uint32_t depth);
+  /// One child of a paragraph from a piece's items (see `read_para`).
+  void read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, const Rels& rels, const RunCtx& rc,
+                   uint32_t depth);
   void read_inline_children(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc,
                             uint32_t depth);
   doc::CharProps run_props(const El& rpr, const RunCtx& rc);
+  /// `run_props` of a `w:rPr` of the items.
+  doc::CharProps run_props(const xml::Flat& f, uint32_t rpr, const RunCtx& rc);
+  /// Most formats each memo keeps.
+  static constexpr size_t MAX_FORMAT_MEMO = 4096;
+  /// Run properties read from the items' `w:rPr` elements and paragraph
+  /// properties from their `w:pPr` elements, by their key (a file repeats
+  /// a few formats over and over).
+  std::unordered_map<std::string, doc::CharProps> rpr_memo;
+  using ParaFormat = std::pair<doc::ParaProps, doc::CharProps>;
+  std::unordered_map<std::string, ParaFormat> ppr_memo;
+  std::string memo_key;
   static doc::CharProps run_props_none(const RunCtx& rc);
 
   void begin_field(StoryCtx& ctx, doc::CharProps props, std::string instr, bool locked);

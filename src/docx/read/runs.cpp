@@ -41,6 +41,30 @@ doc::CharProps Reader::run_props(const El& rpr, const RunCtx& rc) {
   return p;
 }
 
+doc::CharProps Reader::run_props(const xml::Flat& f, uint32_t rpr, const RunCtx& rc) {
+  // A tracked change of the formatting makes a revision each time.
+  if (f.child(rpr, "w:rPrChange")) return with_tree(f, rpr, [&](const El& el) { return run_props(el, rc); });
+  f.key(rpr, memo_key);
+  auto it = rpr_memo.find(memo_key);
+  if (it == rpr_memo.end()) {
+    doc::CharProps made = with_tree(f, rpr, [&](const El& el) { return props.rpr(el); });
+    if (rpr_memo.size() >= MAX_FORMAT_MEMO) {
+      made.link = rc.link;
+      made.ins = rc.ins;
+      made.del = rc.del;
+      made.fmt_change.reset();
+      return made;
+    }
+    it = rpr_memo.emplace(memo_key, std::move(made)).first;
+  }
+  doc::CharProps p = it->second;
+  p.link = rc.link;
+  p.ins = rc.ins;
+  p.del = rc.del;
+  p.fmt_change.reset();
+  return p;
+}
+
 void Reader::read_inline_children(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc,
                                   uint32_t depth) {
   if (depth > story::MAX_DEPTH) return;
@@ -300,6 +324,85 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, 
   } else if (n == "w:br" || n == "w:cr") {
     RunReader rr{*this, ctx, pb, rels, std::nullopt};
     rr.child(el, run_props_none(rc), depth + 1);
+  }
+}
+
+namespace {
+
+// The direct text children of an element of the items, joined.
+std::string flat_text(const xml::Flat& f, uint32_t i) {
+  std::string out;
+  for (uint32_t c = f.content(i); c < f.items[i].end; c = f.next(c))
+    if (f.is_text(c)) out.append(f.text(c));
+  return out;
+}
+
+bool on_off(std::optional<std::string_view> v) { return v && !(*v == "0" || *v == "off" || *v == "false"); }
+
+}  // namespace
+
+// What this reads from the items must come out as the tree reader above
+// makes it; everything else goes to the tree reader as a tree.
+void Reader::read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, const Rels& rels, const RunCtx& rc,
+                         uint32_t depth) {
+  const std::string_view n = f.name(i);
+  auto children = [&](const RunCtx& inner) {
+    if (depth + 1 > story::MAX_DEPTH) return;
+    for (uint32_t c = f.content(i); c < f.items[i].end; c = f.next(c))
+      if (f.is_start(c)) read_inline(ctx, pb, f, c, rels, inner, depth + 1);
+  };
+  if (n == "w:r") {
+    const auto rpr = f.child(i, "w:rPr");
+    const doc::CharProps p = rpr ? run_props(f, *rpr, rc) : run_props_none(rc);
+    RunReader rr{*this, ctx, pb, rels, std::nullopt};
+    const uint32_t end = f.items[i].end;
+    for (uint32_t c = f.content(i); c < end; c = f.next(c)) {
+      if (!f.is_start(c)) continue;
+      const std::string_view cn = f.name(c);
+      if (cn == "w:rPr") continue;  // read above; the tree reader passes over it as well
+      // A note reference waiting for its mark changes what follows: the
+      // tree reader handles it.
+      if (rr.note || depth + 1 > story::MAX_DEPTH) {
+        with_tree(f, c, [&](const El& el) { rr.child(el, p, depth + 1); });
+        continue;
+      }
+      if (cn == "w:t" || cn == "w:delText") {
+        const uint32_t first = f.content(c);
+        if (first + 1 == f.items[c].end && f.is_text(first) && story::is_plain_ascii(f.text(first)))
+          rr.text(f.text(first), p);
+        else rr.text(story::clean_text(flat_text(f, c)), p);
+      } else if (cn == "w:tab") {
+        rr.text("\t", p);
+      } else if (cn == "w:fldChar") {
+        const auto type = f.attr(c, "w:fldCharType").value_or("");
+        if (type == "begin") begin_field(ctx, p, {}, on_off(f.attr(c, "w:fldLock")));
+        else if (type == "separate") separate_field(ctx, pb);
+        else if (type == "end") end_field(ctx, pb);
+      } else if (cn == "w:instrText" || cn == "w:delInstrText") {
+        field_instr(ctx, flat_text(f, c), p);
+      } else if (cn != "w:lastRenderedPageBreak") {
+        with_tree(f, c, [&](const El& el) { rr.child(el, p, depth + 1); });
+      }
+    }
+    rr.emit_note(p);
+  } else if (n == "w:hyperlink") {
+    children(RunCtx{with_tree(f, i, [&](const El& el) { return link_of(el, rels, rc); }, true), rc.ins, rc.del});
+  } else if (n == "w:ins" || n == "w:moveTo" || n == "w:del" || n == "w:moveFrom") {
+    RunCtx inner = rc;
+    with_tree(
+        f, i,
+        [&](const El& shell) {
+          if (n == "w:ins") inner.ins = revision_named(doc::RevisionKind::Insert, shell, std::nullopt);
+          else if (n == "w:moveTo") inner.ins = move_revision(1, shell, false);
+          else if (n == "w:del") inner.del = revision_named(doc::RevisionKind::Delete, shell, std::nullopt);
+          else inner.del = move_revision(0, shell, false);
+        },
+        true);
+    children(inner);
+  } else if (n == "w:smartTag" || n == "w:customXml" || n == "w:dir" || n == "w:bdo") {
+    children(rc);
+  } else if (n != "w:pPr" && n != "w:proofErr") {
+    with_tree(f, i, [&](const El& el) { read_inline(ctx, pb, el, rels, rc, depth); });
   }
 }
 

@@ -98,8 +98,8 @@ class TreeBuilder {
     m_splitting = true;
   }
 
-  size_t open_count() const { return m_open.size(); }
-  bool done() const { return m_root.has_value() && m_open.empty(); }
+  size_t open_count() const { return m_open.size() + m_piece_open; }
+  bool done() const { return m_root.has_value() && open_count() == 0; }
   std::optional<El>& root() { return m_root; }
   // The root element once its start tag is read (split mode), without children.
   const El* open_root() const { return m_open.empty() ? nullptr : m_open.front(); }
@@ -110,17 +110,23 @@ class TreeBuilder {
   void release() {
     if (!m_ready) return;
     m_ready = false;
-    m_pool.recycle(m_piece.el);
+    if (m_piece_built) m_pool.recycle(m_piece.el);
+    m_piece_built = false;
   }
 
   void start(const Event& ev, bool empty) {
+    if (m_piece_open) {
+      flat_start(ev, empty);
+      return;
+    }
     El* el = nullptr;
     bool container = false;
     if (m_open.empty()) {
       el = &m_root.emplace();
     } else if (piece_level()) {
-      m_piece.in_container = m_open.size() == 2;
-      el = &m_piece.el;
+      begin_piece(m_open.size() == 2);
+      flat_start(ev, empty);
+      return;
     } else if (m_splitting && m_open.size() == 1) {
       // A child of the root that may be the container: it goes nowhere
       // until its name is known.
@@ -149,33 +155,39 @@ class TreeBuilder {
         return;
       }
       // Another child of the root: a piece of its own.
-      m_piece.in_container = false;
-      m_piece.el.name = std::move(el->name);
-      m_piece.el.attrs = std::move(el->attrs);
+      begin_piece(false);
+      Flat& flat = m_piece.flat;
+      const uint32_t at = flat.start();
+      flat.chars.append(el->name);
+      flat.items[at].len = static_cast<uint32_t>(el->name.size());
+      for (const Attr& attr : el->attrs) add_flat_attr(attr.name, attr.value);
       el->attrs.clear();
-      el = &m_piece.el;
+      open_flat(at, empty);
+      return;
     }
-    if (empty) {
-      m_ns.close();
-      finished(m_open.size());
-    } else {
-      m_open.push_back(el);
-    }
+    if (empty) m_ns.close();
+    else m_open.push_back(el);
   }
 
   void end() {
     m_ns.close();
-    m_open.pop_back();
-    if (m_container_open && m_open.size() == 1) {
-      m_container_open = false;  // the container closes; its children went out already
+    if (m_piece_open) {
+      m_piece.flat.end(m_flat_open.back());
+      m_flat_open.pop_back();
+      if (--m_piece_open == 0) m_ready = true;
       return;
     }
-    finished(m_open.size());
+    m_open.pop_back();
+    if (m_container_open && m_open.size() == 1) m_container_open = false;  // its children went out already
   }
 
   // Appends text to the innermost open element, merging with a text just before.
   void text(std::string_view text) {
-    if (m_splitting && m_open.size() <= (m_container_open ? 2u : 1u)) return;  // text between the pieces is not kept
+    if (m_piece_open) {
+      m_piece.flat.text(text);
+      return;
+    }
+    if (m_splitting) return;  // text between the pieces is not kept
     El& el = *m_open.back();
     if (!el.nodes.empty()) {
       if (std::string* last = el.nodes.back().text()) {
@@ -187,24 +199,101 @@ class TreeBuilder {
     el.nodes.emplace_back(m_pool.text(text));
   }
 
+  // Split mode: builds the tree of the piece handed out, once.
+  El& piece_tree() {
+    if (!m_piece_built) {
+      m_piece_built = true;
+      build_el(0, m_piece.el);
+    }
+    return m_piece.el;
+  }
+
   void close_all() {
-    while (!m_open.empty()) end();
+    while (open_count()) end();
   }
 
  private:
-  // Whether an element opened now is a piece: its parent is the root (and
-  // it is not the container) or the open container.
+  // Whether an element opened now (none of a piece being open) is a piece:
+  // its parent is the root (and it is not the container) or the open container.
   bool piece_level() const {
     return m_splitting && ((m_open.size() == 1 && m_container_seen) || (m_open.size() == 2 && m_container_open));
   }
 
-  // An element has closed with `open` elements still open around it.
-  void finished(size_t open) {
-    if (m_splitting && (open == 1 || (open == 2 && m_container_open))) m_ready = true;
+  void begin_piece(bool in_container) {
+    m_piece.in_container = in_container;
+    m_piece.flat.clear();
+    m_piece.el = El();
+    m_piece_built = false;
   }
 
-  // Enters the element's namespace scope and fills `el` (new) without children.
-  void fill_element(const Event& ev, El& el) {
+  void add_flat_attr(std::string_view name, std::string_view value) {
+    Flat& flat = m_piece.flat;
+    Flat::Item item{Flat::Kind::Attr, 0, static_cast<uint32_t>(flat.chars.size()), static_cast<uint32_t>(name.size()),
+                    0, 0};
+    flat.chars.append(name);
+    item.value_off = static_cast<uint32_t>(flat.chars.size());
+    item.value_len = static_cast<uint32_t>(value.size());
+    flat.chars.append(value);
+    flat.items.push_back(item);
+  }
+
+  // After the Start item `at` and its attributes: an empty element ends at
+  // once (ending the piece when it is the piece), another stays open.
+  void open_flat(uint32_t at, bool empty) {
+    if (empty) {
+      m_ns.close();
+      m_piece.flat.end(at);
+      if (m_piece_open == 0) m_ready = true;
+      return;
+    }
+    m_flat_open.push_back(at);
+    ++m_piece_open;
+  }
+
+  // An element of a piece: as `fill_element`, into the piece's items.
+  void flat_start(const Event& ev, bool empty) {
+    Flat& flat = m_piece.flat;
+    read_attrs(ev);
+    const uint32_t at = flat.start();
+    m_ns.element_name(ev.name, flat.chars);
+    flat.items[at].len = static_cast<uint32_t>(flat.chars.size() - flat.items[at].off);
+    for (const RawAttr& raw : m_raw) {
+      Flat::Item item{Flat::Kind::Attr, 0, static_cast<uint32_t>(flat.chars.size()), 0, 0, 0};
+      m_ns.attr_name(raw.name, flat.chars);
+      item.len = static_cast<uint32_t>(flat.chars.size() - item.off);
+      item.value_off = static_cast<uint32_t>(flat.chars.size());
+      append_value(raw.value, flat.chars);
+      item.value_len = static_cast<uint32_t>(flat.chars.size() - item.value_off);
+      flat.items.push_back(item);
+    }
+    open_flat(at, empty);
+  }
+
+  // The element of the piece's items starting at `i`, built into `el`
+  // (empty) in kept storage.
+  void build_el(uint32_t i, El& el) {
+    const Flat& flat = m_piece.flat;
+    el.name.assign(flat.name(i));
+    uint32_t at = i + 1;
+    if (flat.items[at].kind == Flat::Kind::Attr) {
+      m_pool.take_attrs(el);
+      for (; flat.items[at].kind == Flat::Kind::Attr; ++at) {
+        Attr& attr = el.attrs.emplace_back();
+        attr.name.assign(flat.name(at));
+        attr.value.assign(flat.value(at));
+      }
+    }
+    if (at == flat.items[i].end) return;
+    m_pool.take_nodes(el);
+    for (; at < flat.items[i].end; at = flat.next(at)) {
+      if (flat.is_text(at)) el.nodes.emplace_back(m_pool.text(flat.text(at)));
+      else build_el(at, *el.nodes.emplace_back(std::in_place_type<El>).el());
+    }
+  }
+
+  // Enters the element's namespace scope, applies its declarations and
+  // keeps its other attributes in `m_raw`.
+  void read_attrs(const Event& ev) {
     m_ns.open();
     m_raw.clear();
     AttrReader reader(ev.content);
@@ -216,6 +305,24 @@ class TreeBuilder {
         m_raw.push_back(raw);
       }
     }
+  }
+
+  // Appends an attribute value as written, normalised.
+  void append_value(std::string_view value, std::string& out) {
+    if (plain_value(value)) {
+      out.append(value);
+    } else if (value.find_first_of("&\t\n\r") == std::string_view::npos && !utf8_error(value)) {
+      out.append(value);
+    } else if (normalize_attr_value(value, m_scratch)) {
+      out.append(m_scratch);
+    } else {
+      out.append(lossy(value));
+    }
+  }
+
+  // Enters the element's namespace scope and fills `el` (new) without children.
+  void fill_element(const Event& ev, El& el) {
+    read_attrs(ev);
     m_ns.element_name(ev.name, el.name);
     if (m_raw.empty()) return;
     if (el.attrs.capacity() == 0) m_pool.take_attrs(el);
@@ -223,16 +330,8 @@ class TreeBuilder {
     for (size_t i = 0; i < m_raw.size(); ++i) {
       Attr& attr = el.attrs[i];
       m_ns.attr_name(m_raw[i].name, attr.name);
-      const std::string_view value = m_raw[i].value;
-      if (plain_value(value)) {
-        attr.value.assign(value);
-      } else if (value.find_first_of("&\t\n\r") == std::string_view::npos && !utf8_error(value)) {
-        attr.value.assign(value);
-      } else if (normalize_attr_value(value, m_scratch)) {
-        attr.value = m_scratch;
-      } else {
-        attr.value = lossy(value);
-      }
+      attr.value.clear();
+      append_value(m_raw[i].value, attr.value);
     }
   }
 
@@ -250,6 +349,10 @@ class TreeBuilder {
   bool m_container_open = false;
   SplitParser::Piece m_piece;
   bool m_ready = false;
+  bool m_piece_built = false;
+  // Elements of the piece open, and their Start items.
+  size_t m_piece_open = 0;
+  std::vector<uint32_t> m_flat_open;
 };
 
 // The input as UTF-8: UTF-16 by its byte-order mark decoded into `decoded`,
@@ -384,10 +487,18 @@ std::expected<El, DocxError> SplitParser::root() {
 }
 
 std::expected<SplitParser::Piece*, DocxError> SplitParser::next() {
+  Piece* piece = TRY(next_flat());
+  if (piece) tree();
+  return piece;
+}
+
+std::expected<SplitParser::Piece*, DocxError> SplitParser::next_flat() {
   State& st = *m_state;
   st.tree.release();
   TRY(st.advance(false));
   return st.tree.ready();
 }
+
+El& SplitParser::tree() { return m_state->tree.piece_tree(); }
 
 }  // namespace brivel::docx::xml

@@ -11,6 +11,7 @@
 #include "docx/error.h"
 #include "docx/uris.h"
 #include "docx/xml/element.h"
+#include "docx/xml/flat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,10 @@ class SplitParser {
  public:
   /// An element of the part and whether it stood in the container (else in the root).
   struct Piece {
+    /// The element as a tree (built by `next`, or by `tree` after `next_flat`).
     El el;
+    /// The element as items.
+    Flat flat;
     bool in_container = false;
   };
 
@@ -69,6 +73,12 @@ class SplitParser {
   /// storage (the caller may move the element out). Fails with
   /// DocxError::Xml or DocxError::Limit.
   [[nodiscard]] std::expected<Piece*, DocxError> next();
+  /// As `next`, without building the piece's tree: only its items are
+  /// there until `tree` is called.
+  [[nodiscard]] std::expected<Piece*, DocxError> next_flat();
+  /// The tree of the piece `next_flat` gave last, built on the first call
+  /// (and valid as long as the piece).
+  El& tree();
 
  private:
   struct State;

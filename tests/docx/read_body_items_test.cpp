@@ -1,0 +1,151 @@
+// The body's paragraphs are read straight from the parser's items; the same
+// paragraphs inside a block-level custom XML element are read from element
+// trees. Both roads must give the same document, for hand-made paragraphs
+// that stress what the items reader does itself and for real files.
+
+#include "doc/document/document.h"
+#include "docx/package/package.h"
+#include "docx/read/reader.h"
+#include "read_support.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace brivel::docx::test {
+namespace {
+
+constexpr std::string_view BODY_WRAP_OPEN = "<w:customXml w:element=\"wrap\">";
+constexpr std::string_view BODY_WRAP_CLOSE = "</w:customXml>";
+
+// The document.xml with the body's blocks (all but a final sectPr) inside
+// one custom XML element; empty when the body is not found.
+std::string body_wrapped(std::string xml) {
+  const size_t body = xml.find("<w:body>");
+  const size_t body_end = xml.rfind("</w:body>");
+  if (body == std::string::npos || body_end == std::string::npos || body_end < body) return {};
+  size_t close_at = body_end;
+  const size_t sect = xml.rfind("<w:sectPr", body_end);
+  if (sect != std::string::npos && sect > body && xml.find("</w:p>", sect) > body_end) close_at = sect;
+  xml.insert(close_at, BODY_WRAP_CLOSE);
+  xml.insert(body + 8, BODY_WRAP_OPEN);
+  return xml;
+}
+
+// The JSON of a package read as it is and with its body wrapped.
+std::pair<std::string, std::string> read_both_ways(Package package) {
+  const auto direct = read::read_opened(package);
+  auto it = package.parts.find("word/document.xml");
+  if (it == package.parts.end() || !direct) return {};
+  const auto bytes = it->second.span();
+  const std::string other = body_wrapped(std::string(bytes.begin(), bytes.end()));
+  if (other.empty()) return {};
+  it->second = package::PartBytes(std::vector<uint8_t>(other.begin(), other.end()));
+  const auto through_trees = read::read_opened(package);
+  if (!through_trees) return {};
+  return {doc::write_document_file(*direct), doc::write_document_file(*through_trees)};
+}
+
+// A package of the body given, with a hyperlink relationship and one footnote.
+Package package_with_body(const std::string& body) {
+  Package p;
+  const std::string doc = part("w:document", "<w:body>" + body + "<w:sectPr/></w:body>");
+  const std::string notes = part("w:footnotes", "<w:footnote w:id=\"1\"><w:p><w:r><w:t>note</w:t></w:r></w:p></w:footnote>");
+  p.parts.emplace("word/document.xml", package::PartBytes(bytes_of(doc)));
+  p.parts.emplace("word/footnotes.xml", package::PartBytes(bytes_of(notes)));
+  p.parts.emplace("word/_rels/document.xml.rels",
+                  package::PartBytes(bytes_of(rels({{"rId9", rel_od("hyperlink") + " https://example.com/x"},
+                                                    {"rId8", rel_od("footnotes") + " footnotes.xml"}},
+                                                   {"rId9"}))));
+  return p;
+}
+
+TEST(ReadBodyItems, ParagraphsComeOutAsTheElementReaderMakesThem) {
+  const std::string_view cases[] = {
+      // Plain runs, properties, text needing cleaning, empty and odd texts.
+      "<w:p><w:r><w:t>plain</w:t></w:r><w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:t>bold</w:t></w:r></w:p>",
+      "<w:p><w:r><w:t xml:space=\"preserve\"> a &amp; b &#x9;tab&#10;line\u00e9 </w:t><w:t/><w:t>x<![CDATA[<y>]]></w:t>"
+      "</w:r></w:p>",
+      "<w:p><w:r><w:t>bad \x01 control \xEF\xBF\xBC anchor</w:t><w:delText>gone</w:delText><w:tab/>"
+      "<w:lastRenderedPageBreak/><w:br w:type=\"page\"/><w:cr/><w:noBreakHyphen/><w:sym w:char=\"F0E0\" "
+      "w:font=\"Wingdings\"/></w:r></w:p>",
+      // A text element with an element inside, run properties after content,
+      // twice, and a paragraph's properties after content.
+      "<w:p><w:r><w:t>a<w:x/>b</w:t></w:r></w:p>",
+      "<w:p><w:r><w:t>before</w:t><w:rPr><w:i/></w:rPr><w:t>after</w:t><w:rPr><w:b/></w:rPr></w:r></w:p>",
+      "<w:p><w:r><w:t>text</w:t></w:r><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:pPr><w:jc w:val=\"right\"/></w:pPr>"
+      "</w:p>",
+      // Paragraph properties with a tracked mark, changes and a section.
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:rPr><w:ins w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/>"
+      "<w:rPrChange w:author=\"B\"><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr><w:pPrChange w:author=\"C\">"
+      "<w:pPr><w:jc w:val=\"left\"/></w:pPr></w:pPrChange><w:sectPr/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
+      // Formats repeated in other contexts (links, insertions, a formatting
+      // change each time), read once and shared.
+      "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r>"
+      "<w:hyperlink w:anchor=\"x\"><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:hyperlink><w:ins w:author=\"A\">"
+      "<w:r><w:rPr><w:b/><w:rPrChange w:author=\"B\"><w:rPr/></w:rPrChange></w:rPr><w:t>c</w:t></w:r></w:ins></w:p>"
+      "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>d</w:t></w:r><w:r><w:rPr>"
+      "<w:b w:val=\"0\"/></w:rPr><w:t>e</w:t></w:r><w:r><w:rPr><w:b/><w:rPrChange w:author=\"C\"><w:rPr/>"
+      "</w:rPrChange></w:rPr><w:t>f</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>g</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/><w:numberingChange w:author=\"D\" "
+      "w:original=\"1.\"/></w:numPr></w:pPr><w:r><w:t>h</w:t></w:r></w:p>",
+      // Containers: links, tracked changes and moves, nested in each other.
+      "<w:p><w:hyperlink r:id=\"rId9\" w:anchor=\"frag\"><w:ins w:author=\"A\"><w:r><w:t>link</w:t></w:r></w:ins>"
+      "</w:hyperlink><w:hyperlink w:anchor=\"here\"><w:r><w:t>anchor</w:t></w:r></w:hyperlink>"
+      "<w:del w:author=\"B\" w:date=\"d\"><w:r><w:delText>old</w:delText></w:r></w:del>"
+      "<w:smartTag><w:customXml><w:dir><w:bdo><w:r><w:t>deep</w:t></w:r></w:bdo></w:dir></w:customXml></w:smartTag>"
+      "</w:p>",
+      "<w:p><w:moveFromRangeStart w:id=\"1\" w:name=\"m\"/><w:moveFrom w:author=\"A\"><w:r><w:t>moved</w:t></w:r>"
+      "</w:moveFrom><w:moveFromRangeEnd w:id=\"1\"/></w:p><w:p><w:moveToRangeStart w:id=\"2\" w:name=\"m\"/>"
+      "<w:moveTo w:author=\"A\"><w:r><w:t>moved</w:t></w:r></w:moveTo><w:moveToRangeEnd w:id=\"2\"/></w:p>",
+      // Complex and simple fields, nested, locked, across paragraphs.
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\" w:fldLock=\"1\"/></w:r><w:r><w:instrText> PAGE </w:instrText>"
+      "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>3</w:t></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:fldSimple w:instr=\" REF x \"><w:r><w:rPr><w:i/></w:rPr>"
+      "<w:t>ref</w:t></w:r></w:fldSimple></w:p>",
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText xml:space=\"preserve\"> TOC \\o </w:instrText>"
+      "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>entry</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t>more</w:t><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+      // Markers between and in paragraphs, and elements left to the trees.
+      "<w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:p><w:proofErr w:type=\"spellStart\"/><w:r><w:t>x</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"0\"/><w:r><w:ruby><w:rubyPr><w:hps w:val=\"10\"/></w:rubyPr><w:rt><w:r><w:t>a</w:t>"
+      "</w:r></w:rt><w:rubyBase><w:r><w:t>b</w:t></w:r></w:rubyBase></w:ruby></w:r></w:p>",
+      // A note reference waiting for its custom mark.
+      "<w:p><w:r><w:footnoteReference w:id=\"1\" w:customMarkFollows=\"1\"/><w:t>*</w:t><w:tab/></w:r>"
+      "<w:r><w:footnoteReference w:id=\"1\"/><w:lastRenderedPageBreak/><w:t>after</w:t></w:r></w:p>",
+      // A prefix of its own declared on the paragraph.
+      "<x:p xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><x:r><x:t>x</x:t></x:r></x:p>",
+      // A dropped capital's frame joins the paragraph after it.
+      "<w:p><w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"3\"/></w:pPr><w:r><w:t>D</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t>rop cap</w:t></w:r></w:p><w:p><w:r><w:t>next</w:t></w:r></w:p>",
+  };
+  for (const std::string_view body : cases) {
+    const auto [direct, through_trees] = read_both_ways(package_with_body(std::string(body)));
+    ASSERT_FALSE(direct.empty()) << body;
+    EXPECT_EQ(direct, through_trees) << body;
+  }
+}
+
+TEST(ReadBodyItems, FilesComeOutAsTheElementReaderMakesThem) {
+  const char* files[] = {
+      "styled.docx",          "tables.docx",           "stories.docx",          "minimal.docx",
+      "hostile-values.docx",  "math/lo_math.docx",     "math/pandoc_math.docx", "peers/lo_tracked.docx",
+      "peers/pandoc_tracked.docx", "peers/lo_drawing.docx", "peers/pandoc_pictures.docx", "fidelity/link.docx",
+      "fidelity/emoji.docx",  "fidelity/deep-table.docx", "wordart/wordart.docx", "kept/vml-textbox.docx",
+      "../../layout/data/lo/footnotes.docx", "../../layout/data/lo/lists.docx", "../../layout/data/lo/sections.docx",
+      "../../layout/data/comments.docx", "../../cli/data/pandoc_picture_note.docx",
+  };
+  for (const char* name : files) {
+    const auto package = Package::open(read_file(data_path(name)));
+    ASSERT_TRUE(package) << name;
+    const auto [direct, through_trees] = read_both_ways(*package);
+    ASSERT_FALSE(direct.empty()) << name;
+    EXPECT_EQ(direct, through_trees) << name;
+  }
+}
+
+}  // namespace
+}  // namespace brivel::docx::test
