@@ -152,17 +152,23 @@ class LowerNames {
   std::vector<std::string_view> m_names;
 };
 
-}  // namespace
-
-std::vector<const doc::Style*> sort_styles_by_name(std::span<const doc::Style* const> styles) {
-  const LowerNames names(styles);
+// The styles stably sorted by `less`, which compares their places in the list.
+template <typename Less>
+std::vector<const doc::Style*> sorted_by(std::span<const doc::Style* const> styles, Less less) {
   std::vector<size_t> order(styles.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+  std::stable_sort(order.begin(), order.end(), less);
   std::vector<const doc::Style*> out;
   out.reserve(order.size());
   for (size_t k : order) out.push_back(styles[k]);
   return out;
+}
+
+}  // namespace
+
+std::vector<const doc::Style*> sort_styles_by_name(std::span<const doc::Style* const> styles) {
+  const LowerNames names(styles);
+  return sorted_by(styles, [&](size_t a, size_t b) { return names[a] < names[b]; });
 }
 
 json::Value manage_list(const Session& session, bool alphabetical) {
@@ -180,16 +186,10 @@ json::Value manage_list(const Session& session, bool alphabetical) {
     std::vector<uint32_t> priorities;
     priorities.reserve(listed.size());
     for (const doc::Style* style : listed) priorities.push_back(style->priority.value_or(UNSET_PRIORITY));
-    std::vector<size_t> order(listed.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    listed = sorted_by(listed, [&](size_t a, size_t b) {
       if (priorities[a] != priorities[b]) return priorities[a] < priorities[b];
       return names[a] < names[b];
     });
-    std::vector<const doc::Style*> sorted;
-    sorted.reserve(order.size());
-    for (size_t k : order) sorted.push_back(listed[k]);
-    listed = std::move(sorted);
   }
   json::Array rows;
   rows.reserve(listed.size());
