@@ -4,10 +4,21 @@
 
 namespace brivel::json {
 
-Value Value::object(std::initializer_list<std::pair<std::string_view, Value>> members) {
-  Value v{json::Object{}};
-  for (const auto& [key, value] : members) v.set(key, value);
-  return v;
+Value Value::object() { return Value{json::Object{}}; }
+
+Value Value::object(std::initializer_list<Member> members) {
+  json::Object obj;
+  for (const Member& member : members) {
+    // Members given in key order go in at the end without a search.
+    if (obj.empty() || obj.rbegin()->first < member.key) {
+      obj.emplace_hint(obj.end(), member.key, std::move(member.value));
+      continue;
+    }
+    auto it = obj.lower_bound(member.key);
+    if (it != obj.end() && it->first == member.key) it->second = std::move(member.value);
+    else obj.emplace_hint(it, member.key, std::move(member.value));
+  }
+  return Value{std::move(obj)};
 }
 
 std::optional<bool> Value::as_bool() const {
@@ -61,9 +72,10 @@ const Value* Value::at(size_t index) const {
 Value& Value::set(std::string_view key, Value v) {
   if (is_null()) m_data = json::Object{};
   auto& obj = std::get<json::Object>(m_data);
-  auto it = obj.find(key);
-  if (it != obj.end()) it->second = std::move(v);
-  else obj.emplace(std::string(key), std::move(v));
+  // One search: the bound is both the member to replace and the hint.
+  auto it = obj.lower_bound(key);
+  if (it != obj.end() && it->first == key) it->second = std::move(v);
+  else obj.emplace_hint(it, key, std::move(v));
   return *this;
 }
 

@@ -19,6 +19,7 @@
 namespace brivel::json {
 
 class Value;
+struct Member;
 using Array = std::vector<Value>;
 using Object = std::map<std::string, Value, std::less<>>;
 
@@ -46,8 +47,10 @@ class Value {
   Value(json::Object o) : m_data(std::move(o)) {}
 
   static Value array(std::initializer_list<Value> items = {}) { return Value(json::Array(items)); }
-  /// Builds an object; a repeated key keeps the later value.
-  static Value object(std::initializer_list<std::pair<std::string_view, Value>> members = {});
+  /// Builds an object; a repeated key keeps the later value. The values are
+  /// moved out of the list, not copied.
+  static Value object(std::initializer_list<Member> members);
+  static Value object();
 
   Kind kind() const { return static_cast<Kind>(m_data.index()); }
   bool is_null() const { return kind() == Kind::Null; }
@@ -100,6 +103,13 @@ class Value {
   }
 
   std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, json::Array, json::Object> m_data;
+};
+
+/// One member of `Value::object({...})`. The value is mutable so that the
+/// object takes it over from the list instead of copying a whole subtree.
+struct Member {
+  std::string_view key;
+  mutable Value value;
 };
 
 }  // namespace brivel::json

@@ -39,7 +39,7 @@ namespace {
 
 // --- the schema builders ------------------------------------------------------
 
-using Members = std::initializer_list<std::pair<std::string_view, json::Value>>;
+using Members = std::initializer_list<json::Member>;
 
 json::Value s(std::string_view description) {
   return json::Value::object({{"type", json::Value("string")}, {"description", json::Value(description)}});

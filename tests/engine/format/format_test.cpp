@@ -10,12 +10,16 @@
 #include "doc/text/eq.h"
 #include "engine/cmd/format/format.h"
 #include "json/codec.h"
+#include "json/number_text.h"
 #include "support/files.h"
 #include "unicode/unicode.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -558,6 +562,27 @@ TEST(FormatUndo, EveryChangeUndoesToTheSameJson) {
     run_ok(s, "edit.redo");
     EXPECT_TRUE(json::to_compact(s.doc) == after) << call[0];
   }
+}
+
+
+// A 32-bit value goes into results as the double its shortest text reads
+// back as; whole and half numbers take a shorter road that must agree.
+TEST(FormatF32Value, SameDoubleAsTheShortestText) {
+  const float cases[] = {0.0f,        -0.0f,      1.0f,        11.0f,      10.5f,       -1.5f,       0.25f,
+                         0.1f,        11.3f,      12.75f,      1e-7f,      1048575.5f,  2097151.5f,  2097152.0f,
+                         2097153.0f,  -2097151.0f, 16777216.0f, 16777218.0f, 123456792.0f, 1e13f,      3.4028235e38f};
+  for (const float value : cases) {
+    std::string text;
+    json::append_f32(text, value);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const json::Value got = cmd::format::f32_value(value);
+    ASSERT_EQ(got.kind(), json::Value::Kind::Float) << text;
+    EXPECT_EQ(got.f64_value(), expected) << text;
+    EXPECT_EQ(std::signbit(got.f64_value()), std::signbit(expected)) << text;
+  }
+  EXPECT_TRUE(cmd::format::f32_value(std::numeric_limits<float>::infinity()).is_null());
+  EXPECT_TRUE(cmd::format::f32_value(std::numeric_limits<float>::quiet_NaN()).is_null());
 }
 
 }  // namespace

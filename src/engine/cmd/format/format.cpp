@@ -399,6 +399,13 @@ std::vector<doc::ResolvedChar> resolved(const Session& session) {
 
 json::Value f32_value(float value) {
   if (!std::isfinite(value)) return json::Value();
+  // Whole and half numbers of this size print as their exact value (the
+  // shortest text that reads back as the same float has no other digits),
+  // so the double is the float itself: no text round trip.
+  constexpr float EXACT_LIMIT = 2097152.0f;  // 2^21
+  if (const float twice = value * 2.0f; std::fabs(value) < EXACT_LIMIT && std::trunc(twice) == twice) {
+    return json::Value(static_cast<double>(value));
+  }
   std::string text;
   json::append_f32(text, value);
   double wide = 0;

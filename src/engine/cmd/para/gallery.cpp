@@ -4,6 +4,7 @@
 
 #include "engine/cmd/para/para.h"
 
+#include "base/ascii.h"
 #include "base/try.h"
 #include "doc/document/document.h"
 #include "engine/cmd/format/format.h"
@@ -17,7 +18,8 @@
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <tuple>
+#include <memory_resource>
+#include <span>
 #include <unordered_map>
 
 namespace brivel::engine::cmd::para {
@@ -32,10 +34,12 @@ bool is_linked_pair(const doc::Style& paragraph, const doc::Style& character) {
 }
 
 // The first style of each id, so that a list of n styles looks its
-// partners and parents up without n scans of the sheet.
+// partners and parents up without n scans of the sheet. The index lives in
+// one arena: a node per style from the general heap costs more than the
+// lookups it saves.
 class ById {
  public:
-  explicit ById(const doc::StyleSheet& sheet) {
+  explicit ById(const doc::StyleSheet& sheet) : m_index(&m_arena) {
     m_index.reserve(sheet.styles.size());
     for (const doc::Style& style : sheet.styles) m_index.try_emplace(style.id, &style);
   }
@@ -45,7 +49,8 @@ class ById {
   }
 
  private:
-  std::unordered_map<std::string_view, const doc::Style*> m_index;
+  std::pmr::monotonic_buffer_resource m_arena;
+  std::pmr::unordered_map<std::string_view, const doc::Style*> m_index;
 };
 
 // A character style listed under its paragraph partner.
@@ -75,59 +80,101 @@ json::Value manage_row(const ById& sheet, const doc::Style& style) {
   const bool built_in =
       style.builtin || (style.kind == doc::StyleKind::Table && table_style::is_builtin_table_style(style));
   const doc::Style* base = style.based_on ? sheet.get(*style.based_on) : nullptr;
+  // In key order, so that each member goes in at the end.
   return json::Value::object({
-      {"id", json::Value(style.id)},
-      {"name", json::Value(style.name)},
-      {"type", json::Value(row_type(sheet, style))},
-      {"builtIn", json::Value(built_in)},
-      {"inGallery", json::Value(in_gallery(style))},
-      {"hidden", json::Value(style.hidden)},
       {"basedOn", base ? json::Value(base->name) : json::Value()},
-      {"priority", style.priority ? json::Value(*style.priority) : json::Value()},
+      {"builtIn", json::Value(built_in)},
       {"format", own_format(style)},
+      {"hidden", json::Value(style.hidden)},
+      {"id", json::Value(style.id)},
+      {"inGallery", json::Value(in_gallery(style))},
+      {"name", json::Value(style.name)},
+      {"priority", style.priority ? json::Value(*style.priority) : json::Value()},
+      {"type", json::Value(row_type(sheet, style))},
   });
 }
 
 }  // namespace
 
 json::Value own_format(const doc::Style& style) {
+  // Members are added in key order, so each one goes in at the end.
   json::Value out = json::Value::object();
   const doc::CharProps& c = style.chr;
-  if (c.font) out.set("font", json::Value(std::string_view(*c.font)));
-  if (c.size) out.set("size", format::f32_value(*c.size));
+  const doc::ParaProps& p = style.para;
+  if (p.align) out.set("align", json::Value(doc::ALIGN_NAMES[static_cast<size_t>(*p.align)]));
   if (c.bold) out.set("bold", json::Value(*c.bold));
-  if (c.italic) out.set("italic", json::Value(*c.italic));
   if (c.caps) out.set("caps", json::Value(*c.caps));
-  if (c.small_caps) out.set("smallCaps", json::Value(*c.small_caps));
   if (c.color) {
     if (const std::optional<doc::Rgb> rgb = c.color->rgb()) out.set("color", json::Value(rgb->hex()));
   }
-  const doc::ParaProps& p = style.para;
-  if (p.align) out.set("align", json::Value(doc::ALIGN_NAMES[static_cast<size_t>(*p.align)]));
-  if (p.space_before) out.set("spaceBefore", format::f32_value(*p.space_before));
-  if (p.space_after) out.set("spaceAfter", format::f32_value(*p.space_after));
+  if (c.font) out.set("font", json::Value(std::string_view(*c.font)));
   if (p.indent_left) out.set("indentLeft", format::f32_value(*p.indent_left));
+  if (c.italic) out.set("italic", json::Value(*c.italic));
   if (p.line_spacing && p.line_spacing->rule == doc::LineSpacing::Rule::Multiple) {
     out.set("lineSpacing", format::f32_value(p.line_spacing->value));
   }
+  if (c.size) out.set("size", format::f32_value(*c.size));
+  if (c.small_caps) out.set("smallCaps", json::Value(*c.small_caps));
+  if (p.space_after) out.set("spaceAfter", format::f32_value(*p.space_after));
+  if (p.space_before) out.set("spaceBefore", format::f32_value(*p.space_before));
   return out;
 }
 
-std::vector<const doc::Style*> sort_styles_by_name(std::span<const doc::Style* const> styles) {
-  // Each name is lower-cased once, not once per comparison.
-  std::vector<std::pair<std::string, const doc::Style*>> keyed;
-  keyed.reserve(styles.size());
-  for (const doc::Style* style : styles) keyed.emplace_back(unicode::to_lower(style->name), style);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+namespace {
+
+// The lower-cased names of a list of styles, each made once, all in one
+// buffer rather than a string per style.
+class LowerNames {
+ public:
+  explicit LowerNames(std::span<const doc::Style* const> styles) {
+    std::vector<size_t> ends;
+    ends.reserve(styles.size());
+    for (const doc::Style* style : styles) {
+      const std::string_view name = style->name;
+      if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : name) m_text.push_back(ascii::to_lower(c));
+      } else {
+        m_text += unicode::to_lower(name);
+      }
+      ends.push_back(m_text.size());
+    }
+    m_names.reserve(ends.size());
+    size_t start = 0;
+    for (size_t end : ends) {
+      m_names.push_back(std::string_view(m_text).substr(start, end - start));
+      start = end;
+    }
+  }
+  std::string_view operator[](size_t k) const { return m_names[k]; }
+
+ private:
+  std::string m_text;
+  std::vector<std::string_view> m_names;
+};
+
+// The styles stably sorted by `less`, which compares their places in the list.
+template <typename Less>
+std::vector<const doc::Style*> sorted_by(std::span<const doc::Style* const> styles, Less less) {
+  std::vector<size_t> order(styles.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), less);
   std::vector<const doc::Style*> out;
-  out.reserve(keyed.size());
-  for (auto& [key, style] : keyed) out.push_back(style);
+  out.reserve(order.size());
+  for (size_t k : order) out.push_back(styles[k]);
   return out;
+}
+
+}  // namespace
+
+std::vector<const doc::Style*> sort_styles_by_name(std::span<const doc::Style* const> styles) {
+  const LowerNames names(styles);
+  return sorted_by(styles, [&](size_t a, size_t b) { return names[a] < names[b]; });
 }
 
 json::Value manage_list(const Session& session, bool alphabetical) {
   const ById sheet(*session.doc.styles);
   std::vector<const doc::Style*> listed;
+  listed.reserve(session.doc.styles->styles.size());
   for (const doc::Style& style : session.doc.styles->styles) {
     if (style.kind == doc::StyleKind::Numbering || is_linked_half(sheet, style)) continue;
     listed.push_back(&style);
@@ -135,24 +182,19 @@ json::Value manage_list(const Session& session, bool alphabetical) {
   if (alphabetical) {
     listed = sort_styles_by_name(listed);
   } else {
-    struct Keyed {
-      uint32_t priority;
-      std::string name;
-      const doc::Style* style;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(listed.size());
-    for (const doc::Style* style : listed) {
-      keyed.push_back(Keyed{style->priority.value_or(UNSET_PRIORITY), unicode::to_lower(style->name), style});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-      return std::tie(a.priority, a.name) < std::tie(b.priority, b.name);
+    const LowerNames names(listed);
+    std::vector<uint32_t> priorities;
+    priorities.reserve(listed.size());
+    for (const doc::Style* style : listed) priorities.push_back(style->priority.value_or(UNSET_PRIORITY));
+    listed = sorted_by(listed, [&](size_t a, size_t b) {
+      if (priorities[a] != priorities[b]) return priorities[a] < priorities[b];
+      return names[a] < names[b];
     });
-    for (size_t k = 0; k < keyed.size(); ++k) listed[k] = keyed[k].style;
   }
-  json::Value rows = json::Value::array();
-  for (const doc::Style* style : listed) rows.push(manage_row(sheet, *style));
-  return rows;
+  json::Array rows;
+  rows.reserve(listed.size());
+  for (const doc::Style* style : listed) rows.push_back(manage_row(sheet, *style));
+  return json::Value(std::move(rows));
 }
 
 CmdResult<json::Value> manage_styles(Session& session, const json::Value& params) {
@@ -170,17 +212,20 @@ CmdResult<json::Value> manage_styles(Session& session, const json::Value& params
 }
 
 CmdResult<json::Value> list_styles(Session& session, const json::Value&) {
-  json::Value rows = json::Value::array();
-  for (const doc::Style& style : session.doc.styles->styles) {
-    rows.push(json::Value::object({
-        {"id", json::Value(style.id)},
-        {"name", json::Value(style.name)},
-        {"kind", json::Value(doc::STYLE_KIND_NAMES[static_cast<size_t>(style.kind)])},
-        {"quick", json::Value(style.quick)},
+  const std::vector<doc::Style>& styles = session.doc.styles->styles;
+  json::Array rows;
+  rows.reserve(styles.size());
+  for (const doc::Style& style : styles) {
+    // In key order, so that each member goes in at the end.
+    rows.push_back(json::Value::object({
         {"basedOn", style.based_on ? json::Value(*style.based_on) : json::Value()},
+        {"id", json::Value(style.id)},
+        {"kind", json::Value(doc::STYLE_KIND_NAMES[static_cast<size_t>(style.kind)])},
+        {"name", json::Value(style.name)},
+        {"quick", json::Value(style.quick)},
     }));
   }
-  return rows;
+  return json::Value(std::move(rows));
 }
 
 CmdResult<json::Value> set_visibility(Session& session, const json::Value& params) {
