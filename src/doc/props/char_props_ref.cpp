@@ -1,5 +1,6 @@
 #include "doc/props/char_props_ref.h"
 
+#include "json/build_budget.h"
 #include "json/codec.h"
 
 namespace brivel::doc {
@@ -87,6 +88,11 @@ brivel::json::Value brivel::json::Codec<brivel::doc::CharPropsRef>::to_value(con
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::CharPropsRef>::read(De& de, doc::CharPropsRef& out) {
   doc::CharProps props;
   if (auto r = Codec<doc::CharProps>::read(de, props); !r) return r;
+  // Paid for as a record of its own even when shared: a file's bound on what
+  // it builds must not hang on how alike its formats are.
+  if (!props.is_empty()) {
+    if (auto r = charge_build(sizeof(doc::CharProps)); !r) return r;
+  }
   if (doc::CharPropsPool* pool = doc::CharPropsPool::active()) out = pool->intern(std::move(props));
   else out = doc::CharPropsRef(std::move(props));
   return {};
