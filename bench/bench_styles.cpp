@@ -84,12 +84,12 @@ Paragraph make_para(size_t k) {
     run.len = 12 + (k + r) % 40;
     p.text.append(run.len, 'x');
     const size_t n = k * 7 + r * 3;
-    if (n % 3 == 0) run.props.style = RUN_STYLES[n % std::size(RUN_STYLES)];
-    if (n % 2 == 0) run.props.bold = true;
-    if (n % 5 == 0) run.props.italic = true;
-    if (n % 7 == 0) run.props.size = 13;
-    if (n % 11 == 0) run.props.color = TextColor::of(Rgb{0xC0, 0, 0});
-    if (n % 13 == 0) run.props.lang = "pl-PL";
+    if (n % 3 == 0) run.props.make_mut().style = RUN_STYLES[n % std::size(RUN_STYLES)];
+    if (n % 2 == 0) run.props.make_mut().bold = true;
+    if (n % 5 == 0) run.props.make_mut().italic = true;
+    if (n % 7 == 0) run.props.make_mut().size = 13;
+    if (n % 11 == 0) run.props.make_mut().color = TextColor::of(Rgb{0xC0, 0, 0});
+    if (n % 13 == 0) run.props.make_mut().lang = "pl-PL";
     p.runs.push_back(std::move(run));
   }
   // One paragraph in twelve without a style: it resolves as Normal.
@@ -124,7 +124,7 @@ void BM_ResolveEveryRun(benchmark::State& state) {
       const std::optional<std::string_view> style =
           p.props.style ? std::optional<std::string_view>(*p.props.style) : std::nullopt;
       for (const Run& run : p.runs) {
-        ResolvedChar r = sheet.resolve_char(style, run.props);
+        ResolvedChar r = sheet.resolve_char(style, *run.props);
         benchmark::DoNotOptimize(r);
       }
     }

@@ -79,7 +79,7 @@ doc::CharProps Session::typing_props() const {
   if (!para) return doc::CharProps{};
   const uint64_t caret = sel.focus.off;
   if (caret == 0) {
-    const doc::CharProps& first = para->runs.empty() ? para->mark : para->runs.front().props;
+    const doc::CharProps& first = para->runs.empty() ? para->mark : *para->runs.front().props;
     return first.link ? first.unlinked() : first;
   }
   // The run that ends at or after the caret and starts before it.
@@ -88,7 +88,7 @@ doc::CharProps Session::typing_props() const {
   for (const doc::Run& run : para->runs) {
     const uint64_t end = start + run.len;
     if (start < caret && end >= caret) {
-      found = &run.props;
+      found = run.props.get();
       break;
     }
     start = end;
@@ -104,7 +104,7 @@ doc::CharProps Session::typing_props() const {
   for (const doc::Run& run : para->runs) {
     const uint64_t end = start + run.len;
     if (end > caret) {
-      holding = &run.props;
+      holding = run.props.get();
       break;
     }
     start = end;

@@ -145,7 +145,7 @@ std::vector<std::string> para_lines(const doc::Paragraph& para) {
     start = end;
     if (end > para.text.size() || !para.is_boundary(from) || !para.is_boundary(end)) continue;
     const std::string_view text = std::string_view(para.text).substr(from, end - from);
-    const bool silent = run.props.hidden.value_or(false) || run.props.del.has_value();
+    const bool silent = run.props->hidden.value_or(false) || run.props->del.has_value();
     for (size_t k = 0; k < text.size();) {
       if (text.substr(k).starts_with(doc::OBJECT_ANCHOR)) {
         if (!silent && object < para.objects.size()) lines.back() += para.objects[object].plain_text();

@@ -124,7 +124,7 @@ TEST(ReadStory, RunChildrenBecomeTextAndControlCharacters) {
   ASSERT_TRUE(p.objects[0].is<InlineObject::Field>());
   EXPECT_EQ(p.objects[0].as<InlineObject::Field>()->instr, "PAGE");
   ASSERT_EQ(p.runs.size(), 3u);
-  EXPECT_EQ(p.runs[1].props.font, std::optional<std::string>("Wingdings"));
+  EXPECT_EQ(p.runs[1].props->font, std::optional<std::string>("Wingdings"));
 }
 
 TEST(ReadStory, HyperlinksAndTrackedContainers) {
@@ -139,13 +139,13 @@ TEST(ReadStory, HyperlinksAndTrackedContainers) {
   const auto& p = para(d, 0);
   EXPECT_EQ(p.text, "abcdef");
   ASSERT_EQ(p.runs.size(), 5u);
-  EXPECT_EQ(p.runs[0].props.link, std::optional<std::string>("http://x.test/#top"));
+  EXPECT_EQ(p.runs[0].props->link, std::optional<std::string>("http://x.test/#top"));
   EXPECT_EQ(p.runs[0].len, 2u);  // the inner link without destination keeps the outer one
-  EXPECT_EQ(p.runs[1].props.link, std::optional<std::string>("#top"));
-  EXPECT_EQ(p.runs[2].props.ins, std::optional<uint32_t>(0));
-  EXPECT_EQ(p.runs[2].props.del, std::optional<uint32_t>(1));
-  EXPECT_EQ(p.runs[3].props.ins, std::optional<uint32_t>(0));
-  EXPECT_EQ(p.runs[4].props.del, std::optional<uint32_t>(2));
+  EXPECT_EQ(p.runs[1].props->link, std::optional<std::string>("#top"));
+  EXPECT_EQ(p.runs[2].props->ins, std::optional<uint32_t>(0));
+  EXPECT_EQ(p.runs[2].props->del, std::optional<uint32_t>(1));
+  EXPECT_EQ(p.runs[3].props->ins, std::optional<uint32_t>(0));
+  EXPECT_EQ(p.runs[4].props->del, std::optional<uint32_t>(2));
   ASSERT_EQ(d.revisions.size(), 3u);
   EXPECT_EQ(d.revisions[1].author, "Bob");
   EXPECT_EQ(d.revisions[2].kind, doc::RevisionKind::Delete);
@@ -169,7 +169,7 @@ TEST(ReadStory, MarkersPendingAndFlushed) {
   EXPECT_EQ(p1.objects[3].as<InlineObject::BookmarkEnd>()->name, "b1");
   EXPECT_EQ(p1.objects[4].as<InlineObject::PermEnd>()->id, 0u);
   ASSERT_EQ(p1.runs.size(), 2u);  // the flushed markers take the last run's (empty) properties
-  EXPECT_EQ(p1.runs[0].props.bold, std::optional<bool>(true));
+  EXPECT_EQ(p1.runs[0].props->bold, std::optional<bool>(true));
   EXPECT_EQ(p1.runs[1].len, 15u);
 }
 
@@ -186,7 +186,7 @@ TEST(ReadStory, DropCapMergesAndBlockContainers) {
   EXPECT_EQ(p.props.align, doc::Align::Center);
   EXPECT_EQ(p.mark.bold, std::optional<bool>(true));
   EXPECT_EQ(para(d, 1).text, "in");
-  EXPECT_FALSE(para(d, 1).runs[0].props.ins);
+  EXPECT_FALSE(para(d, 1).runs[0].props->ins);
   EXPECT_EQ(para(d, 2).text, "alt");
   EXPECT_EQ(para(d, 3).text, "seventeen bytes!!");
 }
@@ -452,9 +452,9 @@ TEST(ReadRevisions, RecordsAreSharedAndCut) {
   const auto& p = para(d, 0);
   ASSERT_EQ(p.runs.size(), 2u);
   EXPECT_EQ(p.runs[0].len, 2u);
-  ASSERT_TRUE(p.runs[1].props.fmt_change);
-  EXPECT_EQ(d.revisions[p.runs[1].props.fmt_change->rev].kind, doc::RevisionKind::Format);
-  EXPECT_EQ(*p.runs[1].props.fmt_change->old, doc::CharProps{});
+  ASSERT_TRUE(p.runs[1].props->fmt_change);
+  EXPECT_EQ(d.revisions[p.runs[1].props->fmt_change->rev].kind, doc::RevisionKind::Format);
+  EXPECT_EQ(*p.runs[1].props->fmt_change->old, doc::CharProps{});
   const auto& q = para(d, 1);
   ASSERT_TRUE(q.props.fmt_change);
   EXPECT_EQ(*q.props.fmt_change->old, doc::ParaProps{});
@@ -610,7 +610,7 @@ TEST(ReadControls, BlockAndInlineControls) {
   ASSERT_NE(start, nullptr);
   EXPECT_TRUE(start->control->block);
   EXPECT_EQ(start->control->tag, "blk");
-  EXPECT_EQ(one.runs[0].props.bold, std::optional<bool>(true));
+  EXPECT_EQ(one.runs[0].props->bold, std::optional<bool>(true));
   EXPECT_EQ(para(d, 1).text, "two" + OBJECT_MARK);
   EXPECT_TRUE(para(d, 1).objects[0].is<InlineObject::ControlEnd>());
   EXPECT_EQ(para(d, 2).text, "toc");
@@ -622,7 +622,7 @@ TEST(ReadControls, BlockAndInlineControls) {
   EXPECT_FALSE(s->control->block);
   EXPECT_EQ(s->control->placeholder_text, "Type");
   ASSERT_EQ(inl.runs.size(), 2u);  // the markers take the content's italic
-  EXPECT_EQ(inl.runs[1].props.italic, std::optional<bool>(true));
+  EXPECT_EQ(inl.runs[1].props->italic, std::optional<bool>(true));
 }
 
 // ------------------------------------------------------------- body step
@@ -659,6 +659,27 @@ TEST(ReadBody, BackgroundAndTableOfContents) {
                                      entry("Normal", "<w:r><w:t>e2</w:t></w:r>" + end));
   EXPECT_TRUE(para(kept, 0).objects.empty());
   EXPECT_TRUE(para(kept, 1).objects[0].is<InlineObject::FieldStart>());
+}
+
+// A long document of a few formats holds a few records: runs of equal
+// formatting share one, in whichever paragraph they are.
+TEST(ReadStory, RunsOfEqualFormattingShareOneRecord) {
+  std::string body;
+  for (int k = 0; k < 4; ++k)
+    body += R"(<w:p><w:r><w:t xml:space="preserve">plain </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r>)"
+            R"(<w:r><w:rPr><w:i/><w:sz w:val="28"/></w:rPr><w:t>big</w:t></w:r></w:p>)";
+  const auto d = read_body(body);
+  ASSERT_EQ(d.body.size(), 4u);
+  const doc::Paragraph& first = para(d, 0);
+  ASSERT_EQ(first.runs.size(), 3u);
+  EXPECT_EQ(first.runs[1].props->bold, true);
+  EXPECT_EQ(first.runs[2].props->size, 14.0f);
+  for (size_t i = 1; i < 4; ++i) {
+    const doc::Paragraph& p = para(d, i);
+    ASSERT_EQ(p.runs.size(), 3u) << i;
+    for (size_t r = 0; r < 3; ++r)
+      EXPECT_TRUE(doc::CharPropsRef::ptr_eq(p.runs[r].props, first.runs[r].props)) << i << " run " << r;
+  }
 }
 
 }  // namespace

@@ -331,13 +331,13 @@ TEST(WriteNotes, RevisionIdsAcrossPartsAndMovesEndWithTheirStory) {
   doc::Revision to = doc::Revision::make(doc::RevisionKind::Insert, "Mo", "");
   to.move_name = "move1";
   d.revisions.push_back(to);
-  d.body[0].make_mut().para()->runs[0].props.del = 1;
+  d.body[0].make_mut().para()->runs[0].props.make_mut().del = 1;
   doc::Paragraph note = para("there");
-  note.runs[0].props.ins = 2;
+  note.runs[0].props.make_mut().ins = 2;
   note.mark.ins = 2;  // the move goes on past the note's last paragraph
   add_part(d, 1, doc::PartKind::Footnote, blocks({std::move(note)}));
   add_part(d, 2, doc::PartKind::Comment, blocks({para("added")}));
-  d.parts[2].blocks[0].make_mut().para()->runs[0].props.ins = 0;
+  d.parts[2].blocks[0].make_mut().para()->runs[0].props.make_mut().ins = 0;
   doc::Comment comment;
   comment.part = 2;
   d.comments[0] = comment;

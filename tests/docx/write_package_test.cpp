@@ -445,19 +445,19 @@ TEST(WritePackage, TextEffectsStylesAndListsSayNothing) {
   const Case cases[] = {
       {"plain", [](doc::Document&, doc::Paragraph&) {}, {}},
       {"paragraph style", [](doc::Document&, doc::Paragraph& p) { p.props.style = "Heading1"; }, {}},
-      {"character style", [](doc::Document&, doc::Paragraph& p) { p.runs.front().props.style = "Strong"; }, {}},
+      {"character style", [](doc::Document&, doc::Paragraph& p) { p.runs.front().props.make_mut().style = "Strong"; }, {}},
       {"list item", [](doc::Document&, doc::Paragraph& p) { p.props.numbering = doc::NumRef{1, 0}; }, {}},
       {"own style sheet", [](doc::Document& d, doc::Paragraph&) { d.styles.make_mut().default_chr.size = 13.0f; }, {}},
       {"text effects",
        [](doc::Document&, doc::Paragraph& p) {
-         doc::TextEffects fx;
-         fx.reflection = doc::Reflection{};
-         p.runs.front().props.text_effects = brivel::Box<doc::TextEffects>(fx);
+         brivel::Box<doc::TextEffects> fx;
+         fx->reflection = doc::Reflection{};
+         p.runs.front().props.make_mut().text_effects = std::move(fx);
        },
        {}},
       {"empty text effects",
        [](doc::Document&, doc::Paragraph& p) {
-         p.runs.front().props.text_effects = brivel::Box<doc::TextEffects>(doc::TextEffects::empty());
+         p.runs.front().props.make_mut().text_effects = brivel::Box<doc::TextEffects>(doc::TextEffects::empty());
        },
        {}},
       {"both",

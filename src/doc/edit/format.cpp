@@ -56,7 +56,7 @@ namespace {
 bool para_uses(const Paragraph& p, std::string_view id) {
   if (p.props.style == id || p.mark.style == id) return true;
   for (const Run& r : p.runs) {
-    if (r.props.style == id) return true;
+    if (r.props->style == id) return true;
   }
   return false;
 }
@@ -86,7 +86,9 @@ size_t restyle_block(Block& block, std::string_view id, const std::optional<std:
   if (Paragraph* p = block.para()) {
     bool changed = replace_style(p->props.style, id, replacement);
     changed = replace_style(p->mark.style, id, replacement) || changed;
-    for (Run& r : p->runs) changed = replace_style(r.props.style, id, replacement) || changed;
+    for (Run& r : p->runs) {
+      if (r.props->style == id) changed = replace_style(r.props.make_mut().style, id, replacement) || changed;
+    }
     if (!changed) return 0;
     p->normalize();
     p->rev = para::next_rev();

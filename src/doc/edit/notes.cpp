@@ -59,7 +59,7 @@ void convert_para(Paragraph& p, const std::set<uint32_t>& notes, bool inside_not
     const uint64_t end = run.len > UINT64_MAX - start ? UINT64_MAX : start + run.len;
     for (uint64_t m : marks) {
       if (start <= m && m < end) {
-        swap_note_style(run.props.style);
+        if (run.props->style) swap_note_style(run.props.make_mut().style);
         break;
       }
     }

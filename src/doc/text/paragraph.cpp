@@ -4,6 +4,9 @@
 
 namespace brivel::doc {
 
+// A run is a length and a pointer: documents hold millions of them.
+static_assert(sizeof(Run) == 16);
+
 namespace para {
 std::atomic<uint64_t> REV{1};
 uint64_t next_rev() { return REV.fetch_add(1, std::memory_order_seq_cst); }
@@ -108,11 +111,11 @@ std::string Paragraph::plain_text() const {
 }
 
 const CharProps& Paragraph::props_at(uint64_t off) const {
-  if (off == 0) return runs.empty() ? mark : runs.front().props;
+  if (off == 0) return runs.empty() ? mark : *runs.front().props;
   uint64_t start = 0;
   for (const Run& r : runs) {
     uint64_t end = sat_add(start, r.len);
-    if (start < off && off <= end) return r.props;
+    if (start < off && off <= end) return *r.props;
     start = end;
   }
   return mark;
@@ -124,7 +127,7 @@ std::vector<RunRange> Paragraph::run_ranges() const {
   uint64_t start = 0;
   for (const Run& r : runs) {
     uint64_t end = sat_add(start, r.len);
-    out.push_back(RunRange{ByteRange{start, end}, &r.props});
+    out.push_back(RunRange{ByteRange{start, end}, r.props.get()});
     start = end;
   }
   return out;
@@ -178,7 +181,7 @@ void Paragraph::normalize() {
   const uint64_t length = text.size();
   if (total < length) {
     // Not merged with the run before: the next normalize does that.
-    CharProps props = runs.empty() ? mark : runs.back().props;
+    CharPropsRef props = runs.empty() ? CharPropsRef(mark) : runs.back().props;
     runs.push_back(Run{length - total, std::move(props)});
   } else if (total > length) {
     uint64_t remaining = length;
@@ -190,7 +193,7 @@ void Paragraph::normalize() {
   }
 }
 
-void Paragraph::insert_run(uint64_t off, uint64_t len, CharProps props) {
+void Paragraph::insert_run(uint64_t off, uint64_t len, CharPropsRef props) {
   uint64_t start = 0;
   for (size_t k = 0; k < runs.size(); ++k) {
     uint64_t end = sat_add(start, runs[k].len);
@@ -214,7 +217,7 @@ void Paragraph::insert_run(uint64_t off, uint64_t len, CharProps props) {
 }
 
 std::expected<uint64_t, DocError> Paragraph::insert_text(uint64_t off, std::string_view new_text,
-                                                         const CharProps& props) {
+                                                         const CharPropsRef& props) {
   if (!is_boundary(off)) return std::unexpected(DocError::bad_offset(off));
   std::string clean = without_anchors(new_text);
   if (clean.empty()) return 0;
@@ -224,7 +227,7 @@ std::expected<uint64_t, DocError> Paragraph::insert_text(uint64_t off, std::stri
   return clean.size();
 }
 
-std::expected<void, DocError> Paragraph::insert_object(uint64_t off, InlineObject object, const CharProps& props) {
+std::expected<void, DocError> Paragraph::insert_object(uint64_t off, InlineObject object, const CharPropsRef& props) {
   if (!is_boundary(off)) return std::unexpected(DocError::bad_offset(off));
   size_t n = anchors_before(off);
   text.insert(static_cast<size_t>(off), OBJECT_ANCHOR);
@@ -244,7 +247,7 @@ std::expected<void, DocError> Paragraph::delete_range(uint64_t a, uint64_t b) {
   if (start == 0 && end == text.size()) {
     for (const Run& r : runs) {
       if (r.len != 0) {
-        mark = r.props;
+        mark = *r.props;
         break;
       }
     }
@@ -386,7 +389,7 @@ std::expected<void, DocError> Paragraph::format_impl(uint64_t a, uint64_t b, voi
       if (l > g) pieces.push_back(Run{l - g, r.props});
       if (m > l) {
         Run middle{m - l, r.props};
-        call(ctx, middle.props);
+        call(ctx, middle.props.make_mut());
         pieces.push_back(std::move(middle));
       }
       if (h > m) pieces.push_back(Run{h - m, r.props});

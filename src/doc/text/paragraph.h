@@ -16,6 +16,7 @@
 // here stays within the text, the runs and the objects whatever they hold.
 
 #include "doc/props/char_props.h"
+#include "doc/props/char_props_ref.h"
 #include "doc/core/doc_error.h"
 #include "doc/object/inline_object.h"
 #include "doc/props/para_props.h"
@@ -42,7 +43,8 @@ uint64_t next_rev();
 
 struct Run {
   uint64_t len = 0;
-  CharProps props;
+  /// Shared with equal runs; change through props.make_mut().
+  CharPropsRef props;
 
   friend bool operator==(const Run&, const Run&) = default;
 };
@@ -131,12 +133,12 @@ class Paragraph {
 
   // --- editing
   /// Puts a run of len bytes at off (the text already holds them); normalizes.
-  void insert_run(uint64_t off, uint64_t len, CharProps props);
+  void insert_run(uint64_t off, uint64_t len, CharPropsRef props);
   /// Inserts text (without U+FFFC) carrying a copy of props; returns the
   /// bytes inserted.
-  [[nodiscard]] std::expected<uint64_t, DocError> insert_text(uint64_t off, std::string_view text, const CharProps& props);
+  [[nodiscard]] std::expected<uint64_t, DocError> insert_text(uint64_t off, std::string_view text, const CharPropsRef& props);
   /// Anchors an object at off (the object is dropped on failure).
-  [[nodiscard]] std::expected<void, DocError> insert_object(uint64_t off, InlineObject object, const CharProps& props);
+  [[nodiscard]] std::expected<void, DocError> insert_object(uint64_t off, InlineObject object, const CharPropsRef& props);
   /// Deletes the bytes between a and b (either order) with the objects
   /// anchored there.
   [[nodiscard]] std::expected<void, DocError> delete_range(uint64_t a, uint64_t b);

@@ -9,7 +9,7 @@
 namespace brivel::doc {
 namespace {
 
-bool omit_empty_run_props(const void* rec) { return static_cast<const Run*>(rec)->props.is_empty(); }
+bool omit_empty_run_props(const void* rec) { return static_cast<const Run*>(rec)->props->is_empty(); }
 
 const json::FieldDesc RUN_FIELDS[] = {
     json::field<&Run::len>("len"),
@@ -48,7 +48,7 @@ brivel::json::Value brivel::json::Codec<brivel::doc::Run>::to_value(const doc::R
 // fresh records, whose properties are empty.
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::Run>::read(De& de, doc::Run& out) {
   out.len = 0;
-  if (!out.props.is_empty()) out.props = doc::CharProps{};
+  if (!out.props.is_shared_empty()) out.props = doc::CharPropsRef();
   return read_record(de, &out, doc::RUN_DESC);
 }
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::Run>::read_fresh(De& de, doc::Run& out) {

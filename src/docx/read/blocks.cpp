@@ -17,7 +17,7 @@ constexpr size_t DROP_CAP_MAX_TEXT = 16;
 // The properties of the first run with text, or the mark's.
 doc::CharProps first_run_props(const doc::Paragraph& p) {
   for (const doc::Run& r : p.runs)
-    if (r.len != 0) return r.props;
+    if (r.len != 0) return *r.props;
   return p.mark;
 }
 
@@ -343,7 +343,7 @@ void Reader::flush_pending(StoryCtx& ctx, doc::BlockList& out) {
   if (ctx.pending.empty()) return;
   if (doc::Paragraph* p = story::last_para_mut(out)) {
     for (doc::InlineObject& o : ctx.pending) {
-      const doc::CharProps props = p->runs.empty() ? doc::CharProps{} : p->runs.back().props;
+      const doc::CharPropsRef props = p->runs.empty() ? doc::CharPropsRef() : p->runs.back().props;
       p->text += doc::OBJECT_ANCHOR;
       p->objects.push_back(std::move(o));
       p->runs.push_back(doc::Run{doc::OBJECT_ANCHOR.size(), props});

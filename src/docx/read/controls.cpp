@@ -52,7 +52,7 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
   if (doc::Table* t = first.table()) {
     t->controls.open.insert(t->controls.open.begin(), std::move(control));
   } else if (doc::Paragraph* p = first.para()) {
-    doc::CharProps props = p->mark;
+    doc::CharPropsRef props = p->mark;
     for (const doc::Run& r : p->runs)
       if (r.len != 0) {
         props = r.props;
@@ -64,7 +64,7 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
   if (doc::Table* t = last.table()) {
     if (t->controls.close < std::numeric_limits<uint32_t>::max()) ++t->controls.close;
   } else if (doc::Paragraph* p = last.para()) {
-    const doc::CharProps props = p->runs.empty() ? p->mark : p->runs.back().props;
+    const doc::CharPropsRef props = p->runs.empty() ? doc::CharPropsRef(p->mark) : p->runs.back().props;
     (void)p->insert_object(p->text.size(), doc::InlineObject::ControlEnd{}, props);
   }
   for (auto& b : covered) out.push_back(std::move(b));
@@ -90,7 +90,7 @@ void Reader::read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& r
     if (start_obj)
       start_obj->control->placeholder_text = story::placeholder_of(without_anchors(std::string_view(pb.text).substr(start)));
   }
-  const doc::CharProps end_props = pb.runs.empty() ? marker_props : pb.runs.back().props;
+  const doc::CharProps& end_props = pb.runs.empty() ? marker_props : *pb.runs.back().props;
   pb.push_obj(doc::InlineObject::ControlEnd{}, end_props);
 }
 

@@ -19,7 +19,7 @@ void PB::push_run(uint64_t len, const doc::CharProps& props) {
     runs.back().len += len;
     return;
   }
-  runs.emplace_back(len, props);
+  runs.push_back(doc::Run{len, doc::CharPropsPool::share(props)});
 }
 
 void PB::push_text(std::string_view t, const doc::CharProps& props) {

@@ -74,8 +74,8 @@ std::vector<Piece> pieces_of(const doc::Paragraph& p) {
     const uint64_t end = start + run.len;
     uint64_t buf = start;
     const auto special = [&](uint64_t at, uint64_t len, PieceKind kind) {
-      if (at > buf) out.push_back({PieceKind::Text, text.substr(buf, at - buf), &run.props, nullptr, buf});
-      Piece piece{kind, {}, &run.props, nullptr, at};
+      if (at > buf) out.push_back({PieceKind::Text, text.substr(buf, at - buf), run.props.get(), nullptr, buf});
+      Piece piece{kind, {}, run.props.get(), nullptr, at};
       if (kind == PieceKind::Object) {
         if (anchors < p.objects.size())
           piece.object = &p.objects[anchors];
@@ -120,7 +120,7 @@ std::vector<Piece> pieces_of(const doc::Paragraph& p) {
       }
       ++i;
     }
-    if (end > buf) out.push_back({PieceKind::Text, text.substr(buf, end - buf), &run.props, nullptr, buf});
+    if (end > buf) out.push_back({PieceKind::Text, text.substr(buf, end - buf), run.props.get(), nullptr, buf});
   }
   return out;
 }

@@ -164,7 +164,7 @@ doc::Paragraph outline_para(const doc::Document& document, const doc::Paragraph&
   props.outline_level.reset();
   props.shading.reset();
   props.borders.reset();
-  for (doc::Run& run : out.runs) run.props = plain_chars(run.props);
+  for (doc::Run& run : out.runs) run.props = plain_chars(*run.props);
   out.mark = plain_chars(out.mark);
   return out;
 }

@@ -51,7 +51,7 @@ std::string proof_text(const doc::Paragraph& para) {
   uint64_t start = 0;
   for (const doc::Run& run : para.runs) {
     const uint64_t end = std::min<uint64_t>(start + run.len, out.size());
-    if (run.props.del && start < end) std::fill(out.begin() + start, out.begin() + end, MASK);
+    if (run.props->del && start < end) std::fill(out.begin() + start, out.begin() + end, MASK);
     start = end;
   }
   if (para.mark.del && start < out.size()) std::fill(out.begin() + start, out.end(), MASK);

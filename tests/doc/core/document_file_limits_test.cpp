@@ -98,21 +98,19 @@ std::string empty_runs(size_t n, std::string_view run) {
 }
 
 TEST(DocumentFileLimits, WhatATextBuildsIsBoundedByItsSize) {
-  // 200,000 runs of four bytes each ask for about 50 MB: over 32 times
-  // the text and the 16 MiB that any file may build.
+  // A run is a length and a shared handle (16 bytes): 200,000 runs of four
+  // bytes each build about 3 MB, inside the bound, in either order of the
+  // block's members.
   const std::string dense = empty_runs(200000, "[0]");
-  auto refused = read_document_file(dense);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(),
-            "the file describes more than its size allows: over 42378848 bytes of blocks, runs, rows, cells "
-            "and objects for its 800051 bytes");
-  // The same with the tag last: the block is buffered first.
+  auto first = read_document_file(dense);
+  ASSERT_TRUE(first) << first.error().to_string();
+  EXPECT_EQ(first->body[0]->para()->runs.size(), 200000u);
   std::string tag_last = dense;
   tag_last.replace(tag_last.find(R"("kind": "para", )"), 16, "");
   tag_last.insert(tag_last.size() - 3, R"(, "kind": "para")");
   auto buffered = read_document_file(tag_last);
-  ASSERT_FALSE(buffered);
-  EXPECT_EQ(buffered.error().message(), refused.error().message());
+  ASSERT_TRUE(buffered) << buffered.error().to_string();
+  EXPECT_EQ(*buffered, *first);
   // The writer's own form of as many runs is well inside the bound.
   auto written = read_document_file(empty_runs(200000, R"({"len": 0})"));
   ASSERT_TRUE(written) << written.error().to_string();
@@ -128,7 +126,7 @@ TEST(DocumentFileLimits, LongListsReadAlikeWhateverTheirForm) {
   for (int k = 0; k < 3000; ++k) {
     doc::Run run;
     run.len = 1;
-    if (k % 3 == 0) run.props.italic = true;
+    if (k % 3 == 0) run.props.make_mut().italic = true;
     p.runs.push_back(run);
   }
   d.body = {make_block(Block(std::move(p)))};
@@ -136,7 +134,9 @@ TEST(DocumentFileLimits, LongListsReadAlikeWhateverTheirForm) {
   auto back = read_document_file(text);
   ASSERT_TRUE(back) << back.error().to_string();
   EXPECT_EQ(*back, d);
-  EXPECT_EQ(back->body[0]->para()->runs.capacity(), 3000u);
+  // A run is a small record (a length and a shared handle), so its list
+  // grows as it is read rather than being counted first.
+  EXPECT_EQ(back->body[0]->para()->runs.size(), 3000u);
 
   // 1,500 runs of "[0]", the one at `index` replaced; then cut to `size`.
   auto with_run = [](size_t index, std::string_view replacement, size_t size = std::string::npos) {

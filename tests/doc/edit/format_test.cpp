@@ -39,7 +39,7 @@ std::string runs_of(const Paragraph& p) {
   uint64_t at = 0;
   for (const Run& r : p.runs) {
     std::string part = p.text.substr(at, r.len);
-    out += r.props.bold ? "[" + part + "]" : part;
+    out += r.props->bold ? "[" + part + "]" : part;
     at += r.len;
   }
   return out;
@@ -82,7 +82,7 @@ TEST(FormatRange, LinksNeverReachTheMark) {
     d.body[0].make_mut().para()->mark.style = mark_style;
     ASSERT_TRUE(d.format_range(Pos::body(0, 0), Pos::body(0, 3), link));
     const Paragraph& p = *d.body[0]->para();
-    EXPECT_TRUE(p.runs[0].props.link);
+    EXPECT_TRUE(p.runs[0].props->link);
     EXPECT_FALSE(p.mark.link);
     if (std::string(mark_style) == "Strong") EXPECT_EQ(p.mark.style, std::optional<std::string>("Strong"));
     else EXPECT_FALSE(p.mark.style);
@@ -95,7 +95,7 @@ TEST(FormatRange, StopsAtABadOffsetAfterEarlierParagraphs) {
   auto r = d.format_range(Pos::body(0, 0), Pos::body(1, 1), bold);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), DocError::bad_offset(1));
-  EXPECT_TRUE(d.body[0]->para()->runs[0].props.bold);
+  EXPECT_TRUE(d.body[0]->para()->runs[0].props->bold);
 }
 
 TEST(FormatParagraphs, Ranges) {
@@ -120,12 +120,12 @@ TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {
   Document d;
   Paragraph p = Paragraph::with_text("ab", CharProps{});
   p.runs = {doc::Run{1, CharProps{}}, doc::Run{1, CharProps{}}};
-  p.runs[0].props.style = "Emph";
-  p.runs[1].props.style = "Emph";
-  p.runs[1].props.bold = true;
+  p.runs[0].props.make_mut().style = "Emph";
+  p.runs[1].props.make_mut().style = "Emph";
+  p.runs[1].props.make_mut().bold = true;
   p.props.style = "Emph";
   Paragraph q = Paragraph::with_text("cd", CharProps{});
-  q.runs[0].props.style = "Emph";
+  q.runs[0].props.make_mut().style = "Emph";
   q.runs.push_back(doc::Run{0, CharProps{}});
   Table t = Table::make(1, 1, 100);
   t.props.style = "Emph";
@@ -142,7 +142,7 @@ TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {
   Document m;
   Paragraph r = Paragraph::with_text("ab", CharProps{});
   r.runs = {doc::Run{1, CharProps{}}, doc::Run{1, CharProps{}}};
-  r.runs[0].props.style = "Gone";
+  r.runs[0].props.make_mut().style = "Gone";
   m.body = {para_block(r)};
   EXPECT_EQ(m.restyle("Gone", std::nullopt), 1u);
   EXPECT_EQ(m.body[0]->para()->runs.size(), 1u);

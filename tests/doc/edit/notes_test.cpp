@@ -29,7 +29,7 @@ Paragraph note_text(const char* para_style, const char* text) {
   return p;
 }
 
-OptString run_style(const Paragraph& p, size_t run) { return p.runs.at(run).props.style; }
+OptString run_style(const Paragraph& p, size_t run) { return p.runs.at(run).props->style; }
 
 NoteKind ref_kind(const Paragraph& p) { return p.objects.at(0).as<InlineObject::NoteRef>()->kind; }
 

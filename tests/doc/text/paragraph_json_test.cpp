@@ -48,7 +48,7 @@ TEST(ParagraphJson, ReadingKeepsWhatWasWritten) {
   ASSERT_TRUE(arr) << arr.error().to_string();
   ASSERT_EQ(arr->runs.size(), 1u);
   EXPECT_EQ(arr->runs[0].len, 5u);  // not repaired
-  EXPECT_TRUE(arr->runs[0].props.bold);
+  EXPECT_TRUE(arr->runs[0].props->bold);
 
   struct Case {
     const char* text;

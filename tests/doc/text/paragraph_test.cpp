@@ -34,7 +34,7 @@ Paragraph para(std::string text, std::vector<Run> runs, std::vector<InlineObject
 
 std::string dump_runs(const Paragraph& p) {
   std::string out;
-  for (const Run& r : p.runs) out += (r.props.font ? *r.props.font : std::string("-")) + std::to_string(r.len) + " ";
+  for (const Run& r : p.runs) out += (r.props->font ? *r.props->font : std::string("-")) + std::to_string(r.len) + " ";
   return out;
 }
 
@@ -255,7 +255,7 @@ TEST(ParagraphEdit, Format) {
   EXPECT_EQ(calls, 1);
   ASSERT_EQ(p.runs.size(), 3u);
   EXPECT_EQ(p.runs[1].len, 2u);
-  EXPECT_TRUE(p.runs[1].props.bold);
+  EXPECT_TRUE(p.runs[1].props->bold);
   ASSERT_TRUE(p.format(0, 6, [](CharProps& c) { c.bold = true; }));
   EXPECT_EQ(p.runs.size(), 1u);
 }

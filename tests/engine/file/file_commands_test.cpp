@@ -114,7 +114,7 @@ TEST(FileNew, HandbookHasItsParts) {
   EXPECT_EQ(d.body[2]->para()->runs[4].len, 260u);
   EXPECT_EQ(d.body[4]->para()->runs[0].len, 277u);
   EXPECT_EQ(d.body[20]->para()->runs[2].len, 212u);
-  EXPECT_EQ(d.body[21]->para()->runs[1].props.style, "Hyperlink");
+  EXPECT_EQ(d.body[21]->para()->runs[1].props->style, "Hyperlink");
   const auto bullet = d.body[7]->para()->props.numbering;
   const auto number = d.body[15]->para()->props.numbering;
   ASSERT_TRUE(bullet && number);
@@ -132,7 +132,7 @@ TEST(FileNew, ResumeEntriesAndLetterDate) {
   ASSERT_TRUE(skills->props.tabs);
   EXPECT_EQ(skills->props.tabs->at(0).pos, 468.0f);
   EXPECT_EQ(r.body[3]->para()->runs.size(), 2u);
-  EXPECT_EQ(r.body[3]->para()->runs[1].props.italic, true);
+  EXPECT_EQ(r.body[3]->para()->runs[1].props->italic, true);
   // 2026-03-05 was a Thursday; the date has no leading zero.
   const doc::Document l = cmd::sample::letter(1772668800);
   EXPECT_EQ(l.body[3]->para()->text, "March 5, 2026");

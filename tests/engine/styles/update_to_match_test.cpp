@@ -41,7 +41,7 @@ TEST(UpdateToMatch, NormalTakesTheDirectFormattingOfTheCaretParagraph) {
   set_runs(s, 0, {{4, look}, {4, look}});
   para_of(s, 0).mark = look;
   select(s, 0, 2, 0, 2);
-  const doc::ResolvedChar shown = s.doc.styles->resolve_char(std::nullopt, para_at(s, 0).runs[0].props);
+  const doc::ResolvedChar shown = s.doc.styles->resolve_char(std::nullopt, *para_at(s, 0).runs[0].props);
   run_ok(s, "styles.updateToMatch");
   EXPECT_EQ(style_of(s, "Normal").chr.bold, std::optional<bool>(true));
   EXPECT_EQ(style_of(s, "Normal").chr.size, std::optional<float>(14));
@@ -49,7 +49,7 @@ TEST(UpdateToMatch, NormalTakesTheDirectFormattingOfTheCaretParagraph) {
   EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>("Normal"));
   EXPECT_EQ(runs_of(s, 0), R"([{"len":8}])");
   EXPECT_EQ(compact(para_at(s, 0).mark), "{}");
-  EXPECT_TRUE(json::to_value(s.doc.styles->resolve_char(std::nullopt, para_at(s, 0).runs[0].props)) ==
+  EXPECT_TRUE(json::to_value(s.doc.styles->resolve_char(std::nullopt, *para_at(s, 0).runs[0].props)) ==
               json::to_value(shown));
   EXPECT_TRUE(s.dirty);
 }
@@ -61,7 +61,7 @@ std::string look_of(const Session& s, uint32_t block) {
   json::Value para = json::to_value(s.doc.styles->resolve_para(p.props));
   para.as_object()->erase("style");
   const json::Value chr = json::to_value(s.doc.styles->resolve_char(p.props.style ? std::optional<std::string_view>(*p.props.style) : std::nullopt,
-                                                        p.runs.front().props));
+                                                        *p.runs.front().props));
   return para.to_compact() + " " + chr.to_compact();
 }
 

@@ -124,7 +124,7 @@ TEST(TextAutoFormat, Dashes) {
   s.typing->bold = true;
   type(s, "a--b ");
   EXPECT_EQ(body(s), "a\u2014b ");
-  for (const doc::Run& run : s.doc.body[0]->para()->runs) EXPECT_EQ(run.props.bold, std::optional<bool>(true));
+  for (const doc::Run& run : s.doc.body[0]->para()->runs) EXPECT_EQ(run.props->bold, std::optional<bool>(true));
 }
 
 TEST(TextAutoFormat, BorderLinesAtEnter) {

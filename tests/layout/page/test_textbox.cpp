@@ -174,7 +174,7 @@ TEST(TextBox, VerticalAndStackedText) {
     EXPECT_EQ(l->layout->lines[i].end, i + 1);
   }
   // The box's own story is left as it was.
-  EXPECT_FALSE(d.parts.at(1).blocks[0]->para()->runs[0].props.spacing.has_value());
+  EXPECT_FALSE(d.parts.at(1).blocks[0]->para()->runs[0].props->spacing.has_value());
 }
 
 // The pieces each box of a chain of two shows, by the boxes' heights.

@@ -135,7 +135,7 @@ bool walk_units(const doc::BlockList& blocks, doc::Path& prefix, uint32_t depth,
 bool whole_text(const doc::Paragraph& para) {
   uint64_t off = 0;
   for (const doc::Run& run : para.runs) {
-    if (run.len != 0 && run.props.del) return false;
+    if (run.len != 0 && run.props->del) return false;
     off += run.len;
   }
   return off >= para.text.size();
@@ -234,7 +234,7 @@ void build_text(Unit& unit) {
       for (const doc::Run& run : para->runs) {
         if (run.len == 0) continue;
         const uint64_t end = std::min<uint64_t>(off + run.len, para->text.size());
-        if (run.props.del) gap = true;
+        if (run.props->del) gap = true;
         else if (end > off) append(k, off, std::string_view(para->text).substr(off, end - off), false);
         off += run.len;
       }
@@ -688,7 +688,7 @@ const doc::CharProps& first_char_props(const doc::Paragraph& para, uint64_t off)
   uint64_t end = 0;
   for (const doc::Run& run : para.runs) {
     end += run.len;
-    if (end > off) return run.props;
+    if (end > off) return *run.props;
   }
   return para.mark;
 }
@@ -770,7 +770,7 @@ void rewrite(doc::Paragraph& para, const Matches& matches, std::span<const Match
   std::vector<RunPiece>& pieces = scratch.pieces;
   text.clear();
   pieces.clear();
-  auto props_of = [&](size_t k) -> const doc::CharProps& { return k == NO_RUN ? para.mark : para.runs[k].props; };
+  auto props_of = [&](size_t k) -> const doc::CharProps& { return k == NO_RUN ? para.mark : *para.runs[k].props; };
   auto add_run = [&](uint64_t len, size_t from) {
     if (len == 0) return;
     if (!pieces.empty() && (pieces.back().from == from || props_of(pieces.back().from) == props_of(from)))
@@ -806,7 +806,7 @@ void rewrite(doc::Paragraph& para, const Matches& matches, std::span<const Match
   if (front.start_off == 0 && text.size() == front.with_len)
     for (const doc::Run& r : para.runs)
       if (r.len != 0) {
-        mark = r.props;
+        mark = *r.props;
         break;
       }
   bool in_place = pieces.size() == para.runs.size();

@@ -22,7 +22,7 @@ void painter_pick(Session& session) {
     for (const doc::Run& run : para->runs) {
       end += run.len;
       if (end > start.off) {
-        chars = &run.props;
+        chars = run.props.get();
         break;
       }
     }

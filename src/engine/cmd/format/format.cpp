@@ -47,7 +47,7 @@ bool collect(const doc::Document& d, const doc::Paragraph& para, uint64_t from, 
     const uint64_t end = start + run.len;
     if (end > from && start < to) {
       count += 1;
-      if (!visit(d.styles->resolve_char_in(style, nullptr, run.props))) return false;
+      if (!visit(d.styles->resolve_char_in(style, nullptr, *run.props))) return false;
     }
     start = end;
   }

@@ -107,7 +107,7 @@ const doc::CharProps& run_props_after(const doc::Paragraph& para, uint64_t off) 
   uint64_t end = 0;
   for (const doc::Run& run : para.runs) {
     end += run.len;
-    if (end > off) return run.props;
+    if (end > off) return *run.props;
   }
   return para.mark;
 }

@@ -209,9 +209,10 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
     for (doc::Block& block : fragment.blocks) {
       each_para(block, 0, [&](doc::Paragraph& para) {
         for (doc::Run& run : para.runs) {
-          run.props.ins = revision;
-          run.props.del.reset();
-          run.props.fmt_change.reset();
+          doc::CharProps& props = run.props.make_mut();
+          props.ins = revision;
+          props.del.reset();
+          props.fmt_change.reset();
         }
         para.mark.ins.reset();
         para.mark.del.reset();

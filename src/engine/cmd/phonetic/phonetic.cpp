@@ -72,7 +72,7 @@ float base_size(const doc::Document& d, const doc::Pos& at) {
   for (const doc::Run& run : para->runs) {
     end += run.len;
     if (end > at.off) {
-      props = &run.props;
+      props = run.props.get();
       break;
     }
   }
