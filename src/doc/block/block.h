@@ -16,7 +16,9 @@
 namespace brivel::doc {
 
 struct Block {
-  std::variant<Paragraph, Table> value;
+  // A table is kept out of line: its record is several times a paragraph's,
+  // and most blocks of a long document are paragraphs.
+  std::variant<Paragraph, Box<Table>> value;
 
   Block() = default;
   // Out of line (defined in the .cpp): the record is large, and inline
@@ -27,14 +29,20 @@ struct Block {
   Block& operator=(Block&&) noexcept;
   ~Block();
   Block(Paragraph p) : value(std::move(p)) {}  // NOLINT: a paragraph is a block
-  Block(Table t) : value(std::move(t)) {}      // NOLINT: a table is a block
+  Block(Table t) : value(Box<Table>(std::move(t))) {}  // NOLINT: a table is a block
 
   bool is_para() const { return value.index() == 0; }
   bool is_table() const { return value.index() == 1; }
   const Paragraph* para() const { return std::get_if<Paragraph>(&value); }
   Paragraph* para() { return std::get_if<Paragraph>(&value); }
-  const Table* table() const { return std::get_if<Table>(&value); }
-  Table* table() { return std::get_if<Table>(&value); }
+  const Table* table() const {
+    const Box<Table>* t = std::get_if<Box<Table>>(&value);
+    return t ? &**t : nullptr;
+  }
+  Table* table() {
+    Box<Table>* t = std::get_if<Box<Table>>(&value);
+    return t ? &**t : nullptr;
+  }
 
   friend bool operator==(const Block&, const Block&);
 };

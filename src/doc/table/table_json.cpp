@@ -135,7 +135,7 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::BlockList>::read(De&
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::Block>::read(De& de, doc::Block& out) {
   return read_internally_tagged(de, "kind", doc::BLOCK_KINDS, "internally tagged enum Block",
                                 [&](size_t variant, De& body) -> Result<void> {
-                                  // In place: a paragraph is a large record.
+                                  // In place: a paragraph is a record of some size.
                                   if (variant == 0) {
                                     if (!out.is_para()) out.value.emplace<doc::Paragraph>();
                                     return Codec<doc::Paragraph>::read(body, *out.para());
@@ -145,7 +145,9 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::Block>::read(De& de,
                                     return std::unexpected(Error::custom(fmt::format(
                                         "tables nested more than {} levels deep", doc::MAX_TABLE_NESTING)));
                                   }
-                                  if (!out.is_table()) out.value.emplace<doc::Table>();
+                                  // A table's record lies beside its block.
+                                  if (auto r = charge_build(sizeof(doc::Table)); !r) return r;
+                                  if (!out.is_table()) out.value.emplace<Box<doc::Table>>();
                                   return Codec<doc::Table>::read(body, *out.table());
                                 });
 }
