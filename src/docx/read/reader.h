@@ -262,7 +262,7 @@ class Reader {
   };
   std::array<ContextFormat, 4> context_formats;
   size_t context_next = 0;
-  using ParaFormat = std::pair<doc::ParaProps, doc::CharProps>;
+  using ParaFormat = std::pair<doc::ParaPropsRef, doc::CharPropsRef>;
   std::unordered_map<std::string, ParaFormat> ppr_memo;
   std::string memo_key;
   static doc::CharProps run_props_none(const RunCtx& rc);
