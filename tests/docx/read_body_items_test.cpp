@@ -92,6 +92,14 @@ TEST(ReadBodyItems, ParagraphsComeOutAsTheElementReaderMakesThem) {
       "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>g</w:t></w:r></w:p>"
       "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/><w:numberingChange w:author=\"D\" "
       "w:original=\"1.\"/></w:numPr></w:pPr><w:r><w:t>h</w:t></w:r></w:p>",
+      // One format, and none, in links to other places and insertions by
+      // other authors one after another: each context its own record.
+      "<w:p><w:hyperlink w:anchor=\"one\"><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>"
+      "</w:hyperlink><w:hyperlink w:anchor=\"two\"><w:r><w:rPr><w:b/></w:rPr><w:t>c</w:t></w:r><w:r><w:t>d</w:t>"
+      "</w:r></w:hyperlink><w:ins w:author=\"A\"><w:r><w:rPr><w:b/></w:rPr><w:t>e</w:t></w:r></w:ins>"
+      "<w:ins w:author=\"B\"><w:r><w:rPr><w:b/></w:rPr><w:t>f</w:t></w:r><w:r><w:t>g</w:t></w:r></w:ins>"
+      "<w:hyperlink w:anchor=\"one\"><w:r><w:t>h</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>i</w:t></w:r>"
+      "</w:hyperlink><w:r><w:rPr><w:b/></w:rPr><w:t>j</w:t></w:r></w:p>",
       // Containers: links, tracked changes and moves, nested in each other.
       "<w:p><w:hyperlink r:id=\"rId9\" w:anchor=\"frag\"><w:ins w:author=\"A\"><w:r><w:t>link</w:t></w:r></w:ins>"
       "</w:hyperlink><w:hyperlink w:anchor=\"here\"><w:r><w:t>anchor</w:t></w:r></w:hyperlink>"

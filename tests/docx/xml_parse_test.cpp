@@ -348,6 +348,16 @@ TEST(XmlParse, SplitPartsComeOnePieceAtATime) {
        "r|x[a=\"1\"](\"a text longer than fifteen\");+p[a=\"1\" b=\"2\"](q[c=\"3\"](\"another long text node\"),s,"
        "\"tail\");+p;+p(\"x\");+p[d=\"4\"](q);y;"},
       {"no root", "Xml: malformed XML: no root element"},
+      // A tag met again byte for byte reads as it did only while the
+      // declarations in force are the same: here its prefix is bound, then
+      // undeclared, then bound to an unknown namespace, then bound again.
+      {"<r xmlns:a=\"{W}\"><b><p><a:t a:v=\"1\"/></p><p xmlns:a=\"\"><a:t a:v=\"1\"/></p>"
+       "<p xmlns:a=\"urn:x\"><a:t a:v=\"1\"/></p><p><a:t a:v=\"1\"/><a:t a:v=\"1\">x</a:t></p></b></r>",
+       "r|+p(w:t[w:v=\"1\"]);+p(t[v=\"1\"]);+p(?:t[?:v=\"1\"]);+p(w:t[w:v=\"1\"],w:t[w:v=\"1\"](\"x\"));"},
+      // Repeated tags keep their normalised values, and an empty tag and a
+      // start tag written alike differ only in their content.
+      {"<r><b><p><q v=\"a&amp;b\tc\"/><q v=\"a&amp;b\tc\"/><q v=\"a&amp;b\tc\">y</q></p></b></r>",
+       "r|+p(q[v=\"a&b c\"],q[v=\"a&b c\"],q[v=\"a&b c\"](\"y\"));"},
   };
   for (const ParseCase& c : cases) {
     const std::string input = with_uris(c.input);

@@ -54,6 +54,13 @@ void Reader::emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view
       fields, [&](story::Item item) { pb.push_text(std::get<std::string>(item), props); }, std::string(text), props);
 }
 
+void Reader::emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text,
+                       const doc::CharPropsRef& props) {
+  if (text.empty()) return;
+  if (fields.empty()) return pb.push_text(text, props);
+  emit_text(fields, pb, text, *props);
+}
+
 void Reader::emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject obj, const doc::CharProps& props) {
   route(
       fields, [&](story::Item item) { pb.push_obj(std::move(std::get<doc::InlineObject>(item)), props); },

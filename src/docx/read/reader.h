@@ -236,12 +236,32 @@ class Reader {
   doc::CharProps run_props(const El& rpr, const RunCtx& rc);
   /// `run_props` of a `w:rPr` of the items.
   doc::CharProps run_props(const xml::Flat& f, uint32_t rpr, const RunCtx& rc);
+  /// The same as a shared record (`rpr` none: a run without properties).
+  /// Runs of one format outside links and tracked changes get one record,
+  /// made once, instead of a copy of the format each.
+  doc::CharPropsRef run_format(const xml::Flat& f, std::optional<uint32_t> rpr, const RunCtx& rc);
   /// Most formats each memo keeps.
   static constexpr size_t MAX_FORMAT_MEMO = 4096;
   /// Run properties read from the items' `w:rPr` elements and paragraph
   /// properties from their `w:pPr` elements, by their key (a file repeats
   /// a few formats over and over).
-  std::unordered_map<std::string, doc::CharProps> rpr_memo;
+  struct RunFormat {
+    doc::CharProps props;
+    /// `props` shared, made the first time a run outside links and
+    /// tracked changes uses it.
+    std::optional<doc::CharPropsRef> shared;
+  };
+  std::unordered_map<std::string, RunFormat> rpr_memo;
+  /// The records `run_format` made last inside links and tracked changes,
+  /// by the key of the properties (empty for none) and the context.
+  struct ContextFormat {
+    bool used = false;
+    std::string key;
+    RunCtx rc;
+    doc::CharPropsRef format;
+  };
+  std::array<ContextFormat, 4> context_formats;
+  size_t context_next = 0;
   using ParaFormat = std::pair<doc::ParaPropsRef, doc::CharPropsRef>;
   std::unordered_map<std::string, ParaFormat> ppr_memo;
   std::string memo_key;
@@ -257,6 +277,8 @@ class Reader {
   /// forgets the fields left open.
   void close_fields(StoryCtx& ctx, doc::BlockList& out);
   static void emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text, const doc::CharProps& props);
+  static void emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text,
+                        const doc::CharPropsRef& props);
   static void emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject obj, const doc::CharProps& props);
 
   uint32_t revision_named(doc::RevisionKind kind, const El& el, std::optional<std::string> move_name);

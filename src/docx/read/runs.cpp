@@ -55,14 +55,53 @@ doc::CharProps Reader::run_props(const xml::Flat& f, uint32_t rpr, const RunCtx&
       made.fmt_change.reset();
       return made;
     }
-    it = rpr_memo.emplace(memo_key, std::move(made)).first;
+    it = rpr_memo.emplace(memo_key, RunFormat{std::move(made), std::nullopt}).first;
   }
-  doc::CharProps p = it->second;
+  doc::CharProps p = it->second.props;
   p.link = rc.link;
   p.ins = rc.ins;
   p.del = rc.del;
   p.fmt_change.reset();
   return p;
+}
+
+doc::CharPropsRef Reader::run_format(const xml::Flat& f, std::optional<uint32_t> rpr, const RunCtx& rc) {
+  if (rc.link || rc.ins || rc.del) {
+    // A tracked change of the formatting makes a revision each time.
+    if (rpr && f.child(*rpr, "w:rPrChange")) return doc::CharPropsPool::share(run_props(f, *rpr, rc));
+    if (rpr) f.key(*rpr, memo_key);
+    else memo_key.clear();
+    for (const ContextFormat& seen : context_formats) {
+      if (seen.used && seen.key == memo_key && seen.rc.link == rc.link && seen.rc.ins == rc.ins &&
+          seen.rc.del == rc.del)
+        return seen.format;
+    }
+    ContextFormat& slot = context_formats[context_next];
+    context_next = (context_next + 1) % context_formats.size();
+    slot.used = false;
+    slot.key = memo_key;  // run_props below reuses memo_key
+    slot.format = doc::CharPropsPool::share(rpr ? run_props(f, *rpr, rc) : run_props_none(rc));
+    slot.rc = rc;
+    slot.used = true;
+    return slot.format;
+  }
+  if (!rpr) return doc::CharPropsRef();
+  if (!f.child(*rpr, "w:rPrChange")) {
+    f.key(*rpr, memo_key);
+    if (const auto it = rpr_memo.find(memo_key); it != rpr_memo.end()) {
+      if (!it->second.shared) {
+        // As `run_props` gives it outside links and tracked changes.
+        doc::CharProps p = it->second.props;
+        p.link.reset();
+        p.ins.reset();
+        p.del.reset();
+        p.fmt_change.reset();
+        it->second.shared = doc::CharPropsPool::share(p);
+      }
+      return *it->second.shared;
+    }
+  }
+  return doc::CharPropsPool::share(run_props(f, *rpr, rc));
 }
 
 void Reader::read_inline_children(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, const RunCtx& rc,
@@ -89,6 +128,7 @@ struct RunReader {
   }
 
   void text(std::string_view t, const doc::CharProps& p) { Reader::emit_text(ctx.fields, pb, t, p); }
+  void text(std::string_view t, const doc::CharPropsRef& p) { Reader::emit_text(ctx.fields, pb, t, p); }
 
   void child(const El& c, const doc::CharProps& p, uint32_t depth);
   void ruby(const El& ruby, const doc::CharProps& p);
@@ -353,7 +393,8 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, 
   };
   if (n == "w:r") {
     const auto rpr = f.child(i, "w:rPr");
-    const doc::CharProps p = rpr ? run_props(f, *rpr, rc) : run_props_none(rc);
+    const doc::CharPropsRef format = run_format(f, rpr, rc);
+    const doc::CharProps& p = *format;
     RunReader rr{*this, ctx, pb, rels, std::nullopt};
     const uint32_t end = f.items[i].end;
     for (uint32_t c = f.content(i); c < end; c = f.next(c)) {
@@ -369,10 +410,10 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, 
       if (cn == "w:t" || cn == "w:delText") {
         const uint32_t first = f.content(c);
         if (first + 1 == f.items[c].end && f.is_text(first) && story::is_plain_ascii(f.text(first)))
-          rr.text(f.text(first), p);
-        else rr.text(story::clean_text(flat_text(f, c)), p);
+          rr.text(f.text(first), format);
+        else rr.text(story::clean_text(flat_text(f, c)), format);
       } else if (cn == "w:tab") {
-        rr.text("\t", p);
+        rr.text("\t", format);
       } else if (cn == "w:fldChar") {
         const auto type = f.attr(c, "w:fldCharType").value_or("");
         if (type == "begin") begin_field(ctx, p, {}, on_off(f.attr(c, "w:fldLock")));

@@ -22,7 +22,22 @@ void PB::push_run(uint64_t len, const doc::CharProps& props) {
   runs.push_back(doc::Run{len, doc::CharPropsPool::share(props)});
 }
 
+void PB::push_run(uint64_t len, const doc::CharPropsRef& props) {
+  if (len == 0) return;
+  if (!runs.empty() && runs.back().props == props) {
+    runs.back().len += len;
+    return;
+  }
+  runs.push_back(doc::Run{len, props});
+}
+
 void PB::push_text(std::string_view t, const doc::CharProps& props) {
+  if (t.empty()) return;
+  text += t;
+  push_run(t.size(), props);
+}
+
+void PB::push_text(std::string_view t, const doc::CharPropsRef& props) {
   if (t.empty()) return;
   text += t;
   push_run(t.size(), props);

@@ -99,8 +99,12 @@ struct PB {
 
   /// Lengthens the last run when its properties equal `props`, else appends a run.
   void push_run(uint64_t len, const doc::CharProps& props);
+  /// The same with a record already shared: no copy, and runs of one
+  /// record compare by address.
+  void push_run(uint64_t len, const doc::CharPropsRef& props);
   /// Appends the text and its run; nothing for empty text.
   void push_text(std::string_view text, const doc::CharProps& props);
+  void push_text(std::string_view text, const doc::CharPropsRef& props);
   /// Appends U+FFFC, the object and a 3-byte run.
   void push_obj(doc::InlineObject object, const doc::CharProps& props);
 };

@@ -3,6 +3,8 @@
 #include "docx/xml/pull.h"  // normalize_attr_value
 #include "docx/xml/utf8.h"
 
+#include <cstring>
+
 namespace brivel::docx::xml {
 
 NsScope::NsScope(std::span<const uri::NsPair> extra) : m_extra(extra) {
@@ -26,6 +28,8 @@ std::string_view NsScope::prefix_for(std::string_view uri) const {
 
 void NsScope::declare(std::string_view raw_name, std::string_view raw_value) {
   forget_lookups();
+  if (m_marks.empty() || m_marks.back().depth != m_depth)
+    m_marks.push_back({m_depth, static_cast<uint32_t>(m_bindings.size())});
   const std::string_view prefix = raw_name.size() > 5 ? raw_name.substr(6) : std::string_view{};
   std::string_view uri = raw_value;
   if (uri.find_first_of("&\t\n\r") != std::string_view::npos || utf8_error(uri)) {
@@ -44,19 +48,19 @@ void NsScope::declare(std::string_view raw_name, std::string_view raw_value) {
 }
 
 void NsScope::close() {
-  if (m_marks.empty()) return;
-  if (m_bindings.size() != m_marks.back()) {
-    while (m_bindings.size() > m_marks.back()) {
-      const Binding& gone = m_bindings.back();
-      if (gone.shadowed < 0) {
-        m_current.erase(gone.prefix);
-      } else {
-        m_current[gone.prefix] = static_cast<uint32_t>(gone.shadowed);
-      }
-      m_bindings.pop_back();
+  if (m_depth == 0) return;
+  const uint32_t closing = m_depth--;
+  if (m_marks.empty() || m_marks.back().depth != closing) return;
+  while (m_bindings.size() > m_marks.back().bindings) {
+    const Binding& gone = m_bindings.back();
+    if (gone.shadowed < 0) {
+      m_current.erase(gone.prefix);
+    } else {
+      m_current[gone.prefix] = static_cast<uint32_t>(gone.shadowed);
     }
-    forget_lookups();
+    m_bindings.pop_back();
   }
+  forget_lookups();
   m_marks.pop_back();
 }
 
@@ -86,22 +90,49 @@ void NsScope::name_with(const Binding* binding, std::string_view local, std::str
   append_lossy(out, local);
 }
 
+namespace {
+
+// Short names compared in place, by words that stay inside both names: a
+// call to memcmp, or a loop over the bytes, costs more than a tag name.
+template <typename Word>
+Word word_at(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+bool same_bytes(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (word_at<uint64_t>(a + i) != word_at<uint64_t>(b + i)) return false;
+    return word_at<uint64_t>(a + n - 8) == word_at<uint64_t>(b + n - 8);
+  }
+  if (n >= 4) return word_at<uint32_t>(a) == word_at<uint32_t>(b) && word_at<uint32_t>(a + n - 4) == word_at<uint32_t>(b + n - 4);
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 template <typename Make>
 void NsScope::cached_name(size_t table, std::string_view raw, std::string& out, Make&& make) const {
+  static_assert(sizeof(NameEntry::raw) == MAX_CACHED_NAME);
   if (raw.empty() || raw.size() > MAX_CACHED_NAME) return make(out);
   const size_t n = raw.size();
   const size_t slot = (n * 31 + static_cast<uint8_t>(raw[0]) * 7 + static_cast<uint8_t>(raw[n / 2]) * 3 +
                        static_cast<uint8_t>(raw[n - 1])) %
                       NAME_SLOTS;
   NameEntry& entry = m_names[table][slot];
-  if (entry.gen == m_names_gen && entry.raw == raw) {
+  if (entry.gen == m_names_gen && entry.raw_len == n && same_bytes(entry.raw, raw.data(), n)) {
     out.append(entry.name);
     return;
   }
   const size_t from = out.size();
   make(out);
   entry.gen = m_names_gen;
-  entry.raw.assign(raw);
+  entry.raw_len = static_cast<uint32_t>(n);
+  std::memcpy(entry.raw, raw.data(), n);
   entry.name.assign(out, from);
 }
 

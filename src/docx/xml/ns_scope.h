@@ -25,7 +25,7 @@ class NsScope {
   explicit NsScope(std::span<const uri::NsPair> extra = {});
 
   /// Enters an element; its namespace declarations follow with `declare`.
-  void open() { m_marks.push_back(static_cast<uint32_t>(m_bindings.size())); }
+  void open() { ++m_depth; }
   /// Applies a declaration of the element just entered: `raw_name` is
   /// "xmlns" or "xmlns:p", `raw_value` the value as written. Both must
   /// outlive the element's scope.
@@ -44,6 +44,9 @@ class NsScope {
   }
   /// The prefix our tables give a namespace URI, "?" when none does.
   std::string_view prefix_for(std::string_view uri) const;
+  /// Changes whenever the names given may change (a declaration entered
+  /// or left): names made under one generation hold while it lasts.
+  uint64_t generation() const { return m_names_gen; }
 
  private:
   struct Binding {
@@ -69,7 +72,14 @@ class NsScope {
   // The binding in force for each prefix, so that lookups cost the same
   // however many declarations a hostile file piles up.
   std::unordered_map<std::string_view, uint32_t> m_current;
-  std::vector<uint32_t> m_marks;
+  // The elements that declared something: their depth and the count of
+  // bindings before them. Most elements declare nothing and cost no mark.
+  struct Mark {
+    uint32_t depth;
+    uint32_t bindings;
+  };
+  std::vector<Mark> m_marks;
+  uint32_t m_depth = 0;
   std::string m_scratch;
 
   // The last prefixes looked up: declarations are rare after the root, so a
@@ -88,7 +98,8 @@ class NsScope {
   // for elements, one for attributes.
   struct NameEntry {
     uint64_t gen = 0;
-    std::string raw;
+    uint32_t raw_len = 0;
+    char raw[48];
     std::string name;
   };
   static constexpr size_t NAME_SLOTS = 128;

@@ -5,6 +5,7 @@
 #include "docx/xml/pull.h"
 #include "docx/xml/utf8.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -253,7 +254,28 @@ class TreeBuilder {
   // An element of a piece: as `fill_element`, into the piece's items.
   void flat_start(const Event& ev, bool empty) {
     Flat& flat = m_piece.flat;
-    read_attrs(ev);
+    // The same tag as before (name and attributes byte for byte, as most
+    // tags of a body are) gives the same items while the namespace
+    // declarations stay as they were.
+    const std::string_view tag(ev.name.data(), static_cast<size_t>(ev.content.data() + ev.content.size() - ev.name.data()));
+    TagEntry* entry = nullptr;
+    if (tag.size() <= MAX_TAG) {
+      entry = &m_tags[tag_slot(tag)];
+      if (entry->gen == m_ns.generation() && entry->tag == tag) {
+        m_ns.open();
+        const auto at = static_cast<uint32_t>(flat.items.size());
+        const auto base = static_cast<uint32_t>(flat.chars.size());
+        flat.chars.append(entry->chars);
+        for (Flat::Item item : entry->items) {
+          item.off += base;
+          if (item.kind == Flat::Kind::Attr) item.value_off += base;
+          flat.items.push_back(item);
+        }
+        open_flat(at, empty);
+        return;
+      }
+    }
+    const bool declares = read_attrs(ev);
     const uint32_t at = flat.start();
     m_ns.element_name(ev.name, flat.chars);
     flat.items[at].len = static_cast<uint32_t>(flat.chars.size() - flat.items[at].off);
@@ -266,7 +288,51 @@ class TreeBuilder {
       item.value_len = static_cast<uint32_t>(flat.chars.size() - item.value_off);
       flat.items.push_back(item);
     }
+    if (entry && !declares) remember_tag(*entry, tag, at);
     open_flat(at, empty);
+  }
+
+  // What a tag gave, by the tag as written.
+  struct TagEntry {
+    uint64_t gen = 0;
+    std::string tag;
+    // The Start item and its attributes, offsets from the start of `chars`.
+    std::vector<Flat::Item> items;
+    std::string chars;
+  };
+  static constexpr size_t MAX_TAG = 96;
+  static constexpr size_t TAG_SLOTS = 256;
+
+  // A slot by the tag's length and a few of its bytes (the name's first
+  // letters and the last value's tail tell most tags apart).
+  static size_t tag_slot(std::string_view tag) {
+    const size_t n = tag.size();
+    size_t h = n * 0x9E3779B1u;
+    if (n >= 8) {
+      uint64_t head = 0, tail = 0;
+      std::memcpy(&head, tag.data(), 8);
+      std::memcpy(&tail, tag.data() + n - 8, 8);
+      h ^= (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full);
+    } else {
+      for (const char c : tag) h = h * 131 + static_cast<uint8_t>(c);
+    }
+    h ^= h >> 29;
+    return h % TAG_SLOTS;
+  }
+
+  // Keeps the items of the tag just read (Start item `at` and its
+  // attributes, the last items of the piece) for the next time it comes.
+  void remember_tag(TagEntry& entry, std::string_view tag, uint32_t at) {
+    const Flat& flat = m_piece.flat;
+    const uint32_t base = flat.items[at].off;
+    entry.gen = m_ns.generation();
+    entry.tag.assign(tag);
+    entry.chars.assign(flat.chars, base, std::string::npos);
+    entry.items.assign(flat.items.begin() + at, flat.items.end());
+    for (Flat::Item& item : entry.items) {
+      item.off -= base;
+      item.value_off = item.kind == Flat::Kind::Attr ? item.value_off - base : 0;
+    }
   }
 
   // The element of the piece's items starting at `i`, built into `el`
@@ -292,19 +358,22 @@ class TreeBuilder {
   }
 
   // Enters the element's namespace scope, applies its declarations and
-  // keeps its other attributes in `m_raw`.
-  void read_attrs(const Event& ev) {
+  // keeps its other attributes in `m_raw`; whether it declared anything.
+  bool read_attrs(const Event& ev) {
     m_ns.open();
     m_raw.clear();
     AttrReader reader(ev.content);
     RawAttr raw;
+    bool declares = false;
     while (reader.next(raw)) {
       if (NsScope::is_declaration(raw.name)) {
         m_ns.declare(raw.name, raw.value);
+        declares = true;
       } else {
         m_raw.push_back(raw);
       }
     }
+    return declares;
   }
 
   // Appends an attribute value as written, normalised.
@@ -353,6 +422,7 @@ class TreeBuilder {
   // Elements of the piece open, and their Start items.
   size_t m_piece_open = 0;
   std::vector<uint32_t> m_flat_open;
+  std::vector<TagEntry> m_tags = std::vector<TagEntry>(TAG_SLOTS);
 };
 
 // The input as UTF-8: UTF-16 by its byte-order mark decoded into `decoded`,

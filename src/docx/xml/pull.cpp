@@ -4,16 +4,30 @@
 #include "docx/xml/utf8.h"
 #include "unicode/unicode.h"
 
+#include <array>
 #include <cstring>
 
 namespace brivel::docx::xml {
 
 namespace {
 
-constexpr bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Character classes by table: the tokenizer asks these of nearly every
+// byte of a tag.
+enum : uint8_t { SPACE = 1, ENDS_NAME = 2, ENDS_ATTR_NAME = 4 };
+constexpr std::array<uint8_t, 256> CLASSES = [] {
+  std::array<uint8_t, 256> t{};
+  for (const unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = SPACE | ENDS_NAME | ENDS_ATTR_NAME;
+  for (const unsigned char c : {'/', '>'}) t[c] = ENDS_NAME;
+  t['='] = ENDS_NAME | ENDS_ATTR_NAME;
+  return t;
+}();
+
+constexpr bool has_class(char c, uint8_t cls) { return (CLASSES[static_cast<unsigned char>(c)] & cls) != 0; }
+
+constexpr bool is_space(char c) { return has_class(c, SPACE); }
 
 // Where an unquoted name ends inside a tag.
-constexpr bool ends_name(char c) { return is_space(c) || c == '/' || c == '>' || c == '='; }
+constexpr bool ends_name(char c) { return has_class(c, ENDS_NAME); }
 
 size_t find_in(std::string_view in, std::string_view what, size_t from) { return in.find(what, from); }
 
@@ -146,15 +160,19 @@ std::expected<Event, DocxError> PullParser::markup() {
   size_t name_end = i;
   while (name_end < m_in.size() && !ends_name(m_in[name_end])) ++name_end;
   if (name_end == i) return std::unexpected(fail(name_end < m_in.size() ? "empty tag name" : "unclosed tag", start));
-  char quote = 0;
+  // A quoted value is jumped over whole: tags are mostly attribute values,
+  // and a byte-by-byte walk through them was most of the tokenizer's work.
+  const char* const data = m_in.data();
   for (i = name_end; i < m_in.size(); ++i) {
-    const char d = m_in[i];
-    if (quote) {
-      if (d == quote) quote = 0;
-    } else if (d == '"' || d == '\'') {
-      quote = d;
-    } else if (d == '>') {
-      break;
+    const char d = data[i];
+    if (d == '>') break;
+    if (d == '"' || d == '\'') {
+      const void* close = std::memchr(data + i + 1, d, m_in.size() - i - 1);
+      if (!close) {
+        i = m_in.size();
+        break;
+      }
+      i = static_cast<size_t>(static_cast<const char*>(close) - data);
     }
   }
   if (i >= m_in.size()) return std::unexpected(fail("unclosed tag", start));
@@ -175,7 +193,7 @@ bool AttrReader::next(RawAttr& out) {
     while (m_pos < t.size() && is_space(t[m_pos])) ++m_pos;
     if (m_pos >= t.size()) return false;
     const size_t name_start = m_pos;
-    while (m_pos < t.size() && !is_space(t[m_pos]) && t[m_pos] != '=') ++m_pos;
+    while (m_pos < t.size() && !has_class(t[m_pos], ENDS_ATTR_NAME)) ++m_pos;
     const std::string_view name = t.substr(name_start, m_pos - name_start);
     size_t j = m_pos;
     while (j < t.size() && is_space(t[j])) ++j;
@@ -197,13 +215,14 @@ bool AttrReader::next(RawAttr& out) {
       m_pos = j;
       continue;
     }
-    const size_t close = t.find(quote, j + 1);
-    if (close == std::string_view::npos) {
+    const void* found = std::memchr(t.data() + j + 1, quote, t.size() - j - 1);
+    if (!found) {
       m_pos = t.size();
       return false;
     }
+    const auto close = static_cast<size_t>(static_cast<const char*>(found) - t.data());
     out.name = name;
-    out.value = t.substr(j + 1, close - j - 1);
+    out.value = std::string_view(t.data() + j + 1, close - j - 1);
     m_pos = close + 1;
     return true;
   }
