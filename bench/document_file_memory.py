@@ -35,6 +35,11 @@ def runs(n):
     return '{"body":[{"kind":"para","text":"","runs":[' + ','.join(['[0]'] * n) + ']}]}'
 
 
+def written_runs(n):
+    # The writer's own form of an empty run.
+    return '{"body":[{"kind":"para","text":"","runs":[' + ','.join(['{"len":0}'] * n) + ']}]}'
+
+
 def tables(n):
     # Many one-cell tables, each cell empty.
     t = '{"kind":"table","grid":[],"rows":[{"cells":[{"blocks":[]}]}]}'
@@ -48,6 +53,7 @@ def paras(n):
 KINDS = {
     "cells": (cells, [30000, 100000, 300000]),
     "runs": (runs, [200000, 1000000, 2000000]),
+    "written-runs": (written_runs, [200000, 1000000, 2000000]),
     "tables": (tables, [20000, 60000, 150000]),
     "paras": (paras, [50000, 200000, 500000]),
 }
@@ -68,7 +74,7 @@ def main():
     cli = sys.argv[1]
     kinds = sys.argv[2:] or list(KINDS)
     with tempfile.TemporaryDirectory() as tmp:
-        print(f"{'kind':8} {'count':>9} {'file MB':>8} {'bound MB':>9} {'peak MB':>8}  result")
+        print(f"{'kind':12} {'count':>9} {'file MB':>8} {'bound MB':>9} {'peak MB':>8}  result")
         for kind in kinds:
             make, counts = KINDS[kind]
             for n in counts:
@@ -78,7 +84,7 @@ def main():
                 size = os.path.getsize(path)
                 kib, status = peak_kib(cli, path)
                 bound = FLOOR + PER_BYTE * size
-                print(f"{kind:8} {n:9} {size / 1e6:8.1f} {bound / 1e6:9.1f} {kib * 1024 / 1e6:8.1f}  {status[:90]}")
+                print(f"{kind:12} {n:9} {size / 1e6:8.1f} {bound / 1e6:9.1f} {kib * 1024 / 1e6:8.1f}  {status[:90]}")
                 os.remove(path)
     return 0
 
