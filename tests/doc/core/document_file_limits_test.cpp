@@ -207,6 +207,29 @@ TEST(DocumentFileLimits, ARefusalSaysWhatTheFileWouldBuild) {
             "for its 2894 bytes at line 1 column 1783");
 }
 
+TEST(DocumentFileLimits, EmptyListsShareOneParagraphUntilOneChanges) {
+  auto read = read_document_file(
+      R"({"body":[{"kind":"table","grid":[],"rows":[{"cells":[{"blocks":[]},{"blocks":[]}]}]}],)"
+      R"("parts":{"3":{"kind":"header","blocks":[]}}})");
+  ASSERT_TRUE(read) << read.error().to_string();
+  Document& d = *read;
+  d.ensure_nonempty();
+  auto cell = [&](size_t k) -> const BlockList& { return d.body[0]->table()->rows[0].cells[k].blocks; };
+  ASSERT_EQ(cell(0).size(), 1u);
+  ASSERT_EQ(cell(1).size(), 1u);
+  ASSERT_EQ(d.body.size(), 2u);
+  EXPECT_TRUE(Arc<Block>::ptr_eq(cell(0)[0], cell(1)[0]));
+  EXPECT_TRUE(Arc<Block>::ptr_eq(cell(0)[0], d.parts[3].blocks[0]));
+  EXPECT_TRUE(Arc<Block>::ptr_eq(cell(0)[0], d.body[1]));
+  // Typing into one of them changes that one only.
+  auto typed = d.insert_text(Pos{StoryRef::body(), Path{0, 0, 1, 0}, 0}, "x", CharProps{});
+  ASSERT_TRUE(typed) << typed.error().to_string();
+  EXPECT_EQ(cell(1)[0]->para()->text, "x");
+  EXPECT_EQ(cell(0)[0]->para()->text, "");
+  EXPECT_EQ(d.body[1]->para()->text, "");
+  EXPECT_EQ(d.parts[3].blocks[0]->para()->text, "");
+}
+
 TEST(DocumentFileLimits, TheBoundIsPutBackAfterItsScope) {
   const DocumentFileBound usual = document_file_bound();
   {
