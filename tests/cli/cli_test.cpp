@@ -648,7 +648,7 @@ TEST(CliDocuments, AFileThatWouldBuildTooMuchIsRefused) {
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "brivel-cli: " + path +
                              ": the file describes more than its size allows: over 57880 bytes of blocks, runs, rows, "
-                             "cells and objects for its 2894 bytes at line 1 column 1783\n");
+                             "cells and objects for its 2894 bytes at line 1 column 1797\n");
 }
 
 TEST(CliRun, MalformedCommandsGiveOneLine) {

@@ -236,9 +236,11 @@ ScopedDocumentFileBound::~ScopedDocumentFileBound() { t_bound = m_previous; }
                          "and objects for its {} bytes",
                          bound, bytes.size()));
   json::BuildBudget::Scope scope(budget);
-  // Runs of equal formatting share one record.
+  // Runs, marks and paragraphs of equal formatting share one record.
   CharPropsPool run_formats;
   CharPropsPool::Scope share_run_formats(run_formats);
+  ParaPropsPool para_formats;
+  ParaPropsPool::Scope share_para_formats(para_formats);
   json::Reader r(bytes, DOCUMENT_FILE_DEPTH);
   json::TextDe de(r);
   Document out;

@@ -204,7 +204,7 @@ TEST(DocumentFileLimits, ARefusalSaysWhatTheFileWouldBuild) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(),
             "the file describes more than its size allows: over 57880 bytes of blocks, runs, rows, cells and objects "
-            "for its 2894 bytes at line 1 column 1783");
+            "for its 2894 bytes at line 1 column 1797");
 }
 
 TEST(DocumentFileLimits, EmptyListsShareOneParagraphUntilOneChanges) {
