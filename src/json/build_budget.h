@@ -85,4 +85,8 @@ namespace detail {
   return {};
 }
 
+/// What a node of a std::map holding a `value_bytes` entry costs in memory:
+/// the entry, the tree's links and the allocator's bookkeeping.
+constexpr uint64_t map_node_cost(uint64_t value_bytes) { return value_bytes + 48; }
+
 }  // namespace brivel::json

@@ -275,9 +275,10 @@ struct Codec<std::vector<T>> {
       for (T& item : items) out.push_back(std::move(item));
       if (!ended) return std::unexpected(std::move(ended).error());
     } else {
-      // Small elements cost a few times their text at most.
+      // Small elements cost a few times their text at most. The list grows
+      // by doubling, so what it holds is its capacity, not its length.
       if (auto r = read_elements(de, out, SIZE_MAX); !r) return std::unexpected(std::move(r).error());
-      if (auto r = charge_build(uint64_t{sizeof(T)} * out.size()); !r) return r;
+      if (auto r = charge_build(uint64_t{sizeof(T)} * out.capacity()); !r) return r;
     }
     return de.end(Form::Seq, out.size());
   }

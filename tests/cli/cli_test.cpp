@@ -628,6 +628,29 @@ TEST(CliDocuments, PipesAndDevicesAreRefusedAtOnce) {
   EXPECT_EQ(read_pipe.err, "brivel-cli: " + fifo + ": not a regular file\n");
 }
 
+TEST(CliDocuments, AFileThatWouldBuildTooMuchIsRefused) {
+  // 200 empty cells: read under the usual bound, refused under one of 20
+  // bytes per byte of the file, with the reader's message and nothing out.
+  std::string rows;
+  for (int r = 0; r < 4; ++r) {
+    rows += r ? R"(,{"cells":[)" : R"({"cells":[)";
+    for (int c = 0; c < 50; ++c) rows += c ? R"(,{"blocks":[]})" : R"({"blocks":[]})";
+    rows += "]}";
+  }
+  const std::string path = scratch("cells.json");
+  std::ofstream(path) << R"({"body":[{"kind":"table","grid":[],"rows":[)" << rows << "]}]}";
+  ASSERT_EQ(std::filesystem::file_size(path), 2894u);
+  Outcome usual = invoke({"text", path});
+  EXPECT_EQ(usual.code, 0) << usual.err;
+  doc::ScopedDocumentFileBound lowered({.floor = 0, .per_byte = 20});
+  Outcome refused = invoke({"text", path});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "brivel-cli: " + path +
+                             ": the file describes more than its size allows: over 57880 bytes of blocks, runs, rows, "
+                             "cells and objects for its 2894 bytes at line 1 column 1797\n");
+}
+
 TEST(CliRun, MalformedCommandsGiveOneLine) {
   std::string deep(200, '[');
   struct Case {

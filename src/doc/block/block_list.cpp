@@ -155,6 +155,18 @@ BlockList::ChunkView BlockList::chunk(size_t k) const {
 
 Arc<Block>& BlockList::item_mut(size_t k, size_t off) { return items_mut(k)[off]; }
 
+size_t BlockList::append_cost(size_t index) {
+  // Each allocation rounded up as the allocator does (16 bytes of
+  // bookkeeping, at least 32 in all). A chunk is the shared list record
+  // and its first slots, plus its entries in the three per-chunk lists,
+  // each of which is an allocation of its own while the list has one chunk.
+  constexpr auto alloc = [](size_t bytes) { return std::max<size_t>(32, (bytes + 8 + 15) / 16 * 16); };
+  constexpr size_t SLOT = sizeof(Arc<Block>);
+  constexpr size_t NEW_CHUNK = alloc(16 + sizeof(Items)) + alloc(SLOT) + alloc(sizeof(Arc<Items>)) +
+                               alloc(sizeof(size_t)) + alloc(sizeof(Mark));
+  return index % CHUNK == 0 ? NEW_CHUNK : SLOT;
+}
+
 Arc<Block>& BlockList::at(size_t i) {
   if (i >= m_size) throw std::out_of_range("BlockList::at");
   return (*this)[i];

@@ -244,6 +244,12 @@ class BlockList {
   size_t chunk_count() const { return m_chunks.size(); }
   ChunkView chunk(size_t k) const;
 
+  /// About what appending a block at `index` costs the list itself in
+  /// memory, the block aside: its handle's place, and the records of a new
+  /// chunk when it starts one. Readers that bound what a text may build
+  /// pay it.
+  static size_t append_cost(size_t index);
+
  private:
   size_t chunk_of(size_t i) const;
   // The first index at or after `from` whose block the test accepts, among

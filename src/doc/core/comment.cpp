@@ -50,6 +50,7 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::CommentMap>::read(De
   for (;;) {
     auto id = TRY(de.next_u32_key());
     if (!id) break;
+    TRY(charge_build(map_node_cost(sizeof(doc::CommentMap::value_type))));
     doc::Comment comment;
     TRY(Codec<doc::Comment>::read(de, comment));
     out.insert_or_assign(*id, std::move(comment));

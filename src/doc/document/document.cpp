@@ -1,6 +1,7 @@
 #include "doc/document/document.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace brivel::doc {
@@ -8,6 +9,18 @@ namespace brivel::doc {
 namespace {
 
 bool needs_trailing_paragraph(const BlockList& blocks) { return blocks.empty() || blocks.back()->is_table(); }
+
+// One empty paragraph block, made when first asked for.
+class SharedEmptyParagraph {
+ public:
+  const Arc<Block>& get() {
+    if (!m_block) m_block = para_block(Paragraph());
+    return *m_block;
+  }
+
+ private:
+  std::optional<Arc<Block>> m_block;
+};
 
 // The note properties a section carries for footnotes or endnotes.
 NoteProps section_notes(const SectionProps& section, bool endnotes) {
@@ -107,7 +120,11 @@ NoteOptions Document::note_options(const SectionProps& section, bool endnotes) c
 }
 
 void Document::ensure_nonempty() {
-  if (needs_trailing_paragraph(body)) body.push_back(para_block(Paragraph()));
+  // Every list that needs one gets the same empty paragraph: a block is
+  // copied before it is changed, so sharing it is safe, and a file of many
+  // empty cells or parts would otherwise hold a whole paragraph for each.
+  SharedEmptyParagraph empty;
+  if (needs_trailing_paragraph(body)) body.push_back(empty.get());
   // This runs after every command: only the blocks changed since it last
   // ran are looked at, and read without unsharing anything, so the rest
   // of the story (and the chunks an undo snapshot shares) is not touched.
@@ -129,14 +146,14 @@ void Document::ensure_nonempty() {
       Table* changed = body[view.start + off].make_mut().table();
       for (Row& row : changed->rows) {
         for (Cell& cell : row.cells) {
-          if (needs_trailing_paragraph(cell.blocks)) cell.blocks.push_back(para_block(Paragraph()));
+          if (needs_trailing_paragraph(cell.blocks)) cell.blocks.push_back(empty.get());
         }
       }
     }
   }
   body.mark_checked();
   for (auto& [id, part] : parts) {
-    if (part.blocks.empty()) part.blocks.push_back(para_block(Paragraph()));
+    if (part.blocks.empty()) part.blocks.push_back(empty.get());
   }
 }
 

@@ -373,6 +373,29 @@ std::string write_document_file(const Document& doc);
 /// than that is refused.
 [[nodiscard]] std::expected<Document, json::Error> read_document_file(std::string_view bytes);
 
+/// What reading a document file may build: `floor` bytes for any file, and
+/// `per_byte` more for each byte of its text.
+struct DocumentFileBound {
+  uint64_t floor = uint64_t{16} << 20;
+  uint64_t per_byte = 32;
+
+  uint64_t for_size(uint64_t bytes) const { return floor + per_byte * bytes; }
+};
+/// The bound in force on this thread.
+DocumentFileBound document_file_bound();
+/// Puts another bound in force on this thread while it lives, so that tests
+/// can show a refusal with a small file.
+class ScopedDocumentFileBound {
+ public:
+  explicit ScopedDocumentFileBound(DocumentFileBound bound);
+  ~ScopedDocumentFileBound();
+  ScopedDocumentFileBound(const ScopedDocumentFileBound&) = delete;
+  ScopedDocumentFileBound& operator=(const ScopedDocumentFileBound&) = delete;
+
+ private:
+  DocumentFileBound m_previous;
+};
+
 /// Whether two custom-property names match (same bytes, ASCII case folded).
 bool custom_names_match(std::string_view a, std::string_view b);
 

@@ -74,6 +74,7 @@ struct brivel::json::Codec<std::map<uint32_t, brivel::doc::Part>> {
       auto key = de.next_u32_key();
       if (!key) return std::unexpected(std::move(key).error());
       if (!*key) break;
+      if (auto r = charge_build(map_node_cost(sizeof(Map::value_type))); !r) return r;
       doc::Part part;
       if (auto r = Codec<doc::Part>::read(de, part); !r) return r;
       out.insert_or_assign(**key, std::move(part));
@@ -165,11 +166,12 @@ constexpr int TABLE_JSON_LEVELS = 6;
 constexpr int DOCUMENT_FILE_DEPTH =
     json::Reader::DEPTH_BUDGET + TABLE_JSON_LEVELS * static_cast<int>(MAX_TABLE_NESTING);
 
-// What reading may build for each byte of text, and in any case. The
-// writer's text builds two to four bytes of document per byte; compact text
-// without formatting up to about 25 ("{"len":0}," is a whole run).
-constexpr uint64_t BUILD_PER_BYTE = 32;
-constexpr uint64_t BUILD_FLOOR = uint64_t{16} << 20;
+// What reading may build (DocumentFileBound's defaults: 32 bytes for each
+// byte of text, and 16 MiB in any case). The writer's text builds two to
+// four bytes of document per byte; compact text without formatting up to
+// about 25 (an empty cell, "{"blocks":[]}," builds a cell, its list and
+// the place of the paragraph it is given).
+thread_local DocumentFileBound t_bound;
 
 // The deepest level of tables in the blocks, counting no further than
 // `stop` (a document may nest deeper than the stack allows to walk).
@@ -222,12 +224,17 @@ std::expected<std::string, DocError> write_readable_document_file(const Document
   return out;
 }
 
+DocumentFileBound document_file_bound() { return t_bound; }
+
+ScopedDocumentFileBound::ScopedDocumentFileBound(DocumentFileBound bound) : m_previous(t_bound) { t_bound = bound; }
+ScopedDocumentFileBound::~ScopedDocumentFileBound() { t_bound = m_previous; }
+
 [[nodiscard]] std::expected<Document, json::Error> read_document_file(std::string_view bytes) {
+  const uint64_t bound = t_bound.for_size(bytes.size());
   json::BuildBudget budget(
-      BUILD_FLOOR + BUILD_PER_BYTE * bytes.size(),
-      fmt::format("the file describes more than its size allows: over {} bytes of blocks, runs, rows, cells and "
-                  "objects for its {} bytes",
-                  BUILD_FLOOR + BUILD_PER_BYTE * bytes.size(), bytes.size()));
+      bound, fmt::format("the file describes more than its size allows: over {} bytes of blocks, runs, rows, cells "
+                         "and objects for its {} bytes",
+                         bound, bytes.size()));
   json::BuildBudget::Scope scope(budget);
   // Runs, marks and paragraphs of equal formatting share one record.
   CharPropsPool run_formats;

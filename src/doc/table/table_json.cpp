@@ -120,12 +120,20 @@ brivel::json::Result<void> brivel::json::Codec<brivel::doc::BlockList>::read(De&
     auto more = de.next_element();
     if (!more) return std::unexpected(std::move(more).error());
     if (!*more) break;
-    if (auto r = charge_build(doc::BLOCK_COST); !r) return std::unexpected(std::move(r).error());
+    if (auto r = charge_build(doc::BLOCK_COST + doc::BlockList::append_cost(out.size())); !r)
+      return std::unexpected(std::move(r).error());
     // Straight into the new handle's own block: reading into a separate
     // one and replacing would allocate and free a large block each time.
     Arc<doc::Block> block;
     if (auto r = Codec<doc::Block>::read(de, block.make_mut()); !r) return r;
     out.push_back(std::move(block));
+  }
+  // A list that is empty or ends in a table is given an empty paragraph
+  // once the document is read (one shared block, but a place of its own):
+  // paid for now, so that a file of many empty cells cannot build past
+  // its bound afterwards.
+  if (out.empty() || out.back()->is_table()) {
+    if (auto r = charge_build(doc::BlockList::append_cost(out.size())); !r) return std::unexpected(std::move(r).error());
   }
   return de.end(Form::Seq, out.size());
 }

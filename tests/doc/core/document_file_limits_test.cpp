@@ -4,11 +4,18 @@
 // limit of its own; and a text may build only so much in proportion to
 // its size, long lists being read without extra copies.
 #include "doc/document/document.h"
+#include "json/codec.h"
 #include "json/error.h"
+#include "json/writer.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brivel::doc {
 namespace {
@@ -160,6 +167,160 @@ TEST(DocumentFileLimits, LongListsReadAlikeWhateverTheirForm) {
     auto r = read_document_file(c.text);
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error().to_string(), c.expected) << c.name;
+  }
+}
+
+// `n` copies of `item` joined by commas.
+std::string repeat(size_t n, std::string_view item) {
+  std::string out;
+  out.reserve(n * (item.size() + 1));
+  for (size_t k = 0; k < n; ++k) {
+    if (k) out += ',';
+    out += item;
+  }
+  return out;
+}
+
+// One table of `n` empty cells in rows of 50, each cell in its shortest form.
+std::string empty_cells(size_t n) {
+  std::string rows;
+  for (size_t r = 0; r < n; r += 50) {
+    if (r) rows += ',';
+    rows += R"({"cells":[)" + repeat(std::min<size_t>(50, n - r), R"({"blocks":[]})") + "]}";
+  }
+  return R"({"body":[{"kind":"table","grid":[],"rows":[)" + rows + "]}]}";
+}
+
+TEST(DocumentFileLimits, ARefusalSaysWhatTheFileWouldBuild) {
+  // 200 empty cells in 2,894 bytes: inside the usual bound, past one of
+  // 20 bytes per byte.
+  const std::string text = empty_cells(200);
+  ASSERT_EQ(text.size(), 2894u);
+  EXPECT_EQ(document_file_bound().for_size(text.size()), (uint64_t{16} << 20) + 32 * 2894);
+  ASSERT_TRUE(read_document_file(text));
+  ScopedDocumentFileBound lowered({.floor = 0, .per_byte = 20});
+  EXPECT_EQ(document_file_bound().for_size(text.size()), 20u * 2894);
+  auto refused = read_document_file(text);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(),
+            "the file describes more than its size allows: over 57880 bytes of blocks, runs, rows, cells and objects "
+            "for its 2894 bytes at line 1 column 1797");
+}
+
+TEST(DocumentFileLimits, EmptyListsShareOneParagraphUntilOneChanges) {
+  auto read = read_document_file(
+      R"({"body":[{"kind":"table","grid":[],"rows":[{"cells":[{"blocks":[]},{"blocks":[]}]}]}],)"
+      R"("parts":{"3":{"kind":"header","blocks":[]}}})");
+  ASSERT_TRUE(read) << read.error().to_string();
+  Document& d = *read;
+  d.ensure_nonempty();
+  auto cell = [&](size_t k) -> const BlockList& { return d.body[0]->table()->rows[0].cells[k].blocks; };
+  ASSERT_EQ(cell(0).size(), 1u);
+  ASSERT_EQ(cell(1).size(), 1u);
+  ASSERT_EQ(d.body.size(), 2u);
+  EXPECT_TRUE(Arc<Block>::ptr_eq(cell(0)[0], cell(1)[0]));
+  EXPECT_TRUE(Arc<Block>::ptr_eq(cell(0)[0], d.parts[3].blocks[0]));
+  EXPECT_TRUE(Arc<Block>::ptr_eq(cell(0)[0], d.body[1]));
+  // Typing into one of them changes that one only.
+  auto typed = d.insert_text(Pos{StoryRef::body(), Path{0, 0, 1, 0}, 0}, "x", CharProps{});
+  ASSERT_TRUE(typed) << typed.error().to_string();
+  EXPECT_EQ(cell(1)[0]->para()->text, "x");
+  EXPECT_EQ(cell(0)[0]->para()->text, "");
+  EXPECT_EQ(d.body[1]->para()->text, "");
+  EXPECT_EQ(d.parts[3].blocks[0]->para()->text, "");
+}
+
+TEST(DocumentFileLimits, TheBoundIsPutBackAfterItsScope) {
+  const DocumentFileBound usual = document_file_bound();
+  {
+    ScopedDocumentFileBound outer({.floor = 1, .per_byte = 2});
+    {
+      ScopedDocumentFileBound inner({.floor = 3, .per_byte = 4});
+      EXPECT_EQ(document_file_bound().for_size(10), 43u);
+    }
+    EXPECT_EQ(document_file_bound().for_size(10), 21u);
+  }
+  EXPECT_EQ(document_file_bound().for_size(10), usual.for_size(10));
+}
+
+// A new object of every kind.
+template <size_t... K>
+std::vector<InlineObject> every_object_kind(std::index_sequence<K...>) {
+  return {InlineObject(std::variant_alternative_t<K, InlineObject::Kind>{})...};
+}
+
+// Bytes the allocator has handed out and not taken back.
+size_t heap_in_use() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// Texts that ask for many records in few bytes each: whatever the reader
+// builds, and what the document is given once read (an empty paragraph for
+// every empty cell or part), stays within the bound for the text's size,
+// or the text is refused. A record built but not paid for shows here as
+// memory past the bound.
+TEST(DocumentFileLimits, CheapRecordsStayWithinTheBound) {
+  const std::string para = R"({"kind":"para","text":"","runs":[]})";
+  auto body = [](const std::string& blocks) { return R"({"body":[)" + blocks + "]}"; };
+  auto objects = [&](size_t n, std::string_view object) {
+    return body(R"({"kind":"para","text":"","runs":[],"objects":[)" + repeat(n, object) + "]}");
+  };
+  // A table whose one cell holds `inner` (a block).
+  auto one_cell_table = [](const std::string& inner) {
+    return R"({"kind":"table","grid":[],"rows":[{"cells":[{"blocks":[)" + inner + "]}]}]}";
+  };
+  auto nested = [&](size_t levels) {
+    std::string t = one_cell_table("");
+    for (size_t k = 1; k < levels; ++k) t = one_cell_table(t);
+    return t;
+  };
+  auto numbered = [](size_t n, std::string_view item) {
+    std::string text = "{";
+    for (size_t k = 0; k < n; ++k) text += (k ? ",\"" : "\"") + std::to_string(k + 1) + "\":" + std::string(item);
+    return text + "}";
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string()> text;
+  };
+  std::vector<Case> cases = {
+      {"empty cells", [] { return empty_cells(20000); }},
+      {"empty paragraphs", [&] { return body(repeat(10000, para)); }},
+      {"paragraphs ending sections",
+       [&] { return body(repeat(10000, R"({"kind":"para","text":"","runs":[],"section":{}})")); }},
+      {"one-cell tables", [&] { return body(repeat(5000, one_cell_table(""))); }},
+      {"tables without rows", [&] { return body(repeat(10000, R"({"kind":"table","grid":[],"rows":[]})")); }},
+      {"nested tables", [&] { return body(repeat(500, nested(MAX_TABLE_NESTING))); }},
+      {"empty parts", [&] { return R"({"parts":)" + numbered(10000, R"({"kind":"header","blocks":[]})") + "}"; }},
+      {"empty comments", [&] { return R"({"comments":)" + numbered(20000, "{}") + "}"; }},
+      {"list levels", [&] { return R"({"numbering":{"abstracts":[{"levels":[)" + repeat(20000, "{}") + "]}]}}"; }},
+      {"lists", [&] { return R"({"numbering":{"abstracts":[)" + repeat(20000, "{}") + "]}}"; }},
+      {"empty runs", [&] { return empty_runs(50000, "[0]"); }},
+  };
+  // Every kind of object as the writer gives a new one.
+  for (const InlineObject& kind : every_object_kind(std::make_index_sequence<INLINE_OBJECT_TYPES.size()>{})) {
+    std::string object;
+    json::Writer w(object, json::Writer::Style::Compact);
+    json::Codec<InlineObject>::write(w, kind);
+    cases.push_back({INLINE_OBJECT_TYPES[kind.index()].data(), [=] { return objects(10000, object); }});
+  }
+  for (const Case& c : cases) {
+    const std::string text = c.text();
+    const DocumentFileBound bound{.floor = 256 << 10, .per_byte = 32};
+    ScopedDocumentFileBound lowered(bound);
+    const size_t before = heap_in_use();
+    auto read = read_document_file(text);
+    if (!read) {
+      EXPECT_TRUE(read.error().message().starts_with("the file describes more than its size allows"))
+          << c.name << ": " << read.error().to_string();
+      continue;
+    }
+    read->ensure_nonempty();
+    const size_t built = heap_in_use() - before;
+    EXPECT_LE(built, bound.for_size(text.size())) << c.name << ": " << text.size() << " bytes";
+    std::printf("%-32s %8zu bytes built %9zu (%.1f per byte)\n", c.name, text.size(), built,
+                static_cast<double>(built) / static_cast<double>(text.size()));
   }
 }
 
