@@ -121,10 +121,10 @@ void BM_Scan(benchmark::State& state, const Call& call) {
   Session s = listed_session(paragraphs);
   // Every tenth paragraph joins the list the changed definition belongs to,
   // and a section break every 1,000 paragraphs gives the borders sections.
-  const doc::NumRef item = *s.doc.para(s.sel.focus.story, s.sel.focus.path)->props.numbering;
+  const doc::NumRef item = *s.doc.para(s.sel.focus.story, s.sel.focus.path)->props->numbering;
   for (size_t k = 0; k < s.doc.body.size(); ++k) {
     if (!s.doc.body[k]->is_para()) continue;
-    if (k % 10 == 0) s.doc.body[k].make_mut().para()->props.numbering = item;
+    if (k % 10 == 0) s.doc.body[k].make_mut().para()->props.make_mut().numbering = item;
     if (k % 1000 == 999) s.doc.body[k].make_mut().para()->section = s.doc.last_section;
   }
   // The checkpoint every command ends with: undo gives back this state, as

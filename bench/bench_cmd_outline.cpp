@@ -65,7 +65,7 @@ void BM_Outline(benchmark::State& state, const Call& call) {
   size_t collapsed = 0;
   for (size_t i = 0; i < n && collapsed < 10; i += n / 10) {
     size_t h = i;
-    while (h < n && !(s.doc.body[h]->para() && s.doc.body[h]->para()->props.style)) ++h;
+    while (h < n && !(s.doc.body[h]->para() && s.doc.body[h]->para()->props->style)) ++h;
     if (h >= n) break;
     (void)s.run("outline.collapse", json::parse(R"({"block":)" + std::to_string(h) + "}").value());
     ++collapsed;
@@ -73,7 +73,7 @@ void BM_Outline(benchmark::State& state, const Call& call) {
   if (collapsed != 10 || s.view.outline.collapsed.size() != 10) state.SkipWithError("ten headings not collapsed");
   size_t at = n / 2 + 5;
   while (at < n && !s.doc.body[at]->para()) ++at;
-  while (at < n && (s.doc.body[at]->para()->props.style.has_value() != call.on_heading)) ++at;
+  while (at < n && (s.doc.body[at]->para()->props->style.has_value() != call.on_heading)) ++at;
   const Selection sel = Selection::caret(doc::Pos::body(static_cast<uint32_t>(at), 0));
   const ViewState view = s.view;
   const json::Value params = json::parse(call.params).value();

@@ -87,7 +87,7 @@ Session styled_session(size_t paragraphs) {
   }
   uint32_t middle = static_cast<uint32_t>(s.doc.body.size() / 2);
   while (!s.doc.body[middle]->is_para()) ++middle;
-  s.doc.body[middle].make_mut().para()->props.style = "Custom250";
+  s.doc.body[middle].make_mut().para()->props.make_mut().style = "Custom250";
   s.sel = Selection::caret(doc::Pos::body(middle, 2));
   return s;
 }
@@ -114,7 +114,7 @@ void BM_Scan(benchmark::State& state, const Call& call) {
   const size_t paragraphs = static_cast<size_t>(state.range(0));
   Session s = styled_session(paragraphs);
   for (size_t k = 0; k < s.doc.body.size(); k += 10) {
-    if (s.doc.body[k]->is_para()) s.doc.body[k].make_mut().para()->props.style = "Custom400";
+    if (s.doc.body[k]->is_para()) s.doc.body[k].make_mut().para()->props.make_mut().style = "Custom400";
   }
   const Selection sel = s.sel;
   const json::Value params = json::parse(call.params).value();

@@ -79,7 +79,7 @@ void BM_Text(benchmark::State& state, const Call& call) {
   Session s(bench::build_document(static_cast<size_t>(state.range(0))), registry);
   const uint32_t mid = static_cast<uint32_t>(s.doc.body.size() / 2);
   doc::Paragraph para = doc::Paragraph::with_text(call.text, {});
-  if (call.where == Where::ListItem) para.props.numbering = doc::NumRef{1, 2};
+  if (call.where == Where::ListItem) para.props.make_mut().numbering = doc::NumRef{1, 2};
   s.doc.body.insert(s.doc.body.begin() + mid, doc::para_block(para));
   const uint64_t caret = call.caret < 0 ? para.text.size() : static_cast<uint64_t>(call.caret);
   const uint64_t anchor = call.anchor < 0 ? caret : static_cast<uint64_t>(call.anchor);

@@ -168,7 +168,7 @@ const doc::Document& notes_document(size_t pages) {
   for (auto& block : d.body) {
     doc::Paragraph* p = block.make_mut().para();
     if (!p) continue;
-    if (paragraph % 10 == 0) p->props.numbering = doc::NumRef{1, 0};
+    if (paragraph % 10 == 0) p->props.make_mut().numbering = doc::NumRef{1, 0};
     if (paragraph % PARAS_PER_PAGE == 0) {
       const uint32_t note = next_part++;
       doc::Part part;

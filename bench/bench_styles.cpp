@@ -93,8 +93,8 @@ Paragraph make_para(size_t k) {
     p.runs.push_back(std::move(run));
   }
   // One paragraph in twelve without a style: it resolves as Normal.
-  if (k % 12 != 11) p.props.style = PARA_STYLES[k % std::size(PARA_STYLES)];
-  if (k % 9 == 0) p.props.space_before = 12;
+  if (k % 12 != 11) p.props.make_mut().style = PARA_STYLES[k % std::size(PARA_STYLES)];
+  if (k % 9 == 0) p.props.make_mut().space_before = 12;
   return p;
 }
 
@@ -122,7 +122,7 @@ void BM_ResolveEveryRun(benchmark::State& state) {
     for (const auto& block : doc.body) {
       const Paragraph& p = *block->para();
       const std::optional<std::string_view> style =
-          p.props.style ? std::optional<std::string_view>(*p.props.style) : std::nullopt;
+          p.props->style ? std::optional<std::string_view>(*p.props->style) : std::nullopt;
       for (const Run& run : p.runs) {
         ResolvedChar r = sheet.resolve_char(style, *run.props);
         benchmark::DoNotOptimize(r);

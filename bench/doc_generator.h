@@ -50,12 +50,12 @@ inline Paragraph formatted_para(size_t k) {
     });
   }
   if (k % 11 == 0) apply(4 * len / 5, len, [](CharProps& c) { c.link = "https://example.invalid/page"; });
-  if (k % 10 == 0) p.props.style = "Heading2";
+  if (k % 10 == 0) p.props.make_mut().style = "Heading2";
   if (k % 7 == 0) {
-    p.props.align = Align::Justify;
-    p.props.indent_left = 36.0f;
-    p.props.indent_first = -18.0f;
-    p.props.space_after = 6.0f;
+    p.props.make_mut().align = Align::Justify;
+    p.props.make_mut().indent_left = 36.0f;
+    p.props.make_mut().indent_first = -18.0f;
+    p.props.make_mut().space_after = 6.0f;
   }
   return p;
 }

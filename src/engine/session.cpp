@@ -79,7 +79,7 @@ doc::CharProps Session::typing_props() const {
   if (!para) return doc::CharProps{};
   const uint64_t caret = sel.focus.off;
   if (caret == 0) {
-    const doc::CharProps& first = para->runs.empty() ? para->mark : *para->runs.front().props;
+    const doc::CharProps& first = para->runs.empty() ? *para->mark : *para->runs.front().props;
     return first.link ? first.unlinked() : first;
   }
   // The run that ends at or after the caret and starts before it.
@@ -93,7 +93,7 @@ doc::CharProps Session::typing_props() const {
     }
     start = end;
   }
-  const doc::CharProps& props = found ? *found : para->mark;
+  const doc::CharProps& props = found ? *found : *para->mark;
   if (!props.link) return props;
   if (caret >= para->text.size()) return props.unlinked();
   // Inside the text: the link goes on only when the run holding the

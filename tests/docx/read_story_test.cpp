@@ -182,9 +182,9 @@ TEST(ReadStory, DropCapMergesAndBlockContainers) {
   ASSERT_EQ(d.body.size(), 5u);
   const auto& p = para(d, 0);
   EXPECT_EQ(p.text, "Word");
-  EXPECT_TRUE(p.props.drop_cap);
-  EXPECT_EQ(p.props.align, doc::Align::Center);
-  EXPECT_EQ(p.mark.bold, std::optional<bool>(true));
+  EXPECT_TRUE(p.props->drop_cap);
+  EXPECT_EQ(p.props->align, doc::Align::Center);
+  EXPECT_EQ(p.mark->bold, std::optional<bool>(true));
   EXPECT_EQ(para(d, 1).text, "in");
   EXPECT_FALSE(para(d, 1).runs[0].props->ins);
   EXPECT_EQ(para(d, 2).text, "alt");
@@ -456,10 +456,10 @@ TEST(ReadRevisions, RecordsAreSharedAndCut) {
   EXPECT_EQ(d.revisions[p.runs[1].props->fmt_change->rev].kind, doc::RevisionKind::Format);
   EXPECT_EQ(*p.runs[1].props->fmt_change->old, doc::CharProps{});
   const auto& q = para(d, 1);
-  ASSERT_TRUE(q.props.fmt_change);
-  EXPECT_EQ(*q.props.fmt_change->old, doc::ParaProps{});
-  ASSERT_TRUE(q.mark.del);
-  EXPECT_EQ(d.revisions[*q.mark.del].author, "D");
+  ASSERT_TRUE(q.props->fmt_change);
+  EXPECT_EQ(*q.props->fmt_change->old, doc::ParaProps{});
+  ASSERT_TRUE(q.mark->del);
+  EXPECT_EQ(d.revisions[*q.mark->del].author, "D");
 }
 
 TEST(ReadRevisions, MovesKeepTheirNamesOnlyWhenPaired) {
@@ -489,9 +489,9 @@ TEST(ReadRevisions, MovesKeepTheirNamesOnlyWhenPaired) {
   const auto mark = read_body(R"(<w:p><w:pPr><w:rPr><w:moveFrom w:author="A"/></w:rPr></w:pPr>
       <w:moveFromRangeStart w:id="1" w:name="k"/><w:moveFromRangeEnd w:id="1"/></w:p>
       <w:p><w:pPr><w:rPr><w:moveFrom w:author="B"/></w:rPr></w:pPr></w:p>)");
-  ASSERT_TRUE(para(mark, 0).mark.del && para(mark, 1).mark.del);
-  EXPECT_NE(*para(mark, 0).mark.del, *para(mark, 1).mark.del);
-  EXPECT_EQ(mark.revisions[*para(mark, 1).mark.del].move_name, std::nullopt);
+  ASSERT_TRUE(para(mark, 0).mark->del && para(mark, 1).mark->del);
+  EXPECT_NE(*para(mark, 0).mark->del, *para(mark, 1).mark->del);
+  EXPECT_EQ(mark.revisions[*para(mark, 1).mark->del].move_name, std::nullopt);
 }
 
 // ------------------------------------------------------------------- ruby
@@ -679,6 +679,31 @@ TEST(ReadStory, RunsOfEqualFormattingShareOneRecord) {
     ASSERT_EQ(p.runs.size(), 3u) << i;
     for (size_t r = 0; r < 3; ++r)
       EXPECT_TRUE(doc::CharPropsRef::ptr_eq(p.runs[r].props, first.runs[r].props)) << i << " run " << r;
+  }
+}
+
+// Paragraphs of equal formatting share one record and one mark, both
+// those whose properties are formatting alone and those with a mark of
+// their own; a different form keeps its own.
+TEST(ReadStory, ParagraphsOfEqualFormattingShareOneRecord) {
+  const std::string spaced = R"(<w:pPr><w:jc w:val="center"/><w:spacing w:after="120"/></w:pPr>)";
+  const std::string marked = R"(<w:pPr><w:ind w:left="720"/><w:rPr><w:b/></w:rPr></w:pPr>)";
+  std::string body;
+  for (int k = 0; k < 3; ++k)
+    body += "<w:p>" + spaced + "<w:r><w:t>a</w:t></w:r></w:p><w:p>" + marked + "<w:r><w:t>b</w:t></w:r></w:p>";
+  const auto d = read_body(body);
+  ASSERT_EQ(d.body.size(), 6u);
+  const doc::Paragraph& first = para(d, 0);
+  const doc::Paragraph& second = para(d, 1);
+  EXPECT_EQ(first.props->align, doc::Align::Center);
+  EXPECT_EQ(first.props->space_after, 6.0f);
+  EXPECT_EQ(second.props->indent_left, 36.0f);
+  EXPECT_EQ(second.mark->bold, true);
+  EXPECT_FALSE(doc::ParaPropsRef::ptr_eq(first.props, second.props));
+  for (size_t i = 2; i < 6; ++i) {
+    const doc::Paragraph& like = i % 2 == 0 ? first : second;
+    EXPECT_TRUE(doc::ParaPropsRef::ptr_eq(para(d, i).props, like.props)) << i;
+    EXPECT_TRUE(doc::CharPropsRef::ptr_eq(para(d, i).mark, like.mark)) << i;
   }
 }
 

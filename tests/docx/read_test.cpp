@@ -457,7 +457,7 @@ TEST(ReadFixtures, HandMadePackage) {
   EXPECT_EQ(heading->chr.font, "Georgia");
   EXPECT_EQ(doc->custom_props.at(0).name, "Project");
   ASSERT_EQ(doc->body.size(), 2u);
-  EXPECT_EQ(doc->body[0]->para()->props.style, std::optional<std::string>("Heading1"));
+  EXPECT_EQ(doc->body[0]->para()->props->style, std::optional<std::string>("Heading1"));
   EXPECT_EQ(doc->body[1]->para()->text, "Sales rose.");
 }
 

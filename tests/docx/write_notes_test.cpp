@@ -334,7 +334,7 @@ TEST(WriteNotes, RevisionIdsAcrossPartsAndMovesEndWithTheirStory) {
   d.body[0].make_mut().para()->runs[0].props.make_mut().del = 1;
   doc::Paragraph note = para("there");
   note.runs[0].props.make_mut().ins = 2;
-  note.mark.ins = 2;  // the move goes on past the note's last paragraph
+  note.mark.make_mut().ins = 2;  // the move goes on past the note's last paragraph
   add_part(d, 1, doc::PartKind::Footnote, blocks({std::move(note)}));
   add_part(d, 2, doc::PartKind::Comment, blocks({para("added")}));
   d.parts[2].blocks[0].make_mut().para()->runs[0].props.make_mut().ins = 0;

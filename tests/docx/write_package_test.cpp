@@ -444,9 +444,9 @@ TEST(WritePackage, TextEffectsStylesAndListsSayNothing) {
   };
   const Case cases[] = {
       {"plain", [](doc::Document&, doc::Paragraph&) {}, {}},
-      {"paragraph style", [](doc::Document&, doc::Paragraph& p) { p.props.style = "Heading1"; }, {}},
+      {"paragraph style", [](doc::Document&, doc::Paragraph& p) { p.props.make_mut().style = "Heading1"; }, {}},
       {"character style", [](doc::Document&, doc::Paragraph& p) { p.runs.front().props.make_mut().style = "Strong"; }, {}},
-      {"list item", [](doc::Document&, doc::Paragraph& p) { p.props.numbering = doc::NumRef{1, 0}; }, {}},
+      {"list item", [](doc::Document&, doc::Paragraph& p) { p.props.make_mut().numbering = doc::NumRef{1, 0}; }, {}},
       {"own style sheet", [](doc::Document& d, doc::Paragraph&) { d.styles.make_mut().default_chr.size = 13.0f; }, {}},
       {"text effects",
        [](doc::Document&, doc::Paragraph& p) {
@@ -464,8 +464,8 @@ TEST(WritePackage, TextEffectsStylesAndListsSayNothing) {
        [](doc::Document&, doc::Paragraph& p) {
          doc::TextEffects fx;
          fx.outline = doc::TextOutline{};
-         p.mark.text_effects = brivel::Box<doc::TextEffects>(fx);
-         p.props.style = "Title";
+         p.mark.make_mut().text_effects = std::move(fx);
+         p.props.make_mut().style = "Title";
        },
        {}},
   };

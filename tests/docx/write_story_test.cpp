@@ -602,7 +602,7 @@ TEST(WriteStoryParagraphs, EmptyListsAndSectionBreaks) {
 TEST(WriteStoryParagraphs, DropCapsSplitOffTheirFirstLetter) {
   const doc::Document d;
   doc::Paragraph p = text_para("Drop");
-  p.props.drop_cap = 3;
+  p.props.make_mut().drop_cap = 3;
   p.section = doc::SectionProps{};
   const std::string xml = body_of(d, {p});
   // The letter's paragraph carries the frame settings (with the property
@@ -616,18 +616,18 @@ TEST(WriteStoryParagraphs, DropCapsSplitOffTheirFirstLetter) {
 
   for (const std::string text : {"\tDrop", "D", "\xEF\xBF\xBCx", ""}) {
     doc::Paragraph whole = text_para(text);
-    whole.props.drop_cap = 3;
+    whole.props.make_mut().drop_cap = 3;
     EXPECT_EQ(body_of(d, {whole}).find("</w:p><w:p>"), std::string::npos) << testing::PrintToString(text);
   }
   doc::Paragraph zero = text_para("Drop");
-  zero.props.drop_cap = 0;
+  zero.props.make_mut().drop_cap = 0;
   EXPECT_EQ(body_of(d, {zero}), p_of(r_of(t_of("Drop"))));
 }
 
 TEST(WriteStoryParagraphs, ParagraphIdsAndTheDropCapSplit) {
   const doc::Document d;
   doc::Paragraph drop = text_para("Drop");
-  drop.props.drop_cap = 2;
+  drop.props.make_mut().drop_cap = 2;
   const doc::BlockList list = list_of({text_para("plain"), drop, text_para("after")});
   const doc::Paragraph* plain = list[0]->para();
   const doc::Paragraph* capped = list[1]->para();

@@ -393,8 +393,8 @@ TEST(WriteStyles, SheetAndListsReadBackEqual) {
   // level's start override too, so the model states both.
   doc.numbering.nums.push_back(doc::Num{1, 3, {{0, 4}, {1, 7}}, {{1, over}}});
   doc.numbering.nums.push_back(doc::Num{2, 4, {}, {}});
-  doc.body[0].make_mut().para()->props.numbering = doc::NumRef{1, 0};
-  doc.body[1].make_mut().para()->props.numbering = doc::NumRef{2, 1};
+  doc.body[0].make_mut().para()->props.make_mut().numbering = doc::NumRef{1, 0};
+  doc.body[1].make_mut().para()->props.make_mut().numbering = doc::NumRef{2, 1};
 
   write::WriteReport report;
   auto bytes = write::write_as(doc, Flavor::Document, &report);
@@ -417,7 +417,7 @@ TEST(WriteStyles, SheetAndListsReadBackEqual) {
     for (size_t l = 0; l < want.levels.size(); ++l) EXPECT_EQ(got.levels[l], want.levels[l]) << a << " " << l;
   }
   EXPECT_EQ(back->numbering.nums, doc.numbering.nums);
-  EXPECT_EQ(back->body[0]->para()->props.numbering, doc.body[0]->para()->props.numbering);
+  EXPECT_EQ(back->body[0]->para()->props->numbering, doc.body[0]->para()->props->numbering);
 }
 
 }  // namespace

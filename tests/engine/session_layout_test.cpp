@@ -64,7 +64,7 @@ TEST(SessionLayout, KeptLayoutFollowsItsKey) {
 TEST(SessionLayout, PrintPdfWritesThePlannedPages) {
   doc::Document d = nav_test::paras({"one"});
   doc::Paragraph second = doc::Paragraph::with_text("two", {});
-  second.props.page_break_before = true;
+  second.props.make_mut().page_break_before = true;
   d.body.push_back(doc::para_block(std::move(second)));
   Session s{std::move(d)};
   size_t seen_pages = 0;

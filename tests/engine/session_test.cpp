@@ -92,7 +92,7 @@ TEST(SessionTypingProps, HyperlinkEdgesDoNotExtendTheLink) {
 
 TEST(SessionTypingProps, AnEmptyParagraphGivesItsMark) {
   doc::Document d = test::document({""});
-  MUST(d.para_mut(StoryRef::body(), Path{0}))->mark.size = 20.0f;
+  MUST(d.para_mut(StoryRef::body(), Path{0}))->mark.make_mut().size = 20.0f;
   Session s(std::move(d), test::registry());
   EXPECT_EQ(s.typing_props().size, 20.0f);
 }

@@ -184,17 +184,17 @@ TEST(TrackDelete, ParagraphMarks) {
   };
   for (const Case& c : cases) {
     Session s = tracked_session();
-    if (c.own_mark) MUST(s.doc.para_mut(StoryRef::body(), Path{0}))->mark.ins = 0;
+    if (c.own_mark) MUST(s.doc.para_mut(StoryRef::body(), Path{0}))->mark.make_mut().ins = 0;
     ASSERT_TRUE(cmd::track_delete(s, c.start, c.end)) << c.name;
     EXPECT_EQ(texts(s), c.paras) << c.name;
-    EXPECT_EQ(para(s, 0).mark.del.has_value(), c.first_mark_deleted) << c.name;
+    EXPECT_EQ(para(s, 0).mark->del.has_value(), c.first_mark_deleted) << c.name;
   }
   // The tail "plain" is marked, the next paragraph untouched.
   Session s = tracked_session();
   ASSERT_TRUE(cmd::track_delete(s, Pos::body(0, 10), Pos::body(1, 0)));
   EXPECT_EQ(runs(para(s, 0)).back(), (RunView{"plain", std::nullopt, 2}));
   EXPECT_EQ(runs(para(s, 1)), (std::vector<RunView>{{"next", std::nullopt, std::nullopt}}));
-  EXPECT_FALSE(para(s, 1).mark.del);
+  EXPECT_FALSE(para(s, 1).mark->del);
 }
 
 TEST(TrackDelete, AcrossStoriesFailsLikeTheUntrackedDelete) {
@@ -233,21 +233,21 @@ TEST(SplitPara, EmptyListItems) {
   for (const Case& c : cases) {
     Session s = test::session({""});
     doc::Paragraph& p = *MUST(s.doc.para_mut(StoryRef::body(), Path{0}));
-    p.props.style = c.style;
-    p.props.numbering = doc::NumRef{3, c.level};
-    p.props.indent_left = 36;
-    p.props.indent_first = -18;
+    p.props.make_mut().style = c.style;
+    p.props.make_mut().numbering = doc::NumRef{3, c.level};
+    p.props.make_mut().indent_left = 36;
+    p.props.make_mut().indent_first = -18;
     const uint64_t stamp = p.rev;
     const auto at = cmd::split_para_as(s, Pos::body(0, 0), c.typed);
     ASSERT_TRUE(at) << c.name;
     EXPECT_EQ(s.doc.body.size(), c.paras) << c.name;
     const doc::Paragraph& after = para(s, 0);
-    EXPECT_EQ(after.props.style, c.style_after) << c.name;
-    EXPECT_EQ(after.props.numbering, c.numbering_after) << c.name;
+    EXPECT_EQ(after.props->style, c.style_after) << c.name;
+    EXPECT_EQ(after.props->numbering, c.numbering_after) << c.name;
     EXPECT_NE(after.rev, stamp) << c.name;
     if (c.paras == 1) {
       EXPECT_EQ(*at, Pos::body(0, 0)) << c.name;
-      EXPECT_EQ(after.props.indent_left.has_value(), c.level > 0) << c.name;
+      EXPECT_EQ(after.props->indent_left.has_value(), c.level > 0) << c.name;
     } else {
       EXPECT_EQ(*at, Pos::body(1, 0)) << c.name;
     }
@@ -262,18 +262,18 @@ TEST(SplitPara, NextStyleAtTheEndOnly) {
   head.next = "Body";
   s.doc.styles.make_mut().styles.push_back(head);
   doc::Paragraph& p = *MUST(s.doc.para_mut(StoryRef::body(), Path{0}));
-  p.props.style = "Head";
-  p.props.numbering = doc::NumRef{2, 0};
-  p.mark.bold = true;
+  p.props.make_mut().style = "Head";
+  p.props.make_mut().numbering = doc::NumRef{2, 0};
+  p.mark.make_mut().bold = true;
 
   EXPECT_EQ(cmd::split_para(s, Pos::body(0, 5)), Pos::body(1, 0));
-  EXPECT_EQ(para(s, 1).props.style, "Head");
-  EXPECT_EQ(para(s, 1).props.numbering, (doc::NumRef{2, 0}));
+  EXPECT_EQ(para(s, 1).props->style, "Head");
+  EXPECT_EQ(para(s, 1).props->numbering, (doc::NumRef{2, 0}));
 
   EXPECT_EQ(cmd::split_para(s, Pos::body(1, 5)), Pos::body(2, 0));
   EXPECT_EQ(texts(s), (std::vector<std::string>{"Title", " text", ""}));
-  EXPECT_EQ(para(s, 2).props.style, "Body");
-  EXPECT_FALSE(para(s, 2).props.numbering);
+  EXPECT_EQ(para(s, 2).props->style, "Body");
+  EXPECT_FALSE(para(s, 2).props->numbering);
   EXPECT_EQ(para(s, 2).mark, CharProps{});
 
   EXPECT_EQ(cmd::split_para(s, Pos{StoryRef::body(), Path{9}, 0}).error().to_string(), "no paragraph at caret");
@@ -282,21 +282,21 @@ TEST(SplitPara, NextStyleAtTheEndOnly) {
 TEST(SplitPara, TrackedSeparatorIsAnInsertion) {
   Session s = test::session({"abcd"});
   s.doc.settings.track_changes = true;
-  MUST(s.doc.para_mut(StoryRef::body(), Path{0}))->mark.del = 7;
+  MUST(s.doc.para_mut(StoryRef::body(), Path{0}))->mark.make_mut().del = 7;
   ASSERT_EQ(cmd::split_para(s, Pos::body(0, 2)), Pos::body(1, 0));
   ASSERT_EQ(s.doc.revisions.size(), 1u);
-  EXPECT_EQ(para(s, 0).mark.ins, 0u);
-  EXPECT_EQ(para(s, 1).mark.ins, std::nullopt);
-  EXPECT_EQ(para(s, 1).mark.del, 7u);
+  EXPECT_EQ(para(s, 0).mark->ins, 0u);
+  EXPECT_EQ(para(s, 1).mark->ins, std::nullopt);
+  EXPECT_EQ(para(s, 1).mark->del, 7u);
 }
 
 TEST(JoinNextPara, JoinsAndTakesTheNextMark) {
   Session s = test::session({"ab", "cd", "ef"});
-  MUST(s.doc.para_mut(StoryRef::body(), Path{1}))->mark.ins = 4;
+  MUST(s.doc.para_mut(StoryRef::body(), Path{1}))->mark.make_mut().ins = 4;
   EXPECT_TRUE(cmd::has_next_para(s.doc, StoryRef::body(), Path{0}));
   ASSERT_EQ(cmd::join_next_para(s.doc, StoryRef::body(), Path{0}), true);
   EXPECT_EQ(texts(s), (std::vector<std::string>{"abcd", "ef"}));
-  EXPECT_EQ(para(s, 0).mark.ins, 4u);
+  EXPECT_EQ(para(s, 0).mark->ins, 4u);
   // The last paragraph, an empty path and a paragraph before a table.
   EXPECT_EQ(cmd::join_next_para(s.doc, StoryRef::body(), Path{1}), false);
   EXPECT_FALSE(cmd::has_next_para(s.doc, StoryRef::body(), Path{}));
@@ -310,25 +310,25 @@ TEST(JoinNextPara, JoinsAndTakesTheNextMark) {
 
 TEST(LeaveList, StyleNumberingAndIndents) {
   doc::Paragraph list;
-  list.props.style = "ListParagraph";
-  list.props.numbering = doc::NumRef{1, 0};
-  list.props.indent_left = 36;
-  list.props.indent_left_chars = 2;
-  list.props.indent_first_chars = 1;
-  list.props.indent_right = 10;
+  list.props.make_mut().style = "ListParagraph";
+  list.props.make_mut().numbering = doc::NumRef{1, 0};
+  list.props.make_mut().indent_left = 36;
+  list.props.make_mut().indent_left_chars = 2;
+  list.props.make_mut().indent_first_chars = 1;
+  list.props.make_mut().indent_right = 10;
   cmd::leave_list(list);
-  EXPECT_FALSE(list.props.style);
-  EXPECT_FALSE(list.props.numbering);
-  EXPECT_FALSE(list.props.indent_left || list.props.indent_left_chars || list.props.indent_first_chars);
-  EXPECT_EQ(list.props.indent_right, 10.0f);
+  EXPECT_FALSE(list.props->style);
+  EXPECT_FALSE(list.props->numbering);
+  EXPECT_FALSE(list.props->indent_left || list.props->indent_left_chars || list.props->indent_first_chars);
+  EXPECT_EQ(list.props->indent_right, 10.0f);
 
   doc::Paragraph styled;
-  styled.props.style = "MyList";
-  styled.props.indent_first = -18;
+  styled.props.make_mut().style = "MyList";
+  styled.props.make_mut().indent_first = -18;
   cmd::leave_list(styled);
-  EXPECT_EQ(styled.props.style, "MyList");
-  EXPECT_EQ(styled.props.numbering, (doc::NumRef{0, 0}));
-  EXPECT_FALSE(styled.props.indent_first);
+  EXPECT_EQ(styled.props->style, "MyList");
+  EXPECT_EQ(styled.props->numbering, (doc::NumRef{0, 0}));
+  EXPECT_FALSE(styled.props->indent_first);
 }
 
 }  // namespace

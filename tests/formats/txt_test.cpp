@@ -123,7 +123,7 @@ TEST(TxtExport, ListsCountAndRestart) {
   const uint32_t bullets = document.numbering.add_list(brivel::doc::ListKind::Bullet);
   auto item = [](std::string text, uint32_t num, uint8_t level) {
     Paragraph p = Paragraph::with_text(text, {});
-    p.props.numbering = brivel::doc::NumRef{num, level};
+    p.props.make_mut().numbering = brivel::doc::NumRef{num, level};
     return brivel::doc::para_block(std::move(p));
   };
   document.body = {item("one", numbered, 0),        item("two", numbered, 0),

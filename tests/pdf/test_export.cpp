@@ -22,8 +22,8 @@ namespace lp = layout::page;
 
 doc::Paragraph para(std::string text, std::optional<uint8_t> level = std::nullopt, bool new_page = false) {
   doc::Paragraph p = doc::Paragraph::with_text(text, doc::CharProps{});
-  p.props.outline_level = level;
-  if (new_page) p.props.page_break_before = true;
+  p.props.make_mut().outline_level = level;
+  if (new_page) p.props.make_mut().page_break_before = true;
   return p;
 }
 

@@ -229,9 +229,11 @@ std::expected<std::string, DocError> write_readable_document_file(const Document
                   "objects for its {} bytes",
                   BUILD_FLOOR + BUILD_PER_BYTE * bytes.size(), bytes.size()));
   json::BuildBudget::Scope scope(budget);
-  // Runs of equal formatting share one record.
+  // Runs, marks and paragraphs of equal formatting share one record.
   CharPropsPool run_formats;
   CharPropsPool::Scope share_run_formats(run_formats);
+  ParaPropsPool para_formats;
+  ParaPropsPool::Scope share_para_formats(para_formats);
   json::Reader r(bytes, DOCUMENT_FILE_DEPTH);
   json::TextDe de(r);
   Document out;

@@ -128,7 +128,7 @@ std::expected<Pos, DocError> Document::delete_range(const Pos& a, const Pos& b) 
     if (!p) continue;
     auto found = p->object_at(off);
     if (!found) continue;
-    const CharProps& props = off < UINT64_MAX ? p->props_at(off + 1) : p->mark;
+    const CharProps& props = off < UINT64_MAX ? p->props_at(off + 1) : *p->mark;
     carried.push_back(Carried{*found->first, props});
   }
   {

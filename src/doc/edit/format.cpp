@@ -15,12 +15,12 @@ std::expected<void, DocError> Document::format_range(const Pos& a, const Pos& b,
     uint64_t to = path == end.path ? end.off : p->text.size();
     TRY(p->format(from, to, change));
     if (from == 0 && to == p->text.size()) {
-      OptString style = p->mark.style;
-      change(p->mark);
+      OptString style = p->mark->style;
+      change(p->mark.make_mut());
       // A paragraph mark never carries a hyperlink.
-      if (p->mark.link) {
-        p->mark.link.reset();
-        p->mark.style = style == std::optional<std::string>("Hyperlink") ? std::nullopt : style;
+      if (p->mark->link) {
+        p->mark.make_mut().link.reset();
+        p->mark.make_mut().style = style == std::optional<std::string>("Hyperlink") ? std::nullopt : style;
       }
       p->rev = para::next_rev();
     }
@@ -32,7 +32,7 @@ std::expected<void, DocError> Document::format_paragraphs(const Pos& a, const Po
                                                           const std::function<void(ParaProps&)>& change) {
   for (const Path& path : para_paths_in(a, b)) {
     Paragraph* p = TRY(para_mut(a.story, path));
-    change(p->props);
+    change(p->props.make_mut());
     p->rev = para::next_rev();
   }
   return {};
@@ -54,7 +54,7 @@ namespace edit {
 namespace {
 
 bool para_uses(const Paragraph& p, std::string_view id) {
-  if (p.props.style == id || p.mark.style == id) return true;
+  if (p.props->style == id || p.mark->style == id) return true;
   for (const Run& r : p.runs) {
     if (r.props->style == id) return true;
   }
@@ -84,8 +84,8 @@ bool uses_style(const Block& block, std::string_view id, uint32_t depth) {
 
 size_t restyle_block(Block& block, std::string_view id, const std::optional<std::string>& replacement, uint32_t depth) {
   if (Paragraph* p = block.para()) {
-    bool changed = replace_style(p->props.style, id, replacement);
-    changed = replace_style(p->mark.style, id, replacement) || changed;
+    bool changed = p->props->style == id && replace_style(p->props.make_mut().style, id, replacement);
+    if (p->mark->style == id) changed = replace_style(p->mark.make_mut().style, id, replacement) || changed;
     for (Run& r : p->runs) {
       if (r.props->style == id) changed = replace_style(r.props.make_mut().style, id, replacement) || changed;
     }

@@ -66,8 +66,8 @@ void convert_para(Paragraph& p, const std::set<uint32_t>& notes, bool inside_not
     start = end;
   }
   if (inside_note) {
-    swap_note_style(p.props.style);
-    swap_note_style(p.mark.style);
+    swap_note_style(p.props.make_mut().style);
+    swap_note_style(p.mark.make_mut().style);
   }
   p.rev = para::next_rev();
 }

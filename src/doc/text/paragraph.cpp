@@ -66,7 +66,7 @@ Paragraph Paragraph::with_text(std::string_view text, CharProps props) {
 }
 
 Paragraph Paragraph::styled(std::string style) && {
-  props.style = std::move(style);
+  props.make_mut().style = std::move(style);
   return std::move(*this);
 }
 
@@ -111,7 +111,7 @@ std::string Paragraph::plain_text() const {
 }
 
 const CharProps& Paragraph::props_at(uint64_t off) const {
-  if (off == 0) return runs.empty() ? mark : *runs.front().props;
+  if (off == 0) return runs.empty() ? *mark : *runs.front().props;
   uint64_t start = 0;
   for (const Run& r : runs) {
     uint64_t end = sat_add(start, r.len);

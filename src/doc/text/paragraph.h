@@ -16,7 +16,7 @@
 // here stays within the text, the runs and the objects whatever they hold.
 
 #include "doc/props/char_props.h"
-#include "doc/props/char_props_ref.h"
+#include "doc/props/props_ref.h"
 #include "doc/core/doc_error.h"
 #include "doc/object/inline_object.h"
 #include "doc/props/para_props.h"
@@ -69,8 +69,10 @@ class Paragraph {
  public:
   std::string text;
   std::vector<Run> runs;
-  ParaProps props;
-  CharProps mark;
+  /// Shared with equal paragraphs; change through props.make_mut().
+  ParaPropsRef props;
+  /// The formatting of the paragraph mark, shared the same way.
+  CharPropsRef mark;
   std::vector<InlineObject> objects;
   /// Kept out of line: few paragraphs end a section.
   OptBox<SectionProps> section;

@@ -16,8 +16,8 @@ const json::FieldDesc RUN_FIELDS[] = {
     json::field<&Run::props>("props", json::FIELD_DEFAULT, omit_empty_run_props),
 };
 
-bool omit_default_props(const void* rec) { return static_cast<const Paragraph*>(rec)->props.is_empty(); }
-bool omit_empty_mark(const void* rec) { return static_cast<const Paragraph*>(rec)->mark.is_empty(); }
+bool omit_default_props(const void* rec) { return static_cast<const Paragraph*>(rec)->props->is_empty(); }
+bool omit_empty_mark(const void* rec) { return static_cast<const Paragraph*>(rec)->mark->is_empty(); }
 bool omit_no_objects(const void* rec) { return static_cast<const Paragraph*>(rec)->objects.empty(); }
 
 const json::FieldDesc PARAGRAPH_FIELDS[] = {
@@ -65,7 +65,7 @@ brivel::json::Value brivel::json::Codec<brivel::doc::Paragraph>::to_value(const 
 // in a whole new record.
 brivel::json::Result<void> brivel::json::Codec<brivel::doc::Paragraph>::read(De& de, doc::Paragraph& out) {
   const bool empty = out.text.empty() && out.runs.empty() && out.objects.empty() && !out.section &&
-                     out.props.is_empty() && out.mark.is_empty();
+                     out.props->is_empty() && out.mark->is_empty();
   if (empty) out.rev = doc::para::next_rev();
   else out = doc::Paragraph{};
   return read_record(de, &out, doc::PARAGRAPH_DESC);

@@ -24,7 +24,7 @@ doc::CharProps first_run_props(const doc::Paragraph& p) {
 bool is_toc_entry(const doc::Block& b) {
   const doc::Paragraph* p = b.para();
   if (!p || p->section) return false;
-  const auto& style = p->props.style;
+  const auto& style = p->props->style;
   return style && style->size() >= 3 && style->starts_with("TOC") && *style != "TOCHeading";
 }
 
@@ -80,7 +80,7 @@ bool ends_with_anchor(const doc::Paragraph& p) { return p.text.ends_with(doc::OB
 void normalize_toc(doc::BlockList& blocks) {
   for (size_t i = 1; i < blocks.size(); ++i) {
     const doc::Paragraph* h = blocks[i - 1]->para();
-    if (!h || h->props.style != std::optional<std::string>("TOCHeading")) continue;
+    if (!h || h->props->style != std::optional<std::string>("TOCHeading")) continue;
     bool has_field = false;
     for (const auto& o : h->objects)
       if (const auto* f = o.as<doc::InlineObject::Field>(); f && is_toc(f->instr)) has_field = true;
@@ -238,31 +238,32 @@ doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& re
   const El* mark_move[2] = {nullptr, nullptr};
   if (ppr) {
     auto [pp, mark] = r.props.ppr(*ppr);
-    para.props = std::move(pp);
-    para.mark = std::move(mark);
     if (const El* rpr = ppr->child("w:rPr")) {
       for (const El& c : rpr->els()) {
-        if (c.name == "w:ins") para.mark.ins = r.revision_named(doc::RevisionKind::Insert, c, std::nullopt);
-        else if (c.name == "w:del") para.mark.del = r.revision_named(doc::RevisionKind::Delete, c, std::nullopt);
+        if (c.name == "w:ins") mark.ins = r.revision_named(doc::RevisionKind::Insert, c, std::nullopt);
+        else if (c.name == "w:del") mark.del = r.revision_named(doc::RevisionKind::Delete, c, std::nullopt);
         else if (c.name == "w:moveFrom") mark_move[0] = &c;
         else if (c.name == "w:moveTo") mark_move[1] = &c;
       }
-      para.mark.fmt_change = r.rpr_change(*rpr);
+      mark.fmt_change = r.rpr_change(*rpr);
     }
     if (const El* change = ppr->child("w:pPrChange")) {
       doc::ParaProps old;
       if (const El* before = change->child("w:pPr")) old = r.props.ppr(*before).first.formatting();
-      para.props.fmt_change = doc::PropChange<doc::ParaProps>{
+      pp.fmt_change = doc::PropChange<doc::ParaProps>{
           r.revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::ParaProps>(std::move(old))};
     }
-    if (para.props.numbering) {
+    if (pp.numbering) {
       if (const El* num_pr = ppr->child("w:numPr"))
         if (const El* nc = num_pr->child("w:numberingChange"))
-          para.props.num_change = Box<doc::NumChange>(
+          pp.num_change = Box<doc::NumChange>(
               doc::NumChange{r.revision_named(doc::RevisionKind::Format, *nc, std::nullopt),
                              std::string(story::first_chars(nc->attr("w:original").value_or(""), 256))});
     }
     if (const El* sect = ppr->child("w:sectPr")) para.section = r.read_section(*sect, rels);
+    // Paragraphs of equal formatting share one record.
+    para.props = doc::ParaPropsPool::share(std::move(pp));
+    para.mark = doc::CharPropsPool::share(std::move(mark));
   } else if (known) {
     para.props = known->first;
     para.mark = known->second;
@@ -270,8 +271,8 @@ doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& re
 
   inline_content(pb);
   r.flush_fields(ctx, pb);
-  if (mark_move[0]) para.mark.del = r.move_revision(0, *mark_move[0], true);
-  if (mark_move[1]) para.mark.ins = r.move_revision(1, *mark_move[1], true);
+  if (mark_move[0]) para.mark.make_mut().del = r.move_revision(0, *mark_move[0], true);
+  if (mark_move[1]) para.mark.make_mut().ins = r.move_revision(1, *mark_move[1], true);
 
   para.text.assign(pb.text);
   para.runs.reserve(pb.runs.size());
@@ -285,16 +286,16 @@ doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& re
 
 void Reader::add_para(StoryCtx& ctx, doc::Paragraph p, doc::BlockList& out) {
   // A dropped capital's frame paragraph joins the paragraph it belongs to.
-  if (!out.empty() && !p.props.drop_cap && &*out.back() != ctx.merged_frame) {
+  if (!out.empty() && !p.props->drop_cap && &*out.back() != ctx.merged_frame) {
     const doc::Paragraph* last = out.back()->para();
-    if (last && last->props.drop_cap && !last->section && last->text.size() <= DROP_CAP_MAX_TEXT) {
+    if (last && last->props->drop_cap && !last->section && last->text.size() <= DROP_CAP_MAX_TEXT) {
       doc::Paragraph l = *last;
       out.pop_back();
-      const auto drop = l.props.drop_cap;
+      const auto drop = l.props->drop_cap;
       doc::ParaProps props = p.props;
       l.append(std::move(p));
       l.props = std::move(props);
-      l.props.drop_cap = drop;
+      l.props.make_mut().drop_cap = drop;
       out.push_back(doc::para_block(std::move(l)));
       // The merged paragraph keeps the drop cap but takes no further
       // paragraph.
@@ -329,7 +330,8 @@ doc::Paragraph Reader::read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& 
     f.key(*ppr, memo_key);
     auto it = ppr_memo.find(memo_key);
     if (it == ppr_memo.end()) {
-      ParaFormat made = with_tree(f, *ppr, [&](const El& el) { return props.ppr(el); });
+      auto [pp, mark] = with_tree(f, *ppr, [&](const El& el) { return props.ppr(el); });
+      ParaFormat made{doc::ParaPropsPool::share(std::move(pp)), doc::CharPropsPool::share(std::move(mark))};
       if (ppr_memo.size() >= MAX_FORMAT_MEMO) return para_with(*this, ctx, nullptr, rels, inline_content, &made);
       it = ppr_memo.emplace(memo_key, std::move(made)).first;
     }

@@ -126,9 +126,12 @@ void Reader::pass_over(const El& story) {
 }
 
 std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadReport* report) {
-  // Runs of equal formatting share one record (PB::push_run).
+  // Runs and paragraphs of equal formatting share one record (PB::push_run,
+  // para_with).
   doc::CharPropsPool run_formats;
   doc::CharPropsPool::Scope share_run_formats(run_formats);
+  doc::ParaPropsPool para_formats;
+  doc::ParaPropsPool::Scope share_para_formats(para_formats);
   const Rels root_rels = pkg.rels("");
   std::string main_name(DEFAULT_MAIN_PART);
   if (const std::string* target = internal_target(root_rels, uri::REL_OFFICE_DOCUMENT)) main_name = *target;

@@ -242,7 +242,7 @@ class Reader {
   /// properties from their `w:pPr` elements, by their key (a file repeats
   /// a few formats over and over).
   std::unordered_map<std::string, doc::CharProps> rpr_memo;
-  using ParaFormat = std::pair<doc::ParaProps, doc::CharProps>;
+  using ParaFormat = std::pair<doc::ParaPropsRef, doc::CharPropsRef>;
   std::unordered_map<std::string, ParaFormat> ppr_memo;
   std::string memo_key;
   static doc::CharProps run_props_none(const RunCtx& rc);

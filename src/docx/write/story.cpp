@@ -36,8 +36,8 @@ bool drop_cap_refused(char32_t c) {
 }
 
 bool is_toc_entry(const doc::Paragraph& p) {
-  if (p.section || !p.props.style) return false;
-  const std::string& s = *p.props.style;
+  if (p.section || !p.props->style) return false;
+  const std::string& s = *p.props->style;
   return s.size() >= 3 && s.starts_with("TOC") && s != "TOCHeading";
 }
 
@@ -207,7 +207,7 @@ void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
 void Writer::para(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth) {
   const auto found = para_ids.find(&p);
   const std::string* para_id = found == para_ids.end() ? nullptr : &found->second;
-  if (p.props.drop_cap && *p.props.drop_cap != 0 && !p.text.empty()) {
+  if (p.props->drop_cap && *p.props->drop_cap != 0 && !p.text.empty()) {
     const unicode::Decoded first = unicode::decode_utf8(p.text, 0);
     if (!drop_cap_refused(first.cp) && p.text.size() > first.len) {
       doc::Paragraph head = p;
@@ -246,19 +246,19 @@ void Writer::para_frame(W& w, const doc::Paragraph& p, PartRels& rels, bool body
   // The drop-cap setting belongs to the frame paragraph only; copy the
   // properties only when it has to go.
   std::optional<doc::ParaProps> trimmed;
-  if (!drop_cap_frame && p.props.drop_cap) {
+  if (!drop_cap_frame && p.props->drop_cap) {
     trimmed = p.props;
     trimmed->drop_cap.reset();
   }
-  const doc::ParaProps& pp = trimmed ? *trimmed : p.props;
+  const doc::ParaProps& pp = trimmed ? *trimmed : *p.props;
 
   std::vector<std::pair<uint32_t, std::string_view>> mark_revs;
-  for (const auto& [index, tag] : {std::pair{p.mark.ins, "w:ins"}, std::pair{p.mark.del, "w:del"}}) {
+  for (const auto& [index, tag] : {std::pair{p.mark->ins, "w:ins"}, std::pair{p.mark->del, "w:del"}}) {
     if (!index || !usable(*index) || doc.revisions[*index].kind == doc::RevisionKind::Format) continue;
     mark_revs.emplace_back(*index, rev_tag(*index, tag));
   }
   const bool mark_rpr =
-      !mark_revs.empty() || p.mark.fmt_change || (!p.mark.is_empty() && !p.mark.formatting().is_empty());
+      !mark_revs.empty() || p.mark->fmt_change || (!p.mark->is_empty() && !p.mark->formatting().is_empty());
   const bool section = body && p.section;
 
   if (!pp.is_empty() || mark_rpr || section) {
@@ -279,7 +279,7 @@ void Writer::para_frame(W& w, const doc::Paragraph& p, PartRels& rels, bool body
         w.empty(name, attrs);
       }
       props::rpr_inner(w, p.mark);
-      if (p.mark.fmt_change) rpr_change(w, *p.mark.fmt_change);
+      if (p.mark->fmt_change) rpr_change(w, *p.mark->fmt_change);
       w.close("w:rPr");
     }
     if (section) sectpr(w, *p.section, rels);

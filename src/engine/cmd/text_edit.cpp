@@ -180,7 +180,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     // of a list has nothing to join.
     if (path == end.path || !has_next_para(document, start.story, path)) continue;
     const doc::Paragraph* now = document.para(start.story, path);
-    if (!now || now->mark.del) continue;
+    if (!now || now->mark->del) continue;
     if (own_insertion(session, now->mark)) {
       auto joined = join_next_para(document, start.story, path);
       if (!joined) return std::unexpected(std::move(joined).error());
@@ -188,7 +188,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     }
     auto para = document.para_mut(start.story, path);
     if (!para) return std::unexpected(CmdError::from(para.error()));
-    (*para)->mark.del = revision;
+    (*para)->mark.make_mut().del = revision;
     restamp(**para);
   }
   return start;
@@ -200,13 +200,13 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   if (!para) return std::unexpected(CmdError::failed("no paragraph at caret"));
 
   // Enter in an empty list item steps out a level, or out of the list.
-  const std::optional<doc::NumRef>& numbering = para->props.numbering;
+  const std::optional<doc::NumRef>& numbering = para->props->numbering;
   if (typed && para->text.empty() && numbering && numbering->num != 0) {
     auto item = document.para_mut(pos.story, pos.path);
     if (!item) return std::unexpected(CmdError::from(item.error()));
     doc::Paragraph& p = **item;
-    if (p.props.numbering->level > 0) {
-      p.props.numbering->level -= 1;
+    if (p.props->numbering->level > 0) {
+      p.props.make_mut().numbering->level -= 1;
     } else {
       leave_list(p);
     }
@@ -214,10 +214,10 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     return pos;
   }
 
-  const std::optional<uint32_t> mark_ins = para->mark.ins;
-  const std::optional<uint32_t> mark_del = para->mark.del;
+  const std::optional<uint32_t> mark_ins = para->mark->ins;
+  const std::optional<uint32_t> mark_del = para->mark->del;
   const bool at_end = pos.off >= para->text.size();
-  const OptString style = para->props.style;
+  const OptString style = para->props->style;
   auto split = document.split_paragraph(pos);
   if (!split) return std::unexpected(CmdError::from(split.error()));
   const doc::Pos next = std::move(*split);
@@ -230,8 +230,8 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   if (next_style) {
     auto created = document.para_mut(next.story, next.path);
     if (!created) return std::unexpected(CmdError::from(created.error()));
-    (*created)->props.style = next_style;
-    (*created)->props.numbering.reset();
+    (*created)->props.make_mut().style = next_style;
+    (*created)->props.make_mut().numbering.reset();
     (*created)->mark = doc::CharProps{};
     restamp(**created);
   }
@@ -242,12 +242,12 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     // one that stood there before now ends the second and keeps its marks.
     auto first = document.para_mut(pos.story, pos.path);
     if (!first) return std::unexpected(CmdError::from(first.error()));
-    (*first)->mark.ins = r;
+    (*first)->mark.make_mut().ins = r;
     restamp(**first);
     auto second = document.para_mut(next.story, next.path);
     if (!second) return std::unexpected(CmdError::from(second.error()));
-    (*second)->mark.ins = mark_ins;
-    (*second)->mark.del = mark_del;
+    (*second)->mark.make_mut().ins = mark_ins;
+    (*second)->mark.make_mut().del = mark_del;
     restamp(**second);
   }
   return next;
@@ -267,30 +267,30 @@ CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, con
   const doc::Paragraph* next = document.para(story, next_path);
   const doc::Paragraph* self = document.para(story, path);
   if (!next || !self) return false;
-  const std::optional<uint32_t> ins = next->mark.ins;
-  const std::optional<uint32_t> del = next->mark.del;
+  const std::optional<uint32_t> ins = next->mark->ins;
+  const std::optional<uint32_t> del = next->mark->del;
   const doc::Pos from{story, path, self->text.size()};
   const doc::Pos to{story, next_path, 0};
   if (auto deleted = document.delete_range(from, to); !deleted) return std::unexpected(CmdError::from(deleted.error()));
   auto joined = document.para_mut(story, path);
   if (!joined) return std::unexpected(CmdError::from(joined.error()));
-  (*joined)->mark.ins = ins;
-  (*joined)->mark.del = del;
+  (*joined)->mark.make_mut().ins = ins;
+  (*joined)->mark.make_mut().del = del;
   restamp(**joined);
   return true;
 }
 
 void leave_list(doc::Paragraph& para) {
-  if (para.props.style && *para.props.style == "ListParagraph") {
-    para.props.style.reset();
-    para.props.numbering.reset();
+  if (para.props->style && *para.props->style == "ListParagraph") {
+    para.props.make_mut().style.reset();
+    para.props.make_mut().numbering.reset();
   } else {
-    para.props.numbering = doc::NumRef{0, 0};
+    para.props.make_mut().numbering = doc::NumRef{0, 0};
   }
-  para.props.indent_left.reset();
-  para.props.indent_first.reset();
-  para.props.indent_left_chars.reset();
-  para.props.indent_first_chars.reset();
+  para.props.make_mut().indent_left.reset();
+  para.props.make_mut().indent_first.reset();
+  para.props.make_mut().indent_left_chars.reset();
+  para.props.make_mut().indent_first_chars.reset();
   restamp(para);
 }
 

@@ -633,8 +633,8 @@ void Ctx::para_mark(const Line& line, const Geometry& g) {
   }
   std::optional<Rgb> color;
   if (revisions_shown() && para) {
-    if (para->mark.del) color = revision_color(doc, *para->mark.del, options.review.delete_color).first;
-    else if (para->mark.ins) color = revision_color(doc, *para->mark.ins, options.review.insert_color).first;
+    if (para->mark->del) color = revision_color(doc, *para->mark->del, options.review.delete_color).first;
+    else if (para->mark->ins) color = revision_color(doc, *para->mark->ins, options.review.insert_color).first;
   }
   const float x = line.rtl ? e - 1 - 0.6f * c : e + 1;
   out.emplace_back(draw::MarkGlyph{U'\u00B6', color, x, g.baseline, c});

@@ -161,9 +161,9 @@ void change_bars(const doc::Document& doc, const page::Page& page, const Display
     const uint64_t end = std::min<uint64_t>(piece->end_line, layout.lines.size());
     if (piece->first_line >= end) continue;
     const doc::Paragraph* para = doc.para(piece->story, piece->path);
-    const bool para_changed = r.formatting && para && para->props.fmt_change;
-    const bool mark_changed = para && ((r.insertions_deletions && (para->mark.ins || para->mark.del)) ||
-                                       (r.formatting && para->mark.fmt_change));
+    const bool para_changed = r.formatting && para && para->props->fmt_change;
+    const bool mark_changed = para && ((r.insertions_deletions && (para->mark->ins || para->mark->del)) ||
+                                       (r.formatting && para->mark->fmt_change));
     const float first_top = layout.lines[piece->first_line].top;
     for (uint64_t li = piece->first_line; li < end; ++li) {
       const para::Line& line = layout.lines[li];

@@ -147,7 +147,7 @@ doc::CharProps plain_chars(const doc::CharProps& props) {
 
 doc::Paragraph outline_para(const doc::Document& document, const doc::Paragraph& para, bool plain) {
   doc::Paragraph out = para;
-  doc::ParaProps& props = out.props;
+  doc::ParaProps& props = out.props.make_mut();
   // The view indents by level; an indent in characters would take the place
   // of the zero point indents, so those are cancelled too.
   props.indent_left = 0;

@@ -142,7 +142,7 @@ geom::Rect clear_of_float_tables(geom::Rect rect, const doc::TableFloat& placeme
 std::optional<std::pair<std::string, doc::Level>> list_label(Ctx& ctx, const doc::Paragraph& para,
                                                              const doc::ResolvedPara* resolved) {
   const doc::Document& document = *ctx.document;
-  std::optional<doc::NumRef> numbering = para.props.numbering;
+  std::optional<doc::NumRef> numbering = para.props->numbering;
   if (!numbering)
     numbering = resolved != nullptr ? resolved->numbering : document.styles->resolve_para_in(para.props, nullptr).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;

@@ -237,7 +237,7 @@ std::vector<bool> left_out_objects(const doc::Document& document, const doc::Par
                                    const doc::TableStyleProps* table_style, bool show_hidden, bool hide_deleted) {
   if ((show_hidden && !hide_deleted) || para.objects.empty()) return {};
   const std::optional<std::string_view> style =
-      para.props.style ? std::optional<std::string_view>(*para.props.style) : std::nullopt;
+      para.props->style ? std::optional<std::string_view>(*para.props->style) : std::nullopt;
   const doc::CharProps* extra = table_style != nullptr ? &table_style->chr : nullptr;
   const auto runs = para.run_ranges();
   std::vector<bool> out;
@@ -248,7 +248,7 @@ std::vector<bool> left_out_objects(const doc::Document& document, const doc::Par
        at = para.text.find(doc::OBJECT_ANCHOR, at + 1)) {
     while (run < runs.size() && runs[run].range.end <= at) ++run;
     if (!resolved_run || *resolved_run != run) {
-      const doc::CharProps& props = run < runs.size() ? *runs[run].props : para.mark;
+      const doc::CharProps& props = run < runs.size() ? *runs[run].props : *para.mark;
       const doc::ResolvedChar r = document.styles->resolve_char_in(style, extra, props);
       left_out = (r.hidden && !show_hidden) || (r.del.has_value() && hide_deleted);
       resolved_run = run;

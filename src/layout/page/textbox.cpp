@@ -169,7 +169,7 @@ doc::BlockList stacked_copy(const doc::BlockList& blocks) {
     }
     doc::Paragraph copy = *para;
     for (doc::Run& run : copy.runs) run.props.make_mut().spacing = STACKED_WIDTH;
-    copy.props.word_wrap = false;
+    copy.props.make_mut().word_wrap = false;
     copy.rev = doc::para::next_rev();
     out.push_back(doc::make_block(doc::Block(std::move(copy))));
   }

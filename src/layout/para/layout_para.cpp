@@ -101,8 +101,8 @@ class ParaBuilder {
   uint16_t special_cluster(Builder& b, ClusterKind kind, uint64_t start, uint64_t end, const SharedChar& format);
   void lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view letter, const SharedChar& format) const;
   std::optional<std::string_view> para_style() const {
-    if (!m_para.props.style) return std::nullopt;
-    return std::string_view(*m_para.props.style);
+    if (!m_para.props->style) return std::nullopt;
+    return std::string_view(*m_para.props->style);
   }
 
   const doc::Paragraph& m_para;

@@ -109,7 +109,7 @@ void Stacker::stack_para(const doc::Paragraph& para) {
   const para::ParaLayout laid = para::layout_para(para, m_env);
   const doc::ResolvedPara& p = laid.para;
   // Contextual spacing leaves out the space between paragraphs of one style.
-  const bool same_style = m_prev != nullptr && m_prev->props.style == para.props.style;
+  const bool same_style = m_prev != nullptr && m_prev->props->style == para.props->style;
   if (p.page_break_before && (m_y > 0 || m_column > 0)) {
     new_page();
     m_after = 0;
@@ -184,7 +184,7 @@ Pagination Stacker::run() {
     for (; block <= last && block < m_doc.body.size(); ++block) {
       const doc::Block& b = *m_doc.body[block];
       if (const doc::Paragraph* p = b.para()) {
-        if (m_prev != nullptr && m_prev->props.style == p->props.style && m_y >= m_after) m_y -= m_after;
+        if (m_prev != nullptr && m_prev->props->style == p->props->style && m_y >= m_after) m_y -= m_after;
         m_after = 0;
         stack_para(*p);
       } else if (const doc::Table* t = b.table()) {

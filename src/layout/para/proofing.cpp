@@ -39,7 +39,7 @@ ProofRun ProofRun::of(uint64_t start, uint64_t end, const doc::ResolvedChar& for
 std::vector<ProofRun> proof_runs(const doc::StyleSheet& sheet, const doc::Paragraph& para, const doc::CharProps* extra) {
   std::vector<ProofRun> out;
   const std::optional<std::string_view> style =
-      para.props.style ? std::optional<std::string_view>(*para.props.style) : std::nullopt;
+      para.props->style ? std::optional<std::string_view>(*para.props->style) : std::nullopt;
   for (const doc::RunRange& rr : para.run_ranges())
     out.push_back(ProofRun::of(rr.range.start, rr.range.end, sheet.resolve_char_in(style, extra, *rr.props)));
   return out;
@@ -54,7 +54,7 @@ std::string proof_text(const doc::Paragraph& para) {
     if (run.props->del && start < end) std::fill(out.begin() + start, out.begin() + end, MASK);
     start = end;
   }
-  if (para.mark.del && start < out.size()) std::fill(out.begin() + start, out.end(), MASK);
+  if (para.mark->del && start < out.size()) std::fill(out.begin() + start, out.end(), MASK);
   for (size_t at = 0; at < para.text.size();) {
     const size_t len = std::min(utf8_length(uint8_t(para.text[at])), para.text.size() - at);
     if (std::string_view(para.text).substr(at, len) == doc::OBJECT_ANCHOR)

@@ -54,7 +54,7 @@ float indents(const para::ParaLayout& laid) {
 // numbered by no counter, so that measuring moves no list on.
 std::optional<std::pair<std::string, doc::Level>> measuring_label(const doc::Document& document,
                                                                   const doc::Paragraph& para) {
-  std::optional<doc::NumRef> numbering = para.props.numbering;
+  std::optional<doc::NumRef> numbering = para.props->numbering;
   if (!numbering) numbering = document.styles->resolve_para_in(para.props, nullptr).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;
   const doc::Level* level = document.numbering.level(numbering->num, numbering->level);

@@ -51,14 +51,14 @@ TEST(Edit, InsertTextAndObject) {
 TEST(Edit, SplitParagraph) {
   Document d;
   d.body = {edit_text("abc")};
-  d.body[0].make_mut().para()->mark.bold = true;
+  d.body[0].make_mut().para()->mark.make_mut().bold = true;
   d.body[0].make_mut().para()->section = SectionProps{};
   auto at0 = d.split_paragraph(Pos::body(0, 0));
   ASSERT_TRUE(at0);
   EXPECT_EQ(*at0, Pos::body(1, 0));
   EXPECT_EQ(body_text(d), "[][abc]");
-  EXPECT_TRUE(d.body[0]->para()->mark.bold);
-  EXPECT_TRUE(d.body[1]->para()->mark.bold);
+  EXPECT_TRUE(d.body[0]->para()->mark->bold);
+  EXPECT_TRUE(d.body[1]->para()->mark->bold);
   EXPECT_FALSE(d.body[0]->para()->section);
   EXPECT_TRUE(d.body[1]->para()->section);
 
@@ -76,12 +76,12 @@ TEST(Edit, DeleteWithinAndAcrossParagraphs) {
   Paragraph brk = *d.body[3]->para();
   brk.section = SectionProps{};
   d.body[3] = para_block(brk);
-  d.body[1].make_mut().para()->props.style = "First";
+  d.body[1].make_mut().para()->props.make_mut().style = "First";
   auto s = d.delete_range(Pos::body(3, 2), Pos::body(1, 1));
   ASSERT_TRUE(s);
   EXPECT_EQ(*s, Pos::body(1, 1));
   EXPECT_EQ(body_text(d), "[0000][oree]");
-  EXPECT_EQ(d.body[1]->para()->props.style, std::optional<std::string>("First"));
+  EXPECT_EQ(d.body[1]->para()->props->style, std::optional<std::string>("First"));
   EXPECT_TRUE(d.body[1]->para()->section);
 
   Document t;

@@ -15,21 +15,21 @@ TEST(FormatRange, MarksAndRanges) {
   d.body = {format_text("abc"), format_text("def"), format_text("ghi")};
   d.add_part(PartKind::Header, {}).value();
   ASSERT_TRUE(d.format_range(Pos::body(0, 0), Pos{StoryRef::part(1), Path{0}, 0}, bold));
-  EXPECT_FALSE(d.body[0]->para()->mark.bold);
+  EXPECT_FALSE(d.body[0]->para()->mark->bold);
 
   ASSERT_TRUE(d.format_range(Pos::body(1, 1), Pos::body(1, 1), bold));
   EXPECT_EQ(d.body[1]->para()->runs.size(), 1u);
   Document e;
   ASSERT_TRUE(e.format_range(Pos::body(0, 0), Pos::body(0, 0), bold));
-  EXPECT_TRUE(e.body[0]->para()->mark.bold);  // a collapsed range in an empty paragraph
+  EXPECT_TRUE(e.body[0]->para()->mark->bold);  // a collapsed range in an empty paragraph
 
   ASSERT_TRUE(d.format_range(Pos::body(2, 3), Pos::body(0, 0), bold));
-  for (int k = 0; k < 3; ++k) EXPECT_TRUE(d.body[k]->para()->mark.bold) << k;
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(d.body[k]->para()->mark->bold) << k;
   Document f;
   f.body = {format_text("abc"), format_text("def")};
   ASSERT_TRUE(f.format_range(Pos::body(0, 1), Pos::body(1, 2), bold));
-  EXPECT_FALSE(f.body[0]->para()->mark.bold);
-  EXPECT_FALSE(f.body[1]->para()->mark.bold);
+  EXPECT_FALSE(f.body[0]->para()->mark->bold);
+  EXPECT_FALSE(f.body[1]->para()->mark->bold);
   EXPECT_EQ(f.body[0]->para()->runs.size(), 2u);
 }
 
@@ -67,7 +67,7 @@ TEST(FormatRange, EmptyPathsAddressTheFirstBlock) {
     ASSERT_TRUE(d.format_range(c.from, c.to, bold)) << c.what;
     EXPECT_EQ(runs_of(*d.body[0]->para()), c.first) << c.what;
     EXPECT_EQ(runs_of(*d.body[1]->para()), c.second) << c.what;
-    EXPECT_EQ(d.body[0]->para()->mark.bold.value_or(false), c.first_mark) << c.what;
+    EXPECT_EQ(d.body[0]->para()->mark->bold.value_or(false), c.first_mark) << c.what;
   }
 }
 
@@ -79,13 +79,13 @@ TEST(FormatRange, LinksNeverReachTheMark) {
   for (const char* mark_style : {"Strong", "Hyperlink"}) {
     Document d;
     d.body = {format_text("abc")};
-    d.body[0].make_mut().para()->mark.style = mark_style;
+    d.body[0].make_mut().para()->mark.make_mut().style = mark_style;
     ASSERT_TRUE(d.format_range(Pos::body(0, 0), Pos::body(0, 3), link));
     const Paragraph& p = *d.body[0]->para();
     EXPECT_TRUE(p.runs[0].props->link);
-    EXPECT_FALSE(p.mark.link);
-    if (std::string(mark_style) == "Strong") EXPECT_EQ(p.mark.style, std::optional<std::string>("Strong"));
-    else EXPECT_FALSE(p.mark.style);
+    EXPECT_FALSE(p.mark->link);
+    if (std::string(mark_style) == "Strong") EXPECT_EQ(p.mark->style, std::optional<std::string>("Strong"));
+    else EXPECT_FALSE(p.mark->style);
   }
 }
 
@@ -103,17 +103,17 @@ TEST(FormatParagraphs, Ranges) {
   d.body = {format_text("abc"), format_text("def")};
   auto left = [](ParaProps& p) { p.align = Align::Right; };
   ASSERT_TRUE(d.format_paragraphs(Pos::body(0, 1), Pos::body(1, 0), left));
-  EXPECT_EQ(d.body[0]->para()->props.align, std::optional<Align>(Align::Right));
-  EXPECT_FALSE(d.body[1]->para()->props.align);
+  EXPECT_EQ(d.body[0]->para()->props->align, std::optional<Align>(Align::Right));
+  EXPECT_FALSE(d.body[1]->para()->props->align);
   ASSERT_TRUE(d.format_paragraphs(Pos::body(1, 0), Pos::body(1, 0), left));
-  EXPECT_EQ(d.body[1]->para()->props.align, std::optional<Align>(Align::Right));
+  EXPECT_EQ(d.body[1]->para()->props->align, std::optional<Align>(Align::Right));
 
   // The empty path is block 0.
   Document e;
   e.body = {format_text("abc"), format_text("def")};
   ASSERT_TRUE(e.format_paragraphs(Pos{StoryRef::body(), Path{}, 1}, Pos{StoryRef::body(), Path{}, 2}, left));
-  EXPECT_EQ(e.body[0]->para()->props.align, std::optional<Align>(Align::Right));
-  EXPECT_FALSE(e.body[1]->para()->props.align);
+  EXPECT_EQ(e.body[0]->para()->props->align, std::optional<Align>(Align::Right));
+  EXPECT_FALSE(e.body[1]->para()->props->align);
 }
 
 TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {
@@ -123,7 +123,7 @@ TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {
   p.runs[0].props.make_mut().style = "Emph";
   p.runs[1].props.make_mut().style = "Emph";
   p.runs[1].props.make_mut().bold = true;
-  p.props.style = "Emph";
+  p.props.make_mut().style = "Emph";
   Paragraph q = Paragraph::with_text("cd", CharProps{});
   q.runs[0].props.make_mut().style = "Emph";
   q.runs.push_back(doc::Run{0, CharProps{}});
@@ -134,7 +134,7 @@ TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {
   EXPECT_EQ(d.restyle("Emph", std::nullopt), 2u);
   EXPECT_TRUE(Arc<Block>::ptr_eq(d.body[1], copy.body[1]));
   EXPECT_TRUE(Arc<Block>::ptr_eq(d.body[2], copy.body[2]));  // a table style alone is not a use
-  EXPECT_FALSE(d.body[0]->para()->props.style);
+  EXPECT_FALSE(d.body[0]->para()->props->style);
   EXPECT_EQ(d.body[3]->para()->runs.size(), 1u);
   EXPECT_EQ(d.restyle("Nothing", std::string("X")), 0u);
 
@@ -151,7 +151,7 @@ TEST(Restyle, CountsParagraphsAndLeavesOthersShared) {
 TEST(Restyle, NestingLimit) {
   auto nest = [](int levels) {
     Paragraph p = Paragraph::with_text("x", CharProps{});
-    p.props.style = "S";
+    p.props.make_mut().style = "S";
     Arc<Block> inner = para_block(p);
     for (int k = 0; k < levels; ++k) {
       Table t = Table::make(1, 1, 10);

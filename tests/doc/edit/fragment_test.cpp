@@ -14,7 +14,7 @@ using Ids = std::vector<uint32_t>;
 
 Paragraph text_para(const char* text, const char* style = nullptr) {
   Paragraph p = Paragraph::with_text(text, CharProps{});
-  if (style) p.props.style = style;
+  if (style) p.props.make_mut().style = style;
   return p;
 }
 
@@ -92,10 +92,10 @@ TEST(InsertFragment, EmptyFragmentChangesNothing) {
 TEST(InsertFragment, OneParagraphGoesInsideTheTarget) {
   Document d;
   Paragraph target = text_para("abcdef", "Target");
-  target.mark.bold = true;
+  target.mark.make_mut().bold = true;
   d.body = {frag_text("before"), with_section(target), frag_text("after")};
   Paragraph pasted = text_para("XY", "Pasted");
-  pasted.mark.italic = true;
+  pasted.mark.make_mut().italic = true;
   pasted.section = SectionProps{};
   pasted.section->landscape = true;
   const Fragment f = fragment_of({Block(pasted)});
@@ -103,9 +103,9 @@ TEST(InsertFragment, OneParagraphGoesInsideTheTarget) {
   EXPECT_EQ(d.insert_fragment(Pos::body(1, 3), f).value(), Pos::body(1, 5));
   EXPECT_EQ(texts(d.body), "[before][abcXYdef][after]");
   const Paragraph& p = body_para(d, 1);
-  EXPECT_EQ(p.props.style, "Target");
-  EXPECT_TRUE(p.mark.bold);
-  EXPECT_FALSE(p.mark.italic);
+  EXPECT_EQ(p.props->style, "Target");
+  EXPECT_TRUE(p.mark->bold);
+  EXPECT_FALSE(p.mark->italic);
   ASSERT_TRUE(p.section);
   EXPECT_FALSE(p.section->landscape);
   EXPECT_EQ(f, fragment_of({Block(pasted)})) << "the fragment itself is left alone";
@@ -122,10 +122,10 @@ TEST(InsertFragment, OneParagraphGoesInsideTheTarget) {
 TEST(InsertFragment, SeveralParagraphs) {
   Document d;
   Paragraph target = text_para("wxyz", "Target");
-  target.mark.bold = true;
+  target.mark.make_mut().bold = true;
   d.body = {frag_text("0"), with_section(target), frag_text("9")};
   Paragraph last = text_para("C", "Last");
-  last.mark.italic = true;
+  last.mark.make_mut().italic = true;
   last.section = SectionProps{};
   last.section->landscape = true;
   Paragraph middle = text_para("B");
@@ -134,14 +134,14 @@ TEST(InsertFragment, SeveralParagraphs) {
 
   EXPECT_EQ(d.insert_fragment(Pos::body(1, 2), f).value(), Pos::body(3, 1));
   EXPECT_EQ(texts(d.body), "[0][wxA][B][Cyz][9]");
-  EXPECT_EQ(body_para(d, 1).props.style, "Target") << "a formatted target keeps its own properties";
-  EXPECT_TRUE(body_para(d, 1).mark.bold);
+  EXPECT_EQ(body_para(d, 1).props->style, "Target") << "a formatted target keeps its own properties";
+  EXPECT_TRUE(body_para(d, 1).mark->bold);
   EXPECT_FALSE(body_para(d, 1).section);
   EXPECT_TRUE(body_para(d, 2).section) << "blocks in between are pasted unchanged";
   const Paragraph& joined = body_para(d, 3);
-  EXPECT_EQ(joined.props.style, "Last");
-  EXPECT_TRUE(joined.mark.italic);
-  EXPECT_FALSE(joined.mark.bold);
+  EXPECT_EQ(joined.props->style, "Last");
+  EXPECT_TRUE(joined.mark->italic);
+  EXPECT_FALSE(joined.mark->bold);
   ASSERT_TRUE(joined.section);
   EXPECT_FALSE(joined.section->landscape) << "the target's own section break";
 
@@ -152,8 +152,8 @@ TEST(InsertFragment, SeveralParagraphs) {
                 .value(),
             Pos::body(1, 0));
   EXPECT_EQ(texts(plain.body), "[wxyzA][]");
-  EXPECT_EQ(body_para(plain, 0).props.style, "First");
-  EXPECT_EQ(body_para(plain, 1).props.style, "Last");
+  EXPECT_EQ(body_para(plain, 0).props->style, "First");
+  EXPECT_EQ(body_para(plain, 1).props->style, "Last");
   EXPECT_FALSE(body_para(plain, 1).section);
 }
 
@@ -164,7 +164,7 @@ TEST(InsertFragment, Tables) {
   d.body = {with_section(target)};
   EXPECT_EQ(d.insert_fragment(Pos::body(0, 0), fragment_of({table_block({"t"})})).value(), Pos::body(2, 0));
   EXPECT_EQ(texts(d.body), "[]{(t)}[abc]");
-  EXPECT_EQ(body_para(d, 0).props.style, "Target");
+  EXPECT_EQ(body_para(d, 0).props->style, "Target");
   EXPECT_FALSE(body_para(d, 0).section);
   EXPECT_TRUE(body_para(d, 2).section);
 
@@ -232,7 +232,7 @@ TEST(CopyRange, WithinOneParagraph) {
     Fragment f = d.copy_range(Pos::body(0, c.from), Pos::body(0, c.to));
     EXPECT_EQ(texts(f.blocks), c.text) << c.from << ".." << c.to;
     ASSERT_EQ(f.blocks.size(), 1u);
-    EXPECT_EQ(f.blocks[0].para()->props.style, "Style");
+    EXPECT_EQ(f.blocks[0].para()->props->style, "Style");
     EXPECT_EQ(f.blocks[0].para()->section.has_value(), c.section) << c.from << ".." << c.to;
   }
   // An end that is not on a character boundary is left uncut.

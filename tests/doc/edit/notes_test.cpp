@@ -24,8 +24,8 @@ Paragraph referring(uint32_t id, NoteKind kind, const char* mark_style) {
 
 Paragraph note_text(const char* para_style, const char* text) {
   Paragraph p = Paragraph::with_text(text, CharProps{});
-  p.props.style = para_style;
-  p.mark.style = "FootnoteReference";
+  p.props.make_mut().style = para_style;
+  p.mark.make_mut().style = "FootnoteReference";
   return p;
 }
 
@@ -75,13 +75,13 @@ TEST(ConvertNotes, FootnotesToEndnotes) {
   EXPECT_FALSE(Arc<Block>::ptr_eq(d.body[0], before.body[0]));
 
   const Paragraph& two = *d.parts.at(2).blocks[0]->para();
-  EXPECT_EQ(two.props.style, "EndnoteText");
-  EXPECT_EQ(two.mark.style, "EndnoteReference");
+  EXPECT_EQ(two.props->style, "EndnoteText");
+  EXPECT_EQ(two.mark->style, "EndnoteReference");
   EXPECT_EQ(ref_kind(two), NoteKind::Endnote) << "a reference to endnote 4 is not converted";
   EXPECT_EQ(run_style(two, 0), "EndnoteReference");
   EXPECT_NE(two.rev, before.parts.at(2).blocks[0]->para()->rev);
   // Another letter case is another style id.
-  EXPECT_EQ(d.parts.at(3).blocks[0]->para()->props.style, "footnotetext");
+  EXPECT_EQ(d.parts.at(3).blocks[0]->para()->props->style, "footnotetext");
 }
 
 TEST(ConvertNotes, BothWaysSwapKinds) {
@@ -94,7 +94,7 @@ TEST(ConvertNotes, BothWaysSwapKinds) {
   const Paragraph& two = *d.parts.at(2).blocks[0]->para();
   EXPECT_EQ(ref_kind(two), NoteKind::Footnote);
   EXPECT_EQ(run_style(two, 0), "FootnoteReference");
-  EXPECT_EQ(d.parts.at(4).blocks[0]->para()->props.style, "FootnoteText");
+  EXPECT_EQ(d.parts.at(4).blocks[0]->para()->props->style, "FootnoteText");
 }
 
 TEST(ConvertNotes, NothingToConvert) {

@@ -25,7 +25,7 @@ BlockList build() {
   bold.bold = true;
   for (InlineObject& o : *objects) EXPECT_TRUE(p.insert_object(p.text.size(), std::move(o), bold));
   EXPECT_TRUE(p.insert_text(p.text.size(), " end", bold));
-  p.props.style = "Body";
+  p.props.make_mut().style = "Body";
 
   Table inner = Table::make(1, 2, 100);
   inner.rows[0].cells[1].blocks = {make_block(Block(Paragraph::with_text("inner", CharProps{})))};

@@ -20,8 +20,8 @@ TEST(ParagraphJson, WrittenMembers) {
   EXPECT_EQ(json::to_compact(Paragraph()), R"({"text":"","runs":[]})");
   Paragraph p = Paragraph::with_text("ab", CharProps{});
   EXPECT_EQ(json::to_compact(p), R"({"text":"ab","runs":[{"len":2}]})");
-  p.mark.bold = true;
-  p.props.style = "H";
+  p.mark.make_mut().bold = true;
+  p.props.make_mut().style = "H";
   p.section = SectionProps{};
   p.section->page_w = 500;
   const std::string section = json::to_compact(*p.section);

@@ -66,7 +66,7 @@ TEST(Paragraph, WithText) {
     EXPECT_EQ(y.mark, p);
   }
   auto s = Paragraph::with_text("x", {}).styled("Heading1");
-  EXPECT_EQ(s.props.style, std::optional<std::string>("Heading1"));
+  EXPECT_EQ(s.props->style, std::optional<std::string>("Heading1"));
 }
 
 TEST(Paragraph, PropsAtAndClamp) {
@@ -161,7 +161,7 @@ TEST(ParagraphEdit, Delete) {
   EXPECT_TRUE(whole.text.empty());
   EXPECT_TRUE(whole.runs.empty());
   EXPECT_TRUE(whole.objects.empty());
-  EXPECT_EQ(*whole.mark.font, "A");
+  EXPECT_EQ(*whole.mark->font, "A");
 
   Paragraph two = para(A + "x" + A + A + "y", {{11, font("A")}}, {obj("0"), obj("1"), obj("2")});
   ASSERT_TRUE(two.delete_range(3, 10));  // "x", anchors 1 and 2
@@ -204,23 +204,23 @@ TEST(ParagraphEdit, AppendAndSplit) {
   EXPECT_EQ(dump_runs(head), "A4 ");
   ASSERT_TRUE(head.section);
   EXPECT_EQ(head.section->columns.count, 2u);
-  EXPECT_EQ(*head.mark.font, "Mine");
+  EXPECT_EQ(*head.mark->font, "Mine");
 
   // At 0: empty head keeps props and mark, the tail takes everything.
   Paragraph p = para("xy" + A, {{5, font("A")}}, {obj("o")});
-  p.props.style = "S";
+  p.props.make_mut().style = "S";
   p.mark = font("M");
   p.section = SectionProps{};
   auto tail = p.split_off(0);
   ASSERT_TRUE(tail);
   EXPECT_TRUE(p.text.empty());
-  EXPECT_EQ(p.props.style, std::optional<std::string>("S"));
-  EXPECT_EQ(*p.mark.font, "M");
+  EXPECT_EQ(p.props->style, std::optional<std::string>("S"));
+  EXPECT_EQ(*p.mark->font, "M");
   EXPECT_FALSE(p.section);
   EXPECT_EQ(tail->text, "xy" + A);
   EXPECT_EQ(tail->objects.size(), 1u);
   EXPECT_TRUE(tail->section);
-  EXPECT_EQ(*tail->mark.font, "M");
+  EXPECT_EQ(*tail->mark->font, "M");
   EXPECT_GT(p.rev, tail->rev);
 
   // At the end, inside a hyperlink run: no link and no Hyperlink style.
@@ -231,9 +231,9 @@ TEST(ParagraphEdit, AppendAndSplit) {
   auto end_tail = h.split_off(4);
   ASSERT_TRUE(end_tail);
   EXPECT_TRUE(end_tail->text.empty());
-  EXPECT_FALSE(end_tail->mark.link);
-  EXPECT_FALSE(end_tail->mark.style);
-  EXPECT_EQ(*end_tail->mark.font, "L");
+  EXPECT_FALSE(end_tail->mark->link);
+  EXPECT_FALSE(end_tail->mark->style);
+  EXPECT_EQ(*end_tail->mark->font, "L");
   Paragraph mid = para("abcd", {{4, link}});
   auto mid_tail = mid.split_off(2);
   EXPECT_EQ(dump_runs(mid), "L2 ");

@@ -1,6 +1,6 @@
 // Shared run formatting: handles to one record, copied only when changed,
 // and read files whose equal formats share a record.
-#include "doc/props/char_props_ref.h"
+#include "doc/props/props_ref.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +110,54 @@ TEST(CharPropsPool, DocumentFileRunsShareRecordsOfEqualFormats) {
     EXPECT_TRUE(CharPropsRef::ptr_eq(p.runs[2].props, first.runs[2].props)) << i;
   }
   EXPECT_EQ(*first.runs[2].props, red);
+  EXPECT_EQ(write_document_file(*back), file);
+}
+
+// Paragraph formatting and marks are shared the same way: a copy shares
+// them, a change to one copy stays in it, and a document file read back
+// shares equal ones between paragraphs.
+TEST(ParaPropsRef, CopiesShareAndChangesStayInTheChangedCopy) {
+  Paragraph live = Paragraph::with_text("text", shared_bold());
+  live.props.make_mut().indent_left = 36.0f;
+  const Paragraph kept = live;
+  ASSERT_TRUE(ParaPropsRef::ptr_eq(live.props, kept.props));
+  ASSERT_TRUE(CharPropsRef::ptr_eq(live.mark, kept.mark));
+  live.props.make_mut().indent_left = 72.0f;
+  live.mark.make_mut().italic = true;
+  EXPECT_EQ(kept.props->indent_left, 36.0f);
+  EXPECT_EQ(kept.mark->italic, std::nullopt);
+  EXPECT_EQ(live.props->indent_left, 72.0f);
+  EXPECT_EQ(live.mark->italic, true);
+  EXPECT_NE(live, kept);
+  // Empty paragraph formatting is the one shared empty record.
+  EXPECT_TRUE(Paragraph().props.is_shared_empty());
+  EXPECT_TRUE(Paragraph().mark.is_shared_empty());
+}
+
+TEST(ParaPropsPool, DocumentFileParagraphsShareRecordsOfEqualFormats) {
+  Document d;
+  d.body.clear();
+  for (int k = 0; k < 6; ++k) {
+    Paragraph p = Paragraph::with_text("text", k % 2 == 0 ? shared_bold() : shared_sized(9));
+    p.props.make_mut().style = k % 2 == 0 ? "Body" : "Quote";
+    p.props.make_mut().space_after = 6.0f;
+    d.body.push_back(para_block(std::move(p)));
+  }
+  const std::string file = write_document_file(d);
+  auto back = read_document_file(file);
+  ASSERT_TRUE(back) << back.error().to_string();
+  ASSERT_EQ(back->body.size(), 6u);
+  const Paragraph& even = *back->body[0]->para();
+  const Paragraph& odd = *back->body[1]->para();
+  EXPECT_EQ(even.props->style, std::optional<std::string>("Body"));
+  EXPECT_EQ(*odd.mark, shared_sized(9));
+  EXPECT_FALSE(ParaPropsRef::ptr_eq(even.props, odd.props));
+  for (size_t i = 2; i < 6; ++i) {
+    const Paragraph& p = *back->body[i]->para();
+    const Paragraph& like = i % 2 == 0 ? even : odd;
+    EXPECT_TRUE(ParaPropsRef::ptr_eq(p.props, like.props)) << i;
+    EXPECT_TRUE(CharPropsRef::ptr_eq(p.mark, like.mark)) << i;
+  }
   EXPECT_EQ(write_document_file(*back), file);
 }
 

@@ -268,8 +268,8 @@ TEST(Clipboard, TrackedPasteMarksRunsAndNewParagraphMarks) {
   ASSERT_TRUE(second.props_at(3).ins);
   EXPECT_FALSE(second.props_at(1).ins);
   // The mark of the paragraph the paste split is an insertion.
-  EXPECT_TRUE(second.mark.ins);
-  EXPECT_FALSE(s.doc.body[2]->para()->mark.ins);
+  EXPECT_TRUE(second.mark->ins);
+  EXPECT_FALSE(s.doc.body[2]->para()->mark->ins);
 }
 
 TEST(Painter, PickToggleStickyAndPaint) {
@@ -299,7 +299,7 @@ TEST(Painter, PickToggleStickyAndPaint) {
   const doc::Paragraph* plain = s.doc.body[1]->para();
   EXPECT_EQ(plain->props_at(7).bold, std::optional<bool>(true));
   // Mid-paragraph: the paragraph keeps its alignment.
-  EXPECT_FALSE(plain->props.align);
+  EXPECT_FALSE(plain->props->align);
   EXPECT_EQ(outcome(s, "edit.pasteFormat"), "no formatting copied");
 
   // Sticky: repeatable; from offset 0 the paragraph takes P.
@@ -308,7 +308,7 @@ TEST(Painter, PickToggleStickyAndPaint) {
   select(s, 1, 0, 1, 5);
   MUST(s.run("edit.pasteFormat", json::Value::object()));
   MUST(s.run("edit.pasteFormat", json::Value::object()));
-  EXPECT_EQ(s.doc.body[1]->para()->props.align, std::optional<doc::Align>(doc::Align::Center));
+  EXPECT_EQ(s.doc.body[1]->para()->props->align, std::optional<doc::Align>(doc::Align::Center));
   EXPECT_TRUE(s.painter);
 }
 

@@ -147,9 +147,9 @@ TEST(PasteAdopt, PicturesListsStylesAndParts) {
   pasted.styles.make_mut().upsert(fresh);
   {
     doc::Paragraph& p0 = *pasted.body[0].make_mut().para();
-    p0.props.numbering = doc::NumRef{1, 2};
+    p0.props.make_mut().numbering = doc::NumRef{1, 2};
     doc::Paragraph& p1 = *pasted.body[1].make_mut().para();
-    p1.props.numbering = doc::NumRef{99, 0};
+    p1.props.make_mut().numbering = doc::NumRef{99, 0};
     doc::Paragraph& p2 = *pasted.body[2].make_mut().para();
     doc::InlineObject::Image image;
     image.media = "pic";
@@ -178,8 +178,8 @@ TEST(PasteAdopt, PicturesListsStylesAndParts) {
   EXPECT_TRUE(s.doc.styles->get("Fresh"));
 
   ASSERT_EQ(fragment.blocks.size(), 3u);
-  EXPECT_EQ(fragment.blocks[0].para()->props.numbering, (doc::NumRef{8, 2}));
-  EXPECT_EQ(fragment.blocks[1].para()->props.numbering, (doc::NumRef{0, 0}));
+  EXPECT_EQ(fragment.blocks[0].para()->props->numbering, (doc::NumRef{8, 2}));
+  EXPECT_EQ(fragment.blocks[1].para()->props->numbering, (doc::NumRef{0, 0}));
   const auto* image = fragment.blocks[2].para()->objects.at(0).as<doc::InlineObject::Image>();
   ASSERT_TRUE(image);
   EXPECT_EQ(image->media, "image2.png");

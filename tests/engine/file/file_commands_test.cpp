@@ -115,8 +115,8 @@ TEST(FileNew, HandbookHasItsParts) {
   EXPECT_EQ(d.body[4]->para()->runs[0].len, 277u);
   EXPECT_EQ(d.body[20]->para()->runs[2].len, 212u);
   EXPECT_EQ(d.body[21]->para()->runs[1].props->style, "Hyperlink");
-  const auto bullet = d.body[7]->para()->props.numbering;
-  const auto number = d.body[15]->para()->props.numbering;
+  const auto bullet = d.body[7]->para()->props->numbering;
+  const auto number = d.body[15]->para()->props->numbering;
   ASSERT_TRUE(bullet && number);
   EXPECT_NE(bullet->num, number->num);
   EXPECT_EQ(bullet->level, 0);
@@ -129,8 +129,8 @@ TEST(FileNew, ResumeEntriesAndLetterDate) {
   const doc::Paragraph* skills = r.body[8]->para();
   ASSERT_NE(skills, nullptr);
   EXPECT_EQ(skills->text.find('\t'), std::string::npos);
-  ASSERT_TRUE(skills->props.tabs);
-  EXPECT_EQ(skills->props.tabs->at(0).pos, 468.0f);
+  ASSERT_TRUE(skills->props->tabs);
+  EXPECT_EQ(skills->props->tabs->at(0).pos, 468.0f);
   EXPECT_EQ(r.body[3]->para()->runs.size(), 2u);
   EXPECT_EQ(r.body[3]->para()->runs[1].props->italic, true);
   // 2026-03-05 was a Thursday; the date has no leading zero.

@@ -133,7 +133,7 @@ TEST(DocumentInspect, BlocksRunsAndLimits) {
   doc::CharProps bold;
   bold.bold = true;
   p.runs.push_back(doc::Run{2, bold});
-  p.props.numbering = doc::NumRef{0, 0};
+  p.props.make_mut().numbering = doc::NumRef{0, 0};
   Session s{std::move(d)};
   json::Value r = s.run("document.inspect", info_params("{}")).value();
   const json::Value& block = *at(r, "blocks").at(0);

@@ -92,7 +92,7 @@ TEST(FormatTarget, CaretWordsAndTypingProperties) {
   Session e = real_session({""});
   run_ok(e, "format.bold");
   EXPECT_EQ(e.typing->bold, std::optional<bool>(true));
-  EXPECT_EQ(e.doc.body[0]->para()->mark.bold, std::optional<bool>(true));
+  EXPECT_EQ(e.doc.body[0]->para()->mark->bold, std::optional<bool>(true));
 }
 
 TEST(FormatToggles, MixedOnThenExplicitOff) {
@@ -265,7 +265,7 @@ TEST(FormatStyleSetReset, StylesOverlaysAndResets) {
       c.bold = true;
     }));
     select(t, 0, 4, 0, 8);
-    t.doc.body[0].make_mut().para()->props.style = std::string("Heading1");
+    t.doc.body[0].make_mut().para()->props.make_mut().style = std::string("Heading1");
     return t;
   };
   Session c = linked();
@@ -273,12 +273,12 @@ TEST(FormatStyleSetReset, StylesOverlaysAndResets) {
   EXPECT_TRUE(at(c, 0, 5).link);
   EXPECT_FALSE(at(c, 0, 5).style);
   EXPECT_FALSE(at(c, 0, 5).bold);
-  EXPECT_FALSE(c.doc.body[0]->para()->props.style);
+  EXPECT_FALSE(c.doc.body[0]->para()->props->style);
   Session r = linked();
   run_ok(r, "format.resetChar");
   EXPECT_EQ(at(r, 0, 5).style, std::optional<std::string>("Hyperlink"));
   EXPECT_FALSE(at(r, 0, 5).bold);
-  EXPECT_EQ(r.doc.body[0]->para()->props.style, std::optional<std::string>("Heading1"));
+  EXPECT_EQ(r.doc.body[0]->para()->props->style, std::optional<std::string>("Heading1"));
   // A caret between two words: clear empties the typing properties and the
   // paragraph's formatting; resetChar only the typing properties.
   Session cc = linked();
@@ -287,9 +287,9 @@ TEST(FormatStyleSetReset, StylesOverlaysAndResets) {
   cc.typing->italic = true;
   run_ok(cc, "format.resetChar");
   EXPECT_TRUE(cc.typing->is_empty());
-  EXPECT_TRUE(cc.doc.body[0]->para()->props.style);
+  EXPECT_TRUE(cc.doc.body[0]->para()->props->style);
   run_ok(cc, "format.clear");
-  EXPECT_FALSE(cc.doc.body[0]->para()->props.style);
+  EXPECT_FALSE(cc.doc.body[0]->para()->props->style);
 
   const size_t steps = s.undo_stack.size();
   run_ok(s, "format.fontDialog");
@@ -532,7 +532,7 @@ TEST(FormatState, ValuesMixedAndTheParagraphStyle) {
   run_ok(s, "format.highlight");
   state = MUST(s.run("format.state", json::Value::object()));
   EXPECT_EQ(state.get("highlight")->to_compact(), R"("FFFF00")");
-  s.doc.body[0].make_mut().para()->props.style = std::string("Missing");
+  s.doc.body[0].make_mut().para()->props.make_mut().style = std::string("Missing");
   state = MUST(s.run("format.state", json::Value::object()));
   EXPECT_EQ(state.get("styleName")->to_compact(), R"("Missing")");
 }
@@ -551,7 +551,7 @@ TEST(FormatUndo, EveryChangeUndoesToTheSameJson) {
   for (const auto& call : calls) {
     Session s = real_session({"ab cd", "ef"});
     bold(s, 0, 0, 1);
-    s.doc.body[0].make_mut().para()->props.style = std::string("Heading1");
+    s.doc.body[0].make_mut().para()->props.make_mut().style = std::string("Heading1");
     select(s, 0, 0, 0, 2);
     const std::string before = json::to_compact(s.doc);
     run_ok(s, call[0], call[1]);

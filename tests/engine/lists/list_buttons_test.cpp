@@ -17,7 +17,7 @@ namespace {
 
 using namespace cmd_test;
 
-doc::ParaProps& list_props(Session& s, uint32_t block) { return s.doc.body[block].make_mut().para()->props; }
+doc::ParaProps& list_props(Session& s, uint32_t block) { return s.doc.body[block].make_mut().para()->props.make_mut(); }
 
 void run_list_ok(Session& s, std::string_view id, std::string_view p = "{}") {
   auto r = s.run(id, params(p));
@@ -28,7 +28,7 @@ void run_list_ok(Session& s, std::string_view id, std::string_view p = "{}") {
 std::string membership(const Session& s) {
   std::string out;
   for (size_t k = 0; k < s.doc.body.size(); ++k) {
-    const auto& n = s.doc.body[k]->para()->props.numbering;
+    const auto& n = s.doc.body[k]->para()->props->numbering;
     out += n ? std::to_string(n->num) + ":" + std::to_string(n->level) : "-";
     out += k + 1 < s.doc.body.size() ? " " : "";
   }
@@ -53,13 +53,13 @@ TEST(ListButtons, JoiningAndToggling) {
   EXPECT_EQ(joined.style, std::optional<std::string>("ListParagraph"));
   EXPECT_FALSE(joined.indent_left);
   EXPECT_EQ(joined.indent_right, std::optional<float>(7));
-  EXPECT_EQ(s.doc.body[1]->para()->props.style, std::optional<std::string>("Heading1"));
+  EXPECT_EQ(s.doc.body[1]->para()->props->style, std::optional<std::string>("Heading1"));
 
   // All items of a bulleted list: the same button takes them out.
   run_list_ok(s, "para.bullets");
   EXPECT_EQ(membership(s), "0:0 0:0 -");
-  EXPECT_FALSE(s.doc.body[0]->para()->props.style);
-  EXPECT_EQ(s.doc.body[1]->para()->props.style, std::optional<std::string>("Heading1"));
+  EXPECT_FALSE(s.doc.body[0]->para()->props->style);
+  EXPECT_EQ(s.doc.body[1]->para()->props->style, std::optional<std::string>("Heading1"));
 
   // A bullet list of the kind exists: it is reused, not made again.
   select(s, 2, 0, 2, 0);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace cmd_test;
 
-doc::ParaProps& props_of(Session& s, uint32_t block) { return s.doc.body[block].make_mut().para()->props; }
+doc::ParaProps& props_of(Session& s, uint32_t block) { return s.doc.body[block].make_mut().para()->props.make_mut(); }
 
 json::Value run_ok(Session& s, std::string_view id, std::string_view p = "{}") {
   auto r = s.run(id, params(p));
@@ -101,10 +101,10 @@ TEST(ListDefine, ANewListNumbersTheSelection) {
   select(s, 0, 0, 2, 0);  // ends at offset 0 of "c": "c" is left out
   EXPECT_EQ(outcome(s, "list.define", R"({"levels":[]})"),
             R"({"anchor":{"off":0,"path":[0],"story":"body"},"focus":{"off":0,"path":[2],"story":"body"},"num":1})");
-  EXPECT_EQ(s.doc.body[0]->para()->props.numbering, (doc::NumRef{1, 0}));
-  EXPECT_EQ(s.doc.body[0]->para()->props.style, std::optional<std::string>("ListParagraph"));
-  EXPECT_EQ(s.doc.body[1]->para()->props.style, std::optional<std::string>("Heading1"));
-  EXPECT_FALSE(s.doc.body[2]->para()->props.numbering);
+  EXPECT_EQ(s.doc.body[0]->para()->props->numbering, (doc::NumRef{1, 0}));
+  EXPECT_EQ(s.doc.body[0]->para()->props->style, std::optional<std::string>("ListParagraph"));
+  EXPECT_EQ(s.doc.body[1]->para()->props->style, std::optional<std::string>("Heading1"));
+  EXPECT_FALSE(s.doc.body[2]->para()->props->numbering);
   // An empty "levels" is the default numbered list.
   const doc::AbstractNum* abstract = s.doc.numbering.abstract_of(1);
   ASSERT_TRUE(abstract);
@@ -119,7 +119,7 @@ TEST(ListDefine, ANewListNumbersTheSelection) {
   EXPECT_EQ(num_of(second), 2u);
   EXPECT_EQ(s.doc.numbering.abstract_of(2)->id, 1u);
   EXPECT_EQ(s.doc.numbering.abstract_of(2)->name, std::optional<std::string>(std::string(64, 'n')));
-  EXPECT_EQ(s.doc.body[0]->para()->props.numbering, (doc::NumRef{1, 0}));
+  EXPECT_EQ(s.doc.body[0]->para()->props->numbering, (doc::NumRef{1, 0}));
   const json::Value blank = run_ok(s, "list.define", R"({"apply":false,"levels":[],"name":" \t"})");
   EXPECT_FALSE(s.doc.numbering.abstract_of(num_of(blank))->name);
 }
@@ -170,7 +170,7 @@ TEST(ListDefine, ChangedInPlace) {
   // stamped nor numbered.
   for (uint32_t k = 0; k < 3; ++k) EXPECT_NE(stamp(k), before[k]) << k;
   EXPECT_EQ(stamp(3), before[3]);
-  EXPECT_FALSE(s.doc.body[3]->para()->props.numbering);
+  EXPECT_FALSE(s.doc.body[3]->para()->props->numbering);
 
   // A base taken from the level override of a num: list.get shows it, and
   // list.define builds on it.
@@ -219,7 +219,7 @@ TEST(ListDefine, GetReportsTheDefinitionNotTheRestart) {
   run_ok(s, "list.define", R"({"levels":[{"start":3}]})");
   select(s, 1, 0, 1, 0);
   run_ok(s, "para.restartNumbering");
-  EXPECT_EQ(s.doc.body[1]->para()->props.numbering, (doc::NumRef{2, 0}));
+  EXPECT_EQ(s.doc.body[1]->para()->props->numbering, (doc::NumRef{2, 0}));
   const json::Value got = run_ok(s, "list.get");
   EXPECT_EQ(*got.get("num"), json::Value(2u));
   EXPECT_EQ(got.get("levels")->as_array()->size(), 9u);

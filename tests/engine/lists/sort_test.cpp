@@ -109,12 +109,12 @@ TEST(ParaSort, TablesAndPlaces) {
 
 TEST(ParaSort, ListsTravelWithTheirParagraphs) {
   Session s = real_session({"b", "a"});
-  s.doc.body[0].make_mut().para()->props.numbering = doc::NumRef{3, 1};
+  s.doc.body[0].make_mut().para()->props.make_mut().numbering = doc::NumRef{3, 1};
   select(s, 0, 0, 1, 1);
   ASSERT_TRUE(s.run("para.sort", params("{}")));
   EXPECT_EQ(texts(s.doc.body), "a|b");
-  EXPECT_EQ(s.doc.body[1]->para()->props.numbering, (doc::NumRef{3, 1}));
-  EXPECT_FALSE(s.doc.body[0]->para()->props.numbering);
+  EXPECT_EQ(s.doc.body[1]->para()->props->numbering, (doc::NumRef{3, 1}));
+  EXPECT_FALSE(s.doc.body[0]->para()->props->numbering);
 }
 
 }  // namespace

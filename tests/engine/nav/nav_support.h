@@ -58,7 +58,7 @@ inline doc::Document paras(std::initializer_list<std::string_view> texts) {
 /// A paragraph whose properties run right to left.
 inline Arc<doc::Block> rtl_para(std::string_view text) {
   doc::Paragraph p = doc::Paragraph::with_text(text, doc::CharProps{});
-  p.props.bidi = true;
+  p.props.make_mut().bidi = true;
   return doc::para_block(std::move(p));
 }
 

@@ -152,19 +152,19 @@ TEST(ParaPromote, LevelsListsAndBodyText) {
   // A list item changes its list level, whatever its style.
   Session list = outline_session({"2:item"});
   doc::Paragraph& item = *list.doc.para_mut(doc::StoryRef::body(), doc::Path::top(0)).value();
-  item.props.numbering = doc::NumRef{1, 2};
+  item.props.make_mut().numbering = doc::NumRef{1, 2};
   ASSERT_TRUE(list.run("para.promote", json::Value::object()).has_value());
-  EXPECT_EQ(list.doc.body[0]->para()->props.numbering->level, 1);
+  EXPECT_EQ(list.doc.body[0]->para()->props->numbering->level, 1);
   EXPECT_EQ(style_of(list, 0), "Heading2");
-  list.doc.para_mut(doc::StoryRef::body(), doc::Path::top(0)).value()->props.numbering->level = 0;
+  list.doc.para_mut(doc::StoryRef::body(), doc::Path::top(0)).value()->props.make_mut().numbering->level = 0;
   EXPECT_EQ(outcome(list, "para.promote"), "nothing to promote");
 
   // A direct outline level over "Normal" is a level-2 heading.
   Session direct = outline_session({"x"});
-  direct.doc.para_mut(doc::StoryRef::body(), doc::Path::top(0)).value()->props.outline_level = 1;
+  direct.doc.para_mut(doc::StoryRef::body(), doc::Path::top(0)).value()->props.make_mut().outline_level = 1;
   ASSERT_TRUE(direct.run("para.promote", json::Value::object()).has_value());
   EXPECT_EQ(style_of(direct, 0), "Heading1");
-  EXPECT_FALSE(direct.doc.body[0]->para()->props.outline_level.has_value());
+  EXPECT_FALSE(direct.doc.body[0]->para()->props->outline_level.has_value());
 }
 
 TEST(ParaPromote, MissingHeadingStyleComesFromBuiltinSheet) {

@@ -28,7 +28,7 @@ inline Session outline_session(std::initializer_list<std::string_view> texts) {
     doc::Paragraph p;
     if (text.size() >= 2 && text[1] == ':' && text[0] >= '1' && text[0] <= '9') {
       p = doc::Paragraph::with_text(text.substr(2), {});
-      p.props.style = "Heading" + std::string(1, text[0]);
+      p.props.make_mut().style = "Heading" + std::string(1, text[0]);
     } else {
       p = doc::Paragraph::with_text(text, {});
     }
@@ -41,7 +41,7 @@ inline Session outline_session(std::initializer_list<std::string_view> texts) {
 /// The style of body block i ("" for none or a table).
 inline std::string style_of(const Session& s, uint32_t i) {
   const doc::Paragraph* p = s.doc.para(doc::StoryRef::body(), doc::Path::top(i));
-  return p && p->props.style ? *p->props.style : "";
+  return p && p->props->style ? *p->props->style : "";
 }
 
 /// The body's texts joined by "|".

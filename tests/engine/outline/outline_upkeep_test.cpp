@@ -221,7 +221,7 @@ TEST(OutlineMemo, MatchesFreshLevelsOverRandomEditsOfALongBody) {
   Session s = outline_session({});
   for (size_t k = 0; k < 1500; ++k) {
     doc::Paragraph p = doc::Paragraph::with_text("text " + std::to_string(k), {});
-    if (k % 10 == 0) p.props.style = "Heading" + std::to_string(1 + k / 10 % 3);
+    if (k % 10 == 0) p.props.make_mut().style = "Heading" + std::to_string(1 + k / 10 % 3);
     s.doc.body.push_back(doc::para_block(std::move(p)));
   }
   s.doc.ensure_nonempty();

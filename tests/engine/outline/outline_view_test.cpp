@@ -52,10 +52,10 @@ TEST(OutlineHidden, WalksCollapsedRegionsAndShownLevel) {
 TEST(OutlineLevels, HeadingsFromResolvedOutlineLevel) {
   Session s = outline_session({"1:A", "B", "9:C", "D", "E"});
   doc::Paragraph& direct = *s.doc.para_mut(doc::StoryRef::body(), doc::Path::top(3)).value();
-  direct.props.outline_level = 1;  // a direct level over "Normal": level 2
+  direct.props.make_mut().outline_level = 1;  // a direct level over "Normal": level 2
   doc::Paragraph& nine = *s.doc.para_mut(doc::StoryRef::body(), doc::Path::top(4)).value();
-  nine.props.style = "Heading3";
-  nine.props.outline_level = 9;  // a direct body-text level wins over the style
+  nine.props.make_mut().style = "Heading3";
+  nine.props.make_mut().outline_level = 9;  // a direct body-text level wins over the style
   s.doc.body.push_back(doc::make_block(doc::Block(doc::Table::make(1, 1, 100))));
   EXPECT_EQ(layout::outline::levels(s.doc.body, *s.doc.styles), (std::vector<uint8_t>{1, 10, 9, 2, 10, 10}));
   EXPECT_EQ(state_key(s, "levels"), "[1,10,9,2,10,10]");

@@ -25,7 +25,7 @@ using doc::Pos;
 using namespace cmd_test;
 
 const doc::ParaProps& props(const Session& s, uint32_t block) { return s.doc.body[block]->para()->props; }
-doc::ParaProps& props_mut(Session& s, uint32_t block) { return s.doc.body[block].make_mut().para()->props; }
+doc::ParaProps& props_mut(Session& s, uint32_t block) { return s.doc.body[block].make_mut().para()->props.make_mut(); }
 
 void run_ok(Session& s, std::string_view id, std::string_view p = "{}") {
   auto r = s.run(id, params(p));
@@ -35,7 +35,7 @@ void run_ok(Session& s, std::string_view id, std::string_view p = "{}") {
 std::string aligns(const Session& s) {
   std::string out;
   for (size_t k = 0; k < s.doc.body.size(); ++k) {
-    const auto& a = s.doc.body[k]->para()->props.align;
+    const auto& a = s.doc.body[k]->para()->props->align;
     out += a ? std::string(doc::ALIGN_NAMES[static_cast<size_t>(*a)]) : "-";
     out += k + 1 < s.doc.body.size() ? "," : "";
   }
@@ -105,7 +105,7 @@ TEST(ParaTargets, ASelectionAcrossATableChangesEveryCell) {
   run_ok(s, "para.justify");
   const doc::Table* t = s.doc.body[1]->table();
   for (const doc::Row& row : t->rows) {
-    for (const doc::Cell& cell : row.cells) EXPECT_EQ(cell.blocks[0]->para()->props.align, Align::Justify);
+    for (const doc::Cell& cell : row.cells) EXPECT_EQ(cell.blocks[0]->para()->props->align, Align::Justify);
   }
   EXPECT_EQ(props(s, 2).align, Align::Justify);
 }

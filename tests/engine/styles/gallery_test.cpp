@@ -203,7 +203,7 @@ TEST(StylesPaneAndApply, PaneToggleAndTheApplyBox) {
   Session t = real_session({"text"});
   EXPECT_EQ(outcome(t, "styles.apply", R"({"style":"quote"})"),
             R"({"anchor":{"off":0,"path":[0],"story":"body"},"focus":{"off":0,"path":[0],"story":"body"}})");
-  EXPECT_EQ(para_at(t, 0).props.style, std::optional<std::string>("Quote"));
+  EXPECT_EQ(para_at(t, 0).props->style, std::optional<std::string>("Quote"));
   ASSERT_EQ(t.undo_stack.size(), 1u);
   EXPECT_EQ(t.undo_stack.back()->label, "Apply Style");
 }

@@ -39,7 +39,7 @@ TEST(Inspect, DirectFormattingOnlyWhereItDiffers) {
   EXPECT_EQ(report(s), R"({"character":{"direct":[],"style":"Strong","styleName":"Strong"},)"
                        R"("paragraph":{"direct":[{"prop":"spaceAfter","value":30.0}],"style":"IntenseQuote",)"
                        R"("styleName":"Intense Quote"}})");
-  para_of(s, 0).props.indent_left = 10;
+  para_of(s, 0).props.make_mut().indent_left = 10;
   set_runs(s, 0, {{6, chars(R"({"italic":false,"underline":"double","style":"Strong"})")}, {6, {}}});
   EXPECT_EQ(report(s), R"({"character":{"direct":[{"prop":"italic","value":false},)"
                        R"({"prop":"underline","value":"double"}],"style":"Strong","styleName":"Strong"},)"
@@ -145,7 +145,7 @@ TEST(InspectorClear, Refusals) {
   };
   for (const Case& c : cases) {
     Session s = real_session({"text"});
-    para_of(s, 0).props.style = "Quote";
+    para_of(s, 0).props.make_mut().style = "Quote";
     const std::string before = json::to_compact(s.doc);
     EXPECT_EQ(outcome(s, "styles.inspectorClear", c.params), c.want) << c.params;
     EXPECT_TRUE(json::to_compact(s.doc) == before) << c.params;

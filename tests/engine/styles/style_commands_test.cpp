@@ -33,7 +33,7 @@ TEST(ApplyStyle, FindsByIdThenNameAndRefusesOtherwise) {
     const std::string before = json::to_compact(s.doc);
     auto r = s.run("para.style", params(c.params));
     if (r) {
-      EXPECT_EQ(para_at(s, 0).props.style.value_or("-"), c.want) << c.params;
+      EXPECT_EQ(para_at(s, 0).props->style.value_or("-"), c.want) << c.params;
     } else {
       EXPECT_EQ(r.error().to_string(), c.want) << c.params;
       EXPECT_TRUE(json::to_compact(s.doc) == before) << c.params;
@@ -63,10 +63,10 @@ TEST(ApplyStyle, ListReferencesGoOnlyForNormalTitleAndHeadings) {
   for (const Case& c : cases) {
     Session s = real_session({"item"});
     for (const char* id : {"HeadingX", "Headin", "heading"}) s.doc.styles.make_mut().upsert(custom(id, std::string("custom ") + id));
-    para_of(s, 0).props.numbering = doc::NumRef{c.num, 2};
+    para_of(s, 0).props.make_mut().numbering = doc::NumRef{c.num, 2};
     const std::string p = *c.style ? std::string(R"({"style":")") + c.style + "\"}" : "{}";
     run_ok(s, c.id, p);
-    EXPECT_EQ(para_at(s, 0).props.numbering.has_value(), c.kept) << c.id << " " << c.style << " " << c.num;
+    EXPECT_EQ(para_at(s, 0).props->numbering.has_value(), c.kept) << c.id << " " << c.style << " " << c.num;
   }
 }
 
@@ -83,7 +83,7 @@ TEST(ApplyStyle, WithinOneParagraphRunsLoseFontsSizesAndColour) {
   const char* kept = R"({"bold":true,"highlight":"yellow","italic":true,"lang":"de-DE","style":"Strong"})";
   EXPECT_EQ(runs_of(s, 0), std::string(R"([{"len":7,"props":)") + kept + "}]");
   EXPECT_EQ(compact(para_at(s, 0).mark), kept);
-  EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>("Heading1"));
+  EXPECT_EQ(para_at(s, 0).props->style, std::optional<std::string>("Heading1"));
   EXPECT_EQ(compact(para_at(s, 1).runs[0].props), compact(look));
 
   // Over two paragraphs the runs keep everything.
@@ -92,8 +92,8 @@ TEST(ApplyStyle, WithinOneParagraphRunsLoseFontsSizesAndColour) {
   set_runs(two, 1, {{5, look}});
   select(two, 0, 1, 1, 2);
   run_ok(two, "para.heading1");
-  EXPECT_EQ(two.doc.body[0]->para()->props.style, std::optional<std::string>("Heading1"));
-  EXPECT_EQ(two.doc.body[1]->para()->props.style, std::optional<std::string>("Heading1"));
+  EXPECT_EQ(two.doc.body[0]->para()->props->style, std::optional<std::string>("Heading1"));
+  EXPECT_EQ(two.doc.body[1]->para()->props->style, std::optional<std::string>("Heading1"));
   EXPECT_EQ(compact(two.doc.body[0]->para()->runs[0].props), compact(look));
 }
 
@@ -102,7 +102,7 @@ TEST(ApplyStyle, CharacterStyleGoesToTheWordAndTypingPropsAreCleared) {
   select(s, 0, 8, 0, 8);  // inside "beta"
   run_ok(s, "para.style", R"({"style":"Strong"})");
   EXPECT_EQ(runs_of(s, 0), R"([{"len":6},{"len":4,"props":{"style":"Strong"}},{"len":6}])");
-  EXPECT_FALSE(para_at(s, 0).props.style);
+  EXPECT_FALSE(para_at(s, 0).props->style);
 
   // A paragraph style drops the pending typing formatting.
   Session t = real_session({"alpha"});
@@ -127,8 +127,8 @@ TEST(CreateStyle, NewParagraphStyleFromTheSelection) {
             R"("para":{"align":"center","spaceAfter":3.0},"priority":50,"quick":true,"table":null})");
   EXPECT_EQ(&made, &s.doc.styles->styles.back());
   // It is applied: the paragraph takes it, and the list reference stays.
-  EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>("LeadText"));
-  EXPECT_TRUE(para_at(s, 0).props.numbering);
+  EXPECT_EQ(para_at(s, 0).props->style, std::optional<std::string>("LeadText"));
+  EXPECT_TRUE(para_at(s, 0).props->numbering);
 
   // At offset 0 the first run decides.
   Session first = real_session({"bold end"});
@@ -170,7 +170,7 @@ TEST(CreateStyle, NamesIdsBasesAndTheSelectionSwitch) {
     const doc::Style& made = style_of(s, id);
     EXPECT_EQ(made.based_on, std::optional<std::string>(c.based_on)) << c.params;
     EXPECT_EQ(made.chr.is_empty(), c.empty) << c.params;
-    EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>(id)) << c.params;
+    EXPECT_EQ(para_at(s, 0).props->style, std::optional<std::string>(id)) << c.params;
   }
 
   // The same name in lower case is taken; punctuation only goes on counting.
@@ -246,21 +246,21 @@ TEST(DeleteStyle, ParagraphsMoveToTheBaseOrLoseTheReference) {
   doc::Style child = custom("Child", "Child");
   child.based_on = "Lead";
   s.doc.styles.make_mut().upsert(child);
-  para_of(s, 0).props.style = "Lead";
-  para_of(s, 1).props.style = "Lead";
-  para_of(s, 2).props.style = "Loose";
-  para_of(s, 3).mark.style = "Lead";  // a mark counts as a paragraph changed
+  para_of(s, 0).props.make_mut().style = "Lead";
+  para_of(s, 1).props.make_mut().style = "Lead";
+  para_of(s, 2).props.make_mut().style = "Loose";
+  para_of(s, 3).mark.make_mut().style = "Lead";  // a mark counts as a paragraph changed
 
   EXPECT_EQ(outcome(s, "styles.delete", R"({"style":"lead TEXT"})"), R"({"deleted":["Lead"],"restyled":3})");
   EXPECT_EQ(s.doc.styles->get("Lead"), nullptr);
-  EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>("Quote"));
-  EXPECT_EQ(para_at(s, 1).props.style, std::optional<std::string>("Quote"));
+  EXPECT_EQ(para_at(s, 0).props->style, std::optional<std::string>("Quote"));
+  EXPECT_EQ(para_at(s, 1).props->style, std::optional<std::string>("Quote"));
   // Every reference moves, the mark's too.
-  EXPECT_EQ(para_at(s, 3).mark.style, std::optional<std::string>("Quote"));
+  EXPECT_EQ(para_at(s, 3).mark->style, std::optional<std::string>("Quote"));
   EXPECT_EQ(style_of(s, "Child").based_on, std::optional<std::string>("Quote"));
 
   EXPECT_EQ(outcome(s, "styles.delete", R"({"style":"Loose"})"), R"({"deleted":["Loose"],"restyled":1})");
-  EXPECT_FALSE(para_at(s, 2).props.style);
+  EXPECT_FALSE(para_at(s, 2).props->style);
   EXPECT_TRUE(s.dirty);
 }
 
@@ -284,7 +284,7 @@ TEST(DeleteStyle, LinkedPartnersGoOnlyWhenTheyLinkBack) {
     partner.builtin = c.partner_builtin;
     s.doc.styles.make_mut().upsert(partner);
     s.doc.styles.make_mut().upsert(lead);
-    para_of(s, 0).props.style = "Lead";
+    para_of(s, 0).props.make_mut().style = "Lead";
     set_runs(s, 0, {{1, chars(R"({"style":"LeadChar"})")}, {1, {}}});
     EXPECT_EQ(outcome(s, "styles.delete", R"({"style":"Lead"})"), c.want) << c.partner_links;
     const bool survives = s.doc.styles->get("LeadChar") != nullptr;

@@ -46,7 +46,7 @@ TEST(UpdateToMatch, NormalTakesTheDirectFormattingOfTheCaretParagraph) {
   EXPECT_EQ(style_of(s, "Normal").chr.bold, std::optional<bool>(true));
   EXPECT_EQ(style_of(s, "Normal").chr.size, std::optional<float>(14));
   // The paragraph names the style it kept.
-  EXPECT_EQ(para_at(s, 0).props.style, std::optional<std::string>("Normal"));
+  EXPECT_EQ(para_at(s, 0).props->style, std::optional<std::string>("Normal"));
   EXPECT_EQ(runs_of(s, 0), R"([{"len":8}])");
   EXPECT_EQ(compact(para_at(s, 0).mark), "{}");
   EXPECT_TRUE(json::to_value(s.doc.styles->resolve_char(std::nullopt, *para_at(s, 0).runs[0].props)) ==
@@ -60,7 +60,7 @@ std::string look_of(const Session& s, uint32_t block) {
   const doc::Paragraph& p = para_at(s, block);
   json::Value para = json::to_value(s.doc.styles->resolve_para(p.props));
   para.as_object()->erase("style");
-  const json::Value chr = json::to_value(s.doc.styles->resolve_char(p.props.style ? std::optional<std::string_view>(*p.props.style) : std::nullopt,
+  const json::Value chr = json::to_value(s.doc.styles->resolve_char(p.props->style ? std::optional<std::string_view>(*p.props->style) : std::nullopt,
                                                         *p.runs.front().props));
   return para.to_compact() + " " + chr.to_compact();
 }
@@ -95,14 +95,14 @@ TEST(UpdateToMatch, LaterParagraphsLoseOnlyWhatEqualsTheFirst) {
   set_runs(s, 0, {{5, red}});
   set_runs(s, 1, {{6, chars(R"({"bold":true,"color":{"Rgb":[0,0,200]}})")}});
   set_runs(s, 2, {{5, chars(R"({"bold":true,"italic":true})")}});
-  para_of(s, 2).props.space_before = 4;
+  para_of(s, 2).props.make_mut().space_before = 4;
   select(s, 0, 0, 2, 5);
   run_ok(s, "styles.updateToMatch", R"({"style":"Quote"})");
   EXPECT_EQ(runs_of(s, 0), R"([{"len":5}])");
   EXPECT_EQ(runs_of(s, 1), R"([{"len":6,"props":{"color":{"Rgb":[0,0,200]}}}])");
   EXPECT_EQ(runs_of(s, 2), R"([{"len":5,"props":{"italic":true}}])");
-  EXPECT_EQ(para_at(s, 2).props.space_before, std::optional<float>(4));
-  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(para_at(s, k).props.style, std::optional<std::string>("Quote"));
+  EXPECT_EQ(para_at(s, 2).props->space_before, std::optional<float>(4));
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(para_at(s, k).props->style, std::optional<std::string>("Quote"));
   // Quote was italic and grey; the first paragraph was neither, so the
   // style's own italic goes and its colour becomes the first one's.
   EXPECT_FALSE(style_of(s, "Quote").chr.italic);
@@ -161,7 +161,7 @@ TEST(UpdateToMatch, WorksInATableCell) {
   s.sel = Selection{cell, doc::Pos{cell.story, cell.path, 4}};
   run_ok(s, "styles.updateToMatch", R"({"style":"Quote"})");
   EXPECT_EQ(style_of(s, "Quote").chr.underline, std::optional<doc::Underline>(doc::Underline::Single));
-  EXPECT_EQ(s.doc.para(cell.story, cell.path)->props.style, std::optional<std::string>("Quote"));
+  EXPECT_EQ(s.doc.para(cell.story, cell.path)->props->style, std::optional<std::string>("Quote"));
   EXPECT_EQ(compact(s.doc.para(cell.story, cell.path)->runs), R"([{"len":4}])");
 }
 

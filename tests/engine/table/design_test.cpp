@@ -375,9 +375,9 @@ TEST(TableDesign, StyleLookShadingAlignDirection) {
   EXPECT_EQ(outcome(s, "table.cellAlign", R"({"value":"middle"})"), "bad parameters: unknown alignment `middle`");
   ASSERT_TRUE(s.run("table.cellAlign", params(R"({"value":"bottomRight"})")));
   EXPECT_EQ(table_at(s).rows[1].cells[1].props.valign, doc::VAlign::Bottom);
-  EXPECT_EQ(table_at(s).rows[1].cells[1].blocks[0]->para()->props.align, doc::Align::Right);
+  EXPECT_EQ(table_at(s).rows[1].cells[1].blocks[0]->para()->props->align, doc::Align::Right);
   ASSERT_TRUE(s.run("table.cellAlign", params("{}")));
-  EXPECT_EQ(table_at(s).rows[0].cells[1].blocks[0]->para()->props.align, doc::Align::Left);
+  EXPECT_EQ(table_at(s).rows[0].cells[1].blocks[0]->para()->props->align, doc::Align::Left);
   EXPECT_EQ(table_at(s).rows[0].cells[1].props.valign, doc::VAlign::Top);
 
   put(s, 0, 0);

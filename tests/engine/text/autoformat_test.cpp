@@ -47,16 +47,16 @@ TEST(TextAutoFormat, ListMarkersMakeListItemsWithTheirOwnUndoStep) {
   type(s, "* ");
   const doc::Paragraph& item = *s.doc.body[0]->para();
   EXPECT_EQ(item.text, "");
-  EXPECT_EQ(item.props.style, std::optional<std::string>("ListParagraph"));
-  ASSERT_TRUE(item.props.numbering);
-  const uint32_t bullets = item.props.numbering->num;
+  EXPECT_EQ(item.props->style, std::optional<std::string>("ListParagraph"));
+  ASSERT_TRUE(item.props->numbering);
+  const uint32_t bullets = item.props->numbering->num;
   EXPECT_EQ(s.doc.numbering.find_kind(doc::ListKind(doc::ListKind::Bullet)), bullets);
   ASSERT_EQ(s.undo_stack.size(), 2u);
   EXPECT_EQ(s.undo_stack.back()->label, "AutoFormat");
   // One Undo gives the typed marker back, a second takes it away.
   run_ok(s, "edit.undo");
   EXPECT_EQ(body(s), "* ");
-  EXPECT_FALSE(s.doc.body[0]->para()->props.numbering);
+  EXPECT_FALSE(s.doc.body[0]->para()->props->numbering);
   EXPECT_EQ(sel_text(s), "0@2");
   run_ok(s, "edit.undo");
   EXPECT_EQ(body(s), "");
@@ -70,7 +70,7 @@ TEST(TextAutoFormat, BulletsShareAListNumbersStartAfresh) {
   run_ok(s, "text.backspace");  // out of the list
   run_ok(s, "text.backspace");
   type(s, "* ");
-  const auto num = [&](uint32_t b) { return s.doc.body[b]->para()->props.numbering->num; };
+  const auto num = [&](uint32_t b) { return s.doc.body[b]->para()->props->numbering->num; };
   ASSERT_EQ(s.doc.body.size(), 2u);
   EXPECT_EQ(num(0), num(1));
 
@@ -78,16 +78,16 @@ TEST(TextAutoFormat, BulletsShareAListNumbersStartAfresh) {
   type(n, "1. ");
   select(n, 1, 0, 1, 0);
   type(n, "1. ");
-  EXPECT_NE(n.doc.body[0]->para()->props.numbering->num, n.doc.body[1]->para()->props.numbering->num);
+  EXPECT_NE(n.doc.body[0]->para()->props->numbering->num, n.doc.body[1]->para()->props->numbering->num);
 }
 
 TEST(TextAutoFormat, MarkersMustBeTheWholeTextOfAParagraphOutsideLists) {
   EXPECT_EQ(typed_into("x", "1. "), "x1. ");
   Session s = real_session({""});
-  para_mut(s, 0).props.numbering = doc::NumRef{5, 0};
+  para_mut(s, 0).props.make_mut().numbering = doc::NumRef{5, 0};
   type(s, "- ");
   EXPECT_EQ(body(s), "- ");
-  EXPECT_EQ(s.doc.body[0]->para()->props.numbering, (doc::NumRef{5, 0}));
+  EXPECT_EQ(s.doc.body[0]->para()->props->numbering, (doc::NumRef{5, 0}));
   Session off = real_session({""});
   off.prefs.autocorrect.bullets = false;
   type(off, "> ");
@@ -132,7 +132,7 @@ TEST(TextAutoFormat, BorderLinesAtEnter) {
   select(s, 1, 3, 1, 3);
   run_ok(s, "text.newParagraph");
   EXPECT_EQ(body(s), "above|");
-  const auto& borders = s.doc.body[0]->para()->props.borders;
+  const auto& borders = s.doc.body[0]->para()->props->borders;
   ASSERT_TRUE(borders && borders->bottom);
   EXPECT_EQ(*borders->bottom, (doc::Border{doc::BorderStyle::Single, 0.75f, std::nullopt, 1.0f}));
   EXPECT_FALSE(borders->top);
@@ -149,8 +149,8 @@ TEST(TextAutoFormat, BorderLinesAtEnter) {
   select(first, 0, 4, 0, 4);
   run_ok(first, "text.newParagraph");
   EXPECT_EQ(body(first), "|");
-  EXPECT_EQ(first.doc.body[0]->para()->props.borders->bottom->style, doc::BorderStyle::Wave);
-  EXPECT_FALSE(first.doc.body[1]->para()->props.borders);
+  EXPECT_EQ(first.doc.body[0]->para()->props->borders->bottom->style, doc::BorderStyle::Wave);
+  EXPECT_FALSE(first.doc.body[1]->para()->props->borders);
   EXPECT_EQ(sel_text(first), "1@0");
 
   for (const char* plain : {"--", "---=", "abc"}) {

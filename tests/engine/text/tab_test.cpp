@@ -52,32 +52,32 @@ TEST(TextTab, MovesThroughCellsAndAddsARowAfterTheLast) {
 
 TEST(TextTab, ListLevelsTabsAndIndents) {
   Session s = real_session({"item", "two"});
-  para_mut(s, 0).props.numbering = doc::NumRef{1, 7};
+  para_mut(s, 0).props.make_mut().numbering = doc::NumRef{1, 7};
   select(s, 0, 0, 0, 0);
   run_ok(s, "text.tab");
-  EXPECT_EQ(s.doc.body[0]->para()->props.numbering, (doc::NumRef{1, 8}));
+  EXPECT_EQ(s.doc.body[0]->para()->props->numbering, (doc::NumRef{1, 8}));
   run_ok(s, "text.tab");
-  EXPECT_EQ(s.doc.body[0]->para()->props.numbering, (doc::NumRef{1, 8}));
+  EXPECT_EQ(s.doc.body[0]->para()->props->numbering, (doc::NumRef{1, 8}));
   select(s, 0, 3, 0, 3);
   run_ok(s, "text.tab");
   EXPECT_EQ(body(s), "ite\tm|two");
   // Shift+Tab anywhere in a list item goes one level up.
-  para_mut(s, 0).props.numbering = doc::NumRef{1, 2};
+  para_mut(s, 0).props.make_mut().numbering = doc::NumRef{1, 2};
   select(s, 0, 2, 0, 2);
   run_ok(s, "text.backTab");
-  EXPECT_EQ(s.doc.body[0]->para()->props.numbering, (doc::NumRef{1, 1}));
-  para_mut(s, 0).props.numbering = doc::NumRef{1, 0};
+  EXPECT_EQ(s.doc.body[0]->para()->props->numbering, (doc::NumRef{1, 1}));
+  para_mut(s, 0).props.make_mut().numbering = doc::NumRef{1, 0};
   run_ok(s, "text.backTab");
-  EXPECT_EQ(s.doc.body[0]->para()->props.numbering, (doc::NumRef{1, 0}));
+  EXPECT_EQ(s.doc.body[0]->para()->props->numbering, (doc::NumRef{1, 0}));
 
   // A selection across paragraphs is indented; within one it becomes a tab.
   Session t = real_session({"one", "two"});
   select(t, 0, 1, 1, 1);
   run_ok(t, "text.tab");
-  EXPECT_GT(t.doc.body[0]->para()->props.indent_left.value_or(0), 0.0f);
-  EXPECT_GT(t.doc.body[1]->para()->props.indent_left.value_or(0), 0.0f);
+  EXPECT_GT(t.doc.body[0]->para()->props->indent_left.value_or(0), 0.0f);
+  EXPECT_GT(t.doc.body[1]->para()->props->indent_left.value_or(0), 0.0f);
   run_ok(t, "text.backTab");
-  EXPECT_EQ(t.doc.body[1]->para()->props.indent_left.value_or(0), 0.0f);
+  EXPECT_EQ(t.doc.body[1]->para()->props->indent_left.value_or(0), 0.0f);
   select(t, 0, 1, 0, 3);
   run_ok(t, "text.tab");
   EXPECT_EQ(body(t), "o\t|two");

@@ -175,22 +175,22 @@ TEST(TextTyping, TypingMergesIntoOneStepAndBackspaceClearsPendingFormatting) {
 
 TEST(TextDelete, ListsIndentsAndParagraphsAtTheStart) {
   Session s = real_session({"before", "item"});
-  para_mut(s, 1).props.numbering = doc::NumRef{3, 1};
-  para_mut(s, 1).props.style = std::string("ListParagraph");
-  para_mut(s, 1).props.indent_left = 36.0f;
+  para_mut(s, 1).props.make_mut().numbering = doc::NumRef{3, 1};
+  para_mut(s, 1).props.make_mut().style = std::string("ListParagraph");
+  para_mut(s, 1).props.make_mut().indent_left = 36.0f;
   select(s, 1, 0, 1, 0);
   // The first Backspace takes the list membership, keeping the style.
   run_ok(s, "text.backspace");
-  EXPECT_EQ(s.doc.body[1]->para()->props.numbering, (doc::NumRef{0, 0}));
-  EXPECT_EQ(s.doc.body[1]->para()->props.style, std::optional<std::string>("ListParagraph"));
+  EXPECT_EQ(s.doc.body[1]->para()->props->numbering, (doc::NumRef{0, 0}));
+  EXPECT_EQ(s.doc.body[1]->para()->props->style, std::optional<std::string>("ListParagraph"));
   // The second leaves the list as "ListParagraph".
   run_ok(s, "text.backspace");
-  EXPECT_FALSE(s.doc.body[1]->para()->props.style);
-  EXPECT_FALSE(s.doc.body[1]->para()->props.indent_left);
+  EXPECT_FALSE(s.doc.body[1]->para()->props->style);
+  EXPECT_FALSE(s.doc.body[1]->para()->props->indent_left);
   // A first-line indent goes before anything is joined.
-  para_mut(s, 1).props.indent_first = 18.0f;
+  para_mut(s, 1).props.make_mut().indent_first = 18.0f;
   run_ok(s, "text.backspace");
-  EXPECT_EQ(s.doc.body[1]->para()->props.indent_first, std::optional<float>(0.0f));
+  EXPECT_EQ(s.doc.body[1]->para()->props->indent_first, std::optional<float>(0.0f));
   EXPECT_EQ(body(s), "before|item");
   run_ok(s, "text.backspace");
   EXPECT_EQ(body(s), "beforeitem");
@@ -245,7 +245,7 @@ TEST(TextDelete, TrackedDeleteMarksTheParagraphMark) {
   select(s, 0, 2, 0, 2);
   run_ok(s, "text.delete");
   EXPECT_EQ(body(s), "ab|cd");
-  EXPECT_TRUE(s.doc.body[0]->para()->mark.del);
+  EXPECT_TRUE(s.doc.body[0]->para()->mark->del);
   EXPECT_EQ(sel_text(s), "1@0");
 }
 

@@ -26,7 +26,7 @@ Session rich_session() {
   d.body.push_back(doc::para_block(doc::Paragraph::with_text("+--+-+", {})));
   d.body.push_back(doc::para_block(doc::Paragraph::with_text("", {})));
   Session s = session_of(std::move(d));
-  para_mut(s, 1).props.numbering = doc::NumRef{1, 1};
+  para_mut(s, 1).props.make_mut().numbering = doc::NumRef{1, 1};
   return s;
 }
 

@@ -97,39 +97,39 @@ TEST(OutlinePara, DropsIndentsAlwaysAndFormattingWhenPlain) {
   look.ins = 3;
   doc::Paragraph p = doc::Paragraph::with_text("Title", look);
   p.mark = look;
-  p.props.style = "Listed";
-  p.props.indent_left = 30;
-  p.props.indent_right = 10;
-  p.props.indent_first = -12;
-  p.props.indent_left_chars = 2;
-  p.props.page_break_before = true;
-  p.props.drop_cap = 3;
-  p.props.outline_level = 0;
-  p.props.shading = doc::Rgb{200, 200, 200};
-  p.props.borders = doc::Borders{};
+  p.props.make_mut().style = "Listed";
+  p.props.make_mut().indent_left = 30;
+  p.props.make_mut().indent_right = 10;
+  p.props.make_mut().indent_first = -12;
+  p.props.make_mut().indent_left_chars = 2;
+  p.props.make_mut().page_break_before = true;
+  p.props.make_mut().drop_cap = 3;
+  p.props.make_mut().outline_level = 0;
+  p.props.make_mut().shading = doc::Rgb{200, 200, 200};
+  p.props.make_mut().borders = doc::Borders{};
 
   const doc::Paragraph kept = outline_para(d, p, false);
-  EXPECT_EQ(kept.props.indent_left, 0.0f);
-  EXPECT_EQ(kept.props.indent_right, 0.0f);
-  EXPECT_EQ(kept.props.indent_first, 0.0f);
-  EXPECT_EQ(kept.props.indent_left_chars, 0.0f);
-  EXPECT_EQ(kept.props.align, doc::Align::Left);
-  EXPECT_EQ(kept.props.page_break_before, false);
-  EXPECT_EQ(kept.props.drop_cap, 0);
+  EXPECT_EQ(kept.props->indent_left, 0.0f);
+  EXPECT_EQ(kept.props->indent_right, 0.0f);
+  EXPECT_EQ(kept.props->indent_first, 0.0f);
+  EXPECT_EQ(kept.props->indent_left_chars, 0.0f);
+  EXPECT_EQ(kept.props->align, doc::Align::Left);
+  EXPECT_EQ(kept.props->page_break_before, false);
+  EXPECT_EQ(kept.props->drop_cap, 0);
   // Formatting shown: the style, level, shading, borders and runs stay.
-  EXPECT_EQ(kept.props.style, p.props.style);
-  EXPECT_EQ(kept.props.outline_level, p.props.outline_level);
-  EXPECT_TRUE(kept.props.shading && kept.props.borders);
+  EXPECT_EQ(kept.props->style, p.props->style);
+  EXPECT_EQ(kept.props->outline_level, p.props->outline_level);
+  EXPECT_TRUE(kept.props->shading && kept.props->borders);
   EXPECT_EQ(kept.runs, p.runs);
   EXPECT_EQ(kept.text, p.text);
 
   const doc::Paragraph plain = outline_para(d, p, true);
-  EXPECT_FALSE(plain.props.style);
-  EXPECT_EQ(plain.props.numbering, (doc::NumRef{list, 0}));  // from the style it lost
-  EXPECT_FALSE(plain.props.outline_level);
-  EXPECT_FALSE(plain.props.shading);
-  EXPECT_FALSE(plain.props.borders);
-  EXPECT_EQ(plain.props.indent_left, 0.0f);
+  EXPECT_FALSE(plain.props->style);
+  EXPECT_EQ(plain.props->numbering, (doc::NumRef{list, 0}));  // from the style it lost
+  EXPECT_FALSE(plain.props->outline_level);
+  EXPECT_FALSE(plain.props->shading);
+  EXPECT_FALSE(plain.props->borders);
+  EXPECT_EQ(plain.props->indent_left, 0.0f);
   doc::CharProps want;
   want.hidden = true;
   want.lang = "pl-PL";
@@ -140,8 +140,8 @@ TEST(OutlinePara, DropsIndentsAlwaysAndFormattingWhenPlain) {
   EXPECT_EQ(plain.mark, want);
 
   // Its own numbering is kept over the style's.
-  p.props.numbering = doc::NumRef{0, 0};
-  EXPECT_EQ(outline_para(d, p, true).props.numbering, (doc::NumRef{0, 0}));
+  p.props.make_mut().numbering = doc::NumRef{0, 0};
+  EXPECT_EQ(outline_para(d, p, true).props->numbering, (doc::NumRef{0, 0}));
 }
 
 TEST(OutlinePara, PlainCharactersKeepWhatIsNotFormatting) {

@@ -23,9 +23,9 @@ inline const bool BOXES_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_D
 /// A paragraph whose lines are exactly 20 pt, with no space around it.
 inline doc::Paragraph line(std::string_view text = "a line") {
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
-  p.props.space_before = 0;
-  p.props.space_after = 0;
+  p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
   return p;
 }
 

@@ -28,9 +28,9 @@ constexpr float LINE = 20;
 // One line 20 points high, no space around it.
 doc::Paragraph balance_line(std::string_view text = "a line") {
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, LINE};
-  p.props.space_before = 0;
-  p.props.space_after = 0;
+  p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, LINE};
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
   return p;
 }
 

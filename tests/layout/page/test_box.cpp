@@ -50,11 +50,11 @@ TEST(LayoutBox, SpacingBetweenParagraphs) {
   for (const Case& c : cases) {
     doc::Document d;
     doc::Paragraph a = test::line(), b = test::line();
-    a.props.space_before = c.before1;
-    a.props.space_after = c.after1;
-    b.props.space_before = c.before2;
-    a.props.contextual_spacing = c.contextual1;
-    b.props.contextual_spacing = c.contextual2;
+    a.props.make_mut().space_before = c.before1;
+    a.props.make_mut().space_after = c.after1;
+    b.props.make_mut().space_before = c.before2;
+    a.props.make_mut().contextual_spacing = c.contextual1;
+    b.props.make_mut().contextual_spacing = c.contextual2;
     doc::BlockList blocks;
     blocks.push_back(doc::para_block(a));
     blocks.push_back(doc::para_block(b));

@@ -21,9 +21,9 @@ const bool PAGES_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "
 // A paragraph of one line 20 points high, with no space around it.
 doc::Paragraph line(std::string_view text = "a line") {
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
-  p.props.space_before = 0;
-  p.props.space_after = 0;
+  p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
   return p;
 }
 

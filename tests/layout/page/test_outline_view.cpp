@@ -30,10 +30,10 @@ constexpr float TEXT_X = 18 + 16;
 // level, 0 leaves it body text.
 doc::Paragraph outline_line(std::string_view text, uint8_t heading = 0) {
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
-  p.props.space_before = 0;
-  p.props.space_after = 0;
-  if (heading != 0) p.props.outline_level = static_cast<uint8_t>(heading - 1);
+  p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
+  if (heading != 0) p.props.make_mut().outline_level = static_cast<uint8_t>(heading - 1);
   return p;
 }
 
@@ -137,7 +137,7 @@ TEST(OutlineViewLayout, HiddenBlocksShownLevelAndCollapsedHeadings) {
 TEST(OutlineViewLayout, FirstLinesOnlyOfBodyText) {
   ASSERT_TRUE(OUTLINE_WITHOUT_SYSTEM_FONTS);
   doc::Paragraph three = outline_line("one\ntwo\nthree");
-  three.props.space_after = 6;
+  three.props.make_mut().space_after = 6;
   const doc::Document d =
       outline_doc({outline_line("Head\nline", 1), std::move(three), outline_line("next")});
   const DocLayout l = outline_layout(d, {{}, 0, true, false});
@@ -155,7 +155,7 @@ TEST(OutlineViewLayout, HiddenParagraphsStillCountInTheirList) {
   const uint32_t list = d.numbering.add_list(doc::ListKind(doc::ListKind::Number));
   auto numbered = [&](std::string_view text) {
     doc::Paragraph p = outline_line(text);
-    p.props.numbering = doc::NumRef{list, 0};
+    p.props.make_mut().numbering = doc::NumRef{list, 0};
     return p;
   };
   d.body.clear();

@@ -93,7 +93,7 @@ doc::Paragraph memo_prose(std::mt19937& rng, size_t words) {
     text += WORDS[rng() % std::size(WORDS)];
   }
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.space_after = 6;
+  p.props.make_mut().space_after = 6;
   return p;
 }
 
@@ -122,9 +122,9 @@ doc::Document memo_mixed(std::mt19937& rng) {
     }
     if (i % 13 == 5) memo_field(p, " PAGE ");
     if (i == 40) memo_field(p, " NUMPAGES ");
-    p.props.keep_next = i % 11 == 7;
-    p.props.page_break_before = i == 60;
-    p.props.widow_control = true;
+    p.props.make_mut().keep_next = i % 11 == 7;
+    p.props.make_mut().page_break_before = i == 60;
+    p.props.make_mut().widow_control = true;
     d.body.push_back(doc::para_block(std::move(p)));
     if (i == 50) {
       doc::Table t;
@@ -166,10 +166,10 @@ doc::Document memo_json(const char* path) {
 // the paragraphs after it go on with.
 doc::Document memo_text_boxes(std::mt19937& rng) {
   doc::Document d = memo_json(BRIVEL_TEST_DATA "/textboxes.json");
-  const std::optional<doc::NumRef> numbering = d.body[1]->para()->props.numbering;
+  const std::optional<doc::NumRef> numbering = d.body[1]->para()->props->numbering;
   for (size_t i = 0; i < 60; ++i) {
     doc::Paragraph p = memo_prose(rng, 5 + rng() % 60);
-    if (i % 3 == 0) p.props.numbering = numbering;
+    if (i % 3 == 0) p.props.make_mut().numbering = numbering;
     d.body.insert(d.body.begin() + static_cast<std::ptrdiff_t>(i % 2 == 0 ? d.body.size() : 0),
                   doc::para_block(std::move(p)));
   }
@@ -235,7 +235,7 @@ void memo_edit(doc::Document& d, std::mt19937& rng) {
     }
     default: {  // kept with the next one, or not
       doc::Paragraph& p = *d.body[at].make_mut().para();
-      p.props.keep_next = !p.props.keep_next.value_or(false);
+      p.props.make_mut().keep_next = !p.props.make_mut().keep_next.value_or(false);
       stamp(p);
       break;
     }

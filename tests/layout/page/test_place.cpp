@@ -24,10 +24,10 @@ const bool PLACE_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "
 
 doc::Paragraph one_para(std::string_view text = "a line") {
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
-  p.props.space_before = 0;
-  p.props.space_after = 0;
-  p.props.widow_control = false;
+  p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
+  p.props.make_mut().widow_control = false;
   return p;
 }
 
@@ -91,7 +91,7 @@ TEST(PlacePara, WidowAndOrphanControl) {
   for (const Case& c : cases) {
     doc::Document d = five_line_pages(c.filler);
     doc::Paragraph p = lines_para(c.lines);
-    p.props.widow_control = c.widow_control;
+    p.props.make_mut().widow_control = c.widow_control;
     d.body.push_back(doc::para_block(std::move(p)));
     const DocLayout l = place_out(d);
     EXPECT_EQ(lines_by_page(l, static_cast<uint32_t>(c.filler)), c.by_page) << c.name;
@@ -113,7 +113,7 @@ TEST(PlacePara, PageBreakBefore) {
   for (const Case& c : cases) {
     doc::Document d = five_line_pages(c.filler);
     doc::Paragraph p = one_para();
-    p.props.page_break_before = true;
+    p.props.make_mut().page_break_before = true;
     d.body.push_back(doc::para_block(std::move(p)));
     LayoutOptions options;
     options.mode = c.mode;
@@ -142,12 +142,12 @@ TEST(PlacePara, ContextualSpacing) {
     doc::Document d = five_line_pages(0);
     d.last_section.page_h = 792;
     doc::Paragraph a = one_para();
-    a.props.space_after = 10;
-    a.props.contextual_spacing = c.first;
+    a.props.make_mut().space_after = 10;
+    a.props.make_mut().contextual_spacing = c.first;
     doc::Paragraph b = one_para();
-    b.props.space_before = 6;
-    b.props.contextual_spacing = c.second;
-    if (std::string(c.second_style) != "Normal") b.props.style = c.second_style;
+    b.props.make_mut().space_before = 6;
+    b.props.make_mut().contextual_spacing = c.second;
+    if (std::string(c.second_style) != "Normal") b.props.make_mut().style = c.second_style;
     d.body.push_back(doc::para_block(std::move(a)));
     d.body.push_back(doc::para_block(std::move(b)));
     const DocLayout l = place_out(d);
@@ -164,7 +164,7 @@ TEST(PlacePara, KeepRules) {
   {
     doc::Document d = five_line_pages(4);
     doc::Paragraph p = one_para();
-    p.props.keep_next = true;
+    p.props.make_mut().keep_next = true;
     d.body.push_back(doc::para_block(std::move(p)));
     d.body.push_back(doc::make_block(doc::Block(doc::Table::make(1, 1, 400))));
     const DocLayout l = place_out(d);
@@ -177,7 +177,7 @@ TEST(PlacePara, KeepRules) {
   {
     doc::Document d = five_line_pages(3);
     doc::Paragraph p = one_para();
-    p.props.keep_next = true;
+    p.props.make_mut().keep_next = true;
     d.body.push_back(doc::para_block(std::move(p)));
     d.body.push_back(doc::para_block(lines_para(3)));
     EXPECT_EQ(lines_by_page(place_out(d), 3), (std::vector<uint64_t>{1, 0}));
@@ -186,7 +186,7 @@ TEST(PlacePara, KeepRules) {
   {
     doc::Document d = five_line_pages(1);
     doc::Paragraph p = lines_para(7);
-    p.props.keep_lines = true;
+    p.props.make_mut().keep_lines = true;
     d.body.push_back(doc::para_block(std::move(p)));
     EXPECT_EQ(lines_by_page(place_out(d), 1), (std::vector<uint64_t>{4, 3}));
   }
@@ -195,8 +195,8 @@ TEST(PlacePara, KeepRules) {
   {
     doc::Document d = five_line_pages(2);
     doc::Paragraph p = lines_para(4);
-    p.props.keep_lines = true;
-    p.props.space_before = 5;
+    p.props.make_mut().keep_lines = true;
+    p.props.make_mut().space_before = 5;
     d.body.push_back(doc::para_block(std::move(p)));
     const DocLayout l = place_out(d);
     EXPECT_EQ(lines_by_page(l, 2), (std::vector<uint64_t>{0, 4}));
@@ -224,9 +224,9 @@ TEST(PlacePara, BreakLines) {
 TEST(PlacePara, MirroredIndentsShiftEvenPages) {
   doc::Document d = five_line_pages(5);
   doc::Paragraph p = one_para();
-  p.props.indent_left = 10;
-  p.props.indent_right = 40;
-  p.props.mirror_indents = true;
+  p.props.make_mut().indent_left = 10;
+  p.props.make_mut().indent_right = 40;
+  p.props.make_mut().mirror_indents = true;
   d.body.push_back(doc::para_block(p));
   d.body.insert(d.body.begin(), doc::para_block(std::move(p)));
   const DocLayout l = place_out(d);
@@ -348,7 +348,7 @@ TEST(LineNumbers, CountByAndStart) {
   d.last_section.line_numbers = doc::LineNumbering{5, 1, 0, doc::LineNumberRestart::Continuous};
   d.body.push_back(doc::para_block(lines_para(16)));
   doc::Paragraph header = lines_para(3);
-  header.props.style = "Header";
+  header.props.make_mut().style = "Header";
   d.body.push_back(doc::para_block(std::move(header)));
   const DocLayout l = place_out(d);
   std::vector<const Lines*> numbers;

@@ -140,7 +140,7 @@ TEST(TablesOnPages, RowsSplitUnlessTheyMayNot) {
   doc::Document tall = body_of(0);
   doc::Table one = plain({200}, 2);
   one.rows[0].cells[0].blocks = test::line_blocks(1, "x");
-  one.rows[0].cells[0].blocks[0].make_mut().para()->props.line_spacing =
+  one.rows[0].cells[0].blocks[0].make_mut().para()->props.make_mut().line_spacing =
       doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 700};
   add(tall, one);
   l = test::lay_out(tall);

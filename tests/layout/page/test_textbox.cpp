@@ -250,7 +250,7 @@ void add_decimal_list(doc::Document& d) {
 // A one-line item of list 1.
 doc::Paragraph numbered() {
   doc::Paragraph p = test::line("item");
-  p.props.numbering = doc::NumRef{1, 0};
+  p.props.make_mut().numbering = doc::NumRef{1, 0};
   return p;
 }
 

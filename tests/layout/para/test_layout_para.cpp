@@ -123,7 +123,7 @@ TEST(LayoutPara, SoftHyphenIsAHyphenationPoint) {
 
 TEST(LayoutPara, DropCap) {
   doc::Paragraph p = runs_para({{"Hello world", false}});
-  p.props.drop_cap = 3;
+  p.props.make_mut().drop_cap = 3;
   const ParaLayout l = lay_out(p);
   ASSERT_TRUE(l.drop.present);
   EXPECT_EQ(l.drop.lines, 3);
@@ -137,7 +137,7 @@ TEST(LayoutPara, DropCap) {
 
   for (const char* text : {"H", "\tHello", " Hello"}) {
     doc::Paragraph none = runs_para({{text, false}});
-    none.props.drop_cap = 3;
+    none.props.make_mut().drop_cap = 3;
     EXPECT_FALSE(lay_out(none).drop.present) << text;
   }
 }
@@ -185,7 +185,7 @@ TEST(LayoutPara, ListIndentsUnlessTheParagraphSetsItsOwn) {
   ParaLayout l = layout_para(p, env);
   EXPECT_FLOAT_EQ(l.para.indent_left, 50);
   EXPECT_FLOAT_EQ(l.para.indent_first, -20);
-  p.props.indent_left = 10;
+  p.props.make_mut().indent_left = 10;
   l = layout_para(p, env);
   EXPECT_FLOAT_EQ(l.para.indent_left, 10);
   EXPECT_FLOAT_EQ(l.para.indent_first, -20);

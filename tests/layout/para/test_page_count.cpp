@@ -18,9 +18,9 @@ const bool PAGES_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "
 // A paragraph of one line 20 points high, with no space around it.
 doc::Paragraph line(std::string_view text) {
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
-  p.props.space_before = 0;
-  p.props.space_after = 0;
+  p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
   return p;
 }
 
@@ -65,9 +65,9 @@ TEST(Paginate, BreaksStartPages) {
     EXPECT_EQ(paginate(d).pages.size(), c.pages) << c.name;
   }
   doc::Document before = lines(3);
-  before.body[1].make_mut().para()->props.page_break_before = true;
+  before.body[1].make_mut().para()->props.make_mut().page_break_before = true;
   EXPECT_EQ(paginate(before).pages.size(), 2u);
-  before.body[0].make_mut().para()->props.page_break_before = true;  // at the top of the first page: nothing to do
+  before.body[0].make_mut().para()->props.make_mut().page_break_before = true;  // at the top of the first page: nothing to do
   EXPECT_EQ(paginate(before).pages.size(), 2u);
 }
 

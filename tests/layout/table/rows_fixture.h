@@ -21,9 +21,9 @@ namespace brivel::layout::table::test {
 /// A paragraph whose lines are exactly 20 pt, with no space around it.
 inline doc::Paragraph line20(std::string_view text = "a line") {
   doc::Paragraph p = doc::Paragraph::with_text(text, {});
-  p.props.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
-  p.props.space_before = 0;
-  p.props.space_after = 0;
+  p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, 20};
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
   return p;
 }
 

@@ -37,8 +37,8 @@ inline doc::Paragraph pictures(std::initializer_list<float> widths, bool spaced 
     pic.h = 10;
     EXPECT_TRUE(p.insert_object(p.text.size(), doc::InlineObject(pic), {}));
   }
-  p.props.space_before = 0;
-  p.props.space_after = 0;
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
   return p;
 }
 

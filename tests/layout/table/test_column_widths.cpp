@@ -132,9 +132,9 @@ TEST(TableColumns, EmptyCellsMeasureNothing) {
 TEST(TableColumns, ParagraphMeasure) {
   ASSERT_TRUE(test::TABLES_WITHOUT_SYSTEM_FONTS);
   doc::Paragraph indented = pictures({30});
-  indented.props.indent_left = 20;
-  indented.props.indent_right = 5;
-  indented.props.indent_first = -10;  // a hanging indent adds nothing
+  indented.props.make_mut().indent_left = 20;
+  indented.props.make_mut().indent_right = 5;
+  indented.props.make_mut().indent_first = -10;  // a hanging indent adds nothing
   doc::Paragraph broken = pictures({40});
   ASSERT_TRUE(broken.insert_text(broken.text.size(), "\n", {}));
   doc::Paragraph second = pictures({60});

@@ -791,7 +791,7 @@ void rewrite(doc::Paragraph& para, const Matches& matches, std::span<const Match
   std::vector<RunPiece>& pieces = scratch.pieces;
   text.clear();
   pieces.clear();
-  auto props_of = [&](size_t k) -> const doc::CharProps& { return k == NO_RUN ? para.mark : *para.runs[k].props; };
+  auto props_of = [&](size_t k) -> const doc::CharProps& { return k == NO_RUN ? *para.mark : *para.runs[k].props; };
   auto add_run = [&](uint64_t len, size_t from) {
     if (len == 0) return;
     if (!pieces.empty() && (pieces.back().from == from || props_of(pieces.back().from) == props_of(from)))

@@ -17,7 +17,7 @@ void painter_pick(Session& session) {
   if (const doc::Paragraph* para = session.doc.para(start.story, start.path)) {
     // The run holding the character right after the offset; at the end (or
     // without runs) the paragraph mark.
-    const doc::CharProps* chars = &para->mark;
+    const doc::CharProps* chars = para->mark.get();
     uint64_t end = 0;
     for (const doc::Run& run : para->runs) {
       end += run.len;

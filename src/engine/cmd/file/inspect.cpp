@@ -24,12 +24,12 @@ json::Value paragraph_record(const doc::Paragraph& para, size_t index, bool with
   json::Value r = json::Value::object();
   r.set("index", json::Value(static_cast<uint64_t>(index)));
   r.set("type", json::Value("paragraph"));
-  r.set("style", json::Value(para.props.style ? *para.props.style : std::string("Normal")));
+  r.set("style", json::Value(para.props->style ? *para.props->style : std::string("Normal")));
   r.set("len", json::Value(static_cast<uint64_t>(para.text.size())));
   if (with_text) r.set("text", json::Value(para.plain_text()));
-  if (para.props.numbering && para.props.numbering->num != 0) {
-    r.set("list", json::Value::object({{"num", json::Value(para.props.numbering->num)},
-                                       {"level", json::Value(static_cast<unsigned>(para.props.numbering->level))}}));
+  if (para.props->numbering && para.props->numbering->num != 0) {
+    r.set("list", json::Value::object({{"num", json::Value(para.props->numbering->num)},
+                                       {"level", json::Value(static_cast<unsigned>(para.props->numbering->level))}}));
   }
   if (!(para.props == doc::ParaProps{})) r.set("props", json::to_value(para.props));
   json::Value runs = json::Value::array();

@@ -33,7 +33,7 @@ constexpr size_t MAX_ENTRIES = 10000;
 bool word_char(char32_t c) { return c == '\'' || c == '_' || unicode::is_alphabetic(c) || unicode::is_numeric(c); }
 
 std::optional<std::string_view> para_style(const doc::Paragraph* para) {
-  if (para && para->props.style) return std::string_view(*para->props.style);
+  if (para && para->props->style) return std::string_view(*para->props->style);
   return std::nullopt;
 }
 
@@ -381,7 +381,7 @@ CmdResult<json::Value> apply(Session& session, const Change& change) {
   const doc::Paragraph* para = session.doc.para(caret.story, caret.path);
   if (para && para->text.empty()) {
     if (auto writable = session.doc.para_mut(caret.story, caret.path)) {
-      change((*writable)->mark);
+      change((*writable)->mark.make_mut());
       (*writable)->rev = doc::para::next_rev();
     }
   }

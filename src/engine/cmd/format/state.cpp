@@ -66,7 +66,7 @@ json::Value state(const Session& session) {
 
   std::string style = "Normal";
   const doc::Paragraph* para = session.doc.para(session.sel.focus.story, session.sel.focus.path);
-  if (para && para->props.style) style = *para->props.style;
+  if (para && para->props->style) style = *para->props->style;
   std::string name = style;
   if (const doc::Style* s = session.doc.styles->get(style)) name = s->name;
   out.set("style", json::Value(style));

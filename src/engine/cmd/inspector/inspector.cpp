@@ -89,7 +89,7 @@ json::Value inspect(const Session& session) {
   const doc::StyleSheet& sheet = *session.doc.styles;
   const auto [start, end] = session.sel.ordered();
   const doc::Paragraph* para = session.doc.para(start.story, start.path);
-  const doc::ParaProps own_para = para ? para->props : doc::ParaProps{};
+  const doc::ParaProps own_para = para ? *para->props : doc::ParaProps{};
   const std::string para_style = own_para.style.value_or(std::string(doc::DEFAULT_PARA_STYLE));
 
   doc::ParaProps style_only;

@@ -111,14 +111,14 @@ void collect(const doc::BlockList& blocks, doc::Path& prefix, uint32_t depth, co
 
 ParaTest touch_lists(std::vector<uint32_t> nums) {
   return [nums = std::move(nums)](const doc::Paragraph& para) {
-    const auto& numbering = para.props.numbering;
+    const auto& numbering = para.props->numbering;
     return numbering && std::ranges::find(nums, numbering->num) != nums.end();
   };
 }
 
 ParaTest touch_styles(std::vector<std::string> ids) {
   return [ids = std::move(ids)](const doc::Paragraph& para) {
-    const auto& style = para.props.style;
+    const auto& style = para.props->style;
     return style && std::ranges::find(ids, *style) != ids.end();
   };
 }
@@ -174,7 +174,7 @@ std::array<doc::Level, 9> levels_of(const doc::Document& doc, uint32_t num) {
 std::optional<uint32_t> caret_list(const Session& session) {
   const doc::Paragraph* para = session.doc.para(session.sel.focus.story, session.sel.focus.path);
   if (!para) return std::nullopt;
-  std::optional<doc::NumRef> numbering = para->props.numbering;
+  std::optional<doc::NumRef> numbering = para->props->numbering;
   if (!numbering) numbering = session.doc.styles->resolve_para_in(para->props, nullptr).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;
   return numbering->num;

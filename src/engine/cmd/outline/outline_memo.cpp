@@ -65,10 +65,10 @@ uint8_t OutlineMemo::level_of(Entry& e, const doc::StyleSheet& styles) {
   uint8_t level = layout::outline::BODY_LEVEL;
   if (const doc::Paragraph* para = e.block->para()) {
     // The paragraph's own outline level wins over its style's whole chain.
-    if (const std::optional<uint8_t> own = para->props.outline_level) {
+    if (const std::optional<uint8_t> own = para->props->outline_level) {
       if (*own < 9) level = static_cast<uint8_t>(*own + 1);
     } else {
-      level = style_level(styles, para->props.style ? &*para->props.style : nullptr);
+      level = style_level(styles, para->props->style ? &*para->props->style : nullptr);
     }
   }
   e.level = level;

@@ -24,8 +24,8 @@ bool is_list_item(const doc::ParaProps& props) { return props.numbering && props
   std::string id = ensure_heading_style(session, level);
   auto para = session.doc.para_mut(story, path);
   if (!para) return std::unexpected(CmdError::from(para.error()));
-  (*para)->props.style = std::move(id);
-  (*para)->props.outline_level.reset();
+  (*para)->props.make_mut().style = std::move(id);
+  (*para)->props.make_mut().outline_level.reset();
   (*para)->rev = doc::para::next_rev();
   return {};
 }
@@ -89,8 +89,8 @@ CmdResult<void> set_heading(Session& session, doc::StoryRef story, const doc::Pa
   if (level) style = ensure_heading_style(session, std::clamp<uint8_t>(*level, 1, 9));
   auto para = session.doc.para_mut(story, path);
   if (!para) return std::unexpected(CmdError::from(para.error()));
-  (*para)->props.style = std::move(style);
-  (*para)->props.outline_level.reset();
+  (*para)->props.make_mut().style = std::move(style);
+  (*para)->props.make_mut().outline_level.reset();
   (*para)->rev = doc::para::next_rev();
   return {};
 }
@@ -107,12 +107,12 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
     if (!para) continue;
     if (is_list_item(para->props)) {
-      const uint8_t level = para->props.numbering->level;
+      const uint8_t level = para->props->numbering->level;
       const uint8_t next = promoting ? (level > 0 ? level - 1 : 0) : std::min<uint8_t>(level + 1, 8);
       if (next == level) continue;
       auto target = session.doc.para_mut(start.story, path);
       if (!target) return std::unexpected(CmdError::from(target.error()));
-      (*target)->props.numbering->level = next;
+      (*target)->props.make_mut().numbering->level = next;
       (*target)->rev = doc::para::next_rev();
       changed = true;
       continue;

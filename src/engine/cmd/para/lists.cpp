@@ -151,11 +151,11 @@ CmdResult<json::Value> restart_numbering(Session& session, const json::Value&) {
   for (std::optional<doc::Path> path = caret.path; path; path = session.doc.next_para(caret.story, *path)) {
     const doc::Paragraph* now = std::as_const(session.doc).para(caret.story, *path);
     if (!now) continue;
-    const auto& numbering = now->props.numbering;
+    const auto& numbering = now->props->numbering;
     if (numbering && numbering->num == old_num) {
       auto target = session.doc.para_mut(caret.story, *path);
       if (!target) return std::unexpected(CmdError::from(target.error()));
-      (*target)->props.numbering->num = *fresh;
+      (*target)->props.make_mut().numbering->num = *fresh;
       (*target)->rev = doc::para::next_rev();
     } else if (!numbering && !now->text.empty()) {
       break;

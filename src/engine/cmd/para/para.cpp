@@ -57,7 +57,7 @@ Align stored(Request request, bool rtl) {
   } else {
     const doc::Pos& focus = session.sel.focus;
     const doc::Paragraph* para = session.doc.para(focus.story, focus.path);
-    value = !(para && (para->props.*flag).value_or(false));
+    value = !(para && ((*para->props).*flag).value_or(false));
   }
   return fmt(session, [&](doc::ParaProps& props) { props.*flag = value; });
 }
@@ -183,7 +183,7 @@ doc::ResolvedPara cur(const Session& session) {
   }
   const doc::Paragraph* para = session.doc.para(focus.story, path);
   const doc::ParaProps none;
-  return session.doc.styles->resolve_para_in(para ? para->props : none, nullptr);
+  return session.doc.styles->resolve_para_in(para ? *para->props : none, nullptr);
 }
 
 CmdResult<json::Value> align_left(Session& session, const json::Value&) {

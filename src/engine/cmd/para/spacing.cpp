@@ -28,7 +28,7 @@ constexpr float HANGING = 36;
     if (!session.doc.para(start.story, path)) continue;
     auto para = session.doc.para_mut(start.story, path);
     if (!para) return std::unexpected(CmdError::from(para.error()));
-    doc::ParaProps& props = (*para)->props;
+    doc::ParaProps& props = (*para)->props.make_mut();
     if (props.numbering && props.numbering->num != 0) {
       // A list item moves one level; its indents stay.
       uint8_t& level = props.numbering->level;

@@ -109,7 +109,7 @@ CmdResult<json::Value> apply_style(Session& session, const json::Value& params) 
       if (auto done = p.format(0, p.text.size(), [](doc::CharProps& c) { clear_style_fonts(c); }); !done) {
         return std::unexpected(CmdError::from(done.error()));
       }
-      clear_style_fonts(p.mark);
+      clear_style_fonts(p.mark.make_mut());
       p.rev = doc::para::next_rev();
     }
   }

@@ -117,7 +117,7 @@ CmdResult<json::Value> update_to_match(Session& session, const json::Value& para
   const doc::Paragraph* first = session.doc.para(start.story, start.path);
   if (!first) return sel_result(session);
   const doc::StyleSheet& sheet = *session.doc.styles;
-  const std::string para_style = first->props.style.value_or(std::string(doc::DEFAULT_PARA_STYLE));
+  const std::string para_style = first->props->style.value_or(std::string(doc::DEFAULT_PARA_STYLE));
 
   const std::string id = TRY(target_id(session, params, para_style));
   const doc::Style* found = sheet.get(id);
@@ -138,7 +138,7 @@ CmdResult<json::Value> update_to_match(Session& session, const json::Value& para
   doc::CharProps direct_chars = at_start.formatting();
   direct_chars.style.reset();
   effective_chars.overlay(direct_chars);
-  doc::ParaProps direct_para = first->props.formatting();
+  doc::ParaProps direct_para = first->props->formatting();
   direct_para.style.reset();
   direct_para.numbering.reset();
   effective_para.overlay(direct_para);
@@ -162,12 +162,12 @@ CmdResult<json::Value> update_to_match(Session& session, const json::Value& para
       auto para = session.doc.para_mut(start.story, path);
       if (!para) return std::unexpected(CmdError::from(para.error()));
       doc::Paragraph& p = **para;
-      p.props.style = target.id;
+      p.props.make_mut().style = target.id;
       p.props = strip_matching(p.props, effective_para);
       if (auto done = p.format(0, p.text.size(), strip_chars); !done) {
         return std::unexpected(CmdError::from(done.error()));
       }
-      strip_chars(p.mark);
+      strip_chars(p.mark.make_mut());
       p.rev = doc::para::next_rev();
     }
   }

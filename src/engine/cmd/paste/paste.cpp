@@ -214,8 +214,8 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
           props.del.reset();
           props.fmt_change.reset();
         }
-        para.mark.ins.reset();
-        para.mark.del.reset();
+        para.mark.make_mut().ins.reset();
+        para.mark.make_mut().del.reset();
       });
     }
   }
@@ -230,8 +230,8 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
     for (uint32_t i = at.path.last(); i < end.path.last(); ++i) {
       auto para = session.doc.para_mut(at.story, at.path.with_last(i));
       if (!para) continue;  // a table or a missing block
-      (*para)->mark.ins = revision;
-      (*para)->mark.del.reset();
+      (*para)->mark.make_mut().ins = revision;
+      (*para)->mark.make_mut().del.reset();
       (*para)->rev = doc::para::next_rev();
     }
   }
@@ -343,9 +343,9 @@ doc::Fragment adopt(Session& session, doc::Document pasted) {
   for (const Arc<doc::Block>& b : pasted.body) {
     doc::Block block = *b;
     each_para(block, 0, [&](doc::Paragraph& para) {
-      if (para.props.numbering && para.props.numbering->num != 0) {
-        auto it = list_renames.find(para.props.numbering->num);
-        para.props.numbering->num = it == list_renames.end() ? 0 : it->second;
+      if (para.props->numbering && para.props->numbering->num != 0) {
+        auto it = list_renames.find(para.props->numbering->num);
+        para.props.make_mut().numbering->num = it == list_renames.end() ? 0 : it->second;
       }
       for (doc::InlineObject& object : para.objects) rename_media(object, media_renames, 0);
     });

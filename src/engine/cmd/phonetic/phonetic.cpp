@@ -67,7 +67,7 @@ json::Value one_decimal(float v) {
 float base_size(const doc::Document& d, const doc::Pos& at) {
   const doc::Paragraph* para = d.para(at.story, at.path);
   if (!para) return 10.5f;
-  const doc::CharProps* props = &para->mark;
+  const doc::CharProps* props = para->mark.get();
   uint64_t end = 0;
   for (const doc::Run& run : para->runs) {
     end += run.len;
@@ -77,7 +77,7 @@ float base_size(const doc::Document& d, const doc::Pos& at) {
     }
   }
   std::optional<std::string_view> style;
-  if (para->props.style) style = *para->props.style;
+  if (para->props->style) style = *para->props->style;
   const float size = d.styles->resolve_char_in(style, nullptr, *props).size;
   if (!std::isfinite(size)) return 10.5f;
   return std::clamp(size, 1.0f, MAX_POINTS);

@@ -123,7 +123,7 @@ CmdResult<json::Value> cell_align(Session& session, const json::Value& params) {
       // The cell's own paragraphs only; nested tables keep theirs.
       for (size_t k = 0; k < cell.blocks.size(); ++k) {
         if (doc::Paragraph* para = cell.blocks[k].make_mut().para()) {
-          para->props.align = found->align;
+          para->props.make_mut().align = found->align;
           para->rev = doc::para::next_rev();
         }
       }

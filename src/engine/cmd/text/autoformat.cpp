@@ -153,8 +153,8 @@ float text_width(const doc::Document& d, size_t block) {
 }
 
 void set_bottom(doc::Paragraph& para, const doc::Border& border) {
-  if (!para.props.borders) para.props.borders = doc::Borders{};
-  para.props.borders->bottom = border;
+  if (!para.props->borders) para.props.make_mut().borders = doc::Borders{};
+  para.props.make_mut().borders->bottom = border;
   restamp(para);
 }
 
@@ -231,8 +231,8 @@ CmdResult<bool> list_autoformat(Session& s) {
   if (auto cleared = (*para)->delete_range(0, (*para)->text.size()); !cleared) {
     return std::unexpected(doc_error(cleared.error()));
   }
-  (*para)->props.numbering = doc::NumRef{list, 0};
-  (*para)->props.style = std::string("ListParagraph");
+  (*para)->props.make_mut().numbering = doc::NumRef{list, 0};
+  (*para)->props.make_mut().style = std::string("ListParagraph");
   restamp(**para);
   s.sel = Selection::caret(Pos{p.story, p.path, 0});
   return true;
@@ -320,7 +320,7 @@ CmdResult<void> apply_border_line(Session& s, const Pos& pos, const doc::Border&
   if (!split) return std::unexpected(std::move(split).error());
   auto next = d.para_mut(split->story, split->path);
   if (!next) return std::unexpected(doc_error(next.error()));
-  (*next)->props.borders.reset();
+  (*next)->props.make_mut().borders.reset();
   restamp(**next);
   s.sel = Selection::caret(*split);
   return {};

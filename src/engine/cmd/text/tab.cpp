@@ -70,7 +70,7 @@ std::optional<doc::Path> last_para_in_blocks(const doc::BlockList& blocks, const
 [[nodiscard]] CmdResult<void> change_level(Session& s, const Pos& at, int delta) {
   auto para = s.doc.para_mut(at.story, at.path);
   if (!para) return std::unexpected(doc_error(para.error()));
-  doc::NumRef& numbering = *(*para)->props.numbering;
+  doc::NumRef& numbering = *(*para)->props.make_mut().numbering;
   const int level = std::clamp(static_cast<int>(numbering.level) + delta, 0, static_cast<int>(MAX_LEVEL));
   numbering.level = static_cast<uint8_t>(level);
   (*para)->rev = doc::para::next_rev();

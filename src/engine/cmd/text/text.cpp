@@ -117,17 +117,17 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
   };
   if (detail::is_list_item(para)) {
     return edit([](doc::Paragraph& p) {
-      p.props.numbering = doc::NumRef{0, 0};
+      p.props.make_mut().numbering = doc::NumRef{0, 0};
       restamp(p);
     });
   }
-  if (para.props.style && *para.props.style == "ListParagraph") {
+  if (para.props->style && *para.props->style == "ListParagraph") {
     return edit([](doc::Paragraph& p) { leave_list(p); });
   }
-  if (para.props.indent_first.value_or(0) > 0 || para.props.indent_first_chars.value_or(0) > 0) {
+  if (para.props->indent_first.value_or(0) > 0 || para.props->indent_first_chars.value_or(0) > 0) {
     return edit([](doc::Paragraph& p) {
-      p.props.indent_first = 0.0f;
-      p.props.indent_first_chars = 0.0f;
+      p.props.make_mut().indent_first = 0.0f;
+      p.props.make_mut().indent_first_chars = 0.0f;
       restamp(p);
     });
   }
@@ -195,7 +195,7 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
       if (!deleted) return std::unexpected(std::move(deleted).error());
       const doc::BlockList* after = d.container(at.story, at.path);
       const doc::Paragraph* a = d.para(at.story, at.path);
-      if (after && after->size() == blocks_before && a && a->mark.del) s.sel = Selection::caret(next_start);
+      if (after && after->size() == blocks_before && a && a->mark->del) s.sel = Selection::caret(next_start);
       return {};
     }
     auto joined = d.delete_range(at, next_start);
@@ -250,7 +250,7 @@ const std::array<CommandSpec, 20> SPECS = {{
 std::span<const CommandSpec> specs() { return SPECS; }
 
 bool detail::is_list_item(const doc::Paragraph& para) {
-  return para.props.numbering && para.props.numbering->num != 0;
+  return para.props->numbering && para.props->numbering->num != 0;
 }
 
 CmdResult<json::Value> insert(Session& s, const json::Value& params) {

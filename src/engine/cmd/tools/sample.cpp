@@ -33,14 +33,14 @@ doc::Paragraph para(std::initializer_list<Span> spans, std::optional<std::string
     p.text += s.text;
     p.runs.push_back(doc::Run{s.text.size(), s.props});
   }
-  p.props.style = std::move(style);
+  p.props.make_mut().style = std::move(style);
   return p;
 }
 
 doc::Paragraph plain(std::string_view text, std::optional<std::string> style = std::nullopt) {
   if (text.empty()) {
     doc::Paragraph p;
-    p.props.style = std::move(style);
+    p.props.make_mut().style = std::move(style);
     return p;
   }
   return para({{text, {}}}, std::move(style));
@@ -84,12 +84,12 @@ doc::Document sample_document() {
 
   auto item = [](uint32_t num, std::initializer_list<Span> spans) {
     doc::Paragraph p = para(spans, "ListParagraph");
-    p.props.numbering = doc::NumRef{num, 0};
+    p.props.make_mut().numbering = doc::NumRef{num, 0};
     return p;
   };
 
   doc::Paragraph quote = plain("A studio is a place where unfinished things are welcome.", "Quote");
-  quote.props.space_before = 12.0f;
+  quote.props.make_mut().space_before = 12.0f;
 
   doc::Table table = doc::Table::make(5, 4, 468.0f);
   table.props.style = "GridTable4AccentBlue";
@@ -153,11 +153,11 @@ doc::Document sample_document() {
   borders.between.reset();
   borders.inside_v.reset();
   borders.bottom = doc::Border{doc::BorderStyle::Single, 0.5f, doc::Rgb{0xBF, 0xBF, 0xBF}, 4.0f};
-  header.props.borders = borders;
+  header.props.make_mut().borders = borders;
   if (auto id = d.add_part(doc::PartKind::Header, blocks({std::move(header)}))) d.last_section.headers.default_ = *id;
 
   doc::Paragraph footer = plain("", "Footer");
-  footer.props.align = doc::Align::Center;
+  footer.props.make_mut().align = doc::Align::Center;
   footer.text = std::string(doc::OBJECT_ANCHOR);
   footer.runs.push_back(doc::Run{footer.text.size(), {}});
   footer.objects.push_back(doc::InlineObject{doc::InlineObject::Field{"PAGE", "1"}});
@@ -220,7 +220,7 @@ doc::Document report() {
 doc::Document resume() {
   auto entry = [](std::string_view text, std::string_view dates) {
     doc::Paragraph p = plain(text);
-    p.props.tabs = std::vector<doc::TabStop>{doc::TabStop{468.0f, doc::TabAlign::Right, doc::TabLeader::None}};
+    p.props.make_mut().tabs = std::vector<doc::TabStop>{doc::TabStop{468.0f, doc::TabAlign::Right, doc::TabLeader::None}};
     if (!dates.empty()) {
       const std::string tail = "\t" + std::string(dates);
       p.text += tail;
