@@ -128,30 +128,37 @@ void Document::ensure_nonempty() {
   // This runs after every command: only the blocks changed since it last
   // ran are looked at, and read without unsharing anything, so the rest
   // of the story (and the chunks an undo snapshot shares) is not touched.
-  // Walked chunk by chunk: looking each block up by index would cost a
-  // search of the chunk table per block.
-  for (size_t k = 0; k < body.chunk_count(); ++k) {
-    if (body.chunk(k).stamp != 0) continue;
-    for (size_t off = 0; off < body.chunk(k).size; ++off) {
-      // Taken again for each block: unsharing a table below makes the
-      // chunk this list's own.
-      const BlockList::ChunkView view = body.chunk(k);
-      const Table* t = view.blocks[off]->table();
-      if (!t) continue;
+  // The changed chunks are checked first: checking notes where their
+  // tables are, so that only the tables are looked at again here instead
+  // of every block a second time (a Replace All changes most of a long
+  // story).
+  std::vector<size_t> changed;
+  for (size_t k = 0; k < body.chunk_count(); ++k)
+    if (body.chunk(k).stamp == 0) changed.push_back(k);
+  if (!changed.empty()) body.mark_checked();
+  const BlockList& blocks = body;
+  bool fixed = false;
+  for (size_t k : changed) {
+    const BlockList::ChunkView view = body.chunk(k);
+    const size_t end = view.start + view.size;
+    for (size_t i = blocks.next_table(view.start); i < end; i = blocks.next_table(i + 1)) {
+      const Table* t = blocks[i]->table();
       bool needs = false;
       for (const Row& row : t->rows) {
         for (const Cell& cell : row.cells) needs = needs || needs_trailing_paragraph(cell.blocks);
       }
       if (!needs) continue;
-      Table* changed = body[view.start + off].make_mut().table();
-      for (Row& row : changed->rows) {
+      // Unshares the chunk and clears its mark: it is checked again below.
+      Table* mut = body[i].make_mut().table();
+      for (Row& row : mut->rows) {
         for (Cell& cell : row.cells) {
           if (needs_trailing_paragraph(cell.blocks)) cell.blocks.push_back(empty.get());
         }
       }
+      fixed = true;
     }
   }
-  body.mark_checked();
+  if (fixed) body.mark_checked();
   for (auto& [id, part] : parts) {
     if (part.blocks.empty()) part.blocks.push_back(empty.get());
   }

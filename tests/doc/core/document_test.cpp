@@ -153,6 +153,15 @@ TEST(Document, EnsureNonemptyInALongStory) {
   e.ensure_nonempty();
   EXPECT_EQ(std::as_const(e.body)[1201]->table()->rows[0].cells[0].blocks.size(), 2u);
   EXPECT_EQ(std::as_const(d.body)[1201]->table()->rows[0].cells[0].blocks.size(), 1u);
+
+  // Two tables to mend in one changed chunk: both are mended, and every
+  // chunk is left checked, so the next call looks at nothing.
+  d.body.insert(d.body.begin() + 1000, bad_table());
+  d.body.insert(d.body.begin() + 1002, bad_table());
+  d.ensure_nonempty();
+  EXPECT_TRUE(fixed(d, 1000));
+  EXPECT_TRUE(fixed(d, 1002));
+  for (size_t k = 0; k < d.body.chunk_count(); ++k) EXPECT_NE(d.body.chunk(k).stamp, 0u) << "chunk " << k;
 }
 
 TEST(Document, CustomProperties) {

@@ -36,15 +36,21 @@ struct Segment {
   bool mark = false;
 };
 
-// One search unit: its paragraphs (with, for each, whether its search
-// text is known to be its whole text), its search text (the paragraph's
-// own text when that is all of it, else `buffer`), the breaks that end its
+// What a search knows of one paragraph: the paragraph, its text, whether
+// its search text is known to be its whole text and whether it ends a
+// section.
+using ParaInfo = SearchMemo::Para;
+
+// The entry for a paragraph the memo does not know.
+ParaInfo info_of(const doc::Paragraph& para) { return ParaInfo{&para, para.text, false, static_cast<bool>(para.section)}; }
+
+// One search unit: its paragraphs, its search text (the paragraph's own
+// text when that is all of it, else `buffer`), the breaks that end its
 // stretches and the map from the search text back to the paragraphs. The
 // buffers are reused from unit to unit.
 struct Unit {
   std::span<const doc::Path> paths;
-  std::span<const doc::Paragraph* const> paras;
-  std::span<const uint8_t> whole;
+  std::span<const ParaInfo> paras;
   std::string_view text;
   std::string buffer;
   std::vector<size_t> breaks;
@@ -60,8 +66,7 @@ struct UnitWalk {
   bool join = false;
   // The first `count` entries are the unit being gathered.
   std::vector<doc::Path> paths;
-  std::vector<const doc::Paragraph*> paras;
-  std::vector<uint8_t> whole;
+  std::vector<ParaInfo> paras;
   size_t count = 0;
 };
 
@@ -70,26 +75,21 @@ template <typename OnUnit>
 bool flush_unit(UnitWalk& walk, OnUnit& on_unit) {
   if (walk.count == 0) return true;
   const size_t n = std::exchange(walk.count, 0);
-  return on_unit(std::span<const doc::Path>(walk.paths.data(), n),
-                 std::span<const doc::Paragraph* const>(walk.paras.data(), n),
-                 std::span<const uint8_t>(walk.whole.data(), n));
+  return on_unit(std::span<const doc::Path>(walk.paths.data(), n), std::span<const ParaInfo>(walk.paras.data(), n));
 }
 
-// Adds the paragraph at `prefix` to the unit being gathered (`whole`: its
-// search text is known to be its whole text); false when the search is to
-// stop.
+// Adds the paragraph at `prefix` to the unit being gathered; false when
+// the search is to stop.
 template <typename OnUnit>
-bool add_para(UnitWalk& walk, const doc::Path& prefix, const doc::Paragraph* para, bool whole, OnUnit& on_unit) {
+bool add_para(UnitWalk& walk, const doc::Path& prefix, const ParaInfo& para, OnUnit& on_unit) {
   // Assigned over the entries of earlier units, whose paths keep their
   // storage.
   if (walk.count == walk.paths.size()) {
     walk.paths.push_back(prefix);
     walk.paras.push_back(para);
-    walk.whole.push_back(whole);
   } else {
     walk.paths[walk.count] = prefix;
     walk.paras[walk.count] = para;
-    walk.whole[walk.count] = whole;
   }
   ++walk.count;
   return walk.join || flush_unit(walk, on_unit);
@@ -122,7 +122,7 @@ bool walk_units(const doc::BlockList& blocks, doc::Path& prefix, uint32_t depth,
   for (const Arc<doc::Block>& block : blocks) {
     prefix.push(index++);
     bool go = true;
-    if (const doc::Paragraph* para = block->para()) go = add_para(walk, prefix, para, false, on_unit);
+    if (const doc::Paragraph* para = block->para()) go = add_para(walk, prefix, info_of(*para), on_unit);
     else if (const doc::Table* table = block->table()) go = walk_table(*table, prefix, depth, walk, on_unit);
     prefix.pop();
     if (!go) return false;
@@ -152,14 +152,28 @@ const SearchMemo::Chunk& known_chunk(const doc::BlockList::ChunkView& view, Sear
   }
   SearchMemo::Chunk& chunk = it->second;
   chunk.paras.resize(view.size);
-  chunk.whole.resize(view.size);
   for (size_t off = 0; off < view.size; ++off) {
-    const doc::Paragraph* para = view.blocks[off]->para();
-    chunk.paras[off] = para;
-    chunk.whole[off] = para && whole_text(*para);
+    if (const doc::Paragraph* para = view.blocks[off]->para()) {
+      chunk.paras[off] = info_of(*para);
+      chunk.paras[off].whole = whole_text(*para);
+    }
   }
   return chunk;
 }
+
+// How many paragraphs ahead of the search their texts are fetched.
+constexpr size_t PREFETCH_AHEAD = 8;
+
+// Asks for the cache lines of `size` bytes at `at`, at most `lines` of
+// them. Only a hint: the memory is never read, so it may be gone.
+void prefetch_bytes(const void* at, size_t size, size_t lines) {
+  constexpr size_t LINE = 64;
+  const char* p = static_cast<const char*>(at);
+  for (size_t k = 0; k < lines && k * LINE < size; ++k) __builtin_prefetch(p + k * LINE);
+}
+
+// Asks for the first two cache lines of a text.
+void prefetch_text(std::string_view text) { prefetch_bytes(text.data(), text.size(), 2); }
 
 // Walks a story. With a memo, the checked chunks of its top-level list are
 // walked through what the memo knows of them: a paragraph whose search text
@@ -178,9 +192,12 @@ void walk_story(const doc::BlockList& blocks, SearchMemo* memo, UnitWalk& walk, 
     const SearchMemo::Chunk* known = view.stamp != 0 ? &known_chunk(view, *memo, now) : nullptr;
     for (size_t off = 0; off < view.size; ++off) {
       prefix.push(static_cast<uint32_t>(view.start + off));
-      const doc::Paragraph* para = known ? known->paras[off] : view.blocks[off]->para();
       bool go = true;
-      if (para) go = add_para(walk, prefix, para, known && known->whole[off], on_unit);
+      // The texts of a long story lie all over memory: the texts a few
+      // paragraphs ahead are fetched while this one is searched.
+      if (known && off + PREFETCH_AHEAD < view.size) prefetch_text(known->paras[off + PREFETCH_AHEAD].text);
+      const doc::Paragraph* para = known ? known->paras[off].para : view.blocks[off]->para();
+      if (para) go = add_para(walk, prefix, known ? known->paras[off] : info_of(*para), on_unit);
       else if (const doc::Table* table = view.blocks[off]->table()) go = walk_table(*table, prefix, 0, walk, on_unit);
       prefix.pop();
       if (!go) {
@@ -199,10 +216,10 @@ void build_text(Unit& unit) {
   unit.segments.clear();
   if (unit.paras.size() == 1) {
     // A paragraph on its own is searched in place.
-    const doc::Paragraph* para = unit.paras[0];
-    if (para && (unit.whole[0] || whole_text(*para))) {
-      unit.text = para->text;
-      if (!para->text.empty()) unit.segments.push_back(Segment{0, 0, 0, para->text.size(), false});
+    const ParaInfo& only = unit.paras[0];
+    if (only.para && (only.whole || whole_text(*only.para))) {
+      unit.text = only.text;
+      if (!only.text.empty()) unit.segments.push_back(Segment{0, 0, 0, only.text.size(), false});
       unit.breaks.push_back(unit.text.size());
       return;
     }
@@ -221,14 +238,15 @@ void build_text(Unit& unit) {
     unit.buffer += piece;
   };
   for (size_t k = 0; k < unit.paras.size(); ++k) {
-    const doc::Paragraph* para = unit.paras[k];
+    const ParaInfo& info = unit.paras[k];
+    const doc::Paragraph* para = info.para;
     if (!para) {
       unit.breaks.push_back(unit.buffer.size());
       continue;
     }
-    if (unit.whole[k]) {
+    if (info.whole) {
       // The runs would hand over the whole text piece by piece.
-      if (!para->text.empty()) append(k, 0, para->text, false);
+      if (!info.text.empty()) append(k, 0, info.text, false);
     } else {
       uint64_t off = 0;
       for (const doc::Run& run : para->runs) {
@@ -239,7 +257,7 @@ void build_text(Unit& unit) {
         off += run.len;
       }
     }
-    if (k + 1 < unit.paras.size()) append(k, para->text.size(), para->section ? "\x1D" : "\r", true);
+    if (k + 1 < unit.paras.size()) append(k, info.text.size(), info.section ? "\x1D" : "\r", true);
   }
   unit.breaks.push_back(unit.buffer.size());
   unit.text = unit.buffer;
@@ -389,6 +407,9 @@ struct Matches {
   doc::StoryRef story;
   std::vector<uint32_t> indices;
   std::vector<uint32_t> starts{0};
+  // The paragraph of each path as the search saw it (null where it was not
+  // looked at); valid only until the document changes.
+  std::vector<const doc::Paragraph*> paras;
   std::vector<Match> list;
   std::string with;
 
@@ -400,12 +421,14 @@ struct Matches {
     const std::span<const uint32_t> span = path_span(k);
     out.indices.assign(span.begin(), span.end());
   }
-  // The index of `path`, added after the others unless it is the last.
-  uint32_t add_path(const doc::Path& path) {
+  // The index of `path` (of paragraph `para`), added after the others
+  // unless it is the last.
+  uint32_t add_path(const doc::Path& path, const doc::Paragraph* para) {
     const size_t count = starts.size() - 1;
     if (count == 0 || !std::ranges::equal(path_span(static_cast<uint32_t>(count - 1)), path.indices)) {
       indices.insert(indices.end(), path.indices.begin(), path.indices.end());
       starts.push_back(static_cast<uint32_t>(indices.size()));
+      paras.push_back(para);
     }
     return static_cast<uint32_t>(starts.size() - 2);
   }
@@ -453,11 +476,9 @@ template <typename Take>
   fp::RegexMatch m;
   size_t kept = 0;
   std::optional<CmdError> failure;
-  auto on_unit = [&](std::span<const doc::Path> paths, std::span<const doc::Paragraph* const> paras,
-                     std::span<const uint8_t> whole) {
+  auto on_unit = [&](std::span<const doc::Path> paths, std::span<const ParaInfo> paras) {
     unit.paths = paths;
     unit.paras = paras;
-    unit.whole = whole;
     build_text(unit);
     const std::string_view text = unit.text;
     size_t stretch_start = 0;
@@ -549,7 +570,7 @@ bool plain_replacement(std::string_view text) {
       spot_path(unit, spot, next);
       path = &next;
     }
-    return out.add_path(*path);
+    return out.add_path(*path, spot.next ? nullptr : unit.paras[spot.para].para);
   };
   auto scanned = scan(session.doc, story, *prepared, &session.find.memo, [&](const Unit& unit, const fp::RegexMatch& m) {
     const std::optional<Spot> s = locate_start(unit, m.start);
@@ -841,6 +862,11 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
   // matches of one paragraph together when they allow it.
   for (size_t end = found.size(); end > 0;) {
     const Match& last = found[end - 1];
+    // Every paragraph changed is copied first (an undo step shares it):
+    // the paragraphs a few matches ahead are fetched meanwhile.
+    if (end > PREFETCH_AHEAD)
+      if (const doc::Paragraph* ahead = matches.paras[found[end - 1 - PREFETCH_AHEAD].start_path])
+        prefetch_bytes(ahead, sizeof(doc::Paragraph), 16);
     if (tracked) {
       session.sel = Selection{matches.start(last), matches.end(last)};
       if (auto r = insert_text(session, matches.replacement(last), false); !r) return std::unexpected(r.error());

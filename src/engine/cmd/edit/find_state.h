@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,15 +19,22 @@ class Paragraph;
 namespace brivel::engine::cmd::edit {
 
 /// What the search learnt of the checked chunks of the body (see
-/// doc::BlockList::ChunkView), by chunk stamp: each block's paragraph (null
-/// for a table) and whether its search text is its whole text (no tracked
-/// deletion, runs covering the text). A stamp names the very same blocks
-/// wherever it appears, so an entry holds while a chunk of that stamp is in
-/// the body; each search keeps only the stamps it met.
+/// doc::BlockList::ChunkView), by chunk stamp: for each block its paragraph
+/// (null for a table), that paragraph's text, whether its search text is
+/// its whole text (no tracked deletion, runs covering the text) and whether
+/// it ends a section. A stamp names the very same blocks wherever it
+/// appears, so an entry holds while a chunk of that stamp is in the body;
+/// each search keeps only the stamps it met. Knowing the text, a search of
+/// an unchanged paragraph reads only its characters, not the paragraph.
 struct SearchMemo {
+  struct Para {
+    const doc::Paragraph* para = nullptr;
+    std::string_view text;
+    bool whole = false;
+    bool section = false;
+  };
   struct Chunk {
-    std::vector<const doc::Paragraph*> paras;
-    std::vector<uint8_t> whole;
+    std::vector<Para> paras;
   };
   std::unordered_map<uint64_t, Chunk> chunks;
 };
