@@ -66,8 +66,9 @@ void convert_para(Paragraph& p, const std::set<uint32_t>& notes, bool inside_not
     start = end;
   }
   if (inside_note) {
-    swap_note_style(p.props.make_mut().style);
-    swap_note_style(p.mark.make_mut().style);
+    // Only a styled record is taken for change: the rest stay shared.
+    if (p.props->style) swap_note_style(p.props.make_mut().style);
+    if (p.mark->style) swap_note_style(p.mark.make_mut().style);
   }
   p.rev = para::next_rev();
 }
