@@ -18,8 +18,12 @@
 #include "story_package.h"
 
 #include <benchmark/benchmark.h>
+#ifdef BRIVEL_BENCH_EXPAT
+#include <expat.h>
+#endif
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -78,6 +82,10 @@ void read_loop(benchmark::State& state, const std::vector<uint8_t>& bytes, size_
     if (!doc) return state.SkipWithError(doc.error().to_string().c_str());
     blocks = doc->body.size();
     benchmark::DoNotOptimize(doc);
+    state.PauseTiming();
+    doc = std::unexpected(docx::DocxError::xml("done"));
+    malloc_trim(0);
+    state.ResumeTiming();
   }
   const double peak = status_mb("VmHWM:") - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document_size));
@@ -138,31 +146,63 @@ void BM_ReadHyperlinks(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadHyperlinks)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// document.xml of a package, inflated.
+std::vector<uint8_t> inflated_document(const std::vector<uint8_t>& bytes) {
+  auto archive = docx::zip::ZipReader::open(bytes);
+  if (!archive) return {};
+  for (size_t i = 0; i < archive->entries().size(); ++i) {
+    if (archive->entries()[i].name != "word/document.xml") continue;
+    const auto data = archive->locate(i);
+    if (auto xml = docx::zip::ZipReader::read(*data, 1ull << 30, data->size + 1)) return std::move(*xml);
+  }
+  return {};
+}
+
 // The floor of a 1,000-page file: inflating document.xml and one pass of
 // the tokenizer over it.
 void BM_FloorInflateAndTokens(benchmark::State& state) {
   const auto [bytes, document_size] = bench::story_package(static_cast<int>(state.range(0)));
   size_t events = 0;
   for (auto _ : state) {
-    auto archive = docx::zip::ZipReader::open(bytes);
-    if (!archive) return state.SkipWithError("open failed");
-    for (size_t i = 0; i < archive->entries().size(); ++i) {
-      if (archive->entries()[i].name != "word/document.xml") continue;
-      const auto data = archive->locate(i);
-      const auto xml = docx::zip::ZipReader::read(*data, 1ull << 30, data->size + 1);
-      if (!xml) return state.SkipWithError("inflate failed");
-      docx::xml::PullParser parser(std::string_view(reinterpret_cast<const char*>(xml->data()), xml->size()));
-      for (;;) {
-        const auto ev = parser.next();
-        if (!ev || ev->kind == docx::xml::EventKind::Eof) break;
-        ++events;
-      }
+    const auto xml = inflated_document(bytes);
+    if (xml.empty()) return state.SkipWithError("inflate failed");
+    docx::xml::PullParser parser(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()));
+    for (;;) {
+      const auto ev = parser.next();
+      if (!ev || ev->kind == docx::xml::EventKind::Eof) break;
+      ++events;
     }
   }
   benchmark::DoNotOptimize(events);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document_size));
 }
 BENCHMARK(BM_FloorInflateAndTokens)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+#ifdef BRIVEL_BENCH_EXPAT
+// The usual floor: inflating document.xml and a plain expat pass over it
+// (handlers that only count, no namespace processing).
+void BM_FloorInflateAndExpat(benchmark::State& state) {
+  const auto [bytes, document_size] = bench::story_package(static_cast<int>(state.range(0)));
+  size_t events = 0;
+  for (auto _ : state) {
+    const auto xml = inflated_document(bytes);
+    if (xml.empty()) return state.SkipWithError("inflate failed");
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &events);
+    XML_SetElementHandler(
+        parser, [](void* n, const XML_Char*, const XML_Char**) { ++*static_cast<size_t*>(n); },
+        [](void* n, const XML_Char*) { ++*static_cast<size_t*>(n); });
+    XML_SetCharacterDataHandler(parser, [](void* n, const XML_Char*, int) { ++*static_cast<size_t*>(n); });
+    const bool ok = XML_Parse(parser, reinterpret_cast<const char*>(xml.data()), static_cast<int>(xml.size()), 1) ==
+                    XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!ok) return state.SkipWithError("expat failed");
+  }
+  benchmark::DoNotOptimize(events);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document_size));
+}
+BENCHMARK(BM_FloorInflateAndExpat)->Arg(1000)->Unit(benchmark::kMillisecond);
+#endif
 
 // The same file read into a document and written out as plain text.
 void BM_DocxToText(benchmark::State& state) {

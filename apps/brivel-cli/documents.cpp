@@ -3,6 +3,7 @@
 
 #include "cli.h"
 
+#include "base/allocator.h"
 #include "base/ascii.h"
 #include "doc/document/document.h"
 #include "doc/document/plain_text.h"
@@ -124,7 +125,15 @@ Result text(Args args, const Streams& streams) {
   auto session = open_only("text", args, &passed_over);
   if (!session) return std::unexpected(session.error());
   report_warnings(streams, passed_over);
+  // Room for the body's paragraphs at once (tables grow it further): the
+  // text of a long document is megabytes, and growing it by doubling
+  // would touch every page of each smaller copy too.
+  size_t room = 0;
+  for (const Arc<doc::Block>& block : (*session)->doc.body)
+    if (const doc::Paragraph* p = block->para()) room += p->text.size() + 1;
   std::string out;
+  out.reserve(room + 1);
+  advise_huge_pages(out.data(), out.capacity());
   doc::text_of((*session)->doc.body, out, 0);
   if (out.ends_with('\n')) out.pop_back();
   out.push_back('\n');

@@ -1,7 +1,12 @@
 #include "base/allocator.h"
 
+#include <cstdint>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace brivel {
@@ -23,6 +28,23 @@ void tune_allocator() {
   constexpr int MMAP = 32 * MB;
   mallopt(M_TRIM_THRESHOLD, TRIM);
   mallopt(M_MMAP_THRESHOLD, MMAP);
+#endif
+}
+
+void advise_huge_pages(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t HUGE = uintptr_t{2} << 20;
+  // Below this the few pages saved do not pay for the call (and for
+  // splitting the heap's mapping, when the buffer lies in it).
+  constexpr size_t WORTH_IT = size_t{4} << 20;
+  if (!p || n < WORTH_IT) return;
+  const auto begin = (reinterpret_cast<uintptr_t>(p) + HUGE - 1) & ~(HUGE - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(p) + n) & ~(HUGE - 1);
+  // Only advice: where the kernel refuses it, the pages are small as before.
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)n;
 #endif
 }
 

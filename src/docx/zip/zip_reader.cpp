@@ -1,5 +1,7 @@
 #include "docx/zip/zip_reader.h"
 
+#include "base/allocator.h"
+
 #include "base/bytes.h"
 #include "docx/xml/utf8.h"
 #include "unicode/unicode.h"
@@ -214,6 +216,7 @@ std::expected<std::vector<uint8_t>, DocxError> ZipReader::read(const EntryData& 
     // Inflate into a small hot buffer and append from there: the result is
     // never zero-filled first, and memory is touched once.
     out.reserve(static_cast<size_t>(std::min(initial, max_out)));
+    advise_huge_pages(out.data(), out.capacity());
     // Sized by the declaration (a small part needs a small buffer), left
     // uninitialised since inflate writes before anything reads.
     const uint64_t declared_room = data.size < UINT64_MAX ? data.size + 1 : data.size;
@@ -237,8 +240,10 @@ std::expected<std::vector<uint8_t>, DocxError> ZipReader::read(const EntryData& 
         return std::unexpected(zip_error(std::string("bad compressed data: ") + (zs.msg ? zs.msg : "inflate failed")));
       const size_t got = chunk_size - zs.avail_out;
       const size_t take = static_cast<size_t>(std::min<uint64_t>(got, max_out - out.size()));
-      if (out.size() + take > out.capacity())
+      if (out.size() + take > out.capacity()) {
         out.reserve(static_cast<size_t>(detail::grown_capacity(out.capacity(), out.size() + take, data.size, max_out)));
+        advise_huge_pages(out.data(), out.capacity());
+      }
       out.insert(out.end(), chunk.get(), chunk.get() + take);
       if (out.size() >= max_out) return out;  // at the budget: returned unchecked
       if (ret == Z_STREAM_END) break;
