@@ -5,6 +5,7 @@
 #include "unicode/unicode.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace brivel::docx::xml {
@@ -13,11 +14,12 @@ namespace {
 
 // Character classes by table: the tokenizer asks these of nearly every
 // byte of a tag.
-enum : uint8_t { SPACE = 1, ENDS_NAME = 2, ENDS_ATTR_NAME = 4 };
+enum : uint8_t { SPACE = 1, ENDS_NAME = 2, ENDS_ATTR_NAME = 4, GT = 8 };
 constexpr std::array<uint8_t, 256> CLASSES = [] {
   std::array<uint8_t, 256> t{};
   for (const unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = SPACE | ENDS_NAME | ENDS_ATTR_NAME;
-  for (const unsigned char c : {'/', '>'}) t[c] = ENDS_NAME;
+  t['/'] = ENDS_NAME;
+  t['>'] = ENDS_NAME | GT;
   t['='] = ENDS_NAME | ENDS_ATTR_NAME;
   return t;
 }();
@@ -31,6 +33,33 @@ constexpr bool ends_name(char c) { return has_class(c, ENDS_NAME); }
 
 size_t find_in(std::string_view in, std::string_view what, size_t from) { return in.find(what, from); }
 
+// Eight bytes at a time: the bits of `word` (read little-endian) set at the
+// high bit of each byte equal to `c`. Bits above the first match may be
+// set wrongly (a borrow runs on), so only the lowest set bit is to be used.
+constexpr uint64_t ONES = 0x0101010101010101ULL;
+constexpr uint64_t HIGHS = 0x8080808080808080ULL;
+constexpr uint64_t bytes_equal(uint64_t word, char c) {
+  const uint64_t x = word ^ (ONES * static_cast<uint8_t>(c));
+  return (x - ONES) & ~x & HIGHS;
+}
+
+// The first '>' or quote in [p, limit), or `limit`: what ends the walk
+// through a tag's attributes. Tags are mostly names and values, so the
+// bytes are taken a word at a time.
+const char* find_tag_stop(const char* p, const char* const limit) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (limit - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t hits = bytes_equal(word, '>') | bytes_equal(word, '"') | bytes_equal(word, '\'');
+      if (hits) return p + (std::countr_zero(hits) >> 3);
+      p += 8;
+    }
+  }
+  while (p < limit && *p != '>' && *p != '"' && *p != '\'') ++p;
+  return p;
+}
+
 // The characters a document may hold (the Char production of XML 1.0).
 constexpr bool is_xml_char(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -43,28 +72,85 @@ DocxError PullParser::fail(std::string_view what, size_t at) const {
   return DocxError::xml(std::string(what) + " at byte " + std::to_string(at));
 }
 
+bool PullParser::next_common(Event& ev) {
+  const size_t size = m_in.size();
+  const size_t pos = m_pos;
+  if (pos >= size) return false;
+  const char* const data = m_in.data();
+  const char c = data[pos];
+  if (c == '&') return false;
+  if (c != '<') {
+    // Character data up to the next markup or reference. The next "<" is
+    // remembered: text with many references would otherwise search to the
+    // same "<" once per reference.
+    const char* begin = data + pos;
+    if (m_next_lt <= pos) {
+      const void* lt = std::memchr(begin, '<', size - pos);
+      m_next_lt = lt ? static_cast<size_t>(static_cast<const char*>(lt) - data) : size;
+    }
+    const size_t until = m_next_lt - pos;
+    const void* amp = std::memchr(begin, '&', until);
+    const size_t len = amp ? static_cast<size_t>(static_cast<const char*>(amp) - begin) : until;
+    m_pos = pos + len;
+    ev = Event{EventKind::Text, {}, std::string_view(begin, len)};
+    return true;
+  }
+  if (size - pos < 2) return false;
+  const char* const limit = data + size;
+  const char second = data[pos + 1];
+  if (second == '/') {
+    // An end tag: its name, then nothing but white space up to '>'.
+    const char* const name = data + pos + 2;
+    const auto* gt = static_cast<const char*>(std::memchr(name, '>', static_cast<size_t>(limit - name)));
+    if (!gt || m_open == 0) return false;
+    const char* p = name;
+    while (!has_class(*p, SPACE | GT)) ++p;  // the '>' stops it at the latest
+    const auto name_len = static_cast<size_t>(p - name);
+    for (; p < gt; ++p)
+      if (!is_space(*p)) return false;
+    --m_open;
+    m_pos = static_cast<size_t>(gt - data) + 1;
+    ev = Event{EventKind::End, std::string_view(name, name_len), {}};
+    return true;
+  }
+  if (second == '?' || second == '!') return false;
+  // A start or empty-element tag: its name, then its '>' outside quoted
+  // values (a quoted value is jumped over whole).
+  const char* const name = data + pos + 1;
+  const char* p = name;
+  while (p < limit && !ends_name(*p)) ++p;
+  if (p == name || p == limit) return false;
+  const char* const name_end = p;
+  for (;;) {
+    p = find_tag_stop(p, limit);
+    if (p == limit) return false;
+    if (*p == '>') break;
+    const void* close = std::memchr(p + 1, *p, static_cast<size_t>(limit - p - 1));
+    if (!close) return false;
+    p = static_cast<const char*>(close) + 1;
+  }
+  std::string_view attrs(name_end, static_cast<size_t>(p - name_end));
+  m_pos = static_cast<size_t>(p - data) + 1;
+  const std::string_view tag_name(name, static_cast<size_t>(name_end - name));
+  if (!attrs.empty() && attrs.back() == '/') {
+    attrs.remove_suffix(1);
+    ev = Event{EventKind::Empty, tag_name, attrs};
+    return true;
+  }
+  ++m_open;
+  ev = Event{EventKind::Start, tag_name, attrs};
+  return true;
+}
+
 std::expected<Event, DocxError> PullParser::next() {
+  Event ev;
+  if (next_common(ev)) return ev;
   if (m_pos >= m_in.size()) {
     m_pos = m_in.size();
     return Event{EventKind::Eof, {}, {}};
   }
-  const char c = m_in[m_pos];
-  if (c == '<') return markup();
-  if (c == '&') return reference();
-  // Character data up to the next markup or reference. The next "<" is
-  // remembered: text with many references would otherwise search to the
-  // same "<" once per reference.
-  const char* begin = m_in.data() + m_pos;
-  const size_t left = m_in.size() - m_pos;
-  if (m_next_lt <= m_pos) {
-    const void* lt = std::memchr(begin, '<', left);
-    m_next_lt = lt ? static_cast<size_t>(static_cast<const char*>(lt) - m_in.data()) : m_in.size();
-  }
-  const size_t until = m_next_lt - m_pos;
-  const void* amp = std::memchr(begin, '&', until);
-  const size_t len = amp ? static_cast<size_t>(static_cast<const char*>(amp) - begin) : until;
-  m_pos += len;
-  return Event{EventKind::Text, {}, std::string_view(begin, len)};
+  if (m_in[m_pos] == '&') return reference();
+  return markup();
 }
 
 std::expected<Event, DocxError> PullParser::reference() {
@@ -137,6 +223,7 @@ std::expected<Event, DocxError> PullParser::markup() {
     return std::unexpected(fail("unknown markup declaration", start));
   }
 
+  // A tag `next_common` could not read: say what is wrong with it.
   if (c == '/') {
     const void* gt = std::memchr(m_in.data() + start + 2, '>', m_in.size() - start - 2);
     if (!gt) return std::unexpected(fail("unclosed end tag", start));
@@ -146,45 +233,13 @@ std::expected<Event, DocxError> PullParser::markup() {
     while (name_len < inner.size() && !is_space(inner[name_len])) ++name_len;
     for (size_t i = name_len; i < inner.size(); ++i)
       if (!is_space(inner[i])) return std::unexpected(fail("malformed end tag", start));
-    const std::string_view name = inner.substr(0, name_len);
-    if (m_open == 0) {
-      return std::unexpected(fail("end tag </" + lossy(name) + "> closes no open element", start));
-    }
-    --m_open;
-    m_pos = end + 1;
-    return Event{EventKind::End, name, {}};
+    return std::unexpected(fail("end tag </" + lossy(inner.substr(0, name_len)) + "> closes no open element", start));
   }
-
-  // A start or empty-element tag: find its '>' outside quoted values.
-  size_t i = start + 1;
-  size_t name_end = i;
+  size_t name_end = start + 1;
   while (name_end < m_in.size() && !ends_name(m_in[name_end])) ++name_end;
-  if (name_end == i) return std::unexpected(fail(name_end < m_in.size() ? "empty tag name" : "unclosed tag", start));
-  // A quoted value is jumped over whole: tags are mostly attribute values,
-  // and a byte-by-byte walk through them was most of the tokenizer's work.
-  const char* const data = m_in.data();
-  for (i = name_end; i < m_in.size(); ++i) {
-    const char d = data[i];
-    if (d == '>') break;
-    if (d == '"' || d == '\'') {
-      const void* close = std::memchr(data + i + 1, d, m_in.size() - i - 1);
-      if (!close) {
-        i = m_in.size();
-        break;
-      }
-      i = static_cast<size_t>(static_cast<const char*>(close) - data);
-    }
-  }
-  if (i >= m_in.size()) return std::unexpected(fail("unclosed tag", start));
-  const std::string_view name = m_in.substr(start + 1, name_end - start - 1);
-  std::string_view attrs = m_in.substr(name_end, i - name_end);
-  m_pos = i + 1;
-  if (!attrs.empty() && attrs.back() == '/') {
-    attrs.remove_suffix(1);
-    return Event{EventKind::Empty, name, attrs};
-  }
-  ++m_open;
-  return Event{EventKind::Start, name, attrs};
+  if (name_end == start + 1 && name_end < m_in.size()) return std::unexpected(fail("empty tag name", start));
+  // No '>' outside quoted values.
+  return std::unexpected(fail("unclosed tag", start));
 }
 
 bool AttrReader::next(RawAttr& out) {
@@ -260,7 +315,7 @@ bool resolve_reference(std::string_view body, std::string& out) {
 }
 
 bool normalize_attr_value(std::string_view raw, std::string& out) {
-  if (utf8_error(raw)) return false;
+  if (!valid_utf8(raw)) return false;
   out.clear();
   out.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
