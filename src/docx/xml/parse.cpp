@@ -3,7 +3,7 @@
 #include "base/try.h"
 #include "docx/xml/bytes.h"
 #include "docx/xml/ns_scope.h"
-#include "docx/xml/pull.h"
+#include "docx/xml/pull_common.h"
 #include "docx/xml/utf8.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "docx/xml/pull.h"
 
 #include "base/ascii.h"
+#include "docx/xml/pull_common.h"
 #include "docx/xml/utf8.h"
 #include "unicode/unicode.h"
 
@@ -10,55 +11,11 @@
 
 namespace brivel::docx::xml {
 
+using namespace tokens;
+
 namespace {
 
-// Character classes by table: the tokenizer asks these of nearly every
-// byte of a tag.
-enum : uint8_t { SPACE = 1, ENDS_NAME = 2, ENDS_ATTR_NAME = 4, GT = 8 };
-constexpr std::array<uint8_t, 256> CLASSES = [] {
-  std::array<uint8_t, 256> t{};
-  for (const unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = SPACE | ENDS_NAME | ENDS_ATTR_NAME;
-  t['/'] = ENDS_NAME;
-  t['>'] = ENDS_NAME | GT;
-  t['='] = ENDS_NAME | ENDS_ATTR_NAME;
-  return t;
-}();
-
-constexpr bool has_class(char c, uint8_t cls) { return (CLASSES[static_cast<unsigned char>(c)] & cls) != 0; }
-
-constexpr bool is_space(char c) { return has_class(c, SPACE); }
-
-// Where an unquoted name ends inside a tag.
-constexpr bool ends_name(char c) { return has_class(c, ENDS_NAME); }
-
 size_t find_in(std::string_view in, std::string_view what, size_t from) { return in.find(what, from); }
-
-// Eight bytes at a time: the bits of `word` (read little-endian) set at the
-// high bit of each byte equal to `c`. Bits above the first match may be
-// set wrongly (a borrow runs on), so only the lowest set bit is to be used.
-constexpr uint64_t ONES = 0x0101010101010101ULL;
-constexpr uint64_t HIGHS = 0x8080808080808080ULL;
-constexpr uint64_t bytes_equal(uint64_t word, char c) {
-  const uint64_t x = word ^ (ONES * static_cast<uint8_t>(c));
-  return (x - ONES) & ~x & HIGHS;
-}
-
-// The first '>' or quote in [p, limit), or `limit`: what ends the walk
-// through a tag's attributes. Tags are mostly names and values, so the
-// bytes are taken a word at a time.
-const char* find_tag_stop(const char* p, const char* const limit) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (limit - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      const uint64_t hits = bytes_equal(word, '>') | bytes_equal(word, '"') | bytes_equal(word, '\'');
-      if (hits) return p + (std::countr_zero(hits) >> 3);
-      p += 8;
-    }
-  }
-  while (p < limit && *p != '>' && *p != '"' && *p != '\'') ++p;
-  return p;
-}
 
 // The characters a document may hold (the Char production of XML 1.0).
 constexpr bool is_xml_char(char32_t c) {
@@ -70,76 +27,6 @@ constexpr bool is_xml_char(char32_t c) {
 
 DocxError PullParser::fail(std::string_view what, size_t at) const {
   return DocxError::xml(std::string(what) + " at byte " + std::to_string(at));
-}
-
-bool PullParser::next_common(Event& ev) {
-  const size_t size = m_in.size();
-  const size_t pos = m_pos;
-  if (pos >= size) return false;
-  const char* const data = m_in.data();
-  const char c = data[pos];
-  if (c == '&') return false;
-  if (c != '<') {
-    // Character data up to the next markup or reference. The next "<" is
-    // remembered: text with many references would otherwise search to the
-    // same "<" once per reference.
-    const char* begin = data + pos;
-    if (m_next_lt <= pos) {
-      const void* lt = std::memchr(begin, '<', size - pos);
-      m_next_lt = lt ? static_cast<size_t>(static_cast<const char*>(lt) - data) : size;
-    }
-    const size_t until = m_next_lt - pos;
-    const void* amp = std::memchr(begin, '&', until);
-    const size_t len = amp ? static_cast<size_t>(static_cast<const char*>(amp) - begin) : until;
-    m_pos = pos + len;
-    ev = Event{EventKind::Text, {}, std::string_view(begin, len)};
-    return true;
-  }
-  if (size - pos < 2) return false;
-  const char* const limit = data + size;
-  const char second = data[pos + 1];
-  if (second == '/') {
-    // An end tag: its name, then nothing but white space up to '>'.
-    const char* const name = data + pos + 2;
-    const auto* gt = static_cast<const char*>(std::memchr(name, '>', static_cast<size_t>(limit - name)));
-    if (!gt || m_open == 0) return false;
-    const char* p = name;
-    while (!has_class(*p, SPACE | GT)) ++p;  // the '>' stops it at the latest
-    const auto name_len = static_cast<size_t>(p - name);
-    for (; p < gt; ++p)
-      if (!is_space(*p)) return false;
-    --m_open;
-    m_pos = static_cast<size_t>(gt - data) + 1;
-    ev = Event{EventKind::End, std::string_view(name, name_len), {}};
-    return true;
-  }
-  if (second == '?' || second == '!') return false;
-  // A start or empty-element tag: its name, then its '>' outside quoted
-  // values (a quoted value is jumped over whole).
-  const char* const name = data + pos + 1;
-  const char* p = name;
-  while (p < limit && !ends_name(*p)) ++p;
-  if (p == name || p == limit) return false;
-  const char* const name_end = p;
-  for (;;) {
-    p = find_tag_stop(p, limit);
-    if (p == limit) return false;
-    if (*p == '>') break;
-    const void* close = std::memchr(p + 1, *p, static_cast<size_t>(limit - p - 1));
-    if (!close) return false;
-    p = static_cast<const char*>(close) + 1;
-  }
-  std::string_view attrs(name_end, static_cast<size_t>(p - name_end));
-  m_pos = static_cast<size_t>(p - data) + 1;
-  const std::string_view tag_name(name, static_cast<size_t>(name_end - name));
-  if (!attrs.empty() && attrs.back() == '/') {
-    attrs.remove_suffix(1);
-    ev = Event{EventKind::Empty, tag_name, attrs};
-    return true;
-  }
-  ++m_open;
-  ev = Event{EventKind::Start, tag_name, attrs};
-  return true;
 }
 
 std::expected<Event, DocxError> PullParser::next() {
