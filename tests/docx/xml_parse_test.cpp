@@ -242,6 +242,16 @@ TEST(XmlParse, TokenizerReadsTrickyTagsAsWritten) {
        "S:\xC3\xA9:\xC3\xBC| \xC3\xA4=\"\xC3\xB6\";E:\xC3\xA9:\xC3\xBC|;eof"},
       {"<a=b>", "S:a|=b;eof"},
       {"<a\x01 b>", "S:a\x01| b;eof"},
+      // Long names and values, read many bytes at a time.
+      {"<abcdefghij\x01klmnopqrstuvwxyz\x1f" "0123456789 v=\"0123456789abcdef>'\" w='0123456789\"abcdef>'>"
+       "</abcdefghij\x01klmnopqrstuvwxyz\x1f" "0123456789>",
+       "S:abcdefghij\x01klmnopqrstuvwxyz\x1f" "0123456789| v=\"0123456789abcdef>'\" w='0123456789\"abcdef>';"
+       "E:abcdefghij\x01klmnopqrstuvwxyz\x1f" "0123456789|;eof"},
+      {"<abcdefghijklmnopq=rstuvwxyz0123456789>", "S:abcdefghijklmnopq|=rstuvwxyz0123456789;eof"},
+      {"<abcdefghijklmnopq\trstuvwxyz0123456789/>", "M:abcdefghijklmnopq|\trstuvwxyz0123456789;eof"},
+      {"<abcdefghijklmnopqrstuvwxyz0123456789", "malformed XML: unclosed tag at byte 0"},
+      {"<a v=\"0123456789abcdefghijklmnopqrstuvwxyz>", "malformed XML: unclosed tag at byte 0"},
+      {"<a v=\"0123456789abcdefghijklmnopqrstuvwxyz\" w=\"x\" 0123456789abcdefghijklmnop", "malformed XML: unclosed tag at byte 0"},
       // White space may follow the name of an end tag; nothing else may.
       {"<a></a \t\r\n>", "S:a|;E:a|;eof"},
       {"<a></>", "S:a|;E:|;eof"},

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brivel::docx::xml {
 
 namespace tokens {
@@ -43,17 +47,31 @@ constexpr uint64_t bytes_equal(uint64_t word, char c) {
   return (x - ONES) & ~x & HIGHS;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time: the bits of the bytes at `p` equal to any of `cs`.
+template <typename... Chars>
+inline unsigned bytes_equal16(const char* p, Chars... cs) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(cs)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
 // The first '>' or quote in [p, limit), or `limit`: what ends the walk
 // through a tag's attributes. Tags are mostly names and values, so the
-// bytes are taken a word at a time.
+// bytes are taken many at a time.
 inline const char* find_tag_stop(const char* p, const char* const limit) {
+#if defined(__SSE2__)
+  for (; limit - p >= 16; p += 16)
+    if (const unsigned hits = bytes_equal16(p, '>', '"', '\'')) return p + std::countr_zero(hits);
+#endif
   if constexpr (std::endian::native == std::endian::little) {
-    while (limit - p >= 8) {
+    for (; limit - p >= 8; p += 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
       const uint64_t hits = bytes_equal(word, '>') | bytes_equal(word, '"') | bytes_equal(word, '\'');
       if (hits) return p + (std::countr_zero(hits) >> 3);
-      p += 8;
     }
   }
   while (p < limit && *p != '>' && *p != '"' && *p != '\'') ++p;
@@ -63,21 +81,46 @@ inline const char* find_tag_stop(const char* p, const char* const limit) {
 // The first `c` in [p, limit), or `limit`: the end of a quoted value,
 // mostly a few bytes away, where a call to memchr costs more than the search.
 inline const char* find_byte(const char* p, const char* const limit, char c) {
+#if defined(__SSE2__)
+  for (; limit - p >= 16; p += 16)
+    if (const unsigned hits = bytes_equal16(p, c)) return p + std::countr_zero(hits);
+#endif
   if constexpr (std::endian::native == std::endian::little) {
-    while (limit - p >= 8) {
+    for (; limit - p >= 8; p += 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
       if (const uint64_t hits = bytes_equal(word, c)) return p + (std::countr_zero(hits) >> 3);
-      p += 8;
     }
   }
   while (p < limit && *p != c) ++p;
   return p;
 }
 
+// Where the name starting at `p` ends (`limit` if it runs to the end).
+inline const char* find_name_end(const char* p, const char* const limit) {
+#if defined(__SSE2__)
+  // Any byte up to a space may end it; the table tells which do.
+  const __m128i space = _mm_set1_epi8(' ');
+  while (limit - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(low)) | bytes_equal16(p, '/', '>', '=');
+    if (!hits) {
+      p += 16;
+      continue;
+    }
+    p += std::countr_zero(hits);
+    if (ends_name(*p)) return p;
+    ++p;
+  }
+#endif
+  while (p < limit && !ends_name(*p)) ++p;
+  return p;
+}
+
 }  // namespace tokens
 
-inline bool PullParser::next_common(Event& ev) {
+[[gnu::always_inline]] inline bool PullParser::next_common(Event& ev) {
   using namespace tokens;
   const size_t size = m_in.size();
   const size_t pos = m_pos;
@@ -123,7 +166,7 @@ inline bool PullParser::next_common(Event& ev) {
   // values (a quoted value is jumped over whole).
   const char* const name = data + pos + 1;
   const char* p = name;
-  while (p < limit && !ends_name(*p)) ++p;
+  p = find_name_end(p, limit);
   if (p == name || p == limit) return false;
   const char* const name_end = p;
   for (;;) {
