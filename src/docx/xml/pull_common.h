@@ -165,8 +165,7 @@ inline const char* find_name_end(const char* p, const char* const limit) {
   // A start or empty-element tag: its name, then its '>' outside quoted
   // values (a quoted value is jumped over whole).
   const char* const name = data + pos + 1;
-  const char* p = name;
-  p = find_name_end(p, limit);
+  const char* p = find_name_end(name, limit);
   if (p == name || p == limit) return false;
   const char* const name_end = p;
   for (;;) {
