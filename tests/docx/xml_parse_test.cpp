@@ -3,6 +3,7 @@
 
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/pull.h"
 #include "unicode/unicode.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,71 @@ TEST(XmlParse, MalformedInputFailsWithTheParsersDescription) {
       {"<a>\xf0\x90\x80</a>", "Xml: malformed XML: cannot decode input using UTF-8: incomplete utf-8 byte sequence from index 0"},
       {"<a>&\xff;</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 0"},
   });
+}
+
+// The tokenizer's events as one line: "kind:name|content;" for each, then
+// the error text or "eof". Tags take a shorter road through the tokenizer
+// than the rest; these inputs hold what could tell the two apart.
+std::string events(std::string_view input) {
+  static constexpr const char* KINDS[] = {"S", "M", "E", "T", "C", "!", "D", "P", "Y", "R", "eof"};
+  xml::PullParser parser(input);
+  std::string out;
+  for (;;) {
+    const auto ev = parser.next();
+    if (!ev) return out + ev.error().to_string();
+    if (ev->kind == xml::EventKind::Eof) return out + "eof";
+    out += KINDS[static_cast<int>(ev->kind)];
+    out += ":" + std::string(ev->name) + "|" + std::string(ev->content) + ";";
+  }
+}
+
+TEST(XmlParse, TokenizerReadsTrickyTagsAsWritten) {
+  const ParseCase cases[] = {
+      {"<w:t xml:space=\"preserve\">a b</w:t>", "S:w:t| xml:space=\"preserve\";T:|a b;E:w:t|;eof"},
+      // Quotes hide '>', '/' and the other quote; single quotes work alike.
+      {"<a b=\"x>y\" c='1\"2>'>t</a>", "S:a| b=\"x>y\" c='1\"2>';T:|t;E:a|;eof"},
+      {"<a b=\"/\">", "S:a| b=\"/\";eof"},
+      {"<a b=/>", "M:a| b=;eof"},
+      {"<a/><a /><a\t/>", "M:a|;M:a| ;M:a|\t;eof"},
+      // Tabs, newlines and references in values stay as written.
+      {"<a\tb=\"1\"\n c=\"&amp;\t&#x41;\"\r\n/>", "M:a|\tb=\"1\"\n c=\"&amp;\t&#x41;\"\r\n;eof"},
+      // A name ends at white space, '/', '>' or '=', whatever it holds.
+      {"<\xC3\xA9:\xC3\xBC \xC3\xA4=\"\xC3\xB6\"></\xC3\xA9:\xC3\xBC>",
+       "S:\xC3\xA9:\xC3\xBC| \xC3\xA4=\"\xC3\xB6\";E:\xC3\xA9:\xC3\xBC|;eof"},
+      {"<a=b>", "S:a|=b;eof"},
+      {"<a\x01 b>", "S:a\x01| b;eof"},
+      // Long names and values, read many bytes at a time.
+      {"<abcdefghij\x01klmnopqrstuvwxyz\x1f" "0123456789 v=\"0123456789abcdef>'\" w='0123456789\"abcdef>'>"
+       "</abcdefghij\x01klmnopqrstuvwxyz\x1f" "0123456789>",
+       "S:abcdefghij\x01klmnopqrstuvwxyz\x1f" "0123456789| v=\"0123456789abcdef>'\" w='0123456789\"abcdef>';"
+       "E:abcdefghij\x01klmnopqrstuvwxyz\x1f" "0123456789|;eof"},
+      {"<abcdefghijklmnopq=rstuvwxyz0123456789>", "S:abcdefghijklmnopq|=rstuvwxyz0123456789;eof"},
+      {"<abcdefghijklmnopq\trstuvwxyz0123456789/>", "M:abcdefghijklmnopq|\trstuvwxyz0123456789;eof"},
+      {"<abcdefghijklmnopqrstuvwxyz0123456789", "malformed XML: unclosed tag at byte 0"},
+      {"<a v=\"0123456789abcdefghijklmnopqrstuvwxyz>", "malformed XML: unclosed tag at byte 0"},
+      {"<a v=\"0123456789abcdefghijklmnopqrstuvwxyz\" w=\"x\" 0123456789abcdefghijklmnop", "malformed XML: unclosed tag at byte 0"},
+      // White space may follow the name of an end tag; nothing else may.
+      {"<a></a \t\r\n>", "S:a|;E:a|;eof"},
+      {"<a></>", "S:a|;E:|;eof"},
+      // Text, references, CDATA, comments and declarations between tags.
+      {"<?xml version=\"1.0\"?><!-- c --><a>x&amp;y<![CDATA[<z>]]>w</a>",
+       "D:|xml version=\"1.0\";!:| c ;S:a|;T:|x;R:amp|;T:|y;C:|<z>;T:|w;E:a|;eof"},
+      // Failures, each with the text the tokenizer has always given.
+      {"<a b=\"x>", "malformed XML: unclosed tag at byte 0"},
+      {"<a b=\"x>y", "malformed XML: unclosed tag at byte 0"},
+      {"<a b='x\">", "malformed XML: unclosed tag at byte 0"},
+      {"<a", "malformed XML: unclosed tag at byte 0"},
+      {"<a b", "malformed XML: unclosed tag at byte 0"},
+      {"<", "malformed XML: unclosed tag at byte 0"},
+      {"< a>", "malformed XML: empty tag name at byte 0"},
+      {"<>", "malformed XML: empty tag name at byte 0"},
+      {"<a></a b>", "S:a|;malformed XML: malformed end tag at byte 3"},
+      {"</a b>", "malformed XML: malformed end tag at byte 0"},
+      {"<a></a", "S:a|;malformed XML: unclosed end tag at byte 3"},
+      {"<a></a></a>", "S:a|;E:a|;malformed XML: end tag </a> closes no open element at byte 7"},
+      {"</a >", "malformed XML: end tag </a> closes no open element at byte 0"},
+  };
+  for (const ParseCase& c : cases) EXPECT_EQ(events(c.input), c.expected) << "input: " << show(c.input);
 }
 
 std::string nested(size_t depth, std::string_view innermost) {

@@ -1,5 +1,6 @@
 #include "docx/xml/ns_scope.h"
 
+#include "docx/xml/bytes.h"
 #include "docx/xml/pull.h"  // normalize_attr_value
 #include "docx/xml/utf8.h"
 
@@ -32,7 +33,7 @@ void NsScope::declare(std::string_view raw_name, std::string_view raw_value) {
     m_marks.push_back({m_depth, static_cast<uint32_t>(m_bindings.size())});
   const std::string_view prefix = raw_name.size() > 5 ? raw_name.substr(6) : std::string_view{};
   std::string_view uri = raw_value;
-  if (uri.find_first_of("&\t\n\r") != std::string_view::npos || utf8_error(uri)) {
+  if (uri.find_first_of("&\t\n\r") != std::string_view::npos || !valid_utf8(uri)) {
     if (!normalize_attr_value(raw_value, m_scratch)) m_scratch = lossy(raw_value);
     uri = m_scratch;
   }
@@ -47,10 +48,7 @@ void NsScope::declare(std::string_view raw_name, std::string_view raw_value) {
   }
 }
 
-void NsScope::close() {
-  if (m_depth == 0) return;
-  const uint32_t closing = m_depth--;
-  if (m_marks.empty() || m_marks.back().depth != closing) return;
+void NsScope::close_declaring() {
   while (m_bindings.size() > m_marks.back().bindings) {
     const Binding& gone = m_bindings.back();
     if (gone.shadowed < 0) {
@@ -89,31 +87,6 @@ void NsScope::name_with(const Binding* binding, std::string_view local, std::str
   }
   append_lossy(out, local);
 }
-
-namespace {
-
-// Short names compared in place, by words that stay inside both names: a
-// call to memcmp, or a loop over the bytes, costs more than a tag name.
-template <typename Word>
-Word word_at(const char* p) {
-  Word w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-bool same_bytes(const char* a, const char* b, size_t n) {
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8)
-      if (word_at<uint64_t>(a + i) != word_at<uint64_t>(b + i)) return false;
-    return word_at<uint64_t>(a + n - 8) == word_at<uint64_t>(b + n - 8);
-  }
-  if (n >= 4) return word_at<uint32_t>(a) == word_at<uint32_t>(b) && word_at<uint32_t>(a + n - 4) == word_at<uint32_t>(b + n - 4);
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-}  // namespace
 
 template <typename Make>
 void NsScope::cached_name(size_t table, std::string_view raw, std::string& out, Make&& make) const {

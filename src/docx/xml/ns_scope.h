@@ -31,7 +31,11 @@ class NsScope {
   /// outlive the element's scope.
   void declare(std::string_view raw_name, std::string_view raw_value);
   /// Leaves the innermost element.
-  void close();
+  void close() {
+    if (m_depth == 0) return;
+    const uint32_t closing = m_depth--;
+    if (!m_marks.empty() && m_marks.back().depth == closing) close_declaring();
+  }
 
   /// Appends the normalised name of an element (the default namespace applies).
   void element_name(std::string_view raw, std::string& out) const;
@@ -55,6 +59,8 @@ class NsScope {
     bool bound;               // false: undeclared by an empty URI
     int32_t shadowed;         // the binding of the same prefix it hides, or -1
   };
+  /// Leaves an element that declared something: its bindings go.
+  void close_declaring();
   const Binding* lookup(std::string_view prefix) const;
   const Binding* search(std::string_view prefix) const;
   void name_with(const Binding* binding, std::string_view local, std::string& out) const;

@@ -1,8 +1,9 @@
 #include "docx/xml/parse.h"
 
 #include "base/try.h"
+#include "docx/xml/bytes.h"
 #include "docx/xml/ns_scope.h"
-#include "docx/xml/pull.h"
+#include "docx/xml/pull_common.h"
 #include "docx/xml/utf8.h"
 
 #include <cstring>
@@ -116,10 +117,61 @@ class TreeBuilder {
   }
 
   void start(const Event& ev, bool empty) {
-    if (m_piece_open) {
+    // Inside a piece, where nearly every element of a body is.
+    if (m_piece_open) [[likely]] {
       flat_start(ev, empty);
       return;
     }
+    start_outside(ev, empty);
+  }
+
+  void end() {
+    m_ns.close();
+    if (m_piece_open) [[likely]] {
+      m_piece.flat.end(m_flat_open.back());
+      m_flat_open.pop_back();
+      if (--m_piece_open == 0) m_ready = true;
+      return;
+    }
+    m_open.pop_back();
+    if (m_container_open && m_open.size() == 1) m_container_open = false;  // its children went out already
+  }
+
+  // Appends text to the innermost open element, merging with a text just before.
+  void text(std::string_view text) {
+    if (m_piece_open) [[likely]] {
+      m_piece.flat.text(text);
+      return;
+    }
+    if (m_splitting) return;  // text between the pieces is not kept
+    El& el = *m_open.back();
+    if (!el.nodes.empty()) {
+      if (std::string* last = el.nodes.back().text()) {
+        last->append(text);
+        return;
+      }
+    }
+    if (el.nodes.capacity() == 0) m_pool.take_nodes(el);
+    el.nodes.emplace_back(m_pool.text(text));
+  }
+
+  // Split mode: builds the tree of the piece handed out, once.
+  El& piece_tree() {
+    if (!m_piece_built) {
+      m_piece_built = true;
+      build_el(0, m_piece.el);
+    }
+    return m_piece.el;
+  }
+
+  void close_all() {
+    while (open_count()) end();
+  }
+
+ private:
+  // An element outside the pieces: the root, a child of the root, or any
+  // element of a whole parse.
+  [[gnu::noinline]] void start_outside(const Event& ev, bool empty) {
     El* el = nullptr;
     bool container = false;
     if (m_open.empty()) {
@@ -170,50 +222,6 @@ class TreeBuilder {
     else m_open.push_back(el);
   }
 
-  void end() {
-    m_ns.close();
-    if (m_piece_open) {
-      m_piece.flat.end(m_flat_open.back());
-      m_flat_open.pop_back();
-      if (--m_piece_open == 0) m_ready = true;
-      return;
-    }
-    m_open.pop_back();
-    if (m_container_open && m_open.size() == 1) m_container_open = false;  // its children went out already
-  }
-
-  // Appends text to the innermost open element, merging with a text just before.
-  void text(std::string_view text) {
-    if (m_piece_open) {
-      m_piece.flat.text(text);
-      return;
-    }
-    if (m_splitting) return;  // text between the pieces is not kept
-    El& el = *m_open.back();
-    if (!el.nodes.empty()) {
-      if (std::string* last = el.nodes.back().text()) {
-        last->append(text);
-        return;
-      }
-    }
-    if (el.nodes.capacity() == 0) m_pool.take_nodes(el);
-    el.nodes.emplace_back(m_pool.text(text));
-  }
-
-  // Split mode: builds the tree of the piece handed out, once.
-  El& piece_tree() {
-    if (!m_piece_built) {
-      m_piece_built = true;
-      build_el(0, m_piece.el);
-    }
-    return m_piece.el;
-  }
-
-  void close_all() {
-    while (open_count()) end();
-  }
-
- private:
   // Whether an element opened now (none of a piece being open) is a piece:
   // its parent is the root (and it is not the container) or the open container.
   bool piece_level() const {
@@ -251,30 +259,78 @@ class TreeBuilder {
     ++m_piece_open;
   }
 
+  // What a tag gave, by the tag as written.
+  static constexpr size_t MAX_TAG = 96;
+  static constexpr size_t TAG_SLOTS = 256;
+  struct TagEntry {
+    uint64_t gen = 0;
+    uint32_t tag_len = 0;
+    char tag[MAX_TAG];
+    // The Start item and its attributes, offsets from the start of `chars`.
+    std::vector<Flat::Item> items;
+    std::string chars;
+  };
+
+  // A slot by the tag's length and its first and last bytes (the name's
+  // first letters and the last value's tail tell most tags apart), taken
+  // from the top of the products, where every input bit counts.
+  static size_t tag_slot(std::string_view tag) {
+    static_assert(TAG_SLOTS == 256);
+    const size_t n = tag.size();
+    const char* const p = tag.data();
+    uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+      head = word_at<uint64_t>(p);
+      tail = word_at<uint64_t>(p + n - 8);
+    } else if (n >= 4) {
+      head = word_at<uint32_t>(p);
+      tail = word_at<uint32_t>(p + n - 4);
+    } else if (n > 0) {
+      // All of one to three bytes, without a loop.
+      head = uint64_t{static_cast<uint8_t>(p[0])} | uint64_t{static_cast<uint8_t>(p[n / 2])} << 8 |
+             uint64_t{static_cast<uint8_t>(p[n - 1])} << 16;
+    }
+    const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
+    return static_cast<size_t>(h >> 56);
+  }
+
   // An element of a piece: as `fill_element`, into the piece's items.
   void flat_start(const Event& ev, bool empty) {
-    Flat& flat = m_piece.flat;
     // The same tag as before (name and attributes byte for byte, as most
     // tags of a body are) gives the same items while the namespace
     // declarations stay as they were.
     const std::string_view tag(ev.name.data(), static_cast<size_t>(ev.content.data() + ev.content.size() - ev.name.data()));
-    TagEntry* entry = nullptr;
-    if (tag.size() <= MAX_TAG) {
-      entry = &m_tags[tag_slot(tag)];
-      if (entry->gen == m_ns.generation() && entry->tag == tag) {
-        m_ns.open();
-        const auto at = static_cast<uint32_t>(flat.items.size());
-        const auto base = static_cast<uint32_t>(flat.chars.size());
-        flat.chars.append(entry->chars);
-        for (Flat::Item item : entry->items) {
-          item.off += base;
-          if (item.kind == Flat::Kind::Attr) item.value_off += base;
-          flat.items.push_back(item);
-        }
-        open_flat(at, empty);
-        return;
-      }
+    if (tag.size() > MAX_TAG) [[unlikely]] {
+      flat_start_new(ev, empty, nullptr);
+      return;
     }
+    TagEntry& entry = m_tags[tag_slot(tag)];
+    if (entry.gen != m_ns.generation() || entry.tag_len != tag.size() || !same_bytes(entry.tag, tag.data(), tag.size())) {
+      flat_start_new(ev, empty, &entry);
+      return;
+    }
+    m_ns.open();
+    Flat& flat = m_piece.flat;
+    const auto at = static_cast<uint32_t>(flat.items.size());
+    const auto base = static_cast<uint32_t>(flat.chars.size());
+    flat.chars.append(entry.chars);
+    // The Start item, then its attributes.
+    Flat::Item item = entry.items[0];
+    item.off += base;
+    flat.items.push_back(item);
+    for (size_t k = 1; k < entry.items.size(); ++k) {
+      item = entry.items[k];
+      item.off += base;
+      item.value_off += base;
+      flat.items.push_back(item);
+    }
+    open_flat(at, empty);
+  }
+
+  // A tag not met before (or not since the declarations changed): reads
+  // its name and attributes, and remembers what they gave in `entry`.
+  [[gnu::noinline]] void flat_start_new(const Event& ev, bool empty, TagEntry* entry) {
+    Flat& flat = m_piece.flat;
     const bool declares = read_attrs(ev);
     const uint32_t at = flat.start();
     m_ns.element_name(ev.name, flat.chars);
@@ -288,36 +344,12 @@ class TreeBuilder {
       item.value_len = static_cast<uint32_t>(flat.chars.size() - item.value_off);
       flat.items.push_back(item);
     }
-    if (entry && !declares) remember_tag(*entry, tag, at);
-    open_flat(at, empty);
-  }
-
-  // What a tag gave, by the tag as written.
-  struct TagEntry {
-    uint64_t gen = 0;
-    std::string tag;
-    // The Start item and its attributes, offsets from the start of `chars`.
-    std::vector<Flat::Item> items;
-    std::string chars;
-  };
-  static constexpr size_t MAX_TAG = 96;
-  static constexpr size_t TAG_SLOTS = 256;
-
-  // A slot by the tag's length and a few of its bytes (the name's first
-  // letters and the last value's tail tell most tags apart).
-  static size_t tag_slot(std::string_view tag) {
-    const size_t n = tag.size();
-    size_t h = n * 0x9E3779B1u;
-    if (n >= 8) {
-      uint64_t head = 0, tail = 0;
-      std::memcpy(&head, tag.data(), 8);
-      std::memcpy(&tail, tag.data() + n - 8, 8);
-      h ^= (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full);
-    } else {
-      for (const char c : tag) h = h * 131 + static_cast<uint8_t>(c);
+    if (entry && !declares) {
+      const std::string_view tag(ev.name.data(),
+                                 static_cast<size_t>(ev.content.data() + ev.content.size() - ev.name.data()));
+      remember_tag(*entry, tag, at);
     }
-    h ^= h >> 29;
-    return h % TAG_SLOTS;
+    open_flat(at, empty);
   }
 
   // Keeps the items of the tag just read (Start item `at` and its
@@ -326,7 +358,8 @@ class TreeBuilder {
     const Flat& flat = m_piece.flat;
     const uint32_t base = flat.items[at].off;
     entry.gen = m_ns.generation();
-    entry.tag.assign(tag);
+    entry.tag_len = static_cast<uint32_t>(tag.size());
+    std::memcpy(entry.tag, tag.data(), tag.size());
     entry.chars.assign(flat.chars, base, std::string::npos);
     entry.items.assign(flat.items.begin() + at, flat.items.end());
     for (Flat::Item& item : entry.items) {
@@ -380,7 +413,7 @@ class TreeBuilder {
   void append_value(std::string_view value, std::string& out) {
     if (plain_value(value)) {
       out.append(value);
-    } else if (value.find_first_of("&\t\n\r") == std::string_view::npos && !utf8_error(value)) {
+    } else if (value.find_first_of("&\t\n\r") == std::string_view::npos && valid_utf8(value)) {
       out.append(value);
     } else if (normalize_attr_value(value, m_scratch)) {
       out.append(m_scratch);
@@ -444,8 +477,9 @@ std::string_view as_utf8(std::string_view input, std::string& decoded) {
 // or a failure.
 enum class Step { Go, Done };
 
-// Feeds one event to the tree, applying the limits.
-[[nodiscard]] std::expected<Step, DocxError> feed(const Event& ev, TreeBuilder& tree, size_t& elements, size_t max_elements,
+// Feeds one event to the tree, applying the limits. Inlined into the
+// loops that read events, so the common events cost no call of their own.
+[[nodiscard, gnu::always_inline]] inline std::expected<Step, DocxError> feed(const Event& ev, TreeBuilder& tree, size_t& elements, size_t max_elements,
                                     std::string& scratch) {
   switch (ev.kind) {
     case EventKind::Start:
@@ -461,7 +495,7 @@ enum class Step { Go, Done };
       break;
     case EventKind::Text:
       if (tree.open_count() == 0) break;
-      if (auto error = utf8_error(ev.content)) return std::unexpected(decode_error(*error));
+      if (!valid_utf8(ev.content)) return std::unexpected(decode_error(*utf8_error(ev.content)));
       tree.text(ev.content);
       break;
     case EventKind::CData:
@@ -503,7 +537,8 @@ std::expected<El, DocxError> detail::parse_ns_limited(std::string_view input, st
   size_t elements = 0;
   std::string scratch;
   for (;;) {
-    const Event ev = TRY(parser.next());
+    Event ev;
+    if (!parser.next_common(ev)) ev = TRY(parser.next());
     if (TRY(feed(ev, tree, elements, max_elements, scratch)) == Step::Done) return std::move(*tree.root());
   }
 }
@@ -529,7 +564,8 @@ struct SplitParser::State {
   // `until_root`), or the part ends.
   [[nodiscard]] std::expected<void, DocxError> advance(bool until_root) {
     while (!done && !tree.ready() && !(until_root && tree.open_root())) {
-      const Event ev = TRY(parser.next());
+      Event ev;
+      if (!parser.next_common(ev)) ev = TRY(parser.next());
       if (TRY(feed(ev, tree, elements, max_elements, scratch)) == Step::Done) done = true;
     }
     return {};

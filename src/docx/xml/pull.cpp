@@ -1,33 +1,19 @@
 #include "docx/xml/pull.h"
 
 #include "base/ascii.h"
+#include "docx/xml/pull_common.h"
 #include "docx/xml/utf8.h"
 #include "unicode/unicode.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace brivel::docx::xml {
 
+using namespace tokens;
+
 namespace {
-
-// Character classes by table: the tokenizer asks these of nearly every
-// byte of a tag.
-enum : uint8_t { SPACE = 1, ENDS_NAME = 2, ENDS_ATTR_NAME = 4 };
-constexpr std::array<uint8_t, 256> CLASSES = [] {
-  std::array<uint8_t, 256> t{};
-  for (const unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = SPACE | ENDS_NAME | ENDS_ATTR_NAME;
-  for (const unsigned char c : {'/', '>'}) t[c] = ENDS_NAME;
-  t['='] = ENDS_NAME | ENDS_ATTR_NAME;
-  return t;
-}();
-
-constexpr bool has_class(char c, uint8_t cls) { return (CLASSES[static_cast<unsigned char>(c)] & cls) != 0; }
-
-constexpr bool is_space(char c) { return has_class(c, SPACE); }
-
-// Where an unquoted name ends inside a tag.
-constexpr bool ends_name(char c) { return has_class(c, ENDS_NAME); }
 
 size_t find_in(std::string_view in, std::string_view what, size_t from) { return in.find(what, from); }
 
@@ -44,27 +30,14 @@ DocxError PullParser::fail(std::string_view what, size_t at) const {
 }
 
 std::expected<Event, DocxError> PullParser::next() {
+  Event ev;
+  if (next_common(ev)) return ev;
   if (m_pos >= m_in.size()) {
     m_pos = m_in.size();
     return Event{EventKind::Eof, {}, {}};
   }
-  const char c = m_in[m_pos];
-  if (c == '<') return markup();
-  if (c == '&') return reference();
-  // Character data up to the next markup or reference. The next "<" is
-  // remembered: text with many references would otherwise search to the
-  // same "<" once per reference.
-  const char* begin = m_in.data() + m_pos;
-  const size_t left = m_in.size() - m_pos;
-  if (m_next_lt <= m_pos) {
-    const void* lt = std::memchr(begin, '<', left);
-    m_next_lt = lt ? static_cast<size_t>(static_cast<const char*>(lt) - m_in.data()) : m_in.size();
-  }
-  const size_t until = m_next_lt - m_pos;
-  const void* amp = std::memchr(begin, '&', until);
-  const size_t len = amp ? static_cast<size_t>(static_cast<const char*>(amp) - begin) : until;
-  m_pos += len;
-  return Event{EventKind::Text, {}, std::string_view(begin, len)};
+  if (m_in[m_pos] == '&') return reference();
+  return markup();
 }
 
 std::expected<Event, DocxError> PullParser::reference() {
@@ -137,6 +110,7 @@ std::expected<Event, DocxError> PullParser::markup() {
     return std::unexpected(fail("unknown markup declaration", start));
   }
 
+  // A tag `next_common` could not read: say what is wrong with it.
   if (c == '/') {
     const void* gt = std::memchr(m_in.data() + start + 2, '>', m_in.size() - start - 2);
     if (!gt) return std::unexpected(fail("unclosed end tag", start));
@@ -146,45 +120,13 @@ std::expected<Event, DocxError> PullParser::markup() {
     while (name_len < inner.size() && !is_space(inner[name_len])) ++name_len;
     for (size_t i = name_len; i < inner.size(); ++i)
       if (!is_space(inner[i])) return std::unexpected(fail("malformed end tag", start));
-    const std::string_view name = inner.substr(0, name_len);
-    if (m_open == 0) {
-      return std::unexpected(fail("end tag </" + lossy(name) + "> closes no open element", start));
-    }
-    --m_open;
-    m_pos = end + 1;
-    return Event{EventKind::End, name, {}};
+    return std::unexpected(fail("end tag </" + lossy(inner.substr(0, name_len)) + "> closes no open element", start));
   }
-
-  // A start or empty-element tag: find its '>' outside quoted values.
-  size_t i = start + 1;
-  size_t name_end = i;
+  size_t name_end = start + 1;
   while (name_end < m_in.size() && !ends_name(m_in[name_end])) ++name_end;
-  if (name_end == i) return std::unexpected(fail(name_end < m_in.size() ? "empty tag name" : "unclosed tag", start));
-  // A quoted value is jumped over whole: tags are mostly attribute values,
-  // and a byte-by-byte walk through them was most of the tokenizer's work.
-  const char* const data = m_in.data();
-  for (i = name_end; i < m_in.size(); ++i) {
-    const char d = data[i];
-    if (d == '>') break;
-    if (d == '"' || d == '\'') {
-      const void* close = std::memchr(data + i + 1, d, m_in.size() - i - 1);
-      if (!close) {
-        i = m_in.size();
-        break;
-      }
-      i = static_cast<size_t>(static_cast<const char*>(close) - data);
-    }
-  }
-  if (i >= m_in.size()) return std::unexpected(fail("unclosed tag", start));
-  const std::string_view name = m_in.substr(start + 1, name_end - start - 1);
-  std::string_view attrs = m_in.substr(name_end, i - name_end);
-  m_pos = i + 1;
-  if (!attrs.empty() && attrs.back() == '/') {
-    attrs.remove_suffix(1);
-    return Event{EventKind::Empty, name, attrs};
-  }
-  ++m_open;
-  return Event{EventKind::Start, name, attrs};
+  if (name_end == start + 1 && name_end < m_in.size()) return std::unexpected(fail("empty tag name", start));
+  // No '>' outside quoted values.
+  return std::unexpected(fail("unclosed tag", start));
 }
 
 bool AttrReader::next(RawAttr& out) {
@@ -260,7 +202,7 @@ bool resolve_reference(std::string_view body, std::string& out) {
 }
 
 bool normalize_attr_value(std::string_view raw, std::string& out) {
-  if (utf8_error(raw)) return false;
+  if (!valid_utf8(raw)) return false;
   out.clear();
   out.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {

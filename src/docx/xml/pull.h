@@ -68,6 +68,13 @@ class PullParser {
   /// The next event; Eof at the end (and again after it). Errors are
   /// DocxError::Xml with the parser's description.
   [[nodiscard]] std::expected<Event, DocxError> next();
+  /// The next event when it is one of the common ones (a start, empty or
+  /// end tag, text up to the next markup or reference): true and `ev` set,
+  /// as `next` would give it. False, nothing read, for anything else (the
+  /// end, a reference, a declaration, comment, CDATA section or document
+  /// type, a malformed tag): `next` reads or reports that. Defined inline
+  /// in pull_common.h, for the loops that read a whole part.
+  [[nodiscard]] bool next_common(Event& ev);
   /// The input offset just after the last event.
   size_t position() const { return m_pos; }
   /// Elements opened and not yet closed.

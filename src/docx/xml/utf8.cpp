@@ -62,6 +62,8 @@ Fault first_fault(std::string_view s) {
 
 }  // namespace
 
+bool valid_utf8(std::string_view s) { return first_fault(s).at == std::string_view::npos; }
+
 std::optional<std::string> utf8_error(std::string_view s) {
   const Fault f = first_fault(s);
   if (f.at == std::string_view::npos) return std::nullopt;

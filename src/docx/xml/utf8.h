@@ -14,6 +14,10 @@ namespace brivel::docx::xml {
 /// "incomplete utf-8 byte sequence from index {i}" (indexes within `s`).
 std::optional<std::string> utf8_error(std::string_view s);
 
+/// Whether `s` is well-formed UTF-8 (`utf8_error` gives nothing), without
+/// making a description.
+bool valid_utf8(std::string_view s);
+
 /// Appends `s`, each maximal ill-formed subpart replaced by U+FFFD.
 void append_lossy(std::string& out, std::string_view s);
 
