@@ -97,11 +97,12 @@ void Reader::begin_field(StoryCtx& ctx, doc::CharPropsRef p, std::string instr, 
     ++ctx.skipped;
     return;
   }
-  FieldState f;
+  FieldState& f = ctx.fields.emplace_back(std::move(ctx.spare));
   f.instr = std::move(instr);
   f.props = std::move(p);
+  f.separated = false;
   f.locked = locked;
-  ctx.fields.push_back(std::move(f));
+  f.range = false;
 }
 
 void Reader::field_instr(StoryCtx& ctx, std::string_view text, const doc::CharProps& p) {
@@ -162,6 +163,15 @@ void Reader::end_field(StoryCtx& ctx, PB& pb) {
   const bool in_instr = in_parent_instr(ctx.fields);
   FieldState f = std::move(ctx.fields.back());
   ctx.fields.pop_back();
+  struct Recycle {
+    FieldState& f;
+    FieldState& spare;
+    ~Recycle() {
+      f.items.clear();
+      f.sizes.clear();
+      spare = std::move(f);
+    }
+  } recycle{f, ctx.spare};
   if (f.range) {
     emit_obj(ctx.fields, pb, doc::InlineObject::FieldEnd{}, f.props);
     return;

@@ -69,6 +69,8 @@ struct FieldState {
 struct StoryCtx {
   /// Open complex fields, innermost last.
   std::vector<FieldState> fields;
+  /// The last field ended, emptied: its buffers serve the next one begun.
+  FieldState spare;
   /// Markers met between paragraphs, waiting for the next paragraph.
   std::vector<doc::InlineObject> pending;
   /// Field begins ignored beyond the nesting limit whose ends are to come.
