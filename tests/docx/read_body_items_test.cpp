@@ -6,11 +6,15 @@
 #include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
+#include "json/codec.h"
 #include "read_support.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -152,6 +156,93 @@ TEST(ReadBodyItems, FilesComeOutAsTheElementReaderMakesThem) {
     const auto [direct, through_trees] = read_both_ways(*package);
     ASSERT_FALSE(direct.empty()) << name;
     EXPECT_EQ(direct, through_trees) << name;
+  }
+}
+
+// Fields and the containers around them, read both ways, give the bodies
+// and revisions committed in data/fields (BRIVEL_REGENERATE=1 writes them
+// anew): results
+// of several formats, page numbers, nesting in instructions and results,
+// fields across links and paragraphs, simple fields in links and tracked
+// changes, enclosed characters, instructions edged with white space that is
+// not ASCII, ranges, and markers and revisions in every context.
+TEST(ReadBodyItems, FieldsReadAsBefore) {
+  const std::string_view cases[] = {
+      // A result of two formats other than the begin's becomes a range.
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> REF a </w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>one</w:t></w:r>"
+      "<w:r><w:rPr><w:i/></w:rPr><w:t>two</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+      // A page number with a bold result, in lower case with switches, stays one object.
+      "<w:p><w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+      "<w:instrText xml:space=\"preserve\"> page \\* roman </w:instrText></w:r><w:r>"
+      "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>iv</w:t></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+      // A field in another's instruction gives it its result; a field in a result.
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText xml:space=\"preserve\"> IF </w:instrText>"
+      "<w:fldChar w:fldCharType=\"begin\"/><w:instrText> PAGE </w:instrText><w:fldChar w:fldCharType=\"separate\"/>"
+      "<w:t>2</w:t><w:fldChar w:fldCharType=\"end\"/><w:instrText xml:space=\"preserve\"> = 2 \"y\" \"n\" "
+      "</w:instrText><w:fldChar w:fldCharType=\"separate\"/><w:t>y </w:t><w:fldChar w:fldCharType=\"begin\"/>"
+      "<w:instrText> SEQ x </w:instrText><w:fldChar w:fldCharType=\"separate\"/><w:t>7</w:t>"
+      "<w:fldChar w:fldCharType=\"end\"/><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+      // A field whose result lies in a link, and one that begins in a link and ends outside.
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText> REF b \\h </w:instrText>"
+      "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:hyperlink w:anchor=\"b\"><w:r><w:t>see b</w:t></w:r>"
+      "</w:hyperlink><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:hyperlink w:anchor=\"c\"><w:r>"
+      "<w:fldChar w:fldCharType=\"begin\"/><w:instrText> NOTEREF c </w:instrText><w:fldChar "
+      "w:fldCharType=\"separate\"/><w:t>3</w:t></w:r></w:hyperlink><w:r><w:t>4</w:t><w:fldChar "
+      "w:fldCharType=\"end\"/></w:r></w:p>",
+      // Simple fields: plain, locked, in a link, in an insertion, with a
+      // formatting change, without runs, and holding a complex field.
+      "<w:p><w:fldSimple w:instr=\" AUTHOR \"><w:r><w:rPr><w:b/></w:rPr><w:t>Ann</w:t></w:r><w:r><w:t> B</w:t>"
+      "</w:r></w:fldSimple><w:fldSimple w:instr=\"DATE\" w:fldLock=\"true\"><w:r><w:t>today</w:t></w:r>"
+      "</w:fldSimple><w:hyperlink r:id=\"rId9\"><w:fldSimple w:instr=\" HYPERLINK x \"><w:r><w:rPr>"
+      "<w:rStyle w:val=\"Hyperlink\"/></w:rPr><w:t>x</w:t></w:r></w:fldSimple></w:hyperlink>"
+      "<w:ins w:author=\"A\" w:date=\"2025-01-01T00:00:00Z\"><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>5</w:t>"
+      "</w:r></w:fldSimple></w:ins><w:fldSimple w:instr=\" TITLE \"><w:r><w:rPr><w:i/><w:rPrChange "
+      "w:author=\"C\"><w:rPr/></w:rPrChange></w:rPr><w:t>T</w:t></w:r></w:fldSimple>"
+      "<w:fldSimple w:instr=\" NUMPAGES \"/><w:fldSimple w:instr=\" QUOTE \"><w:r><w:fldChar "
+      "w:fldCharType=\"begin\"/><w:instrText> PAGE </w:instrText><w:fldChar w:fldCharType=\"separate\"/>"
+      "<w:t>1</w:t><w:fldChar w:fldCharType=\"end\"/></w:r></w:fldSimple></w:p>",
+      // An enclosed character, and instructions edged with ideographic and
+      // no-break spaces.
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText xml:space=\"preserve\"> eq \\o\\ac(\u25cb,"
+      "5) </w:instrText><w:fldChar w:fldCharType=\"separate\"/><w:t>x</w:t><w:fldChar w:fldCharType=\"end\"/>"
+      "</w:r><w:fldSimple w:instr=\"\u3000PAGE\u00a0\"><w:r><w:t>1</w:t></w:r></w:fldSimple>"
+      "<w:fldSimple w:instr=\"\u3000TOC \\o\u3000\"><w:r><w:t>c</w:t></w:r></w:fldSimple></w:p>",
+      // Ranges: contents and add-in fields, led by a tab, with and without
+      // a result, and one left open across paragraphs and at the story's end.
+      "<w:p><w:fldSimple w:instr=\"\ttoc \\h\"><w:r><w:t>entry</w:t></w:r></w:fldSimple><w:r><w:fldChar "
+      "w:fldCharType=\"begin\"/><w:instrText xml:space=\"preserve\"> ADDIN ZOTERO_ITEM </w:instrText>"
+      "<w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText> REF "
+      "</w:instrText></w:r></w:p><w:p><w:r><w:instrText>z</w:instrText><w:fldChar w:fldCharType=\"separate\"/>"
+      "<w:t>open</w:t></w:r></w:p>",
+      // Markers and revisions in links, insertions and deletions: one
+      // author's changes again and again, another date between, and moves.
+      "<w:p><w:hyperlink w:anchor=\"m\"><w:bookmarkStart w:id=\"5\" w:name=\"m\"/><w:r><w:t>a</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"5\"/></w:hyperlink><w:ins w:author=\"A\" w:date=\"2025-01-01T00:00:00Z\">"
+      "<w:permStart w:id=\"1\" w:edGrp=\"everyone\"/><w:r><w:t>b</w:t></w:r><w:permEnd w:id=\"1\"/></w:ins>"
+      "<w:ins w:author=\"A\" w:date=\"2025-01-02T00:00:00Z\"><w:r><w:t>c</w:t></w:r></w:ins>"
+      "<w:ins w:author=\"A\" w:date=\"2025-01-01T00:00:00Z\"><w:r><w:t>d</w:t></w:r></w:ins>"
+      "<w:del w:author=\"A\" w:date=\"2025-01-01T00:00:00Z\"><w:r><w:delText>e</w:delText></w:r></w:del>"
+      "<w:moveFromRangeStart w:id=\"7\" w:name=\"mv\"/><w:moveFrom w:author=\"A\" "
+      "w:date=\"2025-01-01T00:00:00Z\"><w:r><w:t>f</w:t></w:r></w:moveFrom><w:moveFromRangeEnd w:id=\"7\"/>"
+      "<w:moveToRangeStart w:id=\"8\" w:name=\"mv\"/><w:moveTo w:author=\"A\" w:date=\"2025-01-01T00:00:00Z\">"
+      "<w:r><w:t>f</w:t></w:r></w:moveTo><w:moveToRangeEnd w:id=\"8\"/></w:p>",
+  };
+  const bool regenerate = std::getenv("BRIVEL_REGENERATE") != nullptr;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "fields/%02zu.json", k);
+    const auto [direct, through_trees] = read_both_ways(package_with_body(std::string(cases[k])));
+    ASSERT_FALSE(direct.empty()) << cases[k];
+    EXPECT_EQ(direct, through_trees) << cases[k];
+    const auto doc = read::read_opened(package_with_body(std::string(cases[k])));
+    ASSERT_TRUE(doc) << cases[k];
+    const std::string got = json::to_pretty(doc->body) + "\n" + json::to_pretty(doc->revisions) + "\n";
+    const std::string path = data_path(name);
+    if (regenerate) std::ofstream(path, std::ios::binary) << got;
+    const auto expected = read_file(path);
+    EXPECT_EQ(got, std::string(expected.begin(), expected.end())) << name << ": " << cases[k];
   }
 }
 

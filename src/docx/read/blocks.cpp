@@ -200,7 +200,7 @@ void Reader::read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::Block
       if (const El* alt = story::children_of_choice(c)) read_blocks(ctx, *alt, rels, out, depth + 1);
     } else if (n == "w:bookmarkStart" || n == "w:bookmarkEnd" || n == "w:commentRangeStart" ||
                n == "w:commentRangeEnd" || n == "w:permStart" || n == "w:permEnd") {
-      if (auto obj = marker(c)) ctx.pending.push_back(std::move(*obj));
+      if (auto obj = marker(c.name, c)) ctx.pending.push_back(std::move(*obj));
     } else if (n == "w:moveFromRangeStart" || n == "w:moveFromRangeEnd" || n == "w:moveToRangeStart" ||
                n == "w:moveToRangeEnd") {
       move_range(c);
@@ -232,7 +232,7 @@ doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& re
   pb.runs.clear();
   pb.objects.clear();
   r.moves.last_closed = {};
-  for (doc::InlineObject& o : ctx.pending) pb.push_obj(std::move(o), {});
+  for (doc::InlineObject& o : ctx.pending) pb.push_obj(std::move(o), doc::CharPropsRef());
   ctx.pending.clear();
 
   const El* mark_move[2] = {nullptr, nullptr};
@@ -324,9 +324,15 @@ doc::Paragraph Reader::read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& 
   if (!ppr) return para_with(*this, ctx, nullptr, rels, inline_content);
   // Properties that are formatting alone (no mark, change or section) are
   // read once for each distinct form.
-  const auto num_pr = f.child(*ppr, "w:numPr");
-  if (!f.child(*ppr, "w:rPr") && !f.child(*ppr, "w:pPrChange") && !f.child(*ppr, "w:sectPr") &&
-      !(num_pr && f.child(*num_pr, "w:numberingChange"))) {
+  bool formatting_alone = true;
+  std::optional<uint32_t> num_pr;
+  for (uint32_t c = f.content(*ppr); c < f.items[*ppr].end && formatting_alone; c = f.next(c)) {
+    if (!f.is_start(c)) continue;
+    const std::string_view n = f.name(c);
+    if (n == "w:rPr" || n == "w:pPrChange" || n == "w:sectPr") formatting_alone = false;
+    else if (n == "w:numPr" && !num_pr) num_pr = c;
+  }
+  if (formatting_alone && !(num_pr && f.child(*num_pr, "w:numberingChange"))) {
     f.key(*ppr, memo_key);
     auto it = ppr_memo.find(memo_key);
     if (it == ppr_memo.end()) {
@@ -355,11 +361,10 @@ void Reader::flush_pending(StoryCtx& ctx, doc::BlockList& out) {
   ctx.pending.clear();
 }
 
-std::optional<doc::InlineObject> Reader::marker(const El& el) {
-  const std::string key(el.attr("w:id").value_or(""));
-  const std::string_view n = el.name;
+std::optional<doc::InlineObject> Reader::marker(std::string_view n, Attrs attr) {
+  const std::string key(attr("w:id").value_or(""));
   if (n == "w:bookmarkStart") {
-    const auto name = el.attr("w:name").value_or("");
+    const auto name = attr("w:name").value_or("");
     if (name.empty() || name.size() > 256) return std::nullopt;
     bookmarks[key] = std::string(name);
     return doc::InlineObject::BookmarkStart{std::string(name)};
@@ -386,7 +391,7 @@ std::optional<doc::InlineObject> Reader::marker(const El& el) {
     auto bounded = [](std::optional<std::string_view> v) {
       return v && !v->empty() && v->size() <= 256 ? std::string(*v) : std::string();
     };
-    std::string group = bounded(el.attr("w:edGrp")), editor = bounded(el.attr("w:ed"));
+    std::string group = bounded(attr("w:edGrp")), editor = bounded(attr("w:ed"));
     if (group.empty() && editor.empty()) return std::nullopt;
     return doc::InlineObject::PermStart{id, std::move(group), std::move(editor)};
   }

@@ -22,61 +22,87 @@ namespace {
 constexpr size_t MAX_INSTR = 2'097'151;
 constexpr size_t MAX_SIZES = 64;
 
-template <typename Put>
-void route(std::vector<FieldState>& fields, Put&& to_builder, story::Item item, const doc::CharProps& props) {
+// Where display content goes while fields are open.
+enum class Route {
+  Paragraph,  // into the paragraph
+  Result,     // into the result the innermost gathering field collects
+  Nowhere,    // inside an instruction: display content is not kept
+};
+
+std::pair<Route, FieldState*> route_of(std::vector<FieldState>& fields) {
   for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
     if (it->range) {
       // A range opened at a paragraph end before its instruction was
       // complete: what remains of the instruction is not display content.
-      if (!it->separated) return;
+      if (!it->separated) return {Route::Nowhere, nullptr};
       continue;
     }
-    if (it->separated) {
-      if (it->items.size() < story::MAX_FIELD_ITEMS) it->items.emplace_back(std::move(item), props);
-      return;
-    }
-    return;  // inside an instruction: display content is not kept
+    if (it->separated && it->items.size() < story::MAX_FIELD_ITEMS) return {Route::Result, &*it};
+    return {Route::Nowhere, nullptr};
   }
-  to_builder(std::move(item));
+  return {Route::Paragraph, nullptr};
+}
+
+// `unicode::trim`, without decoding when both ends are ASCII once ASCII
+// white space is gone (nearly every instruction).
+std::string_view trimmed(std::string_view s) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  size_t from = 0, to = s.size();
+  while (from < to && space(s[from])) ++from;
+  while (to > from && space(s[to - 1])) --to;
+  if (from == to) return s.substr(from, 0);
+  if (static_cast<unsigned char>(s[from]) < 0x80 && static_cast<unsigned char>(s[to - 1]) < 0x80)
+    return s.substr(from, to - from);
+  return unicode::trim(s);
 }
 
 doc::InlineObject field_start(const FieldState& f) {
-  return doc::InlineObject::FieldStart{std::string(unicode::trim(f.instr)), f.locked};
+  return doc::InlineObject::FieldStart{std::string(trimmed(f.instr)), f.locked};
 }
 
 }  // namespace
 
+// Outside fields (nearly all content) text goes straight in, uncopied,
+// and a format is made a shared record only when a field's result keeps it.
 void Reader::emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text, const doc::CharProps& props) {
   if (text.empty()) return;
-  // Outside fields (nearly all text) the text goes straight in, uncopied.
-  if (fields.empty()) return pb.push_text(text, props);
-  route(
-      fields, [&](story::Item item) { pb.push_text(std::get<std::string>(item), props); }, std::string(text), props);
+  const auto [to, field] = route_of(fields);
+  if (to == Route::Paragraph) pb.push_text(text, props);
+  else if (to == Route::Result) field->items.emplace_back(std::string(text), doc::CharPropsPool::share(props));
 }
 
 void Reader::emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text,
                        const doc::CharPropsRef& props) {
   if (text.empty()) return;
-  if (fields.empty()) return pb.push_text(text, props);
-  emit_text(fields, pb, text, *props);
+  const auto [to, field] = route_of(fields);
+  if (to == Route::Paragraph) pb.push_text(text, props);
+  else if (to == Route::Result) field->items.emplace_back(std::string(text), props);
 }
 
-void Reader::emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject obj, const doc::CharProps& props) {
-  route(
-      fields, [&](story::Item item) { pb.push_obj(std::move(std::get<doc::InlineObject>(item)), props); },
-      std::move(obj), props);
+void Reader::emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject&& obj, const doc::CharProps& props) {
+  const auto [to, field] = route_of(fields);
+  if (to == Route::Paragraph) pb.push_obj(std::move(obj), props);
+  else if (to == Route::Result) field->items.emplace_back(std::move(obj), doc::CharPropsPool::share(props));
 }
 
-void Reader::begin_field(StoryCtx& ctx, doc::CharProps p, std::string instr, bool locked) {
+void Reader::emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject&& obj,
+                      const doc::CharPropsRef& props) {
+  const auto [to, field] = route_of(fields);
+  if (to == Route::Paragraph) pb.push_obj(std::move(obj), props);
+  else if (to == Route::Result) field->items.emplace_back(std::move(obj), props);
+}
+
+void Reader::begin_field(StoryCtx& ctx, doc::CharPropsRef p, std::string instr, bool locked) {
   if (ctx.fields.size() >= story::MAX_FIELDS || ctx.skipped != 0) {
     ++ctx.skipped;
     return;
   }
-  FieldState f;
+  FieldState& f = ctx.fields.emplace_back(std::move(ctx.spare));
   f.instr = std::move(instr);
   f.props = std::move(p);
+  f.separated = false;
   f.locked = locked;
-  ctx.fields.push_back(std::move(f));
+  f.range = false;
 }
 
 void Reader::field_instr(StoryCtx& ctx, std::string_view text, const doc::CharProps& p) {
@@ -123,7 +149,8 @@ void Reader::separate_field(StoryCtx& ctx, PB& pb) {
   f.separated = true;
   if (in_parent_instr(ctx.fields) || !story::is_range_instr(f.instr)) return;
   f.range = true;
-  const doc::CharProps p = f.props;
+  // `f` lies in the fields the object is routed through.
+  const doc::CharPropsRef p = f.props;
   emit_obj(ctx.fields, pb, field_start(f), p);
 }
 
@@ -136,6 +163,15 @@ void Reader::end_field(StoryCtx& ctx, PB& pb) {
   const bool in_instr = in_parent_instr(ctx.fields);
   FieldState f = std::move(ctx.fields.back());
   ctx.fields.pop_back();
+  struct Recycle {
+    FieldState& f;
+    FieldState& spare;
+    ~Recycle() {
+      f.items.clear();
+      f.sizes.clear();
+      spare = std::move(f);
+    }
+  } recycle{f, ctx.spare};
   if (f.range) {
     emit_obj(ctx.fields, pb, doc::InlineObject::FieldEnd{}, f.props);
     return;
@@ -175,7 +211,7 @@ void Reader::end_field(StoryCtx& ctx, PB& pb) {
     obj.instr = enc->instr();
     if (obj.result.empty()) obj.result = enc->text;
   } else {
-    obj.instr = std::string(unicode::trim(f.instr));
+    obj.instr = std::string(trimmed(f.instr));
   }
   obj.locked = f.locked;
   if (ctx.fields.empty() || ctx.fields.back().range || ctx.fields.back().separated) {

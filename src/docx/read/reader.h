@@ -155,6 +155,8 @@ class Reader {
   /// Revision records made so far: (kind, author, date, move name) to id.
   std::map<std::tuple<doc::RevisionKind, std::string, std::string, std::optional<std::string>>, uint32_t>
       revisions;
+  /// The entry of `revisions` found or made last.
+  const decltype(revisions)::value_type* last_revision = nullptr;
   MoveCtx moves;
   /// Bookmark `w:id` to name.
   std::map<std::string, std::string, std::less<>> bookmarks;
@@ -211,7 +213,9 @@ class Reader {
   /// Paragraph builders kept for reuse, and how many are in use.
   std::vector<std::unique_ptr<PB>> builders;
   size_t builders_used = 0;
-  std::optional<doc::InlineObject> marker(const El& el);
+  /// The marker object of a bookmark, comment range or permission element
+  /// named `name`; none for one that names nothing known.
+  std::optional<doc::InlineObject> marker(std::string_view name, Attrs attr);
   void flush_pending(StoryCtx& ctx, doc::BlockList& out);
   // ---------------------------------------------------------- tables
   // (tables.cpp; the property readers are `PropCtx::tblpr`, `props::trpr`,
@@ -261,13 +265,16 @@ class Reader {
     doc::CharPropsRef format;
   };
   std::array<ContextFormat, 4> context_formats;
+  /// The empty record, for runs without properties outside links and
+  /// tracked changes.
+  const doc::CharPropsRef no_format;
   size_t context_next = 0;
   using ParaFormat = std::pair<doc::ParaPropsRef, doc::CharPropsRef>;
   std::unordered_map<std::string, ParaFormat> ppr_memo;
   std::string memo_key;
   static doc::CharProps run_props_none(const RunCtx& rc);
 
-  void begin_field(StoryCtx& ctx, doc::CharProps props, std::string instr, bool locked);
+  void begin_field(StoryCtx& ctx, doc::CharPropsRef props, std::string instr, bool locked);
   void separate_field(StoryCtx& ctx, PB& pb);
   void end_field(StoryCtx& ctx, PB& pb);
   void field_instr(StoryCtx& ctx, std::string_view text, const doc::CharProps& props);
@@ -279,13 +286,16 @@ class Reader {
   static void emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text, const doc::CharProps& props);
   static void emit_text(std::vector<FieldState>& fields, PB& pb, std::string_view text,
                         const doc::CharPropsRef& props);
-  static void emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject obj, const doc::CharProps& props);
+  static void emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject&& obj,
+                       const doc::CharProps& props);
+  static void emit_obj(std::vector<FieldState>& fields, PB& pb, doc::InlineObject&& obj,
+                       const doc::CharPropsRef& props);
 
-  uint32_t revision_named(doc::RevisionKind kind, const El& el, std::optional<std::string> move_name);
+  uint32_t revision_named(doc::RevisionKind kind, Attrs attr, std::optional<std::string> move_name);
   std::optional<doc::PropChange<doc::CharProps>> rpr_change(const El& rpr);
   void move_range(const El& el);
   /// Side 0: from (a deletion), 1: to (an insertion).
-  uint32_t move_revision(int side, const El& el, bool mark);
+  uint32_t move_revision(int side, Attrs attr, bool mark);
 
   // ---------------------------------------------------------- drawings
   // (drawing.cpp: frames, pictures and the picture store, shapes and text

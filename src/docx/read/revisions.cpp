@@ -12,11 +12,20 @@ constexpr size_t MAX_MOVE_NAMES = 100'000;
 
 }  // namespace
 
-uint32_t Reader::revision_named(doc::RevisionKind kind, const El& el, std::optional<std::string> move_name) {
-  std::string author(story::first_chars(el.attr("w:author").value_or(""), 256));
-  std::string date(story::first_chars(el.attr("w:date").value_or(""), 64));
-  auto key = std::make_tuple(kind, std::move(author), std::move(date), std::move(move_name));
-  if (const auto it = revisions.find(key); it != revisions.end()) return it->second;
+uint32_t Reader::revision_named(doc::RevisionKind kind, Attrs attr, std::optional<std::string> move_name) {
+  const std::string_view author = story::first_chars(attr("w:author").value_or(""), 256);
+  const std::string_view date = story::first_chars(attr("w:date").value_or(""), 64);
+  // The runs of one change name it again and again: the record found last
+  // is tried first, before any key is made.
+  if (last_revision) {
+    const auto& [k, a, d, m] = last_revision->first;
+    if (k == kind && a == author && d == date && m == move_name) return last_revision->second;
+  }
+  auto key = std::make_tuple(kind, std::string(author), std::string(date), std::move(move_name));
+  if (const auto it = revisions.find(key); it != revisions.end()) {
+    last_revision = &*it;
+    return it->second;
+  }
   const auto id = static_cast<uint32_t>(doc.revisions.size());
   doc::Revision rev;
   rev.kind = kind;
@@ -24,7 +33,7 @@ uint32_t Reader::revision_named(doc::RevisionKind kind, const El& el, std::optio
   rev.date = std::get<2>(key);
   rev.move_name = std::get<3>(key);
   doc.revisions.push_back(std::move(rev));
-  revisions.emplace(std::move(key), id);
+  last_revision = &*revisions.emplace(std::move(key), id).first;
   return id;
 }
 
@@ -69,12 +78,12 @@ void Reader::move_range(const El& el) {
   }
 }
 
-uint32_t Reader::move_revision(int side, const El& el, bool mark) {
+uint32_t Reader::move_revision(int side, Attrs attr, bool mark) {
   const auto s = static_cast<size_t>(side);
   std::optional<std::string> name;
   if (!moves.open[s].empty()) name = moves.open[s].back().second;
   else if (mark) name = moves.last_closed[s];
-  return revision_named(side == 0 ? doc::RevisionKind::Delete : doc::RevisionKind::Insert, el, std::move(name));
+  return revision_named(side == 0 ? doc::RevisionKind::Delete : doc::RevisionKind::Insert, attr, std::move(name));
 }
 
 void Reader::finish_moves() {

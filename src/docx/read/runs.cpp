@@ -173,7 +173,7 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
     Reader::emit_obj(ctx.fields, pb, doc::InlineObject::Field{"PAGE", {}, false, false}, p);
   } else if (n == "w:fldChar") {
     const auto type = c.attr("w:fldCharType").value_or("");
-    if (type == "begin") r.begin_field(ctx, p, {}, story::on_off_attr(c, "w:fldLock"));
+    if (type == "begin") r.begin_field(ctx, doc::CharPropsPool::share(p), {}, story::on_off_attr(c, "w:fldLock"));
     else if (type == "separate") r.separate_field(ctx, pb);
     else if (type == "end") r.end_field(ctx, pb);
   } else if (n == "w:instrText" || n == "w:delInstrText") {
@@ -289,11 +289,11 @@ void RunReader::ruby(const El& el, const doc::CharProps& p) {
 }
 
 // The destination of a hyperlink, or the enclosing one.
-std::optional<std::string> link_of(const El& el, const Rels& rels, const RunCtx& rc) {
+std::optional<std::string> link_of(Attrs attr, const Rels& rels, const RunCtx& rc) {
   std::optional<std::string> target;
-  if (const auto id = el.attr("r:id"))
+  if (const auto id = attr("r:id"))
     if (const Rel* rel = rels.by_id(*id)) target = rel->target;
-  const auto anchor = el.attr("w:anchor");
+  const auto anchor = attr("w:anchor");
   const bool has_anchor = anchor && !anchor->empty();
   if (target && has_anchor) return *target + "#" + std::string(*anchor);
   if (target) return target;
@@ -342,8 +342,8 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, 
   } else if (n == "w:fldSimple") {
     const El* first_run = el.child("w:r");
     const El* rpr = first_run ? first_run->child("w:rPr") : nullptr;
-    begin_field(ctx, rpr ? run_props(*rpr, rc) : run_props_none(rc), std::string(el.attr("w:instr").value_or("")),
-                story::on_off_attr(el, "w:fldLock"));
+    begin_field(ctx, doc::CharPropsPool::share(rpr ? run_props(*rpr, rc) : run_props_none(rc)),
+                std::string(el.attr("w:instr").value_or("")), story::on_off_attr(el, "w:fldLock"));
     separate_field(ctx, pb);
     read_inline_children(ctx, pb, el, rels, rc, depth + 1);
     end_field(ctx, pb);
@@ -357,7 +357,7 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, 
     for (const El& omath : el.children("m:oMath")) emit_equation(ctx, pb, omath, true, jc, rc);
   } else if (n == "w:bookmarkStart" || n == "w:bookmarkEnd" || n == "w:commentRangeStart" ||
              n == "w:commentRangeEnd" || n == "w:permStart" || n == "w:permEnd") {
-    if (auto obj = marker(el)) pb.push_obj(std::move(*obj), run_props_none(rc));
+    if (auto obj = marker(n, el)) pb.push_obj(std::move(*obj), run_props_none(rc));
   } else if (n == "w:moveFromRangeStart" || n == "w:moveFromRangeEnd" || n == "w:moveToRangeStart" ||
              n == "w:moveToRangeEnd") {
     move_range(el);
@@ -393,7 +393,11 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, 
   };
   if (n == "w:r") {
     const auto rpr = f.child(i, "w:rPr");
-    const doc::CharPropsRef format = run_format(f, rpr, rc);
+    // Most runs have no properties and stand in no context: they share the
+    // reader's empty record without touching its count.
+    std::optional<doc::CharPropsRef> made;
+    if (rpr || rc.link || rc.ins || rc.del) made = run_format(f, rpr, rc);
+    const doc::CharPropsRef& format = made ? *made : no_format;
     const doc::CharProps& p = *format;
     RunReader rr{*this, ctx, pb, rels, std::nullopt};
     const uint32_t end = f.items[i].end;
@@ -416,7 +420,7 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, 
         rr.text("\t", format);
       } else if (cn == "w:fldChar") {
         const auto type = f.attr(c, "w:fldCharType").value_or("");
-        if (type == "begin") begin_field(ctx, p, {}, on_off(f.attr(c, "w:fldLock")));
+        if (type == "begin") begin_field(ctx, format, {}, on_off(f.attr(c, "w:fldLock")));
         else if (type == "separate") separate_field(ctx, pb);
         else if (type == "end") end_field(ctx, pb);
       } else if (cn == "w:instrText" || cn == "w:delInstrText") {
@@ -427,21 +431,29 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, 
     }
     rr.emit_note(p);
   } else if (n == "w:hyperlink") {
-    children(RunCtx{with_tree(f, i, [&](const El& el) { return link_of(el, rels, rc); }, true), rc.ins, rc.del});
+    children(RunCtx{link_of(Attrs(f, i), rels, rc), rc.ins, rc.del});
   } else if (n == "w:ins" || n == "w:moveTo" || n == "w:del" || n == "w:moveFrom") {
     RunCtx inner = rc;
-    with_tree(
-        f, i,
-        [&](const El& shell) {
-          if (n == "w:ins") inner.ins = revision_named(doc::RevisionKind::Insert, shell, std::nullopt);
-          else if (n == "w:moveTo") inner.ins = move_revision(1, shell, false);
-          else if (n == "w:del") inner.del = revision_named(doc::RevisionKind::Delete, shell, std::nullopt);
-          else inner.del = move_revision(0, shell, false);
-        },
-        true);
+    const Attrs attrs(f, i);
+    if (n == "w:ins") inner.ins = revision_named(doc::RevisionKind::Insert, attrs, std::nullopt);
+    else if (n == "w:moveTo") inner.ins = move_revision(1, attrs, false);
+    else if (n == "w:del") inner.del = revision_named(doc::RevisionKind::Delete, attrs, std::nullopt);
+    else inner.del = move_revision(0, attrs, false);
     children(inner);
   } else if (n == "w:smartTag" || n == "w:customXml" || n == "w:dir" || n == "w:bdo") {
     children(rc);
+  } else if (n == "w:fldSimple") {
+    // Its first run's properties are the field's, as the tree reader takes them.
+    const auto first_run = f.child(i, "w:r");
+    const auto rpr = first_run ? f.child(*first_run, "w:rPr") : std::nullopt;
+    begin_field(ctx, run_format(f, rpr, rc), std::string(f.attr(i, "w:instr").value_or("")),
+                on_off(f.attr(i, "w:fldLock")));
+    separate_field(ctx, pb);
+    children(rc);
+    end_field(ctx, pb);
+  } else if (n == "w:bookmarkStart" || n == "w:bookmarkEnd" || n == "w:commentRangeStart" ||
+             n == "w:commentRangeEnd" || n == "w:permStart" || n == "w:permEnd") {
+    if (auto obj = marker(n, Attrs(f, i))) pb.push_obj(std::move(*obj), run_format(f, std::nullopt, rc));
   } else if (n != "w:pPr" && n != "w:proofErr") {
     with_tree(f, i, [&](const El& el) { read_inline(ctx, pb, el, rels, rc, depth); });
   }

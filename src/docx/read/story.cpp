@@ -4,9 +4,11 @@
 
 #include "base/ascii.h"
 #include "docx/read/reader.h"
+#include "docx/xml/flat.h"
 
 #include "unicode/unicode.h"
 
+#include <cstring>
 #include <limits>
 
 namespace brivel::docx::read {
@@ -43,21 +45,44 @@ void PB::push_text(std::string_view t, const doc::CharPropsRef& props) {
   push_run(t.size(), props);
 }
 
-void PB::push_obj(doc::InlineObject object, const doc::CharProps& props) {
+void PB::push_obj(doc::InlineObject&& object, const doc::CharProps& props) {
   text += doc::OBJECT_ANCHOR;
   objects.push_back(std::move(object));
   push_run(doc::OBJECT_ANCHOR.size(), props);
 }
 
+void PB::push_obj(doc::InlineObject&& object, const doc::CharPropsRef& props) {
+  text += doc::OBJECT_ANCHOR;
+  objects.push_back(std::move(object));
+  push_run(doc::OBJECT_ANCHOR.size(), props);
+}
+
+std::optional<std::string_view> Attrs::operator()(std::string_view name) const {
+  return m_el ? m_el->attr(name) : m_flat->attr(m_start, name);
+}
+
 namespace story {
 
 std::string_view first_chars(std::string_view text, size_t count) {
+  // A text of no more bytes than that has no more characters either.
+  if (text.size() <= count) return text;
   return text.substr(0, unicode::char_offset(text, count));
 }
 
 bool is_plain_ascii(std::string_view text) {
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
+  // Eight bytes at a time: a byte from 0x80 up sets its top bit, a byte
+  // below 0x20 borrows when 0x20 is taken from it, and 0x7F is zero once
+  // flipped by 0x7F (the borrow test is exact for "some byte").
+  constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+  const auto below = [&](uint64_t w, uint64_t n) { return ((w - ones * n) & ~w & tops) != 0; };
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    if ((w & tops) || below(w, 0x20) || below(w ^ (ones * 0x7F), 1)) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x20 || b >= 0x7F) return false;
   }
   return true;
@@ -86,7 +111,20 @@ std::string placeholder_of(std::string_view text) {
   return std::string(unicode::trim(out));
 }
 
+bool led_by_other_ascii(std::string_view instr, std::string_view letters) {
+  for (const char ch : instr) {
+    if (ch == ' ' || (ch >= '\t' && ch <= '\r')) continue;
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    for (const char l : letters)
+      if (ch == l) return false;
+    return true;
+  }
+  return false;
+}
+
 bool is_range_instr(std::string_view instr) {
+  // Most instructions show by their first character that they are neither.
+  if (led_by_other_ascii(instr, "tTaA")) return false;
   if (is_toc(instr)) return true;
   const std::string_view rest = unicode::trim_start(instr);
   return rest.size() >= 5 && ascii::iequals(rest.substr(0, 5), "addin");
@@ -142,9 +180,12 @@ bool on_off_attr(const El& el, std::string_view name) {
 }
 
 std::optional<doc::eq::Enclosure> enclosure(const FieldState& field) {
+  // Only an EQ field is one, and most instructions show they are not by
+  // their first character.
+  const std::string_view instr = field.instr;
+  if (led_by_other_ascii(instr, "eE")) return std::nullopt;
   const auto parsed = doc::eq::Enclosure::parse(field.instr);
   if (!parsed) return std::nullopt;
-  const std::string_view instr = field.instr;
   std::optional<size_t> symbol_at;
   for (const auto [cp, off, len] : unicode::Utf8Chars(instr)) {
     if (doc::eq::shape_from_symbol(instr.substr(off, len)) == parsed->shape) {
@@ -168,7 +209,7 @@ std::optional<doc::eq::Enclosure> enclosure(const FieldState& field) {
     return size;
   };
   const auto s = size_at(*symbol_at), t = size_at(text_at);
-  const auto b = field.props.size;
+  const auto b = field.props->size;
   bool enlarge = false;
   if (s) {
     if (t) enlarge = *s > *t + 0.01f && (!b || *t >= *b - 0.01f);

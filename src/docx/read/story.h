@@ -16,6 +16,7 @@
 #include "doc/fwd.h"
 #include "doc/object/inline_object.h"
 #include "doc/props/char_props.h"
+#include "doc/props/props_ref.h"
 #include "doc/text/eq.h"
 #include "doc/text/paragraph.h"
 #include "docx/xml/element.h"
@@ -29,6 +30,10 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+namespace brivel::docx::xml {
+class Flat;
+}  // namespace brivel::docx::xml
 
 namespace brivel::docx::read {
 
@@ -44,11 +49,11 @@ struct FieldState {
   /// The instruction gathered so far.
   std::string instr;
   /// The result gathered so far, each piece with the properties it came with.
-  std::vector<std::pair<story::Item, doc::CharProps>> items;
+  std::vector<std::pair<story::Item, doc::CharPropsRef>> items;
   /// Where each instruction piece began in `instr` and its run's font size.
   std::vector<std::pair<uint32_t, std::optional<float>>> sizes;
   /// The properties of the field's begin.
-  doc::CharProps props;
+  doc::CharPropsRef props;
   /// The result part has begun.
   bool separated = false;
   bool locked = false;
@@ -64,6 +69,8 @@ struct FieldState {
 struct StoryCtx {
   /// Open complex fields, innermost last.
   std::vector<FieldState> fields;
+  /// The last field ended, emptied: its buffers serve the next one begun.
+  FieldState spare;
   /// Markers met between paragraphs, waiting for the next paragraph.
   std::vector<doc::InlineObject> pending;
   /// Field begins ignored beyond the nesting limit whose ends are to come.
@@ -106,7 +113,22 @@ struct PB {
   void push_text(std::string_view text, const doc::CharProps& props);
   void push_text(std::string_view text, const doc::CharPropsRef& props);
   /// Appends U+FFFC, the object and a 3-byte run.
-  void push_obj(doc::InlineObject object, const doc::CharProps& props);
+  void push_obj(doc::InlineObject&& object, const doc::CharProps& props);
+  void push_obj(doc::InlineObject&& object, const doc::CharPropsRef& props);
+};
+
+/// The attributes of an element, of a tree or of a piece's items, read
+/// alike (see `El::attr`).
+class Attrs {
+ public:
+  Attrs(const El& el) : m_el(&el) {}  // NOLINT: an element is read through its attributes
+  Attrs(const xml::Flat& f, uint32_t start) : m_flat(&f), m_start(start) {}
+  std::optional<std::string_view> operator()(std::string_view name) const;
+
+ private:
+  const El* m_el = nullptr;
+  const xml::Flat* m_flat = nullptr;
+  uint32_t m_start = 0;
 };
 
 namespace story {
@@ -127,6 +149,10 @@ std::string clean_text(std::string_view text);
 bool is_plain_ascii(std::string_view text);
 /// The first 1,023 characters with control characters as spaces, trimmed.
 std::string placeholder_of(std::string_view text);
+/// Whether the first character of an instruction after ASCII white space
+/// is ASCII and none of `letters`: a quick test that its first word is
+/// none of the words starting with them (false: look closer).
+bool led_by_other_ascii(std::string_view instr, std::string_view letters);
 /// A table of contents, or an instruction starting with "ADDIN" (any case).
 bool is_range_instr(std::string_view instr);
 /// The alternative of an "mc:AlternateContent" to read, or none.
