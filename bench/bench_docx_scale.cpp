@@ -75,6 +75,8 @@ void reset_peak() {
 // Reads the package once per iteration, keeping the figures of the last.
 void read_loop(benchmark::State& state, const std::vector<uint8_t>& bytes, size_t document_size) {
   size_t blocks = 0;
+  // What building the package freed must not count as the read's.
+  malloc_trim(0);
   const double before = status_mb("VmRSS:");
   reset_peak();
   for (auto _ : state) {
