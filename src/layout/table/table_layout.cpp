@@ -1,6 +1,7 @@
 #include "layout/table/table_layout.h"
 
 #include "layout/page/box.h"
+#include "layout/page/textbox.h"
 #include "layout/table/column_widths.h"
 #include "layout/table/regions.h"
 
@@ -30,11 +31,17 @@ constexpr float MAX_TURNED_LENGTH = 1584;
 struct Running {
   doc::Counters counters;
   uint32_t equation_number = 1;
+  // A chain of text boxes anchored in the cell counts its story where it
+  // is laid out; the chains placed go back with the counters, or a layout
+  // only to measure would leave its chain counted and the final one would
+  // skip it.
+  page::textbox::Chains chains;
 
-  static Running of(const page::Ctx& ctx) { return Running{ctx.counters, ctx.equation_number}; }
+  static Running of(const page::Ctx& ctx) { return Running{ctx.counters, ctx.equation_number, ctx.chains}; }
   void put(page::Ctx& ctx) const {
     ctx.counters = counters;
     ctx.equation_number = equation_number;
+    ctx.chains = chains;
   }
 };
 

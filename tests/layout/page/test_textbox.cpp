@@ -359,6 +359,58 @@ TEST(TextBoxChain, ColumnBalancingCountsTheChainOnce) {
   }
 }
 
+// A table cell of turned text is laid out to be measured before it is laid
+// out for good (and again when its row turns out longer); a chain anchored
+// in it must count its story once, like the list numbers around it.
+TEST(TextBoxChain, ATurnedCellCountsTheChainOnce) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  for (const doc::TextDirection direction : {doc::TextDirection::Up, doc::TextDirection::Down}) {
+    for (const bool exact_row : {false, true}) {
+      SCOPED_TRACE(std::string(direction == doc::TextDirection::Up ? "up" : "down") +
+                   (exact_row ? ", exact row" : ", free row"));
+      doc::Document d;
+      add_decimal_list(d);
+      doc::BlockList story;
+      for (int i = 0; i < 2; ++i) story.push_back(doc::para_block(numbered()));
+      add_box(d, 1, std::move(story), 2);
+      add_box(d, 2, {});
+      doc::Paragraph anchor = numbered();
+      ASSERT_TRUE(anchor.insert_object(0, box_shape(2, 300, 600, 150, 27.2f), {}));
+      ASSERT_TRUE(anchor.insert_object(0, box_shape(1, 72, 600, 150, 27.2f), {}));
+      doc::Table t = doc::Table::make(1, 2, 400);
+      t.rows[0].cells[0].props.text_direction = direction;
+      t.rows[0].cells[0].blocks.clear();
+      t.rows[0].cells[0].blocks.push_back(doc::para_block(std::move(anchor)));
+      // A taller neighbour lengthens the row past the first measure, so the
+      // turned cell is laid out a third time.
+      t.rows[0].cells[1].blocks.clear();
+      t.rows[0].cells[1].blocks.push_back(doc::para_block(lines_para(6)));
+      if (exact_row) {
+        t.rows[0].props.height = 90;
+        t.rows[0].props.height_rule = doc::HeightRule::Exact;
+      }
+      d.body.clear();
+      d.body.push_back(doc::para_block(numbered()));
+      d.body.push_back(doc::make_block(doc::Block(std::move(t))));
+      d.body.push_back(doc::para_block(numbered()));
+
+      const DocLayout laid = test::lay_out(d);
+      ASSERT_EQ(laid.pages.size(), 1u);
+      std::vector<std::string> body, boxes;
+      for (const Placed& p : laid.pages[0].items) {
+        const auto* l = std::get_if<Lines>(&p.item);
+        if (l == nullptr) continue;
+        if (!l->story.is_body()) boxes.push_back(label_of(*l));
+        else if (l->path.size() == 1) body.push_back(label_of(*l));
+      }
+      // The paragraph before the table is 1, the one in the cell 2, the
+      // chain's items 3 and 4, the paragraph after the table 5.
+      EXPECT_EQ(boxes, (std::vector<std::string>{"3.", "4."}));
+      EXPECT_EQ(body, (std::vector<std::string>{"1.", "5."}));
+    }
+  }
+}
+
 TEST(TextBox, AStoryHoldingItsOwnBoxShowsNothingInIt) {
   ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
   doc::Document d;
