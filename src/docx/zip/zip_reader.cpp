@@ -1,7 +1,6 @@
 #include "docx/zip/zip_reader.h"
 
 #include "base/allocator.h"
-
 #include "base/bytes.h"
 #include "docx/xml/utf8.h"
 #include "unicode/unicode.h"

@@ -254,16 +254,22 @@ doc::Paragraph numbered() {
   return p;
 }
 
+// List 1 and a chain of two linked boxes (parts 1 and 2) whose story is
+// `items` items of that list.
+void add_numbered_chain(doc::Document& d, int items) {
+  add_decimal_list(d);
+  doc::BlockList story;
+  for (int i = 0; i < items; ++i) story.push_back(doc::para_block(numbered()));
+  add_box(d, 1, std::move(story), 2);
+  add_box(d, 2, {});
+}
+
 // A list numbered through a chain counts on from box to box, and after the
 // chain as after the whole story once.
 TEST(TextBoxChain, NumberingContinuesThroughTheChainAndAfterIt) {
   ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
   doc::Document d;
-  add_decimal_list(d);
-  doc::BlockList story;
-  for (int i = 0; i < 4; ++i) story.push_back(doc::para_block(numbered()));
-  add_box(d, 1, std::move(story), 2);
-  add_box(d, 2, {});
+  add_numbered_chain(d, 4);
   doc::Paragraph anchor = numbered();
   ASSERT_TRUE(anchor.insert_object(0, box_shape(1, 72, 300, 150, 47.2f), {}));
   ASSERT_TRUE(anchor.insert_object(0, box_shape(2, 300, 300, 150, 47.2f), {}));
@@ -307,11 +313,7 @@ TEST(TextBoxChain, ColumnBalancingCountsTheChainOnce) {
   };
   for (const Case& c : cases) {
     doc::Document d;
-    add_decimal_list(d);
-    doc::BlockList story;
-    for (int i = 0; i < 2; ++i) story.push_back(doc::para_block(numbered()));
-    add_box(d, 1, std::move(story), 2);
-    add_box(d, 2, {});
+    add_numbered_chain(d, 2);
     d.body.clear();
     for (size_t k = 0; k < BLOCKS; ++k) {
       doc::Paragraph p = numbered();
@@ -369,11 +371,7 @@ TEST(TextBoxChain, ATurnedCellCountsTheChainOnce) {
       SCOPED_TRACE(std::string(direction == doc::TextDirection::Up ? "up" : "down") +
                    (exact_row ? ", exact row" : ", free row"));
       doc::Document d;
-      add_decimal_list(d);
-      doc::BlockList story;
-      for (int i = 0; i < 2; ++i) story.push_back(doc::para_block(numbered()));
-      add_box(d, 1, std::move(story), 2);
-      add_box(d, 2, {});
+      add_numbered_chain(d, 2);
       doc::Paragraph anchor = numbered();
       ASSERT_TRUE(anchor.insert_object(0, box_shape(2, 300, 600, 150, 27.2f), {}));
       ASSERT_TRUE(anchor.insert_object(0, box_shape(1, 72, 600, 150, 27.2f), {}));
