@@ -10,10 +10,16 @@ compile alone:
   `static` at namespace scope) that another source of its folder declares
   too: in one unit the two would clash, or worse, two functions of one name
   would silently become overloads of each other;
-- a source that leaves a `using namespace` at namespace scope or a macro
-  defined without `#undef`, which would reach the sources after it.
+- a source that leaves a macro defined without `#undef`, which would reach
+  the sources after it;
+- a source with a line "// This source compiles alone: <why>", for what
+  this script cannot see (two headers it includes with another source of
+  its folder that cannot be included together, say).
 
-Usage:
+A `using namespace` at namespace scope reaches the sources after it too:
+only sources with the same such directives share a unit.
+
+Usage (each may start with --chunk N, the largest group; default 10):
   unity_groups.py --cmake OUT SOURCE...   writes OUT, a CMake file that puts
                                           each grouped source in its group
   unity_groups.py --check OUT SOURCE...   exits 1 when the sources no longer
@@ -88,7 +94,13 @@ def declared_name(statement):
         return None
     if st.startswith("using"):
         m = re.match(r"using\s+(\w+)\s*=", st)
-        return m.group(1) if m else None  # a using-declaration names an entity declared elsewhere
+        if m:
+            return m.group(1)
+        # A using-declaration brings in a name declared elsewhere: the same
+        # one in two sources is no clash, but beside any other declaration
+        # of that name it is.
+        m = re.match(r"using\s+((?:typename\s+)?[\w:]*?(\w+))$", st)
+        return (m.group(2), "using " + re.sub(r"\s+", "", m.group(1))) if m else None
     m = re.match(r"(?:typedef\s.*\b(\w+)\s*$)", st, flags=re.S)
     if m:
         return m.group(1)
@@ -98,15 +110,33 @@ def declared_name(statement):
     head = re.split(r"\(|=|\{|\[", st, maxsplit=1)[0]
     if "operator" in head:
         return None  # operators of file-local types are found by their operands
-    ids = [x for x in re.findall(r"[A-Za-z_]\w*", head) if x not in KEYWORDS]
+    words = re.findall(r"[A-Za-z_]\w*", head)
+    if len(words) == 1 and st[len(head):].startswith("("):
+        return None  # a macro's use (TEST(...) {...}): a declaration has a type before its name
+    ids = [x for x in words if x not in KEYWORDS]
     return ids[-1] if ids else None
 
 
+def add_name(names, declared):
+    """Records a declaration: a plain name, or (name, entity) of a
+    using-declaration."""
+    name, what = declared if isinstance(declared, tuple) else (declared, "own")
+    if names.get(name, what) != what:
+        what = "own"
+    names[name] = what
+
+
 def scan(path):
-    """(file-local names, reasons the source cannot share a unit) of one source."""
-    text = open(path, encoding="utf-8", errors="replace").read()
+    """(file-local names, reasons the source cannot share a unit, its
+    using-directives at namespace scope) of one source."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
     code = strip(text)
     leaks = []
+    m = re.search(r"^//\s*This source compiles alone\b:?\s*(.*)$", text, flags=re.M)
+    if m:
+        leaks.append(f"it says so ({m.group(1).strip() or 'no reason given'})")
+    directives = set()
     defined = set()
     for m in re.finditer(r"^\s*#\s*(define|undef)\s+(\w+)", code, flags=re.M):
         if m.group(1) == "define":
@@ -117,7 +147,7 @@ def scan(path):
         leaks.append(f"macro {name} left defined")
     code = re.sub(r"^\s*#.*(?:\\\n.*)*$", "", code, flags=re.M)
 
-    names = set()
+    names = {}
     # A stack of open braces: 'ns' for a named namespace, 'anon' for an
     # anonymous one, 'other' for everything else (classes, functions, ...).
     stack = []
@@ -139,7 +169,7 @@ def scan(path):
                     local = "anon" in stack or re.match(r"(?:\[\[.*?\]\]\s*)?static\b", st)
                     name = declared_name(st)
                     if local and name:
-                        names.add(name)
+                        add_name(names, name)
             stack.append(kind)
             statement = []
         elif c == "}":
@@ -150,19 +180,19 @@ def scan(path):
             if at_namespace_scope:
                 st = "".join(statement).strip()
                 if re.match(r"using\s+namespace\b", st):
-                    leaks.append(f"'{st}' at namespace scope")
+                    directives.add(re.sub(r"\s+", " ", st))
                 elif "anon" in stack or re.match(r"(?:\[\[.*?\]\]\s*)?static\b", st):
                     name = declared_name(st)
                     if name:
-                        names.add(name)
+                        add_name(names, name)
             statement = []
         elif at_namespace_scope:
             statement.append(c)
         i += 1
-    return names, leaks
+    return names, leaks, directives
 
 
-def groups_of(sources):
+def groups_of(sources, chunk=CHUNK):
     """{source: group name} for the sources that compile together, and
     {source: reasons} for those that compile alone."""
     by_folder = collections.defaultdict(list)
@@ -175,15 +205,22 @@ def groups_of(sources):
         files.sort()
         scanned = {f: scan(f) for f in files}
         where = collections.defaultdict(list)
-        for f, (names, leaks) in scanned.items():
+        for f, (names, leaks, _) in scanned.items():
             if leaks:
                 alone[f] = leaks
-            for name in names:
-                where[name].append(f)
+            for name, what in names.items():
+                where[name].append((f, what))
+        # Sources that declare one name clash, unless each brings in the same
+        # entity with a using-declaration.
+        shared = {}
+        for name, decls in where.items():
+            kinds = {what for _, what in decls}
+            if len(kinds) == 1 and next(iter(kinds)) != "own":
+                continue
+            shared[name] = [f for f, _ in decls if f not in alone]
         # Of the sources that share a name, all but one compile alone: the
         # one that shares the most names with the others goes first, until
         # no two sources left together share one.
-        shared = {name: [f for f in fs if f not in alone] for name, fs in where.items()}
         while True:
             clashes = collections.Counter()
             for name, fs in shared.items():
@@ -201,16 +238,23 @@ def groups_of(sources):
             for fs in shared.values():
                 if f in fs:
                     fs.remove(f)
-        together = [f for f in files if f not in alone]
-        if len(together) < 2:
-            continue
+        # A using-directive at namespace scope reaches every source after
+        # it in a unit: only sources with the same directives share one.
+        by_directives = collections.defaultdict(list)
+        for f in files:
+            if f not in alone:
+                by_directives[tuple(sorted(scanned[f][2]))].append(f)
         # The folder's path below the library's own names the group, so that
         # two folders of one library never share a unit.
         label = re.sub(r"\W", "_", os.path.relpath(folder, root)) if folder != root else "root"
-        chunks = (len(together) + CHUNK - 1) // CHUNK
-        size = (len(together) + chunks - 1) // chunks
-        for k, f in enumerate(together):
-            groups[f] = f"{label}_{k // size}"
+        for d, (directives, together) in enumerate(sorted(by_directives.items())):
+            if len(together) < 2:
+                continue
+            chunks = (len(together) + chunk - 1) // chunk
+            size = (len(together) + chunks - 1) // chunks
+            prefix = f"{label}_u{d}" if directives else label
+            for k, f in enumerate(together):
+                groups[f] = f"{prefix}_{k // size}"
     return groups, alone
 
 
@@ -221,12 +265,20 @@ def cmake_text(groups):
     return "\n".join(lines) + "\n"
 
 
+def read_text(path):
+    """The text of the file at `path`, or None when there is none."""
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 def expand(args):
     """The arguments with each @FILE replaced by the lines of FILE."""
     out = []
     for a in args:
         if a.startswith("@"):
-            out += [line for line in open(a[1:]).read().splitlines() if line]
+            out += [line for line in (read_text(a[1:]) or "").splitlines() if line]
         else:
             out.append(a)
     return out
@@ -234,23 +286,27 @@ def expand(args):
 
 def main(argv):
     argv = expand(argv)
+    chunk = CHUNK
+    if len(argv) >= 2 and argv[0] == "--chunk":
+        chunk = int(argv[1])
+        argv = argv[2:]
     if len(argv) >= 1 and argv[0] == "--report":
-        groups, alone = groups_of(argv[1:])
+        groups, alone = groups_of(argv[1:], chunk)
         for f, reasons in sorted(alone.items()):
             print(f"{os.path.relpath(f)}: alone: {'; '.join(reasons)}")
         print(f"{len(groups)} sources in groups, {len(alone)} alone")
         return 0
     if len(argv) >= 2 and argv[0] in ("--cmake", "--check"):
         out, sources = argv[1], argv[2:]
-        groups, _ = groups_of(sources)
+        groups, _ = groups_of(sources, chunk)
         text = cmake_text(groups)
         if argv[0] == "--cmake":
-            old = open(out).read() if os.path.exists(out) else None
+            old = read_text(out)
             if old != text:
                 with open(out, "w") as f:
                     f.write(text)
             return 0
-        old = open(out).read() if os.path.exists(out) else ""
+        old = read_text(out) or ""
         if old != text:
             print(f"{out}: the sources' file-local names changed since cmake grouped them; run cmake again")
             return 1
