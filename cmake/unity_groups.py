@@ -1,23 +1,25 @@
 #!/usr/bin/env python3
 """Unity groups for a library's sources: which sources compile together.
 
-The sources of one folder compile as one unit (in chunks of at most
-CHUNK sources), which parses the headers they share once instead of once
-per file. Sources that would not mean the same thing in such a unit
-compile alone:
+The sources of one folder compile as a few units (chunks of about CHUNK
+sources), which parses the headers they share once instead of once per
+file. Two sources that would not mean the same thing in one unit go into
+different units of their folder:
 
-- a source that declares a file-local name (in an anonymous namespace, or
-  `static` at namespace scope) that another source of its folder declares
-  too: in one unit the two would clash, or worse, two functions of one name
-  would silently become overloads of each other;
+- two sources that declare the same file-local name (in an anonymous
+  namespace, or `static` at namespace scope): in one unit the two would
+  clash, or worse, two functions of one name would silently become
+  overloads of each other;
+- two sources with different `using namespace` directives at namespace
+  scope, which reach the sources after them.
+
+Some sources compile alone:
+
 - a source that leaves a macro defined without `#undef`, which would reach
   the sources after it;
 - a source with a line "// This source compiles alone: <why>", for what
   this script cannot see (two headers it includes with another source of
   its folder that cannot be included together, say).
-
-A `using namespace` at namespace scope reaches the sources after it too:
-only sources with the same such directives share a unit.
 
 Usage (each may start with --chunk N, the largest group; default 10):
   unity_groups.py --cmake OUT SOURCE...   writes OUT, a CMake file that puts
@@ -117,13 +119,25 @@ def declared_name(statement):
     return ids[-1] if ids else None
 
 
-def add_name(names, declared):
-    """Records a declaration: a plain name, or (name, entity) of a
-    using-declaration."""
+def add_name(names, scope, declared):
+    """Records a declaration in the named namespace `scope`: a plain name, or
+    (name, entity) of a using-declaration."""
     name, what = declared if isinstance(declared, tuple) else (declared, "own")
-    if names.get(name, what) != what:
+    if names.get((scope, name), what) != what:
         what = "own"
-    names[name] = what
+    names[(scope, name)] = what
+
+
+def scope_of(stack):
+    """The named namespaces around a point, outermost first."""
+    return tuple(part for kind, name in stack if kind == "ns" for part in name.split("::") if part)
+
+
+def related(a, b):
+    """Whether a name declared in scope `a` can meet one of scope `b`: the
+    same namespace (one unit would hold both), or one inside the other (an
+    unqualified use in the inner one would find the outer one's)."""
+    return a[:len(b)] == b or b[:len(a)] == a
 
 
 def scan(path):
@@ -155,22 +169,23 @@ def scan(path):
     i, n = 0, len(code)
     while i < n:
         c = code[i]
-        at_namespace_scope = all(kind in ("ns", "anon") for kind in stack)
+        at_namespace_scope = all(kind in ("ns", "anon") for kind, _ in stack)
         if c == "{":
             st = "".join(statement).strip()
-            kind = "other"
+            kind, ns_name = "other", ""
             if at_namespace_scope:
                 m = re.search(r"(?:^|\s)(inline\s+)?namespace\s*([\w:]*)\s*$", st)
                 if m:
                     kind = "ns" if m.group(2) else "anon"
+                    ns_name = m.group(2)
                 elif re.search(r'extern\s*"C"\s*$', st):
-                    kind = "ns"
+                    kind, ns_name = "ns", ""
                 else:
-                    local = "anon" in stack or re.match(r"(?:\[\[.*?\]\]\s*)?static\b", st)
+                    local = any(k == "anon" for k, _ in stack) or re.match(r"(?:\[\[.*?\]\]\s*)?static\b", st)
                     name = declared_name(st)
                     if local and name:
-                        add_name(names, name)
-            stack.append(kind)
+                        add_name(names, scope_of(stack), name)
+            stack.append((kind, ns_name if kind == "ns" else ""))
             statement = []
         elif c == "}":
             if stack:
@@ -181,10 +196,10 @@ def scan(path):
                 st = "".join(statement).strip()
                 if re.match(r"using\s+namespace\b", st):
                     directives.add(re.sub(r"\s+", " ", st))
-                elif "anon" in stack or re.match(r"(?:\[\[.*?\]\]\s*)?static\b", st):
+                elif any(k == "anon" for k, _ in stack) or re.match(r"(?:\[\[.*?\]\]\s*)?static\b", st):
                     name = declared_name(st)
                     if name:
-                        add_name(names, name)
+                        add_name(names, scope_of(stack), name)
             statement = []
         elif at_namespace_scope:
             statement.append(c)
@@ -208,53 +223,57 @@ def groups_of(sources, chunk=CHUNK):
         for f, (names, leaks, _) in scanned.items():
             if leaks:
                 alone[f] = leaks
-            for name, what in names.items():
-                where[name].append((f, what))
-        # Sources that declare one name clash, unless each brings in the same
-        # entity with a using-declaration.
-        shared = {}
+            for (scope, name), what in names.items():
+                where[name].append((f, scope, what))
+        # Two sources clash on a name both declare in related namespaces,
+        # unless each brings in the same entity with a using-declaration.
+        apart = collections.defaultdict(set)
         for name, decls in where.items():
-            kinds = {what for _, what in decls}
-            if len(kinds) == 1 and next(iter(kinds)) != "own":
-                continue
-            shared[name] = [f for f, _ in decls if f not in alone]
-        # Of the sources that share a name, all but one compile alone: the
-        # one that shares the most names with the others goes first, until
-        # no two sources left together share one.
-        while True:
-            clashes = collections.Counter()
-            for name, fs in shared.items():
-                if len(fs) > 1:
-                    clashes.update(fs)
-            if not clashes:
-                break
-            f = max(sorted(clashes), key=lambda x: clashes[x])
-            reasons = []
-            for name, fs in shared.items():
-                if f in fs and len(fs) > 1:
-                    others = ", ".join(os.path.basename(o) for o in fs if o != f)
-                    reasons.append(f"'{name}' also declared in {others}")
-            alone[f] = reasons
-            for fs in shared.values():
-                if f in fs:
-                    fs.remove(f)
-        # A using-directive at namespace scope reaches every source after
-        # it in a unit: only sources with the same directives share one.
-        by_directives = collections.defaultdict(list)
-        for f in files:
-            if f not in alone:
-                by_directives[tuple(sorted(scanned[f][2]))].append(f)
+            for f, f_scope, f_what in decls:
+                for g, g_scope, g_what in decls:
+                    if g == f or f in alone or g in alone or not related(f_scope, g_scope):
+                        continue
+                    if f_what == g_what != "own":
+                        continue
+                    apart[f].add((g, name))
+        # Sources whose using-directives at namespace scope differ never
+        # share a unit either: a directive reaches every source after it.
+        candidates = [f for f in files if f not in alone]
+        for f in candidates:
+            for g in candidates:
+                if g != f and scanned[f][2] != scanned[g][2]:
+                    apart[f].add((g, "a different 'using namespace'"))
+        # Sources go, in order, into the first unit that has room and none
+        # they must stay apart from; as few units as chunks of `chunk` need,
+        # more only where sources must stay apart.
+        units = []
+        size = 0
+        if candidates:
+            count = (len(candidates) + chunk - 1) // chunk
+            size = (len(candidates) + count - 1) // count
+        for f in candidates:
+            kept_from = {g for g, _ in apart[f]}
+            for unit in units:
+                if len(unit) < size and not kept_from.intersection(unit):
+                    unit.append(f)
+                    break
+            else:
+                units.append([f])
         # The folder's path below the library's own names the group, so that
         # two folders of one library never share a unit.
         label = re.sub(r"\W", "_", os.path.relpath(folder, root)) if folder != root else "root"
-        for d, (directives, together) in enumerate(sorted(by_directives.items())):
-            if len(together) < 2:
+        k = 0
+        for unit in units:
+            if len(unit) < 2:
+                f = unit[0]
+                reasons = sorted({f"{why} ({os.path.basename(g)})" if why.startswith("a different")
+                                  else f"'{why}' also declared in {os.path.basename(g)}" for g, why in apart[f]})
+                if reasons:
+                    alone[f] = reasons
                 continue
-            chunks = (len(together) + chunk - 1) // chunk
-            size = (len(together) + chunks - 1) // chunks
-            prefix = f"{label}_u{d}" if directives else label
-            for k, f in enumerate(together):
-                groups[f] = f"{prefix}_{k // size}"
+            for f in unit:
+                groups[f] = f"{label}_{k}"
+            k += 1
     return groups, alone
 
 

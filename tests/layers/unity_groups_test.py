@@ -33,85 +33,96 @@ class UnityGroups(unittest.TestCase):
             rel = lambda p: os.path.relpath(p, root)  # noqa: E731
             return ({rel(f): g for f, g in groups.items()}, {rel(f): r for f, r in alone.items()})
 
-    def test_what_keeps_a_source_alone(self):
-        # (case, sources, sources expected alone). Of two sources that share
-        # a name the first goes alone; the filler source keeps a group of at
-        # least two together.
-        filler = "namespace a { int filler_only() { return 0; } }\n"
+    def test_which_sources_share_a_unit(self):
+        # (case, sources, pairs that must be in different units, pairs that
+        # must share one, sources that compile alone: a source left without
+        # a unit it may share does too).
         cases = [
-            ("functions of one name in anonymous namespaces become overloads",
+            ("functions of one name in anonymous namespaces would become overloads",
              {"m/a.cpp": "namespace x { namespace { int helper(int v) { return v; } } }\n",
               "m/b.cpp": "namespace x {\nnamespace {\nlong helper(long v) { return v; }\n}  // namespace\n}\n",
-              "m/c.cpp": filler},
-             {"m/a.cpp"}),
+              "m/c.cpp": "namespace x { int c(); }\n"},
+             [("m/a.cpp", "m/b.cpp")], [("m/a.cpp", "m/c.cpp")], {"m/b.cpp"}),
             ("static functions at namespace scope",
              {"m/a.cpp": "static int twice(int v) { return 2 * v; }\n",
-              "m/b.cpp": "namespace y { static double twice(double v) { return v + v; } }\n",
-              "m/c.cpp": filler},
-             {"m/a.cpp"}),
+              "m/b.cpp": "namespace y { static double twice(double v) { return v + v; } }\n"},
+             [("m/a.cpp", "m/b.cpp")], [], {"m/a.cpp", "m/b.cpp"}),
             ("constants and types of one name",
              {"m/a.cpp": "namespace {\nconstexpr double TOLERANCE = 1e-6;\nstruct Placed { int x; };\n}\n",
               "m/b.cpp": "namespace {\nconstexpr float TOLERANCE = 0.5f;\n}\n",
               "m/c.cpp": "namespace {\nclass Placed {};\n}\n"},
-             {"m/a.cpp"}),
-
+             [("m/a.cpp", "m/b.cpp"), ("m/a.cpp", "m/c.cpp")], [("m/b.cpp", "m/c.cpp")], {"m/a.cpp"}),
             ("a macro left defined reaches the next source; one undefined does not",
              {"m/a.cpp": "#define CHECK(x) (x)\nint f() { return CHECK(1); }\n",
               "m/b.cpp": "#define LOCAL 1\nint g() { return LOCAL; }\n#undef LOCAL\n",
-              "m/c.cpp": filler},
-             {"m/a.cpp"}),
+              "m/c.cpp": "int c();\n"},
+             [], [("m/b.cpp", "m/c.cpp")], {"m/a.cpp"}),
             ("the same using-declaration in two sources is no clash",
              {"m/a.cpp": "namespace {\nusing json::FIELD_DEFAULT;\n}\n",
               "m/b.cpp": "namespace {\nusing json::FIELD_DEFAULT;\n}\n"},
-             set()),
+             [], [("m/a.cpp", "m/b.cpp")], set()),
             ("a using-declaration beside another declaration of its name",
              {"m/a.cpp": "namespace {\nusing test::line;\n}\n",
               "m/b.cpp": "namespace {\nint line(int v) { return v; }\n}\n",
-              "m/c.cpp": "namespace {\nusing other::line;\n}\n",
-              "m/d.cpp": filler},
-             {"m/a.cpp", "m/b.cpp"}),
+              "m/c.cpp": "namespace {\nusing other::line;\n}\n"},
+             [("m/a.cpp", "m/b.cpp"), ("m/a.cpp", "m/c.cpp"), ("m/b.cpp", "m/c.cpp")], [],
+             {"m/a.cpp", "m/b.cpp", "m/c.cpp"}),
             ("a source that says it compiles alone",
              {"m/a.cpp": "// This source compiles alone: two of its headers clash with b's.\nint a();\n",
-              "m/b.cpp": filler, "m/c.cpp": filler.replace("filler_only", "other")},
-             {"m/a.cpp"}),
+              "m/b.cpp": "int b();\n", "m/c.cpp": "int c();\n"},
+             [], [("m/b.cpp", "m/c.cpp")], {"m/a.cpp"}),
             ("names in comments, strings and function bodies are not declarations",
              {"m/a.cpp": "namespace {\n// int helper(int);\nconst char* TEXT = \"static int helper(int);\";\n"
                          "int body() { static int helper = 0; return helper; }\n}\n",
               "m/b.cpp": "namespace { int helper(int v) { return v; } }\n"},
-             set()),
-            ("names are compared only within a folder",
-             {"m/a.cpp": "namespace { int helper(int v) { return v; } }\n",
-              "n/a.cpp": "namespace { int helper(long v) { return v; } }\n",
-              "m/b.cpp": filler, "n/b.cpp": filler},
-             set()),
+             [], [("m/a.cpp", "m/b.cpp")], set()),
             ("a macro's use is no declaration",
              {"m/a.cpp": "namespace {\nTEST(Suite, One) { EXPECT_EQ(1, 1); }\n}\n",
               "m/b.cpp": "namespace {\nTEST(Suite, Two) { EXPECT_EQ(2, 2); }\n}\n"},
+             [], [("m/a.cpp", "m/b.cpp")], set()),
+            ("names are compared only within a folder, and folders never share a unit",
+             {"m/a.cpp": "namespace { int helper(int v) { return v; } }\n",
+              "n/a.cpp": "namespace { int helper(long v) { return v; } }\n",
+              "m/b.cpp": "int mb();\n", "n/b.cpp": "int nb();\n"},
+             [("m/a.cpp", "n/a.cpp"), ("m/b.cpp", "n/b.cpp")], [("m/a.cpp", "m/b.cpp"), ("n/a.cpp", "n/b.cpp")],
              set()),
+            ("one name in sibling namespaces meets nothing; in an enclosing one it does",
+             {"m/a.cpp": "namespace math::array_test { namespace { constexpr float EPS = 1e-3f; } }\n",
+              "m/b.cpp": "namespace math::number_test {\nnamespace {\nconstexpr float EPS = 1e-3f;\n}\n}\n",
+              "m/c.cpp": "namespace math { namespace { constexpr double EPS = 1e-6; } }\n",
+              "m/d.cpp": "namespace other { int d(); }\n"},
+             [("m/a.cpp", "m/c.cpp"), ("m/b.cpp", "m/c.cpp")], [("m/a.cpp", "m/b.cpp")], {"m/c.cpp"}),
             ("members of a file-local class are not file-level names",
              {"m/a.cpp": "namespace { struct A { int size() const; }; int A::size() const { return 0; } }\n",
               "m/b.cpp": "namespace { struct B { int size() const { return 1; } }; }\n"},
+             [], [("m/a.cpp", "m/b.cpp")], set()),
+            ("sources with different using-directives at namespace scope; one in a function does not count",
+             {"m/a.cpp": "namespace z {\nusing namespace helpers;\nint a() { return 0; }\n}\n",
+              "m/b.cpp": "namespace z {\nusing   namespace helpers;\nint b() { return 0; }\n}\n",
+              "m/c.cpp": "void c() { using namespace std; }\n",
+              "m/d.cpp": "int d() { return 0; }\n"},
+             [("m/a.cpp", "m/c.cpp"), ("m/b.cpp", "m/d.cpp")], [("m/a.cpp", "m/b.cpp"), ("m/c.cpp", "m/d.cpp")],
              set()),
         ]
-        for label, files, expected in cases:
+        for label, files, apart, together, alone_expected in cases:
             with self.subTest(label):
                 groups, alone = self.grouped(files)
-                self.assertEqual(set(alone), expected)
-                self.assertEqual(set(groups), set(files) - expected)
+                self.assertEqual(set(alone), alone_expected)
+                for a, b in apart:
+                    self.assertTrue(a not in groups or b not in groups or groups[a] != groups[b], (a, b))
+                for a, b in together:
+                    self.assertIn(a, groups)
+                    self.assertEqual(groups[a], groups.get(b), (a, b))
 
-    def test_only_sources_with_the_same_directives_share_a_unit(self):
-        # A using-directive at namespace scope reaches the sources after it;
-        # one inside a function does not count.
-        groups, alone = self.grouped({
-            "m/a.cpp": "namespace z {\nusing namespace helpers;\nint a() { return 0; }\n}\n",
-            "m/b.cpp": "namespace z {\nusing   namespace helpers;\nint b() { return 0; }\n}\n",
-            "m/c.cpp": "void c() { using namespace std; }\n",
-            "m/d.cpp": "int d() { return 0; }\n",
-        })
+    def test_a_clash_costs_a_unit_not_a_source(self):
+        # Twelve sources (two units of six) of which two share a name: they go
+        # into different units, nobody compiles alone.
+        files = {f"m/s{i:02}.cpp": f"namespace {{ int f{i}() {{ return {i}; }} }}\n" for i in range(12)}
+        files["m/s00.cpp"] = files["m/s01.cpp"] = "namespace { int same() { return 0; } }\n"
+        groups, alone = self.grouped(files)
         self.assertEqual(alone, {})
-        self.assertEqual(groups["m/a.cpp"], groups["m/b.cpp"])
-        self.assertEqual(groups["m/c.cpp"], groups["m/d.cpp"])
-        self.assertNotEqual(groups["m/a.cpp"], groups["m/c.cpp"])
+        self.assertNotEqual(groups["m/s00.cpp"], groups["m/s01.cpp"])
+        self.assertEqual(len(set(groups.values())), 2)
 
     def test_groups_are_per_folder_and_chunked(self):
         files = {f"m/s{i:02}.cpp": f"namespace {{ int f{i}() {{ return {i}; }} }}\n" for i in range(23)}
