@@ -1,10 +1,11 @@
 # brivel_library(name SOURCES ... DEPS ... [PUBLIC_DEPS ...])
 # One static library per component, namespaced target brivel::name.
-# Unity builds of the libraries: the sources of one folder compile as one
-# unit, which parses their shared headers once. cmake/unity_groups.py says
-# which sources may (a source whose file-local names another of its folder
-# also declares compiles alone), and the test unity.groups checks that the
-# groups still hold for the sources as they are now.
+# Unity builds: the sources of one folder of a library or test program
+# compile as a few units, which parse their shared headers once.
+# cmake/unity_groups.py makes the units at configure time (sources that
+# declare the same file-local name go into different units; one that leaves
+# a macro behind compiles alone), and the tests layers.unity.* check that
+# the units still hold for the sources as they are now.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 option(BRIVEL_UNITY "Compile each folder of a library as one unit" ON)
 set_property(GLOBAL PROPERTY BRIVEL_UNITY_CHECKS "")
@@ -20,7 +21,12 @@ function(brivel_unity_groups target chunk)
   endforeach()
   set(out ${CMAKE_BINARY_DIR}/unity/${target}.cmake)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity)
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py --chunk ${chunk} --cmake ${out} ${paths}
+  # Units include their sources by the path below src/ or tests/, so that
+  # a unit reads the same in every checkout and the compiler cache can
+  # share what it compiled.
+  set(roots "${PROJECT_SOURCE_DIR}/src:${PROJECT_SOURCE_DIR}/tests")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py
+      --chunk ${chunk} --roots ${roots} --cmake ${out} ${paths}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "cmake/unity_groups.py failed for ${target}")
@@ -29,7 +35,6 @@ function(brivel_unity_groups target chunk)
   list(JOIN paths "\n" lines)
   file(WRITE ${CMAKE_BINARY_DIR}/unity/${target}.sources "${lines}\n")
   set_property(GLOBAL APPEND PROPERTY BRIVEL_UNITY_CHECKS "${target}:${chunk}")
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A type of a header that holds a file-local type is reported in a unit
   # that includes the source defining it; it means nothing there.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

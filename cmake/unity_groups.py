@@ -21,9 +21,13 @@ Some sources compile alone:
   this script cannot see (two headers it includes with another source of
   its folder that cannot be included together, say).
 
-Usage (each may start with --chunk N, the largest group; default 10):
-  unity_groups.py --cmake OUT SOURCE...   writes OUT, a CMake file that puts
-                                          each grouped source in its group
+Usage (each may start with --chunk N, the largest group, default 10, and
+--roots DIR:DIR..., the include folders sources are included from):
+  unity_groups.py --cmake OUT SOURCE...   writes the units of OUT's target
+                                          (named by OUT, TARGET.cmake) in the
+                                          folder TARGET beside it, and OUT, a
+                                          CMake file that compiles the grouped
+                                          sources through them
   unity_groups.py --check OUT SOURCE...   exits 1 when the sources no longer
                                           give the groups written in OUT
                                           (run cmake again)
@@ -277,11 +281,50 @@ def groups_of(sources, chunk=CHUNK):
     return groups, alone
 
 
-def cmake_text(groups):
-    lines = ["# Written by cmake/unity_groups.py: the unity group of each source."]
-    for f, g in sorted(groups.items()):
-        lines.append(f'set_source_files_properties("{f}" PROPERTIES UNITY_GROUP "{g}")')
+def include_spelling(source, unity_dir, roots):
+    """How a unit in `unity_dir` includes `source`: by its path below the
+    include root that holds it when no other root has that path, so that a
+    unit's text is the same in every checkout (and the compiler cache can
+    share its result); else by its path relative to the unit."""
+    for root in roots:
+        rel = os.path.relpath(source, root)
+        if rel.startswith(".."):
+            continue
+        if not any(os.path.exists(os.path.join(other, rel)) for other in roots if other != root):
+            return rel.replace(os.sep, "/")
+    return os.path.relpath(source, unity_dir).replace(os.sep, "/")
+
+
+def units_of(groups, out, roots):
+    """{unit source path: its text} for the groups, the units living in the
+    folder named after `out` (without .cmake)."""
+    unity_dir = out[:-len(".cmake")] if out.endswith(".cmake") else out + ".d"
+    members = collections.defaultdict(list)
+    for f, g in groups.items():
+        members[g].append(f)
+    units = {}
+    for g, fs in sorted(members.items()):
+        lines = ["// Written by cmake/unity_groups.py: sources compiled as one unit."]
+        lines += [f'#include "{include_spelling(f, unity_dir, roots)}"' for f in sorted(fs)]
+        units[os.path.join(unity_dir, g + ".cpp")] = "\n".join(lines) + "\n"
+    return unity_dir, units
+
+
+def cmake_text(groups, out, target, roots):
+    """The CMake file that compiles the grouped sources through their units."""
+    _, units = units_of(groups, out, roots)
+    lines = ["# Written by cmake/unity_groups.py: the sources compiled in units, and the units."]
+    for f in sorted(groups):
+        lines.append(f'set_source_files_properties("{f}" PROPERTIES HEADER_FILE_ONLY ON)')
+    for unit in sorted(units):
+        lines.append(f'target_sources({target} PRIVATE "{unit}")')
     return "\n".join(lines) + "\n"
+
+
+def write_if_changed(path, text):
+    if read_text(path) != text:
+        with open(path, "w") as f:
+            f.write(text)
 
 
 def read_text(path):
@@ -315,15 +358,24 @@ def main(argv):
             print(f"{os.path.relpath(f)}: alone: {'; '.join(reasons)}")
         print(f"{len(groups)} sources in groups, {len(alone)} alone")
         return 0
+    roots = []
+    if len(argv) >= 2 and argv[0] == "--roots":
+        roots = [os.path.abspath(r) for r in argv[1].split(os.pathsep) if r]
+        argv = argv[2:]
     if len(argv) >= 2 and argv[0] in ("--cmake", "--check"):
         out, sources = argv[1], argv[2:]
+        target = os.path.basename(out)[:-len(".cmake")] if out.endswith(".cmake") else os.path.basename(out)
         groups, _ = groups_of(sources, chunk)
-        text = cmake_text(groups)
+        text = cmake_text(groups, out, target, roots)
         if argv[0] == "--cmake":
-            old = read_text(out)
-            if old != text:
-                with open(out, "w") as f:
-                    f.write(text)
+            unity_dir, units = units_of(groups, out, roots)
+            os.makedirs(unity_dir, exist_ok=True)
+            for unit, unit_text in units.items():
+                write_if_changed(unit, unit_text)
+            for name in os.listdir(unity_dir):
+                if os.path.join(unity_dir, name) not in units:
+                    os.remove(os.path.join(unity_dir, name))
+            write_if_changed(out, text)
             return 0
         old = read_text(out) or ""
         if old != text:

@@ -141,11 +141,14 @@ class UnityGroups(unittest.TestCase):
             paths = plant(root, {"m/a.cpp": "namespace { int one() { return 1; } }\n",
                                  "m/b.cpp": "namespace { int two() { return 2; } }\n"})
             out = os.path.join(root, "groups.cmake")
-            run = lambda mode: subprocess.run([sys.executable, SCRIPT, mode, out, *paths],  # noqa: E731
+            run = lambda mode: subprocess.run([sys.executable, SCRIPT, "--roots", root, mode, out, *paths],  # noqa: E731
                                               capture_output=True, text=True)
             self.assertEqual(run("--cmake").returncode, 0)
             with open(out) as f:
-                self.assertIn("UNITY_GROUP", f.read())
+                self.assertIn("HEADER_FILE_ONLY", f.read())
+            # The unit includes its sources by their path below the root.
+            with open(os.path.join(root, "groups", "root_0.cpp")) as f:
+                self.assertEqual(f.read().splitlines()[1:], ['#include "m/a.cpp"', '#include "m/b.cpp"'])
             self.assertEqual(run("--check").returncode, 0)
             with open(paths[1], "a") as f:
                 f.write("namespace { int one(long v) { return v; } }\n")
