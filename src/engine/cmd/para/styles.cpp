@@ -6,6 +6,7 @@
 
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
@@ -63,9 +64,9 @@ void take_selection_formatting(const Session& session, doc::Style& style) {
 
 }  // namespace
 
-CmdResult<std::string> style_param(const Session& session, const json::Value& params) {
+CmdResult<std::string> style_param(Session& session, const json::Value& params) {
   const std::string_view text = TRY(p::req_str(params, "style"));
-  const doc::Style* found = session.doc.styles->find(text);
+  const doc::Style* found = find_style(session.doc, text);
   if (!found) return std::unexpected(CmdError::bad_params(fmt::format("no style `{}`", text)));
   return found->id;
 }
