@@ -169,6 +169,14 @@ CmdResult<json::Value> modify_style(Session& session, const json::Value& params)
     next = p::str(params, "next");
     name = p::str(params, "name");
   }
+  if (name && !unicode::trim(*name).empty()) {
+    // Two styles of one name would leave one of them out of reach by name,
+    // as styles.create knows.
+    const std::string_view trimmed = unicode::trim(*name);
+    if (const doc::Style* other = session.doc.styles->find(trimmed); other && other->id != id) {
+      return std::unexpected(CmdError::failed(fmt::format("a style named `{}` already exists", trimmed)));
+    }
+  }
   doc::Style& style = style_mut(session, id);
   if (chars) style.chr.overlay(*chars);
   if (para) style.para.overlay(*para);
