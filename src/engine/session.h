@@ -96,7 +96,10 @@ struct Recording {
 /// The format painter's copied formatting.
 struct Painter {
   doc::CharProps chars;
-  doc::ParaProps para;
+  /// None when picked from characters inside one paragraph: those carry
+  /// their character formatting only, and painting leaves the target's
+  /// paragraphs (style, list, indents) alone.
+  std::optional<doc::ParaProps> para;
   /// Stays on after one use.
   bool sticky = false;
 };

@@ -1,9 +1,13 @@
 #include "mcp/headless.h"
 
+#include "base/base64.h"
 #include "doc/document/document.h"
 #include "engine/catalog.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd_error.h"
+#include "engine/page_layouter.h"
+#include "layout/page/placed.h"
+#include "render/render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +81,11 @@ float render_scale(const json::Value& params) {
 Headless Headless::make_default() {
   std::error_code ec;
   fs::path here = fs::current_path(ec);
-  return Headless(engine::Session(doc::Document()), ec ? fs::path() : here);
+  engine::Session session{doc::Document()};
+  // Caret moves by line and page, Go To a page, line selections, the
+  // layout summary and page pictures all ask the laid-out pages.
+  session.layouter = std::make_shared<engine::PageLayouter>();
+  return Headless(std::move(session), ec ? fs::path() : here);
 }
 
 Headless::Headless(engine::Session session, const fs::path& root) : m_session(std::move(session)) {
@@ -134,13 +142,28 @@ Result<json::Value> Headless::execute(const json::Value& params) {
   return run(command->string_value(), *own);
 }
 
-Result<json::Value> Headless::render(const json::Value&) {
-  // Pictures of pages come from the page layout, which this build does not
-  // have: the engine's own refusal, as its PNG export gives it.
-  // FIXME: with page layout, render page render_page_number(params) at
-  // render_scale(params), sized by page_image_size, "no page {}" past the end.
-  return std::unexpected(
-      command_error(engine::CmdError::not_available(std::string(engine::cmd::file::NO_LAYOUT))));
+Result<json::Value> Headless::render(const json::Value& params) {
+  const uint64_t number = render_page_number(params);
+  const float scale = render_scale(params);
+  const std::shared_ptr<const engine::PageLayout> laid = m_session.layout();
+  const layout::page::DocLayout* pages = laid ? laid->doc_layout() : nullptr;
+  // Without a layouter there are no pages to draw: the engine's own refusal,
+  // as its PNG export gives it.
+  if (!pages) {
+    return std::unexpected(
+        command_error(engine::CmdError::not_available(std::string(engine::cmd::file::NO_LAYOUT))));
+  }
+  if (number > pages->pages.size()) return std::unexpected(Error::message(fmt::format("no page {}", number)));
+  const layout::page::Page& page = pages->pages[number - 1];
+  // The picture's size is checked before any pixel is made.
+  if (auto size = page_image_size(page.w, page.h, scale); !size) return std::unexpected(std::move(size).error());
+  // The options of the engine's own PNG export.
+  const render::Rendered rendered = render::render_page(m_session.doc, page, scale, render::RenderOptions{});
+  const std::vector<uint8_t> png = rendered.to_png();
+  return json::Value::object({{"height", json::Value(uint64_t{rendered.height})},
+                              {"pages", json::Value(static_cast<uint64_t>(pages->pages.size()))},
+                              {"png", json::Value(base64::encode(png))},
+                              {"width", json::Value(uint64_t{rendered.width})}});
 }
 
 Result<json::Value> Headless::call(std::string_view method, json::Value params) {

@@ -52,7 +52,8 @@ TEST(McpHeadless, MethodsChooseWhatRuns) {
       {"ui.click", R"({"x":1,"y":2})", "error: `ui.click`" + desktop},
       {"ui.", "{}", "error: `ui.`" + desktop},
       {"ui", "{}", "error: unknown command `ui`"},
-      // Page pictures need page layout, which this build does not have.
+      // Page pictures need page layout, which a session without a layouter
+      // does not have.
       {"ui.render", "{}", "error: not available: page layout is not available in this build"},
       {"render.page", R"({"page":2})", "error: not available: page layout is not available in this build"},
   };
@@ -74,6 +75,37 @@ TEST(McpHeadless, SuccessiveCallsSeeOneDocument) {
   // A failed command leaves the document as it was.
   EXPECT_EQ(outcome(backend, "document.setText", "{}").substr(0, 22), "error: bad parameters:");
   EXPECT_EQ(outcome(backend, "document.text", "{}"), R"({"text":"Hello there"})");
+}
+
+// The server's own back end lays pages out: moves by line and page, Go To a
+// page, the layout summary and page pictures work as they do in `run`.
+TEST(McpHeadless, DefaultBackEndHasPageLayout) {
+  Headless backend = Headless::make_default();
+  ASSERT_EQ(outcome(backend, "document.setText", R"({"text":"One\nTwo\nThree"})").substr(0, 1), "{");
+  ASSERT_EQ(outcome(backend, "document.text", "{}"), R"({"text":"One\nTwo\nThree"})");
+  ASSERT_EQ(outcome(backend, "caret.set", R"({"pos":{"story":"body","path":[0],"off":0}})").substr(0, 2), "{\"");
+  for (std::string_view command : {"caret.down", "caret.end", "caret.home", "caret.up", "caret.pageDown",
+                                   "caret.pageUp", "select.line", "document.layout"}) {
+    const std::string got = outcome(backend, command, "{}");
+    EXPECT_EQ(got.substr(0, 2), "{\"") << command << ": " << got;
+  }
+  EXPECT_EQ(outcome(backend, "edit.goto", R"({"page":1})").substr(0, 2), "{\"");
+  EXPECT_EQ(outcome(backend, "caret.set", R"({"page":0,"x":80,"y":80})").substr(0, 2), "{\"");
+  ASSERT_EQ(outcome(backend, "caret.set", R"({"pos":{"story":"body","path":[0],"off":0}})").substr(0, 2), "{\"");
+  EXPECT_EQ(outcome(backend, "caret.down", "{}"),
+            R"({"anchor":{"off":0,"path":[1],"story":"body"},"focus":{"off":0,"path":[1],"story":"body"}})");
+
+  Result<json::Value> picture = backend.call("ui.render", parsed(R"({"page":1,"scale":0.5})"));
+  ASSERT_TRUE(picture.has_value()) << picture.error().text;
+  EXPECT_EQ(picture->get("pages")->as_u64(), 1u);
+  const uint64_t width = *picture->get("width")->as_u64();
+  const uint64_t height = *picture->get("height")->as_u64();
+  EXPECT_GT(width, 100u);
+  EXPECT_GT(height, width);
+  const std::string& png = picture->get("png")->string_value();
+  // "\x89PNG\r\n\x1a\n" in Base64.
+  EXPECT_EQ(png.substr(0, 11), "iVBORw0KGgo");
+  EXPECT_EQ(outcome(backend, "render.page", R"({"page":2})"), "error: no page 2");
 }
 
 TEST(McpHeadless, RenderParametersAndPictureSize) {

@@ -272,6 +272,87 @@ TEST(Clipboard, TrackedPasteMarksRunsAndNewParagraphMarks) {
   EXPECT_FALSE(s.doc.body[2]->para()->mark->ins);
 }
 
+// "before", a table of these rows at block 1, "after".
+Session with_table(const std::vector<std::vector<std::string>>& rows) {
+  Session s = real_session({"before", "after"});
+  doc::Table t = doc::Table::make(static_cast<uint32_t>(rows.size()), 2, 144);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < 2; ++c) {
+      t.rows[r].cells[c].blocks[0] = Arc<doc::Block>(doc::Block(doc::Paragraph::with_text(rows[r][c], {})));
+    }
+  }
+  MUST(s.doc.insert_block(doc::StoryRef::body(), doc::Path::top(1), doc::Block(std::move(t))));
+  return s;
+}
+
+// The body as its blocks: paragraphs by text ("_" when empty), tables as
+// rows of cell texts.
+std::string blocks_of(const Session& s) {
+  std::string out;
+  for (size_t k = 0; k < s.doc.body.size(); ++k) {
+    if (!out.empty()) out += " ";
+    if (const doc::Table* t = s.doc.body[k]->table()) {
+      out += "[";
+      for (size_t r = 0; r < t->rows.size(); ++r) {
+        out += r ? "/" : "";
+        for (size_t c = 0; c < t->rows[r].cells.size(); ++c) {
+          out += c ? "|" : "";
+          out += t->rows[r].cells[c].blocks[0]->para()->text;
+        }
+      }
+      out += "]";
+    } else {
+      const std::string& text = s.doc.body[k]->para()->text;
+      out += text.empty() ? "_" : text;
+    }
+  }
+  return out;
+}
+
+// Rows selected whole, or the whole table, are table content: cut and copied
+// as rows and pasted as a table. A selection that covers less stays text.
+TEST(Clipboard, WholeRowsAndTablesAreCutAndCopiedAsTables) {
+  struct Case {
+    const char* select;  // command that selects, with the caret in row 1 cell 1
+    const char* command;
+    const char* text;       // the copied text
+    const char* left;       // the body after the cut or copy
+    const char* pasted;     // the body after pasting at the start of "after"
+  };
+  const Case cases[] = {
+      {"table.selectTable", "edit.cut", "a\tb\nc\td\ne\tf", "before after", "before _ [a|b/c|d/e|f] after"},
+      {"table.selectTable", "edit.copy", "a\tb\nc\td\ne\tf", "before [a|b/c|d/e|f] after",
+       "before [a|b/c|d/e|f] _ [a|b/c|d/e|f] after"},
+      {"table.selectRow", "edit.cut", "c\td", "before [a|b/e|f] after", "before [a|b/e|f] _ [c|d] after"},
+      {"table.selectRow", "edit.copy", "c\td", "before [a|b/c|d/e|f] after",
+       "before [a|b/c|d/e|f] _ [c|d] after"},
+      // One cell is text: its characters go, the grid stays.
+      {"table.selectCell", "edit.cut", "d", "before [a|b/c|/e|f] after", "before [a|b/c|/e|f] dafter"},
+  };
+  for (const Case& c : cases) {
+    Session s = with_table({{"a", "b"}, {"c", "d"}, {"e", "f"}});
+    s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), doc::Path{1, 1, 1, 0}, 0});
+    ASSERT_EQ(outcome(s, c.select).substr(0, 1), "{") << c.select;
+    EXPECT_EQ(outcome(s, c.command), json::Value::object({{"text", json::Value(c.text)}}).to_compact())
+        << c.select << " " << c.command;
+    EXPECT_EQ(blocks_of(s), c.left) << c.select << " " << c.command;
+    s.sel = Selection::caret(Pos::body(static_cast<uint32_t>(s.doc.body.size() - 1), 0));
+    ASSERT_EQ(outcome(s, "edit.paste").substr(0, 1), "{") << c.select << " " << c.command;
+    EXPECT_EQ(blocks_of(s), c.pasted) << c.select << " " << c.command;
+  }
+
+  // A cut of rows leaves the caret at the start of the row now in their place.
+  Session s = with_table({{"a", "b"}, {"c", "d"}, {"e", "f"}});
+  s.sel = Selection{doc::Pos{doc::StoryRef::body(), doc::Path{1, 0, 0, 0}, 0},
+                    doc::Pos{doc::StoryRef::body(), doc::Path{1, 1, 1, 0}, 1}};
+  ASSERT_EQ(outcome(s, "edit.cut"), R"({"text":"a\tb\nc\td"})");
+  EXPECT_EQ(blocks_of(s), "before [e|f] after");
+  EXPECT_EQ(s.sel.focus, (doc::Pos{doc::StoryRef::body(), doc::Path{1, 0, 0, 0}, 0}));
+  // Undo gives the rows back.
+  ASSERT_TRUE(s.run("edit.undo", params("{}")));
+  EXPECT_EQ(blocks_of(s), "before [a|b/c|d/e|f] after");
+}
+
 TEST(Painter, PickToggleStickyAndPaint) {
   Session s = real_session({"bold italic", "plain text here"});
   ASSERT_TRUE(s.doc.format_range(Pos::body(0, 0), Pos::body(0, 4), [](doc::CharProps& c) { c.bold = true; }));
@@ -310,6 +391,51 @@ TEST(Painter, PickToggleStickyAndPaint) {
   MUST(s.run("edit.pasteFormat", json::Value::object()));
   EXPECT_EQ(s.doc.body[1]->para()->props->align, std::optional<doc::Align>(doc::Align::Center));
   EXPECT_TRUE(s.painter);
+}
+
+// Characters picked inside one paragraph carry their character formatting
+// only: painted onto a list item, even from its start or at a caret, the
+// item keeps its style, list and indents. A caret or a selection across
+// paragraphs picks the paragraph's formatting too.
+TEST(Painter, CharactersInsideOneParagraphCarryNoParagraphFormatting) {
+  struct Case {
+    uint32_t from_block;
+    uint64_t from_off;
+    uint32_t to_block;
+    uint64_t to_off;
+    bool caret_target;  // paint at a caret in the item, else over its first six characters
+    bool keeps_list;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 5, false, true},   // five characters of one paragraph
+      {0, 2, 0, 9, true, true},    // the same, painted at a caret
+      {0, 0, 0, 16, false, true},  // the whole text of one paragraph, without its mark
+      {0, 0, 0, 0, false, false},  // a caret picks the paragraph too
+      {0, 0, 1, 0, false, false},  // so does a selection into the next paragraph
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({"bold words here!", "plain", "item text here"});
+    ASSERT_TRUE(s.doc.format_range(Pos::body(0, 0), Pos::body(0, 16), [](doc::CharProps& p) { p.bold = true; }));
+    ASSERT_TRUE(s.doc.format_paragraphs(Pos::body(2, 0), Pos::body(2, 0), [](doc::ParaProps& p) {
+      p.style = std::string("ListParagraph");
+      p.numbering = doc::NumRef{1, 0};
+      p.indent_left = 36;
+    }));
+    s.doc.numbering.add_list(doc::ListKind(doc::ListKind::Bullet));
+    const doc::ParaProps item = *s.doc.body[2]->para()->props;
+    select(s, c.from_block, c.from_off, c.to_block, c.to_off);
+    MUST(s.run("edit.copyFormat", json::Value::object()));
+    if (c.caret_target) {
+      s.sel = Selection::caret(Pos::body(2, 2));
+    } else {
+      select(s, 2, 0, 2, 6);
+    }
+    MUST(s.run("edit.pasteFormat", json::Value::object()));
+    const doc::Paragraph* painted = s.doc.body[2]->para();
+    EXPECT_EQ(painted->props_at(1).bold, std::optional<bool>(true)) << c.from_off << "-" << c.to_off;
+    EXPECT_EQ(*painted->props == item, c.keeps_list) << c.from_block << ":" << c.from_off << "-" << c.to_block
+                                                     << ":" << c.to_off;
+  }
 }
 
 TEST(Painter, CaretPaintKeepsTheHyperlinkSelectionPaintReplacesIt) {

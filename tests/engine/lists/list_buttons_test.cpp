@@ -79,8 +79,10 @@ TEST(ListButtons, KindsAndTheKindTest) {
       {"para.numbering {}", "para.numbering {}", "1:0 1:0"},
       // "lowerLetter" compares texts: "%1)" is not "%1.", so a new list.
       {"para.numbering {}", R"(para.numbering {"kind":"lowerLetter"})", "1:0 2:0"},
-      // "upperLetter" has "%1." too: continues the decimal list.
-      {"para.numbering {}", R"(para.numbering {"kind":"upperLetter"})", "1:0 1:0"},
+      // "upperLetter" has "%1." too, but another format: a new list.
+      {"para.numbering {}", R"(para.numbering {"kind":"upperLetter"})", "1:0 2:0"},
+      // The same kind named again continues.
+      {R"(para.numbering {"kind":"lowerRoman"})", R"(para.numbering {"kind":"lowerRoman"})", "1:0 1:0"},
       // An unknown kind falls back to numbered but still compares texts.
       {R"(para.numbering {"kind":"lowerLetter"})", R"(para.numbering {"kind":"nope"})", "1:0 2:0"},
       // A bullet list before a numbered request does not continue.
@@ -101,6 +103,48 @@ TEST(ListButtons, KindsAndTheKindTest) {
       run_list_ok(s, call.substr(0, space), call.substr(space + 1));
     }
     EXPECT_EQ(membership(s), c.want) << c.first << " then " << c.second;
+  }
+}
+
+// Asking for another format of a numbered list switches the format: the
+// whole first level (format, text, first number) is compared, and the
+// second level tells a legal list (1.1.) from a plain one.
+TEST(ListButtons, AnotherFormatSwitchesTheList) {
+  struct Case {
+    const char* command;
+    const char* params;
+    const char* want;         // membership afterwards
+    const char* first_level;  // the first level's format (JSON) and text, "" when out of lists
+    const char* second_text;  // the second level's text
+  };
+  const Case cases[] = {
+      {"para.numbering", R"({"kind":"lowerRoman"})", "2:0 2:0 2:0", R"("lowerRoman" %1.)", "%2."},
+      {"para.numbering", R"({"kind":"upperLetter"})", "2:0 2:0 2:0", R"("upperLetter" %1.)", "%2."},
+      {"para.multilevel", R"({"kind":"legal"})", "2:0 2:0 2:0", R"("decimal" %1.)", "%1.%2."},
+      {"para.multilevel", R"({"kind":"outline"})", "2:0 2:0 2:0", R"("upperRoman" %1.)", "%2."},
+      // The same format asked for takes the paragraphs out, as the button does.
+      {"para.numbering", R"({"kind":"number"})", "0:0 0:0 0:0", "", ""},
+      {"para.numbering", "{}", "0:0 0:0 0:0", "", ""},
+      {"para.multilevel", "{}", "0:0 0:0 0:0", "", ""},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({"a", "b", "c"});
+    select(s, 0, 0, 2, 1);
+    run_list_ok(s, "para.numbering");  // "1. 2. 3."
+    ASSERT_EQ(membership(s), "1:0 1:0 1:0");
+    run_list_ok(s, c.command, c.params);
+    EXPECT_EQ(membership(s), c.want) << c.command << " " << c.params;
+    const auto& ref = s.doc.body[0]->para()->props->numbering;
+    if (*c.first_level == '\0') continue;
+    ASSERT_TRUE(ref && ref->num != 0) << c.params;
+    const doc::Level* first = s.doc.numbering.level(ref->num, 0);
+    const doc::Level* second = s.doc.numbering.level(ref->num, 1);
+    ASSERT_TRUE(first && second) << c.params;
+    EXPECT_EQ(json::to_value(first->format).to_compact() + " " + first->text, c.first_level) << c.params;
+    EXPECT_EQ(second->text, c.second_text) << c.params;
+    // Asked again, the same kind now takes them out.
+    run_list_ok(s, c.command, c.params);
+    EXPECT_EQ(membership(s), "0:0 0:0 0:0") << c.command << " " << c.params << " twice";
   }
 }
 

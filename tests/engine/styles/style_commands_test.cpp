@@ -217,6 +217,34 @@ TEST(ModifyStyle, OverlaysAndNamesAsGiven) {
   EXPECT_TRUE(json::to_compact(blank.doc) == before);
 }
 
+// A new name that another style has (as its name, in any case, or as its
+// id) is refused as styles.create refuses it; the style's own name in
+// another case is no clash.
+TEST(ModifyStyle, ANameAnotherStyleHasIsRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Heading 2", "a style named `Heading 2` already exists"},
+      {"  heading 2 ", "a style named `heading 2` already exists"},
+      {"Heading2", "a style named `Heading2` already exists"},
+      {"Normal", "a style named `Normal` already exists"},
+      {"heading 1", ""},
+      {"Heading1", ""},
+      {"Chapter", ""},
+  };
+  for (const auto& [name, refusal] : cases) {
+    Session s = real_session({"word"});
+    const std::string before = json::to_compact(s.doc);
+    const std::string got = outcome_of(
+        s, "styles.modify", json::Value::object({{"style", json::Value("Heading 1")}, {"name", json::Value(name)}}));
+    if (*refusal != '\0') {
+      EXPECT_EQ(got, refusal) << name;
+      EXPECT_TRUE(json::to_compact(s.doc) == before) << name;
+    } else {
+      EXPECT_EQ(got.substr(0, 1), "{") << name << ": " << got;
+      EXPECT_EQ(style_of(s, "Heading1").name, name);
+    }
+  }
+}
+
 TEST(ModifyStyle, UnreadableRecordsFailAndChangeNothing) {
   const char* cases[] = {
       R"({"style":"Normal","chr":{"size":"big"},"para":{"align":"center"}})",

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -409,6 +411,25 @@ TEST(TableCommands, Formulas) {
       {{{"1e15"}, {""}}, 1, 0, "{}", "1000000000000000.00", "=SUM(ABOVE)"},
       {{{"1e308"}, {"1e308"}, {""}}, 2, 0, "{}", "inf", "=SUM(ABOVE)"},
       {{{"2"}, {""}}, 1, 0, R"~({"formula":"AVERAGE(ABOVE)"})~", "2", "AVERAGE(ABOVE)"},
+      // The formula language: arithmetic, cell references, lists.
+      {{{""}}, 0, 0, R"~({"formula":"=1+2"})~", "3", "=1+2"},
+      {{{""}}, 0, 0, R"~({"formula":"=10/4"})~", "2.50", "=10/4"},
+      {{{""}}, 0, 0, R"~({"formula":"= 2 ^ 3 * 2 - -1"})~", "17", "= 2 ^ 3 * 2 - -1"},
+      {{{""}}, 0, 0, R"~({"formula":"=-(1+2)*3"})~", "-9", "=-(1+2)*3"},
+      {{{""}}, 0, 0, R"~({"formula":"=2^3^2"})~", "512", "=2^3^2"},
+      {{{""}}, 0, 0, R"~({"formula":"=max(1,5)"})~", "5", "=MAX(1,5)"},
+      {{{""}}, 0, 0, R"~({"formula":"=SUM(1,2*3,(4))"})~", "11", "=SUM(1,2*3,(4))"},
+      {{{""}}, 0, 0, R"~({"formula":"=1.5E2+.5"})~", "150.50", "=1.5E2+.5"},
+      {{{"2", "7"}, {"", ""}}, 1, 0, R"~({"formula":"=a1+B1"})~", "9", "=A1+B1"},
+      {{{"2", "x"}, {"", ""}}, 1, 0, R"~({"formula":"=A1*B1+A9"})~", "0", "=A1*B1+A9"},
+      {{{"2", "7", ""}}, 0, 2, R"~({"formula":"=SUM(LEFT)/2"})~", "4.50", "=SUM(LEFT)/2"},
+      {{{"1", "2"}, {"3", "4"}, {"", ""}}, 2, 1, R"~({"formula":"=SUM(A1:B2)"})~", "10", "=SUM(A1:B2)"},
+      {{{"1", "2"}, {"3", "4"}, {"", ""}}, 2, 1, R"~({"formula":"=AVERAGE(B2:A1,A1+1)"})~", "2.40",
+       "=AVERAGE(B2:A1,A1+1)"},
+      {{{"", "5", "6"}, {"3"}, {"4"}}, 0, 0, R"~({"formula":"=SUM(BELOW)+SUM(RIGHT)"})~", "18",
+       "=SUM(BELOW)+SUM(RIGHT)"},
+      {{{"1"}, {"x"}, {"3"}, {""}}, 3, 0, R"~({"formula":"=COUNT(A1:A3)"})~", "2", "=COUNT(A1:A3)"},
+      {{{"2"}, {""}}, 1, 0, R"~({"formula":"=PRODUCT(ABOVE,3)"})~", "6", "=PRODUCT(ABOVE,3)"},
   };
   for (const Case& c : cases) {
     Session s = table_session(c.rows);
@@ -421,6 +442,34 @@ TEST(TableCommands, Formulas) {
     EXPECT_EQ(field->instr, c.instr);
     EXPECT_EQ(field->result, c.result);
     EXPECT_EQ(caret_of(s), (doc::Path{1, c.r, c.c, 0}.to_string() + "@3"));
+  }
+}
+
+// A formula that does not read, or divides by zero, is refused with the
+// reason and inserts nothing.
+TEST(TableCommands, FormulasThatDoNotReadAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"=FOO(", "unknown function `FOO` at character 2"},
+      {"=FOO", "unknown name `FOO` at character 2"},
+      {"=1+", "the formula ends too soon at character 4"},
+      {"=(1+2", "`)` is missing at character 6"},
+      {"=SUM(ABOVE", "`)` is missing at character 11"},
+      {"=SUM(ABOVE LEFT)", "unexpected `L` at character 12"},
+      {"=1 2", "unexpected `2` at character 4"},
+      {"=A0+1", "`A0` names no cell at character 2"},
+      {"=ABOVE", "ABOVE stands only in a function's list at character 2"},
+      {"=A1:B2", "a range stands only in a function's list at character 4"},
+      {"=", "the formula is empty at character 2"},
+      {"=1/(2-2)", "the formula divides by zero"},
+      {"=SUM(1;2)", "unexpected `;` at character 7"},
+  };
+  for (const auto& [formula, why] : cases) {
+    Session s = table_session({{"1"}, {""}});
+    put(s, 1, 0);
+    const std::string before = json::to_value(s.doc.body).to_compact();
+    EXPECT_EQ(outcome(s, "table.formula", json::Value::object({{"formula", json::Value(formula)}}).to_compact()),
+              fmt::format("bad parameters: formula `{}`: {}", formula, why));
+    EXPECT_EQ(json::to_value(s.doc.body).to_compact(), before) << formula;
   }
 }
 

@@ -62,6 +62,18 @@ TEST(TextAutoFormat, ListMarkersMakeListItemsWithTheirOwnUndoStep) {
   EXPECT_EQ(body(s), "");
 }
 
+// A document opened from a file may define no list paragraph style: the
+// list item brings the built-in one along.
+TEST(TextAutoFormat, ListMarkersAddTheListParagraphStyleWhenMissing) {
+  Session s = real_session({""});
+  std::erase_if(s.doc.styles.make_mut().styles, [](const doc::Style& style) { return style.id == "ListParagraph"; });
+  type(s, "* ");
+  ASSERT_EQ(s.doc.body[0]->para()->props->style, std::optional<std::string>("ListParagraph"));
+  const doc::Style* style = s.doc.styles->get("ListParagraph");
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(*style, *doc::StyleSheet::builtin().get("ListParagraph"));
+}
+
 TEST(TextAutoFormat, BulletsShareAListNumbersStartAfresh) {
   Session s = real_session({""});
   type(s, "* ");

@@ -1,14 +1,16 @@
 // The reference MCP client (the SDK's own, pinned in package-lock.json)
 // against `brivel-cli mcp`: handshake, tool list, a new document changed,
-// saved and read back, both resources. Usage: node client.mjs CLI WORKDIR
+// saved and read back, both resources; then an example document opened, the
+// caret moved a line down and its first page drawn.
+// Usage: node client.mjs CLI WORKDIR HANDBOOK_DOCX
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { execFileSync } from "node:child_process";
-import { existsSync } from "node:fs";
+import { copyFileSync, existsSync, writeFileSync } from "node:fs";
 import assert from "node:assert/strict";
 import path from "node:path";
 
-const [cli, work] = process.argv.slice(2);
+const [cli, work, handbook] = process.argv.slice(2);
 
 // Remembers the version the client settled on in the handshake.
 class Transport extends StdioClientTransport {
@@ -49,6 +51,28 @@ assert.equal(document.contents[0].mimeType, "application/json");
 assert.ok(JSON.stringify(JSON.parse(document.contents[0].text)).includes(text));
 const commands = await client.readResource({ uri: "brivel://commands" });
 assert.ok(JSON.parse(commands.contents[0].text).some((c) => c.id === "document.setText"));
+
+// Page layout behind the server: a move by line and a page picture.
+copyFileSync(handbook, path.join(work, "handbook.docx"));
+await call("open_document", { path: "handbook.docx" });
+const before = JSON.parse(await call("execute", { command: "document.selection" }));
+const moved = JSON.parse(await call("execute", { command: "caret.down" }));
+assert.notDeepEqual(moved.focus, before.focus, "caret.down moved nothing");
+const picture = await client.callTool({ name: "render_page", arguments: { page: 1 } });
+assert.equal(picture.isError, false, JSON.stringify(picture.content));
+assert.equal(picture.content[0].type, "image");
+assert.equal(picture.content[0].mimeType, "image/png");
+const facts = JSON.parse(picture.content[1].text);
+assert.ok(facts.width > 0 && facts.height > 0 && facts.pages >= 1, picture.content[1].text);
+const png = Buffer.from(picture.content[0].data, "base64");
+writeFileSync(path.join(work, "page1.png"), png);
+console.log(`render_page 1: ${facts.width} by ${facts.height} pixels, ${png.length} bytes, ${facts.pages} pages`);
+try {
+  console.log(execFileSync("pngcheck", [path.join(work, "page1.png")], { encoding: "utf8" }).trim());
+} catch (e) {
+  if (e.code !== "ENOENT") throw e;
+  console.log("pngcheck is missing: the page picture is not checked by a peer");
+}
 
 await client.close();
 

@@ -2,14 +2,18 @@
 // Clipboard pane over the session's history of copied pieces; the edit
 // module's table.
 
+#include "doc/block/block.h"
+#include "doc/document/document.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/moves/moves.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/table/table.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
@@ -49,6 +53,95 @@ std::string cr_lines(std::string_view text) {
     }
   }
   return out;
+}
+
+// --- whole rows ---------------------------------------------------------------
+
+// Rows first..last of the table at `table` in `story`, all of which a
+// selection covers.
+struct WholeRows {
+  doc::StoryRef story;
+  doc::Path table;
+  size_t first = 0;
+  size_t last = 0;
+  bool whole_table = false;
+};
+
+// The path of a cell's last paragraph in reading order (into a nested table
+// that ends the cell), the cell being at `path`.
+std::optional<doc::Path> last_para_of(const doc::Cell& cell, doc::Path path, int depth) {
+  if (cell.blocks.size() == 0 || depth > 64) return std::nullopt;
+  const size_t index = cell.blocks.size() - 1;
+  const doc::Block& block = *cell.blocks[index];
+  path.push(static_cast<uint32_t>(index));
+  if (block.is_para()) return path;
+  const doc::Table* nested = block.table();
+  if (!nested || nested->rows.empty() || nested->rows.back().cells.empty()) return std::nullopt;
+  path.push(static_cast<uint32_t>(nested->rows.size() - 1));
+  path.push(static_cast<uint32_t>(nested->rows.back().cells.size() - 1));
+  return last_para_of(nested->rows.back().cells.back(), std::move(path), depth + 1);
+}
+
+// The rows of one table that the selection covers whole: it starts at the
+// start of a row's first cell and ends at the end of a row's last cell, as
+// Select Row and Select Table leave it. Such a selection is table content:
+// cut and copied as rows, not as the paragraphs of their cells.
+std::optional<WholeRows> whole_rows(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  if (start == end || start.story != end.story || start.off != 0 || start.path.size() < 4) return std::nullopt;
+  const size_t depth = start.path.size() - 3;
+  if (start.path[depth + 1] != 0 || start.path[depth + 2] != 0) return std::nullopt;
+  doc::Path table_path(std::vector<uint32_t>(start.path.indices.begin(), start.path.indices.begin() + depth));
+  if (end.path.size() < depth + 3 || !std::equal(table_path.indices.begin(), table_path.indices.end(),
+                                                 end.path.indices.begin())) {
+    return std::nullopt;
+  }
+  const doc::Table* table = session.doc.table(start.story, table_path);
+  if (!table) return std::nullopt;
+  const size_t first = start.path[depth];
+  const size_t last = end.path[depth];
+  if (first > last || last >= table->rows.size() || table->rows[last].cells.empty()) return std::nullopt;
+  const size_t last_cell = table->rows[last].cells.size() - 1;
+  if (end.path[depth + 1] != last_cell) return std::nullopt;
+  doc::Path cell_path = table_path;
+  cell_path.push(static_cast<uint32_t>(last));
+  cell_path.push(static_cast<uint32_t>(last_cell));
+  const std::optional<doc::Path> end_para = last_para_of(table->rows[last].cells[last_cell], cell_path, 0);
+  if (!end_para || *end_para != end.path) return std::nullopt;
+  const doc::Paragraph* para = session.doc.para(end.story, end.path);
+  if (!para || end.off != para->text.size()) return std::nullopt;
+  return WholeRows{start.story, std::move(table_path), first, last, first == 0 && last + 1 == table->rows.size()};
+}
+
+// The covered rows as a table of their own, with the table's grid and
+// properties.
+doc::Fragment rows_fragment(const Session& session, const WholeRows& rows) {
+  doc::Table copy = *session.doc.table(rows.story, rows.table);
+  copy.rows.erase(copy.rows.begin() + static_cast<std::ptrdiff_t>(rows.last + 1), copy.rows.end());
+  copy.rows.erase(copy.rows.begin(), copy.rows.begin() + static_cast<std::ptrdiff_t>(rows.first));
+  // A merge running down from a row above the copy starts in the copy.
+  table::repair_vmerge(copy);
+  doc::Fragment fragment;
+  fragment.blocks.emplace_back(std::move(copy));
+  fragment.parts = session.doc.text_box_parts(std::span<const doc::Block>(fragment.blocks));
+  return fragment;
+}
+
+// Removes the covered rows, or the whole table, and leaves the caret where
+// they stood.
+[[nodiscard]] CmdResult<void> remove_rows(Session& session, const WholeRows& rows) {
+  if (rows.whole_table) {
+    auto removed = session.doc.remove_block(rows.story, rows.table);
+    if (!removed) return std::unexpected(CmdError::from(removed.error()));
+    session.sel = Selection::caret(session.doc.clamp(doc::Pos{rows.story, rows.table, 0}));
+    return {};
+  }
+  auto table = session.doc.table_mut(rows.story, rows.table);
+  if (!table) return std::unexpected(CmdError::from(table.error()));
+  for (size_t r = rows.last + 1; r-- > rows.first;) (*table)->delete_row(r);
+  table::repair_vmerge(**table);
+  table::fix_caret(session, rows.table, static_cast<uint32_t>(rows.first), 0);
+  return {};
 }
 
 constexpr std::string_view LIFTS_PROTECTION_UNDO = "use Stop Protection to lift the document's protection";
@@ -91,7 +184,12 @@ std::optional<std::string_view> has_clips(const Session& session) {
   auto tracked = moves::cut_tracked(session);
   if (!tracked) return std::unexpected(std::move(tracked).error());
   if (!*tracked) {
-    if (auto deleted = delete_selection(session); !deleted) return std::unexpected(std::move(deleted).error());
+    if (const std::optional<WholeRows> rows = whole_rows(session)) {
+      // Rows go whole: deleting their text would leave an empty grid.
+      if (auto removed = remove_rows(session, *rows); !removed) return std::unexpected(std::move(removed).error());
+    } else if (auto deleted = delete_selection(session); !deleted) {
+      return std::unexpected(std::move(deleted).error());
+    }
   }
   if (auto restored = controls::restore_placeholder(session); !restored) {
     return std::unexpected(std::move(restored).error());
@@ -210,7 +308,8 @@ std::span<const CommandSpec> specs() { return SPECS; }
 CmdResult<json::Value> copy(Session& session, const json::Value&) {
   const auto [start, end] = session.sel.ordered();
   if (start == end) return json::Value::object({{"text", json::Value("")}});
-  doc::Fragment fragment = session.doc.copy_range(start, end);
+  const std::optional<WholeRows> rows = whole_rows(session);
+  doc::Fragment fragment = rows ? rows_fragment(session, *rows) : session.doc.copy_range(start, end);
   std::string text = fragment.plain_text();
   session.clipboard_text = text;
   session.clip_history.add(fragment, text);

@@ -1,6 +1,7 @@
 // The format painter: the character formatting after the start of the
-// selection and its paragraph's formatting, picked once and painted on
-// the selection or on the word at the caret.
+// selection and its paragraph's formatting (unless the selection lies
+// inside one paragraph), picked once and painted on the selection or on
+// the word at the caret.
 
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/positions.h"
@@ -12,22 +13,33 @@
 namespace brivel::engine::cmd::edit {
 
 void painter_pick(Session& session) {
-  const doc::Pos start = session.sel.ordered().first;
+  const auto [start, end] = session.sel.ordered();
   Painter picked;
+  // Nothing at the position: empty formatting, which painting then lays on.
+  picked.para.emplace();
   if (const doc::Paragraph* para = session.doc.para(start.story, start.path)) {
     // The run holding the character right after the offset; at the end (or
     // without runs) the paragraph mark.
     const doc::CharProps* chars = para->mark.get();
-    uint64_t end = 0;
+    uint64_t run_end = 0;
     for (const doc::Run& run : para->runs) {
-      end += run.len;
-      if (end > start.off) {
+      run_end += run.len;
+      if (run_end > start.off) {
         chars = run.props.get();
         break;
       }
     }
     picked.chars = *chars;
-    picked.para = para->props;
+    // A few characters picked inside one paragraph carry their own
+    // formatting, not their paragraph's: painting them onto a list item
+    // must not take its bullet away. A caret, or a selection across
+    // paragraphs, picks the paragraph too.
+    const bool inside_one = start != end && start.story == end.story && start.path == end.path;
+    if (inside_one) {
+      picked.para.reset();
+    } else {
+      picked.para = para->props;
+    }
   }
   picked.sticky = false;
   session.painter = std::move(picked);
@@ -51,7 +63,7 @@ CmdResult<json::Value> copy_format(Session& session, const json::Value&) {
 CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
   if (!session.painter) return std::unexpected(CmdError::failed("no formatting copied"));
   const doc::CharProps chars = session.painter->chars;
-  const doc::ParaProps para = session.painter->para;
+  const std::optional<doc::ParaProps> para = session.painter->para;
   const bool sticky = session.painter->sticky;
   const auto [start, end] = session.sel.ordered();
 
@@ -60,8 +72,8 @@ CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
     if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
     // Within one paragraph only the characters are painted, unless the
     // selection begins at the paragraph's start.
-    if (!(start.story == end.story && start.path == end.path && start.off != 0)) {
-      auto paras = session.doc.format_paragraphs(start, end, [&](doc::ParaProps& props) { props = para; });
+    if (para && !(start.story == end.story && start.path == end.path && start.off != 0)) {
+      auto paras = session.doc.format_paragraphs(start, end, [&](doc::ParaProps& props) { props = *para; });
       if (!paras) return std::unexpected(CmdError::from(paras.error()));
     }
   } else {
@@ -80,8 +92,10 @@ CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
       });
       if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
     }
-    auto paras = session.doc.format_paragraphs(caret, caret, [&](doc::ParaProps& props) { props = para; });
-    if (!paras) return std::unexpected(CmdError::from(paras.error()));
+    if (para) {
+      auto paras = session.doc.format_paragraphs(caret, caret, [&](doc::ParaProps& props) { props = *para; });
+      if (!paras) return std::unexpected(CmdError::from(paras.error()));
+    }
   }
   if (!sticky) session.painter.reset();
   return sel_result(session);

@@ -6,6 +6,7 @@
 
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/format/state.h"
 #include "engine/cmd/positions.h"
@@ -198,7 +199,7 @@ constexpr CommandSpec toggle_spec() {
 
 [[nodiscard]] CmdResult<json::Value> char_style(Session& session, const json::Value& params) {
   const std::string_view name = TRY(p::req_str(params, "style"));
-  const doc::Style* style = session.doc.styles->find(name);
+  const doc::Style* style = find_style(session.doc, name);
   if (!style) return std::unexpected(CmdError::bad_params(fmt::format("no style `{}`", name)));
   const std::string id = style->id;
   return apply(session, [&](doc::CharProps& c) { c.style = id; });

@@ -3,6 +3,7 @@
 #include "base/try.h"
 #include "doc/document/document.h"
 #include "doc/document/lookup.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/positions.h"
@@ -332,7 +333,7 @@ CmdResult<json::Value> define(Session& session, const json::Value& params) {
   std::vector<std::string> linked;
   for (size_t k = 0; k < LEVEL_COUNT; ++k) {
     if (!levels[k].style) continue;
-    const doc::Style* found = session.doc.styles->find(*levels[k].style);
+    const doc::Style* found = find_style(session.doc, *levels[k].style);
     const std::string id = found ? found->id : *levels[k].style;
     if (!session.doc.styles->get(id)) continue;
     auto style = std::ranges::find(session.doc.styles.make_mut().styles, id, &doc::Style::id);
@@ -342,7 +343,13 @@ CmdResult<json::Value> define(Session& session, const json::Value& params) {
   if (!linked.empty()) TRY(touch_where(session, touch_styles(std::move(linked))));
 
   if (p::boolean(params, "apply") != std::optional<bool>(false)) {
-    TRY(para::fmt(session, [num](doc::ParaProps& props) { para::join_list(props, num); }));
+    bool styled = false;
+    TRY(para::fmt(session, [num, &styled](doc::ParaProps& props) {
+      para::join_list(props, num);
+      styled = styled || props.style == "ListParagraph";
+    }));
+    // The list paragraph style is built in; an opened document may lack it.
+    if (styled) use_builtin_style(session.doc, "ListParagraph");
   }
   json::Value out = sel_result(session);
   out.set("num", num);

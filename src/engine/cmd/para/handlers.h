@@ -65,8 +65,9 @@ namespace brivel::engine::cmd::para {
 [[nodiscard]] CmdResult<json::Value> add_to_gallery(Session& session, const json::Value& params);
 
 /// The style that the required "style" parameter names (by id, else by
-/// display name ignoring ASCII case), by its id; "no style `{}`" otherwise.
-[[nodiscard]] CmdResult<std::string> style_param(const Session& session, const json::Value& params);
+/// display name ignoring ASCII case), by its id; a built-in style that the
+/// document lacks is added to it first. "no style `{}`" otherwise.
+[[nodiscard]] CmdResult<std::string> style_param(Session& session, const json::Value& params);
 
 /// The first style with exactly this id, for change; the caller has found it.
 doc::Style& style_mut(Session& session, std::string_view id);

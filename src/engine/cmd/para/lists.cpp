@@ -5,6 +5,7 @@
 #include "engine/cmd/para/para.h"
 
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace brivel::engine::cmd::para {
 namespace {
@@ -23,29 +25,32 @@ std::optional<doc::NumRef> item_of(const doc::ParaProps& props) {
   return std::nullopt;
 }
 
-// The level that decides what kind a list is: the num's override of level
-// 0, else its abstract list's first level.
-const doc::Level* first_level(const doc::Numbering& numbering, uint32_t num_id) {
-  const doc::Num* num = numbering.num(num_id);
-  if (!num) return nullptr;
-  for (const auto& [level, def] : num->level_overrides) {
-    if (level == 0) return &def;
-  }
-  const doc::AbstractNum* abstract = numbering.abstract_of(num_id);
-  if (!abstract || abstract->levels.empty()) return nullptr;
-  return &abstract->levels.front();
+// Two levels number alike: the same format, label text and first number.
+bool same_numbers(const doc::Level& a, const doc::Level& b) {
+  return a.format == b.format && a.text == b.text && a.start == b.start;
 }
 
 struct KindTest {
-  doc::Level wanted;
-  // A "kind" string was given (accepted or not): the label texts must match too.
+  // The kind's default levels.
+  std::vector<doc::Level> wanted;
+  // A "kind" string was given (accepted or not): the levels must number
+  // alike too, so that asking for another format switches it instead of
+  // taking the paragraphs out of their list.
   bool strict = false;
 
   bool matches(const doc::Numbering& numbering, uint32_t num_id) const {
-    const doc::Level* have = first_level(numbering, num_id);
+    // The first level (the num's override, else its abstract list's)
+    // decides what kind a list is.
+    const doc::Level* have = numbering.level(num_id, 0);
     if (!have) return false;
-    if ((have->format == doc::NumFormat::Bullet) != (wanted.format == doc::NumFormat::Bullet)) return false;
-    return !strict || have->text == wanted.text;
+    const bool bullet = wanted.front().format == doc::NumFormat::Bullet;
+    if ((have->format == doc::NumFormat::Bullet) != bullet) return false;
+    if (!strict) return true;
+    if (!same_numbers(*have, wanted.front())) return false;
+    // The second level tells a legal list (1.1.) from a plain one (a.);
+    // bullet lists differ there only in the glyphs other programs choose.
+    const doc::Level* second = numbering.level(num_id, 1);
+    return bullet || !second || wanted.size() < 2 || same_numbers(*second, wanted[1]);
   }
 };
 
@@ -88,7 +93,7 @@ CmdResult<json::Value> list(Session& session, const json::Value& params, doc::Li
   }
   if (off) return fmt(session, leave);
 
-  const KindTest test{doc::levels_for(kind).front(), strict};
+  const KindTest test{doc::levels_for(kind), strict};
   const doc::Numbering& numbering = session.doc.numbering;
   const auto [start, end] = session.sel.ordered();
   const std::vector<doc::Path> paths = session.doc.para_paths_in(start, end);
@@ -110,7 +115,15 @@ CmdResult<json::Value> list(Session& session, const json::Value& params, doc::Li
   }
   if (!num) num = session.doc.numbering.add_list(kind);
   const uint32_t chosen = *num;
-  return fmt(session, [chosen](doc::ParaProps& props) { join(props, chosen); });
+  bool styled = false;
+  auto joined = fmt(session, [chosen, &styled](doc::ParaProps& props) {
+    join(props, chosen);
+    styled = styled || props.style == "ListParagraph";
+  });
+  // The list paragraph style is built in; a document opened from a file
+  // may lack it.
+  if (joined && styled) use_builtin_style(session.doc, "ListParagraph");
+  return joined;
 }
 
 CmdResult<json::Value> bullets(Session& session, const json::Value& params) {

@@ -6,6 +6,7 @@
 
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
@@ -63,9 +64,9 @@ void take_selection_formatting(const Session& session, doc::Style& style) {
 
 }  // namespace
 
-CmdResult<std::string> style_param(const Session& session, const json::Value& params) {
+CmdResult<std::string> style_param(Session& session, const json::Value& params) {
   const std::string_view text = TRY(p::req_str(params, "style"));
-  const doc::Style* found = session.doc.styles->find(text);
+  const doc::Style* found = find_style(session.doc, text);
   if (!found) return std::unexpected(CmdError::bad_params(fmt::format("no style `{}`", text)));
   return found->id;
 }
@@ -167,6 +168,14 @@ CmdResult<json::Value> modify_style(Session& session, const json::Value& params)
     }
     next = p::str(params, "next");
     name = p::str(params, "name");
+  }
+  if (name && !unicode::trim(*name).empty()) {
+    // Two styles of one name would leave one of them out of reach by name,
+    // as styles.create knows.
+    const std::string_view trimmed = unicode::trim(*name);
+    if (const doc::Style* other = session.doc.styles->find(trimmed); other && other->id != id) {
+      return std::unexpected(CmdError::failed(fmt::format("a style named `{}` already exists", trimmed)));
+    }
   }
   doc::Style& style = style_mut(session, id);
   if (chars) style.chr.overlay(*chars);

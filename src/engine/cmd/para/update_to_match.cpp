@@ -87,7 +87,7 @@ void overlay_char_chain(const doc::StyleSheet& sheet, std::string_view id, doc::
 
 // The target style's id: the "style" parameter's, else the paragraph's own
 // style or "Normal".
-[[nodiscard]] CmdResult<std::string> target_id(const Session& session, const json::Value& params,
+[[nodiscard]] CmdResult<std::string> target_id(Session& session, const json::Value& params,
                                                const std::string& para_style) {
   if (p::str(params, "style")) return style_param(session, params);
   return para_style;
@@ -116,10 +116,11 @@ CmdResult<json::Value> update_to_match(Session& session, const json::Value& para
   const auto [start, end] = session.sel.ordered();
   const doc::Paragraph* first = session.doc.para(start.story, start.path);
   if (!first) return sel_result(session);
-  const doc::StyleSheet& sheet = *session.doc.styles;
   const std::string para_style = first->props->style.value_or(std::string(doc::DEFAULT_PARA_STYLE));
 
+  // Taken after the lookup, which may add a built-in style to the sheet.
   const std::string id = TRY(target_id(session, params, para_style));
+  const doc::StyleSheet& sheet = *session.doc.styles;
   const doc::Style* found = sheet.get(id);
   if (!found) return std::unexpected(CmdError::bad_params(fmt::format("no style `{}`", id)));
   const doc::Style target = *found;

@@ -4,6 +4,7 @@
 
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
@@ -153,6 +154,8 @@ CmdResult<json::Value> quick_table(Session& session, const json::Value& params) 
   for (const auto& row : quick.rows) cols = std::max(cols, row.size());
   doc::Table table =
       doc::Table::make(static_cast<uint32_t>(quick.rows.size()), static_cast<uint32_t>(cols), text_width(session));
+  // The style is built in; a document opened from a file may lack it.
+  use_builtin_style(session.doc, quick.style);
   table.props.style = std::string(quick.style);
   size_t r = 0;
   for (const auto& row : quick.rows) {

@@ -1,8 +1,9 @@
-// Formulas over the cells above or to the left of the caret, and sorting the
-// rows of a table by one cell's text.
+// Formula fields computed from the table's cells, and sorting the rows of a
+// table by one cell's text.
 
 #include "doc/document/document.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/table/formula.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
 #include "engine/p.h"
@@ -25,19 +26,6 @@ std::string upper_ascii(std::string_view text) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
   return out;
-}
-
-double aggregate(std::string_view formula, const std::vector<double>& numbers) {
-  const double sum = std::accumulate(numbers.begin(), numbers.end(), -0.0);
-  if (formula.starts_with("=AVERAGE")) return numbers.empty() ? 0.0 : sum / static_cast<double>(numbers.size());
-  if (formula.starts_with("=COUNT")) return static_cast<double>(numbers.size());
-  // Over no numbers MAX and MIN give 0, not the far end of the double range.
-  if (formula.starts_with("=MAX")) return numbers.empty() ? 0.0 : *std::max_element(numbers.begin(), numbers.end());
-  if (formula.starts_with("=MIN")) return numbers.empty() ? 0.0 : *std::min_element(numbers.begin(), numbers.end());
-  if (formula.starts_with("=PRODUCT")) {
-    return std::accumulate(numbers.begin(), numbers.end(), 1.0, [](double a, double b) { return a * b; });
-  }
-  return sum;
 }
 
 std::string format_value(double v) {
@@ -71,22 +59,32 @@ CmdResult<json::Value> formula(Session& session, const json::Value& params) {
   const Caret at = TRY(caret(session));
   const doc::Table* t = session.doc.table(at.story, at.table);
   if (!t) return std::unexpected(CmdError::failed("no table"));
-  std::vector<double> numbers;
-  auto take = [&](const doc::Cell& cell) {
-    if (auto n = read_number(cell_text(cell), "$,")) numbers.push_back(*n);
-  };
-  if (text.find("LEFT") != std::string::npos) {
-    if (at.row < t->rows.size()) {
-      const auto& cells = t->rows[at.row].cells;
-      for (size_t k = 0; k < std::min<size_t>(at.cell, cells.size()); ++k) take(cells[k]);
+  double value = -0.0;
+  if (text.starts_with('=')) {
+    auto evaluated = evaluate_formula(text, *t, at.row, at.cell);
+    if (!evaluated) {
+      return std::unexpected(CmdError::bad_params(fmt::format("formula `{}`: {}", text, evaluated.error())));
     }
+    value = *evaluated;
   } else {
-    for (size_t r = 0; r < std::min<size_t>(at.row, t->rows.size()); ++r) {
-      const auto& cells = t->rows[r].cells;
-      if (at.cell < cells.size()) take(cells[at.cell]);
+    // Without "=" (or empty) the text is no formula: the sum of the numbers
+    // to the left when it says LEFT, else of those above.
+    auto take = [&](const doc::Cell& cell) {
+      if (auto n = read_number(cell_text(cell), "$,")) value += *n;
+    };
+    if (text.find("LEFT") != std::string::npos) {
+      if (at.row < t->rows.size()) {
+        const auto& cells = t->rows[at.row].cells;
+        for (size_t k = 0; k < std::min<size_t>(at.cell, cells.size()); ++k) take(cells[k]);
+      }
+    } else {
+      for (size_t r = 0; r < std::min<size_t>(at.row, t->rows.size()); ++r) {
+        const auto& cells = t->rows[r].cells;
+        if (at.cell < cells.size()) take(cells[at.cell]);
+      }
     }
   }
-  const std::string result = format_value(aggregate(text, numbers));
+  const std::string result = format_value(value);
   doc::InlineObject field{doc::InlineObject::Field{text, result, false, false}};
   auto after = session.doc.insert_object(session.sel.focus, std::move(field), session.typing_props());
   if (!after) return std::unexpected(CmdError::from(after.error()));

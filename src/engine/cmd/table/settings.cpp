@@ -5,6 +5,7 @@
 
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
@@ -82,7 +83,12 @@ std::string cut_chars(std::string_view text, size_t limit) {
 
 CmdResult<json::Value> set_style(Session& session, const json::Value& params) {
   const std::string_view text = TRY(p::req_str(params, "style"));
-  const std::optional<std::string> id = table_style::table_style_id(session, text);
+  std::optional<std::string> id = table_style::table_style_id(session, text);
+  // A built-in table style that the document lacks is added to it.
+  if (const doc::Style* builtin = id ? nullptr : find_style(session.doc, text);
+      builtin && builtin->kind == doc::StyleKind::Table) {
+    id = builtin->id;
+  }
   if (!id) return std::unexpected(CmdError::bad_params(fmt::format("no table style `{}`", text)));
   return change(session, [&](doc::Table& t, const Caret&) { t.props.style = *id; });
 }

@@ -5,6 +5,7 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/table/table.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/cmd/tools/autocorrect.h"
@@ -234,6 +235,8 @@ CmdResult<bool> list_autoformat(Session& s) {
   (*para)->props.make_mut().numbering = doc::NumRef{list, 0};
   (*para)->props.make_mut().style = std::string("ListParagraph");
   restamp(**para);
+  // The style is built in; a document opened from a file may lack it.
+  use_builtin_style(s.doc, "ListParagraph");
   s.sel = Selection::caret(Pos{p.story, p.path, 0});
   return true;
 }
