@@ -1,7 +1,8 @@
 // The Font group commands on long documents (5,000 and 50,000 body
 // paragraphs of the model's benchmark document), each through
 // Session::run on one paragraph (BM_Cmd/<id>/<paragraphs>) and on 100
-// (BM_Cmd100/<id>/<paragraphs>), in microseconds. Each round is undone
+// (BM_Cmd100/<id>/<paragraphs>), in microseconds, and on everything of
+// 56,000 paragraphs (BM_CmdAll/<id>/56000), in milliseconds. Each round is undone
 // outside the timing, so every round does the same work.
 #include "doc_generator.h"
 
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,16 +47,21 @@ const Call CALLS[] = {
     {"format.fontDialog", "{}"},
 };
 
+constexpr uint32_t ALL = UINT32_MAX;
+
 void BM_Format(benchmark::State& state, const Call& call, uint32_t span) {
   static const auto table = std::make_shared<const Registry>(cmd::registry());
   Session s(bench::build_document(static_cast<size_t>(state.range(0))), table);
   uint32_t first = static_cast<uint32_t>(s.doc.body.size() / 2);
   while (!s.doc.body[first]->is_para()) ++first;
-  // A word: the first five bytes of a paragraph; else whole paragraphs.
-  uint32_t last = first + (span == 0 ? 0 : span - 1);
+  // A word: the first five bytes of a paragraph; else whole paragraphs;
+  // ALL: everything, as Select All leaves it.
+  uint32_t last = first + (span == 0 || span == ALL ? 0 : span - 1);
   while (last < s.doc.body.size() && !s.doc.body[last]->is_para()) ++last;
   const uint64_t end = span == 0 ? 5 : s.doc.body[last]->para()->text.size();
-  const Selection sel{doc::Pos::body(first, 0), doc::Pos::body(last, end)};
+  const Selection sel = span == ALL
+                            ? Selection{s.doc.start_of(doc::StoryRef::body()), s.doc.end_of(doc::StoryRef::body())}
+                            : Selection{doc::Pos::body(first, 0), doc::Pos::body(last, end)};
   const json::Value params = json::parse(call.params).value();
   const std::string_view id = call.id;
   const bool undo = id != "format.state" && id != "format.fontDialog";
@@ -75,6 +82,10 @@ void BM_Format(benchmark::State& state, const Call& call, uint32_t span) {
 
 const bool REGISTERED = [] {
   for (const Call& call : CALLS) {
+    // The whole of a 56,000-paragraph document selected.
+    benchmark::RegisterBenchmark((std::string("BM_CmdAll/") + call.id).c_str(), BM_Format, call, ALL)
+        ->Arg(56000)
+        ->Unit(benchmark::kMillisecond);
     for (uint32_t span : {0u, 1u, 100u}) {
       const std::string name = std::string(span == 0 ? "BM_CmdWord/" : span == 1 ? "BM_Cmd/" : "BM_Cmd100/") + call.id;
       benchmark::RegisterBenchmark(name.c_str(), BM_Format, call, span)

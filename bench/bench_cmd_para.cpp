@@ -1,7 +1,8 @@
 // The paragraph commands on long documents (5,000 and 50,000 body
 // paragraphs of the model's benchmark document), each through
 // Session::run on one paragraph (BM_Cmd/<id>/<paragraphs>) and on 100
-// (BM_Cmd100/<id>/<paragraphs>), in microseconds. Each round is undone
+// (BM_Cmd100/<id>/<paragraphs>), in microseconds, and on everything of
+// 56,000 paragraphs (BM_CmdAll/<id>/56000), in milliseconds. Each round is undone
 // outside the timing, so every round does the same work.
 #include "doc_generator.h"
 
@@ -51,7 +52,9 @@ void BM_Para(benchmark::State& state, const Call& call, uint32_t span) {
   Session s(bench::build_document(static_cast<size_t>(state.range(0))), table);
   uint32_t first = static_cast<uint32_t>(s.doc.body.size() / 2);
   while (!s.doc.body[first]->is_para()) ++first;
-  const Selection sel{doc::Pos::body(first, 0), doc::Pos::body(first + span - 1, 0)};
+  // span 0: everything selected, as Select All leaves it.
+  const Selection sel = span == 0 ? Selection{s.doc.start_of(doc::StoryRef::body()), s.doc.end_of(doc::StoryRef::body())}
+                                  : Selection{doc::Pos::body(first, 0), doc::Pos::body(first + span - 1, 0)};
   const json::Value params = json::parse(call.params).value();
   const bool undo = std::string_view(call.id) != "para.dialog";
   for (auto _ : state) {
@@ -67,6 +70,10 @@ void BM_Para(benchmark::State& state, const Call& call, uint32_t span) {
 
 const bool REGISTERED = [] {
   for (const Call& call : CALLS) {
+    // The whole of a 56,000-paragraph document selected.
+    benchmark::RegisterBenchmark((std::string("BM_CmdAll/") + call.id).c_str(), BM_Para, call, 0u)
+        ->Arg(56000)
+        ->Unit(benchmark::kMillisecond);
     for (uint32_t span : {1u, 100u}) {
       const std::string name = std::string(span == 1 ? "BM_Cmd/" : "BM_Cmd100/") + call.id;
       benchmark::RegisterBenchmark(name.c_str(), BM_Para, call, span)

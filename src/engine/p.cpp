@@ -1,5 +1,6 @@
 #include "engine/p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -15,10 +16,25 @@ std::optional<double> number_as_f64(const json::Value& v) {
   }
 }
 
+thread_local KeyLog* t_key_log = nullptr;
+
 }  // namespace
 
+KeyLog::KeyLog(const json::Value& watched) : m_watched(&watched), m_outer(t_key_log) { t_key_log = this; }
+KeyLog::~KeyLog() { t_key_log = m_outer; }
+
+void KeyLog::add(const json::Value& params, std::string_view key) {
+  if (&params != m_watched) return;
+  if (std::find(m_keys.begin(), m_keys.end(), key) == m_keys.end()) m_keys.emplace_back(key);
+}
+
+const json::Value* get(const json::Value& params, std::string_view key) {
+  if (t_key_log) [[unlikely]] t_key_log->add(params, key);
+  return params.get(key);
+}
+
 std::optional<float> f32(const json::Value& params, std::string_view key) {
-  const json::Value* v = params.get(key);
+  const json::Value* v = get(params, key);
   if (!v) return std::nullopt;
   const std::optional<double> d = number_as_f64(*v);
   if (!d || std::isnan(*d)) return std::nullopt;
@@ -30,13 +46,13 @@ std::optional<float> f32(const json::Value& params, std::string_view key) {
 }
 
 std::optional<std::string_view> str(const json::Value& params, std::string_view key) {
-  const json::Value* v = params.get(key);
+  const json::Value* v = get(params, key);
   if (!v || !v->is_string()) return std::nullopt;
   return std::string_view(v->string_value());
 }
 
 std::optional<uint64_t> u64(const json::Value& params, std::string_view key) {
-  const json::Value* v = params.get(key);
+  const json::Value* v = get(params, key);
   if (!v) return std::nullopt;
   if (v->kind() == json::Value::Kind::Unsigned) return v->u64_value();
   const std::optional<double> d = number_as_f64(*v);
@@ -48,7 +64,7 @@ std::optional<uint64_t> u64(const json::Value& params, std::string_view key) {
 }
 
 std::optional<bool> boolean(const json::Value& params, std::string_view key) {
-  const json::Value* v = params.get(key);
+  const json::Value* v = get(params, key);
   if (!v) return std::nullopt;
   return v->as_bool();
 }

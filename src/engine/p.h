@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivel::engine::p {
 
@@ -28,9 +30,36 @@ std::optional<uint64_t> u64(const json::Value& params, std::string_view key);
 /// JSON true or false only.
 std::optional<bool> boolean(const json::Value& params, std::string_view key);
 
+/// The member under the key, or nullptr when the parameters are not an
+/// object or lack it. Handlers that read a member of several types take it
+/// through here, not through json::Value::get, so that the key log sees it.
+const json::Value* get(const json::Value& params, std::string_view key);
+
 /// As f32, or BadParams.
 [[nodiscard]] CmdResult<float> req_f32(const json::Value& params, std::string_view key);
 /// As str, or BadParams.
 [[nodiscard]] CmdResult<std::string_view> req_str(const json::Value& params, std::string_view key);
+
+/// While one is alive, every key that the readers above look up on this
+/// thread in the watched parameters (that very object, not a copy or a
+/// member of it) is added to it, in the order asked, once each. The command
+/// listing's parameter texts are held against it: each key a handler reads
+/// must be named in its command's text.
+class KeyLog {
+ public:
+  explicit KeyLog(const json::Value& watched);
+  ~KeyLog();
+  KeyLog(const KeyLog&) = delete;
+  KeyLog& operator=(const KeyLog&) = delete;
+
+  const std::vector<std::string>& keys() const { return m_keys; }
+  void clear() { m_keys.clear(); }
+  void add(const json::Value& params, std::string_view key);
+
+ private:
+  const json::Value* m_watched;
+  std::vector<std::string> m_keys;
+  KeyLog* m_outer;
+};
 
 }  // namespace brivel::engine::p

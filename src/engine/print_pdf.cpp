@@ -1,6 +1,7 @@
 // The session's output layouts and PDF printing of a planned page list.
 
 #include "engine/session.h"
+#include "engine/p.h"
 
 #include "layout/page/caret.h"
 #include "layout/page/layout_pass.h"
@@ -28,7 +29,7 @@ std::pair<size_t, size_t> Session::current_pages(const layout::page::DocLayout& 
 }
 
 CmdResult<PrintedPdf> Session::print_pdf(const json::Value& params, const PrintPlanner& planner) const {
-  const json::Value* given = params.is_object() ? params.get("markup") : nullptr;
+  const json::Value* given = p::get(params, "markup");
   const bool markup = given && given->is_bool() ? given->bool_value() : prefs.print_markup;
   const auto laid = export_layout_with(markup);
   auto plan = planner(params, laid->pages.size(), current_pages(*laid));

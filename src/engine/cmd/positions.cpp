@@ -1,6 +1,7 @@
 #include "engine/cmd/positions.h"
 
 #include "engine/session.h"
+#include "engine/p.h"
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@ std::optional<doc::Pos> parse_pos(const json::Value& value) {
 json::Value pos_json(const doc::Pos& pos) { return doc::pos_to_value(pos); }
 
 doc::StoryRef story_param(const Session& session, const json::Value& params) {
-  if (const json::Value* story = params.get("story")) {
+  if (const json::Value* story = p::get(params, "story")) {
     // The model reads a story as part of a position; a position around the
     // given story reads it by the very same rules.
     const json::Value wrapped = json::Value::array({*story, json::Value::array(), json::Value(0)});

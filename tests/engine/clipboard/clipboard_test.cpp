@@ -229,7 +229,7 @@ TEST(Clipboard, UndoAndRedoGiveTheDocumentsBackByteForByte) {
   MUST(s.run("edit.paste", json::Value::object()));
   const std::string pasted = json::to_pretty(s.doc);
   EXPECT_EQ(outcome(s, "edit.undo"),
-            R"({"anchor":{"off":1,"path":[0],"story":"body"},"focus":{"off":1,"path":[0],"story":"body"}})");
+            R"({"anchor":{"off":1,"path":[0],"story":"body"},"focus":{"off":1,"path":[0],"story":"body"},"undone":true})");
   EXPECT_EQ(json::to_pretty(s.doc), cut);
   MUST(s.run("edit.undo", json::Value::object()));
   EXPECT_EQ(json::to_pretty(s.doc), start);
@@ -238,6 +238,20 @@ TEST(Clipboard, UndoAndRedoGiveTheDocumentsBackByteForByte) {
   EXPECT_EQ(json::to_pretty(s.doc), pasted);
   // Neither copy nor paste history is part of undo.
   EXPECT_EQ(previews(s), std::vector<std::string>{"irst\nse"});
+}
+
+TEST(Clipboard, UndoAndRedoWithNothingToDoSaySo) {
+  Session s = real_session({"text"});
+  s.sel = Selection::caret(Pos::body(0, 2));
+  const std::string caret = R"("anchor":{"off":2,"path":[0],"story":"body"},"focus":{"off":2,"path":[0],"story":"body"})";
+  EXPECT_EQ(outcome(s, "edit.undo"), "{" + caret + R"(,"message":"nothing to undo","undone":false})");
+  EXPECT_EQ(outcome(s, "edit.redo"), "{" + caret + R"(,"message":"nothing to redo","redone":false})");
+  // One real step each way, then nothing again.
+  MUST(s.run("format.bold", json::Value::object()));
+  EXPECT_EQ(outcome(s, "edit.undo"), "{" + caret + R"(,"undone":true})");
+  EXPECT_EQ(outcome(s, "edit.undo"), "{" + caret + R"(,"message":"nothing to undo","undone":false})");
+  EXPECT_EQ(outcome(s, "edit.redo"), "{" + caret + R"(,"redone":true})");
+  EXPECT_EQ(outcome(s, "edit.redo"), "{" + caret + R"(,"message":"nothing to redo","redone":false})");
 }
 
 TEST(Clipboard, UndoNeverStepsAcrossAChangeOfProtection) {

@@ -244,6 +244,46 @@ TEST(FormatValues, SizesColoursHighlightsAndLimits) {
   for (const Refusal& r : refusals) EXPECT_EQ(outcome(s, r.command, r.params), r.message) << r.params;
 }
 
+// format.set and styles.modify take a colour as "RRGGBB", the form of every
+// other colour parameter, besides the record's own form; each way gives the
+// same properties.
+TEST(FormatStyleSetReset, ColoursAsSixHexDigits) {
+  struct Colour {
+    std::string_view id;
+    std::string_view hex;     // the parameters with "RRGGBB"
+    std::string_view record;  // the same in the record's form, or an error
+  };
+  const Colour cases[] = {
+      {"format.set", R"({"props": {"color": "FF0000"}})", R"({"props": {"color": {"Rgb": [255, 0, 0]}}})"},
+      {"format.set", R"({"props": {"color": "#c00000"}})", R"({"props": {"color": {"Rgb": [192, 0, 0]}}})"},
+      {"format.set", R"({"props": {"color": "automatic"}})", R"({"props": {"color": "Auto"}})"},
+      {"format.set", R"({"props": {"underlineColor": "00FF00", "shading": "0000ff"}})",
+       R"({"props": {"underlineColor": [0, 255, 0], "shading": [0, 0, 255]}})"},
+      {"format.set", R"({"props": {"border": {"style": "single", "width": 1, "color": "112233", "space": 0}}})",
+       R"({"props": {"border": {"style": "single", "width": 1, "color": [17, 34, 51], "space": 0}}})"},
+      {"styles.modify", R"({"style": "Normal", "chr": {"color": "FF0000"}})",
+       R"({"style": "Normal", "chr": {"color": {"Rgb": [255, 0, 0]}}})"},
+      {"styles.modify", R"({"style": "Normal", "para": {"shading": "EEEEEE"}})",
+       R"({"style": "Normal", "para": {"shading": [238, 238, 238]}})"},
+  };
+  for (const Colour& c : cases) {
+    Session hex = real_session({"some words"});
+    select(hex, 0, 0, 0, 4);
+    Session record = real_session({"some words"});
+    select(record, 0, 0, 0, 4);
+    run_ok(hex, c.id, c.hex);
+    run_ok(record, c.id, c.record);
+    EXPECT_EQ(json::to_pretty(hex.doc), json::to_pretty(record.doc)) << c.hex;
+  }
+  // Text that is no colour is still refused, with the record reader's words.
+  Session s = real_session({"some words"});
+  select(s, 0, 0, 0, 4);
+  for (const char* p : {R"({"props": {"color": "red"}})", R"({"props": {"shading": "12345"}})"}) {
+    EXPECT_EQ(outcome(s, "format.set", p).rfind("bad parameters: ", 0), 0u) << p;
+  }
+  EXPECT_EQ(at(s, 0, 1).color, std::nullopt);
+}
+
 TEST(FormatStyleSetReset, StylesOverlaysAndResets) {
   Session s = real_session({"link here", "other"});
   select(s, 0, 0, 0, 4);

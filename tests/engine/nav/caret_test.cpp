@@ -128,6 +128,52 @@ TEST(CaretSet, PositionsAndRefusals) {
   run_cases(s, cases);
 }
 
+// A position past the end goes to the nearest one there is, and the
+// result says that it is not the one asked for.
+TEST(CaretSet, PastTheEndIsTheNearestPositionAndSaysSo) {
+  Session s{sample()};
+  struct Clamp {
+    const char* params;
+    const char* caret;
+    bool clamped;
+  };
+  const Clamp cases[] = {
+      {R"({"pos": {"block": 1, "off": 2}})", "1:2", false},
+      {R"({"pos": {"block": 1, "off": 99}})", "1:3", true},
+      {R"({"pos": {"block": 999}})", "3:0", true},
+      {R"({"pos": {"story": "body", "path": [999], "off": 4}})", "3:4", true},
+      {R"({"pos": {"story": "body", "path": [3], "off": 9}})", "3:9", false},
+  };
+  for (const Clamp& c : cases) {
+    s.sel = Selection::caret(at(0, 1));
+    const std::string result = nav_test::result_of(s, "caret.set", c.params);
+    EXPECT_EQ(show(s.sel), c.caret) << c.params;
+    EXPECT_EQ(result.find(R"("clamped":true)") != std::string::npos, c.clamped) << result;
+  }
+}
+
+// Bookmark and permission marks take no room: an arrow key passes them and
+// always moves the caret by one character that shows.
+TEST(CaretMoves, ArrowKeysPassInvisibleMarks) {
+  doc::Document d = nav_test::paras({"Heading", "next"});
+  ASSERT_TRUE(d.insert_object(at(0, 0), doc::InlineObject(doc::obj::BookmarkStart{"h"}), {}));
+  ASSERT_TRUE(d.insert_object(at(0, 10), doc::InlineObject(doc::obj::BookmarkEnd{}), {}));
+  // "<start>Heading<end>": the marks at 0..3 and 10..13.
+  Session s{std::move(d)};
+  const Case cases[] = {
+      {caret(at(0, 0)), "caret.right", "{}", "0:4"},
+      {caret(at(0, 3)), "caret.right", "{}", "0:4"},
+      {caret(at(0, 9)), "caret.right", "{}", "0:10"},
+      {caret(at(0, 10)), "caret.right", "{}", "1:0"},
+      {caret(at(1, 0)), "caret.left", "{}", "0:13"},
+      {caret(at(0, 13)), "caret.left", "{}", "0:9"},
+      {caret(at(0, 4)), "caret.left", "{}", "0:3"},
+      {caret(at(0, 3)), "caret.left", "{}", "0:3"},
+      {caret(at(0, 0)), "caret.right", R"({"extend": true})", "0:0..0:4"},
+  };
+  run_cases(s, cases);
+}
+
 TEST(Selections, WholeStoryRangesAndUnits) {
   Session s{sample()};
   const Case cases[] = {

@@ -177,6 +177,22 @@ TEST(ColumnDispatch, CopyFillsTheClipboardRowByRow) {
   EXPECT_FALSE(s.clipboard->blocks[1].para()->section);
 }
 
+TEST(ColumnDispatch, CopiedTextLeavesObjectAnchorsOut) {
+  doc::Document d = nav_test::paras({"abcdef", "ghijkl", "mnopqr"});
+  ASSERT_TRUE(d.insert_object(at(1, 2), doc::InlineObject(doc::obj::BookmarkStart{"mark"}), {}));
+  Session s(std::move(d), std::make_shared<const Registry>(fake_specs()));
+  // The middle row, "h<mark>i", is five bytes long.
+  s.sel = Selection{at(0, 1), at(2, 3)};
+  s.column = cmd::column::ColumnBlock{
+      at(0, 1), at(2, 3), {{at(0, 1), at(0, 3)}, {at(1, 1), at(1, 6)}, {at(2, 1), at(2, 3)}}, 78, 90};
+  s.column_mode = true;
+  ASSERT_EQ(run(s, "edit.copy"), "");
+  EXPECT_EQ(s.clipboard_text, "bc\nhi\nno");
+  // The fragment keeps the mark with its anchor.
+  ASSERT_TRUE(s.clipboard);
+  EXPECT_EQ(s.clipboard->blocks[1].para()->objects.size(), 1u);
+}
+
 TEST(ColumnDispatch, TheFirstRulesGoByTheIdWhateverTheFlagSays) {
   // Registered the other way round, the copy, deletion and per-row ids
   // still take their rules.

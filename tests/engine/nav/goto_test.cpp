@@ -45,7 +45,9 @@ TEST(GoTo, Pages) {
     s.sel = Selection::caret(at(5, 1));
     s.caret_page = 7;
     s.ui_requests.clear();
-    ASSERT_EQ(run(s, "edit.goto", c.params), "") << c.params;
+    // The result names the page gone to, the last for a number beyond it.
+    const std::string result = nav_test::result_of(s, "edit.goto", c.params);
+    EXPECT_NE(result.find(R"("page":)" + std::to_string(c.page + 1) + "}"), std::string::npos) << result;
     EXPECT_EQ(show(s.sel), c.caret) << c.params;
     EXPECT_EQ(s.caret_page, c.page) << c.params;
     EXPECT_EQ(requests(s), R"({"scrollTo":"caret"})") << c.params;
@@ -81,7 +83,8 @@ TEST(GoTo, APageWithoutBodyTextLeavesTheCaret) {
   s.layouter = std::make_shared<NoBodyLinesLayouter>();
   s.sel = Selection::caret(at(3, 1));
   s.caret_page = 1;
-  ASSERT_EQ(run(s, "edit.goto", R"({"page": 2})"), "");
+  // No page was gone to, and the result says so.
+  EXPECT_NE(nav_test::result_of(s, "edit.goto", R"({"page": 2})").find(R"("page":null)"), std::string::npos);
   EXPECT_EQ(show(s.sel), "3:1");
   EXPECT_EQ(s.caret_page, 1u);
   EXPECT_EQ(requests(s), R"({"scrollTo":"caret"})");
@@ -115,8 +118,9 @@ TEST(GoTo, BookmarksParagraphsAndTheDialog) {
       {R"({"paragraph": 0})", "0/0/0/0:0", ""},
       {R"({"paragraph": 3.5})", "2:0", ""},
       {R"({"paragraph": 4})", "3:0", ""},
-      // Beyond the document: nothing moves, no error.
-      {R"({"paragraph": 5})", "3:3", ""},
+      // Beyond the document: refused, nothing moves.
+      {R"({"paragraph": 5})", "no paragraph 5: the document has 4", ""},
+      {R"({"paragraph": 1e300})", "no paragraph 18446744073709551615: the document has 4", ""},
       // A key with an unusable value is passed over.
       {R"({"page": "2", "paragraph": 3})", "2:0", ""},
       {R"({"page": -1, "bookmark": "intro"})", "1:2", ""},

@@ -319,6 +319,13 @@ TEST(ParaIndents, StepsHangingIndentsSpacing) {
   EXPECT_EQ(props(sp, 0).space_before, std::optional<float>(12.0f));
   run_ok(sp, "para.removeSpaceAfter");  // Normal has 8 pt after
   EXPECT_EQ(props(sp, 1).space_after, std::optional<float>(0.0f));
+  // Space before that the style gives counts the same: the command takes it
+  // away, as its button does when the paragraph already has space before.
+  Session heading = real_session({"Title"});
+  props_mut(heading, 0).style = "Heading1";
+  ASSERT_GT(heading.doc.styles->resolve_para_in(*heading.doc.body[0]->para()->props, nullptr).space_before, 0.0f);
+  run_ok(heading, "para.addSpaceBefore");
+  EXPECT_EQ(props(heading, 0).space_before, std::optional<float>(0.0f));
 }
 
 std::string stops(const Session& s, uint32_t block) {

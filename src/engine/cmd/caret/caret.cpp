@@ -202,7 +202,7 @@ constexpr std::string_view SET_REQUIRED = "`pos` or `page`/`x`/`y` required";
   if (!params.is_object()) return std::unexpected(CmdError::bad_params(std::string(SET_REQUIRED)));
   const bool extend = extend_of(params);
   doc::Pos target;
-  if (const json::Value* given = params.get("pos")) {
+  if (const json::Value* given = p::get(params, "pos")) {
     auto pos = parse_pos(*given);
     if (!pos) return std::unexpected(CmdError::bad_params("bad `pos`"));
     target = std::move(*pos);
@@ -219,10 +219,15 @@ constexpr std::string_view SET_REQUIRED = "`pos` or `page`/`x`/`y` required";
     if (!hit) return std::unexpected(CmdError::bad_params("no text on that page"));
     target = std::move(*hit);
   }
+  const doc::Pos asked = target;
   target = session.doc.clamp(target);
   session.goal_x.reset();
   apply(session, target, extend);
-  return sel_result(session);
+  json::Value result = sel_result(session);
+  // A position past the end goes to the nearest one there is; the caller
+  // learns that it is not the one asked for.
+  if (target != asked) result.set("clamped", json::Value(true));
+  return result;
 }
 
 constexpr std::string_view EXTEND = R"~({"extend"?: bool})~";
@@ -244,8 +249,10 @@ const std::array<CommandSpec, 24> SPECS = {{
     {"caret.docEnd", "Document End", NAV, "Mod+End", EXTEND, always, caret_doc_end, false},
     {"caret.pageUp", "Page Up", NAV, "PageUp", EXTEND, needs_layout, caret_page_up, false},
     {"caret.pageDown", "Page Down", NAV, "PageDown", EXTEND, needs_layout, caret_page_down, false},
-    {"caret.set", "Set Caret", NAV, "", R"~({"pos": Pos, "extend"?: bool} | {"page": n, "x": pt, "y": pt})~", always,
-     caret_set, false},
+    {"caret.set", "Set Caret", NAV, "",
+     R"~({"pos": Pos, "extend"?: bool} | {"page": n, "x": pt, "y": pt, "story"?: Story, "extend"?: bool})~"
+     R"~( → {"anchor", "focus", "clamped"?: true (past the end: the nearest position there is)})~",
+     always, caret_set, false},
     {"select.all", "Select All", "Home › Editing › Select", "Mod+A", NONE, always, select_all, false},
     {"select.range", "Select Range", NAV, "", R"~({"anchor": Pos, "focus": Pos})~", always, select_range, false},
     {"select.word", "Select Word", NAV, "", NONE, always, select_word, false},
@@ -255,16 +262,35 @@ const std::array<CommandSpec, 24> SPECS = {{
      R"~({"unit": "word|sentence|paragraph", "start": Pos, "end": Pos, "pos": Pos})~", always, drag_unit, false},
     {"select.line", "Select Line", NAV, "", NONE, needs_layout, select_line, false},
     {"select.text", "Select Text", NAV, "", R"~({"text": string, "occurrence"?: n})~", always, select_text, false},
-    {"select.collapse", "Collapse Selection", NAV, "Escape", NONE, always, select_collapse, false},
+    {"select.collapse", "Collapse Selection", NAV, "Escape", R"~({"end"?: bool (true: to the end)})~", always, select_collapse, false},
 }};
 
 }  // namespace
 
 std::span<const CommandSpec> specs() { return SPECS; }
 
+namespace {
+
+// Bookmark and permission marks take no room on the line; a step that
+// stopped on them would leave the caret where it was on the screen.
+bool invisible_mark(const doc::Paragraph& para, uint64_t off) {
+  const auto found = para.object_at(off);
+  if (!found) return false;
+  const doc::InlineObject& object = *found->first;
+  return object.as<doc::obj::BookmarkStart>() || object.as<doc::obj::BookmarkEnd>() ||
+         object.as<doc::obj::PermStart>() || object.as<doc::obj::PermEnd>();
+}
+
+}  // namespace
+
 doc::Pos left(const Session& session, const doc::Pos& pos) {
   const doc::Paragraph* para = para_of(session, pos);
-  if (para && pos.off != 0) return doc::Pos{pos.story, pos.path, para->prev_boundary(pos.off)};
+  if (para && pos.off != 0) {
+    // Back over the marks just before the caret, then one visible stop.
+    uint64_t at = pos.off;
+    while (at > 0 && invisible_mark(*para, para->prev_boundary(at))) at = para->prev_boundary(at);
+    if (at > 0) return doc::Pos{pos.story, pos.path, para->prev_boundary(at)};
+  }
   const std::optional<doc::Path> prev = session.doc.prev_para(pos.story, pos.path);
   if (!prev) return pos;
   const doc::Paragraph* before = session.doc.para(pos.story, *prev);
@@ -273,7 +299,12 @@ doc::Pos left(const Session& session, const doc::Pos& pos) {
 
 doc::Pos right(const Session& session, const doc::Pos& pos) {
   const doc::Paragraph* para = para_of(session, pos);
-  if (para && pos.off < para->text.size()) return doc::Pos{pos.story, pos.path, para->next_boundary(pos.off)};
+  if (para && pos.off < para->text.size()) {
+    // Over the marks at the caret, then one visible stop.
+    uint64_t at = pos.off;
+    while (at < para->text.size() && invisible_mark(*para, at)) at = para->next_boundary(at);
+    if (at < para->text.size()) return doc::Pos{pos.story, pos.path, para->next_boundary(at)};
+  }
   const std::optional<doc::Path> next = session.doc.next_para(pos.story, pos.path);
   if (!next) return pos;
   return doc::Pos{pos.story, *next, 0};

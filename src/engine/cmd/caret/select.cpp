@@ -26,7 +26,7 @@ namespace {
 
 // A position parameter, clamped; "bad `{name}`" when missing or unreadable.
 [[nodiscard]] CmdResult<doc::Pos> pos_param(const Session& session, const json::Value& params, std::string_view name) {
-  const json::Value* given = params.get(name);
+  const json::Value* given = p::get(params, name);
   std::optional<doc::Pos> pos = given ? parse_pos(*given) : std::nullopt;
   if (!pos) return std::unexpected(CmdError::bad_params(fmt::format("bad `{}`", name)));
   return session.doc.clamp(*pos);

@@ -108,9 +108,9 @@ std::optional<PagePoint> page_point(const json::Value& value) {
 }
 
 [[nodiscard]] CmdResult<json::Value> page_points(Session& session, const json::Value& params) {
-  const auto from = page_point(*params.get("from"));
+  const auto from = page_point(*p::get(params, "from"));
   if (!from) return std::unexpected(CmdError::bad_params("`from` needs `page`, `x` and `y`"));
-  const auto to = page_point(*params.get("to"));
+  const auto to = page_point(*p::get(params, "to"));
   if (!to) return std::unexpected(CmdError::bad_params("`to` needs `page`, `x` and `y`"));
   const doc::StoryRef story = story_param(session, params);
   const std::shared_ptr<const PageLayout> layout = session.layout();
@@ -141,10 +141,10 @@ constexpr std::string_view COLUMN_MESSAGE = "Column selection: the arrow keys ex
 }
 
 [[nodiscard]] CmdResult<json::Value> select_column(Session& session, const json::Value& params) {
-  const json::Value* anchor = params.get("anchor");
-  const json::Value* focus = params.get("focus");
+  const json::Value* anchor = p::get(params, "anchor");
+  const json::Value* focus = p::get(params, "focus");
   if (anchor && focus) return corners(session, *anchor, *focus);
-  if (params.get("from") && params.get("to")) return page_points(session, params);
+  if (p::get(params, "from") && p::get(params, "to")) return page_points(session, params);
   return toggle(session, params);
 }
 
@@ -252,7 +252,12 @@ json::Value copy(Session& session, std::span<const Segment> rows) {
     para->section.reset();
     combined.blocks.emplace_back(std::move(*para));
     if (k > 0) text += '\n';
-    text += row_text(session, start, end);
+    // The plain text leaves the object anchors out, as a copy of a range does.
+    std::string row = row_text(session, start, end);
+    for (size_t at = row.find(doc::OBJECT_ANCHOR); at != std::string::npos; at = row.find(doc::OBJECT_ANCHOR, at)) {
+      row.erase(at, doc::OBJECT_ANCHOR.size());
+    }
+    text += row;
   }
   session.clipboard_text = text;
   session.clipboard = std::move(combined);

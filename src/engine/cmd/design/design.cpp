@@ -248,7 +248,7 @@ void restyle_set(doc::StyleSheet& sheet, StyleSet set, doc::Rgb accent) {
 
 [[nodiscard]] CmdResult<json::Value> page_borders(Session& session, const json::Value& params) {
   std::optional<doc::Borders> borders;
-  const json::Value* sides = params.is_object() ? params.get("sides") : nullptr;
+  const json::Value* sides = p::get(params, "sides");
   if (sides) {
     const doc::Borders given = TRY(para::border_sides(*sides, PAGE_BORDER_SPACE, PAGE_BORDER_SPACE));
     if (given.any_visible()) borders = given;
@@ -294,7 +294,8 @@ const std::array<CommandSpec, 10> SPECS = {{
     {"design.theme", "Themes", "Design › Document Formatting", "", R"~({"name": string})~", always, theme, true},
     {"design.themeFonts", "Fonts", "Design › Document Formatting", "", R"~({"heading": string, "body"?: string})~",
      always, theme_fonts, true},
-    {"design.themeColors", "Colors", "Design › Document Formatting", "", "{}", always, theme_colors, true},
+    {"design.themeColors", "Colors", "Design › Document Formatting", "", R"~({"name": string (a theme's name)})~",
+     always, theme_colors, true},
     {"design.styleSet", "Style Set", "Design › Document Formatting", "",
      R"~({"name": "default|basic|lines|shaded|casual|centered|minimalist|title"})~", always, style_set, true},
     {"design.paragraphSpacing", "Paragraph Spacing", "Design › Document Formatting", "",

@@ -12,6 +12,7 @@
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
+#include "engine/p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ namespace brivel::engine::cmd::edit {
 namespace {
 
 const json::Value* member(const json::Value& params, std::string_view key) {
-  return params.is_object() ? params.get(key) : nullptr;
+  return p::get(params, key);
 }
 
 // Every "\r\n" as "\n".
@@ -168,14 +169,21 @@ std::optional<std::string_view> has_clips(const Session& session) {
 
 // --- handlers ---------------------------------------------------------------
 
+// The selection with whether a step was taken: an empty history is no
+// error, but a caller must be able to tell that nothing happened.
+json::Value history_result(Session& session, std::string_view key, bool stepped) {
+  json::Value result = sel_result(session);
+  result.set(key, json::Value(stepped));
+  if (!stepped) result.set("message", json::Value(key == "undone" ? "nothing to undo" : "nothing to redo"));
+  return result;
+}
+
 [[nodiscard]] CmdResult<json::Value> undo(Session& session, const json::Value&) {
-  (void)session.undo();
-  return sel_result(session);
+  return history_result(session, "undone", session.undo());
 }
 
 [[nodiscard]] CmdResult<json::Value> redo(Session& session, const json::Value&) {
-  (void)session.redo();
-  return sel_result(session);
+  return history_result(session, "redone", session.redo());
 }
 
 [[nodiscard]] CmdResult<json::Value> cut(Session& session, const json::Value& params) {
@@ -254,9 +262,17 @@ std::optional<std::string_view> has_clips(const Session& session) {
   return session.clip_history.describe();
 }
 
+// The options that Find, Replace and their steps all read.
+#define FIND_OPTIONS                                                                                  \
+  R"~("matchCase"?: bool, "wholeWord"?: bool, "matchPrefix"?: bool, "matchSuffix"?: bool, )~"         \
+  R"~("ignorePunct"?: bool, "ignoreSpace"?: bool, "wildcards"?: bool, "special"?: bool (^p ^t ^# … )~" \
+  R"~(codes, default true), "regex"?: bool)~"
+
 const std::array<CommandSpec, 24> SPECS = {{
-    {"edit.undo", "Undo", "Quick Access Toolbar", "Mod+Z", "{}", can_undo, undo, false},
-    {"edit.redo", "Redo", "Quick Access Toolbar", "Mod+Y / Mod+Shift+Z", "{}", can_redo, redo, false},
+    {"edit.undo", "Undo", "Quick Access Toolbar", "Mod+Z",
+     R"~({} → {"anchor", "focus", "undone": bool, "message"?: "nothing to undo"})~", can_undo, undo, false},
+    {"edit.redo", "Redo", "Quick Access Toolbar", "Mod+Y / Mod+Shift+Z",
+     R"~({} → {"anchor", "focus", "redone": bool, "message"?: "nothing to redo"})~", can_redo, redo, false},
     {"edit.cut", "Cut", "Home › Clipboard", "Mod+X", "{}", has_sel, cut, true},
     {"edit.copy", "Copy", "Home › Clipboard", "Mod+C", "{}", always, copy, false},
     {"edit.paste", "Paste", "Home › Clipboard", "Mod+V", R"~({"text"?: string})~", always, paste, true},
@@ -277,29 +293,31 @@ const std::array<CommandSpec, 24> SPECS = {{
     {"edit.clearClipboard", "Clear All", "Home › Clipboard › Clipboard Pane", "", "{}", always, clear_clipboard,
      false},
     {"edit.find", "Find", "Home › Editing", "Mod+F",
-     R"~({"text": string, "matchCase"?: bool, "wholeWord"?: bool, "matchPrefix"?: bool, "matchSuffix"?: bool, "ignorePunct"?: bool, "ignoreSpace"?: bool, "wildcards"?: bool, "special"?: bool (^p ^t ^# … codes, default true), "regex"?: bool})~",
-     always, find, false},
+     R"~({"text": string, "with"?: string (kept for Replace), )~" FIND_OPTIONS "}", always, find, false},
     {"edit.advancedFind", "Advanced Find", "Home › Editing › Find", "",
      R"~({"text"?: string, …options of edit.find, "in"?: "main|selection", "highlight"?: bool})~", always,
      advanced_find, false},
     {"edit.findNext", "Find Next", "Home › Editing › Find", "Mod+G / F3 / Mod+PageDown",
-     R"~({"text"?: string, "matchCase"?: bool, "wholeWord"?: bool, "regex"?: bool})~", always, find_next, false},
+     R"~({"text"?: string, "with"?: string, )~" FIND_OPTIONS "}", always, find_next, false},
     {"edit.findPrevious", "Find Previous", "Home › Editing › Find", "Mod+PageUp",
-     R"~({"text"?: string, "matchCase"?: bool, "wholeWord"?: bool, "regex"?: bool})~", always, find_previous,
-     false},
+     R"~({"text"?: string, "with"?: string, )~" FIND_OPTIONS "}", always, find_previous, false},
     {"edit.replace", "Replace", "Home › Editing", "Mod+H",
-     R"~({"text": string, "with": string, …options of edit.replaceAll})~", always, replace, true},
+     R"~({"text": string, "with": string, )~" FIND_OPTIONS "}", always, replace, true},
     {"edit.replaceAll", "Replace All", "Home › Editing › Replace", "",
-     R"~({"text": string, "with": string (^p ^t ^& ^c …; \\1 with wildcards), …options of edit.find})~", always,
+     R"~({"text": string, "with": string (^p ^t ^& ^c …; \\1 with wildcards), )~" FIND_OPTIONS "}", always,
      replace_all, true},
     {"edit.goto", "Go To", "Home › Editing › Find", "Mod+Alt+G / F5",
-     R"~({"page"?: n, "bookmark"?: string, "paragraph"?: n})~", always, go_to, false},
+     R"~({"page"?: n (beyond the last: the last), "bookmark"?: string, "paragraph"?: n})~"
+     R"~( → {"anchor", "focus", "page"?: the page gone to | null})~",
+     always, go_to, false},
     {"edit.goBack", "Go Back", "Navigation", "Shift+F5", "{}", always, go_back, false},
     {"edit.formatPainter", "Format Painter", "Home › Clipboard", "", R"~({"sticky"?: bool})~", always, painter,
      false},
     {"edit.copyFormat", "Copy Formatting", "Home › Clipboard", "Mod+Shift+C", "{}", always, copy_format, false},
     {"edit.pasteFormat", "Paste Formatting", "Home › Clipboard", "Mod+Shift+V", "{}", always, paste_format, true},
 }};
+#undef FIND_OPTIONS
+
 
 }  // namespace
 

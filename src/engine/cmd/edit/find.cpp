@@ -15,6 +15,7 @@
 #include "engine/cmd/positions.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
+#include "engine/p.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -330,15 +331,15 @@ bool* option_field(fp::Options& o, size_t k) {
 
 void read_opts(Session& session, const json::Value& params) {
   if (!params.is_object()) return;
-  if (const json::Value* v = params.get("text"); v && v->is_string()) session.find.text = v->string_value();
-  if (const json::Value* v = params.get("with"); v && v->is_string()) session.find.with = v->string_value();
+  if (const json::Value* v = p::get(params, "text"); v && v->is_string()) session.find.text = v->string_value();
+  if (const json::Value* v = p::get(params, "with"); v && v->is_string()) session.find.with = v->string_value();
   for (size_t k = 0; k < std::size(OPTION_KEYS); ++k)
-    if (const json::Value* v = params.get(OPTION_KEYS[k]); v && v->is_bool())
+    if (const json::Value* v = p::get(params, OPTION_KEYS[k]); v && v->is_bool())
       *option_field(session.find.options, k) = v->bool_value();
 }
 
 bool has_text(const json::Value& params) {
-  const json::Value* v = params.is_object() ? params.get("text") : nullptr;
+  const json::Value* v = p::get(params, "text");
   return v && v->is_string();
 }
 
@@ -647,14 +648,14 @@ CmdResult<json::Value> find(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> advanced_find(Session& session, const json::Value& params) {
-  const bool has_highlight = params.is_object() && params.get("highlight");
+  const bool has_highlight = params.is_object() && p::get(params, "highlight");
   if (!has_text(params) && !has_highlight) {
     session.request_ui(json::Value::object({{"open", json::Value("find")}}));
     return count_only(session);
   }
   read_opts(session, params);
   std::string in = "main";
-  if (const json::Value* v = params.get("in"); v && v->is_string()) in = v->string_value();
+  if (const json::Value* v = p::get(params, "in"); v && v->is_string()) in = v->string_value();
   const auto [sel_start, sel_end] = session.sel.ordered();
   doc::StoryRef story = doc::StoryRef::body();
   if (in == "selection") {
@@ -663,7 +664,7 @@ CmdResult<json::Value> advanced_find(Session& session, const json::Value& params
   } else if (in != "main") {
     return std::unexpected(CmdError::bad_params(fmt::format("`in` is main or selection, not `{}`", in)));
   }
-  if (const json::Value* v = params.get("highlight"); v && v->is_bool()) session.find.highlight = v->bool_value();
+  if (const json::Value* v = p::get(params, "highlight"); v && v->is_bool()) session.find.highlight = v->bool_value();
   if (auto searched = search_hits(session, story); !searched) return std::unexpected(searched.error());
   if (in == "selection")
     std::erase_if(session.find.hits, [&](const auto& h) { return h.first < sel_start || h.second > sel_end; });

@@ -41,16 +41,22 @@ std::optional<doc::Path> nth_body_para(const doc::Document& document, uint64_t n
 [[nodiscard]] CmdResult<json::Value> go_to_page(Session& session, uint64_t page) {
   const std::shared_ptr<const PageLayout> layout = session.layout();
   if (!layout) return std::unexpected(CmdError::not_available(fmt::format("edit.goto: {}", NO_PAGE_LAYOUT)));
+  std::optional<size_t> reached;
   if (const size_t pages = layout->page_count(); pages > 0) {
     // Pages count from 1; 0 means the first, beyond the last the last.
     const size_t index = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(page, 1) - 1, pages - 1));
     if (auto start = layout->first_body_line(index)) {
       session.sel = Selection::caret(*start);
       session.caret_page = index;
+      reached = index;
     }
   }
   session.request_ui(json::Value::object({{"scrollTo", json::Value("caret")}}));
-  return sel_result(session);
+  // The page gone to, so that a number beyond the last page or a page
+  // without body text does not pass for the page asked for.
+  json::Value result = sel_result(session);
+  result.set("page", reached ? json::Value(static_cast<uint64_t>(*reached + 1)) : json::Value());
+  return result;
 }
 
 }  // namespace
@@ -65,9 +71,15 @@ std::optional<doc::Path> nth_body_para(const doc::Document& document, uint64_t n
     return sel_result(session);
   }
   if (const std::optional<uint64_t> number = p::u64(params, "paragraph")) {
-    if (auto path = nth_body_para(session.doc, std::max<uint64_t>(*number, 1) - 1)) {
-      session.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), std::move(*path), 0});
+    const uint64_t wanted = std::max<uint64_t>(*number, 1);
+    auto path = nth_body_para(session.doc, wanted - 1);
+    // A number beyond the last paragraph is refused rather than passed
+    // over: the caret would stay where it was under a success.
+    if (!path) {
+      return std::unexpected(CmdError::failed(fmt::format("no paragraph {}: the document has {}", wanted,
+                                                          session.doc.para_paths(doc::StoryRef::body()).size())));
     }
+    session.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), std::move(*path), 0});
     return sel_result(session);
   }
   session.request_ui(json::Value::object({{"open", json::Value("goto")}}));

@@ -23,7 +23,7 @@ namespace brivel::engine::cmd::file {
 namespace {
 
 const json::Value* member(const json::Value& params, std::string_view key) {
-  return params.is_object() ? params.get(key) : nullptr;
+  return p::get(params, key);
 }
 
 // The formats that a save makes the current file; the others are copies.
@@ -292,7 +292,7 @@ const std::array<CommandSpec, 20> SPECS = {{
     {"file.setAuthor", "User Name", "File › Options › General", "",
      R"~({"name": string (author of new tracked changes and comments)})~", always, set_author, false},
     {"document.inspect", "Inspect Document", AGENTS, "", R"~({"text"?: bool})~", always, inspect, false},
-    {"document.text", "Document Text", AGENTS, "", "{}", always, document_text, false},
+    {"document.text", "Document Text", AGENTS, "", R"~({"story"?: Story})~", always, document_text, false},
     {"document.paragraph", "Paragraph Details", AGENTS, "", R"~({"path": [n], "story"?: Story})~", always, paragraph,
      false},
     {"document.selection", "Selection", AGENTS, "", "{}", always, selection, false},

@@ -108,7 +108,7 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
   }
   // Session::run rolls the whole command back on a failure below, the
   // core fields above included.
-  if (const json::Value* custom = params.is_object() ? params.get("custom") : nullptr) {
+  if (const json::Value* custom = p::get(params, "custom")) {
     const json::Object* entries = custom->as_object();
     if (!entries) return std::unexpected(CmdError::bad_params("`custom` must be an object of name → string or null"));
     for (const auto& [name, value] : *entries) {

@@ -92,7 +92,7 @@ json::Value table_record(const doc::Table& table, size_t index) {
 }  // namespace
 
 CmdResult<json::Value> inspect(Session& session, const json::Value& params) {
-  const json::Value* text = params.is_object() ? params.get("text") : nullptr;
+  const json::Value* text = p::get(params, "text");
   const bool with_text = !(text && text->is_bool() && !text->bool_value());
   const doc::Document& d = session.doc;
 
@@ -144,7 +144,7 @@ CmdResult<json::Value> document_text(Session& session, const json::Value& params
 
 CmdResult<json::Value> paragraph(Session& session, const json::Value& params) {
   doc::Path path{0};
-  if (const json::Value* value = params.is_object() ? params.get("path") : nullptr) {
+  if (const json::Value* value = p::get(params, "path")) {
     auto indices = json::from_value<std::vector<uint32_t>>(*value);
     if (!indices) return std::unexpected(CmdError::bad_params(indices.error().to_string()));
     path = doc::Path(std::move(*indices));

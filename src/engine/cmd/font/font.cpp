@@ -134,7 +134,7 @@ std::string_view trimmed(std::string_view text) {
 
 const std::array<CommandSpec, 3> SPECS = {{
     {"font.add", "Add Font…", "Home › Font", "",
-     R"~({"path"?: string, "data"?: base64, "name"?: string (file name for "data")} — a TTF, OTF, TTC, WOFF or WOFF2 file; none: pick a file)~",
+     R"~({"path"?: string, "data"?: base64, "name"?: string (file name for "data"), "url"?: string (not available yet)} — a TTF, OTF, TTC, WOFF or WOFF2 file; none: pick a file)~",
      always, add, false},
     {"font.list", "Added Fonts", "Home › Font", "", R"~({"all"?: bool (also every available family)})~", always, list,
      false},

@@ -79,7 +79,7 @@ EncloseTarget existing_target(const doc::Pos& at, const doc::Paragraph& para, do
 }  // namespace
 
 CmdResult<json::Value> enclose(Session& session, const json::Value& params) {
-  const json::Value* shape_param = params.is_object() ? params.get("shape") : nullptr;
+  const json::Value* shape_param = p::get(params, "shape");
   if (!shape_param) {
     return std::unexpected(
         CmdError::bad_params("`shape` is required: circle, square, triangle, diamond, or null to remove"));
@@ -91,7 +91,7 @@ CmdResult<json::Value> enclose(Session& session, const json::Value& params) {
     if (!shape) return std::unexpected(CmdError::bad_params("shape: circle|square|triangle|diamond|null"));
   }
   std::optional<doc::eq::EncloseStyle> style;
-  if (const json::Value* s = params.get("style")) {
+  if (const json::Value* s = p::get(params, "style")) {
     const std::string* name = s->as_string();
     if (name) style = doc::eq::parse_style(*name);
     if (!style) return std::unexpected(CmdError::bad_params("style: shrink|enlarge"));

@@ -62,7 +62,7 @@ std::string without_separators(std::string_view text) {
 
 // A font name parameter: absent, or a string 1..128 bytes long once trimmed.
 [[nodiscard]] CmdResult<std::optional<std::string>> font_name(const json::Value& params, std::string_view key) {
-  const json::Value* v = params.is_object() ? params.get(key) : nullptr;
+  const json::Value* v = p::get(params, key);
   if (!v) return std::optional<std::string>();
   const std::string* text = v->as_string();
   const std::string_view trimmed = text ? unicode::trim(*text) : std::string_view();

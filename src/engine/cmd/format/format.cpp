@@ -10,6 +10,7 @@
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/format/state.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/props_params.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "json/codec.h"
@@ -127,28 +128,28 @@ const std::array<Toggle, 14> TOGGLES = {{
        if (v) c.border = char_border();
        else c.border.reset();
      }},
-    {"format.doubleStrikethrough", "Double Strikethrough", "Home › Font › Font", "", "{}",
+    {"format.doubleStrikethrough", "Double Strikethrough", "Home › Font › Font", "", VALUE,
      [](const doc::ResolvedChar& e) { return e.double_strike; },
      [](doc::CharProps& c, bool v) { c.double_strike = v; }},
-    {"format.subscript", "Subscript", "Home › Font", "Mod+=", "{}",
+    {"format.subscript", "Subscript", "Home › Font", "Mod+=", VALUE,
      [](const doc::ResolvedChar& e) { return e.vert_align == doc::VertAlign::Subscript; },
      [](doc::CharProps& c, bool v) { c.vert_align = v ? doc::VertAlign::Subscript : doc::VertAlign::Baseline; }},
-    {"format.superscript", "Superscript", "Home › Font", "Mod+Shift+=", "{}",
+    {"format.superscript", "Superscript", "Home › Font", "Mod+Shift+=", VALUE,
      [](const doc::ResolvedChar& e) { return e.vert_align == doc::VertAlign::Superscript; },
      [](doc::CharProps& c, bool v) { c.vert_align = v ? doc::VertAlign::Superscript : doc::VertAlign::Baseline; }},
-    {"format.allCaps", "All Caps", "Home › Font › Font", "Mod+Shift+A", "{}",
+    {"format.allCaps", "All Caps", "Home › Font › Font", "Mod+Shift+A", VALUE,
      [](const doc::ResolvedChar& e) { return e.caps; }, [](doc::CharProps& c, bool v) { c.caps = v; }},
-    {"format.smallCaps", "Small Caps", "Home › Font › Font", "Mod+Shift+K", "{}",
+    {"format.smallCaps", "Small Caps", "Home › Font › Font", "Mod+Shift+K", VALUE,
      [](const doc::ResolvedChar& e) { return e.small_caps; }, [](doc::CharProps& c, bool v) { c.small_caps = v; }},
-    {"format.hidden", "Hidden", "Home › Font › Font", "Mod+Shift+H", "{}",
+    {"format.hidden", "Hidden", "Home › Font › Font", "Mod+Shift+H", VALUE,
      [](const doc::ResolvedChar& e) { return e.hidden; }, [](doc::CharProps& c, bool v) { c.hidden = v; }},
-    {"format.outline", "Outline", "Home › Font › Text Effects", "", "{}",
+    {"format.outline", "Outline", "Home › Font › Text Effects", "", VALUE,
      [](const doc::ResolvedChar& e) { return e.outline; }, [](doc::CharProps& c, bool v) { c.outline = v; }},
-    {"format.shadow", "Shadow", "Home › Font › Text Effects", "", "{}",
+    {"format.shadow", "Shadow", "Home › Font › Text Effects", "", VALUE,
      [](const doc::ResolvedChar& e) { return e.shadow; }, [](doc::CharProps& c, bool v) { c.shadow = v; }},
-    {"format.emboss", "Emboss", "Home › Font › Font", "", "{}", [](const doc::ResolvedChar& e) { return e.emboss; },
-     [](doc::CharProps& c, bool v) { c.emboss = v; }},
-    {"format.engrave", "Engrave", "Home › Font › Font", "", "{}",
+    {"format.emboss", "Emboss", "Home › Font › Font", "", VALUE,
+     [](const doc::ResolvedChar& e) { return e.emboss; }, [](doc::CharProps& c, bool v) { c.emboss = v; }},
+    {"format.engrave", "Engrave", "Home › Font › Font", "", VALUE,
      [](const doc::ResolvedChar& e) { return e.engrave; }, [](doc::CharProps& c, bool v) { c.engrave = v; }},
 }};
 
@@ -206,13 +207,12 @@ constexpr CommandSpec toggle_spec() {
 }
 
 [[nodiscard]] CmdResult<json::Value> set(Session& session, const json::Value& params) {
-  const json::Value* given = params.is_object() ? params.get("props") : nullptr;
-  auto props = json::from_value<doc::CharProps>(given ? *given : json::Value());
-  if (!props) return std::unexpected(CmdError::bad_params(props.error().to_string()));
-  if (!props->size_cs) props->size_cs = props->size;
-  if (!props->bold_cs) props->bold_cs = props->bold;
-  if (!props->italic_cs) props->italic_cs = props->italic;
-  return apply(session, [&](doc::CharProps& c) { c.overlay(*props); });
+  const json::Value* given = p::get(params, "props");
+  auto props = TRY(char_props_param(given ? *given : json::Value()));
+  if (!props.size_cs) props.size_cs = props.size;
+  if (!props.bold_cs) props.bold_cs = props.bold;
+  if (!props.italic_cs) props.italic_cs = props.italic;
+  return apply(session, [&](doc::CharProps& c) { c.overlay(props); });
 }
 
 [[nodiscard]] CmdResult<json::Value> font_dialog(Session& session, const json::Value&) {
@@ -307,7 +307,8 @@ const std::array<CommandSpec, 37> SPECS = {{
      always, position, true},
     {"format.charStyle", "Apply Character Style", "Home › Styles", "", R"~({"style": string})~", always, char_style,
      true},
-    {"format.set", "Set Character Formatting", "Home › Font › Font", "", R"~({"props": CharProps})~", always, set,
+    {"format.set", "Set Character Formatting", "Home › Font › Font", "",
+     R"~({"props": CharProps (a colour also as "RRGGBB")})~", always, set,
      true},
     {"format.fontDialog", "Font Dialog", "Home › Font", "Mod+D", "{}", always, font_dialog, false},
     {"format.enclose", "Enclose Characters", "Home › Font", "",

@@ -279,7 +279,7 @@ CmdResult<json::Value> get(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> define(Session& session, const json::Value& params) {
-  const json::Value* given = params.is_object() ? params.get("levels") : nullptr;
+  const json::Value* given = p::get(params, "levels");
   if (!given || !given->is_array()) return std::unexpected(CmdError::bad_params("`levels` (array) is required"));
   const json::Array& objects = *given->as_array();
 

@@ -2,6 +2,7 @@
 
 #include "engine/cmd/file/file.h"
 #include "engine/session.h"
+#include "engine/p.h"
 #include "proof/user_words.h"
 #include "unicode/unicode.h"
 
@@ -25,7 +26,7 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 // given) or the parameters are not an object.
 const json::Value* given(const json::Value& params, std::string_view key) {
   if (!params.is_object()) return nullptr;
-  const json::Value* v = params.get(key);
+  const json::Value* v = p::get(params, key);
   return v && !v->is_null() ? v : nullptr;
 }
 
@@ -140,7 +141,7 @@ struct Given {
 
 // "text.overtype": sets a given boolean, else switches.
 [[nodiscard]] CmdResult<json::Value> overtype(Session& session, const json::Value& params) {
-  const json::Value* value = params.is_object() ? params.get("value") : nullptr;
+  const json::Value* value = p::get(params, "value");
   session.prefs.overtype = value && value->is_bool() ? value->bool_value() : !session.prefs.overtype;
   return json::Value::object({{"value", json::Value(session.prefs.overtype)}});
 }

@@ -35,7 +35,7 @@ using layout::outline::has_children;
 // "block" when it is a JSON non-negative integer.
 std::optional<uint64_t> block_param(const json::Value& params) {
   if (!params.is_object()) return std::nullopt;
-  const json::Value* block = params.get("block");
+  const json::Value* block = p::get(params, "block");
   return block ? block->as_u64() : std::nullopt;
 }
 
@@ -197,7 +197,7 @@ json::Value show_level(Session& session, uint8_t level) {
 }
 
 [[nodiscard]] CmdResult<json::Value> show_level_param(Session& session, const json::Value& params) {
-  const json::Value* level = params.is_object() ? params.get("level") : nullptr;
+  const json::Value* level = p::get(params, "level");
   if (!level) return std::unexpected(CmdError::bad_params("`level` is required: 1\u20139 or \"all\""));
   if (const std::optional<uint64_t> n = level->as_u64(); n && *n >= 1 && *n <= 9) {
     return show_level(session, static_cast<uint8_t>(*n));
@@ -250,7 +250,7 @@ constexpr std::string_view LEVEL_PARAMS = R"~({"level": 1-9 | "body"})~";
 std::string with_params(std::string_view message) { return std::string(message) + std::string(LEVEL_PARAMS); }
 
 [[nodiscard]] CmdResult<json::Value> level(Session& session, const json::Value& params) {
-  const json::Value* level = params.is_object() ? params.get("level") : nullptr;
+  const json::Value* level = p::get(params, "level");
   if (!level) return std::unexpected(CmdError::bad_params(with_params("`level` is required: ")));
   if (const std::optional<uint64_t> n = level->as_u64(); n && *n >= 1 && *n <= 9) {
     return set_levels(session, static_cast<uint8_t>(*n));

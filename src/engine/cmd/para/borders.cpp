@@ -62,7 +62,7 @@ CmdResult<Borders> border_sides(const json::Value& sides, float space_tb, float 
 }
 
 CmdResult<json::Value> borders(Session& session, const json::Value& params) {
-  if (const json::Value* sides = params.is_object() ? params.get("sides") : nullptr) {
+  if (const json::Value* sides = p::get(params, "sides")) {
     const Borders set = TRY(border_sides(*sides, SPACE_TB, SPACE_LR));
     return fmt(session, [&](doc::ParaProps& props) { props.borders = set; });
   }

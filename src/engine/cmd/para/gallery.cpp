@@ -257,7 +257,7 @@ CmdResult<json::Value> styles_pane(Session& session, const json::Value&) {
 }
 
 CmdResult<json::Value> apply_styles(Session& session, const json::Value& params) {
-  if (const json::Value* given = params.is_object() ? params.get("style") : nullptr) {
+  if (const json::Value* given = p::get(params, "style")) {
     const std::string* text = given->as_string();
     if (!text) return std::unexpected(CmdError::bad_params("`style` must be a string (name or id)"));
     if (unicode::trim(*text).empty()) return std::unexpected(CmdError::bad_params("`style` must not be empty"));

@@ -9,6 +9,7 @@
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
+#include "engine/p.h"
 #include "json/value.h"
 
 #include <algorithm>
@@ -85,11 +86,11 @@ CmdResult<json::Value> list(Session& session, const json::Value& params, doc::Li
   bool strict = false;
   bool off = false;
   if (params.is_object()) {
-    if (const json::Value* given = params.get("kind"); given && given->is_string()) {
+    if (const json::Value* given = p::get(params, "kind"); given && given->is_string()) {
       strict = true;
       if (auto parsed = doc::ListKind::parse(*given->as_string())) kind = *parsed;
     }
-    if (const json::Value* given = params.get("off"); given && given->is_bool()) off = *given->as_bool();
+    if (const json::Value* given = p::get(params, "off"); given && given->is_bool()) off = *given->as_bool();
   }
   if (off) return fmt(session, leave);
 
@@ -140,7 +141,7 @@ CmdResult<json::Value> multilevel(Session& session, const json::Value& params) {
 
 CmdResult<json::Value> list_level(Session& session, const json::Value& params) {
   uint8_t level = 0;
-  const json::Value* given = params.is_object() ? params.get("level") : nullptr;
+  const json::Value* given = p::get(params, "level");
   if (given && given->is_number()) {
     const double v = *given->as_f64();
     if (v > 0) level = static_cast<uint8_t>(std::min(std::floor(v), 8.0));

@@ -62,6 +62,10 @@ Align stored(Request request, bool rtl) {
   return fmt(session, [&](doc::ParaProps& props) { props.*flag = value; });
 }
 
+// The four pagination toggles read a flag, else decide by the caret's
+// paragraph.
+constexpr std::string_view PAGINATION_FLAG = R"~({"value"?: bool (else the opposite of the caret's paragraph)})~";
+
 const std::array<CommandSpec, 57> SPECS = {{
     {"para.alignLeft", "Align Left", "Home › Paragraph", "Mod+L", "{}", always, align_left, true},
     {"para.alignCenter", "Center", "Home › Paragraph", "Mod+E", "{}", always, align_center, true},
@@ -107,7 +111,8 @@ const std::array<CommandSpec, 57> SPECS = {{
     {"para.numbering", "Numbering", "Home › Paragraph", "",
      R"~({"kind"?: "numbered|numberedParen|upperLetter|lowerLetter|lowerRoman|outline", "off"?: bool})~", always,
      numbering, true},
-    {"para.multilevel", "Multilevel List", "Home › Paragraph", "", R"~({"kind"?: "legal|outline"})~", always,
+    {"para.multilevel", "Multilevel List", "Home › Paragraph", "", R"~({"kind"?: "legal|outline", "off"?: bool})~",
+     always,
      multilevel, true},
     {"para.listLevel", "Change List Level", "Home › Paragraph › Bullets", "", R"~({"level": 0-8})~", always,
      list_level, true},
@@ -122,12 +127,15 @@ const std::array<CommandSpec, 57> SPECS = {{
      R"~({"kind": "bottom|top|left|right|none|all|outside|inside|horizontalLine", "width"?: pt, "color"?: "RRGGBB", "style"?: "single|double|dotted|dashed|thick|triple|dotDash|wave", "sides"?: Sides} where Sides = {"top"|"left"|"bottom"|"right"|"between": {"style"?, "width"?: pt, "color"?: "RRGGBB"} | null}: exactly these sides (others off), instead of `kind`)~",
      always, borders, true},
     {"para.sort", "Sort", "Home › Paragraph", "", R"~({"descending"?: bool})~", always, sort, true},
-    {"para.keepNext", "Keep with Next", "Home › Paragraph › Line and Page Breaks", "", "{}", always, keep_next, true},
-    {"para.keepLines", "Keep Lines Together", "Home › Paragraph › Line and Page Breaks", "", "{}", always,
+    {"para.keepNext", "Keep with Next", "Home › Paragraph › Line and Page Breaks", "", PAGINATION_FLAG, always,
+     keep_next, true},
+    {"para.keepLines", "Keep Lines Together", "Home › Paragraph › Line and Page Breaks", "", PAGINATION_FLAG, always,
      keep_lines, true},
-    {"para.pageBreakBefore", "Page Break Before", "Home › Paragraph › Line and Page Breaks", "", "{}", always,
+    {"para.pageBreakBefore", "Page Break Before", "Home › Paragraph › Line and Page Breaks", "", PAGINATION_FLAG,
+     always,
      page_break_before, true},
-    {"para.widowControl", "Widow/Orphan Control", "Home › Paragraph › Line and Page Breaks", "", "{}", always,
+    {"para.widowControl", "Widow/Orphan Control", "Home › Paragraph › Line and Page Breaks", "", PAGINATION_FLAG,
+     always,
      widow_control, true},
     {"para.asianTypography", "Asian Typography", "Home › Paragraph › Asian Typography", "",
      R"~({"kinsoku"?: bool (East Asian line-breaking rules), "wordWrap"?: bool (false: Latin words may break at any character), "overflowPunct"?: bool (hanging punctuation), "topLinePunct"?: bool (compress punctuation at the start of a line), "autoSpaceDE"?: bool (space between Asian and Latin text), "autoSpaceDN"?: bool (space between Asian text and numbers)} — flags left out stay as they are; returns the flags at the caret)~",
@@ -135,7 +143,8 @@ const std::array<CommandSpec, 57> SPECS = {{
     {"para.tabs", "Tabs", "Home › Paragraph › Paragraph", "",
      R"~({"tabs"?: [TabStop] (replace the direct stops), "set"?: [TabStop], "clear"?: [pt], "clearAll"?: bool, "default"?: pt} where TabStop = {"pos": pt, "align"?: "left|center|right|decimal|bar", "leader"?: "none|dot|hyphen|underscore|middleDot"})~",
      always, tabs, true},
-    {"para.outlineLevel", "Outline Level", "Home › Paragraph › Paragraph", "", "{}", always, outline_level, true},
+    {"para.outlineLevel", "Outline Level", "Home › Paragraph › Paragraph", "",
+     R"~({"level"?: 0-9 (missing or not a number: unset)})~", always, outline_level, true},
     {"para.set", "Set Paragraph Formatting", "Home › Paragraph › Paragraph", "", R"~({"props": ParaProps})~", always,
      set, true},
     {"para.dialog", "Paragraph Settings", "Home › Paragraph", "", "{}", always, dialog, false},
@@ -158,7 +167,8 @@ const std::array<CommandSpec, 57> SPECS = {{
     {"styles.pane", "Styles Pane", "Home › Styles", "Mod+Alt+Shift+S", "{}", always, styles_pane, false},
     {"styles.apply", "Apply Styles", "Home › Styles", "Mod+Shift+S", R"~({"style"?: string (name or id)})~", always,
      apply_styles, false},
-    {"styles.addToGallery", "Add to Style Gallery", "Home › Styles", "", "{}", always, add_to_gallery, true},
+    {"styles.addToGallery", "Add to Style Gallery", "Home › Styles", "",
+     R"~({"style": string (name or id), "value"?: bool (false: take it out)})~", always, add_to_gallery, true},
 }};
 
 }  // namespace
@@ -255,7 +265,7 @@ CmdResult<json::Value> widow_control(Session& session, const json::Value& params
 
 CmdResult<json::Value> outline_level(Session& session, const json::Value& params) {
   std::optional<uint8_t> level;
-  const json::Value* given = params.is_object() ? params.get("level") : nullptr;
+  const json::Value* given = p::get(params, "level");
   if (given && given->is_number()) {
     const double v = *given->as_f64();
     if (v >= 0) level = static_cast<uint8_t>(std::min(std::floor(v), 9.0));
@@ -264,7 +274,7 @@ CmdResult<json::Value> outline_level(Session& session, const json::Value& params
 }
 
 CmdResult<json::Value> set(Session& session, const json::Value& params) {
-  const json::Value* given = params.is_object() ? params.get("props") : nullptr;
+  const json::Value* given = p::get(params, "props");
   auto props = json::from_value<doc::ParaProps>(given ? *given : json::Value());
   if (!props) return std::unexpected(CmdError::bad_params(props.error().to_string()));
   // An overlay never carries the tracked earlier states.

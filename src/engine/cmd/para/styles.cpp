@@ -10,6 +10,7 @@
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/props_params.h"
 #include "engine/cmd/table/table_style.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -156,15 +157,11 @@ CmdResult<json::Value> modify_style(Session& session, const json::Value& params)
   std::optional<std::string_view> next;
   std::optional<std::string_view> name;
   if (params.is_object()) {
-    if (const json::Value* given = params.get("chr")) {
-      auto read = json::from_value<doc::CharProps>(*given);
-      if (!read) return std::unexpected(CmdError::bad_params(read.error().to_string()));
-      chars = std::move(*read);
+    if (const json::Value* given = p::get(params, "chr")) {
+      chars = TRY(char_props_param(*given));
     }
-    if (const json::Value* given = params.get("para")) {
-      auto read = json::from_value<doc::ParaProps>(*given);
-      if (!read) return std::unexpected(CmdError::bad_params(read.error().to_string()));
-      para = std::move(*read);
+    if (const json::Value* given = p::get(params, "para")) {
+      para = TRY(para_props_param(*given));
     }
     next = p::str(params, "next");
     name = p::str(params, "name");

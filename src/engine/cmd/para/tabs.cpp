@@ -25,7 +25,7 @@ constexpr float MAX_POS = 1584;
 constexpr float SAME_STOP = 0.5f;
 
 const json::Value* given(const json::Value& params, std::string_view key) {
-  const json::Value* v = params.is_object() ? params.get(key) : nullptr;
+  const json::Value* v = p::get(params, key);
   return v && !v->is_null() ? v : nullptr;
 }
 

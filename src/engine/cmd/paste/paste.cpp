@@ -11,6 +11,7 @@
 #include "engine/cmd/positions.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
+#include "engine/p.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ constexpr std::array<Alias, 8> ALIASES = {{{"formatted", "formatted"},
                                            {"unformatted", "text"}}};
 
 const json::Value* member(const json::Value& params, std::string_view key) {
-  return params.is_object() ? params.get(key) : nullptr;
+  return p::get(params, key);
 }
 
 const std::string* string_param(const json::Value& params, std::string_view key) {

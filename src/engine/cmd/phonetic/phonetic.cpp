@@ -129,7 +129,7 @@ json::Value state(const Session& session) {
 namespace {
 
 [[nodiscard]] CmdResult<json::Value> phonetic(Session& session, const json::Value& params) {
-  const json::Value* ruby_param = params.is_object() ? params.get("ruby") : nullptr;
+  const json::Value* ruby_param = p::get(params, "ruby");
   if (!ruby_param) {
     session.request_ui(json::Value::object({{"open", json::Value("phonetic")}}));
     return state(session);

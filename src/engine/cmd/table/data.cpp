@@ -94,7 +94,7 @@ CmdResult<json::Value> formula(Session& session, const json::Value& params) {
 
 CmdResult<json::Value> sort_table(Session& session, const json::Value& params) {
   size_t column = 0;
-  if (const json::Value* v = params.is_object() ? params.get("column") : nullptr) {
+  if (const json::Value* v = p::get(params, "column")) {
     if (auto x = v->as_f64(); x && std::isfinite(*x) && *x >= 0) {
       column = *x >= 4294967296.0 ? SIZE_MAX : static_cast<size_t>(std::floor(*x));
     }

@@ -37,7 +37,7 @@ struct Length {
   std::optional<float> value;
 };
 Length length(const json::Value& params, std::string_view key, float lo, float hi) {
-  const json::Value* v = params.get(key);
+  const json::Value* v = p::get(params, key);
   if (!v) return {};
   if (v->is_null()) return Length{true, std::nullopt};
   if (auto x = p::f32(params, key)) return Length{true, std::clamp(*x, lo, hi)};
@@ -69,7 +69,7 @@ doc::Border line(float width, std::optional<doc::Rgb> colour) {
 CmdResult<json::Value> properties(Session& session, const json::Value& params) {
   const Caret at = TRY(caret(session));
   const bool any = params.is_object() && std::any_of(SETTINGS.begin(), SETTINGS.end(),
-                                                     [&](std::string_view key) { return params.get(key) != nullptr; });
+                                                     [&](std::string_view key) { return p::get(params, key) != nullptr; });
   if (!any) {
     // Reading the settings changes nothing: no undo step, no dirty flag.
     session.unchanged = true;

@@ -7,6 +7,7 @@
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
 #include "engine/session.h"
+#include "engine/p.h"
 #include "base/try.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ CmdResult<json::Value> merge(Session& session, const json::Value&) {
 
 CmdResult<json::Value> split(Session& session, const json::Value& params) {
   uint32_t n = 2;
-  if (const json::Value* v = params.is_object() ? params.get("columns") : nullptr) {
+  if (const json::Value* v = p::get(params, "columns")) {
     if (auto x = v->as_f64(); x && std::isfinite(*x) && *x >= 0) {
       const double whole = std::floor(*x);
       n = whole < 1 ? 1 : whole > doc::MAX_GRID_COLS ? doc::MAX_GRID_COLS : static_cast<uint32_t>(whole);

@@ -65,7 +65,7 @@ const std::array<CommandSpec, 34> SPECS = {{
      in_table, column_width, true},
     {"table.rowHeight", "Table Row Height", CELL_SIZE, "", R"~({"height": pt, "rule"?: "atLeast|exact"})~", in_table,
      row_height, true},
-    {"table.repeatHeader", "Repeat Header Rows", DATA, "", "{}", in_table, repeat_header, true},
+    {"table.repeatHeader", "Repeat Header Rows", DATA, "", R"~({"value"?: bool (else switched)})~", in_table, repeat_header, true},
     {"table.altText", "Alt Text", "Table Layout › Table › Properties", "",
      R"~({"text"?: string, "title"?: string} (empty clears))~", in_table, alt_text, true},
     {"table.sort", "Sort", DATA, "", R"~({"column"?: n, "descending"?: bool, "header"?: bool})~", in_table, sort_table,

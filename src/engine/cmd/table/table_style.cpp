@@ -161,12 +161,12 @@ std::optional<uint32_t> band_size(const json::Value& value) {
         {"bandedColumns", &doc::TableStyleParts::col_band_fill, &doc::TableStyleParts::col_band_chr,
          &doc::TableStyleParts::col_band_borders},
     }};
-    if (const json::Value* whole = params.get("wholeTable")) TRY(region(*whole, parts.fill, style.chr, parts.borders));
+    if (const json::Value* whole = p::get(params, "wholeTable")) TRY(region(*whole, parts.fill, style.chr, parts.borders));
     for (const Region& r : PARTS) {
-      if (const json::Value* v = params.get(r.key)) TRY(region(*v, parts.*r.fill, parts.*r.chr, parts.*r.borders));
+      if (const json::Value* v = p::get(params, r.key)) TRY(region(*v, parts.*r.fill, parts.*r.chr, parts.*r.borders));
     }
-    if (const json::Value* v = params.get("bandSize")) parts.band_size = band_size(*v);
-    if (const json::Value* v = params.get("para")) {
+    if (const json::Value* v = p::get(params, "bandSize")) parts.band_size = band_size(*v);
+    if (const json::Value* v = p::get(params, "para")) {
       auto para = json::from_value<doc::ParaProps>(*v);
       if (!para) return std::unexpected(CmdError::bad_params(fmt::format("para: {}", para.error().to_string())));
       style.para.overlay(*para);
@@ -254,7 +254,7 @@ uint64_t restyle(doc::BlockList& blocks, std::string_view old_id, const std::opt
   TRY(edit(style, params));
   const std::string id = style.id;
   session.doc.styles.make_mut().upsert(std::move(style));
-  const json::Value* apply_value = params.is_object() ? params.get("apply") : nullptr;
+  const json::Value* apply_value = p::get(params, "apply");
   if (!(apply_value && apply_value->is_bool() && !apply_value->bool_value())) TRY(apply(session, id));
   return json::Value::object({{"id", json::Value(id)}});
 }

@@ -76,7 +76,7 @@ constexpr std::array<std::string_view, 4> FIT_MODES = {"pageWidth", "textWidth",
 }
 
 [[nodiscard]] CmdResult<json::Value> zoom(Session& session, const json::Value& params) {
-  return zoom_to(session, params.get("value"));
+  return zoom_to(session, p::get(params, "value"));
 }
 
 [[nodiscard]] CmdResult<json::Value> zoom100(Session& session, const json::Value&) {
@@ -128,19 +128,19 @@ constexpr std::string_view ZOOM = "View › Zoom";
 constexpr std::string_view WINDOW = "View › Window";
 
 const std::array<CommandSpec, 27> SPECS = {{
-    {"view.marks", "Show/Hide ¶", "Home › Paragraph", "Mod+Shift+8 / Mod+8", NONE, always, marks, false},
+    {"view.marks", "Show/Hide ¶", "Home › Paragraph", "Mod+Shift+8 / Mod+8", VALUE, always, marks, false},
     {"view.printLayout", "Print Layout", VIEWS, "Mod+Alt+P", NONE, always, set_mode<ViewMode::Print, false>, false},
     {"view.webLayout", "Web Layout", VIEWS, "", NONE, always, set_mode<ViewMode::Web, false>, false},
     {"view.draft", "Draft", VIEWS, "Mod+Alt+N", NONE, always, set_mode<ViewMode::Draft, false>, false},
     {"view.outline", "Outline", VIEWS, "Mod+Alt+O", NONE, always, set_mode<ViewMode::Outline, false>, false},
     {"view.readMode", "Read Mode", VIEWS, "", NONE, always, set_mode<ViewMode::Print, true>, false},
     {"view.hideWhiteSpace", "Hide White Space", SHOW, "", VALUE, always, toggle<&ViewState::hide_white_space>, false},
-    {"view.focus", "Focus", "View › Immersive", "", NONE, always, toggle<&ViewState::focus_mode>, false},
-    {"view.ruler", "Ruler", SHOW, "", NONE, always, toggle<&ViewState::ruler>, false},
+    {"view.focus", "Focus", "View › Immersive", "", VALUE, always, toggle<&ViewState::focus_mode>, false},
+    {"view.ruler", "Ruler", SHOW, "", VALUE, always, toggle<&ViewState::ruler>, false},
     {"view.gridlines", "Gridlines", SHOW, "", VALUE, always, toggle<&ViewState::gridlines>, false},
     {"table.viewGridlines", "View Gridlines", "Table Layout › Table", "", VALUE, always,
      toggle<&ViewState::table_gridlines>, false},
-    {"view.navigationPane", "Navigation Pane", SHOW, "", NONE, always, toggle<&ViewState::nav_pane>, false},
+    {"view.navigationPane", "Navigation Pane", SHOW, "", VALUE, always, toggle<&ViewState::nav_pane>, false},
     {"view.zoom", "Zoom", ZOOM, "", R"~({"value": percent (10-500) | "pageWidth" | "onePage" | "multiplePages"})~",
      always, zoom, false},
     {"view.zoom100", "100%", ZOOM, "", NONE, always, zoom100, false},
@@ -149,9 +149,9 @@ const std::array<CommandSpec, 27> SPECS = {{
     {"view.onePage", "One Page", ZOOM, "", NONE, always, zoom_fit<ONE_PAGE>, false},
     {"view.multiplePages", "Multiple Pages", ZOOM, "", NONE, always, zoom_fit<MULTIPLE_PAGES>, false},
     {"view.pageWidth", "Page Width", ZOOM, "", NONE, always, zoom_fit<PAGE_WIDTH>, false},
-    {"view.darkMode", "Switch Modes", "View › Dark Mode", "", NONE, always, toggle<&ViewState::dark_mode>, false},
-    {"view.stylesPane", "Styles Pane", "Home › Styles", "", NONE, always, toggle<&ViewState::styles_pane>, false},
-    {"view.commentsPane", "Comments Pane", "Review › Comments", "", NONE, always, toggle<&ViewState::comments_pane>,
+    {"view.darkMode", "Switch Modes", "View › Dark Mode", "", VALUE, always, toggle<&ViewState::dark_mode>, false},
+    {"view.stylesPane", "Styles Pane", "Home › Styles", "", VALUE, always, toggle<&ViewState::styles_pane>, false},
+    {"view.commentsPane", "Comments Pane", "Review › Comments", "", VALUE, always, toggle<&ViewState::comments_pane>,
      false},
     {"view.accessibilityPane", "Accessibility Pane", "Review › Accessibility", "", VALUE, always,
      toggle<&ViewState::accessibility_pane>, false},

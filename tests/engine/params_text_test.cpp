@@ -1,0 +1,74 @@
+// The command listing's parameter texts against what the handlers read: a
+// key that a handler looks up and its text does not name is a key that no
+// user of the listing can find.
+
+#include "engine/cmd/registry.h"
+#include "engine/p.h"
+#include "engine/session.h"
+#include "json/reader.h"
+#include "cmd_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace {
+
+// A session with the caret in a plain paragraph, or in the first cell of a
+// two-by-two table.
+Session listing_session(bool in_table) {
+  Session s = cmd_test::real_session({"alpha beta", "one\ttwo", "three\tfour", "omega"});
+  if (in_table) {
+    cmd_test::select(s, 1, 0, 2, 10);
+    MUST(s.run("table.fromText", json::Value::object()));
+    s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), doc::Path{1, 0, 0, 0}, 0});
+  } else {
+    s.sel = Selection::caret(doc::Pos::body(0, 2));
+  }
+  return s;
+}
+
+TEST(ParamsText, KeyLogSeesTheReadersOnce) {
+  const json::Value params = cmd_test::params(R"({"a": 1, "b": "x", "n": {"e": 2}})");
+  p::KeyLog log(params);
+  (void)p::f32(params, "a");
+  (void)p::str(params, "b");
+  (void)p::boolean(params, "c");
+  (void)p::get(params, "a");
+  // A member's members and other objects are not the command's keys.
+  (void)p::f32(*params.get("n"), "e");
+  const json::Value copy = params;
+  (void)p::f32(copy, "f");
+  {
+    p::KeyLog inner(params);
+    (void)p::u64(params, "d");
+    EXPECT_EQ(inner.keys(), std::vector<std::string>{"d"});
+  }
+  EXPECT_EQ(log.keys(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(ParamsText, EveryCommandNamesTheKeysItsHandlerReads) {
+  const Registry registry = cmd::registry();
+  for (const CommandSpec& spec : registry.specs()) {
+    std::vector<std::string> unnamed;
+    for (const bool in_table : {false, true}) {
+      Session s = listing_session(in_table);
+      const json::Value params = json::Value::object();
+      p::KeyLog log(params);
+      (void)s.run(spec.id, params);
+      for (const std::string& key : log.keys()) {
+        const bool named = spec.params.find("\"" + key + "\"") != std::string_view::npos;
+        if (!named && std::find(unnamed.begin(), unnamed.end(), key) == unnamed.end()) unnamed.push_back(key);
+      }
+    }
+    std::string list;
+    for (const std::string& key : unnamed) list += " `" + key + "`";
+    EXPECT_TRUE(unnamed.empty()) << spec.id << " reads" << list << ", which its text does not name: " << spec.params;
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
