@@ -109,6 +109,13 @@ bool is_encrypted(std::span<const uint8_t> bytes) {
   return file && file->is_stream("/EncryptionInfo") && file->is_stream("/EncryptedPackage");
 }
 
+std::optional<DocxError> damaged_compound_file(std::span<const uint8_t> bytes) {
+  if (!signatures::is_compound_file(bytes)) return std::nullopt;
+  const auto file = cfb::CfbReader::open(bytes);
+  if (file) return std::nullopt;
+  return DocxError::encrypted("the file is damaged (" + file.error().text + ")");
+}
+
 std::expected<std::vector<uint8_t>, DocxError> stream(const cfb::CfbReader& file, std::string_view path,
                                                      uint64_t limit) {
   auto read = file.read(path, limit);
