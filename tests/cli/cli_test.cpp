@@ -526,7 +526,7 @@ TEST(CliRun, PasswordsComeFromFilesNeverTheCommandLine) {
   const std::string copy = scratch("copy.txt");
   Outcome exported = invoke({"run", "--file", enc, "--password-file", pw, "--save", copy});
   ASSERT_EQ(exported.code, 0) << exported.err;
-  EXPECT_TRUE(read_file(copy).starts_with("The Open Studio Handbook")) << read_file(copy);
+  EXPECT_TRUE(read_file(copy).starts_with("Brivel Handbook")) << read_file(copy);
   // A new password asked for such a save is refused, not dropped.
   Outcome refused = invoke({"run", "--file", example("handbook.docx"), "--new-password-file", pw, "--save",
                             scratch("copy.pdf")});
@@ -535,11 +535,17 @@ TEST(CliRun, PasswordsComeFromFilesNeverTheCommandLine) {
             "brivel-cli: bad parameters: only Word documents (.docx, .docm, .dotx, .dotm) can be saved with a password\n");
 
   // A truncated encrypted file is a damaged encrypted file, not a broken ZIP.
-  const std::string cut = scratch("cut.docx");
-  std::ofstream(cut, std::ios::binary) << encrypted.substr(0, encrypted.size() / 2);
-  Outcome damaged = invoke({"text", cut});
-  EXPECT_EQ(damaged.code, 1);
-  EXPECT_TRUE(damaged.err.starts_with("brivel-cli: encrypted document: the file is damaged (")) << damaged.err;
+  // Cut inside its tables the compound file no longer opens; cut later, its
+  // package stream is short.
+  for (const size_t size : {size_t(600), size_t(1024), encrypted.size() / 2}) {
+    const std::string cut = scratch("cut.docx");
+    std::ofstream(cut, std::ios::binary) << encrypted.substr(0, size);
+    Outcome damaged = invoke({"text", cut});
+    EXPECT_EQ(damaged.code, 1) << size;
+    const std::string want = size <= 1024 ? "brivel-cli: encrypted document: the file is damaged ("
+                                          : "brivel-cli: encrypted document: can't read EncryptedPackage (";
+    EXPECT_TRUE(damaged.err.starts_with(want)) << size << ": " << damaged.err;
+  }
 }
 
 // What a command line prints, or nothing when it cannot run.

@@ -194,7 +194,7 @@ TEST(ReadEntry, AHundredThousandFootnotesAreAllRead) {
   ASSERT_EQ(doc->body.size(), COUNT);
   const doc::Paragraph& cite = *doc->body[COUNT - 1]->para();
   ASSERT_EQ(cite.objects.size(), 1u);
-  const auto* ref = cite.objects[0].get_if<doc::InlineObject::NoteRef>();
+  const auto* ref = std::get_if<doc::InlineObject::NoteRef>(&cite.objects[0].value);
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(ref->id, doc->parts.rbegin()->first);
 }

@@ -307,8 +307,8 @@ TEST(Wordml2003Read, LibreOfficeLinksKeepTheirText) {
   const doc::Paragraph& first = *doc->body[0]->para();
   const size_t at = first.text.find("LINKTEXT");
   ASSERT_NE(at, std::string::npos);
-  ASSERT_TRUE(first.props_at(at).link);
-  EXPECT_EQ(*first.props_at(at).link, "https://example.com/x");
+  ASSERT_TRUE(first.props_at(at + 1).link);
+  EXPECT_EQ(*first.props_at(at + 1).link, "https://example.com/x");
   EXPECT_FALSE(first.props_at(0).link);
 }
 

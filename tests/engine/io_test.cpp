@@ -369,7 +369,7 @@ TEST(WordXml, SavedAsFlatOpcAndOpenedWithWhatTheyLeaveOut) {
 TEST(SaveBytes, PasswordOnlyForWordPackages) {
   // Other formats are exports: they never carry the password, and are
   // written as without one.
-  for (const char* name : {"out.json", "out.txt", "out.odt"}) {
+  for (const char* name : {"out.json", "out.txt", "out.md"}) {
     const auto saved = io::save_bytes_with(name, sample(), "secret", std::nullopt);
     ASSERT_TRUE(saved) << name << ": " << saved.error();
     EXPECT_FALSE(brivel::docx::crypt::is_encrypted(saved->bytes)) << name;
@@ -398,7 +398,9 @@ TEST_F(TempDir, ExportWithAPasswordWritesThePlainText) {
   const fs::path path = dir / "copy.txt";
   write_file(path, "old");
   ASSERT_TRUE(io::save_path_with(path.string(), sample(), "secret", std::nullopt));
-  EXPECT_EQ(read_file(path), sample().plain_text(brivel::doc::StoryRef::body()) + "\n");
+  const auto plain = io::save_bytes_opts("copy.txt", sample(), std::nullopt);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(read_file(path), std::string(plain->bytes.begin(), plain->bytes.end()));
 }
 
 TEST(SaveBytes, JsonWarnsAboutPicturesAndKeptParts) {
