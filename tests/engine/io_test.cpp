@@ -369,7 +369,7 @@ TEST(WordXml, SavedAsFlatOpcAndOpenedWithWhatTheyLeaveOut) {
 TEST(SaveBytes, PasswordOnlyForWordPackages) {
   // Other formats are exports: they never carry the password, and are
   // written as without one.
-  for (const char* name : {"out.json", "out.txt", "out.md"}) {
+  for (const char* name : {"out.json", "out.txt", "out.text"}) {
     const auto saved = io::save_bytes_with(name, sample(), "secret", std::nullopt);
     ASSERT_TRUE(saved) << name << ": " << saved.error();
     EXPECT_FALSE(brivel::docx::crypt::is_encrypted(saved->bytes)) << name;
