@@ -109,7 +109,8 @@ Result set_author(engine::Session& session, const std::string& name) {
   return {};
 }
 
-Expected<std::pair<std::string, json::Value>> command_step(engine::Session& session, std::string_view value) {
+Expected<std::pair<std::string, json::Value>> command_step(engine::Session& session, std::string_view value,
+                                                           std::optional<std::string_view> new_password) {
   std::string id;
   json::Value params = json::Value::object();
   if (size_t eq = value.find('='); eq != std::string_view::npos) {
@@ -122,6 +123,10 @@ Expected<std::pair<std::string, json::Value>> command_step(engine::Session& sess
   } else {
     id = std::string(value);
   }
+  // `file.encrypt` without a password takes the one read from a file, so
+  // that it never has to stand on the command line.
+  if (id == "file.encrypt" && new_password && params.is_object() && !params.get("password"))
+    params.set("password", json::Value(std::string(*new_password)));
   auto r = session.run(id, params);
   if (!r) return std::unexpected(Failure::text(fmt::format("{}: {}", id, r.error().to_string())));
   return std::pair{std::move(id), std::move(*r)};

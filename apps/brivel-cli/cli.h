@@ -104,7 +104,9 @@ void report_warnings(const Streams& streams, std::span<const std::string> warnin
 [[nodiscard]] Result set_author(engine::Session& session, const std::string& name);
 
 /// One "--cmd" value: "id" or "id={json}". Returns the id and the result.
-Expected<std::pair<std::string, json::Value>> command_step(engine::Session& session, std::string_view value);
+/// `file.encrypt` without a "password" takes `new_password` when given.
+Expected<std::pair<std::string, json::Value>> command_step(engine::Session& session, std::string_view value,
+                                                           std::optional<std::string_view> new_password = std::nullopt);
 
 /// Writes the text under the output lock and flushes.
 [[nodiscard]] Result write_stdout(const Streams& streams, std::string_view text);

@@ -166,6 +166,7 @@ Result render(Args args, const Streams& streams) {
   params.set("markup", json::Value(has_flag(args, "--markup")));
   auto r = run_command(**session, "file.exportPng", params);
   if (!r) return std::unexpected(r.error());
+  report_warnings(streams, *r);
   return write_stdout(streams, r->to_compact() + "\n");
 }
 

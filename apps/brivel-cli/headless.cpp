@@ -25,7 +25,8 @@ namespace {
 
 constexpr OptionRow RUN_OPTIONS[] = {{"--file", true},  {"--template", true}, {"--cmd", true},
                                      {"--save", true},  {"--page", true},     {"--scale", true},
-                                     {"--print", false}, {"--author", true}, {"--password-file", true}};
+                                     {"--print", false}, {"--author", true}, {"--password-file", true},
+                                     {"--new-password-file", true}};
 constexpr OptionRow COMMANDS_OPTIONS[] = {{"--json", false}};
 constexpr OptionRow PARITY_OPTIONS[] = {{"--markdown", false}};
 
@@ -35,9 +36,9 @@ constexpr size_t MAX_PASSWORD_FILE = 4096;
 // The password in a file ("-": standard input), without one line ending
 // at its end. A password is never taken from the command line itself, where
 // other users of the machine see it in the process list.
-Expected<engine::io::Password> read_password(const std::string& path) {
+Expected<engine::io::Password> read_password(std::string_view option, const std::string& path) {
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!in) return std::unexpected(Failure::text(fmt::format("--password-file {}: {}", path, std::strerror(errno))));
+  if (!in) return std::unexpected(Failure::text(fmt::format("{} {}: {}", option, path, std::strerror(errno))));
   char buffer[MAX_PASSWORD_FILE + 1];
   const size_t got = std::fread(buffer, 1, sizeof buffer, in);
   const bool failed = std::ferror(in) != 0;
@@ -45,9 +46,9 @@ Expected<engine::io::Password> read_password(const std::string& path) {
   std::string_view text(buffer, got);
   std::optional<std::string> error;
   if (failed) {
-    error = fmt::format("--password-file {}: read error", path);
+    error = fmt::format("{} {}: read error", option, path);
   } else if (got > MAX_PASSWORD_FILE) {
-    error = fmt::format("--password-file {}: longer than a password can be", path);
+    error = fmt::format("{} {}: longer than a password can be", option, path);
   }
   if (text.ends_with('\n')) text.remove_suffix(1);
   if (text.ends_with('\r')) text.remove_suffix(1);
@@ -56,7 +57,8 @@ Expected<engine::io::Password> read_password(const std::string& path) {
   volatile char* wipe = buffer;
   for (size_t k = 0; k < sizeof buffer; ++k) wipe[k] = 0;
   if (error) return std::unexpected(Failure::text(*error));
-  if (password.empty()) return std::unexpected(Failure::text(fmt::format("--password-file {}: the password is empty", path)));
+  if (password.empty())
+    return std::unexpected(Failure::text(fmt::format("{} {}: the password is empty", option, path)));
   return password;
 }
 
@@ -78,10 +80,24 @@ Result run_commands(Args args, const Streams& streams) {
   std::optional<engine::io::Password> password;
   if (auto password_file = arg_value(args, "--password-file")) {
     if (!file) return std::unexpected(Failure::text("--password-file opens the --file document: give --file too"));
-    auto read = read_password(*password_file);
+    auto read = read_password("--password-file", *password_file);
     if (!read) return std::unexpected(read.error());
     password.emplace(std::move(*read));
   }
+  // The password to protect the saved document with: `file.encrypt` given
+  // without one takes it, and so does --save. Kept apart from the one that
+  // opens --file, so a document can be opened with one password and saved
+  // with another; both files may be the same ("-" only once).
+  std::optional<engine::io::Password> new_password;
+  if (auto new_file = arg_value(args, "--new-password-file")) {
+    if (password && *new_file == "-" && *arg_value(args, "--password-file") == "-")
+      return std::unexpected(Failure::text("--password-file and --new-password-file cannot both read standard input"));
+    auto read = read_password("--new-password-file", *new_file);
+    if (!read) return std::unexpected(read.error());
+    new_password.emplace(std::move(*read));
+  }
+  const std::optional<std::string_view> new_text =
+      new_password ? std::optional(new_password->text()) : std::nullopt;
   if (file) {
     auto opened = open(*file, &passed_over, password ? std::optional(password->text()) : std::nullopt);
     if (!opened) return std::unexpected(opened.error());
@@ -103,7 +119,7 @@ Result run_commands(Args args, const Streams& streams) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "--cmd") continue;
     if (i + 1 >= args.size()) return std::unexpected(Failure::text("--cmd needs a value"));
-    auto step = command_step(*session, args[i + 1]);
+    auto step = command_step(*session, args[i + 1], new_text);
     if (!step) return std::unexpected(step.error());
     // A save inside the run says what it left out, as --save does, whether
     // or not the results are printed.
@@ -121,6 +137,9 @@ Result run_commands(Args args, const Streams& streams) {
 
   if (auto save = arg_value(args, "--save")) {
     json::Value params = json::Value::object({{"path", json::Value(*save)}});
+    // A save asked to carry the new password: a format that cannot carry
+    // one is refused by the command, never written unprotected unawares.
+    if (new_text) params.set("password", json::Value(std::string(*new_text)));
     std::string_view id = "file.save";
     if (output_is_png(*save)) {
       id = "file.exportPng";

@@ -12,6 +12,7 @@ std::expected<doc::Document, DocxError> read_with_password(std::span<const uint8
                                                            std::optional<std::string_view> password,
                                                            ReadReport* report) {
   if (!crypt::is_encrypted(bytes)) {
+    if (auto damaged = crypt::damaged_compound_file(bytes)) return std::unexpected(std::move(*damaged));
     const Package package = TRY(Package::open(bytes));
     return read::read_opened(package, report);
   }

@@ -103,6 +103,13 @@ Result<void> Headless::check_path(std::string_view text) const {
                     text, m_root.string())));
   };
   if (m_root.empty()) return refuse();
+  // The system would read the path only up to a NUL: the file reached would
+  // not be the one named, checked and shown.
+  if (text.find('\0') != std::string_view::npos) {
+    std::string shown;
+    for (const char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return std::unexpected(Error::message(fmt::format("`{}`: a path cannot hold a NUL character", shown)));
+  }
   std::error_code ec;
   const fs::path named = fs::absolute(fs::path(text), ec);
   if (ec) return refuse();

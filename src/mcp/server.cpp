@@ -283,10 +283,10 @@ Result<void> Server::serve(std::FILE* in, std::FILE* out) {
       reply = server::error(json::Value(), PARSE_ERROR,
                             fmt::format("parse error: the line is longer than {} bytes", MAX_LINE_BYTES))
                   .to_compact();
-    } else if (!valid_utf8(line)) {
-      outcome = std::unexpected(Error::message("stream did not contain valid UTF-8"));
-      break;
     } else {
+      // A line that is not UTF-8 is answered like any malformed line
+      // (handle_line gives the parse error): ending the server would lose
+      // the open document.
       reply = handle_line(line);
     }
     if (reply) {

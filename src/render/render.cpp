@@ -123,6 +123,19 @@ uint32_t pixel_size(float points, float scale) {
   return clamp_pixels(n);
 }
 
+float whole_page_scale(const layout::page::Page& page, float scale) {
+  if (!std::isfinite(scale) || scale <= 0) return scale;
+  float fit = scale;
+  for (const float side : {page.w, std::min(page.h, MAX_PAGE_HEIGHT)}) {
+    if (!std::isfinite(side) || side <= 0) continue;
+    float s = std::min(fit, float(MAX_PIXELS) / side);
+    // Rounding may leave the side a pixel over the limit.
+    while (s > 0 && std::ceil(double(side) * double(s)) > double(MAX_PIXELS)) s = std::nextafter(s, 0.0f);
+    fit = s;
+  }
+  return fit > 0 ? fit : scale;
+}
+
 Rendered render_page(const doc::Document& doc, const layout::page::Page& page, float scale,
                      const RenderOptions& options) {
   const float s = std::isfinite(scale) && scale > 0 ? scale : 1.0f;

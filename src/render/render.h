@@ -131,6 +131,13 @@ std::optional<WatermarkPlace> watermark_place(float w, float h, float markup_wid
 
 /// Renders the whole page; a scale that is not finite and above 0 counts
 /// as 1.
+/// The scale at which the whole page fits the pixel limit: `scale` when it
+/// does (or when it is not a positive finite number, which renders at 1),
+/// else the largest smaller scale at which neither side passes MAX_PIXELS,
+/// so the page keeps its proportions rather than losing its right or
+/// bottom part.
+float whole_page_scale(const layout::page::Page& page, float scale);
+
 Rendered render_page(const doc::Document& doc, const layout::page::Page& page, float scale,
                      const RenderOptions& options);
 /// Renders what the transform maps into a pixmap of width × height pixels

@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "doc/document/document.h"
+#include "docx/crypt/decrypt.h"
 #include "docx/docx.h"
 
 #include "engine/cmd/registry.h"
@@ -58,7 +59,7 @@ Outcome invoke(std::vector<std::string> args) {
 
 TEST(CliFrame, UsageTextIsExact) {
   std::string expected = read_file(std::string(BRIVEL_TEST_DATA) + "/usage.txt");
-  ASSERT_EQ(expected.size(), 1966u);
+  ASSERT_EQ(expected.size(), 2263u);
   EXPECT_EQ(std::string(USAGE), expected);
   EXPECT_EQ(VERSION_LINE, "brivel-cli 0.5.0\n");
   EXPECT_EQ(VERSION_LINE.size(), 17u);
@@ -494,6 +495,57 @@ TEST(CliRun, CommandsSaveAndRoundTrip) {
   Outcome templ = invoke({"run", "--template", "report", "--cmd", "document.text", "--print"});
   EXPECT_EQ(templ.code, 0);
   EXPECT_TRUE(templ.out.starts_with("document.text: {\"text\":\"Report Title\\n")) << templ.out;
+}
+
+TEST(CliRun, PasswordsComeFromFilesNeverTheCommandLine) {
+  const std::string pw = scratch("pw.txt"), other = scratch("other.txt");
+  std::ofstream(pw) << "s3cret\n";
+  std::ofstream(other) << "another one";
+  const std::string enc = scratch("enc.docx");
+  // `file.encrypt` given no password takes the one --new-password-file reads.
+  Outcome made = invoke({"run", "--file", example("handbook.docx"), "--new-password-file", pw, "--cmd",
+                         "file.encrypt", "--save", enc});
+  ASSERT_EQ(made.code, 0) << made.err;
+  const auto encrypted = read_file(enc);
+  EXPECT_TRUE(docx::crypt::is_encrypted({reinterpret_cast<const uint8_t*>(encrypted.data()), encrypted.size()}));
+  const auto text_with = [&](const std::string& file, const std::string& password_file) {
+    return invoke({"run", "--file", file, "--password-file", password_file, "--cmd", "document.text", "--print"});
+  };
+  EXPECT_EQ(text_with(enc, pw).code, 0);
+  EXPECT_EQ(text_with(enc, other).err, "brivel-cli: the password is incorrect\n");
+
+  // Opened with one password, saved with another by --save.
+  const std::string again = scratch("again.docx");
+  Outcome resaved = invoke({"run", "--file", enc, "--password-file", pw, "--new-password-file", other, "--save", again});
+  ASSERT_EQ(resaved.code, 0) << resaved.err;
+  EXPECT_EQ(text_with(again, other).code, 0);
+  EXPECT_EQ(text_with(again, pw).code, 1);
+
+  // An opened encrypted document saves to an export format as file.exportPdf
+  // writes one: without the password, which such a format cannot carry.
+  const std::string copy = scratch("copy.txt");
+  Outcome exported = invoke({"run", "--file", enc, "--password-file", pw, "--save", copy});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  EXPECT_TRUE(read_file(copy).starts_with("Brivel Handbook")) << read_file(copy);
+  // A new password asked for such a save is refused, not dropped.
+  Outcome refused = invoke({"run", "--file", example("handbook.docx"), "--new-password-file", pw, "--save",
+                            scratch("copy.pdf")});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err,
+            "brivel-cli: bad parameters: only Word documents (.docx, .docm, .dotx, .dotm) can be saved with a password\n");
+
+  // A truncated encrypted file is a damaged encrypted file, not a broken ZIP.
+  // Cut inside its tables the compound file no longer opens; cut later, its
+  // package stream is short.
+  for (const size_t size : {size_t(600), size_t(1024), encrypted.size() / 2}) {
+    const std::string cut = scratch("cut.docx");
+    std::ofstream(cut, std::ios::binary) << encrypted.substr(0, size);
+    Outcome damaged = invoke({"text", cut});
+    EXPECT_EQ(damaged.code, 1) << size;
+    const std::string want = size <= 1024 ? "brivel-cli: encrypted document: the file is damaged ("
+                                          : "brivel-cli: encrypted document: can't read EncryptedPackage (";
+    EXPECT_TRUE(damaged.err.starts_with(want)) << size << ": " << damaged.err;
+  }
 }
 
 // What a command line prints, or nothing when it cannot run.

@@ -218,5 +218,26 @@ TEST(PdfConvert, ExampleAndPeerWrittenDocxConvert) {
   fs::remove_all(work);
 }
 
+TEST(PdfConvert, EveryLevelOfADeeplyNestedTableIsInThePdf) {
+  // python-docx's table nested twelve levels deep: the levels past those
+  // laid out as tables keep their text. LibreOffice's reading of the file,
+  // committed beside it, gives the words the PDF must hold in order.
+  if (!have_peer("pdftotext")) GTEST_SKIP() << "pdftotext is missing: install poppler-utils";
+  const fs::path work = support::work_dir("pdf-nested");
+  const std::string pdf = (work / "nested.pdf").string();
+  const support::Result r = call({"convert", (fs::path(BRIVEL_CLI_DATA) / "nested_tables.docx").string(), pdf});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string lo = pdf_test_read(fs::path(BRIVEL_CLI_DATA) / "nested_tables.txt");
+  if (lo.starts_with("\xEF\xBB\xBF")) lo.erase(0, 3);
+  const std::vector<std::string> want = pdf_words(lo);
+  ASSERT_EQ(want.size(), 32u);
+  EXPECT_EQ(want[want.size() - 5], "innermost");
+  const std::vector<std::string> got = pdf_words(peer("pdftotext -raw " + pdf + " -").out);
+  const size_t found = pdf_words_in_order(want, got);
+  EXPECT_EQ(found, want.size()) << "word " << found << " (" << (found < want.size() ? want[found] : "")
+                                << ") not found in order";
+  fs::remove_all(work);
+}
+
 }  // namespace
 }  // namespace brivel::cli

@@ -167,9 +167,14 @@ TEST(CliMcp, OptionsAndEndsOfTheRun) {
        "brivel-cli: not available: `--connect` (serving a running Brivel app) is not part of this build\n"},
       {{"mcp", "--author", " "}, "", 1, "", "brivel-cli: --author: bad parameters: `name` must not be blank\n"},
       {{"mcp", "--verbose"}, "", 1, "", "brivel-cli: mcp: unknown option --verbose\n"},
-      // A line that is not UTF-8 ends the server after what came before.
-      {{"mcp"}, "{\"id\":1,\"method\":\"ping\"}\n\xFF\n{\"id\":2,\"method\":\"ping\"}\n", 1,
-       "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n", "brivel-cli: stream did not contain valid UTF-8\n"},
+      // A line that is not UTF-8 is answered like any malformed line, and
+      // the server goes on with the next.
+      {{"mcp"}, "{\"id\":1,\"method\":\"ping\"}\n\xFF\n{\"id\":2,\"method\":\"ping\"}\n", 0,
+       "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+       "{\"error\":{\"code\":-32700,\"message\":\"parse error: the line is not valid UTF-8\"},\"id\":null,"
+       "\"jsonrpc\":\"2.0\"}\n"
+       "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

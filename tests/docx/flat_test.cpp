@@ -196,9 +196,8 @@ TEST(FlatUnpack, Failures) {
       {"no parts", PKG_OPEN + R"(<pkg:part pkg:contentType="x"><pkg:xmlData><a/></pkg:xmlData></pkg:part>)" + PKG_CLOSE,
        DocxError::not_word("the Flat OPC package has no parts")},
       {"empty input", "", DocxError::not_word("the Flat OPC package has no parts")},
-      {"bad base64", PKG_OPEN + bin_part("/p.png", "AA*A") + PKG_CLOSE,
-       DocxError::xml("part /p.png has invalid base64 data")},
-      {"trailing bits", PKG_OPEN + bin_part("p", "AB") + PKG_CLOSE, DocxError::xml("part p has invalid base64 data")},
+      {"only a bad part", PKG_OPEN + bin_part("/p.png", "AA*A") + PKG_CLOSE,
+       DocxError::not_word("the Flat OPC package has no parts")},
       {"base64 not UTF-8", PKG_OPEN + bin_part("/p", "AA\xFF") + PKG_CLOSE,
        DocxError::xml("invalid utf-8 sequence of 1 bytes from index 2")},
   };
@@ -210,6 +209,20 @@ TEST(FlatUnpack, Failures) {
   const auto malformed = flat::unpack(bytes_of(PKG_OPEN + "<pkg:part pkg:name=\"/a\"><pkg:xmlData>&bogus"));
   ASSERT_FALSE(malformed);
   EXPECT_EQ(malformed.error().kind(), DocxError::Kind::Xml);
+}
+
+TEST(FlatUnpack, APartWhoseBase64DoesNotDecodeIsLeftOutAndNamed) {
+  const auto package = flat::unpack(bytes_of(PKG_OPEN + xml_part("/a.xml", "application/xml", "<a/>") +
+                                             bin_part("/p.png", "AA*A") + bin_part("q.bin", "AB") +
+                                             bin_part("/r.bin", "AAEC") + PKG_CLOSE));
+  ASSERT_TRUE(package) << package.error().to_string();
+  EXPECT_TRUE(package->parts.contains("a.xml"));
+  EXPECT_TRUE(package->parts.contains("r.bin"));
+  EXPECT_FALSE(package->parts.contains("p.png"));
+  EXPECT_EQ(package->damaged, (std::map<std::string, std::string, std::less<>>{{"p.png", "invalid base64 data"},
+                                                                                {"q.bin", "invalid base64 data"}}));
+  EXPECT_EQ(package->warnings, (std::vector<std::string>{"docx: left out part p.png: its base64 data does not decode",
+                                                         "docx: left out part q.bin: its base64 data does not decode"}));
 }
 
 TEST(FlatUnpack, PartCountLimit) {

@@ -509,12 +509,14 @@ TEST(ReadNotes, DirectCallsAndFailures) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().kind(), DocxError::Kind::Xml);
 
-  // The part limit: notes stop, those read stay.
-  for (uint32_t i = 0; i + 1 < Reader::MAX_STORY_PARTS; ++i) (void)r.doc.add_part(doc::PartKind::Header, {});
+  // The memory budget of stories: with room for one more, notes stop after
+  // it, those read stay and the rest are counted for the warning.
+  r.story_bytes = Reader::MAX_STORY_BYTES - Reader::STORY_PART_COST;
   ASSERT_TRUE(r.read_notes("word/footnotes.xml", true));
-  EXPECT_EQ(r.doc.parts.size(), Reader::MAX_STORY_PARTS);
+  EXPECT_EQ(r.doc.parts.size(), 1u);
   EXPECT_EQ(r.footnote_ids.size(), 1u);
-  EXPECT_EQ(r.footnote_ids.at(1), Reader::MAX_STORY_PARTS);
+  EXPECT_EQ(r.footnote_ids.at(1), r.doc.parts.begin()->first);
+  EXPECT_TRUE(r.stories_left_out.contains("footnotes"));
   // The separators are not stories and are still read.
   EXPECT_TRUE(r.doc.footnote_separators.separator);
 }
@@ -624,15 +626,16 @@ TEST(ReadComments, MissingOrBrokenPartsLeaveNoThreads) {
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_TRUE(log.messages()[0].starts_with("docx: ignoring unreadable comments: ")) << log.messages()[0];
 
-  // The part limit drops the remaining comments.
+  // The memory budget of stories drops the remaining comments, counted.
   const auto bytes = test::word_package({}, {{"word/comments.xml", comments}});
   const auto pkg = Package::open(bytes);
   ASSERT_TRUE(pkg);
   Reader r(*pkg, "word/document.xml");
-  for (uint32_t i = 0; i + 1 < Reader::MAX_STORY_PARTS; ++i) (void)r.doc.add_part(doc::PartKind::Header, {});
+  r.story_bytes = Reader::MAX_STORY_BYTES - Reader::STORY_PART_COST;
   ASSERT_TRUE(r.read_comments("word/comments.xml", nullptr));
   EXPECT_EQ(r.doc.comments.size(), 1u);
   EXPECT_EQ(r.comment_ids.size(), 1u);
+  EXPECT_TRUE(r.stories_left_out.contains("comments"));
 }
 
 // ---------------------------------------------------------------- sources

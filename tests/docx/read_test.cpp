@@ -165,6 +165,110 @@ TEST(ReadEntry, NotesAndCommentsAreReadAndAnExternalPartIsNot) {
   EXPECT_TRUE(log.messages().empty());
 }
 
+// A package of `count` footnotes, each cited by a paragraph of the body and
+// holding a short text.
+std::vector<uint8_t> many_footnotes(size_t count) {
+  std::string notes, body;
+  for (size_t k = 1; k <= count; ++k) {
+    const std::string id = std::to_string(k);
+    notes += R"(<w:footnote w:id=")" + id + R"("><w:p><w:r><w:t>note )" + id + "</w:t></w:r></w:p></w:footnote>";
+    body += R"(<w:p><w:r><w:footnoteReference w:id=")" + id + R"("/></w:r></w:p>)";
+  }
+  return test::package_of({{"_rels/.rels", test::ROOT_RELS},
+                           {"word/document.xml", part("w:document", "<w:body>" + body + "</w:body>")},
+                           {"word/_rels/document.xml.rels", rels({{"rF", rel_od("footnotes") + " footnotes.xml"}})},
+                           {"word/footnotes.xml", part("w:footnotes", notes)}});
+}
+
+TEST(ReadEntry, AHundredThousandFootnotesAreAllRead) {
+  // Past the fifty thousand stories a count of parts used to stop at.
+  constexpr size_t COUNT = 100'000;
+  ReadReport report;
+  auto doc = read_with_password(many_footnotes(COUNT), std::nullopt, &report);
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  EXPECT_TRUE(report.warnings.empty());
+  ASSERT_EQ(doc->parts.size(), COUNT);
+  const doc::Part& last = doc->parts.rbegin()->second;
+  EXPECT_EQ(last.kind, doc::PartKind::Footnote);
+  EXPECT_EQ(last.blocks[0]->para()->text, "note 100000");
+  ASSERT_EQ(doc->body.size(), COUNT);
+  const doc::Paragraph& cite = *doc->body[COUNT - 1]->para();
+  ASSERT_EQ(cite.objects.size(), 1u);
+  const auto* ref = std::get_if<doc::InlineObject::NoteRef>(&cite.objects[0].value);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->id, doc->parts.rbegin()->first);
+}
+
+TEST(ReadEntry, StoriesPastTheMemoryBudgetAreNamed) {
+  // The budget counts bytes: with room left for one more story, the
+  // second and third notes are left out and the warning says how many.
+  const auto bytes = many_footnotes(3);
+  auto pkg = Package::open(bytes);
+  ASSERT_TRUE(pkg);
+  Reader r(*pkg, "word/document.xml");
+  r.story_bytes = Reader::MAX_STORY_BYTES - Reader::STORY_PART_COST;
+  ASSERT_TRUE(r.read_notes("word/footnotes.xml", true));
+  EXPECT_EQ(r.doc.parts.size(), 1u);
+  EXPECT_EQ(r.stories_left_out.at("footnotes"), 2u);
+  r.warn_stories_left_out();
+  EXPECT_EQ(r.warnings, std::vector<std::string>{"docx: left out 2 footnotes: the document's notes, comments, "
+                                                 "headers and footers pass the 1024 MB the reader keeps for them"});
+
+  ReadReport report;
+  auto doc = read_opened(*pkg, &report);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->parts.size(), 3u);
+  EXPECT_TRUE(report.warnings.empty());
+}
+
+TEST(ReadEntry, AnObjectNestedPastTheDepthLimitIsLeftOutAlone) {
+  // A table 100 deep, a drawing 10,000 deep and an equation 10,000 deep:
+  // each is left out whole with a warning naming it, and the rest of the
+  // document is read, the notes part too.
+  const auto repeat = [](std::string_view open, std::string_view close, size_t n, std::string_view inner) {
+    std::string out;
+    for (size_t k = 0; k < n; ++k) out += open;
+    out += inner;
+    for (size_t k = 0; k < n; ++k) out += close;
+    return out;
+  };
+  const auto deep_table = [&](std::string_view words) {
+    return "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>" + std::string(words) + "</w:t></w:r></w:p>" +
+           repeat("<w:tbl><w:tr><w:tc>", "</w:tc></w:tr></w:tbl>", 99, "<w:p><w:r><w:t>deep</w:t></w:r></w:p>") +
+           "</w:tc></w:tr></w:tbl>";
+  };
+  const std::string body =
+      R"(<w:p><w:r><w:t>before</w:t></w:r></w:p>)" + deep_table("body cell") +
+      R"(<w:p><w:r><w:t>picture:</w:t></w:r><w:r><w:drawing>)" + repeat("<a:g>", "</a:g>", 10'000, "") +
+      R"(</w:drawing></w:r></w:p><w:p><w:r><w:t>sum:</w:t></w:r>)" + repeat("<m:oMath>", "</m:oMath>", 10'000, "") +
+      R"(</w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>)";
+  const std::string notes =
+      R"(<w:footnote w:id="1"><w:p><w:r><w:t>a note</w:t></w:r></w:p>)" + deep_table("note cell") + "</w:footnote>";
+  ReadReport report;
+  auto doc = read_with_password(
+      test::package_of({{"_rels/.rels", test::ROOT_RELS},
+                        {"word/document.xml", part("w:document", "<w:body>" + body + "</w:body>")},
+                        {"word/_rels/document.xml.rels", rels({{"rF", rel_od("footnotes") + " footnotes.xml"}})},
+                        {"word/footnotes.xml", part("w:footnotes", notes)}}),
+      std::nullopt, &report);
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  std::vector<std::string> texts;
+  for (const auto& block : doc->body) {
+    ASSERT_NE(block->para(), nullptr);
+    texts.push_back(block->para()->text);
+    EXPECT_TRUE(block->para()->objects.empty()) << block->para()->text;
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"before", "picture:", "sum:", "after"}));
+  ASSERT_EQ(doc->parts.size(), 1u);
+  EXPECT_EQ(doc->parts.begin()->second.blocks[0]->para()->text, "a note");
+  EXPECT_EQ(report.warnings,
+            (std::vector<std::string>{
+                R"(docx: left out a table nested deeper than the 256 XML levels a part may have (its text begins "note cell"))",
+                R"(docx: left out a table nested deeper than the 256 XML levels a part may have (its text begins "body cell"))",
+                "docx: left out a drawing nested deeper than the 256 XML levels a part may have",
+                "docx: left out an equation nested deeper than the 256 XML levels a part may have"}));
+}
+
 TEST(ReadEntry, ReadWithPasswordReadsPlainPackages) {
   const auto fixture = test::read_file(test::data_path("minimal.docx"));
   const auto doc = read_with_password(fixture, "ignored");

@@ -2,6 +2,10 @@
 
 #include "docx/wordml2003/wordml2003.h"
 
+#include "doc/document/document.h"
+#include "docx/docx.h"
+#include "docx/flat/flat.h"
+
 #include "base/base64.h"
 #include "docx/xml/parse.h"
 #include "support.h"
@@ -253,18 +257,72 @@ TEST(Wordml2003Convert, Failures) {
   EXPECT_EQ(wordml2003::convert(bytes_of("<a")).error().kind(), DocxError::Kind::Xml);
 }
 
-TEST(Wordml2003Convert, StoryLimit) {
+TEST(Wordml2003Convert, SixtyThousandNotesAreAllKept) {
+  // Notes and comments go into one part each, so they have no count of
+  // their own: every one of 60,000 notes reaches the document.
+  constexpr uint32_t COUNT = 60'000;
   std::string notes = "<w:p>";
-  for (uint32_t k = 0; k < wordml2003::MAX_STORIES; ++k) notes += "<w:footnote/>";
-  notes += R"(<w:endnote/><aml:annotation aml:id="1" w:type="Word.Comment.Start"/>)"
-           R"(<aml:annotation aml:id="1" w:type="Word.Comment"/></w:p><w:sectPr><w:hdr/></w:sectPr>)";
-  const auto parts = convert_ok(body(notes));
-  const std::string document = part(parts, "word/document.xml");
-  EXPECT_NE(document.find(R"(<w:footnoteReference w:id="50000"/><w:commentRangeStart w:id="1"/></w:p><w:sectPr/>)"),
-            std::string::npos);
-  EXPECT_FALSE(parts.contains("word/endnotes.xml"));
-  EXPECT_FALSE(parts.contains("word/comments.xml"));
-  EXPECT_FALSE(parts.contains("word/header1.xml"));
+  for (uint32_t k = 0; k < COUNT; ++k) notes += "<w:r><w:footnote><w:p><w:r><w:t>n</w:t></w:r></w:p></w:footnote></w:r>";
+  notes += R"(<w:endnote/><aml:annotation aml:id="1" w:type="Word.Comment"/></w:p>)";
+  ReadReport report;
+  const auto doc = read_xml(bytes_of(ROOT_OPEN + body(notes) + ROOT_CLOSE), &report);
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  EXPECT_TRUE(report.warnings.empty());
+  size_t footnotes = 0, endnotes = 0, comments = 0;
+  for (const auto& [id, p] : doc->parts) {
+    footnotes += p.kind == doc::PartKind::Footnote;
+    endnotes += p.kind == doc::PartKind::Endnote;
+    comments += p.kind == doc::PartKind::Comment;
+  }
+  EXPECT_EQ(footnotes, COUNT);
+  EXPECT_EQ(endnotes, 1u);
+  EXPECT_EQ(comments, 1u);
+}
+
+TEST(Wordml2003Convert, HeadersPastTheLimitAreNamed) {
+  std::string sections;
+  for (uint32_t k = 0; k <= wordml2003::MAX_STORIES; ++k) sections += "<w:p><w:pPr><w:sectPr><w:hdr/></w:sectPr></w:pPr></w:p>";
+  std::vector<std::string> warnings;
+  const auto parts = wordml2003::convert(bytes_of(ROOT_OPEN + body(sections) + ROOT_CLOSE), warnings);
+  ASSERT_TRUE(parts);
+  EXPECT_TRUE(parts->contains("word/header50000.xml"));
+  EXPECT_FALSE(parts->contains("word/header50001.xml"));
+  EXPECT_EQ(warnings, std::vector<std::string>{"wordml2003: left out 1 headers and footers past the 50000 a "
+                                               "document may have"});
+}
+
+TEST(Wordml2003Read, LibreOfficeLinksKeepTheirText) {
+  // LibreOffice writes each hyperlink's text as a run inside a run; the
+  // text reads as LibreOffice reads it back (links.txt), and the link text
+  // carries the link.
+  ReadReport report;
+  const auto doc = read_xml(test::read_file(test::data_path("wordxml/links.xml")), &report);
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  std::string want = text_of(test::read_file(test::data_path("wordxml/links.txt")));
+  if (want.starts_with("\xEF\xBB\xBF")) want.erase(0, 3);
+  std::string got;
+  for (const auto& block : doc->body)
+    if (const doc::Paragraph* p = block->para()) got += p->text + "\n";
+  EXPECT_EQ(got, want);
+  const doc::Paragraph& first = *doc->body[0]->para();
+  const size_t at = first.text.find("LINKTEXT");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_TRUE(first.props_at(at + 1).link);
+  EXPECT_EQ(*first.props_at(at + 1).link, "https://example.com/x");
+  EXPECT_FALSE(first.props_at(0).link);
+}
+
+TEST(Wordml2003Convert, NestedRunsBecomeFlatRuns) {
+  // The inner run's properties come after the outer's, so they win; the
+  // outer run's own text around the inner run keeps only its own.
+  const auto parts = convert_ok(body(
+      R"(<w:p><w:r><w:rPr><w:b/><w:i/></w:rPr><w:t>a</w:t><w:r><w:rPr><w:b w:val="off"/></w:rPr><w:t>b</w:t>)"
+      R"(<w:r><w:t>c</w:t></w:r></w:r><w:t>d</w:t></w:r></w:p>)"));
+  EXPECT_EQ(body_of(parts),
+            R"(<w:p><w:r><w:rPr><w:b/><w:i/></w:rPr><w:t>a</w:t></w:r>)"
+            R"(<w:r><w:rPr><w:b/><w:i/><w:b w:val="off"/></w:rPr><w:t>b</w:t></w:r>)"
+            R"(<w:r><w:rPr><w:b/><w:i/><w:b w:val="off"/></w:rPr><w:t>c</w:t></w:r>)"
+            R"(<w:r><w:rPr><w:b/><w:i/></w:rPr><w:t>d</w:t></w:r></w:p>)");
 }
 
 TEST(Wordml2003Pictures, ExtensionBySignatureThenName) {

@@ -284,15 +284,31 @@ std::string nested(size_t depth, std::string_view innermost) {
   return s;
 }
 
-TEST(XmlParse, NestingIsBoundedAt256OpenElements) {
+TEST(XmlParse, ElementsPastTheNestingLimitAreCutAndMarked) {
   EXPECT_TRUE(xml::parse(nested(256, "")));
-  EXPECT_TRUE(xml::parse(nested(256, "<leaf/>")));
-  const auto too_deep = xml::parse(nested(257, ""));
-  ASSERT_FALSE(too_deep);
-  EXPECT_EQ(too_deep.error(), DocxError::limit("XML nesting too deep"));
-  EXPECT_EQ(too_deep.error().to_string(), "limit exceeded: XML nesting too deep");
-  // Deep input fails the same way, whatever its length.
-  EXPECT_EQ(xml::parse(nested(100'000, "")).error(), DocxError::limit("XML nesting too deep"));
+  const uint64_t before = xml::cuts_in_this_thread();
+  const auto at_limit = xml::parse(nested(256, "<leaf/>"));
+  ASSERT_TRUE(at_limit);
+  EXPECT_EQ(xml::cuts_in_this_thread(), before);
+  // The 257th level and all inside it are not read; an empty "#cut"
+  // element stands in their place, and the rest of the part is read.
+  for (const size_t depth : {size_t(257), size_t(100'000)}) {
+    const uint64_t cuts = xml::cuts_in_this_thread();
+    const auto cut = xml::parse("<r>" + nested(depth, "<deep>text</deep>") + "<after>kept</after></r>");
+    ASSERT_TRUE(cut) << depth;
+    EXPECT_EQ(xml::cuts_in_this_thread(), cuts + 1) << depth;
+    const El* level = cut->els().first();
+    for (size_t k = 1; k < 255; ++k) level = level->els().first();
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->nodes.size(), 1u);
+    ASSERT_NE(level->nodes[0].el(), nullptr);
+    EXPECT_EQ(level->nodes[0].el()->name, "#cut") << depth;
+    EXPECT_TRUE(level->nodes[0].el()->nodes.empty()) << depth;
+    // Written out again, the mark is no element.
+    EXPECT_EQ(level->to_xml(), "<e></e>") << depth;
+    EXPECT_NE(cut->find("#cut"), nullptr);
+    EXPECT_EQ(cut->child("after")->text(), "kept") << depth;
+  }
 }
 
 TEST(XmlParse, ElementCountIsBounded) {

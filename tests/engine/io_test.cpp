@@ -367,11 +367,13 @@ TEST(WordXml, SavedAsFlatOpcAndOpenedWithWhatTheyLeaveOut) {
 }
 
 TEST(SaveBytes, PasswordOnlyForWordPackages) {
-  for (const char* name : {"out.json", "out.txt", "out.odt", "out"}) {
+  // Other formats are exports: they never carry the password, and are
+  // written as without one.
+  for (const char* name : {"out.json", "out.txt", "out.text"}) {
     const auto saved = io::save_bytes_with(name, sample(), "secret", std::nullopt);
-    ASSERT_FALSE(saved) << name;
-    EXPECT_EQ(saved.error(),
-              std::string(name) + ": only Word documents (.docx, .docm, .dotx, .dotm) can be protected with a password");
+    ASSERT_TRUE(saved) << name << ": " << saved.error();
+    EXPECT_FALSE(brivel::docx::crypt::is_encrypted(saved->bytes)) << name;
+    EXPECT_EQ(saved->bytes, io::save_bytes_opts(name, sample(), std::nullopt)->bytes) << name;
   }
   EXPECT_TRUE(io::can_encrypt("a/b/Report.DOTM"));
   EXPECT_FALSE(io::can_encrypt("report.doc"));
@@ -392,11 +394,13 @@ TEST(SaveBytes, PasswordOnlyForWordPackages) {
   EXPECT_TRUE(io::save_bytes_opts("out.txt", sample(), std::nullopt));
 }
 
-TEST_F(TempDir, PasswordRefusalWritesNothing) {
-  const fs::path path = dir / "keep.txt";
+TEST_F(TempDir, ExportWithAPasswordWritesThePlainText) {
+  const fs::path path = dir / "copy.txt";
   write_file(path, "old");
-  EXPECT_FALSE(io::save_path_with(path.string(), sample(), "secret", std::nullopt));
-  EXPECT_EQ(read_file(path), "old");
+  ASSERT_TRUE(io::save_path_with(path.string(), sample(), "secret", std::nullopt));
+  const auto plain = io::save_bytes_opts("copy.txt", sample(), std::nullopt);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(read_file(path), std::string(plain->bytes.begin(), plain->bytes.end()));
 }
 
 TEST(SaveBytes, JsonWarnsAboutPicturesAndKeptParts) {

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -199,10 +203,11 @@ pid_t ended_process() {
   return child;
 }
 
-TEST_F(SafeSave, StaleTemporariesOfTheSameTargetAreRemoved) {
+TEST_F(SafeSave, StaleTemporariesInTheFolderAreRemoved) {
   // A save killed mid-way leaves ".{name}.brivel-save-{pid}-{n}.tmp"; the
-  // next save to the same target removes it once its process is gone. The
-  // temporaries of running processes and of other targets stay.
+  // next save into the folder removes it once its process is gone, whatever
+  // file it was for. The temporaries of running processes stay, and so do
+  // names that only look alike and folders.
   const pid_t gone = ended_process();
   const pid_t running = ::getppid();
   const auto temp = [](std::string_view target, pid_t pid, int n) {
@@ -212,12 +217,19 @@ TEST_F(SafeSave, StaleTemporariesOfTheSameTargetAreRemoved) {
   write_file(dir / temp("doc.docx", gone, 17), "another half");
   write_file(dir / temp("doc.docx", running, 1), "still being written");
   write_file(dir / temp("other.docx", gone, 0), "another target's");
+  write_file(dir / temp("other.docx", running, 3), "another target's, running");
+  write_file(dir / temp("a.brivel-save-1-1.tmp", gone, 4), "a name holding the mark");
   write_file(dir / ".doc.docx.brivel-save-x-1.tmp", "not ours");
+  write_file(dir / ("doc.docx.brivel-save-" + std::to_string(gone) + "-5.tmp"), "no leading dot");
   fs::create_directory(dir / temp("doc.docx", gone, 2));
   ASSERT_TRUE(safe_save::write((dir / "doc.docx").string(), bytes_of("saved")));
   EXPECT_EQ(read_file(dir / "doc.docx"), "saved");
-  std::vector<std::string> kept = {temp("doc.docx", gone, 2), temp("doc.docx", running, 1),
-                                   ".doc.docx.brivel-save-x-1.tmp", temp("other.docx", gone, 0), "doc.docx"};
+  std::vector<std::string> kept = {temp("doc.docx", gone, 2),
+                                   temp("doc.docx", running, 1),
+                                   temp("other.docx", running, 3),
+                                   ".doc.docx.brivel-save-x-1.tmp",
+                                   "doc.docx.brivel-save-" + std::to_string(gone) + "-5.tmp",
+                                   "doc.docx"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(names(), kept);
 }
@@ -247,6 +259,89 @@ TEST_F(SafeSave, ReadOnlyFolderRefusesWithoutHarm) {
   EXPECT_EQ(result.error().os_error, EACCES);
   EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(names(), std::vector<std::string>{"doc.txt"});
+}
+
+// Runs `save` in a child process as an unprivileged user: as that user
+// when this process is one, else (as root) as "nobody", given `dir` first.
+// The child's exit code is its answer: 0 saved, 1 refused, 2 could not
+// become the user. Empty when the user cannot be set up.
+std::optional<int> as_unprivileged(const fs::path& dir, const std::function<bool()>& save) {
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  if (uid == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) return std::nullopt;
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    if (::chown(dir.c_str(), uid, gid) != 0) return std::nullopt;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(2);
+    ::_exit(save() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+uid_t owner_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_uid;
+}
+
+TEST_F(SafeSave, FileTheUserMayNotWriteIsNotReplaced) {
+  // The folder is the user's, so the rename alone would go through: the
+  // save must refuse a file the user may not write, and one whose owner it
+  // cannot keep, and leave each as it was.
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool roots;  // made by root (only when the test runs as root)
+  };
+  const Case cases[] = {
+      {"read-only file of the user's own", 0444, false},
+      {"root's file, readable by all", 0644, true},
+      {"root's file, writable by all", 0666, true},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    if (c.roots && !root) continue;
+    const fs::path target = dir / (std::string(c.name) + ".txt");
+    write_file(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    if (root && !c.roots) {
+      const passwd* nobody = ::getpwnam("nobody");
+      ASSERT_NE(nobody, nullptr);
+      ASSERT_EQ(::chown(target.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const uid_t owner = owner_of(target);
+    const auto saved = as_unprivileged(dir, [&] {
+      const auto result = safe_save::write(target.string(), bytes_of("new"));
+      return result.has_value();
+    });
+    if (!saved) GTEST_SKIP() << "no unprivileged user to save as (needs root to set up \"nobody\")";
+    EXPECT_EQ(*saved, 1) << c.name;
+    EXPECT_EQ(read_file(target), "old") << c.name;
+    EXPECT_EQ(mode_of(target), c.mode) << c.name;
+    EXPECT_EQ(owner_of(target), owner) << c.name;
+  }
+  for (const std::string& name : names()) EXPECT_EQ(name.find(".brivel-save-"), std::string::npos) << name;
+}
+
+TEST_F(SafeSave, RefusalsSayWhy) {
+  // The texts a refused save gives, checked in this process: a read-only
+  // file of its own stops any user but root.
+  if (::geteuid() == 0) GTEST_SKIP() << "a read-only file does not stop root; the unprivileged test covers it";
+  const fs::path target = dir / "ro.txt";
+  write_file(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  const auto result = safe_save::write(target.string(), bytes_of("new"));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text, "cannot replace a file this user may not write (Permission denied)");
+  EXPECT_EQ(read_file(target), "old");
 }
 
 // --- failures injected at every step: the old content survives byte for

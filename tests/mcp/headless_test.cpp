@@ -206,6 +206,13 @@ TEST(McpHeadless, FileCommandsStayInTheStartingFolder) {
   for (const auto& r : refused) EXPECT_EQ(save(r.path, r.method), "`" + r.path.string() + refused_tail) << r.path;
   EXPECT_EQ(save(inside / "nowhere" / "x.docx"), "`" + (inside / "nowhere" / "x.docx").string() +
                                                      "`: the folder does not exist");
+  // A NUL would cut the path short where the system reads it: "a.docx"
+  // would be written in place of the file named.
+  for (const char* method : {"file.save", "file.open", "file.exportPdf"}) {
+    const std::string with_nul = (inside / "a.docx").string() + std::string(1, '\0') + ".txt";
+    EXPECT_EQ(save(with_nul, method), "`" + (inside / "a.docx").string() + "\\0.txt`: a path cannot hold a NUL character")
+        << method;
+  }
   EXPECT_FALSE(fs::exists(outside / "x.docx"));
   EXPECT_EQ(outcome(backend, "document.text", "{}"), R"({"text":""})");
 

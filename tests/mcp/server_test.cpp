@@ -230,11 +230,16 @@ TEST(McpServer, ServeAnswersLineByLine) {
   EXPECT_EQ(empty.out, "");
 }
 
-TEST(McpServer, ServeStopsAtALineThatIsNotUtf8) {
-  const Served s = serve_text("{\"id\":1,\"method\":\"ping\"}\n\"\xC3\x28\"\n{\"id\":2,\"method\":\"ping\"}\n");
-  ASSERT_FALSE(s.outcome.has_value());
-  EXPECT_EQ(s.outcome.error().text, "stream did not contain valid UTF-8");
-  EXPECT_EQ(s.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+TEST(McpServer, ServeAnswersALineThatIsNotUtf8AndGoesOn) {
+  // As any malformed line: a parse error, and the next line is served (the
+  // open document is not lost with the server).
+  const Served s = serve_text("{\"id\":1,\"method\":\"ping\"}\n\"\xC3\x28\"\n\xFF\xFE\n{\"id\":2,\"method\":\"ping\"}\n");
+  ASSERT_TRUE(s.outcome.has_value()) << s.outcome.error().text;
+  const std::string parse_error =
+      "{\"error\":{\"code\":-32700,\"message\":\"parse error: the line is not valid UTF-8\"},\"id\":null,"
+      "\"jsonrpc\":\"2.0\"}\n";
+  EXPECT_EQ(s.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n" + parse_error + parse_error +
+                       "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 
 TEST(McpServer, ServeSkipsALineOverTheLimitAndGoesOn) {

@@ -81,6 +81,31 @@ TEST(render, ContinuousPagesAreCutAt16000Pixels) {
   EXPECT_EQ(empty.width, 1u);
 }
 
+TEST(render, WholePageScaleKeepsTheProportions) {
+  // The scale that fits the whole page: both sides within the limit, the
+  // longer one reaching it, the proportions those of the page.
+  struct Case {
+    float w, h, scale, fitted;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {612, 792, 2, 2, 1224, 1584},                // fits: unchanged
+      {612, 792, 30, 16000.0f / 792, 12364, 16000},  // the height is the limit
+      {1000, 100, 30, 16, 16000, 1600},             // the width is
+      {4, 8.5e37f, 1, 0.016f, 1, 16000},            // a continuous view's height counts as 1,000,000 points
+  };
+  for (const Case& c : cases) {
+    const float s = whole_page_scale(page_of(c.w, c.h), c.scale);
+    EXPECT_NEAR(s, c.fitted, c.fitted * 1e-5) << c.w << " × " << c.h << " at " << c.scale;
+    EXPECT_EQ(pixel_size(c.w, s), c.width) << c.w << " × " << c.h << " at " << c.scale;
+    EXPECT_EQ(pixel_size(std::min(c.h, MAX_PAGE_HEIGHT), s), c.height) << c.w << " × " << c.h << " at " << c.scale;
+  }
+  for (const float scale : {0.0f, -2.0f, NaN, INF}) {
+    const float s = whole_page_scale(page_of(612, 792), scale);
+    EXPECT_TRUE(std::isnan(scale) ? std::isnan(s) : s == scale) << scale;
+  }
+}
+
 TEST(render, WorkerCounts) {
   const std::pair<unsigned, uint16_t> cases[] = {{0, 2}, {1, 1}, {2, 1}, {4, 3}, {9, 8}, {32, 8}};
   for (const auto& [processors, workers] : cases) EXPECT_EQ(threads_for(processors), workers) << processors;

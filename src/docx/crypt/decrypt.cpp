@@ -109,6 +109,18 @@ bool is_encrypted(std::span<const uint8_t> bytes) {
   return file && file->is_stream("/EncryptionInfo") && file->is_stream("/EncryptedPackage");
 }
 
+std::optional<DocxError> damaged_compound_file(std::span<const uint8_t> bytes) {
+  if (!signatures::is_compound_file(bytes)) return std::nullopt;
+  // Only a real compound file's header (byte-order mark FFFE, version 3 or
+  // 4) counts: eight bytes of signature alone are no container of anything.
+  if (bytes.size() < 512 || bytes[28] != 0xFE || bytes[29] != 0xFF || (bytes[26] != 3 && bytes[26] != 4) ||
+      bytes[27] != 0)
+    return std::nullopt;
+  const auto file = cfb::CfbReader::open(bytes);
+  if (file) return std::nullopt;
+  return DocxError::encrypted("the file is damaged (" + file.error().text + ")");
+}
+
 std::expected<std::vector<uint8_t>, DocxError> stream(const cfb::CfbReader& file, std::string_view path,
                                                      uint64_t limit) {
   auto read = file.read(path, limit);

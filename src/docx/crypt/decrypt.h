@@ -63,6 +63,12 @@ struct Info {
 /// and EncryptedPackage. Never fails.
 bool is_encrypted(std::span<const uint8_t> bytes);
 
+/// For a file with a compound file's header (the container of a package
+/// saved with a password) that does not open as one: DocxError::Encrypted
+/// "the file is damaged ({why})". None for any other file: a damaged
+/// encrypted file is said to be one, not taken for a broken ZIP package.
+std::optional<DocxError> damaged_compound_file(std::span<const uint8_t> bytes);
+
 /// The plain package bytes of an encrypted file. Fails with
 /// DocxError::PasswordRequired (no password), DocxError::WrongPassword,
 /// DocxError::Encrypted (a damaged or unsupported file), or the XML and

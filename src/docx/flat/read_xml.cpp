@@ -18,8 +18,10 @@ std::expected<doc::Document, DocxError> read_xml(std::span<const uint8_t> bytes,
       return read::read_opened(*package, report);
     }
     case flat::XmlKind::Word2003: {
-      auto parts = wordml2003::convert(bytes);
+      std::vector<std::string> warnings;
+      auto parts = wordml2003::convert(bytes, warnings);
       if (!parts) return std::unexpected(std::move(parts).error());
+      if (report) report->warnings.insert(report->warnings.end(), warnings.begin(), warnings.end());
       Package package;
       for (auto& [name, part] : *parts) package.parts.emplace(name, std::move(part));
       return read::read_opened(package, report);

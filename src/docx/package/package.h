@@ -119,6 +119,9 @@ class Package {
   /// checksum mismatch, ...): such a part is left out of `parts`, and a
   /// reader that needs it says it is damaged rather than missing.
   std::map<std::string, std::string, std::less<>> damaged;
+  /// What opening the package left out and the read must say ("docx:
+  /// ..."): a Flat OPC part whose data does not decode.
+  std::vector<std::string> warnings;
 
   /// Reads a ZIP package. Fails with DocxError::Zip when the archive cannot
   /// be read, DocxError::Limit for too many entries or too many bytes.

@@ -187,6 +187,7 @@ void Reader::read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::Block
     if (n == "w:p") {
       add_para(ctx, read_para(ctx, c, rels, depth), out);
     } else if (n == "w:tbl") {
+      if (cut_object(c, "a table")) return;
       if (depth < story::TABLE_TEXT_DEPTH) {
         if (auto t = read_table(ctx, c, rels, depth)) out.push_back(doc::make_block(doc::Block(std::move(*t))));
       } else {

@@ -39,10 +39,10 @@ std::expected<void, DocxError> Reader::read_comments(std::string_view part, cons
   uint32_t fallback = 0;
 
   for (const El& c : (*root)->children("w:comment")) {
-    if (doc.parts.size() >= MAX_STORY_PARTS) break;
     const std::string key(c.attr("w:id").value_or(""));
     // The first comment with a given id text wins.
     if (comment_ids.contains(key)) continue;
+    if (!story_room("comments")) continue;
     uint32_t id = 0;
     if (const auto read = comment_id_of(key); read && !comments.contains(*read)) {
       id = *read;
@@ -56,8 +56,12 @@ std::expected<void, DocxError> Reader::read_comments(std::string_view part, cons
     read_blocks(ctx, c, rels, blocks, 0);
     flush_pending(ctx, blocks);
     close_fields(ctx, blocks);
+    charge_story(blocks);
     const auto made = doc.add_part(doc::PartKind::Comment, std::move(blocks));
-    if (!made) break;
+    if (!made) {
+      stories_left_out["comments"] += 1;
+      continue;
+    }
 
     const El* last_para = nullptr;
     for (const El& p : c.children("w:p")) last_para = &p;

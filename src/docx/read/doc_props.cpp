@@ -146,6 +146,28 @@ void Reader::store_manifest() {
   doc.kept_parts.insert_or_assign(std::string(MANIFEST_RECORD), std::make_shared<const std::vector<uint8_t>>(manifest.to_bytes()));
 }
 
+// ------------------------------------------------------------- warnings
+
+void Reader::warn_report(std::string message) {
+  log::warn(LOG_TARGET, message);
+  if (std::find(warnings.begin(), warnings.end(), message) == warnings.end()) warnings.push_back(std::move(message));
+}
+
+bool Reader::cut_object(const El& el, std::string_view what) {
+  if (xml::cuts_in_this_thread() == cuts_before || !el.find(xml::CUT_ELEMENT)) return false;
+  ++cut_objects;
+  std::string words = story::clean_text(el.deep_text());
+  if (words.size() > 40) {
+    size_t cut = 40;
+    while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80) --cut;
+    words = words.substr(0, cut) + "...";
+  }
+  warn_report("docx: left out " + std::string(what) + " nested deeper than the " +
+              std::to_string(xml::MAX_OPEN_ELEMENTS) + " XML levels a part may have" +
+              (words.empty() ? std::string() : " (its text begins \"" + words + "\")"));
+  return true;
+}
+
 // ------------------------------------------------------------- kept parts
 
 void Reader::warn_embed(std::string message) {

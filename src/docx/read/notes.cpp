@@ -26,9 +26,12 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
     if (!type || *type == "normal") {
       const auto id = units::int_of(note.attr("w:id").value_or(""));
       if (!id) continue;
-      if (doc.parts.size() >= MAX_STORY_PARTS) break;
+      if (!story_room(footnotes ? "footnotes" : "endnotes")) continue;
       const auto made = doc.add_part(footnotes ? doc::PartKind::Footnote : doc::PartKind::Endnote, {});
-      if (!made) break;
+      if (!made) {
+        stories_left_out[footnotes ? "footnotes" : "endnotes"] += 1;
+        continue;
+      }
       current_note = std::pair{kind, *made};
       StoryCtx ctx;
       doc::BlockList blocks;
@@ -36,6 +39,7 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
       flush_pending(ctx, blocks);
       close_fields(ctx, blocks);
       current_note.reset();
+      charge_story(blocks);
       if (!blocks.empty()) doc.parts.at(*made).blocks = std::move(blocks);
       // A later note with the same id takes the entry over; the earlier
       // part stays.

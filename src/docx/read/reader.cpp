@@ -5,6 +5,7 @@
 #include "docx/crypt/decrypt.h"
 #include "docx/docx.h"
 #include "docx/read/support.h"
+#include "doc/table/table.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
 #include "unicode/unicode.h"
@@ -89,6 +90,7 @@ std::string quoted(std::string_view text) {
 
 std::expected<doc::Document, DocxError> read(std::span<const uint8_t> bytes) {
   if (crypt::is_encrypted(bytes)) return read_with_password(bytes, std::nullopt);
+  if (auto damaged = crypt::damaged_compound_file(bytes)) return std::unexpected(std::move(*damaged));
   return read_package(bytes);
 }
 
@@ -118,6 +120,45 @@ const ContentTypes& Reader::types() {
   return *content_types;
 }
 
+namespace {
+
+// The bytes of text a story's blocks hold, tables' cells included.
+uint64_t text_bytes(const doc::BlockList& blocks, uint32_t depth) {
+  uint64_t total = 0;
+  for (const Arc<doc::Block>& block : blocks) {
+    if (const doc::Paragraph* p = block->para()) {
+      total += p->text.size();
+    } else if (const doc::Table* t = block->table(); t && depth < story::MAX_DEPTH) {
+      for (const doc::Row& row : t->rows)
+        for (const doc::Cell& cell : row.cells) total += text_bytes(cell.blocks, depth + 1);
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+bool Reader::story_room(std::string_view what) {
+  if (story_bytes + STORY_PART_COST <= MAX_STORY_BYTES) return true;
+  auto it = stories_left_out.find(what);
+  if (it == stories_left_out.end()) it = stories_left_out.emplace(std::string(what), 0).first;
+  ++it->second;
+  return false;
+}
+
+void Reader::warn_stories_left_out() {
+  if (stories_left_out.empty()) return;
+  std::string lost;
+  for (const auto& [what, count] : stories_left_out) {
+    if (!lost.empty()) lost += ", ";
+    lost += std::to_string(count) + " " + what;
+  }
+  warn_report("docx: left out " + lost + ": the document's notes, comments, headers and footers pass the " +
+              std::to_string(MAX_STORY_BYTES >> 20) + " MB the reader keeps for them");
+}
+
+void Reader::charge_story(const doc::BlockList& blocks) { story_bytes += STORY_PART_COST + text_bytes(blocks, 0); }
+
 void Reader::pass_over(const El& story) {
   for (const El& block : story.els()) {
     if (block.name == "w:p" || block.name == "w:tbl" || block.name == "w:sdt") ++passed.blocks;
@@ -126,6 +167,7 @@ void Reader::pass_over(const El& story) {
 }
 
 std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadReport* report) {
+  const uint64_t cuts_before = xml::cuts_in_this_thread();
   // Runs and paragraphs of equal formatting share one record (PB::push_run,
   // para_with).
   doc::CharPropsPool run_formats;
@@ -152,6 +194,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   const Rels main_rels = pkg.rels(main_name);
 
   Reader r(pkg, main_name);
+  r.cuts_before = cuts_before;
 
   // Theme, then the colour mapping: every colour reference after this
   // resolves through them. Either part may be unreadable without a word.
@@ -218,12 +261,20 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   if (r.passed.missing_pictures)
     warn("docx: left out " + std::to_string(r.passed.missing_pictures) +
          " pictures whose bytes are missing from the package or only linked");
+  r.warn_stories_left_out();
+  // Content cut past the depth limit outside the objects that are left out
+  // whole (which said so themselves).
+  if (xml::cuts_in_this_thread() != cuts_before && r.cut_objects == 0)
+    r.warn_report("docx: left out content nested deeper than the " + std::to_string(xml::MAX_OPEN_ELEMENTS) +
+                  " XML levels a part may have");
   if (report) {
     report->drawings += r.passed.drawings;
     report->equations += r.passed.equations;
     report->unrecognised_drawings += r.passed.unrecognised;
     report->missing_pictures += r.passed.missing_pictures;
     for (std::string& w : r.embed_warnings) report->warnings.push_back(std::move(w));
+    for (const std::string& w : pkg.warnings) report->warnings.push_back(w);
+    for (std::string& w : r.warnings) report->warnings.push_back(std::move(w));
   }
   if (r.passed.blocks)
     warn("docx: passed over " + std::to_string(r.passed.blocks) + " blocks of stories that are not read yet");

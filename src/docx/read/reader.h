@@ -358,8 +358,39 @@ class Reader {
   // ------------------------------------ sections, notes, comments, sources
   // (sections.cpp, notes.cpp, comments.cpp, sources.cpp)
 
-  /// No comment, note, header or footer story is made past this many parts.
-  static constexpr size_t MAX_STORY_PARTS = 50'000;
+  /// The memory that comment, note, header and footer stories may take
+  /// together, as `story_room` and `charge_story` count it: each story its
+  /// part record with its first paragraph (STORY_PART_COST) plus the bytes
+  /// of its text. Bytes, not stories, are counted, so a real document with
+  /// very many short notes is read whole while a package of empty notes
+  /// cannot make the model many times larger than itself.
+  static constexpr uint64_t MAX_STORY_BYTES = 1ull << 30;
+  static constexpr uint64_t STORY_PART_COST = 1024;
+  /// The bytes charged so far.
+  uint64_t story_bytes = 0;
+  /// Stories not made because the budget was spent, by what they were
+  /// ("footnotes", "comments", ...), for the warning that names the loss.
+  std::map<std::string, size_t, std::less<>> stories_left_out;
+  /// Whether one more story fits; when not, it is counted as left out
+  /// under `what`.
+  bool story_room(std::string_view what);
+  /// Charges a story made from `blocks`.
+  void charge_story(const doc::BlockList& blocks);
+  /// Names the stories left out, when there are any, in `warnings`.
+  void warn_stories_left_out();
+  /// Warnings for the read's report ("docx: ..."), each once; also logged.
+  std::vector<std::string> warnings;
+  void warn_report(std::string message);
+  /// Whether `el` (a drawing, an equation or a table: `what`) lost content
+  /// nested past the XML depth limit. Such an object is left out whole,
+  /// with a warning that names it by its kind and first words; the rest of
+  /// the part is read.
+  bool cut_object(const El& el, std::string_view what);
+  /// Objects left out by `cut_object`.
+  size_t cut_objects = 0;
+  /// The parser's count of cut elements when the read began: while it is
+  /// unchanged no part has lost anything and no object needs looking at.
+  uint64_t cuts_before = 0;
   /// Header and footer parts read from inside one another, at most.
   static constexpr uint32_t MAX_STORY_PART_NESTING = 16;
 

@@ -178,6 +178,8 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
     else if (type == "end") r.end_field(ctx, pb);
   } else if (n == "w:instrText" || n == "w:delInstrText") {
     r.field_instr(ctx, c.text(), p);
+  } else if ((n == "w:drawing" || n == "w:pict" || n == "w:object") && r.cut_object(c, "a drawing")) {
+    // Left out whole, and said.
   } else if (n == "w:drawing") {
     if (auto obj = r.read_drawing(ctx.box_depth, c, rels)) Reader::emit_obj(ctx.fields, pb, std::move(*obj), p);
   } else if (n == "w:pict" || n == "w:object") {
@@ -349,6 +351,8 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const El& el, const Rels& rels, 
     end_field(ctx, pb);
   } else if (n == "w:sdt") {
     read_inline_sdt(ctx, pb, el, rels, rc, depth);
+  } else if ((n == "m:oMath" || n == "m:oMathPara") && cut_object(el, "an equation")) {
+    // Left out whole, and said.
   } else if (n == "m:oMath") {
     emit_equation(ctx, pb, el, false, doc::MathJc::CenterGroup, rc);
   } else if (n == "m:oMathPara") {

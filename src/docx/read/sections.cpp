@@ -171,7 +171,7 @@ doc::SectionProps Reader::read_section(const El& el, const Rels& rels) {
     if (const auto known = story_parts.find(name); known != story_parts.end()) {
       id = known->second;
     } else {
-      if (doc.parts.size() >= MAX_STORY_PARTS) continue;
+      if (!story_room(ref.footer ? "footers" : "headers")) continue;
       const auto made = doc.add_part(ref.footer ? doc::PartKind::Footer : doc::PartKind::Header, {});
       if (!made) continue;
       id = *made;
@@ -205,6 +205,7 @@ void Reader::read_story_part(uint32_t id, const std::string& name) {
   flush_pending(ctx, blocks);
   close_fields(ctx, blocks);
   --story_part_depth;
+  charge_story(blocks);
   if (blocks.empty()) return;
   if (const auto it = doc.parts.find(id); it != doc.parts.end()) it->second.blocks = std::move(blocks);
 }

@@ -32,7 +32,12 @@ struct Conv {
   std::map<std::string, std::string, std::less<>> media;
   PartMap parts;
   int64_t next_note = 1;
+  /// Headers and footers made.
   uint32_t stories = 0;
+  /// Headers and footers left out past MAX_STORIES.
+  uint64_t stories_left_out = 0;
+  /// Places where the parser cut content past the XML depth limit.
+  uint64_t cut = 0;
 
   /// Stores an XML part: the declaration line and the element.
   void put(const std::string& name, const El& el);

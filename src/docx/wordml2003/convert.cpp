@@ -4,6 +4,7 @@
 
 #include "docx/wordml2003/conv.h"
 
+#include "base/log.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
@@ -131,6 +132,11 @@ void Conv::put_rels(std::string_view file, size_t part) {
 }
 
 std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes) {
+  std::vector<std::string> warnings;
+  return convert(bytes, warnings);
+}
+
+std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes, std::vector<std::string>& warnings) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   auto parsed = xml::parse_ns(text, EXTRA_NS);
   if (!parsed) return std::unexpected(std::move(parsed).error());
@@ -251,6 +257,18 @@ std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes) {
     types.empty("Override", {{"PartName", "/docProps/core.xml"}, {"ContentType", uri::CT_CORE_PROPERTIES}});
   types.close("Types");
   conv.parts.insert_or_assign("[Content_Types].xml", bytes_of(types.buf));
+  if (conv.cut) {
+    std::string message = "wordml2003: left out content nested deeper than the " +
+                          std::to_string(xml::MAX_OPEN_ELEMENTS) + " XML levels a file may have";
+    log::warn(LOG_TARGET, message);
+    warnings.push_back(std::move(message));
+  }
+  if (conv.stories_left_out) {
+    std::string message = "wordml2003: left out " + std::to_string(conv.stories_left_out) +
+                          " headers and footers past the " + std::to_string(MAX_STORIES) + " a document may have";
+    log::warn(LOG_TARGET, message);
+    warnings.push_back(std::move(message));
+  }
   return std::move(conv.parts);
 }
 

@@ -3,9 +3,11 @@
 #include "docx/wordml2003/conv.h"
 
 #include "docx/uris.h"
+#include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -155,6 +157,50 @@ std::string_view number_format(std::optional<std::string_view> nfc) {
 
 // ------------------------------------------------------------------ Conv
 
+namespace {
+
+// A run nested in runs, as LibreOffice writes every hyperlink's text
+// ("<w:r><w:rPr>…</w:rPr><w:r><w:rPr>…</w:rPr><w:t>…</w:t></w:r></w:r>"), as
+// the flat runs a Word package allows: each stretch of the run's own
+// content and each run inside it becomes a run of its own, whose
+// properties are those of the runs around it followed by its own (a later
+// property replaces an earlier one).
+void flatten_run(const El& run, const std::vector<Node>& inherited, uint32_t depth, std::vector<El>& out) {
+  std::vector<Node> props = inherited;
+  if (const El* own = run.child("w:rPr"))
+    for (const Node& n : own->nodes)
+      if (n.el()) props.push_back(n);
+  std::vector<Node> content;
+  const auto flush = [&] {
+    const bool any = std::any_of(content.begin(), content.end(), [](const Node& n) { return n.el() != nullptr; });
+    if (any) {
+      El made(run.name);
+      made.attrs = run.attrs;
+      if (!props.empty()) {
+        El rpr("w:rPr");
+        rpr.nodes = props;
+        made.nodes.emplace_back(std::move(rpr));
+      }
+      for (Node& n : content) made.nodes.push_back(std::move(n));
+      out.push_back(std::move(made));
+    }
+    content.clear();
+  };
+  for (const Node& n : run.nodes) {
+    const El* child = n.el();
+    if (child && child->name == "w:rPr") continue;
+    if (child && child->name == "w:r") {
+      flush();
+      if (depth < MAX_DEPTH) flatten_run(*child, props, depth + 1, out);
+      continue;
+    }
+    content.push_back(n);
+  }
+  flush();
+}
+
+}  // namespace
+
 std::vector<Node> Conv::kids(const El& el, size_t part, uint32_t depth) {
   std::vector<Node> out;
   out.reserve(el.nodes.size());
@@ -178,8 +224,15 @@ std::vector<Node> Conv::node(const El& el, size_t part, uint32_t depth) {
     return kids(el, part, depth);
   } else if (name == "w:fonts" || name == "w:docPr" || name == "w:lists" || name == "w:styles" ||
              name == "w:latentStyles" || name == "w:versionOfBuiltInStyleNames" || name == "w:binData") {
+  } else if (name == xml::CUT_ELEMENT) {
+    ++cut;
   } else if (name == "w:hlink") {
     out.emplace_back(hyperlink(el, part, depth));
+  } else if (name == "w:r" && el.child("w:r")) {
+    std::vector<El> runs;
+    flatten_run(el, {}, depth, runs);
+    for (const El& run : runs)
+      for (Node& made : node(run, part, depth)) out.push_back(std::move(made));
   } else if (name == "w:listPr") {
     out.emplace_back(list_pr(el));
   } else if (name == "w:sectPr") {
@@ -202,8 +255,7 @@ std::vector<Node> Conv::node(const El& el, size_t part, uint32_t depth) {
 }
 
 std::vector<Node> Conv::note(const El& el, size_t, uint32_t depth) {
-  if (el.attr("w:type") || stories >= MAX_STORIES) return {};
-  ++stories;
+  if (el.attr("w:type")) return {};
   const std::string id = std::to_string(next_note);
   if (next_note < std::numeric_limits<int64_t>::max()) ++next_note;
   const bool foot = el.name == "w:footnote";
@@ -242,7 +294,10 @@ El Conv::section(const El& el, size_t part, uint32_t depth) {
       for (Node& made : node(*child, part, depth + 1)) rest.push_back(std::move(made));
       continue;
     }
-    if (stories >= MAX_STORIES) continue;
+    if (stories >= MAX_STORIES) {
+      ++stories_left_out;
+      continue;
+    }
     ++stories;
     const auto type_attr = child->attr("w:type");
     const std::string_view type = type_attr && (*type_attr == "first" || *type_attr == "even") ? *type_attr : "default";
@@ -270,10 +325,6 @@ std::vector<Node> Conv::annotation(const El& el, size_t part, uint32_t depth) {
   const std::string id = annotation_id(el.attr("aml:id"));
   const std::string_view type = el.attr("w:type").value_or("");
   const bool comment = type == "Word.Comment";
-  if (comment) {
-    if (stories >= MAX_STORIES) return out;
-    ++stories;
-  }
   std::vector<Attr> authored{{"w:id", id}};
   if (const auto v = el.attr("aml:author")) authored.push_back({"w:author", std::string(*v)});
   if (const auto v = el.attr("aml:createdate")) authored.push_back({"w:date", std::string(*v)});

@@ -38,7 +38,10 @@ inline constexpr std::string_view NS_AML = "http://schemas.microsoft.com/aml/200
 
 /// Levels below which the rewrite and the picture search stop.
 inline constexpr uint32_t MAX_DEPTH = 256;
-/// Notes, headers, footers and comments made at most.
+/// Headers and footers made at most (each is a part of its own). Notes and
+/// comments have no count of their own: each kind goes into one part, so
+/// they take memory in step with the file, and the DOCX reader's budget
+/// for stories bounds what they become.
 inline constexpr uint32_t MAX_STORIES = 50'000;
 /// Distinct pictures stored at most.
 inline constexpr size_t MAX_PICTURES = 4'096;
@@ -55,6 +58,10 @@ using PartMap = std::map<std::string, std::vector<uint8_t>, std::less<>>;
 /// element is ...") for another root, or DocxError::Limit for pictures past
 /// their limits. No partial package is returned.
 [[nodiscard]] std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes);
+/// The same; what the conversion had to leave out is added to `warnings`
+/// ("wordml2003: ...").
+[[nodiscard]] std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes,
+                                                        std::vector<std::string>& warnings);
 
 /// Whether a name is kept by its prefix (a name without one always is).
 bool keep(std::string_view name);

@@ -39,7 +39,9 @@ void deep_text_go(const El& el, std::string& out, int depth) {
 }
 
 void to_xml_go(const El& el, std::string& out, int depth) {
-  if (depth > MAX_QUERY_DEPTH || has_unknown_prefix(el.name)) return;
+  // A name starting "#" is the parser's mark of content cut at the depth
+  // limit, which is no XML name.
+  if (depth > MAX_QUERY_DEPTH || has_unknown_prefix(el.name) || el.name.starts_with('#')) return;
   out.push_back('<');
   out.append(el.name);
   for (const Attr& attr : el.attrs) {

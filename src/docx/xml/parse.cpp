@@ -165,8 +165,31 @@ class TreeBuilder {
   }
 
   void close_all() {
+    skipping = 0;
     while (open_count()) end();
   }
+
+  // The element about to open lies past the nesting limit: it and all it
+  // holds are not read, and a CUT_ELEMENT stands in the innermost open
+  // element in its place, so a reader can tell that something is missing
+  // there. The start tags and end tags inside it are then only counted.
+  void mark_cut() {
+    skipping = 1;
+    if (m_piece_open) {
+      Flat& flat = m_piece.flat;
+      const uint32_t at = flat.start();
+      flat.chars.append(CUT_ELEMENT);
+      flat.items[at].len = static_cast<uint32_t>(CUT_ELEMENT.size());
+      flat.end(at);
+      return;
+    }
+    El& parent = *m_open.back();
+    if (parent.nodes.capacity() == 0) m_pool.take_nodes(parent);
+    parent.nodes.emplace_back(El(std::string(CUT_ELEMENT)));
+  }
+
+  // Elements of a cut subtree still open (0: not in one).
+  size_t skipping = 0;
 
  private:
   // An element outside the pieces: the root, a child of the root, or any
@@ -473,6 +496,10 @@ std::string_view as_utf8(std::string_view input, std::string& decoded) {
   return input;
 }
 
+// Elements cut past the nesting limit by the parses of this thread.
+thread_local uint64_t t_cuts = 0;
+void note_cut() { ++t_cuts; }
+
 // What one event did to the tree: nothing to report, the end of the part,
 // or a failure.
 enum class Step { Go, Done };
@@ -485,28 +512,40 @@ enum class Step { Go, Done };
     case EventKind::Start:
     case EventKind::Empty:
       if (++elements > max_elements) return std::unexpected(DocxError::limit("too many XML elements"));
-      if (ev.kind == EventKind::Start && tree.open_count() >= MAX_OPEN_ELEMENTS)
-        return std::unexpected(DocxError::limit("XML nesting too deep"));
+      if (tree.skipping) [[unlikely]] {
+        if (ev.kind == EventKind::Start) ++tree.skipping;
+        break;
+      }
+      if (ev.kind == EventKind::Start && tree.open_count() >= MAX_OPEN_ELEMENTS) [[unlikely]] {
+        tree.mark_cut();
+        note_cut();
+        break;
+      }
       tree.start(ev, ev.kind == EventKind::Empty);
       break;
     case EventKind::End:
+      if (tree.skipping) [[unlikely]] {
+        --tree.skipping;
+        break;
+      }
       // Closed by position: the end tag's name is not compared.
       tree.end();
       break;
     case EventKind::Text:
+      if (tree.skipping) [[unlikely]] break;
       if (tree.open_count() == 0) break;
       if (!valid_utf8(ev.content)) return std::unexpected(decode_error(*utf8_error(ev.content)));
       tree.text(ev.content);
       break;
     case EventKind::CData:
-      if (tree.open_count() == 0) break;
+      if (tree.skipping || tree.open_count() == 0) break;
       scratch.clear();
       append_lossy(scratch, ev.content);
       tree.text(scratch);
       break;
     case EventKind::Ref:
       if (auto error = utf8_error(ev.name)) return std::unexpected(decode_error(*error));
-      if (tree.open_count() == 0) break;
+      if (tree.skipping || tree.open_count() == 0) break;
       scratch.clear();
       if (resolve_reference(ev.name, scratch)) tree.text(scratch);
       break;
@@ -524,6 +563,8 @@ enum class Step { Go, Done };
 }
 
 }  // namespace
+
+uint64_t cuts_in_this_thread() { return t_cuts; }
 
 std::expected<El, DocxError> parse_ns(std::string_view input, std::span<const uri::NsPair> extra) {
   return detail::parse_ns_limited(input, extra, MAX_ELEMENTS);

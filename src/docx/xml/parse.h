@@ -6,7 +6,8 @@
 // consulted. Names are normalised through the namespace tables (NsScope);
 // character data between two tags, with its references and CDATA sections,
 // becomes one text node. Parsing stops as soon as the root element closes.
-// Open elements at the end of the input are closed.
+// Open elements at the end of the input are closed. Elements nested past
+// MAX_OPEN_ELEMENTS are cut (see below), never followed.
 
 #include "docx/error.h"
 #include "docx/uris.h"
@@ -26,9 +27,17 @@ namespace brivel::docx::xml {
 /// More elements than this (start and empty tags counted) fail with
 /// DocxError::Limit "too many XML elements".
 inline constexpr size_t MAX_ELEMENTS = 8'000'000;
-/// A start tag while this many elements are open fails with
-/// DocxError::Limit "XML nesting too deep".
+/// An element that would open while this many elements are open is not
+/// read, nor anything inside it: an empty element named CUT_ELEMENT stands
+/// in its place (a name no document can hold, so readers that look for it
+/// know content was cut there, and all others pass it over).
 inline constexpr size_t MAX_OPEN_ELEMENTS = 256;
+inline constexpr std::string_view CUT_ELEMENT = "#cut";
+
+/// How many elements the parses of the calling thread have cut at the
+/// nesting limit so far: a reader compares it before and after a part to
+/// learn whether the part lost anything.
+uint64_t cuts_in_this_thread();
 
 /// The root element of `bytes`, with `extra` (prefix, URI) pairs consulted
 /// before the built-in namespace tables. Fails with DocxError::Limit or

@@ -365,15 +365,14 @@ std::expected<Saved, std::string> save_path(const std::string& path, const doc::
 std::expected<SavedBytes, std::string> save_bytes_with(std::string_view name, const doc::Document& document,
                                                        std::optional<std::string_view> password,
                                                        std::optional<bool> markup) {
-  // A password the format can't carry would otherwise be dropped without a
-  // word, and the user would believe the file protected.
-  if (password && !can_encrypt(name)) {
-    return std::unexpected(fmt::format(
-        "{}: only Word documents (.docx, .docm, .dotx, .dotm) can be protected with a password", name));
-  }
+  // Only Word packages carry a password. Every other format is an export,
+  // written as `file.exportPdf` writes it: a session's password (the one an
+  // encrypted document was opened with) does not stop a copy as PDF or
+  // text. A password asked for a save to such a format is refused where it
+  // is asked (`file.save`, `file.saveAs`).
   auto produced = save_bytes_opts(name, document, markup);
   if (!produced) return std::unexpected(std::move(produced).error());
-  if (password) {
+  if (password && can_encrypt(name)) {
     auto encrypted = encrypt(name, std::move(produced->bytes), *password);
     if (!encrypted) return std::unexpected(std::move(encrypted).error());
     produced->bytes = std::move(*encrypted);

@@ -12,7 +12,7 @@
 namespace brivel::engine::io {
 
 std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& document, size_t index, float scale,
-                                                          bool markup) {
+                                                          bool markup, std::vector<std::string>* warnings) {
   // FIXME: render from the session's layout once it keeps one.
   layout::page::LayoutCache cache;
   layout::page::LayoutOptions options;
@@ -23,7 +23,14 @@ std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& d
                                        laid.pages.size()));
   render::RenderOptions render_options;
   render_options.display.markup = markup;
-  const render::Rendered rendered = render::render_page(document, laid.pages[index], scale, render_options);
+  const layout::page::Page& page = laid.pages[index];
+  const float fit = render::whole_page_scale(page, scale);
+  if (fit < scale && warnings) {
+    warnings->push_back(fmt::format("page {} rendered at scale {:.4g}, not {:.4g}: at most {} pixels a side hold the "
+                                    "whole page",
+                                    index + 1, fit, scale, render::MAX_PIXELS));
+  }
+  const render::Rendered rendered = render::render_page(document, page, fit, render_options);
   return io_ext::checked_png(rendered.to_png());
 }
 

@@ -15,10 +15,12 @@ namespace brivel::engine::io {
 /// The scale of a ".png" save: two pixels per point.
 inline constexpr float PNG_SAVE_SCALE = 2;
 
-/// The PNG of page `index` (from 0) at `scale` pixels per point. Fails
-/// when the page does not exist or the image cannot be encoded (never an
-/// empty file).
+/// The PNG of page `index` (from 0) at `scale` pixels per point, or at the
+/// smaller scale that fits the whole page in the pixel limit, which is then
+/// said in `warnings` when given. Fails when the page does not exist or the
+/// image cannot be encoded (never an empty file).
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& document, size_t index,
-                                                                        float scale, bool markup);
+                                                                        float scale, bool markup,
+                                                                        std::vector<std::string>* warnings = nullptr);
 
 }  // namespace brivel::engine::io

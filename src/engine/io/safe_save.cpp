@@ -112,6 +112,8 @@ class Temporary {
 // What is kept of an existing target.
 struct Kept {
   bool regular = false;
+  // The target path itself names the file (not a link to it).
+  bool direct = false;
   mode_t mode = 0;
   uid_t uid = 0;
   gid_t gid = 0;
@@ -130,6 +132,7 @@ SaveError not_regular() {
     if (errno == ENOENT) return kept;
     return std::unexpected(os_error(errno));
   }
+  kept.direct = !S_ISLNK(info.st_mode);
   if (S_ISLNK(info.st_mode)) {
     if (::stat(target.c_str(), &info) != 0) {
       // A dangling link names no file to keep anything of.
@@ -177,20 +180,24 @@ std::optional<pid_t> temporary_pid(std::string_view tail) {
   return static_cast<pid_t>(pid);
 }
 
-// Deletes the temporary files that earlier saves to the same target left
-// behind when they were killed: those named for this target whose process
-// no longer runs, that are regular files made by this user (or given the
-// target's owner, as a save does). Best effort: a save never fails here.
+// Deletes the temporary files that earlier saves into the folder left
+// behind when they were killed, whatever file they were saving: those
+// named like a save's temporary file whose process no longer runs, that are
+// regular files made by this user (or, for this target, given its owner,
+// as a save does). Best effort: a save never fails here.
 void remove_stale_temporaries(const std::string& folder, std::string_view target_name, const Kept& kept) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
-  const std::string prefix = temporary_prefix(target_name);
+  const std::string own_prefix = temporary_prefix(target_name);
   const pid_t self = ::getpid();
   const uid_t user = ::geteuid();
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix)) continue;
-    const std::optional<pid_t> pid = temporary_pid(name.substr(prefix.size()));
+    // ".{name}.brivel-save-{pid}-{n}.tmp": the mark is looked for from the
+    // end, since the saved file's own name may hold it too.
+    const size_t mark = name.rfind(TEMPORARY_MARK);
+    if (!name.starts_with('.') || mark == std::string_view::npos || mark == 0) continue;
+    const std::optional<pid_t> pid = temporary_pid(name.substr(mark + TEMPORARY_MARK.size()));
     // Our own process's saves may be running on other threads.
     if (!pid || *pid == self) continue;
     // Alive, or alive under another user: not stale.
@@ -198,7 +205,8 @@ void remove_stale_temporaries(const std::string& folder, std::string_view target
     struct stat info {};
     if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(info.st_mode)) continue;
-    if (info.st_uid != user && !(kept.regular && info.st_uid == kept.uid)) continue;
+    const bool for_target = mark + TEMPORARY_MARK.size() == own_prefix.size() && name.starts_with(own_prefix);
+    if (info.st_uid != user && !(for_target && kept.regular && info.st_uid == kept.uid)) continue;
     (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
@@ -233,6 +241,16 @@ std::expected<void, SaveError> write(const std::string& target, std::span<const 
   auto looked = look_at_target(target);
   if (!looked) return std::unexpected(std::move(looked).error());
   const Kept kept = *looked;
+  // Replacing a file needs only the right to write its folder; the save
+  // also asks for the right to write the file itself, as writing it in
+  // place would, so that a file made read-only is not replaced. A link at
+  // the target is replaced, not written through, and is not judged so.
+  if (kept.regular && kept.direct && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int code = errno;
+    return std::unexpected(SaveError{SaveError::Kind::System, code,
+                                     fmt::format("cannot replace a file this user may not write ({})",
+                                                 std::strerror(code))});
+  }
   remove_stale_temporaries(std::string(folder), name, kept);
 
   // 3. The temporary file, beside the target so that the rename stays on
@@ -249,12 +267,20 @@ std::expected<void, SaveError> write(const std::string& target, std::span<const 
     Temporary temp(temp_path, fd, steps);
 
     // The mode goes on before the content, so the bytes are never readable
-    // by more people than the finished file will allow. The owner is kept
-    // where the system lets us (a save by another user than the file's).
+    // by more people than the finished file will allow. The owner and group
+    // are kept; a save that cannot keep them (another user's file that this
+    // user may write) is refused rather than handing the file to this user.
     if (kept.regular) {
       struct stat own {};
-      if (::fstat(fd, &own) == 0 && (own.st_uid != kept.uid || own.st_gid != kept.gid)) {
-        (void)::fchown(fd, kept.uid, kept.gid);
+      if (::fstat(fd, &own) != 0) return std::unexpected(os_error(errno));
+      // A link at the target is replaced by a file of this user's, as
+      // before: only a file named itself is another user's to keep.
+      if ((own.st_uid != kept.uid || own.st_gid != kept.gid) && ::fchown(fd, kept.uid, kept.gid) != 0 &&
+          kept.direct) {
+        const int code = errno;
+        return std::unexpected(SaveError{SaveError::Kind::System, code,
+                                         fmt::format("cannot keep the owner of a file another user owns ({})",
+                                                     std::strerror(code))});
       }
     }
     const mode_t mode = kept.regular ? kept.mode : new_file_mode();

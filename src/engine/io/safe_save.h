@@ -5,11 +5,13 @@
 //
 //   look at the target path without following a link at its end (only a
 //   regular file, a link to one, a dangling link or nothing may be there;
-//   anything else is refused untouched) → keep the mode and owner of the
-//   regular file → remove stale temporary files of earlier saves to the
-//   same target whose process is gone → create a private (0600) temporary
+//   anything else is refused untouched) → refuse a regular file this user
+//   may not write → keep the mode and owner of the regular file → remove
+//   stale temporary files that killed saves left in the folder (their
+//   process is gone) → create a private (0600) temporary
 //   file ".{name}.brivel-save-{pid}-{n}.tmp" beside the target, never over
-//   an existing file → give it the kept mode before any content goes in →
+//   an existing file → give it the kept owner (or refuse the save when the
+//   owner cannot be kept) and mode before any content goes in →
 //   write every byte → flush it to the device → rename it onto the target
 //   path in one step → flush the folder, so the rename itself survives a
 //   crash.

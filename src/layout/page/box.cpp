@@ -27,6 +27,51 @@ constexpr float TOLERANCE = 0.01f;
 constexpr int MAX_CLEARING_ROUNDS = 64;
 constexpr float MAX_TABLE_SIDE = 100000;
 
+// The paragraphs of a table and of every table nested in it, in reading
+// order, each with its path (the table's path, then row, cell and block
+// indices). An explicit stack: the nesting may be as deep as the model holds.
+std::vector<std::pair<const doc::Paragraph*, doc::Path>> flattened_paragraphs(const doc::Table& table,
+                                                                             const doc::Path& path) {
+  std::vector<std::pair<const doc::Paragraph*, doc::Path>> out;
+  struct Open {
+    const doc::Table* table;
+    doc::Path path;
+    size_t row = 0, cell = 0, block = 0;
+  };
+  std::vector<Open> stack{{&table, path}};
+  while (!stack.empty()) {
+    Open& top = stack.back();
+    if (top.row >= top.table->rows.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const doc::Row& row = top.table->rows[top.row];
+    if (top.cell >= row.cells.size()) {
+      ++top.row;
+      top.cell = top.block = 0;
+      continue;
+    }
+    const doc::BlockList& cell_blocks = row.cells[top.cell].blocks;
+    if (top.block >= cell_blocks.size()) {
+      ++top.cell;
+      top.block = 0;
+      continue;
+    }
+    const size_t k = top.block++;
+    doc::Path at = top.path;
+    at.push(static_cast<uint32_t>(top.row));
+    at.push(static_cast<uint32_t>(top.cell));
+    at.push(static_cast<uint32_t>(k));
+    const doc::Block& b = *cell_blocks[k];
+    if (const doc::Paragraph* p = b.para()) {
+      out.emplace_back(p, std::move(at));
+    } else if (const doc::Table* inner = b.table()) {
+      stack.push_back({inner, std::move(at)});  // `top` is not used past this point
+    }
+  }
+  return out;
+}
+
 // The previous paragraph of a box, as the next one's spacing sees it.
 struct BoxPrev {
   std::string style;
@@ -162,30 +207,8 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
   std::vector<WrapArea> wraps;
   std::vector<geom::Rect> float_rooms;
   std::optional<BoxPrev> prev;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const doc::Block& block = *blocks[i];
-    doc::Path path = prefix;
-    path.push(static_cast<uint32_t>(i));
-    if (const doc::Table* t = block.table()) {
-      if (depth > MAX_BOX_DEPTH) continue;
-      const table::TableLayout laid = table::layout_table(ctx, story, *t, path, width, depth + 1);
-      if (!t->props.float_) {
-        y = below_wraps(wraps, y, laid.x, laid.width);
-        for (const table::RowLayout& row : laid.rows) {
-          for (const Placed& p : row.items) {
-            out.items.push_back(p.clone());
-            out.items.back().translate(laid.x, y);
-          }
-          y += row.height;
-        }
-        prev.reset();
-      } else {
-        place_float_table(ctx, *t, laid, width, y, origin, wraps, float_rooms, out.items);
-      }
-      continue;
-    }
-    const doc::Paragraph* para = block.para();
-    if (para == nullptr) continue;
+  // One paragraph of the box at `path`; `first_block` when it opens the box.
+  const auto lay_para = [&](const doc::Paragraph* para, const doc::Path& path, bool first_block) {
     const auto label = list_label(ctx, *para);
     auto laid = ctx.para_labelled(*para, width, cell, {}, label);
 
@@ -198,7 +221,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       sb = 0;
       spacing_taken = true;
     }
-    if (i > 0 && sb < 0) sb = 0;
+    if (!first_block && sb < 0) sb = 0;
     y += sb;
 
     // Floating objects stand against the box's origin on the page; the ones
@@ -237,6 +260,39 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     }
     y += laid->height + laid->para.space_after;
     prev = BoxPrev{laid->para.style, spacing_taken ? 0.0f : laid->para.space_after};
+  };
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const doc::Block& block = *blocks[i];
+    doc::Path path = prefix;
+    path.push(static_cast<uint32_t>(i));
+    if (const doc::Table* t = block.table()) {
+      if (depth > MAX_BOX_DEPTH) {
+        // Nested past the levels laid out as tables: the text stays, its
+        // paragraphs set one after another in this box.
+        bool first = i == 0;
+        for (const auto& [inner, inner_path] : flattened_paragraphs(*t, path)) {
+          lay_para(inner, inner_path, first);
+          first = false;
+        }
+        continue;
+      }
+      const table::TableLayout laid = table::layout_table(ctx, story, *t, path, width, depth + 1);
+      if (!t->props.float_) {
+        y = below_wraps(wraps, y, laid.x, laid.width);
+        for (const table::RowLayout& row : laid.rows) {
+          for (const Placed& p : row.items) {
+            out.items.push_back(p.clone());
+            out.items.back().translate(laid.x, y);
+          }
+          y += row.height;
+        }
+        prev.reset();
+      } else {
+        place_float_table(ctx, *t, laid, width, y, origin, wraps, float_rooms, out.items);
+      }
+      continue;
+    }
+    if (const doc::Paragraph* para = block.para()) lay_para(para, path, i == 0);
   }
   out.height = std::max(fin(y), 0.0f);
   for (const geom::Rect& room : float_rooms) out.float_bottom = std::max(out.float_bottom, fin(room.y + room.h));

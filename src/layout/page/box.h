@@ -59,7 +59,9 @@ struct BoxOrigin {
   float y = 0;
 };
 
-/// The deepest level of tables nested in boxes that is laid out.
+/// The deepest level of tables nested in boxes that is laid out as tables;
+/// the paragraphs of tables nested deeper are laid out one after another in
+/// the cell of the last level laid out, so their text is never lost.
 inline constexpr uint64_t MAX_BOX_DEPTH = 8;
 
 /// Lays `blocks` of `story` out as one box of `width`; every block's path is

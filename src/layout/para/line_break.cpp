@@ -22,7 +22,11 @@ constexpr float TOLERANCE = 0.01f;
 constexpr float NARROWEST_SPAN = 20.0f;
 constexpr float NARROWEST_LINE = 12.0f;
 constexpr int ROW_RETRIES = 50;
-constexpr size_t MAX_LINES = 200'001;
+// Every line takes at least one cluster, so a paragraph has at most one
+// line per cluster and one more; the cap on lines only guards the loop
+// against a line that would take none, and grows with the paragraph so
+// that no text of a long one is ever left off its lines.
+constexpr size_t MIN_LINE_CAP = 200'001;
 constexpr float FARTHEST_TAB = 1'000'000.0f;
 constexpr float SHRINK_LIMIT = 0.2f;
 
@@ -556,7 +560,8 @@ void LineBreaker::run() {
     if (m_next < n) return true;
     return m_layout.lines.empty() || ended_by_break(m_layout.lines.back().brk);
   };
-  while (needs_line() && m_layout.lines.size() < MAX_LINES) {
+  const size_t max_lines = std::max(MIN_LINE_CAP, 2 * n + 2);
+  while (needs_line() && m_layout.lines.size() < max_lines) {
     const bool first_row = m_layout.lines.empty();
     float left = first_row ? m_frame.first_start : m_frame.left_indent;
     if (m_layout.drop.present && m_layout.lines.size() < m_layout.drop.lines)
@@ -590,7 +595,7 @@ void LineBreaker::run() {
       record(line);
       const LineEnd end = line.brk;
       m_layout.lines.push_back(std::move(line));
-      if (end != LineEnd::Wrapped || m_next >= n || m_layout.lines.size() >= MAX_LINES) break;
+      if (end != LineEnd::Wrapped || m_next >= n || m_layout.lines.size() >= max_lines) break;
     }
     float row_height = 0;
     for (size_t i = row_first; i < m_layout.lines.size(); ++i)

@@ -207,6 +207,32 @@ TEST_F(FileCommands, OpenFromBase64Data) {
   EXPECT_EQ(s.path, "notes.txt");
 }
 
+TEST_F(FileCommands, ExportPngFitsTheWholePageAndSaysSo) {
+  // A narrow page 1584 points high at 20 pixels a point would be 31,680
+  // pixels high: the scale comes down until the whole page fits, the
+  // proportions kept, and the result says so.
+  Session s{test::document({"x"})};
+  s.doc.last_section.page_w = 20;
+  s.doc.last_section.page_h = 1584;
+  auto r = s.run("file.exportPng", params(R"({"path": ")" + path("tall.png") + R"(", "scale": 20})"));
+  ASSERT_TRUE(r) << r.error().to_string();
+  const std::vector<uint8_t> bytes = brivel::test::read_bytes(path("tall.png"));
+  ASSERT_GT(bytes.size(), 24u);
+  const auto be32 = [&](size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+  };
+  EXPECT_EQ(be32(16), 203u);  // ceil(20 × 16000 / 1584)
+  EXPECT_EQ(be32(20), 16000u);
+  const json::Value* warnings = r->get("warnings");
+  ASSERT_NE(warnings, nullptr) << r->to_compact();
+  EXPECT_EQ(warnings->to_compact(),
+            R"(["page 1 rendered at scale 10.1, not 20: at most 16000 pixels a side hold the whole page"])");
+  // A scale that fits says nothing.
+  auto fits = s.run("file.exportPng", params(R"({"path": ")" + path("small.png") + R"(", "scale": 2})"));
+  ASSERT_TRUE(fits);
+  EXPECT_FALSE(fits->get("warnings")) << fits->to_compact();
+}
+
 TEST_F(FileCommands, ExportPngWritesAPicture) {
   Session s{test::document({"Some text on a page."})};
   // Without an extension ".png" is added; the file is a real PNG, never empty.

@@ -303,5 +303,53 @@ TEST(TablesInBoxes, FlowAndFloatingTables) {
   EXPECT_EQ(note_cells, 3u);
 }
 
+// A table nested `levels` deep (the outermost holding the next in its one
+// cell, and so on), each cell's paragraph naming its level; the innermost
+// cell holds two paragraphs.
+doc::Table nested(size_t levels) {
+  doc::Table inner = plain({100}, 1);
+  inner.rows[0].cells[0].blocks = doc::BlockList();
+  inner.rows[0].cells[0].blocks.push_back(doc::para_block(line("level" + std::to_string(levels))));
+  inner.rows[0].cells[0].blocks.push_back(doc::para_block(line("innermost")));
+  for (size_t level = levels - 1; level >= 1; --level) {
+    doc::Table outer = plain({100}, 1);
+    doc::BlockList& blocks = outer.rows[0].cells[0].blocks;
+    blocks = doc::BlockList();
+    blocks.push_back(doc::para_block(line("level" + std::to_string(level))));
+    blocks.push_back(doc::make_block(doc::Block(std::move(inner))));
+    inner = std::move(outer);
+  }
+  return inner;
+}
+
+// Tables nested past the levels laid out as tables keep their text: it is
+// set in the cell of the deepest level laid out, one paragraph after another.
+TEST(TablesInBoxes, EveryLevelOfADeepNestingIsLaidOut) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  for (const size_t levels : {size_t(3), size_t(9), size_t(12), size_t(30)}) {
+    doc::Document d = body_of(0);
+    add(d, nested(levels));
+    const DocLayout laid = test::lay_out(d);
+    std::vector<std::string> texts;
+    size_t deepest_path = 0;
+    for (const Page& page : laid.pages) {
+      for (const Placed& p : page.items) {
+        const auto* l = std::get_if<Lines>(&p.item);
+        if (!l || l->path.size() < 2) continue;
+        const doc::Paragraph* para = d.para(doc::StoryRef::body(), l->path);
+        ASSERT_NE(para, nullptr) << levels;
+        texts.push_back(para->text);
+        deepest_path = std::max(deepest_path, l->path.size());
+      }
+    }
+    std::vector<std::string> want;
+    for (size_t level = 1; level <= levels; ++level) want.push_back("level" + std::to_string(level));
+    want.push_back("innermost");
+    EXPECT_EQ(texts, want) << levels;
+    // Each level adds row, cell and block to the path.
+    EXPECT_EQ(deepest_path, 1 + 3 * levels) << levels;
+  }
+}
+
 }  // namespace
 }  // namespace brivel::layout::page

@@ -311,12 +311,16 @@ TEST(BreakLines, DropCapIndentsItsLinesAndMovesItsGlyphs) {
   EXPECT_FLOAT_EQ(b.layout.glyphs[0].y, -10);
 }
 
-TEST(BreakLines, StopsAfterTheLineCap) {
-  ParaLayout layout = make_layout(std::string(200'010, 'a'));
+TEST(BreakLines, EveryClusterOfAVeryLongParagraphIsOnALine) {
+  // Each cluster is wider than the line, so each stands on a line of its
+  // own: past the 200,001 lines a fixed cap used to stop at.
+  ParaLayout layout = make_layout(std::string(250'000, 'a'));
   Env env(12);
   for (Cluster& c : layout.clusters) c.width = 20;
   break_lines(layout, env.env, 0, nullptr);
-  EXPECT_EQ(layout.lines.size(), 200'001u);
+  ASSERT_EQ(layout.lines.size(), 250'000u);
+  EXPECT_EQ(layout.lines.back().cl_start, 249'999u);
+  EXPECT_EQ(layout.lines.back().cl_end, 250'000u);
 }
 
 }  // namespace

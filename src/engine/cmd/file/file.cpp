@@ -219,15 +219,18 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   if (page == 0) return std::unexpected(CmdError::bad_params("`page` counts from 1"));
   const float scale = p::f32(params, "scale").value_or(io::PNG_SAVE_SCALE);
   const bool markup = markup_of(session, params);
-  auto png = io::page_png(session.doc, size_t(page - 1), scale, markup);
+  std::vector<std::string> warnings;
+  auto png = io::page_png(session.doc, size_t(page - 1), scale, markup, &warnings);
   if (!png) return std::unexpected(CmdError::failed(png.error()));
   // Through the safe writer: the target is replaced whole or left alone.
   if (auto wrote = io::safe_save::write(target, *png); !wrote)
     return std::unexpected(CmdError::failed(fmt::format("{}: {}", target, wrote.error().text)));
-  return json::Value::object({{"path", json::Value(target)},
-                              {"page", json::Value(page)},
-                              {"markup", json::Value(markup)},
-                              {"bytes", json::Value(static_cast<uint64_t>(png->size()))}});
+  json::Value result = json::Value::object({{"path", json::Value(target)},
+                                            {"page", json::Value(page)},
+                                            {"markup", json::Value(markup)},
+                                            {"bytes", json::Value(static_cast<uint64_t>(png->size()))}});
+  add_warnings(result, warnings);
+  return result;
 }
 
 [[nodiscard]] CmdResult<json::Value> print_markup(Session& session, const json::Value& params) {

@@ -32,3 +32,14 @@ pandoc -t plain sample.docx >sample.pandoc
 # The user-defined properties as LibreOffice lists them in its flat ODT export.
 lo --convert-to fodt --outdir "$out" sample.docx
 user_props "$out/sample.fodt" >sample.props
+# Hyperlinks, which LibreOffice writes as a run nested in a run:
+#   links.xml     by LibreOffice ("MS Word 2003 XML") from pandoc's ODT of
+#                 two paragraphs with a link each
+#   links.txt     LibreOffice's text of links.xml
+printf 'Before [LINKTEXT](https://example.com/x) after.\n\nSecond paragraph with a [second link](https://example.org/) here.\n' >"$out/links.md"
+pandoc "$out/links.md" -o "$out/links.odt"
+lo --convert-to 'xml:MS Word 2003 XML' --outdir "$out" "$out/links.odt"
+cp "$out/links.xml" links.xml
+mkdir "$out/txt"
+lo --convert-to 'txt:Text (encoded):UTF8' --outdir "$out/txt" links.xml
+cp "$out/txt/links.txt" links.txt
