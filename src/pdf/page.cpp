@@ -46,6 +46,16 @@ TagNode figure_entry(McRef ref, std::string alt) {
   return div;
 }
 
+// The drawing of a placed chart or diagram: its own, else the one of the
+// object at its anchor.
+const doc::Graphic* graphic_of(const doc::Document& document, const lp::Graphic& placed) {
+  if (placed.graphic) return &**placed.graphic;
+  if (const doc::Paragraph* para = document.para(placed.story, placed.path))
+    if (const auto obj = para->object_at(placed.offset))
+      if (const auto* g = obj->first->as<doc::InlineObject::Graphic>()) return &*g->graphic;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string first_chars(std::string_view text, size_t count) {
@@ -176,6 +186,8 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
         }
       }
       if (!alt) alt = kind.value_or(doc::GraphicKind::Diagram) == doc::GraphicKind::Chart ? "chart" : "diagram";
+      if (const doc::Graphic* drawing = graphic_of(m_doc, *graphic); drawing == nullptr || drawing->items.empty())
+        ++(kind.value_or(doc::GraphicKind::Diagram) == doc::GraphicKind::Chart ? blank_charts : blank_diagrams);
       const McRef ref = marked("Figure", [&] { paint_all(items); });
       if (tagged) tags.push_back(figure_entry(ref, std::move(*alt)));
     } else {
