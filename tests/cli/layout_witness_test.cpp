@@ -110,10 +110,14 @@ TEST(LayoutWitness, PictureKeptWithItsCaptionAboveAFootnote) {
   ASSERT_NE(caption, nullptr);
   const doc::Document d = read_docx("keepnext_footnote");
   const page::DocLayout laid = lay_out(d);
+  // The figure's paragraph holds the picture and no text.
   std::optional<size_t> picture;
   for (size_t i = 0; i < laid.pages.size(); ++i)
     for (const page::Placed& item : laid.pages[i].items)
-      if (std::holds_alternative<page::Picture>(item.item)) picture = i;
+      if (const auto* l = std::get_if<page::Lines>(&item.item); l && l->story.is_body())
+        if (const doc::Paragraph* p = d.para(l->story, l->path); p && !p->objects.empty() &&
+                                                                 p->objects[0].as<doc::InlineObject::Image>())
+          picture = i;
   ASSERT_TRUE(picture);
   const auto caption_page = page_of_text(d, laid, "A caption under the picture");
   ASSERT_TRUE(caption_page);
@@ -144,7 +148,7 @@ TEST(LayoutWitness, HorizontalLineSpansItsShareOfTheTextWidth) {
   ASSERT_EQ(laid.pages.size(), 1u);
   std::vector<geom::Rect> rules;
   for (const page::Placed& item : laid.pages[0].items)
-    if (const auto* s = std::get_if<page::Shape>(&item.item)) rules.push_back(s->rect);
+    if (const auto* o = std::get_if<page::Object>(&item.item)) rules.push_back(o->rect);
   ASSERT_EQ(rules.size(), 2u);
   // The whole text width, and half of it (o:hrpct 500), each as tall as
   // its style says.

@@ -27,6 +27,7 @@
 namespace brivel::doc {
 class Document;
 struct Table;
+struct Row;
 }  // namespace brivel::doc
 
 namespace brivel::layout::page {
