@@ -16,6 +16,8 @@ std::shared_ptr<const layout::page::DocLayout> Session::export_layout_with(bool 
   options.mode = layout::page::ViewMode::Print;
   options.proof_options = {true, true, true, true};
   options.balloons = comments && prefs.tracking.comments;
+  // Output without markup draws no deleted text, so none is laid out.
+  options.hide_deleted = !comments;
   return std::make_shared<const layout::page::DocLayout>(layout::page::layout(doc, cache, options));
 }
 

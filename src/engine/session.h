@@ -261,8 +261,9 @@ class Session {
   /// the next layout() lays everything out afresh.
   void relayout();
   /// A layout for output: print view, a fresh cache (nothing of the
-  /// session's is used or changed), comment balloons when `comments` and
-  /// the track-changes option "comments" are on.
+  /// session's is used or changed), comment balloons when `comments` (the
+  /// output's markup) and the track-changes option "comments" are on, and
+  /// deleted text left out when the output has no markup.
   std::shared_ptr<const layout::page::DocLayout> export_layout_with(bool comments) const;
   /// The PDF of the pages `planner` chooses; the "markup" parameter, else
   /// the print-markup preference, shows revisions and comments.

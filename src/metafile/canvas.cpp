@@ -274,4 +274,13 @@ void Canvas::modify_world(const Xform& x, uint32_t mode) {
   }
 }
 
+void count_unplayed(std::vector<Unplayed>& list, std::string_view record) {
+  for (Unplayed& u : list)
+    if (u.record == record) {
+      if (u.count < UINT32_MAX) ++u.count;
+      return;
+    }
+  list.push_back({record, 1});
+}
+
 }  // namespace brivel::metafile

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -232,10 +233,23 @@ struct Frame {
   std::optional<Pt> points;
 };
 
-/// A played file: the canvas after its last record and its frame, if any.
+/// Records of one kind that draw and were not played: the record's name
+/// and how many the file holds.
+struct Unplayed {
+  std::string_view record;
+  uint32_t count = 0;
+  friend bool operator==(const Unplayed&, const Unplayed&) = default;
+};
+
+/// A played file: the canvas after its last record, its frame, if any, and
+/// the drawing records it holds that were not played, in the order first met.
 struct Played {
   Canvas canvas;
   std::optional<Frame> frame;
+  std::vector<Unplayed> unplayed;
 };
+
+/// Counts one more record named `record` in `list`.
+void count_unplayed(std::vector<Unplayed>& list, std::string_view record);
 
 }  // namespace brivel::metafile

@@ -164,7 +164,34 @@ void box_shape(Canvas& c, const Bytes& r, uint32_t type) {
   else c.shape(geom::round_rect(l, t, rt, b, i32_or0(r, 24), i32_or0(r, 28)), true, true);
 }
 
-void play(Canvas& c, const Bytes& r, uint32_t type) {
+// The name of a record that draws but is not played; none for the
+// records played and for those that only set state.
+std::optional<std::string_view> unplayed_drawing(uint32_t type) {
+  switch (type) {
+    case 15: return "EMR_SETPIXELV";
+    case 41: return "EMR_ANGLEARC";
+    case 55: return "EMR_ARCTO";
+    case 56: return "EMR_POLYDRAW";
+    case 71: return "EMR_FILLRGN";
+    case 72: return "EMR_FRAMERGN";
+    case 73: return "EMR_INVERTRGN";
+    case 74: return "EMR_PAINTRGN";
+    case 78: return "EMR_MASKBLT";
+    case 79: return "EMR_PLGBLT";
+    case 83: return "EMR_EXTTEXTOUTA";
+    case 84: return "EMR_EXTTEXTOUTW";
+    case 92: return "EMR_POLYDRAW16";
+    case 96: return "EMR_POLYTEXTOUTA";
+    case 97: return "EMR_POLYTEXTOUTW";
+    case 108: return "EMR_SMALLTEXTOUT";
+    case 116: return "EMR_TRANSPARENTBLT";
+    case 118: return "EMR_GRADIENTFILL";
+    default: return std::nullopt;
+  }
+}
+
+// Plays one record; false when its type is not one played here.
+bool play(Canvas& c, const Bytes& r, uint32_t type) {
   const uint64_t n = r.size();
   switch (type) {
     case 2: case 3: case 4: case 5: case 6:
@@ -209,8 +236,9 @@ void play(Canvas& c, const Bytes& r, uint32_t type) {
     case 81: stretch_dibits(c, r); break;
     case 95: create_ext_pen(c, r); break;
     case 114: alphablend(c, r); break;
-    default: break;
+    default: return false;
   }
+  return true;
 }
 
 std::optional<Frame> header_frame(const Bytes& d, Mapping& mapping) {
@@ -251,7 +279,8 @@ std::expected<Played, Failure> parse(std::span<const uint8_t> data) {
   while (d.holds(at, 8)) {
     const uint32_t type = *d.u32(at), size = *d.u32(at + 4);
     if (size < 8 || size % 4 != 0 || !d.holds(at, size) || type == EMR_EOF) break;
-    play(c, Bytes(*d.slice(at, size)), type);
+    if (!play(c, Bytes(*d.slice(at, size)), type))
+      if (const auto name = unplayed_drawing(type)) count_unplayed(out.unplayed, *name);
     ++played;
     at += size;
     if (c.stop) break;

@@ -6,7 +6,7 @@
 // record shorter than 8 bytes, of a size that is not a multiple of 4 or
 // running past the end ends playback there; a record too short for its
 // fields is skipped; text, clipping, palettes and EMF+ comments are not
-// played.
+// played, and the records among them that draw are counted by name.
 
 #include "metafile/canvas.h"
 

@@ -62,6 +62,7 @@ std::optional<TakenPixels> Item::take_pixels() {
 
 Picture build(Played played) {
   Picture out;
+  out.unplayed = std::move(played.unplayed);
   Pt o, s, natural;
   const std::optional<Frame>& f = played.frame;
   if (f && finite(f->origin) && finite(f->size) && f->size.x > 0 && f->size.y > 0) {

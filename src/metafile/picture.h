@@ -105,6 +105,8 @@ struct Picture {
   /// The natural size: points when the file gives a physical size, else
   /// its device units; 0 for a component that is not finite.
   std::array<float, 2> size{};
+  /// The records that draw and were not played, by name.
+  std::vector<Unplayed> unplayed;
 
   /// The items fitted into `box` (x0, y0, x1, y1 in page units) after
   /// cutting away the crop fractions (left, top, right, bottom). Items

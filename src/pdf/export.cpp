@@ -296,6 +296,16 @@ std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Do
     if (!node.children.empty()) tree.push_back(std::move(node));
   if (options.tagged) writer.set_tags(std::move(tree));
 
+  // Charts and diagrams whose drawings are not built keep an empty frame.
+  for (const auto& [count, kind] : {std::pair{ex.blank_charts, "chart"}, std::pair{ex.blank_diagrams, "SmartArt diagram"}}) {
+    if (count == 0) continue;
+    std::string message = count == 1 ? fmt::format("PDF: left out the drawing of 1 {} (its frame stays empty)", kind)
+                                     : fmt::format("PDF: left out the drawings of {} {}s (their frames stay empty)",
+                                                   count, kind);
+    log::warn("brivel_pdf", message);
+    ex.warnings.push_back(std::move(message));
+  }
+
   auto bytes = writer.finish();
   if (!bytes) {
     PdfError& e = bytes.error();

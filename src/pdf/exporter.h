@@ -144,6 +144,10 @@ class Exporter {
   std::map<uint32_t, FaceName> font_faces;
   /// What the user should hear about (faces that could not be embedded).
   std::vector<std::string> warnings;
+  /// Charts and diagrams drawn as empty frames: their drawings are not
+  /// built (counted per placed frame).
+  uint32_t blank_charts = 0;
+  uint32_t blank_diagrams = 0;
   /// Paints a line item in its style (solid, dotted, dashed, double, wavy).
   static void line(Surface& surface, const layout::display::draw::Line& line);
   /// Paints a picture item: the picture cut to its crop and fitted so its

@@ -83,6 +83,14 @@ std::shared_ptr<const MetafileVector> Exporter::metafile_vector(const std::strin
         if (auto added = m_writer.add_rgba(px->width, px->height, px->pixels)) image = *added;
       made->images.push_back(image);
     }
+    if (!picture->unplayed.empty()) {
+      std::string records;
+      for (const metafile::Unplayed& u : picture->unplayed)
+        records += fmt::format("{}{} {}", records.empty() ? "" : ", ", u.count, u.record);
+      std::string message = fmt::format("PDF: metafile `{}`: left out the records it does not draw ({})", name, records);
+      log::warn("brivel_pdf", message);
+      warnings.push_back(std::move(message));
+    }
     made->picture = std::move(*picture);
   } else {
     std::string message = fmt::format("PDF: metafile `{}` could not be read", name);

@@ -46,6 +46,25 @@ TagNode figure_entry(McRef ref, std::string alt) {
   return div;
 }
 
+// No item of `items` paints anything: there are none, or only turned
+// groups of none.
+bool draws_nothing(const std::vector<d::Draw>& items) {
+  return std::ranges::all_of(items, [](const d::Draw& item) {
+    const auto* spun = item.as<d::draw::Spun>();
+    return spun != nullptr && draws_nothing(spun->items);
+  });
+}
+
+// The drawing of a placed chart or diagram: its own, else the one of the
+// object at its anchor.
+const doc::Graphic* graphic_of(const doc::Document& document, const lp::Graphic& placed) {
+  if (placed.graphic) return &**placed.graphic;
+  if (const doc::Paragraph* para = document.para(placed.story, placed.path))
+    if (const auto obj = para->object_at(placed.offset))
+      if (const auto* g = obj->first->as<doc::InlineObject::Graphic>()) return &*g->graphic;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string first_chars(std::string_view text, size_t count) {
@@ -140,6 +159,7 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
           const McRef ref = marked("Figure", [&] { draw(s, item); });
           if (tagged) tags.push_back(figure_entry(ref, "picture"));
         } else if (const auto* fig = item.as<d::draw::Figure>()) {
+          if (draws_nothing(fig->items)) ++(fig->kind == doc::GraphicKind::Chart ? blank_charts : blank_diagrams);
           const McRef ref = marked("Figure", [&] { paint_all(fig->items); });
           std::string alt = !blank(fig->alt) ? fig->alt
                             : fig->kind == doc::GraphicKind::Chart ? std::string("chart")
@@ -176,6 +196,8 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
         }
       }
       if (!alt) alt = kind.value_or(doc::GraphicKind::Diagram) == doc::GraphicKind::Chart ? "chart" : "diagram";
+      if (const doc::Graphic* drawing = graphic_of(m_doc, *graphic); drawing == nullptr || drawing->items.empty())
+        ++(kind.value_or(doc::GraphicKind::Diagram) == doc::GraphicKind::Chart ? blank_charts : blank_diagrams);
       const McRef ref = marked("Figure", [&] { paint_all(items); });
       if (tagged) tags.push_back(figure_entry(ref, std::move(*alt)));
     } else {

@@ -206,6 +206,32 @@ TEST(VmlReader, OutlineAndFillRules) {
   EXPECT_EQ(coloured.stroke_width, 0.75f);
 }
 
+TEST(VmlReader, HorizontalLinesSpanTheirShareOfTheTextWidth) {
+  // Word's horizontal line is a rectangle of width 0 marked `o:hr`: it
+  // spans `o:hrpct` tenths of a percent of the text width (all of it for 0
+  // or none), whatever its style's width; an unmarked one keeps its width.
+  const std::pair<std::string, float> cases[] = {
+      {R"(o:hr="t")", 1.0f},
+      {R"(o:hr="t" o:hrpct="500")", 0.5f},
+      {R"(o:hr="true" o:hrpct="0")", 1.0f},
+      {R"(o:hr="t" o:hrpct="2000")", 1.0f},
+      {R"(o:hr="f")", 0.0f},
+  };
+  for (const auto& [attrs, share] : cases) {
+    const Read r = read_body(wrap_run(R"(<w:pict><v:rect style="width:0;height:1.5pt" fillcolor="#a0a0a0" stroked="f" )" +
+                                      attrs + "/></w:pict>"),
+                             {});
+    const auto objs = objects_of(r.doc);
+    ASSERT_EQ(objs.size(), 1u) << attrs;
+    const auto* s = objs[0]->as<IO::Shape>();
+    ASSERT_TRUE(s) << attrs;
+    const doc::SectionProps& sect = r.doc.last_section;
+    EXPECT_FLOAT_EQ(s->w, share * (sect.page_w - sect.margin_left - sect.margin_right - sect.gutter)) << attrs;
+    EXPECT_EQ(s->h, 1.5f) << attrs;
+    EXPECT_EQ(s->fill, doc::Rgb(0xA0, 0xA0, 0xA0)) << attrs;
+  }
+}
+
 TEST(VmlReader, LinesTakeTheirBoxFromTheirEnds) {
   struct Case {
     std::string attrs;

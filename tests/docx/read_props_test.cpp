@@ -214,7 +214,33 @@ TEST(ReadShading, FillOrder) {
   EXPECT_EQ(fill(R"(w:val="solid" w:color="00FF00" w:themeColor="dark1")"), ctx.theme_colors[0]);
   EXPECT_EQ(fill(R"(w:val="clear" w:color="00FF00" w:themeColor="dark1")"), std::nullopt);
   EXPECT_EQ(fill(R"(w:val="clear" w:fill="123456" w:themeFill="accent1")"), (Rgb{0x80, 0x80, 0x80}));
-  EXPECT_EQ(fill(R"(w:val="pct50" w:fill="123456")"), (Rgb{0x12, 0x34, 0x56}));
+}
+
+TEST(ReadShading, PatternsAreTheMeanOfTheirTwoColours) {
+  // The pattern colour (black for "auto" or none) over the fill (white for
+  // "auto" or none), in the share of the pattern: what the model's single
+  // colour shows of a patterned cell or paragraph.
+  const PropCtx ctx = themed();
+  const auto fill = [&](std::string_view attrs) { return ctx.shd_fill(wml("<w:shd " + std::string(attrs) + "/>")); };
+  const std::pair<std::string_view, std::optional<Rgb>> cases[] = {
+      {R"(w:val="pct20" w:color="000000" w:fill="FFFFFF")", Rgb{204, 204, 204}},
+      {R"(w:val="pct50" w:fill="123456")", Rgb{9, 26, 43}},
+      {R"(w:val="pct25" w:color="000000" w:fill="FFFF00")", Rgb{191, 191, 0}},
+      {R"(w:val="pct50" w:color="0000FF" w:fill="auto")", Rgb{128, 128, 255}},
+      {R"(w:val="pct12" w:color="auto" w:fill="auto")", Rgb{223, 223, 223}},
+      {R"(w:val="pct100" w:color="FF0000")", Rgb{255, 0, 0}},
+      {R"(w:val="horzStripe" w:color="FF0000" w:fill="FFFFFF")", Rgb{255, 170, 170}},
+      {R"(w:val="thinDiagCross" w:color="000000" w:fill="FFFFFF")", Rgb{170, 170, 170}},
+      {R"(w:val="pct20" w:color="000000" w:themeFill="accent1")", Rgb{0x66, 0x66, 0x66}},
+      // Not patterns: "clear" and "nil" are the fill alone, unknown
+      // percentages and words too.
+      {R"(w:val="clear" w:color="000000" w:fill="FFFFFF")", Rgb{255, 255, 255}},
+      {R"(w:val="nil" w:color="000000")", std::nullopt},
+      {R"(w:val="pct0" w:color="000000" w:fill="FFFFFF")", Rgb{255, 255, 255}},
+      {R"(w:val="pct150" w:color="000000" w:fill="FFFFFF")", Rgb{255, 255, 255}},
+      {R"(w:val="plaid" w:color="000000" w:fill="FFFFFF")", Rgb{255, 255, 255}},
+  };
+  for (const auto& [attrs, want] : cases) EXPECT_EQ(fill(attrs), want) << attrs;
 }
 
 TEST(ReadBorders, SidesAndClamps) {

@@ -113,6 +113,25 @@ TEST(ReadTable, GridWithoutColumnsComesFromTheWidestRow) {
             (std::vector<float>{0, 0, 14400, 0}));
 }
 
+TEST(ReadTable, GridWithoutColumnsTakesTheCellsWidths) {
+  // Each column as wide as the first cell alone in it says; the columns a
+  // row skips share its `w:wBefore`; spanning cells, percentages and
+  // columns no row sizes leave 72 points.
+  const auto w = [](int twips) { return "<w:tcW w:w=\"" + std::to_string(twips) + "\" w:type=\"dxa\"/>"; };
+  const Table t = read_table_xml("<w:tbl><w:tblPr><w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tr>" + tc("a", w(2000)) +
+                                 tc("b", w(4000)) + tc("c", "<w:tcW w:w=\"50%\" w:type=\"pct\"/>") + "</w:tr><w:tr>" +
+                                 tc("d", w(1000)) + tc("e", w(3000)) + tc("f", w(600)) + "</w:tr></w:tbl>");
+  EXPECT_EQ(t.grid, (std::vector<float>{100, 200, 30}));
+  const Table skipped = read_table_xml(
+      R"(<w:tbl><w:tr><w:trPr><w:gridBefore w:val="2"/><w:wBefore w:w="2880" w:type="dxa"/></w:trPr>)" +
+      tc("a", w(1440)) + "</w:tr><w:tr>" + tc("b", w(720) + span(2)) + tc("c") + tc("d", w(400)) + "</w:tr></w:tbl>");
+  EXPECT_EQ(skipped.grid, (std::vector<float>{72, 72, 72, 20}));
+  const Table shares = read_table_xml(
+      R"(<w:tbl><w:tr><w:trPr><w:gridBefore w:val="2"/><w:wBefore w:w="4000" w:type="dxa"/></w:trPr>)" +
+      tc("a", w(1440)) + "</w:tr></w:tbl>");
+  EXPECT_EQ(shares.grid, (std::vector<float>{100, 100, 72}));
+}
+
 TEST(ReadTable, HostileGridEndsInTheLimits) {
   // 5,000 grid columns, 5,000 cells each spanning 100 columns, and a row of
   // 70 plain cells.

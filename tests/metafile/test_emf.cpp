@@ -1,6 +1,7 @@
 #include "metafile/emf.h"
 
 #include "metafile/fixture.h"
+#include "metafile/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,16 @@ TEST(MetafileEmf, WhitenessFillsWithoutABitmap) {
   EXPECT_EQ(path_at(p, 0).ops[0], Op::move({5, 6}));
   EXPECT_EQ(path_at(p, 0).ops[2], Op::line({25, 16}));
   EXPECT_EQ(path_at(p, 0).fill_color, (Color{255, 255, 255, 255}));
+}
+
+TEST(MetafileEmf, DrawingRecordsNotPlayedAreNamed) {
+  // The rectangle is played; the gradient, the triangle and the two pixels
+  // are counted by name in the order first met; state records are not.
+  const Played p = play("unplayed.emf.hex");
+  ASSERT_EQ(p.canvas.items.size(), 1u);
+  EXPECT_EQ(p.unplayed, (std::vector<Unplayed>{{"EMR_GRADIENTFILL", 1}, {"EMR_POLYDRAW16", 1}, {"EMR_SETPIXELV", 2}}));
+  EXPECT_EQ(parse(fixture("unplayed.emf.hex"))->unplayed, p.unplayed);
+  EXPECT_TRUE(play("shapes.emf.hex").unplayed.empty());
 }
 
 TEST(MetafileEmf, PolygonsOverTheLimitOrTheRecordAreSkipped) {

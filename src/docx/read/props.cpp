@@ -127,6 +127,33 @@ std::optional<std::string> theme_ref(const El& el, std::string_view name) {
   return std::nullopt;
 }
 
+// The share of the pattern colour in a shading pattern of `w:shd`: the
+// percentage of "pctN" ("pct12", "pct37", "pct62" and "pct87" are the
+// eighths), and a third for the stripes and crosses, as LibreOffice mixes
+// them. None for "clear", "solid", "nil" and anything unknown.
+std::optional<double> pattern_share(std::string_view val) {
+  if (val.starts_with("pct")) {
+    const auto n = units::int_of(val.substr(3));
+    if (!n || *n <= 0 || *n > 100) return std::nullopt;
+    if (*n == 12 || *n == 37 || *n == 62 || *n == 87) return (double(*n) + 0.5) / 100.0;
+    return double(*n) / 100.0;
+  }
+  for (const std::string_view stripe :
+       {"horzStripe", "vertStripe", "reverseDiagStripe", "diagStripe", "horzCross", "diagCross", "thinHorzStripe",
+        "thinVertStripe", "thinReverseDiagStripe", "thinDiagStripe", "thinHorzCross", "thinDiagCross"})
+    if (val == stripe) return 1.0 / 3.0;
+  return std::nullopt;
+}
+
+// `top` over `under` with the share `top_share` of `top`, each channel
+// rounded to the nearest.
+Rgb mix(Rgb top, Rgb under, double top_share) {
+  const auto channel = [&](uint8_t a, uint8_t b) {
+    return static_cast<uint8_t>(std::clamp(std::lround(a * top_share + b * (1.0 - top_share)), 0L, 255L));
+  };
+  return Rgb{channel(top.r, under.r), channel(top.g, under.g), channel(top.b, under.b)};
+}
+
 // The high-ANSI face of `w:rFonts`, when it differs from the Latin one.
 std::optional<std::string> hansi_font(const PropCtx& ctx, const El& el, const OptString& latin) {
   std::optional<std::string> face;
@@ -166,6 +193,18 @@ std::optional<Rgb> PropCtx::theme_color(const El& el, std::string_view color, st
 }
 
 std::optional<Rgb> PropCtx::shd_fill(const El& shd) const {
+  const std::optional<double> share = pattern_share(shd.attr("w:val").value_or(""));
+  if (share) {
+    // The model keeps one colour: a pattern is the mean of its two, the
+    // pattern colour (black when "auto") over the fill (white when "auto").
+    std::optional<Rgb> fill = theme_color(shd, "w:themeFill", "w:themeFillTint", "w:themeFillShade");
+    if (!fill)
+      if (const auto f = shd.attr("w:fill")) fill = Rgb::parse(*f);
+    std::optional<Rgb> color = theme_color(shd, "w:themeColor", "w:themeTint", "w:themeShade");
+    if (!color)
+      if (const auto c = shd.attr("w:color")) color = Rgb::parse(*c);
+    return mix(color.value_or(Rgb{0, 0, 0}), fill.value_or(Rgb{255, 255, 255}), *share);
+  }
   if (auto c = theme_color(shd, "w:themeFill", "w:themeFillTint", "w:themeFillShade")) return c;
   const bool solid = shd.attr("w:val") == std::optional<std::string_view>("solid");
   const auto fill = shd.attr("w:fill");

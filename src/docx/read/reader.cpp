@@ -239,6 +239,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   // connector end is known.
   r.link_text_boxes();
   r.keep_glued_ids();
+  r.size_rules();
 
   r.read_core(root_rels);
   r.read_custom(root_rels);

@@ -318,6 +318,8 @@ class Reader {
   std::set<uint32_t> glued_ids;
   /// Whether any shape got a drawing id.
   bool shape_ids_seen = false;
+  /// A VML horizontal line was read: its width waits for `size_rules`.
+  bool rules_seen = false;
 
   /// A `w:drawing` as one object; none when it holds no kind read here
   /// (counted in `passed`).
@@ -354,6 +356,9 @@ class Reader {
   void link_text_boxes();
   /// Clears every shape id that no connector names.
   void keep_glued_ids();
+  /// Gives every VML horizontal line its share of the last section's text
+  /// width.
+  void size_rules();
 
   // ------------------------------------ sections, notes, comments, sources
   // (sections.cpp, notes.cpp, comments.cpp, sources.cpp)

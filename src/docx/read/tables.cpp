@@ -47,6 +47,34 @@ float float_twips(const El& el, std::string_view name) {
 
 uint32_t effective_span(uint32_t span) { return std::clamp<uint32_t>(span, 1, doc::MAX_GRID_COLS); }
 
+// The grid of a table that stores none: n columns, each as wide as the
+// preferred width (in points) of the first cell covering it alone, the
+// columns a row skips before its cells as wide as its `w:wBefore` shares;
+// 72 points where no row says. A fixed-layout table is drawn with exactly
+// these widths, so a file that keeps its widths only in its cells keeps
+// them.
+std::vector<float> grid_of_cells(const doc::Table& table, uint64_t n) {
+  std::vector<std::optional<float>> known(n);
+  const auto give = [&](uint64_t col, std::optional<float> width) {
+    if (col < n && !known[col] && width && std::isfinite(*width) && *width > 0)
+      known[col] = std::min(*width, MAX_GRID_COL_WIDTH);
+  };
+  for (const doc::Row& row : table.rows) {
+    uint64_t col = std::min<uint64_t>(row.props.grid_before.value_or(0), doc::MAX_GRID_COLS);
+    if (col > 0 && row.props.width_before)
+      for (uint64_t c = 0; c < col; ++c) give(c, *row.props.width_before / static_cast<float>(col));
+    for (const doc::Cell& cell : row.cells) {
+      const uint32_t span = effective_span(cell.props.span);
+      if (span == 1) give(col, cell.props.width);
+      col += span;
+    }
+  }
+  std::vector<float> grid;
+  grid.reserve(n);
+  for (const std::optional<float>& w : known) grid.push_back(w.value_or(doc::DEFAULT_COL_WIDTH));
+  return grid;
+}
+
 // A percentage width: "50%" is percent, a bare number fiftieths of a percent.
 std::optional<float> pct_width(const El& el, float max) {
   std::string_view w = el.attr("w:w").value_or("0");
@@ -365,7 +393,7 @@ std::optional<doc::Table> Reader::read_table(StoryCtx& ctx, const El& tbl, const
   if (table.rows.empty()) return std::nullopt;
   if (table.grid.empty()) {
     const uint64_t n = std::clamp<uint64_t>(widest, 1, doc::MAX_GRID_COLS);
-    table.grid.assign(n, doc::DEFAULT_COL_WIDTH);
+    table.grid = grid_of_cells(table, n);
   }
   return table;
 }

@@ -1,7 +1,8 @@
 // VML: the drawings of older documents (`w:pict`) and the previews of OLE
 // objects (`w:object`). The first VML element of the container becomes a
 // picture, a text box or one of the simple shapes (line, rectangle,
-// rounded rectangle, oval); anything else gives nothing, and the run
+// rounded rectangle, oval; a rectangle marked as a horizontal line spans
+// its share of the text width); anything else gives nothing, and the run
 // reader counts it as passed over. An OLE object read as a picture also
 // keeps its whole `w:object` with the parts it refers to, so that a save
 // writes the object back.
@@ -32,6 +33,16 @@ std::optional<std::string_view> exact_attr(const El& el, std::string_view name) 
 }
 
 bool vml_false(std::optional<std::string_view> v) { return v && (*v == "false" || *v == "f" || *v == "0"); }
+bool vml_true(std::optional<std::string_view> v) { return v && (*v == "true" || *v == "t" || *v == "1"); }
+
+// The share of the text width a horizontal line (`o:hr`) spans: `o:hrpct`
+// in tenths of a percent, the whole width when it is 0, absent or
+// unreadable.
+float rule_share(std::optional<std::string_view> pct) {
+  const auto n = pct ? units::int_of(*pct) : std::nullopt;
+  if (!n || *n <= 0) return 1.0f;
+  return static_cast<float>(std::min<int64_t>(*n, 1000)) / 1000.0f;
+}
 
 float points(std::optional<std::string_view> text, float fallback) {
   if (!text) return fallback;
@@ -140,6 +151,13 @@ std::optional<doc::InlineObject> Reader::read_vml(uint32_t depth, const El& cont
     else return std::nullopt;
     s.fill = fill;
     if (!s.stroke && !s.fill) return std::nullopt;
+    // A horizontal line spans a share of the text width whatever its own
+    // width says (Word writes 0): the share is kept as a negative width
+    // until every story is read and the width is known (`size_rules`).
+    if (local == "rect" && fl.wrap == doc::Wrap::Inline && vml_true(exact_attr(*shape, "o:hr"))) {
+      s.w = -rule_share(exact_attr(*shape, "o:hrpct"));
+      rules_seen = true;
+    }
   }
   s.float_ = std::move(fl);
   return doc::InlineObject(std::move(s));
@@ -155,6 +173,21 @@ std::optional<doc::InlineObject> Reader::read_object(uint32_t depth, const El& o
   }
   if (auto* image = out->as<doc::InlineObject::Image>()) image->embedded = keep_embedded(object, rels, {});
   return out;
+}
+
+void Reader::size_rules() {
+  if (!rules_seen) return;
+  using IO = doc::InlineObject;
+  const doc::SectionProps& sect = doc.last_section;
+  const float text = sect.page_w - sect.margin_left - sect.margin_right - sect.gutter;
+  const float width = std::isfinite(text) ? std::clamp(text, 18.0f, MAX_SIDE) : 18.0f;
+  const auto rule = [](const IO& o) {
+    const auto* s = o.as<IO::Shape>();
+    return s != nullptr && s->w < 0;
+  };
+  doc.objects_mut(rule, [&](IO& o) {
+    if (auto* s = o.as<IO::Shape>(); s && s->w < 0) s->w = std::min(-s->w, 1.0f) * width;
+  });
 }
 
 }  // namespace brivel::docx::read

@@ -17,6 +17,9 @@ std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& d
   layout::page::LayoutCache cache;
   layout::page::LayoutOptions options;
   options.balloons = markup;
+  // Without markup deleted text is not drawn, so it takes no room either:
+  // the page shows the text the PDF export shows.
+  options.hide_deleted = !markup;
   const layout::page::DocLayout laid = layout::page::layout(document, cache, options);
   if (index >= laid.pages.size())
     return std::unexpected(fmt::format("page {} does not exist (the document has {} pages)", index + 1,

@@ -213,6 +213,9 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     float needed = laid->height;
     if (laid->para.keep_next && index + 1 < document.body.size()) {
       const doc::Block& next = *document.body[index + 1];
+      // The next block starts below this paragraph's space after: without
+      // it a figure kept with its caption fits where the caption does not.
+      needed += std::max(laid->para.space_after, 0.0f);
       if (next.table() != nullptr) {
         needed += KEPT_TABLE;
       } else if (const doc::Paragraph* np = next.para()) {

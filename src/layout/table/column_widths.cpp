@@ -214,10 +214,14 @@ void widen_to_minima(std::vector<float>& widths, const std::vector<ColumnMeasure
 
 }  // namespace
 
+uint64_t first_column(const doc::Row& row) {
+  return std::min<uint64_t>(row.props.grid_before.value_or(0), doc::MAX_GRID_COLS);
+}
+
 uint64_t column_count(const doc::Table& table) {
   uint64_t widest = table.grid.size();
   for (const doc::Row& row : table.rows) {
-    uint64_t w = 0;
+    uint64_t w = first_column(row) + std::min<uint64_t>(row.props.grid_after.value_or(0), doc::MAX_GRID_COLS);
     for (const doc::Cell& cell : row.cells) w += cell.span();
     widest = std::max(widest, w);
   }
@@ -243,7 +247,7 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
   std::vector<Spanning> spanning;
   bool any = false;
   for (size_t r = 0; r < table.rows.size(); ++r) {
-    uint64_t col = 0;
+    uint64_t col = first_column(table.rows[r]);
     for (const doc::Cell& cell : table.rows[r].cells) {
       const uint64_t span = cell.span();
       const uint64_t start = col;
@@ -442,7 +446,7 @@ std::vector<ColumnMeasure> Standalone::measure(const doc::Table& table) {
   std::vector<ColumnMeasure> columns(ncols);
   std::vector<Spanning> spanning;
   for (size_t r = 0; r < table.rows.size() && !m_spent; ++r) {
-    uint64_t col = 0;
+    uint64_t col = first_column(table.rows[r]);
     for (const doc::Cell& cell : table.rows[r].cells) {
       const uint64_t span = cell.span();
       const uint64_t start = col;

@@ -27,6 +27,7 @@
 namespace brivel::doc {
 class Document;
 struct Table;
+struct Row;
 }  // namespace brivel::doc
 
 namespace brivel::layout::page {
@@ -69,8 +70,13 @@ struct ColumnWidths {
 };
 
 /// The number of grid columns: the larger of the grid's length and the
-/// widest row (the sum of its cells' clamped spans), at least 1.
+/// widest row (the grid columns it skips before and after its cells plus
+/// the sum of its cells' clamped spans), at least 1.
 uint64_t column_count(const doc::Table& table);
+
+/// The grid column at which the first cell of `row` starts: the columns
+/// the row skips before its cells, at most 63.
+uint64_t first_column(const doc::Row& row);
 
 /// The left and right margins cells take when they set none: the table's,
 /// else the style's, else 5.4 pt each.

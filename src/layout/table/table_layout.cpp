@@ -123,7 +123,7 @@ float box_height(const page::BoxLayout& box) { return std::max(box.height, box.f
 std::vector<std::vector<uint64_t>> continue_columns(const doc::Table& table) {
   std::vector<std::vector<uint64_t>> out(table.rows.size());
   for (size_t r = 0; r < table.rows.size(); ++r) {
-    uint64_t c = 0;
+    uint64_t c = first_column(table.rows[r]);
     for (const doc::Cell& cell : table.rows[r].cells) {
       if (cell.props.vmerge == doc::VMerge::Continue) out[r].push_back(c);
       c += cell.span();
@@ -214,7 +214,7 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
     const doc::Row& row = table.rows[r];
     float content = 0;
     float overhead = 0;
-    uint64_t c = 0;
+    uint64_t c = first_column(row);
     for (size_t i = 0; i < row.cells.size(); ++i) {
       const doc::Cell& cell = row.cells[i];
       CellBox box;

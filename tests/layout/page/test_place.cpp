@@ -182,6 +182,20 @@ TEST(PlacePara, KeepRules) {
     d.body.push_back(doc::para_block(lines_para(3)));
     EXPECT_EQ(lines_by_page(place_out(d), 3), (std::vector<uint64_t>{1, 0}));
   }
+  // The kept paragraph's space after stands between it and the next one's
+  // first line: with 10 pt of it they no longer fit, and both move on
+  // together (a picture with its caption).
+  {
+    doc::Document d = five_line_pages(3);
+    doc::Paragraph p = one_para();
+    p.props.make_mut().keep_next = true;
+    p.props.make_mut().space_after = 10;
+    d.body.push_back(doc::para_block(std::move(p)));
+    d.body.push_back(doc::para_block(one_para()));
+    const DocLayout l = place_out(d);
+    EXPECT_EQ(lines_by_page(l, 3), (std::vector<uint64_t>{0, 1}));
+    EXPECT_EQ(lines_by_page(l, 4), (std::vector<uint64_t>{0, 1}));
+  }
   // Kept together but taller than an empty page: stays and is split.
   {
     doc::Document d = five_line_pages(1);

@@ -1,0 +1,3 @@
+green 25538
+gradient 0
+outline 454
