@@ -144,6 +144,8 @@ class Exporter {
   std::map<uint32_t, FaceName> font_faces;
   /// What the user should hear about (faces that could not be embedded).
   std::vector<std::string> warnings;
+  /// Glyphs drawn for characters that no face covers (glyph 0).
+  uint64_t missing_glyphs = 0;
   /// Paints a line item in its style (solid, dotted, dashed, double, wavy).
   static void line(Surface& surface, const layout::display::draw::Line& line);
   /// Paints a picture item: the picture cut to its crop and fitted so its

@@ -2,6 +2,7 @@
 
 #include "engine/io/io_ext.h"
 
+#include "layout/display/draw.h"
 #include "layout/page/layout_pass.h"
 #include "render/render.h"
 
@@ -11,8 +12,8 @@
 
 namespace brivel::engine::io {
 
-std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& document, size_t index, float scale,
-                                                          bool markup) {
+std::expected<SavedBytes, std::string> page_png(const doc::Document& document, size_t index, float scale,
+                                                bool markup) {
   // FIXME: render from the session's layout once it keeps one.
   layout::page::LayoutCache cache;
   layout::page::LayoutOptions options;
@@ -24,7 +25,12 @@ std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& d
   render::RenderOptions render_options;
   render_options.display.markup = markup;
   const render::Rendered rendered = render::render_page(document, laid.pages[index], scale, render_options);
-  return io_ext::checked_png(rendered.to_png());
+  auto png = io_ext::checked_png(rendered.to_png());
+  if (!png) return std::unexpected(std::move(png).error());
+  SavedBytes saved{std::move(*png), {}};
+  if (rendered.missing_glyphs > 0)
+    saved.warnings.push_back(layout::display::missing_glyphs_warning(rendered.missing_glyphs));
+  return saved;
 }
 
 }  // namespace brivel::engine::io

@@ -3,6 +3,8 @@
 // for export (print view, a new cache), with comment balloons beside the
 // page when markup is on.
 
+#include "engine/io/io.h"
+
 #include "doc/fwd.h"
 
 #include <cstdint>
@@ -15,10 +17,11 @@ namespace brivel::engine::io {
 /// The scale of a ".png" save: two pixels per point.
 inline constexpr float PNG_SAVE_SCALE = 2;
 
-/// The PNG of page `index` (from 0) at `scale` pixels per point. Fails
-/// when the page does not exist or the image cannot be encoded (never an
-/// empty file).
-[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& document, size_t index,
-                                                                        float scale, bool markup);
+/// The PNG of page `index` (from 0) at `scale` pixels per point, with what
+/// the user should hear about it (characters no font covers). Fails when
+/// the page does not exist or the image cannot be encoded (never an empty
+/// file).
+[[nodiscard]] std::expected<SavedBytes, std::string> page_png(const doc::Document& document, size_t index, float scale,
+                                                              bool markup);
 
 }  // namespace brivel::engine::io

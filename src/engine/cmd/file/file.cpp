@@ -222,12 +222,14 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   auto png = io::page_png(session.doc, size_t(page - 1), scale, markup);
   if (!png) return std::unexpected(CmdError::failed(png.error()));
   // Through the safe writer: the target is replaced whole or left alone.
-  if (auto wrote = io::safe_save::write(target, *png); !wrote)
+  if (auto wrote = io::safe_save::write(target, png->bytes); !wrote)
     return std::unexpected(CmdError::failed(fmt::format("{}: {}", target, wrote.error().text)));
-  return json::Value::object({{"path", json::Value(target)},
-                              {"page", json::Value(page)},
-                              {"markup", json::Value(markup)},
-                              {"bytes", json::Value(static_cast<uint64_t>(png->size()))}});
+  json::Value result = json::Value::object({{"path", json::Value(target)},
+                                            {"page", json::Value(page)},
+                                            {"markup", json::Value(markup)},
+                                            {"bytes", json::Value(static_cast<uint64_t>(png->bytes.size()))}});
+  add_warnings(result, png->warnings);
+  return result;
 }
 
 [[nodiscard]] CmdResult<json::Value> print_markup(Session& session, const json::Value& params) {
