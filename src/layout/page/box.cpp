@@ -31,6 +31,11 @@ constexpr float MAX_TABLE_SIDE = 100000;
 struct BoxPrev {
   std::string style;
   float credit = 0;
+  // Its borders, at its indents, and where its side rules end.
+  std::optional<doc::Borders> borders;
+  float indent_left = 0;
+  float indent_right = 0;
+  float box_bottom = 0;
 };
 
 // The y at or below `y` where a table spanning [x, x + w) meets no wrap
@@ -212,7 +217,8 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
         const doc::InlineObject& object = para->objects[n];
         const doc::Float* f = float_of(object);
         if (f == nullptr || f->wrap == doc::Wrap::Inline || (n < left_out.size() && left_out[n])) continue;
-        const geom::Rect rect = float_rect(env, object_size(object).first, object_size(object).second, *f);
+        const auto [w, h] = fitted_size(ctx, object, depth);
+        const geom::Rect rect = float_rect(env, w, h, *f);
         rects.emplace(n, rect);
         const auto outline = ctx.cache ? wrap_outline(object, document, *ctx.cache) : std::nullopt;
         if (auto area = wrap_area(rect, *f, outline)) wraps.push_back(std::move(*area));
@@ -223,8 +229,25 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       if (!exclusions.empty()) laid = ctx.para_labelled(*para, width, cell, exclusions, label);
     }
 
-    const float off = !laid->lines.empty() ? std::max(laid->lines.front().top, 0.0f) : 0.0f;
-    if (!laid->lines.empty()) push_para(out.items, story, path, laid, 0, laid->lines.size(), 0, y + off, width);
+    // Paragraphs with the same borders make one box; a box's top and
+    // bottom borders take room of their own.
+    const doc::ResolvedPara& rp = laid->para;
+    BorderJoin join;
+    join.prev = prev && same_border_box(prev->borders, prev->indent_left, prev->indent_right, rp.borders,
+                                        rp.indent_left, rp.indent_right);
+    if (rp.borders && i + 1 < blocks.size())
+      if (const doc::Paragraph* np = blocks[i + 1]->para()) {
+        const doc::ResolvedPara next = document.styles->resolve_para_in(np->props, nullptr);
+        join.next = same_border_box(rp.borders, rp.indent_left, rp.indent_right, next.borders, next.indent_left,
+                                    next.indent_right);
+      }
+    const auto [room_above, room_below] = border_room(rp, join);
+    const float off = (!laid->lines.empty() ? std::max(laid->lines.front().top, 0.0f) : 0.0f) + room_above;
+    if (join.prev) join.up = y + off - prev->box_bottom;
+    if (!laid->lines.empty())
+      push_para(out.items, story, path, laid, 0, laid->lines.size(), 0, y + off, width, join);
+    const float text_bottom = y + off + (laid->lines.empty() ? 0.0f : laid->lines.back().top + laid->lines.back().height -
+                                                                           laid->lines.front().top);
     if (!para->objects.empty() && !laid->lines.empty()) {
       auto [behind, front] =
           place_objects(ctx, story, path, *para, *laid, 0, laid->lines.size(), 0, y + off, env, rects,
@@ -235,8 +258,9 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       behind_at += behind.size();
       for (Placed& p : front) out.items.push_back(std::move(p));
     }
-    y += laid->height + laid->para.space_after;
-    prev = BoxPrev{laid->para.style, spacing_taken ? 0.0f : laid->para.space_after};
+    y += laid->height + room_above + room_below + laid->para.space_after;
+    prev = BoxPrev{laid->para.style, spacing_taken ? 0.0f : laid->para.space_after, rp.borders, rp.indent_left,
+                   rp.indent_right, text_bottom};
   }
   out.height = std::max(fin(y), 0.0f);
   for (const geom::Rect& room : float_rooms) out.float_bottom = std::max(out.float_bottom, fin(room.y + room.h));
