@@ -1,20 +1,56 @@
 # brivel_library(name SOURCES ... DEPS ... [PUBLIC_DEPS ...])
 # One static library per component, namespaced target brivel::name.
+# Unity builds of the libraries: the sources of one folder compile as one
+# unit, which parses their shared headers once. cmake/unity_groups.py says
+# which sources may (a source whose file-local names another of its folder
+# also declares compiles alone), and the test unity.groups checks that the
+# groups still hold for the sources as they are now.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+option(BRIVEL_UNITY "Compile each folder of a library as one unit" ON)
+set_property(GLOBAL PROPERTY BRIVEL_UNITY_CHECKS "")
+
+function(brivel_unity_groups target chunk)
+  get_target_property(sources ${target} SOURCES)
+  set(paths "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND paths ${path})
+    endif()
+  endforeach()
+  set(out ${CMAKE_BINARY_DIR}/unity/${target}.cmake)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py --chunk ${chunk} --cmake ${out} ${paths}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/unity_groups.py failed for ${target}")
+  endif()
+  include(${out})
+  list(JOIN paths "\n" lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/unity/${target}.sources "${lines}\n")
+  set_property(GLOBAL APPEND PROPERTY BRIVEL_UNITY_CHECKS "${target}:${chunk}")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A type of a header that holds a file-local type is reported in a unit
+  # that includes the source defining it; it means nothing there.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 function(brivel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(brivel_${name} STATIC ${ARG_SOURCES})
   add_library(brivel::${name} ALIAS brivel_${name})
   target_include_directories(brivel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(brivel_${name} PRIVATE brivel_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
+  if(BRIVEL_UNITY)
+    brivel_unity_groups(brivel_${name} 10)
+  endif()
 endfunction()
 
-# Test sources compiled together in one object: the headers a test source
-# includes (gtest, the model, the codec) and the code they instantiate are
-# compiled once per batch instead of once per source. Each source keeps its
-# own file name and lines in messages, so a failing check still points at
-# its test source. Helpers in a test source's anonymous namespace must
-# therefore not share a name with another test source's of the same binary.
-set(BRIVEL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources of one binary compiled together in one object")
+# Test sources compile in unity groups as the libraries' do, in larger
+# chunks: the headers a test source includes (gtest, the model, the codec)
+# and the code they instantiate are compiled once per group instead of once
+# per source. Each source keeps its own file name and lines in messages, so
+# a failing check still points at its test source.
 
 # brivel_test(name SOURCES ... DEPS ... [DATA dir])
 # One test binary per component (or per area of a large component); every
@@ -32,13 +68,15 @@ function(brivel_test name)
     set(ARG_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVEL_TEST_UNITY_BATCH})
   target_link_libraries(${target} PRIVATE brivel_warnings ${ARG_DEPS} GTest::gtest_main)
   # What every test may share: tests/support/ (reading files, temporary
   # folders, captured log lines, the equality-case skeleton).
   target_include_directories(${target} AFTER PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE BRIVEL_TEST_DATA="${ARG_DATA}")
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+  if(BRIVEL_UNITY)
+    brivel_unity_groups(${target} 16)
+  endif()
   gtest_discover_tests(${target} PROPERTIES LABELS ${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 endfunction()
 
@@ -55,10 +93,18 @@ function(brivel_fuzz reader)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set(replay_args -runs=0 ${corpus})
   else()
-    add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    # The replay driver's main is compiled once for all targets.
+    if(NOT TARGET brivel_fuzz_replay)
+      add_library(brivel_fuzz_replay STATIC ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+      target_link_libraries(brivel_fuzz_replay PRIVATE brivel_warnings)
+      target_compile_options(brivel_fuzz_replay PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+    endif()
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE brivel_fuzz_replay)
     set(replay_args ${corpus})
   endif()
   target_link_libraries(${target} PRIVATE brivel_warnings ${ARG_DEPS})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
   if(BRIVEL_TESTS)
     add_test(NAME fuzz.${reader} COMMAND ${target} ${replay_args})
     set_tests_properties(fuzz.${reader} PROPERTIES LABELS fuzz)

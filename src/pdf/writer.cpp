@@ -2,6 +2,7 @@
 
 #include "pdf/objects.h"
 
+#include "base/ascii.h"
 #include "base/siphash.h"
 
 #include <fmt/format.h>
@@ -31,7 +32,7 @@ bool uri_allowed(std::string_view uri) {
     const char c = uri[i];
     // Tabs and line breaks inside the scheme are dropped by the same readers.
     if (c == '\t' || c == '\n' || c == '\r') continue;
-    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    scheme += ascii::to_lower(c);
   }
   if (i == uri.size()) return true;
   return scheme != "javascript" && scheme != "data";

@@ -2,6 +2,7 @@
 
 #include "render/canvas.h"
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/try.h"
 
@@ -30,12 +31,7 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
+std::string lower(std::string_view s) { return ascii::to_lower(s); }
 
 // The length of the white-space character (any Unicode white space) at the
 // start of `s`, or 0.

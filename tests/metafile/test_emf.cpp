@@ -105,7 +105,9 @@ TEST(MetafileEmf, DibRecordsDecodeThroughTheSharedDecoder) {
     const BitmapItem& b = bitmap_at(p, 0);
     EXPECT_EQ(b.pixels.pixels, std::vector<uint8_t>(c.pixel.begin(), c.pixel.end())) << c.name;
   }
-  const BitmapItem& red = bitmap_at(play("dib_red.emf.hex"), 0);
+  // The played canvas must outlive the item read from it.
+  const Played red_played = play("dib_red.emf.hex");
+  const BitmapItem& red = bitmap_at(red_played, 0);
   EXPECT_EQ(red.rect.x, 10);
   EXPECT_EQ(red.rect.y, 20);
   EXPECT_EQ(red.rect.w, 30);

@@ -1,5 +1,7 @@
 #include "doc/document/document.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -164,14 +166,7 @@ void Document::ensure_nonempty() {
   }
 }
 
-bool custom_names_match(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[k]) != lower(b[k])) return false;
-  }
-  return true;
-}
+bool custom_names_match(std::string_view a, std::string_view b) { return ascii::iequals(a, b); }
 
 std::optional<std::string> Document::custom_prop(std::string_view name) const {
   for (const CustomProp& p : custom_props) {

@@ -3,6 +3,8 @@
 
 #include "docx/write/parts.h"
 
+#include "base/ascii.h"
+
 #include "doc/style/style_sheet.h"
 #include "docx/write/props.h"
 #include "docx/xml/writer.h"
@@ -55,13 +57,7 @@ constexpr std::array<NameRow, 19> BUILTIN_NAMES = {{
     {"Table of Authorities", "table of authorities"},
 }};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
+bool iequals(std::string_view a, std::string_view b) { return ascii::iequals(a, b); }
 
 // A prefix (compared with case) and exactly one ASCII digit after it.
 bool prefix_and_digit(std::string_view name, std::string_view prefix) {

@@ -1,5 +1,9 @@
 // Sections of vertical text: the turned page setup they are laid out on,
 // and finished pages turned back onto the real page.
+//
+// This source compiles alone: vertical.h's namespace `page::vertical` and
+// caret.h's function `page::vertical` cannot be seen together, and other
+// sources of this folder include caret.h.
 
 #include "layout/page/vertical.h"
 

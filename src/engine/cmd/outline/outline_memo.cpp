@@ -40,7 +40,7 @@ OutlineMemo::Entry& OutlineMemo::entry(const Arc<doc::Block>& block) {
     e.block = block;
     if (const doc::Paragraph* para = block->para()) {
       e.is_para = true;
-      e.hash = text_hash(para->text);
+      e.hash = brivel::text_hash(para->text);
     }
   }
   return e;
