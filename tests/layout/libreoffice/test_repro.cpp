@@ -324,8 +324,11 @@ TEST(layout_repro, SymbolFontCharactersAndBullets) {
     EXPECT_EQ(text.find(pua), std::string::npos) << "a private-use character is left in the text";
   // LibreOffice's words "F0xx=" hold the symbol after the "=" (the text
   // alone is at most 35 points wide).
-  for (const Word& w : lo_words("symbol_chars"))
-    if (w.text.size() == 5 && w.text.back() == '=') EXPECT_GT(w.x1 - w.x0, 36) << w.text;
+  for (const Word& w : lo_words("symbol_chars")) {
+    if (w.text.size() == 5 && w.text.back() == '=') {
+      EXPECT_GT(w.x1 - w.x0, 36) << w.text;
+    }
+  }
 
   // The bullets: Symbol's bullet and minus, Wingdings' square and arrow.
   std::vector<std::string> bullets = labels_of(laid.layout.pages[0]);
@@ -340,12 +343,12 @@ TEST(layout_repro, CharactersWithoutAFont) {
   const Laid laid = lay_out("cjk_text");
   const std::vector<Word> lo = lo_words("cjk_text");
   const ld::DrawList list = display_of(laid);
-  EXPECT_EQ(ld::missing_glyphs(list), 14u);
+  EXPECT_EQ(ld::missing_glyphs(list), 13u);
   const std::vector<OurWord> ours = our_words(laid);
-  // The boxes take about as much room as LibreOffice's.
+  // The boxes take as much room as LibreOffice's: the face's missing glyph.
   const auto after = our_word(ours, "after.");
   ASSERT_TRUE(after);
-  EXPECT_NEAR(after->x, lo_word(lo, "after.").x0, 6.0f);
+  EXPECT_NEAR(after->x, lo_word(lo, "after.").x0, 1.0f);
 }
 
 }  // namespace
