@@ -19,6 +19,16 @@ const Level* effective_level(const Num& num, const AbstractNum& list, size_t lev
   return level < list.levels.size() ? &list.levels[level] : nullptr;
 }
 
+// The start override of level k that the num has not applied yet (the
+// last pair for the level wins), if any.
+std::optional<uint32_t> waiting_override(const Num& num, uint16_t applied, size_t k) {
+  if (k > DEEPEST || (applied & (1u << k))) return std::nullopt;
+  std::optional<uint32_t> out;
+  for (const auto& [level, start] : num.start_overrides)
+    if (level == k) out = start;
+  return out;
+}
+
 }  // namespace
 
 std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32_t num_id, uint8_t level) {
@@ -89,7 +99,9 @@ std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32
     const Level* referenced = effective_level(*num, *list, k);
     const Counter& counter = counters[k];
     uint32_t value;
-    if (counter.state == Counter::State::Fresh)
+    if (const auto waiting = waiting_override(*num, applied, k))
+      value = *waiting;  // this num's own start for the level, not yet applied
+    else if (counter.state == Counter::State::Fresh)
       value = referenced ? referenced->start : 1;
     else
       value = counter.value;
