@@ -169,7 +169,7 @@ TEST(CliRenderBoxes, CharactersWithoutAFontAreBoxedAndSaidOnce) {
     const std::string out = (dir / (std::string("out.") + ext)).string();
     const support::Result r = support::call({"convert", in, out});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, warning + "wrote " + out + "\n") << ext;
+    EXPECT_EQ(r.err, "wrote " + out + "\n" + warning) << ext;
   }
   // The boxes have ink between the words.
   const support::RenderedPage image = support::render_page(in, 1, SCALE);

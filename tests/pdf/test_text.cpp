@@ -181,7 +181,7 @@ TEST(PdfText, MissingGlyphsAreDrawnAsTheirBoxAndCounted) {
   Writer w;
   Exporter ex(doc, w, PdfOptions{}, {});
   Surface& s = w.begin_page(612, 792);
-  ex.glyphs(s, run_of("a\xF4\x8F\xBF\xBDa", glyphs_of({a, 0, a})));
+  ex.glyphs(s, run_of("a\xF4\x8F\xBF\xBD" "a", glyphs_of({a, 0, a})));
   const std::string content = s.content(true);
   EXPECT_NE(content.find("TJ"), std::string::npos) << content;
   EXPECT_NE(content.find(" f"), std::string::npos) << content;
