@@ -6,6 +6,7 @@
 // face and the private-use characters of the Symbol and Wingdings fonts.
 
 #include "fonts/face.h"
+#include "fonts/shape.h"
 
 #include <optional>
 #include <string_view>
@@ -38,7 +39,12 @@ Resolved resolve_in(FontDb& db, std::string_view name, bool bold, bool italic);
 std::pair<double, double> line_metrics(const FontFace& face);
 
 /// The Unicode character that a Symbol or Wingdings private-use character
-/// stands for, or nothing.
+/// stands for, or nothing. Symbol's whole set (F020 to F0FE) is known.
 std::optional<char32_t> symbol_font_char(std::string_view font_name, char32_t c);
+
+/// The mapping of `symbol_font_char` for one font as a shaping character
+/// mapping (characters without an equivalent stay as they are); null for a
+/// font that is neither Symbol nor Wingdings.
+CharMapping symbol_font_mapping(std::string_view font_name);
 
 }  // namespace brivel::fonts::word

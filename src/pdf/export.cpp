@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "doc/document/document.h"
+#include "layout/display/draw.h"
 #include "layout/page/caret.h"
 #include "layout/page/layout_pass.h"
 #include "layout/para/para_layout.h"
@@ -24,6 +25,7 @@
 namespace brivel::pdf {
 
 namespace lp = layout::page;
+namespace ld = layout::display;
 
 namespace {
 
@@ -289,6 +291,12 @@ std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Do
       writer.add_link(std::move(link));
     }
     writer.end_page();
+  }
+
+  if (ex.missing_glyphs > 0) {
+    std::string message = ld::missing_glyphs_warning(ex.missing_glyphs);
+    log::warn("brivel_pdf", message);
+    ex.warnings.push_back(std::move(message));
   }
 
   std::vector<TagNode> tree;

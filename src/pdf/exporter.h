@@ -148,6 +148,8 @@ class Exporter {
   /// built (counted per placed frame).
   uint32_t blank_charts = 0;
   uint32_t blank_diagrams = 0;
+  /// Glyphs drawn for characters that no face covers (glyph 0).
+  uint64_t missing_glyphs = 0;
   /// Paints a line item in its style (solid, dotted, dashed, double, wavy).
   static void line(Surface& surface, const layout::display::draw::Line& line);
   /// Paints a picture item: the picture cut to its crop and fitted so its

@@ -256,8 +256,20 @@ void Exporter::glyphs(Surface& s, const d::draw::Glyphs& run) {
           const auto [text, ranges] = map_text(*face, run.glyphs, run.text);
           s.draw_glyphs(x0, y0, run_glyphs(run.glyphs, ranges, *face, size), *f, text, size);
         }
-      } else if (const auto path = glyph_outlines(*face, size, run.glyphs)) {
-        s.draw_path(*path);
+        // Glyph 0 stands for characters no face covers. PDF readers leave
+        // the missing glyph of a font out, so its outline (the face's box)
+        // is drawn as a path as well: the place of the characters shows, as
+        // on a rendered page.
+        std::vector<d::GlyphAt> missing;
+        for (const d::GlyphAt& g : run.glyphs)
+          if (g.id == 0) missing.push_back(g);
+        missing_glyphs += missing.size();
+        if (!missing.empty())
+          if (const auto path = glyph_outlines(*face, size, missing)) s.draw_path(*path);
+      } else {
+        missing_glyphs += static_cast<uint64_t>(
+            std::ranges::count_if(run.glyphs, [](const d::GlyphAt& g) { return g.id == 0; }));
+        if (const auto path = glyph_outlines(*face, size, run.glyphs)) s.draw_path(*path);
       }
       s.set_fill(std::nullopt);
       s.set_stroke(std::nullopt);

@@ -48,6 +48,9 @@ struct Rendered {
   std::vector<uint8_t> pixels;
   uint32_t width = 0;
   uint32_t height = 0;
+  /// Glyphs on the page that stand for characters no face covers (glyph 0,
+  /// drawn as the face's missing-glyph box).
+  uint64_t missing_glyphs = 0;
 
   /// The PNG file (8-bit RGBA, un-premultiplied); empty when encoding
   /// fails, after logging why under "brivel_render".

@@ -150,5 +150,31 @@ TEST(CliRenderTextBoxes, StoriesShowInTheirBoxesLinkedTurnedStackedAndCentred) {
   for (float y : {323.6f, 343.6f, 363.6f}) EXPECT_GT(image.ink_in(337.2f, y, 362.8f, y + 20), 5u) << y;
 }
 
+// Characters that no installed font covers: both outputs draw the face's
+// missing-glyph box in their place and say once how many there were.
+TEST(CliRenderBoxes, CharactersWithoutAFontAreBoxedAndSaidOnce) {
+  const std::filesystem::path dir = support::work_dir("missing-glyphs");
+  const std::string none = "\xF4\x8F\xBF\xBD";  // U+10FFFD, a private-use character no font has
+  const std::string in = (dir / "in.txt").string();
+  {
+    std::FILE* f = std::fopen(in.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string text = "Boxes " + none + none + none + " here.\n";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  const std::string warning =
+      "warning: 3 characters have no installed font that covers them: drawn as missing-glyph boxes\n";
+  for (const char* ext : {"pdf", "png"}) {
+    const std::string out = (dir / (std::string("out.") + ext)).string();
+    const support::Result r = support::call({"convert", in, out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "wrote " + out + "\n" + warning) << ext;
+  }
+  // The boxes have ink between the words.
+  const support::RenderedPage image = support::render_page(in, 1, SCALE);
+  EXPECT_GT(image.ink_in(110, 60, 130, 90), 5u);
+}
+
 }  // namespace
 }  // namespace brivel::cli::render_boxes_test

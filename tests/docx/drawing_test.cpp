@@ -205,6 +205,9 @@ TEST(DrawingRoundTrip, ShapesConnectorsAndChainedTextBoxes) {
   doc.parts[a].body.next = b;
   doc.parts[a].body.vert = doc::TextVert::Vert270;
   doc.parts[a].body.anchor = doc::VAlign::Center;
+  doc.parts[a].body.inset_left = 0;
+  doc.parts[a].body.inset_top = 18;
+  doc.parts[a].body.auto_fit = true;
 
   std::vector<IO> objs;
   for (const auto kind : {doc::ShapeKind::Rectangle, doc::ShapeKind::Ellipse, doc::ShapeKind::Triangle,
@@ -400,7 +403,7 @@ TEST(ReadDrawing, ShapesTextBoxesAndGlue) {
            std::string(inner) + "</wps:wsp></a:graphicData></a:graphic></wp:inline>";
   };
   const std::string ellipse_with_text =
-      wsp_frame("4", "<wps:spPr><a:prstGeom prst=\"ellipse\"/></wps:spPr><wps:txbx id=\" +12 \"><w:txbxContent><w:p><w:r><w:t>in</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr vert=\"wordArtVertRtl\" anchor=\"just\"/>");
+      wsp_frame("4", "<wps:spPr><a:prstGeom prst=\"ellipse\"/></wps:spPr><wps:txbx id=\" +12 \"><w:txbxContent><w:p><w:r><w:t>in</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr vert=\"wordArtVertRtl\" anchor=\"just\" lIns=\"0\" tIns=\"228600\"><a:spAutoFit/></wps:bodyPr>");
   const std::string continued = wsp_frame("5", "<wps:linkedTxbx id=\"12\" seq=\"1\"/><wps:bodyPr/>");
   const std::string connector = wsp_frame(
       "6",
@@ -418,10 +421,16 @@ TEST(ReadDrawing, ShapesTextBoxesAndGlue) {
   const doc::Part& first = r.doc.parts.at(*e->story);
   EXPECT_EQ(first.body.vert, doc::TextVert::Stacked);
   EXPECT_EQ(first.body.anchor, doc::VAlign::Top);
+  // The insets it sets, in points; the others stay unset (the usual ones).
+  EXPECT_EQ(first.body.inset_left, 0.0f);
+  EXPECT_EQ(first.body.inset_top, 18.0f);
+  EXPECT_FALSE(first.body.inset_right);
+  EXPECT_TRUE(first.body.auto_fit);
   const auto* c = objs[1]->as<IO::Shape>();
   EXPECT_EQ(c->kind, doc::ShapeKind::TextBox);
   ASSERT_TRUE(c->story);
   EXPECT_EQ(first.body.next, c->story);
+  EXPECT_FALSE(r.doc.parts.at(*c->story).body.auto_fit);
   EXPECT_EQ(c->extra.id, 5u);  // the connector's end names 5
   const auto* k = objs[2]->as<IO::Shape>();
   EXPECT_FALSE(k->fill);

@@ -232,6 +232,34 @@ TEST(VmlReader, HorizontalLinesSpanTheirShareOfTheTextWidth) {
   }
 }
 
+// A VML text box's insets (lengths with units, bare numbers in EMU) and
+// "resize shape to fit text", on the text box or on the shape.
+TEST(VmlReader, TextBoxInsetsAndFitting) {
+  const auto body = [](std::string_view shape_style, std::string_view textbox_attrs) {
+    const Read r = read_body(wrap_run("<w:pict><v:shape style=\"" + std::string(shape_style) + "\"><v:textbox " +
+                                      std::string(textbox_attrs) +
+                                      "><w:txbxContent><w:p><w:r><w:t>x</w:t></w:r></w:p></w:txbxContent>"
+                                      "</v:textbox></v:shape></w:pict>"),
+                             {});
+    const auto objs = objects_of(r.doc);
+    EXPECT_EQ(objs.size(), 1u);
+    const auto* s = objs.empty() ? nullptr : objs[0]->as<IO::Shape>();
+    return s && s->story ? r.doc.parts.at(*s->story).body : doc::TextBody{};
+  };
+  const doc::TextBody set = body("width:100pt;height:20pt", "inset=\"0,1mm,12700,3pt\" style=\"mso-fit-shape-to-text:t\"");
+  EXPECT_EQ(set.inset_left, 0.0f);
+  ASSERT_TRUE(set.inset_top);
+  EXPECT_NEAR(*set.inset_top, 2.835f, 0.001f);
+  EXPECT_EQ(set.inset_right, 1.0f);
+  EXPECT_EQ(set.inset_bottom, 3.0f);
+  EXPECT_TRUE(set.auto_fit);
+  const doc::TextBody on_shape = body("width:100pt;mso-fit-shape-to-text:t", "inset=\"5pt\"");
+  EXPECT_EQ(on_shape.inset_left, 5.0f);
+  EXPECT_FALSE(on_shape.inset_top);
+  EXPECT_TRUE(on_shape.auto_fit);
+  EXPECT_TRUE(body("width:100pt", "").is_default());
+}
+
 TEST(VmlReader, LinesTakeTheirBoxFromTheirEnds) {
   struct Case {
     std::string attrs;

@@ -162,10 +162,27 @@ TEST(SymbolFontChar, Tables) {
   const Case cases[] = {
       {"Wingdings", 0xF0FC, 0x2714}, {"WINGDINGS", 0xF06C, 0x25CF}, {"wingdings", 0xF0A7, 0x25AA},
       {"Wingdings 2", 0xF0FC, std::nullopt}, {"Symbol", 0xF0B7, 0x2022}, {"symbol", 0xF0A7, 0x2663},
-      {"Symbol", 0xF0E0, 0x25CA}, {"Symbol", 0xF0FC, std::nullopt}, {"Arial", 0xF0B7, std::nullopt},
+      {"Symbol", 0xF0E0, 0x25CA}, {"Arial", 0xF0B7, std::nullopt},
       {"Symbol", 0x0041, std::nullopt}, {"Wingdings", 0xEFFF, std::nullopt},
+      // The Symbol font's whole set: Greek letters, signs, arrows and the
+      // pieces of tall brackets; its unused codes give nothing.
+      {"Symbol", 0xF020, 0x0020}, {"Symbol", 0xF02D, 0x2212}, {"Symbol", 0xF061, 0x03B1},
+      {"Symbol", 0xF057, 0x03A9}, {"Symbol", 0xF0A3, 0x2264}, {"Symbol", 0xF0C6, 0x2205},
+      {"Symbol", 0xF0E5, 0x2211}, {"Symbol", 0xF0FC, 0x23AB}, {"Symbol", 0xF0FE, 0x23AD},
+      {"Symbol", 0xF07F, std::nullopt}, {"Symbol", 0xF090, std::nullopt}, {"Symbol", 0xF0F0, std::nullopt},
+      {"Symbol", 0xF0FF, std::nullopt}, {"Symbol", 0xF01F, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(word::symbol_font_char(c.font, c.in), c.out) << c.font << " " << static_cast<uint32_t>(c.in);
+
+  // As a shaping mapping: characters without an equivalent stay.
+  const CharMapping symbol = word::symbol_font_mapping("SYMBOL");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(symbol(0xF062), char32_t(0x03B2));
+  EXPECT_EQ(symbol(0xF0F0), char32_t(0xF0F0));
+  EXPECT_EQ(symbol(U'a'), char32_t(U'a'));
+  ASSERT_NE(word::symbol_font_mapping("Wingdings"), nullptr);
+  EXPECT_EQ(word::symbol_font_mapping("Wingdings")(0xF0FC), char32_t(0x2714));
+  EXPECT_EQ(word::symbol_font_mapping("Arial"), nullptr);
 }
 
 }  // namespace

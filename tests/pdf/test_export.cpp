@@ -254,5 +254,25 @@ TEST(PdfExport, BalloonPagesAreFittedToThePaper) {
             std::string::npos);
 }
 
+// Characters that no installed face covers are said once per export,
+// with their number.
+TEST(PdfExport, CharactersWithoutAFontAreCountedOnce) {
+  doc::Document d;
+  d.body.clear();
+  const std::string none = "\xF4\x8F\xBF\xBD";  // U+10FFFD, a private-use character no font has
+  d.body.push_back(doc::para_block(para("a" + none + none + "b")));
+  d.body.push_back(doc::para_block(para(none, std::nullopt, true)));
+  auto r = export_document(d, PdfOptions{}, fixed_clock);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->warnings,
+            std::vector<std::string>{"3 characters have no installed font that covers them: drawn as missing-glyph boxes"});
+
+  d.body.clear();
+  d.body.push_back(doc::para_block(para("plain")));
+  auto plain = export_document(d, PdfOptions{}, fixed_clock);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->warnings.empty());
+}
+
 }  // namespace
 }  // namespace brivel::pdf

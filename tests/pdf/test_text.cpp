@@ -173,6 +173,28 @@ TEST(PdfText, OutlinedFaceDrawsFilledOutlinesAndKeepsItsLink) {
   EXPECT_EQ(links.size(), 1u);
 }
 
+// Glyph 0 stands for characters no face covers: PDF readers leave a font's
+// missing glyph out, so the face's box is drawn as a path too, and counted.
+TEST(PdfText, MissingGlyphsAreDrawnAsTheirBoxAndCounted) {
+  const uint32_t a = serif().glyph_for(U'a');
+  doc::Document doc;
+  Writer w;
+  Exporter ex(doc, w, PdfOptions{}, {});
+  Surface& s = w.begin_page(612, 792);
+  ex.glyphs(s, run_of("a\xF4\x8F\xBF\xBD" "a", glyphs_of({a, 0, a})));
+  const std::string content = s.content(true);
+  EXPECT_NE(content.find("TJ"), std::string::npos) << content;
+  EXPECT_NE(content.find(" f"), std::string::npos) << content;
+  EXPECT_EQ(ex.missing_glyphs, 1u);
+
+  Writer w2;
+  Exporter plain(doc, w2, PdfOptions{}, {});
+  Surface& t = w2.begin_page(612, 792);
+  plain.glyphs(t, run_of("aa", glyphs_of({a, a})));
+  EXPECT_EQ(t.content(true).find(" f"), std::string::npos);
+  EXPECT_EQ(plain.missing_glyphs, 0u);
+}
+
 // The run's text can be read back: a ligature and an accent drawn apart
 // still give "office" and "é", through ToUnicode or /ActualText.
 TEST(PdfText, ExtractedTextIsTheRunsText) {

@@ -60,8 +60,19 @@ struct TextBody {
   VAlign anchor = VAlign::Top;
   /// The next text box of a linked chain.
   std::optional<uint32_t> next;
+  /// The text's distances from the box's edges, points; unset ones are
+  /// 7.2 at the sides and 3.6 at the top and bottom.
+  std::optional<float> inset_left;
+  std::optional<float> inset_top;
+  std::optional<float> inset_right;
+  std::optional<float> inset_bottom;
+  /// The box grows taller to show all of its text.
+  bool auto_fit = false;
 
-  bool is_default() const { return vert == TextVert::Horz && anchor == VAlign::Top && !next; }
+  bool is_default() const {
+    return vert == TextVert::Horz && anchor == VAlign::Top && !next && !inset_left && !inset_top && !inset_right &&
+           !inset_bottom && !auto_fit;
+  }
   friend bool operator==(const TextBody&, const TextBody&) = default;
 };
 

@@ -16,10 +16,17 @@ namespace {
 using json::FIELD_DEFAULT;
 using json::FIELD_NULL_WHEN_UNSET;
 
+bool not_auto_fit(const void* rec) { return !static_cast<const TextBody*>(rec)->auto_fit; }
+
 const json::FieldDesc TEXT_BODY_FIELDS[] = {
     json::field<&TextBody::vert>("vert", FIELD_DEFAULT),
     json::field<&TextBody::anchor>("anchor", FIELD_DEFAULT),
     json::field<&TextBody::next>("next", FIELD_NULL_WHEN_UNSET),
+    json::field<&TextBody::inset_left>("insetLeft"),
+    json::field<&TextBody::inset_top>("insetTop"),
+    json::field<&TextBody::inset_right>("insetRight"),
+    json::field<&TextBody::inset_bottom>("insetBottom"),
+    json::field<&TextBody::auto_fit>("autoFit", FIELD_DEFAULT, not_auto_fit),
 };
 
 bool omit_default_body(const void* rec) { return static_cast<const Part*>(rec)->body.is_default(); }
@@ -38,7 +45,7 @@ const json::FieldDesc NOTE_SEPARATORS_FIELDS[] = {
 
 }  // namespace
 
-const json::RecordDesc TEXT_BODY_DESC{"struct TextBody", "struct TextBody with 3 elements", TEXT_BODY_FIELDS};
+const json::RecordDesc TEXT_BODY_DESC{"struct TextBody", "struct TextBody with 8 elements", TEXT_BODY_FIELDS};
 const json::RecordDesc PART_DESC{"struct Part", "struct Part with 3 elements", PART_FIELDS};
 const json::RecordDesc NOTE_SEPARATORS_DESC{"struct NoteSeparators", "struct NoteSeparators with 3 elements",
                                             NOTE_SEPARATORS_FIELDS};

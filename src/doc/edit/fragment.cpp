@@ -90,7 +90,8 @@ class Adoption {
     --m_budget;
     // Links between boxes are not carried over: the chain they belonged to
     // is not pasted with them.
-    const TextBody body{found->body.vert, found->body.anchor, std::nullopt};
+    TextBody body = found->body;
+    body.next.reset();
     BlockList blocks = found->blocks;
     for (Arc<Block>& b : blocks) {
       if (block_shows_text_box(*b)) block(b.make_mut(), level + 1);

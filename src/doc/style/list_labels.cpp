@@ -19,6 +19,16 @@ const Level* effective_level(const Num& num, const AbstractNum& list, size_t lev
   return level < list.levels.size() ? &list.levels[level] : nullptr;
 }
 
+// The start override of level k that the num has not applied yet (the
+// last pair for the level wins), if any.
+std::optional<uint32_t> waiting_override(const Num& num, uint16_t applied, size_t k) {
+  if (k > DEEPEST || (applied & (1u << k))) return std::nullopt;
+  std::optional<uint32_t> out;
+  for (const auto& [level, start] : num.start_overrides)
+    if (level == k) out = start;
+  return out;
+}
+
 }  // namespace
 
 std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32_t num_id, uint8_t level) {
@@ -32,14 +42,23 @@ std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32
   if (!current || current->format == NumFormat::None) return std::nullopt;
 
   ListCounters& counters = m_by_abstract[list->id];
-  if (m_started.insert(num_id).second) {
-    // Start overrides apply once, on the num's first use; a later pair for
-    // the same level wins. An override s makes s the level's next number.
-    for (const auto& [k, start] : num->start_overrides) {
-      if (k > DEEPEST) continue;
-      counters[k] = start >= 2 ? Counter{start - 1, Counter::State::Given} : Counter{start, Counter::State::Pending};
-    }
+  // Start overrides apply once each, the first time the num is numbered at
+  // their level or above it; a later pair for the same level wins. An
+  // override s makes s the level's next number. A num first met as a
+  // sublist (as converters write every nested list: a num of its own on
+  // the outer list's abstract list, overriding every level) therefore does
+  // not restart the list it is nested in.
+  uint16_t& applied = m_started[num_id];
+  uint16_t now = 0;
+  for (const auto& [k, start] : num->start_overrides) {
+    if (k > DEEPEST || k < lvl || (applied & (1u << k))) continue;
+    counters[k] = start >= 2 ? Counter{start - 1, Counter::State::Given} : Counter{start, Counter::State::Pending};
+    now = static_cast<uint16_t>(now | (1u << k));
   }
+  // Levels from here down count as applied even without an override, so a
+  // later pair never restarts a level that has been numbered since.
+  for (size_t k = lvl; k < LEVELS; ++k) now = static_cast<uint16_t>(now | (1u << k));
+  applied = static_cast<uint16_t>(applied | now);
 
   Counter& here = counters[lvl];
   switch (here.state) {
@@ -80,7 +99,9 @@ std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32
     const Level* referenced = effective_level(*num, *list, k);
     const Counter& counter = counters[k];
     uint32_t value;
-    if (counter.state == Counter::State::Fresh)
+    if (const auto waiting = waiting_override(*num, applied, k))
+      value = *waiting;  // this num's own start for the level, not yet applied
+    else if (counter.state == Counter::State::Fresh)
       value = referenced ? referenced->start : 1;
     else
       value = counter.value;

@@ -10,16 +10,16 @@
 //
 // The counters belong to the abstract list, so nums sharing an abstract
 // list continue each other, unless a num's start overrides reset them the
-// first time that num is numbered. A level's counter remembers whether it
-// has given a number, apart from the number itself, so a level that starts
-// at 0 counts 0, 1, 2, and an override to 0 or 1 gives exactly that number.
+// first time that num is numbered at the overridden level or above it. A
+// level's counter remembers whether it has given a number, apart from the
+// number itself, so a level that starts at 0 counts 0, 1, 2, and an
+// override to 0 or 1 gives exactly that number.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "doc/style/numbering.h"
 
@@ -64,7 +64,9 @@ class Counters {
   using ListCounters = std::array<Counter, LEVELS>;
 
   std::unordered_map<uint32_t, ListCounters> m_by_abstract;
-  std::unordered_set<uint32_t> m_started;
+  /// Per num, the levels whose start overrides have been applied (bit k for
+  /// level k).
+  std::unordered_map<uint32_t, uint16_t> m_started;
 };
 
 }  // namespace brivel::doc

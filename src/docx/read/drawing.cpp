@@ -363,6 +363,17 @@ doc::InlineObject Reader::read_wsp(uint32_t depth, const El& wsp, const Rels& re
     body.anchor = anchor == "ctr" || anchor == "dist" ? doc::VAlign::Center
                   : anchor == "b"                     ? doc::VAlign::Bottom
                                                       : doc::VAlign::Top;
+    // The text's distances from the edges, in EMU; absent ones keep the
+    // usual 7.2 and 3.6 points.
+    const auto inset = [&](std::string_view name) -> std::optional<float> {
+      if (!body_pr->attr(name)) return std::nullopt;
+      return clamp_finite(emu_attr(*body_pr, name), 0.0f, MAX_EFFECT);
+    };
+    body.inset_left = inset("lIns");
+    body.inset_top = inset("tIns");
+    body.inset_right = inset("rIns");
+    body.inset_bottom = inset("bIns");
+    body.auto_fit = body_pr->child("a:spAutoFit") != nullptr;
   }
   if (const El* cn = wsp.child("wps:cNvCnPr")) {
     const auto end = [&](std::string_view name) -> std::optional<doc::ConnEnd> {

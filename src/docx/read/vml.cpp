@@ -64,6 +64,27 @@ Point vml_point(std::optional<std::string_view> attr) {
   return {coord(xs), coord(ys)};
 }
 
+// A text box's insets ("l,t,r,b": lengths with units, bare numbers in EMU)
+// and "resize shape to fit text" (mso-fit-shape-to-text, on the text box or
+// on the shape).
+void read_vml_body(const El& box, std::string_view shape_style, doc::TextBody& body) {
+  if (const auto inset = exact_attr(box, "inset")) {
+    std::optional<float>* sides[] = {&body.inset_left, &body.inset_top, &body.inset_right, &body.inset_bottom};
+    std::string_view rest = *inset;
+    for (std::optional<float>* side : sides) {
+      const size_t comma = rest.find(',');
+      const std::string_view part = rest.substr(0, comma);
+      if (const auto v = units::measure(part, 12'700.0f); v && std::isfinite(*v) && !part.empty())
+        *side = std::clamp(*v, 0.0f, MAX_SIDE);
+      if (comma == std::string_view::npos) break;
+      rest = rest.substr(comma + 1);
+    }
+  }
+  const auto fits = [](std::optional<std::string_view> v) { return v && (*v == "t" || *v == "true"); };
+  body.auto_fit = fits(story::vml_style(exact_attr(box, "style").value_or(""), "mso-fit-shape-to-text")) ||
+                  fits(story::vml_style(shape_style, "mso-fit-shape-to-text"));
+}
+
 }  // namespace
 
 std::optional<doc::InlineObject> Reader::read_vml(uint32_t depth, const El& container, const Rels& rels) {
@@ -120,6 +141,7 @@ std::optional<doc::InlineObject> Reader::read_vml(uint32_t depth, const El& cont
     s.kind = doc::ShapeKind::TextBox;
     s.fill = fill;
     s.story = read_textbox(depth, *content, rels);
+    if (const El* box = shape->child("v:textbox"); box && s.story) read_vml_body(*box, style, doc.parts[*s.story].body);
     s.float_ = std::move(fl);
     return doc::InlineObject(std::move(s));
   }

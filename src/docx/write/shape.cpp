@@ -11,6 +11,7 @@
 #include "docx/xml/writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -372,16 +373,27 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
     }
   }
   std::vector<xml::AttrPair> body;
+  std::array<std::string, 4> inset_text;  // the attribute values live here
   if (part) {
     if (part->body.vert == doc::TextVert::Vert) body.emplace_back("vert", "vert");
     else if (part->body.vert == doc::TextVert::Vert270) body.emplace_back("vert", "vert270");
     else if (part->body.vert == doc::TextVert::Stacked) body.emplace_back("vert", "wordArtVert");
+    const std::array<std::pair<const char*, const std::optional<float>*>, 4> insets = {{{"lIns", &part->body.inset_left},
+                                                                           {"tIns", &part->body.inset_top},
+                                                                           {"rIns", &part->body.inset_right},
+                                                                           {"bIns", &part->body.inset_bottom}}};
+    for (size_t k = 0; k < insets.size(); ++k) {
+      if (!*insets[k].second) continue;
+      inset_text[k] = emu(**insets[k].second, 0, 1584);
+      body.emplace_back(insets[k].first, inset_text[k]);
+    }
     if (part->body.anchor == doc::VAlign::Center) body.emplace_back("anchor", "ctr");
     else if (part->body.anchor == doc::VAlign::Bottom) body.emplace_back("anchor", "b");
   }
   const auto warp = s->extra.warp ? s->extra.warp->sanitized() : std::nullopt;
   w.open("wps:bodyPr", body);
   if (warp) story::text_warp(w, *warp);
+  if (part && part->body.auto_fit) w.empty("a:spAutoFit");
   w.close("wps:bodyPr");
   w.close("wps:wsp");
 }

@@ -1,5 +1,6 @@
 #include "engine/io/io.h"
 #include "engine/io/page_pdf.h"
+#include "engine/io/page_png.h"
 
 #include "base/ascii.h"
 #include "base/signatures.h"
@@ -397,6 +398,7 @@ std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, co
   if (const auto flavor = docx::Flavor::from_ext(ext)) return save_word(name, document, *flavor);
   if (ext == "xml") return save_word_xml(name, document);
   if (ext == "pdf") return pdf_bytes(document, markup.value_or(false));
+  if (ext == "png") return page_png(document, 0, PNG_SAVE_SCALE, markup.value_or(false));
   if (auto written = io_ext::save(ext, document, markup)) {
     if (!*written) return std::unexpected(std::move(*written).error());
     return SavedBytes{std::move(**written), {}};

@@ -48,11 +48,13 @@ namespace {
 
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_png(const doc::Document& document,
                                                                          std::optional<bool> markup) {
-  return io::page_png(document, 0, io::PNG_SAVE_SCALE, markup.value_or(false));
+  auto png = io::page_png(document, 0, io::PNG_SAVE_SCALE, markup.value_or(false));
+  if (!png) return std::unexpected(std::move(png).error());
+  return std::move(png->bytes);
 }
 
 // Only for callers of the table alone: io::save_bytes_opts asks pdf_bytes
-// itself so that the export's warnings reach the save result.
+// (and page_png) itself so that the export's warnings reach the save result.
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_pdf(const doc::Document& document,
                                                                          std::optional<bool> markup) {
   auto written = io::pdf_bytes(document, markup.value_or(false));

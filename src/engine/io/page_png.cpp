@@ -2,6 +2,7 @@
 
 #include "engine/io/io_ext.h"
 
+#include "layout/display/draw.h"
 #include "layout/page/layout_pass.h"
 #include "render/render.h"
 
@@ -11,8 +12,8 @@
 
 namespace brivel::engine::io {
 
-std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& document, size_t index, float scale,
-                                                          bool markup, std::vector<std::string>* warnings) {
+std::expected<SavedBytes, std::string> page_png(const doc::Document& document, size_t index, float scale,
+                                                bool markup) {
   // FIXME: render from the session's layout once it keeps one.
   layout::page::LayoutCache cache;
   layout::page::LayoutOptions options;
@@ -28,13 +29,18 @@ std::expected<std::vector<uint8_t>, std::string> page_png(const doc::Document& d
   render_options.display.markup = markup;
   const layout::page::Page& page = laid.pages[index];
   const float fit = render::whole_page_scale(page, scale);
-  if (fit < scale && warnings) {
-    warnings->push_back(fmt::format("page {} rendered at scale {:.4g}, not {:.4g}: at most {} pixels a side hold the "
-                                    "whole page",
-                                    index + 1, fit, scale, render::MAX_PIXELS));
-  }
   const render::Rendered rendered = render::render_page(document, page, fit, render_options);
-  return io_ext::checked_png(rendered.to_png());
+  auto png = io_ext::checked_png(rendered.to_png());
+  if (!png) return std::unexpected(std::move(png).error());
+  SavedBytes saved{std::move(*png), {}};
+  if (fit < scale) {
+    saved.warnings.push_back(fmt::format("page {} rendered at scale {:.4g}, not {:.4g}: at most {} pixels a side hold "
+                                         "the whole page",
+                                         index + 1, fit, scale, render::MAX_PIXELS));
+  }
+  if (rendered.missing_glyphs > 0)
+    saved.warnings.push_back(layout::display::missing_glyphs_warning(rendered.missing_glyphs));
+  return saved;
 }
 
 }  // namespace brivel::engine::io

@@ -5,6 +5,22 @@
 
 namespace brivel::layout::display {
 
+uint64_t missing_glyphs(const DrawList& list) {
+  uint64_t count = 0;
+  for (const Draw& item : list) {
+    if (const auto* run = item.as<draw::Glyphs>())
+      for (const GlyphAt& g : run->glyphs) count += g.id == 0 ? 1 : 0;
+    if (const DrawList* inner = item.items()) count += missing_glyphs(*inner);
+  }
+  return count;
+}
+
+std::string missing_glyphs_warning(uint64_t count) {
+  return count == 1 ? std::string("1 character has no installed font that covers it: drawn as a missing-glyph box")
+                    : std::to_string(count) +
+                          " characters have no installed font that covers them: drawn as missing-glyph boxes";
+}
+
 Seg Seg::of(const doc::PathSeg& seg) {
   return std::visit(
       [](const auto& s) -> Seg {

@@ -293,6 +293,15 @@ geom::Point turned_point(const draw::Turned& turned, geom::Point p);
 /// the angle reduced into 0..360 (0 when not finite).
 geom::Point spun_point(const draw::Spun& spun, geom::Point p);
 
+/// The glyphs of the list's text runs, nested lists included, that are
+/// glyph 0: characters that no face covers.
+uint64_t missing_glyphs(const DrawList& list);
+
+/// What a painter tells the user once per output when `count` glyphs stood
+/// for characters that no installed font covers (glyph 0, drawn as the
+/// face's missing-glyph box).
+std::string missing_glyphs_warning(uint64_t count);
+
 /// A readable text form of a list: one item a line, nested lists indented
 /// by two spaces; numbers in the shortest form that reads back as the same
 /// f32. Used by tests and by the CLI's list dumps.

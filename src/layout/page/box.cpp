@@ -76,6 +76,11 @@ std::vector<std::pair<const doc::Paragraph*, doc::Path>> flattened_paragraphs(co
 struct BoxPrev {
   std::string style;
   float credit = 0;
+  // Its borders, at its indents, and where its side rules end.
+  std::optional<doc::Borders> borders;
+  float indent_left = 0;
+  float indent_right = 0;
+  float box_bottom = 0;
 };
 
 // The y at or below `y` where a table spanning [x, x + w) meets no wrap
@@ -207,8 +212,10 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
   std::vector<WrapArea> wraps;
   std::vector<geom::Rect> float_rooms;
   std::optional<BoxPrev> prev;
-  // One paragraph of the box at `path`; `first_block` when it opens the box.
-  const auto lay_para = [&](const doc::Paragraph* para, const doc::Path& path, bool first_block) {
+  // One paragraph of the box at `path`; `first_block` when it opens the box,
+  // `next_para` the paragraph right after it in the box, if any.
+  const auto lay_para = [&](const doc::Paragraph* para, const doc::Path& path, bool first_block,
+                            const doc::Paragraph* next_para) {
     const auto label = list_label(ctx, *para);
     auto laid = ctx.para_labelled(*para, width, cell, {}, label);
 
@@ -235,7 +242,8 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
         const doc::InlineObject& object = para->objects[n];
         const doc::Float* f = float_of(object);
         if (f == nullptr || f->wrap == doc::Wrap::Inline || (n < left_out.size() && left_out[n])) continue;
-        const geom::Rect rect = float_rect(env, object_size(object).first, object_size(object).second, *f);
+        const auto [w, h] = fitted_size(ctx, object, depth);
+        const geom::Rect rect = float_rect(env, w, h, *f);
         rects.emplace(n, rect);
         const auto outline = ctx.cache ? wrap_outline(object, document, *ctx.cache) : std::nullopt;
         if (auto area = wrap_area(rect, *f, outline)) wraps.push_back(std::move(*area));
@@ -246,8 +254,25 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       if (!exclusions.empty()) laid = ctx.para_labelled(*para, width, cell, exclusions, label);
     }
 
-    const float off = !laid->lines.empty() ? std::max(laid->lines.front().top, 0.0f) : 0.0f;
-    if (!laid->lines.empty()) push_para(out.items, story, path, laid, 0, laid->lines.size(), 0, y + off, width);
+    // Paragraphs with the same borders make one box; a box's top and
+    // bottom borders take room of their own.
+    const doc::ResolvedPara& rp = laid->para;
+    BorderJoin join;
+    join.prev = prev && same_border_box(prev->borders, prev->indent_left, prev->indent_right, rp.borders,
+                                        rp.indent_left, rp.indent_right);
+    if (rp.borders)
+      if (const doc::Paragraph* np = next_para) {
+        const doc::ResolvedPara next = document.styles->resolve_para_in(np->props, nullptr);
+        join.next = same_border_box(rp.borders, rp.indent_left, rp.indent_right, next.borders, next.indent_left,
+                                    next.indent_right);
+      }
+    const auto [room_above, room_below] = border_room(rp, join);
+    const float off = (!laid->lines.empty() ? std::max(laid->lines.front().top, 0.0f) : 0.0f) + room_above;
+    if (join.prev) join.up = y + off - prev->box_bottom;
+    if (!laid->lines.empty())
+      push_para(out.items, story, path, laid, 0, laid->lines.size(), 0, y + off, width, join);
+    const float text_bottom = y + off + (laid->lines.empty() ? 0.0f : laid->lines.back().top + laid->lines.back().height -
+                                                                           laid->lines.front().top);
     if (!para->objects.empty() && !laid->lines.empty()) {
       auto [behind, front] =
           place_objects(ctx, story, path, *para, *laid, 0, laid->lines.size(), 0, y + off, env, rects,
@@ -258,8 +283,9 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       behind_at += behind.size();
       for (Placed& p : front) out.items.push_back(std::move(p));
     }
-    y += laid->height + laid->para.space_after;
-    prev = BoxPrev{laid->para.style, spacing_taken ? 0.0f : laid->para.space_after};
+    y += laid->height + room_above + room_below + laid->para.space_after;
+    prev = BoxPrev{laid->para.style, spacing_taken ? 0.0f : laid->para.space_after, rp.borders, rp.indent_left,
+                   rp.indent_right, text_bottom};
   };
   for (size_t i = 0; i < blocks.size(); ++i) {
     const doc::Block& block = *blocks[i];
@@ -269,11 +295,9 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       if (depth > MAX_BOX_DEPTH) {
         // Nested past the levels laid out as tables: the text stays, its
         // paragraphs set one after another in this box.
-        bool first = i == 0;
-        for (const auto& [inner, inner_path] : flattened_paragraphs(*t, path)) {
-          lay_para(inner, inner_path, first);
-          first = false;
-        }
+        const auto inner = flattened_paragraphs(*t, path);
+        for (size_t k = 0; k < inner.size(); ++k)
+          lay_para(inner[k].first, inner[k].second, i == 0 && k == 0, k + 1 < inner.size() ? inner[k + 1].first : nullptr);
         continue;
       }
       const table::TableLayout laid = table::layout_table(ctx, story, *t, path, width, depth + 1);
@@ -292,7 +316,8 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       }
       continue;
     }
-    if (const doc::Paragraph* para = block.para()) lay_para(para, path, i == 0);
+    if (const doc::Paragraph* para = block.para())
+      lay_para(para, path, i == 0, i + 1 < blocks.size() ? blocks[i + 1]->para() : nullptr);
   }
   out.height = std::max(fin(y), 0.0f);
   for (const geom::Rect& room : float_rooms) out.float_bottom = std::max(out.float_bottom, fin(room.y + room.h));

@@ -260,6 +260,13 @@ std::vector<bool> left_out_objects(const doc::Document& document, const doc::Par
 
 std::pair<float, float> object_size(const doc::InlineObject& object) { return size_of(object); }
 
+std::pair<float, float> fitted_size(Ctx& ctx, const doc::InlineObject& object, uint64_t depth) {
+  auto [w, h] = size_of(object);
+  if (const auto* sh = object.as<doc::obj::Shape>(); sh != nullptr && is_text_box(*ctx.document, sh->story))
+    h = textbox::fitted_height(ctx, *sh->story, w, h, depth);
+  return {w, h};
+}
+
 std::vector<para::Exclusion> rel_exclusions(const std::vector<WrapArea>& areas, float x, float y) {
   std::vector<para::Exclusion> out;
   for (const WrapArea& a : areas) {
@@ -297,7 +304,7 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
       const doc::InlineObject& object = para.objects[n];
       if (!floats(object) || (n < left_out.size() && left_out[n])) continue;
       const doc::Float& f = *float_of(object);
-      const auto [w, h] = size_of(object);
+      const auto [w, h] = fitted_size(ctx, object, 0);
       const geom::Rect rect = float_rect(env, w, h, f);
       rects.emplace(n, rect);
       const auto outline = ctx.cache ? wrap_outline(object, *ctx.document, *ctx.cache) : std::nullopt;
@@ -341,7 +348,7 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
         if (const auto it = rects.find(n); it != rects.end()) {
           rect = it->second;
         } else {
-          const auto [w, h] = size_of(object);
+          const auto [w, h] = fitted_size(ctx, object, depth);
           rect = float_rect(env, w, h, *f);
         }
         for (Placed& p : float_items(object, rect, geom::Spin{}, {0, 0}, story, path, at))

@@ -91,6 +91,9 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
 /// The frame size (w, h) of a drawable object as stored; (0, 0) for other
 /// kinds.
 std::pair<float, float> object_size(const doc::InlineObject& object);
+/// The frame size the object takes on the page: `object_size`, with a text
+/// box that grows to fit its text as tall as its text needs.
+std::pair<float, float> fitted_size(Ctx& ctx, const doc::InlineObject& object, uint64_t depth);
 
 /// The wrap exclusions of `areas` relative to (x, y); those ending at or
 /// above y are dropped.

@@ -8,6 +8,7 @@
 #include "layout/page/textbox.h"
 
 #include "doc/object/float.h"
+#include "doc/props/border.h"
 #include "doc/section/section_props.h"
 #include "doc/style/list_labels.h"
 
@@ -70,11 +71,21 @@ struct WrapArea {
   doc::WrapText side = doc::WrapText::BothSides;
 };
 
-/// The previous paragraph as the next one's spacing sees it.
+/// The previous paragraph as the next one's spacing and borders see it.
 struct PrevPara {
   std::string style;
   bool contextual_spacing = false;
   float space_after = 0;
+  /// Its borders and the indents they stand at: a paragraph with the same
+  /// ones joins its box.
+  std::optional<doc::Borders> borders;
+  float indent_left = 0;
+  float indent_right = 0;
+  /// Where its side rules end, on which page and column.
+  float box_bottom = 0;
+  size_t page = 0;
+  size_t column = 0;
+  friend bool operator==(const PrevPara&, const PrevPara&) = default;
 };
 
 class PageBuilder {

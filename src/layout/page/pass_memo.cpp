@@ -10,7 +10,7 @@ namespace brivel::layout::page {
 
 // A new field here is state the pass may carry from block to block: compare
 // and restore it below (`same_builder`, `Carried`), then update the size.
-static_assert(sizeof(PageBuilder) == 464, "a page builder field is missing from the pass memo's checkpoints");
+static_assert(sizeof(PageBuilder) == 616, "a page builder field is missing from the pass memo's checkpoints");
 static_assert(sizeof(Ctx) == 488, "a layout context field is missing from the pass memo's checkpoints");
 static_assert(sizeof(fields::FieldCtx) == 88, "a field context value is missing from the pass memo's checkpoints");
 
@@ -190,11 +190,7 @@ bool same_builder(const PageBuilder& a, const PageBuilder& b) {
       return p.rect == q.rect && p.top_bottom == q.top_bottom && p.side == q.side;
     });
   };
-  const auto same_prev = [](const std::optional<PrevPara>& x, const std::optional<PrevPara>& y) {
-    if (x.has_value() != y.has_value()) return false;
-    return !x || (x->style == y->style && x->contextual_spacing == y->contextual_spacing &&
-                  x->space_after == y->space_after);
-  };
+  const auto same_prev = [](const std::optional<PrevPara>& x, const std::optional<PrevPara>& y) { return x == y; };
   return a.section_index == b.section_index && a.columns == b.columns && a.column == b.column &&
          a.cursor == b.cursor && a.top == b.top && a.bottom == b.bottom && a.flow_bottom == b.flow_bottom &&
          a.foot_top == b.foot_top && a.columns_bottom == b.columns_bottom && a.first_flow == b.first_flow &&

@@ -26,6 +26,8 @@ constexpr float TOL = 0.01f;
 constexpr uint32_t MAX_NUMBER = std::numeric_limits<uint32_t>::max();
 /// The room a following table is counted with when a paragraph keeps with it.
 constexpr float KEPT_TABLE = 24;
+// The most room a border takes above or below a paragraph, points.
+constexpr float MAX_BORDER_ROOM = 144;
 /// The height of a note separator the document does not define.
 constexpr float PLAIN_SEPARATOR = 12;
 
@@ -106,9 +108,32 @@ enum class PieceEnd : uint8_t { Normal, PageBreak, ColumnBreak };
 
 }  // namespace
 
+namespace {
+
+bool drawn(const std::optional<doc::Border>& s) { return s && s->style != doc::BorderStyle::None && s->width > 0; }
+
+float room_of(const std::optional<doc::Border>& s) {
+  if (!drawn(s)) return 0;
+  const float r = s->space + s->width;
+  return std::isfinite(r) ? std::clamp(r, 0.0f, MAX_BORDER_ROOM) : 0.0f;
+}
+
+}  // namespace
+
+bool same_border_box(const std::optional<doc::Borders>& a, float a_left, float a_right,
+                     const std::optional<doc::Borders>& b, float b_left, float b_right) {
+  return a && b && a->any_visible() && *a == *b && a_left == b_left && a_right == b_right;
+}
+
+std::pair<float, float> border_room(const doc::ResolvedPara& para, const BorderJoin& join) {
+  if (!para.borders) return {0, 0};
+  const doc::Borders& b = *para.borders;
+  return {join.prev ? 0.0f : room_of(b.top), join.next ? room_of(b.between) : room_of(b.bottom)};
+}
+
 void push_para(std::vector<Placed>& items, const doc::StoryRef& story, const doc::Path& path,
                const std::shared_ptr<const para::ParaLayout>& layout, uint64_t start, uint64_t end, float x, float y,
-               float width) {
+               float width, const BorderJoin& join) {
   if (!layout || end == 0 || end - 1 >= layout->lines.size() || start >= layout->lines.size()) return;
   const auto& lines = layout->lines;
   const doc::ResolvedPara& p = layout->para;
@@ -129,12 +154,18 @@ void push_para(std::vector<Placed>& items, const doc::StoryRef& story, const doc
   const doc::Borders& b = *p.borders;
   const auto space = [](const std::optional<doc::Border>& s) { return s ? s->space : 0.0f; };
   const float l = left - space(b.left), r = right + space(b.right);
-  const float t = y - space(b.top), bt = y + h + space(b.bottom);
-  const auto drawn = [](const std::optional<doc::Border>& s) {
-    return s && s->style != doc::BorderStyle::None && s->width > 0;
-  };
-  if (start == 0 && drawn(b.top)) items.push_back(Placed{Rule{*b.top, l, t, r, t}});
-  if (end >= lines.size() && drawn(b.bottom)) items.push_back(Placed{Rule{*b.bottom, l, bt, r, bt}});
+  const bool first = start == 0, last = end >= lines.size();
+  // Inside a box of several paragraphs the side rules run on from the
+  // paragraph before and down to the one after.
+  const float up = std::isfinite(join.up) ? std::max(join.up, 0.0f) : 0.0f;
+  const float t = first && join.prev ? y - up : y - space(b.top);
+  const float bt = last && join.next ? y + h : y + h + space(b.bottom);
+  if (first && !join.prev && drawn(b.top)) items.push_back(Placed{Rule{*b.top, l, t, r, t}});
+  if (last && !join.next && drawn(b.bottom)) items.push_back(Placed{Rule{*b.bottom, l, bt, r, bt}});
+  if (last && join.next && drawn(b.between)) {
+    const float at = y + h + b.between->space;
+    items.push_back(Placed{Rule{*b.between, l, at, r, at}});
+  }
   if (drawn(b.left)) items.push_back(Placed{Rule{*b.left, l, t, l, bt}});
   if (drawn(b.right)) items.push_back(Placed{Rule{*b.right, r, t, r, bt}});
 }
@@ -208,6 +239,22 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   }
   b.cursor += sb;
 
+  // Borders: a box of its own, or one with the paragraphs around it that
+  // have the same borders. A box's top and bottom borders take room of
+  // their own, so the text stays their space away from them.
+  const doc::ResolvedPara rp = laid->para;  // a copy: `laid` may be laid out again below
+  BorderJoin join;
+  join.prev = prev && same_border_box(prev->borders, prev->indent_left, prev->indent_right, rp.borders,
+                                      rp.indent_left, rp.indent_right);
+  if (rp.borders && index + 1 < document.body.size())
+    if (const doc::Paragraph* np = document.body[index + 1]->para()) {
+      const doc::ResolvedPara next = document.styles->resolve_para_in(np->props, nullptr);
+      join.next = same_border_box(rp.borders, rp.indent_left, rp.indent_right, next.borders, next.indent_left,
+                                  next.indent_right);
+    }
+  const auto [room_above, room_below] = border_room(rp, join);
+  b.cursor += room_above;
+
   // Keeping together, and with the next paragraph's first line.
   if (laid->para.keep_lines || laid->para.keep_next) {
     float needed = laid->height;
@@ -233,7 +280,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       if (needed <= free) {
         move_on(ctx, b, index, body_top);
         w = column_width(b);
-        b.cursor += std::min(laid->para.space_before, 0.0f);
+        b.cursor += std::min(laid->para.space_before, 0.0f) + room_above;
       }
     }
   }
@@ -246,6 +293,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   }
 
   Placement result = Placement::Nothing;
+  float box_bottom = b.cursor;
   if (!laid->lines.empty()) {
     // The notes the paragraph cites, by cluster.
     std::vector<std::pair<uint64_t, uint32_t>> cited = laid->notes;
@@ -325,6 +373,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
           move_on(ctx, b, index, body_top);
           w = column_width(b);
           if (start == 0) {
+            b.cursor += room_above;
             std::tie(rects, laid) = relay(b.cursor);
             ap = b.cursor;
           }
@@ -366,7 +415,13 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
         b.flow_bottom = std::min(std::max(content_bottom(b), ptop + piece_h), b.bottom);
 
       std::vector<Placed> items;
-      push_para(items, doc::StoryRef::body(), path, laid, start, end, x, ptop, w);
+      BorderJoin piece_join = join;
+      piece_join.prev = start == 0 && join.prev && prev->page == b.pages.size() && prev->column == b.column;
+      piece_join.up = piece_join.prev ? ptop - prev->box_bottom : 0.0f;
+      push_para(items, doc::StoryRef::body(), path, laid, start, end, x, ptop, w, piece_join);
+      box_bottom = ptop + piece_h + (end >= count && !join.next && rp.borders && rp.borders->bottom
+                                         ? rp.borders->bottom->space
+                                         : 0.0f);
       const FloatEnv env{&sect, 0, 0, x, w, b.endless ? ptop : ap, nullptr};
       auto [behind, front] =
           place_objects(ctx, doc::StoryRef::body(), path, para, *laid, start, end, x, ptop, env, rects, 0);
@@ -399,8 +454,11 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     }
   }
 
+  b.cursor += room_below;
   b.cursor += laid->para.space_after;
-  b.prev_para = PrevPara{laid->para.style, laid->para.contextual_spacing, laid->para.space_after};
+  b.prev_para = PrevPara{laid->para.style, laid->para.contextual_spacing, laid->para.space_after, rp.borders,
+                         rp.indent_left,      rp.indent_right,                box_bottom,          b.pages.size(),
+                         b.column};
   return result;
 }
 

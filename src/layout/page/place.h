@@ -20,7 +20,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
+
+namespace brivel::doc {
+struct ResolvedPara;
+}
 
 namespace brivel::layout::page {
 
@@ -38,11 +44,33 @@ enum class Placement : uint8_t {
 /// Places body paragraph `index` on the builder's pages.
 Placement place_para(Ctx& ctx, PageBuilder& builder, const doc::Paragraph& para, size_t index, float body_top);
 
+/// How a paragraph's borders meet its neighbours': consecutive paragraphs
+/// with the same borders and indents form one box, with no rule between
+/// them (only their `between` border, when they have one).
+struct BorderJoin {
+  /// The paragraph before has the same borders: no top rule, and the side
+  /// rules reach `up` above the first piece, to the end of its own.
+  bool prev = false;
+  /// The paragraph after has the same borders: no bottom rule.
+  bool next = false;
+  float up = 0;
+};
+
 /// Appends the items of lines [start, end) of `layout` at (x, y) in a
 /// column of `width`: the shading, the piece, the border rules.
 void push_para(std::vector<Placed>& items, const doc::StoryRef& story, const doc::Path& path,
                const std::shared_ptr<const para::ParaLayout>& layout, uint64_t start, uint64_t end, float x, float y,
-               float width);
+               float width, const BorderJoin& join = {});
+
+/// The room a paragraph's borders take above its first line (the top
+/// border's space and width, unless it joins the box of the paragraph
+/// before) and below its last (the bottom border's, or the between
+/// border's inside a box).
+std::pair<float, float> border_room(const doc::ResolvedPara& para, const BorderJoin& join);
+
+/// Whether two paragraphs' borders and indents make them one box.
+bool same_border_box(const std::optional<doc::Borders>& a, float a_left, float a_right,
+                     const std::optional<doc::Borders>& b, float b_left, float b_right);
 
 /// Appends the line numbers of lines [start, end) of a body paragraph piece
 /// whose top is `top`.

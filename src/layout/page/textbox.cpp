@@ -21,6 +21,10 @@ namespace {
 
 // Slack of the fit tests between boxes, points.
 constexpr float FIT_SLACK = 0.5f;
+// The widest inset a box's body may set, and the tallest a box grows to
+// fit its text, points.
+constexpr float MAX_INSET = 1584;
+constexpr float MAX_FITTED_HEIGHT = 14400;
 
 uint32_t bits_of(float v) {
   uint32_t out = 0;
@@ -209,7 +213,8 @@ std::vector<std::vector<Placed>> split_chain(Ctx& ctx, size_t c, uint64_t depth)
     const doc::Part* part = part_of(document, ids[k]);
     const doc::TextVert vert = part != nullptr ? part->body.vert : doc::TextVert::Horz;
     const auto size = sizes.find(ids[k]);
-    const auto [iw, ih] = size != sizes.end() ? inner_size(size->second.w, size->second.h) : inner_size(0, 0);
+    const Insets in = Insets::of(part != nullptr ? &part->body : nullptr);
+    const auto [iw, ih] = size != sizes.end() ? inner_size(in, size->second.w, size->second.h) : inner_size(in, 0, 0);
     auto [width, fit] = flow_of(vert, iw, ih);
     width = std::max(width, MIN_WIDTH);
     auto laid = std::find_if(layouts.begin(), layouts.end(), [&](const auto& entry) {
@@ -254,10 +259,43 @@ void Chains::build(const doc::Document& document) {
     for (size_t p = 0; p < chains[c].size(); ++p) index.emplace(chains[c][p], std::pair{c, p});
 }
 
-std::pair<float, float> inner_size(float w, float h) {
-  const float iw = (std::isfinite(w) ? w : 0.0f) - 2 * INSET_X;
-  const float ih = (std::isfinite(h) ? h : 0.0f) - 2 * INSET_Y;
+std::pair<float, float> inner_size(float w, float h) { return inner_size(Insets{}, w, h); }
+
+Insets Insets::of(const doc::TextBody* body) {
+  Insets out;
+  if (body == nullptr) return out;
+  const auto side = [](const std::optional<float>& v, float fallback) {
+    return v && std::isfinite(*v) ? std::clamp(*v, 0.0f, MAX_INSET) : fallback;
+  };
+  out.left = side(body->inset_left, INSET_X);
+  out.top = side(body->inset_top, INSET_Y);
+  out.right = side(body->inset_right, INSET_X);
+  out.bottom = side(body->inset_bottom, INSET_Y);
+  return out;
+}
+
+std::pair<float, float> inner_size(const Insets& insets, float w, float h) {
+  const float iw = (std::isfinite(w) ? w : 0.0f) - insets.left - insets.right;
+  const float ih = (std::isfinite(h) ? h : 0.0f) - insets.top - insets.bottom;
   return {iw, ih};
+}
+
+float fitted_height(Ctx& ctx, uint32_t id, float w, float h, uint64_t depth) {
+  const doc::Document& document = *ctx.document;
+  const doc::Part* part = part_of(document, id);
+  if (part == nullptr || !part->body.auto_fit || part->body.vert != doc::TextVert::Horz) return h;
+  ctx.chains.build(document);
+  if (ctx.chains.index.contains(id)) return h;
+  const Insets insets = Insets::of(&part->body);
+  const float width = std::max(inner_size(insets, w, h).first, MIN_WIDTH);
+  if (!ctx.box_budget.enter(id)) return h;
+  // Measuring must not number the story's lists a second time.
+  const Counted before = Counted::of(ctx);
+  const float content = content_height(lay(ctx, id, part->blocks, width, part->body.vert, depth));
+  before.put(ctx);
+  leave(ctx.box_budget);
+  const float needed = content + insets.top + insets.bottom;
+  return std::isfinite(needed) && std::isfinite(h) && needed > h ? std::min(needed, MAX_FITTED_HEIGHT) : h;
 }
 
 uint32_t shown_story(Ctx& ctx, uint32_t id) {
@@ -281,7 +319,8 @@ std::vector<Placed> box_items(Ctx& ctx, uint32_t id, const geom::Rect& rect, uin
   const doc::Part* part = part_of(document, id);
   const doc::VAlign anchor = part != nullptr ? part->body.anchor : doc::VAlign::Top;
   const doc::TextVert vert = part != nullptr ? part->body.vert : doc::TextVert::Horz;
-  const auto [iw, ih] = inner_size(rect.w, rect.h);
+  const Insets in = Insets::of(part != nullptr ? &part->body : nullptr);
+  const auto [iw, ih] = inner_size(in, rect.w, rect.h);
   const auto [width, fit] = flow_of(vert, iw, ih);
 
   ctx.chains.build(document);
@@ -312,9 +351,9 @@ std::vector<Placed> box_items(Ctx& ctx, uint32_t id, const geom::Rect& rect, uin
 
   for (Placed& p : items) {
     switch (vert) {
-      case doc::TextVert::Vert: p.turn(1, rect.x + rect.w - INSET_X - offset, rect.y + INSET_Y); break;
-      case doc::TextVert::Vert270: p.turn(2, rect.x + INSET_X + offset, rect.y + rect.h - INSET_Y); break;
-      default: p.translate(rect.x + INSET_X, rect.y + INSET_Y + offset); break;
+      case doc::TextVert::Vert: p.turn(1, rect.x + rect.w - in.right - offset, rect.y + in.top); break;
+      case doc::TextVert::Vert270: p.turn(2, rect.x + in.left + offset, rect.y + rect.h - in.bottom); break;
+      default: p.translate(rect.x + in.left, rect.y + in.top + offset); break;
     }
   }
   return items;

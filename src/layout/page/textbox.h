@@ -30,6 +30,10 @@
 #include <utility>
 #include <vector>
 
+namespace brivel::doc {
+struct TextBody;
+}
+
 namespace brivel::layout::page {
 struct Ctx;
 }
@@ -76,6 +80,24 @@ struct Cut {
 /// The inner area (w − 14.4, h − 7.2) of a box of w × h; a side that is not
 /// finite counts as 0.
 std::pair<float, float> inner_size(float w, float h);
+
+/// The distances of a box's text from its edges, points, as the box's body
+/// sets them (7.2 at the sides and 3.6 at the top and bottom where it sets
+/// none; `body` null for none at all).
+struct Insets {
+  float left = INSET_X;
+  float top = INSET_Y;
+  float right = INSET_X;
+  float bottom = INSET_Y;
+  static Insets of(const doc::TextBody* body);
+};
+/// The inner area of a box of w × h with these insets.
+std::pair<float, float> inner_size(const Insets& insets, float w, float h);
+
+/// The height of text box `id` drawn `w` × `h`: taller when the box grows
+/// to show all its text (its body's `auto_fit`) and the text needs more
+/// room, else `h`. Boxes of a chain and turned text keep their height.
+float fitted_height(Ctx& ctx, uint32_t id, float w, float h, uint64_t depth);
 
 /// The part id of the story text box `id` shows: the first box of its
 /// chain, or `id` itself outside chains.

@@ -110,6 +110,9 @@ struct Choice {
   bool complex = false;
   bool small_caps = false;
   bool rtl = false;
+  // A symbol-font character the face lacks, shaped as its Unicode
+  // equivalent.
+  bool symbol = false;
   // Facts about the whole segment the choice starts, kept up to date while
   // the segment grows: every character is a cluster of its own; some
   // character is of a right-to-left class.
@@ -149,7 +152,8 @@ bool same_face(const std::optional<FaceRef>& a, const std::optional<FaceRef>& b)
 }
 
 bool same_segment(const Choice& a, const Choice& b) {
-  return same_face(a.face, b.face) && a.small_caps == b.small_caps && a.complex == b.complex && a.rtl == b.rtl;
+  return same_face(a.face, b.face) && a.small_caps == b.small_caps && a.complex == b.complex && a.rtl == b.rtl &&
+         a.symbol == b.symbol;
 }
 
 }  // namespace
@@ -234,6 +238,10 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   // One pass over the text first: whether it has complex-script and East
   // Asian characters, and the East Asian characters the run's face lacks.
   const FaceRef base_face = word::resolve_in(m_db, f.font, f.bold, f.italic).face;
+  // Symbol and Wingdings text is stored as private-use characters of the
+  // font's own encoding: without the font they are drawn as their Unicode
+  // equivalents.
+  const fonts::CharMapping symbol_map = word::symbol_font_mapping(f.font);
   bool complex_text = false, east_asian_text = false;
   std::vector<char32_t> missing;
   for (auto [c, off, len] : unicode::Utf8Chars(text)) {
@@ -281,7 +289,9 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     const CaseForm form = seg.small_caps ? CaseForm::SmallCaps : CaseForm::Normal;
     const size_t run_index = intern(seg_format, seg.face, form);
     const uint16_t style_index = uint16_t(std::min<size_t>(run_index, MAX_STYLE_INDEX));
-    const fonts::CharMapping map = seg_format->caps || seg.small_caps ? upper_first : fonts::same_char;
+    const fonts::CharMapping map = seg.symbol && symbol_map                    ? symbol_map
+                                   : seg_format->caps || seg.small_caps ? upper_first
+                                                                        : fonts::same_char;
     const StyleRun& run = styles[run_index];
     // `shape` cuts a text into runs of one direction at its strong
     // characters; a text with strong characters of one direction only is one
@@ -324,6 +334,14 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
       cl.style = style_index;
       cl.lone_punct = cluster_text == "." || cluster_text == ",";
       clusters.push_back(cl);
+      // A symbol-font character's text is its Unicode equivalent, whichever
+      // face draws it, so copied and searched text reads as it shows.
+      if (symbol_map && lead >= 0xF020 && lead <= 0xF0FF && cl.glyph_end > cl.glyph_start) {
+        Atomic shown{.cluster = clusters.size() - 1, .text = {}, .ranges = {}};
+        for (auto [sc, soff, slen] : unicode::Utf8Chars(cluster_text)) unicode::append_utf8(shown.text, symbol_map(sc));
+        shown.ranges.assign(cl.glyph_end - cl.glyph_start, TextRange{0, shown.text.size()});
+        atomics.push_back(std::move(shown));
+      }
     }
   };
 
@@ -341,7 +359,14 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
       ch.complex = prev->complex;
     } else {
       FaceRef candidate = base_face;
-      if (complex_format && f.uses_complex(c)) {
+      // The character looked for in the faces: a symbol-font character's
+      // equivalent when the face lacks the character itself.
+      char32_t want = c;
+      if (symbol_map && c >= 0xF020 && c <= 0xF0FF && !base_face->covers(c) && symbol_map(c) != c) {
+        want = symbol_map(c);
+        ch.symbol = true;
+      }
+      if (!ch.symbol && complex_format && f.uses_complex(c)) {
         candidate = complex_face.value_or(base_face);
         ch.complex = true;
       } else if (east_asian_face && (in_east_asian_set(c) || is_hangul_jamo(c) || is_hangul_syllable(c)) &&
@@ -349,8 +374,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
         candidate = *east_asian_face;
         ch.face = candidate;
       }
-      if (!candidate->covers(c) && !never_falls_back(c)) {
-        if (prev && prev->fallback && (*prev->face)->covers(c)) {
+      if (!candidate->covers(want) && !never_falls_back(want)) {
+        if (prev && prev->fallback && (*prev->face)->covers(want)) {
           ch.face = prev->face;
           ch.fallback = true;
         } else if (!ch.complex && east_asian_fallback && (in_east_asian_set(c) || (c >= 0x20000 && c <= 0x3FFFF))) {
@@ -358,7 +383,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
           ch.fallback = true;
         } else {
           const doc::ResolvedChar& flags = ch.complex ? *complex_format : f;
-          if (const auto found = m_db.fallback_styled(c, candidate->id, flags.bold, flags.italic)) {
+          if (const auto found = m_db.fallback_styled(want, candidate->id, flags.bold, flags.italic)) {
             ch.face = FaceRef::of(*found);
             ch.fallback = true;
           }
@@ -383,11 +408,16 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   emit(seg, seg.start, text.size());
 }
 
+void Builder::forget_atomics_from(uint64_t first_cluster) {
+  while (!atomics.empty() && atomics.back().cluster >= first_cluster) atomics.pop_back();
+}
+
 uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t end, const SharedChar& format) {
   const size_t first = clusters.size();
   shape_with(text, start, format, Direction::FromText);
   std::vector<Cluster> made(clusters.begin() + ptrdiff_t(first), clusters.end());
   clusters.resize(first);
+  forget_atomics_from(first);
   if (made.empty()) {
     const uint32_t at = uint32_t(glyphs.size());
     clusters.push_back(Cluster{.kind = ClusterKind::Invisible,

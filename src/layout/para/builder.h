@@ -66,6 +66,10 @@ class Builder {
   /// `base` in the paragraph (0 for texts outside it: labels, ruby).
   void shape_with(std::string_view text, uint64_t base, const SharedChar& format, Direction direction);
 
+  /// Drops the atomic texts of clusters from `first_cluster` on, when
+  /// those clusters are taken out of the paragraph's list.
+  void forget_atomics_from(uint64_t first_cluster);
+
   /// Lays `text` out as one unbreakable `Text` cluster covering [start, end)
   /// of the paragraph and records it as an atomic text (an `Invisible`
   /// cluster when the text gives no clusters). Returns the cluster's index.

@@ -99,7 +99,8 @@ class ParaBuilder {
   void lay_out_anchor(Builder& b, ParaLayout& out, uint64_t start, uint64_t end, const SharedChar& format,
                       const doc::CharProps& props);
   uint16_t special_cluster(Builder& b, ClusterKind kind, uint64_t start, uint64_t end, const SharedChar& format);
-  void lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view letter, const SharedChar& format) const;
+  void lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view letter, const SharedChar& format,
+                        std::optional<float> text_size) const;
   std::optional<std::string_view> para_style() const {
     if (!m_para.props->style) return std::nullopt;
     return std::string_view(*m_para.props->style);
@@ -147,16 +148,21 @@ uint16_t ParaBuilder::special_cluster(Builder& b, ClusterKind kind, uint64_t sta
   return style;
 }
 
-void ParaBuilder::lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view letter,
-                                   const SharedChar& format) const {
+void ParaBuilder::lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view letter, const SharedChar& format,
+                                   std::optional<float> text_size) const {
   // The cap's height (0.7 of its size) reaches from the first line's cap
   // height down to the last dropped line's baseline, lines being 1.2 sizes.
-  const float size = format->size;
+  // The lines are those of the text after the letter: a letter in a run of
+  // its own already carries the size and lowering of the frame it was
+  // written in, which measure the finished cap, not the lines.
+  const bool own_run = text_size && *text_size != format->size;
+  const float size = own_run ? *text_size : format->size;
   const float lines = static_cast<float>(m_resolved.drop_cap);
   const float line_height = std::max(1.2f * size, 1.0f);
   const float cap = std::max(size, std::min((0.7f * size + (lines - 1) * line_height) / 0.7f, 1000.0f));
   auto big = std::make_shared<doc::ResolvedChar>(*format);
   big->size = cap;
+  if (own_run) big->position = 0;
   const size_t before = b.clusters.size();
   b.shape_with(letter, 0, big, Direction::FromLevels);
   float width = 0;
@@ -182,6 +188,15 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
                           c.cp == U' ' || c.cp == OBJECT_ANCHOR;
     if (!excluded && c.len < text.size()) drop = c.len;
   }
+  // The size of the text that follows the letter, when the letter's run
+  // ends with it.
+  std::optional<float> text_size;
+  if (drop > 0)
+    for (const doc::RunRange& rr : m_para.run_ranges())
+      if (rr.range.start <= drop && drop < rr.range.end) {
+        if (rr.range.start == drop) text_size = sheet.resolve_char_in(para_style(), extra_char, *rr.props).size;
+        break;
+      }
 
   for (const doc::RunRange& rr : m_para.run_ranges()) {
     const uint64_t start = rr.range.start;
@@ -210,7 +225,7 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
 
     uint64_t piece = start;
     if (start == 0 && drop > 0 && drop <= end) {
-      lay_out_drop_cap(b, out, text.substr(0, drop), format);
+      lay_out_drop_cap(b, out, text.substr(0, drop), format, text_size);
       piece = drop;
     }
     drop = 0;

@@ -142,6 +142,7 @@ void ruby(Builder& b, ParaLayout& out, const doc::obj::Ruby& r, const AnchorRun&
   b.shape_with(r.ruby, 0, format, Direction::FromText);
   std::vector<Cluster> taken(b.clusters.begin() + ptrdiff_t(first), b.clusters.end());
   b.clusters.resize(first);
+  b.forget_atomics_from(first);
 
   float wr = 0, g = 0;
   for (const Cluster& c : taken) {
@@ -325,6 +326,7 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
   b.shape_with(text, 0, format, Direction::FromText);
   std::vector<Cluster> taken(b.clusters.begin() + ptrdiff_t(first), b.clusters.end());
   b.clusters.resize(first);
+  b.forget_atomics_from(first);
 
   std::vector<uint64_t> order(taken.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -13,6 +13,16 @@
 namespace brivel::doc {
 namespace {
 
+// A text-box body of these three settings, the others left as they are.
+TextBody text_body(TextVert vert, VAlign anchor, std::optional<uint32_t> next) {
+  TextBody b;
+  b.vert = vert;
+  b.anchor = anchor;
+  b.next = next;
+  return b;
+}
+
+
 std::string data_path(const std::string& name) { return test_support::data_path("core/data/documents/" + name); }
 using test_support::read_file;
 
@@ -117,7 +127,8 @@ TEST(DocumentFile, MissingMembersComeFromANewDocument) {
 
 TEST(DocumentFile, PartsAndSeparators) {
   Document d;
-  d.parts.emplace(10, Part{PartKind::TextBox, {para_block(Paragraph())}, TextBody{TextVert::Horz, VAlign::Top, 2}});
+  d.parts.emplace(10, Part{PartKind::TextBox, {para_block(Paragraph())},
+                           text_body(TextVert::Horz, VAlign::Top, 2)});
   d.parts.emplace(2, Part{PartKind::Footer, {para_block(Paragraph())}, {}});
   std::string text = write_document_file(d);
   size_t two = text.find("\"2\": {");
@@ -186,7 +197,7 @@ Document sample(int which) {
       d.ensure_nonempty();
       d.add_part(PartKind::Header, {para_block(Paragraph::with_text("Header", CharProps{}))}).value();
       uint32_t box = d.add_part(PartKind::TextBox, {}).value();
-      d.parts.at(box).body = TextBody{TextVert::Vert, VAlign::Center, std::nullopt};
+      d.parts.at(box).body = text_body(TextVert::Vert, VAlign::Center, std::nullopt);
       d.comments.emplace(4, Comment{});
       d.revisions.push_back(Revision::make(RevisionKind::Insert, "Ann", "2026-12-13T10:00:00Z"));
       Source s;

@@ -10,6 +10,16 @@
 namespace brivel::doc {
 namespace {
 
+// A text-box body of these three settings, the others left as they are.
+TextBody text_body(TextVert vert, VAlign anchor, std::optional<uint32_t> next) {
+  TextBody b;
+  b.vert = vert;
+  b.anchor = anchor;
+  b.next = next;
+  return b;
+}
+
+
 using Ids = std::vector<uint32_t>;
 
 Paragraph text_para(const char* text, const char* style = nullptr) {
@@ -353,9 +363,10 @@ TEST(AdoptTextBoxes, NestedBoxesGetFreshPartsInnerFirst) {
   Document src;
   src.body = {para_block(frag_objects_para({frag_shape(3)}))};
   Part outer{PartKind::TextBox, {para_block(frag_objects_para({frag_shape(5)}))}, TextBody{}};
-  outer.body = TextBody{TextVert::Vert, VAlign::Bottom, 9};
+  outer.body = text_body(TextVert::Vert, VAlign::Bottom, 9);
   src.parts[3] = outer;
-  src.parts[5] = Part{PartKind::TextBox, {frag_text("inner")}, TextBody{TextVert::Horz, VAlign::Center, 3}};
+  src.parts[5] = Part{PartKind::TextBox, {frag_text("inner")},
+                      text_body(TextVert::Horz, VAlign::Center, 3)};
   src.parts[9] = Part{PartKind::TextBox, {frag_text("linked")}, TextBody{}};
   const Fragment f = src.copy_range(Pos::body(0, 0), Pos::body(0, 3));
   ASSERT_EQ(f.parts.size(), 2u);
@@ -368,8 +379,8 @@ TEST(AdoptTextBoxes, NestedBoxesGetFreshPartsInnerFirst) {
   const Part& box = d.parts.at(3);
   EXPECT_EQ(inner.kind, PartKind::TextBox);
   EXPECT_EQ(texts(inner.blocks), "[inner]");
-  EXPECT_EQ(inner.body, (TextBody{TextVert::Horz, VAlign::Center, std::nullopt}));
-  EXPECT_EQ(box.body, (TextBody{TextVert::Vert, VAlign::Bottom, std::nullopt}));
+  EXPECT_EQ(inner.body, (text_body(TextVert::Horz, VAlign::Center, std::nullopt)));
+  EXPECT_EQ(box.body, (text_body(TextVert::Vert, VAlign::Bottom, std::nullopt)));
   EXPECT_EQ(box.blocks[0]->para()->objects[0].text_boxes(), (Ids{2}));
   EXPECT_EQ(body_para(d, 0).objects[0].text_boxes(), (Ids{3}));
   // The fragment still refers to its own ids.

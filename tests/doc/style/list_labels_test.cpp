@@ -184,6 +184,15 @@ TEST(ListLabels, SharedCountersOverridesAndRestart) {
   const uint32_t again = *r.restart(1);
   EXPECT_EQ(labels(r, {{again, 0}, {1, 0}, {again, 0}}, c), (Texts{"1.", "2.", "3."}));
 
+  // A sublist with a num of its own on the same abstract list, overriding
+  // every level (as pandoc writes nested lists): it starts at 1 and the
+  // outer list goes on after it. Its level-0 override waits until the num
+  // is numbered at level 0.
+  Numbering sub = one_list(ListKind::Number);
+  sub.nums.push_back(Num{2, 0, {{0, 1}, {1, 1}, {2, 1}}, {}});
+  EXPECT_EQ(labels(sub, {{1, 0}, {1, 0}, {2, 1}, {2, 1}, {1, 0}, {2, 1}, {2, 0}, {2, 0}}),
+            (Texts{"1.", "2.", "a.", "b.", "3.", "a.", "1.", "2."}));
+
   // An override level's own start counts.
   Numbering s = one_list(ListKind::Number);
   s.nums[0].level_overrides = {{0, level(NumFormat::Decimal, "%1.", 10)}};

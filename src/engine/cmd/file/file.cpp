@@ -219,17 +219,16 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   if (page == 0) return std::unexpected(CmdError::bad_params("`page` counts from 1"));
   const float scale = p::f32(params, "scale").value_or(io::PNG_SAVE_SCALE);
   const bool markup = markup_of(session, params);
-  std::vector<std::string> warnings;
-  auto png = io::page_png(session.doc, size_t(page - 1), scale, markup, &warnings);
+  auto png = io::page_png(session.doc, size_t(page - 1), scale, markup);
   if (!png) return std::unexpected(CmdError::failed(png.error()));
   // Through the safe writer: the target is replaced whole or left alone.
-  if (auto wrote = io::safe_save::write(target, *png); !wrote)
+  if (auto wrote = io::safe_save::write(target, png->bytes); !wrote)
     return std::unexpected(CmdError::failed(fmt::format("{}: {}", target, wrote.error().text)));
   json::Value result = json::Value::object({{"path", json::Value(target)},
                                             {"page", json::Value(page)},
                                             {"markup", json::Value(markup)},
-                                            {"bytes", json::Value(static_cast<uint64_t>(png->size()))}});
-  add_warnings(result, warnings);
+                                            {"bytes", json::Value(static_cast<uint64_t>(png->bytes.size()))}});
+  add_warnings(result, png->warnings);
   return result;
 }
 

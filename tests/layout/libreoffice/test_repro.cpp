@@ -1,0 +1,355 @@
+// Faults found laying out real documents, each against LibreOffice's
+// reading of a small fixture (data/repro/: the fixtures, the scripts that
+// made them and, in NAME.bbox, the words of LibreOffice's page 1 with their
+// boxes from pdftotext -bbox): list numbers after a nested list, a drop cap
+// written as Word writes it, boxes of paragraphs with the same borders and
+// the room of border spaces, text box insets and boxes that grow to fit
+// their text, symbol-font characters and bullets, and characters that no
+// font covers. Fonts come from fonts-dejavu-core and fonts-liberation only.
+
+#include "layout/display/draw.h"
+#include "layout/display/options.h"
+#include "layout/display/page_display.h"
+#include "layout/page/layout_pass.h"
+#include "layout/page/placed.h"
+#include "layout/para/para_layout.h"
+
+#include "doc/document/document.h"
+#include "docx/docx.h"
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace brivel::layout {
+namespace {
+
+namespace page = layout::page;
+namespace ld = layout::display;
+
+constexpr const char* DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* LIBERATION_DIR = "/usr/share/fonts/truetype/liberation";
+
+bool fonts_missing() {
+  for (const char* dir : {DEJAVU_DIR, LIBERATION_DIR})
+    if (!std::filesystem::exists(std::filesystem::path(dir))) return true;
+  setenv("BRIVEL_FONT_DIRS", (std::string(DEJAVU_DIR) + ":" + LIBERATION_DIR).c_str(), 1);
+  return false;
+}
+
+#define NEED_FONTS()                                                                       \
+  if (fonts_missing()) GTEST_SKIP() << "install fonts-dejavu-core and fonts-liberation"; \
+  static_assert(true)
+
+// A word of LibreOffice's page 1.
+struct Word {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::string text;
+};
+
+// pdftotext's box of a Liberation Serif word of `size` reaches 0.9075 of
+// the size above the baseline and 0.3925 below (its first line at a 72 pt
+// margin has its baseline at 72 + the face's ascent, 0.891 of the size).
+float baseline_of(const Word& w, float size) { return w.y1 - 0.3925f * size; }
+
+std::vector<Word> lo_words(const std::string& name) {
+  std::vector<Word> out;
+  std::istringstream in(test::read_file(test::data_path("repro/" + name + ".bbox")));
+  for (std::string line; std::getline(in, line);) {
+    Word w;
+    std::istringstream fields(line);
+    fields >> w.x0 >> w.y0 >> w.x1 >> w.y1;
+    std::getline(fields >> std::ws, w.text);
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+const Word& lo_word(const std::vector<Word>& words, const std::string& text) {
+  static const Word none{};
+  for (const Word& w : words)
+    if (w.text == text) return w;
+  ADD_FAILURE() << "LibreOffice has no word " << text;
+  return none;
+}
+
+struct Laid {
+  doc::Document doc;
+  page::DocLayout layout;
+};
+
+Laid lay_out(const std::string& name) {
+  auto doc = docx::read::read(test::read_bytes(test::data_path("repro/" + name + ".docx")));
+  EXPECT_TRUE(doc) << name;
+  Laid out{doc ? std::move(*doc) : doc::Document{}, {}};
+  page::LayoutCache cache;
+  out.layout = page::layout(out.doc, cache, {});
+  return out;
+}
+
+// Our words of page 1: the text runs of its display list cut at spaces,
+// each with the origin of its first glyph (x, baseline) and its size.
+struct OurWord {
+  float x = 0, baseline = 0, size = 0;
+  std::string text;
+};
+
+void collect_words(const ld::DrawList& list, std::vector<OurWord>& out) {
+  for (const ld::Draw& d : list) {
+    if (const ld::DrawList* inner = d.items()) collect_words(*inner, out);
+    const auto* run = d.as<ld::draw::Glyphs>();
+    if (run == nullptr || run->glyphs.empty()) continue;
+    const bool ranged = run->clusters.size() == run->glyphs.size();
+    size_t start = 0;
+    while (start < run->text.size()) {
+      while (start < run->text.size() && run->text[start] == ' ') ++start;
+      if (start >= run->text.size()) break;
+      size_t end = run->text.find(' ', start);
+      if (end == std::string::npos) end = run->text.size();
+      OurWord w{run->glyphs.front().x, run->glyphs.front().y, run->size, run->text.substr(start, end - start)};
+      if (ranged)
+        for (size_t g = 0; g < run->glyphs.size(); ++g)
+          if (run->clusters[g].first == start) {
+            w.x = run->glyphs[g].x;
+            break;
+          }
+      out.push_back(std::move(w));
+      start = end;
+    }
+  }
+}
+
+ld::DrawList display_of(const Laid& laid) {
+  if (laid.layout.pages.empty()) return {};
+  return ld::page_display(laid.doc, laid.layout.pages[0], ld::DisplayOptions::pdf(false));
+}
+
+std::vector<OurWord> our_words(const Laid& laid) {
+  std::vector<OurWord> out;
+  collect_words(display_of(laid), out);
+  return out;
+}
+
+std::optional<OurWord> our_word(const std::vector<OurWord>& words, const std::string& text) {
+  for (const OurWord& w : words)
+    if (w.text == text) return w;
+  return std::nullopt;
+}
+
+// The labels of the list paragraphs of page 1, in order.
+std::vector<std::string> labels_of(const page::Page& p) {
+  std::vector<std::string> out;
+  for (const page::Placed& placed : p.items) {
+    const auto* lines = std::get_if<page::Lines>(&placed.item);
+    if (lines == nullptr || lines->first_line != 0 || !lines->layout || !lines->layout->label) continue;
+    std::string text;
+    for (const auto& run : lines->layout->label->runs) text += run.text;
+    out.push_back(text);
+  }
+  return out;
+}
+
+// An item after a nested list goes on with the outer list's numbers: the
+// nested list of pandoc's output is a num of its own that overrides every
+// level, and its overrides must not restart the outer list.
+TEST(layout_repro, ListGoesOnAfterANestedList) {
+  NEED_FONTS();
+  const Laid laid = lay_out("list_continue");
+  ASSERT_FALSE(laid.layout.pages.empty());
+  // LibreOffice's labels: the words "N." from top to bottom.
+  std::vector<Word> labels;
+  for (const Word& w : lo_words("list_continue"))
+    if (w.text.size() == 2 && w.text[1] == '.') labels.push_back(w);
+  std::stable_sort(labels.begin(), labels.end(), [](const Word& a, const Word& b) { return a.y0 < b.y0; });
+  std::vector<std::string> want;
+  for (const Word& w : labels) want.push_back(w.text);
+  EXPECT_EQ(want, (std::vector<std::string>{"1.", "2.", "1.", "2.", "3."}));
+  EXPECT_EQ(labels_of(laid.layout.pages[0]), want);
+}
+
+// A drop cap as Word writes it (the letter at 55 pt in a frame paragraph
+// of its own) is three of the paragraph's lines tall, as LibreOffice draws
+// it, stands within the page and keeps the text beside it.
+TEST(layout_repro, DropCapIsThreeLinesTall) {
+  NEED_FONTS();
+  const Laid laid = lay_out("drop_cap");
+  const std::vector<Word> lo = lo_words("drop_cap");
+  const std::vector<OurWord> ours = our_words(laid);
+  const Word& cap = lo_word(lo, "O");
+  const Word& nce = lo_word(lo, "nce");
+  // pdftotext's boxes are as tall as the font's ascent and descent: the
+  // cap's size in LibreOffice is its box's height over a 12 pt word's.
+  const float lo_size = (cap.y1 - cap.y0) / (nce.y1 - nce.y0) * 12;
+  const auto o = our_word(ours, "O");
+  ASSERT_TRUE(o);
+  EXPECT_NEAR(o->size, lo_size, lo_size * 0.15f) << "LibreOffice's cap is " << lo_size << " pt";
+  // Its baseline is near the third line's, as in LibreOffice.
+  const float lo_cap_base = baseline_of(cap, lo_size);
+  const float lo_text_base = baseline_of(nce, 12);
+  const auto first = our_word(ours, "nce");
+  ASSERT_TRUE(first);
+  EXPECT_NEAR(o->baseline - first->baseline, lo_cap_base - lo_text_base, 3.0f);
+  // Its top (cap height 0.66 of the size) stays on the page and near the
+  // first line's top.
+  EXPECT_GT(o->baseline - 0.66f * o->size, first->baseline - 12);
+  // The first line starts beside the cap where LibreOffice's does.
+  EXPECT_NEAR(first->x, nce.x0, 3.0f);
+}
+
+// Paragraphs with the same borders form one box: no rule between them, and
+// their lines follow at the line pitch. A box's top and bottom borders take
+// their space and width as room, so the next paragraph starts below the
+// border, where LibreOffice sets it.
+TEST(layout_repro, BorderBoxesAndTheirRoom) {
+  NEED_FONTS();
+  const Laid laid = lay_out("para_borders");
+  ASSERT_FALSE(laid.layout.pages.empty());
+  const std::vector<Word> lo = lo_words("para_borders");
+  const std::vector<OurWord> ours = our_words(laid);
+  // Gaps between the first words of successive lines.
+  std::vector<float> lo_tops, our_bases;
+  for (const Word& w : lo)
+    if (lo_tops.empty() || std::abs(w.y0 - lo_tops.back()) > 1) lo_tops.push_back(w.y0);
+  for (const OurWord& w : ours)
+    if (our_bases.empty() || std::abs(w.baseline - our_bases.back()) > 1) our_bases.push_back(w.baseline);
+  ASSERT_EQ(lo_tops.size(), 6u);
+  ASSERT_EQ(our_bases.size(), 6u);
+  for (size_t i = 1; i < 6; ++i)
+    EXPECT_NEAR(our_bases[i] - our_bases[i - 1], lo_tops[i] - lo_tops[i - 1], 0.6f) << "before line " << i + 1;
+  // The first line stands below the top border's room too.
+  EXPECT_NEAR(our_bases[0], lo_tops[0] + 0.9075f * 12, 0.6f);
+
+  // One top and one bottom rule for the group of three, one each for the
+  // paragraph alone; the side rules of the group run without a break.
+  std::vector<float> across;
+  float left_from = 1e9f, left_to = -1e9f;
+  for (const page::Placed& p : laid.layout.pages[0].items)
+    if (const auto* r = std::get_if<page::Rule>(&p.item)) {
+      if (r->y0 == r->y1) across.push_back(r->y0);
+      else if (r->x0 == r->x1 && r->y0 < our_bases[3] - 12) {
+        left_from = std::min(left_from, std::min(r->y0, r->y1));
+        left_to = std::max(left_to, std::max(r->y0, r->y1));
+      }
+    }
+  std::sort(across.begin(), across.end());
+  ASSERT_EQ(across.size(), 4u);
+  EXPECT_LT(across[0], our_bases[0] - 9);
+  EXPECT_GT(across[1], our_bases[2]);
+  EXPECT_LT(across[1], our_bases[3] - 9);
+  EXPECT_GT(across[3], our_bases[4]);
+  EXPECT_LT(across[3], our_bases[5] - 9);
+  EXPECT_LE(left_from, across[0] + 0.01f);
+  EXPECT_GE(left_to, across[1] - 0.01f);
+}
+
+// Text boxes keep the insets their bodies set, and a box that grows to fit
+// its text shows all of it.
+TEST(layout_repro, TextBoxInsetsAndBoxesThatGrow) {
+  NEED_FONTS();
+  {
+    const Laid laid = lay_out("textbox_insets_autofit");
+    const std::vector<Word> lo = lo_words("textbox_insets_autofit");
+    const std::vector<OurWord> ours = our_words(laid);
+    for (const char* word : {"Zero", "Quarter-inch", "Auto-fit", "four.", "seven."}) {
+      const auto w = our_word(ours, word);
+      ASSERT_TRUE(w) << word;
+      EXPECT_NEAR(w->x, lo_word(lo, word).x0, 1.0f) << word;
+    }
+    // The growing box's frame reaches below its last line, as
+    // LibreOffice's does.
+    float frame_bottom = 0;
+    for (const page::Placed& p : laid.layout.pages[0].items)
+      if (const auto* o = std::get_if<page::Object>(&p.item); o && o->text_box && o->rect.x > 350)
+        frame_bottom = o->rect.y + o->rect.h;
+    const auto four = our_word(ours, "four.");
+    EXPECT_GT(frame_bottom, four->baseline + 2);
+  }
+  {
+    // LibreOffice's own box of zero insets, exactly three lines tall.
+    const Laid laid = lay_out("textbox_autogrow");
+    const std::vector<Word> lo = lo_words("textbox_autogrow");
+    const std::vector<OurWord> ours = our_words(laid);
+    std::optional<OurWord> in_box;
+    for (const OurWord& w : ours)
+      if (w.text == "three" && w.x > 300) in_box = w;
+    ASSERT_TRUE(in_box) << "the box's third line is missing";
+    const Word* lo_three = nullptr;
+    for (const Word& w : lo)
+      if (w.text == "three" && w.x0 > 300) lo_three = &w;
+    ASSERT_NE(lo_three, nullptr);
+    EXPECT_NEAR(in_box->x, lo_three->x0, 1.0f);
+    const auto line = our_word(ours, "Line");
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(line->x, lo_word(lo, "Line").x0, 1.0f);
+  }
+}
+
+// Characters of the Symbol font stored as private-use code points, by
+// w:sym, typed in the font and as list bullets, draw the characters they
+// stand for, and their text is those characters, as LibreOffice draws
+// them (its words have room for each after the "=").
+TEST(layout_repro, SymbolFontCharactersAndBullets) {
+  NEED_FONTS();
+  const Laid laid = lay_out("symbol_chars");
+  const ld::DrawList list = display_of(laid);
+  std::string text;
+  uint64_t blank = 0;
+  const auto walk = [&](const auto& self, const ld::DrawList& items) -> void {
+    for (const ld::Draw& d : items) {
+      if (const ld::DrawList* inner = d.items()) self(self, *inner);
+      if (const auto* run = d.as<ld::draw::Glyphs>()) {
+        text += run->text;
+        for (const ld::GlyphAt& g : run->glyphs) blank += g.id == 0 ? 1 : 0;
+      }
+    }
+  };
+  walk(walk, list);
+  EXPECT_EQ(blank, 0u);
+  for (const char* shown : {"\xE2\x88\x92", "\xCE\xB1", "\xCE\xB2", "\xCE\xBC", "\xE2\x89\xA5", "\xE2\x89\xA4",
+                            "\xC3\x97", "\xE2\x86\x92", "\xC2\xB1", "\xE2\x88\x85", "\xE2\x88\x91", "\xE2\x80\xA2",
+                            "\xE2\x99\xA3", "\xE2\x8B\x85", "\xCE\xB3"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  // U+F000 to U+F0FF are EF 80 80 to EF 83 BF in UTF-8.
+  for (const char* pua : {"\xEF\x80", "\xEF\x81", "\xEF\x82", "\xEF\x83"})
+    EXPECT_EQ(text.find(pua), std::string::npos) << "a private-use character is left in the text";
+  // LibreOffice's words "F0xx=" hold the symbol after the "=" (the text
+  // alone is at most 35 points wide).
+  for (const Word& w : lo_words("symbol_chars")) {
+    if (w.text.size() == 5 && w.text.back() == '=') {
+      EXPECT_GT(w.x1 - w.x0, 36) << w.text;
+    }
+  }
+
+  // The bullets: Symbol's bullet and minus, Wingdings' square and arrow.
+  std::vector<std::string> bullets = labels_of(laid.layout.pages[0]);
+  EXPECT_EQ(bullets, (std::vector<std::string>{"\xE2\x80\xA2", "\xE2\x88\x92", "\xE2\x96\xAA", "\xE2\x9E\xA2"}));
+}
+
+// Characters no installed font covers are drawn as the face's missing-glyph
+// box at its width and counted, as LibreOffice draws its boxes with the
+// same fonts.
+TEST(layout_repro, CharactersWithoutAFont) {
+  NEED_FONTS();
+  const Laid laid = lay_out("cjk_text");
+  const std::vector<Word> lo = lo_words("cjk_text");
+  const ld::DrawList list = display_of(laid);
+  EXPECT_EQ(ld::missing_glyphs(list), 13u);
+  const std::vector<OurWord> ours = our_words(laid);
+  // The boxes take as much room as LibreOffice's: the face's missing glyph.
+  const auto after = our_word(ours, "after.");
+  ASSERT_TRUE(after);
+  EXPECT_NEAR(after->x, lo_word(lo, "after.").x0, 1.0f);
+}
+
+}  // namespace
+}  // namespace brivel::layout
