@@ -95,13 +95,13 @@ size_t RenderedPage::marks_in(float x0, float y0, float x1, float y1) const {
   return n;
 }
 
-RenderedPage render_page(const std::string& input, int page_number, float scale) {
+RenderedPage render_page(const std::string& input, int page_number, float scale, const std::string& expected_err) {
   const std::filesystem::path dir = work_dir("render");
   const std::string out = (dir / "page.png").string();
   const std::string scale_text = std::to_string(scale);
   const Result r = call({"render", input, out, "--page", std::to_string(page_number), "--scale", scale_text});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, expected_err);
   RenderedPage image;
   image.scale = scale;
   const std::string bytes = ::brivel::test::read_file(out);

@@ -56,7 +56,7 @@ struct RenderedPage {
 
 /// Runs `render` of page `page_number` (from 1) of `input` at `scale` and
 /// reads the PNG back; an empty image when the PNG cannot be read. The run
-/// is expected to succeed without messages.
-RenderedPage render_page(const std::string& input, int page_number, float scale);
+/// is expected to succeed with `expected_err` on stderr (nothing by default).
+RenderedPage render_page(const std::string& input, int page_number, float scale, const std::string& expected_err = "");
 
 }  // namespace brivel::cli::support

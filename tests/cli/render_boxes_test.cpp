@@ -171,8 +171,8 @@ TEST(CliRenderBoxes, CharactersWithoutAFontAreBoxedAndSaidOnce) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "wrote " + out + "\n" + warning) << ext;
   }
-  // The boxes have ink between the words.
-  const support::RenderedPage image = support::render_page(in, 1, SCALE);
+  // The boxes have ink between the words, and `render` says so too.
+  const support::RenderedPage image = support::render_page(in, 1, SCALE, warning);
   EXPECT_GT(image.ink_in(110, 60, 130, 90), 5u);
 }
 
