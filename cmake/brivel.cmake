@@ -1,5 +1,3 @@
-# brivel_library(name SOURCES ... DEPS ... [PUBLIC_DEPS ...])
-# One static library per component, namespaced target brivel::name.
 # Unity builds: the sources of one folder of a library or test program
 # compile as a few units, which parse their shared headers once.
 # cmake/unity_groups.py makes the units at configure time (sources that
@@ -7,7 +5,7 @@
 # a macro behind compiles alone), and the tests layers.unity.* check that
 # the units still hold for the sources as they are now.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-option(BRIVEL_UNITY "Compile each folder of a library as one unit" ON)
+option(BRIVEL_UNITY "Compile the sources of each folder in a few units" ON)
 set_property(GLOBAL PROPERTY BRIVEL_UNITY_CHECKS "")
 
 function(brivel_unity_groups target chunk)
@@ -40,6 +38,8 @@ function(brivel_unity_groups target chunk)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
+# brivel_library(name SOURCES ... DEPS ... [PUBLIC_DEPS ...])
+# One static library per component, namespaced target brivel::name.
 function(brivel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(brivel_${name} STATIC ${ARG_SOURCES})
