@@ -353,8 +353,7 @@ ParaLayout ParaBuilder::run() {
   snap_to_char_grid(out);
   const BreakText bt(m_para.text, out.hidden);
   mark_breaks(out, bt);
-  // FIXME: proofing marks come once the proofing service checks text (the
-  // proofing runs above are what it will read).
+  if (m_env.proof) out.issues = proof_issues(paragraph_issues(m_para, m_proof_runs, *m_env.proof));
   mark_hyphens(out, bt);
   out.para = std::move(m_resolved);
   out.levels = std::move(levels);

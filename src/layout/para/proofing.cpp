@@ -29,10 +29,9 @@ bool blank(std::string_view text) {
 
 ProofRun ProofRun::of(uint64_t start, uint64_t end, const doc::ResolvedChar& format) {
   ProofRun out{start, end, std::nullopt, format.hidden || format.no_proof || format.link.has_value()};
-  if (format.lang) {
-    const proof::ProofLang lang = proof::ProofLang::from_tag(*format.lang);
-    if (lang != proof::ProofLang::Other && !format.lang->empty()) out.lang = lang;
-  }
+  // A language without a checker stays Other: checked as English it would
+  // be covered in false marks.
+  if (format.lang) out.lang = proof::ProofLang::from_tag(*format.lang);
   return out;
 }
 
@@ -64,15 +63,20 @@ std::string proof_text(const doc::Paragraph& para) {
   return out;
 }
 
-std::vector<Issue> paragraph_issues(const doc::Paragraph& para, std::span<const ProofRun> runs,
-                                    const Checker& checker, const ProofOptions& options, bool grammar) {
-  if (!checker || para.text.size() > MAX_PROOF_BYTES || blank(para.text)) return {};
+std::vector<proof::LangRange> lang_ranges(std::span<const ProofRun> runs) {
+  std::vector<proof::LangRange> out;
+  for (const ProofRun& r : runs)
+    if (r.lang) out.push_back({r.start, r.end, *r.lang});
+  return out;
+}
+
+std::vector<proof::Issue> paragraph_issues(const doc::Paragraph& para, std::span<const ProofRun> runs,
+                                           const ProofOptions& options) {
+  if (para.text.size() > MAX_PROOF_BYTES || blank(para.text)) return {};
   const std::string text = proof_text(para);
-  std::vector<LangRun> langs;
-  langs.reserve(runs.size());
-  for (const ProofRun& r : runs) langs.push_back({r.start, r.end, r.lang});
-  std::vector<Issue> found = checker(text, langs, options, grammar);
-  std::erase_if(found, [&](const Issue& issue) {
+  const proof::ProofOptions spelling{options.options[0] != 0, options.options[1] != 0, options.options[2] != 0};
+  std::vector<proof::Issue> found = proof::check_text_with(text, lang_ranges(runs), spelling, options.flag != 0);
+  std::erase_if(found, [&](const proof::Issue& issue) {
     return std::ranges::any_of(runs, [&](const ProofRun& r) {
       return r.no_proof && r.start < issue.end && issue.start < r.end;
     });
@@ -80,10 +84,11 @@ std::vector<Issue> paragraph_issues(const doc::Paragraph& para, std::span<const 
   return found;
 }
 
-std::vector<ProofMark> proof_issues(std::span<const Issue> issues) {
+std::vector<ProofMark> proof_issues(std::span<const proof::Issue> issues) {
   std::vector<ProofMark> out;
   out.reserve(issues.size());
-  for (const Issue& issue : issues) out.push_back({issue.start, issue.end, issue.grammar});
+  for (const proof::Issue& issue : issues)
+    out.push_back({issue.start, issue.end, issue.kind == proof::IssueKind::Grammar});
   return out;
 }
 

@@ -2,16 +2,15 @@
 // Proofing marks of a paragraph: the language and no-proof flag of each
 // run, a copy of the text with what must not be checked masked (object
 // anchors, tracked deletions) so that every offset still names the same
-// byte of the paragraph, the call of the checker and the filtering of its
-// findings, and their form in a laid-out paragraph.
+// byte of the paragraph, the call of the proofing service and the filtering
+// of its findings, and their form in a laid-out paragraph.
 
 #include "layout/para/para_layout.h"
 
 #include "doc/fwd.h"
-#include "proof/proof_lang.h"
+#include "proof/proof.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,7 +26,8 @@ inline constexpr size_t MAX_PROOF_BYTES = 100000;
 struct ProofRun {
   uint64_t start = 0;
   uint64_t end = 0;
-  /// None without a language tag or for a language no checker knows.
+  /// None without a language tag (English by default); a tag of a language
+  /// without a checker is Other, which gets no findings.
   std::optional<proof::ProofLang> lang;
   /// Hidden, marked no-proof or a link: findings touching it are dropped.
   bool no_proof = false;
@@ -36,27 +36,6 @@ struct ProofRun {
   friend bool operator==(const ProofRun&, const ProofRun&) = default;
 };
 
-/// A finding of the checker: a byte range of the checked text.
-struct Issue {
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool grammar = false;
-  std::string message;
-  std::optional<proof::ProofLang> lang;
-  friend bool operator==(const Issue&, const Issue&) = default;
-};
-
-/// A stretch of text in one language, as the checker reads it.
-struct LangRun {
-  uint64_t start = 0;
-  uint64_t end = 0;
-  std::optional<proof::ProofLang> lang;
-};
-
-/// The proofing service: checks the text by its language runs.
-using Checker = std::function<std::vector<Issue>(std::string_view text, std::span<const LangRun> runs,
-                                                 const ProofOptions& options, bool grammar)>;
-
 /// The proof runs of a paragraph, its runs' formats resolved through the
 /// style sheet with the paragraph's style (and `extra` when given).
 std::vector<ProofRun> proof_runs(const doc::StyleSheet& sheet, const doc::Paragraph& para,
@@ -64,11 +43,14 @@ std::vector<ProofRun> proof_runs(const doc::StyleSheet& sheet, const doc::Paragr
 /// The text with U+FFFC and tracked deletions as 0x01 bytes, as long as
 /// the paragraph's text.
 std::string proof_text(const doc::Paragraph& para);
-/// The checker's findings that touch no no-proof run, in its order; none
+/// The language ranges the proofing service reads: one per run with a
+/// language tag (untagged text is English by default).
+std::vector<proof::LangRange> lang_ranges(std::span<const ProofRun> runs);
+/// The findings that touch no no-proof run, in the service's order; none
 /// for a blank paragraph or one over 100,000 bytes.
-std::vector<Issue> paragraph_issues(const doc::Paragraph& para, std::span<const ProofRun> runs,
-                                    const Checker& checker, const ProofOptions& options, bool grammar);
+std::vector<proof::Issue> paragraph_issues(const doc::Paragraph& para, std::span<const ProofRun> runs,
+                                           const ProofOptions& options);
 /// The marks of a laid-out paragraph.
-std::vector<ProofMark> proof_issues(std::span<const Issue> issues);
+std::vector<ProofMark> proof_issues(std::span<const proof::Issue> issues);
 
 }  // namespace brivel::layout::para

@@ -1,5 +1,6 @@
-// Proofing marks of a paragraph with a checker that flags "teh": masking,
-// no-proof runs, the size limit, languages and the marks' form.
+// Proofing marks of a paragraph through the proofing service ("teh" is
+// misspelt): masking, no-proof runs, the size limit, languages and the
+// marks' form.
 
 #include "layout/para/proofing.h"
 
@@ -14,20 +15,6 @@
 namespace brivel::layout::para {
 namespace {
 
-struct FakeChecker {
-  std::string seen;
-  size_t calls = 0;
-  std::vector<Issue> operator()(std::string_view text, std::span<const LangRun>, const ProofOptions&, bool) {
-    ++calls;
-    seen = std::string(text);
-    std::vector<Issue> out;
-    for (size_t at = text.find("teh"); at != std::string_view::npos; at = text.find("teh", at + 1))
-      out.push_back({at, at + 3, false, "spelling", proof::ProofLang::English});
-    if (text.find("two space") != std::string_view::npos) out.push_back({0, 1, true, "grammar", std::nullopt});
-    return out;
-  }
-};
-
 doc::Paragraph runs_of(std::initializer_list<std::pair<std::string, doc::CharProps>> parts) {
   doc::Paragraph p;
   for (const auto& [text, props] : parts) {
@@ -39,10 +26,12 @@ doc::Paragraph runs_of(std::initializer_list<std::pair<std::string, doc::CharPro
 
 std::vector<ProofRun> runs(const doc::Paragraph& p) { return proof_runs(doc::StyleSheet{}, p); }
 
-std::vector<Issue> check(const doc::Paragraph& p, FakeChecker& fake) {
+std::vector<proof::Issue> check(const doc::Paragraph& p, bool grammar = false) {
   const auto r = runs(p);
-  return paragraph_issues(p, r, std::ref(fake), ProofOptions{}, true);
+  return paragraph_issues(p, r, ProofOptions{grammar ? uint8_t{1} : uint8_t{0}, {}});
 }
+
+std::vector<ProofMark> marks(const doc::Paragraph& p, bool grammar = false) { return proof_issues(check(p, grammar)); }
 
 TEST(proofing, NoProofRunsHideTheirFindings) {
   doc::CharProps link, hidden, no_proof;
@@ -54,51 +43,39 @@ TEST(proofing, NoProofRunsHideTheirFindings) {
     size_t kept;
   };
   for (const Case& c : {Case{link, 0}, Case{hidden, 0}, Case{no_proof, 0}, Case{doc::CharProps{}, 1}}) {
-    FakeChecker fake;
     const doc::Paragraph p = runs_of({{"See ", {}}, {"teh", c.props}, {" word.", {}}});
-    EXPECT_EQ(check(p, fake).size(), c.kept);
+    EXPECT_EQ(check(p).size(), c.kept);
   }
   // Touching a no-proof run at its edge is not overlapping it.
-  FakeChecker fake;
-  const doc::Paragraph edge = runs_of({{"teh", {}}, {"link", link}});
-  const auto kept = check(edge, fake);
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(proof_issues(kept), (std::vector<ProofMark>{{0, 3, false}}));
+  const doc::Paragraph edge = runs_of({{"teh ", {}}, {"link", link}});
+  EXPECT_EQ(marks(edge), (std::vector<ProofMark>{{0, 3, false}}));
 }
 
 TEST(proofing, MaskedTextKeepsOffsets) {
   doc::CharProps deleted;
   deleted.del = 1;
   doc::Paragraph p = runs_of({{"gone é ", deleted}, {"teh end", {}}});
-  const auto issues = [&] {
-    FakeChecker fake;
-    auto found = check(p, fake);
-    EXPECT_EQ(fake.seen, std::string(8, '\x01') + "teh end");
-    return found;
-  }();
-  ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0].start, 8u);
+  EXPECT_EQ(proof_text(p), std::string(8, '\x01') + "teh end");
+  EXPECT_EQ(marks(p), (std::vector<ProofMark>{{8, 11, false}}));
 
   doc::Paragraph with_object = runs_of({{"A teh", {}}});
   MUST(with_object.insert_object(1, doc::obj::CommentStart{4}, {}));
   EXPECT_EQ(proof_text(with_object), std::string("A\x01\x01\x01 teh"));
-  FakeChecker fake;
-  const auto found = check(with_object, fake);
+  const auto found = check(with_object);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(with_object.text.substr(found[0].start, 3), "teh");
 }
 
 TEST(proofing, SizeLimitAndBlankText) {
   const std::pair<size_t, size_t> sizes[] = {{100000, 1}, {100001, 0}};
-  for (const auto& [size, calls] : sizes) {
-    FakeChecker fake;
-    doc::Paragraph p = runs_of({{std::string(size - 3, 'a') + "teh", {}}});
-    check(p, fake);
-    EXPECT_EQ(fake.calls, calls) << size;
+  for (const auto& [size, found] : sizes) {
+    std::string text = "teh";
+    while (text.size() + 4 <= size) text += " the";
+    text.append(size - text.size(), '.');
+    EXPECT_EQ(check(runs_of({{text, {}}})).size(), found) << size;
   }
-  FakeChecker fake;
-  EXPECT_TRUE(check(runs_of({{"    ", {}}}), fake).empty());
-  EXPECT_EQ(fake.calls, 0u);
+  // Blank text is not checked, not even for its spaces.
+  EXPECT_TRUE(check(runs_of({{"    ", {}}}), true).empty());
 }
 
 TEST(proofing, RunLanguages) {
@@ -108,7 +85,7 @@ TEST(proofing, RunLanguages) {
   };
   const Case cases[] = {{"pl-PL", proof::ProofLang::Polish},
                         {"en_GB", proof::ProofLang::English},
-                        {"de-DE", std::nullopt},
+                        {"de-DE", proof::ProofLang::Other},
                         {std::nullopt, std::nullopt}};
   for (const Case& c : cases) {
     doc::ResolvedChar format;
@@ -121,11 +98,26 @@ TEST(proofing, RunLanguages) {
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1].start, 2u);
   EXPECT_EQ(r[1].end, 5u);
+
+  // Untagged text is English by default; German text gets no findings, not
+  // English ones; Polish passes until a Polish dictionary is read.
+  doc::CharProps de, pl;
+  de.lang = "de-DE";
+  pl.lang = "pl-PL";
+  const doc::Paragraph mixed = runs_of({{"teh  ", {}}, {"Die Katze ist sehr  schön. ", de}, {"teh", pl}});
+  EXPECT_EQ(marks(mixed, true), (std::vector<ProofMark>{{0, 3, false}, {0, 3, true}, {3, 5, true}}));
+  // A run without a tag passes no range: the service's default holds.
+  const ProofRun tagged[] = {{0, 5, std::nullopt, false}, {5, 9, proof::ProofLang::Other, false}};
+  const auto ranges = lang_ranges(tagged);
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].start, 5u);
+  EXPECT_EQ(ranges[0].lang, proof::ProofLang::Other);
 }
 
-TEST(proofing, GrammarMarks) {
-  const std::vector<Issue> issues = {{0, 4, true, "x", std::nullopt}, {5, 9, false, "y", std::nullopt}};
-  EXPECT_EQ(proof_issues(issues), (std::vector<ProofMark>{{0, 4, true}, {5, 9, false}}));
+TEST(proofing, GrammarMarksOnlyWithTheFlag) {
+  const doc::Paragraph p = runs_of({{"It was the the end", {}}});
+  EXPECT_EQ(marks(p, true), (std::vector<ProofMark>{{7, 14, true}}));
+  EXPECT_TRUE(marks(p, false).empty());
 }
 
 }  // namespace
