@@ -103,13 +103,16 @@ std::expected<Dictionary, DictError> Dictionary::from_bytes(std::span<const uint
   return out;
 }
 
+Dictionary read_or_log(std::span<const uint8_t> compressed) {
+  auto read = Dictionary::from_bytes(compressed);
+  if (read) return std::move(*read);
+  log::write(log::Level::Error, "brivel_proof::hyphen", read.error().message);
+  return Dictionary();
+}
+
 const Dictionary& Dictionary::en_us() {
-  static const Dictionary shared = [] {
-    auto read = from_bytes(hyphen::en_us_dic());
-    if (read) return std::move(*read);
-    log::write(log::Level::Error, "brivel_proof::hyphen", read.error().message);
-    return Dictionary();
-  }();
+  // Built once; concurrent first callers wait for it.
+  static const Dictionary shared = read_or_log(hyphen::en_us_dic());
   return shared;
 }
 

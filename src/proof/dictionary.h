@@ -34,6 +34,12 @@ struct DictError {
 /// bit i (1 to 63) means a break may come after the i-th character.
 std::pair<std::string, uint64_t> parse_hyphenated(std::string_view line);
 
+class Dictionary;
+
+/// The list of a compressed blob, or an empty one after logging why it
+/// cannot be read (error level, target "brivel_proof::hyphen").
+Dictionary read_or_log(std::span<const uint8_t> compressed);
+
 /// A read-only word list, sorted by bytes.
 class Dictionary {
  public:

@@ -1,12 +1,8 @@
 #pragma once
-// brivel::proof: spelling, grammar and hyphenation.
-//
-// How this works. Callers hand the proofing service a text with the
-// language of each stretch of it (`ProofLang`, from a run's language tag).
-// For now only the vocabulary shared with line layout is here: the proofing
-// language and the generation counter of the user's word list. Checking and
-// hyphenation come later; until then no text has findings or hyphenation
-// points.
+// brivel::proof: the proofing language and the generation counter of the
+// user's word list, the vocabulary that line layout shares with the
+// proofing service (proof.h checks text; hyphenation comes later, until
+// then no word has hyphenation points).
 
 #include <atomic>
 #include <cstdint>
