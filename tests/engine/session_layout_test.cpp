@@ -5,7 +5,9 @@
 #include "nav/stand_in_layout.h"
 
 #include "engine/session.h"
+#include "engine/page_layouter.h"
 #include "layout/page/placed.h"
+#include "layout/para/para_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,59 @@ TEST(SessionLayout, OutputLayoutsAreFreshAndPlain) {
   // A selection end on no page gives the start's page for both.
   s.sel.focus = doc::Pos{doc::StoryRef::part(99), doc::Path{0}, 0};
   EXPECT_EQ(s.current_pages(*a), (std::pair<size_t, size_t>{0, 0}));
+}
+
+}  // namespace
+}  // namespace brivel::engine
+
+namespace brivel::engine {
+namespace {
+
+// The session's layout carries the proofing marks of misspelt words; a
+// link, a German run and the spelling switch keep them away.
+TEST(SessionLayout, ProofingMarks) {
+  const auto marks_of = [](Session& s) {
+    s.layouter = std::make_shared<PageLayouter>();
+    std::vector<layout::para::ProofMark> out;
+    for (const layout::page::Page& page : s.layout()->doc_layout()->pages)
+      for (const layout::page::Placed& placed : page.items)
+        if (const auto* lines = std::get_if<layout::page::Lines>(&placed.item))
+          out.insert(out.end(), lines->layout->issues.begin(), lines->layout->issues.end());
+    return out;
+  };
+  const auto document = [](const doc::CharProps& middle) {
+    doc::Paragraph p;
+    for (const auto& [text, props] : {std::pair<std::string, doc::CharProps>{"This ", {}},
+                                      {"sentense", middle}, {" has a speling mistake.", {}}}) {
+      p.text += text;
+      p.runs.push_back(doc::Run{text.size(), props});
+    }
+    doc::Document d;
+    d.body.clear();
+    d.body.push_back(doc::para_block(std::move(p)));
+    return d;
+  };
+  using Mark = layout::para::ProofMark;
+  Session plain{document({})};
+  EXPECT_EQ(marks_of(plain), (std::vector<Mark>{{5, 13, false}, {20, 27, false}}));
+  // Exports lay out without proofing marks.
+  for (const layout::page::Page& page : plain.export_layout_with(false)->pages)
+    for (const layout::page::Placed& placed : page.items)
+      if (const auto* lines = std::get_if<layout::page::Lines>(&placed.item)) EXPECT_TRUE(lines->layout->issues.empty());
+
+  Session off{document({})};
+  off.view.proofing = false;
+  EXPECT_TRUE(marks_of(off).empty());
+
+  doc::CharProps link;
+  link.link = "https://example.com";
+  Session linked{document(link)};
+  EXPECT_EQ(marks_of(linked), (std::vector<Mark>{{20, 27, false}}));
+
+  doc::CharProps german;
+  german.lang = "de-DE";
+  Session mixed{document(german)};
+  EXPECT_EQ(marks_of(mixed), (std::vector<Mark>{{20, 27, false}}));
 }
 
 }  // namespace
