@@ -149,7 +149,9 @@ TEST(SessionLayout, ProofingMarks) {
   // Exports lay out without proofing marks.
   for (const layout::page::Page& page : plain.export_layout_with(false)->pages)
     for (const layout::page::Placed& placed : page.items)
-      if (const auto* lines = std::get_if<layout::page::Lines>(&placed.item)) EXPECT_TRUE(lines->layout->issues.empty());
+      if (const auto* lines = std::get_if<layout::page::Lines>(&placed.item)) {
+        EXPECT_TRUE(lines->layout->issues.empty());
+      }
 
   Session off{document({})};
   off.view.proofing = false;
