@@ -147,7 +147,8 @@ TEST(SessionLayout, ProofingMarks) {
   Session plain{document({})};
   EXPECT_EQ(marks_of(plain), (std::vector<Mark>{{5, 13, false}, {20, 27, false}}));
   // Exports lay out without proofing marks.
-  for (const layout::page::Page& page : plain.export_layout_with(false)->pages)
+  const auto exported = plain.export_layout_with(false);
+  for (const layout::page::Page& page : exported->pages)
     for (const layout::page::Placed& placed : page.items)
       if (const auto* lines = std::get_if<layout::page::Lines>(&placed.item)) {
         EXPECT_TRUE(lines->layout->issues.empty());
