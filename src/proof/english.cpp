@@ -469,23 +469,31 @@ size_t en_char_count(std::string_view word) {
 }
 
 /// The optimal-string-alignment distance of a and b, or MAX_DISTANCE + 1
-/// once a whole row exceeds MAX_DISTANCE.
+/// once a whole row exceeds MAX_DISTANCE. Only the band of cells within
+/// MAX_DISTANCE of the diagonal is computed: every cell outside it is above
+/// MAX_DISTANCE, so a row's smallest value and any distance up to
+/// MAX_DISTANCE come out as they would over whole rows.
 int osa_distance(const char32_t* a, size_t n, const char32_t* b, size_t m) {
+  constexpr int BEYOND = MAX_DISTANCE + 1;
+  constexpr size_t BAND = MAX_DISTANCE;
   std::array<int, MAX_SUGGEST_CHARS + 4> rows[3];
   int* before = rows[0].data();
   int* prev = rows[1].data();
   int* cur = rows[2].data();
-  for (size_t j = 0; j <= m; ++j) prev[j] = static_cast<int>(j);
+  for (size_t j = 0; j <= m; ++j) prev[j] = std::min(static_cast<int>(j), BEYOND);
   for (size_t i = 1; i <= n; ++i) {
-    cur[0] = static_cast<int>(i);
-    int smallest = cur[0];
-    for (size_t j = 1; j <= m; ++j) {
+    const size_t lo = i > BAND ? i - BAND : 1;
+    const size_t hi = std::min(m, i + BAND);
+    cur[lo - 1] = lo == 1 ? std::min(static_cast<int>(i), BEYOND) : BEYOND;
+    int smallest = cur[lo - 1];
+    for (size_t j = lo; j <= hi; ++j) {
       int d = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d = std::min(d, before[j - 2] + 1);
-      cur[j] = d;
-      smallest = std::min(smallest, d);
+      cur[j] = std::min(d, BEYOND);
+      smallest = std::min(smallest, cur[j]);
     }
-    if (smallest > MAX_DISTANCE) return MAX_DISTANCE + 1;
+    if (hi + 1 <= m) cur[hi + 1] = BEYOND;
+    if (smallest > MAX_DISTANCE) return BEYOND;
     std::swap(before, prev);
     std::swap(prev, cur);
   }
