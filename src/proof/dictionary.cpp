@@ -18,7 +18,7 @@ std::unexpected<DictError> dict_error(std::string_view what) {
   return std::unexpected(DictError{"hyphenation dictionary: " + std::string(what)});
 }
 
-std::expected<std::string, DictError> inflate_raw(std::span<const uint8_t> in) {
+[[nodiscard]] std::expected<std::string, DictError> inflate_raw(std::span<const uint8_t> in) {
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return dict_error("inflate failed: cannot start");
   std::string out;

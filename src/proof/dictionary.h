@@ -51,7 +51,7 @@ class Dictionary {
   ~Dictionary();
 
   /// Reads a raw-DEFLATE compressed list in the format above.
-  static std::expected<Dictionary, DictError> from_bytes(std::span<const uint8_t> compressed);
+  [[nodiscard]] static std::expected<Dictionary, DictError> from_bytes(std::span<const uint8_t> compressed);
   /// The process-wide English list, built on first use.
   static const Dictionary& en_us();
 
