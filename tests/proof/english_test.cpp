@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace p = brivel::proof;
@@ -125,6 +127,27 @@ TEST(UserWords, AddRemoveAndOrder) {
   EXPECT_EQ(p::user_dictionary(), (std::vector<std::string>{"apple", "zebra", "\u00e9mile"}));
   for (std::string_view w : {"zebra", "apple", "\u00e9mile"}) p::remove_word(w);
   EXPECT_TRUE(p::user_dictionary().empty());
+}
+
+// Checks on several threads while the user's list changes: every check of
+// a list word passes, and the user's word is seen or not, never half.
+TEST(EnglishSpelling, ChecksRunOnAnyThread) {
+  std::vector<std::thread> threads;
+  std::atomic<size_t> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        if (!p::is_correct_with("receive", {}) || p::is_correct_with("zzqx", {})) ++wrong;
+        p::is_correct_with("Blorptastic", {});
+      }
+    });
+  for (int i = 0; i < 200; ++i) {
+    p::add_word("blorptastic");
+    p::remove_word("blorptastic");
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0u);
+  EXPECT_FALSE(p::is_correct_with("Blorptastic", {}));
 }
 
 TEST(EnglishSuggestions, RankingAndCase) {
