@@ -64,8 +64,12 @@ endfunction()
 # the tests read their fixtures from (default: data/ beside them). Test
 # objects carry line tables only for debug information (-g1), which is most
 # of what they would otherwise write and all that a failing test's
-# backtrace needs. The tests are listed when ctest first runs them, not when
-# the binary is linked, so a build never runs what it has just built.
+# backtrace needs. Test code itself is compiled with -Og: it is mostly
+# assertions and fixtures around calls into the libraries (which keep their
+# full optimisation), and -Og compiles it about a third faster than -O2
+# while the tests run about as fast. The tests are listed when ctest first
+# runs them, not when the binary is linked, so a build never runs what it
+# has just built.
 function(brivel_test name)
   cmake_parse_arguments(ARG "" "DATA" "SOURCES;DEPS" ${ARGN})
   set(target test_${name})
@@ -78,7 +82,7 @@ function(brivel_test name)
   # folders, captured log lines, the equality-case skeleton).
   target_include_directories(${target} AFTER PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE BRIVEL_TEST_DATA="${ARG_DATA}")
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1> $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
   if(BRIVEL_UNITY)
     brivel_unity_groups(${target} 16)
   endif()
