@@ -1,5 +1,6 @@
 // Picture bytes as the painters and the wrap tracing read them: sniffed,
-// the header read, decoded within small limits, traced for their opaque
+// the header read, decoded within small limits, a PNG's compressed rows
+// taken as they are (the PDF writer's way), traced for their opaque
 // area, and read as a bare device-independent bitmap with a source crop.
 #include "image/dib.h"
 #include "image/image.h"
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)sniff(bytes);
   (void)read_info(bytes);
   (void)decode(bytes, Limits{4096, 16u << 20});
+  (void)png_data(bytes, Limits{4096, 16u << 20});
   (void)trace_outline(bytes, {0.1f, 0, 0.2f, 0});
   if (const auto len = dib::info_len(bytes); len && *len <= size) {
     const auto header = bytes.first(*len);

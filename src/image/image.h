@@ -77,6 +77,32 @@ struct Image {
 /// The picture as straight RGBA, within `limits`.
 [[nodiscard]] std::expected<Image, Error> decode(std::span<const uint8_t> bytes, const Limits& limits = {});
 
+/// A PNG whose compressed pixel data can be used as it is by a writer that
+/// unfilters PNG rows itself: not interlaced, grey or RGB of 1 to 8 bits a
+/// sample or a palette, with no transparency (no alpha channel, no tRNS) and
+/// no gamma that decoding would correct (none, or sRGB's). The data is not
+/// inflated here, so damage inside it is not seen.
+struct PngData {
+  enum class Colour : uint8_t { Grey, Rgb, Palette };
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint8_t bit_depth = 8;
+  Colour colour = Colour::Rgb;
+  /// Palette: RGB triples, padded with black to 2^bit_depth entries (as the
+  /// decoder shows indexes past the palette).
+  std::vector<uint8_t> palette;
+  /// The IDAT chunks' data joined: one zlib stream of filtered rows.
+  std::vector<uint8_t> zlib;
+  /// Samples per pixel: 1 or 3.
+  uint8_t channels() const { return colour == Colour::Rgb ? 3 : 1; }
+};
+
+/// The PNG's compressed data when it can be used as it is (see PngData) and
+/// its size fits `limits`; nothing otherwise, also for any other format and
+/// for damaged chunks (wrong CRC, bad order, truncation), which are left to
+/// `decode` to report.
+[[nodiscard]] std::optional<PngData> png_data(std::span<const uint8_t> bytes, const Limits& limits = {});
+
 /// Whether a `width` × `height` image fits `limits`.
 bool fits(uint64_t width, uint64_t height, const Limits& limits);
 

@@ -372,6 +372,9 @@ std::expected<Exported, PdfError> export_document(const doc::Document& doc, cons
   lo.hide_deleted = !options.markup;
   lo.balloons = options.comments;
   const lp::DocLayout layout = lp::layout(doc, cache, lo);
+  // The pages hold the paragraph layouts they show; those the cache keeps
+  // from earlier passes are freed before the export needs memory of its own.
+  cache.clear();
   return export_layout(doc, layout, options, clock);
 }
 

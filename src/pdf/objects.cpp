@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace brivel::pdf {
@@ -26,7 +27,7 @@ void ObjectStore::put_stream(uint32_t id, std::string_view dict_entries, std::st
   std::string body = "<< ";
   body += dict_entries;
   if (!dict_entries.empty()) body += ' ';
-  if (compression == Compression::Flate) body += "/Filter /FlateDecode ";
+  if (compression != Compression::None) body += "/Filter /FlateDecode ";
   body += fmt::format("/Length {} >>\nstream\n", bytes.size());
   body += bytes;
   body += "\nendstream";
@@ -57,6 +58,58 @@ std::string deflate(std::string_view data) {
   // runs out, which is a panic everywhere else too.
   if (rc != Z_OK) throw std::bad_alloc();
   out.resize(size);
+  return out;
+}
+
+struct Deflater::State {
+  z_stream z{};
+  std::string out;
+  // Runs deflate over what is in z until it wants more input (or, finishing,
+  // until the stream ends), growing the output as it fills.
+  void run(int flush) {
+    while (true) {
+      if (z.avail_out == 0) {
+        const size_t used = out.size();
+        out.resize(std::max<size_t>(used * 2, 1 << 16));
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = static_cast<uInt>(out.size() - used);
+      }
+      const int rc = ::deflate(&z, flush);
+      if (rc == Z_STREAM_END) return;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::bad_alloc();
+      if (flush == Z_NO_FLUSH && z.avail_in == 0) return;
+    }
+  }
+};
+
+Deflater::Deflater() : m_state(std::make_unique<State>()) {
+  // Out of memory is the only way deflateInit fails with these arguments.
+  if (deflateInit(&m_state->z, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+}
+
+Deflater::~Deflater() { deflateEnd(&m_state->z); }
+
+void Deflater::add(std::string_view data) {
+  z_stream& z = m_state->z;
+  // avail_in is an unsigned int: large pieces go in slices.
+  constexpr size_t SLICE = 1u << 30;
+  while (!data.empty()) {
+    const size_t n = std::min(data.size(), SLICE);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(n);
+    m_state->run(Z_NO_FLUSH);
+    data.remove_prefix(n);
+  }
+}
+
+std::string Deflater::finish() {
+  z_stream& z = m_state->z;
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  m_state->run(Z_FINISH);
+  std::string out = std::move(m_state->out);
+  out.resize(out.size() - z.avail_out);
+  out.shrink_to_fit();
   return out;
 }
 

@@ -5,14 +5,17 @@
 // exists).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brivel::pdf {
 
-/// Whether a stream's data is Flate-compressed.
-enum class Compression : uint8_t { None, Flate };
+/// Whether a stream's data is Flate-compressed here (Flate), was compressed
+/// by the caller (Deflated: written as it is, marked /FlateDecode) or is
+/// left plain (None).
+enum class Compression : uint8_t { None, Flate, Deflated };
 
 class ObjectStore {
  public:
@@ -41,5 +44,23 @@ class ObjectStore {
 std::string ref(uint32_t id);
 /// zlib's compress at the default level.
 std::string deflate(std::string_view data);
+
+/// zlib's compress at the default level fed piece by piece, so that a large
+/// stream is never held whole before it is compressed: the pieces give the
+/// same bytes as `deflate` of them joined.
+class Deflater {
+ public:
+  Deflater();
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  void add(std::string_view data);
+  /// The compressed stream; the deflater is spent.
+  std::string finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 }  // namespace brivel::pdf

@@ -1,5 +1,5 @@
 // Pictures on PDF pages: JPEG bytes kept as they are when grey or colour,
-// other images (PNG, GIF, WebP, TIFF, BMP, CMYK JPEG) embedded from their
+// PNG without transparency as its compressed rows, other images (PNG, GIF, WebP, TIFF, BMP, CMYK JPEG) embedded from their
 // pixels with their transparency as a soft mask, a light grey box for bytes
 // that cannot be used.
 
@@ -44,6 +44,12 @@ std::optional<ImageRef> Exporter::image(const std::string& name) {
     if (const auto info = image::read_info(bytes);
         info && info->format == image::Format::Jpeg && info->plain_jpeg && image::fits(info->width, info->height, LIMITS)) {
       if (auto kept = m_writer.add_jpeg(bytes)) made = *kept;
+    }
+    // A PNG without transparency goes in as its own compressed rows, never
+    // decoded; others are decoded, one at a time.
+    if (!made) {
+      if (const auto png = image::png_data(bytes, LIMITS))
+        if (auto kept = m_writer.add_png(*png)) made = *kept;
     }
     if (!made) {
       if (const auto pixels = image::decode(bytes, LIMITS))

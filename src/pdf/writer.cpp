@@ -2,6 +2,8 @@
 
 #include "pdf/objects.h"
 
+#include "image/image.h"
+
 #include "base/ascii.h"
 #include "base/siphash.h"
 
@@ -107,30 +109,65 @@ std::expected<ImageRef, PdfError> Writer::add_rgba(uint32_t width, uint32_t heig
   const uint64_t count = uint64_t{width} * height;
   if (pixels.size() != count * 4)
     return std::unexpected(PdfError::write("image pixels do not match the image size"));
-  std::string rgb, alpha;
-  rgb.resize(count * 3);
-  alpha.resize(count);
   bool opaque = true;
-  for (uint64_t i = 0; i < count; ++i) {
-    rgb[3 * i] = static_cast<char>(pixels[4 * i]);
-    rgb[3 * i + 1] = static_cast<char>(pixels[4 * i + 1]);
-    rgb[3 * i + 2] = static_cast<char>(pixels[4 * i + 2]);
-    alpha[i] = static_cast<char>(pixels[4 * i + 3]);
-    opaque = opaque && pixels[4 * i + 3] == 255;
-  }
+  for (uint64_t i = 3; i < pixels.size() && opaque; i += 4) opaque = pixels[i] == 255;
+  // The samples go to the compressor a slice at a time, so that no
+  // separate copy of the picture's colour or alpha is ever made whole.
+  constexpr uint64_t SLICE = 1u << 14;  // pixels
+  std::string buffer;
+  const auto pack = [&](size_t channels, size_t first) {
+    Deflater z;
+    buffer.resize(SLICE * channels);
+    for (uint64_t at = 0; at < count; at += SLICE) {
+      const uint64_t n = std::min(SLICE, count - at);
+      const uint8_t* p = pixels.data() + at * 4;
+      char* o = buffer.data();
+      for (uint64_t i = 0; i < n; ++i, p += 4)
+        for (size_t k = 0; k < channels; ++k) *o++ = static_cast<char>(p[first + k]);
+      z.add(std::string_view(buffer.data(), n * channels));
+    }
+    return z.finish();
+  };
   std::string mask;
   if (!opaque) {
     const uint32_t smask = m_objects->add_stream(
         fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceGray /BitsPerComponent 8",
                     width, height),
-        alpha, Compression::Flate);
+        pack(1, 3), Compression::Deflated);
     mask = fmt::format(" /SMask {}", ref(smask));
   }
   const uint32_t id = m_objects->add_stream(
       fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB /BitsPerComponent 8{}",
                   width, height, mask),
-      rgb, Compression::Flate);
+      pack(3, 0), Compression::Deflated);
   return ImageRef{id, width, height};
+}
+
+std::expected<ImageRef, PdfError> Writer::add_png(const image::PngData& png) {
+  if (png.width < 1 || png.height < 1 || png.width > MAX_IMAGE_SIDE || png.height > MAX_IMAGE_SIDE)
+    return std::unexpected(
+        PdfError::write(fmt::format("an image of {} × {} pixels is out of range", png.width, png.height)));
+  std::string space;
+  switch (png.colour) {
+    case image::PngData::Colour::Grey: space = "/DeviceGray"; break;
+    case image::PngData::Colour::Rgb: space = "/DeviceRGB"; break;
+    case image::PngData::Colour::Palette: {
+      const size_t entries = png.palette.size() / 3;
+      if (entries < 1 || entries > 256) return std::unexpected(PdfError::write("a PNG palette is out of range"));
+      space = fmt::format("[/Indexed /DeviceRGB {} <", entries - 1);
+      for (size_t i = 0; i < entries * 3; ++i) space += fmt::format("{:02X}", png.palette[i]);
+      space += ">]";
+      break;
+    }
+  }
+  // PNG's filtered rows are unfiltered by the reader: predictor 15 lets each
+  // row name its own filter.
+  const uint32_t id = m_objects->add_stream(
+      fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace {} /BitsPerComponent {} "
+                  "/DecodeParms << /Predictor 15 /Colors {} /BitsPerComponent {} /Columns {} >>",
+                  png.width, png.height, space, png.bit_depth, png.channels(), png.bit_depth, png.width),
+      std::string_view(reinterpret_cast<const char*>(png.zlib.data()), png.zlib.size()), Compression::Deflated);
+  return ImageRef{id, png.width, png.height};
 }
 
 std::string Writer::destination(const Destination& d) const {

@@ -24,6 +24,10 @@
 #include <variant>
 #include <vector>
 
+namespace brivel::image {
+struct PngData;
+}
+
 namespace brivel::pdf {
 
 class ObjectStore;
@@ -148,6 +152,10 @@ class Writer {
   /// /SMask when any pixel is not opaque.
   [[nodiscard]] std::expected<ImageRef, PdfError> add_rgba(uint32_t width, uint32_t height,
                                                            std::span<const uint8_t> pixels);
+  /// A PNG's compressed rows kept as they are, unfiltered by the reader
+  /// (/FlateDecode with the PNG predictors), its palette as an indexed
+  /// colour space.
+  [[nodiscard]] std::expected<ImageRef, PdfError> add_png(const image::PngData& png);
 
   /// The whole file. Fails when there is no page or a page's drawing left
   /// pushes open.

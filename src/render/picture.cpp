@@ -17,25 +17,33 @@ uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   return a << 24 | pm(r) << 16 | pm(g) << 8 | pm(b);
 }
 
-// Box-filters a pixmap down until both sides fit the rasteriser.
-Pixmap fit_surface(Pixmap p) {
-  if (p.width <= MAX_SURFACE_SIDE && p.height <= MAX_SURFACE_SIDE) return p;
-  const uint32_t fx = (p.width + MAX_SURFACE_SIDE - 1) / MAX_SURFACE_SIDE;
-  const uint32_t fy = (p.height + MAX_SURFACE_SIDE - 1) / MAX_SURFACE_SIDE;
-  Pixmap out{(p.width + fx - 1) / fx, (p.height + fy - 1) / fy, {}};
+// Straight RGBA premultiplied and box-filtered down by whole factors until
+// both sides are at most `max_side`, in one pass over the decoded rows, so
+// that a large picture is never held premultiplied at its full size.
+Pixmap premul_fitted(uint32_t width, uint32_t height, std::span<const uint8_t> rgba, uint32_t max_side) {
+  const uint32_t fx = (width + max_side - 1) / max_side;
+  const uint32_t fy = (height + max_side - 1) / max_side;
+  Pixmap out{(width + fx - 1) / fx, (height + fy - 1) / fy, {}};
   out.argb.resize(size_t{out.width} * out.height);
-  for (uint32_t y = 0; y < out.height; ++y)
+  std::vector<uint64_t> sums(size_t{out.width} * 4);
+  for (uint32_t y = 0; y < out.height; ++y) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const uint32_t rows = std::min(height, (y + 1) * fy) - y * fy;
+    for (uint32_t sy = y * fy; sy < y * fy + rows; ++sy) {
+      const uint8_t* p = rgba.data() + size_t{sy} * width * 4;
+      for (uint32_t sx = 0; sx < width; ++sx, p += 4) {
+        const uint32_t v = pack(p[0], p[1], p[2], p[3]);
+        uint64_t* sum = sums.data() + size_t{sx / fx} * 4;
+        for (int k = 0; k < 4; ++k) sum[k] += (v >> (8 * k)) & 0xFF;
+      }
+    }
     for (uint32_t x = 0; x < out.width; ++x) {
-      uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
-      for (uint32_t sy = y * fy; sy < std::min(p.height, (y + 1) * fy); ++sy)
-        for (uint32_t sx = x * fx; sx < std::min(p.width, (x + 1) * fx); ++sx, ++n) {
-          const uint32_t v = p.argb[size_t{sy} * p.width + sx];
-          for (int k = 0; k < 4; ++k) sum[k] += (v >> (8 * k)) & 0xFF;
-        }
+      const uint64_t n = uint64_t{rows} * (std::min(width, (x + 1) * fx) - x * fx);
       uint32_t v = 0;
-      for (int k = 0; k < 4; ++k) v |= uint32_t((sum[k] + n / 2) / n) << (8 * k);
+      for (int k = 0; k < 4; ++k) v |= uint32_t((sums[size_t{x} * 4 + k] + n / 2) / n) << (8 * k);
       out.argb[size_t{y} * out.width + x] = v;
     }
+  }
   return out;
 }
 
@@ -58,9 +66,9 @@ std::optional<Pixmap> premul_pixmap(uint32_t width, uint32_t height, std::span<c
 std::optional<Pixmap> decode_pixmap(std::span<const uint8_t> bytes) {
   auto image = image::decode(bytes, image::Limits{MAX_PIXMAP_SIDE, 512ull << 20});
   if (!image) return std::nullopt;
-  auto pixmap = premul_pixmap(image->width, image->height, image->rgba);
-  if (!pixmap) return std::nullopt;
-  return fit_surface(std::move(*pixmap));
+  if (image->width <= MAX_KEPT_SIDE && image->height <= MAX_KEPT_SIDE)
+    return premul_pixmap(image->width, image->height, image->rgba);
+  return premul_fitted(image->width, image->height, image->rgba, MAX_KEPT_SIDE);
 }
 
 std::optional<std::pair<uint32_t, uint32_t>> image_size(std::span<const uint8_t> bytes) {

@@ -26,10 +26,14 @@
 
 namespace brivel::render {
 
-/// The rasteriser's side limit for pixmaps; larger pictures are scaled down
-/// to fit before they are painted.
+/// The rasteriser's side limit for pixmaps.
 inline constexpr uint32_t MAX_SURFACE_SIDE = 32767;
 inline constexpr uint32_t MAX_PIXMAP_SIDE = 65535;
+/// Decoded pictures are kept at most this many pixels a side (far more than
+/// a page shows them at): a larger one is box-filtered down once, as it is
+/// decoded, so that painting never resamples the full picture and the
+/// cache can hold it.
+inline constexpr uint32_t MAX_KEPT_SIDE = 4096;
 
 /// Premultiplied pixels, each a native-endian 32-bit word 0xAARRGGBB (the
 /// rasteriser's own layout), rows top to bottom.
@@ -43,7 +47,8 @@ struct Pixmap {
 
 /// The picture's pixels, premultiplied as (c × a + 127) / 255; nothing for
 /// bytes of no known format, unreadable bytes, or sides beyond 65535.
-/// Pixmaps wider or taller than the rasteriser takes are scaled down.
+/// Pixmaps wider or taller than MAX_KEPT_SIDE are box-filtered down by
+/// whole factors to fit it.
 std::optional<Pixmap> decode_pixmap(std::span<const uint8_t> bytes);
 /// Straight RGBA pixels premultiplied; nothing unless the sides are 1..65535
 /// and the bytes exactly width × height × 4.

@@ -30,11 +30,30 @@ TEST(picture, PixmapsArePremultipliedAndBounded) {
   EXPECT_FALSE(premul_pixmap(1, 1, std::vector<uint8_t>(3)));
   EXPECT_FALSE(premul_pixmap(65536, 1, std::vector<uint8_t>(65536 * 4)));
 
-  // Wider than the rasteriser takes: halved to fit.
+  // Wider than pixmaps are kept: filtered down by a whole factor to fit.
   const auto wide = decode_pixmap(test::png_bytes(Pixels::filled(40000, 1, 0x00FF00FF)));
   ASSERT_TRUE(wide);
-  EXPECT_EQ(wide->width, 20000u);
+  EXPECT_EQ(wide->width, 4000u);
+  EXPECT_EQ(wide->height, 1u);
   EXPECT_EQ(wide->rgba_at(100, 0), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+  // Each kept pixel the mean of the premultiplied pixels it covers: columns
+  // of opaque red and half-transparent blue in pairs, three rows in two.
+  Pixels stripes = Pixels::filled(MAX_KEPT_SIDE + 2, 3, 0xFF0000FF);
+  for (uint32_t x = 1; x < stripes.width; x += 2)
+    for (uint32_t y = 0; y < 3; ++y) stripes.set(x, y, 0x0000FF80);
+  const auto halved = decode_pixmap(test::png_bytes(stripes));
+  ASSERT_TRUE(halved);
+  EXPECT_EQ(halved->width, MAX_KEPT_SIDE / 2 + 1);
+  EXPECT_EQ(halved->height, 3u);
+  // (255 + 0) / 2, (0 + 128) / 2, (255 + 128) / 2, rounded half up.
+  EXPECT_EQ(halved->rgba_at(7, 1), (std::array<uint8_t, 4>{128, 0, 64, 192}));
+  // Taller: rows pooled, the last output row from the one row left.
+  Pixels tall = Pixels::filled(1, MAX_KEPT_SIDE * 2 + 2, 0x000000FF);
+  tall.set(0, MAX_KEPT_SIDE * 2 + 1, 0xFFFFFFFF);
+  const auto pooled = decode_pixmap(test::png_bytes(tall));
+  ASSERT_TRUE(pooled);
+  EXPECT_EQ(pooled->height, (MAX_KEPT_SIDE * 2 + 4) / 3);
+  EXPECT_EQ(pooled->rgba_at(0, pooled->height - 1), (std::array<uint8_t, 4>{255, 255, 255, 255}));
   EXPECT_FALSE(decode_pixmap(std::vector<uint8_t>{'j', 'u', 'n', 'k'}));
   EXPECT_EQ(image_size(test::gif_bytes(Pixels::filled(7, 3, 0xFFFFFFFF))), (std::pair<uint32_t, uint32_t>{7, 3}));
 }

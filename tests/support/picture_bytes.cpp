@@ -43,6 +43,57 @@ std::vector<uint8_t> png_bytes(const Pixels& p, bool alpha) {
   return out;
 }
 
+namespace {
+
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+}  // namespace
+
+std::vector<uint8_t> png_spec_bytes(const PngSpec& spec) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  const int channels = spec.colour_type == 2 ? 3 : spec.colour_type == 6 ? 4 : spec.colour_type == 4 ? 2 : 1;
+  const size_t stride = (size_t{spec.width} * channels * spec.depth + 7) / 8;
+  if (spec.rows.size() != stride * spec.height) throw std::runtime_error("png rows");
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("png");
+  }
+  png_set_write_fn(png, &out, png_append, nullptr);
+  png_set_compression_buffer_size(png, spec.idat_size);
+  if (spec.all_filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour_type,
+               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  std::vector<png_color> palette;
+  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
+    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+  png_color_16 trns_colour{};
+  if (!spec.trns.empty()) {
+    if (spec.colour_type == 3) {
+      png_set_tRNS(png, info, spec.trns.data(), int(spec.trns.size()), nullptr);
+    } else {
+      trns_colour.gray = trns_colour.red = spec.trns[0];
+      if (spec.trns.size() >= 3) trns_colour.green = spec.trns[1], trns_colour.blue = spec.trns[2];
+      png_set_tRNS(png, info, nullptr, 0, &trns_colour);
+    }
+  }
+  if (spec.gamma) png_set_gAMA(png, info, *spec.gamma);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows(spec.height);
+  for (uint32_t y = 0; y < spec.height; ++y)
+    rows[y] = const_cast<png_bytep>(spec.rows.data() + stride * y);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 std::vector<uint8_t> jpeg_bytes(const Pixels& p) {
   tjhandle tj = tjInitCompress();
   unsigned char* buffer = nullptr;

@@ -3,6 +3,7 @@
 // that the tests of decoding, tracing and painting need no binary fixtures.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace brivel::test {
@@ -20,6 +21,27 @@ struct Pixels {
 
 /// PNG; with `alpha` false the alpha bytes are dropped (an RGB PNG).
 std::vector<uint8_t> png_bytes(const Pixels& p, bool alpha = true);
+/// A PNG written row by row through libpng's full writer, for the kinds the
+/// simple writer does not make: grey and palette of few bits, interlaced,
+/// 16-bit, with tRNS or gAMA.
+struct PngSpec {
+  uint32_t width = 1;
+  uint32_t height = 1;
+  int depth = 8;
+  int colour_type = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
+  bool interlaced = false;
+  std::vector<uint8_t> palette{};  // RGB triples
+  std::vector<uint8_t> trns{};     // palette alphas, or grey/RGB 16-bit samples
+  std::optional<double> gamma{};
+  /// Packed rows, (width × channels × depth + 7) / 8 bytes each.
+  std::vector<uint8_t> rows{};
+  /// Each row filtered by whichever filter libpng finds best, so the data
+  /// holds every kind.
+  bool all_filters = true;
+  /// The most data an IDAT chunk holds (small values give many chunks).
+  uint32_t idat_size = 8192;
+};
+std::vector<uint8_t> png_spec_bytes(const PngSpec& spec);
 /// Baseline JPEG of the colour channels (quality 90).
 std::vector<uint8_t> jpeg_bytes(const Pixels& p);
 /// Lossless WebP.

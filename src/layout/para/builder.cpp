@@ -129,6 +129,9 @@ bool in_joining_script(char32_t c) {
          (c >= 0xA9E0 && c <= 0xA9FF) || (c >= 0xAA60 && c <= 0xAA7F);
 }
 
+// The most bytes of a segment shaped at once (longer ones are cut at spaces).
+constexpr size_t SHAPE_PIECE = 64 * 1024;
+
 // A character that forms a cluster of its own whatever stands around it
 // (a CR may join the LF after it).
 bool is_lone_cluster(char32_t c) {
@@ -281,9 +284,20 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     if (const auto found = m_db.fallback_for_east_asian(missing, base_face->id, f.bold, f.italic))
       east_asian_fallback = FaceRef::of(*found);
 
+  // Room for a cluster and a glyph per character, made once for a long run
+  // (so its vectors are not grown by doubling, which holds the old and the
+  // new storage at once) and growing by half for many short ones.
+  size_t chars = 0;
+  for (const char c : text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  const auto make_room = [chars](auto& v) {
+    if (v.capacity() - v.size() < chars) v.reserve(std::max(v.size() + chars, v.capacity() + v.capacity() / 2));
+  };
+  make_room(clusters);
+  make_room(glyphs);
+
   // Segments of one face, case form, complex flag and direction, each
   // shaped and cut into clusters as soon as it ends.
-  const auto emit = [&](const Choice& seg, size_t seg_start, size_t seg_end) {
+  const auto emit_piece = [&](const Choice& seg, size_t seg_start, size_t seg_end) {
     const std::string_view seg_text = text.substr(seg_start, seg_end - seg_start);
     const SharedChar& seg_format = seg.complex && complex_format ? complex_format : format;
     const CaseForm form = seg.small_caps ? CaseForm::SmallCaps : CaseForm::Normal;
@@ -343,6 +357,20 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
         atomics.push_back(std::move(shown));
       }
     }
+  };
+  // A long segment is shaped a piece at a time, cut after a space that an
+  // ASCII character follows (a cluster and a shaping context end there), so
+  // that the shaper's buffers stay small whatever the run's length. Only
+  // kerning between such a space and the character after it is given up.
+  const auto emit = [&](const Choice& seg, size_t seg_start, size_t seg_end) {
+    while (seg_end - seg_start > SHAPE_PIECE) {
+      size_t cut = seg_start + SHAPE_PIECE;
+      while (cut < seg_end && !(text[cut - 1] == ' ' && static_cast<uint8_t>(text[cut]) < 0x80)) ++cut;
+      if (cut >= seg_end) break;
+      emit_piece(seg, seg_start, cut);
+      seg_start = cut;
+    }
+    emit_piece(seg, seg_start, seg_end);
   };
 
   // A face, a complex flag, a case form and a direction per character;

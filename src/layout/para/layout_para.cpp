@@ -31,6 +31,11 @@ namespace {
 
 constexpr char32_t SOFT_HYPHEN = 0x00AD;
 constexpr char32_t OBJECT_ANCHOR = 0xFFFC;
+/// Clusters and glyphs made room for beyond the text's characters: a list
+/// label's.
+constexpr size_t LABEL_ROOM = 4;
+/// The most bytes whose break opportunities are found at once.
+constexpr size_t BREAK_PIECE = 256 * 1024;
 
 bool is_myanmar(char32_t c) {
   return (c >= 0x1000 && c <= 0x109F) || (c >= 0xA9E0 && c <= 0xA9FF) || (c >= 0xAA60 && c <= 0xAA7F);
@@ -343,9 +348,22 @@ ParaLayout ParaBuilder::run() {
   std::vector<uint8_t> levels =
       bidi_levels(m_para.text, m_resolved.bidi ? ParaDirection::RightToLeft : ParaDirection::LeftToRight);
   Builder b(m_env, levels);
+  // A cluster and a glyph per character, and a few for the label: sized
+  // once, since a paragraph's layout is kept as long as the page layout.
+  size_t chars = 0;
+  for (const char c : m_para.text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  b.clusters.reserve(chars + LABEL_ROOM);
+  b.glyphs.reserve(chars + LABEL_ROOM);
   const uint16_t base = b.style(m_mark, std::nullopt, CaseForm::Normal);
   lay_out_runs(b, out);
   out.label = lay_out_label(b, m_para.mark, para_style(), m_resolved.bidi, base);
+  // Whatever grew past the estimate (objects, fallback glyphs) keeps no
+  // spare room either.
+  const auto trim = [](auto& v) {
+    if (v.capacity() > v.size() + v.size() / 16) v.shrink_to_fit();
+  };
+  trim(b.clusters);
+  trim(b.glyphs);
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
@@ -366,13 +384,30 @@ ParaLayout ParaBuilder::run() {
 
 std::vector<uint64_t> break_opportunities(std::string_view text) {
   std::vector<uint64_t> out;
-  for (const unicode::LineBreakOpportunity& op : unicode::line_break_opportunities(text)) {
-    if (op.offset >= text.size()) continue;  // the end of the text is always one
-    if (op.offset > 0 && text[op.offset - 1] == '/') {
-      const char32_t next = unicode::decode_utf8(text, op.offset).cp;
-      if (unicode::is_alphabetic(next) || unicode::is_numeric(next)) continue;  // "a/b", "1/2"
+  // A long text is analysed a piece at a time, so that the pair rules'
+  // working storage stays small. A piece ends after a space that stands
+  // between two ASCII letters: the break there is always allowed, and no
+  // rule looks past such a letter, so the pieces give what the whole text
+  // gives.
+  const auto ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.size();
+    if (text.size() - from > BREAK_PIECE) {
+      to = from + BREAK_PIECE;
+      while (to < text.size() && !(text[to - 1] == ' ' && ascii_letter(text[to]) && ascii_letter(text[to - 2]))) ++to;
     }
-    out.push_back(op.offset);
+    const std::string_view piece = text.substr(from, to - from);
+    for (const unicode::LineBreakOpportunity& op : unicode::line_break_opportunities(piece)) {
+      const uint64_t at = from + op.offset;
+      if (at >= text.size()) continue;  // the end of the text is always one
+      if (at > 0 && text[at - 1] == '/') {
+        const char32_t next = unicode::decode_utf8(text, at).cp;
+        if (unicode::is_alphabetic(next) || unicode::is_numeric(next)) continue;  // "a/b", "1/2"
+      }
+      out.push_back(at);
+    }
+    from = to;
   }
   bool myanmar = false;
   for (auto [cp, off, len] : unicode::Utf8Chars(text))

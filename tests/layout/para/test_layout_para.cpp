@@ -6,6 +6,9 @@
 #include "doc/document/document.h"
 #include "doc/text/paragraph.h"
 
+#include "unicode/line_break.h"
+#include "unicode/unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,6 +84,49 @@ TEST(BreakOpportunities, SlashesAndTheEnd) {
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(break_opportunities(c.text), c.want) << c.text;
+}
+
+// Long texts are analysed and shaped a piece at a time; what comes out is
+// what the whole text gives.
+TEST(BreakOpportunities, LongTextGivesWhatTheWholeTextGives) {
+  const std::string unit =
+      "lorem ipsum (dolor) sit amet, \u201cquoted\u201d 1/2 a/b x-y 3.14 $5 100% \u00e9lite na\u00efve \u4e2d\u6587 "
+      "\u0645\u0631\u062d\u0628\u0627 a  b \u00a0c ";
+  std::string text;
+  while (text.size() < 700 * 1024) text += unit;
+  std::vector<uint64_t> whole;
+  for (const unicode::LineBreakOpportunity& op : unicode::line_break_opportunities(text)) {
+    if (op.offset >= text.size()) continue;
+    if (op.offset > 0 && text[op.offset - 1] == '/') {
+      const char32_t next = unicode::decode_utf8(text, op.offset).cp;
+      if (unicode::is_alphabetic(next) || unicode::is_numeric(next)) continue;
+    }
+    whole.push_back(op.offset);
+  }
+  EXPECT_EQ(break_opportunities(text), whole);
+}
+
+TEST(LayoutPara, LongRunIsShapedAsItsShortPieces) {
+  const std::string unit = "Lorem ipsum dolor sit amet, AVAST Te Yo. ";
+  std::string text;
+  while (text.size() < 200 * 1024) text += unit;
+  const ParaLayout long_one = lay_out(runs_para({{text, false}}));
+  const ParaLayout short_one = lay_out(runs_para({{unit, false}}));
+  ASSERT_EQ(long_one.clusters.size(), text.size());
+  ASSERT_EQ(short_one.clusters.size(), unit.size());
+  // Every cluster as wide as the same character in the short text, but the
+  // last space of a unit, whose kerning with the next unit's "L" the short
+  // text does not have either way.
+  size_t differing = 0;
+  for (size_t i = 0; i < long_one.clusters.size(); ++i) {
+    const size_t k = i % unit.size();
+    if (k + 1 == unit.size()) continue;
+    differing += long_one.clusters[i].width != short_one.clusters[k].width;
+  }
+  EXPECT_EQ(differing, 0u);
+  // The vectors are sized to what they hold.
+  EXPECT_LE(long_one.clusters.capacity(), long_one.clusters.size() + long_one.clusters.size() / 16);
+  EXPECT_LE(long_one.glyphs.capacity(), long_one.glyphs.size() + long_one.glyphs.size() / 16);
 }
 
 TEST(LayoutPara, HiddenTextNeitherMakesNorTakesBreaks) {

@@ -1,0 +1,135 @@
+// PNG pictures without transparency kept as their compressed rows: the
+// reader's unfiltering (qpdf's, and pdftoppm's drawing) gives back the rows
+// the PNG was made from; streams compressed piece by piece are the bytes of
+// one compression.
+
+#include "pdf_support.h"
+
+#include "pdf/exporter.h"
+#include "pdf/objects.h"
+#include "pdf/writer.h"
+
+#include "doc/document/document.h"
+#include "image/image.h"
+#include "layout/display/draw.h"
+
+#include "support/picture_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace brivel::pdf {
+namespace {
+
+using brivel::test::PngSpec;
+
+std::vector<uint8_t> rows_of(uint32_t width, uint32_t height, int channels, int depth) {
+  const size_t stride = (size_t{width} * channels * depth + 7) / 8;
+  std::vector<uint8_t> rows(stride * height);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>((i * 7 + (i / stride) * 13) ^ (i >> 3));
+  return rows;
+}
+
+TEST(PdfPngRows, UnfilteredByTheReaderToTheSameSamples) {
+  struct Case {
+    const char* name;
+    PngSpec spec;
+    const char* colour_space;  // name, or "" for an indexed space
+    int colours;
+  };
+  const auto spec = [](uint32_t w, uint32_t h, int depth, int type, int channels, uint32_t idat = 8192) {
+    PngSpec s{.width = w, .height = h, .depth = depth, .colour_type = type};
+    s.rows = rows_of(w, h, channels, depth);
+    s.idat_size = idat;
+    if (type == 3) s.palette = std::vector<uint8_t>(3 << depth, 0x40);
+    return s;
+  };
+  const Case cases[] = {
+      {"rgb 8-bit in many chunks", spec(41, 29, 8, 2, 3, 100), "/DeviceRGB", 3},
+      {"grey 1-bit", spec(21, 7, 1, 0, 1), "/DeviceGray", 1},
+      {"grey 8-bit", spec(16, 16, 8, 0, 1), "/DeviceGray", 1},
+      {"palette 4-bit", spec(11, 6, 4, 3, 1), "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto png = image::png_data(brivel::test::png_spec_bytes(c.spec));
+    ASSERT_TRUE(png);
+    Writer w;
+    w.begin_page(100, 100);
+    const auto ref = w.add_png(*png);
+    ASSERT_TRUE(ref);
+    w.surface().draw_image(*ref, {0, 0, 10, 10});
+    const auto bytes = w.finish();
+    ASSERT_TRUE(bytes);
+    auto pdf = test::read_pdf(*bytes);
+    auto image = pdf->getObjectByID(static_cast<int>(ref->object), 0);
+    auto dict = image.getDict();
+    EXPECT_EQ(dict.getKey("/BitsPerComponent").getIntValue(), c.spec.depth);
+    auto parms = dict.getKey("/DecodeParms");
+    EXPECT_EQ(parms.getKey("/Predictor").getIntValue(), 15);
+    EXPECT_EQ(parms.getKey("/Colors").getIntValue(), c.colours);
+    EXPECT_EQ(parms.getKey("/Columns").getIntValue(), c.spec.width);
+    if (*c.colour_space) {
+      EXPECT_EQ(dict.getKey("/ColorSpace").getName(), c.colour_space);
+    } else {
+      auto space = dict.getKey("/ColorSpace");
+      ASSERT_TRUE(space.isArray());
+      EXPECT_EQ(space.getArrayItem(0).getName(), "/Indexed");
+      EXPECT_EQ(space.getArrayItem(2).getIntValue(), 15);
+      EXPECT_EQ(space.getArrayItem(3).getStringValue(), std::string(48, '\x40'));
+    }
+    // The PNG's own compressed bytes, unfiltered by the reader to the rows.
+    auto raw = image.getRawStreamData();
+    EXPECT_EQ(std::vector<uint8_t>(raw->getBuffer(), raw->getBuffer() + raw->getSize()), png->zlib);
+    const std::string samples = test::stream_text(image);
+    EXPECT_EQ(std::vector<uint8_t>(samples.begin(), samples.end()), c.spec.rows);
+  }
+}
+
+TEST(PdfPngRows, ExportKeepsOpaquePngRowsAndMasksTransparentOnes) {
+  // Left half red, right half blue, opaque; and a PNG with alpha.
+  brivel::test::Pixels two = brivel::test::Pixels::filled(8, 8, 0xFF0000FF);
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 4; x < 8; ++x) two.set(x, y, 0x0000FFFF);
+  doc::Document doc;
+  doc.media["opaque.png"] = std::make_shared<const std::vector<uint8_t>>(brivel::test::png_bytes(two, false));
+  doc.media["alpha.png"] = std::make_shared<const std::vector<uint8_t>>(test::make_png(4, 4, 0, 255, 0, 128));
+  Writer w;
+  Exporter ex(doc, w);
+  Surface& s = w.begin_page(200, 200);
+  namespace d = layout::display;
+  ex.draw(s, d::Draw{d::draw::Picture{"opaque.png", {0, 0, 100, 100}, {}, 1}});
+  ex.draw(s, d::Draw{d::draw::Picture{"alpha.png", {100, 100, 50, 50}, {}, 1}});
+  const auto bytes = w.finish();
+  ASSERT_TRUE(bytes);
+  auto pdf = test::read_pdf(*bytes);
+  auto xobjects = test::page(*pdf, 0).getKey("/Resources").getKey("/XObject");
+  int kept = 0, masked = 0;
+  for (const std::string& key : xobjects.getKeys()) {
+    auto dict = xobjects.getKey(key).getDict();
+    kept += dict.hasKey("/DecodeParms") && !dict.hasKey("/SMask");
+    masked += dict.hasKey("/SMask") && !dict.hasKey("/DecodeParms");
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(masked, 1);
+  if (!test::have_program("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string path = test::save_sample("png-rows.pdf", *bytes);
+  const auto probes = test::render_probes(path, {{25, 50}, {75, 50}});
+  ASSERT_TRUE(probes);
+  EXPECT_EQ((*probes)[0], (std::array<uint8_t, 3>{255, 0, 0}));
+  EXPECT_EQ((*probes)[1], (std::array<uint8_t, 3>{0, 0, 255}));
+}
+
+TEST(PdfDeflater, PiecesGiveTheBytesOfOneCompression) {
+  std::string data;
+  for (size_t i = 0; i < 300000; ++i) data += static_cast<char>((i * i >> 7) % 251 + (i % 4096 < 2000 ? 0 : 3));
+  for (const size_t piece : {size_t{1} << 20, size_t{4096}, size_t{777}}) {
+    Deflater z;
+    for (size_t at = 0; at < data.size(); at += piece) z.add(std::string_view(data).substr(at, piece));
+    EXPECT_EQ(z.finish(), deflate(data)) << piece;
+  }
+  Deflater empty;
+  EXPECT_EQ(empty.finish(), deflate(""));
+}
+
+}  // namespace
+}  // namespace brivel::pdf
