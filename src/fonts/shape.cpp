@@ -202,8 +202,8 @@ namespace {
 
 // The word cache holds at most this many words (and this many bytes of
 // their text) before it starts again.
-constexpr size_t MAX_CACHED_WORDS = 100'000;
-constexpr size_t MAX_CACHED_WORD_BYTES = 8 << 20;
+constexpr size_t MAX_CACHED_WORDS = 20'000;
+constexpr size_t MAX_CACHED_WORD_BYTES = 1 << 20;
 // Texts up to here are shaped by words: ASCII and Latin-1, whose letters
 // are Latin and the rest common characters.
 constexpr char32_t LAST_WORD_CHAR = 0xFF;
