@@ -18,6 +18,13 @@
 // small table nested in a cell, between paragraphs (BM_LayoutTables, items
 // are pages).
 //
+// The report document (doc_generator.h: per page a heading, three
+// paragraphs with footnotes on half of them, lists or a 4 x 7 table),
+// opened from its Word package and laid out (BM_LayoutRealistic, items are
+// pages; "peak_mib" is the peak resident size during the runs), and one
+// 4 x 7 table of one-word cells laid out alone (BM_TableLayout, items are
+// tables).
+//
 // Hit testing on the laid-out story document: a thousand clicks spread
 // over its pages, each followed by the caret query of the position found
 // (BM_HitTest, items are queries, so items per second are queries per
@@ -35,6 +42,10 @@
 #include "layout/page/placed.h"
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
+#include "doc_generator.h"
+#include "docx/write/write.h"
+#include "layout/table/table_layout.h"
+#include "peak_memory.h"
 #include "story_package.h"
 
 #include <benchmark/benchmark.h>
@@ -294,6 +305,66 @@ void BM_LayoutTables(benchmark::State& state) {
 }
 // About 200 pages.
 BENCHMARK(BM_LayoutTables)->Arg(150)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutRealistic(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  std::vector<uint8_t> bytes;
+  {
+    const doc::Document report = bench::build_report(static_cast<size_t>(state.range(0)));
+    auto written = docx::write::write_as(report, docx::Flavor::Document);
+    if (!written) {
+      state.SkipWithError("the report document does not write");
+      return;
+    }
+    bytes = std::move(*written);
+  }
+  bench::reset_peak_memory();
+  size_t pages = 0;
+  for (auto _ : state) {
+    const auto doc = docx::read::read(bytes);
+    if (!doc) {
+      state.SkipWithError("the report document does not read");
+      return;
+    }
+    layout::page::LayoutCache cache;
+    const layout::page::DocLayout laid = layout::page::layout(*doc, cache, {});
+    pages = laid.pages.size();
+    benchmark::DoNotOptimize(laid);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * pages),
+                                                     benchmark::Counter::kIsRate);
+  state.counters["peak_mib"] = bench::peak_memory_mib();
+}
+BENCHMARK(BM_LayoutRealistic)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_TableLayout(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  doc::Document d;
+  doc::Table t = doc::Table::make(8, 4, 468.0f);
+  bench::ReportRandom r;
+  for (size_t row = 0; row < t.rows.size(); ++row)
+    for (size_t c = 0; c < t.rows[row].cells.size(); ++c)
+      t.rows[row].cells[c] = text_cell(row == 0 ? "Col " + std::to_string(c) : std::string(r.word()));
+  t.rows[0].props.header = true;
+  d.body.clear();
+  d.body.push_back(doc::make_block(doc::Block(t)));
+  const layout::page::LayoutOptions options;
+  for (auto _ : state) {
+    // A fresh cache each time: the table's cells are laid out, not found.
+    layout::page::LayoutCache cache;
+    layout::page::Ctx ctx;
+    ctx.document = &d;
+    ctx.options = &options;
+    ctx.cache = &cache;
+    const layout::table::TableLayout laid =
+        layout::table::layout_table(ctx, doc::StoryRef::body(), *d.body[0]->table(), doc::Path{0}, 468.0f, 1);
+    benchmark::DoNotOptimize(laid);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TableLayout)->Unit(benchmark::kMicrosecond);
 
 void BM_HitTest(benchmark::State& state) {
   setenv("BRIVEL_FONT_DIRS", "", 0);

@@ -2,11 +2,19 @@
 // every page's display items painted, text with embedded subset fonts,
 // tags, outline and links, then the file serialised (BM_ExportPdf/500).
 // Items are pages; bytes are PDF bytes. Fonts: the compiled-in faces only.
+//
+// The report document (doc_generator.h) opened from its Word package, laid
+// out and written as a PDF in memory, as `convert` does
+// (BM_ConvertPdfRealistic; items are pages, "peak_mib" the peak resident
+// size during the runs).
 
 #include "doc/document/document.h"
 #include "docx/read/reader.h"
 #include "layout/page/layout_pass.h"
 #include "pdf/export.h"
+#include "doc_generator.h"
+#include "docx/write/write.h"
+#include "peak_memory.h"
 #include "story_package.h"
 
 #include <benchmark/benchmark.h>
@@ -57,5 +65,38 @@ void BM_ExportPdf(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(laid->layout.pages.size());
 }
 BENCHMARK(BM_ExportPdf)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertPdfRealistic(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  std::vector<uint8_t> bytes;
+  {
+    const doc::Document report = bench::build_report(static_cast<size_t>(state.range(0)));
+    auto written = docx::write::write_as(report, docx::Flavor::Document);
+    if (!written) {
+      state.SkipWithError("the report document does not write");
+      return;
+    }
+    bytes = std::move(*written);
+  }
+  bench::reset_peak_memory();
+  size_t pdf_bytes = 0;
+  for (auto _ : state) {
+    const auto doc = docx::read::read(bytes);
+    if (!doc) {
+      state.SkipWithError("the report document does not read");
+      return;
+    }
+    auto pdf = pdf::export_document(*doc, pdf::PdfOptions{});
+    if (!pdf) {
+      state.SkipWithError(pdf.error().text().c_str());
+      return;
+    }
+    pdf_bytes = pdf->bytes.size();
+    benchmark::DoNotOptimize(pdf->bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pdf_bytes));
+  state.counters["peak_mib"] = bench::peak_memory_mib();
+}
+BENCHMARK(BM_ConvertPdfRealistic)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

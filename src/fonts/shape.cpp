@@ -6,8 +6,12 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace brivel::fonts {
 
@@ -193,6 +197,162 @@ std::vector<ShapedGlyph> shape_dir(const FontFace& face, std::string_view text, 
   hb_buffer_destroy(buffer);
   return out;
 }
+
+namespace {
+
+// The word cache holds at most this many words (and this many bytes of
+// their text) before it starts again.
+constexpr size_t MAX_CACHED_WORDS = 20'000;
+constexpr size_t MAX_CACHED_WORD_BYTES = 1 << 20;
+// Texts up to here are shaped by words: ASCII and Latin-1, whose letters
+// are Latin and the rest common characters.
+constexpr char32_t LAST_WORD_CHAR = 0xFF;
+
+// Shapes a Latin text left to right (the script set rather than guessed, as
+// a whole text of Latin letters and common characters gets it).
+std::vector<ShapedGlyph> shape_latin(hb_font_t* font, hb_buffer_t* buffer, std::string_view text, CharMapping map) {
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+  for (size_t off = 0; off < text.size();) {
+    const unicode::Decoded d = unicode::decode_utf8(text, off);
+    hb_buffer_add(buffer, map(d.cp), static_cast<unsigned>(off));
+    off += d.len;
+  }
+  hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  std::vector<ShapedGlyph> out;
+  out.reserve(count);
+  for (unsigned i = 0; i < count; ++i)
+    out.push_back({infos[i].cluster, infos[i].codepoint, positions[i].x_advance, positions[i].x_offset,
+                   positions[i].y_offset});
+  return out;
+}
+
+// The characters of the word range that do not shape beside a space as
+// they do alone (kerning, a ligature or other joining across the space):
+// those before a space and those after one. Found once per face and mapping.
+struct SpaceJoins {
+  std::bitset<LAST_WORD_CHAR + 1> before;
+  std::bitset<LAST_WORD_CHAR + 1> after;
+};
+
+SpaceJoins space_joins(hb_font_t* font, hb_buffer_t* buffer, const FontFace& face, CharMapping map) {
+  SpaceJoins joins;
+  const std::vector<ShapedGlyph> space = shape_latin(font, buffer, " ", map);
+  for (char32_t c = 0x21; c <= LAST_WORD_CHAR; ++c) {
+    if (c >= 0x7F && c <= 0xA0) continue;
+    if (!face.covers(map(c))) continue;
+    std::string ch;
+    unicode::append_utf8(ch, c);
+    const std::vector<ShapedGlyph> alone = shape_latin(font, buffer, ch, map);
+    std::vector<ShapedGlyph> before = alone;
+    for (ShapedGlyph g : space) {
+      g.cluster += ch.size();
+      before.push_back(g);
+    }
+    joins.before[c] = shape_latin(font, buffer, ch + " ", map) != before;
+    std::vector<ShapedGlyph> after = space;
+    for (ShapedGlyph g : alone) {
+      g.cluster += 1;
+      after.push_back(g);
+    }
+    joins.after[c] = shape_latin(font, buffer, " " + ch, map) != after;
+  }
+  return joins;
+}
+
+struct WordCache {
+  // Key: the face's and mapping's addresses, then the word.
+  std::unordered_map<std::string, std::vector<ShapedGlyph>> words;
+  std::unordered_map<std::string, SpaceJoins> faces;
+  size_t bytes = 0;
+  hb_buffer_t* buffer = nullptr;
+  WordCache() : buffer(hb_buffer_create()) {}
+  WordCache(const WordCache&) = delete;
+  WordCache& operator=(const WordCache&) = delete;
+  ~WordCache() { hb_buffer_destroy(buffer); }
+};
+
+WordCache& word_cache() {
+  thread_local WordCache cache;
+  return cache;
+}
+
+// The key prefix of a face and mapping: faces are registered for good, so
+// their addresses name them.
+std::string prefix_of(const FontFace& face, CharMapping map) {
+  std::string key(sizeof(const FontFace*) + sizeof(CharMapping), '\0');
+  const FontFace* f = &face;
+  std::memcpy(key.data(), &f, sizeof f);
+  std::memcpy(key.data() + sizeof f, &map, sizeof map);
+  return key;
+}
+
+}  // namespace
+
+std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text, CharMapping map) {
+  bool latin = false;
+  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+    if (c > LAST_WORD_CHAR || c < 0x20) return shape_run(face, text, {}, map, false);
+    latin = latin || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+  }
+  if (!latin) return shape_run(face, text, {}, map, false);
+  hb_font_t* font = hb::font_for(face);
+  const auto opened = sfnt::Font::open(face.data.bytes(), face.index);
+  if (font == nullptr || !opened || !sfnt::shaper_accepts(*opened)) return shape_run(face, text, {}, map, false);
+
+  WordCache& cache = word_cache();
+  std::string key = prefix_of(face, map);
+  const size_t prefix = key.size();
+  auto checked = cache.faces.find(key);
+  if (checked == cache.faces.end())
+    checked = cache.faces.emplace(key, space_joins(font, cache.buffer, face, map)).first;
+  const SpaceJoins& joins = checked->second;
+  // The character ending at `end` and the one starting at `start`.
+  const auto last_char = [&](size_t end) {
+    size_t at = end - 1;
+    while (at > 0 && (static_cast<uint8_t>(text[at]) & 0xC0) == 0x80) --at;
+    return unicode::decode_utf8(text, at).cp;
+  };
+  // A cut between a word and a space, unless a character beside it joins
+  // the space.
+  const auto cut_at = [&](size_t at) {
+    if (text[at] == ' ') return !joins.before[last_char(at)];
+    return !joins.after[unicode::decode_utf8(text, at).cp];
+  };
+
+  std::vector<ShapedGlyph> out;
+  out.reserve(text.size());
+  for (size_t start = 0; start < text.size();) {
+    // Words and runs of spaces, cut apart where that changes nothing.
+    size_t end = start + 1;
+    while (end < text.size() && ((text[end] == ' ') == (text[end - 1] == ' ') || !cut_at(end))) ++end;
+    key.resize(prefix);
+    key.append(text.substr(start, end - start));
+    auto found = cache.words.find(key);
+    if (found == cache.words.end()) {
+      if (cache.words.size() >= MAX_CACHED_WORDS || cache.bytes >= MAX_CACHED_WORD_BYTES) {
+        cache.words.clear();
+        cache.bytes = 0;
+      }
+      cache.bytes += key.size();
+      found = cache.words.emplace(key, shape_latin(font, cache.buffer, text.substr(start, end - start), map)).first;
+    }
+    for (ShapedGlyph g : found->second) {
+      g.cluster += start;
+      out.push_back(g);
+    }
+    start = end;
+  }
+  return out;
+}
+
+size_t shaped_words_cached() { return word_cache().words.size(); }
 
 std::vector<ShapedGlyph> shape_math(const FontFace& face, std::string_view text,
                                     std::span<const FontFeature> features) {

@@ -55,6 +55,15 @@ std::vector<ShapedGlyph> shape_run(const FontFace& face, std::string_view text, 
 std::vector<ShapedGlyph> shape_dir(const FontFace& face, std::string_view text, std::span<const FontFeature> features,
                                    CharMapping map, bool right_to_left);
 
+/// Shapes a left-to-right text as `shape_run` does without features, word by
+/// word through a cache of the thread: each distinct word in a face and
+/// character mapping is shaped once. Words are cut from the spaces between
+/// them except beside a character that kerns or joins with a space in that
+/// face; texts beyond Latin-1 or without a Latin letter are shaped whole.
+std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text, CharMapping map);
+/// The words the cache of this thread holds (for tests).
+size_t shaped_words_cached();
+
 /// Shapes the text left to right as mathematical notation (script Zmth), so
 /// that a math font's features registered for that script, such as the
 /// script-size alternates "ssty", apply. Glyphs in logical order.

@@ -48,6 +48,47 @@ TEST(Shape, LigatureHasTheClusterOfItsFirstCharacter) {
   EXPECT_EQ(clusters(shape(*face, "ffi", off)), (std::vector<uint64_t>{0, 1, 2}));
 }
 
+char32_t to_upper_ascii(char32_t c) { return c >= U'a' && c <= U'z' ? c - 0x20 : c; }
+
+// Shaping word by word through the cache gives the glyphs of shaping the
+// whole text, in every compiled-in face, with and without a mapping, for
+// texts it cuts at spaces and for those it hands on whole.
+TEST(ShapeWords, SameGlyphsAsTheWholeText) {
+  const std::vector<std::string> texts = {
+      "The office staff waved at AV Wa To.",
+      "  leading and trailing spaces  ",
+      "ffi fl ffl",
+      "naïve café, résumé; Ünïcödé «quoted»",
+      "2024 12 345",                // no letter: shaped whole
+      "Ελλάδα and Latin",           // beyond Latin-1: shaped whole
+      "tab\tinside words",          // a control: shaped whole
+      "x",
+  };
+  for (const SharedFace& face : FontDb::with_font_dirs({})->loaded_faces()) {
+    for (const CharMapping map : {CharMapping(same_char), CharMapping(to_upper_ascii)}) {
+      for (const std::string& text : texts) {
+        EXPECT_EQ(shape_words(*face, text, map), shape_run(*face, text, {}, map, false))
+            << face->family << " " << face->style << ": " << text;
+      }
+    }
+  }
+}
+
+TEST(ShapeWords, EachWordShapedOnce) {
+  const SharedFace face = source_sans();
+  const size_t before = shaped_words_cached();
+  const auto first = shape_words(*face, "quokka zebra quokka zebra", same_char);
+  const size_t after = shaped_words_cached();
+  // Two words, and the space unless an earlier text brought it.
+  EXPECT_GE(after - before, 2u);
+  EXPECT_LE(after - before, 3u);
+  EXPECT_EQ(shape_words(*face, "zebra quokka", same_char).size(), 12u);
+  EXPECT_EQ(shaped_words_cached(), after);
+  ASSERT_EQ(first.size(), 25u);
+  EXPECT_EQ(first[13].cluster, 13u);
+  EXPECT_EQ(first[13].glyph, first[0].glyph);
+}
+
 TEST(Shape, FeatureValueCoversTheWholeText) {
   EXPECT_EQ(feature_value({'s', 's', 't', 'y'}, 2), (FontFeature{{'s', 's', 't', 'y'}, 2, 0, 0xFFFFFFFFu}));
 }

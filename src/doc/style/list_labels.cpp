@@ -29,6 +29,14 @@ std::optional<uint32_t> waiting_override(const Num& num, uint16_t applied, size_
   return out;
 }
 
+// The value of `key` in a flat map sorted by key, inserted when missing.
+template <typename V>
+V& slot(std::vector<std::pair<uint32_t, V>>& map, uint32_t key) {
+  auto at = std::lower_bound(map.begin(), map.end(), key, [](const auto& e, uint32_t k) { return e.first < k; });
+  if (at == map.end() || at->first != key) at = map.insert(at, {key, V{}});
+  return at->second;
+}
+
 }  // namespace
 
 std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32_t num_id, uint8_t level) {
@@ -41,14 +49,14 @@ std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32
   // A level without a label neither advances nor restarts deeper levels.
   if (!current || current->format == NumFormat::None) return std::nullopt;
 
-  ListCounters& counters = m_by_abstract[list->id];
+  ListCounters& counters = slot(m_by_abstract, list->id);
   // Start overrides apply once each, the first time the num is numbered at
   // their level or above it; a later pair for the same level wins. An
   // override s makes s the level's next number. A num first met as a
   // sublist (as converters write every nested list: a num of its own on
   // the outer list's abstract list, overriding every level) therefore does
   // not restart the list it is nested in.
-  uint16_t& applied = m_started[num_id];
+  uint16_t& applied = slot(m_started, num_id);
   uint16_t now = 0;
   for (const auto& [k, start] : num->start_overrides) {
     if (k > DEEPEST || k < lvl || (applied & (1u << k))) continue;

@@ -19,7 +19,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "doc/style/numbering.h"
 
@@ -63,10 +64,13 @@ class Counters {
   };
   using ListCounters = std::array<Counter, LEVELS>;
 
-  std::unordered_map<uint32_t, ListCounters> m_by_abstract;
+  // Sorted by id. Page layout copies the counters at every page it may
+  // resume from, so they live in two flat arrays: a copy is two
+  // allocations however many lists the document has.
+  std::vector<std::pair<uint32_t, ListCounters>> m_by_abstract;
   /// Per num, the levels whose start overrides have been applied (bit k for
   /// level k).
-  std::unordered_map<uint32_t, uint16_t> m_started;
+  std::vector<std::pair<uint32_t, uint16_t>> m_started;
 };
 
 }  // namespace brivel::doc

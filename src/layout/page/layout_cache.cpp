@@ -110,6 +110,7 @@ size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
 
 void LayoutCache::clear() {
   paras.clear();
+  measures.clear();
   outlines.clear();
   memos.clear();
   looked_up.clear();
@@ -118,6 +119,7 @@ void LayoutCache::clear() {
 void LayoutCache::begin_pass(uint64_t new_fingerprint) {
   if (new_fingerprint != fingerprint) {
     paras.clear();
+    measures.clear();
     memos.clear();
     fingerprint = new_fingerprint;
   }
@@ -127,6 +129,8 @@ void LayoutCache::begin_pass(uint64_t new_fingerprint) {
 }
 
 void LayoutCache::trim() {
+  if (measures.size() > 4 * std::max<size_t>(used, 1024))
+    std::erase_if(measures, [&](const auto& entry) { return entry.second.pass != pass; });
   if (paras.size() <= 4 * std::max<size_t>(used, 1024)) return;
   std::erase_if(paras, [&](const auto& entry) { return entry.second.pass != pass; });
   std::erase_if(memos, [&](const auto& memo) { return memo.first != pass; });
@@ -199,10 +203,9 @@ PageField page_field_of(std::string_view instr) {
 
 }  // namespace
 
-std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph& para, float width,
-                                                           const table::CellText* cell,
-                                                           const std::vector<para::Exclusion>& exclusions,
-                                                           std::optional<std::pair<std::string, doc::Level>> label) {
+Key Ctx::key_of(const doc::Paragraph& para, float width, const table::CellText* cell,
+                const std::vector<para::Exclusion>& exclusions,
+                const std::optional<std::pair<std::string, doc::Level>>& label) {
   Key key;
   // Page fields: the first of them puts the page values into the key; a
   // watched total-pages field makes the pass check its page counts.
@@ -232,12 +235,12 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   key.wrap = exclusions.empty() ? 0 : hash_of(exclusions_text(exclusions));
   key.width = bits(width);
   key.flag = deleted_hidden ? 1 : 0;
-  if (auto it = cache->paras.find(key); it != cache->paras.end()) {
-    ++cache->hits;
-    cache->use(it->second);
-    cache->looked_up.push_back(&it->second);
-    return it->second.layout;
-  }
+  return key;
+}
+
+para::ParaLayout Ctx::lay_out(const doc::Paragraph& para, float width, const table::CellText* cell,
+                              const std::vector<para::Exclusion>& exclusions,
+                              std::optional<std::pair<std::string, doc::Level>> label, uint32_t eq_start) {
   ++cache->misses;
   ++laid_out;
   para::ParaEnv env;
@@ -257,13 +260,43 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   // The key holds the first number the paragraph shows; equation layout
   // takes the count of numbers given before it and adds one per numbered
   // row before showing it, so the first equation of a document shows (1).
-  env.math_value = key.eq_start > 0 ? key.eq_start - 1 : 0;
-  auto laid = std::make_shared<const para::ParaLayout>(para::layout_para(para, env));
+  env.math_value = eq_start > 0 ? eq_start - 1 : 0;
+  return para::layout_para(para, env);
+}
+
+std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph& para, float width,
+                                                           const table::CellText* cell,
+                                                           const std::vector<para::Exclusion>& exclusions,
+                                                           std::optional<std::pair<std::string, doc::Level>> label) {
+  Key key = key_of(para, width, cell, exclusions, label);
+  if (auto it = cache->paras.find(key); it != cache->paras.end()) {
+    ++cache->hits;
+    cache->use(it->second);
+    cache->looked_up.push_back(&it->second);
+    return it->second.layout;
+  }
+  const uint32_t eq_start = key.eq_start;
+  auto laid = std::make_shared<const para::ParaLayout>(lay_out(para, width, cell, exclusions, std::move(label), eq_start));
   CachedPara& entry = cache->paras[std::move(key)];
   entry.layout = laid;
   cache->use(entry);
   cache->looked_up.push_back(&entry);
   return laid;
+}
+
+std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float width, const table::CellText* cell,
+                                           std::optional<std::pair<std::string, doc::Level>> label,
+                                           MeasureOf measure) {
+  Key key = key_of(para, width, cell, {}, label);
+  if (auto it = cache->measures.find(key); it != cache->measures.end()) {
+    ++cache->hits;
+    it->second.pass = cache->pass;
+    return {it->second.min, it->second.max};
+  }
+  const uint32_t eq_start = key.eq_start;
+  const auto [min, max] = measure(lay_out(para, width, cell, {}, std::move(label), eq_start));
+  cache->measures[std::move(key)] = CachedMeasure{min, max, cache->pass};
+  return {min, max};
 }
 
 }  // namespace brivel::layout::page

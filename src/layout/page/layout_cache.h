@@ -105,11 +105,22 @@ struct CachedPara {
   uint64_t pass = 0;
 };
 
+/// The content widths of a paragraph measured for a table column: the
+/// widths alone are kept, not the layout they came from.
+struct CachedMeasure {
+  float min = 0;
+  float max = 0;
+  /// The number of the last pass that looked the key up.
+  uint64_t pass = 0;
+};
+
 struct PassMemo;
 
 class LayoutCache {
  public:
   std::unordered_map<Key, CachedPara, KeyHash> paras;
+  /// Paragraphs measured for table columns, by the same keys.
+  std::unordered_map<Key, CachedMeasure, KeyHash> measures;
   std::unordered_map<OutlineKey, OutlineEntry, OutlineKeyHash> outlines;
   /// Pictures traced (outline misses), for the tests of the outline cache.
   uint64_t traced = 0;
@@ -195,6 +206,25 @@ struct Ctx {
                                                         const table::CellText* cell = nullptr,
                                                         const std::vector<para::Exclusion>& exclusions = {},
                                                         std::optional<std::pair<std::string, doc::Level>> label = {});
+
+  /// What `measure` makes of the layout of `para` in `width` (as
+  /// `para_labelled` lays it out, without exclusions): from the cache, or
+  /// measured afresh, and then only the two widths are kept.
+  using MeasureOf = std::pair<float, float> (*)(const para::ParaLayout&);
+  std::pair<float, float> para_measured(const doc::Paragraph& para, float width, const table::CellText* cell,
+                                        std::optional<std::pair<std::string, doc::Level>> label, MeasureOf measure);
+
+ private:
+  /// The cache key of a paragraph in this context; moves the equation
+  /// counter on by the paragraph's numbered rows and notes a watched
+  /// total-pages field.
+  Key key_of(const doc::Paragraph& para, float width, const table::CellText* cell,
+             const std::vector<para::Exclusion>& exclusions,
+             const std::optional<std::pair<std::string, doc::Level>>& label);
+  /// Lays the paragraph out afresh, counting a miss.
+  para::ParaLayout lay_out(const doc::Paragraph& para, float width, const table::CellText* cell,
+                           const std::vector<para::Exclusion>& exclusions,
+                           std::optional<std::pair<std::string, doc::Level>> label, uint32_t eq_start);
 };
 
 }  // namespace brivel::layout::page

@@ -316,8 +316,11 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
       rtl = seg.rtl;
       one_run = true;
     }
-    const std::vector<fonts::ShapedGlyph> shaped = one_run ? fonts::shape_run(*run.face, seg_text, {}, map, rtl)
-                                                           : fonts::shape(*run.face, seg_text, {}, map);
+    // Left-to-right text is shaped word by word through the shaping cache:
+    // a document repeats its words, and each is shaped once.
+    const std::vector<fonts::ShapedGlyph> shaped = !one_run ? fonts::shape(*run.face, seg_text, {}, map)
+                                                   : rtl    ? fonts::shape_run(*run.face, seg_text, {}, map, rtl)
+                                                            : fonts::shape_words(*run.face, seg_text, map);
 
     const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
     const float s = seg_format->scale / 100.0f;
@@ -448,12 +451,12 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
   forget_atomics_from(first);
   if (made.empty()) {
     const uint32_t at = uint32_t(glyphs.size());
-    clusters.push_back(Cluster{.kind = ClusterKind::Invisible,
-                               .start = start,
-                               .end = end,
+    clusters.push_back(Cluster{.start = uint32_t(start),
+                               .end = uint32_t(end),
                                .glyph_start = at,
                                .glyph_end = at,
-                               .style = style(format, std::nullopt, CaseForm::Normal)});
+                               .style = style(format, std::nullopt, CaseForm::Normal),
+                               .kind = ClusterKind::Invisible});
     return first;
   }
   Atomic atomic{.cluster = first, .text = std::string(text), .ranges = {}};
@@ -472,13 +475,13 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
     width += cl.width;
   }
   atomics.push_back(std::move(atomic));
-  clusters.push_back(Cluster{.kind = ClusterKind::Text,
-                             .start = start,
-                             .end = end,
+  clusters.push_back(Cluster{.start = uint32_t(start),
+                             .end = uint32_t(end),
                              .width = width,
                              .glyph_start = made.front().glyph_start,
                              .glyph_end = made.back().glyph_end,
-                             .style = made.front().style});
+                             .style = made.front().style,
+                             .kind = ClusterKind::Text});
   return first;
 }
 
@@ -521,13 +524,13 @@ uint64_t Builder::shape_overstruck(std::span<const std::string> parts, uint64_t 
   st = text_cluster != made.end() ? text_cluster->style : style(format, std::nullopt, CaseForm::Normal);
   if (!combined.text.empty()) atomics.push_back(std::move(combined));
   if (!any_glyph) g_first = g_last = uint32_t(glyphs.size());
-  clusters.push_back(Cluster{.kind = ClusterKind::Text,
-                             .start = start,
-                             .end = end,
+  clusters.push_back(Cluster{.start = uint32_t(start),
+                             .end = uint32_t(end),
                              .width = width,
                              .glyph_start = g_first,
                              .glyph_end = g_last,
-                             .style = st});
+                             .style = st,
+                             .kind = ClusterKind::Text});
   return first_cluster;
 }
 

@@ -338,6 +338,31 @@ void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
   }
 }
 
+// Gives back what growing the vectors left over: a laid-out paragraph is
+// kept as long as its page and the cache live, for every paragraph of the
+// document.
+void fit_to_size(ParaLayout& out) {
+  out.styles.shrink_to_fit();
+  out.glyphs.shrink_to_fit();
+  out.clusters.shrink_to_fit();
+  out.lines.shrink_to_fit();
+  for (Line& line : out.lines) {
+    line.xs.shrink_to_fit();
+    line.leaders.shrink_to_fit();
+    line.vis.shrink_to_fit();
+  }
+  out.notes.shrink_to_fit();
+  out.issues.shrink_to_fit();
+  out.hyphens.shrink_to_fit();
+  out.levels.shrink_to_fit();
+  out.equations.shrink_to_fit();
+  out.rubies.shrink_to_fit();
+  out.displays.shrink_to_fit();
+  out.hidden.shrink_to_fit();
+  out.atomics.shrink_to_fit();
+  out.enclosures.shrink_to_fit();
+}
+
 ParaLayout ParaBuilder::run() {
   resolve_format();
   m_math_counter = m_env.math_value;
@@ -377,6 +402,7 @@ ParaLayout ParaBuilder::run() {
   out.levels = std::move(levels);
   out.text_len = m_para.text.size();
   break_lines(out, m_env, base, m_env.label ? &m_env.label->second : nullptr);
+  fit_to_size(out);
   return out;
 }
 

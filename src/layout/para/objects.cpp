@@ -31,26 +31,26 @@ const doc::CharProps* table_chars(const ParaEnv& env) {
 // A cluster that takes room but draws no glyphs of its own.
 void object_cluster(Builder& b, const AnchorRun& run, float width, float ascent, float descent) {
   const uint32_t at = uint32_t(b.glyphs.size());
-  b.clusters.push_back(Cluster{.kind = ClusterKind::Object,
-                               .object = run.object,
-                               .start = run.start,
-                               .end = run.end,
+  b.clusters.push_back(Cluster{.start = uint32_t(run.start),
+                               .end = uint32_t(run.end),
+                               .object = uint32_t(run.object),
                                .width = std::max(finite_or(width, 0), 0.0f),
                                .glyph_start = at,
                                .glyph_end = at,
                                .ascent = finite_or(ascent, 0),
                                .descent = finite_or(descent, 0),
-                               .style = run.style});
+                               .style = run.style,
+                               .kind = ClusterKind::Object});
 }
 
 void invisible_cluster(Builder& b, const AnchorRun& run) {
   const uint32_t at = uint32_t(b.glyphs.size());
-  b.clusters.push_back(Cluster{.kind = ClusterKind::Invisible,
-                               .start = run.start,
-                               .end = run.end,
+  b.clusters.push_back(Cluster{.start = uint32_t(run.start),
+                               .end = uint32_t(run.end),
                                .glyph_start = at,
                                .glyph_end = at,
-                               .style = run.style});
+                               .style = run.style,
+                               .kind = ClusterKind::Invisible});
 }
 
 // Pictures, charts, shapes and groups: a floating one only marks its

@@ -68,14 +68,15 @@ enum class ClusterKind : uint8_t {
 /// The bit of a kind in a set of kinds.
 constexpr uint8_t kind_bit(ClusterKind kind) { return uint8_t(1u << uint8_t(kind)); }
 
-/// One unit a line never splits.
+/// One unit a line never splits. There is one per grapheme of a paragraph,
+/// so the record is kept small: offsets are 32 bits (a paragraph's text and
+/// objects stay far below 4 GiB) and the flags share one byte.
 struct Cluster {
-  ClusterKind kind = ClusterKind::Text;
-  /// For `Object`: the index of the paragraph's inline object; else 0.
-  uint64_t object = 0;
   /// Byte range in the paragraph text.
-  uint64_t start = 0;
-  uint64_t end = 0;
+  uint32_t start = 0;
+  uint32_t end = 0;
+  /// For `Object`: the index of the paragraph's inline object; else 0.
+  uint32_t object = 0;
   /// Advance in points (snapped to the character grid; rewritten for tabs).
   float width = 0;
   /// Range into the paragraph's glyphs.
@@ -86,12 +87,14 @@ struct Cluster {
   float descent = 0;
   /// Index into the paragraph's styles.
   uint16_t style = 0;
+  ClusterKind kind = ClusterKind::Text;
   /// A line may break after this cluster.
-  bool brk = false;
+  bool brk : 1 = false;
   /// The cluster is a lone "." or "," (decimal tab alignment).
-  bool lone_punct = false;
+  bool lone_punct : 1 = false;
   friend bool operator==(const Cluster&, const Cluster&) = default;
 };
+static_assert(sizeof(Cluster) == 36);
 
 /// One positioned glyph, in points: x from its cluster's left edge, y from
 /// the baseline, positive upwards.

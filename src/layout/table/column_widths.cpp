@@ -12,6 +12,7 @@
 #include "doc/text/paragraph.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -97,6 +98,11 @@ ColumnMeasure paragraph_measure(const para::ParaLayout& laid) {
   widest = std::max(widest, line);
   const float extra = indents(laid);
   return {longest + extra, widest + extra};
+}
+
+std::pair<float, float> measure_pair(const para::ParaLayout& laid) {
+  const ColumnMeasure m = paragraph_measure(laid);
+  return {m.min, m.max};
 }
 
 // A cell spanning several columns, kept until every single column is known.
@@ -245,6 +251,8 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
   const auto [default_left, default_right] = default_side_margins(table, style);
   std::vector<ColumnMeasure> columns(ncols);
   std::vector<Spanning> spanning;
+  // The text layers of each region combination, made once per table.
+  std::array<std::optional<CellText>, 64> texts;
   bool any = false;
   for (size_t r = 0; r < table.rows.size(); ++r) {
     uint64_t col = first_column(table.rows[r]);
@@ -253,13 +261,22 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
       const uint64_t start = col;
       col += span;
       if (cell.props.vmerge == doc::VMerge::Continue) continue;
-      const auto text = text_of(table, style, {r, table.rows.size(), start, span, ncols});
+      const CellText* text = nullptr;
+      if (style != nullptr) {
+        const RegionFlags flags = region_flags(table.props.look, style, {r, table.rows.size(), start, span, ncols});
+        std::optional<CellText>& slot = texts[flags.bits() & 63];
+        if (!slot) slot = cell_text(*style, flags);
+        text = &*slot;
+      }
       ColumnMeasure content;
       for (const auto& block : cell.blocks) {
         if (const doc::Paragraph* para = block->para()) {
-          const auto laid = ctx.para_labelled(*para, MEASURE_WIDTH, text ? &*text : nullptr, {},
-                                              measuring_label(document, *para));
-          raise(content, paragraph_measure(*laid));
+          // Only the widths are kept: the cell is laid out again in its
+          // column, and a whole layout kept for each measure would double
+          // what a table's cells hold in the cache.
+          const auto [min, max] = ctx.para_measured(*para, MEASURE_WIDTH, text, measuring_label(document, *para),
+                                                    &measure_pair);
+          raise(content, ColumnMeasure{min, max});
         } else if (const doc::Table* nested = block->table()) {
           if (depth > MAX_MEASURED_DEPTH) continue;
           const float q = nested_preferred(*nested);

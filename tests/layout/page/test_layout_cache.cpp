@@ -5,6 +5,7 @@
 #include "doc/document/document.h"
 #include "doc/object/markers.h"
 #include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 #include "json/codec.h"
 
@@ -76,6 +77,37 @@ TEST(LayoutCache, RelayoutsOnlyWhatChanged) {
   const uint64_t plain = fingerprint_of(d, outline);
   outline.outline->hide_formatting = true;
   EXPECT_NE(fingerprint_of(d, outline), plain);
+}
+
+// A table's cells are measured for its columns and then laid out in them:
+// the cache keeps the two widths of each measure, and the layout of the
+// cell only at its column's width; an edit measures and lays out the one
+// cell again.
+TEST(LayoutCache, TableCellsKeepOnlyTheWidthsOfTheirMeasures) {
+  ASSERT_TRUE(CACHE_WITHOUT_SYSTEM_FONTS);
+  doc::Document d;
+  d.body.clear();
+  doc::Table t = doc::Table::make(3, 2, 400);
+  for (size_t r = 0; r < 3; ++r)
+    for (size_t c = 0; c < 2; ++c)
+      t.rows[r].cells[c].blocks = {doc::para_block(doc::Paragraph::with_text("cell " + std::to_string(r * 2 + c), {}))};
+  d.body.push_back(doc::make_block(doc::Block(std::move(t))));
+  d.body.push_back(doc::para_block(doc::Paragraph::with_text("after", {})));
+  LayoutCache cache;
+  const DocLayout first = layout(d, cache, {});
+  EXPECT_EQ(cache.measures.size(), 6u);
+  EXPECT_EQ(cache.paras.size(), 7u);
+  EXPECT_EQ(cache.misses, 13u);
+
+  const uint64_t before = cache.misses;
+  EXPECT_EQ(layout(d, cache, {}).pages.size(), first.pages.size());
+  EXPECT_EQ(cache.misses, before);
+
+  doc::Paragraph* p = d.body[0].make_mut().table()->rows[1].cells[0].blocks[0].make_mut().para();
+  ASSERT_TRUE(p->insert_text(0, "x", {}));
+  p->rev = doc::para::next_rev();
+  (void)layout(d, cache, {});
+  EXPECT_EQ(cache.misses - before, 2u);
 }
 
 TEST(LayoutCache, ANumberedEquationInsertedRelaysTheParagraphsWhoseNumbersMoved) {

@@ -27,7 +27,7 @@ TEST(ParaLayoutRecords, ClusterKindCodesAreStable) {
 
 TEST(ParaLayoutRecords, CopiesAreEqualAndIndependent) {
   ParaLayout layout;
-  layout.clusters.push_back(Cluster{.kind = ClusterKind::Space, .start = 0, .end = 1, .width = 2.5f});
+  layout.clusters.push_back(Cluster{.start = 0, .end = 1, .width = 2.5f, .kind = ClusterKind::Space});
   layout.text_len = 1;
   ParaLayout copy = layout;
   copy.clusters[0].width = 3;
