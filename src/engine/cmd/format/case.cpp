@@ -33,6 +33,8 @@ bool is_letter(char32_t c) {
 }
 
 std::string upper(char32_t c) {
+  // ASCII maps by itself, without the case tables.
+  if (c < 0x80) return std::string(1, static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c));
   std::string out;
   unicode::append_upper(out, c);
   return out;
@@ -42,6 +44,7 @@ std::string upper(char32_t c) {
 // letter (looking only inside the slice) is the final form.
 std::string convert_chars(const std::vector<Char>& chars, size_t i) {
   const char32_t c = chars[i].cp;
+  if (c < 0x80) return std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c));
   std::string out;
   if (c == CAPITAL_SIGMA && i > 0 && is_letter(chars[i - 1].cp) &&
       (i + 1 == chars.size() || !is_letter(chars[i + 1].cp))) {
