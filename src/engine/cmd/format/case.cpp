@@ -132,6 +132,10 @@ CmdResult<json::Value> change_case(Session& session, const json::Value& params) 
     mode = !any_upper ? "upper" : !any_lower ? "title" : "lower";
   }
 
+  // Kept across paragraphs: a long range would otherwise allocate them
+  // again for every paragraph.
+  std::vector<Char> chars;
+  std::vector<std::string> replacements;
   for (const doc::Path& path : session.doc.paths_between(start, end)) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
     if (!para) continue;
@@ -139,12 +143,12 @@ CmdResult<json::Value> change_case(Session& session, const json::Value& params) 
     const uint64_t to = path == end.path ? std::min<uint64_t>(end.off, para->text.size()) : para->text.size();
     if (from > to || !para->is_boundary(from) || !para->is_boundary(to)) continue;
 
-    std::vector<Char> chars;
+    chars.clear();
     const std::string_view slice = std::string_view(para->text).substr(from, to - from);
     for (auto [cp, off, len] : unicode::Utf8Chars(slice)) chars.push_back(Char{cp, from + off, len});
 
     bool capitalize_next = mode == "title" || from == 0;
-    std::vector<std::string> replacements;
+    replacements.clear();
     replacements.reserve(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
       const char32_t c = chars[i].cp;
