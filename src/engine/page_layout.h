@@ -92,11 +92,29 @@ struct NotLaidOut {
 /// the same line, or the edge of the line.
 using VisualStep = std::variant<NotLaidOut, doc::Pos, LineEdge>;
 
+/// What a command needs laid out: the pages from the first on, through a
+/// body block and the page after it, or through a number of pages, or all.
+struct LayoutNeed {
+  /// A top-level body block, with the page after the last one it shows on.
+  std::optional<size_t> block;
+  /// The number of pages (fewer only when the document has fewer).
+  size_t pages = 0;
+  bool all = false;
+
+  /// What both need.
+  LayoutNeed merged(const LayoutNeed& other) const;
+  friend bool operator==(const LayoutNeed&, const LayoutNeed&) = default;
+};
+
 class PageLayout {
  public:
   virtual ~PageLayout() = default;
 
-  /// The number of laid-out pages.
+  /// True when the layout holds what `need` asks for (a layout of the
+  /// whole document holds everything).
+  virtual bool covers(const LayoutNeed&) const { return true; }
+
+  /// The number of laid-out pages (of a partial layout: those it holds).
   virtual size_t page_count() const = 0;
   /// Where the position shows, or nothing when it is not laid out.
   virtual std::optional<CaretPlace> caret_on(const doc::Pos& pos, uint64_t preferred_page) const = 0;
@@ -140,6 +158,11 @@ class Layouter {
   /// Lays the session's document out with its view settings and
   /// preferences. Never fails.
   virtual std::shared_ptr<const PageLayout> lay_out(const Session& session) = 0;
+  /// Lays out at least what `need` asks for; a layouter that cannot stop
+  /// early lays out everything.
+  virtual std::shared_ptr<const PageLayout> lay_out_part(const Session& session, const LayoutNeed&) {
+    return lay_out(session);
+  }
   /// Forgets whatever is kept from earlier layouts, so that the next one is
   /// made afresh.
   virtual void clear_cache() = 0;

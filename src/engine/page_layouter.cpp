@@ -13,6 +13,13 @@
 
 namespace brivel::engine {
 
+bool LaidOutPages::covers(const LayoutNeed& need) const {
+  if (!m_need) return true;
+  if (need.all) return false;
+  if (need.block && !(m_need->block && *need.block <= *m_need->block)) return false;
+  return need.pages <= m_pages->pages.size();
+}
+
 size_t LaidOutPages::page_count() const { return m_pages->pages.size(); }
 
 std::optional<CaretPlace> LaidOutPages::caret_on(const doc::Pos& pos, uint64_t preferred_page) const {
@@ -87,6 +94,15 @@ std::shared_ptr<const PageLayout> PageLayouter::lay_out(const Session& session) 
   auto pages = std::make_shared<const layout::page::DocLayout>(
       layout::page::layout(session.doc, m_cache, layout_options(session)));
   return std::make_shared<const LaidOutPages>(std::move(pages));
+}
+
+std::shared_ptr<const PageLayout> PageLayouter::lay_out_part(const Session& session, const LayoutNeed& need) {
+  if (need.all) return lay_out(session);
+  layout::page::PartLayout part =
+      layout::page::layout_until(session.doc, m_cache, layout_options(session), {need.block, need.pages});
+  auto pages = std::make_shared<const layout::page::DocLayout>(std::move(part.pages));
+  if (part.complete) return std::make_shared<const LaidOutPages>(std::move(pages));
+  return std::make_shared<const LaidOutPages>(std::move(pages), need);
 }
 
 std::optional<std::vector<ColumnExtent>> PageLayouter::measure_table_columns(const doc::Document& document,

@@ -16,7 +16,13 @@ namespace brivel::engine {
 /// hit-testing queries of page layout over one shared layout.
 class LaidOutPages final : public PageLayout {
  public:
+  /// The whole document's pages.
   explicit LaidOutPages(std::shared_ptr<const layout::page::DocLayout> pages) : m_pages(std::move(pages)) {}
+  /// The finished pages of a partial layout made for `need`.
+  LaidOutPages(std::shared_ptr<const layout::page::DocLayout> pages, LayoutNeed need)
+      : m_pages(std::move(pages)), m_need(std::move(need)) {}
+
+  bool covers(const LayoutNeed& need) const override;
 
   size_t page_count() const override;
   std::optional<CaretPlace> caret_on(const doc::Pos& pos, uint64_t preferred_page) const override;
@@ -32,11 +38,16 @@ class LaidOutPages final : public PageLayout {
 
  private:
   std::shared_ptr<const layout::page::DocLayout> m_pages;
+  /// What a partial layout was made for; none for a whole one.
+  std::optional<LayoutNeed> m_need;
 };
 
 class PageLayouter final : public Layouter {
  public:
   std::shared_ptr<const PageLayout> lay_out(const Session& session) override;
+  /// Lays out from the first page only as far as `need` asks, resuming from
+  /// the pages kept of the layout before (see layout::page::layout_until).
+  std::shared_ptr<const PageLayout> lay_out_part(const Session& session, const LayoutNeed& need) override;
   void clear_cache() override { m_cache.clear(); }
   /// The table's columns measured on their own, as AutoFit asks them.
   std::optional<std::vector<ColumnExtent>> measure_table_columns(const doc::Document& document,

@@ -167,11 +167,40 @@ std::optional<std::string_view> needs_layout(const Session& session) {
   return NO_PAGE_LAYOUT;
 }
 
-std::shared_ptr<const PageLayout> Session::layout() {
+LayoutNeed LayoutNeed::merged(const LayoutNeed& other) const {
+  LayoutNeed out;
+  out.all = all || other.all;
+  out.pages = std::max(pages, other.pages);
+  if (block && other.block) out.block = std::max(*block, *other.block);
+  else out.block = block ? block : other.block;
+  return out;
+}
+
+std::shared_ptr<const PageLayout> Session::layout() { return layout_for(LayoutNeed{std::nullopt, 0, true}); }
+
+std::shared_ptr<const PageLayout> Session::layout_to(const doc::Pos& pos) {
+  // Headers, footers and notes show on pages anywhere: only the caret's
+  // page and the next are asked for. Other stories need everything.
+  if (pos.story.is_body() && !pos.path.empty()) return layout_for(LayoutNeed{pos.path[0], 0, false});
+  const doc::PartKind* kind = nullptr;
+  if (const auto part = doc.parts.find(pos.story.id); part != doc.parts.end()) kind = &part->second.kind;
+  if (kind && (*kind == doc::PartKind::Header || *kind == doc::PartKind::Footer))
+    return layout_for(LayoutNeed{std::nullopt, static_cast<size_t>(caret_page) + 2, false});
+  return layout();
+}
+
+std::shared_ptr<const PageLayout> Session::layout_pages(size_t pages) {
+  return layout_for(LayoutNeed{std::nullopt, pages, false});
+}
+
+std::shared_ptr<const PageLayout> Session::layout_for(const LayoutNeed& need) {
   if (!layouter) return nullptr;
   LayoutKey key = layout_key();
-  if (m_layout && key == m_layout_key) return m_layout;
-  m_layout = layouter->lay_out(*this);
+  const bool same = m_layout && key == m_layout_key;
+  if (same && m_layout->covers(need)) return m_layout;
+  // Reaching further in the same document keeps what was asked before.
+  m_need = same ? m_need.merged(need) : need;
+  m_layout = layouter->lay_out_part(*this, m_need);
   m_layout_key = std::move(key);
   return m_layout;
 }

@@ -257,6 +257,13 @@ class Session {
   /// zoom, the view mode or the outline state changed since the last call;
   /// nullptr without a layouter.
   std::shared_ptr<const PageLayout> layout();
+  /// The same, laid out only as far as the page after the one showing
+  /// `pos` (the caret queries about it and moves to the next line or page
+  /// find what they need); further pages are laid out when asked for.
+  std::shared_ptr<const PageLayout> layout_to(const doc::Pos& pos);
+  /// The same through at least `pages` pages (fewer when the document has
+  /// fewer).
+  std::shared_ptr<const PageLayout> layout_pages(size_t pages);
   /// Drops the laid-out document and clears the layouter's cache, so that
   /// the next layout() lays everything out afresh.
   void relayout();
@@ -320,8 +327,11 @@ class Session {
     friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
   };
   LayoutKey layout_key() const;
+  std::shared_ptr<const PageLayout> layout_for(const LayoutNeed& need);
   std::shared_ptr<const PageLayout> m_layout;
   LayoutKey m_layout_key;
+  /// What the kept layout was asked for.
+  LayoutNeed m_need;
 };
 
 }  // namespace brivel::engine

@@ -4,24 +4,91 @@
 #include "base/try.h"
 #include "doc/document/lookup.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace brivel::doc {
+
+namespace {
+
+// The records one change makes over a range. A long range meets the same
+// few records again and again (every run of a format shares one), so each
+// result is remembered by the record it came from, in a small table indexed
+// by the record's address, and equal results share one record (a pool of the
+// last few): formatting a whole document then makes a handful of records
+// instead of one per run. The change must depend on the record alone.
+template <typename T>
+class Remapper {
+ public:
+  explicit Remapper(const std::function<void(T&)>& change) : m_change(change) {}
+
+  PropsRef<T> operator()(const PropsRef<T>& old) {
+    Slot& slot = m_slots[(reinterpret_cast<uintptr_t>(old.get()) >> 4) % SLOTS];
+    if (slot && PropsRef<T>::ptr_eq(slot->first, old)) return slot->second;
+    // A record of its own with the value of one met lately (a document
+    // built by edits rather than read has many): its result is that one's,
+    // unless the record was left as it was.
+    for (size_t k = 0; k < m_recent_used; ++k) {
+      const auto& [source, result] = *m_slots[m_recent[k]];
+      if (*source == *old) {
+        PropsRef<T> same = PropsRef<T>::ptr_eq(source, result) ? old : result;
+        slot.emplace(old, same);
+        return same;
+      }
+    }
+    T value = *old;
+    m_change(value);
+    // An unchanged record stays, so that the caller sees nothing changed.
+    PropsRef<T> result = value == *old ? old : m_pool.intern(std::move(value));
+    slot.emplace(old, result);
+    m_recent[m_recent_next] = static_cast<size_t>(&slot - m_slots.data());
+    m_recent_next = (m_recent_next + 1) % RECENT;
+    m_recent_used = std::min(m_recent_used + 1, RECENT);
+    return result;
+  }
+
+ private:
+  static constexpr size_t SLOTS = 64;
+  static constexpr size_t RECENT = 8;
+  // The source is held too, so that its address names it while the slot
+  // lives.
+  using Slot = std::optional<std::pair<PropsRef<T>, PropsRef<T>>>;
+  const std::function<void(T&)>& m_change;
+  std::array<Slot, SLOTS> m_slots;
+  // The slots of the last records whose result was worked out.
+  std::array<size_t, RECENT> m_recent{};
+  size_t m_recent_used = 0;
+  size_t m_recent_next = 0;
+  PropsPool<T> m_pool;
+};
+
+}  // namespace
 
 std::expected<void, DocError> Document::format_range(const Pos& a, const Pos& b,
                                                      const std::function<void(CharProps&)>& change) {
   auto [start, end] = edit::order(a, b);
+  Remapper<CharProps> runs(change);
+  // A paragraph mark never carries a hyperlink.
+  const std::function<void(CharProps&)> mark_change = [&](CharProps& c) {
+    OptString style = c.style;
+    change(c);
+    if (c.link) {
+      c.link.reset();
+      c.style = style == std::optional<std::string>("Hyperlink") ? std::nullopt : style;
+    }
+  };
+  Remapper<CharProps> marks(mark_change);
   for (const Path& path : paths_between(start, end)) {
     Paragraph* p = TRY(para_mut(start.story, path));
     uint64_t from = path == start.path ? start.off : 0;
     uint64_t to = path == end.path ? end.off : p->text.size();
-    TRY(p->format(from, to, change));
+    TRY(p->remap(from, to, runs));
     if (from == 0 && to == p->text.size()) {
-      OptString style = p->mark->style;
-      change(p->mark.make_mut());
-      // A paragraph mark never carries a hyperlink.
-      if (p->mark->link) {
-        p->mark.make_mut().link.reset();
-        p->mark.make_mut().style = style == std::optional<std::string>("Hyperlink") ? std::nullopt : style;
-      }
+      p->mark = marks(p->mark);
       p->rev = para::next_rev();
     }
   }
@@ -30,9 +97,10 @@ std::expected<void, DocError> Document::format_range(const Pos& a, const Pos& b,
 
 std::expected<void, DocError> Document::format_paragraphs(const Pos& a, const Pos& b,
                                                           const std::function<void(ParaProps&)>& change) {
+  Remapper<ParaProps> remap(change);
   for (const Path& path : para_paths_in(a, b)) {
     Paragraph* p = TRY(para_mut(a.story, path));
-    change(p->props.make_mut());
+    p->props = remap(p->props);
     p->rev = para::next_rev();
   }
   return {};

@@ -76,6 +76,10 @@ void Document::objects_in_reading_order_by_block(
     const std::function<bool(size_t, const Paragraph&, size_t)>& visit) const {
   BoxBudget budget;
   for (size_t b = 0; b < body.size(); ++b) {
+    // Most blocks are paragraphs without objects: passed over without the
+    // general walk, which a long document would otherwise pay for block by
+    // block whenever notes are numbered.
+    if (const Paragraph* p = body[b]->para(); p != nullptr && p->objects.empty()) continue;
     walk_objects(*body[b], [&](const Paragraph& p, size_t j) { return visit(b, p, j); }, budget);
   }
 }

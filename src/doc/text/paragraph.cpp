@@ -371,27 +371,55 @@ std::expected<Paragraph, DocError> Paragraph::split_off(uint64_t off) {
   return tail;
 }
 
-std::expected<void, DocError> Paragraph::format_impl(uint64_t a, uint64_t b, void (*call)(void*, CharProps&),
-                                                     void* ctx) {
+std::expected<void, DocError> Paragraph::remap_impl(uint64_t a, uint64_t b,
+                                                    CharPropsRef (*call)(void*, const CharPropsRef&), void* ctx) {
   uint64_t start = std::min(a, b);
   uint64_t end = std::max(a, b);
   if (!is_boundary(start)) return std::unexpected(DocError::bad_offset(start));
   if (!is_boundary(end)) return std::unexpected(DocError::bad_offset(end));
   if (a == b) return {};
+  // When the range starts and ends between runs (a whole paragraph, the
+  // common case of a long selection), the runs change in place: no run is
+  // cut, so the list need not be built again.
+  bool cuts = false;
+  uint64_t g = 0;
+  for (const Run& r : runs) {
+    const uint64_t h = sat_add(g, r.len);
+    if ((start > g && start < h) || (end > g && end < h)) {
+      cuts = true;
+      break;
+    }
+    g = h;
+  }
+  bool changed = false;
+  if (!cuts) {
+    g = 0;
+    for (Run& r : runs) {
+      const uint64_t h = sat_add(g, r.len);
+      if (r.len != 0 && g >= start && h <= end) {
+        CharPropsRef fresh = call(ctx, r.props);
+        if (!CharPropsRef::ptr_eq(fresh, r.props)) {
+          r.props = std::move(fresh);
+          changed = true;
+        }
+      }
+      g = h;
+    }
+    if (!changed) return {};
+    normalize();
+    touch();
+    return {};
+  }
   std::vector<Run> pieces;
   pieces.reserve(runs.size() + 2);
-  uint64_t g = 0;
+  g = 0;
   for (Run& r : runs) {
     uint64_t h = sat_add(g, r.len);
     if (r.len != 0) {
       uint64_t l = std::clamp(start, g, h);
       uint64_t m = std::clamp(end, g, h);
       if (l > g) pieces.push_back(Run{l - g, r.props});
-      if (m > l) {
-        Run middle{m - l, r.props};
-        call(ctx, middle.props.make_mut());
-        pieces.push_back(std::move(middle));
-      }
+      if (m > l) pieces.push_back(Run{m - l, call(ctx, r.props)});
       if (h > m) pieces.push_back(Run{h - m, r.props});
     }
     g = h;

@@ -156,9 +156,26 @@ class Paragraph {
   template <typename F>
   [[nodiscard]] std::expected<void, DocError> format(uint64_t a, uint64_t b, F&& change) {
     using Fn = std::remove_reference_t<F>;
-    return format_impl(
-        a, b, [](void* ctx, CharProps& p) { (*static_cast<Fn*>(ctx))(p); },
+    return remap_impl(
+        a, b,
+        [](void* ctx, const CharPropsRef& old) {
+          CharPropsRef fresh = old;
+          (*static_cast<Fn*>(ctx))(fresh.make_mut());
+          return fresh;
+        },
         const_cast<void*>(static_cast<const void*>(&change)));
+  }
+  /// The same with the new formatting of each run given whole: `map` takes
+  /// a run's handle and returns the handle the bytes between a and b get
+  /// (the same handle leaves them as they are), so that callers can share
+  /// one record between equal results. The stamp is renewed only when a
+  /// run's formatting changed.
+  template <typename F>
+  [[nodiscard]] std::expected<void, DocError> remap(uint64_t a, uint64_t b, F&& map) {
+    using Fn = std::remove_reference_t<F>;
+    return remap_impl(
+        a, b, [](void* ctx, const CharPropsRef& old) -> CharPropsRef { return (*static_cast<Fn*>(ctx))(old); },
+        const_cast<void*>(static_cast<const void*>(&map)));
   }
   /// Repairs the runs: drops empty ones, merges equal neighbours, makes the
   /// lengths cover the text exactly.
@@ -168,7 +185,8 @@ class Paragraph {
   friend bool operator==(const Paragraph& a, const Paragraph& b);
 
  private:
-  [[nodiscard]] std::expected<void, DocError> format_impl(uint64_t a, uint64_t b, void (*call)(void*, CharProps&), void* ctx);
+  [[nodiscard]] std::expected<void, DocError> remap_impl(uint64_t a, uint64_t b,
+                                                        CharPropsRef (*call)(void*, const CharPropsRef&), void* ctx);
   void touch() { rev = para::next_rev(); }
   size_t anchors_before(uint64_t off) const;
 };

@@ -61,13 +61,14 @@ doc::NoteRestart footnote_restart(const doc::Document& document, const doc::Sect
 class Pass {
  public:
   Pass(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
-       const FootnotePages& footnote_pages, const PageCounts& counts, bool may_restart)
+       const FootnotePages& footnote_pages, const PageCounts& counts, bool may_restart, const Until* until = nullptr)
       : m_doc(document),
         m_options(options),
         m_footnote_pages(footnote_pages),
         m_counts(counts),
         m_may_restart(may_restart),
         m_print(options.mode == ViewMode::Print),
+        m_until(until),
         m_builder(m_default) {
     m_ctx.document = &document;
     m_ctx.options = &options;
@@ -75,6 +76,9 @@ class Pass {
   }
 
   PassResult run();
+  /// After `run` with a limit: true when it stopped before the end of the
+  /// body (its layout then holds the finished pages only).
+  bool stopped() const { return m_stopped.has_value(); }
 
  private:
   // The state before a block of a section whose columns are balanced: its
@@ -118,6 +122,10 @@ class Pass {
   float column_x() const;
   float column_width() const;
   float deepest() const;
+  // A partial pass stops before block `block`, the first on a new page,
+  // once its limit is met.
+  bool reached(size_t block) const;
+  DocLayout finish_partial(PassRecall& recall);
 
   const doc::Document& m_doc;
   const LayoutOptions& m_options;
@@ -125,6 +133,11 @@ class Pass {
   const PageCounts& m_counts;
   bool m_may_restart;
   bool m_print;
+  const Until* m_until;
+  // Where a partial pass stopped, and the page count once its block was
+  // placed (or, when it resumed after the block, on resuming).
+  std::optional<size_t> m_stopped;
+  std::optional<size_t> m_block_pages;
   doc::SectionProps m_default;
   // Stable storage for the page setups the builder points at.
   std::deque<doc::SectionProps> m_props;
@@ -488,6 +501,44 @@ bool Pass::balance_try(const BalanceSnap& snap, size_t last, size_t page, float 
   return b.pages.size() == page + 1 && b.content_bottom <= height + t0 + BALANCE_SLACK;
 }
 
+bool Pass::reached(size_t block) const {
+  const size_t finished = m_builder.pages.empty() ? 0 : m_builder.pages.size() - 1;
+  size_t wanted = m_until->pages;
+  if (m_until->block) {
+    if (block <= *m_until->block || !m_block_pages) return false;
+    wanted = std::max(wanted, *m_block_pages + 1);
+  }
+  return finished >= wanted;
+}
+
+DocLayout Pass::finish_partial(PassRecall& recall) {
+  recall.after_stop(*m_stopped, m_builder);
+  // The page in progress is left out: the blocks still to come may add to
+  // it. The finished ones get what the end of a pass gives every page.
+  std::vector<Page> pages = std::move(m_builder.pages);
+  if (!pages.empty()) pages.pop_back();
+  if (m_print) {
+    for (Page& page : pages) {
+      if (page.section >= m_sections.size()) continue;
+      const doc::SectionProps& own = *m_sections[page.section].second;
+      vertical::turn_page(page, vertical::direction_of(own.text_direction), own);
+    }
+  }
+  m_ctx.watch_page_counts = false;
+  if (m_print) {
+    lay_headers(m_ctx, pages, m_setups);
+    if (m_doc.settings.mirror_margins) mirror_pages(pages, m_setups);
+  }
+  // No trimming: a pass that saw part of the body must not drop the
+  // paragraphs of the rest.
+  DocLayout result;
+  result.pages = std::move(pages);
+  build_index(result);
+  if (m_ctx.options->balloons) balloons::add(m_ctx, result);
+  result.laid_out = m_ctx.laid_out - std::min(m_balance_tally, m_ctx.laid_out);
+  return result;
+}
+
 PassResult Pass::run() {
   LayoutCache& cache = *m_ctx.cache;
   cache.begin_pass(fingerprint_of(m_doc, m_options));
@@ -589,6 +640,14 @@ PassResult Pass::run() {
       PassCarry carry{m_fresh_break};
       recall.restore_start(m_builder, m_ctx, carry);
       m_fresh_break = carry.fresh_break;
+      // The block asked for was placed before: its last page is the last
+      // one begun at or before it, as placing it would have left the count.
+      if (m_until && m_until->block && *m_until->block < resume->second) {
+        size_t count = 0;
+        for (size_t p = 0; p < m_builder.pages.size(); ++p)
+          if (m_builder.pages[p].first_block <= *m_until->block) count = p + 1;
+        m_block_pages = std::max<size_t>(count, 1);
+      }
     } else if (!m_print && i > 0) {
       // The whole document flows on one page.
     } else if (direction == before && !m_builder.pages.empty() && start == doc::SectionStart::Continuous) {
@@ -632,14 +691,25 @@ PassResult Pass::run() {
       if (balanced) {
         before = BalanceSnap{k, Snap::take(m_builder, m_ctx), m_fresh_break};
       } else {
+        // A partial pass that has gone far enough stops at the next page
+        // start rather than taking the rest over.
+        const bool far_enough = m_until && reached(k);
         PassCarry carry{m_fresh_break};
-        taken_over = recall.before_block(i, k, m_builder, m_ctx, carry);
+        taken_over = recall.before_block(i, k, m_builder, m_ctx, carry, !far_enough);
         m_fresh_break = carry.fresh_break;
         if (taken_over) break;
+        // Only where a checkpoint was just noted, so that the next pass
+        // resumes right here.
+        if (far_enough && recall.noted(i, k)) {
+          m_stopped = k;
+          break;
+        }
       }
       place_block(k, top);
+      if (m_until && m_until->block && k == *m_until->block) m_block_pages = m_builder.pages.size();
       if (before && m_builder.pages.size() != before->snap.pages) section_snap = std::move(before);
     }
+    if (m_stopped) return finish_partial(recall);
     if (taken_over) break;
     if (section_snap) balance(std::move(*section_snap), last, top);
     next_block = last + 1;
@@ -753,6 +823,24 @@ FootnotePages footnote_pages_of(const doc::Document& document, const DocLayout& 
 PassResult layout_pass(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
                        const FootnotePages& footnote_pages, const PageCounts& counts, bool may_restart) {
   return Pass(document, cache, options, footnote_pages, counts, may_restart).run();
+}
+
+PartLayout layout_until(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
+                        const Until& until) {
+  const auto started = std::chrono::steady_clock::now();
+  PageCounts counts;
+  counts.sections.assign(document.sections().size(), 1);
+  const FootnotePages none;
+  Pass pass(document, cache, options, none, counts, false, &until);
+  PartLayout out;
+  out.pages = std::move(std::get<DocLayout>(pass.run()));
+  out.complete = !pass.stopped();
+  // Reaching the end, the whole layout is made as `layout` makes it (page
+  // counts fixed up): its first pass takes the one just made over.
+  if (out.complete) out.pages = layout(document, cache, options);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+  out.pages.ms = took.count();
+  return out;
 }
 
 DocLayout layout(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options) {

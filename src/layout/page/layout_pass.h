@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -59,6 +60,34 @@ inline constexpr size_t MAX_NOTE_PAGES = 10000;
 
 /// Lays the whole document out. Never fails; `ms` is the time it took.
 DocLayout layout(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options);
+
+/// How far a partial layout must reach. It stops at the first page start
+/// (between blocks) where both are met, or at the end of the body.
+struct Until {
+  /// A top-level body block that must be placed, with the page after the
+  /// last page it shows on finished too (for moves to the next line).
+  std::optional<size_t> block;
+  /// The number of finished pages wanted.
+  size_t pages = 0;
+  friend bool operator==(const Until&, const Until&) = default;
+};
+
+/// The pages of a partial layout: only finished pages, in order; `complete`
+/// when the whole body was placed, and then `pages` is what `layout` gives.
+struct PartLayout {
+  DocLayout pages;
+  bool complete = false;
+};
+
+/// Lays the document out from its start until `until` is met, in one pass
+/// with the page counts a first pass assumes (page-count fields are not
+/// fixed up as `layout` fixes them, and footnote numbers restarted per page
+/// count from the pass alone). The pass resumes where the last pass over
+/// the same cache stopped or the body was first changed, and leaves what it
+/// placed in the cache for the next pass (a full `layout` included) to
+/// resume from. Never fails.
+PartLayout layout_until(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
+                        const Until& until);
 
 /// One pagination with the assumed page counts; with `may_restart` false it
 /// finishes with them even when they turn out wrong.

@@ -122,6 +122,12 @@ struct PassMemo {
   std::vector<Checkpoint> checkpoints;
   /// The state after the last block (pages in `pages` and `marks`).
   std::optional<Checkpoint> end;
+  /// A pass that stopped early: the block it stopped before (its last
+  /// checkpoint's); it placed nothing from there on.
+  std::optional<size_t> stopped;
+  /// With `stopped`: the last complete pass's memo, whose pages past the
+  /// stop a later pass may still take over.
+  std::shared_ptr<PassMemo> tail;
   std::vector<Page> pages;
   std::vector<size_t> marks;
   std::vector<CachedPara*> looked_up;
@@ -271,7 +277,7 @@ PassRecall::PassRecall(LayoutCache& cache, PassInputs inputs, const Ctx& ctx)
       break;
     }
   }
-  if (!m_old || !m_old->end) {
+  if (!m_old || (!m_old->end && !m_old->stopped)) {
     m_old.reset();
     return;
   }
@@ -288,12 +294,19 @@ PassRecall::PassRecall(LayoutCache& cache, PassInputs inputs, const Ctx& ctx)
     ++b;
     ++n;
   }
+  // A pass that stopped placed nothing from its stop on: a checkpoint
+  // there is the last one it can resume from, and nothing is taken over.
+  if (m_old->stopped) first = std::min(first, *m_old->stopped + 1);
   m_first_changed = first;
+  // What the rest may be taken over from: the memo of a complete pass,
+  // which a stopped pass keeps as its tail.
+  m_tail = m_old->stopped ? m_old->tail : m_old;
+  const doc::BlockList& placed = m_tail ? m_tail->body : before;
   // The blocks from `m_same_from` on are the very blocks placed before, at
   // the same places, in the same sections.
   m_same_from = now.size() + 1;
-  if (before.size() == now.size() && m_old->sections == memo.sections) {
-    auto rb = before.end();
+  if (m_tail && m_tail->end && placed.size() == now.size() && m_tail->sections == memo.sections) {
+    auto rb = placed.end();
     auto rn = now.end();
     size_t from = now.size();
     while (from > first) {
@@ -350,17 +363,18 @@ void PassRecall::restore_start(PageBuilder& builder, Ctx& ctx, PassCarry& carry)
     m_cache.looked_up.push_back(old.looked_up[i]);
   }
   for (size_t i = 0; i < *m_start; ++i) m_new->checkpoints.push_back(std::move(old.checkpoints[i]));
-  m_next_old = *m_start;
+  m_next_old = m_tail == m_old ? *m_start : 0;
 }
 
-bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder, Ctx& ctx, PassCarry& carry) {
+bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder, Ctx& ctx, PassCarry& carry,
+                              bool take_over) {
   if (m_last_pages && *m_last_pages == builder.pages.size()) return false;
   m_last_pages = builder.pages.size();
   // The page setup is the one of the section, as the pass sets it.
   if (builder.section_index >= m_inputs.setups.size() || builder.section != m_inputs.setups[builder.section_index])
     return false;
-  if (m_old && block >= m_same_from) {
-    PassMemo& old = *m_old;
+  if (take_over && m_tail && m_tail->end && block >= m_same_from) {
+    PassMemo& old = *m_tail;
     while (m_next_old < old.checkpoints.size() && old.checkpoints[m_next_old].block < block) ++m_next_old;
     if (m_next_old < old.checkpoints.size() && old.checkpoints[m_next_old].block == block &&
         old.checkpoints[m_next_old].section == section &&
@@ -396,6 +410,11 @@ bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder
   return false;
 }
 
+bool PassRecall::noted(size_t section, size_t block) const {
+  return !m_new->checkpoints.empty() && m_new->checkpoints.back().block == block &&
+         m_new->checkpoints.back().section == section;
+}
+
 void PassRecall::after_blocks(const PageBuilder& builder, const Ctx& ctx, const PassCarry& carry) {
   PassMemo& memo = *m_new;
   // The end state is taken over only with the page setup the pass sets for
@@ -405,6 +424,20 @@ void PassRecall::after_blocks(const PageBuilder& builder, const Ctx& ctx, const 
   if (!memo.end && own_setup)
     memo.end = note(builder.section_index, m_inputs.document->body.size(), builder, ctx, carry,
                     m_cache.looked_up.size());
+  memo.pages = builder.pages;
+  memo.marks = builder.page_marks;
+  memo.looked_up = m_cache.looked_up;
+  std::erase_if(m_cache.memos, [&](const auto& slot) { return slot.second == m_old; });
+  m_cache.memos.insert(m_cache.memos.begin(), {m_cache.pass, m_new});
+  if (m_cache.memos.size() > MAX_PASS_MEMOS) m_cache.memos.resize(MAX_PASS_MEMOS);
+  m_old.reset();
+}
+
+void PassRecall::after_stop(size_t block, const PageBuilder& builder) {
+  PassMemo& memo = *m_new;
+  memo.stopped = block;
+  memo.end.reset();
+  memo.tail = m_tail;
   memo.pages = builder.pages;
   memo.marks = builder.page_marks;
   memo.looked_up = m_cache.looked_up;

@@ -95,18 +95,29 @@ class PassRecall {
   void restore_start(PageBuilder& builder, Ctx& ctx, PassCarry& carry);
   /// Before placing block `block` of section `section`: notes a checkpoint
   /// when the block is the first on a page, and returns true when the rest
-  /// of the body was taken over from the pass before: the builder, the
-  /// context and `carry` then hold the state after the last block.
-  bool before_block(size_t section, size_t block, PageBuilder& builder, Ctx& ctx, PassCarry& carry);
+  /// of the body was taken over from the pass before (never without
+  /// `take_over`): the builder, the context and `carry` then hold the state
+  /// after the last block.
+  bool before_block(size_t section, size_t block, PageBuilder& builder, Ctx& ctx, PassCarry& carry,
+                    bool take_over = true);
   /// After the last block (or the take-over): keeps this pass's memo in the
   /// cache for the next pass.
   void after_blocks(const PageBuilder& builder, const Ctx& ctx, const PassCarry& carry);
+  /// True when `before_block` has just noted a checkpoint at this block.
+  bool noted(size_t section, size_t block) const;
+  /// For a pass that stopped before block `block` (where it noted its last
+  /// checkpoint): keeps this pass's memo, so that the next pass resumes
+  /// there at the latest.
+  void after_stop(size_t block, const PageBuilder& builder);
 
  private:
   LayoutCache& m_cache;
   PassInputs m_inputs;
   /// The memo of the pass before with the same inputs, if any.
   std::shared_ptr<PassMemo> m_old;
+  /// The memo of the complete pass whose pages may be taken over: the
+  /// old memo, or the one a stopped old memo kept.
+  std::shared_ptr<PassMemo> m_tail;
   /// The memo this pass builds.
   std::shared_ptr<PassMemo> m_new;
   /// The first body block that is not the very block the old memo placed.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
 namespace brivel::doc {
 namespace {
 
@@ -96,6 +101,74 @@ TEST(FormatRange, StopsAtABadOffsetAfterEarlierParagraphs) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), DocError::bad_offset(1));
   EXPECT_TRUE(d.body[0]->para()->runs[0].props->bold);
+}
+
+// A long range makes one record per distinct result, whatever records the
+// runs held (each its own, as built here, or shared), and leaves the runs a
+// change does not alter as they were.
+TEST(FormatRange, EqualResultsShareOneRecord) {
+  Document d;
+  d.body.clear();
+  for (int k = 0; k < 40; ++k) {
+    Paragraph p = Paragraph::with_text("one two three", CharProps{});
+    (void)p.format(0, 3, [&](CharProps& c) { c.italic = k % 2 == 0; });
+    (void)p.format(4, 7, bold);
+    d.body.push_back(para_block(std::move(p)));
+  }
+  const Document before = d;
+  auto georgia = [](CharProps& c) { c.font = "Georgia"; };
+  ASSERT_TRUE(d.format_range(d.start_of(StoryRef::body()), d.end_of(StoryRef::body()), georgia));
+  std::vector<const CharProps*> records;
+  for (size_t k = 0; k < d.body.size(); ++k) {
+    const Paragraph& p = *d.body[k]->para();
+    ASSERT_EQ(p.runs.size(), before.body[k]->para()->runs.size());
+    for (const doc::Run& r : p.runs) {
+      EXPECT_EQ(r.props->font, std::optional<std::string>("Georgia"));
+      if (std::find(records.begin(), records.end(), r.props.get()) == records.end()) records.push_back(r.props.get());
+    }
+    EXPECT_EQ(p.mark->font, std::optional<std::string>("Georgia"));
+  }
+  // Plain, italic and bold with the new font (italic set to false keeps
+  // its own value): at most one record each, not one per run.
+  EXPECT_LE(records.size(), 4u);
+  // The document changed, its copy did not.
+  EXPECT_FALSE(before.body[0]->para()->runs[0].props->font);
+
+  // A change that alters nothing keeps the runs' records and stamp.
+  Paragraph& first = *d.body[0].make_mut().para();
+  const uint64_t stamp = first.rev;
+  const CharProps* record = first.runs[0].props.get();
+  ASSERT_TRUE(first.remap(0, first.text.size(), [](const CharPropsRef& r) { return r; }));
+  EXPECT_EQ(first.rev, stamp);
+  EXPECT_EQ(first.runs[0].props.get(), record);
+}
+
+// Ranges that end between runs (changed in place) and inside runs (cut)
+// alike: bold exactly over the range, the other formatting kept, the
+// stamp renewed. Bold bytes are shown in capitals.
+TEST(FormatRange, RangesBetweenAndInsideRuns) {
+  const struct {
+    uint64_t from, to;
+    const char* bold;
+  } cases[] = {{0, 13, "ONE TWO THREE"}, {2, 9, "onE TWO Three"}, {4, 7, "one TWO three"},
+               {0, 4, "ONE two three"},  {0, 5, "ONE Two three"}, {7, 13, "one two THREE"}};
+  for (const auto& c : cases) {
+    Paragraph p = Paragraph::with_text("one two three", CharProps{});
+    CharProps big;
+    big.size = 12;
+    p.runs = {doc::Run{4, p.runs[0].props}, doc::Run{3, CharPropsRef(big)}, doc::Run{6, p.runs[0].props}};
+    const uint64_t stamp = p.rev;
+    ASSERT_TRUE(p.format(c.from, c.to, bold));
+    std::string shown;
+    for (size_t k = 0; k < p.text.size(); ++k) {
+      const char ch = p.text[k];
+      shown += p.props_at(k + 1).bold.value_or(false) ? static_cast<char>(std::toupper(ch)) : ch;
+    }
+    EXPECT_EQ(shown, c.bold) << c.from << ".." << c.to;
+    EXPECT_EQ(p.props_at(5).size, std::optional<float>(12.0f));
+    EXPECT_FALSE(p.props_at(1).size);
+    EXPECT_NE(p.rev, stamp);
+  }
 }
 
 TEST(FormatParagraphs, Ranges) {

@@ -601,6 +601,19 @@ TEST(FormatUndo, EveryChangeUndoesToTheSameJson) {
     EXPECT_TRUE(json::to_compact(s.doc) == before) << call[0];
     run_ok(s, "edit.redo");
     EXPECT_TRUE(json::to_compact(s.doc) == after) << call[0];
+
+    // Everything selected: whole paragraphs change in place and share
+    // their new formatting; undo and redo still give the same JSON.
+    Session all = real_session({"ab cd", "ef gh", "ij"});
+    bold(all, 1, 0, 2);
+    run_ok(all, "select.all");
+    const std::string whole_before = json::to_compact(all.doc);
+    if (!all.run(call[0], params(call[1]))) continue;
+    const std::string whole_after = json::to_compact(all.doc);
+    run_ok(all, "edit.undo");
+    EXPECT_TRUE(json::to_compact(all.doc) == whole_before) << call[0] << " on everything";
+    run_ok(all, "edit.redo");
+    EXPECT_TRUE(json::to_compact(all.doc) == whole_after) << call[0] << " on everything";
   }
 }
 

@@ -324,5 +324,111 @@ TEST(PassMemo, UnchangedPagesAreTakenOver) {
   EXPECT_EQ(memo_dump(layout(d, cache, {})), memo_dump(layout(d, fresh, {})));
 }
 
+// The last page showing a line of top-level body block `block`, if any.
+std::optional<size_t> memo_last_page_of(const DocLayout& layout, size_t block) {
+  std::optional<size_t> found;
+  for (size_t i = 0; i < layout.pages.size(); ++i) {
+    for (const Placed& item : layout.pages[i].items) {
+      const doc::Path* path = nullptr;
+      if (const auto* l = std::get_if<Lines>(&item.item)) path = l->story.is_body() ? &l->path : nullptr;
+      else if (const auto* c = std::get_if<Cell>(&item.item)) path = c->story.is_body() ? &c->path : nullptr;
+      if (path && !path->empty() && (*path)[0] == block) found = i;
+    }
+  }
+  return found;
+}
+
+// The dump of the first `n` pages (at most) without the index.
+std::string memo_pages(const DocLayout& layout, size_t n) {
+  DocLayout copy;
+  for (size_t i = 0; i < std::min(n, layout.pages.size()); ++i) copy.pages.push_back(layout.pages[i]);
+  std::string text = memo_dump(copy);
+  return text.substr(0, text.rfind("index"));
+}
+
+// Layouts that stop at a block or a page count, between edits, against the
+// same partial layout made afresh; the whole layout made after them against
+// a fresh one; and a partial layout against the start of the whole one
+// where no page-count field makes them differ.
+TEST(PassMemo, PartialLayoutsResumeAndEqualFreshOnes) {
+  ASSERT_TRUE(MEMO_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    doc::Document (*make)(std::mt19937&);
+    int edits;
+  };
+  const Case cases[] = {
+      {"sections, columns, notes, page fields, a table", memo_mixed, 40},
+      {"floating pictures", [](std::mt19937&) { return memo_json(BRIVEL_TEST_DATA "/floats.json"); }, 20},
+      {"text boxes", memo_text_boxes, 30},
+      {"vertical sections", [](std::mt19937&) { return memo_json(BRIVEL_TEST_DATA "/vertical.json"); }, 15},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(5);
+    doc::Document d = c.make(rng);
+    LayoutCache cache;
+    for (int e = 0; e < c.edits; ++e) {
+      if (e % 3 != 0) memo_edit(d, rng);
+      if (HasFatalFailure()) return;
+      Until until;
+      if (e % 4 == 3) until.pages = 1 + rng() % 4;
+      else until.block = rng() % d.body.size();
+      const PartLayout part = layout_until(d, cache, {}, until);
+      LayoutCache fresh;
+      const PartLayout expected = layout_until(d, fresh, {}, until);
+      // Reaching the end (here by taking the rest over from the pass
+      // before) gives the whole layout. Otherwise a pass resumed after the
+      // block asked for may stop later than one from the start: the pages
+      // both hold must be the same.
+      if (part.complete) {
+        LayoutCache whole;
+        ASSERT_EQ(memo_dump(part.pages), memo_dump(layout(d, whole, {}))) << c.name << " edit " << e;
+      } else if (!expected.complete) {
+        ASSERT_EQ(memo_pages(part.pages, expected.pages.pages.size()),
+                  memo_pages(expected.pages, part.pages.pages.size()))
+            << c.name << " edit " << e;
+      }
+      if (!part.complete) {
+        EXPECT_GE(part.pages.pages.size(), until.pages) << c.name << " edit " << e;
+        if (until.block) {
+          const auto last = memo_last_page_of(part.pages, *until.block);
+          ASSERT_TRUE(last) << c.name << " edit " << e << " block " << *until.block;
+          EXPECT_LT(*last + 1, part.pages.pages.size()) << c.name << " edit " << e;
+        }
+      }
+      if (e % 5 == 4) {
+        LayoutCache whole;
+        ASSERT_EQ(memo_dump(layout(d, cache, {})), memo_dump(layout(d, whole, {}))) << c.name << " edit " << e;
+      }
+    }
+  }
+
+  // Without page-count fields a partial layout is the start of the whole.
+  std::mt19937 rng(3);
+  doc::Document d;
+  d.body.clear();
+  for (size_t i = 0; i < 200; ++i) d.body.push_back(doc::para_block(memo_prose(rng, 20 + rng() % 40)));
+  LayoutCache cache;
+  const PartLayout part = layout_until(d, cache, {}, Until{120, 0});
+  ASSERT_FALSE(part.complete);
+  LayoutCache fresh;
+  DocLayout whole = layout(d, fresh, {});
+  ASSERT_LT(part.pages.pages.size(), whole.pages.size());
+  EXPECT_EQ(memo_pages(part.pages, SIZE_MAX), memo_pages(whole, part.pages.pages.size()));
+  // Typing near the start lays out a page or two again, not the pages
+  // between there and the block asked for.
+  doc::Paragraph& p = *d.body[3].make_mut().para();
+  ASSERT_TRUE(p.insert_text(0, "x", {}));
+  p.rev = doc::para::next_rev();
+  const uint64_t lookups = cache.hits + cache.misses;
+  (void)layout_until(d, cache, {}, Until{5, 0});
+  EXPECT_LT(cache.hits + cache.misses - lookups, 30u);
+  // The whole layout goes on from where the partial ones stopped: only the
+  // paragraphs never laid out are new to the cache.
+  const uint64_t misses = cache.misses;
+  EXPECT_EQ(memo_dump(layout(d, cache, {})), memo_dump(layout(d, fresh, {})));
+  EXPECT_LT(cache.misses - misses, 120u);
+}
+
 }  // namespace
 }  // namespace brivel::layout::page

@@ -40,16 +40,23 @@ json::Value mv(Session& session, const json::Value& params, Step step) {
 
 // The laid-out document for a command that cannot do without it. Such
 // commands are refused before they run when there is no layout; this
-// covers a handler called some other way.
-[[nodiscard]] CmdResult<std::shared_ptr<const PageLayout>> layout_for(Session& session, std::string_view id) {
-  if (std::shared_ptr<const PageLayout> layout = session.layout()) return layout;
+// covers a handler called some other way. The pages are laid out through
+// the one after the caret's (or through `pages` pages).
+[[nodiscard]] CmdResult<std::shared_ptr<const PageLayout>> layout_for(Session& session, std::string_view id,
+                                                                      std::optional<uint64_t> pages = std::nullopt) {
+  // Beyond any real document: the whole of it.
+  constexpr uint64_t MOST_PAGES = 1'000'000'000;
+  std::shared_ptr<const PageLayout> layout =
+      pages ? session.layout_pages(static_cast<size_t>(std::min(*pages, MOST_PAGES)))
+            : session.layout_to(session.sel.focus);
+  if (layout) return layout;
   return std::unexpected(CmdError::not_available(fmt::format("{}: {}", id, NO_PAGE_LAYOUT)));
 }
 
 // Where a step in display order lands in a right-to-left paragraph.
 doc::Pos visual_target(Session& session, const doc::Pos& focus, const doc::Paragraph& para, bool to_left) {
   VisualStep step = NotLaidOut{};
-  if (std::shared_ptr<const PageLayout> layout = session.layout()) {
+  if (std::shared_ptr<const PageLayout> layout = session.layout_to(focus)) {
     step = layout->visual_step(focus, to_left ? Side::Left : Side::Right, session.caret_page);
   }
   if (const doc::Pos* next = std::get_if<doc::Pos>(&step)) return *next;
@@ -214,7 +221,8 @@ constexpr std::string_view SET_REQUIRED = "`pos` or `page`/`x`/`y` required";
     const doc::StoryRef story = story_param(session, params);
     // The page is the caret's page from here on, also when no text is hit.
     session.caret_page = *page;
-    const std::shared_ptr<const PageLayout> layout = TRY(layout_for(session, "caret.set"));
+    const std::shared_ptr<const PageLayout> layout =
+        TRY(layout_for(session, "caret.set", std::min<uint64_t>(*page, UINT32_MAX) + 1));
     auto hit = layout->hit(*page, *x, *y, story);
     if (!hit) return std::unexpected(CmdError::bad_params("no text on that page"));
     target = std::move(*hit);

@@ -89,7 +89,7 @@ namespace {
 }
 
 [[nodiscard]] CmdResult<json::Value> select_line(Session& session, const json::Value&) {
-  const std::shared_ptr<const PageLayout> layout = session.layout();
+  const std::shared_ptr<const PageLayout> layout = session.layout_to(session.sel.focus);
   if (!layout) return std::unexpected(CmdError::not_available(fmt::format("select.line: {}", NO_PAGE_LAYOUT)));
   if (auto bounds = layout->line_bounds(session.sel.focus, session.caret_page)) {
     session.sel = Selection{std::move(bounds->first), std::move(bounds->second)};

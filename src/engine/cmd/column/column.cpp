@@ -24,7 +24,7 @@ bool is_one_of(std::string_view id, std::initializer_list<std::string_view> ids)
 
 // The caret x of a position, when it is laid out.
 std::optional<float> caret_x(Session& session, const doc::Pos& pos) {
-  const std::shared_ptr<const PageLayout> layout = session.layout();
+  const std::shared_ptr<const PageLayout> layout = session.layout_to(pos);
   if (!layout) return std::nullopt;
   const std::optional<CaretPlace> place = layout->caret_on(pos, session.caret_page);
   if (!place) return std::nullopt;
@@ -113,7 +113,8 @@ std::optional<PagePoint> page_point(const json::Value& value) {
   const auto to = page_point(*p::get(params, "to"));
   if (!to) return std::unexpected(CmdError::bad_params("`to` needs `page`, `x` and `y`"));
   const doc::StoryRef story = story_param(session, params);
-  const std::shared_ptr<const PageLayout> layout = session.layout();
+  const std::shared_ptr<const PageLayout> layout =
+      session.layout_pages(static_cast<size_t>(std::min<uint64_t>(std::max(from->page, to->page), UINT32_MAX) + 1));
   if (!layout) return std::unexpected(CmdError::not_available(fmt::format("select.column: {}", NO_PAGE_LAYOUT)));
   const auto start = layout->hit(from->page, from->x, from->y, story);
   if (!start) return std::unexpected(CmdError::bad_params("no text at `from`"));
@@ -205,7 +206,7 @@ void make(Session& session, const doc::Pos& anchor, const doc::Pos& focus, float
   if (!std::isfinite(anchor_x)) anchor_x = 0;
   if (!std::isfinite(focus_x)) focus_x = 0;
   std::vector<Segment> rows;
-  if (const std::shared_ptr<const PageLayout> layout = session.layout()) {
+  if (const std::shared_ptr<const PageLayout> layout = session.layout_to(std::max(anchor, focus))) {
     rows = layout->column_segments(session.doc, anchor, focus, std::min(anchor_x, focus_x), std::max(anchor_x, focus_x),
                                    session.caret_page, MAX_ROWS);
     if (rows.size() > MAX_ROWS) rows.resize(MAX_ROWS);

@@ -39,7 +39,9 @@ std::optional<doc::Path> nth_body_para(const doc::Document& document, uint64_t n
 }
 
 [[nodiscard]] CmdResult<json::Value> go_to_page(Session& session, uint64_t page) {
-  const std::shared_ptr<const PageLayout> layout = session.layout();
+  // Laid out through the page asked for (all of it when there are fewer).
+  const std::shared_ptr<const PageLayout> layout =
+      session.layout_pages(static_cast<size_t>(std::clamp<uint64_t>(page, 1, UINT32_MAX)));
   if (!layout) return std::unexpected(CmdError::not_available(fmt::format("edit.goto: {}", NO_PAGE_LAYOUT)));
   std::optional<size_t> reached;
   if (const size_t pages = layout->page_count(); pages > 0) {

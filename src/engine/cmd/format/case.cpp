@@ -33,6 +33,8 @@ bool is_letter(char32_t c) {
 }
 
 std::string upper(char32_t c) {
+  // ASCII maps by itself, without the case tables.
+  if (c < 0x80) return std::string(1, static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c));
   std::string out;
   unicode::append_upper(out, c);
   return out;
@@ -42,6 +44,7 @@ std::string upper(char32_t c) {
 // letter (looking only inside the slice) is the final form.
 std::string convert_chars(const std::vector<Char>& chars, size_t i) {
   const char32_t c = chars[i].cp;
+  if (c < 0x80) return std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c));
   std::string out;
   if (c == CAPITAL_SIGMA && i > 0 && is_letter(chars[i - 1].cp) &&
       (i + 1 == chars.size() || !is_letter(chars[i + 1].cp))) {
@@ -129,6 +132,10 @@ CmdResult<json::Value> change_case(Session& session, const json::Value& params) 
     mode = !any_upper ? "upper" : !any_lower ? "title" : "lower";
   }
 
+  // Kept across paragraphs: a long range would otherwise allocate them
+  // again for every paragraph.
+  std::vector<Char> chars;
+  std::vector<std::string> replacements;
   for (const doc::Path& path : session.doc.paths_between(start, end)) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
     if (!para) continue;
@@ -136,12 +143,12 @@ CmdResult<json::Value> change_case(Session& session, const json::Value& params) 
     const uint64_t to = path == end.path ? std::min<uint64_t>(end.off, para->text.size()) : para->text.size();
     if (from > to || !para->is_boundary(from) || !para->is_boundary(to)) continue;
 
-    std::vector<Char> chars;
+    chars.clear();
     const std::string_view slice = std::string_view(para->text).substr(from, to - from);
     for (auto [cp, off, len] : unicode::Utf8Chars(slice)) chars.push_back(Char{cp, from + off, len});
 
     bool capitalize_next = mode == "title" || from == 0;
-    std::vector<std::string> replacements;
+    replacements.clear();
     replacements.reserve(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
       const char32_t c = chars[i].cp;

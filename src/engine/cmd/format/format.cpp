@@ -77,13 +77,24 @@ void each_resolved(const Session& session, const std::function<bool(const doc::R
     visit(typing_entry(session.sel.focus));
     return;
   }
-  for (const doc::Path& path : d.paths_between(t->start, t->end)) {
+  // Paragraph by paragraph rather than listing the range first: a toggle
+  // over a long range mostly stops at its first paragraph.
+  const auto visit_para = [&](const doc::Path& path) {
     const doc::Paragraph* para = d.para(t->start.story, path);
-    if (!para) continue;
+    if (!para) return true;
     const uint64_t from = path == t->start.path ? t->start.off : 0;
     const uint64_t to = path == t->end.path ? t->end.off : para->text.size();
-    if (!collect(d, *para, from, to, count, visit)) return;
-    if (count > MAX_ENTRIES) break;
+    return collect(d, *para, from, to, count, visit) && count <= MAX_ENTRIES;
+  };
+  if (t->start.story == t->end.story && d.para(t->start.story, t->start.path)) {
+    for (std::optional<doc::Path> path = t->start.path; path && *path <= t->end.path;
+         path = d.next_para(t->start.story, *path)) {
+      if (!visit_para(*path)) return;
+    }
+  } else {
+    for (const doc::Path& path : d.paths_between(t->start, t->end)) {
+      if (!visit_para(path)) return;
+    }
   }
   if (count == 0) visit(typing_entry(t->start));
 }
