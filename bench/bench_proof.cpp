@@ -1,13 +1,16 @@
 // Proofing: checking 100,000 bytes of English prose with a few misspellings
 // (spelling and grammar, as line layout asks for one paragraph), and English
-// suggestions for a misspelt word.
+// suggestions for a misspelt word, and the hyphenation points of words.
 
+#include "proof/hyphen.h"
 #include "proof/proof.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,3 +63,28 @@ void BM_SuggestEnglish(benchmark::State& state) {
 BENCHMARK(BM_SuggestEnglish)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Words of the built-in list and words it does not know (3,000 each, the
+// peer test's words), shuffled; one word per iteration, as line layout asks.
+void BM_HyphenPoints(benchmark::State& state) {
+  std::ifstream in(BRIVEL_HYPHEN_WORDS);
+  std::vector<std::string> words;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) words.push_back(line);
+  if (words.empty()) {
+    state.SkipWithError("no words");
+    return;
+  }
+  std::shuffle(words.begin(), words.end(), std::mt19937(88));
+  const p::HyphenLimits limits{5, 2, 2, true};
+  p::hyphen::hyphen_points_in("warm", limits, p::ProofLang::English);  // tables are read once per process
+  size_t i = 0, points = 0;
+  for (auto _ : state) {
+    const auto found = p::hyphen::hyphen_points_in(words[i++ % words.size()], limits, p::ProofLang::English);
+    points += found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_HyphenPoints);

@@ -1,8 +1,7 @@
 #pragma once
 // brivel::proof: the proofing language and the generation counter of the
 // user's word list, the vocabulary that line layout shares with the
-// proofing service (proof.h checks text; hyphenation comes later, until
-// then no word has hyphenation points).
+// proofing service (proof.h checks text, hyphen.h hyphenates words).
 
 #include <atomic>
 #include <cstdint>

@@ -7,8 +7,13 @@
 //                                 grammar on); one JSON line per finding
 //   proof_probe suggest en|pl N   one word per line in; the word, a tab and
 //                                 its suggestions joined by ", "
+//   proof_probe hyphen en|pl      one word per line in; the word with "-"
+//                                 at each hyphenation point (limits 5, 2,
+//                                 2, capitalised words allowed)
 
+#include "proof/hyphen.h"
 #include "proof/proof.h"
+#include "unicode/unicode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +25,7 @@ namespace p = brivel::proof;
 namespace {
 
 int usage() {
-  std::fputs("usage: proof_probe spell|check en|pl, or proof_probe suggest en|pl N\n", stderr);
+  std::fputs("usage: proof_probe spell|check|hyphen en|pl, or proof_probe suggest en|pl N\n", stderr);
   return 2;
 }
 
@@ -69,6 +74,22 @@ int main(int argc, char** argv) {
                   << ",\"message\":" << json_string(issue.message) << ",\"start\":" << issue.start
                   << ",\"suggestions\":" << suggestions << "]}\n";
       }
+    }
+  } else if (mode == "hyphen" && argc == 3) {
+    const p::HyphenLimits limits{5, 2, 2, true};
+    while (std::getline(std::cin, line)) {
+      std::string out;
+      size_t index = 0, next = 0;
+      const std::vector<uint64_t> points = p::hyphen::hyphen_points_in(line, limits, lang);
+      for (auto [cp, off, len] : brivel::unicode::Utf8Chars(line)) {
+        if (next < points.size() && points[next] == index) {
+          out += '-';
+          ++next;
+        }
+        out += line.substr(off, len);
+        ++index;
+      }
+      std::cout << out << '\n';
     }
   } else if (mode == "suggest" && argc == 4) {
     const size_t limit = std::strtoul(argv[3], nullptr, 10);

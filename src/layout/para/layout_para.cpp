@@ -15,7 +15,9 @@
 #include "doc/text/cluster.h"
 #include "doc/text/paragraph.h"
 #include "layout/para/proofing.h"
+#include "proof/hyphen.h"
 #include "proof/proof_lang.h"
+#include "unicode/properties.h"
 #include "unicode/line_break.h"
 #include "unicode/unicode.h"
 
@@ -101,6 +103,8 @@ class ParaBuilder {
   void snap_to_char_grid(ParaLayout& out) const;
   void mark_breaks(ParaLayout& out, const BreakText& bt) const;
   void mark_hyphens(ParaLayout& out, const BreakText& bt) const;
+  void add_auto_hyphens(std::vector<uint64_t>& points, const BreakText& bt) const;
+  proof::ProofLang lang_at(std::optional<uint64_t> char_end, uint32_t len) const;
   void lay_out_anchor(Builder& b, ParaLayout& out, uint64_t start, uint64_t end, const SharedChar& format,
                       const doc::CharProps& props);
   uint16_t special_cluster(Builder& b, ClusterKind kind, uint64_t start, uint64_t end, const SharedChar& format);
@@ -318,12 +322,63 @@ void ParaBuilder::mark_breaks(ParaLayout& out, const BreakText& bt) const {
             std::binary_search(mapped.begin(), mapped.end(), c.end);
 }
 
+// Letters (ASCII, or alphabetic from U+00AA on) and apostrophes make the
+// words that automatic hyphenation looks at.
+bool is_hyphen_word_char(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'\'';
+  return c == 0x2019 || (c >= 0xAA && unicode::is_alphabetic(c));
+}
+
+void ParaBuilder::add_auto_hyphens(std::vector<uint64_t>& points, const BreakText& bt) const {
+  const std::string_view text = bt.text();
+  const bool caps = m_env.doc->settings.hyphenate_caps;
+  const proof::HyphenLimits limits{5, 2, 2, true};
+  std::vector<unicode::Utf8Chars::Item> word;
+  auto finish = [&] {
+    if (word.size() <= 4) return;
+    bool right_to_left = false, all_upper = true, any_letter = false;
+    for (const unicode::Utf8Chars::Item& ch : word) {
+      const unicode::BidiClass bc = unicode::bidi_class(ch.cp);
+      right_to_left = right_to_left || bc == unicode::BidiClass::R || bc == unicode::BidiClass::AL;
+      if (ch.cp == U'\'' || ch.cp == 0x2019) continue;
+      any_letter = true;
+      all_upper = all_upper && unicode::is_uppercase(ch.cp);
+    }
+    if (right_to_left || (!caps && any_letter && all_upper)) return;
+    const uint64_t start = word.front().off;
+    const uint64_t end = word.back().off + word.back().len;
+    const proof::ProofLang lang = lang_at(bt.to_para(start + word.front().len), word.front().len);
+    for (uint64_t i : proof::hyphen::hyphen_points_in(text.substr(start, end - start), limits, lang))
+      if (i < word.size()) points.push_back(word[i].off);
+  };
+  for (const unicode::Utf8Chars::Item ch : unicode::Utf8Chars(text)) {
+    if (is_hyphen_word_char(ch.cp)) {
+      word.push_back(ch);
+      continue;
+    }
+    finish();
+    word.clear();
+  }
+  finish();
+}
+
+proof::ProofLang ParaBuilder::lang_at(std::optional<uint64_t> char_end, uint32_t len) const {
+  // Text no proofing run covers is English, as untagged text is.
+  if (!char_end || *char_end < len) return proof::ProofLang::English;
+  const uint64_t at = *char_end - len;
+  const auto after = std::upper_bound(m_proof_runs.begin(), m_proof_runs.end(), at,
+                                      [](uint64_t off, const ProofRun& r) { return off < r.start; });
+  if (after == m_proof_runs.begin()) return proof::ProofLang::English;
+  const ProofRun& run = *(after - 1);
+  if (at >= run.end) return proof::ProofLang::English;
+  return run.lang.value_or(proof::ProofLang::English);
+}
+
 void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
   std::vector<uint64_t> points;
   for (auto [cp, off, len] : unicode::Utf8Chars(bt.text()))
     if (cp == SOFT_HYPHEN) points.push_back(off + len);
-  // FIXME: automatic hyphenation asks the proofing service for the points of
-  // each word once it has patterns; until then only soft hyphens count.
+  if (m_env.doc->settings.auto_hyphenation && !m_resolved.suppress_hyphens) add_auto_hyphens(points, bt);
   std::vector<uint64_t> mapped;
   for (uint64_t p : points)
     if (const auto m = bt.to_para(p)) mapped.push_back(*m);

@@ -167,6 +167,72 @@ TEST(LayoutPara, SoftHyphenIsAHyphenationPoint) {
   EXPECT_TRUE(narrow.lines[0].hyphen);
 }
 
+// A paragraph of runs in languages: (text, language tag or none).
+doc::Paragraph lang_para(std::initializer_list<std::pair<std::string_view, const char*>> runs) {
+  doc::Paragraph p;
+  for (const auto& [text, lang] : runs) {
+    doc::CharProps props;
+    props.size = 12;
+    if (lang) props.lang = std::string(lang);
+    p.text += text;
+    p.runs.push_back(doc::Run{text.size(), props});
+  }
+  return p;
+}
+
+std::vector<uint64_t> hyphen_ends(const ParaLayout& l) {
+  std::vector<uint64_t> out;
+  for (uint32_t i : l.hyphens) {
+    EXPECT_TRUE(l.clusters[i].brk);
+    out.push_back(l.clusters[i].end);
+  }
+  return out;
+}
+
+TEST(LayoutPara, AutomaticHyphenationPoints) {
+  doc::Document on;
+  on.settings.auto_hyphenation = true;
+  doc::Document no_caps = on;
+  no_caps.settings.hyphenate_caps = false;
+  auto lay_out_in = [](const doc::Document& doc, const doc::Paragraph& p, float width = 400) {
+    ParaEnv env;
+    env.doc = &doc;
+    env.width = width;
+    return layout_para(p, env);
+  };
+  struct Case {
+    const char* name;
+    const doc::Document* doc;
+    doc::Paragraph para;
+    std::vector<uint64_t> want;  // byte offsets the hyphenation points end at
+  };
+  doc::Paragraph suppressed = lang_para({{"hyphenation tables", nullptr}});
+  suppressed.props.make_mut().suppress_hyphens = true;
+  const doc::Document off;
+  const Case cases[] = {
+      {"setting off", &off, lang_para({{"hyphenation tables", nullptr}}), {}},
+      {"untagged is English", &on, lang_para({{"hyphenation tables", nullptr}}), {2, 6, 14}},
+      {"English", &on, lang_para({{"hyphenation", "en-GB"}}), {2, 6}},
+      // The language of the run holding the word's first character.
+      {"Polish", &on, lang_para({{"szko", "pl-PL"}, {"\xC5\x82" "a", nullptr}}), {4}},
+      {"other languages get none", &on, lang_para({{"hyphenation", "de-DE"}}), {}},
+      {"words of 4 letters", &on, lang_para({{"abet", nullptr}}), {}},
+      {"capitals", &on, lang_para({{"Hyphenation HYPHENATION", nullptr}}), {2, 6}},
+      {"capitals without hyphenateCaps", &no_caps, lang_para({{"Hyphenation HYPHENATION", nullptr}}), {2, 6}},
+      {"paragraph suppresses", &on, suppressed, {}},
+      {"soft hyphens stay", &on, lang_para({{"ab\xC2\xAD" "cd", "de-DE"}}), {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hyphen_ends(lay_out_in(*c.doc, c.para)), c.want);
+  }
+  // Narrow enough, a line ends at an automatic point with a hyphen.
+  const ParaLayout narrow = lay_out_in(on, lang_para({{"hyphenation", nullptr}}), 50);
+  ASSERT_GE(narrow.lines.size(), 2u);
+  EXPECT_TRUE(narrow.lines[0].hyphen);
+  EXPECT_TRUE(narrow.lines[0].end == 2 || narrow.lines[0].end == 6) << narrow.lines[0].end;
+}
+
 TEST(LayoutPara, DropCap) {
   doc::Paragraph p = runs_para({{"Hello world", false}});
   p.props.make_mut().drop_cap = 3;
