@@ -248,6 +248,7 @@ class Writer {
   bool graphic_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels);
   /// `w:r` (with its revision elements) and `w:drawing` opened and closed.
   void drawing_run_open(W& w, const doc::CharProps& props);
+  void canvas_fallback(W& w, const doc::InlineObject& canvas);
   void drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps& props);
   /// Takes the table-of-contents field to be written around its entries.
   void capture_toc(std::string_view instr, bool locked, const doc::CharProps& props);
