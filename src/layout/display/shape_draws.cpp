@@ -52,7 +52,8 @@ draw::Path arrowhead(geom::Point tip, geom::Point dir, bool at_start, float leng
 }
 
 void line_kinds(const geom::Rect& r, doc::ShapeKind kind, std::optional<Rgb> line, float width,
-                const doc::ShapeEffects& effects, std::optional<Arrows> arrows, DrawList& out) {
+                const doc::ShapeEffects& effects, std::optional<Arrows> arrows, DrawList& out,
+                std::optional<draw::ShapePaint> paint) {
   if (auto segs = doc::connector::connector_segs(kind, r.w, r.h)) {
     draw::Path path;
     for (const doc::PathSeg& s : *segs) {
@@ -66,6 +67,16 @@ void line_kinds(const geom::Rect& r, doc::ShapeKind kind, std::optional<Rgb> lin
     }
     path.line = line;
     path.width = width;
+    path.paint = std::move(paint);
+    out.emplace_back(std::move(path));
+  } else if (r.w <= 0 || r.h <= 0 || paint) {
+    // A level or upright line has an empty box, which the painters' shape
+    // outlines refuse: it is drawn as the path of its diagonal.
+    draw::Path path;
+    path.segs = {Seg::move(r.x, r.y), Seg::line(r.x + r.w, r.y + r.h)};
+    path.line = line;
+    path.width = width;
+    path.paint = std::move(paint);
     out.emplace_back(std::move(path));
   } else {
     out.emplace_back(draw::Shape{effects, std::nullopt, line, r, width, kind});
@@ -272,7 +283,7 @@ void shape_draws(const geom::Rect& rect, doc::ShapeKind kind, std::optional<Rgb>
     }
   }
   if (kind == K::Line || kind == K::StraightConnector || kind == K::ElbowConnector || kind == K::CurvedConnector) {
-    line_kinds(rect, kind, line, width, effects, arrows, out);
+    line_kinds(rect, kind, line, width, effects, arrows, out, std::move(paint));
     return;
   }
   if (kind == K::Freeform && freeform) {
