@@ -155,6 +155,8 @@ class Writer {
   /// picture, nothing to write a chart or diagram from, a member of a kind
   /// a group can't hold.
   size_t left_out_drawings = 0;
+  /// The document's watermark went where a header held one.
+  bool watermark_written = false;
   /// Kept parts and the naming of extra parts.
   std::unique_ptr<EmbedWriter> embed;
   /// The SmartArt part writers; none yet, so a diagram that only has its
