@@ -200,6 +200,12 @@ std::optional<doc::InlineObject> Reader::read_object(uint32_t depth, const El& o
 }
 
 std::optional<doc::InlineObject> Reader::keep_vml(const El& pict) {
+  // Only a VML drawing is worth keeping; an empty container stays passed
+  // over.
+  const auto els = pict.els();
+  if (std::none_of(els.begin(), els.end(),
+                   [](const El& c) { return c.name.starts_with("v:") && c.local() != "shapetype"; }))
+    return std::nullopt;
   // Markup that names parts would need them carried too; such a drawing
   // stays passed over (and said).
   std::vector<std::string> ids;

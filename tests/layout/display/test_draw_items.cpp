@@ -176,7 +176,10 @@ TEST(ShapeDraws, PresetLooksAndPaint) {
   doc::ShapeLook cloud;
   cloud.preset = "cloud";
   cloud.dash = "dash";
-  cloud.paint = doc::LookFill{doc::LookFill::Kind::Gradient, 1, {{0, Rgb{255, 255, 255}, 0}, {100, blue, 50}}, 90};
+  cloud.paint = doc::LookFill{};
+  cloud.paint->kind = doc::LookFill::Kind::Gradient;
+  cloud.paint->stops = {{0, Rgb{255, 255, 255}, 0}, {100, blue, 50}};
+  cloud.paint->angle = 90;
   {
     const DrawList out = draw(cloud, K::Ellipse);
     ASSERT_EQ(out.size(), 1u);
