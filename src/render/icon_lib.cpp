@@ -329,7 +329,7 @@ Rendered render(const Icon& icon, uint32_t size, Rgb colour) {
       else canvas.stroke(m, std::move(path), paint, style);
     }
   }
-  return Rendered{canvas.rasterise(default_threads()), size, size, 0, {}};
+  return Rendered{canvas.rasterise(default_threads()), size, size, 0};
 }
 
 }  // namespace brivel::render::icon_lib

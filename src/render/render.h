@@ -53,7 +53,7 @@ struct Rendered {
   /// drawn as the face's missing-glyph box).
   uint64_t missing_glyphs = 0;
   /// Presets on the page drawn as their box's outline, each once.
-  std::vector<std::string> stand_ins;
+  std::vector<std::string> stand_ins = {};
 
   /// The PNG file (8-bit RGBA, un-premultiplied); empty when encoding
   /// fails, after logging why under "brivel_render".
