@@ -33,6 +33,31 @@ Stroke stroke_of(doc::Rgb color, float width, LineCap cap, LineJoin join, float 
 
 Fill fill_of(doc::Rgb color, float opacity) { return Fill{Paint{color}, opacity, FillRule::NonZero}; }
 
+// The fill of a shape or path: its colour, or what its paint puts in place
+// of it (a gradient across the box, a pattern's mixed colour, an opacity).
+Fill paint_fill(doc::Rgb color, const std::optional<d::draw::ShapePaint>& paint, const geom::Rect& box) {
+  if (!paint) return fill_of(color, 1);
+  if (paint->fill && paint->fill->kind == doc::LookFill::Kind::Gradient && !paint->fill->stops.empty()) {
+    const auto [start, end] = d::gradient_line(box, paint->fill->angle);
+    LinearGradient g{start, end, {}};
+    const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    for (const doc::GradStop& st : paint->fill->stops)
+      g.stops.push_back({unit(st.pos / 100), st.color, 1 - unit(st.transparency / 100)});
+    std::stable_sort(g.stops.begin(), g.stops.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    return Fill{Paint{std::move(g)}, 1, FillRule::NonZero};
+  }
+  if (paint->fill && paint->fill->kind == doc::LookFill::Kind::Pattern) return fill_of(d::pattern_mix(*paint->fill), 1);
+  const float a = std::isfinite(paint->fill_alpha) ? std::clamp(paint->fill_alpha, 0.0f, 1.0f) : 1.0f;
+  return fill_of(color, a);
+}
+
+void dash_stroke(Stroke& st, const std::optional<d::draw::ShapePaint>& paint) {
+  if (!paint || paint->dash.empty()) return;
+  Dash dash;
+  for (const float v : paint->dash) dash.pattern.push_back(std::max(v, 0.01f) * st.width);
+  st.dash = std::move(dash);
+}
+
 void clear(Surface& s) {
   s.set_fill(std::nullopt);
   s.set_stroke(std::nullopt);
@@ -142,10 +167,14 @@ void Exporter::shape(Surface& s, const d::draw::Shape& sh) {
       return;
     }
   }
-  s.set_fill(filled ? std::optional(fill_of(*sh.fill, 1)) : std::nullopt);
-  s.set_stroke(outlined ? std::optional(stroke_of(*sh.line, clamp_width(sh.line_width, 0.25f, 200, 0.75f),
-                                                  LineCap::Butt, LineJoin::Miter, 1))
-                        : std::nullopt);
+  s.set_fill(filled ? std::optional(paint_fill(*sh.fill, sh.paint, sh.rect)) : std::nullopt);
+  if (outlined) {
+    Stroke st = stroke_of(*sh.line, clamp_width(sh.line_width, 0.25f, 200, 0.75f), LineCap::Butt, LineJoin::Miter, 1);
+    dash_stroke(st, sh.paint);
+    s.set_stroke(std::move(st));
+  } else {
+    s.set_stroke(std::nullopt);
+  }
   if (filled || outlined) s.draw_path(*path);
   clear(s);
 }
@@ -217,10 +246,15 @@ void Exporter::draw(Surface& s, const d::Draw& item) {
           Path path;
           append_path(path, d::seg_path(v.segs));
           if (path.empty() || (!v.fill && !v.line)) return;
-          s.set_fill(v.fill ? std::optional(fill_of(*v.fill, 1)) : std::nullopt);
+          s.set_fill(v.fill ? std::optional(paint_fill(*v.fill, v.paint, d::seg_bounds(v.segs))) : std::nullopt);
           const float width = std::isfinite(v.width) && v.width > 0 ? std::clamp(v.width, 0.25f, 200.0f) : 0.75f;
-          s.set_stroke(v.line ? std::optional(stroke_of(*v.line, width, LineCap::Butt, LineJoin::Miter, 1))
-                              : std::nullopt);
+          if (v.line) {
+            Stroke st = stroke_of(*v.line, width, LineCap::Butt, LineJoin::Miter, 1);
+            dash_stroke(st, v.paint);
+            s.set_stroke(std::move(st));
+          } else {
+            s.set_stroke(std::nullopt);
+          }
           s.draw_path(path);
           clear(s);
         } else if constexpr (std::is_same_v<T, d::draw::Figure>) {

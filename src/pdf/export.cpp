@@ -293,6 +293,11 @@ std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Do
     writer.end_page();
   }
 
+  if (!ex.stand_ins.empty()) {
+    std::string message = ld::stand_in_warning(ex.stand_ins);
+    log::warn("brivel_pdf", message);
+    ex.warnings.push_back(std::move(message));
+  }
   if (ex.missing_glyphs > 0) {
     std::string message = ld::missing_glyphs_warning(ex.missing_glyphs);
     log::warn("brivel_pdf", message);

@@ -150,6 +150,8 @@ class Exporter {
   uint32_t blank_diagrams = 0;
   /// Glyphs drawn for characters that no face covers (glyph 0).
   uint64_t missing_glyphs = 0;
+  /// Presets drawn as their box's outline, each once.
+  std::vector<std::string> stand_ins;
   /// Paints a line item in its style (solid, dotted, dashed, double, wavy).
   static void line(Surface& surface, const layout::display::draw::Line& line);
   /// Paints a picture item: the picture cut to its crop and fitted so its

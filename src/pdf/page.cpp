@@ -139,6 +139,7 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
   d::DisplayOptions options;
   options.markup = m_options.markup;
   const d::PageDisplay display = draws(m_doc, page, options);
+  d::stand_ins(display.draws, stand_ins);
   for (const d::DrawRange& r : display.header) artifact(Artifact::Plain, [&] { paint_all(item_draws(display, r)); });
   for (const d::DrawRange& r : display.footer) artifact(Artifact::Plain, [&] { paint_all(item_draws(display, r)); });
 

@@ -149,6 +149,38 @@ struct Painter {
     }
   }
 
+  // Fills a shape or path with its colour, or with what its paint puts in
+  // place of it (a gradient across the box, a pattern's mixed colour, an
+  // opacity).
+  void paint_fill(const Transform& m, std::shared_ptr<const Path> path, Rgb color,
+                  const std::optional<ld::draw::ShapePaint>& paint, const geom::Rect& box) {
+    if (paint && paint->fill && paint->fill->kind == doc::LookFill::Kind::Gradient && !paint->fill->stops.empty()) {
+      const auto [start, end] = ld::gradient_line(box, paint->fill->angle);
+      Gradient g;
+      g.start = {start.x, start.y};
+      g.end = {end.x, end.y};
+      const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+      for (const doc::GradStop& st : paint->fill->stops)
+        g.stops.push_back({unit(st.pos / 100), ink_color(options, st.color, 1 - unit(st.transparency / 100))});
+      std::stable_sort(g.stops.begin(), g.stops.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+      canvas.fill(m, std::move(path), g);
+      return;
+    }
+    if (paint && paint->fill && paint->fill->kind == doc::LookFill::Kind::Pattern) {
+      canvas.fill(m, std::move(path), ink_color(options, ld::pattern_mix(*paint->fill), 1));
+      return;
+    }
+    const float a = paint && std::isfinite(paint->fill_alpha) ? std::clamp(paint->fill_alpha, 0.0f, 1.0f) : 1.0f;
+    canvas.fill(m, std::move(path), ink_color(options, color, a));
+  }
+
+  static StrokeStyle dashed(StrokeStyle st, const std::optional<ld::draw::ShapePaint>& paint) {
+    if (!paint || paint->dash.empty()) return st;
+    st.cap = Cap::Butt;
+    for (const float v : paint->dash) st.dashes.push_back(std::max(double(v), 0.01) * st.width);
+    return st;
+  }
+
   void shape(const ld::draw::Shape& s, const Transform& m) {
     const double x0 = s.rect.x, y0 = s.rect.y, x1 = x0 + s.rect.w, y1 = y0 + s.rect.h;
     const doc::ShapeEffects fx = s.effects.sanitized();
@@ -192,10 +224,11 @@ struct Painter {
       return;
     }
     const auto path = std::make_shared<const Path>(shape_path(s.kind, x0, y0, x1, y1));
-    if (s.fill) canvas.fill(m, path, ink_color(options, *s.fill, 1));
+    if (s.fill) paint_fill(m, path, *s.fill, s.paint, s.rect);
     if (s.line)
       canvas.stroke(m, path, ink_color(options, *s.line, 1),
-                    round_stroke(std::isnan(s.line_width) ? 0.25 : std::max(double(s.line_width), 0.25)));
+                    dashed(round_stroke(std::isnan(s.line_width) ? 0.25 : std::max(double(s.line_width), 0.25)),
+                           s.paint));
   }
 
   void polyline(const ld::draw::Polyline& p, const Transform& m, const Cull& cull) {
@@ -220,10 +253,10 @@ struct Painter {
   void path(const ld::draw::Path& p, const Transform& m) {
     auto outline = std::make_shared<const Path>(ld::seg_path(p.segs));
     if (outline->empty()) return;
-    if (p.fill) canvas.fill(m, outline, ink_color(options, *p.fill, 1));
+    if (p.fill) paint_fill(m, outline, *p.fill, p.paint, ld::seg_bounds(p.segs));
     if (p.line) {
       const double w = std::isfinite(p.width) && p.width > 0 ? std::clamp(double(p.width), 0.25, 200.0) : 0.75;
-      canvas.stroke(m, outline, ink_color(options, *p.line, 1), round_stroke(w));
+      canvas.stroke(m, outline, ink_color(options, *p.line, 1), dashed(round_stroke(w), p.paint));
     }
   }
 

@@ -156,7 +156,10 @@ Rendered render_region(const doc::Document& doc, const layout::page::Page& page,
   cull = Cull{cull.x0 - CULL_MARGIN, cull.y0 - CULL_MARGIN, cull.x1 + CULL_MARGIN, cull.y1 + CULL_MARGIN};
   draw_watermark(canvas, doc, page, transform, options);
   for (const layout::display::Draw& item : list) draw(canvas, doc, item, transform, cull, options);
-  return Rendered{canvas.rasterise(default_threads()), width, height, layout::display::missing_glyphs(list)};
+  std::vector<std::string> stand_ins;
+  layout::display::stand_ins(list, stand_ins);
+  return Rendered{canvas.rasterise(default_threads()), width, height, layout::display::missing_glyphs(list),
+                  std::move(stand_ins)};
 }
 
 }  // namespace brivel::render

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace brivel::layout::page {
@@ -51,6 +52,8 @@ struct Rendered {
   /// Glyphs on the page that stand for characters no face covers (glyph 0,
   /// drawn as the face's missing-glyph box).
   uint64_t missing_glyphs = 0;
+  /// Presets on the page drawn as their box's outline, each once.
+  std::vector<std::string> stand_ins = {};
 
   /// The PNG file (8-bit RGBA, un-premultiplied); empty when encoding
   /// fails, after logging why under "brivel_render".

@@ -165,8 +165,17 @@ TEST(VmlReader, ShapesPicturesAndTextBoxes) {
                              {{"word/media/p.png", PNG}});
     const auto objs = objects_of(r.doc);
     if (!c.kind && !c.image) {
-      EXPECT_TRUE(objs.empty()) << c.label;
-      EXPECT_EQ(r.report.drawings, 1u) << c.label;
+      // VML that makes no object of the model is kept as markup for the
+      // save, and said.
+      ASSERT_EQ(objs.size(), 1u) << c.label;
+      const auto* kept = objs[0]->as<IO::Opaque>();
+      ASSERT_TRUE(kept) << c.label;
+      EXPECT_EQ(kept->format, "docx") << c.label;
+      EXPECT_TRUE(kept->xml.starts_with("<w:r><w:pict>")) << c.label;
+      EXPECT_EQ(r.report.drawings, 0u) << c.label;
+      EXPECT_EQ(r.report.warnings,
+                std::vector<std::string>{"docx: 1 VML drawing (such as WordArt) is kept for the save but not shown"})
+          << c.label;
       continue;
     }
     ASSERT_EQ(objs.size(), 1u) << c.label;
@@ -293,7 +302,10 @@ TEST(VmlReader, LinesTakeTheirBoxFromTheirEnds) {
   const auto* s = objects_of(arrows.doc).at(0)->as<IO::Shape>();
   EXPECT_FALSE(s->extra.arrow_start);
   EXPECT_TRUE(s->extra.arrow_end);
-  EXPECT_TRUE(objects_of(read_body(wrap_run("<w:pict><v:line to=\"9pt,0\" stroked=\"false\"/></w:pict>"), {}).doc).empty());
+  // An invisible line is no shape: it is kept as markup.
+  const auto hidden = objects_of(read_body(wrap_run("<w:pict><v:line to=\"9pt,0\" stroked=\"false\"/></w:pict>"), {}).doc);
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_TRUE(hidden[0]->is<IO::Opaque>());
 }
 
 TEST(VmlReader, DeepVmlIsBounded) {

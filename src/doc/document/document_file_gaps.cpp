@@ -2,6 +2,11 @@
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
+#include "doc/object/shape_look.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace brivel::doc {
 namespace {
@@ -9,6 +14,19 @@ namespace {
 size_t kept_in(const InlineObject& o) {
   if (const auto* image = o.as<obj::Image>()) return image->embedded ? 1 : 0;
   if (const auto* graphic = o.as<obj::Graphic>()) return graphic->graphic->embedded ? 1 : 0;
+  // A shape's look beyond its fields: a named outline its kind does not
+  // draw, adjust values, a gradient, pattern or see-through fill, a dash.
+  if (const auto* shape = o.as<obj::Shape>()) {
+    const ShapeLook* look = shape->current_look();
+    if (!look) return 0;
+    // The names a shape's kind is written with anyway.
+    static constexpr std::string_view OWN[] = {"rect",   "roundRect",  "ellipse", "triangle",           "diamond",
+                                               "line",   "rightArrow", "star5",   "heart",              "straightConnector1",
+                                               "bentConnector3", "curvedConnector3"};
+    const bool own_kind =
+        look->preset.empty() || std::find(std::begin(OWN), std::end(OWN), look->preset) != std::end(OWN);
+    return look->paint || !look->dash.empty() || !look->adj.empty() || !own_kind ? 1 : 0;
+  }
   size_t n = 0;
   if (const auto* group = o.as<obj::Group>()) {
     for (const GroupChild& member : group->children) n += kept_in(*member.obj);

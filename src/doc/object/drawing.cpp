@@ -28,7 +28,14 @@ bool operator==(const Graphic& a, const Graphic& b) {
 bool operator==(const Shape& a, const Shape& b) {
   return a.kind == b.kind && a.w == b.w && a.h == b.h && a.fill == b.fill && a.stroke == b.stroke &&
          a.stroke_width == b.stroke_width && a.float_ == b.float_ && a.story == b.story &&
-         same_content(a.freeform, b.freeform) && a.effects == b.effects && a.extra == b.extra;
+         same_content(a.freeform, b.freeform) && a.effects == b.effects && a.extra == b.extra &&
+         same_content(a.look, b.look);
+}
+
+const ShapeLook* Shape::current_look() const {
+  if (!look) return nullptr;
+  const ShapeLook& l = **look;
+  return l.holds(kind, fill, stroke, stroke_width, extra.arrow_start, extra.arrow_end) ? &l : nullptr;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "doc/graphics/shape_effects.h"
 #include "doc/graphics/shape_extra.h"
 #include "doc/object/shape_kind.h"
+#include "doc/object/shape_look.h"
 
 #include <array>
 #include <cstdint>
@@ -75,6 +76,12 @@ struct Shape {
   std::optional<Arc<Freeform>> freeform;
   ShapeEffects effects;
   ShapeExtra extra;
+  /// What the file said of the outline and paint beyond the fields above,
+  /// applied while they still hold what was read; never in JSON.
+  std::optional<Arc<ShapeLook>> look;
+
+  /// The look, when the fields above still hold what was read with it.
+  const ShapeLook* current_look() const;
 
   friend bool operator==(const Shape& a, const Shape& b);
 };

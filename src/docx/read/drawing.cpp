@@ -227,7 +227,10 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
         }
         shape.freeform = Arc<doc::Freeform>::make(doc::Freeform::sanitized(std::move(*free)));
         // A shape drawn by its own outline has no preset.
-        if (!sp_pr->child("a:prstGeom")) shape.kind = doc::ShapeKind::Freeform;
+        if (!sp_pr->child("a:prstGeom")) {
+          shape.kind = doc::ShapeKind::Freeform;
+          if (shape.look) shape.look->make_mut().kind = shape.kind;
+        }
       }
   }
   if (!out) {
@@ -388,6 +391,16 @@ doc::InlineObject Reader::read_wsp(uint32_t depth, const El& wsp, const Rels& re
     s.extra.end = end("a:endCxn");
   }
   if (const El* warp = body_pr ? body_pr->child("a:prstTxWarp") : nullptr) s.extra.warp = story::text_warp(*warp);
+  if (sp_pr) {
+    doc::ShapeLook look = shape_style::shape_look(*sp_pr, doc.settings.theme_colors);
+    look.kind = kind;
+    look.fill = s.fill;
+    look.stroke = s.stroke;
+    look.stroke_width = s.stroke_width;
+    look.arrow_start = s.extra.arrow_start;
+    look.arrow_end = s.extra.arrow_end;
+    s.look = Arc<doc::ShapeLook>::make(std::move(look));
+  }
   s.kind = kind;
   s.w = w;
   s.h = h;

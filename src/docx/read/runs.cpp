@@ -185,6 +185,7 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
   } else if (n == "w:pict" || n == "w:object") {
     auto obj = n == "w:pict" ? r.read_vml(ctx.box_depth, c, rels) : r.read_object(ctx.box_depth, c, rels);
     // What VML gives nothing for is counted, so the read can say so.
+    if (!obj && n == "w:pict") obj = r.keep_vml(c);
     if (obj) Reader::emit_obj(ctx.fields, pb, std::move(*obj), p);
     else ++r.passed.drawings;
   } else if (n == "w:ruby") {

@@ -57,6 +57,79 @@ struct KindNames {
 
 // ------------------------------------------------------------ shape style
 
+namespace {
+
+// Markup that uses only DrawingML names writes back as it reads: the
+// writer's root declares that namespace and no other is needed.
+bool drawingml_only(const El& el, uint32_t depth = 0) {
+  if (depth > 64 || !el.name.starts_with("a:")) return false;
+  for (const Attr& a : el.attrs)
+    if (a.name.find(':') != std::string::npos) return false;
+  for (const El& c : el.els())
+    if (!drawingml_only(c, depth + 1)) return false;
+  return true;
+}
+
+std::string kept_xml(const El* el) { return el && drawingml_only(*el) ? el->to_xml() : std::string(); }
+
+// Opacity 0..1 of a colour element's "a:alpha" (1 without one).
+float alpha_of(const El& holder) {
+  for (const El& c : holder.els())
+    if (drawing_color::is_color(c.name))
+      if (const El* a = c.child("a:alpha"))
+        if (const auto v = integer(*a, "val")) return static_cast<float>(std::clamp<int64_t>(*v, 0, 100000)) / 1e5f;
+  return 1.0f;
+}
+
+}  // namespace
+
+doc::ShapeLook shape_style::shape_look(const El& sp_pr, std::span<const Rgb> theme) {
+  doc::ShapeLook look;
+  if (const El* geom = sp_pr.child("a:prstGeom")) {
+    look.preset = std::string(geom->attr("prst").value_or(""));
+    if (const El* list = geom->child("a:avLst"))
+      for (const El& gd : list->children("a:gd"))
+        look.adj.push_back({std::string(gd.attr("name").value_or("")), std::string(gd.attr("fmla").value_or(""))});
+    look.geom_xml = kept_xml(geom);
+  }
+  const El* fill = first_of(sp_pr, {"a:noFill", "a:solidFill", "a:gradFill", "a:pattFill", "a:blipFill", "a:grpFill"});
+  look.fill_xml = kept_xml(fill);
+  if (fill && fill->name == "a:solidFill") {
+    if (const float a = alpha_of(*fill); a < 1.0f) {
+      doc::LookFill p;
+      p.alpha = a;
+      look.paint = p;
+    }
+  } else if (fill && fill->name == "a:gradFill") {
+    doc::LookFill p;
+    p.kind = doc::LookFill::Kind::Gradient;
+    if (const El* list = fill->child("a:gsLst"))
+      for (const El& gs : list->children("a:gs")) {
+        const auto c = drawing_color::color(gs, theme);
+        if (!c) continue;
+        const float pos = static_cast<float>(std::clamp<int64_t>(integer(gs, "pos").value_or(0), 0, 100000)) / 1000.0f;
+        p.stops.push_back({pos, *c, (1.0f - alpha_of(gs)) * 100.0f});
+      }
+    if (const El* lin = fill->child("a:lin"))
+      p.angle = static_cast<float>(std::fmod(static_cast<double>(integer(*lin, "ang").value_or(0)) / 60000.0, 360.0));
+    if (!p.stops.empty()) look.paint = std::move(p);
+  } else if (fill && fill->name == "a:pattFill") {
+    doc::LookFill p;
+    p.kind = doc::LookFill::Kind::Pattern;
+    p.pattern = std::string(fill->attr("prst").value_or("pct5"));
+    const El* fg = fill->child("a:fgClr");
+    const El* bg = fill->child("a:bgClr");
+    p.fg = (fg ? drawing_color::color(*fg, theme) : std::nullopt).value_or(Rgb{0, 0, 0});
+    p.bg = (bg ? drawing_color::color(*bg, theme) : std::nullopt).value_or(Rgb{255, 255, 255});
+    look.paint = std::move(p);
+  }
+  if (const El* ln = sp_pr.child("a:ln")) {
+    look.line_xml = kept_xml(ln);
+    if (const El* dash = ln->child("a:prstDash")) look.dash = std::string(dash->attr("val").value_or(""));
+  }
+  return look;
+}
+
 ShapeKind shape_style::preset_kind(std::string_view prst) {
   static const KindNames table[] = {
       {ShapeKind::RoundedRectangle,

@@ -12,6 +12,7 @@
 #include "doc/graphics/shape_effects.h"
 #include "doc/graphics/text_warp.h"
 #include "doc/object/shape_kind.h"
+#include "doc/object/shape_look.h"
 #include "doc/props/color.h"
 #include "docx/xml/element.h"
 
@@ -37,6 +38,12 @@ struct Paint {
 /// Fill, outline colour and outline width from "wps:spPr" and the
 /// references of "wps:style" (either may be absent).
 Paint shape_paint(const El* sp_pr, const El* style, std::span<const doc::Rgb> theme);
+/// What "wps:spPr" says beyond the kind and the plain colours: the preset
+/// name and adjust values, a gradient, pattern or see-through fill, the
+/// outline's dash, and the markup of the geometry, fill and outline
+/// (kept only when it uses DrawingML names alone). The fields that record
+/// the shape as read are left for the caller to fill.
+doc::ShapeLook shape_look(const El& sp_pr, std::span<const doc::Rgb> theme);
 
 }  // namespace shape_style
 

@@ -12,6 +12,8 @@
 #include "docx/read/drawing_color.h"
 #include "docx/read/floating.h"
 #include "docx/units.h"
+#include "docx/vml/watermark.h"
+#include "docx/read/embed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,6 +197,29 @@ std::optional<doc::InlineObject> Reader::read_object(uint32_t depth, const El& o
   }
   if (auto* image = out->as<doc::InlineObject::Image>()) image->embedded = keep_embedded(object, rels, {});
   return out;
+}
+
+std::optional<doc::InlineObject> Reader::keep_vml(const El& pict) {
+  // Only a VML drawing is worth keeping; an empty container stays passed
+  // over.
+  const auto els = pict.els();
+  if (std::none_of(els.begin(), els.end(),
+                   [](const El& c) { return c.name.starts_with("v:") && c.local() != "shapetype"; }))
+    return std::nullopt;
+  // Markup that names parts would need them carried too; such a drawing
+  // stays passed over (and said).
+  std::vector<std::string> ids;
+  if (!embed::rel_ids(pict, ids, 0) || !ids.empty()) return std::nullopt;
+  std::string xml = "<w:r>" + pict.to_xml() + "</w:r>";
+  if (xml.size() > doc::Embedded::MAX_XML) return std::nullopt;
+  if (const auto wm = vml::watermark_of(pict)) {
+    // The first watermark of the document is the model's; the markup stays
+    // where it was, and the writer puts the model's watermark there.
+    if (!doc.settings.watermark) doc.settings.watermark = *wm;
+    return doc::InlineObject(doc::obj::Opaque{std::string(vml::WATERMARK_FORMAT), std::move(xml), ""});
+  }
+  ++passed.kept_vml;
+  return doc::InlineObject(doc::obj::Opaque{"docx", std::move(xml), ""});
 }
 
 void Reader::size_rules() {

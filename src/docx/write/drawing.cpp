@@ -19,6 +19,8 @@
 #include "docx/write/story.h"
 #include "docx/xml/writer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -244,6 +246,80 @@ void Writer::drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps&
 
 namespace {
 
+// A VML length in whole points, as the fallback's style attribute wants it.
+std::string vml_pt(float points) {
+  const float v = std::isfinite(points) ? std::clamp(points, -MAX_EXTENT, MAX_EXTENT) : 0.0f;
+  return std::to_string(static_cast<int64_t>(std::lround(v))) + "pt";
+}
+
+std::string vml_coord(float points) {
+  const float v = std::isfinite(points) ? std::clamp(points, -MAX_EXTENT, MAX_EXTENT) : 0.0f;
+  return std::to_string(static_cast<int64_t>(std::lround(v * 100.0f)));
+}
+
+}  // namespace
+
+// Programs that do not know drawing canvases read this instead: a VML group
+// of the canvas's size holding a plain outline of each shape member, in the
+// canvas's own coordinates (hundredths of a point). Word writes the same
+// pair; a canvas written bare makes some readers refuse the whole file.
+void Writer::canvas_fallback(W& w, const doc::InlineObject& canvas) {
+  using IO = doc::InlineObject;
+  const auto* group = canvas.as<IO::Group>();
+  if (!group) return;
+  const doc::obj::Group& g = *group;
+  w.open("mc:Fallback");
+  w.open("w:pict");
+  const std::string style = "width:" + vml_pt(g.w) + ";height:" + vml_pt(g.h);
+  const std::string size = vml_coord(g.ch_w) + "," + vml_coord(g.ch_h);
+  w.open("v:group", {{"style", style}, {"coordsize", size}});
+  const size_t kept = std::min(g.children.size(), doc::GROUP_RECTS_MAX_MEMBERS);
+  for (size_t k = 0; k < kept; ++k) {
+    const doc::GroupChild& c = g.children[k];
+    const auto* s = c.obj->as<IO::Shape>();
+    if (!s) continue;
+    using K = doc::ShapeKind;
+    const bool line = s->kind == K::Line || s->kind == K::StraightConnector || s->kind == K::ElbowConnector ||
+                      s->kind == K::CurvedConnector;
+    std::vector<xml::AttrPair> a;
+    std::string place, from, to, fill, stroke, weight;
+    if (line) {
+      from = vml_coord(c.x) + "," + vml_coord(c.y);
+      to = vml_coord(c.x + s->w) + "," + vml_coord(c.y + s->h);
+      a.emplace_back("from", from);
+      a.emplace_back("to", to);
+    } else {
+      place = "position:absolute;left:" + vml_coord(c.x) + ";top:" + vml_coord(c.y) + ";width:" + vml_coord(s->w) +
+              ";height:" + vml_coord(s->h);
+      a.emplace_back("style", place);
+    }
+    if (s->fill && !line) {
+      fill = "#" + s->fill->hex();
+      a.emplace_back("fillcolor", fill);
+    } else {
+      a.emplace_back("filled", "f");
+    }
+    if (s->stroke) {
+      stroke = "#" + s->stroke->hex();
+      weight = fmt::format("{:.2f}pt", std::isfinite(s->stroke_width) ? std::clamp(s->stroke_width, 0.0f, 100.0f) : 0.0f);
+      a.emplace_back("strokecolor", stroke);
+      a.emplace_back("strokeweight", weight);
+    } else {
+      a.emplace_back("stroked", "f");
+    }
+    const std::string_view el = line                            ? "v:line"
+                                : s->kind == K::Ellipse         ? "v:oval"
+                                : s->kind == K::RoundedRectangle ? "v:roundrect"
+                                                                 : "v:rect";
+    w.empty(el, a);
+  }
+  w.close("v:group");
+  w.close("w:pict");
+  w.close("mc:Fallback");
+}
+
+namespace {
+
 void graphic_open(W& w, std::string_view ns) {
   w.empty("wp:cNvGraphicFramePr");
   w.open("a:graphic");
@@ -314,10 +390,21 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
   using IO = doc::InlineObject;
   const auto* g = object.as<IO::Group>();
   if (!g) return false;
-  drawing_run_open(w, props);
+  const bool canvas = g->canvas.has_value();
+  if (canvas) {
+    // The canvas goes inside a choice that names what it requires, with a
+    // VML fallback beside it (canvas_fallback).
+    rev_open(w, props);
+    w.open("w:r");
+    rpr(w, props);
+    w.open("mc:AlternateContent");
+    w.open("mc:Choice", {{"Requires", "wpc"}});
+    w.open("w:drawing");
+  } else {
+    drawing_run_open(w, props);
+  }
   const std::string id = fresh_drawing_id();
   drawing_open(w, g->float_, g->w, g->h, id, (g->canvas ? "Canvas " : "Group ") + id, g->float_.alt.text);
-  const bool canvas = g->canvas.has_value();
   graphic_open(w, canvas ? uri::NS_WPC : uri::NS_WPG);
   if (canvas) {
     w.open("wpc:wpc");
@@ -379,7 +466,17 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
     w.close("wpg:wgp");
   }
   graphic_close(w);
-  drawing_run_close(w, g->float_, props);
+  if (canvas) {
+    w.close(frame_name(g->float_));
+    w.close("w:drawing");
+    w.close("mc:Choice");
+    canvas_fallback(w, object);
+    w.close("mc:AlternateContent");
+    w.close("w:r");
+    rev_close(w, props);
+  } else {
+    drawing_run_close(w, g->float_, props);
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "doc/text/eq.h"
 #include "docx/write/math.h"
 #include "docx/write/sdt.h"
+#include "docx/vml/watermark.h"
 #include "docx/write/story.h"
 #include "docx/xml/writer.h"
 
@@ -174,6 +175,18 @@ void Writer::enclosed_chars(W& w, const doc::eq::Enclosure& enclosure, bool lock
 }
 
 void Writer::opaque(W& w, const doc::obj::Opaque& op, const doc::CharProps& props) {
+  if (op.format == vml::WATERMARK_FORMAT) {
+    // Where a header held the watermark: the document's watermark goes
+    // there, as read while it is the same, else written anew; none when
+    // the user removed it.
+    const auto& wm = doc.settings.watermark;
+    if (!wm) return;
+    watermark_written = true;
+    const auto kept = sdt::parse_kept_el(op.xml);
+    if (kept && vml::watermark_of(*kept) == *wm) w.raw(kept->to_xml());
+    else w.raw(vml::watermark_run(*wm));
+    return;
+  }
   // Kept markup goes out as the parser understood it, never as the stored
   // bytes: the parser forgives a missing end tag or trailing text, and
   // writing those verbatim would break the part.

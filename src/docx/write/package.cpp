@@ -472,6 +472,8 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   // own kind's notes) would otherwise leave a reference without its note.
   write_pending_notes(writer, footnotes, endnotes);
 
+  if (doc.settings.watermark && !writer.watermark_written)
+    a.warn("docx: the watermark is not written: no header held one to put it in");
   if (writer.left_out_drawings)
     a.warn("docx: left out " + std::to_string(writer.left_out_drawings) +
            (writer.left_out_drawings == 1 ? " picture or drawing" : " pictures and drawings") +

@@ -263,7 +263,7 @@ void open(W& w, const doc::ContentControl& control, std::vector<std::string>& wa
 
 void close(W& w) { w.raw(SDT_END); }
 
-std::optional<Kept> parse_kept(std::string_view markup) {
+std::optional<El> parse_kept_el(std::string_view markup) {
   std::string wrapped = "<kept";
   for (const uri::NsPair& ns : uri::TRANSITIONAL_NS) {
     wrapped += " xmlns:";
@@ -275,10 +275,15 @@ std::optional<Kept> parse_kept(std::string_view markup) {
   wrapped += '>';
   wrapped += markup;
   wrapped += "</kept>";
-  const auto root = xml::parse(wrapped);
+  auto root = xml::parse(wrapped);
   if (!root || root->nodes.size() != 1 || !root->nodes[0].el()) return std::nullopt;
-  const El& el = *root->nodes[0].el();
-  return Kept{el.name, el.to_xml()};
+  return *root->nodes[0].el();
+}
+
+std::optional<Kept> parse_kept(std::string_view markup) {
+  const auto el = parse_kept_el(markup);
+  if (!el) return std::nullopt;
+  return Kept{el->name, el->to_xml()};
 }
 
 }  // namespace brivel::docx::write::sdt

@@ -5,6 +5,8 @@
 // around whole blocks or inside one paragraph; `open` and `close` write the
 // element's two ends.
 
+#include "docx/xml/element.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,5 +61,7 @@ struct Kept {
 
 /// `markup` as one element; nothing when it is not exactly one element.
 std::optional<Kept> parse_kept(std::string_view markup);
+/// The one element of a kept markup, parsed; nothing when it is not one.
+std::optional<El> parse_kept_el(std::string_view markup);
 
 }  // namespace brivel::docx::write::sdt

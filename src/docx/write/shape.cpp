@@ -300,8 +300,13 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
   w.open("wps:spPr");
   story::xfrm(w, x, y, s->w, s->h, std::isfinite(s->float_.rot) ? s->float_.rot : 0.0f, s->float_.flip_h,
               s->float_.flip_v);
+  // Geometry, fill and outline go back as read while the shape still holds
+  // what was read with them; otherwise they are written from its fields.
+  const doc::ShapeLook* look = s->current_look();
   if (custom) {
     story::cust_geom(w, *free, s->w, s->h);
+  } else if (look && !look->geom_xml.empty()) {
+    w.raw(look->geom_xml);
   } else {
     w.open("a:prstGeom", {{"prst", preset_of(s->kind)}});
     w.open("a:avLst");
@@ -309,8 +314,11 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
     w.close("a:prstGeom");
   }
   const bool unfilled = !s->fill || ink || s->kind == K::Line || is_connector(s->kind);
-  story::solid_fill(w, unfilled ? std::nullopt : s->fill);
-  if (!s->stroke) {
+  if (look && !look->fill_xml.empty()) w.raw(look->fill_xml);
+  else story::solid_fill(w, unfilled ? std::nullopt : s->fill);
+  if (look && !look->line_xml.empty()) {
+    w.raw(look->line_xml);
+  } else if (!s->stroke) {
     w.open("a:ln");
     w.open("a:noFill");
     w.close("a:noFill");

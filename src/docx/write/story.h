@@ -155,6 +155,8 @@ class Writer {
   /// picture, nothing to write a chart or diagram from, a member of a kind
   /// a group can't hold.
   size_t left_out_drawings = 0;
+  /// The document's watermark went where a header held one.
+  bool watermark_written = false;
   /// Kept parts and the naming of extra parts.
   std::unique_ptr<EmbedWriter> embed;
   /// The SmartArt part writers; none yet, so a diagram that only has its
@@ -248,6 +250,7 @@ class Writer {
   bool graphic_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels);
   /// `w:r` (with its revision elements) and `w:drawing` opened and closed.
   void drawing_run_open(W& w, const doc::CharProps& props);
+  void canvas_fallback(W& w, const doc::InlineObject& canvas);
   void drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps& props);
   /// Takes the table-of-contents field to be written around its entries.
   void capture_toc(std::string_view instr, bool locked, const doc::CharProps& props);

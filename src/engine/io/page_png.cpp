@@ -38,6 +38,7 @@ std::expected<SavedBytes, std::string> page_png(const doc::Document& document, s
                                          "the whole page",
                                          index + 1, fit, scale, render::MAX_PIXELS));
   }
+  if (!rendered.stand_ins.empty()) saved.warnings.push_back(layout::display::stand_in_warning(rendered.stand_ins));
   if (rendered.missing_glyphs > 0)
     saved.warnings.push_back(layout::display::missing_glyphs_warning(rendered.missing_glyphs));
   return saved;

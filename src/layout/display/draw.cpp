@@ -1,5 +1,6 @@
 #include "layout/display/draw.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -19,6 +20,61 @@ std::string missing_glyphs_warning(uint64_t count) {
   return count == 1 ? std::string("1 character has no installed font that covers it: drawn as a missing-glyph box")
                     : std::to_string(count) +
                           " characters have no installed font that covers them: drawn as missing-glyph boxes";
+}
+
+std::pair<geom::Point, geom::Point> gradient_line(const geom::Rect& box, float angle) {
+  const double a = (std::isfinite(angle) ? angle : 0.0f) * 0.017453292519943295;
+  const double dx = std::cos(a), dy = std::sin(a);
+  const double half = (std::abs(box.w * dx) + std::abs(box.h * dy)) / 2;
+  const double cx = box.x + box.w / 2.0, cy = box.y + box.h / 2.0;
+  return {geom::Point{float(cx - dx * half), float(cy - dy * half)},
+          geom::Point{float(cx + dx * half), float(cy + dy * half)}};
+}
+
+Rgb pattern_mix(const doc::LookFill& p) {
+  double ink = 0.5;
+  const std::string_view n = p.pattern;
+  if (n.starts_with("pct")) {
+    int v = 0;
+    const auto r = std::from_chars(n.data() + 3, n.data() + n.size(), v);
+    if (r.ec == std::errc() && v >= 0 && v <= 100) ink = v / 100.0;
+  } else if (n.starts_with("dk")) {
+    ink = 0.75;
+  } else if (n.starts_with("lt")) {
+    ink = 0.25;
+  }
+  const auto mix = [ink](uint8_t f, uint8_t b) {
+    return static_cast<uint8_t>(std::lround(std::clamp(f * ink + b * (1 - ink), 0.0, 255.0)));
+  };
+  return Rgb{mix(p.fg.r, p.bg.r), mix(p.fg.g, p.bg.g), mix(p.fg.b, p.bg.b)};
+}
+
+geom::Rect seg_bounds(std::span<const Seg> segs) {
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const Seg& s : segs) {
+    const size_t n = s.kind == SEG_CUBIC ? 3 : s.kind == SEG_CLOSE ? 0 : 1;
+    for (size_t i = 0; i < n; ++i) {
+      const float x = s.v[2 * i], y = s.v[2 * i + 1];
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < x0 || y1 < y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void stand_ins(const DrawList& list, std::vector<std::string>& names) {
+  for (const Draw& item : list) {
+    if (const auto* path = item.as<draw::Path>(); path && !path->stand_in.empty())
+      if (std::find(names.begin(), names.end(), path->stand_in) == names.end()) names.push_back(path->stand_in);
+    if (const DrawList* inner = item.items()) stand_ins(*inner, names);
+  }
+}
+
+std::string stand_in_warning(const std::vector<std::string>& names) {
+  std::string out = "shapes drawn as their box's outline, their outline not known:";
+  for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? " " : ", ") + names[i];
+  return out;
 }
 
 Seg Seg::of(const doc::PathSeg& seg) {

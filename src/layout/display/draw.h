@@ -20,6 +20,7 @@
 #include "doc/graphics/shape_effects.h"
 #include "doc/graphics/text_effects.h"
 #include "doc/object/shape_kind.h"
+#include "doc/object/shape_look.h"
 #include "doc/props/color.h"
 #include "fonts/face.h"
 #include "fonts/outline.h"
@@ -143,6 +144,18 @@ struct Picture {
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
+/// How a shape or path is painted beyond its one fill and line colour.
+struct ShapePaint {
+  /// Opacity of the fill, 0..1.
+  float fill_alpha = 1;
+  /// A gradient or pattern painted over the item's box in place of the
+  /// fill colour.
+  std::optional<doc::LookFill> fill;
+  /// Dash and gap lengths of the outline in line widths; empty: solid.
+  std::vector<float> dash;
+  friend bool operator==(const ShapePaint&, const ShapePaint&) = default;
+};
+
 struct Shape {
   doc::ShapeEffects effects;
   std::optional<Rgb> fill;
@@ -150,6 +163,7 @@ struct Shape {
   geom::Rect rect;
   float line_width = 0;
   doc::ShapeKind kind = doc::ShapeKind::Rectangle;
+  std::optional<ShapePaint> paint = std::nullopt;
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 
@@ -166,6 +180,10 @@ struct Path {
   std::optional<Rgb> fill;
   std::optional<Rgb> line;
   float width = 0;
+  std::optional<ShapePaint> paint = std::nullopt;
+  /// The name of the preset shape the painters cannot draw, for which the
+  /// path is the box's outline; said once per output (`stand_in_warning`).
+  std::string stand_in = {};
   friend bool operator==(const Path&, const Path&) = default;
 };
 
@@ -301,6 +319,26 @@ uint64_t missing_glyphs(const DrawList& list);
 /// for characters that no installed font covers (glyph 0, drawn as the
 /// face's missing-glyph box).
 std::string missing_glyphs_warning(uint64_t count);
+
+/// The ends of a linear gradient at `angle` degrees (clockwise from +x)
+/// that spans the box: the first stop's colour at the start, the last's at
+/// the end.
+std::pair<geom::Point, geom::Point> gradient_line(const geom::Rect& box, float angle);
+/// The colour a pattern shows from a distance: its foreground and
+/// background mixed by the share of the pattern's cells the foreground
+/// inks ("pct25" a quarter, "dk..." three quarters, "lt..." a quarter, the
+/// rest half).
+Rgb pattern_mix(const doc::LookFill& pattern);
+/// The box that holds a path's points (control points included).
+geom::Rect seg_bounds(std::span<const Seg> segs);
+
+/// The names of the preset shapes that `Path` items of the list (nested
+/// lists included) stand in for, each once, appended in list order.
+void stand_ins(const DrawList& list, std::vector<std::string>& names);
+
+/// What a painter tells the user once per output when shapes of these
+/// presets were drawn as their box's outline.
+std::string stand_in_warning(const std::vector<std::string>& names);
 
 /// A readable text form of a list: one item a line, nested lists indented
 /// by two spaces; numbers in the shortest form that reads back as the same

@@ -141,7 +141,8 @@ void object_draws(const doc::InlineObject& object, const geom::Rect& rect, const
   } else if (const auto* shape = std::get_if<doc::obj::Shape>(&object.value)) {
     const doc::ShapeEffects effects = shadow_corrected(shape->effects, combine(outer, own));
     shape_draws(rect, shape->kind, shape->fill, shape->stroke, shape->stroke_width, effects,
-                shape->freeform ? shape->freeform->get() : nullptr, arrows_of(shape->extra), hide_ink, list);
+                shape->freeform ? shape->freeform->get() : nullptr, arrows_of(shape->extra), hide_ink, list,
+                shape->current_look());
   } else if (const auto* group = std::get_if<doc::obj::Group>(&object.value)) {
     const float fx = axis_factor(rect.w, group->ch_w);
     const float fy = axis_factor(rect.h, group->ch_h);
@@ -254,7 +255,8 @@ void item_in(const doc::Document& doc, const page::Placed& placed, const Display
           if (v.arrows) arrows = Arrows{v.arrows->first, v.arrows->second};
           DrawList list;
           shape_draws(v.rect, v.kind, v.fill, v.stroke, v.stroke_width, effects,
-                      v.freeform ? v.freeform->get() : nullptr, arrows, options.hide_ink, list);
+                      v.freeform ? v.freeform->get() : nullptr, arrows, options.hide_ink, list,
+                      v.look ? v.look->get() : nullptr);
           spun(v.spin, v.rect, std::move(list), out);
         } else if constexpr (std::is_same_v<T, page::Graphic>) {
           const doc::Graphic* graphic = v.graphic ? v.graphic->get() : nullptr;

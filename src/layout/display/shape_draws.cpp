@@ -1,6 +1,7 @@
 #include "layout/display/shape_draws.h"
 
 #include "doc/graphics/connector.h"
+#include "doc/object/preset_outline.h"
 #include "fonts/shape.h"
 #include "fonts/word.h"
 #include "unicode/unicode.h"
@@ -51,7 +52,8 @@ draw::Path arrowhead(geom::Point tip, geom::Point dir, bool at_start, float leng
 }
 
 void line_kinds(const geom::Rect& r, doc::ShapeKind kind, std::optional<Rgb> line, float width,
-                const doc::ShapeEffects& effects, std::optional<Arrows> arrows, DrawList& out) {
+                const doc::ShapeEffects& effects, std::optional<Arrows> arrows, DrawList& out,
+                std::optional<draw::ShapePaint> paint) {
   if (auto segs = doc::connector::connector_segs(kind, r.w, r.h)) {
     draw::Path path;
     for (const doc::PathSeg& s : *segs) {
@@ -65,6 +67,16 @@ void line_kinds(const geom::Rect& r, doc::ShapeKind kind, std::optional<Rgb> lin
     }
     path.line = line;
     path.width = width;
+    path.paint = std::move(paint);
+    out.emplace_back(std::move(path));
+  } else if (r.w <= 0 || r.h <= 0 || paint) {
+    // A level or upright line has an empty box, which the painters' shape
+    // outlines refuse: it is drawn as the path of its diagonal.
+    draw::Path path;
+    path.segs = {Seg::move(r.x, r.y), Seg::line(r.x + r.w, r.y + r.h)};
+    path.line = line;
+    path.width = width;
+    path.paint = std::move(paint);
     out.emplace_back(std::move(path));
   } else {
     out.emplace_back(draw::Shape{effects, std::nullopt, line, r, width, kind});
@@ -227,17 +239,58 @@ float arrow_length(float width) {
 
 void shape_draws(const geom::Rect& rect, doc::ShapeKind kind, std::optional<Rgb> fill, std::optional<Rgb> line,
                  float width, const doc::ShapeEffects& effects, const doc::Freeform* freeform,
-                 std::optional<Arrows> arrows, bool hide_ink, DrawList& out) {
+                 std::optional<Arrows> arrows, bool hide_ink, DrawList& out, const doc::ShapeLook* look) {
   using K = doc::ShapeKind;
+  std::optional<draw::ShapePaint> paint;
+  if (look) {
+    draw::ShapePaint p;
+    if (look->paint && look->paint->kind == doc::LookFill::Kind::Solid) p.fill_alpha = look->paint->alpha;
+    else if (look->paint) p.fill = look->paint;
+    p.dash = look->dash_pattern();
+    if (p != draw::ShapePaint{}) paint = std::move(p);
+    // A named preset is drawn as itself: by its outline, by the kind that
+    // draws it exactly, or, for one the painters cannot draw, by the box's
+    // outline (said once by the painter).
+    const bool lineish = kind == K::Line || kind == K::StraightConnector || kind == K::ElbowConnector ||
+                         kind == K::CurvedConnector || kind == K::Freeform;
+    if (!look->preset.empty() && !lineish) {
+      const auto adj = [look](std::string_view name, double fallback) { return look->adj_value(name, fallback); };
+      const bool plain_round = look->preset == "roundRect" && look->adj.empty() && kind == K::RoundedRectangle;
+      std::optional<doc::preset::Outline> shape_outline;
+      if (!plain_round) shape_outline = doc::preset::outline(look->preset, rect.w, rect.h, adj);
+      const auto exact = doc::preset::drawn_kind(look->preset);
+      if (shape_outline || !exact) {
+        draw::Path path;
+        if (!shape_outline) {
+          shape_outline = doc::preset::Outline{{{0, 0}, {rect.w, 0}, {rect.w, rect.h}, {0, rect.h}}, true};
+          path.stand_in = look->preset;
+        }
+        for (size_t i = 0; i < shape_outline->points.size(); ++i) {
+          const geom::Point q{rect.x + shape_outline->points[i].x, rect.y + shape_outline->points[i].y};
+          path.segs.push_back(i == 0 ? Seg::move(q.x, q.y) : Seg::line(q.x, q.y));
+        }
+        if (shape_outline->closed) path.segs.push_back(Seg::close());
+        path.fill = fill;
+        path.line = line;
+        path.width = width;
+        path.paint = std::move(paint);
+        out.emplace_back(std::move(path));
+        return;
+      }
+      if (*exact != K::Line && *exact != K::StraightConnector && *exact != K::ElbowConnector &&
+          *exact != K::CurvedConnector)
+        kind = *exact;
+    }
+  }
   if (kind == K::Line || kind == K::StraightConnector || kind == K::ElbowConnector || kind == K::CurvedConnector) {
-    line_kinds(rect, kind, line, width, effects, arrows, out);
+    line_kinds(rect, kind, line, width, effects, arrows, out, std::move(paint));
     return;
   }
   if (kind == K::Freeform && freeform) {
     freeform_draws(rect, fill, line, width, *freeform, hide_ink, out);
     return;
   }
-  out.emplace_back(draw::Shape{effects, fill, line, rect, width, kind});
+  out.emplace_back(draw::Shape{effects, fill, line, rect, width, kind, std::move(paint)});
 }
 
 DrawList graphic_draws(std::string_view default_font, const doc::Graphic& graphic, const geom::Rect& box,

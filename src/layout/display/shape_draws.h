@@ -28,7 +28,7 @@ float arrow_length(float width);
 /// absent when the shape has no extra record (then it gets no arrowheads).
 void shape_draws(const geom::Rect& rect, doc::ShapeKind kind, std::optional<Rgb> fill, std::optional<Rgb> line,
                  float width, const doc::ShapeEffects& effects, const doc::Freeform* freeform,
-                 std::optional<Arrows> arrows, bool hide_ink, DrawList& out);
+                 std::optional<Arrows> arrows, bool hide_ink, DrawList& out, const doc::ShapeLook* look = nullptr);
 
 /// The items of a chart or diagram scaled into `box`, one draw per drawable
 /// item in item order. Text items naming no font use `default_font`.

@@ -204,6 +204,7 @@ std::vector<Placed> float_items(const doc::InlineObject& object, const geom::Rec
     item.effects = sh->effects;
     item.freeform = sh->freeform;
     if (!sh->extra.is_empty()) item.arrows = std::pair{sh->extra.arrow_start, sh->extra.arrow_end};
+    if (sh->current_look()) item.look = sh->look;
     out.push_back(Placed{std::move(item)});
   } else if (const auto* group = object.as<IO::Group>()) {
     const auto members = member_boxes(*group, r);

@@ -19,6 +19,7 @@
 #include "doc/graphics/graphic.h"
 #include "doc/graphics/shape_effects.h"
 #include "doc/object/shape_kind.h"
+#include "doc/object/shape_look.h"
 #include "doc/props/border.h"
 #include "doc/props/color.h"
 #include "geom/geom.h"
@@ -93,6 +94,8 @@ struct Shape {
   /// The arrowhead flags (start, end) of the shape's extra record; none
   /// when the shape has no extra record.
   std::optional<std::pair<bool, bool>> arrows;
+  /// The shape's look beyond its fields, while they still hold it.
+  std::optional<Arc<doc::ShapeLook>> look;
 };
 
 /// A chart or diagram.

@@ -132,6 +132,10 @@ TEST(ShapeDraws, ConnectorsLinesAndArrowheads) {
        "Shape line (0,0,30,40) fill=none line=FF0000 w=4\n"
        "Path fill=FF0000 line=none w=0 M(0,0) L(13.440001,7.42) L(3.3600006,14.98) Z\n"
        "Path fill=FF0000 line=none w=0 M(30,40) L(16.559998,32.579998) L(26.64,25.019999) Z\n"},
+      // A level line (a group's connecting rule) has an empty box: its path.
+      {"level line", {10, 20, 100, 0}, K::Line, RED, 2, Arrows{false, true},
+       "Path fill=none line=FF0000 w=2 M(10,20) L(110,20)\n"
+       "Path fill=FF0000 line=none w=0 M(110,20) L(103,23.15) L(103,16.85) Z\n"},
       {"line without colour", {0, 0, 30, 40}, K::Line, std::nullopt, 1, both,
        "Shape line (0,0,30,40) fill=none line=none w=1\n"},
       {"no extra record", {0, 0, 30, 40}, K::StraightConnector, RED, 1, std::nullopt,
@@ -145,6 +149,86 @@ TEST(ShapeDraws, ConnectorsLinesAndArrowheads) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(shape_dump(c.rect, c.kind, c.line, c.width, c.arrows), c.expected) << c.name;
+}
+
+// A shape read with a named preset and paint the kind and colours do not
+// hold: drawn by the preset's outline with that paint while the shape's
+// fields still hold what was read; an unknown preset by its box, named.
+TEST(ShapeDraws, PresetLooksAndPaint) {
+  using K = doc::ShapeKind;
+  const geom::Rect box{10, 10, 100, 40};
+  const Rgb blue{0, 0, 255};
+  const auto draw = [&](const doc::ShapeLook& look, K kind) {
+    DrawList out;
+    shape_draws(box, kind, blue, RED, 2, {}, nullptr, std::nullopt, false, out, &look);
+    return out;
+  };
+  doc::ShapeLook arrow;
+  arrow.preset = "leftArrow";
+  {
+    const DrawList out = draw(arrow, K::Arrow);
+    ASSERT_EQ(out.size(), 1u);
+    // The tip on the left, the shaft a half of the height by default.
+    EXPECT_EQ(dump(out), "Path fill=0000FF line=FF0000 w=2 M(110,20) L(30,20) L(30,10) L(10,30) L(30,50) L(30,40) "
+                         "L(110,40) Z\n");
+    EXPECT_TRUE(out[0].as<draw::Path>()->stand_in.empty());
+  }
+  doc::ShapeLook cloud;
+  cloud.preset = "cloud";
+  cloud.dash = "dash";
+  cloud.paint = doc::LookFill{};
+  cloud.paint->kind = doc::LookFill::Kind::Gradient;
+  cloud.paint->stops = {{0, Rgb{255, 255, 255}, 0}, {100, blue, 50}};
+  cloud.paint->angle = 90;
+  {
+    const DrawList out = draw(cloud, K::Ellipse);
+    ASSERT_EQ(out.size(), 1u);
+    const auto* path = out[0].as<draw::Path>();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->stand_in, "cloud");
+    ASSERT_TRUE(path->paint);
+    EXPECT_EQ(path->paint->fill, cloud.paint);
+    EXPECT_EQ(path->paint->dash, (std::vector<float>{4, 3}));
+    std::vector<std::string> names;
+    stand_ins(out, names);
+    stand_ins(out, names);
+    EXPECT_EQ(names, std::vector<std::string>{"cloud"});
+    EXPECT_EQ(stand_in_warning(names), "shapes drawn as their box's outline, their outline not known: cloud");
+  }
+  // A kind drawn exactly keeps its shape item, with a see-through fill.
+  doc::ShapeLook decision;
+  decision.preset = "flowChartDecision";
+  decision.paint = doc::LookFill{};
+  decision.paint->alpha = 0.5f;
+  {
+    const DrawList out = draw(decision, K::Diamond);
+    ASSERT_EQ(out.size(), 1u);
+    const auto* shape = out[0].as<draw::Shape>();
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->kind, K::Diamond);
+    ASSERT_TRUE(shape->paint);
+    EXPECT_FLOAT_EQ(shape->paint->fill_alpha, 0.5f);
+  }
+}
+
+TEST(ShapeDraws, GradientLineAndPatternMix) {
+  const auto [a, b] = gradient_line({0, 0, 100, 40}, 0);
+  EXPECT_FLOAT_EQ(a.x, 0);
+  EXPECT_FLOAT_EQ(a.y, 20);
+  EXPECT_FLOAT_EQ(b.x, 100);
+  EXPECT_FLOAT_EQ(b.y, 20);
+  const auto [c, d] = gradient_line({0, 0, 100, 40}, 90);
+  EXPECT_NEAR(c.x, 50, 1e-4);
+  EXPECT_NEAR(c.y, 0, 1e-4);
+  EXPECT_NEAR(d.y, 40, 1e-4);
+  doc::LookFill p;
+  p.kind = doc::LookFill::Kind::Pattern;
+  p.fg = Rgb{0, 0, 0};
+  p.bg = Rgb{255, 255, 255};
+  p.pattern = "pct25";
+  EXPECT_EQ(pattern_mix(p), (Rgb{191, 191, 191}));
+  p.pattern = "dkDnDiag";
+  EXPECT_EQ(pattern_mix(p), (Rgb{64, 64, 64}));
 }
 
 TEST(ShapeDraws, ArrowLengths) {
