@@ -34,6 +34,7 @@
 #include "engine/cmd/outline/outline_memo.h"
 #include "engine/cmd/review/pending_move.h"
 #include "engine/command.h"
+#include "engine/io/file_access.h"
 #include "engine/io/password.h"
 #include "engine/keymap.h"
 #include "engine/page_layout.h"
@@ -135,6 +136,10 @@ class Session {
   std::optional<doc::CharProps> typing;
   /// The file the document was opened from or saved to.
   std::optional<std::string> path;
+  /// Where the paths given to commands may reach: every command that opens
+  /// or writes a file by a path it was given goes through this (open by
+  /// default; the MCP server confines it to its folder).
+  io::FileAccess files;
   /// The internal clipboard and the plain text of the last copy.
   std::optional<doc::Fragment> clipboard;
   std::optional<cmd::review::PendingMove> pending_move;

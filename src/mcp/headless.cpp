@@ -34,18 +34,6 @@ uint32_t side_pixels(float points, float scale) {
   return static_cast<uint32_t>(std::min(pixels, MAX_SIDE));
 }
 
-// Whether `path` is `root` or lies below it, component by component, so
-// that "/home/ann" does not contain "/home/anna".
-bool lies_inside(const fs::path& path, const fs::path& root) {
-  auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    // A trailing separator of the root is an empty last component.
-    if (r->empty() && std::next(r) == root.end()) return true;
-    if (p == path.end() || *p != *r) return false;
-  }
-  return true;
-}
-
 Error command_error(const engine::CmdError& e) { return Error::message(e.to_string()); }
 
 }  // namespace
@@ -89,53 +77,10 @@ Headless Headless::make_default() {
 }
 
 Headless::Headless(engine::Session session, const fs::path& root) : m_session(std::move(session)) {
-  std::error_code ec;
-  if (!root.empty()) {
-    fs::path real = fs::canonical(root, ec);
-    if (!ec) m_root = std::move(real);
-  }
-}
-
-Result<void> Headless::check_path(std::string_view text) const {
-  const auto refuse = [&] {
-    return std::unexpected(Error::message(
-        fmt::format("`{}` is outside the folder this server was started in ({}); it reads and writes files only there",
-                    text, m_root.string())));
-  };
-  if (m_root.empty()) return refuse();
-  // The system would read the path only up to a NUL: the file reached would
-  // not be the one named, checked and shown.
-  if (text.find('\0') != std::string_view::npos) {
-    std::string shown;
-    for (const char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return std::unexpected(Error::message(fmt::format("`{}`: a path cannot hold a NUL character", shown)));
-  }
-  std::error_code ec;
-  const fs::path named = fs::absolute(fs::path(text), ec);
-  if (ec) return refuse();
-  // A file that is there is judged by where it really is (links followed);
-  // a file still to be written by the real folder it would be written in.
-  // Writes replace a link at the path instead of following it.
-  fs::path real;
-  if (fs::exists(named, ec)) {
-    real = fs::canonical(named, ec);
-  } else {
-    real = fs::canonical(named.parent_path(), ec);
-    if (!ec) real /= named.filename();
-  }
-  if (ec) return std::unexpected(Error::message(fmt::format("`{}`: the folder does not exist", text)));
-  if (!lies_inside(real, m_root)) return refuse();
-  return {};
+  m_session.files = engine::io::FileAccess::beneath(root, "the folder this server was started in");
 }
 
 Result<json::Value> Headless::run(std::string_view id, const json::Value& params) {
-  if (id.starts_with("file.")) {
-    const json::Value* path = params.is_object() ? params.get("path") : nullptr;
-    // An empty path names no file; the command reports it.
-    if (path && path->is_string() && !path->string_value().empty()) {
-      if (auto ok = check_path(path->string_value()); !ok) return std::unexpected(std::move(ok).error());
-    }
-  }
   auto result = m_session.run(id, params);
   if (!result) return std::unexpected(command_error(result.error()));
   return std::move(*result);

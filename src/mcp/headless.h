@@ -13,11 +13,10 @@
 //   anything else                 run as a command id with the params
 //
 // An MCP client can name any path, and the server runs with the user's
-// rights, so the paths of the file commands ("file." ids, their "path"
-// parameter) are confined to the folder tree the server was started in:
-// the real path of the named file (or of its folder, for a file not yet
-// there) must lie inside the real path of that folder. Others are refused
-// before the command runs.
+// rights, so every command that opens or writes a file by a path it was
+// given is confined to the folder tree the server was started in: the
+// session's file access (engine/io/file_access.h) opens such paths beneath
+// that folder's descriptor, and refuses any that lead out.
 
 #include "engine/session.h"
 #include "mcp/backend.h"
@@ -65,11 +64,9 @@ class Headless final : public Backend {
   std::string describe() const override { return "headless session (no window)"; }
 
   engine::Session& session() { return m_session; }
-  const std::filesystem::path& root() const { return m_root; }
-
-  /// Succeeds when `path` names a file inside the root's tree; otherwise the
-  /// refusal text.
-  [[nodiscard]] Result<void> check_path(std::string_view path) const;
+  /// The real path of the folder the file commands are confined to (empty
+  /// when it did not resolve).
+  const std::string& root() const { return m_session.files.folder(); }
 
  private:
   [[nodiscard]] Result<json::Value> run(std::string_view id, const json::Value& params);
@@ -77,7 +74,6 @@ class Headless final : public Backend {
   [[nodiscard]] Result<json::Value> render(const json::Value& params);
 
   engine::Session m_session;
-  std::filesystem::path m_root;
 };
 
 }  // namespace brivel::mcp

@@ -350,11 +350,11 @@ TEST_F(SafeSave, RefusalsSayWhy) {
 int g_fail_errno = 0;
 int g_writes = 0;
 
-int create_fails(const char*, int, mode_t) {
+int create_fails(int, const char*, int, mode_t) {
   errno = g_fail_errno;
   return -1;
 }
-int create_exists(const char*, int, mode_t) {
+int create_exists(int, const char*, int, mode_t) {
   errno = EEXIST;
   return -1;
 }
@@ -390,7 +390,7 @@ int close_fails(int fd) {
   errno = EIO;
   return -1;
 }
-int rename_fails(const char*, const char*) {
+int rename_fails(int, const char*, const char*) {
   errno = EXDEV;
   return -1;
 }

@@ -208,9 +208,12 @@ TEST(McpHeadless, FileCommandsStayInTheStartingFolder) {
                                                      "`: the folder does not exist");
   // A NUL would cut the path short where the system reads it: "a.docx"
   // would be written in place of the file named.
-  for (const char* method : {"file.save", "file.open", "file.exportPdf"}) {
+  // The export names the path it would write, its ".pdf" added.
+  for (const std::string method : {"file.save", "file.open", "file.exportPdf"}) {
     const std::string with_nul = (inside / "a.docx").string() + std::string(1, '\0') + ".txt";
-    EXPECT_EQ(save(with_nul, method), "`" + (inside / "a.docx").string() + "\\0.txt`: a path cannot hold a NUL character")
+    const std::string written = method == "file.exportPdf" ? ".txt.pdf" : ".txt";
+    EXPECT_EQ(save(with_nul, method),
+              "`" + (inside / "a.docx").string() + "\\0" + written + "`: a path cannot hold a NUL character")
         << method;
   }
   EXPECT_FALSE(fs::exists(outside / "x.docx"));

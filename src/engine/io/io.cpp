@@ -13,7 +13,6 @@
 #include "doc/document/document_file_gaps.h"
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
-#include "engine/io/safe_save.h"
 #include "formats/txt.h"
 
 #include <algorithm>
@@ -103,56 +102,18 @@ std::string content_message(std::string_view name, const std::string& error) {
   return read_word(name, bytes, password, true, bare_message);
 }
 
-// Only a regular file has a size to check before reading: a pipe or a
-// device (/dev/zero) would be read until the limit, and a folder not at all.
-std::optional<std::string> kind_refusal(std::string_view path, const struct stat& info) {
-  if (S_ISREG(info.st_mode)) return std::nullopt;
-  if (S_ISDIR(info.st_mode)) return system_message(path, EISDIR);
-  return fmt::format("{}: not a regular file", path);
-}
-
 // The whole file, read only after its kind and size have been checked.
-[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> read_file(const std::string& path) {
-  // Judged before opening, so that no pipe waits for a writer and no device
-  // is opened; judged again on what was opened, in case the name changed.
-  struct stat named {};
-  if (::stat(path.c_str(), &named) != 0) return std::unexpected(system_message(path, errno));
-  if (auto refusal = kind_refusal(path, named)) return std::unexpected(std::move(*refusal));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(system_message(path, errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return std::unexpected(system_message(path, code));
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> read_file(const FileAccess& access,
+                                                                       const std::string& path) {
+  auto opened = access.open_regular(path);
+  if (!opened) return std::unexpected(std::move(opened).error().text);
+  if (auto refusal = size_refusal(path, opened->size)) return std::unexpected(std::move(*refusal));
+  auto bytes = read_all(*opened, MAX_FILE_SIZE);
+  if (!bytes) {
+    if (bytes.error() == EFBIG) return std::unexpected(*size_refusal(path, MAX_FILE_SIZE + 1));
+    return std::unexpected(system_message(path, bytes.error()));
   }
-  std::optional<std::string> refusal = kind_refusal(path, info);
-  if (!refusal) refusal = size_refusal(path, static_cast<uint64_t>(info.st_size));
-  if (refusal) {
-    ::close(fd);
-    return std::unexpected(std::move(*refusal));
-  }
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(info.st_size));
-  uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(system_message(path, code));
-    }
-    if (got == 0) break;
-    // A file that grew after the check is still held to the limit.
-    if (bytes.size() + static_cast<size_t>(got) > MAX_FILE_SIZE) {
-      ::close(fd);
-      return std::unexpected(*size_refusal(path, MAX_FILE_SIZE + 1));
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  ::close(fd);
-  return bytes;
+  return std::move(*bytes);
 }
 
 [[nodiscard]] std::expected<Opened, std::string> open_text(std::string_view name, std::span<const uint8_t> bytes) {
@@ -253,7 +214,7 @@ namespace {
 // the pictures its objects name but the store lacks are looked for beside
 // it, through the same loader as an HTML file's pictures: only files inside
 // the document's own folder, each and all together within a budget.
-void load_pictures_beside(doc::Document& document, const std::string& path) {
+void load_pictures_beside(doc::Document& document, const FileAccess& access, const std::string& path) {
   std::vector<std::string> names;
   document.objects_mut(
       [&](const doc::InlineObject& object) {
@@ -264,7 +225,7 @@ void load_pictures_beside(doc::Document& document, const std::string& path) {
       },
       [](doc::InlineObject&) {});
   if (names.empty()) return;
-  LocalImages images = LocalImages::for_file(path);
+  LocalImages images = LocalImages::for_file(access, path);
   for (const std::string& name : names)
     if (auto bytes = images.load(name)) document.media.insert_or_assign(name, std::move(*bytes));
 }
@@ -272,19 +233,24 @@ void load_pictures_beside(doc::Document& document, const std::string& path) {
 }  // namespace
 
 std::expected<Opened, std::string> open_path_with(const std::string& path, std::optional<std::string_view> password) {
-  auto bytes = read_file(path);
+  return open_path_with(FileAccess(), path, password);
+}
+
+std::expected<Opened, std::string> open_path_with(const FileAccess& access, const std::string& path,
+                                                  std::optional<std::string_view> password) {
+  auto bytes = read_file(access, path);
   if (!bytes) return std::unexpected(std::move(bytes).error());
   const std::string ext = extension(path);
   if (ext == "htm" || ext == "html" || ext == "xhtml") {
     const io_ext::Format* format = io_ext::find(ext);
     if (!format || !format->read_html) return std::unexpected(io_ext::not_supported(path, "HTML files"));
-    LocalImages images = LocalImages::for_file(path);
+    LocalImages images = LocalImages::for_file(access, path);
     auto read = format->read_html(*bytes, images);
     if (!read) return std::unexpected(std::move(read).error());
     return finish(std::move(*read), false);
   }
   auto opened = open_bytes_with(path, *bytes, password);
-  if (opened && ext == "json") load_pictures_beside(opened->doc, path);
+  if (opened && ext == "json") load_pictures_beside(opened->doc, access, path);
   return opened;
 }
 
@@ -351,11 +317,21 @@ bool can_encrypt(std::string_view name) { return docx::Flavor::from_ext(extensio
 std::expected<Saved, std::string> save_path_with(const std::string& path, const doc::Document& document,
                                                  std::optional<std::string_view> password,
                                                  std::optional<bool> markup) {
+  return save_path_with(FileAccess(), path, document, password, markup);
+}
+
+std::expected<Saved, std::string> save_path_with(const FileAccess& access, const std::string& path,
+                                                 const doc::Document& document,
+                                                 std::optional<std::string_view> password,
+                                                 std::optional<bool> markup) {
+  // A path that may not be written is refused before the document is
+  // turned into bytes.
+  if (access.confined()) {
+    if (auto place = access.place_for_write(path); !place) return std::unexpected(std::move(place).error().text);
+  }
   auto produced = save_bytes_with(path, document, password, markup);
   if (!produced) return std::unexpected(std::move(produced).error());
-  if (auto wrote = safe_save::write(path, produced->bytes); !wrote) {
-    return std::unexpected(fmt::format("{}: {}", path, wrote.error().text));
-  }
+  if (auto wrote = access.write(path, produced->bytes); !wrote) return std::unexpected(std::move(wrote).error());
   return Saved{std::move(produced->warnings)};
 }
 

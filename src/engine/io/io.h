@@ -3,6 +3,9 @@
 //
 // How it works
 // ------------
+// Paths reach files through a FileAccess (file_access.h): the session's,
+// or an open one for the overloads without.
+//
 // Opening a file: only a regular file is opened, and its size is checked
 // before a byte is read (over 2 GiB is refused), the whole file is read, and the extension of its name picks
 // the reader; a name without one, or with one no reader claims, is judged
@@ -21,6 +24,7 @@
 // Messages are plain texts; most begin with the path or name and a colon.
 
 #include "doc/document/document.h"
+#include "engine/io/file_access.h"
 
 #include <cstdint>
 #include <expected>
@@ -73,6 +77,9 @@ std::optional<std::string> size_refusal(std::string_view path, uint64_t size);
 std::optional<std::string> text_refusal(std::string_view name, std::span<const uint8_t> bytes);
 
 [[nodiscard]] std::expected<Opened, std::string> open_path_with(const std::string& path, std::optional<std::string_view> password);
+/// The same through `access` (the file, and the pictures it names beside it).
+[[nodiscard]] std::expected<Opened, std::string> open_path_with(const FileAccess& access, const std::string& path,
+                                                                std::optional<std::string_view> password);
 [[nodiscard]] std::expected<doc::Document, std::string> open_path(const std::string& path);
 [[nodiscard]] std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::span<const uint8_t> bytes,
                                                    std::optional<std::string_view> password);
@@ -91,6 +98,11 @@ bool can_encrypt(std::string_view name);
 [[nodiscard]] std::expected<Saved, std::string> save_path_with(const std::string& path, const doc::Document& document,
                                                  std::optional<std::string_view> password,
                                                  std::optional<bool> markup);
+/// The same through `access`.
+[[nodiscard]] std::expected<Saved, std::string> save_path_with(const FileAccess& access, const std::string& path,
+                                                               const doc::Document& document,
+                                                               std::optional<std::string_view> password,
+                                                               std::optional<bool> markup);
 [[nodiscard]] std::expected<Saved, std::string> save_path(const std::string& path, const doc::Document& document);
 [[nodiscard]] std::expected<SavedBytes, std::string> save_bytes_with(std::string_view name, const doc::Document& document,
                                                        std::optional<std::string_view> password,

@@ -59,12 +59,21 @@ std::optional<std::vector<uint8_t>> read_bounded(int fd, uint64_t limit) {
 }  // namespace
 
 LocalImages::LocalImages(std::optional<std::string> base, Limits limits)
-    : m_base(std::move(base)), m_limits(limits), m_remaining(limits.budget) {}
+    : m_base(std::move(base)), m_limits(limits), m_remaining(limits.budget) {
+  if (m_base) m_folder = FileAccess::beneath(*m_base, "the document's folder");
+}
 
 LocalImages LocalImages::for_file(const std::string& path, Limits limits) {
-  const size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  return LocalImages(canonical(folder), limits);
+  return for_file(FileAccess(), path, limits);
+}
+
+LocalImages LocalImages::for_file(const FileAccess& access, const std::string& path, Limits limits) {
+  auto folder = access.folder_of(path);
+  LocalImages images(std::nullopt, limits);
+  if (!folder || folder->folder().empty()) return images;
+  images.m_base = folder->folder();
+  images.m_folder = std::move(*folder);
+  return images;
 }
 
 std::optional<doc::Bytes> LocalImages::load(std::string_view source) {
@@ -109,13 +118,12 @@ std::optional<doc::Bytes> LocalImages::load(std::string_view source) {
   // 7. A regular file, read within the smaller of the per-picture limit and
   // what is left of the budget.
   const uint64_t limit = std::min(m_limits.per_picture, m_remaining);
-  struct stat info {};
-  if (::lstat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  const int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::vector<uint8_t>> read;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) read = read_bounded(fd, limit);
-  ::close(fd);
+  // The resolved path, opened beneath the folder: a link put in its way
+  // since the check is refused there, not followed.
+  const std::string below = m_base == "/" ? path->substr(1) : path->substr(m_base->size() + 1);
+  auto opened = m_folder.open_regular(below);
+  if (!opened) return std::nullopt;
+  std::optional<std::vector<uint8_t>> read = read_bounded(opened->fd.get(), limit);
   if (!read) return std::nullopt;
   if (read->size() > m_remaining) {
     m_remaining = 0;

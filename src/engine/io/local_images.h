@@ -4,12 +4,15 @@
 // An HTML file names its pictures by relative paths; the reader asks this
 // loader for each source it meets. The file comes from outside, so the
 // loader serves only regular files that lie inside the HTML file's own
-// folder once every ".." and link is resolved, reads at most a bounded
+// folder once every ".." and link is resolved (and opens that resolved
+// path beneath the folder's descriptor, so a link swapped in after the
+// check cannot lead out), reads at most a bounded
 // number of bytes per picture, and counts every picture it hands out
 // (from its cache or not) against one budget for the whole open, so a
 // page repeating one large picture can't make the open unbounded.
 
 #include "doc/document/document.h"
+#include "engine/io/file_access.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +43,8 @@ class LocalImages {
   /// A loader for the HTML file at `path`: its folder ("." when the path
   /// has none), made canonical (none when that fails).
   static LocalImages for_file(const std::string& path, Limits limits = Limits{});
+  /// The same, the folder reached through `access`.
+  static LocalImages for_file(const FileAccess& access, const std::string& path, Limits limits = Limits{});
 
   /// The bytes of the picture a source names, or nothing (see the file
   /// comment and local_images.cpp for the rules).
@@ -53,6 +58,8 @@ class LocalImages {
 
  private:
   std::optional<std::string> m_base;
+  /// Confined beneath the base folder.
+  FileAccess m_folder;
   Limits m_limits;
   uint64_t m_remaining;
   std::vector<std::pair<std::string, doc::Bytes>> m_cache;

@@ -23,12 +23,12 @@ std::atomic<uint64_t> NEXT{0};
 
 SaveError os_error(int code) { return SaveError{SaveError::Kind::System, code, std::strerror(code)}; }
 
-int sys_create(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int sys_create(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
 ssize_t sys_write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 int sys_fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int sys_fsync(int fd) { return ::fsync(fd); }
 int sys_close(int fd) { return ::close(fd); }
-int sys_rename(const char* from, const char* to) { return ::rename(from, to); }
+int sys_rename(int folder, const char* from, const char* to) { return ::renameat(folder, from, folder, to); }
 
 // The folder part of a path ("" for a bare name) and its last component.
 std::pair<std::string_view, std::string_view> split_path(std::string_view path) {
@@ -56,27 +56,22 @@ mode_t new_file_mode() {
 // Flushes the folder's entry table, so that the rename survives a crash.
 // Best effort: the target is already replaced when this runs, so a failure
 // here must not be reported as a failed save.
-void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  (void)::close(fd);
-}
+void sync_folder(int folder) { (void)::fsync(folder); }
 
 // The temporary file while it is written: closed if still open, and
 // deleted unless it became the target.
 class Temporary {
  public:
-  Temporary(std::string path, int fd, const Steps& steps) : m_path(std::move(path)), m_fd(fd), m_steps(steps) {}
+  Temporary(int folder, std::string name, int fd, const Steps& steps)
+      : m_folder(folder), m_name(std::move(name)), m_fd(fd), m_steps(steps) {}
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
   ~Temporary() {
     if (m_fd >= 0) (void)m_steps.close(m_fd);
-    if (!m_persisted) (void)::unlink(m_path.c_str());
+    if (!m_persisted) (void)::unlinkat(m_folder, m_name.c_str(), 0);
   }
 
   int fd() const { return m_fd; }
-  const std::string& path() const { return m_path; }
 
   [[nodiscard]] std::expected<void, SaveError> close() {
     const int fd = m_fd;
@@ -89,7 +84,8 @@ class Temporary {
   void persist() { m_persisted = true; }
 
  private:
-  std::string m_path;
+  int m_folder;
+  std::string m_name;
   int m_fd;
   const Steps& m_steps;
   bool m_persisted = false;
@@ -125,19 +121,20 @@ SaveError not_regular() {
 
 // What the target path holds now. A link at its end is looked through only
 // to judge it: the save replaces the link, never what it points to.
-[[nodiscard]] std::expected<Kept, SaveError> look_at_target(const std::string& target) {
+[[nodiscard]] std::expected<Kept, SaveError> look_at_target(int folder, const std::string& name,
+                                                             const FollowLink& follow) {
   Kept kept;
   struct stat info {};
-  if (::lstat(target.c_str(), &info) != 0) {
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return kept;
     return std::unexpected(os_error(errno));
   }
   kept.direct = !S_ISLNK(info.st_mode);
   if (S_ISLNK(info.st_mode)) {
-    if (::stat(target.c_str(), &info) != 0) {
+    if (const int code = follow(info); code != 0) {
       // A dangling link names no file to keep anything of.
-      if (errno == ENOENT) return kept;
-      return std::unexpected(os_error(errno));
+      if (code == ENOENT) return kept;
+      return std::unexpected(os_error(code));
     }
   }
   // A folder, a named pipe, a device or a socket would be replaced by a
@@ -185,9 +182,15 @@ std::optional<pid_t> temporary_pid(std::string_view tail) {
 // named like a save's temporary file whose process no longer runs, that are
 // regular files made by this user (or, for this target, given its owner,
 // as a save does). Best effort: a save never fails here.
-void remove_stale_temporaries(const std::string& folder, std::string_view target_name, const Kept& kept) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
+void remove_stale_temporaries(int folder, std::string_view target_name, const Kept& kept) {
+  // The listing reads through its own descriptor of the folder.
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* dir = ::fdopendir(listed);
+  if (!dir) {
+    ::close(listed);
+    return;
+  }
   const std::string own_prefix = temporary_prefix(target_name);
   const pid_t self = ::getpid();
   const uid_t user = ::geteuid();
@@ -231,40 +234,60 @@ std::expected<void, SaveError> write(const std::string& target, std::span<const 
 
 std::expected<void, SaveError> write(const std::string& target, std::span<const uint8_t> bytes,
                                      const Steps& steps) {
-  // 1. A name to replace.
+  // 1. A name to replace, in a folder opened once: every later step works
+  // inside that descriptor, whatever happens to the folder's path.
   const auto [folder, name] = split_path(target);
   if (name.empty() || name == "." || name == "..") {
     return std::unexpected(SaveError{SaveError::Kind::InvalidInput, 0, "save destination needs a file name"});
   }
+  const std::string folder_path = folder.empty() ? std::string(".") : std::string(folder);
+  const int dir = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return std::unexpected(os_error(errno));
+  const std::string name_text(name);
+  const FollowLink follow = [dir, &name_text](struct stat& out) {
+    return ::fstatat(dir, name_text.c_str(), &out, 0) == 0 ? 0 : errno;
+  };
+  auto wrote = write_at(dir, name, bytes, steps, follow);
+  ::close(dir);
+  return wrote;
+}
 
-  // 2. What the target path holds, and what to keep of it.
-  auto looked = look_at_target(target);
+std::expected<void, SaveError> write_at(int folder, std::string_view name_view, std::span<const uint8_t> bytes,
+                                        const Steps& steps, const FollowLink& follow) {
+  const std::string name(name_view);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    return std::unexpected(SaveError{SaveError::Kind::InvalidInput, 0, "save destination needs a file name"});
+  }
+
+  // 2. What the target name holds, and what to keep of it.
+  auto looked = look_at_target(folder, name, follow);
   if (!looked) return std::unexpected(std::move(looked).error());
   const Kept kept = *looked;
   // Replacing a file needs only the right to write its folder; the save
   // also asks for the right to write the file itself, as writing it in
   // place would, so that a file made read-only is not replaced. A link at
   // the target is replaced, not written through, and is not judged so.
-  if (kept.regular && kept.direct && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (kept.regular && kept.direct &&
+      ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) {
     const int code = errno;
     return std::unexpected(SaveError{SaveError::Kind::System, code,
                                      fmt::format("cannot replace a file this user may not write ({})",
                                                  std::strerror(code))});
   }
-  remove_stale_temporaries(std::string(folder), name, kept);
+  remove_stale_temporaries(folder, name, kept);
 
   // 3. The temporary file, beside the target so that the rename stays on
   // one file system.
   for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-    const std::string temp_path = std::string(folder) + temporary_name(name, NEXT.fetch_add(1));
+    const std::string temp_name = temporary_name(name, NEXT.fetch_add(1));
     // Private until it has the target's mode; never an existing file or a
     // link planted under the name.
-    const int fd = steps.create(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = steps.create(folder, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return std::unexpected(os_error(errno));
     }
-    Temporary temp(temp_path, fd, steps);
+    Temporary temp(folder, temp_name, fd, steps);
 
     // The mode goes on before the content, so the bytes are never readable
     // by more people than the finished file will allow. The owner and group
@@ -289,10 +312,10 @@ std::expected<void, SaveError> write(const std::string& target, std::span<const 
     if (auto wrote = write_all(steps, fd, bytes); !wrote) return std::unexpected(std::move(wrote).error());
     if (steps.fsync(fd) != 0) return std::unexpected(os_error(errno));
     if (auto closed = temp.close(); !closed) return std::unexpected(std::move(closed).error());
-    // rename() replaces a link at the target path itself.
-    if (steps.rename(temp_path.c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
+    // The rename replaces a link at the target name itself.
+    if (steps.rename(folder, temp_name.c_str(), name.c_str()) != 0) return std::unexpected(os_error(errno));
     temp.persist();
-    sync_folder(std::string(folder));
+    sync_folder(folder);
     return {};
   }
   return std::unexpected(

@@ -16,6 +16,11 @@
 //   path in one step → flush the folder, so the rename itself survives a
 //   crash.
 //
+// Every step after the target's folder is opened works inside that
+// folder's descriptor (write_at), so a folder renamed or replaced by a link
+// meanwhile cannot send the file elsewhere; FileAccess::write opens the
+// folder by its own rule and saves through write_at.
+//
 // A failure at any step closes and deletes the temporary file and returns
 // the error; the target is not touched until the rename, which either
 // happens whole or not at all. A symbolic link named as the target is
@@ -25,9 +30,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace brivel::engine::io::safe_save {
@@ -57,12 +64,12 @@ struct SaveError {
 /// fail (or write less than asked) without needing a broken disk. Each has
 /// the signature and the errno convention of the POSIX call it stands for.
 struct Steps {
-  int (*create)(const char* path, int flags, mode_t mode);
+  int (*create)(int folder, const char* name, int flags, mode_t mode);
   ssize_t (*write)(int fd, const void* data, size_t size);
   int (*fchmod)(int fd, mode_t mode);
   int (*fsync)(int fd);
   int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
+  int (*rename)(int folder, const char* from, const char* to);
 
   /// The real system calls.
   static const Steps& system();
@@ -71,11 +78,21 @@ struct Steps {
 /// At most this many temporary names are tried per save.
 inline constexpr int MAX_ATTEMPTS = 128;
 
+/// What a link at the target leads to: fills the status and answers 0, or
+/// answers the errno of the failure (ENOENT: a dangling link).
+using FollowLink = std::function<int(struct stat&)>;
+
 /// Writes `bytes` to `target` as described above.
 [[nodiscard]] std::expected<void, SaveError> write(const std::string& target, std::span<const uint8_t> bytes);
 /// The same through the given system calls.
 [[nodiscard]] std::expected<void, SaveError> write(const std::string& target, std::span<const uint8_t> bytes,
                                                    const Steps& steps);
+/// The same for the file `name` inside the open folder `folder`: every step
+/// (the look at the target, the temporary file, the rename, the clean-up
+/// and the flush) works inside that descriptor, and a link at the name is
+/// judged through `follow`.
+[[nodiscard]] std::expected<void, SaveError> write_at(int folder, std::string_view name, std::span<const uint8_t> bytes,
+                                                      const Steps& steps, const FollowLink& follow);
 
 /// The counter value the next temporary name will use (nothing is taken).
 uint64_t peek_counter();

@@ -10,7 +10,6 @@
 #include "engine/cmd/tools/sample.h"
 #include "engine/io/io.h"
 #include "engine/io/page_png.h"
-#include "engine/io/safe_save.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -91,7 +90,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
     if (!bytes) return std::unexpected(CmdError::bad_params("bad base64"));
     opened = io::open_bytes_with(path, *bytes, password);
   } else {
-    opened = io::open_path_with(path, password);
+    opened = io::open_path_with(session.files, path, password);
   }
   if (!opened) return std::unexpected(CmdError::failed(opened.error()));
 
@@ -145,7 +144,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   const doc::CoreProps before = session.doc.core;
   session.stamp_save();
   std::optional<std::string_view> password = new_password ? std::optional(new_password->text()) : password_text(session);
-  auto saved = io::save_path_with(target, session.doc, password, markup_of(session, params));
+  auto saved = io::save_path_with(session.files, target, session.doc, password, markup_of(session, params));
   if (!saved) {
     // A failed save changes nothing: the document's properties and the
     // session's password stay as they were.
@@ -203,7 +202,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   std::string target(*path);
   if (!ascii::to_lower(target).ends_with(".pdf")) target = fmt::format("{}.pdf", target);
   const bool markup = markup_of(session, params);
-  auto saved = io::save_path_with(target, session.doc, std::nullopt, markup);
+  auto saved = io::save_path_with(session.files, target, session.doc, std::nullopt, markup);
   if (!saved) return std::unexpected(CmdError::failed(saved.error()));
   json::Value result = json::Value::object({{"path", json::Value(target)}, {"markup", json::Value(markup)}});
   add_warnings(result, saved->warnings);
@@ -219,11 +218,16 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   if (page == 0) return std::unexpected(CmdError::bad_params("`page` counts from 1"));
   const float scale = p::f32(params, "scale").value_or(io::PNG_SAVE_SCALE);
   const bool markup = markup_of(session, params);
+  // A path that may not be written is refused before the page is drawn.
+  if (session.files.confined()) {
+    if (auto place = session.files.place_for_write(target); !place)
+      return std::unexpected(CmdError::failed(std::move(place).error().text));
+  }
   auto png = io::page_png(session.doc, size_t(page - 1), scale, markup);
   if (!png) return std::unexpected(CmdError::failed(png.error()));
   // Through the safe writer: the target is replaced whole or left alone.
-  if (auto wrote = io::safe_save::write(target, png->bytes); !wrote)
-    return std::unexpected(CmdError::failed(fmt::format("{}: {}", target, wrote.error().text)));
+  if (auto wrote = session.files.write(target, png->bytes); !wrote)
+    return std::unexpected(CmdError::failed(std::move(wrote).error()));
   json::Value result = json::Value::object({{"path", json::Value(target)},
                                             {"page", json::Value(page)},
                                             {"markup", json::Value(markup)},

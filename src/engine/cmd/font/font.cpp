@@ -10,9 +10,8 @@
 #include "unicode/unicode.h"
 
 #include <array>
-#include <filesystem>
+#include <cerrno>
 #include <fmt/format.h>
-#include <fstream>
 #include <system_error>
 
 namespace brivel::engine::cmd::font {
@@ -48,25 +47,27 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-[[nodiscard]] CmdResult<std::vector<uint8_t>> read_file(const std::string& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) return std::unexpected(CmdError::failed(fmt::format("{}: {}", path, ec.message())));
-  if (!std::filesystem::is_regular_file(status)) {
-    return std::unexpected(CmdError::failed(fmt::format("{}: not a file", path)));
+// The font file a path names, through the session's file access: only a
+// regular file, its size checked before a byte is read.
+[[nodiscard]] CmdResult<std::vector<uint8_t>> read_file(const Session& session, const std::string& path) {
+  auto opened = session.files.open_regular(path);
+  if (!opened) {
+    const io::FileError& error = opened.error();
+    if (error.kind == io::FileError::Kind::Directory || error.kind == io::FileError::Kind::NotRegular)
+      return std::unexpected(CmdError::failed(fmt::format("{}: not a file", path)));
+    return std::unexpected(CmdError::failed(error.text));
   }
-  const uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec) return std::unexpected(CmdError::failed(fmt::format("{}: {}", path, ec.message())));
-  if (size > MAX_FILE_BYTES) {
+  const auto too_large = [&] {
     return std::unexpected(CmdError::failed(fmt::format("{}: the font file is larger than {} MB", path, MAX_FILE_MB)));
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes(size);
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    const std::error_code failed(errno, std::generic_category());
+  };
+  if (opened->size > MAX_FILE_BYTES) return too_large();
+  auto bytes = io::read_all(*opened, MAX_FILE_BYTES);
+  if (!bytes) {
+    if (bytes.error() == EFBIG) return too_large();
+    const std::error_code failed(bytes.error(), std::generic_category());
     return std::unexpected(CmdError::failed(fmt::format("{}: {}", path, failed.message())));
   }
-  return bytes;
+  return std::move(*bytes);
 }
 
 [[nodiscard]] CmdResult<json::Value> add(Session& session, const json::Value& params) {
@@ -86,7 +87,7 @@ std::string_view trimmed(std::string_view text) {
     name = std::string(p::str(params, "name").value_or("font"));
   } else if (const auto path = p::str(params, "path")) {
     name = std::string(*path);
-    auto read = read_file(name);
+    auto read = read_file(session, name);
     if (!read) return std::unexpected(std::move(read).error());
     bytes = std::move(*read);
   } else {
