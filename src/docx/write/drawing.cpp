@@ -11,6 +11,7 @@
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/object/shape_outline.h"
+#include "docx/package/package.h"
 #include "docx/units.h"
 #include "docx/uris.h"
 #include "docx/write/embed.h"
@@ -257,11 +258,29 @@ void graphic_close(W& w) {
 
 }  // namespace
 
+bool Writer::kept_picture_current(const doc::Embedded& kept, const doc::obj::Image& image) const {
+  const auto bytes = doc.media.find(image.media);
+  if (bytes == doc.media.end() || !bytes->second) return false;
+  bool any = false;
+  for (const doc::EmbeddedRef& r : kept.rels) {
+    if (r.external || !package::rel_is(r.rel_type, uri::REL_IMAGE)) continue;
+    any = true;
+    if (embed->holds_bytes(r.rel_target, bytes->second)) return true;
+  }
+  return !any;
+}
+
 bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels) {
   const auto* p = object.as<doc::InlineObject::Image>();
   if (!p) return false;
-  if (p->embedded)
-    if (auto markup = embedded_xml(**p->embedded, rels, KeptResize{p->float_, p->w, p->h, p->alt})) {
+  const bool kept_drawing = p->embedded && (*p->embedded)->xml.starts_with("<w:drawing");
+  if (p->embedded && kept_drawing && !kept_picture_current(**p->embedded, *p))
+    warnings.emplace_back(
+        "docx: a picture whose bytes were changed is written without the formatting kept from the file it was "
+        "read from (recolouring, outline, effects, link or SVG form)");
+  else if (p->embedded)
+    if (auto markup = embedded_xml(**p->embedded, rels,
+                                   KeptResize{p->float_, p->w, p->h, p->alt, kept_drawing ? &p->crop : nullptr})) {
       rev_open(w, props);
       w.open("w:r");
       rpr(w, props);
