@@ -50,14 +50,18 @@ std::string body(std::string_view blip_inner, std::string_view sp_pr_extra, std:
 }
 
 std::vector<uint8_t> package(const std::string& document) {
+  std::vector<std::pair<std::string, std::string>> rels = {{"rId9", test::rel_od("image") + " media/p.png"},
+                                                           {"rId7", test::rel_od("hyperlink") + " https://example.com/"}};
+  // Only a picture the body shows: one it does not show is left out, and said.
+  if (document.find("rId8") != std::string::npos) rels.emplace_back("rId8", test::rel_od("image") + " media/s.svg");
   return test::package_of({
+      {"[Content_Types].xml",
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"svg\" "
+       "ContentType=\"image/svg+xml\"/></Types>"},
       {"_rels/.rels", test::ROOT_RELS},
       {"word/document.xml", document},
-      {"word/_rels/document.xml.rels",
-       test::rels({{"rId9", test::rel_od("image") + " media/p.png"},
-                   {"rId8", test::rel_od("image") + " media/s.svg"},
-                   {"rId7", test::rel_od("hyperlink") + " https://example.com/"}},
-                  {"rId7"})},
+      {"word/_rels/document.xml.rels", test::rels(rels, {"rId7"})},
       {"word/media/p.png", PNG},
       {"word/media/s.svg", SVG},
   });

@@ -54,6 +54,8 @@ std::string styles_xml(const doc::StyleSheet& sheet);
 std::string styles_xml(const doc::StyleSheet& sheet, std::string_view defaults);
 /// Appends one w:style element.
 void style_xml(W& w, const doc::Style& style);
+/// The same with the file's own default style ids (see `styles_xml`).
+void style_xml(W& w, const doc::Style& style, std::string_view defaults);
 /// The name a style is written under: the name (the id when it is empty),
 /// with the built-in names that consumers expect in lower case lowered.
 std::string written_style_name(const doc::Style& style);

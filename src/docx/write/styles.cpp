@@ -117,6 +117,8 @@ std::string written_style_name(const doc::Style& style) {
   return std::string(name);
 }
 
+namespace {
+
 // The id of a kind's default style: the file's own when it named one.
 std::string_view default_id_of(const KindInfo& kind, std::string_view defaults) {
   size_t start = 0;
@@ -130,6 +132,8 @@ std::string_view default_id_of(const KindInfo& kind, std::string_view defaults) 
   }
   return kind.default_id;
 }
+
+}  // namespace
 
 void style_xml(W& w, const doc::Style& style, std::string_view defaults) {
   const KindInfo& kind = KINDS[static_cast<size_t>(style.kind)];
@@ -157,6 +161,8 @@ void style_xml(W& w, const doc::Style& style, std::string_view defaults) {
   if (style.table) table_section(w, **style.table);
   w.close("w:style");
 }
+
+void style_xml(W& w, const doc::Style& style) { style_xml(w, style, {}); }
 
 std::string styles_xml(const doc::StyleSheet& sheet) { return styles_xml(sheet, {}); }
 
