@@ -161,15 +161,38 @@ TEST(KeptPictureMarkup, ModelChangesPatchTheMarkupAndANewPictureDropsIt) {
   EXPECT_NE(out.main.find("<a:grayscl/>"), std::string::npos);
 
   // A pixel edit stores new bytes under a new name: the kept markup would
-  // show the old picture, so the picture is written from the model.
+  // show the old picture, so the picture is written from the model, which
+  // still holds its grey shades.
   doc->media["edited.png"] = test::shared_bytes(PNG + " edited");
   change_images(*doc, [](doc::obj::Image& image) { image.media = "edited.png"; });
   out = written(*doc);
-  EXPECT_EQ(out.main.find("<a:grayscl/>"), std::string::npos) << out.main;
+  EXPECT_EQ(out.main.find("name=\"Logo\""), std::string::npos) << out.main;
   EXPECT_NE(out.main.find("<pic:pic>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<a:grayscl/></a:blip>"), std::string::npos) << out.main;
   EXPECT_TRUE(std::any_of(out.warnings.begin(), out.warnings.end(), [](const std::string& w) {
     return w.find("written without the formatting kept") != std::string::npos;
   })) << ::testing::PrintToString(out.warnings);
+}
+
+TEST(KeptPictureMarkup, GreyShadesAndTheOutlineReachTheModel) {
+  auto doc = read::read(package(body(
+      "<a:grayscl/>", "<a:ln w=\"38100\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>", "")));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(change_images(*doc,
+                          [](doc::obj::Image& image) {
+                            EXPECT_TRUE(image.grayscale);
+                            EXPECT_EQ(image.border, (doc::Rgb{0xFF, 0, 0}));
+                            EXPECT_EQ(image.border_width, 3.0f);
+                            // Written from the model alone (as after the JSON
+                            // document file), the two come back.
+                            image.embedded.reset();
+                          }),
+            1u);
+  const Written out = written(*doc);
+  EXPECT_NE(out.main.find("<a:grayscl/></a:blip>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<a:ln w=\"38100\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>"),
+            std::string::npos)
+      << out.main;
 }
 
 TEST(KeptPictureMarkup, APlainPictureIsStillWrittenFromTheModel) {

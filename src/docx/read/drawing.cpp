@@ -11,6 +11,7 @@
 
 #include "docx/read/reader.h"
 
+#include "docx/read/drawing_color.h"
 #include "docx/read/floating.h"
 #include "docx/read/shape_style.h"
 #include "docx/units.h"
@@ -345,6 +346,15 @@ std::optional<doc::InlineObject> Reader::read_pic(const El& el, const Rels& rels
   image.alt = std::move(alt);
   image.float_ = std::move(fl);
   image.crop = crop;
+  // What the picture's display shows of its formatting: grey shades and
+  // its outline (the rest stays in the kept markup).
+  image.grayscale = blip->child("a:grayscl") != nullptr;
+  if (const El* sp_pr = el.find("pic:spPr"))
+    if (const El* ln = sp_pr->child("a:ln"); ln && !ln->child("a:noFill")) {
+      image.border = drawing_color::fill_colour(*ln, doc.settings.theme_colors);
+      if (image.border) image.border_width = clamp_finite(emu_attr(*ln, "w"), 0.0f, 100.0f);
+      if (image.border && !ln->attr("w")) image.border_width = 0.75f;
+    }
   return doc::InlineObject(std::move(image));
 }
 

@@ -191,7 +191,13 @@ void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, f
   w.close("pic:cNvPicPr");
   w.close("pic:nvPicPr");
   w.open("pic:blipFill");
-  w.empty("a:blip", {{"r:embed", rid}});
+  if (p->grayscale) {
+    w.open("a:blip", {{"r:embed", rid}});
+    w.empty("a:grayscl");
+    w.close("a:blip");
+  } else {
+    w.empty("a:blip", {{"r:embed", rid}});
+  }
   if (std::any_of(p->crop.begin(), p->crop.end(), [](float v) { return v > 0; })) {
     std::array<std::string, 4> v;
     for (size_t k = 0; k < 4; ++k) {
@@ -209,6 +215,14 @@ void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, f
   w.open("a:prstGeom", {{"prst", "rect"}});
   w.empty("a:avLst");
   w.close("a:prstGeom");
+  if (p->border) {
+    const float width = std::isfinite(p->border_width) ? std::clamp(p->border_width, 0.0f, 100.0f) : 0.0f;
+    w.open("a:ln", {{"w", std::to_string(static_cast<int64_t>(std::round(width * 12'700.0f)))}});
+    w.open("a:solidFill");
+    w.empty("a:srgbClr", {{"val", p->border->hex()}});
+    w.close("a:solidFill");
+    w.close("a:ln");
+  }
   w.close("pic:spPr");
   w.close("pic:pic");
 }
