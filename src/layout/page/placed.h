@@ -79,7 +79,7 @@ struct Picture {
   uint64_t offset = 0;
   /// Shown in grey shades; an outline around the box and its width.
   bool grayscale = false;
-  std::optional<doc::Rgb> border;
+  std::optional<doc::Rgb> border = std::nullopt;
   float border_width = 0;
 };
 
