@@ -81,6 +81,16 @@ inline constexpr std::array<NsPair, 6> STRICT_NS = {{
     {"a", NS_STRICT_A},   {"pic", NS_STRICT_PIC}, {"m", NS_STRICT_M},
 }};
 
+/// Namespaces of drawing extensions that only kept markup carries (an SVG
+/// beside a picture, local resolution, object ids): the parser names them
+/// so that kept markup keeps them, and kept markup declares them.
+inline constexpr std::array<NsPair, 4> KEPT_MARKUP_NS = {{
+    {"asvg", "http://schemas.microsoft.com/office/drawing/2016/SVG/main"},
+    {"a14", "http://schemas.microsoft.com/office/drawing/2010/main"},
+    {"a16", "http://schemas.microsoft.com/office/drawing/2014/main"},
+    {"wp15", "http://schemas.microsoft.com/office/word/2012/wordprocessingDrawing"},
+}};
+
 /// The prefix given to names in a namespace that no table knows.
 inline constexpr std::string_view UNKNOWN_PREFIX = "?";
 

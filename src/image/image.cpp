@@ -62,4 +62,12 @@ std::expected<Image, Error> decode(std::span<const uint8_t> bytes, const Limits&
   return std::unexpected(Error{Fault::Unknown, "no picture format recognised"});
 }
 
+void to_grey(std::span<uint8_t> rgba) {
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const float luma = (0.299f * rgba[i] + 0.587f * rgba[i + 1]) + 0.114f * rgba[i + 2];
+    const auto v = static_cast<uint8_t>(std::clamp(luma, 0.0f, 255.0f));
+    rgba[i] = rgba[i + 1] = rgba[i + 2] = v;
+  }
+}
+
 }  // namespace brivel::image

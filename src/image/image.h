@@ -103,6 +103,10 @@ struct PngData {
 /// `decode` to report.
 [[nodiscard]] std::optional<PngData> png_data(std::span<const uint8_t> bytes, const Limits& limits = {});
 
+/// Turns straight RGBA pixels into grey shades of the same luma
+/// (0.299 R + 0.587 G + 0.114 B, truncated); alpha is unchanged.
+void to_grey(std::span<uint8_t> rgba);
+
 /// Whether a `width` × `height` image fits `limits`.
 bool fits(uint64_t width, uint64_t height, const Limits& limits);
 

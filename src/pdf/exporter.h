@@ -163,7 +163,7 @@ class Exporter {
   void shape(Surface& surface, const layout::display::draw::Shape& shape);
   void art_text(Surface& surface, const layout::display::draw::ArtText& art);
   void draw_all(Surface& surface, const layout::display::DrawList& items);
-  std::optional<ImageRef> image(const std::string& name);
+  std::optional<ImageRef> image(const std::string& name, bool grey = false);
   // Metafile pictures (metafile.cpp): false when the bytes are not a
   // readable metafile, so the picture is drawn as any other.
   bool metafile_picture(Surface& surface, const layout::display::draw::Picture& picture, const Path& box);

@@ -33,16 +33,20 @@ constexpr image::Limits LIMITS{MAX_SIDE, MAX_PIXEL_BYTES};
 
 }  // namespace
 
-std::optional<ImageRef> Exporter::image(const std::string& name) {
-  if (const auto found = m_images.find(name); found != m_images.end()) return found->second;
+std::optional<ImageRef> Exporter::image(const std::string& name, bool grey) {
+  // The grey form is kept beside the picture's own, under a name no picture
+  // store entry has.
+  const std::string key = grey ? name + "\n(grey)" : name;
+  if (const auto found = m_images.find(key); found != m_images.end()) return found->second;
   std::optional<ImageRef> made;
   const auto bytes_of = m_doc.media.find(name);
   if (bytes_of != m_doc.media.end() && bytes_of->second) {
     const std::span<const uint8_t> bytes(*bytes_of->second);
     // A grey or colour JPEG is embedded as its own bytes; every other
-    // picture from its pixels, with its alpha as a soft mask.
-    if (const auto info = image::read_info(bytes);
-        info && info->format == image::Format::Jpeg && info->plain_jpeg && image::fits(info->width, info->height, LIMITS)) {
+    // picture (and one shown in grey) from its pixels, with its alpha as a
+    // soft mask.
+    if (const auto info = image::read_info(bytes); !grey && info && info->format == image::Format::Jpeg &&
+                                                   info->plain_jpeg && image::fits(info->width, info->height, LIMITS)) {
       if (auto kept = m_writer.add_jpeg(bytes)) made = *kept;
     }
     // A PNG without transparency goes in as its own compressed rows, never
@@ -52,8 +56,10 @@ std::optional<ImageRef> Exporter::image(const std::string& name) {
         if (auto kept = m_writer.add_png(*png)) made = *kept;
     }
     if (!made) {
-      if (const auto pixels = image::decode(bytes, LIMITS))
+      if (auto pixels = image::decode(bytes, LIMITS)) {
+        if (grey) image::to_grey(pixels->rgba);
         if (auto rgba = m_writer.add_rgba(pixels->width, pixels->height, pixels->rgba)) made = *rgba;
+      }
     }
   }
   if (!made) {
@@ -62,7 +68,7 @@ std::optional<ImageRef> Exporter::image(const std::string& name) {
     log::warn("brivel_pdf", message);
     warnings.push_back(std::move(message));
   }
-  m_images.emplace(name, made);
+  m_images.emplace(key, made);
   return made;
 }
 
@@ -70,7 +76,7 @@ void Exporter::picture(Surface& s, const layout::display::draw::Picture& pic) {
   const auto box = rect_path(pic.rect);
   if (!box) return;
   if (metafile_picture(s, pic, *box)) return;
-  const auto img = image(pic.name);
+  const auto img = image(pic.name, pic.grayscale);
   if (!img) {
     s.set_stroke(std::nullopt);
     s.set_fill(Fill{Paint{PLACEHOLDER_GREY}, 1, FillRule::NonZero});

@@ -412,7 +412,11 @@ struct Painter {
     if (!cull.overlaps(x, y, x + w, y + h)) return;
     std::shared_ptr<const Pixmap> pixmap;
     if (const auto found = doc.media.find(p.name); found != doc.media.end() && found->second) {
-      if (auto value = PixmapCache::global().get(p.name, found->second, decode_pixmap)) pixmap = std::move(*value);
+      // The grey form is cached beside the picture's own, under a name no
+      // picture store entry has.
+      const std::string key = p.grayscale ? p.name + "\n(grey)" : p.name;
+      if (auto value = PixmapCache::global().get(key, found->second, p.grayscale ? decode_grey_pixmap : decode_pixmap))
+        pixmap = std::move(*value);
     }
     if (!pixmap) {
       // Unusable pictures show as a light grey box, opaque whatever the

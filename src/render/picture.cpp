@@ -71,6 +71,15 @@ std::optional<Pixmap> decode_pixmap(std::span<const uint8_t> bytes) {
   return premul_fitted(image->width, image->height, image->rgba, MAX_KEPT_SIDE);
 }
 
+std::optional<Pixmap> decode_grey_pixmap(std::span<const uint8_t> bytes) {
+  auto image = image::decode(bytes, image::Limits{MAX_PIXMAP_SIDE, 512ull << 20});
+  if (!image) return std::nullopt;
+  image::to_grey(image->rgba);
+  auto pixmap = premul_pixmap(image->width, image->height, image->rgba);
+  if (!pixmap) return std::nullopt;
+  return fit_surface(std::move(*pixmap));
+}
+
 std::optional<std::pair<uint32_t, uint32_t>> image_size(std::span<const uint8_t> bytes) {
   const auto info = image::read_info(bytes);
   if (!info) return std::nullopt;

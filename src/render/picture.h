@@ -50,6 +50,8 @@ struct Pixmap {
 /// Pixmaps wider or taller than MAX_KEPT_SIDE are box-filtered down by
 /// whole factors to fit it.
 std::optional<Pixmap> decode_pixmap(std::span<const uint8_t> bytes);
+/// The same in grey shades (a picture shown recoloured to grey).
+std::optional<Pixmap> decode_grey_pixmap(std::span<const uint8_t> bytes);
 /// Straight RGBA pixels premultiplied; nothing unless the sides are 1..65535
 /// and the bytes exactly width × height × 4.
 std::optional<Pixmap> premul_pixmap(uint32_t width, uint32_t height, std::span<const uint8_t> rgba);

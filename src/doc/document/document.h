@@ -68,10 +68,16 @@ struct TextBody {
   std::optional<float> inset_bottom;
   /// The box grows taller to show all of its text.
   bool auto_fit = false;
+  /// Lines break only where the text breaks them, never at the box's edge.
+  bool no_wrap = false;
+  /// Text columns inside the box (0 and 1: one) and the gap between them,
+  /// points.
+  uint32_t columns = 0;
+  std::optional<float> column_gap;
 
   bool is_default() const {
     return vert == TextVert::Horz && anchor == VAlign::Top && !next && !inset_left && !inset_top && !inset_right &&
-           !inset_bottom && !auto_fit;
+           !inset_bottom && !auto_fit && !no_wrap && columns == 0 && !column_gap;
   }
   friend bool operator==(const TextBody&, const TextBody&) = default;
 };

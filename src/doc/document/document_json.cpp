@@ -17,6 +17,8 @@ using json::FIELD_DEFAULT;
 using json::FIELD_NULL_WHEN_UNSET;
 
 bool not_auto_fit(const void* rec) { return !static_cast<const TextBody*>(rec)->auto_fit; }
+bool wraps(const void* rec) { return !static_cast<const TextBody*>(rec)->no_wrap; }
+bool one_column(const void* rec) { return static_cast<const TextBody*>(rec)->columns == 0; }
 
 const json::FieldDesc TEXT_BODY_FIELDS[] = {
     json::field<&TextBody::vert>("vert", FIELD_DEFAULT),
@@ -27,6 +29,9 @@ const json::FieldDesc TEXT_BODY_FIELDS[] = {
     json::field<&TextBody::inset_right>("insetRight"),
     json::field<&TextBody::inset_bottom>("insetBottom"),
     json::field<&TextBody::auto_fit>("autoFit", FIELD_DEFAULT, not_auto_fit),
+    json::field<&TextBody::no_wrap>("noWrap", FIELD_DEFAULT, wraps),
+    json::field<&TextBody::columns>("columns", FIELD_DEFAULT, one_column),
+    json::field<&TextBody::column_gap>("columnGap"),
 };
 
 bool omit_default_body(const void* rec) { return static_cast<const Part*>(rec)->body.is_default(); }
@@ -45,7 +50,7 @@ const json::FieldDesc NOTE_SEPARATORS_FIELDS[] = {
 
 }  // namespace
 
-const json::RecordDesc TEXT_BODY_DESC{"struct TextBody", "struct TextBody with 8 elements", TEXT_BODY_FIELDS};
+const json::RecordDesc TEXT_BODY_DESC{"struct TextBody", "struct TextBody with 11 elements", TEXT_BODY_FIELDS};
 const json::RecordDesc PART_DESC{"struct Part", "struct Part with 3 elements", PART_FIELDS};
 const json::RecordDesc NOTE_SEPARATORS_DESC{"struct NoteSeparators", "struct NoteSeparators with 3 elements",
                                             NOTE_SEPARATORS_FIELDS};

@@ -18,7 +18,8 @@ bool same_content(const std::optional<Arc<T>>& a, const std::optional<Arc<T>>& b
 
 bool operator==(const Image& a, const Image& b) {
   return a.media == b.media && a.w == b.w && a.h == b.h && a.alt == b.alt && a.float_ == b.float_ && a.crop == b.crop &&
-         same_content(a.embedded, b.embedded);
+         same_content(a.embedded, b.embedded) && a.grayscale == b.grayscale && a.border == b.border &&
+         a.border_width == b.border_width;
 }
 
 bool operator==(const Graphic& a, const Graphic& b) {
@@ -44,6 +45,9 @@ using json::FIELD_DEFAULT;
 using json::FIELD_NULL_WHEN_UNSET;
 using json::FIELD_OPTIONAL_STRICT_SEQ;
 
+bool in_colour(const void* rec) { return !static_cast<const Image*>(rec)->grayscale; }
+bool no_border(const void* rec) { return !static_cast<const Image*>(rec)->border; }
+bool no_border_width(const void* rec) { return static_cast<const Image*>(rec)->border_width == 0; }
 bool omit_no_effects(const void* rec) { return static_cast<const Shape*>(rec)->effects.is_empty(); }
 bool omit_empty_extra(const void* rec) { return static_cast<const Shape*>(rec)->extra.is_empty(); }
 
@@ -54,6 +58,13 @@ constexpr json::FieldDesc IMAGE_FIELDS[] = {
     json::field<&Image::alt>("alt", FIELD_DEFAULT),
     json::field<&Image::float_>("float", FIELD_DEFAULT),
     finite_f32_array_field<&Image::crop>("crop"),
+    json::field<&Image::grayscale>("grayscale", FIELD_DEFAULT, in_colour),
+    json::field<&Image::border>("border", FIELD_DEFAULT, no_border),
+    [] {
+      json::FieldDesc d = defaulted_f32_field<&Image::border_width>("borderWidth");
+      d.omit = no_border_width;
+      return d;
+    }(),
 };
 
 constexpr json::FieldDesc GRAPHIC_FIELDS[] = {
@@ -83,7 +94,7 @@ constexpr json::FieldDesc SHAPE_FIELDS[] = {
 }  // namespace
 
 const json::RecordDesc IMAGE_DESC{"struct variant InlineObject::Image",
-                                  "struct variant InlineObject::Image with 6 elements", IMAGE_FIELDS};
+                                  "struct variant InlineObject::Image with 9 elements", IMAGE_FIELDS};
 const json::RecordDesc GRAPHIC_DESC{"struct variant InlineObject::Graphic",
                                     "struct variant InlineObject::Graphic with 5 elements", GRAPHIC_FIELDS};
 const json::RecordDesc SHAPE_DESC{"struct variant InlineObject::Shape",

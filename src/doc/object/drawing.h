@@ -41,6 +41,11 @@ struct Image {
   std::array<float, 4> crop = {0, 0, 0, 0};
   /// Kept parts of the embedded object the picture stands for; never in JSON.
   std::optional<Arc<Embedded>> embedded;
+  /// Shown in shades of grey.
+  bool grayscale = false;
+  /// An outline drawn around the picture's box, and its width in points.
+  std::optional<Rgb> border;
+  float border_width = 0;
 
   friend bool operator==(const Image& a, const Image& b);
 };

@@ -9,6 +9,7 @@
 #include "docx/read/support.h"
 #include "docx/uris.h"
 #include "docx/units.h"
+#include "docx/write/parts.h"
 #include "docx/xml/parse.h"
 #include "unicode/unicode.h"
 
@@ -25,6 +26,10 @@ constexpr std::string_view MACRO_PART = "word/vbaProject.bin";
 constexpr std::string_view MACRO_RECORD = "brivel:vbaProject.related";
 constexpr std::string_view CUSTOM_XML_RECORD = "brivel:customXml.roots";
 constexpr std::string_view MANIFEST_RECORD = "brivel:embedded.parts";
+constexpr std::string_view DOCUMENT_PARTS_RECORD = "brivel:document.parts";
+constexpr std::string_view LEFT_OUT_RECORD = "brivel:parts.left_out";
+constexpr std::string_view THEME_RECORD = "brivel:theme.read";
+constexpr std::string_view THEME_MADE_RECORD = "brivel:theme.made";
 constexpr std::string_view OCTET_STREAM = "application/octet-stream";
 constexpr size_t MAX_MACRO_RELATED = 64;
 constexpr size_t MAX_CUSTOM_XML_PER_LIST = 1'024;
@@ -137,6 +142,100 @@ void Reader::read_custom_xml(const Rels& root_rels, const Rels& main_rels) {
   walk(root_rels, "P");
   walk(main_rels, "D");
   if (!record.empty()) doc.kept_parts.insert_or_assign(std::string(CUSTOM_XML_RECORD), shared_text(record));
+}
+
+// ------------------------------------------------------ document-level parts
+
+namespace {
+
+// Relationship types (the text after the last "/") of parts the model does
+// not hold and the writer puts back as they were read: the font table with
+// its embedded fonts, the web settings, the glossary document (building
+// blocks and content-control placeholders) and the comment authors.
+constexpr std::string_view KEPT_DOCUMENT_TYPES[] = {"fontTable", "webSettings", "glossaryDocument", "people"};
+
+// Types the reader reads into the model, that stories refer to (and keep
+// with their objects), or that the writer makes again.
+constexpr std::string_view HANDLED_TYPES[] = {
+    "styles",        "numbering",     "settings",         "theme",           "footnotes",   "endnotes",
+    "comments",      "commentsExtended", "header",        "footer",          "image",       "hyperlink",
+    "chart",         "diagramData",   "diagramLayout",    "diagramQuickStyle", "diagramColors", "diagramDrawing",
+    "customXml",     "vbaProject",    "oleObject",        "package",         "control",     "officeDocument",
+    "core-properties", "extended-properties", "custom-properties", "video", "audio", "media",
+    "aFChunk",       "subDocument",   "slide",            "customXmlProps",  "bibliography", "oleObjectEmbed",
+};
+
+std::string_view type_word(std::string_view rel_type) {
+  const size_t slash = rel_type.rfind('/');
+  return slash == std::string_view::npos ? rel_type : rel_type.substr(slash + 1);
+}
+
+bool listed(std::span<const std::string_view> list, std::string_view word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// Why a part of that type is left out, for the save's warning.
+std::string_view left_out_reason(std::string_view word) {
+  if (word == "stylesWithEffects") return "an older copy of the styles that the styles part replaces";
+  if (word == "commentsIds" || word == "commentsExtensible")
+    return "comment identities that no longer match the comments once they are written again";
+  if (word == "thumbnail") return "a preview picture that would no longer show the document once it changes";
+  return "a part the document refers to that is not kept";
+}
+
+}  // namespace
+
+void Reader::read_document_parts(const Rels& root_rels, const Rels& main_rels) {
+  std::string kept_record;
+  std::string left_out;
+  for (const Rel& rel : main_rels.list) {
+    if (rel.external || rel.rel_type.empty() || rel.target.empty()) continue;
+    if (has_line_break_or_tab(rel.rel_type) || has_line_break_or_tab(rel.target)) continue;
+    const std::string_view word = type_word(rel.rel_type);
+    if (listed(KEPT_DOCUMENT_TYPES, word)) {
+      if (!pkg().find(rel.target)) continue;  // nothing to keep
+      if (keep_part_tree(rel.target)) {
+        kept_record += rel.rel_type + "\t" + rel.target + "\n";
+        continue;
+      }
+    } else if (word == "image") {
+      // A picture the stories show is in the picture store or kept with its
+      // object; one that nothing shows is not written again.
+      if (media_names.contains(rel.target) || kept.contains(rel.target) || !pkg().find(rel.target)) continue;
+      left_out += rel.target + "\ta picture the document lists but does not show\n";
+      continue;
+    } else if (listed(HANDLED_TYPES, word)) {
+      continue;
+    }
+    if (!pkg().find(rel.target)) continue;
+    left_out += rel.target + "\t" + std::string(left_out_reason(word)) + "\n";
+  }
+  for (const Rel& rel : root_rels.list) {
+    if (rel.external || rel.target.empty() || has_line_break_or_tab(rel.target)) continue;
+    const std::string_view word = type_word(rel.rel_type);
+    if (listed(HANDLED_TYPES, word) || !pkg().find(rel.target)) continue;
+    left_out += rel.target + "\t" + std::string(left_out_reason(word)) + "\n";
+  }
+  if (!kept_record.empty()) doc.kept_parts.insert_or_assign(std::string(DOCUMENT_PARTS_RECORD), shared_text(kept_record));
+  if (!left_out.empty()) doc.kept_parts.insert_or_assign(std::string(LEFT_OUT_RECORD), shared_text(left_out));
+}
+
+void Reader::keep_theme(std::string_view part) {
+  const package::PartBytes* bytes = pkg().find(part);
+  if (!bytes || bytes->empty()) return;
+  if (!pkg().rels(part).list.empty()) {
+    // Pictures of fills the theme refers to are not carried with it.
+    std::string left_out;
+    if (const auto it = doc.kept_parts.find(LEFT_OUT_RECORD); it != doc.kept_parts.end() && it->second)
+      left_out.assign(it->second->begin(), it->second->end());
+    if (has_line_break_or_tab(part)) return;
+    left_out += std::string(part) + "\tthe theme's picture fills and its fonts for other scripts; the theme is made "
+                "again from its colours and fonts\n";
+    doc.kept_parts.insert_or_assign(std::string(LEFT_OUT_RECORD), shared_text(left_out));
+    return;
+  }
+  doc.kept_parts.insert_or_assign(std::string(THEME_RECORD), bytes->shared());
+  doc.kept_parts.insert_or_assign(std::string(THEME_MADE_RECORD), shared_text(write::theme_part(doc.settings)));
 }
 
 void Reader::store_manifest() {

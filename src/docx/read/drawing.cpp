@@ -11,6 +11,7 @@
 
 #include "docx/read/reader.h"
 
+#include "docx/read/drawing_color.h"
 #include "docx/read/floating.h"
 #include "docx/read/shape_style.h"
 #include "docx/units.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr float EMU_PER_POINT = 12'700.0f;
 constexpr float MAX_EXTENT = 14'400.0f;
 constexpr float MAX_EFFECT = 1'584.0f;
+// Text columns a box may have.
+constexpr int64_t MAX_BOX_COLUMNS = 16;
 // Sizes above this take no further part in the rotation allowance.
 constexpr double MAX_SPIN_SIDE = 4'000.0;
 constexpr std::string_view CANVAS_XFRM_URI = "urn:brivel:canvas-xfrm";
@@ -113,6 +116,45 @@ std::optional<doc::Rgb> solid_rgb(const El* holder) {
 }
 
 bool ends_with(std::string_view s, std::string_view tail) { return s.size() >= tail.size() && s.ends_with(tail); }
+
+// The extension that only says to use the picture's own resolution; it
+// changes nothing the model shows.
+constexpr std::string_view LOCAL_DPI_EXT = "{28A0092B-C50C-407E-A947-70E740481C1C}";
+
+// Whether a picture's frame carries formatting the picture object does not
+// hold: a colour change of the picture (grey, washout, duotone), an outline,
+// effects, a geometry other than a plain rectangle, a click link, or an SVG
+// (or other) form of the picture beside the one shown.
+bool picture_beyond_model(const El& frame, const El& data) {
+  if (const El* doc_pr = frame.child("wp:docPr"))
+    if (doc_pr->child("a:hlinkClick") || doc_pr->child("a:hlinkHover")) return true;
+  const El* pic = data.child("pic:pic");
+  if (!pic) return false;
+  if (const El* nv = pic->child("pic:nvPicPr"))
+    if (const El* c_nv = nv->child("pic:cNvPr"); c_nv && (c_nv->child("a:hlinkClick") || c_nv->child("a:hlinkHover")))
+      return true;
+  if (const El* fill = pic->child("pic:blipFill")) {
+    if (fill->child("a:tile")) return true;
+    if (const El* blip = fill->child("a:blip"))
+      for (const El& c : blip->els()) {
+        if (c.name != "a:extLst") return true;
+        for (const El& ext : c.els())
+          if (ext.attr("uri").value_or("") != LOCAL_DPI_EXT) return true;
+      }
+  }
+  if (const El* sp_pr = pic->child("pic:spPr"))
+    for (const El& c : sp_pr->els()) {
+      if (c.name == "a:xfrm" || c.name == "a:noFill") continue;
+      if (c.name == "a:prstGeom") {
+        const El* av = c.child("a:avLst");
+        if (c.attr("prst").value_or("rect") == "rect" && (!av || av->els().empty())) continue;
+        return true;
+      }
+      if (c.name == "a:ln" && c.child("a:noFill") && std::distance(c.els().begin(), c.els().end()) == 1) continue;
+      return true;
+    }
+  return false;
+}
 
 }  // namespace
 
@@ -215,6 +257,10 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
   } else if (data->find("a:blip")) {
     picture = true;
     out = read_pic(*data, rels, cx, cy, descr, fl);
+    // What the picture object cannot hold stays in its markup, which the
+    // writer puts back as long as the picture itself is not replaced.
+    if (out && picture_beyond_model(*frame, *data))
+      if (auto* image = out->as<doc::InlineObject::Image>()) image->embedded = keep_embedded(drawing, rels, {});
   } else if (const El* wsp = data->find("wps:wsp")) {
     out = read_wsp(depth, *wsp, rels, cx, cy, fl);
     auto& shape = *out->as<doc::InlineObject::Shape>();
@@ -303,6 +349,15 @@ std::optional<doc::InlineObject> Reader::read_pic(const El& el, const Rels& rels
   image.alt = std::move(alt);
   image.float_ = std::move(fl);
   image.crop = crop;
+  // What the picture's display shows of its formatting: grey shades and
+  // its outline (the rest stays in the kept markup).
+  image.grayscale = blip->child("a:grayscl") != nullptr;
+  if (const El* sp_pr = el.find("pic:spPr"))
+    if (const El* ln = sp_pr->child("a:ln"); ln && !ln->child("a:noFill")) {
+      image.border = drawing_color::fill_colour(*ln, doc.settings.theme_colors);
+      if (image.border) image.border_width = clamp_finite(emu_attr(*ln, "w"), 0.0f, 100.0f);
+      if (image.border && !ln->attr("w")) image.border_width = 0.75f;
+    }
   return doc::InlineObject(std::move(image));
 }
 
@@ -377,6 +432,10 @@ doc::InlineObject Reader::read_wsp(uint32_t depth, const El& wsp, const Rels& re
     body.inset_right = inset("rIns");
     body.inset_bottom = inset("bIns");
     body.auto_fit = body_pr->child("a:spAutoFit") != nullptr;
+    body.no_wrap = body_pr->attr("wrap").value_or("") == "none";
+    if (const auto cols = units::int_of(body_pr->attr("numCol").value_or("")); cols && *cols > 1)
+      body.columns = static_cast<uint32_t>(std::min<int64_t>(*cols, MAX_BOX_COLUMNS));
+    if (body_pr->attr("spcCol")) body.column_gap = clamp_finite(emu_attr(*body_pr, "spcCol"), 0.0f, MAX_EFFECT);
   }
   if (const El* cn = wsp.child("wps:cNvCnPr")) {
     const auto end = [&](std::string_view name) -> std::optional<doc::ConnEnd> {

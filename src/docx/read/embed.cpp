@@ -46,6 +46,17 @@ std::optional<std::string> standalone_xml(const El& el) {
     out += xml::esc(ns.uri);
     out += '"';
   }
+  for (const uri::NsPair& ns : uri::KEPT_MARKUP_NS) {
+    // Only the ones the markup uses: the rest would be noise.
+    if (text.find("<" + std::string(ns.prefix) + ":") == std::string::npos &&
+        text.find(" " + std::string(ns.prefix) + ":") == std::string::npos)
+      continue;
+    out += " xmlns:";
+    out += ns.prefix;
+    out += "=\"";
+    out += xml::esc(ns.uri);
+    out += '"';
+  }
   out.append(text, at, std::string::npos);
   if (out.size() > doc::Embedded::MAX_XML) return std::nullopt;
   return out;

@@ -198,7 +198,8 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
 
   // Theme, then the colour mapping: every colour reference after this
   // resolves through them. Either part may be unreadable without a word.
-  if (const std::string* theme = internal_target(main_rels, uri::REL_THEME)) {
+  const std::string* theme = internal_target(main_rels, uri::REL_THEME);
+  if (theme) {
     if (auto root = pkg.xml(*theme); root && *root) r.read_theme(**root);
   }
   const std::string* settings = internal_target(main_rels, uri::REL_SETTINGS);
@@ -245,6 +246,8 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   r.read_custom(root_rels);
   r.read_macros(main_rels);
   r.read_custom_xml(root_rels, main_rels);
+  r.read_document_parts(root_rels, main_rels);
+  if (theme) r.keep_theme(*theme);
   r.store_manifest();
 
   r.finish_moves();

@@ -131,6 +131,15 @@ class Reader {
   void read_custom(const Rels& root_rels);
   void read_macros(const Rels& main_rels);
   void read_custom_xml(const Rels& root_rels, const Rels& main_rels);
+  /// Keeps the document-level parts the model does not hold (font table
+  /// and fonts, web settings, glossary, comment authors) for the writer,
+  /// and records the parts that no save writes back, with why.
+  void read_document_parts(const Rels& root_rels, const Rels& main_rels);
+  /// Keeps the theme part as read (its per-script fonts, effect and
+  /// background styles are not in the model) with the theme the writer
+  /// would make from the settings read, so that a save whose theme settings
+  /// are unchanged writes the part back as it was.
+  void keep_theme(std::string_view part);
   void store_manifest();
 
   /// Keeps a part and every part it reaches; true when it is kept (now or before).

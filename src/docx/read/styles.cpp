@@ -51,7 +51,8 @@ std::string style_name(std::string_view name) {
   for (const auto& [from, to] : BUILTIN_NAMES)
     if (name == from) return std::string(to);
   for (const auto& [prefix, to] : NUMBERED_NAMES) {
-    if (name.size() == prefix.size() + 1 && name.starts_with(prefix) && name.back() >= '0' && name.back() <= '9')
+    // The built-in families run from 1 to 9; "heading 0" is the user's own.
+    if (name.size() == prefix.size() + 1 && name.starts_with(prefix) && name.back() >= '1' && name.back() <= '9')
       return std::string(to) + name.back();
   }
   return std::string(name);
@@ -142,6 +143,29 @@ std::expected<void, DocxError> Reader::read_styles(std::string_view part) {
       break;
     }
   }
+
+  // A kind's default style under an id of the file's own (pandoc's "Table")
+  // stays the default when written back.
+  std::string defaults;
+  for (const El& s : root.children("w:style")) {
+    const auto def = s.attr("w:default");
+    const auto type = s.attr("w:type");
+    const auto id = s.attr("w:styleId");
+    if (!def || (*def != "1" && *def != "true") || !type || !id || id->empty()) continue;
+    if (id->find_first_of("\t\n\r") != std::string_view::npos) continue;
+    const std::string_view usual = *type == "paragraph" ? "Normal"
+                                   : *type == "character" ? "DefaultParagraphFont"
+                                   : *type == "table"     ? "TableNormal"
+                                   : *type == "numbering" ? "NoList"
+                                                          : "";
+    if (usual.empty() || *id == usual || defaults.find(std::string(*type) + "\t") != std::string::npos) continue;
+    // The paragraph default takes the id "Normal" when none has it (above).
+    if (*type == "paragraph" && !has_normal) continue;
+    defaults += std::string(*type) + "\t" + std::string(*id) + "\n";
+  }
+  if (!defaults.empty())
+    doc.kept_parts.insert_or_assign("brivel:styles.defaults",
+                                    std::make_shared<const std::vector<uint8_t>>(defaults.begin(), defaults.end()));
 
   doc::StyleSheet sheet = doc::StyleSheet::empty();
   sheet.default_para_present = false;

@@ -11,6 +11,7 @@
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/object/shape_outline.h"
+#include "docx/package/package.h"
 #include "docx/units.h"
 #include "docx/uris.h"
 #include "docx/write/embed.h"
@@ -192,7 +193,13 @@ void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, f
   w.close("pic:cNvPicPr");
   w.close("pic:nvPicPr");
   w.open("pic:blipFill");
-  w.empty("a:blip", {{"r:embed", rid}});
+  if (p->grayscale) {
+    w.open("a:blip", {{"r:embed", rid}});
+    w.empty("a:grayscl");
+    w.close("a:blip");
+  } else {
+    w.empty("a:blip", {{"r:embed", rid}});
+  }
   if (std::any_of(p->crop.begin(), p->crop.end(), [](float v) { return v > 0; })) {
     std::array<std::string, 4> v;
     for (size_t k = 0; k < 4; ++k) {
@@ -210,6 +217,14 @@ void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, f
   w.open("a:prstGeom", {{"prst", "rect"}});
   w.empty("a:avLst");
   w.close("a:prstGeom");
+  if (p->border) {
+    const float width = std::isfinite(p->border_width) ? std::clamp(p->border_width, 0.0f, 100.0f) : 0.0f;
+    w.open("a:ln", {{"w", std::to_string(static_cast<int64_t>(std::round(width * 12'700.0f)))}});
+    w.open("a:solidFill");
+    w.empty("a:srgbClr", {{"val", p->border->hex()}});
+    w.close("a:solidFill");
+    w.close("a:ln");
+  }
   w.close("pic:spPr");
   w.close("pic:pic");
 }
@@ -333,11 +348,29 @@ void graphic_close(W& w) {
 
 }  // namespace
 
+bool Writer::kept_picture_current(const doc::Embedded& kept, const doc::obj::Image& image) const {
+  const auto bytes = doc.media.find(image.media);
+  if (bytes == doc.media.end() || !bytes->second) return false;
+  bool any = false;
+  for (const doc::EmbeddedRef& r : kept.rels) {
+    if (r.external || !package::rel_is(r.rel_type, uri::REL_IMAGE)) continue;
+    any = true;
+    if (embed->holds_bytes(r.rel_target, bytes->second)) return true;
+  }
+  return !any;
+}
+
 bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels) {
   const auto* p = object.as<doc::InlineObject::Image>();
   if (!p) return false;
-  if (p->embedded)
-    if (auto markup = embedded_xml(**p->embedded, rels, KeptResize{p->float_, p->w, p->h, p->alt})) {
+  const bool kept_drawing = p->embedded && (*p->embedded)->xml.starts_with("<w:drawing");
+  if (p->embedded && kept_drawing && !kept_picture_current(**p->embedded, *p))
+    warnings.emplace_back(
+        "docx: a picture whose bytes were changed is written without the formatting kept from the file it was "
+        "read from (recolouring, outline, effects, link or SVG form)");
+  else if (p->embedded)
+    if (auto markup = embedded_xml(**p->embedded, rels,
+                                   KeptResize{p->float_, p->w, p->h, p->alt, kept_drawing ? &p->crop : nullptr})) {
       rev_open(w, props);
       w.open("w:r");
       rpr(w, props);

@@ -29,6 +29,9 @@ constexpr std::string_view LOG_TARGET = "brivel_docx::write::embed";
 constexpr std::string_view MANIFEST_KEY = "brivel:embedded.parts";
 constexpr std::string_view CUSTOM_XML_KEY = "brivel:customXml.roots";
 constexpr std::string_view VBA_RELATED_KEY = "brivel:vbaProject.related";
+constexpr std::string_view DOCUMENT_PARTS_KEY = "brivel:document.parts";
+constexpr std::string_view LEFT_OUT_KEY = "brivel:parts.left_out";
+constexpr size_t MAX_DOCUMENT_PART_LINES = 64;
 constexpr std::string_view MAIN_PART = "word/document.xml";
 constexpr std::string_view OCTET_STREAM = "application/octet-stream";
 constexpr uint32_t MAX_DEPTH = 256;
@@ -192,6 +195,12 @@ bool EmbedWriter::available(std::string_view name) const {
   return it != m_store.end() && it->second != nullptr;
 }
 
+bool EmbedWriter::holds_bytes(std::string_view name, const std::shared_ptr<const std::vector<uint8_t>>& bytes) const {
+  const auto it = m_store.find(name);
+  if (it == m_store.end() || !it->second || !bytes) return false;
+  return it->second == bytes || *it->second == *bytes;
+}
+
 uint64_t EmbedWriter::tree_cost(std::span<const std::string> roots) const {
   std::vector<std::string> stack(roots.begin(), roots.end());
   std::unordered_set<std::string> seen;
@@ -260,6 +269,31 @@ void EmbedWriter::custom_xml_rels(std::string_view scope, PartRels& rels) {
     const auto name = copy_tree(fields[2], renames, unused);
     if (!name) continue;
     rels.add(fields[1], scope == "D" ? package::relative(MAIN_PART, *name) : *name, false);
+  }
+}
+
+void EmbedWriter::document_parts(PartRels& rels) {
+  if (const auto it = m_store.find(DOCUMENT_PARTS_KEY); it != m_store.end()) {
+    const std::string text = embed::record_text(it->second);
+    for (const std::string& line : lines_of(text, MAX_DOCUMENT_PART_LINES)) {
+      const auto fields = fields_of(line);
+      if (fields.size() != 2 || fields[0].empty() || fields[1].empty()) continue;
+      std::vector<size_t> unused;
+      const auto name = copy_tree(fields[1], renames, unused);
+      if (!name) {
+        warnings.push_back("docx: left out " + std::string(fields[1]) + ": its kept bytes are missing");
+        continue;
+      }
+      rels.add(fields[0], package::relative(MAIN_PART, *name), false);
+    }
+  }
+  if (const auto it = m_store.find(LEFT_OUT_KEY); it != m_store.end()) {
+    const std::string text = embed::record_text(it->second);
+    for (const std::string& line : lines_of(text, MAX_DOCUMENT_PART_LINES)) {
+      const auto fields = fields_of(line);
+      if (fields.size() != 2 || fields[0].empty()) continue;
+      warnings.push_back("docx: left out " + std::string(fields[0]) + " (" + std::string(fields[1]) + ")");
+    }
   }
 }
 
@@ -408,6 +442,39 @@ std::string vml_style_with(std::string_view style, float width, float height, co
   return joined;
 }
 
+void set_crop(El& el, const std::array<float, 4>& crop, uint32_t depth) {
+  if (depth > MAX_DEPTH) return;
+  if (el.name != "pic:blipFill") {
+    for (Node& n : el.nodes)
+      if (El* c = n.el()) set_crop(*c, crop, depth + 1);
+    return;
+  }
+  std::erase_if(el.nodes, [](const Node& n) { return n.el() && n.el()->name == "a:srcRect"; });
+  if (std::none_of(crop.begin(), crop.end(), [](float v) { return v > 0; })) return;
+  El rect("a:srcRect");
+  const std::string_view names[4] = {"l", "t", "r", "b"};
+  for (size_t k = 0; k < 4; ++k) {
+    const float f = std::isfinite(crop[k]) ? std::clamp(crop[k], 0.0f, 1.0f) : 0.0f;
+    rect.attrs.push_back({std::string(names[k]), std::to_string(static_cast<int64_t>(std::round(f * 100'000.0f)))});
+  }
+  // The source rectangle follows the picture reference.
+  auto at = std::find_if(el.nodes.begin(), el.nodes.end(), [](const Node& n) { return n.el() && n.el()->name == "a:blip"; });
+  el.nodes.insert(at == el.nodes.end() ? el.nodes.begin() : at + 1, Node(std::move(rect)));
+}
+
+std::string declare_kept_ns(std::string text, size_t root_name_size) {
+  // The part's root declares the body namespaces; the few extension ones
+  // only kept markup uses are declared on the markup's own root.
+  std::string decls;
+  for (const uri::NsPair& ns : uri::KEPT_MARKUP_NS) {
+    const std::string tag = std::string(ns.prefix) + ":";
+    if (text.find("<" + tag) == std::string::npos && text.find(" " + tag) == std::string::npos) continue;
+    decls += " xmlns:" + std::string(ns.prefix) + "=\"" + xml::esc(ns.uri) + "\"";
+  }
+  if (!decls.empty() && text.size() > root_name_size) text.insert(1 + root_name_size, decls);
+  return text;
+}
+
 void set_attr(El& el, std::string_view name, std::string_view value) {
   for (Attr& a : el.attrs)
     if (a.name == name) {
@@ -483,7 +550,8 @@ std::optional<std::string> Writer::embedded_xml(const doc::Embedded& kept, PartR
   }
   embed::set_rel_ids(root, id_map, 0);
   if (resize) resize_object(root, resize->w, resize->h, resize->fl, resize->alt, 0);
-  return root.to_xml();
+  if (resize && resize->crop) embed::set_crop(root, *resize->crop, 0);
+  return embed::declare_kept_ns(root.to_xml(), root.name.size());
 }
 
 void Writer::resize_object(El& el, float width, float height, const doc::Float& fl, std::string_view alt,

@@ -22,6 +22,7 @@
 #include "docx/package/manifest.h"
 #include "docx/write/rels.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -99,8 +100,14 @@ class EmbedWriter {
   /// The kept custom XML parts of a scope ("D": the main part, "P": the
   /// package), copied, with their relationships added to `rels`.
   void custom_xml_rels(std::string_view scope, PartRels& rels);
+  /// The kept document-level parts (font table, web settings, glossary,
+  /// comment authors), copied, with their relationships added to the main
+  /// part's `rels`; the parts the read could not keep become warnings.
+  void document_parts(PartRels& rels);
 
   const EmbeddedManifest& manifest() const { return m_manifest; }
+  /// Whether the kept part `name` holds exactly `bytes`.
+  bool holds_bytes(std::string_view name, const std::shared_ptr<const std::vector<uint8_t>>& bytes) const;
 
  private:
   bool take(const std::string& lower);
@@ -129,6 +136,12 @@ void set_size_attrs(El& el, float width, float height);
 std::string vml_style_with(std::string_view style, float width, float height, const doc::Float& fl);
 /// A number for a VML style: two decimals at most, no trailing zeros.
 std::string pt(float value);
+/// Writes the crop into every "pic:blipFill" below `el` (none: no source
+/// rectangle).
+void set_crop(El& el, const std::array<float, 4>& crop, uint32_t depth);
+/// Kept markup (`text`, whose root name has `root_name_size` bytes) with
+/// the extension namespaces it uses declared on its root.
+std::string declare_kept_ns(std::string text, size_t root_name_size);
 /// Replaces an attribute's value, or appends it when the value is not empty.
 void set_attr(El& el, std::string_view name, std::string_view value);
 

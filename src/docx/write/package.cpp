@@ -33,6 +33,9 @@ constexpr size_t MAX_MEDIA_NAME = 80;
 
 constexpr std::string_view VBA_PART = "word/vbaProject.bin";
 constexpr std::string_view VBA_RELATED_KEY = "brivel:vbaProject.related";
+constexpr std::string_view STYLE_DEFAULTS_KEY = "brivel:styles.defaults";
+constexpr std::string_view THEME_READ_KEY = "brivel:theme.read";
+constexpr std::string_view THEME_MADE_KEY = "brivel:theme.made";
 
 struct MediaType {
   std::string_view ext;
@@ -498,7 +501,11 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   }
 
   main_rels.add(uri::REL_STYLES, "styles.xml", false);
-  a.push_part("word/styles.xml", styles_xml(*doc.styles), uri::CT_STYLES, PartRels());
+  {
+    const auto defaults = doc.kept_parts.find(STYLE_DEFAULTS_KEY);
+    const std::string text = defaults == doc.kept_parts.end() ? std::string() : record_text(defaults->second);
+    a.push_part("word/styles.xml", styles_xml(*doc.styles, text), uri::CT_STYLES, PartRels());
+  }
 
   if (!doc.numbering.abstracts.empty() || !doc.numbering.nums.empty()) {
     main_rels.add(uri::REL_NUMBERING, "numbering.xml", false);
@@ -510,7 +517,21 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   const std::string settings = settings_part(doc, notes, settings_rels);
   a.push_part("word/settings.xml", settings, uri::CT_SETTINGS, settings_rels);
   main_rels.add(uri::REL_THEME, "theme/theme1.xml", false);
-  a.push_part("word/theme/theme1.xml", theme_part(doc.settings), uri::CT_THEME, PartRels());
+  {
+    // The theme as read, while the settings it is made from are unchanged:
+    // the model holds only its name, colours and Latin fonts.
+    std::string theme = theme_part(doc.settings);
+    const auto read = doc.kept_parts.find(THEME_READ_KEY);
+    const auto made = doc.kept_parts.find(THEME_MADE_KEY);
+    if (read != doc.kept_parts.end() && read->second && made != doc.kept_parts.end()) {
+      if (record_text(made->second) == theme)
+        theme.assign(read->second->begin(), read->second->end());
+      else
+        a.warn("docx: the theme is written from its changed colours and fonts; its fonts for other scripts and its "
+               "effect and background styles are left out");
+    }
+    a.push_part("word/theme/theme1.xml", theme, uri::CT_THEME, PartRels());
+  }
 
   for (const auto& [media_name, file_name] : media_files) {
     if (!writer.media_used.contains(media_name)) continue;
@@ -524,6 +545,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
 
   writer.embed->custom_xml_rels("D", main_rels);
   writer.embed->custom_xml_rels("P", package_rels);
+  writer.embed->document_parts(main_rels);
   for (std::string& message : writer.embed->warnings) a.warn(std::move(message));
   for (ExtraPart& part : writer.embed->parts)
     a.push_part(std::move(part.name), std::move(part.bytes), part.content_type, part.rels);

@@ -48,8 +48,14 @@ std::string main_part(Writer& writer, PartRels& rels);
 /// "word/styles.xml": the document defaults and every style of the sheet in
 /// its order, each as the model records it.
 std::string styles_xml(const doc::StyleSheet& sheet);
+/// The same, with the default style of a kind ("paragraph", "character",
+/// "table", "numbering") given by id where the file read had its own
+/// (`defaults`: lines of kind, tab, id).
+std::string styles_xml(const doc::StyleSheet& sheet, std::string_view defaults);
 /// Appends one w:style element.
 void style_xml(W& w, const doc::Style& style);
+/// The same with the file's own default style ids (see `styles_xml`).
+void style_xml(W& w, const doc::Style& style, std::string_view defaults);
 /// The name a style is written under: the name (the id when it is empty),
 /// with the built-in names that consumers expect in lower case lowered.
 std::string written_style_name(const doc::Style& style);

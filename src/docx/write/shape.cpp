@@ -382,6 +382,7 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
   }
   std::vector<xml::AttrPair> body;
   std::array<std::string, 4> inset_text;  // the attribute values live here
+  std::array<std::string, 2> column_text;
   if (part) {
     if (part->body.vert == doc::TextVert::Vert) body.emplace_back("vert", "vert");
     else if (part->body.vert == doc::TextVert::Vert270) body.emplace_back("vert", "vert270");
@@ -397,6 +398,15 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
     }
     if (part->body.anchor == doc::VAlign::Center) body.emplace_back("anchor", "ctr");
     else if (part->body.anchor == doc::VAlign::Bottom) body.emplace_back("anchor", "b");
+    if (part->body.no_wrap) body.emplace_back("wrap", "none");
+    if (part->body.columns > 1) {
+      column_text[0] = std::to_string(std::min<uint32_t>(part->body.columns, 16));
+      body.emplace_back("numCol", column_text[0]);
+    }
+    if (part->body.column_gap) {
+      column_text[1] = emu(*part->body.column_gap, 0, 1584);
+      body.emplace_back("spcCol", column_text[1]);
+    }
   }
   const auto warp = s->extra.warp ? s->extra.warp->sanitized() : std::nullopt;
   w.open("wps:bodyPr", body);

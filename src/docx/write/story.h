@@ -15,6 +15,7 @@
 #include "doc/document/box_budget.h"
 #include "docx/write/props.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -43,6 +44,7 @@ struct Field;
 struct Ruby;
 struct NoteRef;
 struct Opaque;
+struct Image;
 }  // namespace obj
 namespace eq {
 struct Enclosure;
@@ -83,6 +85,9 @@ struct KeptResize {
   float w = 0;
   float h = 0;
   std::string_view alt;
+  /// A kept picture's crop (left, top, right, bottom), written over the
+  /// markup's own.
+  const std::array<float, 4>* crop = nullptr;
 };
 
 /// Stories nested deeper than this (table cells, text boxes) are written
@@ -206,6 +211,9 @@ class Writer {
   /// when it is left out (said in `warnings`).
   std::optional<std::string> embedded_xml(const doc::Embedded& kept, PartRels& rels,
                                           const std::optional<KeptResize>& resize);
+  /// Whether a picture's kept drawing markup still shows the picture's own
+  /// bytes (a pixel edit or a changed picture gives new bytes).
+  bool kept_picture_current(const doc::Embedded& kept, const doc::obj::Image& image) const;
   /// Patches kept markup to the model's size, rotation, flips, position and
   /// description; fresh docPr ids.
   void resize_object(El& el, float width, float height, const doc::Float& fl, std::string_view alt, uint32_t depth);

@@ -60,8 +60,10 @@ constexpr std::array<NameRow, 19> BUILTIN_NAMES = {{
 bool iequals(std::string_view a, std::string_view b) { return ascii::iequals(a, b); }
 
 // A prefix (compared with case) and exactly one ASCII digit after it.
+// The numbered built-in families run from 1 to 9: "Heading 0" is a name of
+// the user's own and keeps its letter case.
 bool prefix_and_digit(std::string_view name, std::string_view prefix) {
-  return name.size() == prefix.size() + 1 && name.starts_with(prefix) && name.back() >= '0' && name.back() <= '9';
+  return name.size() == prefix.size() + 1 && name.starts_with(prefix) && name.back() >= '1' && name.back() <= '9';
 }
 
 void table_style_part(W& w, std::string_view type, const doc::CharProps& chr, const std::optional<doc::Rgb>& fill,
@@ -115,10 +117,28 @@ std::string written_style_name(const doc::Style& style) {
   return std::string(name);
 }
 
-void style_xml(W& w, const doc::Style& style) {
+namespace {
+
+// The id of a kind's default style: the file's own when it named one.
+std::string_view default_id_of(const KindInfo& kind, std::string_view defaults) {
+  size_t start = 0;
+  while (start < defaults.size()) {
+    size_t end = defaults.find('\n', start);
+    if (end == std::string_view::npos) end = defaults.size();
+    const std::string_view line = defaults.substr(start, end - start);
+    const size_t tab = line.find('\t');
+    if (tab != std::string_view::npos && line.substr(0, tab) == kind.type) return line.substr(tab + 1);
+    start = end + 1;
+  }
+  return kind.default_id;
+}
+
+}  // namespace
+
+void style_xml(W& w, const doc::Style& style, std::string_view defaults) {
   const KindInfo& kind = KINDS[static_cast<size_t>(style.kind)];
   std::vector<xml::AttrPair> attrs = {{"w:type", kind.type}, {"w:styleId", style.id}};
-  if (style.id == kind.default_id) attrs.emplace_back("w:default", "1");
+  if (style.id == default_id_of(kind, defaults)) attrs.emplace_back("w:default", "1");
   if (!style.builtin) attrs.emplace_back("w:customStyle", "1");
   w.open("w:style", attrs);
   w.val("w:name", written_style_name(style));
@@ -142,7 +162,11 @@ void style_xml(W& w, const doc::Style& style) {
   w.close("w:style");
 }
 
-std::string styles_xml(const doc::StyleSheet& sheet) {
+void style_xml(W& w, const doc::Style& style) { style_xml(w, style, {}); }
+
+std::string styles_xml(const doc::StyleSheet& sheet) { return styles_xml(sheet, {}); }
+
+std::string styles_xml(const doc::StyleSheet& sheet, std::string_view defaults) {
   W w;
   w.open("w:styles", xml::body_ns());
   w.open("w:docDefaults");
@@ -159,7 +183,7 @@ std::string styles_xml(const doc::StyleSheet& sheet) {
     w.close("w:pPrDefault");
   }
   w.close("w:docDefaults");
-  for (const doc::Style& style : sheet.styles) style_xml(w, style);
+  for (const doc::Style& style : sheet.styles) style_xml(w, style, defaults);
   w.close("w:styles");
   return std::move(w.buf);
 }

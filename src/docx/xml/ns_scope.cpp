@@ -24,6 +24,8 @@ std::string_view NsScope::prefix_for(std::string_view uri) const {
     if (p.uri == uri) return p.prefix;
   for (const uri::NsPair& p : uri::STRICT_NS)
     if (p.uri == uri) return p.prefix;
+  for (const uri::NsPair& p : uri::KEPT_MARKUP_NS)
+    if (p.uri == uri) return p.prefix;
   return uri::UNKNOWN_PREFIX;
 }
 

@@ -7,12 +7,16 @@
 #include "docx/crypt/decrypt.h"
 #include "docx/crypt/encrypt.h"
 #include "docx/docx.h"
+#include "docx/embedded_fonts.h"
 #include "docx/flat/flat.h"
 #include "docx/flavor.h"
 #include "docx/write/write.h"
 #include "doc/document/document_file_gaps.h"
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
+#include "engine/io/safe_save.h"
+#include "fonts/font_db.h"
+#include "fonts/user_font.h"
 #include "formats/txt.h"
 
 #include <algorithm>
@@ -69,6 +73,22 @@ std::vector<std::string> passed_over(std::string_view name, const docx::ReadRepo
   return lines;
 }
 
+// The faces a Word file embeds join the font database as added fonts do,
+// so that the document is laid out in its own faces; a face the database
+// has already (the same file opened again) is not added twice.
+void add_embedded_fonts(std::string_view name, const doc::Document& document, std::vector<std::string>& warnings) {
+  std::vector<std::string> notes;
+  for (docx::EmbeddedFont& font : docx::embedded_fonts(document, notes)) {
+    std::string file = font.part.substr(font.part.rfind('/') + 1);
+    if (const size_t dot = file.rfind('.'); dot != std::string::npos) file = file.substr(0, dot);
+    file += ".ttf";
+    auto installed = fonts::FontDb::global().install_font(file, font.bytes);
+    if (!installed && installed.error().kind != fonts::UserFontError::Kind::AlreadyAvailable)
+      notes.push_back(fmt::format("the embedded font \"{}\" is not used: {}", font.family, installed.error().text()));
+  }
+  for (const std::string& note : notes) warnings.push_back(fmt::format("{}: {}", name, note));
+}
+
 // A Word package, plain or encrypted; `message` shapes a failure.
 [[nodiscard]] std::expected<Opened, std::string> read_word(std::string_view name, std::span<const uint8_t> bytes,
                                              std::optional<std::string_view> password, bool encrypted,
@@ -78,6 +98,7 @@ std::vector<std::string> passed_over(std::string_view name, const docx::ReadRepo
   if (!read) return std::unexpected(message(name, read.error().to_string()));
   Opened opened = finish(std::move(*read), encrypted);
   opened.warnings = passed_over(name, report);
+  add_embedded_fonts(name, opened.doc, opened.warnings);
   return opened;
 }
 
@@ -90,6 +111,7 @@ std::string bare_message(std::string_view, const std::string& error) { return er
   if (!read) return std::unexpected(read.error().to_string());
   Opened opened = finish(std::move(*read), false);
   opened.warnings = passed_over(name, report);
+  add_embedded_fonts(name, opened.doc, opened.warnings);
   return opened;
 }
 

@@ -271,6 +271,7 @@ void dump_one(std::string& out, const Draw& d, int depth) {
             out += " crop=";
             rect(out, geom::Rect{v.crop[0], v.crop[1], v.crop[2], v.crop[3]});
           }
+          if (v.grayscale) out += " grey";
           alpha(out, v.alpha);
         } else if constexpr (std::is_same_v<T, draw::Shape>) {
           out += "Shape ";

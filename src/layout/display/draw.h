@@ -141,6 +141,8 @@ struct Picture {
   /// Fractions cut away: left, top, right, bottom.
   std::array<float, 4> crop{};
   float alpha = 1;
+  /// Shown in grey shades.
+  bool grayscale = false;
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 

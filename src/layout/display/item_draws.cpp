@@ -130,6 +130,24 @@ geom::Rect inline_rect(const doc::InlineObject* object, float x, float y, float 
           fix(std::max(k * oh, 0.0f))};
 }
 
+namespace {
+
+// A picture's outline: drawn centred on the edges of its box, as the
+// outline of a shape is.
+void picture_border(const geom::Rect& r, const std::optional<doc::Rgb>& color, float width, float alpha,
+                    DrawList& out) {
+  if (!color) return;
+  const float w = finite(width) ? std::clamp(width, 0.25f, 100.0f) : 0.75f;
+  const float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+  const float h = w / 2;
+  out.emplace_back(draw::Line{x0 - h, y0, x1 + h, y0, w, alpha, *color, LineStyle::Solid});
+  out.emplace_back(draw::Line{x1, y0, x1, y1, w, alpha, *color, LineStyle::Solid});
+  out.emplace_back(draw::Line{x1 + h, y1, x0 - h, y1, w, alpha, *color, LineStyle::Solid});
+  out.emplace_back(draw::Line{x0, y1, x0, y0, w, alpha, *color, LineStyle::Solid});
+}
+
+}  // namespace
+
 void object_draws(const doc::InlineObject& object, const geom::Rect& rect, const geom::Spin& outer, float alpha,
                   bool hide_ink, DrawList& out) {
   const doc::Float* fl = float_of(object);
@@ -137,7 +155,8 @@ void object_draws(const doc::InlineObject& object, const geom::Rect& rect, const
   const geom::Spin own = fl->spin();
   DrawList list;
   if (const auto* img = std::get_if<doc::obj::Image>(&object.value)) {
-    list.emplace_back(draw::Picture{img->media, rect, img->crop, alpha});
+    list.emplace_back(draw::Picture{img->media, rect, img->crop, alpha, img->grayscale});
+    picture_border(rect, img->border, img->border_width, alpha, list);
   } else if (const auto* shape = std::get_if<doc::obj::Shape>(&object.value)) {
     const doc::ShapeEffects effects = shadow_corrected(shape->effects, combine(outer, own));
     shape_draws(rect, shape->kind, shape->fill, shape->stroke, shape->stroke_width, effects,
@@ -247,7 +266,8 @@ void item_in(const doc::Document& doc, const page::Placed& placed, const Display
                                       border_line_style(b.style)});
         } else if constexpr (std::is_same_v<T, page::Picture>) {
           DrawList list;
-          list.emplace_back(draw::Picture{v.media, v.rect, v.crop, alpha});
+          list.emplace_back(draw::Picture{v.media, v.rect, v.crop, alpha, v.grayscale});
+          picture_border(v.rect, v.border, v.border_width, alpha, list);
           spun(v.spin, v.rect, std::move(list), out);
         } else if constexpr (std::is_same_v<T, page::Shape>) {
           const doc::ShapeEffects effects = shadow_corrected(v.effects, combine(outer, v.spin));

@@ -130,21 +130,40 @@ uint32_t root_of(const doc::Document& doc, uint32_t id) {
 }
 
 std::vector<Anchor> anchors(const doc::Document& doc) {
+  const std::vector<doc::Path> paths = doc.para_paths(doc::StoryRef::body());
+  // Calls `visit(id, is_start, path, offset)` for each comment marker of the body.
+  const auto walk = [&](auto&& visit) {
+    for (const doc::Path& path : paths) {
+      const doc::Paragraph* para = doc.para(doc::StoryRef::body(), path);
+      if (!para) continue;
+      size_t object = 0;
+      for (size_t at = para->text.find(doc::OBJECT_ANCHOR); at != std::string::npos;
+           at = para->text.find(doc::OBJECT_ANCHOR, at + doc::OBJECT_ANCHOR.size()), ++object) {
+        if (object >= para->objects.size()) break;
+        const auto& value = para->objects[object].value;
+        if (const auto* start = std::get_if<doc::obj::CommentStart>(&value)) {
+          if (!visit(start->id, true, path, at)) return;
+        } else if (const auto* end = std::get_if<doc::obj::CommentEnd>(&value)) {
+          if (!visit(end->id, false, path, at)) return;
+        }
+      }
+    }
+  };
+  // A comment made at a point (a reference without a range) has only its
+  // end marker; it is anchored there.
+  std::set<uint32_t> ranged;
+  walk([&](uint32_t id, bool is_start, const doc::Path&, size_t) {
+    if (is_start) ranged.insert(id);
+    return true;
+  });
   std::vector<Anchor> out;
   std::set<uint32_t> taken;
-  for (const doc::Path& path : doc.para_paths(doc::StoryRef::body())) {
-    const doc::Paragraph* para = doc.para(doc::StoryRef::body(), path);
-    if (!para) continue;
-    size_t object = 0;
-    for (size_t at = para->text.find(doc::OBJECT_ANCHOR); at != std::string::npos;
-         at = para->text.find(doc::OBJECT_ANCHOR, at + doc::OBJECT_ANCHOR.size()), ++object) {
-      if (object >= para->objects.size()) break;
-      const auto* start = std::get_if<doc::obj::CommentStart>(&para->objects[object].value);
-      if (!start || root_of(doc, start->id) != start->id || !taken.insert(start->id).second) continue;
-      out.push_back(Anchor{start->id, doc::Pos{doc::StoryRef::body(), path, at}});
-      if (out.size() >= MAX_THREADS) return out;
-    }
-  }
+  walk([&](uint32_t id, bool is_start, const doc::Path& path, size_t at) {
+    if (is_start != ranged.contains(id)) return true;
+    if (root_of(doc, id) != id || !taken.insert(id).second) return true;
+    out.push_back(Anchor{id, doc::Pos{doc::StoryRef::body(), path, at}});
+    return out.size() < MAX_THREADS;
+  });
   return out;
 }
 

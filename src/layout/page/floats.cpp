@@ -190,7 +190,8 @@ std::vector<Placed> float_items(const doc::InlineObject& object, const geom::Rec
   std::vector<Placed> out;
   using IO = doc::InlineObject;
   if (const auto* img = object.as<IO::Image>()) {
-    out.push_back(Placed{Picture{img->media, path, story, spin, r, img->crop, offset_in_text}});
+    out.push_back(Placed{Picture{img->media, path, story, spin, r, img->crop, offset_in_text, img->grayscale,
+                                 img->border, img->border_width}});
   } else if (const auto* gr = object.as<IO::Graphic>()) {
     out.push_back(Placed{Graphic{path, story, spin, r, offset_in_text, gr->graphic}});
   } else if (const auto* sh = object.as<IO::Shape>()) {

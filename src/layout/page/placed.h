@@ -78,6 +78,10 @@ struct Picture {
   std::array<float, 4> crop{};
   /// Byte offset of the anchor character in its paragraph.
   uint64_t offset = 0;
+  /// Shown in grey shades; an outline around the box and its width.
+  bool grayscale = false;
+  std::optional<doc::Rgb> border = std::nullopt;
+  float border_width = 0;
 };
 
 /// A drawn shape. Its text is placed as separate items.

@@ -192,6 +192,35 @@ struct Counted {
   }
 };
 
+// The width of the widest line of laid items.
+float natural_width(const std::vector<Placed>& items) {
+  float out = 0;
+  for (const Placed& p : items) {
+    const auto* l = std::get_if<Lines>(&p.item);
+    if (!l || !has_lines(*l)) continue;
+    for (uint64_t i = l->first_line; i < l->end_line; ++i) {
+      const para::Line& line = l->layout->lines[i];
+      if (line.xs.empty()) continue;
+      const float w = line.xs.back() - line.xs.front();
+      if (std::isfinite(w)) out = std::max(out, w);
+    }
+  }
+  return out;
+}
+
+// The width a box's story is laid out in: the box's own, or for a box whose
+// lines never wrap, wide enough for its widest paragraph (the text then
+// runs past the box's right edge, as the box grows in other programs).
+float flow_width(Ctx& ctx, uint32_t id, const doc::Part* part, float width, uint64_t depth) {
+  if (part == nullptr || !part->body.no_wrap || part->body.vert != doc::TextVert::Horz) return width;
+  // Measuring must not number the story's lists a second time.
+  const Counted before = Counted::of(ctx);
+  const float widest = natural_width(lay(ctx, id, part->blocks, MAX_FITTED_HEIGHT, part->body.vert, depth));
+  before.put(ctx);
+  const float needed = widest + FIT_SLACK;
+  return std::isfinite(needed) && needed > width ? std::min(needed, MAX_FITTED_HEIGHT) : width;
+}
+
 // The shares of every box of chain `c`.
 std::vector<std::vector<Placed>> split_chain(Ctx& ctx, size_t c, uint64_t depth) {
   const doc::Document& document = *ctx.document;
@@ -287,8 +316,8 @@ float fitted_height(Ctx& ctx, uint32_t id, float w, float h, uint64_t depth) {
   ctx.chains.build(document);
   if (ctx.chains.index.contains(id)) return h;
   const Insets insets = Insets::of(&part->body);
-  const float width = std::max(inner_size(insets, w, h).first, MIN_WIDTH);
   if (!ctx.box_budget.enter(id)) return h;
+  const float width = flow_width(ctx, id, part, std::max(inner_size(insets, w, h).first, MIN_WIDTH), depth);
   // Measuring must not number the story's lists a second time.
   const Counted before = Counted::of(ctx);
   const float content = content_height(lay(ctx, id, part->blocks, width, part->body.vert, depth));
@@ -336,7 +365,8 @@ std::vector<Placed> box_items(Ctx& ctx, uint32_t id, const geom::Rect& rect, uin
   } else {
     if (!ctx.box_budget.enter(id)) return {};
     static const doc::BlockList NO_BLOCKS;
-    items = lay(ctx, id, part != nullptr ? part->blocks : NO_BLOCKS, std::max(width, MIN_WIDTH), vert, depth);
+    const float flow = flow_width(ctx, id, part, std::max(width, MIN_WIDTH), depth);
+    items = lay(ctx, id, part != nullptr ? part->blocks : NO_BLOCKS, flow, vert, depth);
     leave(ctx.box_budget);
     items = fit_box(std::move(items), fit);
   }

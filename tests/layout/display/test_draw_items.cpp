@@ -382,6 +382,23 @@ doc::InlineObject image(float w, float h) {
   return doc::InlineObject{img};
 }
 
+TEST(PlacedDraws, PictureInGreyWithItsOutline) {
+  doc::InlineObject object = image(20, 10);
+  auto& img = *object.as<doc::obj::Image>();
+  img.grayscale = true;
+  img.border = RED;
+  img.border_width = 2;
+  DrawList out;
+  object_draws(object, {0, 0, 20, 10}, {}, 1, false, out);
+  // The outline is centred on the box's edges; its corners are closed.
+  EXPECT_EQ(dump(out),
+            "Picture \"p.png\" (0,0,20,10) grey\n"
+            "Line (-1,0)-(21,0) w=2 FF0000 solid\n"
+            "Line (20,0)-(20,10) w=2 FF0000 solid\n"
+            "Line (21,10)-(-1,10) w=2 FF0000 solid\n"
+            "Line (0,10)-(0,0) w=2 FF0000 solid\n");
+}
+
 TEST(PlacedDraws, InlineRect) {
   doc::InlineObject pic = image(100, 50);
   std::get<doc::obj::Image>(pic.value).float_.effect = {3, 3, 3, 3};

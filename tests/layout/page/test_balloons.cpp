@@ -56,6 +56,26 @@ TEST(balloons, AnchorsAndReplies) {
   EXPECT_EQ(balloons::root_of(d, 4), 1u);
 }
 
+TEST(balloons, APointCommentIsAnchoredAtItsReference) {
+  // A comment made at a point has a reference (its end marker) and no
+  // range; a ranged comment stays anchored at its start.
+  doc::Document d;
+  d.body.clear();
+  doc::Paragraph p = commented("Ranged ", {1});
+  MUST(p.insert_object(p.text.size(), doc::obj::CommentEnd{1}, {}));
+  MUST(p.insert_object(p.text.size(), doc::obj::CommentEnd{5}, {}));
+  p.runs.back().len = p.text.size();
+  d.body.push_back(doc::para_block(std::move(p)));
+  add_comment(d, 1, "Ada");
+  add_comment(d, 5, "Ben");
+  const auto list = balloons::anchors(d);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, 1u);
+  EXPECT_EQ(list[0].pos.off, 7u);
+  EXPECT_EQ(list[1].id, 5u);
+  EXPECT_EQ(list[1].pos.off, 7u + 2 * doc::OBJECT_ANCHOR.size());
+}
+
 TEST(balloons, ReplyCyclesEnd) {
   doc::Document d;
   add_comment(d, 1, "A", 2);

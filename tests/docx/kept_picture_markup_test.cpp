@@ -1,0 +1,239 @@
+// Pictures whose frame carries what the picture object does not hold (a
+// recolouring, an outline, effects, a rounded outline, a click link, an SVG
+// beside the raster picture) are written back with their markup as read:
+// resized, cropped and described from the model, and given up, with a
+// warning, once the picture's own bytes change. Text-box body settings
+// (insets, no wrapping, columns, fitting the text) survive a round trip.
+
+#include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "docx/docx.h"
+#include "docx/read/reader.h"
+#include "docx/write/write.h"
+#include "read_support.h"
+#include "write_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace brivel::docx {
+namespace kept_picture_markup {
+
+using IO = doc::InlineObject;
+
+const std::string PNG = std::string("\x89PNG\r\n\x1a\n", 8) + "not decoded here";
+const std::string SVG = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>";
+const std::string ASVG = "http://schemas.microsoft.com/office/drawing/2016/SVG/main";
+
+// A body with one picture; `blip_inner`, `sp_pr_extra` and `doc_pr_inner`
+// go into the a:blip, pic:spPr and wp:docPr elements.
+std::string body(std::string_view blip_inner, std::string_view sp_pr_extra, std::string_view doc_pr_inner,
+                 std::string_view geometry = "rect") {
+  return test::part(
+      "w:document",
+      "<w:body><w:p><w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/"
+      "wordprocessingDrawing\"><wp:extent cx=\"1270000\" cy=\"635000\"/><wp:docPr id=\"5\" name=\"Logo\" "
+      "descr=\"alt\">" +
+          std::string(doc_pr_inner) +
+          "</wp:docPr><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+          "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+          "<pic:cNvPr id=\"5\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId9\">" +
+          std::string(blip_inner) +
+          "</a:blip><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+          "<a:ext cx=\"1270000\" cy=\"635000\"/></a:xfrm><a:prstGeom prst=\"" +
+          std::string(geometry) + "\"><a:avLst/></a:prstGeom>" + std::string(sp_pr_extra) +
+          "</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></w:body>");
+}
+
+std::vector<uint8_t> package(const std::string& document) {
+  std::vector<std::pair<std::string, std::string>> rels = {{"rId9", test::rel_od("image") + " media/p.png"},
+                                                           {"rId7", test::rel_od("hyperlink") + " https://example.com/"}};
+  // Only a picture the body shows: one it does not show is left out, and said.
+  if (document.find("rId8") != std::string::npos) rels.emplace_back("rId8", test::rel_od("image") + " media/s.svg");
+  return test::package_of({
+      {"[Content_Types].xml",
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"svg\" "
+       "ContentType=\"image/svg+xml\"/></Types>"},
+      {"_rels/.rels", test::ROOT_RELS},
+      {"word/document.xml", document},
+      {"word/_rels/document.xml.rels", test::rels(rels, {"rId7"})},
+      {"word/media/p.png", PNG},
+      {"word/media/s.svg", SVG},
+  });
+}
+
+struct Written {
+  std::string main;
+  std::string rels;
+  write::PartList parts;
+  std::vector<std::string> warnings;
+};
+
+Written written(const doc::Document& doc) {
+  write::WriteReport report;
+  Written out;
+  out.parts = test::parts_of(doc, Flavor::Document, &report);
+  out.main = test::part_text(out.parts, "word/document.xml");
+  out.rels = test::part_text(out.parts, "word/_rels/document.xml.rels");
+  out.warnings = report.warnings;
+  return out;
+}
+
+// Applies `change` to every picture; how many there were.
+size_t change_images(doc::Document& doc, const std::function<void(doc::obj::Image&)>& change) {
+  size_t seen = 0;
+  doc.objects_mut([](const IO& o) { return o.as<IO::Image>() != nullptr; },
+                  [&](IO& o) {
+                    ++seen;
+                    change(*o.as<IO::Image>());
+                  });
+  return seen;
+}
+
+TEST(KeptPictureMarkup, FormattingTheObjectDoesNotHoldIsWrittenBack) {
+  const std::string ln = "<a:ln w=\"38100\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>";
+  const std::string shadow =
+      "<a:effectLst><a:outerShdw blurRad=\"50800\" dist=\"76200\" dir=\"2700000\"><a:srgbClr val=\"000000\"/>"
+      "</a:outerShdw></a:effectLst>";
+  struct Case {
+    const char* what;
+    std::string blip, sp_pr, doc_pr, geometry;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {"grey", "<a:grayscl/>", "", "", "rect", {"<a:blip r:embed=\"rId", "><a:grayscl/></a:blip>"}},
+      {"outline and shadow", "", ln + shadow, "", "rect", {ln, shadow}},
+      {"rounded", "", "", "", "roundRect", {"<a:prstGeom prst=\"roundRect\">"}},
+      {"click link", "", "", "<a:hlinkClick r:id=\"rId7\"/>", "rect", {"<a:hlinkClick r:id=\"rId"}},
+      {"svg",
+       "<a:extLst><a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><asvg:svgBlip xmlns:asvg=\"" + ASVG +
+           "\" r:embed=\"rId8\"/></a:ext></a:extLst>",
+       "", "", "rect", {"<asvg:svgBlip r:embed=\"rId", "xmlns:asvg=\"" + ASVG + "\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = read::read(package(body(c.blip, c.sp_pr, c.doc_pr, c.geometry)));
+    ASSERT_TRUE(doc);
+    const Written out = written(*doc);
+    for (const std::string& k : c.kept) EXPECT_NE(out.main.find(k), std::string::npos) << k << "\n" << out.main;
+    EXPECT_NE(out.main.find("name=\"Logo\""), std::string::npos) << "the object's own name is kept";
+    EXPECT_TRUE(out.warnings.empty()) << ::testing::PrintToString(out.warnings);
+  }
+}
+
+TEST(KeptPictureMarkup, SvgPartTravelsWithItsRelationship) {
+  auto doc = read::read(package(body("<a:extLst><a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\">"
+                                     "<asvg:svgBlip xmlns:asvg=\"" + ASVG + "\" r:embed=\"rId8\"/></a:ext></a:extLst>",
+                                     "", "")));
+  ASSERT_TRUE(doc);
+  const Written out = written(*doc);
+  // The relationship the written markup names leads to the SVG's bytes.
+  const size_t at = out.main.find("<asvg:svgBlip r:embed=\"");
+  ASSERT_NE(at, std::string::npos) << out.main;
+  const size_t id_at = at + std::string_view("<asvg:svgBlip r:embed=\"").size();
+  const std::string id = out.main.substr(id_at, out.main.find('"', id_at) - id_at);
+  const size_t rel = out.rels.find("Id=\"" + id + "\"");
+  ASSERT_NE(rel, std::string::npos) << out.rels;
+  const size_t target_at = out.rels.find("Target=\"", rel) + 8;
+  const std::string target = out.rels.substr(target_at, out.rels.find('"', target_at) - target_at);
+  EXPECT_EQ(test::part_text(out.parts, "word/" + target), SVG) << target;
+  EXPECT_NE(test::part_text(out.parts, "[Content_Types].xml").find("image/svg+xml"), std::string::npos);
+}
+
+TEST(KeptPictureMarkup, ModelChangesPatchTheMarkupAndANewPictureDropsIt) {
+  auto doc = read::read(package(body("<a:grayscl/>", "", "")));
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(change_images(*doc,
+                          [](doc::obj::Image& image) {
+                            EXPECT_TRUE(image.embedded);
+                            image.w = 200;
+                            image.crop = {0.25f, 0, 0, 0};
+                          }),
+            1u);
+  Written out = written(*doc);
+  EXPECT_NE(out.main.find("<wp:extent cx=\"2540000\""), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<a:srcRect l=\"25000\" t=\"0\" r=\"0\" b=\"0\"/>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<a:grayscl/>"), std::string::npos);
+
+  // A pixel edit stores new bytes under a new name: the kept markup would
+  // show the old picture, so the picture is written from the model, which
+  // still holds its grey shades.
+  doc->media["edited.png"] = test::shared_bytes(PNG + " edited");
+  change_images(*doc, [](doc::obj::Image& image) { image.media = "edited.png"; });
+  out = written(*doc);
+  EXPECT_EQ(out.main.find("name=\"Logo\""), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<pic:pic>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<a:grayscl/></a:blip>"), std::string::npos) << out.main;
+  EXPECT_TRUE(std::any_of(out.warnings.begin(), out.warnings.end(), [](const std::string& w) {
+    return w.find("written without the formatting kept") != std::string::npos;
+  })) << ::testing::PrintToString(out.warnings);
+}
+
+TEST(KeptPictureMarkup, GreyShadesAndTheOutlineReachTheModel) {
+  auto doc = read::read(package(body(
+      "<a:grayscl/>", "<a:ln w=\"38100\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>", "")));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(change_images(*doc,
+                          [](doc::obj::Image& image) {
+                            EXPECT_TRUE(image.grayscale);
+                            EXPECT_EQ(image.border, (doc::Rgb{0xFF, 0, 0}));
+                            EXPECT_EQ(image.border_width, 3.0f);
+                            // Written from the model alone (as after the JSON
+                            // document file), the two come back.
+                            image.embedded.reset();
+                          }),
+            1u);
+  const Written out = written(*doc);
+  EXPECT_NE(out.main.find("<a:grayscl/></a:blip>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<a:ln w=\"38100\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>"),
+            std::string::npos)
+      << out.main;
+}
+
+TEST(KeptPictureMarkup, APlainPictureIsStillWrittenFromTheModel) {
+  // The extension that only asks for the picture's own resolution, an
+  // outline without fill and the plain rectangle keep nothing.
+  auto doc = read::read(package(body(
+      "<a:extLst><a:ext uri=\"{28A0092B-C50C-407E-A947-70E740481C1C}\"/></a:extLst>", "<a:ln><a:noFill/></a:ln>", "")));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(change_images(*doc, [](doc::obj::Image& image) { EXPECT_FALSE(image.embedded); }), 1u);
+}
+
+TEST(TextBoxBody, InsetsWrappingColumnsAndFitRoundTrip) {
+  const std::string doc_xml = test::part(
+      "w:document",
+      "<w:body><w:p><w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/"
+      "wordprocessingDrawing\"><wp:extent cx=\"540000\" cy=\"300000\"/><wp:docPr id=\"3\" name=\"Label\"/>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+      "<wps:wsp xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:cNvSpPr "
+      "txBox=\"1\"/><wps:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></wps:spPr><wps:txbx>"
+      "<w:txbxContent><w:p><w:r><w:t>Label that stays on one line</w:t></w:r></w:p></w:txbxContent></wps:txbx>"
+      "<wps:bodyPr wrap=\"none\" lIns=\"0\" tIns=\"12700\" rIns=\"25400\" bIns=\"38100\" numCol=\"2\" "
+      "spcCol=\"63500\" anchor=\"ctr\"><a:spAutoFit/></wps:bodyPr></wps:wsp></a:graphicData></a:graphic>"
+      "</wp:inline></w:drawing></w:r></w:p></w:body>");
+  auto doc = read::read(test::package_of({{"_rels/.rels", test::ROOT_RELS}, {"word/document.xml", doc_xml}}));
+  ASSERT_TRUE(doc);
+  const doc::TextBody* body = nullptr;
+  for (const auto& [id, part] : doc->parts)
+    if (part.kind == doc::PartKind::TextBox) body = &part.body;
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->no_wrap);
+  EXPECT_TRUE(body->auto_fit);
+  EXPECT_EQ(body->columns, 2u);
+  EXPECT_EQ(body->column_gap, 5.0f);
+  EXPECT_EQ(body->inset_left, 0.0f);
+  EXPECT_EQ(body->inset_bottom, 3.0f);
+  const Written out = written(*doc);
+  for (const char* attr : {"wrap=\"none\"", "lIns=\"0\"", "tIns=\"12700\"", "rIns=\"25400\"", "bIns=\"38100\"",
+                           "numCol=\"2\"", "spcCol=\"63500\"", "anchor=\"ctr\""})
+    EXPECT_NE(out.main.find(attr), std::string::npos) << attr << "\n" << out.main;
+  EXPECT_NE(out.main.find("<a:spAutoFit/></wps:bodyPr>"), std::string::npos);
+}
+
+}  // namespace kept_picture_markup
+}  // namespace brivel::docx
