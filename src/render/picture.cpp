@@ -75,9 +75,9 @@ std::optional<Pixmap> decode_grey_pixmap(std::span<const uint8_t> bytes) {
   auto image = image::decode(bytes, image::Limits{MAX_PIXMAP_SIDE, 512ull << 20});
   if (!image) return std::nullopt;
   image::to_grey(image->rgba);
-  auto pixmap = premul_pixmap(image->width, image->height, image->rgba);
-  if (!pixmap) return std::nullopt;
-  return fit_surface(std::move(*pixmap));
+  if (image->width <= MAX_KEPT_SIDE && image->height <= MAX_KEPT_SIDE)
+    return premul_pixmap(image->width, image->height, image->rgba);
+  return premul_fitted(image->width, image->height, image->rgba, MAX_KEPT_SIDE);
 }
 
 std::optional<std::pair<uint32_t, uint32_t>> image_size(std::span<const uint8_t> bytes) {
