@@ -303,7 +303,8 @@ TEST(VmlReader, LinesTakeTheirBoxFromTheirEnds) {
   EXPECT_FALSE(s->extra.arrow_start);
   EXPECT_TRUE(s->extra.arrow_end);
   // An invisible line is no shape: it is kept as markup.
-  const auto hidden = objects_of(read_body(wrap_run("<w:pict><v:line to=\"9pt,0\" stroked=\"false\"/></w:pict>"), {}).doc);
+  const Read invisible = read_body(wrap_run("<w:pict><v:line to=\"9pt,0\" stroked=\"false\"/></w:pict>"), {});
+  const auto hidden = objects_of(invisible.doc);
   ASSERT_EQ(hidden.size(), 1u);
   EXPECT_TRUE(hidden[0]->is<IO::Opaque>());
 }

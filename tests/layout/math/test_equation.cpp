@@ -106,8 +106,11 @@ TEST(MathEquation, ColourOfTheAnchor) {
   nodes.push_back(doc::MNode(f));
   doc::ResolvedChar props = anchor();
   props.color = doc::TextColor::of(Rgb{200, 0, 0});
-  for (const Glyphs* g : test::glyph_items(lay(equation(nodes), "", props).items)) EXPECT_EQ(g->color, (Rgb{200, 0, 0}));
-  for (const Glyphs* g : test::glyph_items(lay(equation(nodes)).items)) EXPECT_EQ(g->color, (Rgb{0, 0, 0}));
+  // The laid-out equations are kept in locals: the glyph list points into them.
+  const auto coloured = lay(equation(nodes), "", props);
+  for (const Glyphs* g : test::glyph_items(coloured.items)) EXPECT_EQ(g->color, (Rgb{200, 0, 0}));
+  const auto plain = lay(equation(nodes));
+  for (const Glyphs* g : test::glyph_items(plain.items)) EXPECT_EQ(g->color, (Rgb{0, 0, 0}));
 }
 
 TEST(MathEquation, ColourOfTheAnchorOnRules) {
