@@ -44,7 +44,7 @@ endif()
 # code 1, not an abort. The file's text alone (40 MB, held at least twice:
 # the bytes read and the text parsed from them) is more than the cap leaves.
 find_program(PRLIMIT prlimit)
-if(PRLIMIT)
+if(PRLIMIT AND NOT SANITIZED)
   set(big ${WORK}/out-of-memory.json)
   execute_process(COMMAND bash -c [=[
     printf '{"body": [{"kind": "para", "text": "'; head -c 40000000 /dev/zero | tr '\0' x; printf '", "runs": [{"len": 40000000}]}]}'
@@ -56,5 +56,5 @@ if(PRLIMIT)
     message(FATAL_ERROR "out of memory: rc=${rc}\n${err}")
   endif()
 else()
-  message(STATUS "prlimit not found: the out-of-memory check is skipped")
+  message(STATUS "prlimit not found, or a sanitized build: the out-of-memory check is skipped")
 endif()
