@@ -233,10 +233,12 @@ TEST(MathRun, NormalText) {
   EXPECT_EQ(box.slots[6].off, 9u);
 
   // A normal-text run naming the math font in any case gets the text font.
+  // (`g` points into `parts`, which the loop replaces: keep its face.)
+  const auto text_face = g.face;
   for (const char* name : {"Cambria Math", "cAMBRIA mATH"}) {
     text.font = name;
     parts = atoms_of(ctx, text);
-    EXPECT_EQ(test::glyph_items(parts[0].box.items)[0]->face, g.face) << name;
+    EXPECT_EQ(test::glyph_items(parts[0].box.items)[0]->face, text_face) << name;
   }
   // Even empty, it is one atom.
   text.text.clear();
