@@ -6,6 +6,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/sections.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/text_edit.h"

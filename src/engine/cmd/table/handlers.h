@@ -2,7 +2,6 @@
 // The table module's handlers and the caret helpers its files share.
 
 #include "doc/core/position.h"
-#include "doc/section/section_props.h"
 #include "engine/command.h"
 
 namespace brivel::engine::cmd::table {
@@ -17,15 +16,6 @@ struct Caret {
 };
 [[nodiscard]] CmdResult<Caret> caret(const Session& session);
 
-/// The page setup of the caret's section: the section that the first
-/// section break at or after the caret's top-level block index ends (the
-/// index of its block in whatever story it is in), else the last section;
-/// the first section when the index lies beyond the body. Stands in for the
-/// page module's caret section until that lands.
-const doc::SectionProps& caret_section(const Session& session);
-/// The caret section's text width: page width less the side margins and
-/// the gutter, at least 18 pt.
-float text_width(const Session& session);
 
 [[nodiscard]] CmdResult<json::Value> insert_row_above(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> insert_row_below(Session& session, const json::Value& params);

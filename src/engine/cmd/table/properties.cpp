@@ -5,6 +5,7 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/sections.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
 #include "engine/p.h"

@@ -19,8 +19,6 @@ namespace brivel::engine::cmd::table {
 namespace {
 
 constexpr std::string_view NOT_IN_TABLE = "the cursor isn't in a table";
-// The narrowest text width a table is fitted to, points.
-constexpr float MIN_TEXT_WIDTH = 18;
 constexpr std::string_view ROWS_COLUMNS = "Table Layout › Rows & Columns";
 constexpr std::string_view DELETE = "Table Layout › Rows & Columns › Delete";
 
@@ -131,22 +129,6 @@ std::span<const CommandSpec> specs() { return SPECS; }
 std::optional<std::string_view> in_table(const Session& session) {
   if (session.sel.focus.path.size() >= 4) return std::nullopt;
   return NOT_IN_TABLE;
-}
-
-const doc::SectionProps& caret_section(const Session& session) {
-  const doc::Document& d = session.doc;
-  const doc::Path& path = session.sel.focus.path;
-  size_t block = path.size() == 0 ? 0 : path[0];
-  // Beyond the body the first section holds the caret.
-  if (block >= d.body.size()) block = 0;
-  return d.section_at(block);
-}
-
-float text_width(const Session& session) {
-  const doc::SectionProps& s = caret_section(session);
-  const float width = s.page_w - s.margin_left - s.margin_right - s.gutter;
-  // A width that is not a number counts as the least.
-  return width >= MIN_TEXT_WIDTH ? width : MIN_TEXT_WIDTH;
 }
 
 CmdResult<Caret> caret(const Session& session) {

@@ -1,0 +1,141 @@
+#include "engine/cmd/sections.h"
+
+#include "doc/block/block.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
+#include "engine/session.h"
+#include "json/codec.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace brivel::engine::cmd {
+namespace {
+
+// A text box may sit in a header, a note reference in a text box: the
+// holder of a part is followed through at most this many parts.
+constexpr int MAX_HOLDER_DEPTH = 8;
+
+// Whether an object of the paragraph refers to the part as its note, its
+// comment (by the comment's id) or its text box.
+bool holds(const doc::Paragraph& p, doc::PartKind kind, uint32_t part, std::optional<uint32_t> comment) {
+  for (const doc::InlineObject& o : p.objects) {
+    switch (kind) {
+      case doc::PartKind::Footnote:
+      case doc::PartKind::Endnote:
+        if (auto* ref = o.as<doc::InlineObject::NoteRef>(); ref && ref->id == part) return true;
+        break;
+      case doc::PartKind::Comment:
+        if (auto* start = o.as<doc::InlineObject::CommentStart>(); start && comment && start->id == *comment) {
+          return true;
+        }
+        break;
+      case doc::PartKind::TextBox: {
+        const std::vector<uint32_t> boxes = o.text_boxes();
+        if (std::find(boxes.begin(), boxes.end(), part) != boxes.end()) return true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// The top-level block of the story's blocks that holds the part's
+// reference or anchor.
+std::optional<size_t> holder_block(const doc::BlockList& blocks, doc::PartKind kind, uint32_t part,
+                                   std::optional<uint32_t> comment) {
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    bool found = false;
+    doc::edit::each_para(*blocks[k], 0, [&](const doc::Paragraph& p) {
+      found = found || holds(p, kind, part, comment);
+    });
+    if (found) return k;
+  }
+  return std::nullopt;
+}
+
+size_t section_of_part(const doc::Document& d, uint32_t part, int depth) {
+  const auto it = d.parts.find(part);
+  if (it == d.parts.end() || depth > MAX_HOLDER_DEPTH) return 0;
+  const doc::PartKind kind = it->second.kind;
+  if (kind == doc::PartKind::Header || kind == doc::PartKind::Footer) {
+    const auto sections = d.sections();
+    for (size_t i = 0; i < sections.size(); ++i) {
+      const doc::HeaderSet& set = kind == doc::PartKind::Header ? sections[i].second->headers
+                                                                 : sections[i].second->footers;
+      if (set.default_ == part || set.first == part || set.even == part) return i;
+    }
+    return 0;
+  }
+  std::optional<uint32_t> comment;
+  if (kind == doc::PartKind::Comment) {
+    for (const auto& [id, c] : d.comments) {
+      if (c.part == part) {
+        comment = id;
+        break;
+      }
+    }
+    if (!comment) return 0;
+  }
+  if (auto block = holder_block(d.body, kind, part, comment)) return d.section_index_of(*block);
+  for (const auto& [id, other] : d.parts) {
+    if (id == part) continue;
+    if (holder_block(other.blocks, kind, part, comment)) return section_of_part(d, id, depth + 1);
+  }
+  return 0;
+}
+
+size_t top_block(const doc::Pos& pos) { return pos.path.empty() ? 0 : pos.path[0]; }
+
+}  // namespace
+
+size_t section_index_of(const doc::Document& d, const doc::Pos& pos) {
+  if (pos.story.is_body()) return d.section_index_of(top_block(pos));
+  return section_of_part(d, pos.story.id, 0);
+}
+
+doc::SectionProps sect(const Session& session) {
+  const doc::Document& d = session.doc;
+  const auto sections = d.sections();
+  const size_t i = section_index_of(d, session.sel.focus);
+  return i < sections.size() ? *sections[i].second : *sections.front().second;
+}
+
+float text_width(const doc::SectionProps& s) {
+  const float width = s.page_w - s.margin_left - s.margin_right - s.gutter;
+  // A width that is not a number counts as the least.
+  return width >= MIN_TEXT_WIDTH ? width : MIN_TEXT_WIDTH;
+}
+
+float text_width(const Session& session) { return text_width(sect(session)); }
+
+std::optional<std::pair<size_t, size_t>> section_range(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  const size_t first = section_index_of(session.doc, start);
+  const size_t last = section_index_of(session.doc, end);
+  if (last < first) return std::nullopt;
+  return std::pair{first, last};
+}
+
+void each_section(Session& session, const std::function<void(doc::SectionProps&)>& edit) {
+  const auto range = section_range(session);
+  if (!range) return;
+  std::vector<size_t> ends;
+  for (const auto& [end, props] : session.doc.sections()) ends.push_back(end);
+  for (size_t i = range->first; i <= range->second && i < ends.size(); ++i) {
+    // A body whose last paragraph carries a break lists that break and the
+    // last section at the same block: the last entry is always the latter.
+    edit(i + 1 == ends.size() ? session.doc.last_section : session.doc.section_mut(ends[i]));
+  }
+}
+
+json::Value sect_json(const Session& session) { return json::to_value(sect(session)); }
+
+json::Value with_sect(Session& session, const std::function<void(doc::SectionProps&)>& edit) {
+  each_section(session, edit);
+  return sect_json(session);
+}
+
+}  // namespace brivel::engine::cmd
