@@ -11,6 +11,7 @@
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/options/options.h"
 #include "engine/cmd/outline/outline.h"
+#include "engine/cmd/page/page.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/phonetic/phonetic.h"
@@ -43,7 +44,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"outline", outline::specs},
     {"insert", nullptr},
     {"equation", nullptr},
-    {"page", nullptr},
+    {"page", page::specs},
     {"table", table::specs},
     {"table_style", table_style::specs},
     {"table_draw", nullptr},

@@ -1,0 +1,66 @@
+// The page module's command rows and its shared parameter reader.
+
+#include "engine/cmd/page/page.h"
+
+#include "engine/cmd/page/handlers.h"
+#include "engine/p.h"
+
+#include <array>
+#include <cmath>
+
+namespace brivel::engine::cmd::page {
+namespace {
+
+constexpr std::string_view PAGE_SETUP = "Layout › Page Setup";
+constexpr std::string_view OPTIONS = "Header & Footer › Options";
+
+// Hyphenation, manual hyphenation and text direction take their places in
+// this table (after the line numbers, and after the right-to-left row) when
+// they land.
+const std::array<CommandSpec, 14> SPECS = {{
+    {"layout.margins", "Margins", PAGE_SETUP, "",
+     R"~({"preset"?: "normal|narrow|moderate|wide|mirrored|office2003", "top"?: pt, "bottom"?: pt, "left"?: pt, "right"?: pt, "gutter"?: pt})~",
+     always, margins, true},
+    {"layout.orientation", "Orientation", PAGE_SETUP, "", R"~({"value": "portrait|landscape"})~", always, orientation,
+     true},
+    {"layout.size", "Size", PAGE_SETUP, "", R"~({"name"?: "Letter|Legal|A4|…", "width"?: pt, "height"?: pt})~", always,
+     size, true},
+    {"layout.columns", "Columns", PAGE_SETUP, "",
+     R"~({"count": 1-12, "space"?: pt, "separator"?: bool, "preset"?: "left|right", "widths"?: [[width pt, space after pt], …] (unequal columns; sets the count), "apply"?: "section|document|forward"})~",
+     always, columns, true},
+    {"layout.break", "Breaks", PAGE_SETUP, "",
+     R"~({"kind": "page|column|textWrapping|nextPage|continuous|evenPage|oddPage"})~", always, breaks, true},
+    {"layout.lineNumbers", "Line Numbers", PAGE_SETUP, "",
+     R"~({"value"?: "none|continuous|restartPage|restartSection", "start"?: 1-32767, "countBy"?: 1-100, "distance"?: pt (0 = auto)})~",
+     always, line_numbers, true},
+    {"layout.pageSetup", "Page Setup", PAGE_SETUP, "", R"~({"section"?: SectionProps})~", always, page_setup, true},
+    {"layout.verticalAlign", "Vertical Alignment", "Layout › Page Setup › Layout", "", "{}", always, vertical_align,
+     true},
+    {"layout.sectionRtl", "Right-to-Left Section", PAGE_SETUP, "",
+     R"~({"value"?: bool} (true: the section's columns run right to left; without a value it toggles))~", always,
+     section_rtl, true},
+    {"layout.differentFirstPage", "Different First Page", OPTIONS, "", "{}", always, different_first_page, true},
+    {"layout.differentOddEven", "Different Odd & Even Pages", OPTIONS, "", "{}", always, different_odd_even, true},
+    {"layout.pageNumberFormat", "Format Page Numbers", "Insert › Header & Footer › Page Number", "",
+     R"~({"format"?: "decimal|lowerRoman|upperRoman|lowerLetter|upperLetter", "start"?: n})~", always,
+     page_number_format, true},
+    {"layout.documentGrid", "Document Grid", "Layout › Page Setup › Document Grid", "",
+     R"~({"type"?: "none|lines|linesAndChars|snapToChars", "linesPerPage"?: n (sets the line pitch from the text height), "charsPerLine"?: n (sets the character pitch from the text width), "linePitch"?: pt, "charSpace"?: n (4096ths of a point added to the default font size: the character pitch)} — left out stays as it is; returns the grid with its lines per page and characters per line)~",
+     always, document_grid, true},
+    {"layout.section", "Section Properties", PAGE_SETUP, "", "{}", always, section, false},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+std::optional<uint64_t> count_param(const json::Value& params, std::string_view key) {
+  const std::optional<float> v = p::f32(params, key);
+  if (!v || *v < 0) return std::nullopt;
+  const float whole = std::trunc(*v);
+  // 2^64 as a float; anything at or above it saturates.
+  if (whole >= 18446744073709551616.0f) return UINT64_MAX;
+  return static_cast<uint64_t>(whole);
+}
+
+}  // namespace brivel::engine::cmd::page
