@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 namespace brivel::engine::cmd {
 namespace {
@@ -89,15 +91,37 @@ size_t section_of_part(const doc::Document& d, uint32_t part, int depth) {
 
 size_t top_block(const doc::Pos& pos) { return pos.path.empty() ? 0 : pos.path[0]; }
 
+// A section by its index, with a body block inside it: the block a body
+// position gives, else the section's last block. Body positions need no
+// list of all sections, so a command near one end of a long document does
+// not pay for the rest.
+struct SectionAt {
+  size_t index = 0;
+  size_t block = 0;
+};
+
+SectionAt section_at_pos(const doc::Document& d, const doc::Pos& pos) {
+  if (pos.story.is_body()) {
+    size_t block = top_block(pos);
+    // Past the body: the first section.
+    if (block >= std::max<size_t>(d.body.size(), 1)) block = 0;
+    return {d.section_index_of(block), block};
+  }
+  const size_t index = section_of_part(d, pos.story.id, 0);
+  const auto sections = d.sections();
+  // The last section is reached past every break, also when the body's
+  // last paragraph carries one.
+  if (index + 1 >= sections.size()) return {sections.size() - 1, d.body.size()};
+  return {index, sections[index].first};
+}
+
 }  // namespace
 
-size_t section_index_of(const doc::Document& d, const doc::Pos& pos) {
-  if (pos.story.is_body()) return d.section_index_of(top_block(pos));
-  return section_of_part(d, pos.story.id, 0);
-}
+size_t section_index_of(const doc::Document& d, const doc::Pos& pos) { return section_at_pos(d, pos).index; }
 
 doc::SectionProps sect(const Session& session) {
   const doc::Document& d = session.doc;
+  if (session.sel.focus.story.is_body()) return d.section_at(section_at_pos(d, session.sel.focus).block);
   const auto sections = d.sections();
   const size_t i = section_index_of(d, session.sel.focus);
   return i < sections.size() ? *sections[i].second : *sections.front().second;
@@ -119,16 +143,43 @@ std::optional<std::pair<size_t, size_t>> section_range(const Session& session) {
   return std::pair{first, last};
 }
 
-void each_section(Session& session, const std::function<void(doc::SectionProps&)>& edit) {
-  const auto range = section_range(session);
-  if (!range) return;
-  std::vector<size_t> ends;
-  for (const auto& [end, props] : session.doc.sections()) ends.push_back(end);
-  for (size_t i = range->first; i <= range->second && i < ends.size(); ++i) {
-    // A body whose last paragraph carries a break lists that break and the
-    // last section at the same block: the last entry is always the latter.
-    edit(i + 1 == ends.size() ? session.doc.last_section : session.doc.section_mut(ends[i]));
+namespace {
+
+// Calls `visit` with each section of the selection's range, in body order:
+// from a block of the first section, each break closes the next section,
+// and past the last break comes the last section.
+template <typename Doc, typename Visit>
+void walk_range(Doc& d, const Selection& sel, Visit&& visit) {
+  const auto [start, end] = sel.ordered();
+  const SectionAt first = section_at_pos(d, start);
+  const size_t last = section_index_of(d, end);
+  if (last < first.index) return;
+  size_t from = first.block;
+  for (size_t i = first.index; i <= last; ++i) {
+    const size_t brk = d.body.next_section_break(from);
+    if (brk >= d.body.size()) {
+      visit(d.last_section);
+      return;
+    }
+    if constexpr (std::is_const_v<Doc>) {
+      visit(d.section_at(brk));
+    } else {
+      visit(d.section_mut(brk));
+    }
+    from = brk + 1;
   }
+}
+
+}  // namespace
+
+void each_section(Session& session, const std::function<void(doc::SectionProps&)>& edit) {
+  walk_range(session.doc, session.sel, edit);
+}
+
+std::vector<const doc::SectionProps*> range_sections(const Session& session) {
+  std::vector<const doc::SectionProps*> out;
+  walk_range(session.doc, session.sel, [&](const doc::SectionProps& s) { out.push_back(&s); });
+  return out;
 }
 
 json::Value sect_json(const Session& session) { return json::to_value(sect(session)); }

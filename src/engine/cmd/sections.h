@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace brivel::engine::cmd {
 
@@ -43,6 +44,10 @@ float text_width(const doc::SectionProps& section);
 /// selection touches (its start's and its end's, in document order); none
 /// when the end's section comes before the start's.
 std::optional<std::pair<size_t, size_t>> section_range(const Session& session);
+
+/// The sections of the selection's range, in body order; valid until the
+/// document changes.
+std::vector<const doc::SectionProps*> range_sections(const Session& session);
 
 /// Applies `edit` to every section of the selection's range, in body order.
 void each_section(Session& session, const std::function<void(doc::SectionProps&)>& edit);

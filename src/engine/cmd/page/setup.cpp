@@ -96,12 +96,7 @@ CmdResult<json::Value> margins(Session& session, const json::Value& params) {
   // the caret's: a smaller page elsewhere in the range would be left with a
   // negative text width.
   bool room = leaves_room(caret, m, gutter);
-  if (const auto range = section_range(session)) {
-    const auto sections = session.doc.sections();
-    for (size_t i = range->first; room && i <= range->second && i < sections.size(); ++i) {
-      room = leaves_room(*sections[i].second, m, gutter);
-    }
-  }
+  for (const doc::SectionProps* s : range_sections(session)) room = room && leaves_room(*s, m, gutter);
   if (!room) return std::unexpected(CmdError::bad_params("margins leave no room for text"));
   if (mirror) session.doc.settings.mirror_margins = *mirror;
   return with_sect(session, [&](doc::SectionProps& s) {
