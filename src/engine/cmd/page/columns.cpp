@@ -42,7 +42,7 @@ std::optional<float> finite_f32(const json::Value* v) {
 }
 
 // Explicit columns from a "widths" list, checked in full before any use.
-CmdResult<doc::Columns> explicit_columns(const json::Value& list, float space, float text_width) {
+[[nodiscard]] CmdResult<doc::Columns> explicit_columns(const json::Value& list, float space, float text_width) {
   const json::Array* entries = list.as_array();
   if (!entries || entries->empty() || entries->size() > MAX_COLUMNS) return std::unexpected(bad(std::string(WIDTHS_FORM)));
   std::vector<std::pair<float, float>> widths;
@@ -78,7 +78,7 @@ enum class Apply { Section, Document, Forward };
 // A section break at the caret: the paragraph before it closes a section
 // with the caret section's settings, and the section after it begins with
 // `start`.
-CmdResult<json::Value> section_break(Session& session, doc::SectionStart start) {
+[[nodiscard]] CmdResult<json::Value> section_break(Session& session, doc::SectionStart start) {
   constexpr std::string_view NOT_HERE = "section breaks go in the main text";
   const doc::Pos& focus = session.sel.focus;
   if (!focus.story.is_body() || focus.path.size() > 3) return std::unexpected(CmdError::failed(std::string(NOT_HERE)));

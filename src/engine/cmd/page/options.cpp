@@ -38,7 +38,7 @@ bool is_whole_record(const json::Value& given) {
 // record so that a bad value fails as the record's reader says. A null
 // clears a field the record may leave out; any other null reaches the
 // reader.
-CmdResult<doc::SectionProps> merged(const doc::SectionProps& current, const json::Value& given) {
+[[nodiscard]] CmdResult<doc::SectionProps> merged(const doc::SectionProps& current, const json::Value& given) {
   json::Value value = json::to_value(current);
   json::Object& members = *value.as_object();
   for (const auto& [key, v] : *given.as_object()) {
