@@ -58,6 +58,22 @@ std::optional<size_t> holder_block(const doc::BlockList& blocks, doc::PartKind k
   return std::nullopt;
 }
 
+size_t section_of_part(const doc::Document& d, uint32_t part, int depth);
+
+// The section of the paragraph holding the part's reference or anchor: in
+// the body, or in another story whose own section is then the answer.
+std::optional<size_t> section_of_holder(const doc::Document& d, doc::PartKind kind, uint32_t part,
+                                        std::optional<uint32_t> comment, int depth) {
+  if (auto block = holder_block(d.body, kind, part, comment)) return d.section_index_of(*block);
+  for (const auto& [id, other] : d.parts) {
+    if (id == part) continue;
+    if (holder_block(other.blocks, kind, part, comment)) return section_of_part(d, id, depth + 1);
+  }
+  // Not referred to anywhere, or (for a comment) not by this id.
+  if (kind == doc::PartKind::Comment) return std::nullopt;
+  return 0;
+}
+
 size_t section_of_part(const doc::Document& d, uint32_t part, int depth) {
   const auto it = d.parts.find(part);
   if (it == d.parts.end() || depth > MAX_HOLDER_DEPTH) return 0;
@@ -71,20 +87,20 @@ size_t section_of_part(const doc::Document& d, uint32_t part, int depth) {
     }
     return 0;
   }
+  if (kind != doc::PartKind::Comment) return section_of_holder(d, kind, part, std::nullopt, depth).value_or(0);
   std::optional<uint32_t> comment;
-  if (kind == doc::PartKind::Comment) {
-    for (const auto& [id, c] : d.comments) {
-      if (c.part == part) {
-        comment = id;
-        break;
-      }
+  for (const auto& [id, c] : d.comments) {
+    if (c.part == part) {
+      comment = id;
+      break;
     }
-    if (!comment) return 0;
   }
-  if (auto block = holder_block(d.body, kind, part, comment)) return d.section_index_of(*block);
-  for (const auto& [id, other] : d.parts) {
-    if (id == part) continue;
-    if (holder_block(other.blocks, kind, part, comment)) return section_of_part(d, id, depth + 1);
+  // A reply marks no text of its own: it stands where the comment it
+  // answers is anchored.
+  for (int step = 0; comment && step < MAX_HOLDER_DEPTH; ++step) {
+    if (auto found = section_of_holder(d, kind, part, comment, depth)) return *found;
+    const auto answered = d.comments.find(*comment);
+    comment = answered != d.comments.end() ? answered->second.parent : std::nullopt;
   }
   return 0;
 }

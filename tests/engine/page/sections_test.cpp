@@ -44,6 +44,12 @@ TEST(PageCaretSection, EveryStoryFindsTheSectionThatShowsIt) {
   doc::Comment comment;
   comment.part = comment_part;
   s.doc.comments[40] = comment;
+  // A reply, anchored where the comment it answers is.
+  const uint32_t reply_part = add_part(s, doc::PartKind::Comment);
+  doc::Comment reply;
+  reply.part = reply_part;
+  reply.parent = 40;
+  s.doc.comments[41] = reply;
   anchor(s, 3, doc::obj::CommentStart{40});
   doc::obj::Shape shape;
   shape.story = box;
@@ -67,6 +73,7 @@ TEST(PageCaretSection, EveryStoryFindsTheSectionThatShowsIt) {
       {"header no section uses", in_part(unused), 0},
       {"footnote", in_part(note), 2},
       {"comment", in_part(comment_part), 1},
+      {"reply", in_part(reply_part), 1},
       {"text box", in_part(box), 2},
       {"note in a text box", in_part(boxed_note), 2},
       {"part that is gone", in_part(999, 4), 0},
