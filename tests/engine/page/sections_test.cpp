@@ -67,6 +67,7 @@ TEST(PageCaretSection, EveryStoryFindsTheSectionThatShowsIt) {
       {"body block 0", doc::Pos::body(0, 0), 0},
       {"body block 3", doc::Pos::body(3, 0), 1},
       {"body block 5", doc::Pos::body(5, 0), 2},
+      {"beyond the body", doc::Pos::body(99, 0), 0},
       // Block 0 of a header used by the second and third sections.
       {"header", in_part(header), 1},
       {"footer", in_part(footer), 2},
