@@ -28,9 +28,11 @@ void clamp_math_caret(const doc::obj::Equation& equation, MathEdit& edit) {
   doc::MathPos pos;
   for (size_t k = 0; k + 1 < edit.path.size(); k += 2) pos.path.push_back({edit.path[k], edit.path[k + 1]});
   pos.off = static_cast<size_t>(edit.caret);
-  const bool parsed = equation.math.nodes.empty() && !equation.math.linear && !equation.linear.empty();
-  const doc::MathPos fixed =
-      doc::math_edit::clamp(parsed ? doc::math_linear::parse(equation.linear) : equation.math.nodes, pos);
+  doc::NodeList parsed;
+  if (equation.math.nodes.empty() && !equation.math.linear && !equation.linear.empty()) {
+    parsed = doc::math_linear::parse(equation.linear);
+  }
+  const doc::MathPos fixed = doc::math_edit::clamp(parsed.empty() ? equation.math.nodes : parsed, pos);
   edit.path.clear();
   for (const doc::MathStep& step : fixed.path) {
     edit.path.push_back(static_cast<uint32_t>(std::min<size_t>(step[0], std::numeric_limits<uint32_t>::max())));
