@@ -72,7 +72,7 @@ json::Value leave(Session& session, bool before) {
   return sel_result(session);
 }
 
-CmdResult<json::Value> delete_at(Session& session, bool backward) {
+[[nodiscard]] CmdResult<json::Value> delete_at(Session& session, bool backward) {
   const MathEdit pending = TRY(current(session));
   const doc::obj::Equation* eq = equation_at(session.doc, pending.pos);
   if (!eq) return std::unexpected(CmdError::failed("no equation there"));

@@ -53,7 +53,7 @@ std::optional<doc::MathPos> read_pos(const json::Value* value) {
   return pos;
 }
 
-CmdResult<json::Value> edit(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> edit(Session& session, const json::Value& params) {
   const std::optional<doc::Pos> at = equation_at_caret(session);
   if (!at) return std::unexpected(CmdError::not_available(std::string(NO_EQUATION_AT_CARET)));
   const doc::obj::Equation* eq = equation_at(session.doc, *at);
@@ -73,7 +73,7 @@ CmdResult<json::Value> edit(Session& session, const json::Value& params) {
   return result(session);
 }
 
-CmdResult<json::Value> exit(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> exit(Session& session, const json::Value& params) {
   if (std::optional<MathEdit> pending = std::exchange(session.math_edit, std::nullopt)) {
     doc::Pos caret = pending->pos;
     if (p::boolean(params, "before") != true) caret.off += ANCHOR_BYTES;
@@ -118,12 +118,12 @@ CmdResult<json::Value> enter(Session& session, const json::Value&) {
   return sel_result(session);
 }
 
-CmdResult<json::Value> input_format(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> input_format(Session& session, const json::Value& params) {
   if (auto format = p::str(params, "format")) session.equation_latex = ascii::iequals(*format, "latex");
   return json::Value::object({{"format", session.equation_latex ? "latex" : "unicode"}});
 }
 
-CmdResult<json::Value> normal_text(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> normal_text(Session& session, const json::Value& params) {
   const std::optional<bool> value = p::boolean(params, "value");
   session.equation_normal_text = value ? *value : !session.equation_normal_text;
   return json::Value::object({{"normalText", session.equation_normal_text}});

@@ -38,7 +38,7 @@ const std::string* string_member(const json::Value& params, std::string_view key
 }
 
 // The equation found at the caret, or "no equation at the caret".
-CmdResult<doc::Pos> target(const Session& session) {
+[[nodiscard]] CmdResult<doc::Pos> target(const Session& session) {
   const std::optional<doc::Pos> at = equation_at_caret(session);
   if (!at) return std::unexpected(CmdError::not_available("no equation at the caret"));
   return *at;
