@@ -57,6 +57,7 @@ TEST(EquationEditing, EntersOnTheAnchorOrJustAfterItOnly) {
       {2, R"({"display":false,"editing":true,"linear":"x","pos":{"off":1,"path":[]}})"},
       {5, R"({"display":false,"editing":true,"linear":"x","pos":{"off":1,"path":[]}})"},
       {6, "unavailable: equation.edit: no equation at the caret"},
+      {7, "unavailable: equation.edit: no equation at the caret"},
       {1, "unavailable: equation.edit: no equation at the caret"},
   };
   for (const Case& c : cases) {

@@ -98,6 +98,15 @@ TEST(EquationStructures, BracketsArraysAndMatrices) {
   EXPECT_EQ(ok(s, "equation.structure", R"({"action": "matrix.colAfter"})").get("pos")->to_compact(),
             R"({"off":1,"path":[[0,3]]})");
   EXPECT_EQ(first(s).as<doc::mnode::Matrix>()->rows.at(0).size(), 64u);
+  // An equation array of 1,000 rows gets no further row.
+  std::string rows = "x";
+  for (int i = 1; i < 1000; ++i) rows += "@x";
+  s = editing("");
+  ok(s, "equation.set", json::Value::object({{"linear", "\u2588(" + rows + ")"}}).to_compact());
+  ok(s, "equation.edit", R"({"pos": {"path": [[0, 7]], "off": 1}})");
+  EXPECT_EQ(ok(s, "equation.structure", R"({"action": "eqarr.rowBelow"})").get("pos")->to_compact(),
+            R"({"off":1,"path":[[0,7]]})");
+  EXPECT_EQ(first(s).as<doc::mnode::EqArr>()->rows.size(), 1000u);
   // One column fewer takes one more.
   s = editing("");
   ok(s, "equation.set", R"j({"linear": "\u25A0(a&b@c&d)"})j");
@@ -105,6 +114,20 @@ TEST(EquationStructures, BracketsArraysAndMatrices) {
   EXPECT_EQ(ok(s, "equation.structure", R"({"action": "matrix.colAfter"})").get("pos")->to_compact(),
             R"({"off":0,"path":[[0,1]]})");
   EXPECT_EQ(first(s).as<doc::mnode::Matrix>()->rows.at(1).size(), 3u);
+}
+
+TEST(EquationStructures, FlippingAGroupCharacterMirrorsIt) {
+  Session s = editing("");
+  ok(s, "equation.set", R"j({"linear": "\u23DE(x)"})j");
+  ok(s, "equation.edit", R"({"pos": {"path": [[0, 0]], "off": 1}})");
+  const auto* group = first(s).as<doc::mnode::GroupChr>();
+  ASSERT_NE(group, nullptr);
+  const bool top = group->top;
+  ok(s, "equation.structure", R"({"action": "group.flip"})");
+  EXPECT_EQ(first(s).as<doc::mnode::GroupChr>()->chr, U'\u23DF');
+  EXPECT_EQ(first(s).as<doc::mnode::GroupChr>()->top, !top);
+  ok(s, "equation.structure", R"({"action": "group.flip"})");
+  EXPECT_EQ(first(s).as<doc::mnode::GroupChr>()->chr, U'\u23DE');
 }
 
 TEST(EquationStructures, InsertingAStructure) {
