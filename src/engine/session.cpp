@@ -1,6 +1,7 @@
 #include "engine/session.h"
 
 #include "doc/math/math_edit.h"
+#include "doc/math/math_linear.h"
 #include "engine/cmd/citations/citations.h"
 #include "engine/cmd/registry.h"
 #include "unicode/unicode.h"
@@ -21,12 +22,17 @@ std::string citation_style_of(const doc::Document& doc) {
 }
 
 // The caret of the equation being edited, repaired against its node tree:
-// the path holds (node index, argument index) pairs.
+// the path holds (node index, argument index) pairs. An equation known only
+// by its linear text is edited as the tree that text gives.
 void clamp_math_caret(const doc::obj::Equation& equation, MathEdit& edit) {
   doc::MathPos pos;
   for (size_t k = 0; k + 1 < edit.path.size(); k += 2) pos.path.push_back({edit.path[k], edit.path[k + 1]});
   pos.off = static_cast<size_t>(edit.caret);
-  doc::MathPos fixed = doc::math_edit::clamp(equation.math.nodes, pos);
+  doc::NodeList parsed;
+  if (equation.math.nodes.empty() && !equation.math.linear && !equation.linear.empty()) {
+    parsed = doc::math_linear::parse(equation.linear);
+  }
+  const doc::MathPos fixed = doc::math_edit::clamp(parsed.empty() ? equation.math.nodes : parsed, pos);
   edit.path.clear();
   for (const doc::MathStep& step : fixed.path) {
     edit.path.push_back(static_cast<uint32_t>(std::min<size_t>(step[0], std::numeric_limits<uint32_t>::max())));

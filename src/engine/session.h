@@ -211,6 +211,9 @@ class Session {
   bool autosave = true;
   /// Typed equations are read as LaTeX.
   bool equation_latex = false;
+  /// Text typed into an equation goes in as normal (non-math) text, with
+  /// no autocorrect or build-up.
+  bool equation_normal_text = false;
   bool column_mode = false;
   /// The time of stamps (save stamps, revision dates).
   cmd::Clock clock = cmd::now_unix;

@@ -4,6 +4,7 @@
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/design/design.h"
 #include "engine/cmd/edit/edit.h"
+#include "engine/cmd/equation/equation.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/font/font.h"
 #include "engine/cmd/format/format.h"
@@ -43,7 +44,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"view", view::specs},
     {"outline", outline::specs},
     {"insert", nullptr},
-    {"equation", nullptr},
+    {"equation", equation::specs},
     {"page", page::specs},
     {"table", table::specs},
     {"table_style", table_style::specs},
