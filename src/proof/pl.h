@@ -96,6 +96,15 @@ class Collector {
   std::map<std::string, Entry, std::less<>> m_best;
 };
 
+/// A suggestion with the cost it ranked by (lower is better).
+struct Scored {
+  std::string text;
+  uint32_t cost;
+  friend bool operator==(const Scored&, const Scored&) = default;
+};
+
+/// `suggest_in` with the cost of every suggestion.
+std::vector<Scored> scored_in(const affix::AffixDict& dict, std::string_view word, size_t limit);
 /// At most `limit` corrections of a misspelt Polish word, best first, in
 /// the word's letter case.
 std::vector<std::string> suggest_in(const affix::AffixDict& dict, std::string_view word, size_t limit);

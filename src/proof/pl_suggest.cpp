@@ -186,7 +186,7 @@ size_t Collector::count_within(uint32_t cost) const {
       std::count_if(m_best.begin(), m_best.end(), [&](const auto& e) { return e.second.cost <= cost; }));
 }
 
-std::vector<std::string> suggest_in(const affix::AffixDict& dict, std::string_view word, size_t limit) {
+std::vector<Scored> scored_in(const affix::AffixDict& dict, std::string_view word, size_t limit) {
   const std::string_view w = unicode::trim(word);
   const size_t n = unicode::count_chars(w);
   if (limit == 0 || n == 0 || n > MAX_CHARS || dict.stem_count() == 0) return {};
@@ -355,15 +355,21 @@ std::vector<std::string> suggest_in(const affix::AffixDict& dict, std::string_vi
   std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
     return a.second.cost != b.second.cost ? a.second.cost < b.second.cost : a.second.order < b.second.order;
   });
-  std::vector<std::string> out;
+  std::vector<Scored> out;
   for (const auto& [text, entry] : ranked) {
     std::string t = *text;
     if (word_case == affix::Casing::Title) t = affix::capitalize(t);
     else if (word_case == affix::Casing::Upper) t = upper_of(t);
-    if (t == w || std::find(out.begin(), out.end(), t) != out.end()) continue;
-    out.push_back(std::move(t));
+    if (t == w || std::any_of(out.begin(), out.end(), [&](const Scored& s) { return s.text == t; })) continue;
+    out.push_back({std::move(t), entry.cost});
     if (out.size() >= limit) break;
   }
+  return out;
+}
+
+std::vector<std::string> suggest_in(const affix::AffixDict& dict, std::string_view word, size_t limit) {
+  std::vector<std::string> out;
+  for (Scored& s : scored_in(dict, word, limit)) out.push_back(std::move(s.text));
   return out;
 }
 
