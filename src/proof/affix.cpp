@@ -103,7 +103,9 @@ std::optional<std::string_view> StemSeq::next() {
 std::optional<uint64_t> AffixDict::stem_flags(std::string_view text) const {
   if (stem_table.empty()) return std::nullopt;
   const size_t mask = stem_table.size() - 1;
-  size_t slot = static_cast<size_t>(stem_hash(text)) & mask;
+  const uint64_t hash = stem_hash(text);
+  if (!maybe_stem(hash)) return std::nullopt;
+  size_t slot = static_cast<size_t>(hash) & mask;
   for (size_t probes = 0; probes < stem_table.size(); ++probes, slot = (slot + 1) & mask) {
     const uint32_t index = stem_table[slot];
     if (index == FREE_SLOT) return std::nullopt;
@@ -136,9 +138,13 @@ bool AffixDict::suffixed(std::string_view word, uint64_t need) const {
   std::string root;
   size_t split = word.size();
   for (size_t tried = 0; tried <= max_suffix_len; ++tried) {
-    const auto found = suffix_index.find(word.substr(split));
-    if (found != suffix_index.end()) {
-      for (const SfxGroup& group : found->second) {
+    const auto found = suffix_tails.find(word.substr(split));
+    if (found == suffix_tails.end()) break;
+    if (found->second != nullptr) {
+      for (const SfxGroup& group : *found->second) {
+        if (!group.any_before &&
+            group.before_chars.find(unicode::decode_utf8_before(word, split).cp) == std::u32string::npos)
+          continue;
         root.assign(word.substr(0, split));
         root += group.strip;
         const std::optional<uint64_t> mask = stem_flags(root);

@@ -74,6 +74,12 @@ struct SfxGroup {
   std::string strip;
   /// Indices into `AffixDict::suffixes`, ascending.
   std::vector<uint32_t> rules;
+  /// The characters that some rule's condition accepts just before the
+  /// stripped text (the last character the word itself gives the root),
+  /// unless `any_before`: a word with another character there needs no
+  /// stem lookup for this group.
+  std::u32string before_chars;
+  bool any_before = false;
 };
 
 /// One PFX or SFX rule line as written (after the "0" substitution).
@@ -188,9 +194,20 @@ class AffixDict {
   std::unordered_map<std::string, std::vector<SfxGroup>, TextHash, std::equal_to<>> suffix_index;
   /// Characters in the longest added text of a suffix rule.
   size_t max_suffix_len = 0;
+  /// Every tail of every suffix rule's added text, with the groups of the
+  /// tails that are whole added texts (null for the others): a lookup
+  /// stops at the first ending that is no tail, since no longer ending
+  /// can then be an added text.
+  std::unordered_map<std::string, const std::vector<SfxGroup>*, TextHash, std::equal_to<>> suffix_tails;
+  /// A filter over the stems' hashes (two bits per stem) that turns most
+  /// texts that are no stem away before the table is probed: suffix and
+  /// prefix lookups ask for many roots that do not exist.
+  std::vector<uint64_t> stem_filter;
 
  private:
   void index();
+  void make_filter();
+  bool maybe_stem(uint64_t hash) const;
   std::string_view stem_at(size_t index) const {
     return std::string_view(stem_text).substr(stem_ends[index], stem_ends[index + 1] - stem_ends[index]);
   }

@@ -337,7 +337,40 @@ std::expected<AffixDict, AffixError> AffixDict::build(const Rules& rules, std::v
     while (out.stem_table[slot] != EMPTY_SLOT) slot = (slot + 1) & (size - 1);
     out.stem_table[slot] = static_cast<uint32_t>(i);
   }
+  out.make_filter();
   return out;
+}
+
+namespace {
+
+/// The filter word of a stem hash (from its well-mixed high bits) and
+/// the two bits in it (from a second mix): one memory access per lookup.
+std::pair<size_t, uint64_t> filter_bits(uint64_t hash, size_t words_log2) {
+  const uint64_t second = (hash ^ (hash >> 29)) * 0x9E3779B97F4A7C15ULL;
+  const size_t word = words_log2 == 0 ? 0 : static_cast<size_t>(hash >> (64 - words_log2));
+  return {word, (uint64_t{1} << (second >> 58)) | (uint64_t{1} << ((second >> 52) & 63))};
+}
+
+}  // namespace
+
+void AffixDict::make_filter() {
+  stem_filter.clear();
+  const size_t stems = stem_sets.size();
+  if (stems == 0) return;
+  // About 16 bits per stem: a text that is no stem passes about one time in 50.
+  const size_t words = std::bit_ceil(std::max<size_t>(1, stems / 4));
+  stem_filter.assign(words, 0);
+  const auto log2 = static_cast<size_t>(std::countr_zero(words));
+  for (size_t i = 0; i < stems; ++i) {
+    const auto [word, bits] = filter_bits(stem_hash(stem_at(i)), log2);
+    stem_filter[word] |= bits;
+  }
+}
+
+bool AffixDict::maybe_stem(uint64_t hash) const {
+  if (stem_filter.empty()) return true;
+  const auto [word, bits] = filter_bits(hash, static_cast<size_t>(std::countr_zero(stem_filter.size())));
+  return (stem_filter[word] & bits) == bits;
 }
 
 void AffixDict::index() {
@@ -347,12 +380,31 @@ void AffixDict::index() {
     const Rule& rule = suffixes[i];
     std::vector<SfxGroup>& groups = suffix_index[rule.add];
     auto group = std::find_if(groups.begin(), groups.end(), [&](const SfxGroup& g) { return g.strip == rule.strip; });
-    if (group == groups.end())
-      groups.push_back({rule.strip, {static_cast<uint32_t>(i)}});
+    if (group == groups.end()) {
+      groups.push_back({rule.strip, {}, {}, false});
+      group = groups.end() - 1;
+    }
+    group->rules.push_back(static_cast<uint32_t>(i));
+    const size_t stripped = unicode::count_chars(rule.strip);
+    const Cond* before = rule.conds.size() > stripped ? &rule.conds[rule.conds.size() - 1 - stripped] : nullptr;
+    if (before == nullptr || before->kind == Cond::Kind::Any || (before->kind == Cond::Kind::Set && before->negated))
+      group->any_before = true;
+    else if (before->kind == Cond::Kind::Char)
+      group->before_chars.push_back(before->ch);
     else
-      group->rules.push_back(static_cast<uint32_t>(i));
+      group->before_chars += before->set;
     max_suffix_len = std::max(max_suffix_len, unicode::count_chars(rule.add));
   }
+  suffix_tails.clear();
+  for (const auto& [add, groups] : suffix_index) {
+    suffix_tails[add] = &groups;
+    for (size_t at = add.size(); at > 0;) {
+      at -= unicode::decode_utf8_before(add, at).len;
+      suffix_tails.try_emplace(add.substr(at), nullptr);
+    }
+  }
+  // The empty ending is a tail of every added text.
+  if (!suffixes.empty()) suffix_tails.try_emplace("", nullptr);
 }
 
 }  // namespace brivel::proof::affix

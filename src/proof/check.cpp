@@ -120,7 +120,7 @@ std::optional<Issue> spelling_issue(std::string_view text, uint64_t start, uint6
       return Issue{"Possible spelling mistake", {}, start, end, IssueKind::Spelling, ProofLang::English};
     case ProofLang::Polish:
       if (accepted_by_options(word, options.ignore_uppercase, options.ignore_numbers)) return std::nullopt;
-      if (pl::is_correct_with(*pl::dictionary(), word)) return std::nullopt;
+      if (pl::is_correct_with(pl::shared_dictionary(), word)) return std::nullopt;
       return Issue{"Możliwy błąd pisowni", {}, start, end, IssueKind::Spelling, ProofLang::Polish};
     case ProofLang::Other: return std::nullopt;
   }

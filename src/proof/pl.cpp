@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -109,13 +110,22 @@ std::shared_ptr<const affix::AffixDict> dictionary() {
   return s.dict;
 }
 
+const affix::AffixDict& shared_dictionary() {
+  static std::atomic<const affix::AffixDict*> stored{nullptr};
+  if (const affix::AffixDict* dict = stored.load(std::memory_order_acquire)) return *dict;
+  // The slot keeps the dictionary alive for the rest of the process.
+  const affix::AffixDict* dict = dictionary().get();
+  stored.store(dict, std::memory_order_release);
+  return *dict;
+}
+
 void set_search_environment(const hunspell::Environment& env) {
   Slot& s = slot();
   std::unique_lock guard(s.lock);
   s.env = env;
 }
 
-bool is_correct(std::string_view token) { return is_correct_with(*dictionary(), token); }
+bool is_correct(std::string_view token) { return is_correct_with(shared_dictionary(), token); }
 
 bool is_correct_with(const affix::AffixDict& dict, std::string_view token) {
   if (dict.stem_count() == 0) return true;

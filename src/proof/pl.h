@@ -36,6 +36,11 @@ namespace brivel::proof::pl {
 /// or "Polish spelling: {error}" (warning).
 std::shared_ptr<const affix::AffixDict> dictionary();
 
+/// The same dictionary by reference, without taking the lock once it is
+/// stored (it is never replaced or freed while the process runs): for the
+/// per-word path.
+const affix::AffixDict& shared_dictionary();
+
 /// Where `dictionary` will look, in place of the process's environment
 /// and system folders; only takes effect before its first call. For tests.
 void set_search_environment(const hunspell::Environment& env);
