@@ -43,6 +43,22 @@ bool holds_at_end(const std::vector<Cond>& conds, std::string_view root) {
   return true;
 }
 
+/// Whether some rule of the group may accept a root that begins with
+/// `head` (the word before the ending): the cheap test before a lookup.
+bool may_apply(const SfxGroup& group, std::string_view head) {
+  size_t at = head.size();
+  for (const SfxGroup::Before& before : group.before) {
+    if (at == 0) {
+      if (before.any) continue;
+      return false;
+    }
+    const unicode::Decoded d = unicode::decode_utf8_before(head, at);
+    if (!before.any && before.chars.find(d.cp) == std::u32string::npos) return false;
+    at -= d.len;
+  }
+  return true;
+}
+
 }  // namespace
 
 Casing casing(std::string_view word) {
@@ -142,9 +158,7 @@ bool AffixDict::suffixed(std::string_view word, uint64_t need) const {
     if (found == suffix_tails.end()) break;
     if (found->second != nullptr) {
       for (const SfxGroup& group : *found->second) {
-        if (!group.any_before &&
-            group.before_chars.find(unicode::decode_utf8_before(word, split).cp) == std::u32string::npos)
-          continue;
+        if (!may_apply(group, word.substr(0, split))) continue;
         root.assign(word.substr(0, split));
         root += group.strip;
         const std::optional<uint64_t> mask = stem_flags(root);

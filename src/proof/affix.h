@@ -19,6 +19,7 @@
 // allow cross products and the stem carries both flags. `check` adds the
 // case variants that a capitalised or all-capital word may stand for.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -74,12 +75,15 @@ struct SfxGroup {
   std::string strip;
   /// Indices into `AffixDict::suffixes`, ascending.
   std::vector<uint32_t> rules;
-  /// The characters that some rule's condition accepts just before the
-  /// stripped text (the last character the word itself gives the root),
-  /// unless `any_before`: a word with another character there needs no
-  /// stem lookup for this group.
-  std::u32string before_chars;
-  bool any_before = false;
+  /// For the last characters that the word itself gives the root (the
+  /// ones just before the stripped text, nearest first): the characters
+  /// that some rule's condition accepts there, unless any is. A word that
+  /// no rule can accept needs no stem lookup for this group.
+  struct Before {
+    bool any = false;
+    std::u32string chars;
+  };
+  std::array<Before, 3> before;
 };
 
 /// One PFX or SFX rule line as written (after the "0" substitution).

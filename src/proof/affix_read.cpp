@@ -381,18 +381,22 @@ void AffixDict::index() {
     std::vector<SfxGroup>& groups = suffix_index[rule.add];
     auto group = std::find_if(groups.begin(), groups.end(), [&](const SfxGroup& g) { return g.strip == rule.strip; });
     if (group == groups.end()) {
-      groups.push_back({rule.strip, {}, {}, false});
+      groups.push_back({rule.strip, {}, {}});
       group = groups.end() - 1;
     }
     group->rules.push_back(static_cast<uint32_t>(i));
     const size_t stripped = unicode::count_chars(rule.strip);
-    const Cond* before = rule.conds.size() > stripped ? &rule.conds[rule.conds.size() - 1 - stripped] : nullptr;
-    if (before == nullptr || before->kind == Cond::Kind::Any || (before->kind == Cond::Kind::Set && before->negated))
-      group->any_before = true;
-    else if (before->kind == Cond::Kind::Char)
-      group->before_chars.push_back(before->ch);
-    else
-      group->before_chars += before->set;
+    for (size_t k = 0; k < group->before.size(); ++k) {
+      SfxGroup::Before& slot = group->before[k];
+      const size_t back = stripped + k + 1;
+      const Cond* cond = rule.conds.size() >= back ? &rule.conds[rule.conds.size() - back] : nullptr;
+      if (cond == nullptr || cond->kind == Cond::Kind::Any || (cond->kind == Cond::Kind::Set && cond->negated))
+        slot.any = true;
+      else if (cond->kind == Cond::Kind::Char)
+        slot.chars.push_back(cond->ch);
+      else
+        slot.chars += cond->set;
+    }
     max_suffix_len = std::max(max_suffix_len, unicode::count_chars(rule.add));
   }
   suffix_tails.clear();
