@@ -293,8 +293,30 @@ std::expected<AffixDict, AffixError> AffixDict::build(const Rules& rules, std::v
     return it != flags.end() && *it == c ? uint64_t{1} << (it - flags.begin()) : 0;
   };
 
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const DicEntry& a, const DicEntry& b) { return a.first < b.first; });
+  // By bytes, equal words in file order. The first eight bytes as one
+  // big-endian number decide most comparisons without touching the text.
+  {
+    struct Keyed {
+      uint64_t key;
+      uint32_t index;
+    };
+    std::vector<Keyed> keyed(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      uint64_t key = 0;
+      const std::string_view w = entries[i].first;
+      for (size_t k = 0; k < 8; ++k) key = (key << 8) | (k < w.size() ? static_cast<uint8_t>(w[k]) : 0);
+      keyed[i] = {key, static_cast<uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+      if (a.key != b.key) return a.key < b.key;
+      const int order = entries[a.index].first.compare(entries[b.index].first);
+      return order != 0 ? order < 0 : a.index < b.index;
+    });
+    std::vector<DicEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed& k : keyed) sorted.push_back(entries[k.index]);
+    entries = std::move(sorted);
+  }
   size_t total = 0;
   for (const DicEntry& e : entries) total += e.first.size();
   out.stem_text.reserve(std::min<size_t>(total, size_t{1} << 32));
