@@ -61,7 +61,7 @@ void split_fields(std::string_view line, std::vector<std::string_view>& out, siz
 /// Calls `fn(number, line)` for each line: split at LF, one CR dropped at
 /// the end, numbered from 1. Stops early when `fn` returns an error.
 template <typename Fn>
-std::expected<void, AffixError> each_line(std::string_view text, Fn&& fn) {
+[[nodiscard]] std::expected<void, AffixError> each_line(std::string_view text, Fn&& fn) {
   size_t number = 0;
   for (size_t at = 0; at < text.size();) {
     const size_t feed = std::min(text.find('\n', at), text.size());
@@ -105,7 +105,7 @@ std::string zero_empty(std::string_view field) { return field == "0" ? std::stri
 
 AffixError at_line(size_t number, std::string_view what) { return {fmt::format("line {}: {}", number, what)}; }
 
-std::expected<Rules, AffixError> read_affixes(std::string_view aff) {
+[[nodiscard]] std::expected<Rules, AffixError> read_affixes(std::string_view aff) {
   Rules rules;
   // (is a suffix, flag) -> the cross value of the header read so far.
   std::map<std::pair<bool, char32_t>, bool> headers;

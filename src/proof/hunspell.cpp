@@ -78,7 +78,7 @@ std::string charset_of(std::string_view aff) {
   return "UTF-8";
 }
 
-std::expected<std::string, affix::AffixError> read_file(const std::string& path) {
+[[nodiscard]] std::expected<std::string, affix::AffixError> read_file(const std::string& path) {
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(path, ec);
   if (ec) return std::unexpected(affix::AffixError{fmt::format("{}: {}", path, ec.message())});
