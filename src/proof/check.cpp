@@ -1,6 +1,7 @@
 #include "proof/proof.h"
 
 #include "proof/english.h"
+#include "proof/pl.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -118,9 +119,9 @@ std::optional<Issue> spelling_issue(std::string_view text, uint64_t start, uint6
       if (is_correct_with(word, options)) return std::nullopt;
       return Issue{"Possible spelling mistake", {}, start, end, IssueKind::Spelling, ProofLang::English};
     case ProofLang::Polish:
-      // FIXME: Polish words are judged once a Polish dictionary is read;
-      // until then every Polish word passes, as with no dictionary found.
-      return std::nullopt;
+      if (accepted_by_options(word, options.ignore_uppercase, options.ignore_numbers)) return std::nullopt;
+      if (pl::is_correct_with(pl::shared_dictionary(), word)) return std::nullopt;
+      return Issue{"Możliwy błąd pisowni", {}, start, end, IssueKind::Spelling, ProofLang::Polish};
     case ProofLang::Other: return std::nullopt;
   }
   return std::nullopt;
@@ -141,7 +142,7 @@ std::vector<Issue> check_text_with(std::string_view text, std::span<const LangRa
     for (ProofLang lang : langs) {
       std::vector<Issue> found;
       if (lang == ProofLang::English) found = check_grammar(text);
-      // FIXME: Polish grammar is checked once the Polish rules are here.
+      if (lang == ProofLang::Polish) found = pl::grammar::check(text);
       for (Issue& issue : found)
         if (merged.at(issue.start) == lang) out.push_back(std::move(issue));
     }

@@ -1,6 +1,7 @@
 #include "proof/english.h"
 
 #include "proof/dictionary.h"
+#include "proof/pl.h"
 #include "proof/user_words.h"
 #include "unicode/properties.h"
 #include "unicode/unicode.h"
@@ -562,8 +563,7 @@ std::vector<std::string> suggest(std::string_view word, size_t limit) {
 std::vector<std::string> suggest_in(std::string_view word, size_t limit, ProofLang lang) {
   switch (lang.value()) {
     case ProofLang::English: return suggest(word, limit);
-    // FIXME: Polish words get suggestions once a Polish dictionary is read.
-    case ProofLang::Polish: return {};
+    case ProofLang::Polish: return pl::suggest::suggest_in(*pl::dictionary(), word, limit);
     case ProofLang::Other: return {};
   }
   return {};

@@ -3,6 +3,9 @@
 
 #include "proof/proof.h"
 
+#include "proof/hunspell.h"
+#include "proof/pl.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +14,15 @@
 namespace p = brivel::proof;
 
 namespace {
+
+// This program judges Polish without a dictionary, whatever the machine
+// has installed: every Polish word passes.
+class WithoutPolishDictionary : public ::testing::Environment {
+ public:
+  void SetUp() override { p::pl::set_search_environment(p::hunspell::Environment{}); }
+};
+[[maybe_unused]] ::testing::Environment* const WITHOUT_POLISH_DICTIONARY =
+    ::testing::AddGlobalTestEnvironment(new WithoutPolishDictionary);
 
 using Span = std::pair<uint64_t, uint64_t>;
 
@@ -64,7 +76,7 @@ TEST(ProofCheck, RangesMergeOnlyWhenTouchingInOneLanguage) {
       {"Other covers the middle word", {{5, 9, p::ProofLang::Other}}, {{0, 4}, {10, 14}}},
       {"touching Other ranges in any order", {{9, 14, p::ProofLang::Other}, {5, 9, p::ProofLang::Other}}, {{0, 4}}},
       {"a gap between ranges is English", {{0, 4, p::ProofLang::Other}, {6, 14, p::ProofLang::Other}}, {{5, 9}}},
-      {"Polish passes for now", {{0, 14, p::ProofLang::Polish}}, {}},
+      {"Polish passes without a dictionary", {{0, 14, p::ProofLang::Polish}}, {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(spans(p::check_text_with(text, c.ranges, {}, false), p::IssueKind::Spelling), c.want) << c.name;
@@ -85,13 +97,20 @@ TEST(ProofCheck, GrammarRunsPerLanguageAndKeepsItsOwnText) {
   // An empty text still runs English grammar (it reports nothing).
   EXPECT_TRUE(p::check_text_with("", {}, {}, true).empty());
   const std::string text = "bad  start. bad  end";
-  // Polish over the first half: English findings only in the second half.
+  // Polish over the first half: Polish findings there, English ones only
+  // in the second half.
   const p::LangRange half[] = {{0, 12, p::ProofLang::Polish}};
-  EXPECT_EQ(spans(p::check_text_with(text, half, {}, true), p::IssueKind::Grammar),
-            (std::vector<Span>{{12, 15}, {15, 17}}));
+  const auto both = p::check_text_with(text, half, {}, true);
+  EXPECT_EQ(spans(both, p::IssueKind::Grammar), (std::vector<Span>{{0, 3}, {3, 5}, {12, 15}, {15, 17}}));
+  ASSERT_EQ(both.size(), 4u);
+  EXPECT_EQ(both[0].lang, p::ProofLang::Polish);
+  EXPECT_EQ(both[1].message, "Podwójna spacja");
+  EXPECT_EQ(both[2].lang, p::ProofLang::English);
+  EXPECT_EQ(both[3].message, "Extra space");
   // Polish over all of it: no English grammar at all.
   const p::LangRange all[] = {{0, text.size(), p::ProofLang::Polish}};
-  EXPECT_TRUE(p::check_text_with(text, all, {}, true).empty());
+  for (const p::Issue& issue : p::check_text_with(text, all, {}, true)) EXPECT_EQ(issue.lang, p::ProofLang::Polish);
+  EXPECT_EQ(p::check_text_with(text, all, {}, true).size(), 4u);
   // Without the flag, spelling alone.
   EXPECT_TRUE(spans(p::check_text_with(text, {}, {}, false), p::IssueKind::Grammar).empty());
 }

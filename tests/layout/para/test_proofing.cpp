@@ -100,12 +100,14 @@ TEST(proofing, RunLanguages) {
   EXPECT_EQ(r[1].end, 5u);
 
   // Untagged text is English by default; German text gets no findings, not
-  // English ones; Polish passes until a Polish dictionary is read.
+  // English ones; Polish text gets the Polish rules (a correct word, so the
+  // answer is the same with or without a Polish dictionary on disk: only
+  // the lower-case sentence start is marked).
   doc::CharProps de, pl;
   de.lang = "de-DE";
   pl.lang = "pl-PL";
-  const doc::Paragraph mixed = runs_of({{"teh  ", {}}, {"Die Katze ist sehr  schön. ", de}, {"teh", pl}});
-  EXPECT_EQ(marks(mixed, true), (std::vector<ProofMark>{{0, 3, false}, {0, 3, true}, {3, 5, true}}));
+  const doc::Paragraph mixed = runs_of({{"teh  ", {}}, {"Die Katze ist sehr  schön. ", de}, {"tak", pl}});
+  EXPECT_EQ(marks(mixed, true), (std::vector<ProofMark>{{0, 3, false}, {0, 3, true}, {3, 5, true}, {33, 36, true}}));
   // A run without a tag passes no range: the service's default holds.
   const ProofRun tagged[] = {{0, 5, std::nullopt, false}, {5, 9, proof::ProofLang::Other, false}};
   const auto ranges = lang_ranges(tagged);
