@@ -77,6 +77,27 @@ struct PassInputs {
   std::vector<bool> balanced;
 };
 
+/// The pages a pass finished (turned, with their headers and footers,
+/// mirrored, indexed), the pages it finished them from, and what the
+/// finishing depended on besides those pages and the pass's inputs. A
+/// later pass with the same inputs takes a finished page over when it
+/// finishes the very same page in the same state.
+struct FinishedPages {
+  /// The pages as the pass left them before finishing.
+  PageList from;
+  PageList pages;
+  PageIndex index;
+  /// Per page: the `HeaderUse` bits of its header and footer.
+  std::vector<uint8_t> uses;
+  /// The page counts the headers and footers saw: all pages, by section.
+  size_t total = 0;
+  std::vector<uint32_t> section_pages;
+  /// The context's running values as the headers and footers were begun.
+  para::Grid grid;
+  doc::Counters counters;
+  uint32_t equation_number = 0;
+};
+
 /// One pass's use of the memo of the pass before: where it may begin, the
 /// checkpoints it notes, and the take-over of the rest.
 class PassRecall {
@@ -109,8 +130,17 @@ class PassRecall {
   /// checkpoint): keeps this pass's memo, so that the next pass resumes
   /// there at the latest.
   void after_stop(size_t block, const PageBuilder& builder);
+  /// What the pass before with the same inputs finished, if anything.
+  const FinishedPages* finished_before() const { return m_finished.get(); }
+  /// Keeps what this pass finished for the next pass (after `after_blocks`
+  /// or `after_stop`).
+  void keep_finished(std::shared_ptr<const FinishedPages> finished);
 
  private:
+  /// Puts this pass's memo first in the cache, in place of the old one.
+  void publish(const PageBuilder& builder);
+
+
   LayoutCache& m_cache;
   PassInputs m_inputs;
   /// The memo of the pass before with the same inputs, if any.
@@ -120,6 +150,8 @@ class PassRecall {
   std::shared_ptr<PassMemo> m_tail;
   /// The memo this pass builds.
   std::shared_ptr<PassMemo> m_new;
+  /// What the pass before with the same inputs finished.
+  std::shared_ptr<const FinishedPages> m_finished;
   /// The first body block that is not the very block the old memo placed.
   size_t m_first_changed = 0;
   /// From this block on the body is the very body placed before (past the
