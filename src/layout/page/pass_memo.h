@@ -27,6 +27,10 @@
 // shared block is copied before it is changed, so the same block is the same
 // content. Paragraphs on the pages taken over still count as used by the
 // pass for the cache's trimming, as if they had been looked up again.
+// Pages are shared, never copied, between the memo, the builder and the
+// layouts (see `PageList`), and the memo keeps what the pass finished of
+// them (`FinishedPages`), so a pass that begins late pays only for the
+// pages it places.
 //
 // Everything a pass carries between blocks must be in the checkpoint: a new
 // field of the page builder, of the layout context or of the pass's own
