@@ -256,10 +256,9 @@ std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Do
         if (mark == bookmarks.end()) continue;
         const doc::Pos& pos = mark->second;
         std::optional<Destination> dest;
-        const auto pieces = layout.index.find(lp::IndexKey{pos.story, pos.path});
+        const lp::IndexEntries pieces = layout.index.find(lp::IndexKey{pos.story, pos.path});
         const auto origin_on = [&](size_t page) -> std::optional<geom::Point> {
-          if (pieces == layout.index.end()) return std::nullopt;
-          for (const auto& [pg, item] : pieces->second) {
+          for (const auto& [pg, item] : pieces) {
             if (pg != page) continue;
             if (const auto* l = std::get_if<lp::Lines>(&layout.pages[pg].items[item].item)) return l->origin;
           }
@@ -269,8 +268,8 @@ std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Do
           const Fit f = fit_of(layout.pages[caret->page]);
           const float x = origin_on(caret->page).transform([](geom::Point o) { return o.x; }).value_or(caret->x);
           dest = Destination{page_map[caret->page], f.s * x, f.s * caret->y + f.t};
-        } else if (pieces != layout.index.end()) {
-          for (const auto& [pg, item] : pieces->second) {
+        } else {
+          for (const auto& [pg, item] : pieces) {
             if (!page_map.contains(pg)) continue;
             const Fit f = fit_of(layout.pages[pg]);
             if (const auto* l = std::get_if<lp::Lines>(&layout.pages[pg].items[item].item))

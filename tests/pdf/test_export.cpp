@@ -238,7 +238,8 @@ TEST(PdfExport, ParagraphTaggedAcrossTwoPagesIsOneElement) {
 TEST(PdfExport, BalloonPagesAreFittedToThePaper) {
   doc::Document d = three_pages();
   lp::DocLayout layout = laid(d);
-  for (lp::Page& p : layout.pages) {
+  for (size_t i = 0; i < layout.pages.size(); ++i) {
+    lp::Page& p = layout.pages.edit(i);
     p.w += 216;
     p.markup_width = 216;
   }

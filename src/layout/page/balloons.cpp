@@ -222,7 +222,8 @@ void add(Ctx& ctx, DocLayout& laid) {
     if (auto card = make_card(ctx, laid, anchor, threads)) cards.push_back(std::move(*card));
 
   std::vector<float> widths;
-  for (Page& page : laid.pages) {
+  for (size_t p = 0; p < laid.pages.size(); ++p) {
+    Page& page = laid.pages.edit(p);
     widths.push_back(page.w);
     page.w += MARGIN;
     page.markup_width = MARGIN;
@@ -240,8 +241,8 @@ void add(Ctx& ctx, DocLayout& laid) {
     });
     std::vector<std::pair<float, float>> wanted;
     for (const Card& c : on_page) wanted.emplace_back(c.y, c.height);
-    const auto placed = stack(wanted, laid.pages[p].h);
-    Page& page = laid.pages[p];
+    Page& page = laid.pages.edit(p);
+    const auto placed = stack(wanted, page.h);
     const float w0 = widths[p];
     const float cx = w0 + CARD_GAP_X, cr = cx + CARD_WIDTH;
     for (size_t i = 0; i < placed.size(); ++i) {

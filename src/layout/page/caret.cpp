@@ -92,10 +92,9 @@ std::vector<PieceOn> part_pieces(const DocLayout& layout, doc::StoryRef story, c
 std::vector<PieceOn> body_pieces(const DocLayout& layout, doc::StoryRef story, const doc::Path& path,
                                  uint64_t preferred_page) {
   std::vector<PieceOn> out;
-  const auto found = layout.index.find(IndexKey{story, path});
-  if (found == layout.index.end()) return out;
+  const IndexEntries found = layout.index.find(IndexKey{story, path});
   bool repeated = false;
-  for (const auto& [page, item] : found->second) {
+  for (const auto& [page, item] : found) {
     if (page >= layout.pages.size() || item >= layout.pages[page].items.size()) continue;
     const auto* lines = std::get_if<Lines>(&layout.pages[page].items[item].item);
     if (lines == nullptr || !lines->layout) continue;

@@ -85,7 +85,8 @@ std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page
   return refs.default_;
 }
 
-void lay_headers(Ctx& ctx, std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections) {
+void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::SectionProps*>& sections,
+                 const std::function<bool(size_t)>& lay, std::vector<uint8_t>* uses) {
   const doc::Document& document = *ctx.document;
   const std::vector<HeaderRefs> refs = inherited_refs(sections);
   std::vector<uint32_t> section_pages(sections.size(), 0);
@@ -93,58 +94,82 @@ void lay_headers(Ctx& ctx, std::vector<Page>& pages, const std::vector<const doc
     if (page.section < sections.size() && section_pages[page.section] != MAX_COUNT) ++section_pages[page.section];
   std::vector<bool> started(sections.size(), false);
   const bool watched = ctx.watch_page_counts;
-  ctx.watch_page_counts = false;
-  for (Page& page : pages) {
-    const size_t s = page.section;
+  const bool used_counts = ctx.uses_page_counts;
+  if (uses != nullptr) uses->assign(pages.size(), 0);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const size_t s = pages[i].section;
     if (s >= sections.size()) continue;
     const doc::SectionProps& p = *sections[s];
     const bool first = !started[s];
     started[s] = true;
+    if (lay && !lay(i)) continue;
+    const uint32_t number = pages[i].number;
     const bool even_odd = document.settings.even_odd_headers;
-    const std::optional<uint32_t> header = chosen_story(refs[s].headers, p.title_page, first, even_odd, page.number);
-    const std::optional<uint32_t> footer = chosen_story(refs[s].footers, p.title_page, first, even_odd, page.number);
+    const std::optional<uint32_t> header = chosen_story(refs[s].headers, p.title_page, first, even_odd, number);
+    const std::optional<uint32_t> footer = chosen_story(refs[s].footers, p.title_page, first, even_odd, number);
+    const doc::Part* header_part = story_part(document, header);
+    const doc::Part* footer_part = story_part(document, footer);
+    if (header_part == nullptr && footer_part == nullptr) continue;
+    Page& page = pages.edit(i);
 
-    ctx.fields.page = page.number;
+    ctx.fields.page = number;
     ctx.fields.page_format = p.page_num_format;
     ctx.fields.num_pages = pages.size() > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(pages.size());
     ctx.fields.section_pages = section_pages[s];
     ctx.fields.section = s + 1 > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(s + 1);
+    // Watched only to learn whether a page count was laid out here.
+    ctx.watch_page_counts = uses != nullptr;
+    ctx.uses_page_counts = false;
+    const doc::Counters counters = uses != nullptr ? ctx.counters : doc::Counters{};
+    const uint32_t equation_number = ctx.equation_number;
+    const bool chained = !ctx.chains.laid.empty();
 
     const float w = text_width(p);
     const float x = p.margin_left + p.gutter;
-    if (const doc::Part* part = story_part(document, header)) {
-      BoxLayout box = layout_box(ctx, doc::StoryRef::part(*header), part->blocks, doc::Path{}, w, 0,
+    if (header_part != nullptr) {
+      BoxLayout box = layout_box(ctx, doc::StoryRef::part(*header), header_part->blocks, doc::Path{}, w, 0,
                                  BoxOrigin{&p, x, p.header});
       for (Placed& item : box.items) item.translate(x, p.header);
       page.header_items = std::move(box.items);
       page.header = header;
     }
-    if (const doc::Part* part = story_part(document, footer)) {
+    if (footer_part != nullptr) {
       const float h =
-          layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{}).height;
+          layout_box(ctx, doc::StoryRef::part(*footer), footer_part->blocks, doc::Path{}, w, 0, BoxOrigin{}).height;
       const float y = p.page_h - p.footer - h;
       BoxLayout box =
-          layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{&p, x, y});
+          layout_box(ctx, doc::StoryRef::part(*footer), footer_part->blocks, doc::Path{}, w, 0, BoxOrigin{&p, x, y});
       for (Placed& item : box.items) item.translate(x, y);
       page.footer_items = std::move(box.items);
       page.footer = footer;
     }
+    if (uses != nullptr) {
+      uint8_t& use = (*uses)[i];
+      if (ctx.uses_page_counts) use |= COUNTED;
+      if (chained || !ctx.chains.laid.empty() || ctx.counters != counters || ctx.equation_number != equation_number)
+        use |= CARRIED;
+    }
   }
   ctx.watch_page_counts = watched;
+  ctx.uses_page_counts = used_counts;
 }
 
-void mirror_pages(std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections) {
-  for (Page& page : pages) {
-    if (page.number % 2 != 0 || page.section >= sections.size()) continue;
-    const doc::SectionProps& p = *sections[page.section];
-    const float d = p.margin_right - p.margin_left - p.gutter;
-    if (!std::isfinite(d) || std::abs(d) < 0.001f) continue;
-    const size_t kept = page_border_rules(p).size();
-    for (size_t i = std::min(kept, page.items.size()); i < page.items.size(); ++i) page.items[i].translate(d, 0);
-    for (Placed& item : page.header_items) item.translate(d, 0);
-    for (Placed& item : page.footer_items) item.translate(d, 0);
-    page.body.x += d;
-  }
+void mirror_page(PageList& pages, size_t i, const std::vector<const doc::SectionProps*>& sections) {
+  const Page& seen = pages[i];
+  if (seen.number % 2 != 0 || seen.section >= sections.size()) return;
+  const doc::SectionProps& p = *sections[seen.section];
+  const float d = p.margin_right - p.margin_left - p.gutter;
+  if (!std::isfinite(d) || std::abs(d) < 0.001f) return;
+  Page& page = pages.edit(i);
+  const size_t kept = page_border_rules(p).size();
+  for (size_t k = std::min(kept, page.items.size()); k < page.items.size(); ++k) page.items[k].translate(d, 0);
+  for (Placed& item : page.header_items) item.translate(d, 0);
+  for (Placed& item : page.footer_items) item.translate(d, 0);
+  page.body.x += d;
+}
+
+void mirror_pages(PageList& pages, const std::vector<const doc::SectionProps*>& sections, size_t from) {
+  for (size_t i = from; i < pages.size(); ++i) mirror_page(pages, i, sections);
 }
 
 }  // namespace brivel::layout::page

@@ -19,6 +19,7 @@
 #include "doc/section/section_props.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -48,12 +49,29 @@ float foot_top_for(Ctx& ctx, const doc::SectionProps& props, std::optional<uint3
 std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page, bool first_of_section,
                                      bool even_odd, uint32_t number);
 
-/// Lays every page's header and footer out at its place, with the page's
-/// own field values.
-void lay_headers(Ctx& ctx, std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections);
+/// What laying one page's header and footer showed about the page.
+enum HeaderUse : uint8_t {
+  /// A page-count field was laid out: the page depends on the page count
+  /// and its section's.
+  COUNTED = 1,
+  /// The context's running values (list counters, equation numbers, linked
+  /// text boxes) changed or were there to be read: later pages depend on
+  /// this one's header and footer.
+  CARRIED = 2,
+};
+
+/// Lays the header and footer of every page for which `lay(i)` is true
+/// (every page without it) out at its place, with the page's own field
+/// values; `lay` is asked in page order. A page without a header or
+/// footer is left as it is. `uses`, when given, gets the `HeaderUse` bits
+/// of each page laid.
+void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::SectionProps*>& sections,
+                 const std::function<bool(size_t)>& lay = {}, std::vector<uint8_t>* uses = nullptr);
 
 /// Shifts the content of even-numbered pages by their section's right
-/// margin less left margin and gutter.
-void mirror_pages(std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections);
+/// margin less left margin and gutter (of pages `from` on).
+void mirror_pages(PageList& pages, const std::vector<const doc::SectionProps*>& sections, size_t from = 0);
+/// The same for page `i` alone.
+void mirror_page(PageList& pages, size_t i, const std::vector<const doc::SectionProps*>& sections);
 
 }  // namespace brivel::layout::page

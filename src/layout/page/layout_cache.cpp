@@ -114,6 +114,7 @@ void LayoutCache::clear() {
   outlines.clear();
   memos.clear();
   looked_up.clear();
+  object_blocks.reset();
 }
 
 void LayoutCache::begin_pass(uint64_t new_fingerprint) {

@@ -115,6 +115,7 @@ struct CachedMeasure {
 };
 
 struct PassMemo;
+struct ObjectBlocks;
 
 class LayoutCache {
  public:
@@ -137,6 +138,9 @@ class LayoutCache {
   /// What recent passes remember of themselves (see pass_memo.h), most
   /// recent first, each with the number of the pass that made it.
   std::vector<std::pair<uint64_t, std::shared_ptr<PassMemo>>> memos;
+  /// The body blocks that may hold objects, found by the last pass (see
+  /// notes.h `object_blocks`).
+  std::shared_ptr<const ObjectBlocks> object_blocks;
   uint64_t hits = 0;
   uint64_t misses = 0;
   /// The fingerprint of the inputs every cached paragraph was laid out

@@ -126,6 +126,12 @@ class Pass {
   // once its limit is met.
   bool reached(size_t block) const;
   DocLayout finish_partial(PassRecall& recall);
+  /// What the end of a pass does to its pages: those of vertical sections
+  /// turned, headers and footers laid out, margins mirrored, the index.
+  /// A page the pass before finished from the very same page, in the same
+  /// state, is taken over as it finished it.
+  /// With `trim`, the cache drops what the pass did not use.
+  DocLayout finish_pages(PageList pages, PassRecall& recall, bool trim);
 
   const doc::Document& m_doc;
   const LayoutOptions& m_options;
@@ -193,7 +199,7 @@ void Pass::next_column(size_t block, float body_top) {
 }
 
 void Pass::append_row(const std::vector<Placed>& items, float x, float y) {
-  std::vector<Placed>& page = m_builder.pages.back().items;
+  std::vector<Placed>& page = m_builder.pages.edit_back().items;
   for (const Placed& p : items) {
     page.push_back(p.clone());
     page.back().translate(x, y);
@@ -354,7 +360,8 @@ void Pass::number_all_notes() {
   for (const auto& [last, props] : m_sections) last_blocks.push_back(last);
   m_note_options = note_options_of(m_doc, m_sections);
   auto numbers = std::make_shared<fields::NoteNums>(page::number_notes(
-      m_doc, last_blocks, m_note_options, m_options.hide_deleted || m_options.hide_deleted_body, m_footnote_pages));
+      m_doc, last_blocks, m_note_options, m_options.hide_deleted || m_options.hide_deleted_body, m_footnote_pages,
+      &object_blocks(m_doc, *m_ctx.cache)));
   SipHasher13 h;
   h.write_u64(numbers->size());
   for (const auto& [id, num] : *numbers) {
@@ -434,7 +441,7 @@ Placement Pass::place_outline(const doc::Paragraph& para, size_t block) {
   for (Placed& p : outline::symbol_items(*laid, x, y, level, outline::has_children(o.levels, block), collapsed))
     items.push_back(std::move(p));
   if (!b.pages.empty()) {
-    auto& page_items = b.pages.back().items;
+    auto& page_items = b.pages.edit_back().items;
     page_items.insert(page_items.begin(), std::make_move_iterator(behind.begin()), std::make_move_iterator(behind.end()));
     for (Placed& p : items) page_items.push_back(std::move(p));
     if (!b.page_marks.empty()) b.page_marks.back() += behind.size();
@@ -515,25 +522,85 @@ DocLayout Pass::finish_partial(PassRecall& recall) {
   recall.after_stop(*m_stopped, m_builder);
   // The page in progress is left out: the blocks still to come may add to
   // it. The finished ones get what the end of a pass gives every page.
-  std::vector<Page> pages = std::move(m_builder.pages);
+  PageList pages = std::move(m_builder.pages);
   if (!pages.empty()) pages.pop_back();
-  if (m_print) {
-    for (Page& page : pages) {
-      if (page.section >= m_sections.size()) continue;
-      const doc::SectionProps& own = *m_sections[page.section].second;
-      vertical::turn_page(page, vertical::direction_of(own.text_direction), own);
-    }
-  }
-  m_ctx.watch_page_counts = false;
-  if (m_print) {
-    lay_headers(m_ctx, pages, m_setups);
-    if (m_doc.settings.mirror_margins) mirror_pages(pages, m_setups);
-  }
   // No trimming: a pass that saw part of the body must not drop the
   // paragraphs of the rest.
+  return finish_pages(std::move(pages), recall, false);
+}
+
+DocLayout Pass::finish_pages(PageList pages, PassRecall& recall, bool trim) {
+  m_ctx.watch_page_counts = false;
+  const FinishedPages* old = recall.finished_before();
+  auto made = std::make_shared<FinishedPages>();
+  made->from = pages;
+  // The leading pages that are the very pages the pass before finished.
+  size_t same = 0;
+  if (old != nullptr) {
+    const size_t common = std::min(pages.size(), old->from.size());
+    while (same < common && pages.same_page(same, old->from, same)) ++same;
+  }
+  const auto turn = [&](size_t i) {
+    const Page& page = pages[i];
+    if (page.section >= m_sections.size()) return;
+    const doc::SectionProps& own = *m_sections[page.section].second;
+    const uint8_t direction = vertical::direction_of(own.text_direction);
+    if (direction != 0) vertical::turn_page(pages.edit(i), direction, own);
+  };
+  if (m_print) {
+    made->total = pages.size();
+    made->section_pages.assign(m_sections.size(), 0);
+    for (const Page& page : pages)
+      if (page.section < made->section_pages.size() && made->section_pages[page.section] != MAX_COUNT)
+        ++made->section_pages[page.section];
+    made->grid = m_ctx.grid;
+    made->counters = m_ctx.counters;
+    made->equation_number = m_ctx.equation_number;
+    // Headers and footers are laid out from the context's running values:
+    // a page is taken over only where they are what the pass before began
+    // with, and no page before it changed them.
+    const bool same_start = old != nullptr && old->grid == made->grid && old->counters == made->counters &&
+                            old->equation_number == made->equation_number && m_ctx.chains.laid.empty();
+    std::vector<bool> taken(pages.size(), false);
+    size_t seen = 0;
+    bool carried = false;
+    const auto lay = [&](size_t i) {
+      for (; seen < i; ++seen) carried = carried || (made->uses[seen] & CARRIED) != 0;
+      if (same_start && !carried && i < same && i < old->uses.size() && (old->uses[i] & CARRIED) == 0) {
+        const size_t s = pages[i].section;
+        const bool counted = (old->uses[i] & COUNTED) != 0;
+        if (!counted || (old->total == made->total && s < old->section_pages.size() &&
+                         old->section_pages[s] == made->section_pages[s])) {
+          taken[i] = true;
+          return false;
+        }
+      }
+      turn(i);
+      return true;
+    };
+    lay_headers(m_ctx, pages, m_setups, lay, &made->uses);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (taken[i]) {
+        pages.share(i, old->pages, i);
+        made->uses[i] = old->uses[i];
+      } else if (m_doc.settings.mirror_margins) {
+        mirror_page(pages, i, m_setups);
+      }
+    }
+  }
+  if (trim) m_ctx.cache->trim();
+  made->pages = pages;
+  // Finishing moves items but keeps their order: the index of the very
+  // same pages stays.
+  if (old != nullptr && same > 0) {
+    made->index = old->index;
+    made->index.keep_before(same);
+  }
+  made->index.add(made->pages, same);
   DocLayout result;
   result.pages = std::move(pages);
-  build_index(result);
+  result.index = made->index;
+  recall.keep_finished(std::move(made));
   if (m_ctx.options->balloons) balloons::add(m_ctx, result);
   result.laid_out = m_ctx.laid_out - std::min(m_balance_tally, m_ctx.laid_out);
   return result;
@@ -735,14 +802,7 @@ PassResult Pass::run() {
   m_builder.flush_notes();
   finish_notes(m_builder, blocks == 0 ? 0 : blocks - 1, m_builder.top);
 
-  std::vector<Page> pages = std::move(m_builder.pages);
-  if (m_print) {
-    for (Page& page : pages) {
-      if (page.section >= sections.size()) continue;
-      const doc::SectionProps& own = *sections[page.section].second;
-      vertical::turn_page(page, vertical::direction_of(own.text_direction), own);
-    }
-  }
+  PageList pages = std::move(m_builder.pages);
   if (!m_print && !pages.empty()) {
     float bottom = 0;
     bool any = false;
@@ -751,7 +811,7 @@ PassResult Pass::run() {
       bottom = any ? std::max(bottom, v_span(item).second) : v_span(item).second;
       any = true;
     }
-    pages.front().h = any ? bottom + 36 : 36;
+    pages.edit(0).h = any ? bottom + 36 : 36;
   }
   if (m_print && m_may_restart && m_ctx.uses_page_counts) {
     PageCounts found;
@@ -766,18 +826,7 @@ PassResult Pass::run() {
       return Restart{std::move(found)};
     }
   }
-  m_ctx.watch_page_counts = false;
-  if (m_print) {
-    lay_headers(m_ctx, pages, m_setups);
-    if (m_doc.settings.mirror_margins) mirror_pages(pages, m_setups);
-  }
-  cache.trim();
-  DocLayout result;
-  result.pages = std::move(pages);
-  build_index(result);
-  if (m_ctx.options->balloons) balloons::add(m_ctx, result);
-  result.laid_out = m_ctx.laid_out - std::min(m_balance_tally, m_ctx.laid_out);
-  return result;
+  return finish_pages(std::move(pages), recall, true);
 }
 
 }  // namespace
@@ -790,7 +839,7 @@ void finish_notes(PageBuilder& builder, size_t block, float top, size_t limit) {
   if (builder.carry.empty() || builder.pages.empty()) return;
   // Past the limit the rest of each note is set whole below whatever the
   // last page shows, overflowing it, so that no text is lost.
-  Page& page = builder.pages.back();
+  Page& page = builder.pages.edit_back();
   float y = builder.top;
   for (size_t i = builder.first_flow; i < page.items.size(); ++i) y = std::max(y, v_span(page.items[i]).second);
   const float x0 = builder.section->margin_left + builder.section->gutter;

@@ -50,9 +50,65 @@ std::vector<SectionNotes> note_options_of(const doc::Document& document,
   return out;
 }
 
+struct ObjectBlocks {
+  doc::BlockList body;
+  std::vector<size_t> blocks;
+};
+
+namespace {
+
+bool may_hold_objects(const doc::Block& block) {
+  const doc::Paragraph* p = block.para();
+  return p == nullptr || !p->objects.empty();
+}
+
+}  // namespace
+
+const std::vector<size_t>& object_blocks(const doc::Document& document, LayoutCache& cache) {
+  const doc::BlockList& now = document.body;
+  auto made = std::make_shared<ObjectBlocks>();
+  made->body = now;
+  const ObjectBlocks* old = cache.object_blocks.get();
+  size_t head = 0;
+  size_t tail = 0;
+  if (old != nullptr) {
+    const doc::BlockList& before = old->body;
+    const size_t common = std::min(before.size(), now.size());
+    auto b = before.begin();
+    auto n = now.begin();
+    while (head < common && Arc<doc::Block>::ptr_eq(*b, *n)) {
+      ++head;
+      ++b;
+      ++n;
+    }
+    auto rb = before.end();
+    auto rn = now.end();
+    while (head + tail < common) {
+      --rb;
+      --rn;
+      if (!Arc<doc::Block>::ptr_eq(*rb, *rn)) break;
+      ++tail;
+    }
+    for (size_t k : old->blocks) {
+      if (k >= head) break;
+      made->blocks.push_back(k);
+    }
+  }
+  for (size_t k = head; k + tail < now.size(); ++k)
+    if (may_hold_objects(*now[k])) made->blocks.push_back(k);
+  if (old != nullptr && tail > 0) {
+    const size_t old_from = old->body.size() - tail;
+    const size_t new_from = now.size() - tail;
+    for (size_t k : old->blocks)
+      if (k >= old_from) made->blocks.push_back(k - old_from + new_from);
+  }
+  cache.object_blocks = std::move(made);
+  return cache.object_blocks->blocks;
+}
+
 fields::NoteNums number_notes(const doc::Document& document, const std::vector<size_t>& last_blocks,
                               const std::vector<SectionNotes>& options, bool hide_deleted,
-                              const std::map<uint32_t, uint64_t>& pages) {
+                              const std::map<uint32_t, uint64_t>& pages, const std::vector<size_t>* blocks) {
   fields::NoteNums out;
   std::optional<Running> state[2];
   uint32_t ordinal[2] = {0, 0};
@@ -60,7 +116,7 @@ fields::NoteNums number_notes(const doc::Document& document, const std::vector<s
   const doc::Paragraph* seen = nullptr;
   std::vector<bool> left_out;
   const SectionNotes defaults{};
-  document.objects_in_reading_order_by_block([&](size_t block, const doc::Paragraph& para, size_t index) {
+  const auto visit = [&](size_t block, const doc::Paragraph& para, size_t index) {
     const auto* ref = para.objects[index].as<doc::obj::NoteRef>();
     if (ref == nullptr) return true;
     // Hidden text keeps its notes numbered; deleted text the view hides
@@ -98,7 +154,19 @@ fields::NoteNums number_notes(const doc::Document& document, const std::vector<s
     count = plus_one(count);
     out.insert_or_assign(ref->id, fields::NoteNum{s, n, count, o.num_fmt});
     return true;
-  });
+  };
+  if (blocks == nullptr) {
+    document.objects_in_reading_order_by_block(visit);
+    return out;
+  }
+  // As the walk over every block does, with one budget, over the blocks
+  // that may hold objects.
+  doc::BoxBudget budget;
+  for (size_t b : *blocks) {
+    if (b >= document.body.size()) break;
+    document.walk_objects(*document.body[b], [&](const doc::Paragraph& p, size_t j) { return visit(b, p, j); },
+                          budget);
+  }
   return out;
 }
 
@@ -162,7 +230,7 @@ float column_width(const PageBuilder& b) {
 
 void append(PageBuilder& b, const std::vector<Placed>& items, float dx, float dy) {
   if (b.pages.empty()) return;
-  auto& page = b.pages.back().items;
+  auto& page = b.pages.edit_back().items;
   for (const Placed& p : items) {
     page.push_back(p.clone());
     page.back().translate(dx, dy);
@@ -188,7 +256,7 @@ void place_endnotes(Ctx& ctx, PageBuilder& b, const std::vector<uint32_t>& ids, 
       border.space = 0;
       border.style = doc::BorderStyle::Single;
       const float x = column_x(b);
-      b.pages.back().items.push_back(Placed{Rule{border, x, b.cursor, x + 144, b.cursor}});
+      b.pages.edit_back().items.push_back(Placed{Rule{border, x, b.cursor, x + 144, b.cursor}});
     }
     b.cursor += 8;
   }
@@ -207,7 +275,7 @@ void place_endnotes(Ctx& ctx, PageBuilder& b, const std::vector<uint32_t>& ids, 
   };
   const auto place = [&](NoteBox& box) {
     if (!b.pages.empty()) {
-      auto& page = b.pages.back().items;
+      auto& page = b.pages.edit_back().items;
       const float x = column_x(b);
       for (Placed& p : box.items) {
         p.translate(x, b.cursor);

@@ -43,9 +43,18 @@ std::vector<SectionNotes> note_options_of(const doc::Document& document,
 /// holds each section's last block index; `pages` the page each footnote
 /// landed on in the pass before (may be empty). A reference in deleted text
 /// is passed over when `hide_deleted`; one in hidden text is numbered.
+/// `blocks`, when given, lists the body blocks that may hold objects
+/// (ascending; see `object_blocks`), and only those are walked.
 fields::NoteNums number_notes(const doc::Document& document, const std::vector<size_t>& last_blocks,
                               const std::vector<SectionNotes>& options, bool hide_deleted,
-                              const std::map<uint32_t, uint64_t>& pages);
+                              const std::map<uint32_t, uint64_t>& pages,
+                              const std::vector<size_t>* blocks = nullptr);
+
+/// The body blocks that may hold inline objects, ascending: every table
+/// and every paragraph with objects. The cache keeps the list with the
+/// body it was made for, and only the blocks that are not the very blocks
+/// looked at last time are looked at again.
+const std::vector<size_t>& object_blocks(const doc::Document& document, LayoutCache& cache);
 
 /// The endnotes of `numbers` in citing order: (story id, citing section).
 std::vector<std::pair<uint32_t, uint64_t>> endnote_queue(const doc::Document& document,

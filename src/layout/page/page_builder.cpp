@@ -96,7 +96,7 @@ void PageBuilder::apply_valign() {
   if (section->valign == doc::VAlign::Center) shift = free / 2;
   else if (section->valign == doc::VAlign::Bottom) shift = free;
   else return;
-  auto& items = pages.back().items;
+  auto& items = pages.edit_back().items;
   for (size_t i = first_flow; i < items.size(); ++i) items[i].translate(0, shift);
 }
 
@@ -167,7 +167,7 @@ void PageBuilder::flush_notes() {
     break;
   }
   if (pages.empty()) return;
-  auto& items = pages.back().items;
+  auto& items = pages.edit_back().items;
   if (sep) {
     for (const Placed& p : sep->items) {
       items.push_back(p.clone());
@@ -298,7 +298,7 @@ std::pair<NoteBox, NoteBox> NoteBox::split(float at) && {
 }
 
 Snap Snap::take(PageBuilder& builder, const Ctx& ctx) {
-  std::vector<Page> pages = std::move(builder.pages);
+  PageList pages = std::move(builder.pages);
   std::vector<size_t> marks = std::move(builder.page_marks);
   builder.pages.clear();
   builder.page_marks.clear();
@@ -316,10 +316,10 @@ Snap Snap::take(PageBuilder& builder, const Ctx& ctx) {
 }
 
 void Snap::rewind(PageBuilder& b, Ctx& ctx) const {
-  if (b.pages.size() > pages) b.pages.erase(b.pages.begin() + static_cast<std::ptrdiff_t>(pages), b.pages.end());
+  if (b.pages.size() > pages) b.pages.resize(pages);
   if (b.page_marks.size() > pages) b.page_marks.resize(pages);
   if (!b.pages.empty()) {
-    std::vector<Placed>& list = b.pages.back().items;
+    std::vector<Placed>& list = b.pages.edit_back().items;
     // Items drawn behind the text went in at the front and were counted in
     // the page's mark.
     const size_t now = b.page_marks.empty() ? 0 : b.page_marks.back();
@@ -328,7 +328,7 @@ void Snap::rewind(PageBuilder& b, Ctx& ctx) const {
     if (list.size() > items) list.erase(list.begin() + static_cast<std::ptrdiff_t>(items), list.end());
     if (!b.page_marks.empty()) b.page_marks.back() = mark;
   }
-  std::vector<Page> kept = std::move(b.pages);
+  PageList kept = std::move(b.pages);
   std::vector<size_t> marks = std::move(b.page_marks);
   b = builder;
   b.pages = std::move(kept);

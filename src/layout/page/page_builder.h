@@ -92,7 +92,7 @@ class PageBuilder {
  public:
   explicit PageBuilder(const doc::SectionProps& section) : section(&section) {}
 
-  std::vector<Page> pages;
+  PageList pages;
   const doc::SectionProps* section;
   size_t section_index = 0;
   std::vector<doc::ColumnBox> columns;

@@ -128,9 +128,11 @@ struct PassMemo {
   /// With `stopped`: the last complete pass's memo, whose pages past the
   /// stop a later pass may still take over.
   std::shared_ptr<PassMemo> tail;
-  std::vector<Page> pages;
+  PageList pages;
   std::vector<size_t> marks;
   std::vector<CachedPara*> looked_up;
+  /// What the pass finished of its pages.
+  std::shared_ptr<const FinishedPages> finished;
 };
 
 namespace {
@@ -213,7 +215,7 @@ Checkpoint note(size_t section, size_t block, const PageBuilder& builder, const 
                 size_t looked_up) {
   // Copy everything but the pages: the page list is moved aside for the copy.
   PageBuilder& b = const_cast<PageBuilder&>(builder);
-  std::vector<Page> pages = std::move(b.pages);
+  PageList pages = std::move(b.pages);
   std::vector<size_t> marks = std::move(b.page_marks);
   b.pages.clear();
   b.page_marks.clear();
@@ -236,7 +238,7 @@ bool same_state(const Checkpoint& cp, const PageBuilder& builder, const Ctx& ctx
 
 // Puts a noted builder state back, keeping the pass's pages and marks.
 void put_builder(const PageBuilder& from, PageBuilder& to, const doc::SectionProps* setup) {
-  std::vector<Page> pages = std::move(to.pages);
+  PageList pages = std::move(to.pages);
   std::vector<size_t> marks = std::move(to.page_marks);
   to = from;
   to.section = setup;
@@ -274,6 +276,7 @@ PassRecall::PassRecall(LayoutCache& cache, PassInputs inputs, const Ctx& ctx)
   for (const auto& [pass, old] : cache.memos) {
     if (old && same_inputs(*old, memo)) {
       m_old = old;
+      m_finished = old->finished;
       break;
     }
   }
@@ -349,8 +352,7 @@ void PassRecall::restore_start(PageBuilder& builder, Ctx& ctx, PassCarry& carry)
   builder.page_marks.clear();
   const size_t before = cp.pages == 0 ? 0 : cp.pages - 1;
   builder.pages.reserve(std::max(old.pages.size(), cp.pages));
-  std::move(old.pages.begin(), old.pages.begin() + static_cast<std::ptrdiff_t>(before),
-            std::back_inserter(builder.pages));
+  builder.pages.append(old.pages, 0, before);
   if (cp.page) builder.pages.push_back(*cp.page);
   builder.page_marks.assign(old.marks.begin(), old.marks.begin() + static_cast<std::ptrdiff_t>(before));
   if (cp.mark) builder.page_marks.push_back(*cp.mark);
@@ -384,8 +386,7 @@ bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder
       const size_t keep = cp.pages == 0 ? 0 : cp.pages - 1;
       builder.pages.resize(keep);
       builder.page_marks.resize(std::min(builder.page_marks.size(), keep));
-      std::move(old.pages.begin() + static_cast<std::ptrdiff_t>(keep), old.pages.end(),
-                std::back_inserter(builder.pages));
+      builder.pages.append(old.pages, keep, old.pages.size());
       builder.page_marks.insert(builder.page_marks.end(), old.marks.begin() + static_cast<std::ptrdiff_t>(keep),
                                 old.marks.end());
       put_builder(old.end->builder, builder, m_inputs.setups.at(old.end->builder.section_index));
@@ -424,6 +425,19 @@ void PassRecall::after_blocks(const PageBuilder& builder, const Ctx& ctx, const 
   if (!memo.end && own_setup)
     memo.end = note(builder.section_index, m_inputs.document->body.size(), builder, ctx, carry,
                     m_cache.looked_up.size());
+  publish(builder);
+}
+
+void PassRecall::after_stop(size_t block, const PageBuilder& builder) {
+  PassMemo& memo = *m_new;
+  memo.stopped = block;
+  memo.end.reset();
+  memo.tail = m_tail;
+  publish(builder);
+}
+
+void PassRecall::publish(const PageBuilder& builder) {
+  PassMemo& memo = *m_new;
   memo.pages = builder.pages;
   memo.marks = builder.page_marks;
   memo.looked_up = m_cache.looked_up;
@@ -433,18 +447,9 @@ void PassRecall::after_blocks(const PageBuilder& builder, const Ctx& ctx, const 
   m_old.reset();
 }
 
-void PassRecall::after_stop(size_t block, const PageBuilder& builder) {
-  PassMemo& memo = *m_new;
-  memo.stopped = block;
-  memo.end.reset();
-  memo.tail = m_tail;
-  memo.pages = builder.pages;
-  memo.marks = builder.page_marks;
-  memo.looked_up = m_cache.looked_up;
-  std::erase_if(m_cache.memos, [&](const auto& slot) { return slot.second == m_old; });
-  m_cache.memos.insert(m_cache.memos.begin(), {m_cache.pass, m_new});
-  if (m_cache.memos.size() > MAX_PASS_MEMOS) m_cache.memos.resize(MAX_PASS_MEMOS);
-  m_old.reset();
+void PassRecall::keep_finished(std::shared_ptr<const FinishedPages> finished) {
+  m_new->finished = std::move(finished);
+  m_finished.reset();
 }
 
 }  // namespace brivel::layout::page

@@ -27,6 +27,10 @@
 // shared block is copied before it is changed, so the same block is the same
 // content. Paragraphs on the pages taken over still count as used by the
 // pass for the cache's trimming, as if they had been looked up again.
+// Pages are shared, never copied, between the memo, the builder and the
+// layouts (see `PageList`), and the memo keeps what the pass finished of
+// them (`FinishedPages`), so a pass that begins late pays only for the
+// pages it places.
 //
 // Everything a pass carries between blocks must be in the checkpoint: a new
 // field of the page builder, of the layout context or of the pass's own
@@ -77,6 +81,27 @@ struct PassInputs {
   std::vector<bool> balanced;
 };
 
+/// The pages a pass finished (turned, with their headers and footers,
+/// mirrored, indexed), the pages it finished them from, and what the
+/// finishing depended on besides those pages and the pass's inputs. A
+/// later pass with the same inputs takes a finished page over when it
+/// finishes the very same page in the same state.
+struct FinishedPages {
+  /// The pages as the pass left them before finishing.
+  PageList from;
+  PageList pages;
+  PageIndex index;
+  /// Per page: the `HeaderUse` bits of its header and footer.
+  std::vector<uint8_t> uses;
+  /// The page counts the headers and footers saw: all pages, by section.
+  size_t total = 0;
+  std::vector<uint32_t> section_pages;
+  /// The context's running values as the headers and footers were begun.
+  para::Grid grid;
+  doc::Counters counters;
+  uint32_t equation_number = 0;
+};
+
 /// One pass's use of the memo of the pass before: where it may begin, the
 /// checkpoints it notes, and the take-over of the rest.
 class PassRecall {
@@ -109,8 +134,17 @@ class PassRecall {
   /// checkpoint): keeps this pass's memo, so that the next pass resumes
   /// there at the latest.
   void after_stop(size_t block, const PageBuilder& builder);
+  /// What the pass before with the same inputs finished, if anything.
+  const FinishedPages* finished_before() const { return m_finished.get(); }
+  /// Keeps what this pass finished for the next pass (after `after_blocks`
+  /// or `after_stop`).
+  void keep_finished(std::shared_ptr<const FinishedPages> finished);
 
  private:
+  /// Puts this pass's memo first in the cache, in place of the old one.
+  void publish(const PageBuilder& builder);
+
+
   LayoutCache& m_cache;
   PassInputs m_inputs;
   /// The memo of the pass before with the same inputs, if any.
@@ -120,6 +154,8 @@ class PassRecall {
   std::shared_ptr<PassMemo> m_tail;
   /// The memo this pass builds.
   std::shared_ptr<PassMemo> m_new;
+  /// What the pass before with the same inputs finished.
+  std::shared_ptr<const FinishedPages> m_finished;
   /// The first body block that is not the very block the old memo placed.
   size_t m_first_changed = 0;
   /// From this block on the body is the very body placed before (past the

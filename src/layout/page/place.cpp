@@ -428,7 +428,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       for (Placed& p : front) items.push_back(std::move(p));
       push_line_numbers(items, ctx, b, *laid, start, end, ptop);
       if (!b.pages.empty()) {
-        auto& page_items = b.pages.back().items;
+        auto& page_items = b.pages.edit_back().items;
         page_items.insert(page_items.begin(), std::make_move_iterator(behind.begin()),
                           std::make_move_iterator(behind.end()));
         for (Placed& p : items) page_items.push_back(std::move(p));

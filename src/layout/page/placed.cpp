@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace brivel::layout::page {
 
@@ -180,25 +181,111 @@ std::optional<ObjectHit> DocLayout::object(const doc::Pos& pos, size_t preferred
   return std::nullopt;
 }
 
-void build_index(DocLayout& layout) {
-  layout.index.clear();
-  auto last = layout.index.end();
-  for (size_t p = 0; p < layout.pages.size(); ++p) {
-    const auto& items = layout.pages[p].items;
+void PageList::push_back(Page page) { m_pages.push_back(std::make_shared<Page>(std::move(page))); }
+
+void PageList::resize(size_t n) {
+  if (n <= m_pages.size()) {
+    m_pages.resize(n);
+    return;
+  }
+  m_pages.reserve(n);
+  while (m_pages.size() < n) m_pages.push_back(std::make_shared<Page>());
+}
+
+void PageList::append(const PageList& other, size_t from, size_t to) {
+  to = std::min(to, other.m_pages.size());
+  if (from >= to) return;
+  m_pages.insert(m_pages.end(), other.m_pages.begin() + static_cast<std::ptrdiff_t>(from),
+                 other.m_pages.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+Page& PageList::edit(size_t i) {
+  std::shared_ptr<Page>& page = m_pages[i];
+  if (page.use_count() > 1) page = std::make_shared<Page>(*page);
+  return *page;
+}
+
+namespace {
+
+// Layers kept at most; past it the two neighbours spanning the fewest pages
+// are indexed again as one.
+constexpr size_t MAX_INDEX_LAYERS = 12;
+
+std::shared_ptr<const PageIndex::Map> index_pages(const PageList& pages, size_t from, size_t to) {
+  auto map = std::make_shared<PageIndex::Map>();
+  auto last = map->end();
+  for (size_t p = from; p < to; ++p) {
+    const auto& items = pages[p].items;
     for (size_t i = 0; i < items.size(); ++i) {
       const auto* l = std::get_if<Lines>(&items[i].item);
       if (l == nullptr) continue;
       // Pieces come in reading order: most keys equal the last one or sort
       // after every key so far, which the end hint makes a constant-time
       // insertion.
-      if (last != layout.index.end() && last->first.first == l->story && last->first.second == l->path) {
+      if (last != map->end() && last->first.first == l->story && last->first.second == l->path) {
         last->second.emplace_back(p, i);
         continue;
       }
-      last = layout.index.try_emplace(layout.index.end(), IndexKey{l->story, l->path});
+      last = map->try_emplace(map->end(), IndexKey{l->story, l->path});
       last->second.emplace_back(p, i);
     }
   }
+  return map;
+}
+
+}  // namespace
+
+IndexEntries PageIndex::find(const IndexKey& key) const {
+  IndexEntries out;
+  for (const Layer& layer : m_layers) {
+    const auto found = layer.map->find(key);
+    if (found == layer.map->end()) continue;
+    for (const auto& entry : found->second)
+      if (entry.first >= layer.from && entry.first < layer.to) out.push_back(entry);
+  }
+  return out;
+}
+
+IndexEntries PageIndex::at(const IndexKey& key) const {
+  IndexEntries out = find(key);
+  if (out.empty()) throw std::out_of_range("no such paragraph on the pages");
+  return out;
+}
+
+PageIndex::Map PageIndex::all() const {
+  Map out;
+  for (const Layer& layer : m_layers) {
+    for (const auto& [key, entries] : *layer.map) {
+      for (const auto& entry : entries)
+        if (entry.first >= layer.from && entry.first < layer.to) out[key].push_back(entry);
+    }
+  }
+  return out;
+}
+
+void PageIndex::keep_before(size_t pages) {
+  for (Layer& layer : m_layers) layer.to = std::min(layer.to, pages);
+  std::erase_if(m_layers, [](const Layer& layer) { return layer.from >= layer.to; });
+}
+
+void PageIndex::add(const PageList& pages, size_t from) {
+  if (from < pages.size()) m_layers.push_back(Layer{index_pages(pages, from, pages.size()), from, pages.size()});
+  while (m_layers.size() > MAX_INDEX_LAYERS) {
+    size_t best = 0;
+    for (size_t k = 1; k + 1 < m_layers.size(); ++k) {
+      const auto span = [&](size_t i) { return m_layers[i + 1].to - m_layers[i].from; };
+      if (span(k) < span(best)) best = k;
+    }
+    const size_t a = m_layers[best].from;
+    const size_t b = m_layers[best + 1].to;
+    m_layers[best] = Layer{index_pages(pages, a, b), a, b};
+    m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+  }
+}
+
+void build_index(DocLayout& layout) {
+  layout.index = PageIndex{};
+  layout.index.add(layout.pages, 0);
 }
 
 }  // namespace brivel::layout::page

@@ -25,7 +25,10 @@
 #include "geom/geom.h"
 
 #include <array>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -207,6 +210,78 @@ struct Page {
   uint64_t line_count() const;
 };
 
+/// The pages of a layout, each page shared by the layouts and the kept pass
+/// states that show it, so that copying the list copies no page. Reading
+/// goes through the const accessors; `edit` copies a page that another
+/// list shares before handing it out, so a shared page never changes.
+class PageList {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Page;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Page*;
+    using reference = const Page&;
+    const_iterator() = default;
+    explicit const_iterator(std::vector<std::shared_ptr<Page>>::const_iterator at) : m_at(at) {}
+    const Page& operator*() const { return **m_at; }
+    const Page* operator->() const { return m_at->get(); }
+    const Page& operator[](difference_type n) const { return *m_at[n]; }
+    const_iterator& operator++() { ++m_at; return *this; }
+    const_iterator operator++(int) { return const_iterator(m_at++); }
+    const_iterator& operator--() { --m_at; return *this; }
+    const_iterator operator--(int) { return const_iterator(m_at--); }
+    const_iterator& operator+=(difference_type n) { m_at += n; return *this; }
+    const_iterator& operator-=(difference_type n) { m_at -= n; return *this; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.m_at - b.m_at; }
+    friend bool operator==(const const_iterator&, const const_iterator&) = default;
+    friend auto operator<=>(const const_iterator&, const const_iterator&) = default;
+
+   private:
+    std::vector<std::shared_ptr<Page>>::const_iterator m_at;
+  };
+  using iterator = const_iterator;
+  using value_type = Page;
+  using size_type = size_t;
+
+  size_t size() const noexcept { return m_pages.size(); }
+  bool empty() const noexcept { return m_pages.empty(); }
+  const Page& operator[](size_t i) const { return *m_pages[i]; }
+  /// Page `i`; throws std::out_of_range past the end.
+  const Page& at(size_t i) const { return *m_pages.at(i); }
+  const Page& front() const { return *m_pages.front(); }
+  const Page& back() const { return *m_pages.back(); }
+  const_iterator begin() const { return const_iterator(m_pages.begin()); }
+  const_iterator end() const { return const_iterator(m_pages.end()); }
+
+  /// Page `i` to change: copied first when another list shares it.
+  Page& edit(size_t i);
+  Page& edit_back() { return edit(m_pages.size() - 1); }
+
+  void push_back(Page page);
+  void pop_back() { m_pages.pop_back(); }
+  void clear() noexcept { m_pages.clear(); }
+  void reserve(size_t n) { m_pages.reserve(n); }
+  /// Drops the pages from `n` on, or adds empty pages up to `n`.
+  void resize(size_t n);
+  /// Appends pages [from, to) of `other`, sharing them.
+  void append(const PageList& other, size_t from, size_t to);
+  /// Makes page `i` the very page `j` of `other`.
+  void share(size_t i, const PageList& other, size_t j) { m_pages[i] = other.m_pages[j]; }
+  /// True when page `i` is the very page `j` of `other` (shared, so equal
+  /// in everything).
+  bool same_page(size_t i, const PageList& other, size_t j) const noexcept {
+    return m_pages[i] == other.m_pages[j];
+  }
+
+ private:
+  std::vector<std::shared_ptr<Page>> m_pages;
+};
+
 /// Where an object ended up (a copy of its `Object` item).
 struct ObjectHit {
   doc::Pos pos;
@@ -222,12 +297,48 @@ struct ObjectHit {
 /// The key of a paragraph in the index: its story and its path.
 using IndexKey = std::pair<doc::StoryRef, doc::Path>;
 
+/// The (page index, item index) of each of a paragraph's pieces in the page
+/// bodies, in page order.
+using IndexEntries = std::vector<std::pair<size_t, size_t>>;
+
+/// (story, path) → where the paragraph's pieces stand. It is kept in
+/// layers, each made from a run of pages and shared with the layouts whose
+/// pages there are the very same pages, so that a layout that keeps the
+/// pages of the one before indexes only the pages it adds.
+class PageIndex {
+ public:
+  using Map = std::map<IndexKey, IndexEntries>;
+
+  /// The paragraph's pieces; empty when it shows on no page.
+  IndexEntries find(const IndexKey& key) const;
+  bool contains(const IndexKey& key) const { return !find(key).empty(); }
+  /// The paragraph's pieces; throws std::out_of_range when there are none.
+  IndexEntries at(const IndexKey& key) const;
+  /// Every paragraph's pieces in one map (for tests and reports, not for
+  /// the caret's queries).
+  Map all() const;
+  /// The number of paragraphs indexed.
+  size_t size() const { return all().size(); }
+  /// Forgets the pages from `pages` on.
+  void keep_before(size_t pages);
+  /// Indexes pages [from, pages.size()); the pages from `from` on must not
+  /// be indexed yet.
+  void add(const PageList& pages, size_t from);
+
+ private:
+  struct Layer {
+    std::shared_ptr<const Map> map;
+    /// The layer's pages; entries of other pages are left out.
+    size_t from = 0;
+    size_t to = 0;
+  };
+  std::vector<Layer> m_layers;
+};
+
 /// The result of page layout.
 struct DocLayout {
-  std::vector<Page> pages;
-  /// (story, path) → the (page index, item index) of each of the
-  /// paragraph's pieces in the page bodies, in page order.
-  std::map<IndexKey, std::vector<std::pair<size_t, size_t>>> index;
+  PageList pages;
+  PageIndex index;
   /// Wall-clock milliseconds of the whole layout.
   double ms = 0;
   /// Paragraph layouts made by the pass beyond those its balancing trials

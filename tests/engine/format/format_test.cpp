@@ -412,6 +412,24 @@ TEST(FormatChangeCase, ModesAndTheCycle) {
   EXPECT_EQ(f.sel.focus.off, 4u);
 }
 
+// Text of ASCII alone changes case byte by byte; the same text followed by
+// a letter beyond ASCII goes character by character: both agree on it.
+TEST(FormatChangeCase, AsciiTextAsTheGeneralRulesGiveIt) {
+  const std::string text = "mIxED case. word!\tnext? e.g. 3rd\nAnd  so-on; OK";
+  for (const char* mode : {"upper", "lower", "toggle", "title", "sentence"}) {
+    for (const uint64_t from : {uint64_t{0}, uint64_t{4}}) {
+      Session ascii = real_session({text});
+      select(ascii, 0, from, 0, text.size());
+      run_ok(ascii, "format.changeCase", fmt::format(R"({{"mode":"{}"}})", mode));
+      Session wider = real_session({text + " \xC3\xA9"});
+      select(wider, 0, from, 0, text.size() + 3);
+      run_ok(wider, "format.changeCase", fmt::format(R"({{"mode":"{}"}})", mode));
+      EXPECT_EQ(body0(ascii), body0(wider).substr(0, text.size())) << mode << " from " << from;
+      EXPECT_EQ(ascii.sel.focus.off, text.size()) << mode;
+    }
+  }
+}
+
 TEST(FormatChangeCase, UpperAndLowerAsPythonGivesThem) {
   std::istringstream in(brivel::test::read_file(brivel::test::data_path("case_words.tsv")));
   std::string line;

@@ -145,7 +145,7 @@ TEST(ColumnBalancing, OnlyBeforeAContinuousSectionOfTopAlignedColumns) {
     EXPECT_EQ(cols.counts, c.counts) << c.name;
     // Every paragraph is shown once: nothing is left behind by the trials.
     EXPECT_EQ(l.index.size(), c.setup.lines + 2) << c.name;
-    for (const auto& [key, pieces] : l.index) EXPECT_EQ(pieces.size(), 1u) << c.name;
+    for (const auto& [key, pieces] : l.index.all()) EXPECT_EQ(pieces.size(), 1u) << c.name;
     if (c.setup.next != doc::SectionStart::Continuous) continue;
     // The next section starts below the deepest column (on the next page
     // when the columns fill theirs).
@@ -219,7 +219,7 @@ TEST(ColumnBalancing, ObjectsBehindTheTextAreNotRepeated) {
   // Every paragraph once, the one before the section included; the
   // columns balanced below it.
   EXPECT_EQ(l.index.size(), 15u);
-  for (const auto& [key, pieces] : l.index) EXPECT_EQ(pieces.size(), 1u) << key.second.to_string();
+  for (const auto& [key, pieces] : l.index.all()) EXPECT_EQ(pieces.size(), 1u) << key.second.to_string();
   std::map<float, size_t> columns;
   for (const Placed& item : l.pages[0].items)
     if (const auto* piece = std::get_if<Lines>(&item.item); piece && piece->path[0] >= 1 && piece->path[0] <= 12)

@@ -103,8 +103,8 @@ TEST(HitTest, SearchesTheStoryItsItemsBelongTo) {
   // A header line at the top, body text below: a body click never lands in
   // the header however near, a header click searches header items first.
   DocLayout layout = pages_of({{piece({0}, laid("body"), 100, 200)}});
-  layout.pages[0].header_items.push_back(piece({0}, laid("head"), 100, 40, StoryRef::part(3)));
-  layout.pages[0].footer_items.push_back(piece({1}, laid("foot"), 100, 750, StoryRef::part(3)));
+  layout.pages.edit(0).header_items.push_back(piece({0}, laid("head"), 100, 40, StoryRef::part(3)));
+  layout.pages.edit(0).footer_items.push_back(piece({1}, laid("foot"), 100, 750, StoryRef::part(3)));
   EXPECT_EQ(hit(layout, 0, 120, 45, StoryRef::body()), Pos::body(0, 2));
   EXPECT_EQ(hit(layout, 0, 120, 45, StoryRef::part(3)), (Pos{StoryRef::part(3), {0}, 2}));
   EXPECT_EQ(hit(layout, 0, 120, 760, StoryRef::part(3)), (Pos{StoryRef::part(3), {1}, 2}));
@@ -181,7 +181,8 @@ TEST(CaretQueries, PiecesAnswerOnThePreferredPage) {
   bodies[3].push_back(part_piece({0}, split, 0, 2, 100, 700, note));
   bodies[4].push_back(part_piece({0}, split, 2, 3, 100, 72, note));
   DocLayout layout = pages_of(std::move(bodies));
-  for (Page& page : layout.pages) page.header_items.push_back(piece({0}, head, 100, 36, header));
+  for (size_t i = 0; i < layout.pages.size(); ++i)
+    layout.pages.edit(i).header_items.push_back(piece({0}, head, 100, 36, header));
 
   const auto page_of = [&](const Pos& pos, uint64_t preferred) -> std::optional<uint64_t> {
     const auto caret = caret_on(layout, pos, preferred);

@@ -63,7 +63,7 @@ TEST(PageBuilder, VerticalAlignmentMovesContentOnly) {
   props.columns.separator = true;
   PageBuilder b(props);
   b.new_page(0, 72);
-  b.pages[0].items.push_back(Placed{Fill{{72, 72, 10, 10}, {}}});
+  b.pages.edit(0).items.push_back(Placed{Fill{{72, 72, 10, 10}, {}}});
   b.cursor = b.bottom - 100;  // 100 pt free
   b.apply_valign();
   EXPECT_EQ(std::get<Fill>(b.pages[0].items[1].item).rect.y, 122);
@@ -96,7 +96,7 @@ TEST(PageBuilder, LongNoteSplitsWithNoticeAndContinues) {
   b.cursor = 600;
   // A body line ending at 600.
   const auto body_layout = std::get<Lines>(note_of(9, 1).items[0].item).layout;
-  b.pages[0].items.push_back(Placed{Lines{doc::Path{0}, doc::StoryRef::body(), body_layout, 0, 1, {72, 588}, 0}});
+  b.pages.edit(0).items.push_back(Placed{Lines{doc::Path{0}, doc::StoryRef::body(), body_layout, 0, 1, {72, 588}, 0}});
   b.flow_bottom = 600;
   b.notes.push_back(note_of(7, 20));  // 240 pt, the room is 120
   b.flush_notes();
@@ -138,7 +138,7 @@ TEST(PageBuilder, SnapshotCopiesNoPages) {
   doc::SectionProps props;
   PageBuilder b(props);
   b.new_page(0, 72);
-  b.pages[0].items.push_back(Placed{Fill{}});
+  b.pages.edit(0).items.push_back(Placed{Fill{}});
   Ctx ctx;
   const Snap snap = Snap::take(b, ctx);
   EXPECT_TRUE(snap.builder.pages.empty());
@@ -156,8 +156,8 @@ TEST(PageBuilder, RewindCutsPagesItemsAndFrontCounts) {
   PageBuilder b(props);
   b.new_page(0, 72);
   const auto fill = [](float x) { return Placed{Fill{{x, 0, 1, 1}, {}}}; };
-  b.pages[0].items.push_back(fill(1));
-  b.pages[0].items.insert(b.pages[0].items.begin(), fill(0));
+  b.pages.edit(0).items.push_back(fill(1));
+  b.pages.edit(0).items.insert(b.pages.edit(0).items.begin(), fill(0));
   b.page_marks.back() = 1;
   b.cursor = 100;
   Ctx ctx;
@@ -171,12 +171,12 @@ TEST(PageBuilder, RewindCutsPagesItemsAndFrontCounts) {
 
   // A paragraph's behind-text item goes in front, its piece at the end; it
   // runs onto a second page.
-  b.pages[0].items.insert(b.pages[0].items.begin(), fill(-1));
+  b.pages.edit(0).items.insert(b.pages.edit(0).items.begin(), fill(-1));
   b.page_marks.back() += 1;
-  b.pages[0].items.push_back(fill(2));
+  b.pages.edit(0).items.push_back(fill(2));
   b.cursor = 700;
   b.new_page(5, 72);
-  b.pages[1].items.push_back(fill(3));
+  b.pages.edit(1).items.push_back(fill(3));
   ctx.fields.page = 2;
   ctx.equation_number = 9;
   ctx.laid_out = 4;

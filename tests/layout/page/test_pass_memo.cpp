@@ -6,6 +6,7 @@
 #include "doc/document/document.h"
 #include "doc/object/markers.h"
 #include "doc/section/section_props.h"
+#include "doc/style/numbering.h"
 #include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 #include "json/codec.h"
@@ -18,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace brivel::layout::page {
@@ -81,6 +83,11 @@ std::string memo_dump(const DocLayout& layout) {
     items(page.footer_items, items);
   }
   out << "index " << layout.index.size() << '\n';
+  for (const auto& [key, pieces] : layout.index.all()) {
+    out << key.first.id << key.second.to_string();
+    for (const auto& [page, item] : pieces) out << ' ' << page << '.' << item;
+    out << '\n';
+  }
   return out.str();
 }
 
@@ -149,6 +156,30 @@ doc::Document memo_mixed(std::mt19937& rng) {
   doc::SectionProps continuous;
   continuous.start = doc::SectionStart::Continuous;
   d.body[70].make_mut().para()->section = continuous;
+  // A header showing the page number, a footer showing the page count (the
+  // pages a partial layout holds), and a title page with its own header.
+  doc::Paragraph head = memo_prose(rng, 4);
+  memo_field(head, " PAGE ");
+  doc::Paragraph foot = memo_prose(rng, 3);
+  memo_field(foot, " NUMPAGES ");
+  const auto header = d.add_part(doc::PartKind::Header, {doc::para_block(std::move(head))});
+  const auto footer = d.add_part(doc::PartKind::Footer, {doc::para_block(std::move(foot))});
+  const auto title = d.add_part(doc::PartKind::Header, {doc::para_block(memo_prose(rng, 6))});
+  EXPECT_TRUE(header && footer && title);
+  if (header && footer && title) {
+    doc::SectionProps& first = *d.body[20].make_mut().para()->section;
+    first.headers.default_ = *header;
+    first.headers.first = *title;
+    first.title_page = true;
+    first.footers.default_ = *footer;
+  }
+  // The last section's header is numbered in a list of its own: each
+  // page's header goes on from the one before.
+  doc::Paragraph numbered = memo_prose(rng, 4);
+  numbered.props.make_mut().numbering = doc::NumRef{d.numbering.add_list(doc::ListKind::Number), 0};
+  const auto counting = d.add_part(doc::PartKind::Header, {doc::para_block(std::move(numbered))});
+  EXPECT_TRUE(counting);
+  if (counting) d.last_section.headers.default_ = *counting;
   return d;
 }
 
@@ -428,6 +459,111 @@ TEST(PassMemo, PartialLayoutsResumeAndEqualFreshOnes) {
   const uint64_t misses = cache.misses;
   EXPECT_EQ(memo_dump(layout(d, cache, {})), memo_dump(layout(d, fresh, {})));
   EXPECT_LT(cache.misses - misses, 120u);
+}
+
+// A partial layout resumed after an edit shares the pages before the edit
+// with the layout before (they are not copied, finished or indexed again),
+// and its index finds what a fresh index finds.
+TEST(PassMemo, ResumedLayoutsShareThePagesBefore) {
+  ASSERT_TRUE(MEMO_WITHOUT_SYSTEM_FONTS);
+  std::mt19937 rng(13);
+  doc::Document d;
+  d.body.clear();
+  for (size_t i = 0; i < 300; ++i) d.body.push_back(doc::para_block(memo_prose(rng, 20 + rng() % 40)));
+  doc::Paragraph head = memo_prose(rng, 4);
+  memo_field(head, " PAGE ");
+  doc::Paragraph foot = memo_prose(rng, 3);
+  memo_field(foot, " NUMPAGES ");
+  const auto header = d.add_part(doc::PartKind::Header, {doc::para_block(std::move(head))});
+  const auto footer = d.add_part(doc::PartKind::Footer, {doc::para_block(std::move(foot))});
+  ASSERT_TRUE(header && footer);
+  d.last_section.headers.default_ = *header;
+  d.last_section.footers.default_ = *footer;
+  LayoutCache cache;
+  const PartLayout before = layout_until(d, cache, {}, Until{200, 0});
+  ASSERT_FALSE(before.complete);
+  const auto edited = memo_last_page_of(before.pages, 150);
+  ASSERT_TRUE(edited);
+  ASSERT_GT(*edited, 4u);
+  doc::Paragraph& p = *d.body[150].make_mut().para();
+  ASSERT_TRUE(p.insert_text(0, "x", {}));
+  p.rev = doc::para::next_rev();
+  const PartLayout after = layout_until(d, cache, {}, Until{200, 0});
+  ASSERT_FALSE(after.complete);
+  LayoutCache fresh;
+  const PartLayout expected = layout_until(d, fresh, {}, Until{200, 0});
+  ASSERT_EQ(memo_dump(after.pages), memo_dump(expected.pages));
+  // The page count the footers show is the same, so the pages before the
+  // one holding the edit are the very pages shown before; from there on
+  // they are new.
+  ASSERT_EQ(after.pages.pages.size(), before.pages.pages.size());
+  for (size_t i = 0; i + 1 < *edited; ++i) EXPECT_EQ(&after.pages.pages[i], &before.pages.pages[i]) << "page " << i;
+  EXPECT_NE(&after.pages.pages[*edited], &before.pages.pages[*edited]);
+  // A page count that changes lays the footers out again.
+  const PartLayout further = layout_until(d, cache, {}, Until{250, 0});
+  ASSERT_FALSE(further.complete);
+  ASSERT_GT(further.pages.pages.size(), after.pages.pages.size());
+  EXPECT_NE(&further.pages.pages[0], &after.pages.pages[0]);
+  EXPECT_EQ(memo_dump(further.pages), memo_dump(layout_until(d, fresh, {}, Until{250, 0}).pages));
+}
+
+TEST(PageList, CopiesSharePagesAndEditsCopyThem) {
+  PageList a;
+  a.push_back(Page{});
+  a.push_back(Page{});
+  a.edit(0).number = 1;
+  PageList b = a;
+  EXPECT_EQ(&a[0], &b[0]);
+  EXPECT_TRUE(b.same_page(1, a, 1));
+  b.edit(0).number = 2;
+  EXPECT_EQ(a[0].number, 1u);
+  EXPECT_EQ(b[0].number, 2u);
+  EXPECT_FALSE(b.same_page(0, a, 0));
+  // A page no other list holds is changed in place.
+  const Page* own = &b[0];
+  b.edit(0).number = 3;
+  EXPECT_EQ(&b[0], own);
+  PageList c;
+  c.append(b, 1, 5);
+  c.share(0, a, 0);
+  EXPECT_EQ(c.size(), 1u);
+  EXPECT_EQ(&c[0], &a[0]);
+}
+
+// An index kept in layers (some pages kept from an index before, the rest
+// added, many times over) finds what an index of the same pages made at
+// once finds.
+TEST(PageList, LayeredIndexEqualsAFreshOne) {
+  const auto laid = std::make_shared<para::ParaLayout>();
+  laid->lines.resize(4);
+  const auto page_of = [&](size_t n, uint32_t tag) {
+    Page page;
+    page.items.push_back(Placed{Rule{}});
+    // A paragraph over pages n and n+1, one on page n alone, one per tag.
+    page.items.push_back(Placed{Lines{doc::Path{uint32_t(n)}, doc::StoryRef::body(), laid, 0, 1, {}, 0}});
+    page.items.push_back(Placed{Lines{doc::Path{uint32_t(n + 1)}, doc::StoryRef::body(), laid, 0, 1, {}, 0}});
+    page.items.push_back(Placed{Lines{doc::Path{tag}, doc::StoryRef::part(9), laid, 0, 1, {}, 0}});
+    return page;
+  };
+  std::mt19937 rng(17);
+  PageList pages;
+  PageIndex index;
+  for (int round = 0; round < 60; ++round) {
+    const size_t keep = pages.empty() ? 0 : rng() % (pages.size() + 1);
+    pages.resize(keep);
+    index.keep_before(keep);
+    const size_t add = 1 + rng() % 9;
+    for (size_t k = 0; k < add; ++k) pages.push_back(page_of(pages.size(), uint32_t(rng() % 5)));
+    index.add(pages, keep);
+    PageIndex whole;
+    whole.add(pages, 0);
+    ASSERT_EQ(index.all(), whole.all()) << "round " << round;
+    ASSERT_EQ(index.find({doc::StoryRef::body(), doc::Path{uint32_t(keep)}}),
+              whole.find({doc::StoryRef::body(), doc::Path{uint32_t(keep)}}));
+  }
+  EXPECT_TRUE(index.find({doc::StoryRef::body(), doc::Path{9999}}).empty());
+  EXPECT_FALSE(index.contains({doc::StoryRef::body(), doc::Path{9999}}));
+  EXPECT_THROW((void)index.at({doc::StoryRef::body(), doc::Path{9999}}), std::out_of_range);
 }
 
 }  // namespace

@@ -102,9 +102,9 @@ TEST(DocLayoutRecords, IndexAndObjectLookup) {
   auto shared = placed_three_lines();
   DocLayout layout;
   layout.pages.resize(3);
-  layout.pages[0].items.push_back(Placed{Rule{}});
-  layout.pages[0].items.push_back(Placed{Lines{doc::Path{4}, doc::StoryRef::body(), shared, 0, 2, {}, 0}});
-  layout.pages[1].items.push_back(Placed{Lines{doc::Path{4}, doc::StoryRef::body(), shared, 2, 3, {}, 0}});
+  layout.pages.edit(0).items.push_back(Placed{Rule{}});
+  layout.pages.edit(0).items.push_back(Placed{Lines{doc::Path{4}, doc::StoryRef::body(), shared, 0, 2, {}, 0}});
+  layout.pages.edit(1).items.push_back(Placed{Lines{doc::Path{4}, doc::StoryRef::body(), shared, 2, 3, {}, 0}});
   build_index(layout);
   const auto& entries = layout.index.at({doc::StoryRef::body(), doc::Path{4}});
   EXPECT_EQ(entries, (std::vector<std::pair<size_t, size_t>>{{0, 1}, {1, 0}}));
@@ -116,9 +116,9 @@ TEST(DocLayoutRecords, IndexAndObjectLookup) {
   first.rect = {1, 1, 1, 1};
   Object second = first;
   second.rect = {2, 2, 2, 2};
-  layout.pages[0].items.push_back(Placed{first});
-  layout.pages[0].items.push_back(Placed{second});
-  layout.pages[2].header_items.push_back(Placed{first});
+  layout.pages.edit(0).items.push_back(Placed{first});
+  layout.pages.edit(0).items.push_back(Placed{second});
+  layout.pages.edit(2).header_items.push_back(Placed{first});
   const doc::Pos pos{doc::StoryRef::body(), doc::Path{2}, 3};
   // The preferred page holds none: the first page with one answers, and
   // of two matches the one drawn last.

@@ -11,7 +11,9 @@
 #include "unicode/properties.h"
 #include "unicode/unicode.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brivel::engine::cmd::format {
@@ -32,28 +34,79 @@ bool is_letter(char32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xAA && unicode::is_alphabetic(c));
 }
 
-std::string upper(char32_t c) {
+void append_upper(std::string& out, char32_t c) {
   // ASCII maps by itself, without the case tables.
-  if (c < 0x80) return std::string(1, static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c));
-  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    return;
+  }
   unicode::append_upper(out, c);
-  return out;
 }
 
 // The lower case of chars[i]: a capital sigma after a letter and before no
 // letter (looking only inside the slice) is the final form.
-std::string convert_chars(const std::vector<Char>& chars, size_t i) {
+void append_lower(std::string& out, const std::vector<Char>& chars, size_t i) {
   const char32_t c = chars[i].cp;
-  if (c < 0x80) return std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c));
-  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+    return;
+  }
   if (c == CAPITAL_SIGMA && i > 0 && is_letter(chars[i - 1].cp) &&
       (i + 1 == chars.size() || !is_letter(chars[i + 1].cp))) {
     unicode::append_utf8(out, FINAL_SIGMA);
-    return out;
+    return;
   }
   unicode::append_lower(out, c);
-  return out;
 }
+
+enum class Mode : uint8_t { Upper, Lower, Toggle, Title, Sentence };
+
+Mode mode_of(std::string_view name) {
+  if (name == "upper") return Mode::Upper;
+  if (name == "lower") return Mode::Lower;
+  if (name == "toggle") return Mode::Toggle;
+  if (name == "title") return Mode::Title;
+  return Mode::Sentence;  // every other mode text
+}
+
+// The case change of an all-ASCII slice, byte by byte, into `out`; false
+// (and `out` unfinished) at the first byte beyond ASCII.
+bool ascii_case(std::string_view slice, Mode mode, bool capitalize_next, std::string& out) {
+  out.clear();
+  out.reserve(slice.size());
+  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+  const auto down = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
+  for (const char c : slice) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    switch (mode) {
+      case Mode::Upper: out += up(c); break;
+      case Mode::Lower: out += down(c); break;
+      case Mode::Toggle: out += c >= 'A' && c <= 'Z' ? down(c) : up(c); break;
+      case Mode::Title:
+      case Mode::Sentence: {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (capitalize_next && letter) {
+          out += up(c);
+          capitalize_next = false;
+        } else {
+          out += down(c);
+        }
+        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+        if (mode == Mode::Title ? space : (c == '.' || c == '!' || c == '?')) capitalize_next = true;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+// The replacement of every character of a slice, one after the other in
+// `text`; character i's is text[at[i], at[i + 1]).
+struct Replaced {
+  std::string text;
+  std::vector<uint32_t> at;
+  std::string_view of(size_t i) const { return std::string_view(text).substr(at[i], at[i + 1] - at[i]); }
+};
 
 // A byte range of the paragraph and its replacement.
 struct Group {
@@ -62,29 +115,26 @@ struct Group {
   std::string text;
 };
 
-// The run holding a byte (the index), or the count of runs for none.
-size_t run_of(const std::vector<doc::RunRange>& runs, uint64_t off) {
-  for (size_t k = 0; k < runs.size(); ++k) {
-    if (off >= runs[k].range.start && off < runs[k].range.end) return k;
-  }
-  return runs.size();
-}
-
-std::vector<Group> case_groups(const std::vector<Char>& chars, const std::vector<std::string>& replacements,
+std::vector<Group> case_groups(const std::vector<Char>& chars, const Replaced& replaced,
                                const std::vector<doc::RunRange>& runs, std::string_view text) {
   std::vector<Group> groups;
   size_t last_run = 0;
+  // The characters come in order: the run holding each is found by going
+  // on from the one before (the count of runs for none).
+  size_t run = 0;
   for (size_t i = 0; i < chars.size(); ++i) {
     const Char& c = chars[i];
-    if (replacements[i] == text.substr(c.off, c.len)) continue;
-    const size_t run = run_of(runs, c.off);
-    if (!groups.empty() && groups.back().end == c.off && last_run == run) {
+    const std::string_view r = replaced.of(i);
+    if (r == text.substr(c.off, c.len)) continue;
+    while (run < runs.size() && c.off >= runs[run].range.end) ++run;
+    const size_t holder = run < runs.size() && c.off >= runs[run].range.start ? run : runs.size();
+    if (!groups.empty() && groups.back().end == c.off && last_run == holder) {
       groups.back().end += c.len;
-      groups.back().text += replacements[i];
+      groups.back().text += r;
     } else {
-      groups.push_back(Group{c.off, c.off + c.len, replacements[i]});
+      groups.push_back(Group{c.off, c.off + c.len, std::string(r)});
     }
-    last_run = run;
+    last_run = holder;
   }
   return groups;
 }
@@ -118,9 +168,9 @@ CmdResult<json::Value> change_case(Session& session, const json::Value& params) 
     end = t->end;
   }
 
-  std::string mode;
+  Mode mode = Mode::Sentence;
   if (auto given = p::str(params, "mode")) {
-    mode = std::string(*given);
+    mode = mode_of(*given);
   } else {
     const std::string text = session.doc.copy_range(start, end).plain_text();
     bool any_upper = false;
@@ -129,13 +179,13 @@ CmdResult<json::Value> change_case(Session& session, const json::Value& params) 
       any_upper = any_upper || unicode::is_uppercase(cp);
       any_lower = any_lower || unicode::is_lowercase(cp);
     }
-    mode = !any_upper ? "upper" : !any_lower ? "title" : "lower";
+    mode = !any_upper ? Mode::Upper : !any_lower ? Mode::Title : Mode::Lower;
   }
 
   // Kept across paragraphs: a long range would otherwise allocate them
   // again for every paragraph.
   std::vector<Char> chars;
-  std::vector<std::string> replacements;
+  Replaced replaced;
   for (const doc::Path& path : session.doc.paths_between(start, end)) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
     if (!para) continue;
@@ -143,45 +193,68 @@ CmdResult<json::Value> change_case(Session& session, const json::Value& params) 
     const uint64_t to = path == end.path ? std::min<uint64_t>(end.off, para->text.size()) : para->text.size();
     if (from > to || !para->is_boundary(from) || !para->is_boundary(to)) continue;
 
-    chars.clear();
     const std::string_view slice = std::string_view(para->text).substr(from, to - from);
+    bool capitalize_next = mode == Mode::Title || from == 0;
+    // ASCII text changes byte by byte, in place.
+    if (ascii_case(slice, mode, capitalize_next, replaced.text)) {
+      if (replaced.text == slice) continue;
+      auto writable = session.doc.para_mut(start.story, path);
+      if (!writable) return std::unexpected(CmdError::from(writable.error()));
+      doc::Paragraph& p = **writable;
+      p.text.replace(from, replaced.text.size(), replaced.text);
+      p.rev = doc::para::next_rev();
+      continue;
+    }
+    chars.clear();
     for (auto [cp, off, len] : unicode::Utf8Chars(slice)) chars.push_back(Char{cp, from + off, len});
 
-    bool capitalize_next = mode == "title" || from == 0;
-    replacements.clear();
-    replacements.reserve(chars.size());
+    replaced.text.clear();
+    replaced.at.clear();
+    replaced.text.reserve(slice.size());
+    replaced.at.reserve(chars.size() + 1);
     for (size_t i = 0; i < chars.size(); ++i) {
       const char32_t c = chars[i].cp;
-      std::string r;
-      if (mode == "upper") {
-        r = upper(c);
-      } else if (mode == "lower") {
-        r = convert_chars(chars, i);
-      } else if (mode == "toggle") {
-        r = unicode::is_uppercase(c) ? convert_chars(chars, i) : upper(c);
-      } else if (mode == "title") {
-        if (capitalize_next && is_letter(c)) {
-          r = upper(c);
-          capitalize_next = false;
-        } else {
-          r = convert_chars(chars, i);
-        }
-        if (unicode::is_white_space(c)) capitalize_next = true;
-      } else {  // sentence case: every other mode text
-        if (capitalize_next && is_letter(c)) {
-          r = upper(c);
-          capitalize_next = false;
-        } else {
-          r = convert_chars(chars, i);
-        }
-        if (c == '.' || c == '!' || c == '?') capitalize_next = true;
-      }
-      replacements.push_back(std::move(r));
+      replaced.at.push_back(static_cast<uint32_t>(replaced.text.size()));
+    if (replaced.text == slice) continue;
+    // Replacements as long as what they replace (all of ASCII) are written
+    // over the text: runs and carets keep their offsets.
+    bool same_lengths = replaced.text.size() == slice.size();
+    for (size_t i = 0; same_lengths && i < chars.size(); ++i)
+      same_lengths = replaced.at[i + 1] - replaced.at[i] == chars[i].len;
+    if (same_lengths) {
+      auto writable = session.doc.para_mut(start.story, path);
+      if (!writable) return std::unexpected(CmdError::from(writable.error()));
+      doc::Paragraph& p = **writable;
+      p.text.replace(from, replaced.text.size(), replaced.text);
+      p.rev = doc::para::next_rev();
+      continue;
     }
+      std::string& r = replaced.text;
+      switch (mode) {
+        case Mode::Upper: append_upper(r, c); break;
+        case Mode::Lower: append_lower(r, chars, i); break;
+        case Mode::Toggle:
+          if (unicode::is_uppercase(c)) append_lower(r, chars, i);
+          else append_upper(r, c);
+          break;
+        case Mode::Title:
+        case Mode::Sentence:
+          if (capitalize_next && is_letter(c)) {
+            append_upper(r, c);
+            capitalize_next = false;
+          } else {
+            append_lower(r, chars, i);
+          }
+          if (mode == Mode::Title ? unicode::is_white_space(c) : (c == '.' || c == '!' || c == '?'))
+            capitalize_next = true;
+          break;
+      }
+    }
+    replaced.at.push_back(static_cast<uint32_t>(replaced.text.size()));
     // Object anchors never change: their replacement is themselves, so
     // they also split the groups.
     const std::vector<doc::RunRange> runs = para->run_ranges();
-    const std::vector<Group> groups = case_groups(chars, replacements, runs, para->text);
+    const std::vector<Group> groups = case_groups(chars, replaced, runs, para->text);
     if (groups.empty()) continue;
 
     auto writable = session.doc.para_mut(start.story, path);

@@ -187,7 +187,12 @@ doc::ResolvedPara cur(const Session& session) {
   const auto [start, end] = session.sel.ordered();
   const doc::Pos& focus = session.sel.focus;
   doc::Path path = focus.path;
-  if (focus == end) {
+  // A focus at the end of the selection that is inside a paragraph (not
+  // at the start of one after the first) is in the last paragraph itself:
+  // only other ends need the selection's paragraphs listed.
+  const bool last_itself = session.doc.para(focus.story, focus.path) != nullptr &&
+                           (focus.off != 0 || focus.path == start.path);
+  if (focus == end && !last_itself) {
     const std::vector<doc::Path> targets = session.doc.para_paths_in(start, end);
     if (!targets.empty() && targets.back() != focus.path) path = targets.back();
   }
