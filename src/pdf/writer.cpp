@@ -85,6 +85,10 @@ void Writer::add_link(Link link) {
   m_pages.back().links.push_back(std::move(link));
 }
 
+std::vector<Link>* Writer::page_links(uint32_t page) {
+  return page < m_pages.size() ? &m_pages[page].links : nullptr;
+}
+
 void Writer::end_page() {
   if (!m_surface) return;
   if (m_surface->open_pushes() > 0 && m_fault.empty())

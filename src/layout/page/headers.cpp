@@ -85,66 +85,74 @@ std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page
   return refs.default_;
 }
 
-void lay_headers(Ctx& ctx, std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections) {
+void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::SectionProps*>& sections,
+                      const std::vector<HeaderRefs>& refs, bool first, HeaderCounts counts) {
   const doc::Document& document = *ctx.document;
+  const size_t s = page.section;
+  if (s >= sections.size()) return;
+  const doc::SectionProps& p = *sections[s];
+  const bool even_odd = document.settings.even_odd_headers;
+  const std::optional<uint32_t> header = chosen_story(refs[s].headers, p.title_page, first, even_odd, page.number);
+  const std::optional<uint32_t> footer = chosen_story(refs[s].footers, p.title_page, first, even_odd, page.number);
+
+  ctx.fields.page = page.number;
+  ctx.fields.page_format = p.page_num_format;
+  ctx.fields.num_pages = counts.pages;
+  ctx.fields.section_pages = counts.section_pages;
+  ctx.fields.section = s + 1 > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(s + 1);
+
+  const float w = text_width(p);
+  const float x = p.margin_left + p.gutter;
+  if (const doc::Part* part = story_part(document, header)) {
+    BoxLayout box = layout_box(ctx, doc::StoryRef::part(*header), part->blocks, doc::Path{}, w, 0,
+                               BoxOrigin{&p, x, p.header});
+    for (Placed& item : box.items) item.translate(x, p.header);
+    page.header_items = std::move(box.items);
+    page.header = header;
+  }
+  if (const doc::Part* part = story_part(document, footer)) {
+    const float h = layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{}).height;
+    const float y = p.page_h - p.footer - h;
+    BoxLayout box = layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{&p, x, y});
+    for (Placed& item : box.items) item.translate(x, y);
+    page.footer_items = std::move(box.items);
+    page.footer = footer;
+  }
+}
+
+void lay_headers(Ctx& ctx, std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections) {
   const std::vector<HeaderRefs> refs = inherited_refs(sections);
   std::vector<uint32_t> section_pages(sections.size(), 0);
   for (const Page& page : pages)
     if (page.section < sections.size() && section_pages[page.section] != MAX_COUNT) ++section_pages[page.section];
+  const uint32_t total = pages.size() > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(pages.size());
   std::vector<bool> started(sections.size(), false);
   const bool watched = ctx.watch_page_counts;
   ctx.watch_page_counts = false;
   for (Page& page : pages) {
     const size_t s = page.section;
     if (s >= sections.size()) continue;
-    const doc::SectionProps& p = *sections[s];
     const bool first = !started[s];
     started[s] = true;
-    const bool even_odd = document.settings.even_odd_headers;
-    const std::optional<uint32_t> header = chosen_story(refs[s].headers, p.title_page, first, even_odd, page.number);
-    const std::optional<uint32_t> footer = chosen_story(refs[s].footers, p.title_page, first, even_odd, page.number);
-
-    ctx.fields.page = page.number;
-    ctx.fields.page_format = p.page_num_format;
-    ctx.fields.num_pages = pages.size() > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(pages.size());
-    ctx.fields.section_pages = section_pages[s];
-    ctx.fields.section = s + 1 > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(s + 1);
-
-    const float w = text_width(p);
-    const float x = p.margin_left + p.gutter;
-    if (const doc::Part* part = story_part(document, header)) {
-      BoxLayout box = layout_box(ctx, doc::StoryRef::part(*header), part->blocks, doc::Path{}, w, 0,
-                                 BoxOrigin{&p, x, p.header});
-      for (Placed& item : box.items) item.translate(x, p.header);
-      page.header_items = std::move(box.items);
-      page.header = header;
-    }
-    if (const doc::Part* part = story_part(document, footer)) {
-      const float h =
-          layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{}).height;
-      const float y = p.page_h - p.footer - h;
-      BoxLayout box =
-          layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{&p, x, y});
-      for (Placed& item : box.items) item.translate(x, y);
-      page.footer_items = std::move(box.items);
-      page.footer = footer;
-    }
+    lay_page_headers(ctx, page, sections, refs, first, HeaderCounts{total, section_pages[s]});
   }
   ctx.watch_page_counts = watched;
 }
 
+void mirror_page(Page& page, const std::vector<const doc::SectionProps*>& sections) {
+  if (page.number % 2 != 0 || page.section >= sections.size()) return;
+  const doc::SectionProps& p = *sections[page.section];
+  const float d = p.margin_right - p.margin_left - p.gutter;
+  if (!std::isfinite(d) || std::abs(d) < 0.001f) return;
+  const size_t kept = page_border_rules(p).size();
+  for (size_t i = std::min(kept, page.items.size()); i < page.items.size(); ++i) page.items[i].translate(d, 0);
+  for (Placed& item : page.header_items) item.translate(d, 0);
+  for (Placed& item : page.footer_items) item.translate(d, 0);
+  page.body.x += d;
+}
+
 void mirror_pages(std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections) {
-  for (Page& page : pages) {
-    if (page.number % 2 != 0 || page.section >= sections.size()) continue;
-    const doc::SectionProps& p = *sections[page.section];
-    const float d = p.margin_right - p.margin_left - p.gutter;
-    if (!std::isfinite(d) || std::abs(d) < 0.001f) continue;
-    const size_t kept = page_border_rules(p).size();
-    for (size_t i = std::min(kept, page.items.size()); i < page.items.size(); ++i) page.items[i].translate(d, 0);
-    for (Placed& item : page.header_items) item.translate(d, 0);
-    for (Placed& item : page.footer_items) item.translate(d, 0);
-    page.body.x += d;
-  }
+  for (Page& page : pages) mirror_page(page, sections);
 }
 
 }  // namespace brivel::layout::page

@@ -52,8 +52,22 @@ std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page
 /// own field values.
 void lay_headers(Ctx& ctx, std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections);
 
+/// The page counts the headers of a page show.
+struct HeaderCounts {
+  uint32_t pages = 1;
+  uint32_t section_pages = 1;
+};
+
+/// Lays one page's header and footer out as `lay_headers` does; `first`
+/// when the page is the first of its section. Sets the context's page
+/// field values and leaves them so.
+void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::SectionProps*>& sections,
+                      const std::vector<HeaderRefs>& refs, bool first, HeaderCounts counts);
+
 /// Shifts the content of even-numbered pages by their section's right
 /// margin less left margin and gutter.
 void mirror_pages(std::vector<Page>& pages, const std::vector<const doc::SectionProps*>& sections);
+/// The same for one page.
+void mirror_page(Page& page, const std::vector<const doc::SectionProps*>& sections);
 
 }  // namespace brivel::layout::page
