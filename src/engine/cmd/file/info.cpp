@@ -92,10 +92,12 @@ CmdResult<json::Value> info(Session& session, const json::Value&) {
     ms = laid->ms;
   } else {
     const bool paged = dynamic_cast<const PageLayouter*>(session.layouter.get()) != nullptr;
+    layout::page::LayoutOptions options = paged ? layout_options(session) : layout::page::LayoutOptions{};
+    // Proofing marks are drawn over the lines and move nothing: counting
+    // pages does without them.
+    options.proofing = false;
     PageCounter counter;
-    const layout::page::Streamed streamed =
-        layout::page::layout_streamed(session.doc, paged ? layout_options(session) : layout::page::LayoutOptions{},
-                                      counter);
+    const layout::page::Streamed streamed = layout::page::layout_streamed(session.doc, options, counter);
     pages = streamed.pages;
     ms = streamed.ms;
   }
