@@ -263,8 +263,8 @@ std::optional<Destination> bookmark_destination(const lp::DocLayout& layout, con
 }
 
 // The end of an export: warnings, the tag tree and the file.
-std::expected<Exported, std::variant<PdfError, FontFailure>> finish_export(Exporter& ex, Writer& writer,
-                                                                          const PdfOptions& options) {
+[[nodiscard]] std::expected<Exported, std::variant<PdfError, FontFailure>> finish_export(
+    Exporter& ex, Writer& writer, const PdfOptions& options) {
   if (!ex.stand_ins.empty()) {
     std::string message = ld::stand_in_warning(ex.stand_ins);
     log::warn("brivel_pdf", message);
@@ -371,7 +371,7 @@ class StreamedPdf final : public lp::PageSink {
     st.marks.pages.push_back(std::move(page));
   }
 
-  std::expected<Exported, std::variant<PdfError, FontFailure>> finish() {
+  [[nodiscard]] std::expected<Exported, std::variant<PdfError, FontFailure>> finish() {
     State& st = *m_state;
     lp::build_index(st.marks);
     const size_t count = st.marks.pages.size();
