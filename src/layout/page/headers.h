@@ -8,7 +8,10 @@
 // footer its section chooses for it (first page, even page or default,
 // each reference inherited from earlier sections when a section has none
 // of its own), laid out with the page's own page number, section number and
-// page counts; page-count fields there never restart the pass. Last, when
+// page counts; page-count fields there never restart the pass. A layout
+// that streams its pages lays each page's out with `lay_page_headers` as
+// the page is handed over, where nothing they show waits for the end of
+// the body. Last, when
 // the document mirrors its margins, `mirror_pages` shifts the content of
 // even-numbered pages sideways, leaving the page border rules in place.
 
