@@ -15,6 +15,7 @@
 #include "doc_generator.h"
 #include "docx/write/write.h"
 #include "peak_memory.h"
+#include "report_package.h"
 #include "story_package.h"
 
 #include <benchmark/benchmark.h>
@@ -68,16 +69,9 @@ BENCHMARK(BM_ExportPdf)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertPdfRealistic(benchmark::State& state) {
   setenv("BRIVEL_FONT_DIRS", "", 0);
-  std::vector<uint8_t> bytes;
-  {
-    const doc::Document report = bench::build_report(static_cast<size_t>(state.range(0)));
-    auto written = docx::write::write_as(report, docx::Flavor::Document);
-    if (!written) {
-      state.SkipWithError("the report document does not write");
-      return;
-    }
-    bytes = std::move(*written);
-  }
+  const auto package = bench::report_package(state, static_cast<size_t>(state.range(0)));
+  if (!package) return;
+  const std::vector<uint8_t>& bytes = *package;
   bench::reset_peak_memory();
   size_t pdf_bytes = 0;
   for (auto _ : state) {

@@ -184,6 +184,11 @@ LayoutNeed LayoutNeed::merged(const LayoutNeed& other) const {
 
 std::shared_ptr<const PageLayout> Session::layout() { return layout_for(LayoutNeed{std::nullopt, 0, true}); }
 
+std::shared_ptr<const PageLayout> Session::kept_layout() const {
+  if (!layouter || !m_layout || !(layout_key() == m_layout_key)) return nullptr;
+  return m_layout->covers(LayoutNeed{std::nullopt, 0, true}) ? m_layout : nullptr;
+}
+
 std::shared_ptr<const PageLayout> Session::layout_to(const doc::Pos& pos) {
   // Headers, footers and notes show on pages anywhere: only the caret's
   // page and the next are asked for. Other stories need everything.

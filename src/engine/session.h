@@ -265,6 +265,9 @@ class Session {
   /// zoom, the view mode or the outline state changed since the last call;
   /// nullptr without a layouter.
   std::shared_ptr<const PageLayout> layout();
+  /// The laid-out document as `layout()` would give it when it is kept and
+  /// current; nullptr when it would have to be laid out.
+  std::shared_ptr<const PageLayout> kept_layout() const;
   /// The same, laid out only as far as the page after the one showing
   /// `pos` (the caret queries about it and moves to the next line or page
   /// find what they need); further pages are laid out when asked for.

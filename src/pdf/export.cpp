@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <set>
 
 namespace brivel::pdf {
 
@@ -186,112 +188,81 @@ std::vector<OutlineNode> tree(const std::vector<OutlineEntry>& entries) {
 
 }  // namespace outline
 
-std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Document& doc,
-                                                                   const lp::DocLayout& layout,
-                                                                   const PdfOptions& options,
-                                                                   const std::vector<uint32_t>& pages,
-                                                                   const std::set<uint32_t>& outlined,
-                                                                   const Clock& clock) {
-  WriterOptions wo;
-  wo.compress = options.compress;
-  wo.tagged = options.tagged;
-  Writer writer(wo);
-  writer.set_metadata(metadata(doc, options, clock));
+namespace {
 
-  std::map<size_t, uint32_t> page_map;
-  for (size_t i = 0; i < pages.size(); ++i) page_map[pages[i]] = static_cast<uint32_t>(i);
-
-  Exporter ex(doc, writer, options, outlined);
-
-  // Outline from the body's headings, in output page order.
-  std::vector<OutlineEntry> entries;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (pages[i] >= layout.pages.size()) break;
-    const lp::Page& p = layout.pages[pages[i]];
-    const Fit fit = fit_of(p);
-    for (const lp::Placed& item : p.items) {
-      const auto* lines = std::get_if<lp::Lines>(&item.item);
-      if (lines == nullptr || !lines->story.is_body() || lines->first_line != 0) continue;
-      if ((lines->path.indices.size() - 1) % 3 != 0) continue;
-      const doc::Paragraph* para = walk(doc, *lines);
-      if (para == nullptr) continue;
-      const doc::ResolvedPara resolved = doc.styles->resolve_para_in(para->props, nullptr);
-      if (!resolved.outline_level) continue;
-      std::vector<doc::ByteRange> hidden;
-      if (lines->layout)
-        for (const auto& [a, b] : lines->layout->hidden) hidden.push_back({a, b});
-      std::string title = first_chars(collapse(title_text(options.markup, *para, std::move(hidden))), TITLE_CHARS);
-      if (title.empty()) continue;
-      entries.push_back({std::min(*resolved.outline_level, MAX_OUTLINE_LEVEL), std::move(title),
-                         static_cast<uint32_t>(i), fit.s * lines->origin.x, fit.s * lines->origin.y + fit.t});
-    }
+// The headings of a page that go into the outline, for output page `out`.
+void add_headings(const doc::Document& doc, const PdfOptions& options, const lp::Page& p, uint32_t out,
+                  std::vector<OutlineEntry>& entries) {
+  const Fit fit = fit_of(p);
+  for (const lp::Placed& item : p.items) {
+    const auto* lines = std::get_if<lp::Lines>(&item.item);
+    if (lines == nullptr || !lines->story.is_body() || lines->first_line != 0) continue;
+    if ((lines->path.indices.size() - 1) % 3 != 0) continue;
+    const doc::Paragraph* para = walk(doc, *lines);
+    if (para == nullptr) continue;
+    const doc::ResolvedPara resolved = doc.styles->resolve_para_in(para->props, nullptr);
+    if (!resolved.outline_level) continue;
+    std::vector<doc::ByteRange> hidden;
+    if (lines->layout)
+      for (const auto& [a, b] : lines->layout->hidden) hidden.push_back({a, b});
+    std::string title = first_chars(collapse(title_text(options.markup, *para, std::move(hidden))), TITLE_CHARS);
+    if (title.empty()) continue;
+    entries.push_back({std::min(*resolved.outline_level, MAX_OUTLINE_LEVEL), std::move(title), out,
+                       fit.s * lines->origin.x, fit.s * lines->origin.y + fit.t});
   }
-  if (!entries.empty()) writer.set_outline(outline::tree(entries));
+}
 
-  const auto bookmarks = doc.bookmarks();
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (pages[i] >= layout.pages.size()) return std::unexpected(PdfError{PdfError::Kind::NoSuchPage, pages[i] + 1, {}, {}});
-    const lp::Page& p = layout.pages[pages[i]];
-    const Fit fit = fit_of(p);
-    const auto size = [](float v) { return std::clamp(std::isfinite(v) ? v : 612.0f, 3.0f, 14400.0f); };
-    const float W = size(fit.width), H = size(p.h);
-    Surface& s = writer.begin_page(W, H);
-    if (fit.s < 1) s.push_transform({fit.s, 0, 0, fit.s, 0, fit.t});
-    ex.links.clear();
-    ex.page(s, p, W, H);
-    if (fit.s < 1) s.pop();
+// The output size of a layout page.
+std::pair<float, float> page_size(const lp::Page& p, const Fit& fit) {
+  const auto size = [](float v) { return std::clamp(std::isfinite(v) ? v : 612.0f, 3.0f, 14400.0f); };
+  return {size(fit.width), size(p.h)};
+}
 
-    for (const LinkBox& box : ex.links) {
-      Link link;
-      link.x0 = fit.s * box.x0;
-      link.y0 = fit.s * box.y0 + fit.t;
-      link.x1 = fit.s * box.x1;
-      link.y1 = fit.s * box.y1 + fit.t;
-      if (!std::isfinite(link.x0) || !std::isfinite(link.y0) || !std::isfinite(link.x1) || !std::isfinite(link.y1) ||
-          link.x1 < link.x0 || link.y1 < link.y0)
-        continue;
-      if (box.target.starts_with('#')) {
-        const std::string_view name = std::string_view(box.target).substr(1);
-        const auto mark = std::ranges::find_if(bookmarks, [&](const auto& b) { return b.first == name; });
-        if (mark == bookmarks.end()) continue;
-        const doc::Pos& pos = mark->second;
-        std::optional<Destination> dest;
-        const lp::IndexEntries pieces = layout.index.find(lp::IndexKey{pos.story, pos.path});
-        const auto origin_on = [&](size_t page) -> std::optional<geom::Point> {
-          for (const auto& [pg, item] : pieces) {
-            if (pg != page) continue;
-            if (const auto* l = std::get_if<lp::Lines>(&layout.pages[pg].items[item].item)) return l->origin;
-          }
-          return std::nullopt;
-        };
-        if (const auto caret = lp::caret_on(layout, pos, 0); caret && page_map.contains(caret->page)) {
-          const Fit f = fit_of(layout.pages[caret->page]);
-          const float x = origin_on(caret->page).transform([](geom::Point o) { return o.x; }).value_or(caret->x);
-          dest = Destination{page_map[caret->page], f.s * x, f.s * caret->y + f.t};
-        } else {
-          for (const auto& [pg, item] : pieces) {
-            if (!page_map.contains(pg)) continue;
-            const Fit f = fit_of(layout.pages[pg]);
-            if (const auto* l = std::get_if<lp::Lines>(&layout.pages[pg].items[item].item))
-              dest = Destination{page_map[pg], f.s * l->origin.x, f.s * l->origin.y + f.t};
-            else
-              dest = Destination{page_map[pg], 0, 0};
-            break;
-          }
-        }
-        if (!dest) continue;
-        link.target = *dest;
-      } else {
-        std::string uri = trimmed(box.target);
-        if (uri.empty()) continue;
-        link.target = std::move(uri);
-      }
-      link.contents = box.target;
-      writer.add_link(std::move(link));
+// A link box on the page in output coordinates, its target still unset;
+// none when its corners are not a finite rectangle.
+std::optional<Link> link_at(const LinkBox& box, const Fit& fit) {
+  Link link;
+  link.x0 = fit.s * box.x0;
+  link.y0 = fit.s * box.y0 + fit.t;
+  link.x1 = fit.s * box.x1;
+  link.y1 = fit.s * box.y1 + fit.t;
+  if (!std::isfinite(link.x0) || !std::isfinite(link.y0) || !std::isfinite(link.x1) || !std::isfinite(link.y1) ||
+      link.x1 < link.x0 || link.y1 < link.y0)
+    return std::nullopt;
+  return link;
+}
+
+// Where a link to the bookmark at `pos` leads: the caret's place on the
+// first page showing it, else the first piece of its paragraph. `out`
+// gives the output page of a layout page, if it is written.
+template <typename OutPage>
+std::optional<Destination> bookmark_destination(const lp::DocLayout& layout, const doc::Pos& pos, OutPage out) {
+  const lp::IndexEntries pieces = layout.index.find(lp::IndexKey{pos.story, pos.path});
+  const auto origin_on = [&](size_t page) -> std::optional<geom::Point> {
+    for (const auto& [pg, item] : pieces) {
+      if (pg != page) continue;
+      if (const auto* l = std::get_if<lp::Lines>(&layout.pages[pg].items[item].item)) return l->origin;
     }
-    writer.end_page();
+    return std::nullopt;
+  };
+  if (const auto caret = lp::caret_on(layout, pos, 0); caret && out(caret->page)) {
+    const Fit f = fit_of(layout.pages[caret->page]);
+    const float x = origin_on(caret->page).transform([](geom::Point o) { return o.x; }).value_or(caret->x);
+    return Destination{*out(caret->page), f.s * x, f.s * caret->y + f.t};
   }
+  for (const auto& [pg, item] : pieces) {
+    if (!out(pg)) continue;
+    const Fit f = fit_of(layout.pages[pg]);
+    if (const auto* l = std::get_if<lp::Lines>(&layout.pages[pg].items[item].item))
+      return Destination{*out(pg), f.s * l->origin.x, f.s * l->origin.y + f.t};
+    return Destination{*out(pg), 0, 0};
+  }
+  return std::nullopt;
+}
 
+// The end of an export: warnings, the tag tree and the file.
+[[nodiscard]] std::expected<Exported, std::variant<PdfError, FontFailure>> finish_export(
+    Exporter& ex, Writer& writer, const PdfOptions& options) {
   if (!ex.stand_ins.empty()) {
     std::string message = ld::stand_in_warning(ex.stand_ins);
     log::warn("brivel_pdf", message);
@@ -334,6 +305,182 @@ std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Do
   return Exported{std::move(*bytes), std::move(ex.warnings)};
 }
 
+// Writes the pages of a streamed layout as they come, every page in order,
+// keeping of each only what links to bookmarks need at the end: the pieces
+// of the paragraphs that hold bookmarks, whose pages are not known before.
+class StreamedPdf final : public lp::PageSink {
+ public:
+  StreamedPdf(const doc::Document& doc, const PdfOptions& options, const std::set<uint32_t>& outlined,
+              const Clock& clock)
+      : m_doc(doc), m_options(options), m_outlined(outlined), m_clock(clock), m_bookmarks(doc.bookmarks()) {
+    for (const auto& [name, pos] : m_bookmarks) m_marked.insert(lp::IndexKey{pos.story, pos.path});
+  }
+
+  void restart() override {
+    m_state.reset();
+    WriterOptions wo;
+    wo.compress = m_options.compress;
+    wo.tagged = m_options.tagged;
+    m_state = std::make_unique<State>(m_doc, wo, m_options, m_outlined);
+    m_state->writer.set_metadata(metadata(m_doc, m_options, m_clock));
+  }
+
+  void take(size_t index, lp::Page&& page) override {
+    State& st = *m_state;
+    const uint32_t out = static_cast<uint32_t>(index);
+    add_headings(m_doc, m_options, page, out, st.entries);
+    const Fit fit = fit_of(page);
+    const auto [W, H] = page_size(page, fit);
+    Surface& s = st.writer.begin_page(W, H);
+    if (fit.s < 1) s.push_transform({fit.s, 0, 0, fit.s, 0, fit.t});
+    st.ex.links.clear();
+    st.ex.page(s, page, W, H);
+    if (fit.s < 1) s.pop();
+    for (const LinkBox& box : st.ex.links) {
+      std::optional<Link> link = link_at(box, fit);
+      if (!link) continue;
+      if (box.target.starts_with('#')) {
+        const std::string_view name = std::string_view(box.target).substr(1);
+        const auto mark = std::ranges::find_if(m_bookmarks, [&](const auto& b) { return b.first == name; });
+        if (mark == m_bookmarks.end()) continue;
+        // Pointed at once every page is known.
+        const std::vector<Link>* links = st.writer.page_links(out);
+        st.pending.push_back({out, links == nullptr ? 0 : links->size(), mark->second});
+      } else {
+        std::string uri = trimmed(box.target);
+        if (uri.empty()) continue;
+        link->target = std::move(uri);
+      }
+      link->contents = box.target;
+      st.writer.add_link(std::move(*link));
+    }
+    st.writer.end_page();
+    // What bookmark links look for stays, the rest of the page goes.
+    const auto marked = [&](std::vector<lp::Placed>& items) {
+      std::erase_if(items, [&](const lp::Placed& item) {
+        const auto* l = std::get_if<lp::Lines>(&item.item);
+        return l == nullptr || !m_marked.contains(lp::IndexKey{l->story, l->path});
+      });
+      items.shrink_to_fit();
+    };
+    marked(page.items);
+    marked(page.header_items);
+    marked(page.footer_items);
+    st.marks.pages.push_back(std::move(page));
+  }
+
+  [[nodiscard]] std::expected<Exported, std::variant<PdfError, FontFailure>> finish() {
+    State& st = *m_state;
+    lp::build_index(st.marks);
+    const size_t count = st.marks.pages.size();
+    const auto out = [&](size_t page) -> std::optional<uint32_t> {
+      if (page >= count) return std::nullopt;
+      return static_cast<uint32_t>(page);
+    };
+    // From the last, so that dropping a link leaves the places of those
+    // before it alone.
+    for (auto it = st.pending.rbegin(); it != st.pending.rend(); ++it) {
+      std::vector<Link>* links = st.writer.page_links(it->page);
+      if (links == nullptr || it->link >= links->size()) continue;
+      if (const auto dest = bookmark_destination(st.marks, it->pos, out)) (*links)[it->link].target = *dest;
+      else links->erase(links->begin() + static_cast<std::ptrdiff_t>(it->link));
+    }
+    if (!st.entries.empty()) st.writer.set_outline(outline::tree(st.entries));
+    return finish_export(st.ex, st.writer, m_options);
+  }
+
+ private:
+  struct Pending {
+    uint32_t page = 0;
+    size_t link = 0;
+    doc::Pos pos;
+  };
+  struct State {
+    State(const doc::Document& doc, const WriterOptions& wo, const PdfOptions& options, std::set<uint32_t> outlined)
+        : writer(wo), ex(doc, writer, options, std::move(outlined)) {}
+    Writer writer;
+    Exporter ex;
+    std::vector<OutlineEntry> entries;
+    std::vector<Pending> pending;
+    lp::DocLayout marks;
+  };
+
+  const doc::Document& m_doc;
+  const PdfOptions& m_options;
+  const std::set<uint32_t>& m_outlined;
+  const Clock& m_clock;
+  const std::vector<std::pair<std::string, doc::Pos>> m_bookmarks;
+  std::set<lp::IndexKey> m_marked;
+  std::unique_ptr<State> m_state;
+};
+
+}  // namespace
+
+std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Document& doc,
+                                                                   const lp::DocLayout& layout,
+                                                                   const PdfOptions& options,
+                                                                   const std::vector<uint32_t>& pages,
+                                                                   const std::set<uint32_t>& outlined,
+                                                                   const Clock& clock) {
+  WriterOptions wo;
+  wo.compress = options.compress;
+  wo.tagged = options.tagged;
+  Writer writer(wo);
+  writer.set_metadata(metadata(doc, options, clock));
+
+  std::map<size_t, uint32_t> page_map;
+  for (size_t i = 0; i < pages.size(); ++i) page_map[pages[i]] = static_cast<uint32_t>(i);
+  const auto out = [&](size_t page) -> std::optional<uint32_t> {
+    const auto it = page_map.find(page);
+    if (it == page_map.end()) return std::nullopt;
+    return it->second;
+  };
+
+  Exporter ex(doc, writer, options, outlined);
+
+  // Outline from the body's headings, in output page order.
+  std::vector<OutlineEntry> entries;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i] >= layout.pages.size()) break;
+    add_headings(doc, options, layout.pages[pages[i]], static_cast<uint32_t>(i), entries);
+  }
+  if (!entries.empty()) writer.set_outline(outline::tree(entries));
+
+  const auto bookmarks = doc.bookmarks();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i] >= layout.pages.size()) return std::unexpected(PdfError{PdfError::Kind::NoSuchPage, pages[i] + 1, {}, {}});
+    const lp::Page& p = layout.pages[pages[i]];
+    const Fit fit = fit_of(p);
+    const auto [W, H] = page_size(p, fit);
+    Surface& s = writer.begin_page(W, H);
+    if (fit.s < 1) s.push_transform({fit.s, 0, 0, fit.s, 0, fit.t});
+    ex.links.clear();
+    ex.page(s, p, W, H);
+    if (fit.s < 1) s.pop();
+
+    for (const LinkBox& box : ex.links) {
+      std::optional<Link> link = link_at(box, fit);
+      if (!link) continue;
+      if (box.target.starts_with('#')) {
+        const std::string_view name = std::string_view(box.target).substr(1);
+        const auto mark = std::ranges::find_if(bookmarks, [&](const auto& b) { return b.first == name; });
+        if (mark == bookmarks.end()) continue;
+        const std::optional<Destination> dest = bookmark_destination(layout, mark->second, out);
+        if (!dest) continue;
+        link->target = *dest;
+      } else {
+        std::string uri = trimmed(box.target);
+        if (uri.empty()) continue;
+        link->target = std::move(uri);
+      }
+      link->contents = box.target;
+      writer.add_link(std::move(*link));
+    }
+    writer.end_page();
+  }
+  return finish_export(ex, writer, options);
+}
+
 std::expected<Exported, PdfError> export_layout(const doc::Document& doc, const lp::DocLayout& layout,
                                                 const PdfOptions& options, const Clock& clock) {
   std::vector<uint32_t> pages;
@@ -368,18 +515,42 @@ std::expected<Exported, PdfError> export_layout(const doc::Document& doc, const 
 
 std::expected<Exported, PdfError> export_document(const doc::Document& doc, const PdfOptions& options,
                                                   const Clock& clock) {
-  lp::LayoutCache cache;
   lp::LayoutOptions lo;
   lo.mode = lp::ViewMode::Print;
   lo.width = 0;
   lo.proof_options = {true, true, true, true};
   lo.hide_deleted = !options.markup;
   lo.balloons = options.comments;
-  const lp::DocLayout layout = lp::layout(doc, cache, lo);
-  // The pages hold the paragraph layouts they show; those the cache keeps
-  // from earlier passes are freed before the export needs memory of its own.
-  cache.clear();
-  return export_layout(doc, layout, options, clock);
+  if (options.pages) {
+    lp::LayoutCache cache;
+    const lp::DocLayout layout = lp::layout(doc, cache, lo);
+    // The pages hold the paragraph layouts they show; those the cache keeps
+    // from earlier passes are freed before the export needs memory of its own.
+    cache.clear();
+    return export_layout(doc, layout, options, clock);
+  }
+  // Every page in order: each is written as the layout finishes it, and
+  // dropped. A face that cannot be embedded means laying out again.
+  std::set<uint32_t> outlined;
+  std::vector<std::string> warnings;
+  while (true) {
+    StreamedPdf sink(doc, options, outlined, clock);
+    lp::layout_streamed(doc, lo, sink);
+    auto r = sink.finish();
+    if (r) {
+      warnings.insert(warnings.end(), r->warnings.begin(), r->warnings.end());
+      r->warnings = std::move(warnings);
+      return std::move(*r);
+    }
+    if (auto* e = std::get_if<PdfError>(&r.error())) return std::unexpected(std::move(*e));
+    FontFailure& failure = std::get<FontFailure>(r.error());
+    if (outlined.size() >= MAX_OUTLINED_FACES || outlined.contains(failure.face))
+      return std::unexpected(PdfError::write(std::move(failure.message)));
+    outlined.insert(failure.face);
+    std::string message = fmt::format("PDF: {}; its text is drawn as outlines", failure.message);
+    log::warn("brivel_pdf", message);
+    warnings.push_back(std::move(message));
+  }
 }
 
 }  // namespace brivel::pdf

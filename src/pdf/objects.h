@@ -34,6 +34,9 @@ class ObjectStore {
   /// The body of an object (empty when not yet written).
   const std::string& body(uint32_t id) const { return m_bodies.at(id - 1); }
   bool written(uint32_t id) const { return m_written.at(id - 1); }
+  /// Moves the body of an object out, leaving it empty (for the writer's
+  /// last step, which needs every body once).
+  std::string take(uint32_t id) { return std::move(m_bodies.at(id - 1)); }
 
  private:
   std::vector<std::string> m_bodies;

@@ -85,6 +85,10 @@ void Writer::add_link(Link link) {
   m_pages.back().links.push_back(std::move(link));
 }
 
+std::vector<Link>* Writer::page_links(uint32_t page) {
+  return page < m_pages.size() ? &m_pages[page].links : nullptr;
+}
+
 void Writer::end_page() {
   if (!m_surface) return;
   if (m_surface->open_pushes() > 0 && m_fault.empty())
@@ -375,11 +379,17 @@ std::expected<std::string, PdfError> Writer::finish() {
   const uint32_t info = write_info();
 
   std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  // The file is made at its full size at once, and each body is freed as
+  // it is copied in: a long document's streams are never held three times.
+  size_t total = out.size() + 128;
+  for (uint32_t id = 1; id <= m_objects->size(); ++id) total += m_objects->body(id).size() + 64;
+  out.reserve(total);
   std::vector<size_t> offsets;
   for (uint32_t id = 1; id <= m_objects->size(); ++id) {
     offsets.push_back(out.size());
     out += fmt::format("{} 0 obj\n", id);
-    out += m_objects->written(id) ? m_objects->body(id) : std::string("null");
+    if (m_objects->written(id)) out += m_objects->take(id);
+    else out += "null";
     out += "\nendobj\n";
   }
   // The file's identifier is a hash of its content, so equal input gives

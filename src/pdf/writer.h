@@ -136,6 +136,9 @@ class Writer {
   void add_link(Link link);
   /// Writes the open page.
   void end_page();
+  /// The link annotations of page `page` (0-based), which may be changed
+  /// or dropped until `finish`; none for a page that does not exist.
+  std::vector<Link>* page_links(uint32_t page);
   uint32_t page_count() const { return static_cast<uint32_t>(m_pages.size()); }
 
   /// A font from font-file bytes (kept by the caller until `finish`), face

@@ -9,10 +9,14 @@
 
 #include "doc/document/document.h"
 #include "layout/page/layout_pass.h"
+#include "docx/docx.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace brivel::pdf {
@@ -273,6 +277,58 @@ TEST(PdfExport, CharactersWithoutAFontAreCountedOnce) {
   auto plain = export_document(d, PdfOptions{}, fixed_clock);
   ASSERT_TRUE(plain);
   EXPECT_TRUE(plain->warnings.empty());
+}
+
+// The export of a whole document writes each page as the layout finishes
+// it; the file is the one the whole layout gives, links to bookmarks on
+// later pages and the outline included.
+TEST(PdfExport, StreamedPagesWriteTheFileOfTheWholeLayout) {
+  std::vector<std::pair<std::string, doc::Document>> docs;
+  docs.emplace_back("three pages", three_pages());
+  {
+    doc::Document d = three_pages();
+    // A link back from the last page, and a count that restarts the pass.
+    doc::CharProps linked;
+    linked.link = "#back";
+    d.body.push_back(doc::para_block(doc::Paragraph::with_text("Back to the start", linked)));
+    doc::Paragraph& first = *d.body[0].make_mut().para();
+    EXPECT_TRUE(first.insert_object(0, doc::InlineObject(doc::InlineObject::BookmarkStart{"back"}), {}));
+    EXPECT_TRUE(first.insert_object(0, doc::InlineObject(doc::obj::Field{"NUMPAGES", "1", false, false}), {}));
+    docs.emplace_back("links both ways", std::move(d));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(BRIVEL_LAYOUT_DOCS)) {
+    if (entry.path().extension() != ".docx") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    auto d = docx::read::read(bytes);
+    ASSERT_TRUE(d) << entry.path();
+    docs.emplace_back(entry.path().filename().string(), std::move(*d));
+  }
+  ASSERT_GT(docs.size(), 10u);
+  PdfOptions o;
+  lp::LayoutOptions lo;
+  lo.proof_options = {true, true, true, true};
+  lo.hide_deleted = true;
+  for (const auto& [name, d] : docs) {
+    const auto streamed = export_document(d, o, fixed_clock);
+    ASSERT_TRUE(streamed) << name;
+    lp::LayoutCache cache;
+    const auto whole = export_layout(d, lp::layout(d, cache, lo), o, fixed_clock);
+    ASSERT_TRUE(whole) << name;
+    EXPECT_TRUE(streamed->bytes == whole->bytes) << name;
+    EXPECT_EQ(streamed->warnings, whole->warnings) << name;
+  }
+  // The links of the built documents lead where they should.
+  const auto linked = export_document(docs[1].second, o, fixed_clock);
+  ASSERT_TRUE(linked);
+  auto pdf = test::read_pdf(linked->bytes);
+  const auto dest_page = [&](size_t page) {
+    QPDFObjectHandle annots = test::page(*pdf, page).getKey("/Annots");
+    EXPECT_EQ(annots.getArrayNItems(), 1);
+    return annots.getArrayItem(0).getKey("/Dest").getArrayItem(0).getObjGen();
+  };
+  EXPECT_EQ(dest_page(0), test::page(*pdf, 2).getObjGen());
+  EXPECT_EQ(dest_page(2), test::page(*pdf, 0).getObjGen());
 }
 
 }  // namespace

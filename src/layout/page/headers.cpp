@@ -85,6 +85,41 @@ std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page
   return refs.default_;
 }
 
+void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::SectionProps*>& sections,
+                      const std::vector<HeaderRefs>& refs, bool first, HeaderCounts counts) {
+  const doc::Document& document = *ctx.document;
+  const size_t s = page.section;
+  if (s >= sections.size()) return;
+  const doc::SectionProps& p = *sections[s];
+  const bool even_odd = document.settings.even_odd_headers;
+  const std::optional<uint32_t> header = chosen_story(refs[s].headers, p.title_page, first, even_odd, page.number);
+  const std::optional<uint32_t> footer = chosen_story(refs[s].footers, p.title_page, first, even_odd, page.number);
+
+  ctx.fields.page = page.number;
+  ctx.fields.page_format = p.page_num_format;
+  ctx.fields.num_pages = counts.pages;
+  ctx.fields.section_pages = counts.section_pages;
+  ctx.fields.section = s + 1 > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(s + 1);
+
+  const float w = text_width(p);
+  const float x = p.margin_left + p.gutter;
+  if (const doc::Part* part = story_part(document, header)) {
+    BoxLayout box = layout_box(ctx, doc::StoryRef::part(*header), part->blocks, doc::Path{}, w, 0,
+                               BoxOrigin{&p, x, p.header});
+    for (Placed& item : box.items) item.translate(x, p.header);
+    page.header_items = std::move(box.items);
+    page.header = header;
+  }
+  if (const doc::Part* part = story_part(document, footer)) {
+    const float h = layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{}).height;
+    const float y = p.page_h - p.footer - h;
+    BoxLayout box = layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{&p, x, y});
+    for (Placed& item : box.items) item.translate(x, y);
+    page.footer_items = std::move(box.items);
+    page.footer = footer;
+  }
+}
+
 void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::SectionProps*>& sections,
                  const std::function<bool(size_t)>& lay, std::vector<uint8_t>* uses) {
   const doc::Document& document = *ctx.document;
@@ -92,6 +127,7 @@ void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::Section
   std::vector<uint32_t> section_pages(sections.size(), 0);
   for (const Page& page : pages)
     if (page.section < sections.size() && section_pages[page.section] != MAX_COUNT) ++section_pages[page.section];
+  const uint32_t total = pages.size() > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(pages.size());
   std::vector<bool> started(sections.size(), false);
   const bool watched = ctx.watch_page_counts;
   const bool used_counts = ctx.uses_page_counts;
@@ -99,50 +135,24 @@ void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::Section
   for (size_t i = 0; i < pages.size(); ++i) {
     const size_t s = pages[i].section;
     if (s >= sections.size()) continue;
-    const doc::SectionProps& p = *sections[s];
     const bool first = !started[s];
     started[s] = true;
     if (lay && !lay(i)) continue;
-    const uint32_t number = pages[i].number;
+    // A page without a header or footer is left as it is, so a page
+    // shared with an earlier layout is not copied for nothing.
+    const doc::SectionProps& p = *sections[s];
     const bool even_odd = document.settings.even_odd_headers;
-    const std::optional<uint32_t> header = chosen_story(refs[s].headers, p.title_page, first, even_odd, number);
-    const std::optional<uint32_t> footer = chosen_story(refs[s].footers, p.title_page, first, even_odd, number);
-    const doc::Part* header_part = story_part(document, header);
-    const doc::Part* footer_part = story_part(document, footer);
-    if (header_part == nullptr && footer_part == nullptr) continue;
-    Page& page = pages.edit(i);
-
-    ctx.fields.page = number;
-    ctx.fields.page_format = p.page_num_format;
-    ctx.fields.num_pages = pages.size() > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(pages.size());
-    ctx.fields.section_pages = section_pages[s];
-    ctx.fields.section = s + 1 > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(s + 1);
+    const uint32_t number = pages[i].number;
+    if (story_part(document, chosen_story(refs[s].headers, p.title_page, first, even_odd, number)) == nullptr &&
+        story_part(document, chosen_story(refs[s].footers, p.title_page, first, even_odd, number)) == nullptr)
+      continue;
     // Watched only to learn whether a page count was laid out here.
     ctx.watch_page_counts = uses != nullptr;
     ctx.uses_page_counts = false;
     const doc::Counters counters = uses != nullptr ? ctx.counters : doc::Counters{};
     const uint32_t equation_number = ctx.equation_number;
     const bool chained = !ctx.chains.laid.empty();
-
-    const float w = text_width(p);
-    const float x = p.margin_left + p.gutter;
-    if (header_part != nullptr) {
-      BoxLayout box = layout_box(ctx, doc::StoryRef::part(*header), header_part->blocks, doc::Path{}, w, 0,
-                                 BoxOrigin{&p, x, p.header});
-      for (Placed& item : box.items) item.translate(x, p.header);
-      page.header_items = std::move(box.items);
-      page.header = header;
-    }
-    if (footer_part != nullptr) {
-      const float h =
-          layout_box(ctx, doc::StoryRef::part(*footer), footer_part->blocks, doc::Path{}, w, 0, BoxOrigin{}).height;
-      const float y = p.page_h - p.footer - h;
-      BoxLayout box =
-          layout_box(ctx, doc::StoryRef::part(*footer), footer_part->blocks, doc::Path{}, w, 0, BoxOrigin{&p, x, y});
-      for (Placed& item : box.items) item.translate(x, y);
-      page.footer_items = std::move(box.items);
-      page.footer = footer;
-    }
+    lay_page_headers(ctx, pages.edit(i), sections, refs, first, HeaderCounts{total, section_pages[s]});
     if (uses != nullptr) {
       uint8_t& use = (*uses)[i];
       if (ctx.uses_page_counts) use |= COUNTED;
@@ -154,18 +164,25 @@ void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::Section
   ctx.uses_page_counts = used_counts;
 }
 
+void mirror_page(Page& page, const std::vector<const doc::SectionProps*>& sections) {
+  if (page.number % 2 != 0 || page.section >= sections.size()) return;
+  const doc::SectionProps& p = *sections[page.section];
+  const float d = p.margin_right - p.margin_left - p.gutter;
+  if (!std::isfinite(d) || std::abs(d) < 0.001f) return;
+  const size_t kept = page_border_rules(p).size();
+  for (size_t i = std::min(kept, page.items.size()); i < page.items.size(); ++i) page.items[i].translate(d, 0);
+  for (Placed& item : page.header_items) item.translate(d, 0);
+  for (Placed& item : page.footer_items) item.translate(d, 0);
+  page.body.x += d;
+}
+
 void mirror_page(PageList& pages, size_t i, const std::vector<const doc::SectionProps*>& sections) {
   const Page& seen = pages[i];
   if (seen.number % 2 != 0 || seen.section >= sections.size()) return;
   const doc::SectionProps& p = *sections[seen.section];
   const float d = p.margin_right - p.margin_left - p.gutter;
   if (!std::isfinite(d) || std::abs(d) < 0.001f) return;
-  Page& page = pages.edit(i);
-  const size_t kept = page_border_rules(p).size();
-  for (size_t k = std::min(kept, page.items.size()); k < page.items.size(); ++k) page.items[k].translate(d, 0);
-  for (Placed& item : page.header_items) item.translate(d, 0);
-  for (Placed& item : page.footer_items) item.translate(d, 0);
-  page.body.x += d;
+  mirror_page(pages.edit(i), sections);
 }
 
 void mirror_pages(PageList& pages, const std::vector<const doc::SectionProps*>& sections, size_t from) {

@@ -8,7 +8,10 @@
 // footer its section chooses for it (first page, even page or default,
 // each reference inherited from earlier sections when a section has none
 // of its own), laid out with the page's own page number, section number and
-// page counts; page-count fields there never restart the pass. Last, when
+// page counts; page-count fields there never restart the pass. A layout
+// that streams its pages lays each page's out with `lay_page_headers` as
+// the page is handed over, where nothing they show waits for the end of
+// the body. Last, when
 // the document mirrors its margins, `mirror_pages` shifts the content of
 // even-numbered pages sideways, leaving the page border rules in place.
 
@@ -68,10 +71,24 @@ enum HeaderUse : uint8_t {
 void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::SectionProps*>& sections,
                  const std::function<bool(size_t)>& lay = {}, std::vector<uint8_t>* uses = nullptr);
 
+/// The page counts the headers of a page show.
+struct HeaderCounts {
+  uint32_t pages = 1;
+  uint32_t section_pages = 1;
+};
+
+/// Lays one page's header and footer out as `lay_headers` does; `first`
+/// when the page is the first of its section. Sets the context's page
+/// field values and leaves them so.
+void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::SectionProps*>& sections,
+                      const std::vector<HeaderRefs>& refs, bool first, HeaderCounts counts);
+
 /// Shifts the content of even-numbered pages by their section's right
 /// margin less left margin and gutter (of pages `from` on).
 void mirror_pages(PageList& pages, const std::vector<const doc::SectionProps*>& sections, size_t from = 0);
 /// The same for page `i` alone.
 void mirror_page(PageList& pages, size_t i, const std::vector<const doc::SectionProps*>& sections);
+/// The same for one page, not shared with another list.
+void mirror_page(Page& page, const std::vector<const doc::SectionProps*>& sections);
 
 }  // namespace brivel::layout::page

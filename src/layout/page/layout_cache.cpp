@@ -137,6 +137,15 @@ void LayoutCache::trim() {
   std::erase_if(memos, [&](const auto& memo) { return memo.first != pass; });
 }
 
+void LayoutCache::shed() {
+  if (paras.size() < m_shed_at) return;
+  std::erase_if(paras, [](const auto& entry) { return entry.second.layout.use_count() <= 1; });
+  measures.clear();
+  // The lookups point into the entries just dropped.
+  looked_up.clear();
+  m_shed_at = std::max<size_t>(1024, 2 * paras.size());
+}
+
 uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& options) {
   SipHasher13 h;
   std::string text = "[";

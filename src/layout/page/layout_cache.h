@@ -162,6 +162,14 @@ class LayoutCache {
   /// those the pass did not use (and the memos of earlier passes, which may
   /// name them).
   void trim();
+  /// For a layout that hands its pages out as it goes: once the paragraphs
+  /// kept have doubled since the last time (and are at least 1024), drops
+  /// those that no page still being built shows, and every measure.
+  /// Nothing that a pass remembers for the next may be in use.
+  void shed();
+
+ private:
+  size_t m_shed_at = 1024;
 };
 
 /// The fingerprint of everything that changes all paragraphs' layout.

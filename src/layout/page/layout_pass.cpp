@@ -17,7 +17,9 @@
 
 #include "base/siphash.h"
 #include "doc/document/document.h"
+#include "doc/object/inline_object.h"
 #include "doc/section/section_props.h"
+#include "doc/style/style_sheet.h"
 #include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 
@@ -26,6 +28,8 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace brivel::layout::page {
 
@@ -79,6 +83,14 @@ class Pass {
   /// After `run` with a limit: true when it stopped before the end of the
   /// body (its layout then holds the finished pages only).
   bool stopped() const { return m_stopped.has_value(); }
+  /// Makes the pass hand each finished page to `sink` instead of keeping
+  /// it (print view only; see `layout_streamed`). The pass then remembers
+  /// nothing for the next pass and keeps the cache small.
+  void stream_to(PageSink& sink) { m_sink = &sink; }
+  /// After a streamed `run`: the pages handed over, and the footnote page
+  /// map they show.
+  size_t streamed_pages() const { return m_streamed; }
+  const FootnotePages& streamed_notes() const { return m_streamed_notes; }
 
  private:
   // The state before a block of a section whose columns are balanced: its
@@ -132,6 +144,14 @@ class Pass {
   /// state, is taken over as it finished it.
   /// With `trim`, the cache drops what the pass did not use.
   DocLayout finish_pages(PageList pages, PassRecall& recall, bool trim);
+  /// Turns a page of a vertical section.
+  void turn(Page& page) const;
+  /// Streaming: hands every page but the last (which the blocks still to
+  /// come may change) to the sink.
+  void hand_out();
+  /// Streaming: gives a turned page its headers and footers and hands it
+  /// to the sink.
+  void deliver(size_t index, Page&& page);
 
   const doc::Document& m_doc;
   const LayoutOptions& m_options;
@@ -165,6 +185,15 @@ class Pass {
   // Paragraph layouts made by balancing trials, left out of the count the
   // layout reports.
   uint64_t m_balance_tally = 0;
+  // Streaming: where finished pages go, how many went, which sections have
+  // had their first page, the grid the body ends with (headers are laid out
+  // with it), and the footnote page map of the pages handed over.
+  PageSink* m_sink = nullptr;
+  size_t m_handed = 0;
+  size_t m_streamed = 0;
+  std::vector<bool> m_started;
+  para::Grid m_final_grid;
+  FootnotePages m_streamed_notes;
 };
 
 float Pass::column_x() const {
@@ -606,6 +635,58 @@ DocLayout Pass::finish_pages(PageList pages, PassRecall& recall, bool trim) {
   return result;
 }
 
+void Pass::turn(Page& page) const {
+  if (page.section >= m_sections.size()) return;
+  const doc::SectionProps& own = *m_sections[page.section].second;
+  vertical::turn_page(page, vertical::direction_of(own.text_direction), own);
+}
+
+void Pass::hand_out() {
+  if (m_builder.pages.empty()) return;
+  const size_t last = m_builder.pages.size() - 1;
+  if (m_handed >= last) return;
+  for (; m_handed < last; ++m_handed) {
+    // The page stays in the list, empty, so that page indices keep their
+    // meaning for the blocks still to come.
+    Page& kept = m_builder.pages.edit(m_handed);
+    Page page = std::move(kept);
+    kept.items.clear();
+    turn(page);
+    deliver(m_handed, std::move(page));
+  }
+  m_ctx.cache->shed();
+}
+
+void Pass::deliver(size_t index, Page&& page) {
+  for (const Placed& item : page.items) {
+    const doc::StoryRef* story = nullptr;
+    if (const auto* l = std::get_if<Lines>(&item.item)) story = &l->story;
+    else if (const auto* c = std::get_if<Cell>(&item.item)) story = &c->story;
+    if (story == nullptr || story->is_body()) continue;
+    const auto part = m_doc.parts.find(story->id);
+    if (part == m_doc.parts.end() || part->second.kind != doc::PartKind::Footnote) continue;
+    m_streamed_notes.try_emplace(story->id, index);
+  }
+  // Headers are laid out as at the end of the body: with its grid, and
+  // without touching what the body carries on.
+  const fields::FieldCtx fields = m_ctx.fields;
+  const para::Grid grid = m_ctx.grid;
+  const bool watched = m_ctx.watch_page_counts;
+  m_ctx.grid = m_final_grid;
+  m_ctx.watch_page_counts = false;
+  if (const size_t s = page.section; s < m_setups.size()) {
+    const bool first = !m_started[s];
+    m_started[s] = true;
+    const uint32_t section_pages = s < m_counts.sections.size() ? m_counts.sections[s] : 1;
+    lay_page_headers(m_ctx, page, m_setups, m_refs, first, HeaderCounts{m_counts.total, section_pages});
+  }
+  m_ctx.fields = fields;
+  m_ctx.grid = grid;
+  m_ctx.watch_page_counts = watched;
+  if (m_doc.settings.mirror_margins) mirror_page(page, m_setups);
+  m_sink->take(index, std::move(page));
+}
+
 PassResult Pass::run() {
   LayoutCache& cache = *m_ctx.cache;
   cache.begin_pass(fingerprint_of(m_doc, m_options));
@@ -658,15 +739,26 @@ PassResult Pass::run() {
     inputs.balanced.push_back(balances(i));
   }
   const std::vector<bool> balanced_sections = inputs.balanced;
-  PassRecall recall(cache, std::move(inputs), m_ctx);
-  const std::optional<std::pair<size_t, size_t>> resume = recall.start();
+  // A streamed pass keeps nothing for the next: its pages are gone.
+  std::optional<PassRecall> recall;
+  if (m_sink == nullptr) recall.emplace(cache, std::move(inputs), m_ctx);
+  std::optional<std::pair<size_t, size_t>> resume;
+  if (recall) resume = recall->start();
+  // Where the pass begins (section, block), past every section when it
+  // does not resume.
+  const size_t resume_section = resume ? resume->first : std::numeric_limits<size_t>::max();
+  const size_t resume_block = resume ? resume->second : 0;
   bool taken_over = false;
+  if (m_sink != nullptr) {
+    m_started.assign(m_setups.size(), false);
+    m_final_grid = sections.empty() ? m_ctx.grid : para::grid_of(m_doc, setup_of(sections.size() - 1));
+  }
 
   doc::TextDirection before = doc::TextDirection::Horizontal;
   size_t next_block = 0;
   const size_t blocks = m_doc.body.size();
-  for (size_t i = resume ? resume->first : 0; i < sections.size() && !taken_over; ++i) {
-    const bool resumed = resume && i == resume->first;
+  for (size_t i = resume ? resume_section : 0; i < sections.size() && !taken_over; ++i) {
+    const bool resumed = i == resume_section;
     const doc::SectionProps& props = setup_of(i);
     const doc::TextDirection direction = m_print ? sections[i].second->text_direction : doc::TextDirection::Horizontal;
     m_builder.section = &props;
@@ -705,11 +797,11 @@ PassResult Pass::run() {
     m_builder.section_index = i;
     if (resumed) {
       PassCarry carry{m_fresh_break};
-      recall.restore_start(m_builder, m_ctx, carry);
+      recall->restore_start(m_builder, m_ctx, carry);
       m_fresh_break = carry.fresh_break;
       // The block asked for was placed before: its last page is the last
       // one begun at or before it, as placing it would have left the count.
-      if (m_until && m_until->block && *m_until->block < resume->second) {
+      if (m_until && m_until->block && *m_until->block < resume_block) {
         size_t count = 0;
         for (size_t p = 0; p < m_builder.pages.size(); ++p)
           if (m_builder.pages[p].first_block <= *m_until->block) count = p + 1;
@@ -753,7 +845,7 @@ PassResult Pass::run() {
     if (!resumed) m_builder.column_break.reset();
     std::optional<BalanceSnap> section_snap;
     if (balanced) section_snap = BalanceSnap{first_block, Snap::take(m_builder, m_ctx), m_fresh_break};
-    for (size_t k = resumed ? resume->second : first_block; k <= last && k < blocks; ++k) {
+    for (size_t k = resumed ? resume_block : first_block; k <= last && k < blocks; ++k) {
       std::optional<BalanceSnap> before;
       if (balanced) {
         before = BalanceSnap{k, Snap::take(m_builder, m_ctx), m_fresh_break};
@@ -762,12 +854,12 @@ PassResult Pass::run() {
         // start rather than taking the rest over.
         const bool far_enough = m_until && reached(k);
         PassCarry carry{m_fresh_break};
-        taken_over = recall.before_block(i, k, m_builder, m_ctx, carry, !far_enough);
+        if (recall) taken_over = recall->before_block(i, k, m_builder, m_ctx, carry, !far_enough);
         m_fresh_break = carry.fresh_break;
         if (taken_over) break;
         // Only where a checkpoint was just noted, so that the next pass
         // resumes right here.
-        if (far_enough && recall.noted(i, k)) {
+        if (far_enough && recall && recall->noted(i, k)) {
           m_stopped = k;
           break;
         }
@@ -775,8 +867,11 @@ PassResult Pass::run() {
       place_block(k, top);
       if (m_until && m_until->block && k == *m_until->block) m_block_pages = m_builder.pages.size();
       if (before && m_builder.pages.size() != before->snap.pages) section_snap = std::move(before);
+      // Balancing may lay the section's last page out again from a
+      // snapshot: its pages wait for the end of the section.
+      if (m_sink != nullptr && !balanced) hand_out();
     }
-    if (m_stopped) return finish_partial(recall);
+    if (m_stopped) return finish_partial(*recall);
     if (taken_over) break;
     if (section_snap) balance(std::move(*section_snap), last, top);
     next_block = last + 1;
@@ -788,8 +883,9 @@ PassResult Pass::run() {
       }
       place_endnotes(m_ctx, m_builder, ids, last);
     }
+    if (m_sink != nullptr) hand_out();
   }
-  recall.after_blocks(m_builder, m_ctx, PassCarry{m_fresh_break});
+  if (recall) recall->after_blocks(m_builder, m_ctx, PassCarry{m_fresh_break});
 
   if (m_builder.pages.empty()) new_page(0, first_props.margin_top);
   {
@@ -826,7 +922,19 @@ PassResult Pass::run() {
       return Restart{std::move(found)};
     }
   }
-  return finish_pages(std::move(pages), recall, true);
+  if (m_sink != nullptr) {
+    m_ctx.watch_page_counts = false;
+    for (size_t p = m_handed; p < pages.size(); ++p) {
+      Page page = std::move(pages.edit(p));
+      if (m_print) turn(page);
+      deliver(p, std::move(page));
+    }
+    m_streamed = pages.size();
+    DocLayout result;
+    result.laid_out = m_ctx.laid_out - std::min(m_balance_tally, m_ctx.laid_out);
+    return result;
+  }
+  return finish_pages(std::move(pages), *recall, true);
 }
 
 }  // namespace
@@ -889,6 +997,105 @@ PartLayout layout_until(const doc::Document& document, LayoutCache& cache, const
   if (out.complete) out.pages = layout(document, cache, options);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
   out.pages.ms = took.count();
+  return out;
+}
+
+namespace {
+
+// A field that shows a page count: known only once the body is laid out.
+bool count_field(std::string_view instr) {
+  std::string upper(instr);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper.find("NUMPAGES") != std::string::npos || upper.find("SECTIONPAGES") != std::string::npos;
+}
+
+constexpr int MAX_STANDALONE_DEPTH = 32;
+
+// Whether a header or footer story lays out in the middle of the body as it
+// does after it: no list numbers, equations or text boxes (whose running
+// values the whole pass carries on) and no page counts.
+bool stands_alone(const doc::Document& document, const doc::BlockList& blocks, int depth) {
+  if (depth > MAX_STANDALONE_DEPTH) return false;
+  for (const Arc<doc::Block>& block : blocks) {
+    if (const doc::Table* table = block->table()) {
+      for (const doc::Row& row : table->rows)
+        for (const doc::Cell& cell : row.cells)
+          if (!stands_alone(document, cell.blocks, depth + 1)) return false;
+      continue;
+    }
+    const doc::Paragraph* para = block->para();
+    if (para == nullptr) continue;
+    std::optional<doc::NumRef> numbering = para->props->numbering;
+    if (!numbering) numbering = document.styles->resolve_para_in(para->props, nullptr).numbering;
+    if (numbering && numbering->num != 0) return false;
+    for (const doc::InlineObject& object : para->objects) {
+      if (object.is<doc::obj::Equation>() || !object.text_boxes().empty()) return false;
+      if (const auto* f = object.as<doc::obj::Field>(); f && count_field(f->instr)) return false;
+      if (const auto* f = object.as<doc::obj::FieldStart>(); f && count_field(f->instr)) return false;
+    }
+  }
+  return true;
+}
+
+bool streams(const doc::Document& document, const LayoutOptions& options) {
+  if (options.mode != ViewMode::Print || options.balloons) return false;
+  for (const auto& [id, part] : document.parts) {
+    if (part.kind != doc::PartKind::Header && part.kind != doc::PartKind::Footer) continue;
+    if (!stands_alone(document, part.blocks, 0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Streamed layout_streamed(const doc::Document& document, const LayoutOptions& options, PageSink& sink) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto took = [&] {
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - started;
+    return ms.count();
+  };
+  LayoutCache cache;
+  Streamed out;
+  if (!streams(document, options)) {
+    DocLayout laid = layout(document, cache, options);
+    cache.clear();
+    sink.restart();
+    out.pages = laid.pages.size();
+    for (size_t p = 0; p < laid.pages.size(); ++p) sink.take(p, std::move(laid.pages.edit(p)));
+    out.ms = took();
+    return out;
+  }
+  // The passes `layout` runs, each handing its pages over.
+  bool footnote_passes = false;
+  const auto sections = document.sections();
+  for (const auto& [last, props] : sections)
+    footnote_passes = footnote_passes || footnote_restart(document, *props) == doc::NoteRestart::EachPage;
+  PageCounts counts;
+  counts.sections.assign(sections.size(), 1);
+  unsigned restarts = 0;
+  FootnotePages notes;
+  const auto streamed_pass = [&](FootnotePages& found) {
+    sink.restart();
+    Pass pass(document, cache, options, notes, counts, restarts < 3);
+    pass.stream_to(sink);
+    PassResult result = pass.run();
+    out.pages = pass.streamed_pages();
+    found = pass.streamed_notes();
+    return result;
+  };
+  for (unsigned finished = 1;; ++finished) {
+    FootnotePages found;
+    PassResult pass = streamed_pass(found);
+    while (auto* restart = std::get_if<Restart>(&pass)) {
+      counts = std::move(restart->counts);
+      ++restarts;
+      pass = streamed_pass(found);
+    }
+    if (!footnote_passes || finished == 3 || found == notes) break;
+    notes = std::move(found);
+  }
+  out.ms = took();
   return out;
 }
 

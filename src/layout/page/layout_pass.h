@@ -89,6 +89,34 @@ struct PartLayout {
 PartLayout layout_until(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
                         const Until& until);
 
+/// Takes the pages of a streamed layout in order, each once nothing can
+/// change it any more.
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  /// A pass begins again: the pages taken so far are void.
+  virtual void restart() = 0;
+  /// Page `index`, finished (headers and footers included).
+  virtual void take(size_t index, Page&& page) = 0;
+};
+
+/// What a streamed layout reports besides its pages.
+struct Streamed {
+  size_t pages = 0;
+  /// Wall-clock milliseconds of the whole layout.
+  double ms = 0;
+};
+
+/// Lays the document out as `layout` does with a fresh cache, and hands
+/// every page of the final pass to `sink` as soon as it is finished,
+/// keeping neither the pages nor the paragraph layouts only they show. A
+/// pass that turns out not to be the final one is begun again (the sink
+/// hears of it). Where pages must wait for the end of the body (comment
+/// balloons, the continuous views, headers or footers whose layout depends
+/// on what the whole body counted), the whole layout is made first and its
+/// pages handed over after.
+Streamed layout_streamed(const doc::Document& document, const LayoutOptions& options, PageSink& sink);
+
 /// One pagination with the assumed page counts; with `may_restart` false it
 /// finishes with them even when they turn out wrong.
 PassResult layout_pass(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,

@@ -238,5 +238,34 @@ TEST(LayoutCache, TrimsUnusedBeyondFourTimesTheWorkingSet) {
   EXPECT_NE(hash_of("a"), hash_of("b"));
 }
 
+// A streaming layout sheds, once the cache has doubled, the paragraphs no
+// page still holds, and every measure.
+TEST(LayoutCache, ShedsWhatNoPageHoldsOnceDoubled) {
+  LayoutCache cache;
+  cache.begin_pass(0);
+  const auto fill = [&](uint64_t from, uint64_t to) {
+    for (uint64_t i = from; i < to; ++i) cache.paras[stamped(i)].layout = std::make_shared<const para::ParaLayout>();
+  };
+  fill(0, 1023);
+  cache.measures[stamped(0)] = {};
+  const std::shared_ptr<const para::ParaLayout> shown = cache.paras[stamped(7)].layout;
+  cache.shed();
+  EXPECT_EQ(cache.paras.size(), 1023u);  // below 1024: kept
+  EXPECT_EQ(cache.measures.size(), 1u);
+  fill(1023, 1500);
+  cache.shed();
+  ASSERT_EQ(cache.paras.size(), 1u);
+  EXPECT_EQ(cache.paras.at(stamped(7)).layout, shown);
+  EXPECT_TRUE(cache.measures.empty());
+  EXPECT_TRUE(cache.looked_up.empty());
+  // The next time is at twice what stayed, but never below 1024.
+  fill(2000, 3022);
+  cache.shed();
+  EXPECT_EQ(cache.paras.size(), 1023u);
+  fill(3022, 3023);
+  cache.shed();
+  EXPECT_EQ(cache.paras.size(), 1u);
+}
+
 }  // namespace
 }  // namespace brivel::layout::page

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -341,6 +342,123 @@ TEST(LayoutDriver, NotesPastThePageLimitAreKeptWhole) {
   small.carry.push_back(note_lines(7, 30));
   finish_notes(small, 0, 72);
   EXPECT_EQ(small.pages.size(), 2u);
+}
+
+
+// What a streamed layout hands over: every page in order, as the whole
+// layout has it, and a restart before each pass.
+class Taken final : public PageSink {
+ public:
+  void restart() override {
+    ++restarts;
+    pages.clear();
+  }
+  void take(size_t index, Page&& page) override {
+    EXPECT_EQ(index, pages.size());
+    pages.push_back(std::move(page));
+  }
+  std::vector<Page> pages;
+  int restarts = 0;
+};
+
+// The page as text: its numbers, every item's kind and extent, and the
+// lines, places and texts of its paragraph pieces, body, header and footer.
+std::string page_text(const Page& page) {
+  std::string out = std::to_string(page.number) + " s" + std::to_string(page.section) + " " +
+                    std::to_string(page.w) + "x" + std::to_string(page.h) + " h" +
+                    std::to_string(page.header.value_or(0)) + " f" + std::to_string(page.footer.value_or(0)) + "\n";
+  for (const auto* list : {&page.items, &page.header_items, &page.footer_items}) {
+    for (const Placed& p : *list) {
+      const auto [top, bottom] = v_span(p);
+      out += std::to_string(p.item.index()) + " " + std::to_string(top) + "-" + std::to_string(bottom);
+      if (const auto* l = std::get_if<Lines>(&p.item)) {
+        out += " [" + std::to_string(l->first_line) + "," + std::to_string(l->end_line) + ") at " +
+               std::to_string(l->origin.x) + "," + std::to_string(l->origin.y) + " turn " + std::to_string(l->turn);
+        for (const para::Atomic& a : l->layout->atomics) out += " " + a.text;
+      }
+      out += "\n";
+    }
+    out += "--\n";
+  }
+  return out;
+}
+
+doc::BlockList field_story(const std::string& instr) {
+  doc::Paragraph p = line("page ");
+  add_field(p, instr);
+  doc::BlockList blocks;
+  blocks.push_back(doc::para_block(std::move(p)));
+  return blocks;
+}
+
+TEST(LayoutStreamed, HandsOverThePagesOfTheWholeLayout) {
+  ASSERT_TRUE(PAGES_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    std::function<void(doc::Document&)> make;
+    // Passes begun: each restart of a streamed pass begins one more; a
+    // layout that cannot stream is made whole and handed over once.
+    int restarts;
+  };
+  const auto header = [](doc::Document& d, const std::string& instr) {
+    const auto id = d.add_part(doc::PartKind::Header, field_story(instr));
+    ASSERT_TRUE(id);
+    d.last_section.headers.default_ = *id;
+  };
+  const std::vector<Case> cases = {
+      {"plain", [](doc::Document&) {}, 1},
+      {"body page count", [](doc::Document& d) { add_field(*d.body[5].make_mut().para(), " NUMPAGES "); }, 2},
+      {"header page number", [&](doc::Document& d) { header(d, "PAGE"); }, 1},
+      {"header page count", [&](doc::Document& d) { header(d, "NUMPAGES"); }, 1},
+      {"two sections, mirrored",
+       [](doc::Document& d) {
+         doc::SectionProps first;
+         first.columns.count = 2;
+         end_section(d, 90, first);
+         d.last_section.start = doc::SectionStart::OddPage;
+         d.settings.mirror_margins = true;
+         d.last_section.margin_left = 100;
+       },
+       1},
+      {"balanced columns",
+       [](doc::Document& d) {
+         doc::SectionProps first;
+         first.columns.count = 2;
+         end_section(d, 150, first);
+         d.last_section.start = doc::SectionStart::Continuous;
+       },
+       1},
+      {"vertical section",
+       [](doc::Document& d) {
+         doc::SectionProps first;
+         end_section(d, 60, first);
+         d.last_section.text_direction = doc::TextDirection::Down;
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    doc::Document d = lines(200);
+    c.make(d);
+    const DocLayout whole = lay_out(d);
+    Taken taken;
+    const Streamed streamed = layout_streamed(d, {}, taken);
+    EXPECT_EQ(taken.restarts, c.restarts) << c.name;
+    EXPECT_EQ(streamed.pages, whole.pages.size()) << c.name;
+    ASSERT_EQ(taken.pages.size(), whole.pages.size()) << c.name;
+    for (size_t i = 0; i < whole.pages.size(); ++i)
+      EXPECT_EQ(page_text(taken.pages[i]), page_text(whole.pages[i])) << c.name << ", page " << i + 1;
+  }
+}
+
+TEST(LayoutStreamed, ViewsWithoutPagesAreHandedOverWhole) {
+  doc::Document d = lines(50);
+  LayoutOptions web;
+  web.mode = ViewMode::Web;
+  web.width = 400;
+  Taken taken;
+  EXPECT_EQ(layout_streamed(d, web, taken).pages, 1u);
+  ASSERT_EQ(taken.pages.size(), 1u);
+  EXPECT_EQ(page_text(taken.pages[0]), page_text(lay_out(d, web).pages[0]));
 }
 
 }  // namespace

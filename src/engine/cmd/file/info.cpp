@@ -9,6 +9,7 @@
 #include "engine/session.h"
 #include "json/codec.h"
 #include "engine/page_layout.h"
+#include "engine/page_layouter.h"
 #include "layout/page/layout_pass.h"
 #include "layout/page/placed.h"
 #include "unicode/unicode.h"
@@ -47,6 +48,13 @@ size_t char_count(std::string_view s) {
   return n;
 }
 
+// Counts the pages of a layout and drops them.
+class PageCounter final : public layout::page::PageSink {
+ public:
+  void restart() override {}
+  void take(size_t, layout::page::Page&&) override {}
+};
+
 }  // namespace
 
 /// Trims, drops control characters, keeps the first 255 characters and
@@ -71,18 +79,30 @@ CmdResult<json::Value> info(Session& session, const json::Value&) {
   json::Value result = json::Value::object();
   result.set("path", session.path ? json::Value(valid_text(*session.path)) : json::Value());
   result.set("dirty", json::Value(session.dirty));
-  // The session's layout when page layout made it; else (no layouter, or
-  // a stand-in) a fresh printout layout.
-  const std::shared_ptr<const PageLayout> kept = session.layout();
+  // The session's layout when page layout made it and it is current; else
+  // the pages are counted as they are laid out, none of them kept: with the
+  // session's view under page layout, else (no layouter, or a stand-in) as
+  // printed.
+  const std::shared_ptr<const PageLayout> kept = session.kept_layout();
   const layout::page::DocLayout* laid = kept ? kept->doc_layout() : nullptr;
-  layout::page::DocLayout fresh;
-  if (laid == nullptr) {
-    layout::page::LayoutCache cache;
-    fresh = layout::page::layout(session.doc, cache, {});
-    laid = &fresh;
+  size_t pages = 0;
+  double ms = 0;
+  if (laid != nullptr) {
+    pages = laid->pages.size();
+    ms = laid->ms;
+  } else {
+    const bool paged = dynamic_cast<const PageLayouter*>(session.layouter.get()) != nullptr;
+    layout::page::LayoutOptions options = paged ? layout_options(session) : layout::page::LayoutOptions{};
+    // Proofing marks are drawn over the lines and move nothing: counting
+    // pages does without them.
+    options.proofing = false;
+    PageCounter counter;
+    const layout::page::Streamed streamed = layout::page::layout_streamed(session.doc, options, counter);
+    pages = streamed.pages;
+    ms = streamed.ms;
   }
-  result.set("pages", json::Value(static_cast<uint64_t>(laid->pages.size())));
-  result.set("layoutMs", std::isfinite(laid->ms) ? json::Value(laid->ms) : json::Value());
+  result.set("pages", json::Value(static_cast<uint64_t>(pages)));
+  result.set("layoutMs", std::isfinite(ms) ? json::Value(ms) : json::Value());
   result.set("words", json::Value(session.doc.word_count()));
   result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_paths(doc::StoryRef::body()).size())));
   result.set("properties", json::to_value(session.doc.core));
