@@ -7,6 +7,7 @@
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/font/font.h"
 #include "engine/cmd/format/format.h"
+#include "engine/cmd/insert/insert.h"
 #include "engine/cmd/inspector/inspector.h"
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/options/options.h"
@@ -41,7 +42,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"inspector", inspector::specs},
     {"view", view::specs},
     {"outline", outline::specs},
-    {"insert", nullptr},
+    {"insert", insert::specs},
     {"equation", nullptr},
     {"page", nullptr},
     {"table", table::specs},
