@@ -275,5 +275,43 @@ TEST(InsertBookmark, BookmarksInTablesAreReplacedAndOtherStoriesAreLeftAlone) {
   EXPECT_EQ(marks(s), "[cell@1:2 cell]@1:5 ");
 }
 
+TEST(InsertBookmark, ALongDocumentFindsItsEarlierBookmarksAfterEveryChange) {
+  // Long enough for the body to be kept in many pieces; each command sees
+  // the bookmarks as the commands before it and undo left them.
+  std::vector<std::string> texts(3000, "paragraph");
+  Session s = real_session({});
+  s.doc.body.clear();
+  for (const std::string& text : texts) s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text(text, {})));
+  const auto count = [&](std::string_view name) {
+    size_t n = 0;
+    for (const auto& [found, at] : s.doc.bookmarks()) n += found == name;
+    return n;
+  };
+  s.sel = Selection::caret(Pos::body(2500, 4));
+  run_ok(s, "insert.bookmark", R"({"name": "far"})");
+  s.sel = Selection::caret(Pos::body(1200, 0));
+  run_ok(s, "insert.bookmark", R"({"name": "near"})");
+  s.sel = Selection::caret(Pos::body(10, 2));
+  run_ok(s, "insert.bookmark", R"({"name": "far"})");
+  EXPECT_EQ(count("far"), 1u);
+  EXPECT_EQ(s.doc.bookmarks().front().second, Pos::body(10, 2));
+  EXPECT_TRUE(s.doc.body[2500]->para()->objects.empty());
+
+  run_ok(s, "edit.undo");
+  EXPECT_EQ(s.doc.body[2500]->para()->objects.size(), 2u);
+  // A paragraph split near the start moves every later one.
+  s.sel = Selection::caret(Pos::body(5, 3));
+  run_ok(s, "text.newParagraph");
+  s.sel = Selection::caret(Pos::body(2999, 0));
+  run_ok(s, "insert.bookmark", R"({"name": "far"})");
+  EXPECT_EQ(count("far"), 1u);
+  EXPECT_TRUE(s.doc.body[2501]->para()->objects.empty());
+  EXPECT_EQ(s.doc.body[2999]->para()->objects.size(), 2u);
+  s.sel = Selection::caret(Pos::body(0, 0));
+  run_ok(s, "insert.bookmark", R"({"name": "near"})");
+  EXPECT_EQ(count("near"), 1u);
+  EXPECT_TRUE(s.doc.body[1201]->para()->objects.empty());
+}
+
 }  // namespace
 }  // namespace brivel::engine

@@ -14,9 +14,13 @@
 #include "engine/session.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brivel::engine::cmd::insert {
@@ -32,6 +36,7 @@ constexpr uint64_t ANCHOR_BYTES = doc::OBJECT_ANCHOR.size();
 // Tables nested deeper than this are not searched, as the model's own
 // paragraph walks do not go deeper.
 constexpr uint32_t MAX_TABLE_DEPTH = 16;
+constexpr size_t PREFETCH_DISTANCE = 16;
 
 // Schemes whose links run code or carry a whole document when followed in
 // an exported HTML page or PDF.
@@ -63,38 +68,177 @@ bool good_bookmark_name(std::string_view name) {
   return unicode::count_chars(name) <= MAX_BOOKMARK_CHARS;
 }
 
-// The paragraphs of a block list (tables descended) that hold a
-// bookmarkStart of the name, in reading order. Paragraphs without objects
-// are passed over at the cost of one test, which keeps this cheap on long
-// documents.
-void paragraphs_with_start(const doc::BlockList& blocks, std::string_view name, doc::Path& path, uint32_t depth,
-                           std::vector<doc::Path>& found) {
+bool has_bookmark_start(const doc::Paragraph& para) {
+  for (const doc::InlineObject& object : para.objects) {
+    if (object.as<doc::InlineObject::BookmarkStart>()) return true;
+  }
+  return false;
+}
+
+bool holds_start(const doc::Paragraph& para, std::string_view name) {
+  for (const doc::InlineObject& object : para.objects) {
+    const auto* start = object.as<doc::InlineObject::BookmarkStart>();
+    if (start && start->name == name) return true;
+  }
+  return false;
+}
+
+void prefetch_block(const Arc<doc::Block>& block) {
+  const auto* at = reinterpret_cast<const char*>(block.get());
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+}
+
+void paragraphs_in_table(const doc::Table& table, std::string_view name, doc::Path& path, uint32_t depth,
+                         std::vector<doc::Path>& found);
+
+// A block of the list at `path`: a paragraph holding a start of the name is
+// noted, a table searched.
+void search_block(const doc::Block& block, std::string_view name, doc::Path& path, uint32_t depth,
+                  std::vector<doc::Path>& found) {
+  if (const doc::Paragraph* para = block.para()) {
+    if (holds_start(*para, name)) found.push_back(path);
+  } else if (const doc::Table* table = block.table(); table && depth < MAX_TABLE_DEPTH) {
+    paragraphs_in_table(*table, name, path, depth + 1, found);
+  }
+}
+
+void paragraphs_in_list(const doc::BlockList& blocks, std::string_view name, doc::Path& path, uint32_t depth,
+                        std::vector<doc::Path>& found) {
   uint32_t i = 0;
   for (const Arc<doc::Block>& held : blocks) {
-    const doc::Block& block = *held;
     path.push(i++);
-    if (const doc::Paragraph* para = block.para()) {
-      for (const doc::InlineObject& object : para->objects) {
-        const auto* start = object.as<doc::InlineObject::BookmarkStart>();
-        if (start && start->name == name) {
-          found.push_back(path);
-          break;
-        }
-      }
-    } else if (const doc::Table* table = block.table(); table && depth < MAX_TABLE_DEPTH) {
-      for (size_t r = 0; r < table->rows.size(); ++r) {
-        const doc::Row& row = table->rows[r];
-        for (size_t c = 0; c < row.cells.size(); ++c) {
-          path.push(static_cast<uint32_t>(r));
-          path.push(static_cast<uint32_t>(c));
-          paragraphs_with_start(row.cells[c].blocks, name, path, depth + 1, found);
-          path.pop();
-          path.pop();
-        }
-      }
-    }
+    search_block(*held, name, path, depth, found);
     path.pop();
   }
+}
+
+void paragraphs_in_table(const doc::Table& table, std::string_view name, doc::Path& path, uint32_t depth,
+                         std::vector<doc::Path>& found) {
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    const doc::Row& row = table.rows[r];
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+      path.push(static_cast<uint32_t>(r));
+      path.push(static_cast<uint32_t>(c));
+      paragraphs_in_list(row.cells[c].blocks, name, path, depth, found);
+      path.pop();
+      path.pop();
+    }
+  }
+}
+
+void start_names(const doc::BlockList& blocks, uint32_t depth, std::vector<std::string>& names);
+
+// The names of the bookmark starts in a block, tables descended.
+void start_names(const doc::Block& block, uint32_t depth, std::vector<std::string>& names) {
+  if (const doc::Paragraph* para = block.para()) {
+    for (const doc::InlineObject& object : para->objects) {
+      if (const auto* start = object.as<doc::InlineObject::BookmarkStart>()) names.push_back(start->name);
+    }
+  } else if (const doc::Table* table = block.table(); table && depth < MAX_TABLE_DEPTH) {
+    for (const doc::Row& row : table->rows) {
+      for (const doc::Cell& cell : row.cells) start_names(cell.blocks, depth + 1, names);
+    }
+  }
+}
+
+void start_names(const doc::BlockList& blocks, uint32_t depth, std::vector<std::string>& names) {
+  for (const Arc<doc::Block>& held : blocks) start_names(*held, depth, names);
+}
+
+// The bookmark starts of a chunk of the body: (name, offset of the block
+// holding it), sorted, so that the blocks of one name are found by a
+// binary search, in reading order.
+using Candidates = std::vector<std::pair<std::string, uint16_t>>;
+
+Candidates candidates_of(const doc::BlockList::ChunkView& view) {
+  Candidates out;
+  std::vector<std::string> names;
+  for (size_t off = 0; off < view.size; ++off) {
+    // Each block lies elsewhere in memory, and on a long story nearly every
+    // one is a cache miss: the blocks a few steps ahead are fetched while
+    // this one is looked at.
+    if (off + PREFETCH_DISTANCE < view.size) prefetch_block(view.blocks[off + PREFETCH_DISTANCE]);
+    const doc::Block& block = *view.blocks[off];
+    const doc::Paragraph* para = block.para();
+    if (para ? !has_bookmark_start(*para) : !block.is_table()) continue;
+    names.clear();
+    start_names(block, 0, names);
+    for (std::string& name : names) out.emplace_back(std::move(name), static_cast<uint16_t>(off));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// What candidates_of found in checked chunks, by the stamp that names a
+// chunk's content (the same stamp, the same blocks), for every session of
+// the process: a command looks again only at the chunks changed since the
+// last one, which keeps the search of a long body short. The stamps of the
+// last list searched are kept in order too, so that the chunks that did not
+// change since are matched without a lookup.
+class CandidateMemo {
+ public:
+  /// The paragraphs of the list (tables descended) that hold a
+  /// bookmarkStart of the name, in reading order.
+  std::vector<doc::Path> search(const doc::BlockList& blocks, std::string_view name) {
+    std::vector<doc::Path> found;
+    doc::Path path;
+    const size_t chunks = blocks.chunk_count();
+    const std::lock_guard lock(m_mutex);
+    // Stamps of chunks long gone stay behind until the memo is full; then
+    // it starts again (never during a search, which holds its entries).
+    if (m_known.size() + chunks > MEMO_LIMIT) {
+      m_known.clear();
+      m_last_stamps.clear();
+      m_last.clear();
+    }
+    std::vector<uint64_t> stamps(chunks);
+    std::vector<const Candidates*> now(chunks);
+    for (size_t k = 0; k < chunks; ++k) {
+      const doc::BlockList::ChunkView view = blocks.chunk(k);
+      Candidates unchecked;
+      const Candidates* candidates = &unchecked;
+      if (view.stamp == 0) {
+        unchecked = candidates_of(view);
+      } else if (k < m_last.size() && m_last_stamps[k] == view.stamp) {
+        candidates = m_last[k];
+      } else if (auto it = m_known.find(view.stamp); it != m_known.end()) {
+        candidates = it->second.get();
+      } else {
+        auto made = std::make_unique<const Candidates>(candidates_of(view));
+        candidates = made.get();
+        m_known.emplace(view.stamp, std::move(made));
+      }
+      stamps[k] = view.stamp;
+      now[k] = view.stamp ? candidates : nullptr;
+
+      auto it = std::lower_bound(candidates->begin(), candidates->end(), name,
+                                 [](const auto& entry, std::string_view key) { return entry.first < key; });
+      for (; it != candidates->end() && it->first == name; ++it) {
+        path.push(static_cast<uint32_t>(view.start + it->second));
+        search_block(*view.blocks[it->second], name, path, 0, found);
+        path.pop();
+      }
+    }
+    m_last_stamps = std::move(stamps);
+    m_last = std::move(now);
+    return found;
+  }
+
+ private:
+  static constexpr size_t MEMO_LIMIT = 8192;
+  std::mutex m_mutex;
+  std::unordered_map<uint64_t, std::unique_ptr<const Candidates>> m_known;
+  std::vector<uint64_t> m_last_stamps;
+  std::vector<const Candidates*> m_last;
+};
+
+// The paragraphs of the body (tables descended) that hold a bookmarkStart
+// of the name, in reading order.
+std::vector<doc::Path> body_paragraphs_with_start(const doc::BlockList& body, std::string_view name) {
+  static CandidateMemo memo;
+  return memo.search(body, name);
 }
 
 // The offset of the last object of kind K named `name` (or the first, with
@@ -116,9 +260,7 @@ std::optional<uint64_t> named_object(const doc::Paragraph& para, std::string_vie
 // the first end of that name in the start's paragraph. Positions in a
 // paragraph that loses anchors before them move back with the text.
 CmdResult<void> remove_bookmarks(doc::Document& d, std::string_view name, std::span<doc::Pos*> keep) {
-  std::vector<doc::Path> paths;
-  doc::Path path;
-  paragraphs_with_start(d.body, name, path, 0, paths);
+  const std::vector<doc::Path> paths = body_paragraphs_with_start(d.body, name);
   const auto removed = [&](const doc::Path& where, uint64_t off) {
     for (doc::Pos* pos : keep) {
       if (pos->story == doc::StoryRef::body() && pos->path == where && pos->off > off) pos->off -= ANCHOR_BYTES;
