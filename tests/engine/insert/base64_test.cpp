@@ -53,6 +53,11 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// The lines of a file base64_peer.py wrote.
+std::vector<std::string> peer_lines(std::string_view name) {
+  return lines_of(::brivel::test::read_file(::brivel::test::data_path(name)));
+}
+
 TEST(Base64Encode, TheListAndEveryLengthAsCoreutilsWritesIt) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
@@ -61,7 +66,7 @@ TEST(Base64Encode, TheListAndEveryLengthAsCoreutilsWritesIt) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(base64_encode(bytes_of(bytes)), text) << bytes;
 
   // `base64 -w0` of the same bytes, lengths 0 to 300 (base64_peer.py).
-  const std::vector<std::string> peer = lines_of(::brivel::test::read_file(::brivel::test::data_path("base64_encode.txt")));
+  const std::vector<std::string> peer = peer_lines("base64_encode.txt");
   ASSERT_EQ(peer.size(), 301u);
   for (size_t n = 0; n < peer.size(); ++n) {
     const std::vector<uint8_t> bytes = generated(n);
@@ -74,7 +79,7 @@ TEST(Base64Encode, TheListAndEveryLengthAsCoreutilsWritesIt) {
 
 TEST(Base64Decode, AcceptedTextsReadAsCoreutilsReadsThem) {
   // Every text the decoder accepts, with coreutils' bytes (base64_peer.py).
-  const std::vector<std::string> peer = lines_of(::brivel::test::read_file(::brivel::test::data_path("base64_decode.txt")));
+  const std::vector<std::string> peer = peer_lines("base64_decode.txt");
   ASSERT_GE(peer.size(), 20u);
   for (const std::string& line : peer) {
     const size_t tab = line.find('\t');

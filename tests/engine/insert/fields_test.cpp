@@ -49,7 +49,8 @@ TEST(InsertField, InstructionsAndResults) {
       {json::Value::object(
            {{"instr", json::Value("INCLUDEPICTURE \"http://example.org/a.png\"")}, {"result", json::Value("kept")}}),
        "INCLUDEPICTURE \"http://example.org/a.png\"", "kept", ""},
-      {json::Value::object({{"instr", json::Value("LINK Excel.Sheet.8 \"/tmp/x.xls\" A1")}, {"result", json::Value("7")}}),
+      {json::Value::object(
+           {{"instr", json::Value("LINK Excel.Sheet.8 \"/tmp/x.xls\" A1")}, {"result", json::Value("7")}}),
        "LINK Excel.Sheet.8 \"/tmp/x.xls\" A1", "7", ""},
       {json::Value::object({{"instr", json::Value("   ")}}), "", "", "bad parameters: bad field code"},
       {json::Value::object({{"instr", json::Value(longest + "X")}}), "", "", "bad parameters: bad field code"},

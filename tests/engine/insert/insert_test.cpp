@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -155,7 +156,8 @@ TEST(InsertDropCap, LinesAsReadAndStoredOnEveryTouchedParagraph) {
   }
   // Infinity cannot be written in JSON text, but a caller can pass it.
   Session s = real_session({"x"});
-  auto r = s.run("insert.dropCap", json::Value::object({{"lines", json::Value(std::numeric_limits<double>::infinity())}}));
+  const double endless = std::numeric_limits<double>::infinity();
+  auto r = s.run("insert.dropCap", json::Value::object({{"lines", json::Value(endless)}}));
   ASSERT_TRUE(r);
   EXPECT_EQ(props(s, 0).drop_cap, std::optional<uint8_t>(3));
 }

@@ -9,8 +9,9 @@
 namespace brivel::engine::cmd::insert {
 namespace {
 
-constexpr std::array<std::string_view, 12> MONTHS = {"January", "February", "March",     "April",   "May",      "June",
-                                                     "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> MONTHS = {
+    "January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
+    "December"};
 // Indexed by days since 1970-01-01 modulo 7: that day was a Thursday.
 constexpr std::array<std::string_view, 7> WEEKDAYS = {"Thursday", "Friday",  "Saturday", "Sunday",
                                                       "Monday",   "Tuesday", "Wednesday"};

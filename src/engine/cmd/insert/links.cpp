@@ -259,7 +259,8 @@ std::optional<uint64_t> named_object(const doc::Paragraph& para, std::string_vie
 // Removes the body's bookmarks of the name, last to first: each start, and
 // the first end of that name in the start's paragraph. Positions in a
 // paragraph that loses anchors before them move back with the text.
-CmdResult<void> remove_bookmarks(doc::Document& d, std::string_view name, std::span<doc::Pos*> keep) {
+[[nodiscard]] CmdResult<void> remove_bookmarks(doc::Document& d, std::string_view name,
+                                              std::span<doc::Pos*> keep) {
   const std::vector<doc::Path> paths = body_paragraphs_with_start(d.body, name);
   const auto removed = [&](const doc::Path& where, uint64_t off) {
     for (doc::Pos* pos : keep) {
