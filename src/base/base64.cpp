@@ -1,6 +1,8 @@
 #include "base/base64.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace brivel::base64 {
 namespace {
@@ -162,50 +164,61 @@ std::optional<std::vector<uint8_t>> decode_lenient(std::string_view text) {
 
 std::string encode(std::span<const uint8_t> bytes, size_t line) {
   const size_t chars = (bytes.size() + 2) / 3 * 4;
-  std::string out(chars + (line && chars ? (chars - 1) / line : 0), '\0');
-  char* to = out.data();
-  size_t column = 0;
-  const uint8_t* p = bytes.data();
-  const size_t n = bytes.size();
-  size_t k = 0;
-  // One line needs no column count; twelve bits a table look-up give two
-  // characters at once.
-  if (!line) {
+  const size_t size = chars + (line && chars ? (chars - 1) / line : 0);
+  std::string out;
+  // Written in place: filling the string first would cost a pass of its own.
+  out.resize_and_overwrite(size, [&](char* to, size_t) {
+    size_t column = 0;
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    size_t k = 0;
+    // One line needs no column count; twelve bits a table look-up give two
+    // characters at once.
+    if (!line) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes read at once, the first three used.
+        for (; k + 4 <= n; k += 3) {
+          uint32_t word;
+          std::memcpy(&word, p + k, 4);
+          const uint32_t v = __builtin_bswap32(word) >> 8;
+          std::memcpy(to, PAIRS[v >> 12].data(), 2);
+          std::memcpy(to + 2, PAIRS[v & 0xFFF].data(), 2);
+          to += 4;
+        }
+      }
+      for (; k + 3 <= n; k += 3) {
+        const uint32_t v = (uint32_t{p[k]} << 16) | (uint32_t{p[k + 1]} << 8) | p[k + 2];
+        std::memcpy(to, PAIRS[v >> 12].data(), 2);
+        std::memcpy(to + 2, PAIRS[v & 0xFFF].data(), 2);
+        to += 4;
+      }
+    }
+    const auto put = [&](char c) {
+      if (line && column == line) {
+        *to++ = '\n';
+        column = 0;
+      }
+      *to++ = c;
+      ++column;
+    };
     for (; k + 3 <= n; k += 3) {
       const uint32_t v = (uint32_t{p[k]} << 16) | (uint32_t{p[k + 1]} << 8) | p[k + 2];
-      const auto& hi = PAIRS[v >> 12];
-      const auto& lo = PAIRS[v & 0xFFF];
-      to[0] = hi[0];
-      to[1] = hi[1];
-      to[2] = lo[0];
-      to[3] = lo[1];
-      to += 4;
+      put(ALPHABET[v >> 18]);
+      put(ALPHABET[(v >> 12) & 63]);
+      put(ALPHABET[(v >> 6) & 63]);
+      put(ALPHABET[v & 63]);
     }
-  }
-  const auto put = [&](char c) {
-    if (line && column == line) {
-      *to++ = '\n';
-      column = 0;
+    const size_t left = n - k;
+    if (left) {
+      uint32_t v = uint32_t{p[k]} << 16;
+      if (left == 2) v |= uint32_t{p[k + 1]} << 8;
+      put(ALPHABET[v >> 18]);
+      put(ALPHABET[(v >> 12) & 63]);
+      put(left == 2 ? ALPHABET[(v >> 6) & 63] : '=');
+      put('=');
     }
-    *to++ = c;
-    ++column;
-  };
-  for (; k + 3 <= n; k += 3) {
-    const uint32_t v = (uint32_t{p[k]} << 16) | (uint32_t{p[k + 1]} << 8) | p[k + 2];
-    put(ALPHABET[v >> 18]);
-    put(ALPHABET[(v >> 12) & 63]);
-    put(ALPHABET[(v >> 6) & 63]);
-    put(ALPHABET[v & 63]);
-  }
-  const size_t left = n - k;
-  if (left) {
-    uint32_t v = uint32_t{p[k]} << 16;
-    if (left == 2) v |= uint32_t{p[k + 1]} << 8;
-    put(ALPHABET[v >> 18]);
-    put(ALPHABET[(v >> 12) & 63]);
-    put(left == 2 ? ALPHABET[(v >> 6) & 63] : '=');
-    put('=');
-  }
+    return size;
+  });
   return out;
 }
 

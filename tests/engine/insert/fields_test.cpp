@@ -5,6 +5,7 @@
 #include "cmd_support.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/core/revision.h"
 #include "engine/cmd/insert/date_picture.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,24 @@ TEST(InsertField, ReplacesTheSelectionInTheTypingProperties) {
   run_ok(s, "insert.field", R"({"instr": "TIME"})");
   EXPECT_EQ(s.doc.body[0]->para()->text, "a\xEF\xBF\xBC" "d");
   EXPECT_EQ(s.doc.body[0]->para()->props_at(4).bold, std::optional<bool>(true));
+}
+
+TEST(InsertField, AFieldOrLinkAfterDeletedTextIsNotDeleted) {
+  // The text before the caret is a tracked deletion; what the commands put
+  // in takes its formatting but not its revision mark.
+  for (std::string_view id : {"insert.field", "insert.link"}) {
+    Session s = real_session({"gone"});
+    s.doc.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, "Someone", "2024-01-01T00:00:00Z"));
+    ASSERT_TRUE(s.doc.body[0].make_mut().para()->format(0, 4, [](doc::CharProps& c) {
+      c.del = 0;
+      c.italic = true;
+    }));
+    s.sel = Selection::caret(Pos::body(0, 4));
+    run_ok(s, id, R"({"instr": "PAGE", "url": "#top", "text": "top"})");
+    const doc::CharProps& added = s.doc.body[0]->para()->props_at(5);
+    EXPECT_FALSE(added.del) << id;
+    EXPECT_EQ(added.italic, std::optional<bool>(true)) << id;
+  }
 }
 
 TEST(InsertField, TheShortcutsInsertWhatTheFieldCommandInserts) {

@@ -25,7 +25,7 @@ constexpr size_t MAX_FONT_BYTES = 256;
 // Anchors a simple field at the selection, which it replaces, in the
 // typing properties; the caret ends after it.
 [[nodiscard]] CmdResult<void> put_field(Session& session, std::string instr, std::string result) {
-  const doc::CharProps props = session.typing_props();
+  const doc::CharProps props = content_props(session);
   const doc::Pos at = TRY(delete_selection(session));
   doc::InlineObject::Field made;
   made.instr = std::move(instr);

@@ -1,9 +1,15 @@
 #pragma once
 // The Insert module's handlers, one file per group of commands.
 
+#include "doc/props/char_props.h"
 #include "engine/command.h"
 
 namespace brivel::engine::cmd::insert {
+
+/// The typing properties for content a command puts in itself (a linked
+/// text, a field): without the revision marks of the text beside the
+/// caret, so that what goes in after deleted text is not deleted too.
+doc::CharProps content_props(const Session& session);
 
 // insert.cpp: breaks, drop caps, lines, text from a file.
 [[nodiscard]] CmdResult<json::Value> page_break(Session& session, const json::Value& params);

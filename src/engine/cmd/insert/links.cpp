@@ -317,7 +317,7 @@ CmdResult<json::Value> link(Session& session, const json::Value& params) {
   }
 
   const std::string_view text = p::str(params, "text").value_or(url);
-  doc::CharProps props = session.typing_props();
+  doc::CharProps props = content_props(session);
   linked(props);
   auto after = session.doc.insert_text(session.sel.focus, text, props);
   if (!after) return std::unexpected(CmdError::from(after.error()));
