@@ -39,16 +39,18 @@ struct Call {
 };
 
 // A small text file for insert.textFromFile, removed at exit.
+struct TextFile {
+  std::string path = (std::filesystem::temp_directory_path() / ("bench-insert-" + std::to_string(::getpid()) + ".txt"))
+                         .string();
+  TextFile() { std::ofstream(path) << "A first line of inserted text.\nA second line.\n"; }
+  ~TextFile() { std::remove(path.c_str()); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+};
+
 const std::string& text_file() {
-  static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() /
-                           ("bench-insert-" + std::to_string(::getpid()) + ".txt"))
-                              .string();
-    std::ofstream(p) << "A first line of inserted text.\nA second line.\n";
-    std::atexit([] { std::remove(text_file().c_str()); });
-    return p;
-  }();
-  return path;
+  static const TextFile file;
+  return file.path;
 }
 
 const Call CALLS[] = {
