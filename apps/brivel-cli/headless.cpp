@@ -121,12 +121,11 @@ Result run_commands(Args args, const Streams& streams) {
     if (i + 1 >= args.size()) return std::unexpected(Failure::text("--cmd needs a value"));
     auto step = command_step(*session, args[i + 1], new_text);
     if (!step) return std::unexpected(step.error());
-    // A save inside the run says what it left out, as --save does, whether
-    // or not the results are printed.
-    if (step->first == "file.save" || step->first == "file.saveAs") {
-      say_passed_over();
-      report_warnings(streams, step->second);
-    }
+    // A save inside the run says what it left out, as --save does, and any
+    // other step what it passed over (the parts of a file it read and could
+    // not take), whether or not the results are printed.
+    if (step->first == "file.save" || step->first == "file.saveAs") say_passed_over();
+    report_warnings(streams, step->second);
     if (print) {
       if (auto ok = write_stdout(streams, fmt::format("{}: {}\n", step->first, step->second.to_compact())); !ok) {
         return ok;

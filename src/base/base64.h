@@ -28,8 +28,12 @@ enum class Decode : uint8_t {
   /// length leaving one character over is refused.
   Unpadded,
   /// Both the standard and the URL-safe alphabet; tabs, line feeds,
-  /// carriage returns, spaces and "=" are skipped wherever they stand;
-  /// bits that make no whole byte are dropped. For text people paste.
+  /// carriage returns and spaces are skipped wherever they stand; padding
+  /// may be missing. An "=" ends the group of four it stands in, so the
+  /// next symbol starts a new one ("Zg==Zg==" is "ff"); bits that make no
+  /// whole byte are dropped unchecked, but a group of one symbol, at the
+  /// end or before "=", is refused: it is text cut short. For text people
+  /// paste.
   Lenient,
 };
 

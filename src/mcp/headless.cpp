@@ -1,9 +1,9 @@
 #include "mcp/headless.h"
 
-#include "base/base64.h"
 #include "doc/document/document.h"
 #include "engine/catalog.h"
 #include "engine/cmd/file/file.h"
+#include "engine/cmd/insert/base64.h"
 #include "engine/cmd_error.h"
 #include "engine/page_layouter.h"
 #include "layout/page/placed.h"
@@ -114,7 +114,7 @@ Result<json::Value> Headless::render(const json::Value& params) {
   const std::vector<uint8_t> png = rendered.to_png();
   return json::Value::object({{"height", json::Value(uint64_t{rendered.height})},
                               {"pages", json::Value(static_cast<uint64_t>(pages->pages.size()))},
-                              {"png", json::Value(base64::encode(png))},
+                              {"png", json::Value(engine::cmd::insert::base64_encode(png))},
                               {"width", json::Value(uint64_t{rendered.width})}});
 }
 

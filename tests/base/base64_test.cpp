@@ -73,6 +73,19 @@ TEST(Base64, EachModeReadsWhatItShould) {
       {"TWE", Decode::Lenient, "Ma"},
       {"TWFu!", Decode::Lenient, std::nullopt},
       {"TW.u", Decode::Lenient, std::nullopt},
+      // "=" ends a group; a group of one symbol is text cut short.
+      {"Zg==Zg==", Decode::Lenient, "ff"},
+      {"Zg=Zm8", Decode::Lenient, "ffo"},
+      {"Zm8=Zg", Decode::Lenient, "fof"},
+      {"TWFu=TWFu", Decode::Lenient, "ManMan"},
+      {"=", Decode::Lenient, ""},
+      {"==Zg", Decode::Lenient, "f"},
+      {"Z", Decode::Lenient, std::nullopt},
+      {"TWFuZ", Decode::Lenient, std::nullopt},
+      {"Z==", Decode::Lenient, std::nullopt},
+      {"TWFuT=WE", Decode::Lenient, std::nullopt},
+      {"Zh", Decode::Lenient, "f"},  // spare bits are not checked
+      {"TWF\vu", Decode::Lenient, std::nullopt},
   };
   for (const auto& c : cases) {
     const auto decoded = base64::decode(c.text, c.how);
@@ -94,6 +107,34 @@ TEST(Base64, EveryLengthRoundTripsInEveryMode) {
     EXPECT_EQ(base64::decode(joined, base64::Decode::Strict), bytes) << n;
     EXPECT_EQ(base64::decode(base64::strip_padding(joined), base64::Decode::Unpadded), bytes) << n;
     EXPECT_EQ(base64::decode(text, base64::Decode::Lenient), bytes) << n;
+  }
+}
+
+TEST(Base64, LongTextsReadTheSameInWholeGroupsAndOneByOne) {
+  // Random bytes of every length to 300, written on one line and then
+  // with a space or line break after every seventh character: both read
+  // back leniently, the second one character at a time.
+  uint32_t seed = 12345;
+  for (size_t n = 0; n <= 300; ++n) {
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes) {
+      seed = seed * 1103515245 + 12345;
+      b = static_cast<uint8_t>(seed >> 16);
+    }
+    const std::string text = base64::encode(bytes);
+    EXPECT_EQ(text.size(), (n + 2) / 3 * 4);
+    EXPECT_EQ(base64::decode(text, base64::Decode::Lenient), bytes) << n;
+    std::string spaced;
+    for (size_t k = 0; k < text.size(); ++k) {
+      spaced += text[k];
+      if (k % 7 == 6) spaced += k % 2 ? ' ' : '\n';
+    }
+    EXPECT_EQ(base64::decode(spaced, base64::Decode::Lenient), bytes) << n;
+    // One symbol after whole groups is a group of one: refused.
+    if (n > 0 && text.back() != '=') {
+      const auto cut = base64::decode(text + "A", base64::Decode::Lenient);
+      EXPECT_FALSE(cut.has_value()) << n;
+    }
   }
 }
 

@@ -104,6 +104,7 @@ TEST_F(McpFileAccess, EveryPathTakingCommandKeepsToTheFolder) {
     const std::string added = call(backend, "font.add", font);
     const std::string opened = call(backend, "file.open", text);
     const std::string opened_text = call(backend, "document.text", "");
+    const std::string inserted = call(backend, "insert.textFromFile", text);
     const std::string saved = call(backend, "file.save", word);
     switch (c.want) {
       case Want::Read:
@@ -111,21 +112,25 @@ TEST_F(McpFileAccess, EveryPathTakingCommandKeepsToTheFolder) {
         EXPECT_NE(added.find("Noto Sans Hebrew"), std::string::npos) << font << ": " << added;
         EXPECT_TRUE(opened.starts_with(R"({"encrypted":false)")) << text << ": " << opened;
         EXPECT_EQ(opened_text, R"({"text":"inside\n"})") << text;
+        EXPECT_TRUE(inserted.starts_with(R"({"anchor")")) << text << ": " << inserted;
         EXPECT_TRUE(saved.starts_with(R"({"encrypted":false)")) << word << ": " << saved;
         break;
       case Want::Refused:
         EXPECT_EQ(added, refusal(font));
         EXPECT_EQ(opened, refusal(text));
+        EXPECT_EQ(inserted, refusal(text));
         EXPECT_EQ(saved, refusal(word));
         break;
       case Want::NotRegular:
         EXPECT_EQ(added, "error: " + font + ": not a file");
         EXPECT_EQ(opened, "error: " + text + ": not a regular file");
+        EXPECT_EQ(inserted, "error: " + text + ": not a regular file");
         EXPECT_EQ(saved, "error: " + word + ": the target is not a regular file");
         break;
       case Want::Missing:
         EXPECT_EQ(added, "error: " + font + ": No such file or directory");
         EXPECT_EQ(opened, "error: " + text + ": No such file or directory");
+        EXPECT_EQ(inserted, "error: " + text + ": No such file or directory");
         EXPECT_TRUE(saved.starts_with(R"({"encrypted":false)")) << word << ": " << saved;
         break;
     }

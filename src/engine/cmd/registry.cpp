@@ -8,6 +8,7 @@
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/font/font.h"
 #include "engine/cmd/format/format.h"
+#include "engine/cmd/insert/insert.h"
 #include "engine/cmd/inspector/inspector.h"
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/options/options.h"
@@ -43,7 +44,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"inspector", inspector::specs},
     {"view", view::specs},
     {"outline", outline::specs},
-    {"insert", nullptr},
+    {"insert", insert::specs},
     {"equation", equation::specs},
     {"page", page::specs},
     {"table", table::specs},

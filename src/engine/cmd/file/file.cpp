@@ -4,8 +4,8 @@
 #include "engine/cmd/file/file.h"
 
 #include "base/ascii.h"
-#include "base/base64.h"
 #include "docx/crypt/check_password.h"
+#include "engine/cmd/insert/base64.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/tools/sample.h"
 #include "engine/io/io.h"
@@ -86,7 +86,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   std::expected<io::Opened, std::string> opened;
   const json::Value* data = member(params, "data");
   if (data && data->is_string()) {
-    auto bytes = base64::decode(data->string_value(), base64::Decode::Lenient);
+    auto bytes = insert::base64_decode(data->string_value());
     if (!bytes) return std::unexpected(CmdError::bad_params("bad base64"));
     opened = io::open_bytes_with(path, *bytes, password);
   } else {

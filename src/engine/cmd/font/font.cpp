@@ -1,6 +1,6 @@
 #include "engine/cmd/font/font.h"
 
-#include "base/base64.h"
+#include "engine/cmd/insert/base64.h"
 #include "engine/cmd/positions.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -81,7 +81,7 @@ std::string_view trimmed(std::string_view text) {
     if (data->size() >= MAX_BASE64_BYTES) {
       return std::unexpected(CmdError::failed(fmt::format("the font file is larger than {} MB", MAX_FILE_MB)));
     }
-    auto decoded = base64::decode(*data, base64::Decode::Lenient);
+    auto decoded = insert::base64_decode(*data);
     if (!decoded) return std::unexpected(CmdError::bad_params("bad base64 data"));
     bytes = std::move(*decoded);
     name = std::string(p::str(params, "name").value_or("font"));

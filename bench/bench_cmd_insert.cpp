@@ -1,0 +1,205 @@
+// The Insert commands on long documents (5,000 and 50,000 body paragraphs
+// of the model's benchmark document, with a bookmark every 50 paragraphs),
+// each through Session::run with the caret in the middle of the body
+// (BM_Cmd/<id>/<paragraphs>, microseconds; each round is undone outside the
+// timing, so every round does the same work). BM_Scan/insert.bookmark
+// gives the bookmark command's time per 1,000 body paragraphs, since it
+// looks at every bookmark of the body. BM_Base64Decode and BM_Base64Encode
+// read and write 16 MiB.
+#include "doc_generator.h"
+
+#include "doc/document/document.h"
+#include "engine/cmd/insert/base64.h"
+#include "engine/cmd/registry.h"
+#include "engine/session.h"
+#include "json/reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace brivel;
+using namespace brivel::engine;
+
+constexpr size_t BOOKMARK_EVERY = 50;
+
+struct Call {
+  const char* id;
+  const char* params;
+  // The caret's word selected first.
+  bool select_word = false;
+};
+
+// A small text file for insert.textFromFile, removed at exit.
+struct TextFile {
+  std::string path = (std::filesystem::temp_directory_path() / ("bench-insert-" + std::to_string(::getpid()) + ".txt"))
+                         .string();
+  TextFile() { std::ofstream(path) << "A first line of inserted text.\nA second line.\n"; }
+  ~TextFile() { std::remove(path.c_str()); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+};
+
+const std::string& text_file() {
+  static const TextFile file;
+  return file.path;
+}
+
+const Call CALLS[] = {
+    {"insert.pageBreak", "{}"},
+    {"insert.blankPage", "{}"},
+    {"insert.table", R"({"rows":3,"cols":4})"},
+    {"insert.link", R"({"url":"https://example.org/guide","text":"the guide"})"},
+    {"insert.link", R"({"url":"https://example.org/guide"})", true},
+    {"insert.removeLink", "{}", true},
+    {"insert.bookmark", R"({"name":"mark"})"},
+    {"insert.dateTime", R"({"format":"dddd, MMMM d, yyyy"})"},
+    {"insert.dateTime", R"({"update":true})"},
+    {"insert.symbol", R"({"char":"Ω","font":"Symbol"})"},
+    {"insert.field", R"({"instr":"NUMPAGES","result":"1"})"},
+    {"insert.dateField", "{}"},
+    {"insert.timeField", "{}"},
+    {"insert.pageField", "{}"},
+    {"insert.dropCap", R"({"lines":2})"},
+    {"insert.horizontalLine", "{}"},
+    {"insert.textFromFile", nullptr},
+};
+
+doc::Document document(size_t paragraphs) {
+  doc::Document d = bench::build_document(paragraphs);
+  // Bookmarks to look at, one of them named as the one the command inserts.
+  size_t n = 0;
+  for (size_t k = 0; k < d.body.size(); k += BOOKMARK_EVERY) {
+    doc::Paragraph* para = d.body[k].make_mut().para();
+    if (!para) continue;
+    const std::string name = n == 1 ? "mark" : "b" + std::to_string(n);
+    ++n;
+    (void)para->insert_object(0, doc::InlineObject::BookmarkEnd{name}, doc::CharProps{});
+    (void)para->insert_object(0, doc::InlineObject::BookmarkStart{name}, doc::CharProps{});
+  }
+  // As a reader leaves a document it opens: checked once, so that a command
+  // looks again only at what it changed.
+  d.ensure_nonempty();
+  return d;
+}
+
+// A session over the document with the caret in a word of a middle paragraph.
+Session session(size_t paragraphs) {
+  static const auto table = std::make_shared<const Registry>(cmd::registry());
+  Session s(document(paragraphs), table);
+  s.clock = [] { return int64_t{1709629622}; };
+  uint32_t middle = static_cast<uint32_t>(s.doc.body.size() / 2);
+  while (!s.doc.body[middle]->is_para()) ++middle;
+  s.sel = Selection::caret(doc::Pos::body(middle, s.doc.body[middle]->para()->text.size() / 2 + 1));
+  s.sel.anchor = s.sel.focus = s.doc.clamp(s.sel.focus);
+  return s;
+}
+
+json::Value params_of(const Call& call) {
+  if (!call.params) return json::Value::object({{"path", json::Value(text_file())}});
+  return json::parse(call.params).value();
+}
+
+Selection start_selection(Session& s, const Call& call) {
+  Selection sel = s.sel;
+  if (call.select_word) {
+    const doc::Paragraph* para = s.doc.para(sel.focus.story, sel.focus.path);
+    const doc::ByteRange word = para->word_at(sel.focus.off);
+    sel.anchor.off = word.start;
+    sel.focus.off = word.end;
+  }
+  return sel;
+}
+
+void BM_Cmd(benchmark::State& state, const Call& call) {
+  Session s = session(static_cast<size_t>(state.range(0)));
+  const Selection sel = start_selection(s, call);
+  const json::Value params = params_of(call);
+  for (auto _ : state) {
+    s.sel = sel;
+    auto r = s.run(call.id, params);
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    (void)s.run("edit.undo", json::Value::object());
+    s.typing.reset();
+    s.ui_requests.clear();
+    state.ResumeTiming();
+  }
+}
+
+// insert.bookmark, reported per 1,000 body paragraphs.
+void BM_Scan(benchmark::State& state) {
+  const size_t paragraphs = static_cast<size_t>(state.range(0));
+  Session s = session(paragraphs);
+  const Selection sel = s.sel;
+  const json::Value params = json::parse(R"({"name":"mark"})").value();
+  const double per = static_cast<double>(paragraphs) / 1000.0;
+  for (auto _ : state) {
+    s.sel = sel;
+    const auto start = std::chrono::steady_clock::now();
+    auto r = s.run("insert.bookmark", params);
+    const auto end = std::chrono::steady_clock::now();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    benchmark::DoNotOptimize(r);
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count() / per);
+    (void)s.run("edit.undo", json::Value::object());
+  }
+}
+
+constexpr size_t SIXTEEN_MIB = size_t{16} << 20;
+
+std::vector<uint8_t> random_bytes(size_t n) {
+  std::vector<uint8_t> out(n);
+  uint32_t state = 12345;
+  for (uint8_t& b : out) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(state >> 24);
+  }
+  return out;
+}
+
+void BM_Base64Encode(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = random_bytes(SIXTEEN_MIB);
+  for (auto _ : state) {
+    std::string text = cmd::insert::base64_encode(bytes);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_Base64Decode(benchmark::State& state) {
+  const std::string text = cmd::insert::base64_encode(random_bytes(SIXTEEN_MIB / 4 * 3));
+  for (auto _ : state) {
+    auto bytes = cmd::insert::base64_decode(text);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+const bool REGISTERED = [] {
+  for (const Call& call : CALLS) {
+    std::string name = std::string("BM_Cmd/") + call.id;
+    if (call.select_word) name += "+selection";
+    if (call.params && std::string_view(call.params).find("\"update\"") != std::string_view::npos) name += "+update";
+    benchmark::RegisterBenchmark(name.c_str(), BM_Cmd, call)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("BM_Scan/insert.bookmark", BM_Scan)
+      ->Arg(5000)
+      ->Arg(50000)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_Base64Encode/16MiB", BM_Base64Encode)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Base64Decode/16MiB", BM_Base64Decode)->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The Insert module's table and its simplest commands: breaks and blank
+// pages, drop caps, the horizontal line and the text of another file.
+
+#include "engine/cmd/insert/insert.h"
+
+#include "base/try.h"
+#include "doc/document/document.h"
+#include "doc/edit/fragment.h"
+#include "doc/props/border.h"
+#include "engine/cmd/insert/handlers.h"
+#include "engine/cmd/para/para.h"
+#include "engine/cmd/paste/paste.h"
+#include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
+#include "engine/io/io.h"
+#include "engine/p.h"
+#include "engine/session.h"
+
+#include <array>
+#include <cmath>
+
+namespace brivel::engine::cmd::insert {
+namespace {
+
+constexpr std::string_view PAGE_BREAK = "\f";
+constexpr uint8_t MAX_DROP_LINES = 10;
+constexpr uint8_t DEFAULT_DROP_LINES = 3;
+constexpr float HORIZONTAL_LINE_WIDTH = 1.5f;
+
+// "lines": a whole number of 0 or more (a fraction cut off), at most 10;
+// anything else, a negative or endless number included, gives 3.
+uint8_t drop_lines(const json::Value& params) {
+  const json::Value* value = p::get(params, "lines");
+  if (!value || !value->is_number()) return DEFAULT_DROP_LINES;
+  if (value->is_integer()) {
+    const std::optional<uint64_t> n = value->as_u64();
+    if (!n) return DEFAULT_DROP_LINES;
+    return static_cast<uint8_t>(std::min<uint64_t>(*n, MAX_DROP_LINES));
+  }
+  const double v = *value->as_f64();
+  // -0 is not below zero and counts as 0.
+  if (!std::isfinite(v) || v < 0) return DEFAULT_DROP_LINES;
+  return static_cast<uint8_t>(std::min<double>(std::trunc(v), MAX_DROP_LINES));
+}
+
+constexpr std::string_view NONE = "{}";
+constexpr std::string_view PAGES = "Insert › Pages";
+constexpr std::string_view LINKS = "Insert › Links";
+constexpr std::string_view TEXT = "Insert › Text";
+constexpr std::string_view QUICK_PARTS = "Insert › Text › Quick Parts";
+
+// The rows of this module in their places among the Insert tab's commands;
+// the headers, pictures and shapes take the places between them.
+const std::array<CommandSpec, 15> SPECS = {{
+    {"insert.pageBreak", "Page Break", PAGES, "", NONE, always, page_break, true},
+    {"insert.blankPage", "Blank Page", PAGES, "", NONE, always, blank_page, true},
+    {"insert.table", "Table", "Insert › Tables", "", R"~({"rows": n, "cols": n, "style"?: string})~", always, table,
+     true},
+    {"insert.link", "Link", LINKS, "Mod+K", R"~({"url": string, "text"?: string})~", always, link, true},
+    {"insert.removeLink", "Remove Hyperlink", LINKS, "", NONE, always, remove_link, true},
+    {"insert.bookmark", "Bookmark", LINKS, "Mod+Shift+F5", R"~({"name": string})~", always, bookmark, true},
+    {"insert.dateTime", "Date & Time", TEXT, "", R"~({"format"?: "M/d/yyyy", "update"?: bool})~", always, date_time,
+     true},
+    {"insert.symbol", "Symbol", "Insert › Symbols", "",
+     R"~({"char": string, "font"?: family (the symbol's own font)})~", always, symbol, true},
+    {"insert.field", "Field", QUICK_PARTS, "Mod+F9", R"~({"instr": string, "result"?: string})~", always, field,
+     true},
+    {"insert.dateField", "Insert Date Field", QUICK_PARTS, "Alt+Shift+D", NONE, always, date_field, true},
+    {"insert.timeField", "Insert Time Field", QUICK_PARTS, "Alt+Shift+T", NONE, always, time_field, true},
+    {"insert.pageField", "Insert Page Field", QUICK_PARTS, "Alt+Shift+P", NONE, always, page_field, true},
+    {"insert.dropCap", "Drop Cap", TEXT, "", R"~({"lines"?: n (0 = none)})~", always, drop_cap, true},
+    {"insert.horizontalLine", "Horizontal Line", "Home › Paragraph › Borders", "", NONE, always, horizontal_line,
+     true},
+    {"insert.textFromFile", "Text from File", "Insert › Text › Object", "", R"~({"path": string})~", always,
+     text_from_file, true},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+doc::CharProps content_props(const Session& session) {
+  doc::CharProps props = session.typing_props();
+  props.ins.reset();
+  props.del.reset();
+  props.fmt_change.reset();
+  return props;
+}
+
+CmdResult<json::Value> page_break(Session& session, const json::Value&) {
+  TRY(insert_text(session, PAGE_BREAK, true));
+  return sel_result(session);
+}
+
+CmdResult<json::Value> blank_page(Session& session, const json::Value&) {
+  // A break, Enter, and a second break at the start of the new paragraph:
+  // that paragraph is the blank page, and the caret stays on it.
+  TRY(insert_text(session, PAGE_BREAK, true));
+  const doc::Pos kept = TRY(split_para_as(session, session.sel.focus, true));
+  if (auto done = session.doc.insert_text(kept, PAGE_BREAK, doc::CharProps{}); !done) {
+    return std::unexpected(CmdError::from(done.error()));
+  }
+  session.sel = Selection::caret(kept);
+  return sel_result(session);
+}
+
+CmdResult<json::Value> drop_cap(Session& session, const json::Value& params) {
+  const uint8_t lines = drop_lines(params);
+  // 0 is kept as 0, which means no dropped capital.
+  return para::fmt(session, [lines](doc::ParaProps& props) { props.drop_cap = lines; });
+}
+
+CmdResult<json::Value> horizontal_line(Session& session, const json::Value&) {
+  return para::fmt(session, [](doc::ParaProps& props) {
+    doc::Borders line;
+    line.bottom = doc::Border{doc::BorderStyle::Single, HORIZONTAL_LINE_WIDTH, std::nullopt, 0};
+    props.borders = line;
+  });
+}
+
+CmdResult<json::Value> text_from_file(Session& session, const json::Value& params) {
+  const std::string path(TRY(p::req_str(params, "path")));
+  // Through the session's file access: a server confines it to its folder.
+  auto opened = io::open_path_with(session.files, path, std::nullopt);
+  if (!opened) return std::unexpected(CmdError::failed(std::move(opened).error()));
+
+  // The body and the text boxes it shows; the file's styles, lists,
+  // headers, footers, notes and page setup stay behind. Its pictures come
+  // along under names of this document's picture store, so that a picture
+  // never shows another one of the same name.
+  doc::Document source = std::move(opened->doc);
+  source.styles.make_mut().styles.clear();
+  source.numbering = {};
+  std::erase_if(source.parts, [](const auto& entry) { return entry.second.kind != doc::PartKind::TextBox; });
+  const doc::Fragment fragment = paste::adopt(session, std::move(source));
+
+  const doc::Pos at = TRY(delete_selection(session));
+  auto after = session.doc.insert_fragment(at, fragment);
+  if (!after) return std::unexpected(CmdError::from(after.error()));
+  session.sel = Selection::caret(*after);
+
+  json::Value result = sel_result(session);
+  // What the reader passed over is said, as opening the file would say it.
+  if (!opened->warnings.empty()) {
+    json::Value warnings = json::Value::array();
+    for (const std::string& w : opened->warnings) warnings.push(json::Value(w));
+    result.set("warnings", std::move(warnings));
+  }
+  return result;
+}
+
+}  // namespace brivel::engine::cmd::insert

@@ -1,0 +1,98 @@
+// insert.table: a new table of empty cells at the selection, the caret in
+// its first cell.
+
+#include "base/try.h"
+#include "doc/document/document.h"
+#include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
+#include "engine/cmd/builtin_styles.h"
+#include "engine/cmd/insert/handlers.h"
+#include "engine/cmd/sections.h"
+#include "engine/cmd/text_edit.h"
+#include "engine/p.h"
+#include "engine/session.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace brivel::engine::cmd::insert {
+namespace {
+
+constexpr uint32_t MAX_ROWS = 1000;
+constexpr uint32_t MAX_COLS = 63;
+constexpr uint32_t DEFAULT_COUNT = 2;
+constexpr std::string_view DEFAULT_STYLE = "TableGrid";
+
+// A whole number of 0 or more (a fraction cut off, -0 as 0), 0 counting as
+// 1 and clamped to `limit`; a negative or endless number or any other value
+// gives 2.
+uint32_t count(const json::Value& params, std::string_view key, uint32_t limit) {
+  const json::Value* value = p::get(params, key);
+  if (!value || !value->is_number()) return DEFAULT_COUNT;
+  uint64_t n = 0;
+  if (value->is_integer()) {
+    const std::optional<uint64_t> whole = value->as_u64();
+    if (!whole) return DEFAULT_COUNT;
+    n = *whole;
+  } else {
+    const double v = *value->as_f64();
+    if (!std::isfinite(v) || v < 0) return DEFAULT_COUNT;
+    n = v >= static_cast<double>(limit) ? limit : static_cast<uint64_t>(v);
+  }
+  return static_cast<uint32_t>(std::clamp<uint64_t>(n, 1, limit));
+}
+
+json::Value path_json(const doc::Path& path) {
+  json::Value out = json::Value::array();
+  for (size_t k = 0; k < path.size(); ++k) out.push(json::Value(uint64_t{path[k]}));
+  return out;
+}
+
+}  // namespace
+
+CmdResult<json::Value> table(Session& session, const json::Value& params) {
+  const uint32_t rows = count(params, "rows", MAX_ROWS);
+  const uint32_t cols = count(params, "cols", MAX_COLS);
+  // Sized to the caret's section, where the table goes.
+  doc::Table made = doc::Table::make(rows, cols, text_width(session));
+
+  // The style is looked up before anything changes. A built-in style the
+  // document lacks is copied in, so that the table has its look and a
+  // saved file defines it.
+  if (const std::optional<std::string_view> name = p::str(params, "style")) {
+    const doc::Style* style = find_style(session.doc, *name);
+    if (!style) return std::unexpected(CmdError::bad_params(fmt::format("no table style `{}`", *name)));
+    made.props.style = style->id;
+  } else {
+    use_builtin_style(session.doc, DEFAULT_STYLE);
+  }
+
+  const doc::StoryRef story = session.sel.focus.story;
+  const doc::Pos at = TRY(delete_selection(session));
+  // At a paragraph's start the table goes before it; anywhere else the
+  // paragraph is split and the table goes between the halves.
+  doc::Path place = at.path;
+  if (at.off > 0) {
+    auto second = session.doc.split_paragraph(at);
+    if (!second) return std::unexpected(CmdError::from(second.error()));
+    place = second->path;
+  }
+  if (auto done = session.doc.insert_block(story, place, doc::Block(std::move(made))); !done) {
+    return std::unexpected(CmdError::from(done.error()));
+  }
+  // A table never ends its block list.
+  const doc::BlockList* list = session.doc.container(story, place);
+  if (list && place.last() + size_t{1} >= list->size()) {
+    const doc::Path after = place.with_last(place.last() + 1);
+    if (auto done = session.doc.insert_block(story, after, doc::Block(doc::Paragraph())); !done) {
+      return std::unexpected(CmdError::from(done.error()));
+    }
+  }
+
+  doc::Path first_cell = place;
+  for (int k = 0; k < 3; ++k) first_cell.push(0);
+  session.sel = Selection::caret(doc::Pos{story, std::move(first_cell), 0});
+  return json::Value::object({{"table", path_json(place)}});
+}
+
+}  // namespace brivel::engine::cmd::insert
