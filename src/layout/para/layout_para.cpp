@@ -393,29 +393,39 @@ void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
   }
 }
 
+// Gives back the room a vector holds past its size once that room is more
+// than a sixteenth of it. Giving back means copying into a fresh block while
+// the old one is still held, so a vector sized once and nearly full (the
+// clusters and glyphs of a long paragraph) keeps its few spare places
+// instead of being held twice for the copy.
+template <typename T>
+void fit(std::vector<T>& v) {
+  if (v.capacity() > v.size() + v.size() / 16) v.shrink_to_fit();
+}
+
 // Gives back what growing the vectors left over: a laid-out paragraph is
 // kept as long as its page and the cache live, for every paragraph of the
 // document.
 void fit_to_size(ParaLayout& out) {
-  out.styles.shrink_to_fit();
-  out.glyphs.shrink_to_fit();
-  out.clusters.shrink_to_fit();
-  out.lines.shrink_to_fit();
+  fit(out.styles);
+  fit(out.glyphs);
+  fit(out.clusters);
+  fit(out.lines);
   for (Line& line : out.lines) {
-    line.xs.shrink_to_fit();
-    line.leaders.shrink_to_fit();
-    line.vis.shrink_to_fit();
+    fit(line.xs);
+    fit(line.leaders);
+    fit(line.vis);
   }
-  out.notes.shrink_to_fit();
-  out.issues.shrink_to_fit();
-  out.hyphens.shrink_to_fit();
-  out.levels.shrink_to_fit();
-  out.equations.shrink_to_fit();
-  out.rubies.shrink_to_fit();
-  out.displays.shrink_to_fit();
-  out.hidden.shrink_to_fit();
-  out.atomics.shrink_to_fit();
-  out.enclosures.shrink_to_fit();
+  fit(out.notes);
+  fit(out.issues);
+  fit(out.hyphens);
+  fit(out.levels);
+  fit(out.equations);
+  fit(out.rubies);
+  fit(out.displays);
+  fit(out.hidden);
+  fit(out.atomics);
+  fit(out.enclosures);
 }
 
 ParaLayout ParaBuilder::run() {
@@ -439,11 +449,8 @@ ParaLayout ParaBuilder::run() {
   out.label = lay_out_label(b, m_para.mark, para_style(), m_resolved.bidi, base);
   // Whatever grew past the estimate (objects, fallback glyphs) keeps no
   // spare room either.
-  const auto trim = [](auto& v) {
-    if (v.capacity() > v.size() + v.size() / 16) v.shrink_to_fit();
-  };
-  trim(b.clusters);
-  trim(b.glyphs);
+  fit(b.clusters);
+  fit(b.glyphs);
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
