@@ -7,6 +7,7 @@
 #include "layout/para/objects.h"
 #include "layout/para/para_layout.h"
 
+#include "base/allocator.h"
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/section/section_props.h"
@@ -444,6 +445,10 @@ ParaLayout ParaBuilder::run() {
   for (const char c : m_para.text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
   b.clusters.reserve(chars + LABEL_ROOM);
   b.glyphs.reserve(chars + LABEL_ROOM);
+  // Filled once, front to back: for a long paragraph huge pages save most
+  // of the faults of touching that much fresh memory.
+  advise_huge_pages(b.clusters.data(), b.clusters.capacity() * sizeof(Cluster));
+  advise_huge_pages(b.glyphs.data(), b.glyphs.capacity() * sizeof(Glyph));
   const uint16_t base = b.style(m_mark, std::nullopt, CaseForm::Normal);
   lay_out_runs(b, out);
   out.label = lay_out_label(b, m_para.mark, para_style(), m_resolved.bidi, base);
