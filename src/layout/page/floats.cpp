@@ -347,7 +347,8 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
              at = para.text.find(doc::OBJECT_ANCHOR, at + 1))
           anchors.push_back(at);
       }
-      const uint64_t n = cl.object;
+      const para::ClusterExtent ext = layout.extent(k);
+      const uint64_t n = ext.object;
       if (n >= para.objects.size() || (n < left_out.size() && left_out[n])) continue;
       const doc::InlineObject& object = para.objects[n];
       const doc::Float* f = float_of(object);
@@ -369,7 +370,7 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
         float x = 0;
         if (!line.vis.empty() && i < line.vis.size()) x = line.vis[i].x;
         else if (i < line.xs.size()) x = line.xs[i];
-        rect = display::inline_rect(&object, x + dx, line.baseline - first_top + dy, cl.width, cl.ascent);
+        rect = display::inline_rect(&object, x + dx, line.baseline - first_top + dy, cl.width, ext.ascent);
       }
       Object item;
       item.path = path;

@@ -411,6 +411,7 @@ void fit_to_size(ParaLayout& out) {
   fit(out.styles);
   fit(out.glyphs);
   fit(out.clusters);
+  fit(out.extents);
   fit(out.lines);
   for (Line& line : out.lines) {
     fit(line.xs);
@@ -459,6 +460,7 @@ ParaLayout ParaBuilder::run() {
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
+  out.extents = std::move(b.extents);
   out.atomics = std::move(b.atomics);
   snap_to_char_grid(out);
   const BreakText bt(m_para.text, out.hidden);
