@@ -203,7 +203,9 @@ BENCHMARK(BM_ConvertPngAlphaPictures)->Args({4, 3000})->Args({16, 3000})->Unit(b
 void BM_ConvertLongParagraph(benchmark::State& state) {
   run(state, paragraph_package(size_t(state.range(0))), state.range(0));
 }
-BENCHMARK(BM_ConvertLongParagraph)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Three sizes, so that time or memory growing faster than the paragraph
+// shows (a step that reads the whole text once per page did).
+BENCHMARK(BM_ConvertLongParagraph)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Arg: footnotes. Items: footnotes.
 void BM_ConvertFootnotes(benchmark::State& state) { run(state, footnotes_package(int(state.range(0))), state.range(0)); }

@@ -474,11 +474,12 @@ void Ctx::objects(const Line& line, const Geometry& g) {
     const Cluster& c = layout.clusters[ci];
     if (c.kind != ClusterKind::Object || !(c.width > 0)) continue;
     const float x = ox + extent(line, ci).first;
-    const doc::InlineObject* obj = para && c.object < para->objects.size() ? &para->objects[c.object] : nullptr;
-    const geom::Rect rect = inline_rect(obj, x, g.baseline, c.width, c.ascent + c.descent);
+    const para::ClusterExtent ext = layout.extent(ci);
+    const doc::InlineObject* obj = para && ext.object < para->objects.size() ? &para->objects[ext.object] : nullptr;
+    const geom::Rect rect = inline_rect(obj, x, g.baseline, c.width, ext.ascent + ext.descent);
     if (!obj || std::holds_alternative<doc::obj::Equation>(obj->value)) {
       for (const auto& [index, math] : layout.equations)
-        if (index == c.object && math) {
+        if (index == ext.object && math) {
           equation(math->items, x, g.baseline, alpha, options.placeholders, out);
           break;
         }

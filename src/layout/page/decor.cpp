@@ -57,8 +57,9 @@ NoteSep sep_box(Ctx& ctx, const doc::BlockList& blocks, float width) {
       const para::Line& line = laid.lines[li];
       for (uint64_t k = line.cl_start; k < line.cl_end && k < laid.clusters.size(); ++k) {
         const para::Cluster& cl = laid.clusters[k];
-        if (cl.kind != para::ClusterKind::Object || cl.object >= para->objects.size()) continue;
-        if (!is_separator_mark(para->objects[cl.object])) continue;
+        if (cl.kind != para::ClusterKind::Object) continue;
+        const uint64_t object = laid.extent(k).object;
+        if (object >= para->objects.size() || !is_separator_mark(para->objects[object])) continue;
         const size_t i = k - line.cl_start;
         float x0 = 0, x1 = cl.width;
         if (i < line.vis.size()) {

@@ -324,21 +324,31 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
     const FloatRects& rects, unsigned depth) {
   std::vector<Placed> behind, front;
   if (first >= layout.lines.size()) return {};
+  if (para.objects.empty()) return {};
   const doc::Document& document = *ctx.document;
-  const std::vector<bool> left_out =
-      left_out_objects(document, para, env.table_style, ctx.options->show_hidden, ctx.deleted_hidden);
-  // Anchor offsets, so that an object's item records where it stands.
+  // Which objects are left out, and the anchor offsets (so that an object's
+  // item records where it stands): both read the whole text, so they are
+  // found only once the lines placed here are seen to hold an object. A
+  // long paragraph is placed a page at a time, and reading all its text
+  // for each page would grow with the square of its length.
+  std::vector<bool> left_out;
   std::vector<uint64_t> anchors;
-  for (size_t at = para.text.find(doc::OBJECT_ANCHOR); at != std::string::npos;
-       at = para.text.find(doc::OBJECT_ANCHOR, at + 1))
-    anchors.push_back(at);
+  bool scanned = false;
   const float first_top = layout.lines[first].top;
   for (uint64_t li = first; li < std::min<uint64_t>(end, layout.lines.size()); ++li) {
     const para::Line& line = layout.lines[li];
     for (uint64_t k = line.cl_start; k < line.cl_end && k < layout.clusters.size(); ++k) {
       const para::Cluster& cl = layout.clusters[k];
       if (cl.kind != para::ClusterKind::Object) continue;
-      const uint64_t n = cl.object;
+      if (!scanned) {
+        scanned = true;
+        left_out = left_out_objects(document, para, env.table_style, ctx.options->show_hidden, ctx.deleted_hidden);
+        for (size_t at = para.text.find(doc::OBJECT_ANCHOR); at != std::string::npos;
+             at = para.text.find(doc::OBJECT_ANCHOR, at + 1))
+          anchors.push_back(at);
+      }
+      const para::ClusterExtent ext = layout.extent(k);
+      const uint64_t n = ext.object;
       if (n >= para.objects.size() || (n < left_out.size() && left_out[n])) continue;
       const doc::InlineObject& object = para.objects[n];
       const doc::Float* f = float_of(object);
@@ -360,7 +370,7 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
         float x = 0;
         if (!line.vis.empty() && i < line.vis.size()) x = line.vis[i].x;
         else if (i < line.xs.size()) x = line.xs[i];
-        rect = display::inline_rect(&object, x + dx, line.baseline - first_top + dy, cl.width, cl.ascent);
+        rect = display::inline_rect(&object, x + dx, line.baseline - first_top + dy, cl.width, ext.ascent);
       }
       Object item;
       item.path = path;

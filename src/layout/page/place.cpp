@@ -302,8 +302,10 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     if (boxes) {
       for (uint64_t k = 0; k < laid->clusters.size(); ++k) {
         const para::Cluster& cl = laid->clusters[k];
-        if (cl.kind != para::ClusterKind::Object || cl.object >= para.objects.size()) continue;
-        for (uint32_t tb : para.objects[cl.object].text_boxes())
+        if (cl.kind != para::ClusterKind::Object) continue;
+        const uint64_t object = laid->extent(k).object;
+        if (object >= para.objects.size()) continue;
+        for (uint32_t tb : para.objects[object].text_boxes())
           for (uint32_t id : document.notes_in_text_box(tb)) cited.emplace_back(k, id);
       }
     }

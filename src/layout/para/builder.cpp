@@ -439,6 +439,14 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   emit(seg, seg.start, text.size());
 }
 
+void Builder::set_extent(uint64_t cluster, uint32_t object, float ascent, float descent) {
+  const ClusterExtent e{.cluster = uint32_t(cluster), .object = object, .ascent = ascent, .descent = descent};
+  const auto it = std::lower_bound(extents.begin(), extents.end(), e.cluster,
+                                   [](const ClusterExtent& x, uint32_t c) { return x.cluster < c; });
+  if (it != extents.end() && it->cluster == e.cluster) *it = e;
+  else extents.insert(it, e);
+}
+
 void Builder::forget_atomics_from(uint64_t first_cluster) {
   while (!atomics.empty() && atomics.back().cluster >= first_cluster) atomics.pop_back();
 }

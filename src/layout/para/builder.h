@@ -83,9 +83,15 @@ class Builder {
   uint64_t shape_overstruck(std::span<const std::string> parts, uint64_t start, uint64_t end,
                             const SharedChar& format, uint8_t align, float min_width, float shift);
 
+  /// Records the object index and height of cluster `cluster`, replacing
+  /// what it had.
+  void set_extent(uint64_t cluster, uint32_t object, float ascent, float descent);
+
   std::vector<StyleRun> styles;
   std::vector<Glyph> glyphs;
   std::vector<Cluster> clusters;
+  /// By ascending cluster index.
+  std::vector<ClusterExtent> extents;
   /// The paragraph's bidi levels, one per text byte.
   std::vector<uint8_t> levels;
   std::vector<Atomic> atomics;

@@ -7,6 +7,7 @@
 #include "layout/para/objects.h"
 #include "layout/para/para_layout.h"
 
+#include "base/allocator.h"
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/section/section_props.h"
@@ -393,29 +394,40 @@ void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
   }
 }
 
+// Gives back the room a vector holds past its size once that room is more
+// than a sixteenth of it. Giving back means copying into a fresh block while
+// the old one is still held, so a vector sized once and nearly full (the
+// clusters and glyphs of a long paragraph) keeps its few spare places
+// instead of being held twice for the copy.
+template <typename T>
+void fit(std::vector<T>& v) {
+  if (v.capacity() > v.size() + v.size() / 16) v.shrink_to_fit();
+}
+
 // Gives back what growing the vectors left over: a laid-out paragraph is
 // kept as long as its page and the cache live, for every paragraph of the
 // document.
 void fit_to_size(ParaLayout& out) {
-  out.styles.shrink_to_fit();
-  out.glyphs.shrink_to_fit();
-  out.clusters.shrink_to_fit();
-  out.lines.shrink_to_fit();
+  fit(out.styles);
+  fit(out.glyphs);
+  fit(out.clusters);
+  fit(out.extents);
+  fit(out.lines);
   for (Line& line : out.lines) {
-    line.xs.shrink_to_fit();
-    line.leaders.shrink_to_fit();
-    line.vis.shrink_to_fit();
+    fit(line.xs);
+    fit(line.leaders);
+    fit(line.vis);
   }
-  out.notes.shrink_to_fit();
-  out.issues.shrink_to_fit();
-  out.hyphens.shrink_to_fit();
-  out.levels.shrink_to_fit();
-  out.equations.shrink_to_fit();
-  out.rubies.shrink_to_fit();
-  out.displays.shrink_to_fit();
-  out.hidden.shrink_to_fit();
-  out.atomics.shrink_to_fit();
-  out.enclosures.shrink_to_fit();
+  fit(out.notes);
+  fit(out.issues);
+  fit(out.hyphens);
+  fit(out.levels);
+  fit(out.equations);
+  fit(out.rubies);
+  fit(out.displays);
+  fit(out.hidden);
+  fit(out.atomics);
+  fit(out.enclosures);
 }
 
 ParaLayout ParaBuilder::run() {
@@ -434,19 +446,21 @@ ParaLayout ParaBuilder::run() {
   for (const char c : m_para.text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
   b.clusters.reserve(chars + LABEL_ROOM);
   b.glyphs.reserve(chars + LABEL_ROOM);
+  // Filled once, front to back: for a long paragraph huge pages save most
+  // of the faults of touching that much fresh memory.
+  advise_huge_pages(b.clusters.data(), b.clusters.capacity() * sizeof(Cluster));
+  advise_huge_pages(b.glyphs.data(), b.glyphs.capacity() * sizeof(Glyph));
   const uint16_t base = b.style(m_mark, std::nullopt, CaseForm::Normal);
   lay_out_runs(b, out);
   out.label = lay_out_label(b, m_para.mark, para_style(), m_resolved.bidi, base);
   // Whatever grew past the estimate (objects, fallback glyphs) keeps no
   // spare room either.
-  const auto trim = [](auto& v) {
-    if (v.capacity() > v.size() + v.size() / 16) v.shrink_to_fit();
-  };
-  trim(b.clusters);
-  trim(b.glyphs);
+  fit(b.clusters);
+  fit(b.glyphs);
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
+  out.extents = std::move(b.extents);
   out.atomics = std::move(b.atomics);
   snap_to_char_grid(out);
   const BreakText bt(m_para.text, out.hidden);

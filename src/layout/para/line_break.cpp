@@ -383,20 +383,21 @@ void LineBreaker::measure(Line& line, bool first_line) const {
   for (uint64_t c = line.cl_start; c < line.cl_end && c < m_layout.clusters.size(); ++c) {
     const Cluster& cl = m_layout.clusters[c];
     if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
-    if (cl.kind == ClusterKind::Object && cl.ascent > 0) {
+    const ClusterExtent ext = m_layout.extent(c);
+    if (cl.kind == ClusterKind::Object && ext.ascent > 0) {
       const bool equation = std::any_of(m_layout.equations.begin(), m_layout.equations.end(),
-                                        [&](const auto& e) { return e.first == cl.object; });
+                                        [&](const auto& e) { return e.first == ext.object; });
       if (equation) {
-        a = std::max(a, cl.ascent);
-        de = std::max(de, cl.descent);
+        a = std::max(a, ext.ascent);
+        de = std::max(de, ext.descent);
         counted = true;
         continue;
       }
       count_style(cl.style, 0);
-      o = std::max(o, cl.ascent);
+      o = std::max(o, ext.ascent);
       continue;
     }
-    count_style(cl.style, cl.ascent);
+    count_style(cl.style, ext.ascent);
   }
   if (first_line && m_layout.label)
     for (const LabelRun& run : m_layout.label->runs) count_style(run.style, 0);

@@ -33,14 +33,12 @@ void object_cluster(Builder& b, const AnchorRun& run, float width, float ascent,
   const uint32_t at = uint32_t(b.glyphs.size());
   b.clusters.push_back(Cluster{.start = uint32_t(run.start),
                                .end = uint32_t(run.end),
-                               .object = uint32_t(run.object),
                                .width = std::max(finite_or(width, 0), 0.0f),
                                .glyph_start = at,
                                .glyph_end = at,
-                               .ascent = finite_or(ascent, 0),
-                               .descent = finite_or(descent, 0),
                                .style = run.style,
                                .kind = ClusterKind::Object});
+  b.set_extent(b.clusters.size() - 1, uint32_t(run.object), finite_or(ascent, 0), finite_or(descent, 0));
 }
 
 void invisible_cluster(Builder& b, const AnchorRun& run) {
@@ -186,7 +184,7 @@ void ruby(Builder& b, ParaLayout& out, const doc::obj::Ruby& r, const AnchorRun&
   Cluster& bc = b.clusters[base];
   for (uint32_t k = bc.glyph_start; k < bc.glyph_end && k < b.glyphs.size(); ++k) b.glyphs[k].x += shift;
   bc.width = w;
-  bc.ascent = g + raise;
+  b.set_extent(base, 0, g + raise, 0);
   laid.base = base;
   laid.raise = raise;
   out.rubies.push_back(std::move(laid));

@@ -70,21 +70,18 @@ constexpr uint8_t kind_bit(ClusterKind kind) { return uint8_t(1u << uint8_t(kind
 
 /// One unit a line never splits. There is one per grapheme of a paragraph,
 /// so the record is kept small: offsets are 32 bits (a paragraph's text and
-/// objects stay far below 4 GiB) and the flags share one byte.
+/// objects stay far below 4 GiB), the flags share one byte, and what only
+/// objects and ruby bases carry (`ClusterExtent`) is kept beside the
+/// clusters.
 struct Cluster {
   /// Byte range in the paragraph text.
   uint32_t start = 0;
   uint32_t end = 0;
-  /// For `Object`: the index of the paragraph's inline object; else 0.
-  uint32_t object = 0;
   /// Advance in points (snapped to the character grid; rewritten for tabs).
   float width = 0;
   /// Range into the paragraph's glyphs.
   uint32_t glyph_start = 0;
   uint32_t glyph_end = 0;
-  /// Points; for a picture its height and 0, for an equation its own.
-  float ascent = 0;
-  float descent = 0;
   /// Index into the paragraph's styles.
   uint16_t style = 0;
   ClusterKind kind = ClusterKind::Text;
@@ -94,7 +91,22 @@ struct Cluster {
   bool lone_punct : 1 = false;
   friend bool operator==(const Cluster&, const Cluster&) = default;
 };
-static_assert(sizeof(Cluster) == 36);
+static_assert(sizeof(Cluster) == 24);
+
+/// What a cluster carries besides its record: the object index of an
+/// `Object` cluster and the height of an object or a ruby base. A cluster
+/// without one has object 0 and ascent and descent 0.
+struct ClusterExtent {
+  /// Index of the cluster.
+  uint32_t cluster = 0;
+  /// For `Object`: the index of the paragraph's inline object; else 0.
+  uint32_t object = 0;
+  /// Points; for a picture its height and 0, for an equation its own, for a
+  /// ruby base the height of the ruby text above its baseline.
+  float ascent = 0;
+  float descent = 0;
+  friend bool operator==(const ClusterExtent&, const ClusterExtent&) = default;
+};
 
 /// One positioned glyph, in points: x from its cluster's left edge, y from
 /// the baseline, positive upwards.
@@ -301,6 +313,8 @@ struct ParaLayout {
   std::vector<Glyph> glyphs;
   /// In logical order.
   std::vector<Cluster> clusters;
+  /// By ascending cluster index, one per cluster that has one.
+  std::vector<ClusterExtent> extents;
   /// Top to bottom; several lines can share a row (`more_in_row`).
   std::vector<Line> lines;
   /// (last cluster of a note reference mark, note id).
@@ -326,6 +340,10 @@ struct ParaLayout {
   float height = 0;
   /// A field result depends on the page the paragraph was laid out for.
   bool page_fields = false;
+
+  /// The object index and height of cluster `index` (zeros when it has
+  /// none).
+  ClusterExtent extent(uint64_t index) const;
 
   ParaLayout();
   ParaLayout(const ParaLayout&);

@@ -59,7 +59,10 @@ std::shared_ptr<para::ParaLayout> hand(std::string_view text, std::vector<Shared
       case '\t': c.kind = ClusterKind::Tab; c.width = 40; break;
       case '\n': c.kind = ClusterKind::LineBreak; c.width = 0; break;
       case '\f': c.kind = ClusterKind::PageBreak; c.width = 0; break;
-      case '@': c.kind = ClusterKind::Object; c.ascent = 20; break;
+      case '@':
+        c.kind = ClusterKind::Object;
+        l->extents.push_back({.cluster = uint32_t(i), .object = 0, .ascent = 20, .descent = 0});
+        break;
       default: break;
     }
     if (c.kind == ClusterKind::Text || c.kind == ClusterKind::Space)

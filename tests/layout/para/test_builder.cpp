@@ -337,12 +337,13 @@ TEST(Builder, ClusterKindsWidthsAndOffsets) {
     EXPECT_EQ(c.end, want[i].end);
     EXPECT_EQ(c.lone_punct, want[i].lone_punct);
     EXPECT_FALSE(c.brk);
-    EXPECT_EQ(c.ascent, 0);
     // The soft hyphen has no width even with character spacing; every
     // other cluster carries the spacing.
     if (c.kind == ClusterKind::Invisible) EXPECT_EQ(c.width, 0);
     else EXPECT_GT(c.width, 1.5f);
   }
+  // Plain text has no object indexes or heights of its own.
+  EXPECT_TRUE(b.extents.empty());
   // One style for the whole text: the soft hyphen follows the letter before.
   EXPECT_EQ(b.styles.size(), 1u);
 

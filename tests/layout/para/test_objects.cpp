@@ -78,9 +78,51 @@ TEST(InlineObjects, DrawablesAndSeparators) {
     const Cluster& cl = anchor_cluster(l);
     EXPECT_EQ(cl.kind, ClusterKind::Object) << c.name;
     EXPECT_FLOAT_EQ(cl.width, c.want_w) << c.name;
-    EXPECT_FLOAT_EQ(cl.ascent, c.want_ascent) << c.name;
-    EXPECT_EQ(cl.object, 0u) << c.name;
+    const ClusterExtent ext = l.extent(uint64_t(&cl - l.clusters.data()));
+    EXPECT_FLOAT_EQ(ext.ascent, c.want_ascent) << c.name;
+    EXPECT_EQ(ext.object, 0u) << c.name;
   }
+}
+
+TEST(InlineObjects, EachObjectClusterKnowsItsObjectAndHeight) {
+  // "x", a 20 pt picture, "y", a floating picture, "z", a 30 pt picture:
+  // the object clusters give their own object index and height, the text
+  // clusters between them none, and a line is as tall as its picture.
+  auto image = [](float h, doc::Wrap wrap) {
+    doc::obj::Image img;
+    img.w = 10;
+    img.h = h;
+    img.float_.wrap = wrap;
+    return doc::InlineObject(std::move(img));
+  };
+  doc::Paragraph p = doc::Paragraph::with_text("xyz", sized_props(12));
+  ASSERT_TRUE(p.insert_object(3, image(30, doc::Wrap::Inline), sized_props(12)));
+  ASSERT_TRUE(p.insert_object(2, image(50, doc::Wrap::Square), sized_props(12)));
+  ASSERT_TRUE(p.insert_object(1, image(20, doc::Wrap::Inline), sized_props(12)));
+  const ParaLayout l = lay_out_objects(p);
+  struct Want {
+    ClusterKind kind;
+    uint32_t object;
+    float ascent;
+  };
+  const Want want[] = {{ClusterKind::Text, 0, 0},   {ClusterKind::Object, 0, 20}, {ClusterKind::Text, 0, 0},
+                       {ClusterKind::Object, 1, 0}, {ClusterKind::Text, 0, 0},    {ClusterKind::Object, 2, 30}};
+  ASSERT_EQ(l.clusters.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l.clusters[i].kind, want[i].kind);
+    const ClusterExtent e = l.extent(i);
+    EXPECT_EQ(e.cluster, i);
+    EXPECT_EQ(e.object, want[i].object);
+    EXPECT_FLOAT_EQ(e.ascent, want[i].ascent);
+    EXPECT_FLOAT_EQ(e.descent, 0);
+  }
+  EXPECT_EQ(l.extent(99).object, 0u);
+  // The line is as tall as its tallest inline picture; the floating one
+  // takes no height.
+  ASSERT_EQ(l.lines.size(), 1u);
+  EXPECT_GE(l.lines[0].height, 30);
+  EXPECT_LT(l.lines[0].height, 50);
 }
 
 TEST(InlineObjects, NoteMarksAndEquations) {
@@ -128,7 +170,7 @@ TEST(InlineObjects, Ruby) {
     ASSERT_LT(base.glyph_start, l.glyphs.size());
     EXPECT_GT(l.glyphs[base.glyph_start].x, 0);  // the base moved to the middle
     EXPECT_FLOAT_EQ(r.raise, 12);
-    EXPECT_GT(base.ascent, 12);
+    EXPECT_GT(l.extent(r.base).ascent, 12);
   }
   // distributeLetter with one guide cluster over a wider base: centred.
   {
