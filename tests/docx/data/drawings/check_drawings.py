@@ -15,8 +15,10 @@ fixtures made by make_fixtures.py.
   read with; the VML horizontal line goes back as VML;
 - every written XML part is well-formed.
 
-With --peers, LibreOffice opens the saved canvas and WordArt files
-(`soffice --convert-to txt`); exit 77 when it is missing.
+With --peers, LibreOffice opens the saved canvas, WordArt, watermark,
+fallback and horizontal-line files (`soffice --convert-to txt`) and finds
+the names and text-box words of the saved drawings; exit 77 when it is
+missing.
 Usage: check_drawings.py BRIVEL_CLI [--peers]"""
 import json
 import os
@@ -183,10 +185,17 @@ try:
         with open(os.path.join(tmp, 'lo', 'canvas.txt'), encoding='utf-8-sig') as f:
             if 'After it.' not in f.read():
                 fail('LibreOffice: the text after the canvas is missing')
-        with open(os.path.join(tmp, 'lo', 'fallbacks.txt'), encoding='utf-8-sig') as f:
-            text = f.read()
-            if 'Boxed words' not in text or 'After the drawings.' not in text:
-                fail('LibreOffice: the text box or the text after the drawings is missing: %r' % text)
+        # LibreOffice's own file of the saved drawings holds the text box's
+        # words and the names of the picture and the group's members.
+        profile = 'file://' + os.path.join(tmp, 'lo-profile')
+        subprocess.run([soffice, '--headless', '-env:UserInstallation=' + profile, '--convert-to', 'fodt',
+                        '--outdir', os.path.join(tmp, 'lo'), out('fallbacks.docx')],
+                       capture_output=True, text=True, timeout=300)
+        with open(os.path.join(tmp, 'lo', 'fallbacks.fodt'), encoding='utf-8') as f:
+            fodt = f.read()
+        for want in ['Boxed words', 'After the drawings.', 'draw:name="Company logo"', 'draw:name="Left eye"']:
+            if want not in fodt:
+                fail('LibreOffice: %r is missing from the saved drawings' % want)
 finally:
     shutil.rmtree(tmp, ignore_errors=True)
 
