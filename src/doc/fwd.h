@@ -29,6 +29,8 @@ struct StyleSheet;
 struct Numbering;
 struct Settings;
 struct InlineObject;
+struct Float;
+struct FrameKept;
 struct ContentControl;
 struct Fragment;
 struct Path;

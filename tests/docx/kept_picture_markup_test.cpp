@@ -162,11 +162,11 @@ TEST(KeptPictureMarkup, ModelChangesPatchTheMarkupAndANewPictureDropsIt) {
 
   // A pixel edit stores new bytes under a new name: the kept markup would
   // show the old picture, so the picture is written from the model, which
-  // still holds its grey shades.
+  // still holds its grey shades and its name.
   doc->media["edited.png"] = test::shared_bytes(PNG + " edited");
   change_images(*doc, [](doc::obj::Image& image) { image.media = "edited.png"; });
   out = written(*doc);
-  EXPECT_EQ(out.main.find("name=\"Logo\""), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<wp:docPr id=\"1\" name=\"Logo\""), std::string::npos) << out.main;
   EXPECT_NE(out.main.find("<pic:pic>"), std::string::npos) << out.main;
   EXPECT_NE(out.main.find("<a:grayscl/></a:blip>"), std::string::npos) << out.main;
   EXPECT_TRUE(std::any_of(out.warnings.begin(), out.warnings.end(), [](const std::string& w) {

@@ -676,11 +676,42 @@ TEST(WriteStoryParagraphs, TableOfContentsIsWrappedAndItsFieldSpansTheEntries) {
                      r_of("<w:fldChar w:fldCharType=\"end\"/>")) +
                 "</w:sdtContent></w:sdt>" + p_of("<w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr>" + r_of(t_of("Body"))));
 
-  // TOCHeading ends the span; without entries, or outside the body, there
-  // is no wrapper and the field is written where it stands.
-  const std::string heading = body_of(d, {toc_para(), styled("H", "TOCHeading")});
-  EXPECT_EQ(heading.find("w:sdt"), std::string::npos);
-  EXPECT_NE(heading.find("> TOC "), std::string::npos);
+  // A heading just before the field goes inside the wrapper; one after it
+  // ends the span. Without entries (a table not filled in yet) the field
+  // paragraph alone is wrapped and keeps its field; outside the body
+  // nothing is wrapped.
+  const std::string sdt_start =
+      "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/><w:docPartUnique/>"
+      "</w:docPartObj></w:sdtPr><w:sdtContent>";
+  for (const std::string heading_style : {"TOCHeading", "ContentsHeading"}) {
+    SCOPED_TRACE(heading_style);
+    const std::string unfilled = body_of(d, {styled("Contents", heading_style), toc_para(), styled("H", "TOCHeading")});
+    EXPECT_TRUE(unfilled.starts_with(sdt_start + "<w:p><w:pPr><w:pStyle w:val=\"" + heading_style + "\"/>")) << unfilled;
+    const size_t end = unfilled.find("</w:sdtContent></w:sdt>");
+    ASSERT_NE(end, std::string::npos) << unfilled;
+    EXPECT_LT(unfilled.find("> TOC "), end) << "the field stays in its paragraph";
+    EXPECT_NE(unfilled.find("<w:fldChar w:fldCharType=\"end\"/>"), std::string::npos);
+    EXPECT_GT(unfilled.find("<w:pStyle w:val=\"TOCHeading\"/></w:pPr>" + r_of(t_of("H"))), end) << unfilled;
+  }
+  EXPECT_TRUE(body_of(d, {styled("Intro", "Normal"), toc_para()}).starts_with("<w:p><w:pPr><w:pStyle w:val=\"Normal\"/>"));
+
+  // A filled-in table read from a file: its field starts in the first
+  // entry and ends in a later paragraph; the wrapper runs to that end.
+  const auto entry = [&](std::string text, std::vector<InlineObject> objects, bool mark_first) {
+    doc::Paragraph p = para_of(mark_first ? std::vector<std::pair<std::string, doc::CharProps>>{{std::string(ANCHOR), {}}, {text, {}}}
+                                          : std::vector<std::pair<std::string, doc::CharProps>>{{text, {}}, {std::string(ANCHOR), {}}},
+                               std::move(objects));
+    return std::move(p).styled("TOC1");
+  };
+  const std::string filled =
+      body_of(d, {styled("Contents", "TOCHeading"),
+                  entry("One", {InlineObject(InlineObject::FieldStart{"TOC \\o", false})}, true),
+                  entry("Two", {InlineObject(InlineObject::FieldEnd{})}, false), styled("Body", "Normal")});
+  EXPECT_TRUE(filled.starts_with(sdt_start + "<w:p><w:pPr><w:pStyle w:val=\"TOCHeading\"/>")) << filled;
+  const size_t filled_end = filled.find("</w:sdtContent></w:sdt>");
+  ASSERT_NE(filled_end, std::string::npos) << filled;
+  EXPECT_LT(filled.rfind("<w:fldChar w:fldCharType=\"end\"/>"), filled_end) << filled;
+  EXPECT_GT(filled.find(r_of(t_of("Body"))), filled_end) << filled;
   EXPECT_EQ(story_xml(d, list_of({toc_para(), styled("One", "TOC1")}), false).xml.find("w:sdt"), std::string::npos);
 
   EXPECT_TRUE(write::story::is_toc("  toc \\h"));

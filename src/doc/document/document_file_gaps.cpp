@@ -11,8 +11,15 @@
 namespace brivel::doc {
 namespace {
 
+// A name, or markup for older programs, kept from the file the object was
+// read from.
+bool keeps_frame(const Float& fl) { return fl.kept && (!(*fl.kept)->name.empty() || !(*fl.kept)->fallback_xml.empty()); }
+
 size_t kept_in(const InlineObject& o) {
-  if (const auto* image = o.as<obj::Image>()) return image->embedded ? 1 : 0;
+  if (const auto* image = o.as<obj::Image>()) return image->embedded || keeps_frame(image->float_) ? 1 : 0;
+  if (const auto* graphic = o.as<obj::Graphic>(); graphic && keeps_frame(graphic->float_)) return 1;
+  if (const auto* shape = o.as<obj::Shape>(); shape && keeps_frame(shape->float_)) return 1;
+  if (const auto* group = o.as<obj::Group>(); group && keeps_frame(group->float_)) return 1;
   if (const auto* graphic = o.as<obj::Graphic>()) return graphic->graphic->embedded ? 1 : 0;
   // A shape's look beyond its fields: a named outline its kind does not
   // draw, adjust values, a gradient, pattern or see-through fill, a dash.

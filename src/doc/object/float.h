@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -56,6 +57,29 @@ constexpr std::array<std::string_view, 5> FLOAT_ALIGN_NAMES = {"start", "center"
 /// "bottom", "inside", "outside") as a FloatAlign; none for any other word.
 std::optional<FloatAlign> float_align_from_ooxml(std::string_view word);
 
+/// What a drawing file said of an object that the model does not hold: the
+/// object's name, and the markup older programs read in its place (a
+/// fallback), with the print of the object it was read with. A writer puts
+/// the name back whenever it is set, the fallback only while the object
+/// still gives the same print (it was not changed since). Never in JSON.
+struct FrameKept {
+  /// The object's name as the file gave it; empty: none.
+  std::string name;
+  /// The fallback's content as read (markup without declarations); empty:
+  /// none.
+  std::string fallback_xml;
+  /// What the choice beside the fallback required ("wps", "wpg", ...).
+  std::string requires_;
+  /// The markup was read on its own, not beside a choice (a drawing only
+  /// older markup describes): written in place of the drawing, not beside
+  /// it.
+  bool alone = false;
+  /// The print of the object when it was read; 0: not taken yet.
+  uint64_t print = 0;
+
+  friend bool operator==(const FrameKept&, const FrameKept&) = default;
+};
+
 struct Float {
   Wrap wrap = Wrap::Inline;
   WrapText wrap_text = WrapText::BothSides;
@@ -79,6 +103,9 @@ struct Float {
   /// The edited wrap outline, shared between copies and never changed in place.
   std::optional<Arc<wrap::WrapPolygon>> wrap_polygon;
   para::AltText alt;
+  /// The name and fallback markup the file gave the object; shared between
+  /// copies, never in JSON.
+  std::optional<Arc<FrameKept>> kept;
 
   /// The effect extents made safe: non-finite or negative give 0, above 1584 gives 1584.
   std::array<float, 4> effect_extent() const;

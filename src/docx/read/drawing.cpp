@@ -220,7 +220,10 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
       if (auto id = diagram_drawing_id(*data, rels)) extra.push_back(std::move(*id));
     g.embedded = keep_embedded(*graphic, rels, extra);
     for (float& e : fl.effect) e = std::max(e, 0.0f);
-    return doc::InlineObject::Graphic{cx, cy, std::move(descr), std::move(fl), Arc<doc::Graphic>::make(std::move(g))};
+    doc::InlineObject object =
+        doc::InlineObject::Graphic{cx, cy, std::move(descr), std::move(fl), Arc<doc::Graphic>::make(std::move(g))};
+    keep_name(object, doc_pr ? doc_pr->attr("name").value_or("") : "");
+    return object;
   }
 
   std::optional<doc::InlineObject> out;
@@ -292,6 +295,7 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
       shape_ids_seen = true;
     }
   take_off_spin_pad(*float_of(*out), cx, cy);
+  keep_name(*out, doc_pr ? doc_pr->attr("name").value_or("") : "");
   return out;
 }
 
@@ -549,6 +553,7 @@ void Reader::group_members(uint32_t depth, const El& container, const Rels& rels
       if (!obj) continue;
     }
     obj->set_alt_text(descr);
+    keep_name(*obj, nv ? nv->attr("name").value_or("") : "");
     out.emplace_back(px, py, std::move(*obj));
   }
 }

@@ -241,6 +241,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   r.link_text_boxes();
   r.keep_glued_ids();
   r.size_rules();
+  r.seal_kept_frames();
 
   r.read_core(root_rels);
   r.read_custom(root_rels);

@@ -375,6 +375,22 @@ class Reader {
   /// Gives every VML horizontal line its share of the last section's text
   /// width.
   void size_rules();
+  /// Keeps a choice's fallback (the `mc:Fallback` element) on the object
+  /// read from the choice, for the save to write back while the object is
+  /// unchanged; nothing is kept when the fallback names relationships
+  /// outside its text boxes or is too long.
+  void keep_fallback(doc::InlineObject& object, const El& fallback, std::string_view requires_);
+  /// Keeps the `w:pict` a VML shape was read from, for the save to write
+  /// back in its place while the shape is unchanged; pictures and markup
+  /// that names relationships are not kept.
+  void keep_vml_markup(doc::InlineObject& object, const El& pict);
+  /// Keeps a drawing's name on the object.
+  static void keep_name(doc::InlineObject& object, std::string_view name);
+  /// Takes the print of every object that keeps a fallback, once every
+  /// story is read and sized.
+  void seal_kept_frames();
+  /// Whether any fallback was kept.
+  bool fallbacks_seen = false;
 
   // ------------------------------------ sections, notes, comments, sources
   // (sections.cpp, notes.cpp, comments.cpp, sources.cpp)

@@ -184,6 +184,7 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
     if (auto obj = r.read_drawing(ctx.box_depth, c, rels)) Reader::emit_obj(ctx.fields, pb, std::move(*obj), p);
   } else if (n == "w:pict" || n == "w:object") {
     auto obj = n == "w:pict" ? r.read_vml(ctx.box_depth, c, rels) : r.read_object(ctx.box_depth, c, rels);
+    if (obj && n == "w:pict") r.keep_vml_markup(*obj, c);
     // What VML gives nothing for is counted, so the read can say so.
     if (!obj && n == "w:pict") obj = r.keep_vml(c);
     if (obj) Reader::emit_obj(ctx.fields, pb, std::move(*obj), p);
@@ -212,8 +213,22 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
     if (r.separators_allowed)
       Reader::emit_obj(ctx.fields, pb, doc::InlineObject::note_separator(n == "w:continuationSeparator"), p);
   } else if (n == "mc:AlternateContent") {
-    if (const El* alt = story::children_of_choice(c))
-      for (const El& a : alt->els()) child(a, p, depth + 1);
+    const El* alt = story::children_of_choice(c);
+    if (!alt) return;
+    // A drawing chosen over a fallback keeps the fallback for the save.
+    const El* fallback = c.child("mc:Fallback");
+    const auto els = alt->els();
+    const bool sole_drawing = alt != fallback && fallback && std::distance(els.begin(), els.end()) == 1 &&
+                              els.begin()->name == "w:drawing";
+    if (sole_drawing && !r.cut_object(*els.begin(), "a drawing")) {
+      if (auto obj = r.read_drawing(ctx.box_depth, *els.begin(), rels)) {
+        r.keep_fallback(*obj, *fallback, alt->attr("Requires").value_or(""));
+        Reader::emit_obj(ctx.fields, pb, std::move(*obj), p);
+      }
+      return;
+    }
+    if (sole_drawing) return;
+    for (const El& a : els) child(a, p, depth + 1);
   }
 }
 

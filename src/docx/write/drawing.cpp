@@ -11,6 +11,7 @@
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/object/shape_outline.h"
+#include "docx/kept_frame.h"
 #include "docx/package/package.h"
 #include "docx/units.h"
 #include "docx/uris.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 namespace brivel::docx::write {
@@ -121,6 +123,12 @@ void wrap_polygon(W& w, const doc::Float& fl) {
 
 std::string_view frame_name(const doc::Float& fl) { return fl.wrap == doc::Wrap::Inline ? "wp:inline" : "wp:anchor"; }
 
+// The name the file gave the drawing, else the one made up for it.
+std::string name_of(const doc::Float& fl, std::string made) {
+  if (fl.kept && !(*fl.kept)->name.empty()) return (*fl.kept)->name;
+  return made;
+}
+
 }  // namespace
 
 void Writer::drawing_open(W& w, const doc::Float& fl, float width, float height, std::string_view id,
@@ -187,7 +195,7 @@ void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, f
   media_used.insert(p->media);
   w.open("pic:pic");
   w.open("pic:nvPicPr");
-  story::nv_props(w, "pic:cNvPr", "0", file, p->alt, p->float_);
+  story::nv_props(w, "pic:cNvPr", "0", name_of(p->float_, std::string(file)), p->alt, p->float_);
   w.open("pic:cNvPicPr");
   w.empty("a:picLocks", {{"noChangeAspect", "1"}, {"noChangeArrowheads", "1"}});
   w.close("pic:cNvPicPr");
@@ -261,6 +269,89 @@ void Writer::drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps&
 
 namespace {
 
+// VML of a changed shape for programs that do not read the choice: its
+// outline kind, size, placement, paint and text; empty for a kind VML's
+// simple shapes cannot show.
+std::string vml_of(const doc::obj::Shape& s, std::span<const std::string> boxes, uint32_t z);
+
+}  // namespace
+
+Writer::Fallback Writer::fallback_for(const doc::InlineObject& object, const doc::Float& fl) {
+  if (!fl.kept || (*fl.kept)->fallback_xml.empty()) return {};
+  const doc::FrameKept& kept = **fl.kept;
+  if (kept.print != 0 && kept.print == object_print(object)) return {&kept, nullptr, &object};
+  // A changed canvas gets the fallback made for every canvas.
+  if (const auto* g = object.as<doc::InlineObject::Group>(); g && g->canvas) return {};
+  if (const auto* s = object.as<doc::InlineObject::Shape>(); s && !vml_of(*s, {}, 0).empty())
+    return {nullptr, &object, &object};
+  ++stale_fallbacks;
+  return {};
+}
+
+void Writer::choice_run_open(W& w, const Fallback& fallback, std::string_view requires_, const doc::CharProps& props) {
+  if (!fallback.any()) {
+    drawing_run_open(w, props);
+    return;
+  }
+  rev_open(w, props);
+  w.open("w:r");
+  rpr(w, props);
+  w.open("mc:AlternateContent");
+  if (fallback.kept && !fallback.kept->requires_.empty()) requires_ = fallback.kept->requires_;
+  w.open("mc:Choice", {{"Requires", requires_}});
+  w.open("w:drawing");
+  captured_boxes.clear();
+  box_capture = &captured_boxes;
+}
+
+void Writer::choice_run_close(W& w, const Fallback& fallback, const doc::Float& fl, const doc::CharProps& props) {
+  if (!fallback.any()) {
+    drawing_run_close(w, fl, props);
+    return;
+  }
+  box_capture = nullptr;
+  w.close(frame_name(fl));
+  w.close("w:drawing");
+  w.close("mc:Choice");
+  // The fallback shows the text boxes' text as the choice now has it; one
+  // whose boxes do not match the choice's is left out rather than shown
+  // with other text.
+  std::optional<std::string> markup;
+  if (fallback.kept) markup = with_box_contents(fallback.kept->fallback_xml, captured_boxes);
+  if (!markup)
+    if (const auto* s = fallback.object->as<doc::InlineObject::Shape>()) {
+      markup = vml_of(*s, captured_boxes, next_z);
+      if (markup->empty()) markup.reset();
+    }
+  if (markup) {
+    w.open("mc:Fallback");
+    w.raw(*markup);
+    w.close("mc:Fallback");
+  } else if (const auto* g = fallback.object->as<doc::InlineObject::Group>(); g && g->canvas) {
+    canvas_fallback(w, *fallback.object);
+  } else {
+    ++stale_fallbacks;
+  }
+  captured_boxes.clear();
+  w.close("mc:AlternateContent");
+  w.close("w:r");
+  rev_close(w, props);
+}
+
+std::optional<std::string> Writer::box_content(const doc::obj::Shape& shape, PartRels& rels, uint32_t depth) {
+  if (!shape.story) return std::nullopt;
+  const auto it = doc.parts.find(*shape.story);
+  if (it == doc.parts.end() || it->second.kind != doc::PartKind::TextBox || !box_budget.enter(*shape.story))
+    return std::nullopt;
+  W inner;
+  inner.buf.clear();
+  blocks(inner, it->second.blocks, rels, false, depth + 1);
+  box_budget.stack.pop_back();
+  return std::move(inner.buf);
+}
+
+namespace {
+
 // A VML length in whole points, as the fallback's style attribute wants it.
 std::string vml_pt(float points) {
   const float v = std::isfinite(points) ? std::clamp(points, -MAX_EXTENT, MAX_EXTENT) : 0.0f;
@@ -270,6 +361,120 @@ std::string vml_pt(float points) {
 std::string vml_coord(float points) {
   const float v = std::isfinite(points) ? std::clamp(points, -MAX_EXTENT, MAX_EXTENT) : 0.0f;
   return std::to_string(static_cast<int64_t>(std::lround(v * 100.0f)));
+}
+
+std::string_view vml_h_rel(doc::Anchor a) {
+  using A = doc::Anchor;
+  switch (a) {
+    case A::Margin: return "margin";
+    case A::Page: return "page";
+    case A::Character: return "char";
+    case A::LeftMargin: return "left-margin-area";
+    case A::RightMargin: return "right-margin-area";
+    case A::InsideMargin: return "inner-margin-area";
+    case A::OutsideMargin: return "outer-margin-area";
+    default: return "text";
+  }
+}
+
+std::string_view vml_v_rel(doc::Anchor a) {
+  using A = doc::Anchor;
+  switch (a) {
+    case A::Margin: return "margin";
+    case A::Page: return "page";
+    case A::Line: return "line";
+    case A::TopMargin: return "top-margin-area";
+    case A::BottomMargin: return "bottom-margin-area";
+    case A::InsideMargin: return "inner-margin-area";
+    case A::OutsideMargin: return "outer-margin-area";
+    default: return "text";
+  }
+}
+
+std::string vml_pt_exact(float points) {
+  const float v = std::isfinite(points) ? std::clamp(points, -MAX_EXTENT, MAX_EXTENT) : 0.0f;
+  return fmt::format("{:.2f}pt", v);
+}
+
+std::string vml_of(const doc::obj::Shape& s, std::span<const std::string> boxes, uint32_t z) {
+  using K = doc::ShapeKind;
+  const bool line = s.kind == K::Line || s.kind == K::StraightConnector;
+  const std::string_view el = line                            ? "v:line"
+                              : s.kind == K::Ellipse          ? "v:oval"
+                              : s.kind == K::RoundedRectangle ? "v:roundrect"
+                              : s.kind == K::Rectangle || s.kind == K::TextBox ? "v:rect"
+                                                                               : "";
+  if (el.empty() || boxes.size() > 1) return {};
+  const doc::Float& fl = s.float_;
+  std::string style;
+  if (fl.wrap != doc::Wrap::Inline) {
+    style = "position:absolute;margin-left:" + vml_pt_exact(fl.x) + ";margin-top:" + vml_pt_exact(fl.y) + ";";
+    const bool behind = fl.wrap == doc::Wrap::BehindText;
+    style += "z-index:" + std::string(behind ? "-" : "") + std::to_string(z) + ";";
+  }
+  if (!line) style += "width:" + vml_pt_exact(s.w) + ";height:" + vml_pt_exact(s.h);
+  const float rot = normalized_rot(fl.rot);
+  if (rot != 0) style += fmt::format(";rotation:{:.0f}", rot);
+  if (fl.flip_h || fl.flip_v) style += std::string(";flip:") + (fl.flip_h ? "x" : "") + (fl.flip_h && fl.flip_v ? " " : "") +
+                                       (fl.flip_v ? "y" : "");
+  if (fl.wrap != doc::Wrap::Inline) {
+    if (fl.h_align) style += ";mso-position-horizontal:" + std::string(align_word(*fl.h_align, true));
+    style += ";mso-position-horizontal-relative:" + std::string(vml_h_rel(fl.h_rel));
+    if (fl.v_align) style += ";mso-position-vertical:" + std::string(align_word(*fl.v_align, false));
+    style += ";mso-position-vertical-relative:" + std::string(vml_v_rel(fl.v_rel));
+  }
+  if (!style.empty() && style.front() == ';') style.erase(0, 1);
+  W w;
+  w.buf.clear();
+  std::vector<xml::AttrPair> a{{"style", style}};
+  std::string from, to, fill, stroke, weight;
+  if (line) {
+    // The line runs from corner to corner of its box, turned by the flips.
+    const std::string x0 = vml_pt_exact(0), y0 = vml_pt_exact(0), x1 = vml_pt_exact(s.w), y1 = vml_pt_exact(s.h);
+    from = (fl.flip_h ? x1 : x0) + "," + (fl.flip_v ? y1 : y0);
+    to = (fl.flip_h ? x0 : x1) + "," + (fl.flip_v ? y0 : y1);
+    a.emplace_back("from", from);
+    a.emplace_back("to", to);
+  }
+  if (s.fill && !line) {
+    fill = "#" + s.fill->hex();
+    a.emplace_back("fillcolor", fill);
+  } else {
+    a.emplace_back("filled", "f");
+  }
+  if (s.stroke) {
+    stroke = "#" + s.stroke->hex();
+    weight = fmt::format("{:.2f}pt", std::isfinite(s.stroke_width) ? std::clamp(s.stroke_width, 0.0f, 100.0f) : 0.0f);
+    a.emplace_back("strokecolor", stroke);
+    a.emplace_back("strokeweight", weight);
+  } else {
+    a.emplace_back("stroked", "f");
+  }
+  w.open("w:pict");
+  w.open(el, a);
+  if (line && (s.extra.arrow_start || s.extra.arrow_end)) {
+    std::vector<xml::AttrPair> ends;
+    if (s.extra.arrow_start) ends.emplace_back("startarrow", "block");
+    if (s.extra.arrow_end) ends.emplace_back("endarrow", "block");
+    w.empty("v:stroke", ends);
+  }
+  if (!boxes.empty()) {
+    w.open("v:textbox");
+    w.open("w:txbxContent");
+    w.raw(boxes.front());
+    w.close("w:txbxContent");
+    w.close("v:textbox");
+  }
+  switch (fl.wrap) {
+    case doc::Wrap::Square: w.empty("w10:wrap", {{"type", "square"}}); break;
+    case doc::Wrap::Tight: w.empty("w10:wrap", {{"type", "tight"}}); break;
+    case doc::Wrap::Through: w.empty("w10:wrap", {{"type", "through"}}); break;
+    case doc::Wrap::TopAndBottom: w.empty("w10:wrap", {{"type", "topAndBottom"}}); break;
+    default: break;
+  }
+  w.close(el);
+  w.close("w:pict");
+  return std::move(w.buf);
 }
 
 }  // namespace
@@ -384,7 +589,7 @@ bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharP
   if (file == media_files.end() || bytes == doc.media.end() || !bytes->second) return false;
   drawing_run_open(w, props);
   const std::string id = fresh_drawing_id();
-  drawing_open(w, p->float_, p->w, p->h, id, "Picture " + id, p->alt);
+  drawing_open(w, p->float_, p->w, p->h, id, name_of(p->float_, "Picture " + id), p->alt);
   graphic_open(w, uri::NS_PIC);
   pic(w, object, file->second, 0, 0, rels);
   graphic_close(w);
@@ -396,10 +601,38 @@ bool Writer::shape_run(W& w, const doc::InlineObject& object, const doc::CharPro
                        uint32_t depth) {
   const auto* s = object.as<doc::InlineObject::Shape>();
   if (!s) return false;
-  drawing_run_open(w, props);
+  const Fallback fallback = fallback_for(object, s->float_);
+  if (fallback.kept && fallback.kept->alone) {
+    // Read as VML alone and unchanged: written back as it was read, with
+    // the text box's content as it is now.
+    std::vector<std::string> boxes;
+    if (auto content = box_content(*s, rels, depth)) boxes.push_back(std::move(*content));
+    if (auto markup = with_box_contents(fallback.kept->fallback_xml, boxes)) {
+      rev_open(w, props);
+      w.open("w:r");
+      rpr(w, props);
+      w.raw(*markup);
+      w.close("w:r");
+      rev_close(w, props);
+      return true;
+    }
+    if (!vml_of(*s, {}, 0).empty())
+      return shape_run_drawing(w, object, Fallback{nullptr, &object, &object}, props, rels, depth);
+    ++stale_fallbacks;
+    return shape_run_drawing(w, object, Fallback{}, props, rels, depth);
+  }
+  return shape_run_drawing(w, object, fallback, props, rels, depth);
+}
+
+bool Writer::shape_run_drawing(W& w, const doc::InlineObject& object, const Fallback& fallback,
+                               const doc::CharProps& props, PartRels& rels, uint32_t depth) {
+  const auto* s = object.as<doc::InlineObject::Shape>();
+  choice_run_open(w, fallback, "wps", props);
   const std::string id = shape_docpr(s->extra.id);
   const doc::Freeform* free = s->freeform ? &**s->freeform : nullptr;
-  const std::string name = story::shape_name(s->kind, free, id);
+  // An ink drawing's name says its tool, which the freeform holds.
+  const std::string name = free && free->ink ? story::shape_name(s->kind, free, id)
+                                             : name_of(s->float_, story::shape_name(s->kind, free, id));
   doc::Float fl = s->float_;
   const std::array<float, 4> need = s->effects.extent();
   for (size_t k = 0; k < 4; ++k) {
@@ -414,7 +647,7 @@ bool Writer::shape_run(W& w, const doc::InlineObject& object, const doc::CharPro
   graphic_open(w, uri::NS_WPS);
   wsp(w, object, std::nullopt, 0, 0, rels, depth);
   graphic_close(w);
-  drawing_run_close(w, fl, props);
+  choice_run_close(w, fallback, fl, props);
   return true;
 }
 
@@ -424,7 +657,8 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
   const auto* g = object.as<IO::Group>();
   if (!g) return false;
   const bool canvas = g->canvas.has_value();
-  if (canvas) {
+  const Fallback fallback = fallback_for(object, g->float_);
+  if (canvas && !fallback.kept) {
     // The canvas goes inside a choice that names what it requires, with a
     // VML fallback beside it (canvas_fallback).
     rev_open(w, props);
@@ -434,10 +668,11 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
     w.open("mc:Choice", {{"Requires", "wpc"}});
     w.open("w:drawing");
   } else {
-    drawing_run_open(w, props);
+    choice_run_open(w, fallback, "wpg", props);
   }
   const std::string id = fresh_drawing_id();
-  drawing_open(w, g->float_, g->w, g->h, id, (g->canvas ? "Canvas " : "Group ") + id, g->float_.alt.text);
+  drawing_open(w, g->float_, g->w, g->h, id, name_of(g->float_, (g->canvas ? "Canvas " : "Group ") + id),
+               g->float_.alt.text);
   graphic_open(w, canvas ? uri::NS_WPC : uri::NS_WPG);
   if (canvas) {
     w.open("wpc:wpc");
@@ -499,7 +734,7 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
     w.close("wpg:wgp");
   }
   graphic_close(w);
-  if (canvas) {
+  if (canvas && !fallback.kept) {
     w.close(frame_name(g->float_));
     w.close("w:drawing");
     w.close("mc:Choice");
@@ -508,7 +743,7 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
     w.close("w:r");
     rev_close(w, props);
   } else {
-    drawing_run_close(w, g->float_, props);
+    choice_run_close(w, fallback, g->float_, props);
   }
   return true;
 }
@@ -531,7 +766,7 @@ bool Writer::graphic_run(W& w, const doc::InlineObject& object, const doc::CharP
   if (frame.empty()) return false;
   drawing_run_open(w, props);
   const std::string id = fresh_drawing_id();
-  const std::string name = (graphic.kind == doc::GraphicKind::Diagram ? "Diagram " : "Chart ") + id;
+  const std::string name = name_of(g->float_, (graphic.kind == doc::GraphicKind::Diagram ? "Diagram " : "Chart ") + id);
   drawing_open(w, g->float_, g->w, g->h, id, name, g->alt);
   w.empty("wp:cNvGraphicFramePr");
   w.raw(frame);

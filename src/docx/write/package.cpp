@@ -481,6 +481,10 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.warn("docx: left out " + std::to_string(writer.left_out_drawings) +
            (writer.left_out_drawings == 1 ? " picture or drawing" : " pictures and drawings") +
            " that can't be written (a picture without its bytes, a chart or diagram, a nested group)");
+  if (writer.stale_fallbacks)
+    a.warn("docx: " + std::to_string(writer.stale_fallbacks) +
+           (writer.stale_fallbacks == 1 ? " changed drawing is" : " changed drawings are") +
+           " written without the VML copy older programs show in its place (it showed the drawing as it was)");
   // Each message once, in the order first met.
   std::vector<std::string> said;
   for (std::string& message : writer.warnings) {

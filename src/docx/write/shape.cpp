@@ -11,6 +11,7 @@
 #include "docx/xml/writer.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cmath>
 #include <string>
@@ -275,7 +276,10 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
   const bool ink = custom && free->ink.has_value();
   w.open("wps:wsp");
   if (id) {
-    const std::string name = story::shape_name(s->kind, free, *id);
+    std::string name = story::shape_name(s->kind, free, *id);
+    // A member keeps the name the file gave it, unless the name says an
+    // ink drawing's tool, which the freeform holds.
+    if (!ink && s->float_.kept && !(*s->float_.kept)->name.empty()) name = (*s->float_.kept)->name;
     story::nv_props(w, "wps:cNvPr", *id, name, s->float_.alt.text, s->float_);
   }
   if (is_connector(s->kind)) {
@@ -374,7 +378,12 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
         w.open("wps:txbx");
       }
       w.open("w:txbxContent");
+      // Boxes inside this one belong to its content, not to the capture.
+      std::vector<std::string>* capture = std::exchange(box_capture, nullptr);
+      const size_t start = w.buf.size();
       blocks(w, part->blocks, rels, false, depth + 1);
+      box_capture = capture;
+      if (box_capture) box_capture->push_back(w.buf.substr(start));
       w.close("w:txbxContent");
       w.close("wps:txbx");
       box_budget.stack.pop_back();

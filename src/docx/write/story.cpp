@@ -41,6 +41,13 @@ bool is_toc_entry(const doc::Paragraph& p) {
   return s.size() >= 3 && s.starts_with("TOC") && s != "TOCHeading";
 }
 
+// The heading Word and pandoc ("TOCHeading") or LibreOffice
+// ("ContentsHeading") put inside the table of contents' wrapper.
+bool is_toc_heading(const doc::Paragraph& p) {
+  if (p.section || !p.props->style) return false;
+  return *p.props->style == "TOCHeading" || *p.props->style == "ContentsHeading";
+}
+
 }  // namespace
 
 namespace story {
@@ -62,28 +69,53 @@ bool is_toc(std::string_view instr) {
   return ascii::iequals(word, "toc");
 }
 
-std::optional<std::pair<size_t, size_t>> toc_span(const doc::BlockList& list) {
+std::optional<TocSpan> toc_span(const doc::BlockList& list) {
   std::optional<size_t> first;
+  bool range = false;
   for (size_t i = 0; i < list.size() && !first; ++i) {
     const doc::Paragraph* p = list[i]->para();
     if (!p || p->section) continue;
     for (const doc::InlineObject& o : p->objects) {
       const auto* f = o.as<doc::InlineObject::Field>();
-      if (f && f->result.empty() && is_toc(f->instr)) {
+      const auto* s = o.as<doc::InlineObject::FieldStart>();
+      if ((f && f->result.empty() && is_toc(f->instr)) || (s && is_toc(s->instr))) {
         first = i;
+        range = s != nullptr;
         break;
       }
     }
   }
-  if (!first || *first + 1 >= list.size()) return std::nullopt;
+  if (!first) return std::nullopt;
+  const doc::Paragraph* before = *first > 0 ? list[*first - 1]->para() : nullptr;
+  const size_t start = before && is_toc_heading(*before) ? *first - 1 : *first;
+  if (range) {
+    // A filled-in table: the wrapper ends with the paragraph that ends the
+    // field, which runs over the entries; none found, no wrapper.
+    int64_t depth = 0;
+    bool begun = false;
+    for (size_t i = *first; i < list.size(); ++i) {
+      const doc::Paragraph* p = list[i]->para();
+      if (!p) return std::nullopt;
+      for (const doc::InlineObject& o : p->objects) {
+        if (o.as<doc::InlineObject::FieldStart>()) {
+          ++depth;
+          begun = true;
+        } else if (o.as<doc::InlineObject::FieldEnd>() && begun && --depth == 0) {
+          return TocSpan{start, *first, i, true};
+        }
+      }
+    }
+    return std::nullopt;
+  }
   size_t count = 0;
   for (size_t i = *first + 1; i < list.size(); ++i) {
     const doc::Paragraph* p = list[i]->para();
     if (!p || !is_toc_entry(*p)) break;
     ++count;
   }
-  if (count == 0) return std::nullopt;
-  return std::pair{*first, *first + count};
+  // A table of contents not yet filled in (as pandoc and LibreOffice write
+  // one) is wrapped as well, with the heading that introduces it.
+  return TocSpan{start, *first, *first + count, false};
 }
 
 }  // namespace story
@@ -94,22 +126,23 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
     return;
   }
   const sdt::Plan controls = sdt::plan(list);
-  const std::optional<std::pair<size_t, size_t>> span = body ? story::toc_span(list) : std::nullopt;
+  const std::optional<story::TocSpan> span = body ? story::toc_span(list) : std::nullopt;
   // Plain indexes: the optional itself upsets g++'s flow analysis.
   const bool toc = span.has_value();
-  const size_t toc_first = toc ? span->first : 0;
-  const size_t toc_last = toc ? span->second : 0;
+  const size_t toc_start = toc ? span->start : 0;
+  const size_t toc_first = toc ? span->field : 0;
+  const size_t toc_last = toc ? span->last : 0;
+  // Only entries written after the field paragraph take its field over.
+  const bool toc_entries = toc && !span->range && toc_last > toc_first;
   bool captured = false;
   for (size_t u = 0; u < list.size(); ++u) {
     const doc::Block& block = *list[u];
     for (const doc::ContentControl* control : controls.opens[u]) sdt::open(w, *control, warnings);
     if (toc) {
-      if (u == toc_first) {
-        w.raw(TOC_SDT_START);
-        toc_capture = true;
-      }
-      toc_first_entry = u == toc_first + 1 && captured;
-      toc_last_entry = u == toc_last && captured;
+      if (u == toc_start) w.raw(TOC_SDT_START);
+      if (u == toc_first && toc_entries) toc_capture = true;
+      toc_first_entry = toc_entries && u == toc_first + 1 && captured;
+      toc_last_entry = toc_entries && u == toc_last && captured;
     }
     if (const doc::Paragraph* p = block.para()) {
       inline_controls = controls.inline_in(u);
@@ -118,7 +151,7 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
       table(w, *t, rels, depth);
     }
     if (toc) {
-      if (u == toc_first) {
+      if (u == toc_first && toc_entries) {
         toc_capture = false;
         captured = toc_field != nullptr;
       }

@@ -35,6 +35,7 @@ struct Table;
 struct InlineObject;
 struct SectionProps;
 struct Float;
+struct FrameKept;
 struct NoteProps;
 template <typename T>
 struct PropChange;
@@ -45,6 +46,7 @@ struct Ruby;
 struct NoteRef;
 struct Opaque;
 struct Image;
+struct Shape;
 }  // namespace obj
 namespace eq {
 struct Enclosure;
@@ -162,6 +164,11 @@ class Writer {
   size_t left_out_drawings = 0;
   /// The document's watermark went where a header held one.
   bool watermark_written = false;
+  /// Drawings whose kept fallback was left out because they changed.
+  size_t stale_fallbacks = 0;
+  /// While set, the content of each text box a shape writes (not of boxes
+  /// inside them), for the fallback that shows the same text.
+  std::vector<std::string>* box_capture = nullptr;
   /// Kept parts and the naming of extra parts.
   std::unique_ptr<EmbedWriter> embed;
   /// The SmartArt part writers; none yet, so a diagram that only has its
@@ -260,6 +267,34 @@ class Writer {
   void drawing_run_open(W& w, const doc::CharProps& props);
   void canvas_fallback(W& w, const doc::InlineObject& canvas);
   void drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps& props);
+  /// What a drawing's run carries for older programs: its kept markup as
+  /// read while the object is unchanged, else markup made again from a
+  /// changed shape; neither for a drawing that kept none or that can't be
+  /// made again (counted in `stale_fallbacks`).
+  struct Fallback {
+    const doc::FrameKept* kept = nullptr;
+    const doc::InlineObject* remade = nullptr;
+    /// The drawing, for a fallback made again when the kept one no longer
+    /// fits its text boxes.
+    const doc::InlineObject* object = nullptr;
+    bool any() const { return kept != nullptr || remade != nullptr; }
+  };
+  Fallback fallback_for(const doc::InlineObject& object, const doc::Float& fl);
+  /// A drawing's run opened inside a choice that requires `requires_` when
+  /// it has a fallback, else as drawing_run_open; text boxes are captured
+  /// meanwhile.
+  void choice_run_open(W& w, const Fallback& fallback, std::string_view requires_, const doc::CharProps& props);
+  /// Closes what choice_run_open opened, writing the fallback with the
+  /// captured text-box content.
+  void choice_run_close(W& w, const Fallback& fallback, const doc::Float& fl, const doc::CharProps& props);
+  /// A shape as a `w:drawing` run, with the fallback beside it when there
+  /// is one.
+  bool shape_run_drawing(W& w, const doc::InlineObject& object, const Fallback& fallback, const doc::CharProps& props,
+                         PartRels& rels, uint32_t depth);
+  /// A shape's text-box content as its own markup, for VML written in
+  /// place of the shape; none when the shape has no text box.
+  std::optional<std::string> box_content(const doc::obj::Shape& shape, PartRels& rels, uint32_t depth);
+  std::vector<std::string> captured_boxes;
   /// Takes the table-of-contents field to be written around its entries.
   void capture_toc(std::string_view instr, bool locked, const doc::CharProps& props);
   bool usable(uint32_t rev) const;
@@ -273,8 +308,20 @@ void field_begin_run(W& w, bool locked, const doc::CharProps& props);
 void field_end_run(W& w, const doc::CharProps& props);
 /// A text element: w:delText inside a deletion, else w:t.
 void text_el(W& w, bool deleted, std::string_view text);
-/// The table of contents of a block list: (field paragraph, last entry).
-std::optional<std::pair<size_t, size_t>> toc_span(const doc::BlockList& list);
+/// The table of contents of a block list: the field paragraph and the
+/// entries after it.
+struct TocSpan {
+  /// The first block inside the wrapper: the field paragraph, or the
+  /// heading just before it.
+  size_t start = 0;
+  size_t field = 0;
+  /// The last entry; `field` when there are none.
+  size_t last = 0;
+  /// The field runs over the entries as its own start and end (as read
+  /// from a filled-in table), so nothing needs to carry it over.
+  bool range = false;
+};
+std::optional<TocSpan> toc_span(const doc::BlockList& list);
 /// Whether a field instruction is a table of contents ("TOC ...").
 bool is_toc(std::string_view instr);
 /// The children of w:sectPr after the header and footer references.

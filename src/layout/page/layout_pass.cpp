@@ -795,6 +795,8 @@ PassResult Pass::run() {
     const size_t first_block = std::min(next_block, blocks);
     const doc::SectionStart start = i == 0 ? doc::SectionStart::NextPage : props.start;
     m_builder.section_index = i;
+    // Where a section that begins mid-page starts: (page, y).
+    std::optional<std::pair<size_t, float>> rules_from;
     if (resumed) {
       PassCarry carry{m_fresh_break};
       recall->restore_start(m_builder, m_ctx, carry);
@@ -815,6 +817,9 @@ PassResult Pass::run() {
       const float y = deepest();
       m_builder.top = m_builder.cursor = y;
       m_builder.columns_bottom = {y, y};
+      // The page began with another section: the lines between this
+      // section's columns are drawn once its end on the page is known.
+      if (m_print) rules_from = std::pair{m_builder.pages.size() - 1, y};
     } else {
       // A page that a page break has just started takes the new section
       // (as LibreOffice lays it out) instead of staying blank.
@@ -874,6 +879,15 @@ PassResult Pass::run() {
     if (m_stopped) return finish_partial(*recall);
     if (taken_over) break;
     if (section_snap) balance(std::move(*section_snap), last, top);
+    if (rules_from && rules_from->first < m_builder.pages.size()) {
+      // Down to the section's deepest column where it ends on that page,
+      // else to the foot of the page's text area.
+      Page& page = m_builder.pages[rules_from->first];
+      const bool ends_here = rules_from->first + 1 == m_builder.pages.size();
+      const float bottom = ends_here ? deepest() : page.body.y + page.body.h;
+      if (bottom > rules_from->second)
+        for (Placed& rule : column_rules(props, rules_from->second, bottom)) page.items.push_back(std::move(rule));
+    }
     next_block = last + 1;
     if (m_note_options[i].endnotes.pos == doc::NotePos::SectEnd && !m_builder.pages.empty()) {
       std::vector<uint32_t> ids;

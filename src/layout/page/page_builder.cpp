@@ -32,6 +32,21 @@ float text_width(const doc::SectionProps& s) {
 
 }  // namespace
 
+std::vector<Placed> column_rules(const doc::SectionProps& section, float top, float bottom) {
+  std::vector<Placed> rules;
+  const std::vector<doc::ColumnBox> boxes = section.column_boxes();
+  if (!section.columns.separator || section.columns.count < 2 || boxes.size() < 2) return rules;
+  for (size_t i = 0; i + 1 < boxes.size(); ++i) {
+    const doc::ColumnBox& a = boxes[i];
+    const doc::ColumnBox& b = boxes[i + 1];
+    const doc::ColumnBox& left = b.x < a.x ? b : a;
+    const doc::ColumnBox& right = b.x < a.x ? a : b;
+    const float x = section.margin_left + section.gutter + (left.x + left.width + right.x) / 2;
+    rules.push_back(plain_rule(x, top, x, bottom));
+  }
+  return rules;
+}
+
 float PageBuilder::note_area_height() const {
   if (notes.empty()) return 0;
   const std::optional<NoteSep>& sep = notes.front().cont == 1 ? seps.continuation : seps.separator;
@@ -53,16 +68,8 @@ void PageBuilder::new_page(size_t first_block, float new_top) {
   std::vector<Placed> items;
   if (!endless) items = page_border_rules(*section);
   const std::vector<doc::ColumnBox> boxes = section->column_boxes();
-  if (!endless && section->columns.separator && section->columns.count >= 2 && boxes.size() >= 2) {
-    for (size_t i = 0; i + 1 < boxes.size(); ++i) {
-      const doc::ColumnBox& a = boxes[i];
-      const doc::ColumnBox& b = boxes[i + 1];
-      const doc::ColumnBox& left = b.x < a.x ? b : a;
-      const doc::ColumnBox& right = b.x < a.x ? a : b;
-      const float x = section->margin_left + section->gutter + (left.x + left.width + right.x) / 2;
-      items.push_back(plain_rule(x, new_top, x, area_bottom));
-    }
-  }
+  if (!endless)
+    for (Placed& rule : column_rules(*section, new_top, area_bottom)) items.push_back(std::move(rule));
   first_flow = items.size();
   Page page;
   page.items = std::move(items);

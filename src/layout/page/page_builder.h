@@ -162,4 +162,8 @@ struct Snap {
   void rewind(PageBuilder& builder, Ctx& ctx) const;
 };
 
+/// The lines a section asks for between its columns, from `top` to
+/// `bottom` on the page; none when it asks for none or has one column.
+std::vector<Placed> column_rules(const doc::SectionProps& section, float top, float bottom);
+
 }  // namespace brivel::layout::page

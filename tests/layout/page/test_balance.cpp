@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -151,6 +152,63 @@ TEST(ColumnBalancing, OnlyBeforeAContinuousSectionOfTopAlignedColumns) {
     // when the columns fill theirs).
     if (cols.after > 0) {
       EXPECT_EQ(cols.after, *std::max_element(cols.bottoms.begin(), cols.bottoms.end())) << c.name;
+    }
+  }
+}
+
+// A section of columns with lines between them that begins below another
+// section on the page: the lines run from its top to its deepest column,
+// and a page it begins on its own has them from the top as well.
+TEST(ColumnBalancing, LinesBetweenColumnsOfASectionBegunMidPage) {
+  ASSERT_TRUE(BALANCE_WITHOUT_SYSTEM_FONTS);
+  const auto rules_of = [](const Page& page) {
+    std::vector<Rule> rules;
+    for (const Placed& item : page.items)
+      if (const auto* rule = std::get_if<Rule>(&item.item)) rules.push_back(*rule);
+    return rules;
+  };
+  struct Case {
+    const char* name;
+    size_t intro_lines;
+    size_t columned_lines;
+    bool separator;
+    // Per page: (x, top, bottom) of each rule.
+    std::vector<std::vector<std::array<float, 3>>> rules;
+  };
+  // The page's text area is 72..720; the two columns meet at x 306.
+  const Case cases[] = {
+      {"below two lines, balanced to three", 2, 6, true, {{{306, 112, 172}}}},
+      {"not asked for", 2, 6, false, {{}}},
+      // The first page runs to the foot of its text area (30 lines a
+      // column); the page the section goes on to has its lines from the
+      // top of its text area, as every page a section begins has.
+      {"running onto the next page", 2, 100, true, {{{306, 112, 720}}, {{306, 72, 720}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Document d;
+    d.body.clear();
+    for (size_t i = 0; i < c.intro_lines + c.columned_lines + 2; ++i) d.body.push_back(doc::para_block(balance_line()));
+    doc::SectionProps intro;
+    d.body[c.intro_lines - 1].make_mut().para()->section = intro;
+    doc::SectionProps columned;
+    columned.columns.count = 2;
+    columned.columns.space = 36;
+    columned.columns.separator = c.separator;
+    columned.start = doc::SectionStart::Continuous;
+    d.body[c.intro_lines + c.columned_lines - 1].make_mut().para()->section = columned;
+    d.last_section.start = doc::SectionStart::Continuous;
+    const DocLayout l = lay_out(d);
+    ASSERT_GE(l.pages.size(), c.rules.size());
+    for (size_t p = 0; p < c.rules.size(); ++p) {
+      const std::vector<Rule> rules = rules_of(l.pages[p]);
+      ASSERT_EQ(rules.size(), c.rules[p].size()) << "page " << p;
+      for (size_t k = 0; k < rules.size(); ++k) {
+        EXPECT_EQ(rules[k].x0, c.rules[p][k][0]);
+        EXPECT_EQ(rules[k].x1, c.rules[p][k][0]);
+        EXPECT_NEAR(rules[k].y0, c.rules[p][k][1], 0.01f) << "page " << p;
+        EXPECT_NEAR(rules[k].y1, c.rules[p][k][2], 0.01f) << "page " << p;
+      }
     }
   }
 }

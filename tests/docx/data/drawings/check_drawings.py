@@ -11,10 +11,14 @@ fixtures made by make_fixtures.py.
   VML fallback, and reads back as a canvas;
 - the header watermark becomes the document's watermark and is written back
   in the header; VML WordArt is kept and said;
+- drawings keep their names, and unchanged ones the VML fallback they were
+  read with; the VML horizontal line goes back as VML;
 - every written XML part is well-formed.
 
-With --peers, LibreOffice opens the saved canvas and WordArt files
-(`soffice --convert-to txt`); exit 77 when it is missing.
+With --peers, LibreOffice opens the saved canvas, WordArt, watermark,
+fallback and horizontal-line files (`soffice --convert-to txt`) and finds
+the names and text-box words of the saved drawings; exit 77 when it is
+missing.
 Usage: check_drawings.py BRIVEL_CLI [--peers]"""
 import json
 import os
@@ -99,12 +103,13 @@ try:
     well_formed(out('canvas.docx'))
     doc = part(out('canvas.docx'), 'word/document.xml')
     m = re.search(r'<mc:AlternateContent><mc:Choice Requires="wpc"><w:drawing>.*?<wpc:wpc>.*?</wpc:wpc>.*?'
-                  r'</mc:Choice><mc:Fallback><w:pict><v:group [^>]*>(.*?)</v:group></w:pict></mc:Fallback>'
+                  r'</mc:Choice><mc:Fallback>(<w:pict>.*?</w:pict>)</mc:Fallback>'
                   r'</mc:AlternateContent>', doc, flags=re.S)
+    fallback = lambda text: re.search(r'<mc:Fallback>(.*?)</mc:Fallback>', text, flags=re.S).group(1)
     if not m:
         fail('canvas: not written inside mc:AlternateContent with a VML fallback')
-    elif not re.search(r'<v:rect [^>]*fillcolor="#FF9900"', m.group(1)) or '<v:oval ' not in m.group(1):
-        fail('canvas: the fallback lacks its shapes: %s' % m.group(1))
+    elif m.group(1) != fallback(part(src('canvas.docx'), 'word/document.xml')):
+        fail('canvas: the fallback is not the one read: %s' % m.group(1))
     convert(out('canvas.docx'), out('canvas2.docx'))
     if doc.count('<wpc:wpc>') != 1 or part(out('canvas2.docx'), 'word/document.xml').count('<wpc:wpc>') != 1:
         fail('canvas: does not read back as one canvas')
@@ -136,12 +141,40 @@ try:
         fail('WordArt: its markup is gone')
     well_formed(out('vml_wordart.docx'))
 
+    # Fallbacks and names: each drawing keeps its name, and the unchanged
+    # text box and group keep the VML fallback they were read with.
+    convert(src('fallbacks.docx'), out('fallbacks.docx'))
+    well_formed(out('fallbacks.docx'))
+    doc = part(out('fallbacks.docx'), 'word/document.xml')
+    for name in ['Callout', 'Eyes', 'Left eye', 'Right eye', 'Company logo']:
+        if 'name="%s"' % name not in doc:
+            fail('fallbacks: the name %r is gone' % name)
+    if 'title="Note"' not in doc or 'descr="A boxed note"' not in doc:
+        fail('fallbacks: title or description lost')
+    source = part(src('fallbacks.docx'), 'word/document.xml')
+    read_fallbacks = elements(source, r'<mc:Fallback>.*?</mc:Fallback>')
+    written = elements(doc, r'<mc:Fallback>.*?</mc:Fallback>')
+    # Our text runs say they keep their spaces; nothing else differs.
+    written = [f.replace('<w:t xml:space="preserve">', '<w:t>') for f in written]
+    if len(read_fallbacks) != 2 or written != read_fallbacks:
+        fail('fallbacks: not written back as read:\n  %s\n  %s' % (read_fallbacks, written))
+    if elements(doc, r'<mc:Choice Requires="(\w+)">') != ['wps', 'wpg']:
+        fail('fallbacks: the choices do not require what they did')
+
+    # The VML horizontal line goes back as the VML it was read as.
+    convert(src('vml_hr.docx'), out('vml_hr.docx'))
+    well_formed(out('vml_hr.docx'))
+    rule = elements(part(src('vml_hr.docx'), 'word/document.xml'), r'<w:pict>.*?</w:pict>')
+    doc = part(out('vml_hr.docx'), 'word/document.xml')
+    if len(rule) != 1 or rule[0] not in doc or '<w:drawing>' in doc:
+        fail('horizontal line: not written back as its VML: %s' % doc)
+
     if PEERS:
         soffice = shutil.which('soffice')
         if not soffice:
             print('skip: soffice is missing')
             sys.exit(77)
-        for name in ['canvas.docx', 'vml_wordart.docx', 'watermark.docx']:
+        for name in ['canvas.docx', 'vml_wordart.docx', 'watermark.docx', 'fallbacks.docx', 'vml_hr.docx']:
             profile = 'file://' + os.path.join(tmp, 'lo-profile')
             run = subprocess.run([soffice, '--headless', '-env:UserInstallation=' + profile, '--convert-to', 'txt',
                                   '--outdir', os.path.join(tmp, 'lo'), out(name)],
@@ -152,6 +185,17 @@ try:
         with open(os.path.join(tmp, 'lo', 'canvas.txt'), encoding='utf-8-sig') as f:
             if 'After it.' not in f.read():
                 fail('LibreOffice: the text after the canvas is missing')
+        # LibreOffice's own file of the saved drawings holds the text box's
+        # words and the names of the picture and the group's members.
+        profile = 'file://' + os.path.join(tmp, 'lo-profile')
+        subprocess.run([soffice, '--headless', '-env:UserInstallation=' + profile, '--convert-to', 'fodt',
+                        '--outdir', os.path.join(tmp, 'lo'), out('fallbacks.docx')],
+                       capture_output=True, text=True, timeout=300)
+        with open(os.path.join(tmp, 'lo', 'fallbacks.fodt'), encoding='utf-8') as f:
+            fodt = f.read()
+        for want in ['Boxed words', 'After the drawings.', 'draw:name="Company logo"', 'draw:name="Left eye"']:
+            if want not in fodt:
+                fail('LibreOffice: %r is missing from the saved drawings' % want)
 finally:
     shutil.rmtree(tmp, ignore_errors=True)
 

@@ -3,9 +3,14 @@
 DrawingML and VML as Word writes it (a drawing canvas with its fallback,
 named preset shapes with adjust values, gradient, pattern, see-through and
 dashed paint, a header watermark, VML WordArt, a group with a level line).
+Also drawings that carry more than the model: shapes and a group inside a
+choice with Word's VML fallback beside it, with their own names, a named
+picture, and a VML horizontal line.
 Run it from anywhere: python3 make_fixtures.py"""
 import os
+import struct
 import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -32,7 +37,14 @@ def info(part):
     return i
 
 
-def package(name, body, header=None):
+def tiny_png():
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(b'\x00\x30\x60\x90')) + chunk(b'IEND', b''))
+
+
+def package(name, body, header=None, media=None):
     types = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
              '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
              '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -42,6 +54,10 @@ def package(name, body, header=None):
     rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">')
     refs = ''
+    if media:
+        types += '<Default Extension="png" ContentType="image/png"/>'
+        rels += ('<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                 'relationships/image" Target="media/logo.png"/>')
     if header:
         types += ('<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-'
                   'officedocument.wordprocessingml.header+xml"/>')
@@ -60,6 +76,8 @@ def package(name, body, header=None):
                             'relationships/officeDocument" Target="word/document.xml"/></Relationships>'),
                            ('word/document.xml', doc), ('word/_rels/document.xml.rels', rels)]:
             z.writestr(info(part), text)
+        if media:
+            z.writestr(info('word/media/logo.png'), media)
         if header:
             z.writestr(info('word/header1.xml'),
                        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:hdr ' + NS + '><w:p>' + header +
@@ -197,7 +215,61 @@ def wordart():
     package('vml_wordart.docx', para('Legacy VML WordArt follows.') + art)
 
 
+def frame(shape_id, name, inner, uri, extra=''):
+    return ('<w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="1440000" cy="720000"/>'
+            '<wp:effectExtent l="0" t="0" r="0" b="0"/><wp:docPr id="%d" name="%s"%s/><wp:cNvGraphicFramePr/>'
+            '<a:graphic><a:graphicData uri="%s">%s</a:graphicData></a:graphic></wp:inline></w:drawing>'
+            % (shape_id, name, extra, uri, inner))
+
+
+def fallbacks():
+    """A text box and a group inside choices with their VML fallbacks, a
+    named picture; every drawing has its own name."""
+    box = ('<wps:wsp><wps:cNvSpPr txBox="1"/>' +
+           sp_pr(0, 0, 1440000, 720000, '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom>', SOLID, LINE) +
+           '<wps:txbx><w:txbxContent><w:p><w:r><w:t>Boxed words</w:t></w:r></w:p></w:txbxContent></wps:txbx>'
+           '<wps:bodyPr/></wps:wsp>')
+    box_vml = ('<w:pict><v:rect id="Callout" o:spid="_x0000_s1026" style="width:113.4pt;height:56.7pt" '
+               'fillcolor="#8fb4e3" strokecolor="#036" strokeweight="2.25pt"><v:textbox><w:txbxContent><w:p><w:r>'
+               '<w:t>Boxed words</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict>')
+    member = lambda i, x, name: ('<wps:wsp><wps:cNvPr id="%d" name="%s"/><wps:cNvSpPr/>' % (i, name) +
+                                 sp_pr(x, 0, 540000, 720000, '<a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom>',
+                                       SOLID, LINE) + '<wps:bodyPr/></wps:wsp>')
+    group = ('<wpg:wgp><wpg:cNvGrpSpPr/><wpg:grpSpPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1440000" cy="720000"/>'
+             '<a:chOff x="0" y="0"/><a:chExt cx="1440000" cy="720000"/></a:xfrm></wpg:grpSpPr>' +
+             member(62, 0, 'Left eye') + member(63, 900000, 'Right eye') + '</wpg:wgp>')
+    group_vml = ('<w:pict><v:group id="Eyes" style="width:113.4pt;height:56.7pt" coordsize="1440,720">'
+                 '<v:oval style="position:absolute;left:0;top:0;width:540;height:720" fillcolor="#8fb4e3"/>'
+                 '<v:oval style="position:absolute;left:900;top:0;width:540;height:720" fillcolor="#8fb4e3"/>'
+                 '</v:group></w:pict>')
+    wps = 'http://schemas.microsoft.com/office/word/2010/wordprocessingShape'
+    wpg = 'http://schemas.microsoft.com/office/word/2010/wordprocessingGroup'
+    pic = ('<pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:nvPicPr>'
+           '<pic:cNvPr id="0" name="logo.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rId9"/>'
+           '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/>'
+           '<a:ext cx="1440000" cy="720000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr>'
+           '</pic:pic>')
+    body = (para('A text box, a group and a picture, each with its own name.') +
+            '<w:p><w:r><mc:AlternateContent><mc:Choice Requires="wps">' +
+            frame(61, 'Callout', box, wps, ' title="Note" descr="A boxed note"') +
+            '</mc:Choice><mc:Fallback>' + box_vml + '</mc:Fallback></mc:AlternateContent></w:r>'
+            '<w:r><mc:AlternateContent><mc:Choice Requires="wpg">' + frame(60, 'Eyes', group, wpg) +
+            '</mc:Choice><mc:Fallback>' + group_vml + '</mc:Fallback></mc:AlternateContent></w:r>'
+            '<w:r>' + frame(64, 'Company logo', pic, 'http://schemas.openxmlformats.org/drawingml/2006/picture') +
+            '</w:r></w:p>' + para('After the drawings.'))
+    package('fallbacks.docx', body, media=tiny_png())
+
+
+def vml_hr():
+    """Word's horizontal line: a VML rectangle marked as a rule, 0 wide."""
+    rule = ('<w:p><w:r><w:pict><v:rect id="_x0000_i1025" style="width:0;height:1.5pt" o:hralign="center" '
+            'o:hrstd="t" o:hr="t" fillcolor="#a0a0a0" stroked="f"/></w:pict></w:r></w:p>')
+    package('vml_hr.docx', para('Above the line.') + rule + para('Below the line.'))
+
+
 if __name__ == '__main__':
+    fallbacks()
+    vml_hr()
     presets()
     styles()
     canvas()

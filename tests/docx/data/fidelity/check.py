@@ -36,6 +36,18 @@ EXPECTED = {
     # The link's result keeps its own formatting inside the field.
     'link': (['<w:fldChar w:fldCharType="separate"/></w:r><w:r><w:rPr><w:b/><w:color w:val="0563C1"/>'
               '<w:u w:val="single"/></w:rPr><w:t xml:space="preserve">the site</w:t>'], 'See the site now.'),
+    # A table of contents stays in its content control, heading included;
+    # the paragraph after it stays outside.
+    'toc-unfilled': (['<w:body><w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val="Table of Contents"/>'
+                      '<w:docPartUnique/></w:docPartObj></w:sdtPr><w:sdtContent><w:p><w:pPr><w:pStyle '
+                      'w:val="TOCHeading"/>',
+                      '<w:fldChar w:fldCharType="end"/></w:r></w:p></w:sdtContent></w:sdt><w:p><w:r><w:t '
+                      'xml:space="preserve">Body</w:t>'], None),
+    'toc-filled': (['<w:body><w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val="Table of Contents"/>'
+                    '<w:docPartUnique/></w:docPartObj></w:sdtPr><w:sdtContent><w:p><w:pPr><w:pStyle '
+                    'w:val="TOCHeading"/>',
+                    '<w:t xml:space="preserve">Two</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>'
+                    '</w:sdtContent></w:sdt><w:p><w:r><w:t xml:space="preserve">Body</w:t>'], None),
 }
 # What pandoc must read in the output.
 PANDOC_HOLDS = {'emoji': 'Smile \U0001F600'}

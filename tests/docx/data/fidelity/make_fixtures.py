@@ -163,5 +163,21 @@ def write(name, body):
             z.writestr(info, text.encode('utf-8'))
 
 
+# Tables of contents inside their content control: not filled in yet, with
+# its heading (as pandoc writes one), and filled in with two entries whose
+# field ends in the last one (as Word writes one).
+TOC_SDT = ('<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val="Table of Contents"/><w:docPartUnique/>'
+           '</w:docPartObj></w:sdtPr><w:sdtContent>')
+TOC_HEADING = '<w:p><w:pPr><w:pStyle w:val="TOCHeading"/></w:pPr><w:r><w:t>Contents</w:t></w:r></w:p>'
+TOC_FIELD = ('<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> TOC \\o "1-3" '
+             '\\h \\z \\u </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>')
+FIXTURES['toc-unfilled'] = (TOC_SDT + TOC_HEADING + '<w:p>' + TOC_FIELD +
+                            '<w:r><w:fldChar w:fldCharType="end"/></w:r></w:p></w:sdtContent></w:sdt>' +
+                            p('Body') + '<w:sectPr>' + SECT + '</w:sectPr>')
+FIXTURES['toc-filled'] = (TOC_SDT + TOC_HEADING + '<w:p><w:pPr><w:pStyle w:val="TOC1"/></w:pPr>' + TOC_FIELD +
+                          '<w:r><w:t>One</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val="TOC1"/></w:pPr>'
+                          '<w:r><w:t>Two</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>'
+                          '</w:sdtContent></w:sdt>' + p('Body') + '<w:sectPr>' + SECT + '</w:sectPr>')
+
 for fixture_name, fixture_body in FIXTURES.items():
     write(fixture_name, fixture_body)

@@ -1,0 +1,92 @@
+// What a drawing's frame says beyond the model: the drawing's name, and the
+// fallback markup beside a DrawingML choice that older programs read in
+// its place. Both ride on the object's placement record; the fallback is
+// written back only while the object gives the print it was read with, so
+// that a changed shape never travels with a stale picture of itself.
+
+#include "docx/read/reader.h"
+
+#include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "docx/kept_frame.h"
+
+namespace brivel::docx::read {
+
+namespace {
+
+constexpr size_t MAX_NAME_BYTES = 1'024;
+constexpr uint32_t MAX_SCAN_DEPTH = 256;
+
+doc::Float* placement(doc::InlineObject& o) {
+  using IO = doc::InlineObject;
+  if (auto* p = o.as<IO::Image>()) return &p->float_;
+  if (auto* p = o.as<IO::Shape>()) return &p->float_;
+  if (auto* p = o.as<IO::Group>()) return &p->float_;
+  if (auto* p = o.as<IO::Graphic>()) return &p->float_;
+  return nullptr;
+}
+
+const doc::Float* placement(const doc::InlineObject& o) { return placement(const_cast<doc::InlineObject&>(o)); }
+
+// Whether the markup names a relationship outside its text boxes: the
+// writer puts fresh text-box content in and could not carry the rest.
+bool names_parts(const El& el, uint32_t depth) {
+  if (depth > MAX_SCAN_DEPTH) return true;
+  if (el.name == "w:txbxContent") return false;
+  for (const Attr& a : el.attrs)
+    if (a.name.starts_with("r:") || a.name == "o:relid") return true;
+  for (const El& c : el.els())
+    if (names_parts(c, depth + 1)) return true;
+  return false;
+}
+
+doc::FrameKept& kept_of(doc::Float& fl) {
+  if (!fl.kept) fl.kept = Arc<doc::FrameKept>::make();
+  return fl.kept->make_mut();
+}
+
+}  // namespace
+
+void Reader::keep_name(doc::InlineObject& object, std::string_view name) {
+  doc::Float* fl = placement(object);
+  if (!fl || name.empty() || name.size() > MAX_NAME_BYTES) return;
+  kept_of(*fl).name = std::string(name);
+}
+
+void Reader::keep_fallback(doc::InlineObject& object, const El& fallback, std::string_view requires_) {
+  doc::Float* fl = placement(object);
+  if (!fl || names_parts(fallback, 0)) return;
+  std::string xml;
+  for (const El& c : fallback.els()) xml += c.to_xml();
+  if (xml.empty() || xml.size() > doc::Embedded::MAX_XML) return;
+  doc::FrameKept& kept = kept_of(*fl);
+  kept.fallback_xml = std::move(xml);
+  kept.requires_ = std::string(requires_);
+  fallbacks_seen = true;
+}
+
+void Reader::keep_vml_markup(doc::InlineObject& object, const El& pict) {
+  doc::Float* fl = placement(object);
+  if (!fl || object.as<doc::InlineObject::Shape>() == nullptr || names_parts(pict, 0)) return;
+  std::string xml = pict.to_xml();
+  if (xml.size() > doc::Embedded::MAX_XML) return;
+  doc::FrameKept& kept = kept_of(*fl);
+  kept.fallback_xml = std::move(xml);
+  kept.alone = true;
+  fallbacks_seen = true;
+}
+
+void Reader::seal_kept_frames() {
+  if (!fallbacks_seen) return;
+  const auto unsealed = [](const doc::InlineObject& o) {
+    const doc::Float* fl = placement(o);
+    return fl && fl->kept && !(*fl->kept)->fallback_xml.empty() && (*fl->kept)->print == 0;
+  };
+  doc.objects_mut(unsealed, [&](doc::InlineObject& o) {
+    if (!unsealed(o)) return;
+    const uint64_t print = object_print(o);
+    placement(o)->kept->make_mut().print = print;
+  });
+}
+
+}  // namespace brivel::docx::read

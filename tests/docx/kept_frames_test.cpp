@@ -1,0 +1,245 @@
+// What a drawing's frame carries beyond the model: the name the file gave
+// every drawing, and the VML that older programs read in its place (beside
+// a choice, or on its own). Unchanged drawings write it back as read, with
+// their text boxes' current text; changed shapes get VML made from the
+// shape; what can't be made again is left out and said.
+
+#include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "docx/kept_frame.h"
+#include "docx/read/reader.h"
+#include "docx/write/write.h"
+#include "docx/xml/writer.h"
+#include "read_support.h"
+#include "write_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace brivel::docx {
+namespace kept_frames {
+
+using IO = doc::InlineObject;
+
+const std::string WPS = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+const std::string WPG = "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup";
+const std::string LINE = "<a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></a:ln>";
+
+std::string frame(std::string_view name, std::string_view uri, std::string_view inner) {
+  return "<w:drawing><wp:inline><wp:extent cx=\"1270000\" cy=\"635000\"/><wp:docPr id=\"7\" name=\"" +
+         std::string(name) + "\"/><a:graphic><a:graphicData uri=\"" + std::string(uri) + "\">" + std::string(inner) +
+         "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+}
+
+std::string sp_pr(std::string_view geom, std::string_view fill) {
+  return "<wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1270000\" cy=\"635000\"/></a:xfrm><a:prstGeom prst=\"" +
+         std::string(geom) + "\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"" + std::string(fill) +
+         "\"/></a:solidFill>" + LINE + "</wps:spPr>";
+}
+
+const std::string BOX = "<wps:wsp><wps:cNvSpPr txBox=\"1\"/>" + sp_pr("rect", "FFCC00") +
+                        "<wps:txbx><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></wps:txbx>"
+                        "<wps:bodyPr/></wps:wsp>";
+const std::string BOX_VML =
+    "<w:pict><v:rect style=\"width:100pt;height:50pt\" fillcolor=\"#fc0\" o:insetmode=\"auto\"><v:textbox>"
+    "<w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict>";
+const std::string GROUP =
+    "<wpg:wgp><wpg:cNvGrpSpPr/><wpg:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1270000\" cy=\"635000\"/>"
+    "<a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"1270000\" cy=\"635000\"/></a:xfrm></wpg:grpSpPr><wps:wsp><wps:cNvPr "
+    "id=\"8\" name=\"Left eye\"/><wps:cNvSpPr/>" +
+    sp_pr("ellipse", "336699") + "<wps:bodyPr/></wps:wsp></wpg:wgp>";
+const std::string GROUP_VML = "<w:pict><v:group style=\"width:100pt;height:50pt\" coordsize=\"100,50\"><v:oval "
+                              "style=\"position:absolute;width:50;height:50\"/></v:group></w:pict>";
+
+std::string choice(std::string_view requires_, std::string_view drawing, std::string_view fallback) {
+  return "<w:r><mc:AlternateContent><mc:Choice Requires=\"" + std::string(requires_) + "\">" + std::string(drawing) +
+         "</mc:Choice><mc:Fallback>" + std::string(fallback) + "</mc:Fallback></mc:AlternateContent></w:r>";
+}
+
+// A main part with every prefix Word's parts declare.
+std::string document(std::string_view runs) {
+  std::string decls;
+  for (const auto& [name, value] : xml::body_ns())
+    if (name != "mc:Ignorable") decls += " " + std::string(name) + "=\"" + std::string(value) + "\"";
+  return "<w:document" + decls + "><w:body><w:p>" + std::string(runs) + "</w:p></w:body></w:document>";
+}
+
+std::vector<uint8_t> package(std::string_view runs) {
+  return test::package_of({
+      {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+      {"_rels/.rels", test::ROOT_RELS},
+      {"word/document.xml", document(runs)},
+  });
+}
+
+struct Written {
+  std::string main;
+  std::vector<std::string> warnings;
+};
+
+Written written(const doc::Document& doc) {
+  write::WriteReport report;
+  Written out;
+  const write::PartList parts = test::parts_of(doc, Flavor::Document, &report);
+  out.main = test::part_text(parts, "word/document.xml");
+  out.warnings = report.warnings;
+  return out;
+}
+
+bool said(const Written& out, std::string_view words) {
+  return std::any_of(out.warnings.begin(), out.warnings.end(),
+                     [&](const std::string& w) { return w.find(words) != std::string::npos; });
+}
+
+size_t change_shapes(doc::Document& doc, const std::function<void(doc::obj::Shape&)>& change) {
+  size_t seen = 0;
+  doc.objects_mut([](const IO& o) { return o.as<IO::Shape>() != nullptr; },
+                  [&](IO& o) {
+                    ++seen;
+                    change(*o.as<IO::Shape>());
+                  });
+  return seen;
+}
+
+TEST(KeptFrames, UnchangedDrawingsWriteTheirFallbacksAndNamesBack) {
+  auto doc = read::read(package(choice("wps", frame("Callout", WPS, BOX), BOX_VML) +
+                                choice("wpg", frame("Eyes", WPG, GROUP), GROUP_VML)));
+  ASSERT_TRUE(doc);
+  const Written out = written(*doc);
+  EXPECT_NE(out.main.find("<mc:Choice Requires=\"wps\"><w:drawing>"), std::string::npos) << out.main;
+  // The text box's content is written afresh, as in the choice.
+  std::string box_vml = BOX_VML;
+  box_vml.replace(box_vml.find("<w:t>"), 5, "<w:t xml:space=\"preserve\">");
+  EXPECT_NE(out.main.find("</mc:Choice><mc:Fallback>" + box_vml + "</mc:Fallback>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<mc:Choice Requires=\"wpg\"><w:drawing>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<mc:Fallback>" + GROUP_VML + "</mc:Fallback>"), std::string::npos) << out.main;
+  for (const std::string name : {"name=\"Callout\"", "name=\"Eyes\"", "name=\"Left eye\""})
+    EXPECT_NE(out.main.find(name), std::string::npos) << name;
+  EXPECT_TRUE(out.warnings.empty()) << ::testing::PrintToString(out.warnings);
+
+  // Read again, the saved file gives the same markup.
+  auto again = read::read(test::package_of({
+      {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+      {"_rels/.rels", test::ROOT_RELS},
+      {"word/document.xml", out.main},
+  }));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(written(*again).main, out.main);
+}
+
+TEST(KeptFrames, TheFallbackShowsTheTextBoxesCurrentText) {
+  auto doc = read::read(package(choice("wps", frame("Callout", WPS, BOX), BOX_VML)));
+  ASSERT_TRUE(doc);
+  for (auto& [id, part] : doc->parts) {
+    if (part.kind != doc::PartKind::TextBox) continue;
+    doc::Paragraph p;
+    p.text = "Edited";
+    p.runs.push_back({p.text.size(), {}});
+    doc::BlockList list;
+    list.push_back(doc::make_block(std::move(p)));
+    part.blocks = std::move(list);
+  }
+  const Written out = written(*doc);
+  const size_t fallback = out.main.find("<mc:Fallback>");
+  ASSERT_NE(fallback, std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<v:textbox><w:txbxContent><w:p><w:r><w:t xml:space=\"preserve\">Edited</w:t>", fallback),
+            std::string::npos)
+      << out.main;
+  EXPECT_EQ(out.main.find("Inside"), std::string::npos) << out.main;
+}
+
+TEST(KeptFrames, ChangedDrawingsGetVmlMadeAgainOrNoneAndSaySo) {
+  auto doc = read::read(package(choice("wps", frame("Callout", WPS, BOX), BOX_VML) +
+                                choice("wpg", frame("Eyes", WPG, GROUP), GROUP_VML)));
+  ASSERT_TRUE(doc);
+  // The box gets another fill; the group moves.
+  ASSERT_EQ(change_shapes(*doc, [](doc::obj::Shape& s) { s.fill = doc::Rgb{0x11, 0x22, 0x33}; }), 1u);
+  doc->objects_mut([](const IO& o) { return o.as<IO::Group>() != nullptr; },
+                   [](IO& o) { o.as<IO::Group>()->w = 120; });
+  const Written out = written(*doc);
+  EXPECT_EQ(out.main.find("#fc0"), std::string::npos) << "the old look is not written: " << out.main;
+  EXPECT_NE(out.main.find("<mc:Fallback><w:pict><v:rect style=\"width:100.00pt;height:50.00pt\" fillcolor=\"#112233\" "
+                          "strokecolor=\"#000000\" strokeweight=\"1.00pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t "
+                          "xml:space=\"preserve\">Inside</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict>"
+                          "</mc:Fallback>"),
+            std::string::npos)
+      << out.main;
+  EXPECT_EQ(out.main.find("<v:group"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("name=\"Eyes\""), std::string::npos) << "a changed drawing keeps its name";
+  EXPECT_TRUE(said(out, "1 changed drawing is written without the VML copy")) << ::testing::PrintToString(out.warnings);
+}
+
+TEST(KeptFrames, VmlOnItsOwnIsWrittenBackAsReadWhileUnchanged) {
+  const std::string rule = "<w:pict><v:rect style=\"width:0;height:1.5pt\" o:hralign=\"center\" o:hrstd=\"t\" "
+                           "o:hr=\"t\" fillcolor=\"#a0a0a0\" stroked=\"f\"/></w:pict>";
+  const std::string box = "<w:pict><v:roundrect style=\"width:90pt;height:40pt\" fillcolor=\"yellow\" arcsize=\"20%\">"
+                          "<v:textbox><w:txbxContent><w:p><w:r><w:t>Old-style box</w:t></w:r></w:p></w:txbxContent>"
+                          "</v:textbox></v:roundrect></w:pict>";
+  auto doc = read::read(package("<w:r>" + rule + "</w:r><w:r>" + box + "</w:r>"));
+  ASSERT_TRUE(doc);
+  Written out = written(*doc);
+  EXPECT_NE(out.main.find("<w:r>" + rule + "</w:r>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("arcsize=\"20%\"><v:textbox><w:txbxContent><w:p><w:r><w:t xml:space=\"preserve\">Old-style box"),
+            std::string::npos)
+      << out.main;
+  EXPECT_EQ(out.main.find("<w:drawing>"), std::string::npos) << out.main;
+  EXPECT_TRUE(out.warnings.empty()) << ::testing::PrintToString(out.warnings);
+
+  // Changed, the shapes are written as drawings with VML made from them.
+  ASSERT_EQ(change_shapes(*doc, [](doc::obj::Shape& s) { s.stroke = doc::Rgb{0xFF, 0, 0}; }), 2u);
+  out = written(*doc);
+  EXPECT_EQ(out.main.find("o:hrstd"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<mc:Choice Requires=\"wps\">"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<mc:Fallback><w:pict><v:rect style=\"width:90.00pt;height:40.00pt\" fillcolor=\"#FFFF00\" "
+                          "strokecolor=\"#FF0000\""),
+            std::string::npos)
+      << out.main;
+  EXPECT_TRUE(out.warnings.empty()) << ::testing::PrintToString(out.warnings);
+}
+
+TEST(KeptFrames, FallbacksThatNamePartsAreNotKept) {
+  const std::string vml = "<w:pict><v:rect style=\"width:10pt;height:10pt\"><v:fill r:id=\"rId5\" type=\"frame\"/>"
+                          "</v:rect></w:pict>";
+  auto doc = read::read(package(choice("wps", frame("Filled", WPS, BOX), vml)));
+  ASSERT_TRUE(doc);
+  const Written out = written(*doc);
+  EXPECT_EQ(out.main.find("mc:Fallback"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("name=\"Filled\""), std::string::npos);
+}
+
+TEST(KeptFrames, TextBoxContentIsSplicedInOrder) {
+  const std::vector<std::string> two = {"<w:p>A</w:p>", "<w:p>B</w:p>"};
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::vector<std::string> contents;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"no boxes", "<v:rect/>", {}, "<v:rect/>"},
+      {"no boxes beside a choice with text", "<v:rect/>", {"<w:p/>"}, "<v:rect/>"},
+      {"two boxes",
+       "<x><w:txbxContent><w:p>a</w:p></w:txbxContent><w:txbxContent>b</w:txbxContent></x>",
+       two,
+       "<x><w:txbxContent><w:p>A</w:p></w:txbxContent><w:txbxContent><w:p>B</w:p></w:txbxContent></x>"},
+      {"a box inside a box is its content",
+       "<w:txbxContent><w:txbxContent>in</w:txbxContent><w:txbxContent/></w:txbxContent>",
+       {"new"},
+       "<w:txbxContent>new</w:txbxContent>"},
+      {"an empty box", "<w:txbxContent/>", {"x"}, "<w:txbxContent>x</w:txbxContent>"},
+      {"fewer boxes than contents", "<w:txbxContent>a</w:txbxContent>", two, std::nullopt},
+      {"more boxes than contents", "<w:txbxContent>a</w:txbxContent>", {}, std::nullopt},
+      {"unclosed", "<w:txbxContent>a", {"x"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(with_box_contents(c.markup, c.contents), c.want);
+  }
+}
+
+}  // namespace kept_frames
+}  // namespace brivel::docx
