@@ -882,7 +882,7 @@ PassResult Pass::run() {
     if (rules_from && rules_from->first < m_builder.pages.size()) {
       // Down to the section's deepest column where it ends on that page,
       // else to the foot of the page's text area.
-      Page& page = m_builder.pages[rules_from->first];
+      Page& page = m_builder.pages.edit(rules_from->first);
       const bool ends_here = rules_from->first + 1 == m_builder.pages.size();
       const float bottom = ends_here ? deepest() : page.body.y + page.body.h;
       if (bottom > rules_from->second)
