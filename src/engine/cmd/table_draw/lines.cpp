@@ -183,7 +183,9 @@ CmdResult<json::Value> split_columns(Session& session, std::span<const layout::p
         break;
       }
     }
-    if (grid_len >= 63) return std::unexpected(CmdError::failed(fmt::format("a table can't have more than {} columns", 63)));
+    if (grid_len >= 63) {
+      return std::unexpected(CmdError::failed(fmt::format("a table can't have more than {} columns", 63)));
+    }
   }
 
   auto t = session.doc.table_mut(found->story, found->path);

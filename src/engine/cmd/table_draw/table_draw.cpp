@@ -149,8 +149,9 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
   return sel_result(session);
 }
 
-CmdResult<json::Value> draw_table(Session& session, const json::Value& params, const layout::page::DocLayout& layout,
-                                  const PageLayout& pages, uint64_t page, float x0, float y0, const geom::Rect& rect) {
+[[nodiscard]] CmdResult<json::Value> draw_table(Session& session, const json::Value& params,
+                                                const layout::page::DocLayout& layout, const PageLayout& pages,
+                                                uint64_t page, float x0, float y0, const geom::Rect& rect) {
   const doc::StoryRef story = story_param(session, params);
   const std::optional<doc::Pos> hit = pages.hit(page, x0, y0, story);
   if (!hit) return std::unexpected(CmdError::failed("there's no text to put a table at there"));

@@ -21,7 +21,7 @@
 namespace brivel::engine::cmd::table_resize {
 namespace {
 
-CmdResult<json::Value> resize_drag(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> resize_drag(Session& session, const json::Value& params);
 
 const std::array<CommandSpec, 1> SPECS = {{
     {"table.resizeDrag", "Resize Table by Dragging", "Table Layout › Cell Size", "",
@@ -117,7 +117,7 @@ void touch_blocks(doc::BlockList& blocks) {
   }
 }
 
-CmdResult<void> touch(Session& session, const ResizeTarget& target) {
+[[nodiscard]] CmdResult<void> touch(Session& session, const ResizeTarget& target) {
   auto t = session.doc.table_mut(target.story, target.path);
   if (!t) return std::unexpected(CmdError::from(t.error()));
   for (doc::Row& row : (*t)->rows) {
@@ -152,7 +152,7 @@ std::vector<std::pair<uint32_t, float>> measure(Session& session, uint64_t page,
   return drawn_heights(layout->pages, page, target);
 }
 
-CmdResult<json::Value> resize_drag(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> resize_drag(Session& session, const json::Value& params) {
   const std::optional<float> page_v = p::f32(params, "page");
   if (!page_v || *page_v < 0) return std::unexpected(CmdError::bad_params("`page` (number) is required"));
   const uint64_t page = static_cast<uint64_t>(std::min(std::trunc(*page_v), 1.8e19f));
@@ -300,7 +300,9 @@ std::vector<ResizeTarget> tables_on(std::span<const layout::page::Page> pages, c
   const std::vector<CellBox> boxes = cell_boxes(pages, page);
   std::vector<std::pair<doc::StoryRef, doc::Path>> keys;
   for (const CellBox& b : boxes) {
-    if (std::find(keys.begin(), keys.end(), std::pair(b.story, b.path)) == keys.end()) keys.emplace_back(b.story, b.path);
+    if (std::find(keys.begin(), keys.end(), std::pair(b.story, b.path)) == keys.end()) {
+      keys.emplace_back(b.story, b.path);
+    }
   }
   std::vector<ResizeTarget> out;
   for (const auto& [story, path] : keys) {
