@@ -425,3 +425,32 @@ TEST(TablePen, DragRowBorderAndHandle) {
 
 }  // namespace
 }  // namespace brivel::engine::table_pen
+
+namespace brivel::engine::table_pen {
+namespace {
+
+// A table drawn on a page of a narrower section fits that page's text,
+// whichever section holds the caret.
+TEST(TablePen, WidthFromTheSectionOfThePageDrawnOn) {
+  doc::Document d;
+  d.body.clear();
+  doc::Paragraph first = doc::Paragraph::with_text(LONG, {});
+  first.section = doc::SectionProps();
+  d.body.push_back(doc::para_block(std::move(first)));
+  d.body.push_back(doc::para_block(doc::Paragraph::with_text(LONG, {})));
+  d.last_section.page_w = 300;  // text width 300 - 72 - 72 = 156
+  Session s(std::move(d), std::make_shared<const Registry>(cmd::registry()));
+  s.layouter = std::make_shared<PageLayouter>();
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  ASSERT_EQ(stroke(s, 72, 100, 572, 160, "1").substr(0, 10), "{\"anchor\":");
+  const doc::Table* t = first_table(s);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->grid, std::vector<float>{156});
+  // On the first section's page the Letter text width holds.
+  Session one = laid({LONG, LONG});
+  ASSERT_EQ(stroke(one, 72, 100, 672, 160).substr(0, 10), "{\"anchor\":");
+  EXPECT_EQ(first_table(one)->grid, std::vector<float>{468});
+}
+
+}  // namespace
+}  // namespace brivel::engine::table_pen
