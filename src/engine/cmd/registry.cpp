@@ -19,6 +19,8 @@
 #include "engine/cmd/phonetic/phonetic.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table/table_style.h"
+#include "engine/cmd/table_draw/table_draw.h"
+#include "engine/cmd/table_resize/table_resize.h"
 #include "engine/cmd/text/text.h"
 #include "engine/cmd/view/view.h"
 
@@ -49,8 +51,8 @@ constexpr std::array<Module, 41> MODULES = {{
     {"page", page::specs},
     {"table", table::specs},
     {"table_style", table_style::specs},
-    {"table_draw", nullptr},
-    {"table_resize", nullptr},
+    {"table_draw", table_draw::specs},
+    {"table_resize", table_resize::specs},
     {"review", nullptr},
     {"file", file::specs},
     {"options", options::specs},

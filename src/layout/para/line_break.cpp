@@ -592,6 +592,7 @@ void LineBreaker::run() {
       line.top = y;
       line.more_in_row = s + 1 < spans.size();
       measure(line, first_line);
+      line.align = m_layout.para.align;
       align(line, span_right);
       record(line);
       const LineEnd end = line.brk;

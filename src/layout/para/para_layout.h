@@ -192,6 +192,8 @@ struct Line {
   /// The paragraph is right-to-left.
   bool rtl = false;
   LineEnd brk = LineEnd::ParaEnd;
+  /// The alignment the line was laid out with.
+  doc::Align align = doc::Align::Left;
   friend bool operator==(const Line&, const Line&) = default;
 };
 

@@ -121,12 +121,13 @@ TEST(PageCommands, TableRowsInOrder) {
   for (const CommandSpec& spec : registry.specs()) {
     if (spec.id.starts_with("layout.")) {
       ids.emplace_back(spec.id);
-      EXPECT_EQ(spec.mutates, spec.id != "layout.section") << spec.id;
+      EXPECT_EQ(spec.mutates, spec.id != "layout.section" && spec.id != "layout.manualHyphenation") << spec.id;
       EXPECT_TRUE(spec.shortcut.empty()) << spec.id;
     }
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"layout.margins", "layout.orientation", "layout.size", "layout.columns",
-                                           "layout.break", "layout.lineNumbers", "layout.pageSetup",
+                                           "layout.break", "layout.lineNumbers", "layout.hyphenation",
+                                           "layout.manualHyphenation", "layout.pageSetup",
                                            "layout.verticalAlign", "layout.sectionRtl", "layout.differentFirstPage",
                                            "layout.differentOddEven", "layout.pageNumberFormat",
                                            "layout.documentGrid", "layout.section"}));

@@ -36,6 +36,10 @@ std::optional<uint64_t> count_param(const json::Value& params, std::string_view 
 [[nodiscard]] CmdResult<json::Value> line_numbers(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> document_grid(Session& session, const json::Value& params);
 
+// Automatic hyphenation's settings and manual hyphenation (hyphenation.cpp).
+[[nodiscard]] CmdResult<json::Value> hyphenation(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> manual_hyphenation(Session& session, const json::Value& params);
+
 /// The report of a section's grid: its type ("none" for none or the
 /// default type), line pitch, charSpace, character pitch at the default
 /// font size, and the lines per page and characters per line they give.

@@ -14,10 +14,9 @@ namespace {
 constexpr std::string_view PAGE_SETUP = "Layout › Page Setup";
 constexpr std::string_view OPTIONS = "Header & Footer › Options";
 
-// Hyphenation, manual hyphenation and text direction take their places in
-// this table (after the line numbers, and after the right-to-left row) when
-// they land.
-const std::array<CommandSpec, 14> SPECS = {{
+// Text direction takes its place in this table (after the right-to-left
+// row) when it lands.
+const std::array<CommandSpec, 16> SPECS = {{
     {"layout.margins", "Margins", PAGE_SETUP, "",
      R"~({"preset"?: "normal|narrow|moderate|wide|mirrored|office2003", "top"?: pt, "bottom"?: pt, "left"?: pt, "right"?: pt, "gutter"?: pt})~",
      always, margins, true},
@@ -33,6 +32,12 @@ const std::array<CommandSpec, 14> SPECS = {{
     {"layout.lineNumbers", "Line Numbers", PAGE_SETUP, "",
      R"~({"value"?: "none|continuous|restartPage|restartSection", "start"?: 1-32767, "countBy"?: 1-100, "distance"?: pt (0 = auto)})~",
      always, line_numbers, true},
+    {"layout.hyphenation", "Hyphenation", PAGE_SETUP, "",
+     R"~({"value"?: bool (automatic; toggles when nothing is given), "zone"?: pt, "caps"?: bool (hyphenate words in capitals), "limit"?: n (consecutive hyphens, 0 = no limit)})~",
+     always, hyphenation, true},
+    {"layout.manualHyphenation", "Manual Hyphenation", "Layout › Page Setup › Hyphenation", "",
+     R"~({"from"?: Pos (default: the caret)} → the next word at a line end that could be hyphenated: {"word", "pos", "points": [char index], "suggest": char index} or {"done": true})~",
+     always, manual_hyphenation, false},
     {"layout.pageSetup", "Page Setup", PAGE_SETUP, "", R"~({"section"?: SectionProps})~", always, page_setup, true},
     {"layout.verticalAlign", "Vertical Alignment", "Layout › Page Setup › Layout", "", "{}", always, vertical_align,
      true},
