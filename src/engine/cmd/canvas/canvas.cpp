@@ -59,7 +59,7 @@ std::optional<std::string_view> has_canvas(const Session& session) {
   return SELECT_CANVAS;
 }
 
-CmdResult<doc::Pos> canvas_pos(const Session& session) {
+[[nodiscard]] CmdResult<doc::Pos> canvas_pos(const Session& session) {
   auto sel = objects::object_selection(session);
   if (!sel || !is_canvas(*sel->second)) return std::unexpected(CmdError::not_available(std::string(SELECT_CANVAS)));
   return sel->first;
@@ -122,7 +122,7 @@ json::Value result(const doc::InlineObject& object) {
 // Opens the canvas at pos for change, applies `edit` and stamps the
 // paragraph.
 template <typename F>
-CmdResult<json::Value> edit_canvas(Session& session, const doc::Pos& pos, F&& edit) {
+[[nodiscard]] CmdResult<json::Value> edit_canvas(Session& session, const doc::Pos& pos, F&& edit) {
   auto para = session.doc.para_mut(pos.story, pos.path);
   if (!para) return std::unexpected(CmdError::failed(para.error().to_string()));
   auto hit = (*para)->object_at_mut(pos.off);
@@ -140,7 +140,7 @@ std::optional<doc::Rgb> colour_param(const json::Value& params, std::string_view
   return doc::Rgb::parse(*text);
 }
 
-CmdResult<json::Value> insert_canvas(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> insert_canvas(Session& session, const json::Value& params) {
   auto side = [&](std::string_view key, float fallback) {
     const json::Value* v = p::get(params, key);
     if (!v || !v->is_number()) return fallback;
@@ -164,7 +164,7 @@ CmdResult<json::Value> insert_canvas(Session& session, const json::Value& params
   return sel_result(session);
 }
 
-CmdResult<json::Value> fit(Session& session, const json::Value&) {
+[[nodiscard]] CmdResult<json::Value> fit(Session& session, const json::Value&) {
   const doc::Pos pos = TRY(canvas_pos(session));
   return edit_canvas(session, pos, [](Group& canvas) -> CmdResult<void> {
     float w = canvas.w, h = canvas.h;
@@ -181,7 +181,7 @@ CmdResult<json::Value> fit(Session& session, const json::Value&) {
   });
 }
 
-CmdResult<json::Value> expand(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> expand(Session& session, const json::Value& params) {
   const float by = std::clamp(p::f32(params, "by").value_or(36), 0.0F, MAX_SIDE);
   const doc::Pos pos = TRY(canvas_pos(session));
   return edit_canvas(session, pos, [by](Group& canvas) -> CmdResult<void> {
@@ -193,7 +193,7 @@ CmdResult<json::Value> expand(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult<json::Value> scale(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> scale(Session& session, const json::Value& params) {
   const float factor = TRY(p::req_f32(params, "factor"));
   if (!(factor >= 0.1F && factor <= 10.0F))
     return std::unexpected(CmdError::bad_params("`factor` must be between 0.1 and 10"));
@@ -215,7 +215,7 @@ CmdResult<json::Value> scale(Session& session, const json::Value& params) {
 
 json::Value number_or_null(float v) { return std::isfinite(v) ? json::Value(static_cast<double>(v)) : json::Value(); }
 
-CmdResult<json::Value> member(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> member(Session& session, const json::Value& params) {
   const doc::Pos pos = TRY(canvas_pos(session));
   const auto index = p::u64(params, "index");
   if (!index) {
@@ -284,7 +284,7 @@ const std::array<CommandSpec, 5> SPECS = {{
 
 std::span<const CommandSpec> specs() { return SPECS; }
 
-CmdResult<std::optional<uint64_t>> add_member(Session& session, doc::InlineObject object) {
+[[nodiscard]] CmdResult<std::optional<uint64_t>> add_member(Session& session, doc::InlineObject object) {
   auto sel = objects::object_selection(session);
   if (!sel || !is_canvas(*sel->second)) return std::optional<uint64_t>{};
   const doc::Pos pos = sel->first;

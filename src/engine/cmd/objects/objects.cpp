@@ -290,7 +290,7 @@ std::optional<std::string_view> has_linked_text_box(const Session& session) {
   return "select a text box linked to another first";
 }
 
-CmdResult<doc::InlineObject> edit_obj(Session& session, const doc::Pos& pos,
+[[nodiscard]] CmdResult<doc::InlineObject> edit_obj(Session& session, const doc::Pos& pos,
                                       const std::function<void(doc::InlineObject&)>& edit) {
   auto para = session.doc.para_mut(pos.story, pos.path);
   if (!para) return std::unexpected(CmdError::from(para.error()));

@@ -77,7 +77,7 @@ std::optional<doc::Pos> resolve(const Session& session, const json::Value& item)
 
 }  // namespace
 
-CmdResult<json::Value> selection_pane(Session& session, const json::Value&) {
+[[nodiscard]] CmdResult<json::Value> selection_pane(Session& session, const json::Value&) {
   json::Value out = json::Value::array();
   auto all = all_objects(session.doc);
   for (size_t i = 0; i < all.size(); ++i) {
@@ -94,7 +94,7 @@ CmdResult<json::Value> selection_pane(Session& session, const json::Value&) {
   return out;
 }
 
-CmdResult<json::Value> select_objects(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> select_objects(Session& session, const json::Value& params) {
   const uint64_t index = p::u64(params, "index").value_or(0);
   auto all = all_objects(session.doc);
   if (index >= all.size()) return std::unexpected(CmdError::failed("no such object"));
@@ -102,7 +102,7 @@ CmdResult<json::Value> select_objects(Session& session, const json::Value& param
   return sel_result(session);
 }
 
-CmdResult<json::Value> add_object(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> add_object(Session& session, const json::Value& params) {
   std::vector<const json::Value*> items;
   if (const json::Value* objects = p::get(params, "objects"); objects && objects->is_array()) {
     const auto& list = *objects->as_array();

@@ -42,7 +42,7 @@ doc::Float* float_of(doc::InlineObject& object) {
       object.value);
 }
 
-CmdResult<std::pair<doc::Pos, doc::InlineObject>> first_selected(const Session& session) {
+[[nodiscard]] CmdResult<std::pair<doc::Pos, doc::InlineObject>> first_selected(const Session& session) {
   auto first = selected(session);
   if (!first) return std::unexpected(CmdError::not_available("no picture or shape selected"));
   return std::move(*first);
@@ -77,13 +77,13 @@ float reduce_angle(float a) {
 template <typename T>
 using Change = std::optional<std::optional<T>>;
 
-CmdResult<doc::Shadow> preset(std::string_view name) {
+[[nodiscard]] CmdResult<doc::Shadow> preset(std::string_view name) {
   auto shadow = doc::Shadow::preset(name);
   if (!shadow) return std::unexpected(CmdError::bad_params(fmt::format("unknown shadow preset `{}`", name)));
   return *shadow;
 }
 
-CmdResult<Change<doc::Shadow>> read_shadow(const json::Value* v) {
+[[nodiscard]] CmdResult<Change<doc::Shadow>> read_shadow(const json::Value* v) {
   if (!v) return Change<doc::Shadow>{};
   if (v->is_null() || (v->is_bool() && !v->bool_value()) || (v->is_string() && v->string_value() == "none"))
     return Change<doc::Shadow>{std::optional<doc::Shadow>{}};
@@ -109,7 +109,7 @@ CmdResult<Change<doc::Shadow>> read_shadow(const json::Value* v) {
   return Change<doc::Shadow>{s};
 }
 
-CmdResult<Change<doc::Glow>> read_glow(const json::Value* v) {
+[[nodiscard]] CmdResult<Change<doc::Glow>> read_glow(const json::Value* v) {
   if (!v) return Change<doc::Glow>{};
   if (v->is_null() || (v->is_string() && v->string_value() == "none"))
     return Change<doc::Glow>{std::optional<doc::Glow>{}};
@@ -132,14 +132,14 @@ CmdResult<Change<doc::Glow>> read_glow(const json::Value* v) {
   return std::unexpected(CmdError::bad_params("`glow`: a size in points, an object or null"));
 }
 
-CmdResult<Change<float>> read_soft_edge(const json::Value* v) {
+[[nodiscard]] CmdResult<Change<float>> read_soft_edge(const json::Value* v) {
   if (!v) return Change<float>{};
   if (v->is_null()) return Change<float>{std::optional<float>{}};
   if (v->is_number()) return Change<float>{static_cast<float>(*v->as_f64())};
   return std::unexpected(CmdError::bad_params("`softEdge`: a radius in points or null"));
 }
 
-CmdResult<json::Value> alt_text(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> alt_text(Session& session, const json::Value& params) {
   std::optional<std::string_view> text = p::str(params, "text");
   std::optional<std::string_view> title = p::str(params, "title");
   std::optional<bool> decorative = p::boolean(params, "decorative");
@@ -162,16 +162,16 @@ json::Value object_result(const doc::InlineObject& object) {
   return json::Value::object({{"object", json::to_value(object)}});
 }
 
-CmdResult<json::Value> object_alt_text(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> object_alt_text(Session& session, const json::Value& params) {
   return alt_text(session, params);
 }
 
-CmdResult<json::Value> picture_alt_text(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> picture_alt_text(Session& session, const json::Value& params) {
   TRY(p::req_str(params, "text"));
   return alt_text(session, params);
 }
 
-CmdResult<json::Value> shape_fill(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> shape_fill(Session& session, const json::Value& params) {
   const std::optional<doc::Rgb> c = colour(p::get(params, "color"));
   auto first = TRY(first_selected(session));
   auto changed = TRY(edit_obj(session, first.first, [&](doc::InlineObject& object) {
@@ -181,7 +181,7 @@ CmdResult<json::Value> shape_fill(Session& session, const json::Value& params) {
   return object_result(changed);
 }
 
-CmdResult<json::Value> shape_outline(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> shape_outline(Session& session, const json::Value& params) {
   const std::optional<doc::Rgb> c = colour(p::get(params, "color"));
   std::optional<float> width = p::f32(params, "width");
   if (width) width = std::clamp(*width, 0.0F, 72.0F);
@@ -199,7 +199,7 @@ CmdResult<json::Value> shape_outline(Session& session, const json::Value& params
   return object_result(changed);
 }
 
-CmdResult<json::Value> shape_change(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> shape_change(Session& session, const json::Value& params) {
   const json::Value* given = p::get(params, "kind");
   const json::Value kind_value = given ? *given : json::Value(std::string("rectangle"));
   auto kind = json::from_value<doc::ShapeKind>(kind_value);
@@ -211,7 +211,7 @@ CmdResult<json::Value> shape_change(Session& session, const json::Value& params)
   return object_result(changed);
 }
 
-CmdResult<json::Value> shape_effects(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> shape_effects(Session& session, const json::Value& params) {
   // Every key is checked before any shape is touched.
   const Change<doc::Shadow> shadow = TRY(read_shadow(p::get(params, "shadow")));
   const Change<doc::Glow> glow = TRY(read_glow(p::get(params, "glow")));
