@@ -1,5 +1,6 @@
 #include "engine/cmd/registry.h"
 
+#include "engine/cmd/canvas/canvas.h"
 #include "engine/cmd/caret/caret.h"
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/design/design.h"
@@ -11,6 +12,7 @@
 #include "engine/cmd/insert/insert.h"
 #include "engine/cmd/inspector/inspector.h"
 #include "engine/cmd/lists/lists.h"
+#include "engine/cmd/objects/objects.h"
 #include "engine/cmd/options/options.h"
 #include "engine/cmd/outline/outline.h"
 #include "engine/cmd/page/page.h"
@@ -62,11 +64,11 @@ constexpr std::array<Module, 41> MODULES = {{
     {"mailings", nullptr},
     {"citations", nullptr},
     {"index", nullptr},
-    {"objects", nullptr},
+    {"objects", objects::specs},
     {"smart_art", nullptr},
     {"chart", nullptr},
     {"draw", nullptr},
-    {"canvas", nullptr},
+    {"canvas", canvas::specs},
     {"wordart", nullptr},
     {"connectors", nullptr},
     {"tools", nullptr},

@@ -1,0 +1,305 @@
+// The object selection, the availability tests, the edit step and the
+// module's command rows.
+
+#include "engine/cmd/objects/objects.h"
+
+#include "doc/document/document.h"
+#include "doc/text/paragraph.h"
+#include "engine/cmd/objects/handlers.h"
+#include "engine/session.h"
+
+#include <algorithm>
+#include <array>
+
+namespace brivel::engine::cmd::objects {
+namespace {
+
+constexpr std::string_view SELECT_OBJECT = "select a picture or shape first";
+constexpr std::string_view GRAPHIC_FIXED = "charts and diagrams can't be moved or resized yet";
+constexpr std::string_view SELECT_SHAPE = "select a shape first";
+constexpr std::string_view SELECT_TEXT_BOX = "select a text box first";
+
+constexpr std::string_view SHAPE_STYLES = "Shape Format › Shape Styles";
+constexpr std::string_view SELECT_MENU = "Home › Editing › Select";
+
+// The rows of this module that are built, in the order of the full object
+// table; the picture, arrange and text-box rows join at their places.
+const std::array<CommandSpec, 9> SPECS = {{
+    {"picture.altText", "Alt Text", "Picture Format › Accessibility", "",
+     R"~({"text": string, "title"?: string, "decorative"?: bool})~", has_picture, picture_alt_text, true},
+    {"object.altText", "Alt Text", "Shape Format › Accessibility", "",
+     R"~({"text"?: string, "title"?: string, "decorative"?: bool} (the selected picture, shape, text box, group or chart))~",
+     has_object, object_alt_text, true},
+    {"arrange.selectionPane", "Selection Pane", "Layout › Arrange", "", "{}", always, selection_pane, false},
+    {"select.addObject", "Add Object to Selection", SELECT_MENU, "",
+     R"~({"pos"?: Pos, "index"?: n, "objects"?: [Pos | n]}  (n: its Selection Pane index; with no object selected yet, the first one becomes the selection))~",
+     always, add_object, false},
+    {"select.objects", "Select Objects", SELECT_MENU, "", R"~({"index"?: n})~", always, select_objects, false},
+    {"shape.fill", "Shape Fill", SHAPE_STYLES, "",
+     R"~({"color": "RRGGBB" | null}  (a selected drawing canvas: its background))~", has_shape_or_canvas, shape_fill,
+     true},
+    {"shape.outline", "Shape Outline", SHAPE_STYLES, "",
+     R"~({"color": "RRGGBB" | null, "width"?: pt}  (a selected drawing canvas: its border))~", has_shape_or_canvas,
+     shape_outline, true},
+    {"shape.effects", "Shape Effects", SHAPE_STYLES, "",
+     R"~({"shadow"?: preset|{"preset"?, "color"?: "RRGGBB", "transparency"?: %, "blur"?: pt, "distance"?: pt, "angle"?: deg}|null, "glow"?: pt|{"color"?: "RRGGBB", "size"?: pt, "transparency"?: %}|null, "softEdge"?: pt|null}  (shadow presets: offsetBottomRight, offsetBottom, offsetBottomLeft, offsetRight, offsetCenter, offsetLeft, offsetTopRight, offsetTop, offsetTopLeft; an omitted key is left as it is; applies to every shape in the selection))~",
+     has_shape, shape_effects, true},
+    {"shape.change", "Change Shape", "Shape Format › Insert Shapes", "", R"~({"kind": string})~", has_shape,
+     shape_change, true},
+}};
+
+constexpr uint64_t ANCHOR_LEN = 3;
+
+const doc::Part* part_of(const doc::Document& document, doc::StoryRef story) {
+  if (story.is_body()) return nullptr;
+  auto it = document.parts.find(story.id);
+  return it == document.parts.end() ? nullptr : &it->second;
+}
+
+const doc::InlineObject* object_there(const doc::Document& document, const doc::Pos& pos) {
+  const doc::Paragraph* para = document.para(pos.story, pos.path);
+  if (!para) return nullptr;
+  auto hit = para->object_at(pos.off);
+  if (!hit || !is_object(*hit->first)) return nullptr;
+  return hit->first;
+}
+
+bool floats(const doc::Float& f) { return f.wrap != doc::Wrap::Inline; }
+
+// The text-box part a selected shape carries, when it exists as one.
+std::optional<uint32_t> box_story(const doc::Document& document, const doc::InlineObject& object) {
+  const auto* shape = std::get_if<doc::InlineObject::Shape>(&object.value);
+  if (!shape || !shape->story) return std::nullopt;
+  auto it = document.parts.find(*shape->story);
+  if (it == document.parts.end() || it->second.kind != doc::PartKind::TextBox) return std::nullopt;
+  return *shape->story;
+}
+
+const doc::Part* target_part(const Session& session) {
+  auto target = text_box_target(session);
+  if (!target) return nullptr;
+  return part_of(session.doc, doc::StoryRef::part(target->second));
+}
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+bool is_object(const doc::InlineObject& object) {
+  const auto& v = object.value;
+  return std::holds_alternative<doc::InlineObject::Image>(v) || std::holds_alternative<doc::InlineObject::Graphic>(v) ||
+         std::holds_alternative<doc::InlineObject::Shape>(v) || std::holds_alternative<doc::InlineObject::Group>(v);
+}
+
+std::vector<ObjRef> selected_all(const Session& session, size_t limit) {
+  std::vector<ObjRef> out;
+  auto [start, end] = session.sel.ordered();
+  const bool caret = start == end;
+  if (caret) limit = std::min<size_t>(limit, 1);
+  if (limit == 0) return out;
+  std::vector<doc::Path> paths;
+  if (caret) {
+    paths.push_back(start.path);
+  } else if (start.story == end.story) {
+    paths = session.doc.paths_between(start, end);
+  }
+  for (const doc::Path& path : paths) {
+    const doc::Paragraph* para = session.doc.para(start.story, path);
+    if (!para) continue;
+    std::vector<uint64_t> offsets = para->object_offsets();
+    auto take = [&](uint64_t o) {
+      auto hit = para->object_at(o);
+      if (!hit || !is_object(*hit->first)) return false;
+      out.emplace_back(doc::Pos{start.story, path, o}, *hit->first);
+      return out.size() >= limit;
+    };
+    if (caret) {
+      // The anchor just before the caret wins over the one just after.
+      for (uint64_t o : offsets)
+        if (o + ANCHOR_LEN == start.off && take(o)) return out;
+      for (uint64_t o : offsets)
+        if (o == start.off && take(o)) return out;
+      continue;
+    }
+    for (uint64_t o : offsets) {
+      if (path == start.path && o < start.off) continue;
+      if (path == end.path && o >= end.off) continue;
+      if (take(o)) return out;
+    }
+  }
+  return out;
+}
+
+std::optional<ObjRef> selected(const Session& session) {
+  auto all = selected_all(session, 1);
+  if (all.empty()) return std::nullopt;
+  return std::move(all.front());
+}
+
+std::optional<std::pair<doc::Pos, const doc::InlineObject*>> object_selection(const Session& session) {
+  auto [start, end] = session.sel.ordered();
+  if (start.story != end.story || start.path != end.path || end.off != start.off + ANCHOR_LEN) return std::nullopt;
+  const doc::InlineObject* object = object_there(session.doc, start);
+  if (!object) return std::nullopt;
+  return std::pair{start, object};
+}
+
+std::vector<doc::Pos> picked_objects(const Session& session) {
+  std::vector<doc::Pos> out;
+  auto first = object_selection(session);
+  if (!first) return out;
+  out.push_back(first->first);
+  for (const doc::Pos& pos : session.selected_objects) {
+    if (std::find(out.begin(), out.end(), pos) != out.end()) continue;
+    if (!object_there(session.doc, pos)) continue;
+    out.push_back(pos);
+  }
+  return out;
+}
+
+std::vector<ObjRef> all_objects(const doc::Document& document) {
+  std::vector<ObjRef> out;
+  const auto body = doc::StoryRef::body();
+  for (doc::Path& path : document.para_paths(body)) {
+    const doc::Paragraph* para = document.para(body, path);
+    if (!para) continue;
+    for (uint64_t o : para->object_offsets()) {
+      auto hit = para->object_at(o);
+      if (hit && is_object(*hit->first)) out.emplace_back(doc::Pos{body, path, o}, *hit->first);
+    }
+  }
+  return out;
+}
+
+std::pair<float, float> obj_size(const doc::InlineObject& object) {
+  return std::visit(
+      [](const auto& k) -> std::pair<float, float> {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, doc::InlineObject::Image> || std::is_same_v<K, doc::InlineObject::Graphic> ||
+                      std::is_same_v<K, doc::InlineObject::Shape> || std::is_same_v<K, doc::InlineObject::Group>)
+          return {k.w, k.h};
+        else
+          return {0.0F, 0.0F};
+      },
+      object.value);
+}
+
+std::optional<std::pair<doc::Pos, uint32_t>> text_box_target(const Session& session) {
+  if (auto first = selected(session)) {
+    if (auto id = box_story(session.doc, first->second)) return std::pair{first->first, *id};
+  }
+  const doc::StoryRef story = session.sel.focus.story;
+  const doc::Part* part = part_of(session.doc, story);
+  if (!part || part->kind != doc::PartKind::TextBox) return std::nullopt;
+  auto after = session.doc.text_box_anchor(story.id);
+  if (!after || after->off < ANCHOR_LEN) return std::nullopt;
+  doc::Pos anchor = *after;
+  anchor.off -= ANCHOR_LEN;
+  return std::pair{anchor, story.id};
+}
+
+std::optional<std::string_view> has_object(const Session& session) {
+  if (selected(session)) return std::nullopt;
+  return SELECT_OBJECT;
+}
+
+std::optional<std::string_view> has_picture(const Session& session) {
+  auto first = selected(session);
+  if (first && std::holds_alternative<doc::InlineObject::Image>(first->second.value)) return std::nullopt;
+  return "select a picture first";
+}
+
+std::optional<std::string_view> has_movable(const Session& session) {
+  auto first = selected(session);
+  if (!first) return SELECT_OBJECT;
+  if (std::holds_alternative<doc::InlineObject::Graphic>(first->second.value)) return GRAPHIC_FIXED;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> has_sizable(const Session& session) {
+  auto first = selected(session);
+  if (first) {
+    if (const auto* g = std::get_if<doc::InlineObject::Graphic>(&first->second.value)) {
+      if (g->graphic->chart || g->graphic->smart_art) return std::nullopt;
+      return GRAPHIC_FIXED;
+    }
+  }
+  return has_movable(session);
+}
+
+std::optional<std::string_view> has_floating(const Session& session) {
+  auto first = selected(session);
+  if (first) {
+    const auto& v = first->second.value;
+    if (std::holds_alternative<doc::InlineObject::Graphic>(v)) return GRAPHIC_FIXED;
+    if (const auto* k = std::get_if<doc::InlineObject::Image>(&v); k && floats(k->float_)) return std::nullopt;
+    if (const auto* k = std::get_if<doc::InlineObject::Shape>(&v); k && floats(k->float_)) return std::nullopt;
+    if (const auto* k = std::get_if<doc::InlineObject::Group>(&v); k && floats(k->float_)) return std::nullopt;
+  }
+  return "select a floating picture or shape first";
+}
+
+std::optional<std::string_view> has_shape(const Session& session) {
+  auto first = selected(session);
+  if (first && std::holds_alternative<doc::InlineObject::Shape>(first->second.value)) return std::nullopt;
+  return SELECT_SHAPE;
+}
+
+std::optional<std::string_view> has_shape_or_canvas(const Session& session) {
+  auto first = selected(session);
+  if (first) {
+    const auto& v = first->second.value;
+    if (std::holds_alternative<doc::InlineObject::Shape>(v)) return std::nullopt;
+    if (const auto* g = std::get_if<doc::InlineObject::Group>(&v); g && g->canvas) return std::nullopt;
+  }
+  return SELECT_SHAPE;
+}
+
+std::optional<std::string_view> has_group(const Session& session) {
+  auto first = selected(session);
+  if (first) {
+    if (const auto* g = std::get_if<doc::InlineObject::Group>(&first->second.value)) {
+      if (g->canvas) return "a drawing canvas can't be ungrouped";
+      return std::nullopt;
+    }
+  }
+  return "select a group first";
+}
+
+std::optional<std::string_view> can_group(const Session& session) {
+  if (picked_objects(session).size() >= 2) return std::nullopt;
+  return "select two or more pictures or shapes first (Shift+click)";
+}
+
+std::optional<std::string_view> has_text_box(const Session& session) {
+  if (text_box_target(session)) return std::nullopt;
+  return SELECT_TEXT_BOX;
+}
+
+std::optional<std::string_view> can_link(const Session& session) {
+  auto target = text_box_target(session);
+  if (!target) return SELECT_TEXT_BOX;
+  const doc::Part* part = part_of(session.doc, doc::StoryRef::part(target->second));
+  if (part && part->body.next) return "this text box is already linked: break the link first";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> has_linked_text_box(const Session& session) {
+  const doc::Part* part = target_part(session);
+  if (part && part->body.next) return std::nullopt;
+  return "select a text box linked to another first";
+}
+
+[[nodiscard]] CmdResult<doc::InlineObject> edit_obj(Session& session, const doc::Pos& pos,
+                                      const std::function<void(doc::InlineObject&)>& edit) {
+  auto para = session.doc.para_mut(pos.story, pos.path);
+  if (!para) return std::unexpected(CmdError::from(para.error()));
+  auto hit = (*para)->object_at_mut(pos.off);
+  if (!hit) return std::unexpected(CmdError::failed("object vanished"));
+  edit(*hit->first);
+  doc::InlineObject copy = *hit->first;
+  (*para)->rev = doc::para::next_rev();
+  return copy;
+}
+
+}  // namespace brivel::engine::cmd::objects

@@ -1,0 +1,90 @@
+#pragma once
+// The objects module: selecting pictures, charts, shapes, text boxes and
+// groups, the Selection Pane, alternative text, and shape fill, outline,
+// effects and kind.
+//
+// How it works
+// ------------
+// An object is an InlineObject of kind image, graphic, shape or group,
+// anchored in its paragraph by one U+FFFC (three bytes). Objects are handed
+// out as (position of the anchor, copy of the object); a copy is a
+// snapshot, and a handler changes an object only through edit_obj at its
+// position. The selection operations below re-read the session each time:
+// nothing is cached, and the further objects of a multiple selection
+// (Session::selected_objects) are filtered afresh because edits leave them
+// stale. The Selection Pane index of an object is its place among the
+// body's objects in reading order (all_objects).
+//
+// The picture, arrange, text-box, WordArt, drawing, SmartArt and chart
+// commands share this header: the selection, the availability tests and
+// the edit step.
+
+#include "doc/core/position.h"
+#include "doc/fwd.h"
+#include "doc/object/inline_object.h"
+#include "engine/command.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brivel::engine::cmd::objects {
+
+/// The module's rows in their fixed order.
+std::span<const CommandSpec> specs();
+
+/// An object's anchor and a copy of the object.
+using ObjRef = std::pair<doc::Pos, doc::InlineObject>;
+
+/// A picture, graphic, shape or group.
+bool is_object(const doc::InlineObject& object);
+
+/// The objects inside the selection, in document order, at most `limit`.
+/// A caret examines its own paragraph only, the anchor just before it
+/// first, and takes one object at most; a range takes the anchors from its
+/// start (included) to its end (excluded); ends in different stories take
+/// none.
+std::vector<ObjRef> selected_all(const Session& session, size_t limit);
+/// The first of selected_all.
+std::optional<ObjRef> selected(const Session& session);
+/// The object when the selection covers exactly its anchor character.
+std::optional<std::pair<doc::Pos, const doc::InlineObject*>> object_selection(const Session& session);
+/// The objects a multi-object command acts on: object_selection's, then the
+/// further selected ones that still hold an object, each once. Empty
+/// without object_selection.
+std::vector<doc::Pos> picked_objects(const Session& session);
+/// Every object anchored in the body in reading order; the position in this
+/// list is the object's Selection Pane index.
+std::vector<ObjRef> all_objects(const doc::Document& document);
+/// (w, h) of a picture, graphic, shape or group; (0, 0) for other kinds.
+std::pair<float, float> obj_size(const doc::InlineObject& object);
+/// The text box the text-box commands act on: the anchor of the object
+/// carrying it and the id of its story.
+std::optional<std::pair<doc::Pos, uint32_t>> text_box_target(const Session& session);
+
+// Availability tests: nothing when the command can run, else the reason.
+std::optional<std::string_view> has_object(const Session& session);
+std::optional<std::string_view> has_picture(const Session& session);
+std::optional<std::string_view> has_movable(const Session& session);
+std::optional<std::string_view> has_sizable(const Session& session);
+std::optional<std::string_view> has_floating(const Session& session);
+std::optional<std::string_view> has_shape(const Session& session);
+std::optional<std::string_view> has_shape_or_canvas(const Session& session);
+std::optional<std::string_view> has_group(const Session& session);
+std::optional<std::string_view> can_group(const Session& session);
+std::optional<std::string_view> has_text_box(const Session& session);
+std::optional<std::string_view> can_link(const Session& session);
+std::optional<std::string_view> has_linked_text_box(const Session& session);
+
+/// Changes the object anchored at `pos` in place: "object vanished" when
+/// none is there. The paragraph takes a fresh stamp even when the edit
+/// changes nothing. Returns a copy of the object as it now is.
+[[nodiscard]] CmdResult<doc::InlineObject> edit_obj(Session& session, const doc::Pos& pos,
+                                                    const std::function<void(doc::InlineObject&)>& edit);
+
+}  // namespace brivel::engine::cmd::objects
