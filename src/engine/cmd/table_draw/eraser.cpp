@@ -21,7 +21,7 @@ bool same_table(const CellBox& a, const CellBox& b) { return a.story == b.story 
 
 }  // namespace
 
-std::optional<EraseTarget> erase_target(std::span<const layout::page::Page> pages, uint64_t page, float x, float y) {
+std::optional<EraseTarget> erase_target(const layout::page::PageList& pages, uint64_t page, float x, float y) {
   if (!std::isfinite(x) || !std::isfinite(y) || page >= pages.size()) return std::nullopt;
   const std::vector<CellBox> boxes = page_boxes(pages, page);
   std::optional<EraseTarget> best;

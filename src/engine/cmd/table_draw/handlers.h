@@ -10,15 +10,15 @@ namespace brivel::engine::cmd::table_draw {
 /// "page": a number not below 0, cut to its whole part; else BadParams.
 [[nodiscard]] CmdResult<uint64_t> page_param(const json::Value& params);
 /// The page's cell boxes; none for a page that does not exist.
-std::vector<CellBox> page_boxes(std::span<const layout::page::Page> pages, uint64_t page);
+std::vector<CellBox> page_boxes(const layout::page::PageList& pages, uint64_t page);
 
 [[nodiscard]] CmdResult<json::Value> draw(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> eraser(Session& session, const json::Value& params);
 
 // Line edits (lines.cpp).
-[[nodiscard]] CmdResult<json::Value> split_rows(Session& session, std::span<const layout::page::Page> pages,
+[[nodiscard]] CmdResult<json::Value> split_rows(Session& session, const layout::page::PageList& pages,
                                                 uint64_t page, const HorizontalStroke& line);
-[[nodiscard]] CmdResult<json::Value> split_columns(Session& session, std::span<const layout::page::Page> pages,
+[[nodiscard]] CmdResult<json::Value> split_columns(Session& session, const layout::page::PageList& pages,
                                                    uint64_t page, const VerticalStroke& line);
 
 /// A cell's span as the grid sees it: 0 counts as 1, at most 63.

@@ -62,7 +62,7 @@ doc::Cell empty_like(const doc::Cell& from) {
 
 }  // namespace
 
-CmdResult<json::Value> split_rows(Session& session, std::span<const layout::page::Page> pages, uint64_t page,
+CmdResult<json::Value> split_rows(Session& session, const layout::page::PageList& pages, uint64_t page,
                                   const HorizontalStroke& line) {
   const Test test = [&](const geom::Rect& b) {
     return line.y > b.y + 3 && line.y < b.y + b.h - 3 &&
@@ -126,7 +126,7 @@ CmdResult<json::Value> split_rows(Session& session, std::span<const layout::page
   return finish(session, found->story, found->path, r + 1, std::get<1>(found->cells.front()));
 }
 
-CmdResult<json::Value> split_columns(Session& session, std::span<const layout::page::Page> pages, uint64_t page,
+CmdResult<json::Value> split_columns(Session& session, const layout::page::PageList& pages, uint64_t page,
                                      const VerticalStroke& line) {
   const Test test = [&](const geom::Rect& b) {
     return line.x > b.x + 3 && line.x < b.x + b.w - 3 &&

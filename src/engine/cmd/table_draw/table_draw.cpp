@@ -81,7 +81,7 @@ std::vector<CellBox> cell_boxes(std::span<const layout::page::Placed> items) {
   return out;
 }
 
-std::vector<CellBox> page_boxes(std::span<const layout::page::Page> pages, uint64_t page) {
+std::vector<CellBox> page_boxes(const layout::page::PageList& pages, uint64_t page) {
   if (page >= pages.size()) return {};
   return cell_boxes(pages[page].items);
 }
@@ -96,7 +96,7 @@ std::optional<CellBox> table_at(std::span<const CellBox> boxes, float x, float y
   return *best;
 }
 
-std::optional<PenStroke> stroke(std::span<const layout::page::Page> pages, uint64_t page, float x0, float y0, float x1,
+std::optional<PenStroke> stroke(const layout::page::PageList& pages, uint64_t page, float x0, float y0, float x1,
                                 float y1) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;
   const float dx = std::fabs(x1 - x0);

@@ -27,6 +27,7 @@
 
 namespace brivel::layout::page {
 struct Page;
+class PageList;
 struct Placed;
 }  // namespace brivel::layout::page
 
@@ -65,7 +66,7 @@ using PenStroke = std::variant<BoxStroke, VerticalStroke, HorizontalStroke>;
 
 /// The stroke's meaning on the page: a box outside every table, a straight
 /// line inside one, or nothing.
-std::optional<PenStroke> stroke(std::span<const layout::page::Page> pages, uint64_t page, float x0, float y0, float x1,
+std::optional<PenStroke> stroke(const layout::page::PageList& pages, uint64_t page, float x0, float y0, float x1,
                                 float y1);
 
 /// The first and last row of the vertical merge group holding the cell.
@@ -86,6 +87,6 @@ struct EraseTarget {
   float distance = 0;
   size_t depth = 0;
 };
-std::optional<EraseTarget> erase_target(std::span<const layout::page::Page> pages, uint64_t page, float x, float y);
+std::optional<EraseTarget> erase_target(const layout::page::PageList& pages, uint64_t page, float x, float y);
 
 }  // namespace brivel::engine::cmd::table_draw

@@ -31,7 +31,7 @@ const std::array<CommandSpec, 1> SPECS = {{
 
 uint32_t eff_span(const doc::Cell& cell) { return std::clamp<uint32_t>(cell.props.span, 1, 63); }
 
-std::vector<CellBox> cell_boxes(std::span<const layout::page::Page> pages, uint64_t page) {
+std::vector<CellBox> cell_boxes(const layout::page::PageList& pages, uint64_t page) {
   std::vector<CellBox> out;
   if (page >= pages.size()) return out;
   for (const layout::page::Placed& placed : pages[page].items) {
@@ -130,7 +130,7 @@ void touch_blocks(doc::BlockList& blocks) {
 
 // (row, the tallest of its boxes) for each row of the target's table drawn
 // on the page, in order of first appearance.
-std::vector<std::pair<uint32_t, float>> drawn_heights(std::span<const layout::page::Page> pages, uint64_t page,
+std::vector<std::pair<uint32_t, float>> drawn_heights(const layout::page::PageList& pages, uint64_t page,
                                                       const ResizeTarget& target) {
   std::vector<std::pair<uint32_t, float>> out;
   for (const CellBox& b : cell_boxes(pages, page)) {
@@ -296,7 +296,7 @@ ResizePlan ResizeTarget::plan(float dx, float dy, bool shift) const {
   return out;
 }
 
-std::vector<ResizeTarget> tables_on(std::span<const layout::page::Page> pages, const Session& session, uint64_t page) {
+std::vector<ResizeTarget> tables_on(const layout::page::PageList& pages, const Session& session, uint64_t page) {
   const std::vector<CellBox> boxes = cell_boxes(pages, page);
   std::vector<std::pair<doc::StoryRef, doc::Path>> keys;
   for (const CellBox& b : boxes) {
@@ -317,7 +317,7 @@ std::vector<ResizeTarget> tables_on(std::span<const layout::page::Page> pages, c
   return out;
 }
 
-std::optional<ResizeTarget> resize_target(std::span<const layout::page::Page> pages, const Session& session,
+std::optional<ResizeTarget> resize_target(const layout::page::PageList& pages, const Session& session,
                                           uint64_t page, float x, float y, float reach) {
   if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
   const float r = std::isfinite(reach) ? std::clamp(reach, 0.5f, 24.0f) : 3.0f;

@@ -26,6 +26,7 @@
 
 namespace brivel::layout::page {
 struct Page;
+class PageList;
 }  // namespace brivel::layout::page
 
 namespace brivel::engine::cmd::table_resize {
@@ -72,10 +73,10 @@ struct ResizeTarget {
 };
 
 /// The geometry of every table with cells on the page.
-std::vector<ResizeTarget> tables_on(std::span<const layout::page::Page> pages, const Session& session, uint64_t page);
+std::vector<ResizeTarget> tables_on(const layout::page::PageList& pages, const Session& session, uint64_t page);
 
 /// What a drag starting at (x, y) grabs within `reach`.
-std::optional<ResizeTarget> resize_target(std::span<const layout::page::Page> pages, const Session& session,
+std::optional<ResizeTarget> resize_target(const layout::page::PageList& pages, const Session& session,
                                           uint64_t page, float x, float y, float reach);
 
 }  // namespace brivel::engine::cmd::table_resize
