@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The Polish spelling peer test: proof_probe over the installed pl_PL
-dictionary against hunspell's committed values
-(tests/proof/peers/make-hunspell-pl-values regenerates them).
+dictionary against hunspell. The spelling sample is made from the installed
+dictionary and judged by the installed hunspell as the test runs (no part of
+the dictionary is kept here); hunspell's first suggestions for our own list
+of misspellings are committed (tests/proof/peers/make-hunspell-pl-values
+regenerates them).
 
   check_pl_peers.py PROOF_PROBE DATA_DIR
 
@@ -12,10 +15,12 @@ dictionary against hunspell's committed values
 - hunspell's first suggestion for each misspelling is among our first
   three, but for the differences listed in pl_suggestion_differences.txt;
 - `proof_probe suggest pl 6` gives "żółw" first for "zolw".
-Exits 77 (a skip) when hunspell-pl is not installed.
+Exits 77 (a skip) when hunspell-pl, hunspell or unmunch is not installed.
 """
 
+import importlib.machinery
 import os
+import shutil
 import subprocess
 import sys
 
@@ -38,9 +43,15 @@ def main():
     if not os.path.exists(f"{DICT_DIR}/pl_PL.dic"):
         print(f"skipped: no {DICT_DIR}/pl_PL.dic (Debian's hunspell-pl is not installed)")
         return 77
+    missing = [p for p in ("hunspell", "unmunch") if not shutil.which(p)]
+    if missing:
+        print("skipped: missing " + ", ".join(missing) + " (Debian's hunspell and hunspell-tools)")
+        return 77
+    values = importlib.machinery.SourceFileLoader(
+        "values", os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-hunspell-pl-values")).load_module()
     failed = False
-    words = lines(f"{data}/pl_peer_words.txt")
-    theirs = set(lines(f"{data}/pl_hunspell_misspelt.txt"))
+    words = values.sample()
+    theirs = set(values.hunspell(["-l"], "".join(w + "\n" for w in words)).split())
     ours = set(probe(exe, ["spell", "pl"], words).split("\n")) - {""}
     allowed = {line.split("\t")[0] for line in lines(f"{data}/pl_spelling_differences.txt")}
     differ = [w for w in words if (w in ours) != (w in theirs)]
