@@ -10,6 +10,7 @@
 #include "engine/cmd/positions.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/session.h"
+#include "layout/page/placed.h"
 
 #include <algorithm>
 #include <array>
@@ -300,5 +301,22 @@ std::optional<double> read_number(std::string_view text, std::string_view drop) 
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return negative ? -value : value;
 }
+
+std::vector<CellBox> cell_boxes(std::span<const layout::page::Placed> items) {
+  std::vector<CellBox> out;
+  for (const layout::page::Placed& placed : items) {
+    if (const auto* c = std::get_if<layout::page::Cell>(&placed.item)) {
+      out.push_back(CellBox{c->path, c->story, c->rect, c->row, c->cell});
+    }
+  }
+  return out;
+}
+
+std::vector<CellBox> page_cell_boxes(const layout::page::PageList& pages, uint64_t page) {
+  if (page >= pages.size()) return {};
+  return cell_boxes(pages[page].items);
+}
+
+uint32_t eff_span(const doc::Cell& cell) { return std::clamp<uint32_t>(cell.props.span, 1, 63); }
 
 }  // namespace brivel::engine::cmd::table

@@ -18,9 +18,11 @@
 // walks the one table it is given, never the whole story.
 
 #include "doc/core/position.h"
+#include "doc/core/story_ref.h"
 #include "doc/table/table.h"
 #include "engine/command.h"
 #include "engine/page_layout.h"
+#include "geom/geom.h"
 
 #include <optional>
 #include <span>
@@ -28,6 +30,11 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace brivel::layout::page {
+class PageList;
+struct Placed;
+}  // namespace brivel::layout::page
 
 namespace brivel::engine::cmd::table {
 
@@ -98,5 +105,23 @@ std::optional<double> read_number(std::string_view text, std::string_view drop);
 /// clamped to 0..1584 pt first (not finite counts as 0; a greatest width
 /// below its least is raised to it).
 std::vector<float> autofit_widths(std::span<const ColumnExtent> columns, float available);
+
+/// One laid-out table cell on one page, tied to its table by (story, path).
+struct CellBox {
+  /// The table's path (its length is the nesting depth).
+  doc::Path path;
+  doc::StoryRef story;
+  geom::Rect rect;
+  uint32_t row = 0;
+  uint32_t cell = 0;
+};
+
+/// The cell boxes of a page's placed items, in their order.
+std::vector<CellBox> cell_boxes(std::span<const layout::page::Placed> items);
+/// The cell boxes of page `page`; none for a page that does not exist.
+std::vector<CellBox> page_cell_boxes(const layout::page::PageList& pages, uint64_t page);
+
+/// A cell's span as the grid sees it: 0 counts as 1, at most 63.
+uint32_t eff_span(const doc::Cell& cell);
 
 }  // namespace brivel::engine::cmd::table

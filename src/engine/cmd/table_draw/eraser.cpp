@@ -23,7 +23,7 @@ bool same_table(const CellBox& a, const CellBox& b) { return a.story == b.story 
 
 std::optional<EraseTarget> erase_target(const layout::page::PageList& pages, uint64_t page, float x, float y) {
   if (!std::isfinite(x) || !std::isfinite(y) || page >= pages.size()) return std::nullopt;
-  const std::vector<CellBox> boxes = page_boxes(pages, page);
+  const std::vector<CellBox> boxes = table::page_cell_boxes(pages, page);
   std::optional<EraseTarget> best;
   const auto offer = [&](const CellBox& a, const CellBox& b, float distance, bool vertical) {
     if (distance > 4) return;
@@ -88,7 +88,7 @@ CmdResult<json::Value> eraser(Session& session, const json::Value& params) {
     return finish(session, target->story, target->path, r1, c1);
   }
 
-  if (start_col(table.rows[r1], c1) != start_col(table.rows[r2], c2) || eff_span(upper) != eff_span(lower)) {
+  if (start_col(table.rows[r1], c1) != start_col(table.rows[r2], c2) || table::eff_span(upper) != table::eff_span(lower)) {
     return std::unexpected(fail("the cells above and below the border don't line up, so they can't be merged"));
   }
   if (lower.props.vmerge == doc::VMerge::Continue) return std::unexpected(fail("those cells are already merged"));

@@ -9,8 +9,6 @@ namespace brivel::engine::cmd::table_draw {
 
 /// "page": a number not below 0, cut to its whole part; else BadParams.
 [[nodiscard]] CmdResult<uint64_t> page_param(const json::Value& params);
-/// The page's cell boxes; none for a page that does not exist.
-std::vector<CellBox> page_boxes(const layout::page::PageList& pages, uint64_t page);
 
 [[nodiscard]] CmdResult<json::Value> draw(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> eraser(Session& session, const json::Value& params);
@@ -21,8 +19,6 @@ std::vector<CellBox> page_boxes(const layout::page::PageList& pages, uint64_t pa
 [[nodiscard]] CmdResult<json::Value> split_columns(Session& session, const layout::page::PageList& pages,
                                                    uint64_t page, const VerticalStroke& line);
 
-/// A cell's span as the grid sees it: 0 counts as 1, at most 63.
-uint32_t eff_span(const doc::Cell& cell);
 /// The grid column where cell `cell` of the row starts.
 uint64_t start_col(const doc::Row& row, size_t cell);
 /// The first cell of the row whose covered grid columns reach past col.

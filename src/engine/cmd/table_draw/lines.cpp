@@ -68,7 +68,7 @@ CmdResult<json::Value> split_rows(Session& session, const layout::page::PageList
     return line.y > b.y + 3 && line.y < b.y + b.h - 3 &&
            std::min(line.right, b.x + b.w) - std::max(line.left, b.x) >= 0.5f * b.w;
   };
-  const auto found = crossed(page_boxes(pages, page), (line.left + line.right) / 2, line.y, test);
+  const auto found = crossed(table::page_cell_boxes(pages, page), (line.left + line.right) / 2, line.y, test);
   if (!found || found->cells.empty()) return std::unexpected(fail("the line doesn't cross a table cell"));
   const uint32_t r = std::get<0>(found->cells.front());
   for (const auto& c : found->cells) {
@@ -132,7 +132,7 @@ CmdResult<json::Value> split_columns(Session& session, const layout::page::PageL
     return line.x > b.x + 3 && line.x < b.x + b.w - 3 &&
            std::min(line.bottom, b.y + b.h) - std::max(line.top, b.y) >= 0.5f * b.h;
   };
-  const auto found = crossed(page_boxes(pages, page), line.x, (line.top + line.bottom) / 2, test);
+  const auto found = crossed(table::page_cell_boxes(pages, page), line.x, (line.top + line.bottom) / 2, test);
   if (!found || found->cells.empty()) return std::unexpected(fail("the line doesn't cross a table cell"));
   const doc::Table* seen = session.doc.table(found->story, found->path);
   if (!seen) return std::unexpected(fail("the table isn't there any more"));
@@ -146,7 +146,7 @@ CmdResult<json::Value> split_columns(Session& session, const layout::page::PageL
   if (r0 < seen->rows.size()) {
     const doc::Row& row = seen->rows[r0];
     s = start_col(row, c0);
-    if (c0 < row.cells.size()) n = eff_span(row.cells[c0]);
+    if (c0 < row.cells.size()) n = table::eff_span(row.cells[c0]);
   }
   const float left = s < edges.size() ? edges[s] : 0.0f;
   const float right = s + n < edges.size() ? edges[s + n] : edges.back();
@@ -199,7 +199,7 @@ CmdResult<json::Value> split_columns(Session& session, const layout::page::PageL
       if (cr >= table.rows.size() || cc >= table.rows[cr].cells.size()) continue;
       doc::Row& row = table.rows[cr];
       const uint64_t f = start_col(row, cc);
-      const uint64_t span = eff_span(row.cells[cc]);
+      const uint64_t span = table::eff_span(row.cells[cc]);
       if (f < k && k < f + span) {
         doc::Cell added = empty_like(row.cells[cc]);
         added.props.span = static_cast<uint32_t>(f + span - k);
@@ -224,7 +224,7 @@ CmdResult<json::Value> split_columns(Session& session, const layout::page::PageL
       const auto k = covering(row, a);
       if (!k) continue;
       const uint64_t f = start_col(row, *k);
-      const uint64_t span = eff_span(row.cells[*k]);
+      const uint64_t span = table::eff_span(row.cells[*k]);
       if (in.contains({r, static_cast<uint32_t>(*k)})) {
         doc::Cell added = empty_like(row.cells[*k]);
         added.props.span = static_cast<uint32_t>(span + f - a);

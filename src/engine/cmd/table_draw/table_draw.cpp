@@ -45,18 +45,17 @@ bool continues_at(const doc::Row& row, uint64_t col) {
 
 std::span<const CommandSpec> specs() { return SPECS; }
 
-uint32_t eff_span(const doc::Cell& cell) { return std::clamp<uint32_t>(cell.props.span, 1, 63); }
 
 uint64_t start_col(const doc::Row& row, size_t cell) {
   uint64_t col = 0;
-  for (size_t k = 0; k < row.cells.size() && k < cell; ++k) col += eff_span(row.cells[k]);
+  for (size_t k = 0; k < row.cells.size() && k < cell; ++k) col += table::eff_span(row.cells[k]);
   return col;
 }
 
 std::optional<size_t> covering(const doc::Row& row, uint64_t col) {
   uint64_t start = 0;
   for (size_t k = 0; k < row.cells.size(); ++k) {
-    const uint64_t end = start + eff_span(row.cells[k]);
+    const uint64_t end = start + table::eff_span(row.cells[k]);
     if (end > col) return k;
     start = end;
   }
@@ -69,21 +68,6 @@ CmdResult<uint64_t> page_param(const json::Value& params) {
   const std::optional<float> v = p::f32(params, "page");
   if (!v || *v < 0) return std::unexpected(CmdError::bad_params("`page` (number) is required"));
   return static_cast<uint64_t>(std::min(std::trunc(*v), 1.8e19f));
-}
-
-std::vector<CellBox> cell_boxes(std::span<const layout::page::Placed> items) {
-  std::vector<CellBox> out;
-  for (const layout::page::Placed& placed : items) {
-    if (const auto* c = std::get_if<layout::page::Cell>(&placed.item)) {
-      out.push_back(CellBox{c->path, c->story, c->rect, c->row, c->cell});
-    }
-  }
-  return out;
-}
-
-std::vector<CellBox> page_boxes(const layout::page::PageList& pages, uint64_t page) {
-  if (page >= pages.size()) return {};
-  return cell_boxes(pages[page].items);
 }
 
 std::optional<CellBox> table_at(std::span<const CellBox> boxes, float x, float y) {
@@ -101,7 +85,7 @@ std::optional<PenStroke> stroke(const layout::page::PageList& pages, uint64_t pa
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;
   const float dx = std::fabs(x1 - x0);
   const float dy = std::fabs(y1 - y0);
-  const std::vector<CellBox> boxes = page_boxes(pages, page);
+  const std::vector<CellBox> boxes = table::page_cell_boxes(pages, page);
   const bool in_table =
       table_at(boxes, x0, y0).has_value() || table_at(boxes, (x0 + x1) / 2, (y0 + y1) / 2).has_value();
   if (in_table) {

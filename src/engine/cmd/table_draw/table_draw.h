@@ -16,6 +16,7 @@
 #include "doc/core/position.h"
 #include "doc/core/story_ref.h"
 #include "doc/table/table.h"
+#include "engine/cmd/table/table.h"
 #include "engine/command.h"
 #include "geom/geom.h"
 
@@ -36,18 +37,8 @@ namespace brivel::engine::cmd::table_draw {
 /// The module's rows: "table.draw", "table.eraser".
 std::span<const CommandSpec> specs();
 
-/// One laid-out table cell on one page.
-struct CellBox {
-  /// The table's path (its length is the nesting depth).
-  doc::Path path;
-  doc::StoryRef story;
-  geom::Rect rect;
-  uint32_t row = 0;
-  uint32_t cell = 0;
-};
-
-/// The cell boxes of a page's placed items, in their order.
-std::vector<CellBox> cell_boxes(std::span<const layout::page::Placed> items);
+using table::CellBox;
+using table::cell_boxes;
 
 /// The box of the innermost table containing the point (edges included);
 /// the last one among equally deep boxes.

@@ -29,19 +29,6 @@ const std::array<CommandSpec, 1> SPECS = {{
      always, resize_drag, true},
 }};
 
-uint32_t eff_span(const doc::Cell& cell) { return std::clamp<uint32_t>(cell.props.span, 1, 63); }
-
-std::vector<CellBox> cell_boxes(const layout::page::PageList& pages, uint64_t page) {
-  std::vector<CellBox> out;
-  if (page >= pages.size()) return out;
-  for (const layout::page::Placed& placed : pages[page].items) {
-    if (const auto* c = std::get_if<layout::page::Cell>(&placed.item)) {
-      out.push_back(CellBox{c->path, c->story, c->rect, c->row, c->cell});
-    }
-  }
-  return out;
-}
-
 std::optional<ResizeTarget> geometry(const doc::Table& table, std::span<const CellBox> boxes) {
   const uint64_t n = table.cols();
   if (n == 0 || n > 63) return std::nullopt;
@@ -55,7 +42,7 @@ std::optional<ResizeTarget> geometry(const doc::Table& table, std::span<const Ce
     if (b.row < table.rows.size()) {
       const doc::Row& row = table.rows[b.row];
       s = table.grid_col(b.row, b.cell);
-      if (b.cell < row.cells.size()) span = eff_span(row.cells[b.cell]);
+      if (b.cell < row.cells.size()) span = table::eff_span(row.cells[b.cell]);
     }
     const uint64_t e = std::min(s + span, n);
     if (s <= n && !edges[s]) edges[s] = b.rect.x;
@@ -133,7 +120,7 @@ void touch_blocks(doc::BlockList& blocks) {
 std::vector<std::pair<uint32_t, float>> drawn_heights(const layout::page::PageList& pages, uint64_t page,
                                                       const ResizeTarget& target) {
   std::vector<std::pair<uint32_t, float>> out;
-  for (const CellBox& b : cell_boxes(pages, page)) {
+  for (const CellBox& b : table::page_cell_boxes(pages, page)) {
     if (b.story != target.story || b.path != target.path) continue;
     auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == b.row; });
     if (it == out.end()) {
@@ -297,7 +284,7 @@ ResizePlan ResizeTarget::plan(float dx, float dy, bool shift) const {
 }
 
 std::vector<ResizeTarget> tables_on(const layout::page::PageList& pages, const Session& session, uint64_t page) {
-  const std::vector<CellBox> boxes = cell_boxes(pages, page);
+  const std::vector<CellBox> boxes = table::page_cell_boxes(pages, page);
   std::vector<std::pair<doc::StoryRef, doc::Path>> keys;
   for (const CellBox& b : boxes) {
     if (std::find(keys.begin(), keys.end(), std::pair(b.story, b.path)) == keys.end()) {

@@ -16,6 +16,7 @@
 
 #include "doc/core/position.h"
 #include "doc/core/story_ref.h"
+#include "engine/cmd/table/table.h"
 #include "engine/command.h"
 #include "geom/geom.h"
 
@@ -34,14 +35,7 @@ namespace brivel::engine::cmd::table_resize {
 /// The module's one row: "table.resizeDrag".
 std::span<const CommandSpec> specs();
 
-/// One laid-out table cell on one page.
-struct CellBox {
-  doc::Path path;
-  doc::StoryRef story;
-  geom::Rect rect;
-  uint32_t row = 0;
-  uint32_t cell = 0;
-};
+using table::CellBox;
 
 /// One table row as drawn on one page.
 struct DrawnRow {
