@@ -38,7 +38,7 @@ std::optional<Segment> LaidOutPages::line_bounds(const doc::Pos& pos, uint64_t p
 
 std::optional<VerticalMove> LaidOutPages::vertical(const doc::Pos& pos, std::optional<float> x, Vertical direction,
                                                    uint64_t preferred_page) const {
-  auto moved = layout::page::vertical(*m_pages, pos, preferred_page, x.has_value(), x.value_or(0),
+  auto moved = layout::page::vertical_move(*m_pages, pos, preferred_page, x.has_value(), x.value_or(0),
                                       static_cast<int32_t>(direction));
   if (!moved) return std::nullopt;
   return VerticalMove{std::move(moved->first), moved->second};

@@ -245,9 +245,9 @@ VisualStep visual_step(const DocLayout& layout, const doc::Pos& pos, bool left, 
   return LineEdge{line.start, line.end, holder->line + 1 == para.lines.size(), line.rtl};
 }
 
-std::optional<std::pair<doc::Pos, float>> vertical(const DocLayout& layout, const doc::Pos& pos,
-                                                   uint64_t preferred_page, bool keep_goal, float goal_x,
-                                                   int32_t direction) {
+std::optional<std::pair<doc::Pos, float>> vertical_move(const DocLayout& layout, const doc::Pos& pos,
+                                                        uint64_t preferred_page, bool keep_goal, float goal_x,
+                                                        int32_t direction) {
   const std::optional<Caret> here = caret_on(layout, pos, preferred_page);
   if (!here) return std::nullopt;
   const float goal = keep_goal ? goal_x : here->x;

@@ -84,9 +84,9 @@ VisualStep visual_step(const DocLayout& layout, const doc::Pos& pos, bool left, 
 /// x. When the caret's page has no line that way, the last line of the page
 /// before (up) or the first of the page after (down) is taken. Gives the
 /// goal back with the position, so that repeated steps keep their column.
-std::optional<std::pair<doc::Pos, float>> vertical(const DocLayout& layout, const doc::Pos& pos,
-                                                   uint64_t preferred_page, bool keep_goal, float goal_x,
-                                                   int32_t direction);
+std::optional<std::pair<doc::Pos, float>> vertical_move(const DocLayout& layout, const doc::Pos& pos,
+                                                        uint64_t preferred_page, bool keep_goal, float goal_x,
+                                                        int32_t direction);
 
 /// For each laid-out line from the earlier corner's to the later's, in
 /// document order, the part of its text between x1 and x2 (page points);

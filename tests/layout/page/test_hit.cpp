@@ -280,7 +280,7 @@ TEST(CaretQueries, VerticalStepsKeepTheirColumnAcrossPages) {
       {"a position on no page", Pos::body(7, 0), 0, std::nullopt, 1, std::nullopt},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(vertical(layout, c.from, c.page, c.goal.has_value(), c.goal.value_or(0), c.direction), c.expected)
+    EXPECT_EQ(vertical_move(layout, c.from, c.page, c.goal.has_value(), c.goal.value_or(0), c.direction), c.expected)
         << c.what;
 }
 
