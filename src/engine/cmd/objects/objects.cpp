@@ -101,7 +101,8 @@ bool walk_objects_in(const doc::BlockList& blocks, doc::Path& prefix, uint32_t d
         // The k-th anchor of the text holds the k-th object.
         const std::string_view text(para->text);
         size_t k = 0;
-        for (size_t at = text.find(doc::OBJECT_ANCHOR); at != std::string_view::npos && k < para->objects.size() && !stop;
+        for (size_t at = text.find(doc::OBJECT_ANCHOR);
+             at != std::string_view::npos && k < para->objects.size() && !stop;
              at = text.find(doc::OBJECT_ANCHOR, at + ANCHOR_LEN), ++k) {
           const doc::InlineObject& object = para->objects[k];
           if (is_object(object)) stop = visit(std::as_const(prefix), uint64_t{at}, object);
