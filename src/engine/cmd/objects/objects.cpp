@@ -3,7 +3,9 @@
 
 #include "engine/cmd/objects/objects.h"
 
+#include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "doc/text/paragraph.h"
 #include "engine/cmd/objects/handlers.h"
 #include "engine/session.h"
@@ -79,6 +81,54 @@ const doc::Part* target_part(const Session& session) {
   auto target = text_box_target(session);
   if (!target) return nullptr;
   return part_of(session.doc, doc::StoryRef::part(target->second));
+}
+
+// Visits the objects of a block list in reading order (table cells
+// descended, as deep as the paragraph walk goes) with the path of their
+// paragraph in `prefix` (restored on return) and the anchor's offset. A
+// paragraph without objects is passed over without reading its text, and
+// nothing is looked up again by path, so a long body costs one pass over
+// its blocks. Returns true as soon as `visit` does.
+template <typename Visit>
+bool walk_objects_in(const doc::BlockList& blocks, doc::Path& prefix, uint32_t depth, Visit& visit) {
+  if (depth > doc::MAX_WALK_DEPTH) return false;
+  uint32_t i = 0;
+  for (const auto& block : blocks) {
+    prefix.push(i++);
+    bool stop = false;
+    if (const doc::Paragraph* para = block->para()) {
+      if (!para->objects.empty()) {
+        // The k-th anchor of the text holds the k-th object.
+        const std::string_view text(para->text);
+        size_t k = 0;
+        for (size_t at = text.find(doc::OBJECT_ANCHOR);
+             at != std::string_view::npos && k < para->objects.size() && !stop;
+             at = text.find(doc::OBJECT_ANCHOR, at + ANCHOR_LEN), ++k) {
+          const doc::InlineObject& object = para->objects[k];
+          if (is_object(object)) stop = visit(std::as_const(prefix), uint64_t{at}, object);
+        }
+      }
+    } else if (const doc::Table* table = block->table()) {
+      for (uint32_t r = 0; r < table->rows.size() && !stop; ++r) {
+        for (uint32_t c = 0; c < table->rows[r].cells.size() && !stop; ++c) {
+          prefix.push(r);
+          prefix.push(c);
+          stop = walk_objects_in(table->rows[r].cells[c].blocks, prefix, depth + 1, visit);
+          prefix.pop();
+          prefix.pop();
+        }
+      }
+    }
+    prefix.pop();
+    if (stop) return true;
+  }
+  return false;
+}
+
+template <typename Visit>
+void walk_body_objects(const doc::Document& document, Visit visit) {
+  doc::Path prefix;
+  walk_objects_in(document.body, prefix, 0, visit);
 }
 
 }  // namespace
@@ -159,16 +209,22 @@ std::vector<doc::Pos> picked_objects(const Session& session) {
 
 std::vector<ObjRef> all_objects(const doc::Document& document) {
   std::vector<ObjRef> out;
-  const auto body = doc::StoryRef::body();
-  for (doc::Path& path : document.para_paths(body)) {
-    const doc::Paragraph* para = document.para(body, path);
-    if (!para) continue;
-    for (uint64_t o : para->object_offsets()) {
-      auto hit = para->object_at(o);
-      if (hit && is_object(*hit->first)) out.emplace_back(doc::Pos{body, path, o}, *hit->first);
-    }
-  }
+  walk_body_objects(document, [&](const doc::Path& path, uint64_t off, const doc::InlineObject& object) {
+    out.emplace_back(doc::Pos{doc::StoryRef::body(), path, off}, object);
+    return false;
+  });
   return out;
+}
+
+std::optional<doc::Pos> object_at_index(const doc::Document& document, size_t index) {
+  std::optional<doc::Pos> found;
+  size_t n = 0;
+  walk_body_objects(document, [&](const doc::Path& path, uint64_t off, const doc::InlineObject&) {
+    if (n++ < index) return false;
+    found = doc::Pos{doc::StoryRef::body(), path, off};
+    return true;
+  });
+  return found;
 }
 
 std::pair<float, float> obj_size(const doc::InlineObject& object) {

@@ -61,6 +61,10 @@ std::vector<doc::Pos> picked_objects(const Session& session);
 /// Every object anchored in the body in reading order; the position in this
 /// list is the object's Selection Pane index.
 std::vector<ObjRef> all_objects(const doc::Document& document);
+/// The anchor of the object at Selection Pane index `index` (as
+/// all_objects()[index].first), found without walking past it or copying
+/// any object; nothing past the last.
+std::optional<doc::Pos> object_at_index(const doc::Document& document, size_t index);
 /// (w, h) of a picture, graphic, shape or group; (0, 0) for other kinds.
 std::pair<float, float> obj_size(const doc::InlineObject& object);
 /// The text box the text-box commands act on: the anchor of the object

@@ -68,9 +68,7 @@ std::optional<doc::Pos> resolve(const Session& session, const json::Value& item)
   if (item.is_integer()) {
     auto index = item.as_u64();
     if (!index) return std::nullopt;
-    auto all = all_objects(session.doc);
-    if (*index >= all.size()) return std::nullopt;
-    return std::move(all[*index].first);
+    return object_at_index(session.doc, *index);
   }
   return parse_pos(item);
 }
@@ -96,9 +94,9 @@ std::optional<doc::Pos> resolve(const Session& session, const json::Value& item)
 
 [[nodiscard]] CmdResult<json::Value> select_objects(Session& session, const json::Value& params) {
   const uint64_t index = p::u64(params, "index").value_or(0);
-  auto all = all_objects(session.doc);
-  if (index >= all.size()) return std::unexpected(CmdError::failed("no such object"));
-  select_anchor(session, all[index].first);
+  auto pos = object_at_index(session.doc, index);
+  if (!pos) return std::unexpected(CmdError::failed("no such object"));
+  select_anchor(session, *pos);
   return sel_result(session);
 }
 
