@@ -57,6 +57,9 @@ bool published_without(std::string_view id, std::string_view key) {
       {"layout.verticalAlign", "value"},
       {"layout.differentFirstPage", "value"},
       {"layout.differentOddEven", "value"},
+      // Text Fill takes "color" when "fill" is absent, though its text names
+      // only "fill".
+      {"wordArt.textFill", "color"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;

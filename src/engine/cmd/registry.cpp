@@ -25,6 +25,7 @@
 #include "engine/cmd/table_resize/table_resize.h"
 #include "engine/cmd/text/text.h"
 #include "engine/cmd/view/view.h"
+#include "engine/cmd/wordart/wordart.h"
 
 #include <array>
 #include <vector>
@@ -69,7 +70,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"chart", nullptr},
     {"draw", nullptr},
     {"canvas", canvas::specs},
-    {"wordart", nullptr},
+    {"wordart", wordart::specs},
     {"connectors", nullptr},
     {"tools", nullptr},
     {"templates", nullptr},

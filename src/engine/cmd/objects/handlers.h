@@ -15,6 +15,10 @@ namespace brivel::engine::cmd::objects {
 [[nodiscard]] CmdResult<json::Value> shape_outline(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> shape_effects(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> shape_change(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> shape_text_direction(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> shape_align_text(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> shape_link(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> shape_break_link(Session& session, const json::Value& params);
 
 /// {"object": the object's JSON form}.
 json::Value object_result(const doc::InlineObject& object);

@@ -23,10 +23,11 @@ constexpr std::string_view SELECT_TEXT_BOX = "select a text box first";
 
 constexpr std::string_view SHAPE_STYLES = "Shape Format › Shape Styles";
 constexpr std::string_view SELECT_MENU = "Home › Editing › Select";
+constexpr std::string_view SHAPE_TEXT = "Shape Format › Text";
 
 // The rows of this module that are built, in the order of the full object
 // table; the picture, arrange and text-box rows join at their places.
-const std::array<CommandSpec, 9> SPECS = {{
+const std::array<CommandSpec, 13> SPECS = {{
     {"picture.altText", "Alt Text", "Picture Format › Accessibility", "",
      R"~({"text": string, "title"?: string, "decorative"?: bool})~", has_picture, picture_alt_text, true},
     {"object.altText", "Alt Text", "Shape Format › Accessibility", "",
@@ -48,6 +49,18 @@ const std::array<CommandSpec, 9> SPECS = {{
      has_shape, shape_effects, true},
     {"shape.change", "Change Shape", "Shape Format › Insert Shapes", "", R"~({"kind": string})~", has_shape,
      shape_change, true},
+    {"shape.textDirection", "Text Direction", SHAPE_TEXT, "",
+     R"~({"dir": "horz|vert|vert270|wordArtVert"}  (horizontal, rotate all text 90°, 270°, stacked; the selected text box or the one the caret is in))~",
+     has_text_box, shape_text_direction, true},
+    {"shape.alignText", "Align Text", SHAPE_TEXT, "",
+     R"~({"anchor": "t|ctr|b"}  (top, middle, bottom of the box: for turned text, from the side its lines start on))~",
+     has_text_box, shape_align_text, true},
+    {"shape.link", "Create Link", SHAPE_TEXT, "",
+     R"~({"target": Pos | n}  (the empty text box the selected box's text continues in: its position, or its Selection Pane index))~",
+     can_link, shape_link, true},
+    {"shape.breakLink", "Break Link", SHAPE_TEXT, "",
+     R"~({}  (the text stops at the end of the selected box; the boxes after it go back to their own text))~",
+     has_linked_text_box, shape_break_link, true},
 }};
 
 constexpr uint64_t ANCHOR_LEN = 3;

@@ -33,6 +33,10 @@
 #include <utility>
 #include <vector>
 
+namespace brivel::doc {
+struct TextBody;
+}  // namespace brivel::doc
+
 namespace brivel::engine::cmd::objects {
 
 /// The module's rows in their fixed order.
@@ -84,6 +88,13 @@ std::optional<std::string_view> can_group(const Session& session);
 std::optional<std::string_view> has_text_box(const Session& session);
 std::optional<std::string_view> can_link(const Session& session);
 std::optional<std::string_view> has_linked_text_box(const Session& session);
+
+/// Applies `edit` to the body settings (direction, alignment, link) of the
+/// text box text_box_target finds, and gives the paragraph anchoring its
+/// object a fresh stamp. Answers {"textBox": id, "body": the settings}.
+/// Fails as not available without a text box, with "text box vanished"
+/// when its story is gone and with "object vanished" when its anchor is.
+[[nodiscard]] CmdResult<json::Value> set_text_body(Session& session, const std::function<void(doc::TextBody&)>& edit);
 
 /// Changes the object anchored at `pos` in place: "object vanished" when
 /// none is there. The paragraph takes a fresh stamp even when the edit
