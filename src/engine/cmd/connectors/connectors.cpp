@@ -4,7 +4,9 @@
 #include "engine/cmd/connectors/connectors.h"
 
 #include "base/try.h"
+#include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/table/table.h"
 #include "doc/object/inline_object.h"
 #include "doc/text/paragraph.h"
 #include "engine/cmd/objects/objects.h"
@@ -20,7 +22,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +42,9 @@ constexpr float OFFSET_LIMIT = 4000;
 constexpr float SIDE_LIMIT = 4000;
 // Path entries read from an end's "path", at most.
 constexpr size_t MAX_PATH = 64;
+// Tables nested deeper than this are not looked into (as paragraph walks
+// of the model go).
+constexpr int MAX_TABLE_DEPTH = 16;
 
 constexpr std::string_view GLUE_TARGETS = "connectors glue to shapes and text boxes";
 
@@ -82,6 +89,12 @@ float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0F; }
     (*para)->rev = doc::para::next_rev();
   }
   return doc::ConnEnd{shape->extra.id, site};
+}
+
+bool holds_drawing(const doc::Paragraph& para) {
+  return std::any_of(para.objects.begin(), para.objects.end(), [](const doc::InlineObject& o) {
+    return std::holds_alternative<Shape>(o.value) || std::holds_alternative<Group>(o.value);
+  });
 }
 
 }  // namespace
@@ -259,26 +272,51 @@ bool reroute(Session& session) {
   std::vector<doc::Pos> connectors;
   std::vector<doc::Pos> groups;
   auto glued = [](const Shape& s) { return s.extra.start.has_value() || s.extra.end.has_value(); };
-  for (doc::Path& path : session.doc.para_paths(body)) {
-    const doc::Paragraph* para = session.doc.para(body, path);
-    if (!para) continue;
-    for (uint64_t off : para->object_offsets()) {
-      auto hit = para->object_at(off);
-      if (!hit) continue;
-      const doc::InlineObject& object = *hit->first;
-      if (const auto* shape = std::get_if<Shape>(&object.value)) {
-        if (shape->extra.id != 0) shapes.try_emplace(shape->extra.id, doc::Pos{body, path, off});
-        if (doc::connector::is_connector(shape->kind) && shape->float_.wrap != doc::Wrap::Inline && glued(*shape))
-          connectors.push_back(doc::Pos{body, path, off});
-      } else if (const auto* group = std::get_if<Group>(&object.value)) {
-        const bool any = std::any_of(group->children.begin(), group->children.end(), [&](const doc::GroupChild& c) {
-          const auto* s = std::get_if<Shape>(&c.obj->value);
-          return s && doc::connector::is_connector(s->kind) && glued(*s);
-        });
-        if (any) groups.push_back(doc::Pos{body, path, off});
+  // Paragraphs without shapes or groups (most hold none, or only field and
+  // bookmark markers) are passed over without looking at their text: this
+  // walk runs after most object commands on the whole body.
+  std::function<void(const doc::BlockList&, doc::Path&, int)> walk = [&](const doc::BlockList& blocks,
+                                                                         doc::Path& path, int depth) {
+    for (size_t k = 0; k < blocks.size(); ++k) {
+      path.push(static_cast<uint32_t>(k));
+      const doc::Block& block = *blocks[k];
+      if (const doc::Table* table = block.table()) {
+        if (depth < MAX_TABLE_DEPTH) {
+          for (size_t r = 0; r < table->rows.size(); ++r) {
+            path.push(static_cast<uint32_t>(r));
+            for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
+              path.push(static_cast<uint32_t>(c));
+              walk(table->rows[r].cells[c].blocks, path, depth + 1);
+              path.pop();
+            }
+            path.pop();
+          }
+        }
+      } else if (const doc::Paragraph* para = block.para(); para && holds_drawing(*para)) {
+        for (uint64_t off : para->object_offsets()) {
+          auto hit = para->object_at(off);
+          if (!hit) continue;
+          const doc::InlineObject& object = *hit->first;
+          if (const auto* shape = std::get_if<Shape>(&object.value)) {
+            if (shape->extra.id != 0) shapes.try_emplace(shape->extra.id, doc::Pos{body, path, off});
+            if (doc::connector::is_connector(shape->kind) && shape->float_.wrap != doc::Wrap::Inline &&
+                glued(*shape))
+              connectors.push_back(doc::Pos{body, path, off});
+          } else if (const auto* group = std::get_if<Group>(&object.value)) {
+            const bool any =
+                std::any_of(group->children.begin(), group->children.end(), [&](const doc::GroupChild& child) {
+                  const auto* member = std::get_if<Shape>(&child.obj->value);
+                  return member && doc::connector::is_connector(member->kind) && glued(*member);
+                });
+            if (any) groups.push_back(doc::Pos{body, path, off});
+          }
+        }
       }
+      path.pop();
     }
-  }
+  };
+  doc::Path path;
+  walk(std::as_const(session.doc).body, path, 0);
 
   bool changed = false;
   for (const doc::Pos& pos : groups) {
