@@ -108,6 +108,14 @@ TEST(Connect, DraggedEndsGlueWithinTwelvePoints) {
   ASSERT_NE(outcome(s, "shape.connect", R"({"end":{"x":350,"y":460}})"), "");
   EXPECT_EQ(shape_at(s, 1, 6).extra.end, (doc::ConnEnd{1, 2}));
   EXPECT_EQ(shape_at(s, 1, 3).extra.id, 1U);
+  // A rectangle inside a group is no target, however near.
+  const std::string grouped =
+      R"({"type":"group","w":100,"h":100,"ch_w":100,"ch_h":100,"float":)" + placement(300, 470) +
+      R"(,"children":[{"x":0,"y":0,"obj":{"type":"shape","kind":"rectangle","w":100,"h":100,"float":{"wrap":"inline"}}}]})";
+  Session g = two_and_a_connector(grouped);
+  ASSERT_NE(outcome(g, "shape.connect", R"({"end":{"x":350,"y":471}})"), "");
+  EXPECT_EQ(shape_at(g, 1, 6).extra.end, std::nullopt);
+  EXPECT_EQ(connector_box(g), (geom::Rect{350, 471, 50, 129}));
   EXPECT_EQ(shape_at(s, 1, 9).extra.id, 0U);
 }
 

@@ -74,6 +74,21 @@ TEST(MoveObject, CornerKeptOnThePageAndAnchoredAbove) {
   }
 }
 
+TEST(MoveObject, InlineObjectFloatsKeepingItsDistance) {
+  Session s = laid(document({para(ANCHOR + "Text", {shape("rectangle", 0, 0, 100, 50, "", "inline")}), para("Two")}));
+  pick(s, 0, 0);
+  // A page of -1 is no page: the object's own page is used.
+  ASSERT_NE(outcome(s, "arrange.bounds", R"({"x":150,"y":95,"page":-1})"), "");
+  const doc::Float f = float_at(s, 1, 0);
+  EXPECT_EQ(f.wrap, doc::Wrap::Square);
+  EXPECT_EQ(f.dist, 0);
+  EXPECT_EQ(s.doc.para(doc::StoryRef::body(), {0})->text, "Text");
+  auto hit = laid_at(s, doc::Pos::body(1, 0));
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->rect.x, 150, 1e-3);
+  EXPECT_NEAR(hit->rect.y, 95, 1e-3);
+}
+
 TEST(MoveObject, TallPageCountsAsFourThousandPoints) {
   Session s = five(0, R"(,"lastSection":{"pageW":612,"pageH":5000})");
   pick(s, 0, 0);
