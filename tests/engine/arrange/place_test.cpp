@@ -298,6 +298,19 @@ TEST(Nudge, StepsAreClampedAndAlignmentTurnsIntoOffsets) {
   EXPECT_EQ(f.v_rel, doc::Anchor::Page);
   EXPECT_EQ(f.y, 200);
   EXPECT_NEAR(laid_at(t, doc::Pos::body(0, 0))->rect.x, 72 + 184 + 10, 1e-3);
+  // Aligned only vertically: only that axis turns into an offset.
+  Session v = laid(document({para(
+      ANCHOR + "Text",
+      {R"({"type":"shape","kind":"rectangle","w":100,"h":50,"float":{"wrap":"square","hRel":"page","vRel":"margin","vAlign":"center","x":50,"y":0}})"})}));
+  pick(v, 0, 0);
+  const float shown_y = laid_at(v, doc::Pos::body(0, 0))->rect.y;
+  ASSERT_NE(outcome(v, "arrange.nudge", R"({"dy":1})"), "");
+  const doc::Float g = float_at(v, 0, 0);
+  EXPECT_FALSE(g.v_align);
+  EXPECT_EQ(g.v_rel, doc::Anchor::Paragraph);
+  EXPECT_NEAR(g.y, shown_y - 72 + 1, 1e-3);
+  EXPECT_EQ(g.h_rel, doc::Anchor::Page);
+  EXPECT_EQ(g.x, 50);
   // An inline object is refused before the handler runs.
   Session u = laid(document({para(ANCHOR + "Text", {shape("rectangle", 0, 0, 100, 50, "", "inline")})}));
   pick(u, 0, 0);
