@@ -175,6 +175,8 @@ TEST(Group, Refusals) {
   const std::string nested =
       group(100, 300, 100, 50, 100, 50, {member(0, 0, group(0, 0, 10, 10, 10, 10, {member(0, 0, rect_object(5, 5))}))});
   const std::string empty = group(100, 300, 100, 50, 100, 50, {});
+  const std::string marker_only =
+      group(100, 300, 100, 50, 100, 50, {member(0, 0, R"({"type":"bookmarkStart","name":"b"})")});
   struct Case {
     const char* what;
     std::vector<std::string> objects;
@@ -199,6 +201,10 @@ TEST(Group, Refusals) {
        "not available: this group holds members that can't be taken apart (a group inside it, or more than 1000 "
        "members)"},
       {"an empty group", {empty}, {0}, "arrange.ungroup", "the group is empty"},
+      {"a group of a marker", {marker_only}, {0}, "arrange.ungroup", "the group is empty"},
+      {"grouping a group of a marker", {floating, marker_only}, {0, 3}, "arrange.group",
+       "not available: this group holds members that can't be taken apart (a group inside it, or more than 1000 "
+       "members)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

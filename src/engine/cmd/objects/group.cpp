@@ -39,9 +39,11 @@ bool shown_kind(const doc::InlineObject& object) {
 }
 
 // A group whose members would not all come out of shown_members: groups
-// inside it, other kinds beside shown ones, or more than 1000 members.
-// Taking it apart or into a new group would lose them.
-bool keeps_members_back(const Group& group) {
+// inside it, members of other kinds, or more than 1000 members. Taking it
+// apart or into a new group would lose them. Ungrouping passes one whose
+// members are all of other kinds, which it then reports as empty.
+enum class Use { Group, Ungroup };
+bool keeps_members_back(const Group& group, Use use) {
   if (group.children.size() > doc::GROUP_RECTS_MAX_MEMBERS) return true;
   bool shown = false;
   bool other = false;
@@ -53,7 +55,7 @@ bool keeps_members_back(const Group& group) {
       other = true;
     }
   }
-  return shown && other;
+  return other && (shown || use == Use::Group);
 }
 
 // The found object's page box, turn and page.
@@ -170,7 +172,7 @@ std::vector<ShownMember> shown_members(const doc::InlineObject& object, const ge
       return std::unexpected(CmdError::not_available("charts and diagrams can't be moved or resized yet"));
     if (const auto* g = std::get_if<Group>(&object.value)) {
       if (g->canvas) return std::unexpected(CmdError::not_available("a drawing canvas can't be grouped"));
-      if (keeps_members_back(*g)) return std::unexpected(CmdError::not_available(std::string(KEPT_MEMBERS)));
+      if (keeps_members_back(*g, Use::Group)) return std::unexpected(CmdError::not_available(std::string(KEPT_MEMBERS)));
     }
     const doc::Float* f = placement_of(object);
     if (!f) return std::unexpected(CmdError::not_available(std::string(IN_LINE)));
@@ -260,7 +262,7 @@ std::vector<ShownMember> shown_members(const doc::InlineObject& object, const ge
   if (!first || !std::holds_alternative<Group>(first->second.value))
     return std::unexpected(CmdError::not_available("select a group first"));
   doc::Pos pos = first->first;
-  if (keeps_members_back(std::get<Group>(first->second.value)))
+  if (keeps_members_back(std::get<Group>(first->second.value), Use::Ungroup))
     return std::unexpected(CmdError::not_available(std::string(KEPT_MEMBERS)));
   if (placement_of(first->second)->wrap != doc::Wrap::Inline) {
     TRY(unalign(session));
