@@ -3,6 +3,7 @@
 #include "engine/cmd/canvas/canvas.h"
 #include "engine/cmd/caret/caret.h"
 #include "engine/cmd/column/column.h"
+#include "engine/cmd/connectors/connectors.h"
 #include "engine/cmd/design/design.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/equation/equation.h"
@@ -71,7 +72,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"draw", nullptr},
     {"canvas", canvas::specs},
     {"wordart", wordart::specs},
-    {"connectors", nullptr},
+    {"connectors", connectors::specs},
     {"tools", nullptr},
     {"templates", nullptr},
     {"protect", nullptr},

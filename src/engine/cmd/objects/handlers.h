@@ -6,6 +6,18 @@
 
 namespace brivel::engine::cmd::objects {
 
+/// The distance from the text an inline object gets when it starts to
+/// float with none, points.
+inline constexpr float FLOAT_DIST = 9;
+/// The least side of an object, and of a shape carrying text, points.
+inline constexpr float MIN_SIDE = 4;
+inline constexpr float MIN_BOX_SIDE = 18;
+
+/// The placement of a picture, graphic, shape or group; nullptr for other
+/// kinds.
+doc::Float* placement_of(doc::InlineObject& object);
+const doc::Float* placement_of(const doc::InlineObject& object);
+
 [[nodiscard]] CmdResult<json::Value> selection_pane(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> select_objects(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> add_object(Session& session, const json::Value& params);
@@ -19,6 +31,19 @@ namespace brivel::engine::cmd::objects {
 [[nodiscard]] CmdResult<json::Value> shape_align_text(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> shape_link(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> shape_break_link(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_rotate(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_rotation(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_wrap(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_wrap_text(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_move_with_text(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_position(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_bring_forward(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_send_backward(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_align(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_bounds(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_nudge(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_group(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> arrange_ungroup(Session& session, const json::Value& params);
 
 /// {"object": the object's JSON form}.
 json::Value object_result(const doc::InlineObject& object);

@@ -24,16 +24,46 @@ constexpr std::string_view SELECT_TEXT_BOX = "select a text box first";
 constexpr std::string_view SHAPE_STYLES = "Shape Format › Shape Styles";
 constexpr std::string_view SELECT_MENU = "Home › Editing › Select";
 constexpr std::string_view SHAPE_TEXT = "Shape Format › Text";
+constexpr std::string_view ARRANGE = "Layout › Arrange";
 
 // The rows of this module that are built, in the order of the full object
-// table; the picture, arrange and text-box rows join at their places.
-const std::array<CommandSpec, 13> SPECS = {{
+// table; the picture rows join at their places.
+const std::array<CommandSpec, 26> SPECS = {{
     {"picture.altText", "Alt Text", "Picture Format › Accessibility", "",
      R"~({"text": string, "title"?: string, "decorative"?: bool})~", has_picture, picture_alt_text, true},
     {"object.altText", "Alt Text", "Shape Format › Accessibility", "",
      R"~({"text"?: string, "title"?: string, "decorative"?: bool} (the selected picture, shape, text box, group or chart))~",
      has_object, object_alt_text, true},
+    {"arrange.rotate", "Rotate", ARRANGE, "",
+     R"~({"direction": "right|left|flipVertical|flipHorizontal"}  (turns 90° or mirrors the selected picture, shape or text box; its pixels are kept))~",
+     has_movable, arrange_rotate, true},
+    {"arrange.rotation", "Rotation", ARRANGE, "",
+     R"~({"degrees": number, "flipH"?: bool, "flipV"?: bool}  (the exact angle, clockwise, of the selected picture, shape or text box; normalised to 0–360))~",
+     has_movable, arrange_rotation, true},
+    {"arrange.wrap", "Wrap Text", ARRANGE, "",
+     R"~({"wrap": "inline|square|tight|through|topAndBottom|behindText|inFrontOfText"})~", has_movable, arrange_wrap,
+     true},
+    {"arrange.wrapText", "Wrap Text Sides", ARRANGE, "",
+     R"~({"side": "bothSides|left|right|largest"}  (the sides of the selected Square, Tight or Through object text flows on; largest: the wider side, line by line))~",
+     has_movable, arrange_wrap_text, true},
+    {"arrange.moveWithText", "Move with Text", "Layout › Arrange › Wrap Text", "",
+     R"~({"value": bool}  (true: Move with Text, the floating object's vertical position follows its paragraph; false: Fix Position on Page. It stays where it is))~",
+     has_floating, arrange_move_with_text, true},
+    {"arrange.position", "Position", ARRANGE, "",
+     R"~({"preset"?: "topLeft|topCenter|topRight|middleLeft|middleCenter|middleRight|bottomLeft|bottomCenter|bottomRight", "x"?: pt, "y"?: pt})~",
+     has_movable, arrange_position, true},
+    {"arrange.bringForward", "Bring Forward", ARRANGE, "", "{}", has_movable, arrange_bring_forward, true},
+    {"arrange.sendBackward", "Send Backward", ARRANGE, "", "{}", has_movable, arrange_send_backward, true},
+    {"arrange.align", "Align", ARRANGE, "", R"~({"value": "left|center|right"})~", has_movable, arrange_align, true},
     {"arrange.selectionPane", "Selection Pane", "Layout › Arrange", "", "{}", always, selection_pane, false},
+    {"arrange.bounds", "Move or Resize", ARRANGE, "",
+     R"~({"width"?: pt, "height"?: pt, "x"?: pt, "y"?: pt, "page"?: n}  (x/y: the top-left on page `page` (0-based, default its page); moving an inline object floats it))~",
+     has_movable, arrange_bounds, true},
+    {"arrange.nudge", "Nudge", ARRANGE, "", R"~({"dx"?: pt, "dy"?: pt})~", has_floating, arrange_nudge, true},
+    {"arrange.group", "Group", ARRANGE, "",
+     R"~({}  (groups the selected pictures, shapes and text boxes: the selected one plus those added with select.addObject))~",
+     can_group, arrange_group, true},
+    {"arrange.ungroup", "Ungroup", ARRANGE, "", "{}", has_group, arrange_ungroup, true},
     {"select.addObject", "Add Object to Selection", SELECT_MENU, "",
      R"~({"pos"?: Pos, "index"?: n, "objects"?: [Pos | n]}  (n: its Selection Pane index; with no object selected yet, the first one becomes the selection))~",
      always, add_object, false},

@@ -23,6 +23,7 @@
 #include "doc/fwd.h"
 #include "doc/object/inline_object.h"
 #include "engine/command.h"
+#include "geom/geom.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,10 @@
 namespace brivel::doc {
 struct TextBody;
 }  // namespace brivel::doc
+
+namespace brivel::layout::page {
+class PageList;
+}
 
 namespace brivel::engine::cmd::objects {
 
@@ -101,5 +106,44 @@ std::optional<std::string_view> has_linked_text_box(const Session& session);
 /// changes nothing. Returns a copy of the object as it now is.
 [[nodiscard]] CmdResult<doc::InlineObject> edit_obj(Session& session, const doc::Pos& pos,
                                                     const std::function<void(doc::InlineObject&)>& edit);
+
+/// Changes the placement of the object anchored at `pos` as edit_obj does
+/// (pictures, graphics, shapes and groups; other kinds stay as they are).
+[[nodiscard]] CmdResult<doc::InlineObject> edit_float(Session& session, const doc::Pos& pos,
+                                                      const std::function<void(doc::Float&)>& edit);
+
+/// Puts the object anchored at `pos` with its top-left corner at (x, y) of
+/// page `page` (none: the page it is laid out on), keeping at least 12 pt
+/// of its w × h box on the page, and anchors it in the paragraph beginning
+/// nearest above that point (offsets from the paragraph) or, failing one,
+/// at the start of the nearest line (offsets from the page). The object
+/// ends up floating, without alignment. Returns its anchor afterwards; the
+/// selection is not changed.
+[[nodiscard]] CmdResult<doc::Pos> move_object(Session& session, const doc::Pos& pos, std::optional<size_t> page,
+                                              float x, float y, float w, float h);
+/// The paragraph of `story` that an object with its top at page y of page
+/// `page` belongs to: of the paragraphs beginning on that page (tables left
+/// out), the last whose top lies at most 0.5 pt below y, else the first.
+std::optional<doc::Path> anchor_paragraph(const layout::page::PageList& pages, size_t page, float y,
+                                          doc::StoryRef story);
+/// The start of the line of `story` on page `page` nearest to page y
+/// (tables left out); the earlier line on equal distances.
+std::optional<doc::Pos> nearest_line(const layout::page::PageList& pages, size_t page, float y, doc::StoryRef story);
+/// Gives the first selected object plain offsets from its paragraph on each
+/// axis it is aligned on, keeping it where it is drawn; nothing changes
+/// (and nothing is laid out) without an alignment.
+[[nodiscard]] CmdResult<void> unalign(Session& session);
+
+/// Where a member of a group shows on the page: its box, its turn and flips
+/// with the group's folded in, and the member itself.
+struct ShownMember {
+  geom::Rect box;
+  geom::Spin spin;
+  doc::InlineObject object;
+};
+/// The members of a group shown at `box`: pictures, graphics and shapes
+/// among its first 1000 members, scaled into the box and turned about its
+/// centre with the group. Empty for anything but a group.
+std::vector<ShownMember> shown_members(const doc::InlineObject& object, const geom::Rect& box);
 
 }  // namespace brivel::engine::cmd::objects
