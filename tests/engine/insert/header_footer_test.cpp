@@ -5,6 +5,7 @@
 #include "cmd_support.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/style/style_sheet.h"
 #include "engine/cmd/positions.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,20 @@ TEST(InsertHeader, MadeOnDemandForTheCaretsSectionAndFoundAgain) {
   EXPECT_EQ(s.doc.last_section.footers.default_, 2u);
   EXPECT_EQ(s.doc.parts.at(2).kind, doc::PartKind::Footer);
   EXPECT_EQ(style_of(*paras(s, 2)[0]), "Footer");
+}
+
+TEST(InsertHeader, AStyleTheDocumentLacksIsCopiedIn) {
+  for (const std::string_view id : {"insert.header", "insert.footer", "insert.pageNumber", "insert.coverPage"}) {
+    Session s = real_session({"body"});
+    s.doc.styles.make_mut().styles.clear();
+    ok(s, id);
+    if (id == "insert.coverPage") {
+      EXPECT_TRUE(s.doc.styles->get("Title"));
+      EXPECT_TRUE(s.doc.styles->get("Subtitle"));
+    } else {
+      EXPECT_TRUE(s.doc.styles->get(id == "insert.header" ? "Header" : "Footer")) << id;
+    }
+  }
 }
 
 TEST(InsertHeader, TextsSplitAtEveryLineFeed) {

@@ -8,7 +8,9 @@
 #include "doc/document/document.h"
 #include "engine/catalog.h"
 #include "engine/cmd/insert/insert.h"
+#include "engine/cmd/insert/base64.h"
 #include "support/files.h"
+#include "support/picture_bytes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +315,12 @@ TEST(InsertUndo, EveryMutatingCommandUndoneGivesTheDocumentBackToTheByte) {
   ::brivel::test::TempDir dir("insert-undo");
   write_text(dir.path() / "in.txt", "one\ntwo");
   const std::string file = (dir.path() / "in.txt").string();
+  const std::vector<uint8_t> png = ::brivel::test::png_bytes(::brivel::test::Pixels::filled(30, 20, 0x102030FF));
+  write_text(dir.path() / "p.png", std::string(png.begin(), png.end()));
+  const std::string png_file = (dir.path() / "p.png").string();
+  const std::string picture =
+      json::Value::object({{"data", json::Value(cmd::insert::base64_encode(png))}, {"alt", json::Value("a")}})
+          .to_compact();
   const struct {
     std::string_view id;
     std::string params;
@@ -333,10 +341,30 @@ TEST(InsertUndo, EveryMutatingCommandUndoneGivesTheDocumentBackToTheByte) {
       {"insert.dropCap", R"({"lines": 2})"},
       {"insert.horizontalLine", "{}"},
       {"insert.textFromFile", json::Value::object({{"path", json::Value(file)}}).to_compact()},
+      {"insert.coverPage", R"({"title": "T"})"},
+      {"insert.picture", picture},
+      {"insert.picture", json::Value::object({{"path", json::Value(png_file)}}).to_compact()},
+      {"insert.icon", R"({"id": "star", "color": "C00000"})"},
+      {"insert.shape", R"({"kind": "straightConnector"})"},
+      {"insert.textBox", R"({"text": "boxed"})"},
+      {"insert.header", R"({"preset": "title"})"},
+      {"insert.footer", R"({"text": "a\nb"})"},
+      {"insert.pageNumber", R"({"format": "x of y"})"},
+      {"insert.pageNumber", R"({"position": "current"})"},
+      {"insert.editHeader", "{}"},
+      {"insert.editFooter", "{}"},
+      {"insert.removeHeader", "{}"},
+      {"insert.removeFooter", "{}"},
   };
   for (const bool selected : {false, true}) {
     for (const auto& call : calls) {
       Session s = real_session({"first paragraph", "second one", "third"});
+      // Headers and footers in two sections, for the removing commands.
+      s.doc.body[0].make_mut().para()->section = doc::SectionProps();
+      s.doc.body[0].make_mut().para()->section->headers.default_ = 1;
+      s.doc.body[0].make_mut().para()->section->footers.default_ = 2;
+      s.doc.last_section.footers.first = 2;
+      s.doc.last_section.headers.even = 1;
       // An earlier bookmark of the same name and a link to take off.
       run_ok(s, "insert.bookmark", R"({"name": "mark"})");
       select(s, 1, 0, 1, 6);

@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
 #include "doc/props/border.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/insert/date_picture.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/positions.h"
@@ -40,6 +41,9 @@ CmdResult<json::Value> cover_page(Session& session, const json::Value& params) {
   const std::string author(p::str(params, "author").value_or(session.user_name));
   const std::string date = format_date(session, DATE_PICTURE);
 
+  // Copied in from the built-in sheet when the document lacks them.
+  use_builtin_style(session.doc, "Title");
+  use_builtin_style(session.doc, "Subtitle");
   doc::Fragment cover;
   empty_paras(cover, EMPTY_ABOVE_TITLE);
   {

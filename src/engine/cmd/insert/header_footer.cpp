@@ -10,6 +10,7 @@
 #include "base/try.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/sections.h"
@@ -35,6 +36,10 @@ std::string_view style_of(bool header) { return header ? "Header" : "Footer"; }
 doc::Paragraph styled_para(std::string_view text, bool header) {
   return doc::Paragraph::with_text(text, doc::CharProps{}).styled(std::string(style_of(header)));
 }
+
+// A document read from a file may lack the style: it is copied in from the
+// built-in sheet, so the saved file defines what its paragraphs name.
+void use_style(Session& session, bool header) { use_builtin_style(session.doc, style_of(header)); }
 
 doc::InlineObject::Field field_of(std::string_view instr) {
   doc::InlineObject::Field field;
@@ -137,6 +142,7 @@ HfPart hf_part(Session& session, bool header) {
   std::optional<uint32_t>& ref = set_of(section, header).default_;
   if (ref && session.doc.parts.contains(*ref)) return {*ref, false};
 
+  use_style(session, header);
   doc::BlockList blocks;
   blocks.push_back(doc::para_block(styled_para("", header)));
   auto added = session.doc.add_part(header ? doc::PartKind::Header : doc::PartKind::Footer, std::move(blocks));
@@ -152,6 +158,7 @@ CmdResult<json::Value> header_footer(Session& session, const json::Value& params
   const uint32_t id = TRY(got.id);
   const doc::StoryRef story = doc::StoryRef::part(id);
 
+  if (p::str(params, "text") || p::str(params, "preset")) use_style(session, header);
   if (const auto text = p::str(params, "text")) {
     // Every line feed ends a paragraph; no piece is dropped, so a final
     // line feed gives a last empty paragraph.
@@ -244,6 +251,7 @@ CmdResult<json::Value> page_number(Session& session, const json::Value& params) 
 
   const HfPart got = hf_part(session, header);
   const uint32_t id = TRY(got.id);
+  use_style(session, header);
   doc::Paragraph para = styled_para(of_pages ? PAGE_OF : "", header);
   {
     doc::ParaProps& props = para.props.make_mut();
