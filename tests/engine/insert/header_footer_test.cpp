@@ -6,6 +6,7 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
 #include "engine/cmd/positions.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,23 @@ TEST(InsertHeader, RemovingClearsEverySectionsReferencesAndKeepsTheParts) {
     EXPECT_EQ(other(s.doc.last_section).default_, 2u) << header;
     EXPECT_EQ(s.doc.parts.size(), parts);
     EXPECT_EQ(s.sel, at);
+  }
+}
+
+TEST(InsertHeader, RemovingReachesBreaksInsideTables) {
+  for (const bool header : {true, false}) {
+    Session s = real_session({"after"});
+    doc::Table table = doc::Table::make(1, 2, 200);
+    doc::Paragraph inner = doc::Paragraph::with_text("cell", doc::CharProps{});
+    inner.section = doc::SectionProps();
+    inner.section->headers.default_ = 1;
+    inner.section->footers.default_ = 1;
+    table.rows[0].cells[1].blocks = doc::BlockList{doc::para_block(std::move(inner))};
+    s.doc.insert_block(doc::StoryRef::body(), doc::Path::top(0), doc::Block(std::move(table))).value();
+    ok(s, header ? "insert.removeHeader" : "insert.removeFooter");
+    const doc::SectionProps& got = *s.doc.para(doc::StoryRef::body(), doc::Path{0, 0, 1, 0})->section;
+    EXPECT_EQ(header ? got.headers : got.footers, doc::HeaderSet{}) << header;
+    EXPECT_EQ((header ? got.footers : got.headers).default_, 1u) << header;
   }
 }
 

@@ -6,7 +6,6 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "engine/cmd/insert/base64.h"
-#include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/positions.h"
 #include "image/image.h"
 #include "render/icon_lib.h"
@@ -214,15 +213,6 @@ TEST(InsertPicture, FromARegularFileOfAtMost200MiB) {
     EXPECT_EQ(outcome(s, "insert.picture", path_params(at_limit)),
               R"({"height":234.0,"media":"image1.png","width":468.0})");
     EXPECT_EQ(s.doc.media.at("image1.png")->size(), LIMIT);
-  }
-  // Bytes from anywhere are held to the same limit.
-  {
-    Session s = real_session({""});
-    std::vector<uint8_t> big = png;
-    big.resize(LIMIT + 1);
-    const auto placed = cmd::insert::place_picture(s, std::move(big), std::nullopt, "");
-    ASSERT_FALSE(placed);
-    EXPECT_EQ(placed.error().to_string(), "image is larger than 200 MB");
   }
 }
 

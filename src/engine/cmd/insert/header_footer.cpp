@@ -68,6 +68,9 @@ doc::SectionProps& caret_section_mut(Session& session) {
 doc::HeaderSet& set_of(doc::SectionProps& section, bool header) {
   return header ? section.headers : section.footers;
 }
+const doc::HeaderSet& set_of(const doc::SectionProps& section, bool header) {
+  return header ? section.headers : section.footers;
+}
 
 // Replaces the part's content by one paragraph and anchors the objects at
 // their byte offsets (ascending) in it, each with its own properties.
@@ -99,37 +102,49 @@ struct Placed {
   return {};
 }
 
-// Clears the header or footer references of every section: the document's
-// last section and each section break in the body, inside tables too.
-void clear_refs(doc::Document& d, bool header) {
-  set_of(d.last_section, header) = {};
-  // Only the paragraphs that end a section are taken for change, so the
-  // rest of the body stays shared with the undo history.
-  std::vector<doc::Path> breaks;
-  doc::Path path;
-  const auto visit = [&](const auto& self, const doc::BlockList& blocks) -> void {
-    for (size_t k = 0; k < blocks.size(); ++k) {
-      path.push(static_cast<uint32_t>(k));
-      const doc::Block& block = *blocks[k];
-      if (const doc::Paragraph* para = block.para()) {
-        if (para->section) breaks.push_back(path);
-      } else if (const doc::Table* table = block.table()) {
-        for (size_t r = 0; r < table->rows.size(); ++r) {
-          path.push(static_cast<uint32_t>(r));
-          const auto& cells = table->rows[r].cells;
-          for (size_t c = 0; c < cells.size(); ++c) {
-            path.push(static_cast<uint32_t>(c));
-            self(self, cells[c].blocks);
-            path.pop();
-          }
-          path.pop();
+bool has_refs(const doc::HeaderSet& set) { return set.default_ || set.first || set.even; }
+
+// The paths of the paragraphs inside the table's cells (at any depth) that
+// end a section naming a header (footer).
+void breaks_in_table(const doc::Table& table, bool header, doc::Path& path, std::vector<doc::Path>& out) {
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    path.push(static_cast<uint32_t>(r));
+    const auto& cells = table.rows[r].cells;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      path.push(static_cast<uint32_t>(c));
+      const doc::BlockList& blocks = cells[c].blocks;
+      for (size_t k = 0; k < blocks.size(); ++k) {
+        path.push(static_cast<uint32_t>(k));
+        if (const doc::Paragraph* para = blocks[k]->para()) {
+          if (para->section && has_refs(set_of(*para->section, header))) out.push_back(path);
+        } else if (const doc::Table* inner = blocks[k]->table()) {
+          breaks_in_table(*inner, header, path, out);
         }
+        path.pop();
       }
       path.pop();
     }
-  };
-  visit(visit, d.body);
-  for (const doc::Path& at : breaks) {
+    path.pop();
+  }
+}
+
+// Clears the header or footer references of every section: the document's
+// last section and each section break in the body, inside tables too.
+// The body's own index of breaks and tables finds them, and only the
+// paragraphs that change are taken for change, so the rest of the body
+// stays shared with the undo history.
+void clear_refs(doc::Document& d, bool header) {
+  set_of(d.last_section, header) = {};
+  const doc::BlockList& body = d.body;
+  for (size_t k = body.next_section_break(0); k < body.size(); k = body.next_section_break(k + 1)) {
+    if (has_refs(set_of(*body[k]->para()->section, header))) set_of(*d.body[k].make_mut().para()->section, header) = {};
+  }
+  std::vector<doc::Path> in_tables;
+  for (size_t k = body.next_table(0); k < body.size(); k = body.next_table(k + 1)) {
+    doc::Path path = doc::Path::top(static_cast<uint32_t>(k));
+    breaks_in_table(*body[k]->table(), header, path, in_tables);
+  }
+  for (const doc::Path& at : in_tables) {
     auto para = d.para_mut(doc::StoryRef::body(), at);
     if (para && (*para)->section) set_of(*(*para)->section, header) = {};
   }
