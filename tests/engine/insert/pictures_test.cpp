@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/insert/base64.h"
 #include "engine/cmd/positions.h"
+#include "engine/io/file_access.h"
 #include "image/image.h"
 #include "render/icon_lib.h"
 #include "support/picture_bytes.h"
@@ -214,6 +215,29 @@ TEST(InsertPicture, FromARegularFileOfAtMost200MiB) {
               R"({"height":234.0,"media":"image1.png","width":468.0})");
     EXPECT_EQ(s.doc.media.at("image1.png")->size(), LIMIT);
   }
+}
+
+TEST(InsertPicture, AConfinedSessionReadsOnlyBeneathItsFolder) {
+  ::brivel::test::TempDir dir("insert-picture");
+  const std::vector<uint8_t> png = wide_png();
+  std::filesystem::create_directory(dir.path() / "served");
+  for (const auto& name : {"outside.png", "served/inside.png"}) {
+    std::ofstream out(dir.path() / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  // As the server's own back end confines its session.
+  Session s = real_session({""});
+  s.files = io::FileAccess::beneath(dir.path() / "served", "the folder this server was started in");
+  const auto path_params = [](const std::string& path) {
+    return json::Value::object({{"path", json::Value(path)}}).to_compact();
+  };
+  for (const std::string& outside : {std::string("../outside.png"), (dir.path() / "outside.png").string()}) {
+    const std::string refused = outcome(s, "insert.picture", path_params(outside));
+    EXPECT_NE(refused.find("the folder this server was started in"), std::string::npos) << refused;
+  }
+  EXPECT_TRUE(s.doc.media.empty());
+  EXPECT_EQ(outcome(s, "insert.picture", path_params("inside.png")),
+            R"({"height":234.0,"media":"image1.png","width":468.0})");
 }
 
 TEST(InsertPicture, ASelectedCanvasTakesThePicture) {
