@@ -18,6 +18,7 @@
 #include "engine/p.h"
 #include "engine/session.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
