@@ -100,7 +100,10 @@ TEST(TextDirection, InATextBoxTheBoxTurns) {
   const auto id = static_cast<uint32_t>(*made.get("story")->as_u64());
   const auto vert = [&] { return s.doc.parts.at(id).body.vert; };
 
+  const uint64_t stamp = s.doc.body[0]->para()->rev;
   const json::Value r = ok(s, "layout.textDirection");
+  // The anchoring paragraph is stamped afresh, so layout sees the change.
+  EXPECT_NE(s.doc.body[0]->para()->rev, stamp);
   EXPECT_EQ(r.to_compact(), R"({"body":{"anchor":"top","next":null,"vert":"vert"},"textBox":)" + std::to_string(id) + "}");
   EXPECT_EQ(vert(), doc::TextVert::Vert);
   ok(s, "layout.textDirection");

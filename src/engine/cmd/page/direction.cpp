@@ -3,6 +3,7 @@
 // box, else every section the selection touches. Without a value the next
 // direction after the one at the caret.
 
+#include "base/try.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/table/table.h"
@@ -124,8 +125,11 @@ CmdResult<json::Value> text_direction(Session& session, const json::Value& param
     if (part == session.doc.parts.end()) return std::unexpected(CmdError::failed("text box vanished"));
     // The box's own text settings; its size and outline stay with the shape.
     part->second.body.vert = vert_of(chosen);
-    return json::Value::object(
-        {{"body", json::to_value(part->second.body)}, {"textBox", json::Value(uint64_t{box->second})}});
+    const json::Value body = json::to_value(part->second.body);
+    // A fresh stamp on the paragraph anchoring the box, so that layout
+    // sees the box change.
+    TRY(objects::edit_obj(session, box->first, [](doc::InlineObject&) {}));
+    return json::Value::object({{"body", body}, {"textBox", json::Value(uint64_t{box->second})}});
   }
 
   return with_sect(session, [chosen](doc::SectionProps& section) { section.text_direction = chosen; });
