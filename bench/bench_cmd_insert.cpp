@@ -2,10 +2,14 @@
 // of the model's benchmark document, with a bookmark every 50 paragraphs),
 // each through Session::run with the caret in the middle of the body
 // (BM_Cmd/<id>/<paragraphs>, microseconds; each round is undone outside the
-// timing, so every round does the same work). BM_Scan/insert.bookmark
-// gives the bookmark command's time per 1,000 body paragraphs, since it
-// looks at every bookmark of the body. BM_Base64Decode and BM_Base64Encode
-// read and write 16 MiB.
+// timing, so every round does the same work). BM_Scan/<id>/<paragraphs>
+// gives the time per 1,000 body paragraphs of the commands that look at
+// the whole body: the bookmark command (every bookmark) and removing
+// headers or footers (every paragraph, for section breaks).
+// BM_InsertPicture/10MiB puts a 10 MiB PNG given as Base64 into the
+// 50,000-paragraph document; BM_InsertIcon draws a 72 pt icon at 300
+// pixels and inserts it. BM_Base64Decode and BM_Base64Encode read and
+// write 16 MiB.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
@@ -13,9 +17,11 @@
 #include "engine/cmd/registry.h"
 #include "engine/session.h"
 #include "json/reader.h"
+#include "render/render.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -71,7 +77,23 @@ const Call CALLS[] = {
     {"insert.dropCap", R"({"lines":2})"},
     {"insert.horizontalLine", "{}"},
     {"insert.textFromFile", nullptr},
+    {"insert.header", R"({"preset":"title"})"},
+    {"insert.footer", R"({"text":"Left\tCentre\tRight"})"},
+    {"insert.pageNumber", R"({"format":"x of y","align":"right"})"},
+    {"insert.editHeader", "{}"},
+    {"insert.closeHeader", "{}"},
+    {"insert.coverPage", R"({"title":"Field Guide","subtitle":"Second edition"})"},
 };
+
+// The commands that visit every body paragraph, per 1,000 paragraphs.
+const Call SCANS[] = {
+    {"insert.bookmark", R"({"name":"mark"})"},
+    {"insert.removeHeader", "{}"},
+    {"insert.removeFooter", "{}"},
+};
+
+// The document has this many sections, each naming a header and a footer.
+constexpr size_t SECTIONS = 10;
 
 doc::Document document(size_t paragraphs) {
   doc::Document d = bench::build_document(paragraphs);
@@ -85,6 +107,17 @@ doc::Document document(size_t paragraphs) {
     (void)para->insert_object(0, doc::InlineObject::BookmarkEnd{name}, doc::CharProps{});
     (void)para->insert_object(0, doc::InlineObject::BookmarkStart{name}, doc::CharProps{});
   }
+  // Sections with headers and footers for the removing commands to clear.
+  const size_t every = std::max<size_t>(d.body.size() / SECTIONS, 1);
+  for (size_t k = every - 1; k + 1 < d.body.size(); k += every) {
+    doc::Paragraph* para = d.body[k].make_mut().para();
+    if (!para) continue;
+    para->section = d.last_section;
+    para->section->headers.default_ = 1;
+    para->section->footers.default_ = 2;
+  }
+  d.last_section.headers.default_ = 1;
+  d.last_section.footers.first = 2;
   // As a reader leaves a document it opens: checked once, so that a command
   // looks again only at what it changed.
   d.ensure_nonempty();
@@ -136,17 +169,18 @@ void BM_Cmd(benchmark::State& state, const Call& call) {
   }
 }
 
-// insert.bookmark, reported per 1,000 body paragraphs.
-void BM_Scan(benchmark::State& state) {
+// A command that looks at the whole body, reported per 1,000 body
+// paragraphs.
+void BM_Scan(benchmark::State& state, const Call& call) {
   const size_t paragraphs = static_cast<size_t>(state.range(0));
   Session s = session(paragraphs);
   const Selection sel = s.sel;
-  const json::Value params = json::parse(R"({"name":"mark"})").value();
+  const json::Value params = json::parse(call.params).value();
   const double per = static_cast<double>(paragraphs) / 1000.0;
   for (auto _ : state) {
     s.sel = sel;
     const auto start = std::chrono::steady_clock::now();
-    auto r = s.run("insert.bookmark", params);
+    auto r = s.run(call.id, params);
     const auto end = std::chrono::steady_clock::now();
     if (!r) state.SkipWithError(r.error().to_string().c_str());
     benchmark::DoNotOptimize(r);
@@ -156,6 +190,9 @@ void BM_Scan(benchmark::State& state) {
 }
 
 constexpr size_t SIXTEEN_MIB = size_t{16} << 20;
+constexpr size_t TEN_MIB = size_t{10} << 20;
+constexpr size_t LONG_DOCUMENT = 50000;
+constexpr size_t SHORT_DOCUMENT = 5000;
 
 std::vector<uint8_t> random_bytes(size_t n) {
   std::vector<uint8_t> out(n);
@@ -165,6 +202,44 @@ std::vector<uint8_t> random_bytes(size_t n) {
     b = static_cast<uint8_t>(state >> 24);
   }
   return out;
+}
+
+// A PNG of noise, which does not compress: its file is about as large as
+// its pixels.
+std::vector<uint8_t> noise_png(size_t bytes) {
+  render::Rendered picture;
+  picture.width = 1600;
+  picture.height = static_cast<uint32_t>(bytes / 4 / picture.width);
+  picture.pixels = random_bytes(size_t{picture.width} * picture.height * 4);
+  for (size_t k = 3; k < picture.pixels.size(); k += 4) picture.pixels[k] = 0xFF;
+  return picture.to_png();
+}
+
+// One insert per round, undone outside the timing.
+void run_undone(benchmark::State& state, Session& s, std::string_view id, const json::Value& params) {
+  const Selection sel = s.sel;
+  for (auto _ : state) {
+    s.sel = sel;
+    auto r = s.run(id, params);
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    (void)s.run("edit.undo", json::Value::object());
+    state.ResumeTiming();
+  }
+}
+
+void BM_InsertPicture(benchmark::State& state) {
+  const std::vector<uint8_t> png = noise_png(TEN_MIB);
+  const json::Value params = json::Value::object({{"data", json::Value(cmd::insert::base64_encode(png))}});
+  Session s = session(LONG_DOCUMENT);
+  run_undone(state, s, "insert.picture", params);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(png.size()));
+}
+
+void BM_InsertIcon(benchmark::State& state) {
+  Session s = session(SHORT_DOCUMENT);
+  run_undone(state, s, "insert.icon", json::parse(R"({"id":"star","color":"C00000","size":72})").value());
 }
 
 void BM_Base64Encode(benchmark::State& state) {
@@ -192,11 +267,15 @@ const bool REGISTERED = [] {
     if (call.params && std::string_view(call.params).find("\"update\"") != std::string_view::npos) name += "+update";
     benchmark::RegisterBenchmark(name.c_str(), BM_Cmd, call)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("BM_Scan/insert.bookmark", BM_Scan)
-      ->Arg(5000)
-      ->Arg(50000)
-      ->UseManualTime()
-      ->Unit(benchmark::kMicrosecond);
+  for (const Call& call : SCANS) {
+    benchmark::RegisterBenchmark((std::string("BM_Scan/") + call.id).c_str(), BM_Scan, call)
+        ->Arg(5000)
+        ->Arg(50000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("BM_InsertPicture/10MiB", BM_InsertPicture)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_InsertIcon", BM_InsertIcon)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Base64Encode/16MiB", BM_Base64Encode)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Base64Decode/16MiB", BM_Base64Decode)->Unit(benchmark::kMillisecond);
   return true;

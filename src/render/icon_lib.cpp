@@ -329,7 +329,11 @@ Rendered render(const Icon& icon, uint32_t size, Rgb colour) {
       else canvas.stroke(m, std::move(path), paint, style);
     }
   }
-  return Rendered{canvas.rasterise(default_threads()), size, size, 0};
+  // An icon is small: bands of fewer rows than this cost more in threads
+  // started and joined than they save.
+  constexpr uint32_t BAND_ROWS = 512;
+  const unsigned threads = std::min<unsigned>(default_threads(), (size + BAND_ROWS - 1) / BAND_ROWS);
+  return Rendered{canvas.rasterise(threads), size, size, 0};
 }
 
 }  // namespace brivel::render::icon_lib

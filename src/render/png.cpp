@@ -37,19 +37,17 @@ std::vector<uint8_t> Rendered::to_png() const {
   image.width = width;
   image.height = height;
   image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), 0, nullptr) || size == 0) {
+  // One pass into a buffer of the largest size the encoder can need,
+  // rather than one pass to measure and a second to write.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  std::vector<uint8_t> out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), 0, nullptr) || size == 0) {
     log_error(fmt::format("PNG encode: {}", image.message[0] ? image.message : "no output"));
     png_image_free(&image);
     return {};
   }
-  std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), 0, nullptr)) {
-    log_error(fmt::format("PNG encode: {}", image.message));
-    png_image_free(&image);
-    return {};
-  }
   out.resize(size);
+  out.shrink_to_fit();
   png_image_free(&image);
   return out;
 }

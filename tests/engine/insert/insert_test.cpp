@@ -8,7 +8,9 @@
 #include "doc/document/document.h"
 #include "engine/catalog.h"
 #include "engine/cmd/insert/insert.h"
+#include "engine/cmd/insert/base64.h"
 #include "support/files.h"
+#include "support/picture_bytes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +41,36 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
   out << text;
 }
 
-TEST(InsertTable, FifteenRowsInTheirPlacesWithTheirShortcuts) {
+TEST(InsertTable, TheRowsInTheirPlacesWithTheirShortcuts) {
   const struct {
     std::string_view id, label, location, shortcut, params;
   } rows[] = {
       {"insert.pageBreak", "Page Break", "Insert › Pages", "", "{}"},
       {"insert.blankPage", "Blank Page", "Insert › Pages", "", "{}"},
+      {"insert.coverPage", "Cover Page", "Insert › Pages", "",
+       R"({"title"?: string, "subtitle"?: string, "author"?: string})"},
       {"insert.table", "Table", "Insert › Tables", "", R"({"rows": n, "cols": n, "style"?: string})"},
+      {"insert.picture", "Pictures", "Insert › Illustrations", "",
+       R"({"path"?: string, "data"?: base64, "width"?: pt, "alt"?: string})"},
+      {"insert.icon", "Icons", "Insert › Illustrations", "",
+       R"({"id"?: string (omit to list the library), "color"?: "RRGGBB", "size"?: pt, "query"?: string, "category"?: string})"},
+      {"insert.shape", "Shapes", "Insert › Illustrations", "",
+       R"({"kind": "rectangle|roundedRectangle|ellipse|triangle|diamond|line|arrow|star|heart|straightConnector|elbowConnector|curvedConnector", "width"?: pt, "height"?: pt, "fill"?: "RRGGBB", "stroke"?: "RRGGBB", "arrow"?: "none"|"start"|"end"|"both" (lines and connectors; glue a connector's ends with shape.connect)})"},
+      {"insert.textBox", "Text Box", "Insert › Text", "", R"({"text"?: string, "width"?: pt, "height"?: pt})"},
       {"insert.link", "Link", "Insert › Links", "Mod+K", R"({"url": string, "text"?: string})"},
       {"insert.removeLink", "Remove Hyperlink", "Insert › Links", "", "{}"},
       {"insert.bookmark", "Bookmark", "Insert › Links", "Mod+Shift+F5", R"({"name": string})"},
+      {"insert.header", "Header", "Insert › Header & Footer", "",
+       R"({"text"?: string, "preset"?: "blank|blankThree|title"})"},
+      {"insert.footer", "Footer", "Insert › Header & Footer", "",
+       R"({"text"?: string, "preset"?: "blank|blankThree|pageNumber"})"},
+      {"insert.pageNumber", "Page Number", "Insert › Header & Footer", "",
+       R"({"position"?: "top|bottom|current", "align"?: "left|center|right", "format"?: "x of y"})"},
+      {"insert.editHeader", "Edit Header", "Insert › Header & Footer › Header", "", "{}"},
+      {"insert.editFooter", "Edit Footer", "Insert › Header & Footer › Footer", "", "{}"},
+      {"insert.closeHeader", "Close Header and Footer", "Header & Footer", "", "{}"},
+      {"insert.removeHeader", "Remove Header", "Insert › Header & Footer › Header", "", "{}"},
+      {"insert.removeFooter", "Remove Footer", "Insert › Header & Footer › Footer", "", "{}"},
       {"insert.dateTime", "Date & Time", "Insert › Text", "", R"({"format"?: "M/d/yyyy", "update"?: bool})"},
       {"insert.symbol", "Symbol", "Insert › Symbols", "",
        R"({"char": string, "font"?: family (the symbol's own font)})"},
@@ -68,8 +90,9 @@ TEST(InsertTable, FifteenRowsInTheirPlacesWithTheirShortcuts) {
     EXPECT_EQ(specs[k].location, rows[k].location);
     EXPECT_EQ(specs[k].shortcut, rows[k].shortcut);
     EXPECT_EQ(specs[k].params, rows[k].params);
-    EXPECT_TRUE(specs[k].mutates);
-    EXPECT_EQ(specs[k].available, always);
+    // Closing the header only moves the caret.
+    EXPECT_EQ(specs[k].mutates, rows[k].id != "insert.closeHeader") << rows[k].id;
+    EXPECT_EQ(specs[k].available == always, rows[k].id != "insert.textBox") << rows[k].id;
   }
 
   // In the whole table, right after the outline module's last row.
@@ -85,18 +108,20 @@ TEST(InsertTable, FifteenRowsInTheirPlacesWithTheirShortcuts) {
       << all[first - 1].id;
   for (size_t k = 0; k < specs.size(); ++k) EXPECT_EQ(all[first + k].id, rows[k].id);
 
-  // The feature catalog's rows these commands provide: eleven on the Insert
-  // tab, one on Home.
+  // The feature catalog's rows these commands provide: 24 on the Insert
+  // tab, one on Home, two on Header & Footer.
   std::set<std::string_view> ids;
   for (const auto& row : rows) ids.insert(row.id);
-  size_t insert_tab = 0, home_tab = 0;
+  size_t insert_tab = 0, home_tab = 0, header_tab = 0;
   for (const catalog::Entry& entry : catalog::entries()) {
     if (!ids.contains(entry.id)) continue;
     insert_tab += entry.tab == "Insert";
     home_tab += entry.tab == "Home";
+    header_tab += entry.tab == "Header & Footer";
   }
-  EXPECT_EQ(insert_tab, 11u);
+  EXPECT_EQ(insert_tab, 24u);
   EXPECT_EQ(home_tab, 1u);
+  EXPECT_EQ(header_tab, 2u);
 }
 
 TEST(InsertBreaks, PageBreakTypesAndBlankPageSplits) {
@@ -290,6 +315,12 @@ TEST(InsertUndo, EveryMutatingCommandUndoneGivesTheDocumentBackToTheByte) {
   ::brivel::test::TempDir dir("insert-undo");
   write_text(dir.path() / "in.txt", "one\ntwo");
   const std::string file = (dir.path() / "in.txt").string();
+  const std::vector<uint8_t> png = ::brivel::test::png_bytes(::brivel::test::Pixels::filled(30, 20, 0x102030FF));
+  write_text(dir.path() / "p.png", std::string(png.begin(), png.end()));
+  const std::string png_file = (dir.path() / "p.png").string();
+  const std::string picture =
+      json::Value::object({{"data", json::Value(cmd::insert::base64_encode(png))}, {"alt", json::Value("a")}})
+          .to_compact();
   const struct {
     std::string_view id;
     std::string params;
@@ -310,10 +341,30 @@ TEST(InsertUndo, EveryMutatingCommandUndoneGivesTheDocumentBackToTheByte) {
       {"insert.dropCap", R"({"lines": 2})"},
       {"insert.horizontalLine", "{}"},
       {"insert.textFromFile", json::Value::object({{"path", json::Value(file)}}).to_compact()},
+      {"insert.coverPage", R"({"title": "T"})"},
+      {"insert.picture", picture},
+      {"insert.picture", json::Value::object({{"path", json::Value(png_file)}}).to_compact()},
+      {"insert.icon", R"({"id": "star", "color": "C00000"})"},
+      {"insert.shape", R"({"kind": "straightConnector"})"},
+      {"insert.textBox", R"({"text": "boxed"})"},
+      {"insert.header", R"({"preset": "title"})"},
+      {"insert.footer", R"({"text": "a\nb"})"},
+      {"insert.pageNumber", R"({"format": "x of y"})"},
+      {"insert.pageNumber", R"({"position": "current"})"},
+      {"insert.editHeader", "{}"},
+      {"insert.editFooter", "{}"},
+      {"insert.removeHeader", "{}"},
+      {"insert.removeFooter", "{}"},
   };
   for (const bool selected : {false, true}) {
     for (const auto& call : calls) {
       Session s = real_session({"first paragraph", "second one", "third"});
+      // Headers and footers in two sections, for the removing commands.
+      s.doc.body[0].make_mut().para()->section = doc::SectionProps();
+      s.doc.body[0].make_mut().para()->section->headers.default_ = 1;
+      s.doc.body[0].make_mut().para()->section->footers.default_ = 2;
+      s.doc.last_section.footers.first = 2;
+      s.doc.last_section.headers.even = 1;
       // An earlier bookmark of the same name and a link to take off.
       run_ok(s, "insert.bookmark", R"({"name": "mark"})");
       select(s, 1, 0, 1, 6);

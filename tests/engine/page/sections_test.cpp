@@ -128,7 +128,8 @@ TEST(PageCommands, TableRowsInOrder) {
   EXPECT_EQ(ids, (std::vector<std::string>{"layout.margins", "layout.orientation", "layout.size", "layout.columns",
                                            "layout.break", "layout.lineNumbers", "layout.hyphenation",
                                            "layout.manualHyphenation", "layout.pageSetup",
-                                           "layout.verticalAlign", "layout.sectionRtl", "layout.differentFirstPage",
+                                           "layout.verticalAlign", "layout.sectionRtl", "layout.textDirection",
+                                           "layout.differentFirstPage",
                                            "layout.differentOddEven", "layout.pageNumberFormat",
                                            "layout.documentGrid", "layout.section"}));
   // The page rows come right before the table rows.
@@ -160,6 +161,8 @@ TEST(PageCommands, UndoGivesTheDocumentBackByteForByte) {
       {"layout.pageSetup", R"({"section": {"pageW": 500, "lineNumbers": null}})"},
       {"layout.verticalAlign", R"({"value": "center"})"},
       {"layout.sectionRtl", "{}"},
+      {"layout.textDirection", "{}"},
+      {"layout.textDirection", R"({"value": "btLr"})"},
       {"layout.differentFirstPage", "{}"},
       {"layout.differentOddEven", "{}"},
       {"layout.pageNumberFormat", R"({"format": "upperRoman", "start": 1})"},

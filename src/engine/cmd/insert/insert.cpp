@@ -49,16 +49,46 @@ constexpr std::string_view LINKS = "Insert › Links";
 constexpr std::string_view TEXT = "Insert › Text";
 constexpr std::string_view QUICK_PARTS = "Insert › Text › Quick Parts";
 
-// The rows of this module in their places among the Insert tab's commands;
-// the headers, pictures and shapes take the places between them.
-const std::array<CommandSpec, 15> SPECS = {{
+constexpr std::string_view ILLUSTRATIONS = "Insert › Illustrations";
+constexpr std::string_view HEADER_FOOTER = "Insert › Header & Footer";
+
+// The rows of this module in their places among the Insert tab's commands.
+const std::array<CommandSpec, 28> SPECS = {{
     {"insert.pageBreak", "Page Break", PAGES, "", NONE, always, page_break, true},
     {"insert.blankPage", "Blank Page", PAGES, "", NONE, always, blank_page, true},
+    {"insert.coverPage", "Cover Page", PAGES, "", R"~({"title"?: string, "subtitle"?: string, "author"?: string})~",
+     always, cover_page, true},
     {"insert.table", "Table", "Insert › Tables", "", R"~({"rows": n, "cols": n, "style"?: string})~", always, table,
      true},
+    {"insert.picture", "Pictures", ILLUSTRATIONS, "",
+     R"~({"path"?: string, "data"?: base64, "width"?: pt, "alt"?: string})~", always, picture, true},
+    {"insert.icon", "Icons", ILLUSTRATIONS, "",
+     R"~({"id"?: string (omit to list the library), "color"?: "RRGGBB", "size"?: pt, "query"?: string, "category"?: string})~",
+     always, icon, true},
+    {"insert.shape", "Shapes", ILLUSTRATIONS, "",
+     R"~({"kind": "rectangle|roundedRectangle|ellipse|triangle|diamond|line|arrow|star|heart|straightConnector|elbowConnector|curvedConnector", "width"?: pt, "height"?: pt, "fill"?: "RRGGBB", "stroke"?: "RRGGBB", "arrow"?: "none"|"start"|"end"|"both" (lines and connectors; glue a connector's ends with shape.connect)})~",
+     always, shape, true},
+    {"insert.textBox", "Text Box", TEXT, "", R"~({"text"?: string, "width"?: pt, "height"?: pt})~", outside_text_box,
+     text_box, true},
     {"insert.link", "Link", LINKS, "Mod+K", R"~({"url": string, "text"?: string})~", always, link, true},
     {"insert.removeLink", "Remove Hyperlink", LINKS, "", NONE, always, remove_link, true},
     {"insert.bookmark", "Bookmark", LINKS, "Mod+Shift+F5", R"~({"name": string})~", always, bookmark, true},
+    {"insert.header", "Header", HEADER_FOOTER, "", R"~({"text"?: string, "preset"?: "blank|blankThree|title"})~",
+     always, header, true},
+    {"insert.footer", "Footer", HEADER_FOOTER, "", R"~({"text"?: string, "preset"?: "blank|blankThree|pageNumber"})~",
+     always, footer, true},
+    {"insert.pageNumber", "Page Number", HEADER_FOOTER, "",
+     R"~({"position"?: "top|bottom|current", "align"?: "left|center|right", "format"?: "x of y"})~", always,
+     page_number, true},
+    // Editing a header may make its part and the section's reference: a
+    // change with its undo step, or none when the part was there.
+    {"insert.editHeader", "Edit Header", "Insert › Header & Footer › Header", "", NONE, always, edit_header, true},
+    {"insert.editFooter", "Edit Footer", "Insert › Header & Footer › Footer", "", NONE, always, edit_footer, true},
+    {"insert.closeHeader", "Close Header and Footer", "Header & Footer", "", NONE, always, close_header, false},
+    {"insert.removeHeader", "Remove Header", "Insert › Header & Footer › Header", "", NONE, always, remove_header,
+     true},
+    {"insert.removeFooter", "Remove Footer", "Insert › Header & Footer › Footer", "", NONE, always, remove_footer,
+     true},
     {"insert.dateTime", "Date & Time", TEXT, "", R"~({"format"?: "M/d/yyyy", "update"?: bool})~", always, date_time,
      true},
     {"insert.symbol", "Symbol", "Insert › Symbols", "",

@@ -1,8 +1,9 @@
 #pragma once
-// The Insert module: the commands of the Insert tab that put things at the
-// selection: page breaks and blank pages, tables, links and bookmarks, the
-// date as text or as a field, any field, symbols in their own font, drop
-// caps, horizontal lines and the text of another document.
+// The Insert module: the commands of the Insert tab: page breaks, blank
+// and cover pages, tables, pictures, icons, shapes and text boxes, links
+// and bookmarks, headers, footers and page numbers, the date as text or as
+// a field, any field, symbols in their own font, drop caps, horizontal
+// lines and the text of another document.
 //
 // Each handler works through the shared typing and deleting helpers and
 // the model's edits; Session::run takes the snapshot and the undo step and

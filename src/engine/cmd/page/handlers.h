@@ -2,6 +2,7 @@
 // The page module's handlers and the parameter readers its files share.
 
 #include "doc/fwd.h"
+#include "doc/props/text_direction.h"
 #include "engine/command.h"
 
 #include <cstdint>
@@ -39,6 +40,12 @@ std::optional<uint64_t> count_param(const json::Value& params, std::string_view 
 // Automatic hyphenation's settings and manual hyphenation (hyphenation.cpp).
 [[nodiscard]] CmdResult<json::Value> hyphenation(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> manual_hyphenation(Session& session, const json::Value& params);
+
+// Text direction (direction.cpp).
+[[nodiscard]] CmdResult<json::Value> text_direction(Session& session, const json::Value& params);
+/// The direction at the caret: its table cell's, else the text box's it
+/// targets (stacked letters count as horizontal), else its section's.
+doc::TextDirection text_direction_at(const Session& session);
 
 /// The report of a section's grid: its type ("none" for none or the
 /// default type), line pitch, charSpace, character pitch at the default

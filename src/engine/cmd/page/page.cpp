@@ -14,9 +14,7 @@ namespace {
 constexpr std::string_view PAGE_SETUP = "Layout › Page Setup";
 constexpr std::string_view OPTIONS = "Header & Footer › Options";
 
-// Text direction takes its place in this table (after the right-to-left
-// row) when it lands.
-const std::array<CommandSpec, 16> SPECS = {{
+const std::array<CommandSpec, 17> SPECS = {{
     {"layout.margins", "Margins", PAGE_SETUP, "",
      R"~({"preset"?: "normal|narrow|moderate|wide|mirrored|office2003", "top"?: pt, "bottom"?: pt, "left"?: pt, "right"?: pt, "gutter"?: pt})~",
      always, margins, true},
@@ -44,6 +42,9 @@ const std::array<CommandSpec, 16> SPECS = {{
     {"layout.sectionRtl", "Right-to-Left Section", PAGE_SETUP, "",
      R"~({"value"?: bool} (true: the section's columns run right to left; without a value it toggles))~", always,
      section_rtl, true},
+    {"layout.textDirection", "Text Direction", PAGE_SETUP, "",
+     R"~({"value"?: "horizontal|down|up"} (also lrTb|tbRl|btLr; down: rotate all text 90°, lines top to bottom stacking right to left; up: 270°; default: the next after the current). In a table cell it turns the selected cells, in a text box the box; anywhere else the section(s) of the selection)~",
+     always, text_direction, true},
     {"layout.differentFirstPage", "Different First Page", OPTIONS, "", "{}", always, different_first_page, true},
     {"layout.differentOddEven", "Different Odd & Even Pages", OPTIONS, "", "{}", always, different_odd_even, true},
     {"layout.pageNumberFormat", "Format Page Numbers", "Insert › Header & Footer › Page Number", "",
