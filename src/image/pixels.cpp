@@ -14,7 +14,7 @@ template <typename T>
 constexpr float MAX_OF = T(~T{0});
 
 template <typename T>
-std::vector<T>& samples(Pixels& p) {
+std::vector<T>& samples(Raster& p) {
   if constexpr (sizeof(T) == 1)
     return p.p8;
   else
@@ -22,7 +22,7 @@ std::vector<T>& samples(Pixels& p) {
 }
 
 template <typename T>
-const std::vector<T>& samples(const Pixels& p) {
+const std::vector<T>& samples(const Raster& p) {
   if constexpr (sizeof(T) == 1)
     return p.p8;
   else
@@ -31,7 +31,7 @@ const std::vector<T>& samples(const Pixels& p) {
 
 // Calls f with the sample type of the buffer.
 template <typename F>
-decltype(auto) by_depth(const Pixels& p, F&& f) {
+decltype(auto) by_depth(const Raster& p, F&& f) {
   if (p.depth == 16) return f(uint16_t{});
   return f(uint8_t{});
 }
@@ -157,7 +157,7 @@ Taps lanczos_taps(uint32_t src, uint32_t dst) {
 }
 
 template <typename T, uint32_t C>
-void lanczos(const Pixels& in, Pixels& out) {
+void lanczos(const Raster& in, Raster& out) {
   const uint32_t sw = in.width, sh = in.height, dw = out.width, dh = out.height;
   const T* src = samples<T>(in).data();
   T* dst = samples<T>(out).data();
@@ -185,8 +185,8 @@ void lanczos(const Pixels& in, Pixels& out) {
   }
 }
 
-Pixels empty_like(const Pixels& p, uint32_t w, uint32_t h) {
-  Pixels out;
+Raster empty_like(const Raster& p, uint32_t w, uint32_t h) {
+  Raster out;
   out.width = w;
   out.height = h;
   out.layout = p.layout;
@@ -200,8 +200,8 @@ Pixels empty_like(const Pixels& p, uint32_t w, uint32_t h) {
 
 }  // namespace
 
-Pixels Pixels::filled(uint32_t width, uint32_t height, uint32_t rgba) {
-  Pixels out;
+Raster Raster::filled(uint32_t width, uint32_t height, uint32_t rgba) {
+  Raster out;
   out.width = width;
   out.height = height;
   out.p8.resize(out.sample_count());
@@ -211,9 +211,9 @@ Pixels Pixels::filled(uint32_t width, uint32_t height, uint32_t rgba) {
   return out;
 }
 
-Pixels to_rgba8(Pixels p) {
+Raster to_rgba8(Raster p) {
   if (p.layout == Layout::Rgba && p.depth == 8) return p;
-  Pixels out;
+  Raster out;
   out.width = p.width;
   out.height = p.height;
   out.p8.resize(out.sample_count());
@@ -244,10 +244,10 @@ Pixels to_rgba8(Pixels p) {
   return out;
 }
 
-Pixels resize_nearest(const Pixels& p, uint32_t width, uint32_t height) {
+Raster resize_nearest(const Raster& p, uint32_t width, uint32_t height) {
   width = std::max(width, 1U);
   height = std::max(height, 1U);
-  Pixels out = empty_like(p, width, height);
+  Raster out = empty_like(p, width, height);
   if (p.width == 0 || p.height == 0) return out;
   const uint32_t c = p.channels();
   std::vector<size_t> xs(width);
@@ -267,10 +267,10 @@ Pixels resize_nearest(const Pixels& p, uint32_t width, uint32_t height) {
   return out;
 }
 
-Pixels resize_lanczos(const Pixels& p, uint32_t width, uint32_t height) {
+Raster resize_lanczos(const Raster& p, uint32_t width, uint32_t height) {
   width = std::max(width, 1U);
   height = std::max(height, 1U);
-  Pixels out = empty_like(p, width, height);
+  Raster out = empty_like(p, width, height);
   if (p.width == 0 || p.height == 0) return out;
   by_depth(p, [&](auto tag) {
     using T = decltype(tag);
@@ -293,7 +293,7 @@ std::pair<uint32_t, uint32_t> fit_within(uint32_t width, uint32_t height, uint32
   return {side(width), side(height)};
 }
 
-void gaussian_blur(Pixels& p, float sigma) {
+void gaussian_blur(Raster& p, float sigma) {
   if (!(sigma > 0) || !std::isfinite(sigma) || p.width == 0 || p.height == 0) return;
   by_depth(p, [&](auto tag) {
     using T = decltype(tag);
@@ -302,7 +302,7 @@ void gaussian_blur(Pixels& p, float sigma) {
   });
 }
 
-void unsharp_mask(Pixels& p, float sigma, float threshold) {
+void unsharp_mask(Raster& p, float sigma, float threshold) {
   if (!(sigma > 0) || !std::isfinite(sigma) || p.width == 0 || p.height == 0) return;
   by_depth(p, [&](auto tag) {
     using T = decltype(tag);
@@ -317,7 +317,7 @@ void unsharp_mask(Pixels& p, float sigma, float threshold) {
   });
 }
 
-void invert(Pixels& p) {
+void invert(Raster& p) {
   const uint32_t c = p.channels();
   const uint32_t colours = has_alpha(p.layout) ? c - 1 : c;
   by_depth(p, [&](auto tag) {
@@ -329,7 +329,7 @@ void invert(Pixels& p) {
   });
 }
 
-void overlay(Pixels& dst, const Pixels& src, int64_t x, int64_t y) {
+void overlay(Raster& dst, const Raster& src, int64_t x, int64_t y) {
   const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
   const int64_t x1 = std::min<int64_t>(dst.width, x + src.width), y1 = std::min<int64_t>(dst.height, y + src.height);
   for (int64_t dy = y0; dy < y1; ++dy) {

@@ -1,6 +1,6 @@
 #pragma once
 // Pixel buffers in a picture's own layout, and the operations that edit
-// them: the picture edit commands decode into a Pixels, change it and write
+// them: the picture edit commands decode into a Raster, change it and write
 // it back as PNG.
 //
 // How this works. `decode_pixels` keeps what the file holds: grey, grey +
@@ -60,7 +60,7 @@ constexpr bool has_alpha(Layout layout) { return layout == Layout::GreyAlpha || 
 
 /// A picture's pixels, rows top to bottom, samples interleaved. Exactly one
 /// of `p8` and `p16` holds them, by `depth`.
-struct Pixels {
+struct Raster {
   uint32_t width = 0;
   uint32_t height = 0;
   Layout layout = Layout::Rgba;
@@ -74,38 +74,38 @@ struct Pixels {
   size_t sample_count() const { return static_cast<size_t>(pixel_count()) * channels(); }
 
   /// A `width` × `height` 8-bit RGBA buffer of one colour (0xRRGGBBAA).
-  static Pixels filled(uint32_t width, uint32_t height, uint32_t rgba);
+  static Raster filled(uint32_t width, uint32_t height, uint32_t rgba);
 };
 
 /// The picture's pixels in its own layout, within `limits` (checked from
 /// the header before anything is allocated).
-[[nodiscard]] std::expected<Pixels, Error> decode_pixels(std::span<const uint8_t> bytes, const Limits& limits = {});
+[[nodiscard]] std::expected<Raster, Error> decode_pixels(std::span<const uint8_t> bytes, const Limits& limits = {});
 
 /// The same pixels as 8-bit RGBA (a copy only when the layout differs).
-Pixels to_rgba8(Pixels pixels);
+Raster to_rgba8(Raster pixels);
 
 /// PNG of the buffer's layout and depth; the text of what failed otherwise.
-[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> encode_png(const Pixels& pixels);
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> encode_png(const Raster& pixels);
 
 /// Resized to exactly `width` × `height` (each at least 1) by nearest
 /// neighbour; layout kept.
-Pixels resize_nearest(const Pixels& pixels, uint32_t width, uint32_t height);
+Raster resize_nearest(const Raster& pixels, uint32_t width, uint32_t height);
 /// Resized to exactly `width` × `height` (each at least 1) by Lanczos of
 /// radius 3; layout kept.
-Pixels resize_lanczos(const Pixels& pixels, uint32_t width, uint32_t height);
+Raster resize_lanczos(const Raster& pixels, uint32_t width, uint32_t height);
 /// The size that fits a `box` × `box` square keeping the aspect: both sides
 /// times min(box / width, box / height), rounded, at least 1. The size as
 /// it is when the longer side is within the box.
 std::pair<uint32_t, uint32_t> fit_within(uint32_t width, uint32_t height, uint32_t box);
 
 /// Gaussian blur in place, every channel.
-void gaussian_blur(Pixels& pixels, float sigma);
+void gaussian_blur(Raster& pixels, float sigma);
 /// Unsharp mask in place, every channel.
-void unsharp_mask(Pixels& pixels, float sigma, float threshold);
+void unsharp_mask(Raster& pixels, float sigma, float threshold);
 /// Colour channels inverted in place; alpha kept.
-void invert(Pixels& pixels);
+void invert(Raster& pixels);
 /// `src` (8-bit RGBA) composited over `dst` (8-bit RGBA) with its top left
 /// at (x, y), which may lie outside `dst`.
-void overlay(Pixels& dst, const Pixels& src, int64_t x, int64_t y);
+void overlay(Raster& dst, const Raster& src, int64_t x, int64_t y);
 
 }  // namespace brivel::image

@@ -1,4 +1,4 @@
-// Pixels in their own layout: decoding (PNG through libpng's full reader,
+// Raster in their own layout: decoding (PNG through libpng's full reader,
 // JPEG through libturbojpeg, the rest through `decode`) and PNG encoding.
 //
 // libpng reports errors by longjmp. Every function that calls setjmp below
@@ -92,14 +92,14 @@ struct PngReadGuard {
   ~PngReadGuard() { png_end(s); }
 };
 
-std::expected<Pixels, Error> png_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
+std::expected<Raster, Error> png_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
   PngReadState s{};
   s.data = bytes.data();
   s.size = bytes.size();
   const PngReadGuard guard{&s};
   if (png_begin(&s) != 0) return detail::unreadable(Format::Png, s.message);
   if (!fits(s.width, s.height, limits)) return detail::too_large(s.width, s.height);
-  Pixels out;
+  Raster out;
   out.width = s.width;
   out.height = s.height;
   out.layout = static_cast<Layout>(s.channels - 1);
@@ -122,7 +122,7 @@ std::expected<Pixels, Error> png_pixels(std::span<const uint8_t> bytes, const Li
 // ---- JPEG -----------------------------------------------------------------
 
 // Grey or RGB samples as stored; nothing for other colour spaces (CMYK).
-std::expected<std::optional<Pixels>, Error> jpeg_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
+std::expected<std::optional<Raster>, Error> jpeg_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
   const std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
   int w = 0, h = 0, sub = 0, space = 0;
   if (!tj || bytes.empty() ||
@@ -131,7 +131,7 @@ std::expected<std::optional<Pixels>, Error> jpeg_pixels(std::span<const uint8_t>
     return detail::unreadable(Format::Jpeg, "the header could not be read");
   if (!fits(static_cast<uint64_t>(w), static_cast<uint64_t>(h), limits)) return detail::too_large(w, h);
   if (space != TJCS_GRAY && space != TJCS_RGB && space != TJCS_YCbCr) return std::nullopt;
-  Pixels out;
+  Raster out;
   out.width = static_cast<uint32_t>(w);
   out.height = static_cast<uint32_t>(h);
   out.layout = space == TJCS_GRAY ? Layout::Grey : Layout::Rgb;
@@ -139,7 +139,7 @@ std::expected<std::optional<Pixels>, Error> jpeg_pixels(std::span<const uint8_t>
   if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), out.p8.data(), w, 0, h,
                     space == TJCS_GRAY ? TJPF_GRAY : TJPF_RGB, 0) != 0)
     return detail::unreadable(Format::Jpeg, tjGetErrorStr2(tj.get()));
-  return std::optional<Pixels>(std::move(out));
+  return std::optional<Raster>(std::move(out));
 }
 
 // ---- PNG writing ----------------------------------------------------------
@@ -224,7 +224,7 @@ int colour_type(Layout layout) {
 
 }  // namespace
 
-std::expected<Pixels, Error> decode_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
+std::expected<Raster, Error> decode_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
   const auto format = sniff(bytes);
   if (!format) return std::unexpected(Error{Fault::Unknown, "no picture format recognised"});
   if (*format == Format::Png) return png_pixels(bytes, limits);
@@ -236,7 +236,7 @@ std::expected<Pixels, Error> decode_pixels(std::span<const uint8_t> bytes, const
   }
   auto image = decode(bytes, limits);
   if (!image) return std::unexpected(std::move(image).error());
-  Pixels out;
+  Raster out;
   out.width = image->width;
   out.height = image->height;
   if (image->alpha) {
@@ -255,7 +255,7 @@ std::expected<Pixels, Error> decode_pixels(std::span<const uint8_t> bytes, const
   return out;
 }
 
-std::expected<std::vector<uint8_t>, std::string> encode_png(const Pixels& pixels) {
+std::expected<std::vector<uint8_t>, std::string> encode_png(const Raster& pixels) {
   if (pixels.width == 0 || pixels.height == 0 || pixels.width > 0x7fffffff || pixels.height > 0x7fffffff)
     return std::unexpected(std::string("can't write an empty picture as PNG"));
   const bool wide = pixels.depth == 16;

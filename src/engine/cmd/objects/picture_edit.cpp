@@ -30,8 +30,8 @@ namespace brivel::engine::cmd::objects {
 namespace {
 
 namespace ops = picture_ops;
-using image::Pixels;
-using PixelOp = std::function<std::expected<Pixels, std::string>(Pixels)>;
+using image::Raster;
+using PixelOp = std::function<std::expected<Raster, std::string>(Raster)>;
 
 // Files "picture.change" reads, at most.
 constexpr uint64_t MAX_PICTURE_FILE = 209'715'200;
@@ -108,8 +108,8 @@ std::string_view text(const json::Value& params, std::string_view key, std::stri
 // The picture as 8-bit RGBA with `f` applied.
 template <typename F>
 PixelOp on_rgba(F f) {
-  return [f](Pixels pixels) -> std::expected<Pixels, std::string> {
-    Pixels rgba = image::to_rgba8(std::move(pixels));
+  return [f](Raster pixels) -> std::expected<Raster, std::string> {
+    Raster rgba = image::to_rgba8(std::move(pixels));
     f(rgba);
     return rgba;
   };
@@ -156,7 +156,7 @@ CmdResult<json::Value> picture_corrections(Session& session, const json::Value& 
   const float bright = number(params, "brightness", 0, -100, 100);
   const float contr = number(params, "contrast", 0, -100, 100);
   const float sharp = number(params, "sharpen", 0, -100, 100);
-  return adjust(session, [=](Pixels pixels) -> std::expected<Pixels, std::string> {
+  return adjust(session, [=](Raster pixels) -> std::expected<Raster, std::string> {
     if (bright != 0) {
       pixels = image::to_rgba8(std::move(pixels));
       ops::brightness(pixels, static_cast<int>(bright * 2.55F));
@@ -176,25 +176,25 @@ CmdResult<json::Value> picture_color(Session& session, const json::Value& params
   const auto mode = ops::colour_mode(text(params, "mode", "grayscale"));
   const auto saturation = p::f32(params, "saturation");
   const float n = saturation ? *saturation / 100.0F : 1.0F;
-  return adjust(session, on_rgba([=](Pixels& rgba) { ops::recolour(rgba, mode, n); }));
+  return adjust(session, on_rgba([=](Raster& rgba) { ops::recolour(rgba, mode, n); }));
 }
 
 CmdResult<json::Value> picture_icon_color(Session& session, const json::Value& params) {
   const auto name = p::str(params, "color");
   const auto colour = name ? doc::Rgb::parse(*name) : std::nullopt;
   if (!colour) return std::unexpected(CmdError::bad_params("`color` (RRGGBB) is required"));
-  return adjust(session, on_rgba([c = *colour](Pixels& rgba) { ops::icon_colour(rgba, c.r, c.g, c.b); }));
+  return adjust(session, on_rgba([c = *colour](Raster& rgba) { ops::icon_colour(rgba, c.r, c.g, c.b); }));
 }
 
 CmdResult<json::Value> picture_transparency(Session& session, const json::Value& params) {
   const float percent = number(params, "percent", 50, 0, 100);
   const float factor = percent / -100.0F + 1.0F;
-  return adjust(session, on_rgba([=](Pixels& rgba) { ops::fade(rgba, factor); }));
+  return adjust(session, on_rgba([=](Raster& rgba) { ops::fade(rgba, factor); }));
 }
 
 CmdResult<json::Value> picture_effects(Session& session, const json::Value& params) {
   const std::string effect(text(params, "effect", "blur"));
-  return adjust(session, [effect](Pixels pixels) -> std::expected<Pixels, std::string> {
+  return adjust(session, [effect](Raster pixels) -> std::expected<Raster, std::string> {
     if (effect == "blur") {
       image::gaussian_blur(pixels, 3);
     } else if (effect == "sharpen") {
@@ -213,14 +213,14 @@ CmdResult<json::Value> picture_effects(Session& session, const json::Value& para
 
 CmdResult<json::Value> picture_remove_background(Session& session, const json::Value& params) {
   const float tolerance = number(params, "tolerance", 30, 0, 255);
-  return adjust(session, on_rgba([=](Pixels& rgba) { ops::remove_background(rgba, tolerance); }));
+  return adjust(session, on_rgba([=](Raster& rgba) { ops::remove_background(rgba, tolerance); }));
 }
 
 CmdResult<json::Value> picture_compress(Session& session, const json::Value& params) {
   constexpr uint32_t DEFAULT_BOX = 1600;
   const auto given = p::u64(params, "maxPixels");
   const auto box = given ? static_cast<uint32_t>(std::clamp<uint64_t>(*given, 32, 20000)) : DEFAULT_BOX;
-  return adjust(session, [box](Pixels pixels) -> std::expected<Pixels, std::string> {
+  return adjust(session, [box](Raster pixels) -> std::expected<Raster, std::string> {
     const auto [w, h] = image::fit_within(pixels.width, pixels.height, box);
     if (w == pixels.width && h == pixels.height) return pixels;
     return image::resize_lanczos(pixels, w, h);
@@ -269,12 +269,12 @@ CmdResult<json::Value> picture_change(Session& session, const json::Value& param
 
 CmdResult<json::Value> picture_style(Session& session, const json::Value& params) {
   const std::string style(text(params, "style", "simpleFrame"));
-  return adjust(session, [style](Pixels pixels) -> std::expected<Pixels, std::string> {
+  return adjust(session, [style](Raster pixels) -> std::expected<Raster, std::string> {
     const uint32_t w = pixels.width, h = pixels.height;
     if (style == "thickFrame") return ops::thick_frame(pixels);
     if (style == "shadow") return ops::shadow(pixels);
     if (style == "rounded" || style == "softEdge") {
-      Pixels rgba = image::to_rgba8(std::move(pixels));
+      Raster rgba = image::to_rgba8(std::move(pixels));
       const float shorter = static_cast<float>(std::min(w, h));
       if (style == "rounded")
         ops::soft_mask(rgba, 0.12F * shorter, 1.5F);
@@ -292,7 +292,7 @@ CmdResult<json::Value> picture_border(Session& session, const json::Value& param
   const auto given = p::u64(params, "width");
   const uint64_t width = given ? std::clamp<uint64_t>(*given, 1, 200) : 4;
   const uint32_t rgba = (uint32_t{colour.r} << 24) | (uint32_t{colour.g} << 16) | (uint32_t{colour.b} << 8) | 0xFF;
-  return adjust(session, [=](Pixels pixels) { return ops::frame(pixels, width, rgba); });
+  return adjust(session, [=](Raster pixels) { return ops::frame(pixels, width, rgba); });
 }
 
 }  // namespace brivel::engine::cmd::objects

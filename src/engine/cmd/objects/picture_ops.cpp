@@ -12,7 +12,7 @@ uint8_t to_channel(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0F, 25
 
 // Calls f(r, g, b) on every pixel of an 8-bit RGBA buffer.
 template <typename F>
-void each_pixel(image::Pixels& rgba, F&& f) {
+void each_pixel(image::Raster& rgba, F&& f) {
   uint8_t* p = rgba.p8.data();
   const size_t n = rgba.p8.size();
   for (size_t i = 0; i < n; i += 4) f(p[i], p[i + 1], p[i + 2]);
@@ -27,7 +27,7 @@ bool within_limit(uint64_t width, uint64_t height) {
   return width <= MAX_EDIT_PIXELS && height <= MAX_EDIT_PIXELS && width * height <= MAX_EDIT_PIXELS;
 }
 
-void brightness(image::Pixels& rgba, int delta) {
+void brightness(image::Raster& rgba, int delta) {
   each_pixel(rgba, [delta](uint8_t& r, uint8_t& g, uint8_t& b) {
     r = static_cast<uint8_t>(std::clamp(r + delta, 0, 255));
     g = static_cast<uint8_t>(std::clamp(g + delta, 0, 255));
@@ -35,7 +35,7 @@ void brightness(image::Pixels& rgba, int delta) {
   });
 }
 
-void contrast(image::Pixels& rgba, float factor) {
+void contrast(image::Raster& rgba, float factor) {
   // One table of 256 values: the same arithmetic for every sample.
   uint8_t table[256];
   for (int v = 0; v < 256; ++v) table[v] = to_channel(((static_cast<float>(v) / 255.0F - 0.5F) * factor + 0.5F) * 255.0F);
@@ -55,7 +55,7 @@ ColourMode colour_mode(std::string_view name) {
   return ColourMode::Saturation;
 }
 
-void recolour(image::Pixels& rgba, ColourMode mode, float n) {
+void recolour(image::Raster& rgba, ColourMode mode, float n) {
   const auto luma = [](float r, float g, float b) { return (0.299F * r + 0.587F * g) + 0.114F * b; };
   switch (mode) {
     case ColourMode::Grayscale:
@@ -98,7 +98,7 @@ void recolour(image::Pixels& rgba, ColourMode mode, float n) {
   }
 }
 
-void icon_colour(image::Pixels& rgba, uint8_t r, uint8_t g, uint8_t b) {
+void icon_colour(image::Raster& rgba, uint8_t r, uint8_t g, uint8_t b) {
   each_pixel(rgba, [&](uint8_t& pr, uint8_t& pg, uint8_t& pb) {
     pr = r;
     pg = g;
@@ -106,13 +106,13 @@ void icon_colour(image::Pixels& rgba, uint8_t r, uint8_t g, uint8_t b) {
   });
 }
 
-void fade(image::Pixels& rgba, float factor) {
+void fade(image::Raster& rgba, float factor) {
   uint8_t* p = rgba.p8.data();
   const size_t n = rgba.p8.size();
   for (size_t i = 3; i < n; i += 4) p[i] = to_channel(static_cast<float>(p[i]) * factor);
 }
 
-void posterize(image::Pixels& rgba) {
+void posterize(image::Raster& rgba) {
   each_pixel(rgba, [](uint8_t& r, uint8_t& g, uint8_t& b) {
     r = static_cast<uint8_t>(r / 64 * 85);
     g = static_cast<uint8_t>(g / 64 * 85);
@@ -120,13 +120,13 @@ void posterize(image::Pixels& rgba) {
   });
 }
 
-image::Pixels pixelate(const image::Pixels& pixels) {
+image::Raster pixelate(const image::Raster& pixels) {
   const uint32_t w = std::max(pixels.width, 1U), h = std::max(pixels.height, 1U);
-  const image::Pixels small = image::resize_nearest(pixels, std::max(1U, w / 12), std::max(1U, h / 12));
+  const image::Raster small = image::resize_nearest(pixels, std::max(1U, w / 12), std::max(1U, h / 12));
   return image::resize_nearest(small, w, h);
 }
 
-void remove_background(image::Pixels& rgba, float tolerance) {
+void remove_background(image::Raster& rgba, float tolerance) {
   const uint32_t w = rgba.width, h = rgba.height;
   if (w == 0 || h == 0) return;
   uint8_t* p = rgba.p8.data();
@@ -168,16 +168,16 @@ void remove_background(image::Pixels& rgba, float tolerance) {
 
 uint32_t style_band(uint32_t width, uint32_t height) { return std::max(4U, std::max(width, height) / 40); }
 
-std::expected<image::Pixels, std::string> frame(const image::Pixels& pixels, uint64_t band, uint32_t rgba) {
+std::expected<image::Raster, std::string> frame(const image::Raster& pixels, uint64_t band, uint32_t rgba) {
   const uint64_t w = pixels.width + 2 * band, h = pixels.height + 2 * band;
   if (!within_limit(w, h)) return too_large();
-  image::Pixels out = image::Pixels::filled(static_cast<uint32_t>(w), static_cast<uint32_t>(h), rgba);
-  const image::Pixels picture = image::to_rgba8(pixels);
+  image::Raster out = image::Raster::filled(static_cast<uint32_t>(w), static_cast<uint32_t>(h), rgba);
+  const image::Raster picture = image::to_rgba8(pixels);
   image::overlay(out, picture, static_cast<int64_t>(band), static_cast<int64_t>(band));
   return out;
 }
 
-std::expected<image::Pixels, std::string> thick_frame(const image::Pixels& pixels) {
+std::expected<image::Raster, std::string> thick_frame(const image::Raster& pixels) {
   const uint64_t t = style_band(pixels.width, pixels.height);
   // The finished canvas is checked before the first band is made.
   const uint64_t grow = 2 * (2 * t + t / 2);
@@ -187,13 +187,13 @@ std::expected<image::Pixels, std::string> thick_frame(const image::Pixels& pixel
   return frame(*mat, t / 2, 0x282828FF);
 }
 
-std::expected<image::Pixels, std::string> shadow(const image::Pixels& pixels) {
+std::expected<image::Raster, std::string> shadow(const image::Raster& pixels) {
   const uint32_t t = style_band(pixels.width, pixels.height);
   const uint64_t w = pixels.width + uint64_t{2} * t, h = pixels.height + uint64_t{2} * t;
   if (!within_limit(w, h)) return too_large();
-  image::Pixels canvas = image::Pixels::filled(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0);
-  image::Pixels layer = image::Pixels::filled(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0);
-  const image::Pixels box = image::Pixels::filled(pixels.width, pixels.height, 0x0000005A);
+  image::Raster canvas = image::Raster::filled(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0);
+  image::Raster layer = image::Raster::filled(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0);
+  const image::Raster box = image::Raster::filled(pixels.width, pixels.height, 0x0000005A);
   const int64_t offset = t + t / 2;
   image::overlay(layer, box, offset, offset);
   image::gaussian_blur(layer, static_cast<float>(t) / 2.0F);
@@ -202,7 +202,7 @@ std::expected<image::Pixels, std::string> shadow(const image::Pixels& pixels) {
   return canvas;
 }
 
-void soft_mask(image::Pixels& rgba, float radius, float feather) {
+void soft_mask(image::Raster& rgba, float radius, float feather) {
   const uint32_t W = rgba.width, H = rgba.height;
   const float fw = static_cast<float>(W), fh = static_cast<float>(H);
   uint8_t* p = rgba.p8.data();
