@@ -1,5 +1,7 @@
 // The pixel operations on buffers in their own layout: conversion to 8-bit
 // RGBA, resizing, blurring, sharpening, inversion and compositing.
+//
+// This source compiles alone: its pixel loops are built with -O3 (CMakeLists.txt).
 
 #include "image/pixels.h"
 
@@ -81,9 +83,11 @@ void blur_row(const T* src, uint32_t w, uint32_t c, const std::vector<float>& k,
   }
 }
 
-// Blurs `in` into `out` (both w × h × c samples; they may be the same).
-template <typename T>
-void blur_into(const T* in, T* out, uint32_t w, uint32_t h, uint32_t c, float sigma) {
+// Blurs the samples in place; each sample v with blurred value b (not
+// rounded) becomes finish(v, b).
+template <typename T, typename Finish>
+void blur_with(T* samples, uint32_t w, uint32_t h, uint32_t c, float sigma, Finish finish) {
+  const T* in = samples;
   const std::vector<float> k = gaussian_kernel(sigma);
   const int64_t r = static_cast<int64_t>(k.size()) - 1;
   const size_t n = size_t{w} * c;
@@ -107,8 +111,9 @@ void blur_into(const T* in, T* out, uint32_t w, uint32_t h, uint32_t c, float si
       const float* b = row(y + j);
       for (size_t i = 0; i < n; ++i) acc[i] += kj * (a[i] + b[i]);
     }
-    T* dst = out + static_cast<size_t>(y) * n;
-    for (size_t i = 0; i < n; ++i) dst[i] = to_sample<T>(acc[i]);
+    // Row y itself was read for the rows above; it is only now replaced.
+    T* dst = samples + static_cast<size_t>(y) * n;
+    for (size_t i = 0; i < n; ++i) dst[i] = finish(dst[i], acc[i]);
   }
 }
 
@@ -297,8 +302,8 @@ void gaussian_blur(Raster& p, float sigma) {
   if (!(sigma > 0) || !std::isfinite(sigma) || p.width == 0 || p.height == 0) return;
   by_depth(p, [&](auto tag) {
     using T = decltype(tag);
-    T* s = samples<T>(p).data();
-    blur_into<T>(s, s, p.width, p.height, p.channels(), sigma);
+    blur_with<T>(samples<T>(p).data(), p.width, p.height, p.channels(), sigma,
+                 [](T, float b) { return to_sample<T>(b); });
   });
 }
 
@@ -306,14 +311,12 @@ void unsharp_mask(Raster& p, float sigma, float threshold) {
   if (!(sigma > 0) || !std::isfinite(sigma) || p.width == 0 || p.height == 0) return;
   by_depth(p, [&](auto tag) {
     using T = decltype(tag);
-    std::vector<T>& s = samples<T>(p);
-    std::vector<T> blurred(s.size());
-    blur_into<T>(s.data(), blurred.data(), p.width, p.height, p.channels(), sigma);
-    for (size_t i = 0; i < s.size(); ++i) {
-      const float v = s[i];
-      const float diff = v - static_cast<float>(blurred[i]);
-      if (std::abs(diff) > threshold) s[i] = to_sample<T>(v + diff);
-    }
+    blur_with<T>(samples<T>(p).data(), p.width, p.height, p.channels(), sigma, [threshold](T v, float b) {
+      const float f = v;
+      const float diff = f - b;
+      const T sharpened = to_sample<T>(f + diff);
+      return std::abs(diff) > threshold ? sharpened : v;
+    });
   });
 }
 

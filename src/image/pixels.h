@@ -18,9 +18,10 @@
 //   exp(−x² / 2σ²) normalised to sum 1, pixels past an edge repeat the
 //   edge pixel; sums in single precision, rounded to nearest. Every
 //   channel is blurred, alpha included. σ ≤ 0 changes nothing.
-// - Unsharp mask: amount 1; a sample v with blurred value b becomes
-//   v + (v − b) = 2v − b (rounded, clamped) where |v − b| > threshold, and
-//   stays v elsewhere. Every channel, alpha included.
+// - Unsharp mask: amount 1; a sample v with blurred value b (the blur's
+//   single-precision sum, not rounded) becomes v + (v − b) (rounded,
+//   clamped) where |v − b| > threshold, and stays v elsewhere. Every
+//   channel, alpha included.
 // - Nearest-neighbour resize: destination x takes source
 //   ⌊(x + 0.5) · src / dst⌋ (the same for y), in integers.
 // - Lanczos resize (radius 3): destination x is centred on the source

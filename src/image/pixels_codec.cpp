@@ -269,6 +269,11 @@ std::expected<std::vector<uint8_t>, std::string> encode_png(const Raster& pixels
   s.colour_type = colour_type(pixels.layout);
   s.rows = wide ? reinterpret_cast<const uint8_t*>(pixels.p16.data()) : pixels.p8.data();
   s.rowbytes = size_t{pixels.width} * pixels.channels() * (wide ? 2 : 1);
+  // Room for the whole stream at once (pages are only touched as written),
+  // so that it never moves while it grows.
+  s.capacity = (s.rowbytes + 1) * s.height + (s.rowbytes + 1) * s.height / 500 + 65536;
+  s.out = static_cast<uint8_t*>(std::malloc(s.capacity));
+  if (!s.out) s.capacity = 0;
   if (png_write_all(&s) != 0) return std::unexpected(std::string("can't write the PNG: ") + s.message);
   return std::vector<uint8_t>(s.out, s.out + s.size);
 }

@@ -1,4 +1,6 @@
 // The pixel work of the picture edit commands.
+//
+// This source compiles alone: its pixel loops are built with -O3 (CMakeLists.txt).
 
 #include "engine/cmd/objects/picture_ops.h"
 
@@ -131,38 +133,52 @@ void remove_background(image::Raster& rgba, float tolerance) {
   if (w == 0 || h == 0) return;
   uint8_t* p = rgba.p8.data();
   const int ref[3] = {p[0], p[1], p[2]};
-  const auto matches = [&](size_t i) {
+  // One byte a pixel: 1 for a matching pixel not yet reached, 2 once
+  // reached, 0 otherwise. Matching is one pass over the picture.
+  std::vector<uint8_t> state(size_t{w} * h);
+  // The differences are whole numbers: within the tolerance is within its
+  // integer part.
+  const int limit = static_cast<int>(std::floor(std::clamp(tolerance, -1.0F, 255.0F)));
+  for (size_t i = 0, n = state.size(); i < n; ++i) {
     const uint8_t* q = p + i * 4;
-    const int d = std::max({std::abs(q[0] - ref[0]), std::abs(q[1] - ref[1]), std::abs(q[2] - ref[2])});
-    return static_cast<float>(d) <= tolerance;
-  };
-  // A pixel is pushed at most once: only when it matches and was not seen,
-  // and it is marked as it is pushed, so the stack stays within the
-  // picture's size.
-  std::vector<uint8_t> seen(size_t{w} * h);
-  std::vector<uint32_t> stack;
-  const auto push = [&](size_t i) {
-    if (seen[i] || !matches(i)) return;
-    seen[i] = 1;
-    stack.push_back(static_cast<uint32_t>(i));
-  };
-  for (uint32_t x = 0; x < w; ++x) {
-    push(x);
-    push(size_t{h - 1} * w + x);
+    const int d = std::max(std::max(std::abs(q[0] - ref[0]), std::abs(q[1] - ref[1])), std::abs(q[2] - ref[2]));
+    state[i] = d <= limit ? 1 : 0;
   }
+  // The fill works on spans: a span is a whole run of matching pixels of
+  // one row, marked as reached when it is pushed, so each pixel enters the
+  // stack once (as part of one span) and the stack never outgrows the
+  // picture.
+  struct Span {
+    uint32_t lo, hi, y;
+  };
+  std::vector<Span> stack;
+  // Pushes the run through (x, y) when it matches and was not reached.
+  const auto push_run = [&](uint32_t x, uint32_t y) {
+    uint8_t* row = state.data() + size_t{y} * w;
+    if (row[x] != 1) return x;
+    uint32_t lo = x, hi = x;
+    while (lo > 0 && row[lo - 1] == 1) --lo;
+    while (hi + 1 < w && row[hi + 1] == 1) ++hi;
+    std::fill(row + lo, row + hi + 1, uint8_t{2});
+    stack.push_back({lo, hi, y});
+    return hi;
+  };
+  // Every run of row y that touches columns x0..x1.
+  const auto push_runs = [&](uint32_t x0, uint32_t x1, uint32_t y) {
+    for (uint32_t x = x0; x <= x1; ++x) x = push_run(x, y);
+  };
+  push_runs(0, w - 1, 0);
+  push_runs(0, w - 1, h - 1);
   for (uint32_t y = 0; y < h; ++y) {
-    push(size_t{y} * w);
-    push(size_t{y} * w + w - 1);
+    push_run(0, y);
+    push_run(w - 1, y);
   }
   while (!stack.empty()) {
-    const size_t i = stack.back();
+    const Span span = stack.back();
     stack.pop_back();
-    p[i * 4 + 3] = 0;
-    const size_t x = i % w, y = i / w;
-    if (x > 0) push(i - 1);
-    if (x + 1 < w) push(i + 1);
-    if (y > 0) push(i - w);
-    if (y + 1 < h) push(i + w);
+    for (uint32_t i = span.lo; i <= span.hi; ++i) p[(size_t{span.y} * w + i) * 4 + 3] = 0;
+    if (span.y > 0) push_runs(span.lo, span.hi, span.y - 1);
+    if (span.y + 1 < h) push_runs(span.lo, span.hi, span.y + 1);
   }
 }
 

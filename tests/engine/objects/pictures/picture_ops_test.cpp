@@ -2,6 +2,7 @@
 
 #include "engine/cmd/objects/picture_ops.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,6 +125,57 @@ TEST(PictureOps, RemoveBackgroundClearsWhatReachesTheBorder) {
   Raster clear = Raster::filled(3, 3, 0x00000000);
   remove_background(clear, 0);
   EXPECT_EQ(pixel(clear, 1, 1)[3], 0);
+}
+
+// The cleared set by the plainest fill: pixel by pixel from the border.
+std::vector<uint8_t> reference_cleared(const Raster& p, int tolerance) {
+  const uint32_t w = p.width, h = p.height;
+  const auto matches = [&](size_t i) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(p.p8[i * 4 + c] - p.p8[c]));
+    return d <= tolerance;
+  };
+  std::vector<uint8_t> cleared(size_t{w} * h);
+  std::vector<size_t> todo;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      if (x == 0 || y == 0 || x + 1 == w || y + 1 == h) todo.push_back(size_t{y} * w + x);
+  while (!todo.empty()) {
+    const size_t i = todo.back();
+    todo.pop_back();
+    if (cleared[i] || !matches(i)) continue;
+    cleared[i] = 1;
+    const size_t x = i % w, y = i / w;
+    if (x > 0) todo.push_back(i - 1);
+    if (x + 1 < w) todo.push_back(i + 1);
+    if (y > 0) todo.push_back(i - w);
+    if (y + 1 < h) todo.push_back(i + w);
+  }
+  return cleared;
+}
+
+TEST(PictureOps, RemoveBackgroundMatchesThePlainFill) {
+  // Mazes of two near colours and a third: runs that split and join again
+  // from above and below, enclosed pockets, and runs at every border.
+  uint32_t seed = 7;
+  for (int round = 0; round < 40; ++round) {
+    const uint32_t w = 1 + round % 13 * 3, h = 1 + round % 7 * 5;
+    Raster p = Raster::filled(w, h, 0);
+    for (size_t i = 0; i < size_t{w} * h; ++i) {
+      seed = seed * 1103515245 + 12345;
+      const uint32_t pick = (seed >> 16) % 5;
+      const uint8_t v = pick < 2 ? 250 : pick < 3 ? 240 : 10;
+      p.p8[i * 4] = p.p8[i * 4 + 1] = p.p8[i * 4 + 2] = v;
+      p.p8[i * 4 + 3] = 255;
+    }
+    for (const int tolerance : {0, 10, 255}) {
+      SCOPED_TRACE(fmt::format("{}×{}, round {}, tolerance {}", w, h, round, tolerance));
+      Raster q = p;
+      remove_background(q, static_cast<float>(tolerance));
+      const auto want = reference_cleared(p, tolerance);
+      for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(q.p8[i * 4 + 3], want[i] ? 0 : 255) << "pixel " << i;
+    }
+  }
 }
 
 TEST(PictureOps, FramesAndTheirBands) {
