@@ -84,6 +84,9 @@ struct Raster {
 
 /// The same pixels as 8-bit RGBA (a copy only when the layout differs).
 Raster to_rgba8(Raster pixels);
+/// to_rgba8(decode_pixels(bytes, limits)), without the step between where
+/// the decoder can give 8-bit RGBA itself.
+[[nodiscard]] std::expected<Raster, Error> decode_rgba8(std::span<const uint8_t> bytes, const Limits& limits = {});
 
 /// PNG of the buffer's layout and depth; the text of what failed otherwise.
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> encode_png(const Raster& pixels);

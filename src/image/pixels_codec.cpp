@@ -122,7 +122,8 @@ std::expected<Raster, Error> png_pixels(std::span<const uint8_t> bytes, const Li
 // ---- JPEG -----------------------------------------------------------------
 
 // Grey or RGB samples as stored; nothing for other colour spaces (CMYK).
-std::expected<std::optional<Raster>, Error> jpeg_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
+std::expected<std::optional<Raster>, Error> jpeg_pixels(std::span<const uint8_t> bytes, const Limits& limits,
+                                                       bool rgba) {
   const std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
   int w = 0, h = 0, sub = 0, space = 0;
   if (!tj || bytes.empty() ||
@@ -134,10 +135,11 @@ std::expected<std::optional<Raster>, Error> jpeg_pixels(std::span<const uint8_t>
   Raster out;
   out.width = static_cast<uint32_t>(w);
   out.height = static_cast<uint32_t>(h);
-  out.layout = space == TJCS_GRAY ? Layout::Grey : Layout::Rgb;
+  out.layout = rgba ? Layout::Rgba : space == TJCS_GRAY ? Layout::Grey : Layout::Rgb;
   out.p8.resize(out.sample_count());
-  if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), out.p8.data(), w, 0, h,
-                    space == TJCS_GRAY ? TJPF_GRAY : TJPF_RGB, 0) != 0)
+  const int format = rgba ? TJPF_RGBA : space == TJCS_GRAY ? TJPF_GRAY : TJPF_RGB;
+  if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), out.p8.data(), w, 0, h, format,
+                    0) != 0)
     return detail::unreadable(Format::Jpeg, tjGetErrorStr2(tj.get()));
   return std::optional<Raster>(std::move(out));
 }
@@ -224,12 +226,18 @@ int colour_type(Layout layout) {
 
 }  // namespace
 
-std::expected<Raster, Error> decode_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
+namespace {
+
+std::expected<Raster, Error> decode_as(std::span<const uint8_t> bytes, const Limits& limits, bool rgba) {
   const auto format = sniff(bytes);
   if (!format) return std::unexpected(Error{Fault::Unknown, "no picture format recognised"});
-  if (*format == Format::Png) return png_pixels(bytes, limits);
+  if (*format == Format::Png) {
+    auto png = png_pixels(bytes, limits);
+    if (png && rgba) return to_rgba8(std::move(*png));
+    return png;
+  }
   if (*format == Format::Jpeg) {
-    auto native = jpeg_pixels(bytes, limits);
+    auto native = jpeg_pixels(bytes, limits, rgba);
     if (!native) return std::unexpected(std::move(native).error());
     // CMYK and other colour spaces go through the RGBA decoder.
     if (*native) return std::move(**native);
@@ -239,7 +247,7 @@ std::expected<Raster, Error> decode_pixels(std::span<const uint8_t> bytes, const
   Raster out;
   out.width = image->width;
   out.height = image->height;
-  if (image->alpha) {
+  if (image->alpha || rgba) {
     out.layout = Layout::Rgba;
     out.p8 = std::move(image->rgba);
   } else {
@@ -253,6 +261,16 @@ std::expected<Raster, Error> decode_pixels(std::span<const uint8_t> bytes, const
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::expected<Raster, Error> decode_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
+  return decode_as(bytes, limits, false);
+}
+
+std::expected<Raster, Error> decode_rgba8(std::span<const uint8_t> bytes, const Limits& limits) {
+  return decode_as(bytes, limits, true);
 }
 
 std::expected<std::vector<uint8_t>, std::string> encode_png(const Raster& pixels) {

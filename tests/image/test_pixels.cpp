@@ -104,6 +104,10 @@ TEST(PixelDecode, KeepsEachFormatsLayout) {
     const auto s = samples_of(*p);
     ASSERT_EQ(s.size(), p->sample_count());
     EXPECT_EQ(std::vector<uint16_t>(s.begin(), s.begin() + static_cast<ptrdiff_t>(c.first.size())), c.first);
+    auto rgba = decode_rgba8(c.bytes);
+    ASSERT_TRUE(rgba);
+    EXPECT_EQ(rgba->p8, to_rgba8(*p).p8) << "the direct 8-bit RGBA decode";
+    EXPECT_EQ(rgba->layout, Layout::Rgba);
   }
   // WebP reports alpha as its encoder chose; the colour is what was given.
   auto webp = decode_pixels(test::webp_bytes(white));

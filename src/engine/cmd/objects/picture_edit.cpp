@@ -33,6 +33,13 @@ namespace ops = picture_ops;
 using image::Raster;
 using PixelOp = std::function<std::expected<Raster, std::string>(Raster)>;
 
+// A pixel operation and whether it works on 8-bit RGBA, which the decoder
+// then gives straight away.
+struct Edit {
+  PixelOp op;
+  bool rgba = false;
+};
+
 // Files "picture.change" reads, at most.
 constexpr uint64_t MAX_PICTURE_FILE = 209'715'200;
 
@@ -59,7 +66,7 @@ void set_media(doc::InlineObject& object, const std::string& media) {
 
 // The edit pipeline: decode, change, encode as PNG, store, record the
 // unedited picture, point the picture at the new name.
-[[nodiscard]] CmdResult<json::Value> adjust(Session& session, const PixelOp& op) {
+[[nodiscard]] CmdResult<json::Value> adjust(Session& session, const Edit& edit) {
   auto picture = selected_picture(session);
   if (!picture) return std::unexpected(std::move(picture).error());
   const std::string old = picture->media;
@@ -72,13 +79,13 @@ void set_media(doc::InlineObject& object, const std::string& media) {
   if (const auto info = image::read_info(*bytes); info && !ops::within_limit(info->width, info->height))
     return too_large();
   const image::Limits limits{UINT32_MAX, ops::MAX_EDIT_PIXELS * 4};
-  auto pixels = image::decode_pixels(*bytes, limits);
+  auto pixels = edit.rgba ? image::decode_rgba8(*bytes, limits) : image::decode_pixels(*bytes, limits);
   if (!pixels) {
     if (pixels.error().fault == image::Fault::TooLarge) return too_large();
     return std::unexpected(CmdError::failed(fmt::format("can't decode the picture: {}", pixels.error().message)));
   }
   if (!ops::within_limit(pixels->width, pixels->height)) return too_large();
-  auto edited = op(std::move(*pixels));
+  auto edited = edit.op(std::move(*pixels));
   if (!edited) return std::unexpected(CmdError::failed(std::move(edited).error()));
   auto png = image::encode_png(*edited);
   if (!png) return std::unexpected(CmdError::failed(std::move(png).error()));
@@ -107,12 +114,13 @@ std::string_view text(const json::Value& params, std::string_view key, std::stri
 
 // The picture as 8-bit RGBA with `f` applied.
 template <typename F>
-PixelOp on_rgba(F f) {
-  return [f](Raster pixels) -> std::expected<Raster, std::string> {
-    Raster rgba = image::to_rgba8(std::move(pixels));
-    f(rgba);
-    return rgba;
-  };
+Edit on_rgba(F f) {
+  return {[f](Raster pixels) -> std::expected<Raster, std::string> {
+            Raster rgba = image::to_rgba8(std::move(pixels));
+            f(rgba);
+            return rgba;
+          },
+          true};
 }
 
 // The extension a picture's bytes are stored under.
@@ -156,7 +164,7 @@ CmdResult<json::Value> picture_corrections(Session& session, const json::Value& 
   const float bright = number(params, "brightness", 0, -100, 100);
   const float contr = number(params, "contrast", 0, -100, 100);
   const float sharp = number(params, "sharpen", 0, -100, 100);
-  return adjust(session, [=](Raster pixels) -> std::expected<Raster, std::string> {
+  return adjust(session, {[=](Raster pixels) -> std::expected<Raster, std::string> {
     if (bright != 0) {
       pixels = image::to_rgba8(std::move(pixels));
       ops::brightness(pixels, static_cast<int>(bright * 2.55F));
@@ -169,7 +177,7 @@ CmdResult<json::Value> picture_corrections(Session& session, const json::Value& 
     if (sharp > 0) image::unsharp_mask(pixels, sharp / 50.0F + 1.0F, 2.0F);
     if (sharp < 0) image::gaussian_blur(pixels, -sharp / 25.0F);
     return pixels;
-  });
+  }});
 }
 
 CmdResult<json::Value> picture_color(Session& session, const json::Value& params) {
@@ -194,7 +202,7 @@ CmdResult<json::Value> picture_transparency(Session& session, const json::Value&
 
 CmdResult<json::Value> picture_effects(Session& session, const json::Value& params) {
   const std::string effect(text(params, "effect", "blur"));
-  return adjust(session, [effect](Raster pixels) -> std::expected<Raster, std::string> {
+  return adjust(session, {[effect](Raster pixels) -> std::expected<Raster, std::string> {
     if (effect == "blur") {
       image::gaussian_blur(pixels, 3);
     } else if (effect == "sharpen") {
@@ -208,7 +216,7 @@ CmdResult<json::Value> picture_effects(Session& session, const json::Value& para
       ops::posterize(pixels);
     }
     return pixels;
-  });
+  }});
 }
 
 CmdResult<json::Value> picture_remove_background(Session& session, const json::Value& params) {
@@ -220,11 +228,11 @@ CmdResult<json::Value> picture_compress(Session& session, const json::Value& par
   constexpr uint32_t DEFAULT_BOX = 1600;
   const auto given = p::u64(params, "maxPixels");
   const auto box = given ? static_cast<uint32_t>(std::clamp<uint64_t>(*given, 32, 20000)) : DEFAULT_BOX;
-  return adjust(session, [box](Raster pixels) -> std::expected<Raster, std::string> {
+  return adjust(session, {[box](Raster pixels) -> std::expected<Raster, std::string> {
     const auto [w, h] = image::fit_within(pixels.width, pixels.height, box);
     if (w == pixels.width && h == pixels.height) return pixels;
     return image::resize_lanczos(pixels, w, h);
-  });
+  }});
 }
 
 CmdResult<json::Value> picture_reset(Session& session, const json::Value&) {
@@ -269,7 +277,7 @@ CmdResult<json::Value> picture_change(Session& session, const json::Value& param
 
 CmdResult<json::Value> picture_style(Session& session, const json::Value& params) {
   const std::string style(text(params, "style", "simpleFrame"));
-  return adjust(session, [style](Raster pixels) -> std::expected<Raster, std::string> {
+  return adjust(session, {[style](Raster pixels) -> std::expected<Raster, std::string> {
     const uint32_t w = pixels.width, h = pixels.height;
     if (style == "thickFrame") return ops::thick_frame(pixels);
     if (style == "shadow") return ops::shadow(pixels);
@@ -283,7 +291,7 @@ CmdResult<json::Value> picture_style(Session& session, const json::Value& params
       return rgba;
     }
     return ops::frame(pixels, ops::style_band(w, h), 0xFFFFFFFF);
-  });
+  }});
 }
 
 CmdResult<json::Value> picture_border(Session& session, const json::Value& params) {
@@ -292,7 +300,7 @@ CmdResult<json::Value> picture_border(Session& session, const json::Value& param
   const auto given = p::u64(params, "width");
   const uint64_t width = given ? std::clamp<uint64_t>(*given, 1, 200) : 4;
   const uint32_t rgba = (uint32_t{colour.r} << 24) | (uint32_t{colour.g} << 16) | (uint32_t{colour.b} << 8) | 0xFF;
-  return adjust(session, [=](Raster pixels) { return ops::frame(pixels, width, rgba); });
+  return adjust(session, {[=](Raster pixels) { return ops::frame(pixels, width, rgba); }});
 }
 
 }  // namespace brivel::engine::cmd::objects
