@@ -102,7 +102,9 @@ void blur_with(T* samples, uint32_t w, uint32_t h, uint32_t c, float sigma, Fini
       ++done;
       blur_row(in + static_cast<size_t>(done) * n, w, c, k, pad, ring.data() + static_cast<size_t>(done) % slots * n);
     }
-    const auto row = [&](int64_t s) { return ring.data() + static_cast<size_t>(std::clamp<int64_t>(s, 0, last)) % slots * n; };
+    const auto row = [&](int64_t s) {
+      return ring.data() + static_cast<size_t>(std::clamp<int64_t>(s, 0, last)) % slots * n;
+    };
     const float* centre = row(y);
     for (size_t i = 0; i < n; ++i) acc[i] = k[0] * centre[i];
     for (int64_t j = 1; j <= r; ++j) {

@@ -92,7 +92,7 @@ struct PngReadGuard {
   ~PngReadGuard() { png_end(s); }
 };
 
-std::expected<Raster, Error> png_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
+[[nodiscard]] std::expected<Raster, Error> png_pixels(std::span<const uint8_t> bytes, const Limits& limits) {
   PngReadState s{};
   s.data = bytes.data();
   s.size = bytes.size();
@@ -122,13 +122,13 @@ std::expected<Raster, Error> png_pixels(std::span<const uint8_t> bytes, const Li
 // ---- JPEG -----------------------------------------------------------------
 
 // Grey or RGB samples as stored; nothing for other colour spaces (CMYK).
-std::expected<std::optional<Raster>, Error> jpeg_pixels(std::span<const uint8_t> bytes, const Limits& limits,
-                                                       bool rgba) {
+[[nodiscard]] std::expected<std::optional<Raster>, Error> jpeg_pixels(std::span<const uint8_t> bytes,
+                                                                     const Limits& limits, bool rgba) {
   const std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
   int w = 0, h = 0, sub = 0, space = 0;
-  if (!tj || bytes.empty() ||
-      tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub, &space) != 0 ||
-      w < 1 || h < 1)
+  const auto size = static_cast<unsigned long>(bytes.size());
+  if (!tj || bytes.empty() || tjDecompressHeader3(tj.get(), bytes.data(), size, &w, &h, &sub, &space) != 0 || w < 1 ||
+      h < 1)
     return detail::unreadable(Format::Jpeg, "the header could not be read");
   if (!fits(static_cast<uint64_t>(w), static_cast<uint64_t>(h), limits)) return detail::too_large(w, h);
   if (space != TJCS_GRAY && space != TJCS_RGB && space != TJCS_YCbCr) return std::nullopt;
@@ -228,7 +228,7 @@ int colour_type(Layout layout) {
 
 namespace {
 
-std::expected<Raster, Error> decode_as(std::span<const uint8_t> bytes, const Limits& limits, bool rgba) {
+[[nodiscard]] std::expected<Raster, Error> decode_as(std::span<const uint8_t> bytes, const Limits& limits, bool rgba) {
   const auto format = sniff(bytes);
   if (!format) return std::unexpected(Error{Fault::Unknown, "no picture format recognised"});
   if (*format == Format::Png) {

@@ -40,7 +40,8 @@ void brightness(image::Raster& rgba, int delta) {
 void contrast(image::Raster& rgba, float factor) {
   // One table of 256 values: the same arithmetic for every sample.
   uint8_t table[256];
-  for (int v = 0; v < 256; ++v) table[v] = to_channel(((static_cast<float>(v) / 255.0F - 0.5F) * factor + 0.5F) * 255.0F);
+  for (int v = 0; v < 256; ++v)
+    table[v] = to_channel(((static_cast<float>(v) / 255.0F - 0.5F) * factor + 0.5F) * 255.0F);
   each_pixel(rgba, [&](uint8_t& r, uint8_t& g, uint8_t& b) {
     r = table[r];
     g = table[g];

@@ -8,6 +8,7 @@
 #include "doc/text/paragraph.h"
 #include "engine/cmd/insert/base64.h"
 #include "engine/cmd/objects/objects.h"
+#include "engine/io/file_access.h"
 #include "image/pixels.h"
 #include "support/picture_bytes.h"
 #include "support/temp_dir.h"
@@ -540,6 +541,21 @@ TEST(PictureChange, RefusalsAndFiles) {
   outcome(s, "picture.change", fmt::format(R"({{"path": "{}"}})", path("new.png")));
   EXPECT_EQ(media_of(s), "image2.png");
   EXPECT_EQ(*s.doc.media.at("image2.png"), png);
+
+  // Confined to a folder (as the MCP server is), a path out of it is refused.
+  brivel::test::TempDir other("brivel-picture-outside");
+  {
+    std::ofstream out(other / "out.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  auto confined = with_picture(png_filled(2, 2, 0xFF));
+  confined.files = io::FileAccess::beneath(dir.path(), "the test folder");
+  const std::string outside = (other / "out.png").string();
+  EXPECT_EQ(outcome(confined, "picture.change", fmt::format(R"({{"path": "{}"}})", outside)).find("{\"object\""),
+            std::string::npos);
+  EXPECT_EQ(media_of(confined), "pic.png");
+  outcome(confined, "picture.change", R"({"path": "new.png"})");
+  EXPECT_EQ(media_of(confined), "image2.png") << "a path inside the folder";
 }
 
 }  // namespace
