@@ -3,6 +3,7 @@
 //
 // This source compiles alone: its pixel loops are built with -O3 (CMakeLists.txt).
 
+#include "image/codec_util.h"
 #include "image/pixels.h"
 
 #include <algorithm>
@@ -199,9 +200,9 @@ Raster empty_like(const Raster& p, uint32_t w, uint32_t h) {
   out.layout = p.layout;
   out.depth = p.depth;
   if (p.depth == 16)
-    out.p16.resize(out.sample_count());
+    detail::size_samples(out.p16, out.sample_count());
   else
-    out.p8.resize(out.sample_count());
+    detail::size_samples(out.p8, out.sample_count());
   return out;
 }
 
@@ -211,7 +212,7 @@ Raster Raster::filled(uint32_t width, uint32_t height, uint32_t rgba) {
   Raster out;
   out.width = width;
   out.height = height;
-  out.p8.resize(out.sample_count());
+  detail::size_samples(out.p8, out.sample_count());
   const uint8_t c[4] = {static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
                         static_cast<uint8_t>(rgba >> 8), static_cast<uint8_t>(rgba)};
   for (size_t i = 0; i < out.p8.size(); i += 4) std::copy(c, c + 4, out.p8.begin() + static_cast<ptrdiff_t>(i));
@@ -223,7 +224,7 @@ Raster to_rgba8(Raster p) {
   Raster out;
   out.width = p.width;
   out.height = p.height;
-  out.p8.resize(out.sample_count());
+  detail::size_samples(out.p8, out.sample_count());
   const size_t n = p.pixel_count();
   const uint32_t c = p.channels();
   by_depth(p, [&](auto tag) {

@@ -109,10 +109,10 @@ struct PngReadGuard {
     return detail::unreadable(Format::Png, "unexpected sample layout");
   uint8_t* rows = nullptr;
   if (out.depth == 16) {
-    out.p16.resize(out.sample_count());
+    detail::size_samples(out.p16, out.sample_count());
     rows = reinterpret_cast<uint8_t*>(out.p16.data());
   } else {
-    out.p8.resize(out.sample_count());
+    detail::size_samples(out.p8, out.sample_count());
     rows = out.p8.data();
   }
   if (png_rows(&s, rows) != 0) return detail::unreadable(Format::Png, s.message);
@@ -136,7 +136,7 @@ struct PngReadGuard {
   out.width = static_cast<uint32_t>(w);
   out.height = static_cast<uint32_t>(h);
   out.layout = rgba ? Layout::Rgba : space == TJCS_GRAY ? Layout::Grey : Layout::Rgb;
-  out.p8.resize(out.sample_count());
+  detail::size_samples(out.p8, out.sample_count());
   const int format = rgba ? TJPF_RGBA : space == TJCS_GRAY ? TJPF_GRAY : TJPF_RGB;
   if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), out.p8.data(), w, 0, h, format,
                     0) != 0)
@@ -252,7 +252,7 @@ namespace {
     out.p8 = std::move(image->rgba);
   } else {
     out.layout = Layout::Rgb;
-    out.p8.resize(out.sample_count());
+    detail::size_samples(out.p8, out.sample_count());
     const size_t n = out.pixel_count();
     for (size_t i = 0; i < n; ++i) {
       out.p8[i * 3] = image->rgba[i * 4];
@@ -292,8 +292,12 @@ std::expected<std::vector<uint8_t>, std::string> encode_png(const Raster& pixels
   s.capacity = (s.rowbytes + 1) * s.height + (s.rowbytes + 1) * s.height / 500 + 65536;
   s.out = static_cast<uint8_t*>(std::malloc(s.capacity));
   if (!s.out) s.capacity = 0;
+  detail::advise_huge_pages(s.out, s.capacity);
   if (png_write_all(&s) != 0) return std::unexpected(std::string("can't write the PNG: ") + s.message);
-  return std::vector<uint8_t>(s.out, s.out + s.size);
+  std::vector<uint8_t> png;
+  detail::size_samples(png, s.size);
+  std::memcpy(png.data(), s.out, s.size);
+  return png;
 }
 
 }  // namespace brivel::image
