@@ -106,6 +106,18 @@ std::vector<uint8_t> jpeg_bytes(const Pixels& p) {
   return out;
 }
 
+std::vector<uint8_t> jpeg_grey_bytes(uint32_t width, uint32_t height, const std::vector<uint8_t>& grey) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(tj, grey.data(), int(width), 0, int(height), TJPF_GRAY, &buffer, &size, TJSAMP_GRAY, 100, 0) != 0)
+    throw std::runtime_error("jpeg");
+  std::vector<uint8_t> out(buffer, buffer + size);
+  tjFree(buffer);
+  tjDestroy(tj);
+  return out;
+}
+
 std::vector<uint8_t> webp_bytes(const Pixels& p) {
   uint8_t* buffer = nullptr;
   const size_t size = WebPEncodeLosslessRGBA(p.rgba.data(), int(p.width), int(p.height), int(p.width * 4), &buffer);

@@ -44,6 +44,8 @@ struct PngSpec {
 std::vector<uint8_t> png_spec_bytes(const PngSpec& spec);
 /// Baseline JPEG of the colour channels (quality 90).
 std::vector<uint8_t> jpeg_bytes(const Pixels& p);
+/// Greyscale JPEG (quality 100) of one byte a pixel.
+std::vector<uint8_t> jpeg_grey_bytes(uint32_t width, uint32_t height, const std::vector<uint8_t>& grey);
 /// Lossless WebP.
 std::vector<uint8_t> webp_bytes(const Pixels& p);
 /// Uncompressed RGBA TIFF (unassociated alpha) or RGB TIFF.

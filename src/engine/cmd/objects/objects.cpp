@@ -25,15 +25,44 @@ constexpr std::string_view SHAPE_STYLES = "Shape Format › Shape Styles";
 constexpr std::string_view SELECT_MENU = "Home › Editing › Select";
 constexpr std::string_view SHAPE_TEXT = "Shape Format › Text";
 constexpr std::string_view ARRANGE = "Layout › Arrange";
+constexpr std::string_view PICTURE_SIZE = "Picture Format › Size";
+constexpr std::string_view ADJUST = "Picture Format › Adjust";
+constexpr std::string_view PICTURE_STYLES = "Picture Format › Picture Styles";
 
-// The rows of this module that are built, in the order of the full object
-// table; the picture rows join at their places.
-const std::array<CommandSpec, 26> SPECS = {{
+// The object table, in its order.
+const std::array<CommandSpec, 39> SPECS = {{
+    {"picture.size", "Size", PICTURE_SIZE, "", R"~({"width"?: pt, "height"?: pt, "lockAspect"?: bool, "scale"?: percent})~",
+     has_sizable, picture_size, true},
+    {"picture.crop", "Crop", PICTURE_SIZE, "", R"~({"left"?, "top"?, "right"?, "bottom"? (fractions 0–0.45)})~",
+     has_picture, picture_crop, true},
     {"picture.altText", "Alt Text", "Picture Format › Accessibility", "",
      R"~({"text": string, "title"?: string, "decorative"?: bool})~", has_picture, picture_alt_text, true},
     {"object.altText", "Alt Text", "Shape Format › Accessibility", "",
      R"~({"text"?: string, "title"?: string, "decorative"?: bool} (the selected picture, shape, text box, group or chart))~",
      has_object, object_alt_text, true},
+    {"picture.corrections", "Corrections", ADJUST, "",
+     R"~({"brightness"?: -100..100, "contrast"?: -100..100, "sharpen"?: -100..100})~", has_picture,
+     picture_corrections, true},
+    {"picture.color", "Color", ADJUST, "",
+     R"~({"mode": "grayscale|sepia|washout|blackAndWhite|saturation|tint", "saturation"?: 0..400})~", has_picture,
+     picture_color, true},
+    {"picture.iconColor", "Icon Color", ADJUST, "", R"~({"color": "RRGGBB"})~", has_picture, picture_icon_color,
+     true},
+    {"picture.effects", "Artistic Effects", ADJUST, "", R"~({"effect": "blur|sharpen|invert|posterize|pixelate"})~",
+     has_picture, picture_effects, true},
+    {"picture.transparency", "Transparency", ADJUST, "", R"~({"percent": 0..100})~", has_picture,
+     picture_transparency, true},
+    {"picture.removeBackground", "Remove Background", ADJUST, "", R"~({"tolerance"?: 0..255})~", has_picture,
+     picture_remove_background, true},
+    {"picture.compress", "Compress Pictures", ADJUST, "", R"~({"maxPixels"?: n})~", has_picture, picture_compress,
+     true},
+    {"picture.reset", "Reset Picture", ADJUST, "", "{}", has_picture, picture_reset, true},
+    {"picture.change", "Change Picture", ADJUST, "", R"~({"path"?: string, "data"?: base64})~", has_picture,
+     picture_change, true},
+    {"picture.style", "Picture Styles", PICTURE_STYLES, "",
+     R"~({"style": "simpleFrame|thickFrame|rounded|softEdge|shadow"})~", has_picture, picture_style, true},
+    {"picture.border", "Picture Border", PICTURE_STYLES, "", R"~({"color"?: "RRGGBB", "width"?: px})~", has_picture,
+     picture_border, true},
     {"arrange.rotate", "Rotate", ARRANGE, "",
      R"~({"direction": "right|left|flipVertical|flipHorizontal"}  (turns 90° or mirrors the selected picture, shape or text box; its pixels are kept))~",
      has_movable, arrange_rotate, true},
