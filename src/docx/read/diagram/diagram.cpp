@@ -140,8 +140,23 @@ void shape(const El& sp, Xf t, Box box, std::span<const Rgb> theme, float fitted
   const double dw = std::abs(x2 - x1), dh = std::abs(y2 - y1);
   const doc::ItemRect rect = {clamp_point(left), clamp_point(top), clamp_point(dw), clamp_point(dh)};
 
-  const El* pr = sp.child("dsp:spPr");
-  const El* xfrm = pr ? pr->child("a:xfrm") : nullptr;
+  // One pass over the shape's properties: the first element of each name.
+  const El* pr = nullptr;
+  const El* style = nullptr;
+  for (const El& c : sp.els()) {
+    if (!pr && c.name == "dsp:spPr") pr = &c;
+    if (!style && c.name == "dsp:style") style = &c;
+  }
+  const El *xfrm = nullptr, *blip_fill = nullptr, *fill_el = nullptr, *ln = nullptr, *geom = nullptr;
+  if (pr)
+    for (const El& c : pr->els()) {
+      if (!xfrm && c.name == "a:xfrm") xfrm = &c;
+      if (!blip_fill && c.name == "a:blipFill") blip_fill = &c;
+      if (!fill_el && is_fill(c.name)) fill_el = &c;
+      if (!ln && c.name == "a:ln") ln = &c;
+      if (!geom && c.name == "a:prstGeom") geom = &c;
+    }
+
   double degrees = 0;
   if (const auto rot = xfrm ? xfrm->attr("rot") : std::nullopt)
     if (const auto v = units::int_of(*rot)) {
@@ -150,34 +165,21 @@ void shape(const El& sp, Xf t, Box box, std::span<const Rgb> theme, float fitted
       degrees = static_cast<double>(r) / 60'000;
     }
   const bool flip_h = on(xfrm, "flipH"), flip_v = on(xfrm, "flipV");
-  const El* style = sp.child("dsp:style");
 
   // A picture fill draws the picture and no outline.
-  if (const El* blip_fill = pr ? pr->child("a:blipFill") : nullptr)
-    if (const El* blip = blip_fill->find("a:blip")) {
-      if (const auto embed = blip->attr("r:embed"))
-        if (auto media = resolve ? resolve(*embed) : std::nullopt)
-          out.emplace_back(doc::item::Image{rect, std::move(*media)});
-      text(sp, t, box, theme, fitted, false, out);
-      return;
-    }
+  if (const El* blip = blip_fill ? blip_fill->find("a:blip") : nullptr) {
+    if (const auto embed = blip->attr("r:embed"))
+      if (auto media = resolve ? resolve(*embed) : std::nullopt)
+        out.emplace_back(doc::item::Image{rect, std::move(*media)});
+    text(sp, t, box, theme, fitted, false, out);
+    return;
+  }
 
-  std::optional<Rgb> fill;
-  const El* fill_el = nullptr;
-  if (pr)
-    for (const El& c : pr->els())
-      if (is_fill(c.name)) {
-        fill_el = &c;
-        break;
-      }
-  if (fill_el)
-    fill = drawing_color::paint(*fill_el, theme);
-  else
-    fill = style_ref(style, "a:fillRef", theme);
+  const std::optional<Rgb> fill =
+      fill_el ? drawing_color::paint(*fill_el, theme) : style_ref(style, "a:fillRef", theme);
 
   float stroke_width = 0.75f;
   std::optional<Rgb> stroke;
-  const El* ln = pr ? pr->child("a:ln") : nullptr;
   const El* ln_fill = nullptr;
   if (ln) {
     if (const auto w = ln->attr("w"))
@@ -196,7 +198,6 @@ void shape(const El& sp, Xf t, Box box, std::span<const Rgb> theme, float fitted
   else
     stroke = style_ref(style, "a:lnRef", theme);
 
-  const El* geom = pr ? pr->child("a:prstGeom") : nullptr;
   const std::string_view preset = geom ? geom->attr("prst").value_or("rect") : "rect";
   const auto kind = kind_of(preset);
   const bool turned = degrees != 0 || flip_h || flip_v;

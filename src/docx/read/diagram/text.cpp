@@ -139,13 +139,17 @@ const El* run_text(const El& run) { return run.child("a:t"); }
 
 void text(const El& sp, Xf t, Box box, std::span<const Rgb> theme, float fitted, bool filled,
           std::vector<GraphicItem>& out) {
-  const El* body_el = sp.child("dsp:txBody");
+  const El *body_el = nullptr, *tx_xfrm = nullptr, *style = nullptr;
+  for (const El& c : sp.els()) {
+    if (!body_el && c.name == "dsp:txBody") body_el = &c;
+    if (!tx_xfrm && c.name == "dsp:txXfrm") tx_xfrm = &c;
+    if (!style && c.name == "dsp:style") style = &c;
+  }
   if (!body_el) return;
   const El* body = body_el->child("a:bodyPr");
   const float scale = font_scale(body);
 
   Box tb;
-  const El* tx_xfrm = sp.child("dsp:txXfrm");
   if (const auto b = tx_xfrm ? xfrm_box(*tx_xfrm) : std::nullopt) {
     tb = *b;
   } else {
@@ -160,7 +164,7 @@ void text(const El& sp, Xf t, Box box, std::span<const Rgb> theme, float fitted,
 
   Rgb shape_colour = filled ? (theme.size() > 1 ? theme[1] : Rgb{255, 255, 255})
                             : (theme.empty() ? Rgb{0, 0, 0} : theme[0]);
-  if (const El* style = sp.child("dsp:style"))
+  if (style)
     if (const El* font_ref = style->child("a:fontRef"))
       if (const auto c = drawing_color::color(*font_ref, theme)) shape_colour = *c;
 
