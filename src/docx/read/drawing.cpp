@@ -10,6 +10,7 @@
 // counted in `passed` so that the read says what it left out.
 
 #include "docx/read/reader.h"
+#include "docx/read/diagram/diagram.h"
 
 #include "docx/read/drawing_color.h"
 #include "docx/read/floating.h"
@@ -206,9 +207,9 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
   }
   const std::string_view uri = data->attr("uri").value_or("");
 
-  // Charts and diagrams: their renderers and spec readers are not built,
-  // so the drawing keeps its frame with an empty graphic, and its markup
-  // with every part it reaches, for the writer to put back.
+  // Charts and diagrams keep their markup with every part it reaches, for
+  // the writer to put back; a diagram is drawn from its drawing part, a
+  // chart's renderer is not built (its graphic stays empty).
   const bool chart = ends_with(uri, "/chart");
   if (chart || ends_with(uri, "/diagram")) {
     doc::Graphic g;
@@ -217,7 +218,19 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
     g.h = cy;
     std::vector<std::string> extra;
     if (!chart)
-      if (auto id = diagram_drawing_id(*data, rels)) extra.push_back(std::move(*id));
+      if (auto id = diagram_drawing_id(*data, rels)) {
+        // A diagram is drawn from its drawing part; pictures come from that
+        // part's own relationships (an external one is never fetched).
+        const Rel* rel = rels.by_id(*id);
+        if (const auto root = rel ? pkg().xml(rel->target) : std::nullopt; root && *root) {
+          const Rels drawing_rels = pkg().rels(rel->target);
+          const diagram::ImageResolver resolve = [&](std::string_view embed) {
+            return media_for(drawing_rels, embed);
+          };
+          g.items = diagram::diagram_items(**root, doc.settings.theme_colors, cx, cy, resolve);
+        }
+        extra.push_back(std::move(*id));
+      }
     g.embedded = keep_embedded(*graphic, rels, extra);
     for (float& e : fl.effect) e = std::max(e, 0.0f);
     doc::InlineObject object =

@@ -1,0 +1,52 @@
+// A SmartArt drawing part of 2,000 shapes drawn as graphic items: each
+// shape a box with a two-line text, a tenth of them rotated (drawn as
+// outline paths). The part is parsed once, outside the timing.
+#include "doc/document/settings.h"
+#include "docx/read/diagram/diagram.h"
+#include "docx/uris.h"
+#include "docx/xml/parse.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace brivel;
+
+std::string drawing_part(int shapes) {
+  std::string s = std::string("<dsp:drawing xmlns:dsp=\"") + std::string(docx::uri::NS_DSP) + "\" xmlns:a=\"" +
+                  std::string(docx::uri::NS_A) + "\"><dsp:spTree>";
+  for (int k = 0; k < shapes; ++k) {
+    const int x = (k % 40) * 1'300'000, y = (k / 40) * 700'000;
+    s += "<dsp:sp><dsp:spPr><a:xfrm" + std::string(k % 10 == 0 ? " rot=\"1800000\"" : "") + "><a:off x=\"" +
+         std::to_string(x) + "\" y=\"" + std::to_string(y) +
+         "\"/><a:ext cx=\"1200000\" cy=\"600000\"/></a:xfrm><a:prstGeom prst=\"roundRect\"><a:avLst/></a:prstGeom>"
+         "</dsp:spPr><dsp:style><a:lnRef idx=\"2\"><a:schemeClr val=\"lt1\"/></a:lnRef><a:fillRef idx=\"1\">"
+         "<a:schemeClr val=\"accent1\"/></a:fillRef><a:fontRef idx=\"minor\"><a:schemeClr val=\"lt1\"/></a:fontRef>"
+         "</dsp:style><dsp:txBody><a:bodyPr/><a:p><a:r><a:rPr sz=\"1200\"/><a:t>Step " +
+         std::to_string(k) + "</a:t></a:r></a:p><a:p><a:r><a:t>second line</a:t></a:r></a:p></dsp:txBody></dsp:sp>";
+  }
+  return s + "</dsp:spTree></dsp:drawing>";
+}
+
+void BM_DiagramItems(benchmark::State& state) {
+  const auto root = docx::xml::parse(drawing_part(static_cast<int>(state.range(0))));
+  if (!root) {
+    state.SkipWithError("the drawing part does not parse");
+    return;
+  }
+  const std::vector<doc::Rgb> theme = doc::default_theme_colors();
+  const docx::read::diagram::ImageResolver none = [](std::string_view) { return std::optional<std::string>{}; };
+  size_t items = 0;
+  for (auto _ : state) {
+    auto out = docx::read::diagram::diagram_items(*root, theme, 468, 648, none);
+    items = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["items"] = static_cast<double>(items);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_DiagramItems)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
