@@ -523,7 +523,7 @@ namespace {
 // Every page in order: each is written as the layout finishes it, and
 // dropped. A face that cannot be embedded means laying out again.
 template <typename Bytes>
-std::expected<BasicExported<Bytes>, PdfError> export_streamed(const doc::Document& doc, const PdfOptions& options,
+[[nodiscard]] std::expected<BasicExported<Bytes>, PdfError> export_streamed(const doc::Document& doc, const PdfOptions& options,
                                                              const Clock& clock, const lp::LayoutOptions& lo) {
   std::set<uint32_t> outlined;
   std::vector<std::string> warnings;
@@ -557,7 +557,7 @@ lp::LayoutOptions output_layout_options(const PdfOptions& options) {
   return lo;
 }
 
-std::expected<Exported, PdfError> export_chosen_pages(const doc::Document& doc, const PdfOptions& options,
+[[nodiscard]] std::expected<Exported, PdfError> export_chosen_pages(const doc::Document& doc, const PdfOptions& options,
                                                       const Clock& clock) {
   lp::LayoutCache cache;
   const lp::DocLayout layout = lp::layout(doc, cache, output_layout_options(options));
