@@ -523,7 +523,8 @@ namespace {
 // Every page in order: each is written as the layout finishes it, and
 // dropped. A face that cannot be embedded means laying out again.
 template <typename Bytes>
-[[nodiscard]] std::expected<BasicExported<Bytes>, PdfError> export_streamed(const doc::Document& doc, const PdfOptions& options,
+[[nodiscard]] std::expected<BasicExported<Bytes>, PdfError> export_streamed(const doc::Document& doc,
+                                                                           const PdfOptions& options,
                                                              const Clock& clock, const lp::LayoutOptions& lo) {
   std::set<uint32_t> outlined;
   std::vector<std::string> warnings;

@@ -178,7 +178,8 @@ NumIndex::NumIndex(const Numbering& numbering) : m_source(&numbering) {
   const auto first = std::ranges::unique(m_found, [](const auto& x, const auto& y) { return x.first == y.first; });
   m_found.erase(first.begin(), first.end());
   for (auto& [id, found] : m_found) {
-    const auto at = std::ranges::lower_bound(abstracts, found.num->abstract_id, {}, [](const auto& e) { return e.first; });
+    const auto at =
+        std::ranges::lower_bound(abstracts, found.num->abstract_id, {}, [](const auto& e) { return e.first; });
     if (at != abstracts.end() && at->first == found.num->abstract_id) found.abstract = at->second;
   }
 }
