@@ -525,7 +525,7 @@ namespace {
 template <typename Bytes>
 [[nodiscard]] std::expected<BasicExported<Bytes>, PdfError> export_streamed(const doc::Document& doc,
                                                                            const PdfOptions& options,
-                                                             const Clock& clock, const lp::LayoutOptions& lo) {
+                                                                           const Clock& clock, const lp::LayoutOptions& lo) {
   std::set<uint32_t> outlined;
   std::vector<std::string> warnings;
   while (true) {
