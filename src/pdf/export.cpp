@@ -261,7 +261,8 @@ std::optional<Destination> bookmark_destination(const lp::DocLayout& layout, con
 }
 
 // The end of an export: warnings, the tag tree and the file.
-[[nodiscard]] std::expected<Exported, std::variant<PdfError, FontFailure>> finish_export(
+template <typename Bytes = std::string>
+[[nodiscard]] std::expected<BasicExported<Bytes>, std::variant<PdfError, FontFailure>> finish_export(
     Exporter& ex, Writer& writer, const PdfOptions& options) {
   if (!ex.stand_ins.empty()) {
     std::string message = ld::stand_in_warning(ex.stand_ins);
@@ -289,7 +290,10 @@ std::optional<Destination> bookmark_destination(const lp::DocLayout& layout, con
     ex.warnings.push_back(std::move(message));
   }
 
-  auto bytes = writer.finish();
+  auto bytes = [&] {
+    if constexpr (std::is_same_v<Bytes, std::string>) return writer.finish();
+    else return writer.finish_bytes();
+  }();
   if (!bytes) {
     PdfError& e = bytes.error();
     if (e.font) {
@@ -302,7 +306,7 @@ std::optional<Destination> bookmark_destination(const lp::DocLayout& layout, con
     }
     return std::unexpected(std::move(e));
   }
-  return Exported{std::move(*bytes), std::move(ex.warnings)};
+  return BasicExported<Bytes>{std::move(*bytes), std::move(ex.warnings)};
 }
 
 // Writes the pages of a streamed layout as they come, every page in order,
@@ -369,7 +373,8 @@ class StreamedPdf final : public lp::PageSink {
     st.marks.pages.push_back(std::move(page));
   }
 
-  [[nodiscard]] std::expected<Exported, std::variant<PdfError, FontFailure>> finish() {
+  template <typename Bytes>
+  [[nodiscard]] std::expected<BasicExported<Bytes>, std::variant<PdfError, FontFailure>> finish() {
     State& st = *m_state;
     lp::build_index(st.marks);
     const size_t count = st.marks.pages.size();
@@ -386,7 +391,7 @@ class StreamedPdf final : public lp::PageSink {
       else links->erase(links->begin() + static_cast<std::ptrdiff_t>(it->link));
     }
     if (!st.entries.empty()) st.writer.set_outline(outline::tree(st.entries));
-    return finish_export(st.ex, st.writer, m_options);
+    return finish_export<Bytes>(st.ex, st.writer, m_options);
   }
 
  private:
@@ -513,30 +518,20 @@ std::expected<Exported, PdfError> export_layout(const doc::Document& doc, const 
   }
 }
 
-std::expected<Exported, PdfError> export_document(const doc::Document& doc, const PdfOptions& options,
-                                                  const Clock& clock) {
-  lp::LayoutOptions lo;
-  lo.mode = lp::ViewMode::Print;
-  lo.width = 0;
-  lo.proof_options = {true, true, true, true};
-  lo.hide_deleted = !options.markup;
-  lo.balloons = options.comments;
-  if (options.pages) {
-    lp::LayoutCache cache;
-    const lp::DocLayout layout = lp::layout(doc, cache, lo);
-    // The pages hold the paragraph layouts they show; those the cache keeps
-    // from earlier passes are freed before the export needs memory of its own.
-    cache.clear();
-    return export_layout(doc, layout, options, clock);
-  }
-  // Every page in order: each is written as the layout finishes it, and
-  // dropped. A face that cannot be embedded means laying out again.
+namespace {
+
+// Every page in order: each is written as the layout finishes it, and
+// dropped. A face that cannot be embedded means laying out again.
+template <typename Bytes>
+[[nodiscard]] std::expected<BasicExported<Bytes>, PdfError> export_streamed(const doc::Document& doc,
+                                                                           const PdfOptions& options,
+                                                                           const Clock& clock, const lp::LayoutOptions& lo) {
   std::set<uint32_t> outlined;
   std::vector<std::string> warnings;
   while (true) {
     StreamedPdf sink(doc, options, outlined, clock);
     lp::layout_streamed(doc, lo, sink);
-    auto r = sink.finish();
+    auto r = sink.finish<Bytes>();
     if (r) {
       warnings.insert(warnings.end(), r->warnings.begin(), r->warnings.end());
       r->warnings = std::move(warnings);
@@ -551,6 +546,46 @@ std::expected<Exported, PdfError> export_document(const doc::Document& doc, cons
     log::warn("brivel_pdf", message);
     warnings.push_back(std::move(message));
   }
+}
+
+lp::LayoutOptions output_layout_options(const PdfOptions& options) {
+  lp::LayoutOptions lo;
+  lo.mode = lp::ViewMode::Print;
+  lo.width = 0;
+  lo.proof_options = {true, true, true, true};
+  lo.hide_deleted = !options.markup;
+  lo.balloons = options.comments;
+  return lo;
+}
+
+[[nodiscard]] std::expected<Exported, PdfError> export_chosen_pages(const doc::Document& doc, const PdfOptions& options,
+                                                      const Clock& clock) {
+  lp::LayoutCache cache;
+  const lp::DocLayout layout = lp::layout(doc, cache, output_layout_options(options));
+  // The pages hold the paragraph layouts they show; those the cache keeps
+  // from earlier passes are freed before the export needs memory of its own.
+  cache.clear();
+  return export_layout(doc, layout, options, clock);
+}
+
+}  // namespace
+
+std::expected<Exported, PdfError> export_document(const doc::Document& doc, const PdfOptions& options,
+                                                  const Clock& clock) {
+  if (options.pages) return export_chosen_pages(doc, options, clock);
+  return export_streamed<std::string>(doc, options, clock, output_layout_options(options));
+}
+
+std::expected<ExportedBytes, PdfError> export_document_bytes(const doc::Document& doc, const PdfOptions& options,
+                                                             const Clock& clock) {
+  if (options.pages) {
+    // Chosen pages are laid out whole first; their file is copied once.
+    auto exported = export_chosen_pages(doc, options, clock);
+    if (!exported) return std::unexpected(std::move(exported).error());
+    std::vector<uint8_t> bytes(exported->bytes.begin(), exported->bytes.end());
+    return ExportedBytes{std::move(bytes), std::move(exported->warnings)};
+  }
+  return export_streamed<std::vector<uint8_t>>(doc, options, clock, output_layout_options(options));
 }
 
 }  // namespace brivel::pdf

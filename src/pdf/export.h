@@ -38,10 +38,14 @@ struct PdfOptions {
 
 /// A PDF and what the user should hear about it (faces drawn as outlines,
 /// pictures that could not be read).
-struct Exported {
-  std::string bytes;
+template <typename Bytes>
+struct BasicExported {
+  Bytes bytes;
   std::vector<std::string> warnings;
 };
+using Exported = BasicExported<std::string>;
+/// The file as bytes for a caller that writes it out.
+using ExportedBytes = BasicExported<std::vector<uint8_t>>;
 
 /// A face the writer could not embed: its message and face id.
 struct FontFailure {
@@ -60,6 +64,10 @@ int64_t system_clock();
 /// exports it.
 [[nodiscard]] std::expected<Exported, PdfError> export_document(const doc::Document& doc, const PdfOptions& options,
                                                                 const Clock& clock = system_clock);
+/// The same, the file made as bytes in place (held once).
+[[nodiscard]] std::expected<ExportedBytes, PdfError> export_document_bytes(const doc::Document& doc,
+                                                                          const PdfOptions& options,
+                                                                          const Clock& clock = system_clock);
 /// Exports a laid-out document.
 [[nodiscard]] std::expected<Exported, PdfError> export_layout(const doc::Document& doc,
                                                               const layout::page::DocLayout& layout,

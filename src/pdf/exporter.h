@@ -21,6 +21,7 @@
 #include "doc/text/paragraph.h"
 #include "layout/page/placed.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -132,8 +133,9 @@ class Exporter {
 
   /// Link areas of the page being written.
   std::vector<LinkBox> links;
-  /// Top-level structure entries in creation order.
-  std::vector<TagNode> tags;
+  /// Top-level structure entries in creation order; a long document has
+  /// one for each paragraph, which a deque never moves as it grows.
+  std::deque<TagNode> tags;
   /// The faces whose embedding failed, by writer font: (face id, family,
   /// style).
   struct FaceName {

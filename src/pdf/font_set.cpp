@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_map>
 
 namespace brivel::pdf {
 
@@ -43,9 +45,12 @@ struct FontSet::Font {
   FacePtr face;
   std::vector<AxisValue> axes;
   GlyphWidth width;
-  std::map<uint32_t, double> widths;
-  // Glyph → its text in the ToUnicode map (absent: none yet).
+  std::unordered_map<uint32_t, double> widths;
+  // Glyph → its text in the ToUnicode map (absent: none yet), in glyph
+  // order for the subset and the map; `found` reaches an entry without a
+  // walk down the tree (map entries never move).
   std::map<uint32_t, std::optional<std::string>> glyphs;
+  std::unordered_map<uint32_t, std::optional<std::string>*> found;
 };
 
 FontSet::FontSet() = default;
@@ -84,7 +89,9 @@ double FontSet::width(FontRef font, uint32_t glyph) {
 
 bool FontSet::use(FontRef font, uint32_t glyph, std::string_view text) {
   Font& f = *m_fonts.at(font.id - 1);
-  auto& mapped = f.glyphs[glyph];
+  auto [at, fresh] = f.found.try_emplace(glyph, nullptr);
+  if (fresh) at->second = &f.glyphs[glyph];
+  std::optional<std::string>& mapped = *at->second;
   if (!mapped && !text.empty()) mapped = std::string(text);
   return text.empty() ? !mapped : *mapped == text;
 }

@@ -48,16 +48,64 @@ uint32_t ObjectStore::add_stream(std::string_view dict_entries, std::string_view
 
 std::string ref(uint32_t id) { return fmt::format("{} 0 R", id); }
 
+namespace {
+
+// One compressor per thread, reset between streams: a page's content
+// stream is small, and setting up zlib's window and tables for each cost
+// more than compressing it. A reset stream compresses exactly as a new one.
+struct ReusedStream {
+  z_stream z{};
+  bool ready = false;
+  ReusedStream() = default;
+  ReusedStream(const ReusedStream&) = delete;
+  ReusedStream& operator=(const ReusedStream&) = delete;
+  ~ReusedStream() {
+    if (ready) deflateEnd(&z);
+  }
+  z_stream& get() {
+    if (!ready) {
+      z = z_stream{};
+      // Out of memory is the only way deflateInit fails with these arguments.
+      if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+      ready = true;
+    } else if (deflateReset(&z) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    return z;
+  }
+};
+
+}  // namespace
+
 std::string deflate(std::string_view data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                           reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                           Z_DEFAULT_COMPRESSION);
-  // compress2 into a buffer of compressBound bytes fails only when memory
+  thread_local ReusedStream reused;
+  z_stream& z = reused.get();
+  std::string out(compressBound(static_cast<uLong>(data.size())), '\0');
+  // Fed as one-shot compression feeds it: slices of at most uInt's range,
+  // finishing with the last.
+  constexpr uLong MAX = static_cast<uInt>(-1);
+  uLong left_out = out.size();
+  uLong left_in = data.size();
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = 0;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = 0;
+  int rc = Z_OK;
+  do {
+    if (z.avail_out == 0) {
+      z.avail_out = static_cast<uInt>(std::min(left_out, MAX));
+      left_out -= z.avail_out;
+    }
+    if (z.avail_in == 0) {
+      z.avail_in = static_cast<uInt>(std::min(left_in, MAX));
+      left_in -= z.avail_in;
+    }
+    rc = ::deflate(&z, left_in != 0 ? Z_NO_FLUSH : Z_FINISH);
+  } while (rc == Z_OK);
+  // Into a buffer of compressBound bytes this ends the stream unless memory
   // runs out, which is a panic everywhere else too.
-  if (rc != Z_OK) throw std::bad_alloc();
-  out.resize(size);
+  if (rc != Z_STREAM_END) throw std::bad_alloc();
+  out.resize(z.total_out);
   return out;
 }
 

@@ -498,7 +498,10 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
         out += ' ';
       }
     }
-    out += fmt::format("<{:04X}>", g.id & 0xffff);
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const uint32_t id = g.id & 0xffff;
+    const char code[6] = {'<', HEX[id >> 12], HEX[(id >> 8) & 15], HEX[(id >> 4) & 15], HEX[id & 15], '>'};
+    out.append(code, sizeof code);
     cur_x = gx + size * w / 1000.0;
     cur_y = gy;
     pen += double(size) * g.x_advance;

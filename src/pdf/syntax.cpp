@@ -22,10 +22,13 @@ void append_number(std::string& out, double v) {
     fmt::format_to(std::back_inserter(out), "{}", static_cast<long long>(rounded));
     return;
   }
-  std::string s = fmt::format("{:.6f}", rounded);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  out += s;
+  // Room for the longest double with six decimals (over 300 digits).
+  char buf[384];
+  const auto written = fmt::format_to_n(buf, sizeof buf, "{:.6f}", rounded);
+  size_t n = std::min(written.size, sizeof buf);
+  while (n > 0 && buf[n - 1] == '0') --n;
+  if (n > 0 && buf[n - 1] == '.') --n;
+  out.append(buf, n);
 }
 
 std::string number(double v) {

@@ -328,7 +328,7 @@ uint32_t Writer::write_xmp() const {
   return m_objects->add_stream("/Type /Metadata /Subtype /XML", x, Compression::None);
 }
 
-std::expected<std::string, PdfError> Writer::finish() {
+std::expected<Writer::Ends, PdfError> Writer::finish_objects() {
   if (m_surface) end_page();
   if (!m_fault.empty()) return std::unexpected(PdfError::write(m_fault));
   if (m_pages.empty()) return std::unexpected(PdfError{PdfError::Kind::NoPages, 0, {}, std::nullopt});
@@ -376,9 +376,27 @@ std::expected<std::string, PdfError> Writer::finish() {
   if (struct_root) catalog += fmt::format(" /MarkInfo << /Marked true >> /StructTreeRoot {}", ref(*struct_root));
   catalog += " >>";
   const uint32_t root = m_objects->add(std::move(catalog));
-  const uint32_t info = write_info();
+  return Ends{root, write_info()};
+}
 
-  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+namespace {
+
+template <typename Out>
+void append(Out& out, std::string_view text) {
+  using Unit = typename Out::value_type;
+  const auto* p = reinterpret_cast<const Unit*>(text.data());
+  out.insert(out.end(), p, p + text.size());
+}
+
+}  // namespace
+
+template <typename Out>
+std::expected<Out, PdfError> Writer::finish_as() {
+  const auto ends = finish_objects();
+  if (!ends) return std::unexpected(ends.error());
+  const auto [root, info] = *ends;
+  Out out;
+  append(out, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
   // The file is made at its full size at once, and each body is freed as
   // it is copied in: a long document's streams are never held three times.
   size_t total = out.size() + 128;
@@ -387,10 +405,10 @@ std::expected<std::string, PdfError> Writer::finish() {
   std::vector<size_t> offsets;
   for (uint32_t id = 1; id <= m_objects->size(); ++id) {
     offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n", id);
-    if (m_objects->written(id)) out += m_objects->take(id);
-    else out += "null";
-    out += "\nendobj\n";
+    append(out, fmt::format("{} 0 obj\n", id));
+    if (m_objects->written(id)) append(out, m_objects->take(id));
+    else append(out, "null");
+    append(out, "\nendobj\n");
   }
   // The file's identifier is a hash of its content, so equal input gives
   // equal bytes.
@@ -398,15 +416,19 @@ std::expected<std::string, PdfError> Writer::finish() {
   for (const uint8_t seed : {uint8_t{1}, uint8_t{2}}) {
     SipHasher13 h;
     h.write_u8(seed);
-    h.write(std::string_view(out));
+    h.write(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
     id += fmt::format("{:016X}", h.finish());
   }
   const size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1);
-  for (const size_t off : offsets) out += fmt::format("{:010} 00000 n \n", off);
-  out += fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
-                     m_objects->size() + 1, ref(root), ref(info), id, id, xref);
+  append(out, fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1));
+  for (const size_t off : offsets) append(out, fmt::format("{:010} 00000 n \n", off));
+  append(out, fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
+                          m_objects->size() + 1, ref(root), ref(info), id, id, xref));
   return out;
 }
+
+std::expected<std::string, PdfError> Writer::finish() { return finish_as<std::string>(); }
+
+std::expected<std::vector<uint8_t>, PdfError> Writer::finish_bytes() { return finish_as<std::vector<uint8_t>>(); }
 
 }  // namespace brivel::pdf

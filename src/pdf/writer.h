@@ -163,6 +163,9 @@ class Writer {
   /// The whole file. Fails when there is no page or a page's drawing left
   /// pushes open.
   [[nodiscard]] std::expected<std::string, PdfError> finish();
+  /// The same file as bytes, made in place: a caller that writes bytes
+  /// never holds the file twice.
+  [[nodiscard]] std::expected<std::vector<uint8_t>, PdfError> finish_bytes();
 
  private:
   struct PageRecord {
@@ -177,6 +180,15 @@ class Writer {
     std::string resources;
     std::vector<Link> links;
   };
+  // The objects of the end (page dictionaries, catalog, info); the root
+  // and info objects, or the fault.
+  struct Ends {
+    uint32_t root = 0;
+    uint32_t info = 0;
+  };
+  [[nodiscard]] std::expected<Ends, PdfError> finish_objects();
+  template <typename Out>
+  [[nodiscard]] std::expected<Out, PdfError> finish_as();
   std::string destination(const Destination& d) const;
   void write_outline(uint32_t outlines);
   std::optional<uint32_t> write_struct_tree();

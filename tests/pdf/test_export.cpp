@@ -317,6 +317,22 @@ TEST(PdfExport, StreamedPagesWriteTheFileOfTheWholeLayout) {
     ASSERT_TRUE(whole) << name;
     EXPECT_TRUE(streamed->bytes == whole->bytes) << name;
     EXPECT_EQ(streamed->warnings, whole->warnings) << name;
+    // Made as bytes for a file, the export is the same file.
+    const auto as_bytes = export_document_bytes(d, o, fixed_clock);
+    ASSERT_TRUE(as_bytes) << name;
+    EXPECT_TRUE(std::string(as_bytes->bytes.begin(), as_bytes->bytes.end()) == streamed->bytes) << name;
+    EXPECT_EQ(as_bytes->warnings, streamed->warnings) << name;
+  }
+  {
+    // Chosen pages (laid out whole first) give the same file either way.
+    PdfOptions chosen = o;
+    chosen.pages = std::vector<uint32_t>{2, 0};
+    const auto text = export_document(docs[1].second, chosen, fixed_clock);
+    const auto bytes = export_document_bytes(docs[1].second, chosen, fixed_clock);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(std::string(bytes->bytes.begin(), bytes->bytes.end()) == text->bytes);
+    EXPECT_EQ(test::read_pdf(text->bytes)->getAllPages().size(), 2u);
   }
   // The links of the built documents lead where they should.
   const auto linked = export_document(docs[1].second, o, fixed_clock);

@@ -16,6 +16,9 @@
 #include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 namespace brivel::pdf {
 namespace {
@@ -129,6 +132,35 @@ TEST(PdfDeflater, PiecesGiveTheBytesOfOneCompression) {
   }
   Deflater empty;
   EXPECT_EQ(empty.finish(), deflate(""));
+}
+
+// The one compressor reused from stream to stream keeps nothing of the
+// stream before: each result is what a fresh one-shot compression gives.
+TEST(PdfDeflater, StreamsInTurnCompressAsIfAlone) {
+  const auto one_shot = [](std::string_view data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    out.resize(size);
+    return out;
+  };
+  std::string big;
+  for (size_t i = 0; i < 200000; ++i) big += static_cast<char>((i * 31 >> 5) % 97);
+  const std::string text = "BT /F1 12 Tf 72 720 Td [<0041><0042>] TJ ET\n";
+  // A stream cut off in the middle of a repeat of the one before, an empty
+  // one between, and the same stream twice.
+  for (const std::string& data : {big, text, std::string(), big.substr(1000, 5000), text, big}) {
+    const std::string packed = deflate(data);
+    EXPECT_EQ(packed, one_shot(data)) << data.size();
+    uLongf size = static_cast<uLongf>(data.size());
+    std::string back(std::max<size_t>(size, 1), '\0');
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                         static_cast<uLong>(packed.size())),
+              Z_OK);
+    EXPECT_EQ(back.substr(0, size), data);
+  }
 }
 
 }  // namespace

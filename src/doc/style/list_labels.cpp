@@ -42,8 +42,15 @@ V& slot(std::vector<std::pair<uint32_t, V>>& map, uint32_t key) {
 std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32_t num_id, uint8_t level) {
   const Num* num = numbering.num(num_id);
   if (!num) return std::nullopt;
-  const AbstractNum* list = numbering.abstract_of(num_id);
-  if (!list) return std::nullopt;
+  return next_label_of(num, numbering.abstract_of(num_id), level);
+}
+
+std::optional<ListLabel> Counters::next_label(const NumIndex& numbering, uint32_t num_id, uint8_t level) {
+  return next_label_of(numbering.num(num_id), numbering.abstract_of(num_id), level);
+}
+
+std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractNum* list, uint8_t level) {
+  if (!num || !list) return std::nullopt;
   const size_t lvl = std::min(level, DEEPEST);
   const Level* current = effective_level(*num, *list, lvl);
   // A level without a label neither advances nor restarts deeper levels.
@@ -56,7 +63,7 @@ std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32
   // sublist (as converters write every nested list: a num of its own on
   // the outer list's abstract list, overriding every level) therefore does
   // not restart the list it is nested in.
-  uint16_t& applied = slot(m_started, num_id);
+  uint16_t& applied = slot(m_started, num->id);
   uint16_t now = 0;
   for (const auto& [k, start] : num->start_overrides) {
     if (k > DEEPEST || k < lvl || (applied & (1u << k))) continue;

@@ -42,6 +42,9 @@ class Counters {
   /// changed, when the num, its abstract list or the level is missing, or
   /// the level's format is none.
   std::optional<ListLabel> next_label(const Numbering& numbering, uint32_t num_id, uint8_t level);
+  /// The same, the num and its abstract list found through an index of
+  /// the numbering.
+  std::optional<ListLabel> next_label(const NumIndex& numbering, uint32_t num_id, uint8_t level);
 
   friend bool operator==(const Counters&, const Counters&) = default;
 
@@ -63,6 +66,8 @@ class Counters {
     friend bool operator==(const Counter&, const Counter&) = default;
   };
   using ListCounters = std::array<Counter, LEVELS>;
+
+  std::optional<ListLabel> next_label_of(const Num* num, const AbstractNum* list, uint8_t level);
 
   // Sorted by id. Page layout copies the counters at every page it may
   // resume from, so they live in two flat arrays: a copy is two

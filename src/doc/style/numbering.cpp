@@ -165,6 +165,40 @@ const AbstractNum* Numbering::abstract_of(uint32_t num_id) const {
   return nullptr;
 }
 
+NumIndex::NumIndex(const Numbering& numbering) : m_source(&numbering) {
+  std::vector<std::pair<uint32_t, const AbstractNum*>> abstracts;
+  abstracts.reserve(numbering.abstracts.size());
+  for (const AbstractNum& a : numbering.abstracts) abstracts.emplace_back(a.id, &a);
+  // Stable: of equal ids the first in the list stays first.
+  const auto by_id = [](const auto& x, const auto& y) { return x.first < y.first; };
+  std::ranges::stable_sort(abstracts, by_id);
+  m_found.reserve(numbering.nums.size());
+  for (const Num& n : numbering.nums) m_found.push_back({n.id, Found{&n, nullptr}});
+  std::ranges::stable_sort(m_found, by_id);
+  const auto first = std::ranges::unique(m_found, [](const auto& x, const auto& y) { return x.first == y.first; });
+  m_found.erase(first.begin(), first.end());
+  for (auto& [id, found] : m_found) {
+    const auto at =
+        std::ranges::lower_bound(abstracts, found.num->abstract_id, {}, [](const auto& e) { return e.first; });
+    if (at != abstracts.end() && at->first == found.num->abstract_id) found.abstract = at->second;
+  }
+}
+
+const NumIndex::Found* NumIndex::find(uint32_t num_id) const {
+  const auto at = std::ranges::lower_bound(m_found, num_id, {}, [](const auto& e) { return e.first; });
+  return at != m_found.end() && at->first == num_id ? &at->second : nullptr;
+}
+
+const Num* NumIndex::num(uint32_t num_id) const {
+  const Found* f = find(num_id);
+  return f ? f->num : nullptr;
+}
+
+const AbstractNum* NumIndex::abstract_of(uint32_t num_id) const {
+  const Found* f = find(num_id);
+  return f ? f->abstract : nullptr;
+}
+
 const Level* Numbering::level(uint32_t num_id, uint8_t level_number) const {
   const Num* n = num(num_id);
   if (!n) return nullptr;

@@ -195,6 +195,30 @@ struct Numbering {
   std::optional<uint32_t> find_kind(ListKind kind) const;
 };
 
+/// The nums of one numbering and their abstract lists found by id without a
+/// walk over the lists, with the answers of `Numbering::num` and
+/// `Numbering::abstract_of`. Made for a numbering that does not change
+/// while it is used (a layout pass); a long document has a num per list.
+class NumIndex {
+ public:
+  explicit NumIndex(const Numbering& numbering);
+  /// The numbering the index was made from.
+  const Numbering* source() const { return m_source; }
+  const Num* num(uint32_t num_id) const;
+  const AbstractNum* abstract_of(uint32_t num_id) const;
+
+ private:
+  struct Found {
+    const Num* num = nullptr;
+    const AbstractNum* abstract = nullptr;
+  };
+  const Numbering* m_source;
+  // Sorted by id; the first num of an id and the first abstract list of its
+  // abstract id.
+  std::vector<std::pair<uint32_t, Found>> m_found;
+  const Found* find(uint32_t num_id) const;
+};
+
 /// Appends the compact JSON text of the numbering to `out` (the page
 /// layout's fingerprint): the keys and values of the document file without
 /// whitespace.

@@ -10,10 +10,9 @@ std::expected<SavedBytes, std::string> pdf_bytes(const doc::Document& document, 
   options.markup = markup;
   options.comments = markup;
   options.compress = true;
-  auto exported = pdf::export_document(document, options);
+  auto exported = pdf::export_document_bytes(document, options);
   if (!exported) return std::unexpected(exported.error().text());
-  return SavedBytes{std::vector<uint8_t>(exported->bytes.begin(), exported->bytes.end()),
-                    std::move(exported->warnings)};
+  return SavedBytes{std::move(exported->bytes), std::move(exported->warnings)};
 }
 
 }  // namespace brivel::engine::io

@@ -196,7 +196,9 @@ std::optional<std::pair<std::string, doc::Level>> list_label(Ctx& ctx, const doc
   if (!numbering)
     numbering = resolved != nullptr ? resolved->numbering : document.styles->resolve_para_in(para.props, nullptr).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;
-  auto l = ctx.counters.next_label(document.numbering, numbering->num, numbering->level);
+  if (!ctx.num_index || ctx.num_index->source() != &document.numbering)
+    ctx.num_index = std::make_shared<const doc::NumIndex>(document.numbering);
+  auto l = ctx.counters.next_label(*ctx.num_index, numbering->num, numbering->level);
   if (!l) return std::nullopt;
   return std::pair{std::move(l->text), std::move(l->level)};
 }

@@ -203,6 +203,9 @@ struct Ctx {
   uint64_t laid_out = 0;
   /// The running list counters of the pass.
   doc::Counters counters;
+  /// The document's nums by id, made when the first list label is asked
+  /// for (shared by copies of the context).
+  std::shared_ptr<const doc::NumIndex> num_index;
   /// Laid-out line numbers by number, for the whole pass.
   std::map<uint32_t, std::shared_ptr<const para::ParaLayout>> line_numbers;
   /// The chains of linked text boxes and the shares of those placed.

@@ -19,12 +19,18 @@ struct Para {
   uint8_t level;
 };
 
+// Every case is also numbered through an index of the numbering, which
+// must give the same labels and leave the same counters.
 std::vector<std::string> labels(const Numbering& n, std::initializer_list<Para> paras, Counters& c) {
   std::vector<std::string> out;
+  Counters indexed = c;
+  const NumIndex index(n);
   for (const Para& p : paras) {
     auto label = c.next_label(n, p.num, p.level);
+    EXPECT_EQ(indexed.next_label(index, p.num, p.level), label) << p.num << " " << int(p.level);
     out.push_back(label ? label->text : "-");
   }
+  EXPECT_TRUE(indexed == c);
   return out;
 }
 
@@ -210,6 +216,23 @@ TEST(ListLabels, MissingNumListOrLevelGiveNothing) {
   EXPECT_FALSE(c.next_label(n, 3, 1));  // the list has one level
   EXPECT_FALSE(c.next_label(n, 0, 0));
   EXPECT_EQ(labels(n, {{1, 0}, {3, 0}}, c), (Texts{"1.", "1."}));
+}
+
+TEST(ListLabels, TheIndexFindsWhatTheListsGive) {
+  // Ids out of order, a num id given twice (the first counts), an abstract
+  // id given twice, a num on a missing list.
+  Numbering n;
+  n.abstracts = {AbstractNum{7, {}, {level(NumFormat::Decimal, "%1.")}},
+                 AbstractNum{2, {}, {level(NumFormat::LowerLetter, "%1)")}},
+                 AbstractNum{7, {}, {level(NumFormat::UpperRoman, "%1.")}}};
+  n.nums = {Num{5, 2, {}, {}}, Num{3, 7, {}, {}}, Num{5, 7, {}, {}}, Num{9, 4, {}, {}}, Num{1, 7, {{0, 4}}, {}}};
+  const NumIndex index(n);
+  EXPECT_EQ(index.source(), &n);
+  for (const uint32_t id : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 10u}) {
+    EXPECT_EQ(index.num(id), n.num(id)) << id;
+    EXPECT_EQ(index.abstract_of(id), n.abstract_of(id)) << id;
+  }
+  EXPECT_EQ(labels(n, {{5, 0}, {3, 0}, {1, 0}, {9, 0}, {5, 0}, {3, 0}}), (Texts{"a)", "1.", "4.", "-", "b)", "5."}));
 }
 
 TEST(ListLabels, CountersSaturate) {
