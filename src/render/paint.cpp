@@ -253,6 +253,8 @@ struct Painter {
   void path(const ld::draw::Path& p, const Transform& m) {
     auto outline = std::make_shared<const Path>(ld::seg_path(p.segs));
     if (outline->empty()) return;
+    if (p.effects.shadow || p.effects.glow)
+      layers(ld::outline_effects(*outline, p.effects, p.fill.has_value(), p.line.has_value(), p.width), m);
     if (p.fill) paint_fill(m, outline, *p.fill, p.paint, ld::seg_bounds(p.segs));
     if (p.line) {
       const double w = std::isfinite(p.width) && p.width > 0 ? std::clamp(double(p.width), 0.25, 200.0) : 0.75;
@@ -305,7 +307,11 @@ struct Painter {
     if (!box) return;
     if (!cull.overlaps(box->x0 - ART_MARGIN, box->y0 - ART_MARGIN, box->x1 + ART_MARGIN, box->y1 + ART_MARGIN))
       return;
-    for (ld::ArtLayer& layer : ld::art_layers(a.outline, a.effects, a.color, a.alpha)) {
+    layers(ld::art_layers(a.outline, a.effects, a.color, a.alpha), m);
+  }
+
+  void layers(std::vector<ld::ArtLayer> list, const Transform& m) {
+    for (ld::ArtLayer& layer : list) {
       auto path = std::make_shared<const Path>(std::move(layer.path));
       if (const auto* solid = std::get_if<ld::ArtPaint::Solid>(&layer.paint.value)) {
         const Color paint = ink_color(options, solid->color, solid->alpha);

@@ -186,6 +186,8 @@ struct Path {
   /// The name of the preset shape the painters cannot draw, for which the
   /// path is the box's outline; said once per output (`stand_in_warning`).
   std::string stand_in = {};
+  /// Shadow and glow painted beneath the path (`outline_effects`).
+  doc::ShapeEffects effects = {};
   friend bool operator==(const Path&, const Path&) = default;
 };
 

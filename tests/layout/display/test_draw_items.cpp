@@ -172,6 +172,15 @@ TEST(ShapeDraws, PresetLooksAndPaint) {
     EXPECT_EQ(dump(out), "Path fill=0000FF line=FF0000 w=2 M(110,20) L(30,20) L(30,10) L(10,30) L(30,50) L(30,40) "
                          "L(110,40) Z\n");
     EXPECT_TRUE(out[0].as<draw::Path>()->stand_in.empty());
+    // Drawn by its outline, it keeps its shadow and glow.
+    doc::ShapeEffects fx;
+    fx.shadow = doc::Shadow{};
+    fx.glow = doc::Glow{};
+    DrawList shadowed;
+    shape_draws(box, K::Arrow, blue, RED, 2, fx, nullptr, std::nullopt, false, shadowed, &arrow);
+    ASSERT_EQ(shadowed.size(), 1u);
+    ASSERT_TRUE(shadowed[0].as<draw::Path>());
+    EXPECT_EQ(shadowed[0].as<draw::Path>()->effects, fx);
   }
   doc::ShapeLook cloud;
   cloud.preset = "cloud";
