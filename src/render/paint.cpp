@@ -415,7 +415,13 @@ struct Painter {
   void picture(const ld::draw::Picture& p, const Transform& m, const Cull& cull) {
     if (paint_metafile(canvas, doc, p, m, cull)) return;
     const double x = p.rect.x, y = p.rect.y, w = p.rect.w, h = p.rect.h;
-    if (!cull.overlaps(x, y, x + w, y + h)) return;
+    const auto reach = ld::outline_effects_reach(p.effects);
+    if (!cull.overlaps(x - reach, y - reach, x + w + reach, y + h + reach)) return;
+    std::shared_ptr<const Path> outline;
+    if (!p.outline.empty()) outline = std::make_shared<const Path>(ld::seg_path(p.outline));
+    if (outline && outline->empty()) outline.reset();
+    if (p.effects.shadow || p.effects.glow)
+      layers(ld::outline_effects(outline ? *outline : *rect_path(x, y, x + w, y + h), p.effects, true, false, 0), m);
     std::shared_ptr<const Pixmap> pixmap;
     if (const auto found = doc.media.find(p.name); found != doc.media.end() && found->second) {
       // The grey form is cached beside the picture's own, under a name no
@@ -427,7 +433,7 @@ struct Painter {
     if (!pixmap) {
       // Unusable pictures show as a light grey box, opaque whatever the
       // picture's alpha, so that the place they take stays visible.
-      canvas.fill(m, rect_path(x, y, x + w, y + h), ink_color(options, PICTURE_GREY, 1));
+      canvas.fill(m, outline ? outline : rect_path(x, y, x + w, y + h), ink_color(options, PICTURE_GREY, 1));
       return;
     }
     const auto crop = [](float c) { return std::isfinite(c) ? std::clamp(double(c), 0.0, 0.95) : 0.0; };
@@ -438,7 +444,7 @@ struct Painter {
     const Transform grid{sx, 0, 0, sy, x - left * pw * sx, y - top * ph * sy};
     const bool layer = opacity_layer(p.alpha);
     if (layer) canvas.push_group(std::max(double(p.alpha), 0.0));
-    canvas.image(m, x, y, x + w, y + h, std::move(pixmap), grid);
+    canvas.image(m, x, y, x + w, y + h, std::move(pixmap), grid, true, std::move(outline));
     if (layer) canvas.pop_group();
   }
 

@@ -143,6 +143,10 @@ struct Picture {
   float alpha = 1;
   /// Shown in grey shades.
   bool grayscale = false;
+  /// The outline the picture is cut to; empty: its box.
+  std::vector<Seg> outline = {};
+  /// Shadow and glow painted beneath the picture, around its outline.
+  doc::ShapeEffects effects = {};
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 

@@ -349,4 +349,12 @@ std::vector<ArtLayer> outline_effects(const BezierPath& outline, const doc::Shap
   return out;
 }
 
+float outline_effects_reach(const doc::ShapeEffects& raw) {
+  const doc::ShapeEffects fx = raw.sanitized();
+  float reach = 0;
+  if (fx.shadow) reach = std::max(reach, fx.shadow->distance + fx.shadow->blur / 2);
+  if (fx.glow) reach = std::max(reach, fx.glow->size);
+  return std::isfinite(reach) ? reach : 0.0f;
+}
+
 }  // namespace brivel::layout::display

@@ -126,5 +126,7 @@ std::vector<ArtLayer> art_layers(const BezierPath& outline, const doc::TextEffec
 /// half its line further out. The soft edge is not drawn here.
 std::vector<ArtLayer> outline_effects(const BezierPath& outline, const doc::ShapeEffects& effects, bool filled,
                                       bool outlined, float line_width);
+/// How far those layers may reach beyond the outline, points.
+float outline_effects_reach(const doc::ShapeEffects& effects);
 
 }  // namespace brivel::layout::display

@@ -408,6 +408,44 @@ TEST(PlacedDraws, PictureInGreyWithItsOutline) {
             "Line (0,10)-(0,0) w=2 FF0000 solid\n");
 }
 
+// A picture cut to a preset outline: the picture carries the outline and
+// its shadow, and its border follows the outline instead of the box.
+TEST(PlacedDraws, PictureCutToItsOutline) {
+  doc::InlineObject object = image(20, 10);
+  auto& img = *object.as<doc::obj::Image>();
+  img.geometry = "ellipse";
+  img.border = RED;
+  img.border_width = 2;
+  img.effects.shadow = doc::Shadow{};
+  DrawList out;
+  object_draws(object, {0, 0, 20, 10}, {}, 1, false, out);
+  ASSERT_EQ(out.size(), 2u);
+  const auto* pic = out[0].as<draw::Picture>();
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->effects, img.effects);
+  ASSERT_GT(pic->outline.size(), 4u);
+  EXPECT_EQ(pic->outline.back().kind, SEG_CLOSE);
+  const auto* border = out[1].as<draw::Path>();
+  ASSERT_TRUE(border);
+  EXPECT_EQ(border->segs, pic->outline);
+  EXPECT_EQ(border->line, RED);
+  EXPECT_FALSE(border->fill);
+  // Every point of the outline lies in the box.
+  for (const Seg& seg : pic->outline) {
+    if (seg.kind == SEG_CLOSE) continue;
+    EXPECT_GE(seg.v[0], -1e-3);
+    EXPECT_LE(seg.v[0], 20 + 1e-3);
+    EXPECT_GE(seg.v[1], -1e-3);
+    EXPECT_LE(seg.v[1], 10 + 1e-3);
+  }
+  // An unknown outline keeps the box.
+  img.geometry = "noSuchShape";
+  out.clear();
+  object_draws(object, {0, 0, 20, 10}, {}, 1, false, out);
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_TRUE(out[0].as<draw::Picture>()->outline.empty());
+}
+
 TEST(PlacedDraws, InlineRect) {
   doc::InlineObject pic = image(100, 50);
   std::get<doc::obj::Image>(pic.value).float_.effect = {3, 3, 3, 3};
