@@ -51,8 +51,8 @@ std::optional<ImageRef> Exporter::image(const std::string& name, bool grey) {
       if (auto kept = m_writer.add_jpeg(bytes)) made = *kept;
     }
     // A PNG without transparency goes in as its own compressed rows, never
-    // decoded; others are decoded, one at a time.
-    if (!made) {
+    // decoded (unless shown in grey); others are decoded, one at a time.
+    if (!made && !grey) {
       if (const auto png = image::png_data(bytes, LIMITS))
         if (auto kept = m_writer.add_png(*png)) made = *kept;
     }
