@@ -14,6 +14,22 @@ uint64_t object_print(const doc::InlineObject& object) {
   return std::max<uint64_t>(h.finish(), 1);
 }
 
+std::optional<uint32_t> printed_story(const doc::InlineObject& object) {
+  const auto* s = object.as<doc::InlineObject::Shape>();
+  if (!s || !s->extra.warp || !s->story) return std::nullopt;
+  return s->story;
+}
+
+uint64_t frame_print(const doc::InlineObject& object, std::string_view text) {
+  if (!printed_story(object)) return object_print(object);
+  std::string all = json::to_compact(object);
+  all += '\0';
+  all += text;
+  SipHasher13 h;
+  h.write(std::span(reinterpret_cast<const uint8_t*>(all.data()), all.size()));
+  return std::max<uint64_t>(h.finish(), 1);
+}
+
 std::optional<std::string> with_box_contents(std::string_view markup, std::span<const std::string> contents) {
   constexpr std::string_view OPEN = "<w:txbxContent", CLOSE = "</w:txbxContent>";
   // A fallback that shows no text box's text stays as it is.

@@ -180,7 +180,11 @@ void Exporter::shape(Surface& s, const d::draw::Shape& sh) {
 }
 
 void Exporter::art_text(Surface& s, const d::draw::ArtText& art) {
-  for (const layout::display::ArtLayer& layer : layout::display::art_layers(art.outline, art.effects, art.color, art.alpha)) {
+  paint_layers(s, layout::display::art_layers(art.outline, art.effects, art.color, art.alpha));
+}
+
+void Exporter::paint_layers(Surface& s, const std::vector<layout::display::ArtLayer>& layers) {
+  for (const layout::display::ArtLayer& layer : layers) {
     Path path;
     append_path(path, layer.path);
     if (path.empty()) continue;
@@ -244,8 +248,11 @@ void Exporter::draw(Surface& s, const d::Draw& item) {
           clear(s);
         } else if constexpr (std::is_same_v<T, d::draw::Path>) {
           Path path;
-          append_path(path, d::seg_path(v.segs));
+          const layout::display::BezierPath outline = d::seg_path(v.segs);
+          append_path(path, outline);
           if (path.empty() || (!v.fill && !v.line)) return;
+          if (v.effects.shadow || v.effects.glow)
+            paint_layers(s, d::outline_effects(outline, v.effects, v.fill.has_value(), v.line.has_value(), v.width));
           s.set_fill(v.fill ? std::optional(paint_fill(*v.fill, v.paint, d::seg_bounds(v.segs))) : std::nullopt);
           const float width = std::isfinite(v.width) && v.width > 0 ? std::clamp(v.width, 0.25f, 200.0f) : 0.75f;
           if (v.line) {

@@ -34,6 +34,7 @@
 
 namespace brivel::layout::display {
 struct ArtPaint;
+struct ArtLayer;
 }
 namespace brivel::fonts {
 class FontFace;
@@ -164,6 +165,8 @@ class Exporter {
  private:
   void shape(Surface& surface, const layout::display::draw::Shape& shape);
   void art_text(Surface& surface, const layout::display::draw::ArtText& art);
+  /// Paints layers in order, each a fill or a stroke of its path.
+  void paint_layers(Surface& surface, const std::vector<layout::display::ArtLayer>& layers);
   void draw_all(Surface& surface, const layout::display::DrawList& items);
   std::optional<ImageRef> image(const std::string& name, bool grey = false);
   // Metafile pictures (metafile.cpp): false when the bytes are not a

@@ -5,6 +5,7 @@
 
 #include "pdf/exporter.h"
 
+#include "layout/display/wordart.h"
 #include "pdf/shapes.h"
 #include "pdf/writer.h"
 
@@ -50,8 +51,8 @@ std::optional<ImageRef> Exporter::image(const std::string& name, bool grey) {
       if (auto kept = m_writer.add_jpeg(bytes)) made = *kept;
     }
     // A PNG without transparency goes in as its own compressed rows, never
-    // decoded; others are decoded, one at a time.
-    if (!made) {
+    // decoded (unless shown in grey); others are decoded, one at a time.
+    if (!made && !grey) {
       if (const auto png = image::png_data(bytes, LIMITS))
         if (auto kept = m_writer.add_png(*png)) made = *kept;
     }
@@ -76,11 +77,28 @@ void Exporter::picture(Surface& s, const layout::display::draw::Picture& pic) {
   const auto box = rect_path(pic.rect);
   if (!box) return;
   if (metafile_picture(s, pic, *box)) return;
+  // Cut to its outline, with its shadow and glow beneath.
+  const layout::display::BezierPath bezier =
+      pic.outline.empty() ? layout::display::BezierPath{} : layout::display::seg_path(pic.outline);
+  Path outline;
+  append_path(outline, bezier);
+  const Path& cut = outline.empty() ? *box : outline;
+  if (pic.effects.shadow || pic.effects.glow) {
+    layout::display::BezierPath edge = bezier;
+    if (outline.empty()) {
+      const geom::Rect& r = pic.rect;
+      edge = layout::display::seg_path(std::vector<layout::display::Seg>{
+          layout::display::Seg::move(r.x, r.y), layout::display::Seg::line(r.x + r.w, r.y),
+          layout::display::Seg::line(r.x + r.w, r.y + r.h), layout::display::Seg::line(r.x, r.y + r.h),
+          layout::display::Seg::close()});
+    }
+    paint_layers(s, layout::display::outline_effects(edge, pic.effects, true, false, 0));
+  }
   const auto img = image(pic.name, pic.grayscale);
   if (!img) {
     s.set_stroke(std::nullopt);
     s.set_fill(Fill{Paint{PLACEHOLDER_GREY}, 1, FillRule::NonZero});
-    s.draw_path(*box);
+    s.draw_path(cut);
     s.set_fill(std::nullopt);
     return;
   }
@@ -95,7 +113,7 @@ void Exporter::picture(Surface& s, const layout::display::draw::Picture& pic) {
   if (std::isinf(w) || std::isinf(h)) return;
   const bool group = pic.alpha < 0.999f;
   if (group) s.push_group(std::clamp(pic.alpha, 0.0f, 1.0f));
-  s.push_clip(*box);
+  s.push_clip(cut);
   s.push_transform({1, 0, 0, 1, r.x - left * w, r.y - top * h});
   s.draw_image(*img, {0, 0, w, h});
   s.pop();

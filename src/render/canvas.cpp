@@ -192,8 +192,17 @@ void Canvas::push_clip(const Transform& m, double x0, double y0, double x1, doub
 void Canvas::pop_clip() { add(Op{Op::Kind::PopClip, {}, nullptr, Color{}, {}, {}, {}, {}, {}}); }
 
 void Canvas::image(const Transform& m, double x0, double y0, double x1, double y1, std::shared_ptr<const Pixmap> image,
-                   const Transform& grid, bool smooth) {
+                   const Transform& grid, bool smooth, std::shared_ptr<const Path> outline) {
   if (!image || image->width == 0 || image->height == 0) return;
+  if (outline && !outline->empty()) {
+    const Box reach = device_box(m, *outline, EDGE_PX);
+    Op op{Op::Kind::Image, m, std::move(outline), Color{}, {}, {}, reach, {}, {}};
+    op.image = std::move(image);
+    op.grid = grid;
+    op.smooth = smooth;
+    add(std::move(op));
+    return;
+  }
   auto box = std::make_shared<Path>();
   for (const auto& [kind, x, y] : {std::tuple{fonts::PathEl::Kind::MoveTo, x0, y0}, {fonts::PathEl::Kind::LineTo, x1, y0},
                                    {fonts::PathEl::Kind::LineTo, x1, y1}, {fonts::PathEl::Kind::LineTo, x0, y1}}) {

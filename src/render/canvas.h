@@ -65,8 +65,9 @@ class Canvas {
   /// mapped into user space by `grid` (pixel (u, v) at grid.apply(u, v)),
   /// sampled smoothly (or, not `smooth`, pixel by pixel) with edge pixels
   /// extended.
+  /// With `outline`, only the part inside that path is filled.
   void image(const Transform& m, double x0, double y0, double x1, double y1, std::shared_ptr<const Pixmap> image,
-             const Transform& grid, bool smooth = true);
+             const Transform& grid, bool smooth = true, std::shared_ptr<const Path> outline = nullptr);
   /// Composites what follows, up to the matching `pop_group`, at `alpha`.
   void push_group(double alpha);
   void pop_group();

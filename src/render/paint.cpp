@@ -253,6 +253,8 @@ struct Painter {
   void path(const ld::draw::Path& p, const Transform& m) {
     auto outline = std::make_shared<const Path>(ld::seg_path(p.segs));
     if (outline->empty()) return;
+    if (p.effects.shadow || p.effects.glow)
+      layers(ld::outline_effects(*outline, p.effects, p.fill.has_value(), p.line.has_value(), p.width), m);
     if (p.fill) paint_fill(m, outline, *p.fill, p.paint, ld::seg_bounds(p.segs));
     if (p.line) {
       const double w = std::isfinite(p.width) && p.width > 0 ? std::clamp(double(p.width), 0.25, 200.0) : 0.75;
@@ -305,7 +307,11 @@ struct Painter {
     if (!box) return;
     if (!cull.overlaps(box->x0 - ART_MARGIN, box->y0 - ART_MARGIN, box->x1 + ART_MARGIN, box->y1 + ART_MARGIN))
       return;
-    for (ld::ArtLayer& layer : ld::art_layers(a.outline, a.effects, a.color, a.alpha)) {
+    layers(ld::art_layers(a.outline, a.effects, a.color, a.alpha), m);
+  }
+
+  void layers(std::vector<ld::ArtLayer> list, const Transform& m) {
+    for (ld::ArtLayer& layer : list) {
       auto path = std::make_shared<const Path>(std::move(layer.path));
       if (const auto* solid = std::get_if<ld::ArtPaint::Solid>(&layer.paint.value)) {
         const Color paint = ink_color(options, solid->color, solid->alpha);
@@ -409,7 +415,13 @@ struct Painter {
   void picture(const ld::draw::Picture& p, const Transform& m, const Cull& cull) {
     if (paint_metafile(canvas, doc, p, m, cull)) return;
     const double x = p.rect.x, y = p.rect.y, w = p.rect.w, h = p.rect.h;
-    if (!cull.overlaps(x, y, x + w, y + h)) return;
+    const auto reach = ld::outline_effects_reach(p.effects);
+    if (!cull.overlaps(x - reach, y - reach, x + w + reach, y + h + reach)) return;
+    std::shared_ptr<const Path> outline;
+    if (!p.outline.empty()) outline = std::make_shared<const Path>(ld::seg_path(p.outline));
+    if (outline && outline->empty()) outline.reset();
+    if (p.effects.shadow || p.effects.glow)
+      layers(ld::outline_effects(outline ? *outline : *rect_path(x, y, x + w, y + h), p.effects, true, false, 0), m);
     std::shared_ptr<const Pixmap> pixmap;
     if (const auto found = doc.media.find(p.name); found != doc.media.end() && found->second) {
       // The grey form is cached beside the picture's own, under a name no
@@ -421,7 +433,7 @@ struct Painter {
     if (!pixmap) {
       // Unusable pictures show as a light grey box, opaque whatever the
       // picture's alpha, so that the place they take stays visible.
-      canvas.fill(m, rect_path(x, y, x + w, y + h), ink_color(options, PICTURE_GREY, 1));
+      canvas.fill(m, outline ? outline : rect_path(x, y, x + w, y + h), ink_color(options, PICTURE_GREY, 1));
       return;
     }
     const auto crop = [](float c) { return std::isfinite(c) ? std::clamp(double(c), 0.0, 0.95) : 0.0; };
@@ -432,7 +444,7 @@ struct Painter {
     const Transform grid{sx, 0, 0, sy, x - left * pw * sx, y - top * ph * sy};
     const bool layer = opacity_layer(p.alpha);
     if (layer) canvas.push_group(std::max(double(p.alpha), 0.0));
-    canvas.image(m, x, y, x + w, y + h, std::move(pixmap), grid);
+    canvas.image(m, x, y, x + w, y + h, std::move(pixmap), grid, true, std::move(outline));
     if (layer) canvas.pop_group();
   }
 

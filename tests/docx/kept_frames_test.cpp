@@ -201,6 +201,70 @@ TEST(KeptFrames, VmlOnItsOwnIsWrittenBackAsReadWhileUnchanged) {
   EXPECT_TRUE(out.warnings.empty()) << ::testing::PrintToString(out.warnings);
 }
 
+// WordArt of older files: the text path becomes a WordArt shape whose text
+// fills its box (so it is drawn), and the VML goes back as read until the
+// shape or its text changes. The shape type names the bend.
+TEST(KeptFrames, VmlWordArtIsReadAndWrittenBackAsRead) {
+  const std::string shapetype =
+      "<v:shapetype id=\"_x0000_t136\" coordsize=\"21600,21600\" o:spt=\"136\" adj=\"10800\" "
+      "path=\"m@7,l@8,m@5,21600l@6,21600e\"><v:path textpathok=\"t\" o:connecttype=\"custom\"/><v:textpath "
+      "on=\"t\" fitshape=\"t\"/></v:shapetype>";
+  const std::string plain = "<w:pict>" + shapetype +
+                            "<v:shape type=\"#_x0000_t136\" style=\"width:283pt;height:56pt\" fillcolor=\"#7030a0\" "
+                            "stroked=\"f\"><v:textpath style=\"font-family:&quot;DejaVu Sans&quot;;font-weight:bold\" "
+                            "string=\"Legacy WordArt\"/></v:shape></w:pict>";
+  const std::string arch = "<w:pict><v:shape type=\"#_x0000_t144\" style=\"width:100pt;height:100pt\" "
+                           "strokecolor=\"red\" filled=\"f\"><v:textpath style=\"font-size:20pt\" string=\"Arch\"/>"
+                           "</v:shape></w:pict>";
+  auto doc = read::read(package("<w:r>" + plain + "</w:r><w:r>" + arch + "</w:r>"));
+  ASSERT_TRUE(doc);
+  std::vector<const doc::obj::Shape*> shapes;
+  doc->objects_mut([](const IO& o) { return o.as<IO::Shape>() != nullptr; },
+                   [&](IO& o) { shapes.push_back(o.as<IO::Shape>()); });
+  ASSERT_EQ(shapes.size(), 2u);
+  const auto body_of = [&](const doc::obj::Shape& s) { return doc->parts.at(*s.story).body; };
+  for (const doc::obj::Shape* s : shapes) {
+    ASSERT_TRUE(s->story && s->extra.warp);
+    EXPECT_FALSE(s->fill);
+    EXPECT_FALSE(s->stroke);
+    EXPECT_TRUE(body_of(*s).fit_text);
+    EXPECT_TRUE(body_of(*s).no_wrap);
+  }
+  EXPECT_EQ(shapes[0]->extra.warp->preset, "textPlain");
+  EXPECT_EQ(shapes[1]->extra.warp->preset, "textArchUp");
+  EXPECT_EQ(shapes[0]->w, 283);
+  EXPECT_EQ(doc->plain_text(doc::StoryRef::part(*shapes[0]->story)), "Legacy WordArt");
+  EXPECT_EQ(doc->plain_text(doc::StoryRef::part(*shapes[1]->story)), "Arch");
+  // The text's look: the fill as its colour, the line as its outline.
+  const std::string json = json::to_compact(*doc);
+  EXPECT_NE(json.find("\"DejaVu Sans\""), std::string::npos);
+  EXPECT_NE(json.find("[112,48,160]"), std::string::npos);
+
+  Written out = written(*doc);
+  EXPECT_NE(out.main.find("<w:r>" + plain + "</w:r>"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("string=\"Arch\"/></v:shape></w:pict>"), std::string::npos) << out.main;
+  EXPECT_EQ(out.main.find("<w:drawing>"), std::string::npos) << out.main;
+
+  // New text: the old markup would show the old words, so the shape is
+  // written as a drawing, its text stretched to the box as before.
+  doc::Part& part = doc->parts.at(*shapes[0]->story);
+  doc::BlockList blocks;
+  blocks.push_back(doc::para_block(doc::Paragraph::with_text("New words", {})));
+  part.blocks = std::move(blocks);
+  out = written(*doc);
+  EXPECT_EQ(out.main.find("string=\"Legacy WordArt\""), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("fromWordArt=\"1\""), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<a:prstTxWarp prst=\"textPlain\">"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("New words"), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("string=\"Arch\""), std::string::npos) << out.main;
+  // And it reads back as fitted WordArt.
+  auto again = read::read(test::package_of({{"_rels/.rels", test::ROOT_RELS}, {"word/document.xml", out.main}}));
+  ASSERT_TRUE(again);
+  bool fitted = false;
+  for (const auto& [id, p] : again->parts) fitted = fitted || p.body.fit_text;
+  EXPECT_TRUE(fitted);
+}
+
 TEST(KeptFrames, FallbacksThatNamePartsAreNotKept) {
   const std::string vml = "<w:pict><v:rect style=\"width:10pt;height:10pt\"><v:fill r:id=\"rId5\" type=\"frame\"/>"
                           "</v:rect></w:pict>";

@@ -174,7 +174,7 @@ TEST(VmlReader, ShapesPicturesAndTextBoxes) {
       EXPECT_TRUE(kept->xml.starts_with("<w:r><w:pict>")) << c.label;
       EXPECT_EQ(r.report.drawings, 0u) << c.label;
       EXPECT_EQ(r.report.warnings,
-                std::vector<std::string>{"docx: 1 VML drawing (such as WordArt) is kept for the save but not shown"})
+                std::vector<std::string>{"docx: 1 VML drawing (such as a group or a curve) is kept for the save but not shown"})
           << c.label;
       continue;
     }

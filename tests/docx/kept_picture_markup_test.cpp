@@ -195,6 +195,42 @@ TEST(KeptPictureMarkup, GreyShadesAndTheOutlineReachTheModel) {
       << out.main;
 }
 
+// The shadow and the rounded outline reach the model too, so that they are
+// drawn, and a picture written from the model alone writes them.
+TEST(KeptPictureMarkup, ShadowAndRoundedOutlineReachTheModel) {
+  const std::string shadow =
+      "<a:effectLst><a:outerShdw blurRad=\"50800\" dist=\"76200\" dir=\"2700000\" rotWithShape=\"0\">"
+      "<a:srgbClr val=\"000000\"><a:alpha val=\"40000\"/></a:srgbClr></a:outerShdw></a:effectLst>";
+  const std::string rounded = "<a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 8000\"/>"
+                              "</a:avLst></a:prstGeom>";
+  std::string doc_xml = body("", shadow, "", "roundRect");
+  doc_xml.replace(doc_xml.find("<a:prstGeom prst=\"roundRect\"><a:avLst/></a:prstGeom>"),
+                  std::string("<a:prstGeom prst=\"roundRect\"><a:avLst/></a:prstGeom>").size(), rounded);
+  auto doc = read::read(package(doc_xml));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(change_images(*doc,
+                          [](doc::obj::Image& image) {
+                            ASSERT_TRUE(image.effects.shadow);
+                            EXPECT_FLOAT_EQ(image.effects.shadow->distance, 6);
+                            EXPECT_FLOAT_EQ(image.effects.shadow->blur, 4);
+                            EXPECT_FLOAT_EQ(image.effects.shadow->angle, 45);
+                            EXPECT_FLOAT_EQ(image.effects.shadow->transparency, 60);
+                            EXPECT_EQ(image.geometry, "roundRect");
+                            EXPECT_EQ(image.geometry_adj, (std::vector<doc::PresetAdj>{{"adj", "val 8000"}}));
+                            image.embedded.reset();
+                          }),
+            1u);
+  Written out = written(*doc);
+  EXPECT_NE(out.main.find(rounded), std::string::npos) << out.main;
+  EXPECT_NE(out.main.find("<a:effectLst><a:outerShdw blurRad=\"50800\" dist=\"76200\" dir=\"2700000\""),
+            std::string::npos)
+      << out.main;
+  // A name that is no preset's (from a JSON document) cuts nothing.
+  change_images(*doc, [](doc::obj::Image& image) { image.geometry = "round\"Rect"; });
+  out = written(*doc);
+  EXPECT_NE(out.main.find("<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"), std::string::npos) << out.main;
+}
+
 TEST(KeptPictureMarkup, APlainPictureIsStillWrittenFromTheModel) {
   // The extension that only asks for the picture's own resolution, an
   // outline without fill and the plain rectangle keep nothing.

@@ -172,5 +172,20 @@ TEST(ReadShapeStyle, EffectsAndWarps) {
   EXPECT_FALSE(story::text_warp(wml(R"(<a:prstTxWarp/>)")));
 }
 
+// An outline's own dash (as LibreOffice writes it): dash and gap lengths
+// in line widths; a named dash wins over it.
+TEST(ReadShapeStyle, OwnDashes) {
+  const auto look = [](std::string_view ln) { return shape_style::shape_look(wps(ln), {}); };
+  const auto own = look(R"(<a:ln w="36360"><a:custDash><a:ds d="198020" sp="99010"/><a:ds d="0" sp="2000000000"/>)"
+                        R"(</a:custDash></a:ln>)");
+  // Lengths are held to 0.01..100 line widths.
+  EXPECT_EQ(own.custom_dash, (std::vector<float>{1.9802f, 0.9901f, 0.01f, 100}));
+  EXPECT_EQ(own.dash_pattern(), own.custom_dash);
+  const auto named = look(R"(<a:ln><a:prstDash val="sysDot"/><a:custDash><a:ds d="300000" sp="100000"/>)"
+                          R"(</a:custDash></a:ln>)");
+  EXPECT_EQ(named.dash_pattern(), (std::vector<float>{1, 1}));
+  EXPECT_TRUE(look(R"(<a:ln><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln>)").dash_pattern().empty());
+}
+
 }  // namespace
 }  // namespace brivel::docx::read

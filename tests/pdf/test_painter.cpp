@@ -337,6 +337,45 @@ TEST(PdfDraw, ShapesAndTheirEffects) {
   EXPECT_EQ(count(under, "0 0 m 40 0 l 40 20 l 0 20 l h f Q"), 2u);
 }
 
+// A shape drawn by its outline path paints its shadow beneath it: the
+// moved outline filled, then the shape.
+TEST(PdfDraw, PathShadows) {
+  d::draw::Path path;
+  path.segs = {d::Seg::move(0, 0), d::Seg::line(40, 0), d::Seg::line(20, 20), d::Seg::close()};
+  path.fill = RED;
+  path.effects.shadow = doc::Shadow{};
+  path.effects.shadow->blur = 0;
+  path.effects.shadow->distance = 10;
+  path.effects.shadow->angle = 90;
+  const std::string ops = paint(path);
+  const size_t shadow = ops.find("0 10 m 40 10 l 20 30 l h f");
+  const size_t shape = ops.find("0 0 m 40 0 l 20 20 l h f");
+  ASSERT_NE(shadow, std::string::npos) << ops;
+  ASSERT_NE(shape, std::string::npos) << ops;
+  EXPECT_LT(shadow, shape);
+  // Without fill or line nothing is drawn, shadow included.
+  path.fill.reset();
+  EXPECT_EQ(paint(path), "");
+}
+
+// A picture cut to an outline: its shadow fills the moved outline first;
+// the picture (here its grey stand-in) fills the outline, not the box.
+TEST(PdfDraw, PictureOutlineAndShadow) {
+  d::draw::Picture pic{"missing.png", {0, 0, 40, 20}, {}, 1, false};
+  pic.outline = {d::Seg::move(0, 0), d::Seg::line(40, 0), d::Seg::line(20, 20), d::Seg::close()};
+  pic.effects.shadow = doc::Shadow{};
+  pic.effects.shadow->blur = 0;
+  pic.effects.shadow->distance = 10;
+  pic.effects.shadow->angle = 90;
+  const std::string ops = paint(pic);
+  const size_t shadow = ops.find("0 10 m 40 10 l 20 30 l h f");
+  const size_t picture = ops.find("0 0 m 40 0 l 20 20 l h f");
+  ASSERT_NE(shadow, std::string::npos) << ops;
+  ASSERT_NE(picture, std::string::npos) << ops;
+  EXPECT_LT(shadow, picture);
+  EXPECT_EQ(ops.find("0 0 m 40 0 l 40 20 l 0 20 l h f"), std::string::npos) << ops;
+}
+
 TEST(PdfDraw, WordArtLayers) {
   fonts::Outline box;
   const auto add = [&](fonts::PathEl::Kind k, double x, double y) {

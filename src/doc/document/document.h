@@ -74,10 +74,13 @@ struct TextBody {
   /// points.
   uint32_t columns = 0;
   std::optional<float> column_gap;
+  /// WordArt text stretched to fill the box (as older files draw it) even
+  /// where its warp leaves it flat.
+  bool fit_text = false;
 
   bool is_default() const {
     return vert == TextVert::Horz && anchor == VAlign::Top && !next && !inset_left && !inset_top && !inset_right &&
-           !inset_bottom && !auto_fit && !no_wrap && columns == 0 && !column_gap;
+           !inset_bottom && !auto_fit && !no_wrap && columns == 0 && !column_gap && !fit_text;
   }
   friend bool operator==(const TextBody&, const TextBody&) = default;
 };

@@ -19,6 +19,7 @@ using json::FIELD_NULL_WHEN_UNSET;
 bool not_auto_fit(const void* rec) { return !static_cast<const TextBody*>(rec)->auto_fit; }
 bool wraps(const void* rec) { return !static_cast<const TextBody*>(rec)->no_wrap; }
 bool one_column(const void* rec) { return static_cast<const TextBody*>(rec)->columns == 0; }
+bool not_fitted(const void* rec) { return !static_cast<const TextBody*>(rec)->fit_text; }
 
 const json::FieldDesc TEXT_BODY_FIELDS[] = {
     json::field<&TextBody::vert>("vert", FIELD_DEFAULT),
@@ -32,6 +33,7 @@ const json::FieldDesc TEXT_BODY_FIELDS[] = {
     json::field<&TextBody::no_wrap>("noWrap", FIELD_DEFAULT, wraps),
     json::field<&TextBody::columns>("columns", FIELD_DEFAULT, one_column),
     json::field<&TextBody::column_gap>("columnGap"),
+    json::field<&TextBody::fit_text>("fitText", FIELD_DEFAULT, not_fitted),
 };
 
 bool omit_default_body(const void* rec) { return static_cast<const Part*>(rec)->body.is_default(); }

@@ -19,7 +19,8 @@ bool same_content(const std::optional<Arc<T>>& a, const std::optional<Arc<T>>& b
 bool operator==(const Image& a, const Image& b) {
   return a.media == b.media && a.w == b.w && a.h == b.h && a.alt == b.alt && a.float_ == b.float_ && a.crop == b.crop &&
          same_content(a.embedded, b.embedded) && a.grayscale == b.grayscale && a.border == b.border &&
-         a.border_width == b.border_width;
+         a.border_width == b.border_width && a.effects == b.effects && a.geometry == b.geometry &&
+         a.geometry_adj == b.geometry_adj;
 }
 
 bool operator==(const Graphic& a, const Graphic& b) {
@@ -48,6 +49,8 @@ using json::FIELD_OPTIONAL_STRICT_SEQ;
 bool in_colour(const void* rec) { return !static_cast<const Image*>(rec)->grayscale; }
 bool no_border(const void* rec) { return !static_cast<const Image*>(rec)->border; }
 bool no_border_width(const void* rec) { return static_cast<const Image*>(rec)->border_width == 0; }
+bool image_without_effects(const void* rec) { return static_cast<const Image*>(rec)->effects.is_empty(); }
+bool image_in_its_box(const void* rec) { return static_cast<const Image*>(rec)->geometry.empty(); }
 bool omit_no_effects(const void* rec) { return static_cast<const Shape*>(rec)->effects.is_empty(); }
 bool omit_empty_extra(const void* rec) { return static_cast<const Shape*>(rec)->extra.is_empty(); }
 
@@ -65,6 +68,8 @@ constexpr json::FieldDesc IMAGE_FIELDS[] = {
       d.omit = no_border_width;
       return d;
     }(),
+    json::field<&Image::effects>("effects", FIELD_DEFAULT, image_without_effects),
+    json::field<&Image::geometry>("geometry", FIELD_DEFAULT, image_in_its_box),
 };
 
 constexpr json::FieldDesc GRAPHIC_FIELDS[] = {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brivel::doc::obj {
 
@@ -46,6 +47,12 @@ struct Image {
   /// An outline drawn around the picture's box, and its width in points.
   std::optional<Rgb> border;
   float border_width = 0;
+  /// Shadow and glow around the picture's outline.
+  ShapeEffects effects;
+  /// The preset outline the picture is cut to ("roundRect", "ellipse", ...);
+  /// empty: its box. Its adjust values as read (not in JSON).
+  std::string geometry;
+  std::vector<PresetAdj> geometry_adj;
 
   friend bool operator==(const Image& a, const Image& b);
 };

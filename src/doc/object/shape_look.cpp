@@ -41,6 +41,7 @@ std::vector<float> ShapeLook::dash_pattern() const {
   };
   for (const Named& n : TABLE)
     if (n.name == dash) return n.pattern;
+  if (dash.empty()) return custom_dash;
   return {};
 }
 

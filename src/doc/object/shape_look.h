@@ -65,6 +65,9 @@ struct ShapeLook {
   std::optional<LookFill> paint;
   /// The outline's dash name ("dash", "sysDot", ...); empty: solid.
   std::string dash;
+  /// The file's own dash when it names none: dash and gap lengths in line
+  /// widths, in turn.
+  std::vector<float> custom_dash;
 
   /// The geometry, fill and outline elements as read; empty: not kept.
   std::string geom_xml;

@@ -369,12 +369,23 @@ std::optional<doc::InlineObject> Reader::read_pic(const El& el, const Rels& rels
   // What the picture's display shows of its formatting: grey shades and
   // its outline (the rest stays in the kept markup).
   image.grayscale = blip->child("a:grayscl") != nullptr;
-  if (const El* sp_pr = el.find("pic:spPr"))
+  if (const El* sp_pr = el.find("pic:spPr")) {
     if (const El* ln = sp_pr->child("a:ln"); ln && !ln->child("a:noFill")) {
       image.border = drawing_color::fill_colour(*ln, doc.settings.theme_colors);
       if (image.border) image.border_width = clamp_finite(emu_attr(*ln, "w"), 0.0f, 100.0f);
       if (image.border && !ln->attr("w")) image.border_width = 0.75f;
     }
+    // Its shadow and glow, and the outline it is cut to.
+    if (const El* list = sp_pr->child("a:effectLst")) image.effects = story::effect_list(*list);
+    if (const El* geom = sp_pr->child("a:prstGeom"))
+      if (const std::string_view prst = geom->attr("prst").value_or("rect"); !prst.empty() && prst != "rect") {
+        image.geometry = std::string(prst);
+        if (const El* list = geom->child("a:avLst"))
+          for (const El& gd : list->children("a:gd"))
+            image.geometry_adj.push_back(
+                {std::string(gd.attr("name").value_or("")), std::string(gd.attr("fmla").value_or(""))});
+      }
+  }
   return doc::InlineObject(std::move(image));
 }
 
@@ -466,7 +477,12 @@ doc::InlineObject Reader::read_wsp(uint32_t depth, const El& wsp, const Rels& re
     s.extra.start = end("a:stCxn");
     s.extra.end = end("a:endCxn");
   }
-  if (const El* warp = body_pr ? body_pr->child("a:prstTxWarp") : nullptr) s.extra.warp = story::text_warp(*warp);
+  if (const El* warp = body_pr ? body_pr->child("a:prstTxWarp") : nullptr) {
+    s.extra.warp = story::text_warp(*warp);
+    const auto from = body_pr->attr("fromWordArt");
+    if (s.extra.warp && s.story && from && (*from == "1" || *from == "true"))
+      doc.parts[*s.story].body.fit_text = true;
+  }
   if (sp_pr) {
     doc::ShapeLook look = shape_style::shape_look(*sp_pr, doc.settings.theme_colors);
     look.kind = kind;

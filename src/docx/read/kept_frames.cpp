@@ -84,7 +84,8 @@ void Reader::seal_kept_frames() {
   };
   doc.objects_mut(unsealed, [&](doc::InlineObject& o) {
     if (!unsealed(o)) return;
-    const uint64_t print = object_print(o);
+    const auto story = printed_story(o);
+    const uint64_t print = frame_print(o, story ? doc.plain_text(doc::StoryRef::part(*story)) : std::string());
     placement(o)->kept->make_mut().print = print;
   });
 }

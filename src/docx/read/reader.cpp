@@ -268,7 +268,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
          " pictures whose bytes are missing from the package or only linked");
   if (r.passed.kept_vml)
     r.warn_report("docx: " + std::to_string(r.passed.kept_vml) +
-                  (r.passed.kept_vml == 1 ? " VML drawing (such as WordArt) is" : " VML drawings (such as WordArt) are") +
+                  (r.passed.kept_vml == 1 ? " VML drawing (such as a group or a curve) is" : " VML drawings (such as groups or curves) are") +
                   " kept for the save but not shown");
   r.warn_stories_left_out();
   // Content cut past the depth limit outside the objects that are left out

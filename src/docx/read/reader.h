@@ -84,7 +84,8 @@ struct PassedOver {
   size_t unrecognised = 0;
   /// Pictures left out because their part is missing or only linked.
   size_t missing_pictures = 0;
-  /// VML drawings (WordArt and the like) kept for the save but not shown.
+  /// VML drawings (groups, curves and the like) kept for the save but not
+  /// shown.
   size_t kept_vml = 0;
 };
 
@@ -344,11 +345,11 @@ class Reader {
   std::optional<doc::InlineObject> read_pic(const El& el, const Rels& rels, float w, float h, std::string alt,
                                             doc::Float fl);
   /// The first VML element of a `w:pict` or `w:object` as a picture, text
-  /// box or simple shape; none for anything else.
+  /// box, WordArt or simple shape; none for anything else.
   std::optional<doc::InlineObject> read_vml(uint32_t depth, const El& container, const Rels& rels);
   /// A `w:pict` that read_vml gives nothing for, kept as markup for the
   /// save: the standard text watermark (which also becomes the document's
-  /// watermark) or other VML such as WordArt; nothing when the markup
+  /// watermark) or other VML such as a group; nothing when the markup
   /// uses relationships or is too long to keep.
   std::optional<doc::InlineObject> keep_vml(const El& pict);
   /// A `w:object`: its VML preview or its `w:drawing`; a picture keeps the

@@ -126,6 +126,20 @@ doc::ShapeLook shape_style::shape_look(const El& sp_pr, std::span<const Rgb> the
   if (const El* ln = sp_pr.child("a:ln")) {
     look.line_xml = kept_xml(ln);
     if (const El* dash = ln->child("a:prstDash")) look.dash = std::string(dash->attr("val").value_or(""));
+    // A dash of the file's own: dash and gap lengths in thousandths of a
+    // percent of the line width.
+    if (const El* cust = ln->child("a:custDash")) {
+      constexpr size_t MAX_STEPS = 16;
+      const auto part = [](const El& ds, std::string_view name) {
+        const auto v = integer(ds, name).value_or(0);
+        return static_cast<float>(std::clamp<int64_t>(v, 1'000, 10'000'000)) / 100'000.0f;
+      };
+      for (const El& ds : cust->children("a:ds")) {
+        if (look.custom_dash.size() >= 2 * MAX_STEPS) break;
+        look.custom_dash.push_back(part(ds, "d"));
+        look.custom_dash.push_back(part(ds, "sp"));
+      }
+    }
   }
   return look;
 }

@@ -1,8 +1,10 @@
 // VML: the drawings of older documents (`w:pict`) and the previews of OLE
 // objects (`w:object`). The first VML element of the container becomes a
-// picture, a text box or one of the simple shapes (line, rectangle,
-// rounded rectangle, oval; a rectangle marked as a horizontal line spans
-// its share of the text width); anything else gives nothing, and the run
+// picture, a text box, WordArt (a text path: its text stretched over the
+// shape's box, bent as its shape type says) or one of the simple shapes
+// (line, rectangle, rounded rectangle, oval; a rectangle marked as a
+// horizontal line spans its share of the text width); anything else gives
+// nothing, and the run
 // reader counts it as passed over. An OLE object read as a picture also
 // keeps its whole `w:object` with the parts it refers to, so that a save
 // writes the object back.
@@ -14,6 +16,9 @@
 #include "docx/units.h"
 #include "docx/vml/watermark.h"
 #include "docx/read/embed.h"
+#include "docx/uris.h"
+#include "docx/xml/parse.h"
+#include "docx/xml/writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +92,107 @@ void read_vml_body(const El& box, std::string_view shape_style, doc::TextBody& b
                   fits(story::vml_style(shape_style, "mso-fit-shape-to-text"));
 }
 
+// The text-warp preset of a VML shape type: WordArt shape types 136 to
+// 175, named by the shape's "o:spt" or its type reference ("#_x0000_t136").
+std::string_view wordart_preset(const El& shape) {
+  static constexpr std::string_view NAMES[] = {
+      "textPlain",         "textStop",           "textTriangle",       "textTriangleInverted",
+      "textChevron",       "textChevronInverted", "textRingInside",    "textRingOutside",
+      "textArchUp",        "textArchDown",       "textCircle",         "textButton",
+      "textArchUpPour",    "textArchDownPour",   "textCirclePour",     "textButtonPour",
+      "textCurveUp",       "textCurveDown",      "textCascadeUp",      "textCascadeDown",
+      "textWave1",         "textWave2",          "textDoubleWave1",    "textWave4",
+      "textInflate",       "textDeflate",        "textInflateBottom",  "textDeflateBottom",
+      "textInflateTop",    "textDeflateTop",     "textDeflateInflate", "textDeflateInflateDeflate",
+      "textFadeRight",     "textFadeLeft",       "textFadeUp",         "textFadeDown",
+      "textSlantUp",       "textSlantDown",      "textCanUp",          "textCanDown",
+  };
+  constexpr int64_t FIRST = 136;
+  std::optional<int64_t> type = units::int_of(exact_attr(shape, "o:spt").value_or(""));
+  if (!type) {
+    const std::string_view ref = exact_attr(shape, "type").value_or("");
+    if (const size_t at = ref.rfind("_t"); at != std::string_view::npos) type = units::int_of(ref.substr(at + 2));
+  }
+  if (!type || *type < FIRST || *type >= FIRST + static_cast<int64_t>(std::size(NAMES))) return "textPlain";
+  return NAMES[*type - FIRST];
+}
+
+// The WordArt text of a VML text path as a text box's content: one centred
+// paragraph in the path's font, filled with the shape's fill and outlined
+// with its line. Nothing when the path shows no text.
+std::optional<std::string> wordart_content(const El& path, std::optional<doc::Rgb> fill, float opacity,
+                                           std::optional<doc::Rgb> stroke, float stroke_width) {
+  constexpr float DEFAULT_SIZE = 36;
+  const auto text = exact_attr(path, "string");
+  if (!text || text->empty() || (!fill && !stroke)) return std::nullopt;
+  const std::string_view style = exact_attr(path, "style").value_or("");
+  std::string font;
+  if (const auto f = story::vml_style(style, "font-family")) {
+    font = std::string(*f);
+    std::erase(font, '"');
+    std::erase(font, '\'');
+  }
+  float size = DEFAULT_SIZE;
+  if (const auto v = story::vml_style(style, "font-size"))
+    if (const auto pt = units::measure(*v, 1.0f); pt && std::isfinite(*pt) && *pt > 0) size = *pt;
+  size = std::clamp(size, 1.0f, 800.0f);
+  const auto has = [&](std::string_view name, std::string_view value) {
+    const auto v = story::vml_style(style, name);
+    return v && *v == value;
+  };
+  W w;
+  w.open("w:txbxContent", {{"xmlns:w", uri::NS_W}, {"xmlns:w14", uri::NS_W14}});
+  w.open("w:p");
+  w.open("w:pPr");
+  w.val("w:jc", "center");
+  w.close("w:pPr");
+  w.open("w:r");
+  w.open("w:rPr");
+  if (!font.empty()) w.empty("w:rFonts", {{"w:ascii", font}, {"w:hAnsi", font}, {"w:cs", font}, {"w:eastAsia", font}});
+  if (has("font-weight", "bold")) w.empty("w:b");
+  if (has("font-style", "italic")) w.empty("w:i");
+  if (fill) w.val("w:color", fill->hex());
+  w.val("w:sz", std::to_string(static_cast<int>(std::lround(size * 2))));
+  if (stroke) {
+    w.open("w14:textOutline", {{"w14:w", std::to_string(std::lround(stroke_width * 12'700.0f))}});
+    w.open("w14:solidFill");
+    w.empty("w14:srgbClr", {{"w14:val", stroke->hex()}});
+    w.close("w14:solidFill");
+    w.close("w14:textOutline");
+  }
+  if (!fill) {
+    w.open("w14:textFill");
+    w.empty("w14:noFill");
+    w.close("w14:textFill");
+  } else if (opacity < 1) {
+    w.open("w14:textFill");
+    w.open("w14:solidFill");
+    w.open("w14:srgbClr", {{"w14:val", fill->hex()}});
+    w.empty("w14:alpha", {{"w14:val", std::to_string(std::lround((1 - opacity) * 100'000.0f))}});
+    w.close("w14:srgbClr");
+    w.close("w14:solidFill");
+    w.close("w14:textFill");
+  }
+  w.close("w:rPr");
+  w.leaf("w:t", {{"xml:space", "preserve"}}, *text);
+  w.close("w:r");
+  w.close("w:p");
+  w.close("w:txbxContent");
+  return std::move(w.buf);
+}
+
+// The opacity of a VML fill: a fraction, or a 16.16 number ending in "f".
+float vml_opacity(const El& shape) {
+  const El* fill = shape.child("v:fill");
+  const auto op = fill ? exact_attr(*fill, "opacity") : std::nullopt;
+  if (!op) return 1;
+  std::string_view o = *op;
+  double v = 1;
+  if (o.ends_with('f')) v = units::measure(o.substr(0, o.size() - 1), 1.0f).value_or(65536.0f) / 65536.0;
+  else v = units::measure(o, 1.0f).value_or(1.0f);
+  return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1.0)) : 1.0f;
+}
+
 }  // namespace
 
 std::optional<doc::InlineObject> Reader::read_vml(uint32_t depth, const El& container, const Rels& rels) {
@@ -144,6 +250,26 @@ std::optional<doc::InlineObject> Reader::read_vml(uint32_t depth, const El& cont
     s.fill = fill;
     s.story = read_textbox(depth, *content, rels);
     if (const El* box = shape->child("v:textbox"); box && s.story) read_vml_body(*box, style, doc.parts[*s.story].body);
+    s.float_ = std::move(fl);
+    return doc::InlineObject(std::move(s));
+  }
+
+  // WordArt: the text path's text bent into the shape's box (the standard
+  // watermark is the document's and stays with the kept markup).
+  if (const El* path = shape->child("v:textpath"); path && depth < MAX_BOX_DEPTH && !vml::watermark_of(container)) {
+    const auto content = wordart_content(*path, fill, vml_opacity(*shape), stroke, stroke_width);
+    if (!content) return std::nullopt;
+    const auto parsed = xml::parse_ns(*content, {});
+    if (!parsed) return std::nullopt;
+    s.kind = doc::ShapeKind::Rectangle;
+    s.stroke = std::nullopt;
+    s.story = read_textbox(depth, *parsed, rels);
+    if (!s.story) return std::nullopt;
+    doc::TextBody& body = doc.parts[*s.story].body;
+    body.no_wrap = true;
+    body.fit_text = true;
+    body.inset_left = body.inset_top = body.inset_right = body.inset_bottom = 0.0f;
+    s.extra.warp = doc::TextWarp::make(wordart_preset(*shape));
     s.float_ = std::move(fl);
     return doc::InlineObject(std::move(s));
   }

@@ -222,8 +222,18 @@ void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, f
   w.close("pic:blipFill");
   w.open("pic:spPr", {{"bwMode", "auto"}});
   story::xfrm(w, x, y, p->w, p->h, normalized_rot(p->float_.rot), p->float_.flip_h, p->float_.flip_v);
-  w.open("a:prstGeom", {{"prst", "rect"}});
-  w.empty("a:avLst");
+  // A name that is not a preset's form (from a JSON document) cuts nothing.
+  const bool preset = !p->geometry.empty() && p->geometry.size() <= 64 &&
+                      std::all_of(p->geometry.begin(), p->geometry.end(),
+                                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  w.open("a:prstGeom", {{"prst", preset ? p->geometry : std::string("rect")}});
+  if (!preset || p->geometry_adj.empty()) {
+    w.empty("a:avLst");
+  } else {
+    w.open("a:avLst");
+    for (const doc::PresetAdj& a : p->geometry_adj) w.empty("a:gd", {{"name", a.name}, {"fmla", a.formula}});
+    w.close("a:avLst");
+  }
   w.close("a:prstGeom");
   if (p->border) {
     const float width = std::isfinite(p->border_width) ? std::clamp(p->border_width, 0.0f, 100.0f) : 0.0f;
@@ -233,6 +243,7 @@ void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, f
     w.close("a:solidFill");
     w.close("a:ln");
   }
+  story::effect_list(w, p->effects);
   w.close("pic:spPr");
   w.close("pic:pic");
 }
@@ -279,7 +290,9 @@ std::string vml_of(const doc::obj::Shape& s, std::span<const std::string> boxes,
 Writer::Fallback Writer::fallback_for(const doc::InlineObject& object, const doc::Float& fl) {
   if (!fl.kept || (*fl.kept)->fallback_xml.empty()) return {};
   const doc::FrameKept& kept = **fl.kept;
-  if (kept.print != 0 && kept.print == object_print(object)) return {&kept, nullptr, &object};
+  const auto story = printed_story(object);
+  const std::string text = story ? doc.plain_text(doc::StoryRef::part(*story)) : std::string();
+  if (kept.print != 0 && kept.print == frame_print(object, text)) return {&kept, nullptr, &object};
   // A changed canvas gets the fallback made for every canvas.
   if (const auto* g = object.as<doc::InlineObject::Group>(); g && g->canvas) return {};
   if (const auto* s = object.as<doc::InlineObject::Shape>(); s && !vml_of(*s, {}, 0).empty())

@@ -418,6 +418,8 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
     }
   }
   const auto warp = s->extra.warp ? s->extra.warp->sanitized() : std::nullopt;
+  // WordArt stretched to its box is the WordArt of older files.
+  if (part && part->body.fit_text && warp) body.emplace_back("fromWordArt", "1");
   w.open("wps:bodyPr", body);
   if (warp) story::text_warp(w, *warp);
   if (part && part->body.auto_fit) w.empty("a:spAutoFit");

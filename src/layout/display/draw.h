@@ -143,6 +143,10 @@ struct Picture {
   float alpha = 1;
   /// Shown in grey shades.
   bool grayscale = false;
+  /// The outline the picture is cut to; empty: its box.
+  std::vector<Seg> outline = {};
+  /// Shadow and glow painted beneath the picture, around its outline.
+  doc::ShapeEffects effects = {};
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
@@ -186,6 +190,8 @@ struct Path {
   /// The name of the preset shape the painters cannot draw, for which the
   /// path is the box's outline; said once per output (`stand_in_warning`).
   std::string stand_in = {};
+  /// Shadow and glow painted beneath the path (`outline_effects`).
+  doc::ShapeEffects effects = {};
   friend bool operator==(const Path&, const Path&) = default;
 };
 

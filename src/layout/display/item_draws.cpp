@@ -1,5 +1,7 @@
 #include "layout/display/item_draws.h"
 
+#include "doc/object/preset_outline.h"
+
 #include "layout/display/line_draws.h"
 #include "layout/display/shape_draws.h"
 #include "layout/page/placed.h"
@@ -146,6 +148,89 @@ void picture_border(const geom::Rect& r, const std::optional<doc::Rgb>& color, f
   out.emplace_back(draw::Line{x0, y1, x0, y0, w, alpha, *color, LineStyle::Solid});
 }
 
+// A picture in its box: cut to its preset outline when it has one, its
+// shadow and glow beneath it, its border along the outline.
+struct PictureLook {
+  const std::optional<doc::Rgb>& border;
+  float border_width;
+  const doc::ShapeEffects& effects;
+  const std::string& geometry;
+  const std::vector<doc::PresetAdj>& adj;
+};
+
+void picture_draws(draw::Picture pic, const PictureLook& look, DrawList& out) {
+  const geom::Rect r = pic.rect;
+  std::optional<doc::preset::Outline> shape;
+  if (!look.geometry.empty() && r.w > 0 && r.h > 0) {
+    const auto adj = [&](std::string_view name, double fallback) {
+      for (const doc::PresetAdj& a : look.adj) {
+        if (a.name != name || !a.formula.starts_with("val ")) continue;
+        char* end = nullptr;
+        const std::string number = a.formula.substr(4);
+        const double v = std::strtod(number.c_str(), &end);
+        if (end != number.c_str() && std::isfinite(v)) return v;
+      }
+      return fallback;
+    };
+    shape = doc::preset::outline(look.geometry, r.w, r.h, adj);
+    if (shape && !shape->closed) shape.reset();
+  }
+  if (shape) {
+    for (size_t i = 0; i < shape->points.size(); ++i) {
+      const float x = r.x + shape->points[i].x, y = r.y + shape->points[i].y;
+      pic.outline.push_back(i == 0 ? Seg::move(x, y) : Seg::line(x, y));
+    }
+  } else if (!look.geometry.empty() && r.w > 0 && r.h > 0) {
+    // The presets drawn as a kind of their own: the oval and the rounded
+    // box, by curves (k places the control points of a quarter circle).
+    const auto kind = doc::preset::drawn_kind(look.geometry);
+    const float k = 0.5522848f;
+    const auto corners = [&](float rx, float ry) {
+      const float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+      pic.outline = {Seg::move(x0 + rx, y0),
+                     Seg::line(x1 - rx, y0),
+                     Seg::cubic(x1 - rx + k * rx, y0, x1, y0 + ry - k * ry, x1, y0 + ry),
+                     Seg::line(x1, y1 - ry),
+                     Seg::cubic(x1, y1 - ry + k * ry, x1 - rx + k * rx, y1, x1 - rx, y1),
+                     Seg::line(x0 + rx, y1),
+                     Seg::cubic(x0 + rx - k * rx, y1, x0, y1 - ry + k * ry, x0, y1 - ry),
+                     Seg::line(x0, y0 + ry),
+                     Seg::cubic(x0, y0 + ry - k * ry, x0 + rx - k * rx, y0, x0 + rx, y0)};
+    };
+    if (kind == doc::ShapeKind::Ellipse) {
+      corners(r.w / 2, r.h / 2);
+    } else if (kind == doc::ShapeKind::RoundedRectangle) {
+      // The corner's share of the shorter side: one sixth unless given.
+      const auto adj = [&] {
+        for (const doc::PresetAdj& a : look.adj)
+          if (a.name == "adj" && a.formula.starts_with("val ")) {
+            const std::string number = a.formula.substr(4);
+            char* end = nullptr;
+            const double v = std::strtod(number.c_str(), &end);
+            if (end != number.c_str() && std::isfinite(v)) return v;
+          }
+        return 16667.0;
+      }();
+      const float radius = std::min(r.w, r.h) * static_cast<float>(std::clamp(adj, 0.0, 50000.0) / 100000.0);
+      corners(radius, radius);
+    }
+  }
+  if (!pic.outline.empty()) pic.outline.push_back(Seg::close());
+  pic.effects = look.effects;
+  const float alpha = pic.alpha;
+  std::vector<Seg> outline = pic.outline;
+  out.emplace_back(std::move(pic));
+  if (outline.empty()) {
+    picture_border(r, look.border, look.border_width, alpha, out);
+  } else if (look.border) {
+    draw::Path line;
+    line.segs = std::move(outline);
+    line.line = *look.border;
+    line.width = finite(look.border_width) ? std::clamp(look.border_width, 0.25f, 100.0f) : 0.75f;
+    out.emplace_back(std::move(line));
+  }
+}
+
 }  // namespace
 
 void object_draws(const doc::InlineObject& object, const geom::Rect& rect, const geom::Spin& outer, float alpha,
@@ -155,8 +240,8 @@ void object_draws(const doc::InlineObject& object, const geom::Rect& rect, const
   const geom::Spin own = fl->spin();
   DrawList list;
   if (const auto* img = std::get_if<doc::obj::Image>(&object.value)) {
-    list.emplace_back(draw::Picture{img->media, rect, img->crop, alpha, img->grayscale});
-    picture_border(rect, img->border, img->border_width, alpha, list);
+    picture_draws(draw::Picture{img->media, rect, img->crop, alpha, img->grayscale},
+                  {img->border, img->border_width, img->effects, img->geometry, img->geometry_adj}, list);
   } else if (const auto* shape = std::get_if<doc::obj::Shape>(&object.value)) {
     const doc::ShapeEffects effects = shadow_corrected(shape->effects, combine(outer, own));
     shape_draws(rect, shape->kind, shape->fill, shape->stroke, shape->stroke_width, effects,
@@ -266,8 +351,8 @@ void item_in(const doc::Document& doc, const page::Placed& placed, const Display
                                       border_line_style(b.style)});
         } else if constexpr (std::is_same_v<T, page::Picture>) {
           DrawList list;
-          list.emplace_back(draw::Picture{v.media, v.rect, v.crop, alpha, v.grayscale});
-          picture_border(v.rect, v.border, v.border_width, alpha, list);
+          picture_draws(draw::Picture{v.media, v.rect, v.crop, alpha, v.grayscale},
+                        {v.border, v.border_width, v.effects, v.geometry, v.geometry_adj}, list);
           spun(v.spin, v.rect, std::move(list), out);
         } else if constexpr (std::is_same_v<T, page::Shape>) {
           const doc::ShapeEffects effects = shadow_corrected(v.effects, combine(outer, v.spin));

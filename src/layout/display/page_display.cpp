@@ -27,6 +27,9 @@ struct WarpedBox {
   uint32_t story = 0;
   geom::Rect rect;
   doc::TextWarp warp;
+  /// The text fills the whole box even where the warp leaves it flat (the
+  /// WordArt of older files).
+  bool fit = false;
 };
 
 std::optional<WarpedBox> warped_box(const doc::Document& doc, const page::Object& o) {
@@ -37,9 +40,11 @@ std::optional<WarpedBox> warped_box(const doc::Document& doc, const page::Object
   if (!found) return std::nullopt;
   const auto* shape = std::get_if<doc::obj::Shape>(&found->first->value);
   if (!shape || !shape->extra.warp) return std::nullopt;
+  const auto part = doc.parts.find(o.text_box_story);
+  const bool fit = part != doc.parts.end() && part->second.body.fit_text;
   const std::string& preset = shape->extra.warp->preset;
-  if (preset == "textPlain" || preset == "textNoShape") return std::nullopt;
-  return WarpedBox{o.text_box_story, o.rect, *shape->extra.warp};
+  if (!fit && (preset == "textPlain" || preset == "textNoShape")) return std::nullopt;
+  return WarpedBox{o.text_box_story, o.rect, *shape->extra.warp, fit};
 }
 
 /// An outline to warp, with how it is painted.
@@ -79,11 +84,20 @@ void draw_warped(DrawList drawn, const WarpedBox& box, DrawList& out) {
   }
   const auto keep = [&] { out.insert(out.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end())); };
   if (!ink) return keep();
-  geom::Rect r{box.rect.x + ART_INSET_X, box.rect.y + ART_INSET_Y, std::max(box.rect.w - 2 * ART_INSET_X, 1.0f),
-               std::max(box.rect.h - 2 * ART_INSET_Y, 1.0f)};
+  const float inset_x = box.fit ? 0 : ART_INSET_X, inset_y = box.fit ? 0 : ART_INSET_Y;
+  geom::Rect r{box.rect.x + inset_x, box.rect.y + inset_y, std::max(box.rect.w - 2 * inset_x, 1.0f),
+               std::max(box.rect.h - 2 * inset_y, 1.0f)};
   if (!std::isfinite(r.x) || !std::isfinite(r.y) || std::isinf(r.w) || std::isinf(r.h)) r = geom::Rect{};
   const float ratio = float(ink->y1 - ink->y0) / std::max(float(ink->x1 - ink->x0), 0.001f);
-  const Warp warp = Warp::make(box.warp, r, ratio);
+  Warp warp = Warp::make(box.warp, r, ratio);
+  if (warp.kind == WarpKind::None && box.fit && r.w > 0.5f && r.h > 0.5f) {
+    // Flat text stretched to the box: a slant of nothing maps the text's
+    // top to the box's top and its bottom to the box's bottom everywhere.
+    warp.kind = WarpKind::Shape;
+    warp.sweep_or_shape = WarpShape::SlantUp;
+    warp.amount = 0;
+    warp.rect = r;
+  }
   if (warp.kind == WarpKind::None) return keep();
   for (ArtEntry& e : art)
     out.emplace_back(draw::ArtText{warp_path(e.outline, *ink, warp), std::move(e.effects), e.alpha, e.color});

@@ -274,6 +274,7 @@ void shape_draws(const geom::Rect& rect, doc::ShapeKind kind, std::optional<Rgb>
         path.line = line;
         path.width = width;
         path.paint = std::move(paint);
+        path.effects = effects;
         out.emplace_back(std::move(path));
         return;
       }

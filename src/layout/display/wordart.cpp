@@ -319,4 +319,42 @@ std::vector<ArtLayer> art_layers(const BezierPath& outline, const doc::TextEffec
   return out;
 }
 
+std::vector<ArtLayer> outline_effects(const BezierPath& outline, const doc::ShapeEffects& raw, bool filled,
+                                      bool outlined, float line_width) {
+  std::vector<ArtLayer> out;
+  const doc::ShapeEffects fx = raw.sanitized();
+  if ((!fx.shadow && !fx.glow) || (!filled && !outlined) || !path_box(outline)) return out;
+  const float lw = std::isfinite(line_width) ? clampf(line_width, 0.25f, 200) : 0.75f;
+  const auto band = [&](const BezierPath& path, float p, float alpha, Rgb color) {
+    const ArtPaint paint{ArtPaint::Solid{color, alpha}};
+    if (filled) {
+      out.push_back(fill_layer(path, paint));
+      const float e = outlined ? p + lw / 2 : p;
+      if (e > 0.05f) out.push_back(ArtLayer{path, paint, 2 * e});
+      return;
+    }
+    const float width = lw + 2 * p;
+    if (width > 0.05f) out.push_back(ArtLayer{path, paint, width});
+  };
+  const auto opacity = [](float t) { return 1 - (std::isfinite(t) ? clampf(t, 0, 100) : 60.0f) / 100; };
+  if (const auto& s = fx.shadow) {
+    const auto [dx, dy] = s->offset();
+    const BezierPath moved = translated(outline, dx, dy);
+    for (const doc::effects::Band& b : doc::effects::bands(-s->blur / 2, s->blur / 2, opacity(s->transparency)))
+      band(moved, b.offset, b.alpha, s->color);
+  }
+  if (const auto& g = fx.glow)
+    for (const doc::effects::Band& b : doc::effects::bands(0, g->size, opacity(g->transparency)))
+      band(outline, b.offset, b.alpha, g->color);
+  return out;
+}
+
+float outline_effects_reach(const doc::ShapeEffects& raw) {
+  const doc::ShapeEffects fx = raw.sanitized();
+  float reach = 0;
+  if (fx.shadow) reach = std::max(reach, fx.shadow->distance + fx.shadow->blur / 2);
+  if (fx.glow) reach = std::max(reach, fx.glow->size);
+  return std::isfinite(reach) ? reach : 0.0f;
+}
+
 }  // namespace brivel::layout::display

@@ -15,6 +15,7 @@
 
 #include "layout/display/draw.h"
 
+#include "doc/graphics/shape_effects.h"
 #include "doc/graphics/text_effects.h"
 #include "doc/graphics/text_warp.h"
 
@@ -115,5 +116,17 @@ struct ArtLayer {
 /// shadow bands, glow, fill, outline. `color` is the text colour, `alpha`
 /// the item's opacity (clamped; non-finite counts as 1).
 std::vector<ArtLayer> art_layers(const BezierPath& outline, const doc::TextEffects& effects, Rgb color, float alpha);
+
+/// The shadow and glow of something drawn by an outline path (a preset
+/// shape, a picture with a rounded outline), as layers to paint before it:
+/// every band of the shadow fills the outline moved by the shadow's offset,
+/// and a band reaching beyond the outline strokes it that much wider; the
+/// glow's bands stroke the unmoved outline. A shape that is only outlined
+/// casts the shadow and glow of its line. An outlined shape's bands reach
+/// half its line further out. The soft edge is not drawn here.
+std::vector<ArtLayer> outline_effects(const BezierPath& outline, const doc::ShapeEffects& effects, bool filled,
+                                      bool outlined, float line_width);
+/// How far those layers may reach beyond the outline, points.
+float outline_effects_reach(const doc::ShapeEffects& effects);
 
 }  // namespace brivel::layout::display

@@ -191,7 +191,7 @@ std::vector<Placed> float_items(const doc::InlineObject& object, const geom::Rec
   using IO = doc::InlineObject;
   if (const auto* img = object.as<IO::Image>()) {
     out.push_back(Placed{Picture{img->media, path, story, spin, r, img->crop, offset_in_text, img->grayscale,
-                                 img->border, img->border_width}});
+                                 img->border, img->border_width, img->effects, img->geometry, img->geometry_adj}});
   } else if (const auto* gr = object.as<IO::Graphic>()) {
     out.push_back(Placed{Graphic{path, story, spin, r, offset_in_text, gr->graphic}});
   } else if (const auto* sh = object.as<IO::Shape>()) {

@@ -888,6 +888,11 @@ PassResult Pass::run() {
       if (bottom > rules_from->second)
         for (Placed& rule : column_rules(props, rules_from->second, bottom)) page.items.push_back(std::move(rule));
     }
+    // A page the section began itself drew its lines to the foot of the
+    // text area; where the balanced columns end higher, so do they.
+    if (balanced && m_print && !m_builder.pages.empty() &&
+        (!rules_from || rules_from->first + 1 < m_builder.pages.size()))
+      end_column_rules(m_builder.pages.edit_back(), props, deepest());
     next_block = last + 1;
     if (m_note_options[i].endnotes.pos == doc::NotePos::SectEnd && !m_builder.pages.empty()) {
       std::vector<uint32_t> ids;

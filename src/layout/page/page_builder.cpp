@@ -47,6 +47,23 @@ std::vector<Placed> column_rules(const doc::SectionProps& section, float top, fl
   return rules;
 }
 
+void end_column_rules(Page& page, const doc::SectionProps& section, float bottom) {
+  if (!std::isfinite(bottom)) return;
+  const float full = page.body.y + page.body.h;
+  const std::vector<Placed> lines = column_rules(section, 0, 0);
+  const auto is_ours = [&](const Placed& p) {
+    const auto* r = std::get_if<Rule>(&p.item);
+    if (r == nullptr || r->x0 != r->x1 || std::abs(r->y0 - page.body.y) > EPS || std::abs(r->y1 - full) > EPS)
+      return false;
+    return std::ranges::any_of(lines, [&](const Placed& l) { return std::get<Rule>(l.item).x0 == r->x0; });
+  };
+  // Items keep their places (the builder counts the page's decorations),
+  // so a page without the section's text keeps its lines whole.
+  if (bottom >= full || bottom <= page.body.y + EPS) return;
+  for (Placed& p : page.items)
+    if (is_ours(p)) std::get<Rule>(p.item).y1 = bottom;
+}
+
 float PageBuilder::note_area_height() const {
   if (notes.empty()) return 0;
   const std::optional<NoteSep>& sep = notes.front().cont == 1 ? seps.continuation : seps.separator;

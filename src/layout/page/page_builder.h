@@ -166,4 +166,9 @@ struct Snap {
 /// `bottom` on the page; none when it asks for none or has one column.
 std::vector<Placed> column_rules(const doc::SectionProps& section, float top, float bottom);
 
+/// Ends the lines between the section's columns that run from the page's
+/// top to the foot of its text area at `bottom` instead (where balanced
+/// columns end higher).
+void end_column_rules(Page& page, const doc::SectionProps& section, float bottom);
+
 }  // namespace brivel::layout::page

@@ -85,6 +85,10 @@ struct Picture {
   bool grayscale = false;
   std::optional<doc::Rgb> border = std::nullopt;
   float border_width = 0;
+  /// Shadow and glow; the preset outline it is cut to (empty: its box).
+  doc::ShapeEffects effects = {};
+  std::string geometry = {};
+  std::vector<doc::PresetAdj> geometry_adj = {};
 };
 
 /// A drawn shape. Its text is placed as separate items.

@@ -172,6 +172,15 @@ TEST(ShapeDraws, PresetLooksAndPaint) {
     EXPECT_EQ(dump(out), "Path fill=0000FF line=FF0000 w=2 M(110,20) L(30,20) L(30,10) L(10,30) L(30,50) L(30,40) "
                          "L(110,40) Z\n");
     EXPECT_TRUE(out[0].as<draw::Path>()->stand_in.empty());
+    // Drawn by its outline, it keeps its shadow and glow.
+    doc::ShapeEffects fx;
+    fx.shadow = doc::Shadow{};
+    fx.glow = doc::Glow{};
+    DrawList shadowed;
+    shape_draws(box, K::Arrow, blue, RED, 2, fx, nullptr, std::nullopt, false, shadowed, &arrow);
+    ASSERT_EQ(shadowed.size(), 1u);
+    ASSERT_TRUE(shadowed[0].as<draw::Path>());
+    EXPECT_EQ(shadowed[0].as<draw::Path>()->effects, fx);
   }
   doc::ShapeLook cloud;
   cloud.preset = "cloud";
@@ -397,6 +406,44 @@ TEST(PlacedDraws, PictureInGreyWithItsOutline) {
             "Line (20,0)-(20,10) w=2 FF0000 solid\n"
             "Line (21,10)-(-1,10) w=2 FF0000 solid\n"
             "Line (0,10)-(0,0) w=2 FF0000 solid\n");
+}
+
+// A picture cut to a preset outline: the picture carries the outline and
+// its shadow, and its border follows the outline instead of the box.
+TEST(PlacedDraws, PictureCutToItsOutline) {
+  doc::InlineObject object = image(20, 10);
+  auto& img = *object.as<doc::obj::Image>();
+  img.geometry = "ellipse";
+  img.border = RED;
+  img.border_width = 2;
+  img.effects.shadow = doc::Shadow{};
+  DrawList out;
+  object_draws(object, {0, 0, 20, 10}, {}, 1, false, out);
+  ASSERT_EQ(out.size(), 2u);
+  const auto* pic = out[0].as<draw::Picture>();
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->effects, img.effects);
+  ASSERT_GT(pic->outline.size(), 4u);
+  EXPECT_EQ(pic->outline.back().kind, SEG_CLOSE);
+  const auto* border = out[1].as<draw::Path>();
+  ASSERT_TRUE(border);
+  EXPECT_EQ(border->segs, pic->outline);
+  EXPECT_EQ(border->line, RED);
+  EXPECT_FALSE(border->fill);
+  // Every point of the outline lies in the box.
+  for (const Seg& seg : pic->outline) {
+    if (seg.kind == SEG_CLOSE) continue;
+    EXPECT_GE(seg.v[0], -1e-3);
+    EXPECT_LE(seg.v[0], 20 + 1e-3);
+    EXPECT_GE(seg.v[1], -1e-3);
+    EXPECT_LE(seg.v[1], 10 + 1e-3);
+  }
+  // An unknown outline keeps the box.
+  img.geometry = "noSuchShape";
+  out.clear();
+  object_draws(object, {0, 0, 20, 10}, {}, 1, false, out);
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_TRUE(out[0].as<draw::Picture>()->outline.empty());
 }
 
 TEST(PlacedDraws, InlineRect) {

@@ -233,5 +233,59 @@ TEST(wordart, GradientFill) {
   EXPECT_NEAR(linear->end.y, 10, 1e-5);
 }
 
+// The shadow and glow of a shape drawn by its outline: shadow bands fill
+// the moved outline (and stroke it where they reach beyond), glow bands
+// stroke it in place; an outlined shape reaches half its line further, an
+// outline alone casts strokes only.
+TEST(wordart, OutlineEffects) {
+  const BezierPath square = path_of({{Kind::MoveTo, 0, 0}, {Kind::LineTo, 10, 0}, {Kind::LineTo, 10, 10},
+                                     {Kind::LineTo, 0, 10}, {Kind::Close, 0, 0}});
+  doc::ShapeEffects sharp;
+  sharp.shadow = doc::Shadow{};
+  sharp.shadow->blur = 0;
+  sharp.shadow->distance = 3;
+  sharp.shadow->angle = 0;
+  {
+    // One band at the outline: one fill, moved 3 to the right, at 40 %.
+    const auto layers = outline_effects(square, sharp, true, false, 1);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_FALSE(layers[0].stroke);
+    EXPECT_EQ(path_box(layers[0].path)->x0, 3);
+    EXPECT_EQ(path_box(layers[0].path)->x1, 13);
+    EXPECT_FLOAT_EQ(std::get<ArtPaint::Solid>(layers[0].paint.value).alpha, 0.4f);
+    // With a 2 pt outline the band reaches 1 pt beyond: a fill and a 2 pt
+    // stroke.
+    const auto outlined = outline_effects(square, sharp, true, true, 2);
+    ASSERT_EQ(outlined.size(), 2u);
+    EXPECT_FALSE(outlined[0].stroke);
+    EXPECT_EQ(outlined[1].stroke, 2.0f);
+  }
+  doc::ShapeEffects glow;
+  glow.glow = doc::Glow{};
+  glow.glow->size = 4;
+  {
+    const auto bands = doc::effects::bands(0, 4, 0.4f);
+    const auto layers = outline_effects(square, glow, true, false, 1);
+    // A fill under the shape and a stroke for every band beyond it.
+    size_t strokes = 0;
+    for (const ArtLayer& l : layers) {
+      EXPECT_EQ(path_box(l.path)->x0, 0);
+      strokes += l.stroke.has_value();
+    }
+    size_t beyond = 0;
+    for (const auto& b : bands) beyond += b.offset > 0.05f;
+    EXPECT_EQ(strokes, beyond);
+    EXPECT_EQ(layers.size(), bands.size() + beyond);
+    // Only outlined: strokes of the line's width and more, none filled.
+    const auto lines = outline_effects(square, glow, false, true, 1);
+    ASSERT_EQ(lines.size(), bands.size());
+    for (size_t k = 0; k < lines.size(); ++k) EXPECT_FLOAT_EQ(*lines[k].stroke, 1 + 2 * bands[k].offset);
+  }
+  // Nothing to cast from, nothing to cast, or nothing to draw by.
+  EXPECT_TRUE(outline_effects(square, glow, false, false, 1).empty());
+  EXPECT_TRUE(outline_effects(square, doc::ShapeEffects{}, true, true, 1).empty());
+  EXPECT_TRUE(outline_effects(BezierPath{}, sharp, true, true, 1).empty());
+}
+
 }  // namespace
 }  // namespace brivel::layout::display

@@ -181,8 +181,9 @@ TEST(ColumnBalancing, LinesBetweenColumnsOfASectionBegunMidPage) {
       {"not asked for", 2, 6, false, {{}}},
       // The first page runs to the foot of its text area (30 lines a
       // column); the page the section goes on to has its lines from the
-      // top of its text area, as every page a section begins has.
-      {"running onto the next page", 2, 100, true, {{{306, 112, 720}}, {{306, 72, 720}}}},
+      // top of its text area, as every page a section begins has, down to
+      // its balanced columns: 20 lines each.
+      {"running onto the next page", 2, 100, true, {{{306, 112, 720}}, {{306, 72, 472}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,7 +10,10 @@ fixtures made by make_fixtures.py.
 - a drawing canvas is written inside a choice that requires it, beside a
   VML fallback, and reads back as a canvas;
 - the header watermark becomes the document's watermark and is written back
-  in the header; VML WordArt is kept and said;
+  in the header; VML WordArt is drawn over its box and written back as read;
+- LibreOffice's gradient, see-through fill and own dash (lo_styles.docx,
+  made by make_lo_fixture.py, with the markup it wrote in
+  lo_styles.values.json) come back byte for byte and are drawn;
 - drawings keep their names, and unchanged ones the VML fallback they were
   read with; the VML horizontal line goes back as VML;
 - every written XML part is well-formed.
@@ -24,10 +27,12 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 import xml.dom.minidom
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -65,6 +70,58 @@ def well_formed(path):
 
 def elements(text, pattern):
     return re.findall(pattern, text, flags=re.S)
+
+
+SCALE = 0.5
+
+
+def near(c, want, tolerance):
+    return all(abs(a - b) <= tolerance for a, b in zip(c, want))
+
+
+def render(src, png, scale):
+    run = subprocess.run([CLI, 'render', src, png, '--scale', str(scale)], capture_output=True, text=True)
+    if run.returncode != 0:
+        fail('%s: render failed: %s' % (os.path.basename(src), run.stderr))
+        return None
+    return png_rows(png)
+
+
+def png_rows(path):
+    """The pixels of an 8-bit RGB or RGBA PNG as rows of (r, g, b)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    pos, idat, width, height, kind = 8, b'', 0, 0, 0
+    while pos < len(data):
+        n = struct.unpack('>I', data[pos:pos + 4])[0]
+        tag, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if tag == b'IHDR':
+            width, height, _, kind = struct.unpack('>IIBB', body[:10])
+        elif tag == b'IDAT':
+            idat += body
+    bpp = {2: 3, 6: 4}[kind]
+    raw, stride, rows, prev, at = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp), 0
+    for _ in range(height):
+        kind_of_filter, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if kind_of_filter == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind_of_filter == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind_of_filter == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind_of_filter == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, bpp)])
+        prev = line
+    return rows
 
 
 tmp = tempfile.mkdtemp()
@@ -133,13 +190,59 @@ try:
               'semitransparent': True}:
         fail('watermark: read as %r' % wm)
 
-    # VML WordArt: kept, and said.
+    # VML WordArt: drawn, its text stretched over the shape's box in the
+    # fill colour, and written back as read.
     err = convert(src('vml_wordart.docx'), out('vml_wordart.docx'))
-    if 'VML drawing (such as WordArt) is kept for the save but not shown' not in err:
-        fail('WordArt: the read does not say what it does not show: %r' % err)
-    if 'string="Legacy WordArt"' not in part(out('vml_wordart.docx'), 'word/document.xml'):
-        fail('WordArt: its markup is gone')
+    if 'not shown' in err:
+        fail('WordArt: the read says it is not shown: %r' % err)
+    pict = elements(part(src('vml_wordart.docx'), 'word/document.xml'), r'<w:pict>.*?</w:pict>')
+    if len(pict) != 1 or pict[0] not in part(out('vml_wordart.docx'), 'word/document.xml'):
+        fail('WordArt: its markup is not written back as read')
     well_formed(out('vml_wordart.docx'))
+    rows = render(src('vml_wordart.docx'), out('vml_wordart.png'), SCALE)
+    if rows:
+        ink = [(x, y) for y, row in enumerate(rows) for x, c in enumerate(row) if near(c, (0x70, 0x30, 0xA0), 40)]
+        # The shape is 283 x 56 points.
+        if not ink:
+            fail('WordArt: no text in its fill colour is drawn')
+        else:
+            xs, ys = [x for x, _ in ink], [y for _, y in ink]
+            if max(xs) - min(xs) < 0.9 * 283 * SCALE or max(ys) - min(ys) < 0.8 * 56 * SCALE:
+                fail('WordArt: the text does not fill its box: %r' % ((min(xs), min(ys), max(xs), max(ys)),))
+
+    # LibreOffice's own drawings (made from lo_styles.fodt): its gradient,
+    # see-through fill and dashed outline come back byte for byte through
+    # two saves, and are drawn: the gradient runs from red at the top to
+    # blue at the bottom, the fill lets the page through, the dash has gaps.
+    with open(src('lo_styles.values.json'), encoding='utf-8') as f:
+        lo = json.load(f)
+    convert(src('lo_styles.docx'), out('lo1.docx'))
+    convert(out('lo1.docx'), out('lo2.docx'))
+    saved = part(out('lo2.docx'), 'word/document.xml')
+    for key in ['gradient', 'seeThrough', 'dashedLine']:
+        if not lo[key] or any(v not in saved for v in lo[key]):
+            fail('LibreOffice drawings: %s not written back: %s' % (key, lo[key]))
+    for name in lo['names']:
+        if 'name="%s"' % name not in saved:
+            fail('LibreOffice drawings: the name %r is gone' % name)
+    rows = render(src('lo_styles.docx'), out('lo_styles.png'), 1)
+    if rows:
+        def where(test):
+            return [(x, y) for y, row in enumerate(rows) for x, c in enumerate(row) if test(c)]
+        reds = where(lambda c: c[0] > 180 and c[1] < 60 and c[2] < 90)
+        blues = where(lambda c: c[2] > 180 and c[0] < 90 and c[1] < 60)
+        if not reds or not blues or sum(y for _, y in reds) / len(reds) >= sum(y for _, y in blues) / len(blues):
+            fail('LibreOffice drawings: the gradient ellipse is not drawn red above blue')
+        # 00B050 at half opacity over white.
+        if len(where(lambda c: near(c, (0x80, 0xD8, 0xA8), 12))) < 100:
+            fail('LibreOffice drawings: the see-through rectangle is not drawn see-through')
+        # The rectangle's top edge: the reddest row right of the ellipse.
+        right = [row[int(len(row) * 0.4):] for row in rows]
+        line = [sum(1 for c in row if near(c, (0xC0, 0, 0), 50)) for row in right]
+        top = line.index(max(line))
+        runs = re.findall(r'1+', ''.join('1' if near(c, (0xC0, 0, 0), 50) else '0' for c in right[top]))
+        if len(runs) < 4:
+            fail('LibreOffice drawings: the dashed outline is drawn without gaps (%d dashes)' % len(runs))
 
     # Fallbacks and names: each drawing keeps its name, and the unchanged
     # text box and group keep the VML fallback they were read with.
