@@ -88,7 +88,7 @@ class Builder {
   void set_extent(uint64_t cluster, uint32_t object, float ascent, float descent);
 
   std::vector<StyleRun> styles;
-  std::vector<Glyph> glyphs;
+  GlyphStore glyphs;
   std::vector<Cluster> clusters;
   /// By ascending cluster index.
   std::vector<ClusterExtent> extents;

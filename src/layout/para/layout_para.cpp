@@ -152,7 +152,6 @@ uint16_t ParaBuilder::special_cluster(Builder& b, ClusterKind kind, uint64_t sta
   c.kind = kind;
   c.start = start;
   c.end = end;
-  c.glyph_start = c.glyph_end = static_cast<uint32_t>(b.glyphs.size());
   c.style = style;
   b.clusters.push_back(c);
   return style;
@@ -304,7 +303,7 @@ void ParaBuilder::snap_to_char_grid(ParaLayout& out) const {
     cells = std::clamp(cells, 1.0f, 64.0f);
     const float width = cells * grid.char_pitch;
     const float shift = (width - c.width) / 2;
-    for (uint32_t g = c.glyph_start; g < c.glyph_end && g < out.glyphs.size(); ++g) out.glyphs[g].x += shift;
+    for (Glyph& g : out.glyphs.edit(c)) g.x += shift;
     c.width = width;
   }
 }
@@ -409,7 +408,8 @@ void fit(std::vector<T>& v) {
 // document.
 void fit_to_size(ParaLayout& out) {
   fit(out.styles);
-  fit(out.glyphs);
+  fit(out.glyphs.table);
+  fit(out.glyphs.spans);
   fit(out.clusters);
   fit(out.extents);
   fit(out.lines);
@@ -440,23 +440,22 @@ ParaLayout ParaBuilder::run() {
   std::vector<uint8_t> levels =
       bidi_levels(m_para.text, m_resolved.bidi ? ParaDirection::RightToLeft : ParaDirection::LeftToRight);
   Builder b(m_env, levels);
-  // A cluster and a glyph per character, and a few for the label: sized
-  // once, since a paragraph's layout is kept as long as the page layout.
+  // A cluster per character, and a few for the label: sized once, since a
+  // paragraph's layout is kept as long as the page layout.
   size_t chars = 0;
   for (const char c : m_para.text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
   b.clusters.reserve(chars + LABEL_ROOM);
-  b.glyphs.reserve(chars + LABEL_ROOM);
   // Filled once, front to back: for a long paragraph huge pages save most
   // of the faults of touching that much fresh memory.
   advise_huge_pages(b.clusters.data(), b.clusters.capacity() * sizeof(Cluster));
-  advise_huge_pages(b.glyphs.data(), b.glyphs.capacity() * sizeof(Glyph));
   const uint16_t base = b.style(m_mark, std::nullopt, CaseForm::Normal);
   lay_out_runs(b, out);
   out.label = lay_out_label(b, m_para.mark, para_style(), m_resolved.bidi, base);
   // Whatever grew past the estimate (objects, fallback glyphs) keeps no
   // spare room either.
   fit(b.clusters);
-  fit(b.glyphs);
+  fit(b.glyphs.table);
+  fit(b.glyphs.spans);
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
