@@ -139,14 +139,15 @@ bool is_lone_cluster(char32_t c) {
   return !in_joining_script(c) && unicode::is_plain_grapheme(c);
 }
 
-// The clusters of a segment; when every character is a cluster of its own
-// they are found without the segmenter.
-std::vector<uint64_t> grapheme_starts(std::string_view text, bool every_char) {
-  if (!every_char) return doc::cluster::cluster_starts(text);
-  std::vector<uint64_t> starts;
-  starts.reserve(text.size());
+// The clusters of a segment into `starts`; when every character is a
+// cluster of its own they are found without the segmenter.
+void grapheme_starts(std::string_view text, bool every_char, std::vector<uint64_t>& starts) {
+  if (!every_char) {
+    starts = doc::cluster::cluster_starts(text);
+    return;
+  }
+  starts.clear();
   for (auto [c, off, len] : unicode::Utf8Chars(text)) starts.push_back(off);
-  return starts;
 }
 
 bool same_face(const std::optional<FaceRef>& a, const std::optional<FaceRef>& b) {
@@ -293,7 +294,9 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   for (const char c : text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
   if (clusters.capacity() - clusters.size() < chars)
     clusters.reserve(std::max(clusters.size() + chars, clusters.capacity() + clusters.capacity() / 2));
-  std::vector<Glyph> cluster_glyphs;
+  // Reused from call to call: a paragraph is shaped in many small pieces.
+  std::vector<Glyph>& cluster_glyphs = m_cluster_glyphs;
+  std::vector<uint64_t>& starts = m_starts;
 
   // Segments of one face, case form, complex flag and direction, each
   // shaped and cut into clusters as soon as it ends.
@@ -324,7 +327,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
 
     const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
     const float s = seg_format->scale / 100.0f;
-    const std::vector<uint64_t> starts = grapheme_starts(seg_text, seg.lone_clusters);
+    grapheme_starts(seg_text, seg.lone_clusters, starts);
     size_t g = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
       const uint64_t start = starts[i];
@@ -454,10 +457,8 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
   const size_t first = clusters.size();
   const GlyphStore::Mark mark = glyphs.mark();
   shape_with(text, start, format, Direction::FromText);
-  std::vector<Cluster> made(clusters.begin() + ptrdiff_t(first), clusters.end());
-  clusters.resize(first);
   forget_atomics_from(first);
-  if (made.empty()) {
+  if (clusters.size() == first) {
     glyphs.truncate(mark);
     clusters.push_back(Cluster{.start = uint32_t(start),
                                .end = uint32_t(end),
@@ -465,10 +466,13 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
                                .kind = ClusterKind::Invisible});
     return first;
   }
+  // The clusters made become one: their glyphs one after another.
   Atomic atomic{.cluster = first, .text = std::string(text), .ranges = {}};
-  std::vector<Glyph> all;
+  std::vector<Glyph>& all = m_atomic_glyphs;
+  all.clear();
   float width = 0;
-  for (const Cluster& cl : made) {
+  for (size_t i = first; i < clusters.size(); ++i) {
+    const Cluster& cl = clusters[i];
     const ClusterGlyphs own = glyphs.of(cl);
     for (Glyph g : own) {
       g.x += width;
@@ -483,12 +487,14 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
     }
     width += cl.width;
   }
+  const uint16_t first_style = clusters[first].style;
+  clusters.resize(first);
   atomics.push_back(std::move(atomic));
   glyphs.truncate(mark);
   Cluster whole{.start = uint32_t(start),
                 .end = uint32_t(end),
                 .width = width,
-                .style = made.front().style,
+                .style = first_style,
                 .kind = ClusterKind::Text};
   glyphs.assign(whole, all);
   clusters.push_back(whole);
