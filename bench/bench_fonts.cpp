@@ -95,7 +95,7 @@ void BM_ShapeMixed_WithFallback(benchmark::State& state) {
     for (const std::string& p : text) {
       Builder b(env, {}, *db);
       b.shape_with(p, 0, format, Direction::FromText);
-      glyphs += b.glyphs.size();
+      for (const Cluster& c : b.clusters) glyphs += b.glyphs.count(c);
       bytes += p.size();
     }
   }

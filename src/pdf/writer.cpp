@@ -233,7 +233,7 @@ std::optional<uint32_t> Writer::write_struct_tree() {
           owners[mc->page][mc->mcid] = id;
           kids += fmt::format("<< /Type /MCR /Pg {} /MCID {} >> ", ref(w.m_pages[mc->page].object), mc->mcid);
         } else {
-          kids += ref(element(std::get<TagNode>(child.value), id));
+          kids += ref(element(*std::get<Box<TagNode>>(child.value), id));
           kids += ' ';
         }
       }

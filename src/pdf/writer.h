@@ -15,6 +15,8 @@
 #include "pdf/surface.h"
 #include "pdf/syntax.h"
 
+#include "base/box.h"
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -105,8 +107,11 @@ struct TagNode {
   std::optional<std::string> alt;
   std::vector<TagChild> children;
 };
+/// A marked-content reference or a child element. Elements are kept out of
+/// line: nearly every child is a reference (one per drawn text run), which
+/// then takes 16 bytes and not the size of an element.
 struct TagChild {
-  std::variant<McRef, TagNode> value;
+  std::variant<McRef, Box<TagNode>> value;
 };
 
 /// Whether a URI may become a link action: script and inline-data targets

@@ -216,9 +216,9 @@ void Ctx::label(const Geometry& g) {
     const StyleRun* st = style(r.style);
     if (!st) continue;
     draw::Glyphs run = styled_run(*st);
-    for (uint32_t i = r.glyph_start; i < r.glyph_end && i < label.glyphs.size(); ++i)
-      run.glyphs.push_back({label.glyphs[i].id, ox + label.x + label.glyphs[i].x,
-                            g.baseline - st->shift - label.glyphs[i].y});
+    const std::vector<para::Glyph>& table = label.glyphs.table;
+    for (uint32_t i = r.glyph_start; i < r.glyph_end && i < table.size(); ++i)
+      run.glyphs.push_back({table[i].id, ox + label.x + table[i].x, g.baseline - st->shift - table[i].y});
     run.text = r.text;
     out.emplace_back(std::move(run));
   }
@@ -282,7 +282,8 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
     }
     const size_t cend = run.text.size();
     const float cx = extent(line, ci).first;
-    const size_t n = c.glyph_end > c.glyph_start ? c.glyph_end - c.glyph_start : 0;
+    const para::ClusterGlyphs glyphs = layout.glyphs.of(c);
+    const size_t n = glyphs.size();
     if (n == 0) {
       if (!run.clusters.empty()) {
         const uint32_t last_start = run.clusters.back().first;
@@ -296,8 +297,8 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
     if (sub && n >= 2 && sub->ranges.size() != n)
       for (size_t i = 0; i < sub->text.size(); i += std::max<uint32_t>(unicode::decode_utf8(sub->text, i).len, 1))
         chars.push_back(i);
-    for (size_t k = 0; k < n && c.glyph_start + k < layout.glyphs.size(); ++k) {
-      const para::Glyph& gl = layout.glyphs[c.glyph_start + k];
+    for (size_t k = 0; k < n; ++k) {
+      const para::Glyph& gl = glyphs[k];
       run.glyphs.push_back({gl.id, ox + cx + gl.x, y - gl.y});
       ClusterRange r{uint32_t(cstart), uint32_t(cend)};
       if (sub && n >= 2) {

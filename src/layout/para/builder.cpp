@@ -139,14 +139,15 @@ bool is_lone_cluster(char32_t c) {
   return !in_joining_script(c) && unicode::is_plain_grapheme(c);
 }
 
-// The clusters of a segment; when every character is a cluster of its own
-// they are found without the segmenter.
-std::vector<uint64_t> grapheme_starts(std::string_view text, bool every_char) {
-  if (!every_char) return doc::cluster::cluster_starts(text);
-  std::vector<uint64_t> starts;
-  starts.reserve(text.size());
+// The clusters of a segment into `starts`; when every character is a
+// cluster of its own they are found without the segmenter.
+void grapheme_starts(std::string_view text, bool every_char, std::vector<uint64_t>& starts) {
+  if (!every_char) {
+    starts = doc::cluster::cluster_starts(text);
+    return;
+  }
+  starts.clear();
   for (auto [c, off, len] : unicode::Utf8Chars(text)) starts.push_back(off);
-  return starts;
 }
 
 bool same_face(const std::optional<FaceRef>& a, const std::optional<FaceRef>& b) {
@@ -284,16 +285,18 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     if (const auto found = m_db.fallback_for_east_asian(missing, base_face->id, f.bold, f.italic))
       east_asian_fallback = FaceRef::of(*found);
 
-  // Room for a cluster and a glyph per character, made once for a long run
-  // (so its vectors are not grown by doubling, which holds the old and the
-  // new storage at once) and growing by half for many short ones.
+  // Room for a cluster per character, made once for a long run (so the
+  // vector is not grown by doubling, which holds the old and the new
+  // storage at once) and growing by half for many short ones. Glyphs of
+  // plain text stay in their clusters' records; the table only takes the
+  // others.
   size_t chars = 0;
   for (const char c : text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
-  const auto make_room = [chars](auto& v) {
-    if (v.capacity() - v.size() < chars) v.reserve(std::max(v.size() + chars, v.capacity() + v.capacity() / 2));
-  };
-  make_room(clusters);
-  make_room(glyphs);
+  if (clusters.capacity() - clusters.size() < chars)
+    clusters.reserve(std::max(clusters.size() + chars, clusters.capacity() + clusters.capacity() / 2));
+  // Reused from call to call: a paragraph is shaped in many small pieces.
+  std::vector<Glyph>& cluster_glyphs = m_cluster_glyphs;
+  std::vector<uint64_t>& starts = m_starts;
 
   // Segments of one face, case form, complex flag and direction, each
   // shaped and cut into clusters as soon as it ends.
@@ -324,18 +327,18 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
 
     const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
     const float s = seg_format->scale / 100.0f;
-    const std::vector<uint64_t> starts = grapheme_starts(seg_text, seg.lone_clusters);
+    grapheme_starts(seg_text, seg.lone_clusters, starts);
     size_t g = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
       const uint64_t start = starts[i];
       const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : seg_text.size();
-      const uint32_t glyph_start = uint32_t(glyphs.size());
       float pen = 0;
+      cluster_glyphs.clear();
       for (; g < shaped.size() && shaped[g].cluster < end; ++g) {
         const fonts::ShapedGlyph& sg = shaped[g];
-        glyphs.push_back(Glyph{.id = sg.glyph,
-                               .x = pen + float(sg.x_offset) * k * s,
-                               .y = float(sg.y_offset) * k});
+        cluster_glyphs.push_back(Glyph{.id = sg.glyph,
+                                       .x = pen + float(sg.x_offset) * k * s,
+                                       .y = float(sg.y_offset) * k});
         pen += float(sg.x_advance) * k * s;
       }
       const std::string_view cluster_text = seg_text.substr(start, end - start);
@@ -346,17 +349,16 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
       cl.width = cl.kind == ClusterKind::Invisible ? 0 : pen + seg_format->spacing;
       cl.start = base + seg_start + start;
       cl.end = base + seg_start + end;
-      cl.glyph_start = glyph_start;
-      cl.glyph_end = uint32_t(glyphs.size());
+      glyphs.assign(cl, cluster_glyphs);
       cl.style = style_index;
       cl.lone_punct = cluster_text == "." || cluster_text == ",";
       clusters.push_back(cl);
       // A symbol-font character's text is its Unicode equivalent, whichever
       // face draws it, so copied and searched text reads as it shows.
-      if (symbol_map && lead >= 0xF020 && lead <= 0xF0FF && cl.glyph_end > cl.glyph_start) {
+      if (symbol_map && lead >= 0xF020 && lead <= 0xF0FF && !cluster_glyphs.empty()) {
         Atomic shown{.cluster = clusters.size() - 1, .text = {}, .ranges = {}};
         for (auto [sc, soff, slen] : unicode::Utf8Chars(cluster_text)) unicode::append_utf8(shown.text, symbol_map(sc));
-        shown.ranges.assign(cl.glyph_end - cl.glyph_start, TextRange{0, shown.text.size()});
+        shown.ranges.assign(cluster_glyphs.size(), TextRange{0, shown.text.size()});
         atomics.push_back(std::move(shown));
       }
     }
@@ -453,43 +455,49 @@ void Builder::forget_atomics_from(uint64_t first_cluster) {
 
 uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t end, const SharedChar& format) {
   const size_t first = clusters.size();
+  const GlyphStore::Mark mark = glyphs.mark();
   shape_with(text, start, format, Direction::FromText);
-  std::vector<Cluster> made(clusters.begin() + ptrdiff_t(first), clusters.end());
-  clusters.resize(first);
   forget_atomics_from(first);
-  if (made.empty()) {
-    const uint32_t at = uint32_t(glyphs.size());
+  if (clusters.size() == first) {
+    glyphs.truncate(mark);
     clusters.push_back(Cluster{.start = uint32_t(start),
                                .end = uint32_t(end),
-                               .glyph_start = at,
-                               .glyph_end = at,
                                .style = style(format, std::nullopt, CaseForm::Normal),
                                .kind = ClusterKind::Invisible});
     return first;
   }
+  // The clusters made become one: their glyphs one after another.
   Atomic atomic{.cluster = first, .text = std::string(text), .ranges = {}};
+  std::vector<Glyph>& all = m_atomic_glyphs;
+  all.clear();
   float width = 0;
-  for (const Cluster& cl : made) {
-    for (uint32_t g = cl.glyph_start; g < cl.glyph_end; ++g) {
-      glyphs[g].x += width;
+  for (size_t i = first; i < clusters.size(); ++i) {
+    const Cluster& cl = clusters[i];
+    const ClusterGlyphs own = glyphs.of(cl);
+    for (Glyph g : own) {
+      g.x += width;
+      all.push_back(g);
       atomic.ranges.emplace_back(cl.start - start, cl.end - start);
     }
     // A cluster without glyphs (a mark the face lacks, shaped away) belongs
     // to the glyphs before it.
-    if (cl.glyph_start == cl.glyph_end && !atomic.ranges.empty()) {
+    if (own.empty() && !atomic.ranges.empty()) {
       for (auto it = atomic.ranges.rbegin(); it != atomic.ranges.rend() && it->second == cl.start - start; ++it)
         it->second = cl.end - start;
     }
     width += cl.width;
   }
+  const uint16_t first_style = clusters[first].style;
+  clusters.resize(first);
   atomics.push_back(std::move(atomic));
-  clusters.push_back(Cluster{.start = uint32_t(start),
-                             .end = uint32_t(end),
-                             .width = width,
-                             .glyph_start = made.front().glyph_start,
-                             .glyph_end = made.back().glyph_end,
-                             .style = made.front().style,
-                             .kind = ClusterKind::Text});
+  glyphs.truncate(mark);
+  Cluster whole{.start = uint32_t(start),
+                .end = uint32_t(end),
+                .width = width,
+                .style = first_style,
+                .kind = ClusterKind::Text};
+  glyphs.assign(whole, all);
+  clusters.push_back(whole);
   return first;
 }
 
@@ -497,6 +505,7 @@ uint64_t Builder::shape_overstruck(std::span<const std::string> parts, uint64_t 
                                    const SharedChar& format, uint8_t align, float min_width, float shift) {
   const size_t first_cluster = clusters.size();
   const size_t first_atomic = atomics.size();
+  const GlyphStore::Mark mark = glyphs.mark();
   for (const std::string& part : parts) shape_atomic(part, start, end, format);
   std::vector<Cluster> made(clusters.begin() + ptrdiff_t(first_cluster), clusters.end());
   std::vector<Atomic> texts(std::make_move_iterator(atomics.begin() + ptrdiff_t(first_atomic)),
@@ -508,37 +517,29 @@ uint64_t Builder::shape_overstruck(std::span<const std::string> parts, uint64_t 
   for (const Cluster& c : made)
     if (c.kind == ClusterKind::Text) width = std::max(width, c.width);
   Atomic combined{.cluster = first_cluster, .text = {}, .ranges = {}};
-  uint32_t g_first = uint32_t(glyphs.size()), g_last = 0;
-  bool any_glyph = false;
+  // The parts' glyphs one after another, each part moved into place.
+  std::vector<Glyph> all;
   for (const Atomic& t : texts) {
     const Cluster& c = made[t.cluster - first_cluster];
     const float dx = align == 1 ? (width - c.width) / 2 : align == 2 ? width - c.width : 0.0f;
-    for (uint32_t g = c.glyph_start; g < c.glyph_end && g < glyphs.size(); ++g) {
-      glyphs[g].x += dx;
-      glyphs[g].y += shift;
+    for (Glyph g : glyphs.of(c)) {
+      g.x += dx;
+      g.y += shift;
+      all.push_back(g);
     }
     const uint64_t at = combined.text.size();
     combined.text += t.text;
     for (const TextRange& r : t.ranges) combined.ranges.emplace_back(r.first + at, r.second + at);
-    if (c.glyph_start < c.glyph_end) {
-      g_first = std::min(g_first, c.glyph_start);
-      g_last = std::max(g_last, c.glyph_end);
-      any_glyph = true;
-    }
   }
   uint16_t st = 0;
   const auto text_cluster =
       std::find_if(made.begin(), made.end(), [](const Cluster& c) { return c.kind == ClusterKind::Text; });
   st = text_cluster != made.end() ? text_cluster->style : style(format, std::nullopt, CaseForm::Normal);
   if (!combined.text.empty()) atomics.push_back(std::move(combined));
-  if (!any_glyph) g_first = g_last = uint32_t(glyphs.size());
-  clusters.push_back(Cluster{.start = uint32_t(start),
-                             .end = uint32_t(end),
-                             .width = width,
-                             .glyph_start = g_first,
-                             .glyph_end = g_last,
-                             .style = st,
-                             .kind = ClusterKind::Text});
+  glyphs.truncate(mark);
+  Cluster whole{.start = uint32_t(start), .end = uint32_t(end), .width = width, .style = st, .kind = ClusterKind::Text};
+  glyphs.assign(whole, all);
+  clusters.push_back(whole);
   return first_cluster;
 }
 

@@ -88,7 +88,7 @@ class Builder {
   void set_extent(uint64_t cluster, uint32_t object, float ascent, float descent);
 
   std::vector<StyleRun> styles;
-  std::vector<Glyph> glyphs;
+  GlyphStore glyphs;
   std::vector<Cluster> clusters;
   /// By ascending cluster index.
   std::vector<ClusterExtent> extents;
@@ -114,6 +114,11 @@ class Builder {
   };
   std::array<Recent, 8> m_recent{};
   size_t m_next_recent = 0;
+  /// Working lists reused between calls: one cluster's glyphs, the
+  /// cluster starts of a piece, an atomic text's glyphs.
+  std::vector<Glyph> m_cluster_glyphs;
+  std::vector<uint64_t> m_starts;
+  std::vector<Glyph> m_atomic_glyphs;
   /// The complex form of the last format shaped with one.
   SharedChar m_complex_of;
   SharedChar m_complex;

@@ -59,6 +59,27 @@ void sort_unique(std::vector<uint64_t>& v) {
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
+// Calls `mark(cluster, at)` for every cluster, `at` telling whether the
+// cluster's end is in `offsets` (sorted, unique). Cluster ends grow along
+// the paragraph, so one walk finds them all; a cluster whose end comes
+// before the one before it is looked up.
+template <typename Mark>
+void mark_at_ends(std::vector<Cluster>& clusters, const std::vector<uint64_t>& offsets, Mark mark) {
+  size_t k = 0;
+  uint64_t last = 0;
+  for (Cluster& c : clusters) {
+    bool at = false;
+    if (c.end >= last) {
+      while (k < offsets.size() && offsets[k] < c.end) ++k;
+      at = k < offsets.size() && offsets[k] == c.end;
+      last = c.end;
+    } else {
+      at = std::binary_search(offsets.begin(), offsets.end(), uint64_t{c.end});
+    }
+    mark(c, at);
+  }
+}
+
 // The text line breaking sees: the paragraph text without its hidden
 // ranges, with the way back to paragraph offsets.
 class BreakText {
@@ -76,6 +97,8 @@ class BreakText {
   }
 
   std::string_view text() const { return m_mapped ? std::string_view(m_copy) : m_text; }
+  // Some text is left out, so offsets differ from the paragraph's.
+  bool mapped() const { return m_mapped; }
 
   // The paragraph offset of a break-text offset that ends a kept
   // character; nothing for any other offset.
@@ -152,7 +175,6 @@ uint16_t ParaBuilder::special_cluster(Builder& b, ClusterKind kind, uint64_t sta
   c.kind = kind;
   c.start = start;
   c.end = end;
-  c.glyph_start = c.glyph_end = static_cast<uint32_t>(b.glyphs.size());
   c.style = style;
   b.clusters.push_back(c);
   return style;
@@ -304,7 +326,7 @@ void ParaBuilder::snap_to_char_grid(ParaLayout& out) const {
     cells = std::clamp(cells, 1.0f, 64.0f);
     const float width = cells * grid.char_pitch;
     const float shift = (width - c.width) / 2;
-    for (uint32_t g = c.glyph_start; g < c.glyph_end && g < out.glyphs.size(); ++g) out.glyphs[g].x += shift;
+    for (Glyph& g : out.glyphs.edit(c)) g.x += shift;
     c.width = width;
   }
 }
@@ -313,14 +335,18 @@ void ParaBuilder::mark_breaks(ParaLayout& out, const BreakText& bt) const {
   std::vector<uint64_t> ops = break_opportunities(bt.text());
   kinsoku::apply(bt.text(), ops, m_resolved.kinsoku ? kinsoku::Kinsoku::On : kinsoku::Kinsoku::Off,
                  m_resolved.word_wrap ? kinsoku::WordWrap::On : kinsoku::WordWrap::Off);
-  std::vector<uint64_t> mapped;
-  mapped.reserve(ops.size());
-  for (uint64_t op : ops)
-    if (const auto p = bt.to_para(op)) mapped.push_back(*p);
-  sort_unique(mapped);
-  for (Cluster& c : out.clusters)
-    c.brk = c.kind == ClusterKind::Tab || c.kind == ClusterKind::Object ||
-            std::binary_search(mapped.begin(), mapped.end(), c.end);
+  // Offsets in the break text are paragraph offsets when nothing is hidden;
+  // else they are mapped back in place (the mapping keeps their order).
+  if (bt.mapped()) {
+    size_t kept = 0;
+    for (uint64_t op : ops)
+      if (const auto p = bt.to_para(op)) ops[kept++] = *p;
+    ops.resize(kept);
+  }
+  sort_unique(ops);
+  mark_at_ends(out.clusters, ops, [](Cluster& c, bool at) {
+    c.brk = c.kind == ClusterKind::Tab || c.kind == ClusterKind::Object || at;
+  });
 }
 
 // Letters (ASCII, or alphabetic from U+00AA on) and apostrophes make the
@@ -385,13 +411,12 @@ void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
     if (const auto m = bt.to_para(p)) mapped.push_back(*m);
   sort_unique(mapped);
   if (mapped.empty()) return;
-  for (size_t i = 0; i < out.clusters.size(); ++i) {
-    Cluster& c = out.clusters[i];
-    if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Invisible) continue;
-    if (!std::binary_search(mapped.begin(), mapped.end(), c.end)) continue;
-    out.hyphens.push_back(static_cast<uint32_t>(i));
+  const Cluster* first = out.clusters.data();
+  mark_at_ends(out.clusters, mapped, [&](Cluster& c, bool at) {
+    if (!at || (c.kind != ClusterKind::Text && c.kind != ClusterKind::Invisible)) return;
+    out.hyphens.push_back(static_cast<uint32_t>(&c - first));
     c.brk = true;
-  }
+  });
 }
 
 // Gives back the room a vector holds past its size once that room is more
@@ -409,7 +434,8 @@ void fit(std::vector<T>& v) {
 // document.
 void fit_to_size(ParaLayout& out) {
   fit(out.styles);
-  fit(out.glyphs);
+  fit(out.glyphs.table);
+  fit(out.glyphs.spans);
   fit(out.clusters);
   fit(out.extents);
   fit(out.lines);
@@ -440,23 +466,22 @@ ParaLayout ParaBuilder::run() {
   std::vector<uint8_t> levels =
       bidi_levels(m_para.text, m_resolved.bidi ? ParaDirection::RightToLeft : ParaDirection::LeftToRight);
   Builder b(m_env, levels);
-  // A cluster and a glyph per character, and a few for the label: sized
-  // once, since a paragraph's layout is kept as long as the page layout.
+  // A cluster per character, and a few for the label: sized once, since a
+  // paragraph's layout is kept as long as the page layout.
   size_t chars = 0;
   for (const char c : m_para.text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
   b.clusters.reserve(chars + LABEL_ROOM);
-  b.glyphs.reserve(chars + LABEL_ROOM);
   // Filled once, front to back: for a long paragraph huge pages save most
   // of the faults of touching that much fresh memory.
   advise_huge_pages(b.clusters.data(), b.clusters.capacity() * sizeof(Cluster));
-  advise_huge_pages(b.glyphs.data(), b.glyphs.capacity() * sizeof(Glyph));
   const uint16_t base = b.style(m_mark, std::nullopt, CaseForm::Normal);
   lay_out_runs(b, out);
   out.label = lay_out_label(b, m_para.mark, para_style(), m_resolved.bidi, base);
   // Whatever grew past the estimate (objects, fallback glyphs) keeps no
   // spare room either.
   fit(b.clusters);
-  fit(b.glyphs);
+  fit(b.glyphs.table);
+  fit(b.glyphs.spans);
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);

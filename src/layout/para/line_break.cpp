@@ -119,6 +119,7 @@ class LineBreaker {
   std::vector<Exclusion> m_exclusions;
   size_t m_next = 0;  // the first cluster not yet on a line
   std::vector<HyphenMark> m_hyphens;
+  std::vector<float> m_xs;
 };
 
 void LineBreaker::prepare() {
@@ -208,7 +209,10 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
   if (first_line && m_layout.label) x = label_start(left);
   const float start_x = x;
   const bool may_hyphenate = hyphen_allowed();
-  std::vector<float> xs;  // recorded x of clusters first, first + 1, ...
+  // Recorded x of clusters first, first + 1, ...: the breaker's own
+  // vector, reused from line to line; the line gets a copy of just its part.
+  std::vector<float>& xs = m_xs;
+  xs.clear();
   float space_total = 0;
   bool tab_placed = false;
   std::optional<PendingTab> pending;
@@ -364,7 +368,7 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
   }
   // Leaders of tabs that moved to the next line are not this line's.
   std::erase_if(line.leaders, [&](const auto& l) { return l.first >= stop; });
-  line.xs = std::move(xs);
+  line.xs.assign(xs.begin(), xs.end());
   return {std::move(line), stop};
 }
 
@@ -543,10 +547,9 @@ void LineBreaker::place_drop_cap() {
   if (m_layout.para.bidi) dx = drop.letter_width - dx;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(drop.clusters, m_layout.clusters.size()));
   for (size_t c = 0; c < count; ++c) {
-    const Cluster& cl = m_layout.clusters[c];
-    for (uint32_t g = cl.glyph_start; g < cl.glyph_end && g < m_layout.glyphs.size(); ++g) {
-      m_layout.glyphs[g].x -= dx;
-      m_layout.glyphs[g].y -= dy;
+    for (Glyph& g : m_layout.glyphs.edit(m_layout.clusters[c])) {
+      g.x -= dx;
+      g.y -= dy;
     }
   }
   m_layout.height = std::max(m_layout.height, lines[0].top + static_cast<float>(drop.lines) * lines[0].height);

@@ -30,23 +30,17 @@ const doc::CharProps* table_chars(const ParaEnv& env) {
 
 // A cluster that takes room but draws no glyphs of its own.
 void object_cluster(Builder& b, const AnchorRun& run, float width, float ascent, float descent) {
-  const uint32_t at = uint32_t(b.glyphs.size());
   b.clusters.push_back(Cluster{.start = uint32_t(run.start),
                                .end = uint32_t(run.end),
                                .width = std::max(finite_or(width, 0), 0.0f),
-                               .glyph_start = at,
-                               .glyph_end = at,
                                .style = run.style,
                                .kind = ClusterKind::Object});
   b.set_extent(b.clusters.size() - 1, uint32_t(run.object), finite_or(ascent, 0), finite_or(descent, 0));
 }
 
 void invisible_cluster(Builder& b, const AnchorRun& run) {
-  const uint32_t at = uint32_t(b.glyphs.size());
   b.clusters.push_back(Cluster{.start = uint32_t(run.start),
                                .end = uint32_t(run.end),
-                               .glyph_start = at,
-                               .glyph_end = at,
                                .style = run.style,
                                .kind = ClusterKind::Invisible});
 }
@@ -136,7 +130,7 @@ void ruby(Builder& b, ParaLayout& out, const doc::obj::Ruby& r, const AnchorRun&
 
   const uint64_t base = b.shape_atomic(r.base, run.start, run.end, run.format);
   const size_t first = b.clusters.size();
-  const uint32_t first_glyph = uint32_t(b.glyphs.size());
+  const GlyphStore::Mark first_glyph = b.glyphs.mark();
   b.shape_with(r.ruby, 0, format, Direction::FromText);
   std::vector<Cluster> taken(b.clusters.begin() + ptrdiff_t(first), b.clusters.end());
   b.clusters.resize(first);
@@ -168,21 +162,20 @@ void ruby(Builder& b, ParaLayout& out, const doc::obj::Ruby& r, const AnchorRun&
   laid.text = r.ruby;
   float x = start;
   for (const Cluster& c : taken) {
-    for (uint32_t k = c.glyph_start; k < c.glyph_end && k < b.glyphs.size(); ++k) {
-      const Glyph& gl = b.glyphs[k];
+    for (const Glyph& gl : b.glyphs.of(c)) {
       laid.glyphs.push_back(RubyGlyph{c.style, gl.id, gl.x + x, gl.y});
       laid.ranges.emplace_back(c.start, c.end);
     }
     x += c.width + gap;
   }
-  b.glyphs.resize(std::min<size_t>(first_glyph, b.glyphs.size()));
+  b.glyphs.truncate(first_glyph);
 
   const float e = w - wb;
   const float shift = r.align == doc::RubyAlign::Left                                               ? 0.0f
                       : r.align == doc::RubyAlign::Right || r.align == doc::RubyAlign::RightVertical ? e
                                                                                                      : e / 2;
   Cluster& bc = b.clusters[base];
-  for (uint32_t k = bc.glyph_start; k < bc.glyph_end && k < b.glyphs.size(); ++k) b.glyphs[k].x += shift;
+  for (Glyph& gl : b.glyphs.edit(bc)) gl.x += shift;
   bc.width = w;
   b.set_extent(base, 0, g + raise, 0);
   laid.base = base;
@@ -248,13 +241,14 @@ bool lay_out_overstrike(Builder& b, ParaLayout& out, std::string_view instructio
   // The widest inner text at the run's size.
   float widest = 0;
   {
-    const size_t clusters = b.clusters.size(), glyphs = b.glyphs.size(), atomics = b.atomics.size();
+    const size_t clusters = b.clusters.size(), atomics = b.atomics.size();
+    const GlyphStore::Mark glyphs = b.glyphs.mark();
     for (const std::string& text : inner) {
       const uint64_t c = b.shape_atomic(text, run.start, run.end, run.format);
       widest = std::max(widest, b.clusters[c].width);
     }
     b.clusters.resize(clusters);
-    b.glyphs.resize(glyphs);
+    b.glyphs.truncate(glyphs);
     b.atomics.resize(atomics);
   }
   const float z = std::clamp(finite_or(run.format->size, 11), 1.0f, 1638.0f);
@@ -320,7 +314,7 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
   }
 
   const size_t first = b.clusters.size();
-  const uint32_t first_glyph = uint32_t(b.glyphs.size());
+  const GlyphStore::Mark first_glyph = b.glyphs.mark();
   b.shape_with(text, 0, format, Direction::FromText);
   std::vector<Cluster> taken(b.clusters.begin() + ptrdiff_t(first), b.clusters.end());
   b.clusters.resize(first);
@@ -339,13 +333,15 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
   float x = 0;
   for (uint64_t i : order) {
     const Cluster& c = taken[i];
-    const uint32_t gs = uint32_t(label.glyphs.size());
-    for (uint32_t k = c.glyph_start; k < c.glyph_end && k < b.glyphs.size(); ++k) {
-      Glyph g = b.glyphs[k];
+    std::vector<Glyph> placed;
+    for (Glyph g : b.glyphs.of(c)) {
       g.x += x;
-      label.glyphs.push_back(g);
+      placed.push_back(g);
     }
-    const uint32_t ge = uint32_t(label.glyphs.size());
+    Cluster moved = c;
+    const uint32_t gs = uint32_t(label.glyphs.table.size());
+    label.glyphs.assign_table(moved, placed);
+    const uint32_t ge = uint32_t(label.glyphs.table.size());
     const std::string_view piece = std::string_view(text).substr(std::min<size_t>(c.start, text.size()),
                                                                   c.end > c.start ? c.end - c.start : 0);
     if (!label.runs.empty() && label.runs.back().style == c.style) {
@@ -354,13 +350,10 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
     } else {
       label.runs.push_back(LabelRun{c.style, std::string(piece), gs, ge});
     }
-    Cluster moved = c;
-    moved.glyph_start = gs;
-    moved.glyph_end = ge;
     label.clusters.push_back(moved);
     x += c.width;
   }
-  b.glyphs.resize(std::min<size_t>(first_glyph, b.glyphs.size()));
+  b.glyphs.truncate(first_glyph);
   label.width = x;
   label.style = label.runs.empty() ? base_style : label.runs.back().style;
   return label;

@@ -1,6 +1,7 @@
 #include "layout/para/para_layout.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace brivel::layout::para {
 
@@ -9,6 +10,45 @@ ClusterExtent ParaLayout::extent(uint64_t index) const {
                                    [](const ClusterExtent& e, uint64_t i) { return e.cluster < i; });
   if (it != extents.end() && it->cluster == index) return *it;
   return ClusterExtent{.cluster = static_cast<uint32_t>(index)};
+}
+
+void GlyphStore::assign(Cluster& c, std::span<const Glyph> glyphs) {
+  if (glyphs.empty()) {
+    c.glyphs = GlyphForm::None;
+    c.glyph = 0;
+    return;
+  }
+  const Glyph& g = glyphs.front();
+  if (glyphs.size() == 1 && std::bit_cast<uint32_t>(g.x) == 0 && std::bit_cast<uint32_t>(g.y) == 0) {
+    c.glyphs = GlyphForm::One;
+    c.glyph = g.id;
+    return;
+  }
+  assign_table(c, glyphs);
+}
+
+void GlyphStore::assign_table(Cluster& c, std::span<const Glyph> glyphs) {
+  const uint32_t first = uint32_t(table.size());
+  table.insert(table.end(), glyphs.begin(), glyphs.end());
+  c.glyphs = GlyphForm::Table;
+  c.glyph = uint32_t(spans.size());
+  spans.push_back(GlyphSpan{first, uint32_t(table.size())});
+}
+
+std::span<Glyph> GlyphStore::edit(Cluster& c) {
+  if (c.glyphs == GlyphForm::One) {
+    const Glyph one{.id = c.glyph};
+    assign_table(c, std::span<const Glyph>(&one, 1));
+  }
+  if (c.glyphs != GlyphForm::Table || c.glyph >= spans.size()) return {};
+  const GlyphSpan s = spans[c.glyph];
+  if (s.first > s.end || s.end > table.size()) return {};
+  return std::span<Glyph>(table.data() + s.first, s.end - s.first);
+}
+
+void GlyphStore::truncate(Mark m) {
+  if (m.table < table.size()) table.resize(m.table);
+  if (m.spans < spans.size()) spans.resize(m.spans);
 }
 
 ParaLayout::ParaLayout() = default;

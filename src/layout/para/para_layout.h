@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,30 +69,42 @@ enum class ClusterKind : uint8_t {
 /// The bit of a kind in a set of kinds.
 constexpr uint8_t kind_bit(ClusterKind kind) { return uint8_t(1u << uint8_t(kind)); }
 
+/// Where a cluster's glyphs are kept (`GlyphStore`).
+enum class GlyphForm : uint8_t {
+  /// The cluster draws nothing.
+  None = 0,
+  /// One glyph at the cluster's left edge on the baseline; `Cluster::glyph`
+  /// is its id. Most clusters of shaped text are this.
+  One = 1,
+  /// Any other glyphs; `Cluster::glyph` indexes `GlyphStore::spans`.
+  Table = 2,
+};
+
 /// One unit a line never splits. There is one per grapheme of a paragraph,
 /// so the record is kept small: offsets are 32 bits (a paragraph's text and
-/// objects stay far below 4 GiB), the flags share one byte, and what only
+/// objects stay far below 4 GiB), a lone glyph at the cluster's origin is
+/// kept in the record itself, the flags share one byte, and what only
 /// objects and ruby bases carry (`ClusterExtent`) is kept beside the
-/// clusters.
+/// clusters. Glyphs are read through `GlyphStore::of`.
 struct Cluster {
   /// Byte range in the paragraph text.
   uint32_t start = 0;
   uint32_t end = 0;
   /// Advance in points (snapped to the character grid; rewritten for tabs).
   float width = 0;
-  /// Range into the paragraph's glyphs.
-  uint32_t glyph_start = 0;
-  uint32_t glyph_end = 0;
+  /// By `glyphs`: nothing, the glyph id, or the index of the glyph span.
+  uint32_t glyph = 0;
   /// Index into the paragraph's styles.
   uint16_t style = 0;
   ClusterKind kind = ClusterKind::Text;
+  GlyphForm glyphs : 2 = GlyphForm::None;
   /// A line may break after this cluster.
   bool brk : 1 = false;
   /// The cluster is a lone "." or "," (decimal tab alignment).
   bool lone_punct : 1 = false;
   friend bool operator==(const Cluster&, const Cluster&) = default;
 };
-static_assert(sizeof(Cluster) == 24);
+static_assert(sizeof(Cluster) == 20);
 
 /// What a cluster carries besides its record: the object index of an
 /// `Object` cluster and the height of an object or a ruby base. A cluster
@@ -116,6 +129,80 @@ struct Glyph {
   float x = 0;
   float y = 0;
   friend bool operator==(const Glyph&, const Glyph&) = default;
+};
+
+/// A range [first, end) of `GlyphStore::table`.
+struct GlyphSpan {
+  uint32_t first = 0;
+  uint32_t end = 0;
+  friend bool operator==(const GlyphSpan&, const GlyphSpan&) = default;
+};
+
+/// The glyphs of one cluster as read: none, its lone glyph, or its range of
+/// the table. Holds its lone glyph itself, so it stays valid when copied.
+class ClusterGlyphs {
+ public:
+  ClusterGlyphs() = default;
+  explicit ClusterGlyphs(Glyph one) : m_one(one), m_size(1), m_inline(true) {}
+  ClusterGlyphs(const Glyph* data, size_t size) : m_data(data), m_size(size) {}
+
+  const Glyph* begin() const { return m_inline ? &m_one : m_data; }
+  const Glyph* end() const { return begin() + m_size; }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const Glyph& operator[](size_t i) const { return begin()[i]; }
+
+ private:
+  Glyph m_one;
+  const Glyph* m_data = nullptr;
+  size_t m_size = 0;
+  bool m_inline = false;
+};
+
+/// The glyphs of a paragraph's clusters. A cluster of one glyph at its
+/// origin (nearly every cluster of plain text) keeps the glyph id in its
+/// record; the glyphs of every other cluster are a span of `table`.
+struct GlyphStore {
+  std::vector<Glyph> table;
+  std::vector<GlyphSpan> spans;
+
+  /// The glyphs of `c`.
+  ClusterGlyphs of(const Cluster& c) const {
+    switch (c.glyphs) {
+      case GlyphForm::One: return ClusterGlyphs(Glyph{.id = c.glyph});
+      case GlyphForm::Table:
+        if (c.glyph < spans.size()) {
+          const GlyphSpan s = spans[c.glyph];
+          if (s.first <= s.end && s.end <= table.size()) return ClusterGlyphs(table.data() + s.first, s.end - s.first);
+        }
+        return {};
+      case GlyphForm::None: break;
+    }
+    return {};
+  }
+  /// Gives `c` the glyphs `glyphs`: in its record when it is one glyph at
+  /// the origin (bit for bit, so reading it back gives the same values),
+  /// else appended to the table.
+  void assign(Cluster& c, std::span<const Glyph> glyphs);
+  /// Gives `c` the glyphs `glyphs`, always in the table, so that the
+  /// glyphs of clusters given one after another follow each other there.
+  void assign_table(Cluster& c, std::span<const Glyph> glyphs);
+  /// The glyphs of `c`, to change in place: a glyph kept in the record
+  /// moves to the table first.
+  std::span<Glyph> edit(Cluster& c);
+  /// The number of glyphs of `c`.
+  size_t count(const Cluster& c) const { return of(c).size(); }
+
+  /// How far the table and spans were filled, to take back what was added
+  /// after it (`truncate`).
+  struct Mark {
+    size_t table = 0;
+    size_t spans = 0;
+  };
+  Mark mark() const { return {table.size(), spans.size()}; }
+  void truncate(Mark m);
+
+  friend bool operator==(const GlyphStore&, const GlyphStore&) = default;
 };
 
 /// One interned text style: a format drawn with one face at one size.
@@ -201,6 +288,7 @@ struct Line {
 struct LabelRun {
   uint16_t style = 0;
   std::string text;
+  /// Range of the label's `glyphs.table`.
   uint32_t glyph_start = 0;
   uint32_t glyph_end = 0;
   friend bool operator==(const LabelRun&, const LabelRun&) = default;
@@ -209,7 +297,8 @@ struct LabelRun {
 /// The list label of a paragraph's first line.
 struct Label {
   std::vector<Cluster> clusters;
-  std::vector<Glyph> glyphs;
+  /// All in the table, in visual order, so a run is one range of it.
+  GlyphStore glyphs;
   std::vector<LabelRun> runs;
   /// Written by line breaking.
   float x = 0;
@@ -312,7 +401,7 @@ struct ParaLayout {
   DropCap drop;
   doc::ResolvedPara para;
   std::vector<StyleRun> styles;
-  std::vector<Glyph> glyphs;
+  GlyphStore glyphs;
   /// In logical order.
   std::vector<Cluster> clusters;
   /// By ascending cluster index, one per cluster that has one.

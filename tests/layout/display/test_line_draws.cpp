@@ -53,7 +53,6 @@ std::shared_ptr<para::ParaLayout> hand(std::string_view text, std::vector<Shared
     c.end = i + 1;
     c.style = i < styles.size() ? styles[i] : 0;
     c.width = 10;
-    c.glyph_start = uint32_t(l->glyphs.size());
     switch (text[i]) {
       case ' ': c.kind = ClusterKind::Space; c.width = 5; break;
       case '\t': c.kind = ClusterKind::Tab; c.width = 40; break;
@@ -65,9 +64,10 @@ std::shared_ptr<para::ParaLayout> hand(std::string_view text, std::vector<Shared
         break;
       default: break;
     }
-    if (c.kind == ClusterKind::Text || c.kind == ClusterKind::Space)
-      l->glyphs.push_back({uint32_t(static_cast<uint8_t>(text[i])), 0, 0});
-    c.glyph_end = uint32_t(l->glyphs.size());
+    if (c.kind == ClusterKind::Text || c.kind == ClusterKind::Space) {
+      const para::Glyph g{uint32_t(static_cast<uint8_t>(text[i])), 0, 0};
+      l->glyphs.assign(c, std::span<const para::Glyph>(&g, 1));
+    }
     line.xs.push_back(x);
     x += c.width;
     l->clusters.push_back(c);

@@ -126,9 +126,9 @@ void expect_as_hb_shape(const Builder& b, const Segment& seg, const std::string&
   float left = 0;
   for (size_t i = seg.first_cluster; i < seg.end_cluster; ++i) {
     const Cluster& c = b.clusters[i];
-    for (uint32_t g = c.glyph_start; g < c.glyph_end; ++g) {
-      ours.push_back(b.glyphs[g]);
-      ours_x.push_back(left + b.glyphs[g].x);
+    for (const Glyph& g : b.glyphs.of(c)) {
+      ours.push_back(g);
+      ours_x.push_back(left + g.x);
     }
     left += c.width;
   }
@@ -404,9 +404,9 @@ TEST(Builder, AtomicTexts) {
   EXPECT_EQ(c.kind, ClusterKind::Text);
   EXPECT_EQ(c.start, 1u);
   EXPECT_EQ(c.end, 4u);
-  ASSERT_EQ(c.glyph_end - c.glyph_start, 2u);
+  ASSERT_EQ(b.glyphs.count(c), 2u);
   // The second glyph stands after the first: one sequence in one cluster.
-  const float one = b.glyphs[c.glyph_start + 1].x;
+  const float one = b.glyphs.of(c)[1].x;
   EXPECT_GT(one, 0);
   EXPECT_NEAR(c.width, one * 2, 1e-4);  // tabular digits: both as wide
   ASSERT_EQ(b.atomics.size(), 1u);
@@ -420,7 +420,7 @@ TEST(Builder, AtomicTexts) {
   ASSERT_EQ(b.clusters.size(), 3u);
   EXPECT_EQ(b.clusters[2].kind, ClusterKind::Invisible);
   EXPECT_EQ(b.clusters[2].width, 0);
-  EXPECT_EQ(b.clusters[2].glyph_start, b.clusters[2].glyph_end);
+  EXPECT_EQ(b.glyphs.count(b.clusters[2]), 0u);
   EXPECT_EQ(b.atomics.size(), 1u);
 
   // A letter with an accent the face lacks: the accent's glyph shows the

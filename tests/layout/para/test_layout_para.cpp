@@ -50,7 +50,7 @@ TEST(LayoutPara, EmptyParagraphHasItsBaseStyleAndOneLine) {
   ASSERT_TRUE(NO_SYSTEM_FONTS);
   const ParaLayout l = lay_out(doc::Paragraph());
   EXPECT_TRUE(l.clusters.empty());
-  EXPECT_TRUE(l.glyphs.empty());
+  EXPECT_TRUE(l.glyphs.table.empty());
   EXPECT_EQ(l.styles.size(), 1u);
   ASSERT_EQ(l.lines.size(), 1u);
   EXPECT_GT(l.height, 0);
@@ -126,7 +126,9 @@ TEST(LayoutPara, LongRunIsShapedAsItsShortPieces) {
   EXPECT_EQ(differing, 0u);
   // The vectors are sized to what they hold.
   EXPECT_LE(long_one.clusters.capacity(), long_one.clusters.size() + long_one.clusters.size() / 16);
-  EXPECT_LE(long_one.glyphs.capacity(), long_one.glyphs.size() + long_one.glyphs.size() / 16);
+  // Plain text keeps its glyphs in its clusters.
+  EXPECT_TRUE(long_one.glyphs.table.empty());
+  EXPECT_TRUE(long_one.glyphs.spans.empty());
 }
 
 TEST(LayoutPara, HiddenTextNeitherMakesNorTakesBreaks) {
@@ -259,7 +261,7 @@ TEST(LayoutPara, CharacterGridCentresGlyphsInCells) {
   const ParaLayout free = lay_out(p);
   ASSERT_EQ(free.clusters.size(), 1u);
   const float natural = free.clusters[0].width;
-  const float glyph_x = free.glyphs[free.clusters[0].glyph_start].x;
+  const float glyph_x = free.glyphs.of(free.clusters[0]).begin()->x;
 
   static const doc::Document doc;
   ParaEnv env;
@@ -269,7 +271,8 @@ TEST(LayoutPara, CharacterGridCentresGlyphsInCells) {
   const ParaLayout snapped = layout_para(p, env);
   const float cells = std::ceil(natural / 10.5f - 0.01f);
   EXPECT_FLOAT_EQ(snapped.clusters[0].width, cells * 10.5f);
-  EXPECT_FLOAT_EQ(snapped.glyphs[snapped.clusters[0].glyph_start].x, glyph_x + (cells * 10.5f - natural) / 2);
+  ASSERT_EQ(snapped.glyphs.count(snapped.clusters[0]), 1u);
+  EXPECT_FLOAT_EQ(snapped.glyphs.of(snapped.clusters[0])[0].x, glyph_x + (cells * 10.5f - natural) / 2);
   // Without snapToChars a Latin letter keeps its width.
   env.grid.snap_to_chars = false;
   EXPECT_FLOAT_EQ(layout_para(p, env).clusters[0].width, natural);

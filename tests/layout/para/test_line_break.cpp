@@ -298,17 +298,19 @@ TEST(BreakLines, RightToLeftParagraphIsMirrored) {
 TEST(BreakLines, DropCapIndentsItsLinesAndMovesItsGlyphs) {
   const Broken b = broken("Xaa bb cc dd", 50, [](ParaLayout& l, Env&) {
     l.clusters[0].width = 0;
-    l.clusters[0].glyph_start = 0;
-    l.clusters[0].glyph_end = 1;
-    l.glyphs.push_back(Glyph{5, 0, 0});
+    const Glyph x{5, 0, 0};
+    l.glyphs.assign(l.clusters[0], std::span<const Glyph>(&x, 1));
     l.drop = DropCap{true, 1, 2, 20, 16};
   });
   EXPECT_EQ(line_texts(b.layout, b.text), (std::vector<std::string>{"Xaa ", "bb ", "cc dd"}));
   EXPECT_FLOAT_EQ(b.layout.lines[0].xs[0], 20);
   EXPECT_FLOAT_EQ(b.layout.lines[1].xs[0], 20);
   EXPECT_FLOAT_EQ(b.layout.lines[2].xs[0], 0);
-  EXPECT_FLOAT_EQ(b.layout.glyphs[0].x, -20);
-  EXPECT_FLOAT_EQ(b.layout.glyphs[0].y, -10);
+  const ClusterGlyphs moved = b.layout.glyphs.of(b.layout.clusters[0]);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].id, 5u);
+  EXPECT_FLOAT_EQ(moved[0].x, -20);
+  EXPECT_FLOAT_EQ(moved[0].y, -10);
 }
 
 TEST(BreakLines, EveryClusterOfAVeryLongParagraphIsOnALine) {

@@ -167,8 +167,8 @@ TEST(InlineObjects, Ruby) {
     EXPECT_GT(base.width, 0);
     EXPECT_NEAR(r.glyphs.front().x, 0, 0.01);  // the guide fills the width
     EXPECT_LT(guide, base.width);
-    ASSERT_LT(base.glyph_start, l.glyphs.size());
-    EXPECT_GT(l.glyphs[base.glyph_start].x, 0);  // the base moved to the middle
+    ASSERT_FALSE(l.glyphs.of(base).empty());
+    EXPECT_GT(l.glyphs.of(base)[0].x, 0);  // the base moved to the middle
     EXPECT_FLOAT_EQ(r.raise, 12);
     EXPECT_GT(l.extent(r.base).ascent, 12);
   }
@@ -226,7 +226,11 @@ TEST(ListLabels, SymbolBulletsAndOrder) {
   std::string text;
   for (const LabelRun& run : numbered.label->runs) text += run.text;
   EXPECT_EQ(text, "12.");
-  EXPECT_TRUE(l.glyphs.size() >= 4u);
+  // The label's glyphs are its own: the paragraph keeps only those of its text.
+  size_t glyphs = 0;
+  for (const Cluster& c : l.clusters) glyphs += l.glyphs.count(c);
+  EXPECT_EQ(glyphs, 4u);
+  EXPECT_EQ(l.label->glyphs.table.size(), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <span>
+#include <vector>
+
 namespace brivel::layout::para {
 namespace {
 
@@ -33,6 +37,97 @@ TEST(ParaLayoutRecords, CopiesAreEqualAndIndependent) {
   copy.clusters[0].width = 3;
   EXPECT_EQ(layout.clusters[0].width, 2.5f);
   EXPECT_EQ(copy.text_len, 1u);
+}
+
+std::vector<Glyph> read(const GlyphStore& store, const Cluster& c) {
+  const ClusterGlyphs g = store.of(c);
+  return std::vector<Glyph>(g.begin(), g.end());
+}
+
+// Whatever form a cluster's glyphs are kept in, they read back as given,
+// bit for bit; only one glyph at the cluster's origin stays in its record.
+TEST(GlyphStore, GlyphsReadBackAsGivenInTheSmallestForm) {
+  struct Case {
+    const char* name;
+    std::vector<Glyph> glyphs;
+    GlyphForm form;
+  };
+  const Case cases[] = {
+      {"none", {}, GlyphForm::None},
+      {"one at the origin", {{7, 0, 0}}, GlyphForm::One},
+      {"a large id at the origin", {{0xFFFFFFFFu, 0, 0}}, GlyphForm::One},
+      {"one moved right", {{7, 1.5f, 0}}, GlyphForm::Table},
+      {"one raised", {{7, 0, 2}}, GlyphForm::Table},
+      {"one at negative zero", {{7, -0.0f, 0}}, GlyphForm::Table},
+      {"two", {{7, 0, 0}, {8, 3, -1}}, GlyphForm::Table},
+  };
+  GlyphStore store;
+  std::vector<Cluster> clusters;
+  for (const Case& c : cases) {
+    Cluster cl;
+    store.assign(cl, c.glyphs);
+    EXPECT_EQ(cl.glyphs, c.form) << c.name;
+    clusters.push_back(cl);
+  }
+  // Read after all were given, so a later one growing the table leaves the
+  // earlier ones intact.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::vector<Glyph> got = read(store, clusters[i]);
+    ASSERT_EQ(got.size(), cases[i].glyphs.size()) << cases[i].name;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].id, cases[i].glyphs[k].id) << cases[i].name;
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[k].x), std::bit_cast<uint32_t>(cases[i].glyphs[k].x)) << cases[i].name;
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[k].y), std::bit_cast<uint32_t>(cases[i].glyphs[k].y)) << cases[i].name;
+    }
+    EXPECT_EQ(store.count(clusters[i]), cases[i].glyphs.size()) << cases[i].name;
+  }
+  // Only the clusters of the table form use it.
+  EXPECT_EQ(store.spans.size(), 4u);
+  EXPECT_EQ(store.table.size(), 5u);
+}
+
+TEST(GlyphStore, EditingMovesARecordGlyphIntoTheTableAndLeavesOthersAlone) {
+  GlyphStore store;
+  Cluster a, b, none;
+  const Glyph ga{3, 0, 0}, gb{4, 0, 0};
+  store.assign(a, std::span<const Glyph>(&ga, 1));
+  store.assign(b, std::span<const Glyph>(&gb, 1));
+  store.assign(none, {});
+  for (Glyph& g : store.edit(a)) g.x += 2;
+  EXPECT_EQ(a.glyphs, GlyphForm::Table);
+  EXPECT_EQ(read(store, a), (std::vector<Glyph>{{3, 2, 0}}));
+  EXPECT_EQ(b.glyphs, GlyphForm::One);
+  EXPECT_EQ(read(store, b), (std::vector<Glyph>{{4, 0, 0}}));
+  // A second edit changes the same glyphs.
+  for (Glyph& g : store.edit(a)) g.y -= 1;
+  EXPECT_EQ(read(store, a), (std::vector<Glyph>{{3, 2, -1}}));
+  EXPECT_EQ(store.table.size(), 1u);
+  // A cluster without glyphs has none to edit.
+  EXPECT_TRUE(store.edit(none).empty());
+  EXPECT_EQ(none.glyphs, GlyphForm::None);
+}
+
+TEST(GlyphStore, TruncateTakesBackWhatCameAfterTheMark) {
+  GlyphStore store;
+  Cluster kept, dropped;
+  const std::vector<Glyph> two{{1, 0, 0}, {2, 5, 0}};
+  store.assign(kept, two);
+  const GlyphStore::Mark mark = store.mark();
+  store.assign(dropped, two);
+  store.truncate(mark);
+  EXPECT_EQ(read(store, kept), two);
+  EXPECT_EQ(store.table.size(), 2u);
+  EXPECT_EQ(store.spans.size(), 1u);
+  // A cluster whose span is gone reads as having none rather than reading
+  // past the table.
+  EXPECT_TRUE(store.of(dropped).empty());
+  // The table form keeps even a glyph at the origin in the table, so that
+  // glyphs given one after another follow each other there (list labels).
+  Cluster label;
+  const Glyph origin{9, 0, 0};
+  store.assign_table(label, std::span<const Glyph>(&origin, 1));
+  EXPECT_EQ(label.glyphs, GlyphForm::Table);
+  EXPECT_EQ(store.table.back(), origin);
 }
 
 TEST(ParaLayoutRecords, GridKeysIgnoreThePitchOfAPartThatIsOff) {
