@@ -221,8 +221,8 @@ TEST(InlineObjectJson, ArrayForms) {
       {R"(["image", "a.png", 1, 2])", with_float(R"({"type":"image","media":"a.png","w":1.0,"h":2.0,"alt":"",)"
                                                  R"("float":$F,"crop":[0.0,0.0,0.0,0.0]})")},
       {R"(["image", "a.png", 1])", "invalid length 2, expected struct variant InlineObject::Image with 9 elements"},
-      {R"(["image", "a.png", 1, 2, "", {}, [0, 0, 0, 0], false, null, 0, null])",
-       "invalid length 10, expected 9 elements in sequence"},
+      {R"(["image", "a.png", 1, 2, "", {}, [0, 0, 0, 0], false, null, 0, {}, "", null])",
+       "invalid length 12, expected 11 elements in sequence"},
       {R"(["graphic", 1, 2, "", {}, ["diagram"]])",
        with_float(R"({"type":"graphic","w":1.0,"h":2.0,"alt":"","float":$F,)"
                   R"("graphic":{"kind":"diagram","items":[],"w":0.0,"h":0.0}})")},
