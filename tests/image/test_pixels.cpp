@@ -5,7 +5,6 @@
 #include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <numeric>
 #include <string>
@@ -14,34 +13,9 @@ namespace brivel::image {
 namespace {
 
 using test::PngSpec;
+using test::claimed_png;
 
 std::vector<uint8_t> png_of(PngSpec spec) { return test::png_spec_bytes(spec); }
-
-// A PNG whose header claims `w` × `h` RGB pixels, followed by a few bytes
-// of pixel data only.
-std::vector<uint8_t> claimed_png(uint32_t w, uint32_t h) {
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const auto chunk = [&](const char* type, std::vector<uint8_t> data) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(data.size() >> s));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
-  };
-  std::vector<uint8_t> ihdr;
-  for (uint32_t v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", ihdr);
-  std::vector<uint8_t> zeros(64, 0), packed(128);
-  uLongf size = packed.size();
-  compress(packed.data(), &size, zeros.data(), zeros.size());
-  packed.resize(size);
-  chunk("IDAT", packed);
-  chunk("IEND", {});
-  return out;
-}
 
 Raster make(uint32_t w, uint32_t h, Layout layout, uint8_t depth, std::vector<uint16_t> samples) {
   Raster p;

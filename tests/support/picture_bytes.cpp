@@ -5,6 +5,7 @@
 #include <tiffio.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <map>
@@ -248,6 +249,30 @@ std::vector<uint8_t> bmp_bytes(const Pixels& p, int bits) {
       if (bits == 32) o[3] = c[3];
     }
   }
+  return out;
+}
+
+std::vector<uint8_t> claimed_png(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&](const char* type, std::vector<uint8_t> data) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(data.size() >> s));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
+  };
+  std::vector<uint8_t> ihdr;
+  for (uint32_t v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  std::vector<uint8_t> zeros(64, 0), packed(128);
+  uLongf size = packed.size();
+  compress(packed.data(), &size, zeros.data(), zeros.size());
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
   return out;
 }
 

@@ -42,6 +42,9 @@ struct PngSpec {
   uint32_t idat_size = 8192;
 };
 std::vector<uint8_t> png_spec_bytes(const PngSpec& spec);
+/// A PNG whose header claims `w` × `h` RGB pixels, followed by a few bytes
+/// of pixel data only: for size checks made before decoding.
+std::vector<uint8_t> claimed_png(uint32_t w, uint32_t h);
 /// Baseline JPEG of the colour channels (quality 90).
 std::vector<uint8_t> jpeg_bytes(const Pixels& p);
 /// Greyscale JPEG (quality 100) of one byte a pixel.

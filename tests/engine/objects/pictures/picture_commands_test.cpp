@@ -16,7 +16,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <string>
@@ -27,6 +26,7 @@ namespace {
 using cmd_test::outcome;
 using cmd_test::real_session;
 using brivel::test::PngSpec;
+using brivel::test::claimed_png;
 
 void store(Session& s, const std::string& name, std::vector<uint8_t> bytes) {
   s.doc.media[name] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
@@ -81,31 +81,6 @@ std::vector<uint8_t> grey_bits(uint32_t w, uint32_t h) {
   spec.all_filters = false;
   spec.idat_size = 1 << 20;
   return brivel::test::png_spec_bytes(spec);
-}
-
-// A PNG whose header claims `w` × `h` RGB pixels with a little pixel data.
-std::vector<uint8_t> claimed_png(uint32_t w, uint32_t h) {
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const auto chunk = [&](const char* type, std::vector<uint8_t> data) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(data.size() >> s));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
-  };
-  std::vector<uint8_t> ihdr;
-  for (uint32_t v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", ihdr);
-  std::vector<uint8_t> zeros(64, 0), packed(128);
-  uLongf size = packed.size();
-  compress(packed.data(), &size, zeros.data(), zeros.size());
-  packed.resize(size);
-  chunk("IDAT", packed);
-  chunk("IEND", {});
-  return out;
 }
 
 // ---- size and crop ----------------------------------------------------------
