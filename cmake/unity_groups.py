@@ -41,6 +41,7 @@ import re
 import sys
 
 CHUNK = 10
+SMALL_FOLDER = 3
 
 KEYWORDS = set(
     "if for while switch return sizeof alignof decltype static_assert operator noexcept requires "
@@ -217,9 +218,18 @@ def groups_of(sources, chunk=CHUNK):
     by_folder = collections.defaultdict(list)
     for s in sources:
         by_folder[os.path.dirname(os.path.abspath(s))].append(os.path.abspath(s))
+    root = os.path.commonpath(list(by_folder)) if by_folder else ""
+    # A folder of one or two sources would compile them as units of their
+    # own, parsing the library's headers once per source: its sources join
+    # the folder above (deepest folders first, so a chain of small folders
+    # gathers where there are enough sources to share a unit).
+    for folder in sorted(by_folder, key=lambda f: -f.count(os.sep)):
+        files = by_folder.get(folder)
+        if files and len(files) < SMALL_FOLDER and folder != root:
+            del by_folder[folder]
+            by_folder[os.path.dirname(folder)].extend(files)
     alone = {}
     groups = {}
-    root = os.path.commonpath(list(by_folder)) if by_folder else ""
     for folder, files in sorted(by_folder.items()):
         files.sort()
         scanned = {f: scan(f) for f in files}
@@ -264,7 +274,8 @@ def groups_of(sources, chunk=CHUNK):
             else:
                 units.append([f])
         # The folder's path below the library's own names the group, so that
-        # two folders of one library never share a unit.
+        # two folders of one library never share a unit (small folders
+        # aside, which joined their parent above).
         label = re.sub(r"\W", "_", os.path.relpath(folder, root)) if folder != root else "root"
         k = 0
         for unit in units:

@@ -20,13 +20,6 @@
 namespace brivel::engine::cmd::objects {
 namespace {
 
-using Group = doc::InlineObject::Group;
-
-constexpr uint64_t ANCHOR_LEN = 3;
-constexpr float SIDE_LIMIT = 4000;
-constexpr float OFFSET_LIMIT = 4000;
-
-constexpr std::string_view NOT_LAID_OUT = "the object isn't laid out";
 constexpr std::string_view KEPT_MEMBERS =
     "this group holds members that can't be taken apart (a group inside it, or more than 1000 members)";
 
@@ -58,24 +51,6 @@ bool keeps_members_back(const Group& group, Use use) {
   return other && (shown || use == Use::Group);
 }
 
-// The found object's page box, turn and page.
-[[nodiscard]] CmdResult<layout::page::ObjectHit> placed(Session& session, const doc::Pos& pos) {
-  const auto laid = session.layout();
-  const layout::page::DocLayout* doc_layout = laid ? laid->doc_layout() : nullptr;
-  if (!doc_layout) return std::unexpected(CmdError::failed(std::string(NOT_LAID_OUT)));
-  auto hit = doc_layout->object(pos, session.caret_page);
-  if (!hit) return std::unexpected(CmdError::failed(std::string(NOT_LAID_OUT)));
-  return *hit;
-}
-
-bool movable_story(const doc::Document& document, const doc::Pos& pos) {
-  if (pos.path.size() > 3) return false;
-  if (pos.story.is_body()) return true;
-  auto it = document.parts.find(pos.story.id);
-  return it != document.parts.end() &&
-         (it->second.kind == doc::PartKind::Header || it->second.kind == doc::PartKind::Footer);
-}
-
 void set_size(doc::InlineObject& object, float w, float h) {
   std::visit(
       [&](auto& k) {
@@ -92,12 +67,6 @@ void set_size(doc::InlineObject& object, float w, float h) {
 float least_side(const doc::InlineObject& object) {
   const auto* shape = std::get_if<doc::InlineObject::Shape>(&object.value);
   return shape && shape->story ? MIN_BOX_SIDE : MIN_SIDE;
-}
-
-json::Value read_back(const Session& session, const doc::Pos& pos) {
-  const doc::Paragraph* para = session.doc.para(pos.story, pos.path);
-  auto hit = para ? para->object_at(pos.off) : std::nullopt;
-  return hit ? json::to_value(*hit->first) : json::Value();
 }
 
 void select_anchor(Session& session, const doc::Pos& pos) {
@@ -270,7 +239,7 @@ std::vector<ShownMember> shown_members(const doc::InlineObject& object, const ge
     if (!movable_story(session.doc, pos))
       return std::unexpected(CmdError::not_available(
           "only groups in the body text, headers and footers can be ungrouped in line with text"));
-    const layout::page::ObjectHit hit = TRY(placed(session, pos));
+    const layout::page::ObjectHit hit = TRY(placed(pages_of(session), pos, session.caret_page));
     const auto [w, h] = obj_size(first->second);
     pos = TRY(move_object(session, pos, hit.page, hit.rect.x, hit.rect.y, w, h));
   }

@@ -5,7 +5,20 @@
 #include "doc/props/color.h"
 #include "engine/command.h"
 
+#include <cstdint>
+#include <memory>
 #include <span>
+#include <string_view>
+#include <utility>
+
+namespace brivel::layout::page {
+class DocLayout;
+struct ObjectHit;
+}  // namespace brivel::layout::page
+
+namespace brivel::engine {
+class PageLayout;
+}  // namespace brivel::engine
 
 namespace brivel::engine::cmd::objects {
 
@@ -15,6 +28,39 @@ inline constexpr float FLOAT_DIST = 9;
 /// The least side of an object, and of a shape carrying text, points.
 inline constexpr float MIN_SIDE = 4;
 inline constexpr float MIN_BOX_SIDE = 18;
+
+using Shape = doc::InlineObject::Shape;
+using Group = doc::InlineObject::Group;
+
+/// The length of an object's anchor character in its paragraph's text.
+inline constexpr uint64_t ANCHOR_LEN = 3;
+/// The largest side an object is given, and the largest offset moves and
+/// steps store, points.
+inline constexpr float SIDE_LIMIT = 4000;
+inline constexpr float OFFSET_LIMIT = 4000;
+
+inline constexpr std::string_view NOT_LAID_OUT = "the object isn't laid out";
+
+/// The first selected object; "no picture or shape selected" when none is.
+[[nodiscard]] CmdResult<std::pair<doc::Pos, doc::InlineObject>> first_selected(const Session& session);
+
+/// The session's page layout, kept alive by the holder; `doc` is null
+/// without page layout.
+struct Pages {
+  std::shared_ptr<const PageLayout> holder;
+  const layout::page::DocLayout* doc = nullptr;
+};
+Pages pages_of(Session& session);
+
+/// Where the object at `pos` is laid out, the preferred page first.
+[[nodiscard]] CmdResult<layout::page::ObjectHit> placed(const Pages& pages, const doc::Pos& pos, size_t preferred);
+
+/// Whether an object at `pos` can be moved about its page: a body paragraph
+/// outside tables, or one in a header or footer.
+bool movable_story(const doc::Document& document, const doc::Pos& pos);
+
+/// The JSON form of the object at `pos`, null when there is none.
+json::Value read_back(const Session& session, const doc::Pos& pos);
 
 /// The placement of a picture, graphic, shape or group; nullptr for other
 /// kinds.

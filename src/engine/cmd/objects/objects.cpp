@@ -122,8 +122,6 @@ const std::array<CommandSpec, 39> SPECS = {{
      has_linked_text_box, shape_break_link, true},
 }};
 
-constexpr uint64_t ANCHOR_LEN = 3;
-
 const doc::Part* part_of(const doc::Document& document, doc::StoryRef story) {
   if (story.is_body()) return nullptr;
   auto it = document.parts.find(story.id);

@@ -13,12 +13,12 @@
 namespace brivel::engine::cmd::objects {
 namespace {
 
-constexpr float MIN_SIDE = 1;
+constexpr float LEAST_PICTURE_SIDE = 1;
 constexpr float MAX_SIDE = 4000;
 constexpr float MAX_CROP = 0.45F;
 
 // A side pulled into 1..4000; a side that is no number counts as the least.
-float side(float v) { return std::isnan(v) ? MIN_SIDE : std::clamp(v, MIN_SIDE, MAX_SIDE); }
+float side(float v) { return std::isnan(v) ? LEAST_PICTURE_SIDE : std::clamp(v, LEAST_PICTURE_SIDE, MAX_SIDE); }
 
 }  // namespace
 

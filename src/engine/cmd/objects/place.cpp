@@ -27,61 +27,15 @@
 namespace brivel::engine::cmd::objects {
 namespace {
 
-using Shape = doc::InlineObject::Shape;
-using Group = doc::InlineObject::Group;
-
-// Offsets stored by moves and steps stay within this many points.
-constexpr float OFFSET_LIMIT = 4000;
 // So much of a moved object stays on its page on every side.
 constexpr float KEEP_ON_PAGE = 12;
 // Page heights count at most this much when a corner is kept on the page.
 constexpr float PAGE_HEIGHT_LIMIT = 4000;
 // A paragraph beginning this little below a point still counts as above it.
 constexpr float ABOVE_SLACK = 0.5F;
-// The largest side an object is given, points.
-constexpr float SIDE_LIMIT = 4000;
-constexpr uint64_t ANCHOR_LEN = 3;
-
-constexpr std::string_view NOT_LAID_OUT = "the object isn't laid out";
 constexpr std::string_view NO_OBJECT = "no picture or shape selected";
 
 float clamp_offset(float v) { return std::clamp(v, -OFFSET_LIMIT, OFFSET_LIMIT); }
-
-[[nodiscard]] CmdResult<ObjRef> first_selected(const Session& session) {
-  auto first = selected(session);
-  if (!first) return std::unexpected(CmdError::not_available(std::string(NO_OBJECT)));
-  return std::move(*first);
-}
-
-// The layout's pages, kept alive by the holder; none without page layout.
-struct Pages {
-  std::shared_ptr<const PageLayout> holder;
-  const layout::page::DocLayout* doc = nullptr;
-};
-
-Pages pages_of(Session& session) {
-  Pages out;
-  out.holder = session.layout();
-  if (out.holder) out.doc = out.holder->doc_layout();
-  return out;
-}
-
-// Where the object at `pos` is laid out, the preferred page first.
-[[nodiscard]] CmdResult<layout::page::ObjectHit> placed(const Pages& pages, const doc::Pos& pos, size_t preferred) {
-  if (!pages.doc) return std::unexpected(CmdError::failed(std::string(NOT_LAID_OUT)));
-  auto hit = pages.doc->object(pos, preferred);
-  if (!hit) return std::unexpected(CmdError::failed(std::string(NOT_LAID_OUT)));
-  return *hit;
-}
-
-// A body paragraph outside tables, or one in a header or footer.
-bool movable_story(const doc::Document& document, const doc::Pos& pos) {
-  if (pos.path.size() > 3) return false;
-  if (pos.story.is_body()) return true;
-  auto it = document.parts.find(pos.story.id);
-  return it != document.parts.end() &&
-         (it->second.kind == doc::PartKind::Header || it->second.kind == doc::PartKind::Footer);
-}
 
 // Marks the document changed so that the next layout sees the edit.
 void touch(Session& session) {
@@ -103,13 +57,41 @@ bool follows_text(doc::Anchor v_rel) {
   }
 }
 
+}  // namespace
+
+CmdResult<ObjRef> first_selected(const Session& session) {
+  auto first = selected(session);
+  if (!first) return std::unexpected(CmdError::not_available(std::string(NO_OBJECT)));
+  return std::move(*first);
+}
+
+Pages pages_of(Session& session) {
+  Pages out;
+  out.holder = session.layout();
+  if (out.holder) out.doc = out.holder->doc_layout();
+  return out;
+}
+
+CmdResult<layout::page::ObjectHit> placed(const Pages& pages, const doc::Pos& pos, size_t preferred) {
+  if (!pages.doc) return std::unexpected(CmdError::failed(std::string(NOT_LAID_OUT)));
+  auto hit = pages.doc->object(pos, preferred);
+  if (!hit) return std::unexpected(CmdError::failed(std::string(NOT_LAID_OUT)));
+  return *hit;
+}
+
+bool movable_story(const doc::Document& document, const doc::Pos& pos) {
+  if (pos.path.size() > 3) return false;
+  if (pos.story.is_body()) return true;
+  auto it = document.parts.find(pos.story.id);
+  return it != document.parts.end() &&
+         (it->second.kind == doc::PartKind::Header || it->second.kind == doc::PartKind::Footer);
+}
+
 json::Value read_back(const Session& session, const doc::Pos& pos) {
   const doc::Paragraph* para = session.doc.para(pos.story, pos.path);
   auto hit = para ? para->object_at(pos.off) : std::nullopt;
   return hit ? json::to_value(*hit->first) : json::Value();
 }
-
-}  // namespace
 
 doc::Float* placement_of(doc::InlineObject& object) {
   return std::visit(

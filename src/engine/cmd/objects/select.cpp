@@ -19,7 +19,6 @@
 namespace brivel::engine::cmd::objects {
 namespace {
 
-constexpr uint64_t PICK_ANCHOR_LEN = 3;
 // Items of "objects" past this many are ignored.
 constexpr size_t MAX_ITEMS = 1000;
 
@@ -46,7 +45,7 @@ std::pair<std::string_view, std::string> kind_and_name(const doc::InlineObject& 
 
 void select_anchor(Session& session, const doc::Pos& pos) {
   doc::Pos focus = pos;
-  focus.off += PICK_ANCHOR_LEN;
+  focus.off += ANCHOR_LEN;
   session.sel = Selection{pos, focus};
 }
 

@@ -22,8 +22,6 @@ namespace {
 
 using Image = doc::InlineObject::Image;
 using GraphicObj = doc::InlineObject::Graphic;
-using Shape = doc::InlineObject::Shape;
-using Group = doc::InlineObject::Group;
 
 // Shapes that one Shape Effects command changes, at most.
 constexpr size_t MAX_EFFECT_SHAPES = 10000;
@@ -40,12 +38,6 @@ doc::Float* float_of(doc::InlineObject& object) {
           return nullptr;
       },
       object.value);
-}
-
-[[nodiscard]] CmdResult<std::pair<doc::Pos, doc::InlineObject>> first_selected(const Session& session) {
-  auto first = selected(session);
-  if (!first) return std::unexpected(CmdError::not_available("no picture or shape selected"));
-  return std::move(*first);
 }
 
 // A colour only from a string Rgb::parse accepts.

@@ -120,16 +120,9 @@ CmdResult<json::Value> text_direction(Session& session, const json::Value& param
     return spec->handler(session, json::Value::object({{"value", json::Value(table_name(chosen))}}));
   }
 
-  if (const auto box = objects::text_box_target(session)) {
-    const auto part = session.doc.parts.find(box->second);
-    if (part == session.doc.parts.end()) return std::unexpected(CmdError::failed("text box vanished"));
+  if (objects::text_box_target(session)) {
     // The box's own text settings; its size and outline stay with the shape.
-    part->second.body.vert = vert_of(chosen);
-    const json::Value body = json::to_value(part->second.body);
-    // A fresh stamp on the paragraph anchoring the box, so that layout
-    // sees the box change.
-    TRY(objects::edit_obj(session, box->first, [](doc::InlineObject&) {}));
-    return json::Value::object({{"body", body}, {"textBox", json::Value(uint64_t{box->second})}});
+    return objects::set_text_body(session, [chosen](doc::TextBody& body) { body.vert = vert_of(chosen); });
   }
 
   return with_sect(session, [chosen](doc::SectionProps& section) { section.text_direction = chosen; });

@@ -2,6 +2,7 @@
 // The table module's handlers and the caret helpers its files share.
 
 #include "doc/core/position.h"
+#include "doc/fwd.h"
 #include "engine/command.h"
 
 namespace brivel::engine::cmd::table {
@@ -15,7 +16,11 @@ struct Caret {
   uint32_t cell = 0;
 };
 [[nodiscard]] CmdResult<Caret> caret(const Session& session);
+/// The caret's table, to change.
+[[nodiscard]] CmdResult<doc::Table*> table_of(Session& session, const Caret& at);
 
+/// The longest width or height a table command sets, points (22 inches).
+inline constexpr float MAX_LENGTH = 1584;
 
 [[nodiscard]] CmdResult<json::Value> insert_row_above(Session& session, const json::Value& params);
 [[nodiscard]] CmdResult<json::Value> insert_row_below(Session& session, const json::Value& params);

@@ -21,7 +21,6 @@
 namespace brivel::engine::cmd::table {
 namespace {
 
-constexpr float MAX_LENGTH = 1584;
 constexpr float MIN_WIDTH = 6;
 // AutoFit to contents never leaves the columns less room than an inch.
 constexpr float MIN_AVAILABLE = 72;

@@ -24,14 +24,7 @@ namespace brivel::engine::cmd::table {
 namespace {
 
 constexpr float MIN_ROW_HEIGHT = 18;
-constexpr float MAX_LENGTH = 1584;
 constexpr size_t MAX_ALT_CHARS = 10000;
-
-[[nodiscard]] CmdResult<doc::Table*> table_of(Session& session, const Caret& at) {
-  auto t = session.doc.table_mut(at.story, at.table);
-  if (!t) return std::unexpected(CmdError::from(t.error()));
-  return *t;
-}
 
 // Changes the caret's table, stamps its paragraphs and answers with the
 // unmoved selection.

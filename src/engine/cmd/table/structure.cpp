@@ -17,12 +17,6 @@
 namespace brivel::engine::cmd::table {
 namespace {
 
-[[nodiscard]] CmdResult<doc::Table*> table_of(Session& session, const Caret& at) {
-  auto t = session.doc.table_mut(at.story, at.table);
-  if (!t) return std::unexpected(CmdError::from(t.error()));
-  return *t;
-}
-
 // The span of a cell for the grid arithmetic: 1 past the row's end.
 uint64_t span_at(const doc::Table& t, size_t row, size_t cell) {
   if (row >= t.rows.size() || cell >= t.rows[row].cells.size()) return 1;
@@ -77,6 +71,12 @@ std::set<uint32_t> selected_rows(const Session& session) {
 }
 
 }  // namespace
+
+CmdResult<doc::Table*> table_of(Session& session, const Caret& at) {
+  auto t = session.doc.table_mut(at.story, at.table);
+  if (!t) return std::unexpected(CmdError::from(t.error()));
+  return *t;
+}
 
 CmdResult<json::Value> insert_row_above(Session& session, const json::Value&) { return insert_row(session, false); }
 CmdResult<json::Value> insert_row_below(Session& session, const json::Value&) { return insert_row(session, true); }

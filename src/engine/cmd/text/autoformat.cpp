@@ -1,6 +1,7 @@
 // AutoFormat as you type: smart quotes, lists, dashes, and at Enter border
 // lines and tables.
 #include "engine/cmd/text/text.h"
+#include "engine/cmd/text/common.h"
 
 #include "doc/block/block.h"
 #include "doc/document/document.h"
@@ -27,10 +28,6 @@ constexpr std::string_view AUTOFORMAT = "AutoFormat";
 constexpr size_t MAX_TYPED_COLUMNS = 63;
 constexpr float MIN_TEXT_WIDTH = 36;
 constexpr float MIN_COLUMN_WIDTH = 6;
-
-CmdError doc_error(const doc::DocError& e) { return CmdError::from(e); }
-
-void restamp(doc::Paragraph& para) { para.rev = doc::para::next_rev(); }
 
 bool opens_quote(char32_t c) {
   return unicode::is_white_space(c) || c == '(' || c == '[' || c == '{' || c == '<' || c == 0x2014 || c == 0x2013;

@@ -1,5 +1,6 @@
 // Tab, Shift+Tab and the toggle between a character and its code.
 #include "engine/cmd/text/text.h"
+#include "engine/cmd/text/common.h"
 
 #include "doc/block/block.h"
 #include "doc/document/document.h"
@@ -23,7 +24,6 @@ using doc::Pos;
 constexpr uint8_t MAX_LEVEL = 8;
 constexpr size_t MAX_HEX_DIGITS = 6;
 
-CmdError doc_error(const doc::DocError& e) { return CmdError::from(e); }
 CmdError failed(std::string_view message) { return CmdError::failed(std::string(message)); }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -43,27 +43,6 @@ doc::Path cell_block(const doc::Path& table, size_t row, size_t cell) {
   out.push(static_cast<uint32_t>(cell));
   out.push(0);
   return out;
-}
-
-// The last paragraph of a cell in reading order, nested tables included:
-// walks that cell only, from its end.
-std::optional<doc::Path> last_para_in_blocks(const doc::BlockList& blocks, const doc::Path& prefix) {
-  for (size_t b = blocks.size(); b-- > 0;) {
-    doc::Path here = prefix;
-    here.push(static_cast<uint32_t>(b));
-    if (blocks[b]->is_para()) return here;
-    const doc::Table* inner = blocks[b]->table();
-    if (!inner) continue;
-    for (size_t r = inner->rows.size(); r-- > 0;) {
-      for (size_t c = inner->rows[r].cells.size(); c-- > 0;) {
-        doc::Path cell = here;
-        cell.push(static_cast<uint32_t>(r));
-        cell.push(static_cast<uint32_t>(c));
-        if (auto found = last_para_in_blocks(inner->rows[r].cells[c].blocks, cell)) return found;
-      }
-    }
-  }
-  return std::nullopt;
 }
 
 // Moves the list item at the caret by `delta` levels (0 to 8).

@@ -1,5 +1,6 @@
 // Typing, breaks and deletion.
 #include "engine/cmd/text/text.h"
+#include "engine/cmd/text/common.h"
 
 #include "doc/document/document.h"
 #include "engine/cmd/controls/controls.h"
@@ -18,10 +19,6 @@ namespace brivel::engine::cmd::text {
 namespace {
 
 using doc::Pos;
-
-CmdError doc_error(const doc::DocError& e) { return CmdError::from(e); }
-
-void restamp(doc::Paragraph& para) { para.rev = doc::para::next_rev(); }
 
 // Overtype: selects up to as many characters after the caret as the text
 // has, stopping at the paragraph's end and before an object anchor.
@@ -79,20 +76,6 @@ constexpr char ELLIPSIS[] = "\u2026";
 
 // The last paragraph in reading order inside the table at `path`: walks
 // that table only, from its end.
-std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::Path& path);
-
-std::optional<doc::Path> last_para_in_blocks(const doc::BlockList& blocks, const doc::Path& prefix) {
-  for (size_t b = blocks.size(); b-- > 0;) {
-    doc::Path here = prefix;
-    here.push(static_cast<uint32_t>(b));
-    if (blocks[b]->is_para()) return here;
-    if (const doc::Table* inner = blocks[b]->table()) {
-      if (auto found = last_para_in_table(*inner, here)) return found;
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::Path& path) {
   for (size_t r = table.rows.size(); r-- > 0;) {
     const doc::Row& row = table.rows[r];
@@ -246,6 +229,20 @@ const std::array<CommandSpec, 20> SPECS = {{
 }};
 
 }  // namespace
+
+void restamp(doc::Paragraph& para) { para.rev = doc::para::next_rev(); }
+
+std::optional<doc::Path> last_para_in_blocks(const doc::BlockList& blocks, const doc::Path& prefix) {
+  for (size_t b = blocks.size(); b-- > 0;) {
+    doc::Path here = prefix;
+    here.push(static_cast<uint32_t>(b));
+    if (blocks[b]->is_para()) return here;
+    if (const doc::Table* inner = blocks[b]->table()) {
+      if (auto found = last_para_in_table(*inner, here)) return found;
+    }
+  }
+  return std::nullopt;
+}
 
 std::span<const CommandSpec> specs() { return SPECS; }
 
