@@ -207,5 +207,21 @@ TEST(TextBoxLink, BreakingTheMiddleLeavesTheHeadLinked) {
   EXPECT_TRUE(t.s.doc.text_box_chains().empty());
 }
 
+// The chains the layout shows stop at 256 boxes; a link from the end of a
+// longer chain back to its head would close it into a circle.
+TEST(TextBoxLink, ALongerChainIsNeverClosedIntoACircle) {
+  Session s = real_session({"x"});
+  std::vector<uint32_t> boxes;
+  for (uint64_t k = 0; k < 300; ++k) boxes.push_back(add_box(s, 0, 3 * k));
+  for (size_t k = 0; k + 1 < boxes.size(); ++k) s.doc.parts.at(boxes[k]).body.next = boxes[k + 1];
+  pick(s, 0, 3 * 299);
+  EXPECT_EQ(outcome(s, "shape.link", R"({"target":{"block":0,"off":0}})"),
+            "a text box can't link to itself or to a box its text already runs through");
+  EXPECT_FALSE(art_test::part(s, boxes.back()).body.next);
+  // A box of the chain's far end is no better a target.
+  EXPECT_EQ(outcome(s, "shape.link", R"({"target":{"block":0,"off":870}})"),
+            "a text box can't link to itself or to a box its text already runs through");
+}
+
 }  // namespace
 }  // namespace brivel::engine

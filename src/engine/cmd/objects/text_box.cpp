@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace brivel::engine::cmd::objects {
 namespace {
@@ -81,6 +82,20 @@ std::optional<uint32_t> text_box_at(const doc::Document& document, const doc::Po
   return *shape->story;
 }
 
+// Whether following the boxes' links from `start` reaches `target`. The
+// chains the layout shows stop at their longest length; the links go on,
+// so a link that closes a longer chain into a circle shows only here.
+bool links_reach(const doc::Document& document, uint32_t start, uint32_t target) {
+  std::set<uint32_t> seen;
+  for (std::optional<uint32_t> at = start; at && seen.insert(*at).second;) {
+    if (*at == target) return true;
+    const auto it = document.parts.find(*at);
+    if (it == document.parts.end()) return false;
+    at = it->second.body.next;
+  }
+  return false;
+}
+
 }  // namespace
 
 CmdResult<json::Value> set_text_body(Session& session, const std::function<void(doc::TextBody&)>& edit) {
@@ -134,7 +149,8 @@ CmdResult<json::Value> shape_link(Session& session, const json::Value& params) {
   if (!part) return std::unexpected(CmdError::failed("text box vanished"));
   if (part->body.next) return std::unexpected(CmdError::failed("this text box is already linked: break the link first"));
   const auto own_chain = session.doc.text_box_chain(from);
-  if (*to == from || (own_chain && std::ranges::find(*own_chain, *to) != own_chain->end()))
+  if (*to == from || (own_chain && std::ranges::find(*own_chain, *to) != own_chain->end()) ||
+      links_reach(session.doc, *to, from))
     return std::unexpected(
         CmdError::failed("a text box can't link to itself or to a box its text already runs through"));
   for (const std::vector<uint32_t>& chain : session.doc.text_box_chains()) {
