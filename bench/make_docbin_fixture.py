@@ -44,7 +44,7 @@ def main():
         d.add_picture(io.BytesIO(png(160, 120, chapter)), width=Inches(2))
         for section in range(1, 4):
             d.add_heading(f"Section {chapter}.{section}", 2)
-            for _ in range(12):
+            for _ in range(36):
                 p = d.add_paragraph()
                 for k in range(rnd.randrange(4, 9)):
                     r = p.add_run(" ".join(rnd.choice(WORDS) for _ in range(rnd.randrange(3, 9))) + " ")

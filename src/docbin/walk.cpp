@@ -91,19 +91,28 @@ class FieldState {
 // The paragraph being built: text and runs, equal neighbours merged.
 class ParaBuild {
  public:
-  void push(char32_t c, doc::CharPropsRef props, bool same_as_last) {
-    const size_t before = m_text.size();
-    unicode::append_utf8(m_text, c);
-    const uint64_t len = m_text.size() - before;
-    if (!m_runs.empty() && (same_as_last || m_runs.back().props == props)) {
+  void push(char32_t c, const doc::CharPropsRef& props) {
+    const uint64_t len = append(c);
+    if (!m_runs.empty() && m_runs.back().props == props) {
       m_runs.back().len += len;
       return;
     }
-    m_runs.push_back(doc::Run{len, std::move(props)});
+    m_runs.push_back(doc::Run{len, props});
   }
+  /// Appends a character to the last run, whose properties it has.
+  void extend(char32_t c) { m_runs.back().len += append(c); }
   bool empty() const { return m_text.empty(); }
   bool has_runs() const { return !m_runs.empty(); }
-  const doc::CharPropsRef& last_props() const { return m_runs.back().props; }
+
+  uint64_t append(char32_t c) {
+    if (c < 0x80) {
+      m_text.push_back(static_cast<char>(c));
+      return 1;
+    }
+    const size_t before = m_text.size();
+    unicode::append_utf8(m_text, c);
+    return m_text.size() - before;
+  }
 
   // Paragraphs share their properties with the paragraph before when they
   // are equal, as most are: a long file then holds one copy, not one each.
@@ -199,7 +208,7 @@ class Walker {
     const auto grpprl = m_cx.chpx.chpx(m_cx.word, fc);
     const FormatKey key{grpprl.data(), grpprl.size(), m_cx.pieces.piece_of(h).value_or(SIZE_MAX)};
     if (m_build.has_runs() && key == m_last_key) {
-      m_build.push(c, m_build.last_props(), true);
+      m_build.extend(c);
       return;
     }
     m_last_key = key;
@@ -207,7 +216,7 @@ class Walker {
     apply_piece_prm(props, m_cx.pieces.piece_prm(h));
     // Runs with equal properties share one copy, across paragraphs too.
     if (!(*m_run_props == props)) m_run_props = doc::CharPropsRef(std::move(props));
-    m_build.push(c, m_run_props, false);
+    m_build.push(c, m_run_props);
   }
 
   void apply_piece_prm(doc::CharProps& props, const PiecePrm& prm) const {
