@@ -32,9 +32,21 @@ std::expected<Bins, DocbinError> Bins::parse(std::span<const uint8_t> table, uin
   return out;
 }
 
-std::span<const uint8_t> Bins::page(std::span<const uint8_t> word, uint32_t fc) const {
-  if (m_pages.empty() || fc < m_fcs.front() || fc >= m_fcs.back()) return {};
+std::span<const uint8_t> Bins::page(std::span<const uint8_t> word, uint32_t fc, uint64_t& from, uint64_t& to) const {
+  from = 0;
+  to = uint64_t{0xFFFFFFFF} + 1;
+  if (m_pages.empty()) return {};
+  if (fc < m_fcs.front()) {
+    to = m_fcs.front();
+    return {};
+  }
+  if (fc >= m_fcs.back()) {
+    from = m_fcs.back();
+    return {};
+  }
   const size_t bin = static_cast<size_t>(std::upper_bound(m_fcs.begin(), m_fcs.end(), fc) - m_fcs.begin()) - 1;
+  from = m_fcs[bin];
+  to = m_fcs[bin + 1];
   const uint32_t number = m_pages[bin];
   if (number > MAX_PAGE_NUMBER) return {};
   const uint64_t start = uint64_t{number} * FKP_SIZE;
@@ -42,29 +54,38 @@ std::span<const uint8_t> Bins::page(std::span<const uint8_t> word, uint32_t fc) 
   return word.subspan(start, FKP_SIZE);
 }
 
-std::span<const uint8_t> Bins::chpx(std::span<const uint8_t> word, uint32_t fc) const {
-  const auto page = this->page(word, fc);
-  if (page.empty()) return {};
+ChpxRun Bins::chpx_run(std::span<const uint8_t> word, uint32_t fc) const {
+  ChpxRun out;
+  const auto page = this->page(word, fc, out.from, out.to);
+  if (page.empty()) return out;
   const size_t crun = page[511];
-  if (crun == 0) return {};
+  if (crun == 0) return out;
   const size_t runs = std::min(crun, MAX_CHPX_RUNS);
+  // The run is the last whose start is at or below fc; the answer holds
+  // up to the lowest start above fc among the runs after it.
   size_t k = runs;
   while (k-- > 0) {
     if (4 * k > 511) continue;
-    if (u32_at(page, 4 * k) <= fc) break;
+    const uint32_t start = u32_at(page, 4 * k);
+    if (start <= fc) break;
+    out.to = std::min<uint64_t>(out.to, start);
   }
-  if (k == static_cast<size_t>(-1)) return {};
+  if (k == static_cast<size_t>(-1)) return out;
+  out.from = std::max<uint64_t>(out.from, u32_at(page, 4 * k));
   const size_t at = 4 * (runs + 1) + k;
-  if (at > 511) return {};
+  if (at > 511) return out;
   const size_t offset = 2 * size_t{page[at]};
-  if (offset == 0) return {};
+  if (offset == 0) return out;
   const size_t size = page[offset];
-  if (offset + size + 1 > FKP_SIZE) return {};
-  return page.subspan(offset + 1, size);
+  if (offset + size + 1 > FKP_SIZE) return out;
+  out.grpprl = page.subspan(offset + 1, size);
+  return out;
 }
 
 Papx Bins::papx(std::span<const uint8_t> word, uint32_t fc) const {
-  const auto page = this->page(word, fc);
+  uint64_t from = 0;
+  uint64_t to = 0;
+  const auto page = this->page(word, fc, from, to);
   if (page.empty()) return {};
   const size_t crun = page[511];
   const size_t runs = 4 * crun + 4 > 511 ? 0 : std::min(crun, (507 - 4 * crun) / 13);

@@ -27,6 +27,14 @@ struct Papx {
   std::span<const uint8_t> grpprl;
 };
 
+/// A character lookup with the file offsets it holds for: every offset in
+/// [from, to) gives the same modifiers.
+struct ChpxRun {
+  std::span<const uint8_t> grpprl;
+  uint64_t from = 0;
+  uint64_t to = 0;
+};
+
 class Bins {
  public:
   /// Reads the bin table at `fc`, `lcb` bytes long, of `table`. A table of
@@ -38,13 +46,17 @@ class Bins {
   const std::vector<uint32_t>& pages() const { return m_pages; }
 
   /// The character modifiers that apply at `fc` (empty when none does).
-  std::span<const uint8_t> chpx(std::span<const uint8_t> word, uint32_t fc) const;
+  std::span<const uint8_t> chpx(std::span<const uint8_t> word, uint32_t fc) const { return chpx_run(word, fc).grpprl; }
+  /// The same, with the range of offsets that give the same answer, so that
+  /// a walk through the text looks a page up once per run.
+  ChpxRun chpx_run(std::span<const uint8_t> word, uint32_t fc) const;
   /// The paragraph style and modifiers that apply at `fc` (0 and empty when none does).
   Papx papx(std::span<const uint8_t> word, uint32_t fc) const;
 
  private:
-  // The 512 bytes of the page covering `fc`, or nothing.
-  std::span<const uint8_t> page(std::span<const uint8_t> word, uint32_t fc) const;
+  // The 512 bytes of the page covering `fc`, or nothing; `from` and `to`
+  // receive the offsets its bin covers (or the gap around `fc`).
+  std::span<const uint8_t> page(std::span<const uint8_t> word, uint32_t fc, uint64_t& from, uint64_t& to) const;
 
   std::vector<uint32_t> m_fcs;
   std::vector<uint32_t> m_pages;

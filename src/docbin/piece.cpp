@@ -94,7 +94,7 @@ CharAt PieceTable::char_at(std::span<const uint8_t> word, uint32_t x) const {
   if (piece.compressed) {
     const uint64_t at = uint64_t{piece.file_offset / 2} + delta;
     if (at >= word.size()) return none;
-    return CharAt{true, from_cp1252(word[at]), 1, 0};
+    return CharAt{true, from_cp1252(word[at]), 1, 0, k - 1};
   }
   const uint64_t at = uint64_t{piece.file_offset} + 2 * delta;
   if (at + 2 > word.size()) return none;
@@ -102,18 +102,23 @@ CharAt PieceTable::char_at(std::span<const uint8_t> word, uint32_t x) const {
   if (unit >= 0xD800 && unit <= 0xDBFF && uint64_t{x} + 1 < m_cps[k] && at + 4 <= word.size()) {
     const char16_t low = static_cast<char16_t>(word[at + 2] | (word[at + 3] << 8));
     if (low >= 0xDC00 && low <= 0xDFFF)
-      return CharAt{true, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{low} - 0xDC00), 2, 0};
+      return CharAt{true, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{low} - 0xDC00), 2, 0, k - 1};
   }
-  if (unit >= 0xD800 && unit <= 0xDFFF) return CharAt{true, 0xFFFD, 1, 0};
-  return CharAt{true, unit, 1, 0};
+  if (unit >= 0xD800 && unit <= 0xDFFF) return CharAt{true, 0xFFFD, 1, 0, k - 1};
+  return CharAt{true, unit, 1, 0, k - 1};
 }
 
 std::optional<uint32_t> PieceTable::fc_of_cp(uint32_t x) const {
   const auto piece = piece_of(x);
   if (!piece) return std::nullopt;
-  const uint64_t delta = uint64_t{x} - m_cps[*piece];
+  return fc_in_piece(*piece, x);
+}
+
+std::optional<uint32_t> PieceTable::fc_in_piece(size_t piece, uint32_t x) const {
+  if (piece >= m_pieces.size() || x < m_cps[piece]) return std::nullopt;
+  const uint64_t delta = uint64_t{x} - m_cps[piece];
   if (delta >= 0x80000000u) return std::nullopt;
-  const Pcd& pcd = m_pieces[*piece];
+  const Pcd& pcd = m_pieces[piece];
   const uint64_t fc = uint64_t{pcd.file_offset} + 2 * delta;
   if (fc > 0xFFFFFFFFu) return std::nullopt;
   return static_cast<uint32_t>(pcd.compressed ? fc >> 1 : fc);

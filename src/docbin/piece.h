@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct CharAt {
   uint32_t covers = 1;
   /// When nothing was found: the next CP worth trying (NO_CP for none).
   uint32_t next = NO_CP;
+  /// When found: the index of its piece.
+  size_t piece = 0;
 };
 
 /// The Windows-1252 reading of a byte; the five bytes the code page leaves
@@ -78,6 +81,8 @@ class PieceTable {
   /// The file offset of CP `x`; nothing when it lies in no piece or the
   /// offset would not fit in 32 bits.
   std::optional<uint32_t> fc_of_cp(uint32_t x) const;
+  /// The same for a CP known to lie in piece `piece`.
+  std::optional<uint32_t> fc_in_piece(size_t piece, uint32_t x) const;
   /// The modifier of the piece holding CP `x`.
   PiecePrm piece_prm(uint32_t x) const;
   /// The index of the piece holding CP `x`, or nothing.

@@ -164,7 +164,7 @@ class Walker {
       switch (role_of(at.c, shown)) {
         case Role::Drop: break;
         case Role::Text:
-          if (m_fields.shows()) push_text(h, shown);
+          if (m_fields.shows()) push_text(h, at.piece, shown);
           break;
         case Role::ParagraphEnd:
         case Role::CellEnd: {
@@ -203,10 +203,12 @@ class Walker {
     return sum > NO_CP ? NO_CP : static_cast<uint32_t>(sum);
   }
 
-  void push_text(uint32_t h, char32_t c) {
-    const uint32_t fc = m_cx.pieces.fc_of_cp(h).value_or(0);
-    const auto grpprl = m_cx.chpx.chpx(m_cx.word, fc);
-    const FormatKey key{grpprl.data(), grpprl.size(), m_cx.pieces.piece_of(h).value_or(SIZE_MAX)};
+  void push_text(uint32_t h, size_t piece, char32_t c) {
+    const uint32_t fc = m_cx.pieces.fc_in_piece(piece, h).value_or(0);
+    // One page lookup per run of equal character formatting.
+    if (fc < m_chpx.from || fc >= m_chpx.to) m_chpx = m_cx.chpx.chpx_run(m_cx.word, fc);
+    const auto grpprl = m_chpx.grpprl;
+    const FormatKey key{grpprl.data(), grpprl.size(), piece};
     if (m_build.has_runs() && key == m_last_key) {
       m_build.extend(c);
       return;
@@ -269,6 +271,7 @@ class Walker {
   FieldState m_fields;
   FormatKey m_last_key;
   doc::CharPropsRef m_run_props;
+  ChpxRun m_chpx;
 };
 
 }  // namespace

@@ -214,6 +214,21 @@ TEST(DocbinBins, CharacterPageLookups) {
     const auto got = bins->chpx(word, c.fc);
     EXPECT_EQ(Bytes(got.begin(), got.end()), c.grpprl) << c.fc;
   }
+  // Every offset of a run's range gives the run's answer, also in a page
+  // whose run starts are out of order.
+  Bytes unsorted = chpx_page({200, 230, 210, 260}, {Bytes{0x35, 0x08, 0x01}, Bytes{0x36, 0x08, 0x01}, Bytes{}});
+  for (const Bytes* second : {&page_past, &unsorted}) {
+    std::copy(second->begin(), second->end(), word.begin() + 1024);
+    for (uint32_t fc = 90; fc < 420; ++fc) {
+      const ChpxRun run = bins->chpx_run(word, fc);
+      EXPECT_LE(run.from, fc);
+      EXPECT_GT(run.to, fc);
+      for (uint64_t other = run.from; other < run.to && other < 420; ++other) {
+        const auto got = bins->chpx(word, static_cast<uint32_t>(other));
+        ASSERT_EQ(Bytes(got.begin(), got.end()), Bytes(run.grpprl.begin(), run.grpprl.end())) << fc << " " << other;
+      }
+    }
+  }
   std::copy(crun_zero.begin(), crun_zero.end(), word.begin() + 1024);
   EXPECT_TRUE(bins->chpx(word, 205).empty());
   std::copy(crun_255.begin(), crun_255.end(), word.begin() + 1024);
