@@ -5,6 +5,7 @@
 // table stream.
 
 #include "docbin/error.h"
+#include "docbin/limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +21,6 @@ class CfbReader;
 }
 
 namespace brivel::docbin {
-
-/// The longest stream read (1 GiB); a longer one is refused.
-inline constexpr uint64_t MAX_STREAM_BYTES = 0x40000000;
-/// The most characters all stories together may claim.
-inline constexpr uint64_t MAX_CHARACTERS = 100'000'000;
 
 /// Indexes of the (offset, length) pairs the reader uses.
 enum FibPair : size_t {

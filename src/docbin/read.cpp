@@ -1,9 +1,11 @@
 #include "docbin/read.h"
 
+#include "docbin/fib.h"
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
 #include "docbin/piece.h"
 #include "docbin/stsh.h"
+#include "docbin/walk.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/style/style_sheet.h"

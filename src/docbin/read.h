@@ -15,8 +15,7 @@
 // the ReadReport so that the caller can say so.
 
 #include "docbin/error.h"
-#include "docbin/fib.h"
-#include "docbin/walk.h"
+#include "docbin/limits.h"
 
 #include <cstdint>
 #include <expected>

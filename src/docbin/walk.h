@@ -10,6 +10,7 @@
 // a file of marks cannot ask for more memory than a million paragraphs.
 
 #include "docbin/error.h"
+#include "docbin/limits.h"
 #include "doc/text/paragraph.h"
 
 #include <cstdint>
@@ -25,9 +26,6 @@ class Bins;
 namespace stsh {
 struct RawStyle;
 }
-
-/// The most paragraphs one file may make (the plain-text reader's line cap).
-inline constexpr uint64_t MAX_PARAGRAPHS = 1'000'000;
 
 /// What one walk reads from.
 struct WalkContext {

@@ -1,6 +1,7 @@
 // The character walk: characters into paragraphs and runs, formatting from
 // the pages and the piece's modifier, paragraph styles, list references,
 // field results, and a whole file through `read`.
+#include "docbin/fib.h"
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
 #include "docbin/piece.h"
