@@ -1,6 +1,7 @@
 // Opening a Word 97-2003 file: the compound file, its streams and the Fib,
 // each refusal with its message, and the caps on sizes.
 #include "docbin/read.h"
+#include "docbin/fib.h"
 
 #include "doc_builder.h"
 #include "doc/block/block.h"
@@ -95,6 +96,48 @@ TEST(DocbinRead, RefusesWithItsMessage) {
       EXPECT_EQ(got, c.message) << c.what;
     }
   }
+}
+
+TEST(DocbinFib, PairsCountsAndStoryBases) {
+  Bytes word = fib(0x5D);
+  set_pair(word, 33, 0x1234, 0x56);
+  put32(word, 76, 100);
+  put32(word, 80, 0xFFFFFFFF);  // negative: none
+  put32(word, 84, 20);
+  put32(word, 92, 3);
+  put32(word, 96, 4);
+  put32(word, 100, 5);
+  put32(word, 104, 6);
+  word[11] = 0x03;
+  const auto parsed = Fib::parse(word);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->entries.size(), 2u * 0x5D);
+  EXPECT_EQ(parsed->entries[66], 0x1234u);
+  EXPECT_EQ(parsed->entries[67], 0x56u);
+  EXPECT_EQ(parsed->fc(33), 0x1234u);
+  EXPECT_EQ(parsed->lcb(33), 0x56u);
+  EXPECT_TRUE(parsed->has(0x5C));
+  EXPECT_FALSE(parsed->has(0x5D));
+  EXPECT_EQ(parsed->lcb(0x5D), 0u);
+  EXPECT_TRUE(parsed->encrypted);
+  EXPECT_TRUE(parsed->which_table);
+  EXPECT_EQ(parsed->ccp_ftn, 0u);
+
+  const StoryBases bases = story_bases(*parsed);
+  EXPECT_EQ(bases.footnotes, 100u);
+  EXPECT_EQ(bases.headers, 100u);
+  EXPECT_EQ(bases.comments, 120u);
+  EXPECT_EQ(bases.endnotes, 123u);
+  EXPECT_EQ(bases.text_boxes, 127u);
+  EXPECT_EQ(bases.header_text_boxes, 132u);
+
+  // Each sum holds at the top of 32 bits instead of wrapping.
+  Fib large;
+  large.ccp_text = 0xFFFFFFF0;
+  large.ccp_ftn = 0x20;
+  large.ccp_hdd = 1;
+  EXPECT_EQ(story_bases(large).headers, 0xFFFFFFFFu);
+  EXPECT_EQ(story_bases(large).header_text_boxes, 0xFFFFFFFFu);
 }
 
 TEST(DocbinRead, TableStreamByFlagOrTheOtherName) {
