@@ -261,6 +261,9 @@ doc::StyleSheet stylesheet(std::span<const stsh::RawStyle> raw, std::span<const 
     if (r.name.empty()) continue;
     doc::Style style;
     style.id = style_id(r.name);
+    // A name of spaces only is no name: a style without an id could be
+    // neither referred to nor written.
+    if (style.id.empty()) continue;
     switch (r.kind) {
       case 2: style.kind = doc::StyleKind::Character; break;
       case 3: style.kind = doc::StyleKind::Table; break;

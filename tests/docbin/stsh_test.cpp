@@ -149,6 +149,7 @@ TEST(DocbinStyleSheet, ChainsNamesAndLevels) {
       /*7*/ {u"", 0, 0, {}, {}, true},
       /*8*/ {u"body text", 1, 0xFFF, {0x40, 0x26, 0x09}, {}},
       /*9*/ {u"Orphan", 1, 7, {}, {0x81, 0x08, 0x01}},
+      /*10*/ {u"  ", 1, 0xFFF, {}, {}},
   };
   const Bytes bytes = style_sheet(slots);
   const auto raw = *stsh::parse(bytes, 0, static_cast<uint32_t>(bytes.size()));
@@ -158,7 +159,7 @@ TEST(DocbinStyleSheet, ChainsNamesAndLevels) {
   EXPECT_EQ(sheet.default_chr.font, "Cambria");
   EXPECT_EQ(sheet.default_chr.size, 10.0f);
   EXPECT_TRUE(sheet.default_para_present);
-  ASSERT_EQ(sheet.styles.size(), 9u);  // the empty slot makes none
+  ASSERT_EQ(sheet.styles.size(), 9u);  // the empty slot and the blank name make none
 
   const doc::Style& heading = sheet.styles[1];
   EXPECT_EQ(heading.id, "Heading 3");
