@@ -207,9 +207,9 @@ inline Bytes compound(const Streams& s) {
 
 /// A whole document: `text` (8-bit, Windows-1252) at offset 0x400 of the
 /// WordDocument stream in one piece, with optional pages, styles and fonts.
-struct DocSpec {
-  DocSpec() = default;
-  explicit DocSpec(std::string t) : text(std::move(t)) {}
+struct DocPlan {
+  DocPlan() = default;
+  explicit DocPlan(std::string t) : text(std::move(t)) {}
   std::string text;
   bool unicode = false;
   std::u16string text16;
@@ -225,14 +225,14 @@ inline constexpr uint32_t TEXT_AT = 0x400;
 inline constexpr uint32_t CHPX_PAGE = 4;  // page numbers in the WordDocument stream
 inline constexpr uint32_t PAPX_PAGE = 5;
 
-inline Streams doc_streams(const DocSpec& spec) {
+inline Streams doc_streams(const DocPlan& plan) {
   Bytes word = fib();
-  const uint32_t count = static_cast<uint32_t>(spec.unicode ? spec.text16.size() : spec.text.size());
+  const uint32_t count = static_cast<uint32_t>(plan.unicode ? plan.text16.size() : plan.text.size());
   word.resize(std::max<size_t>(PAPX_PAGE * 512 + 512, TEXT_AT + 2 * size_t{count}), 0);
-  if (spec.unicode) {
-    for (size_t k = 0; k < spec.text16.size(); ++k) put16(word, TEXT_AT + 2 * k, spec.text16[k]);
+  if (plan.unicode) {
+    for (size_t k = 0; k < plan.text16.size(); ++k) put16(word, TEXT_AT + 2 * k, plan.text16[k]);
   } else {
-    for (size_t k = 0; k < spec.text.size(); ++k) word[TEXT_AT + k] = static_cast<uint8_t>(spec.text[k]);
+    for (size_t k = 0; k < plan.text.size(); ++k) word[TEXT_AT + k] = static_cast<uint8_t>(plan.text[k]);
   }
   put32(word, 76, count);
   Bytes table;
@@ -240,32 +240,32 @@ inline Streams doc_streams(const DocSpec& spec) {
     set_pair(word, pair, static_cast<uint32_t>(table.size()), static_cast<uint32_t>(bytes.size()));
     table.insert(table.end(), bytes.begin(), bytes.end());
   };
-  place(33, clx({{count, TEXT_AT, !spec.unicode, spec.prm}}, spec.prcs));
-  const uint32_t text_end = TEXT_AT + count * (spec.unicode ? 2 : 1);
-  if (spec.chpx) {
-    std::copy(spec.chpx->begin(), spec.chpx->end(), word.begin() + CHPX_PAGE * 512);
+  place(33, clx({{count, TEXT_AT, !plan.unicode, plan.prm}}, plan.prcs));
+  const uint32_t text_end = TEXT_AT + count * (plan.unicode ? 2 : 1);
+  if (plan.chpx) {
+    std::copy(plan.chpx->begin(), plan.chpx->end(), word.begin() + CHPX_PAGE * 512);
     Bytes bins;
     add32(bins, TEXT_AT);
     add32(bins, text_end);
     add32(bins, CHPX_PAGE);
     place(12, bins);
   }
-  if (spec.papx) {
-    std::copy(spec.papx->begin(), spec.papx->end(), word.begin() + PAPX_PAGE * 512);
+  if (plan.papx) {
+    std::copy(plan.papx->begin(), plan.papx->end(), word.begin() + PAPX_PAGE * 512);
     Bytes bins;
     add32(bins, TEXT_AT);
     add32(bins, text_end);
     add32(bins, PAPX_PAGE);
     place(13, bins);
   }
-  if (spec.styles) place(1, *spec.styles);
-  if (spec.font_table) place(15, *spec.font_table);
+  if (plan.styles) place(1, *plan.styles);
+  if (plan.font_table) place(15, *plan.font_table);
   Streams s;
   s.word = std::move(word);
   s.table0 = std::move(table);
   return s;
 }
 
-inline Bytes doc_file(const DocSpec& spec) { return compound(doc_streams(spec)); }
+inline Bytes doc_file(const DocPlan& plan) { return compound(doc_streams(plan)); }
 
 }  // namespace brivel::docbin::test

@@ -31,7 +31,7 @@ std::string body_text(const doc::Document& d) {
 
 // A WordDocument stream with only its Fib changed by `change`.
 Bytes with_fib(void (*change)(Bytes&)) {
-  Streams s = doc_streams(DocSpec{"ab\rc"});
+  Streams s = doc_streams(DocPlan{"ab\rc"});
   change(*s.word);
   return compound(s);
 }
@@ -44,10 +44,10 @@ TEST(DocbinRead, RefusesWithItsMessage) {
   };
   Streams no_word;
   no_word.table0 = Bytes(10, 0);
-  Streams encrypted_no_table = doc_streams(DocSpec{"ab"});
+  Streams encrypted_no_table = doc_streams(DocPlan{"ab"});
   (*encrypted_no_table.word)[11] |= 0x01;
   encrypted_no_table.table0.reset();
-  Streams thirty_pairs = doc_streams(DocSpec{"ab"});
+  Streams thirty_pairs = doc_streams(DocPlan{"ab"});
   thirty_pairs.word = fib(30, 0x0050);
   Streams short_stream;
   short_stream.word = Bytes(151, 0);
@@ -150,7 +150,7 @@ TEST(DocbinRead, TableStreamByFlagOrTheOtherName) {
   for (const Case& c : {Case{"flag clear, 0Table", false, true, false}, Case{"flag set, 1Table", true, false, true},
                         Case{"flag set, only 0Table", true, true, false},
                         Case{"flag clear, only 1Table", false, false, true}}) {
-    Streams s = doc_streams(DocSpec{"ab\rc"});
+    Streams s = doc_streams(DocPlan{"ab\rc"});
     if (c.which) (*s.word)[11] |= 0x02;
     Bytes table = *s.table0;
     s.table0.reset();
@@ -161,7 +161,7 @@ TEST(DocbinRead, TableStreamByFlagOrTheOtherName) {
     EXPECT_EQ(body_text(*read), "ab|c|") << c.what;
   }
   // The flag picks between two present streams.
-  Streams s = doc_streams(DocSpec{"ab\rc"});
+  Streams s = doc_streams(DocPlan{"ab\rc"});
   (*s.word)[11] |= 0x02;
   s.table1 = s.table0;
   s.table0 = Bytes{1, 2, 3};
@@ -169,7 +169,7 @@ TEST(DocbinRead, TableStreamByFlagOrTheOtherName) {
 }
 
 TEST(DocbinRead, NoTableStreamIsEmptyAndTheClxIsOutsideIt) {
-  Streams s = doc_streams(DocSpec{"ab"});
+  Streams s = doc_streams(DocPlan{"ab"});
   const uint32_t lcb = static_cast<uint32_t>(s.table0->size());
   s.table0.reset();
   EXPECT_EQ(failure(compound(s)), "malformed document: Clx at 0+" + std::to_string(lcb) + " is outside the Table stream");
@@ -178,17 +178,17 @@ TEST(DocbinRead, NoTableStreamIsEmptyAndTheClxIsOutsideIt) {
 TEST(DocbinRead, StreamsAreCappedOneByteOverTheLimit) {
   // The cap is lowered here; the reader's own is 0x40000000 bytes, read
   // through a limit of one byte more in the same way.
-  Streams s = doc_streams(DocSpec{"ab"});
+  Streams s = doc_streams(DocPlan{"ab"});
   const size_t size = s.word->size();
   EXPECT_EQ(failure(compound(s), ReadLimits{size - 1, MAX_PARAGRAPHS}),
             "limit exceeded: WordDocument stream is " + std::to_string(size) + " bytes");
   EXPECT_EQ(failure(compound(s), ReadLimits{size, MAX_PARAGRAPHS}), "(read)");
 
-  Streams t = doc_streams(DocSpec{"ab"});
+  Streams t = doc_streams(DocPlan{"ab"});
   t.table0->resize(size + 1, 0);
   EXPECT_EQ(failure(compound(t), ReadLimits{size, MAX_PARAGRAPHS}),
             "limit exceeded: Table stream is " + std::to_string(size + 1) + " bytes");
-  Streams d = doc_streams(DocSpec{"ab"});
+  Streams d = doc_streams(DocPlan{"ab"});
   d.data = Bytes(size + 1, 0);
   EXPECT_EQ(failure(compound(d), ReadLimits{size, MAX_PARAGRAPHS}),
             "limit exceeded: Data stream is " + std::to_string(size + 1) + " bytes");
@@ -198,8 +198,8 @@ TEST(DocbinRead, StreamsAreCappedOneByteOverTheLimit) {
 TEST(DocbinRead, FatLoopIsRefusedByTheCompoundFileReader) {
   // A WordDocument stream of regular sectors whose second sector links back
   // to its first.
-  DocSpec spec{std::string(6000, 'x')};
-  Bytes file = doc_file(spec);
+  DocPlan plan{std::string(6000, 'x')};
+  Bytes file = doc_file(plan);
   auto cfb = docx::cfb::CfbReader::open(file);
   ASSERT_TRUE(cfb);
   const auto index = cfb->find("/WordDocument");
@@ -212,17 +212,17 @@ TEST(DocbinRead, FatLoopIsRefusedByTheCompoundFileReader) {
 
 TEST(DocbinRead, ParagraphBudgetStopsBeforeTheParagraphPastIt) {
   // 1,000,001 paragraph marks ask for one paragraph more than a file may make.
-  DocSpec spec{std::string(1'000'001, '\r')};
+  DocPlan plan{std::string(1'000'001, '\r')};
   ReadReport report;
-  auto read = read_with(doc_file(spec), ReadLimits{}, &report);
+  auto read = read_with(doc_file(plan), ReadLimits{}, &report);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().to_string(), "limit exceeded: more than 1000000 paragraphs");
   EXPECT_EQ(report.paragraphs_made, 1'000'000u);
 
   // At the budget itself, and with a lowered one.
-  DocSpec exact{std::string(1'000'000, '\r')};
+  DocPlan exact{std::string(1'000'000, '\r')};
   EXPECT_TRUE(read_with(doc_file(exact), ReadLimits{}, nullptr));
-  DocSpec small{"a\rb\rc\rd"};
+  DocPlan small{"a\rb\rc\rd"};
   ReadReport few;
   EXPECT_EQ(read_with(doc_file(small), ReadLimits{MAX_STREAM_BYTES, 3}, &few).error().to_string(),
             "limit exceeded: more than 3 paragraphs");
@@ -230,7 +230,7 @@ TEST(DocbinRead, ParagraphBudgetStopsBeforeTheParagraphPastIt) {
 }
 
 TEST(DocbinRead, EmptyMainTextGivesOneEmptyParagraph) {
-  auto read = docbin::read(doc_file(DocSpec{""}));
+  auto read = docbin::read(doc_file(DocPlan{""}));
   ASSERT_TRUE(read);
   EXPECT_EQ(body_text(*read), "|");
 }
@@ -249,9 +249,9 @@ TEST(DocbinRead, ReportSaysWhatWasPassedOver) {
   EXPECT_TRUE(ReadReport{}.lines().empty());
 
   // Picture, drawing and field characters of the text are counted.
-  DocSpec spec{std::string("a\x01") + "\x08\x13 PAGE \x14" + "1\x15\r"};
+  DocPlan plan{std::string("a\x01") + "\x08\x13 PAGE \x14" + "1\x15\r"};
   ReadReport counted;
-  auto read = read_with(doc_file(spec), ReadLimits{}, &counted);
+  auto read = read_with(doc_file(plan), ReadLimits{}, &counted);
   ASSERT_TRUE(read);
   EXPECT_EQ(counted.pictures_and_drawings, 2u);
   EXPECT_EQ(counted.fields, 1u);

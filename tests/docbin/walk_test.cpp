@@ -30,8 +30,8 @@ struct Walked {
   WalkTally tally;
 };
 
-Walked walk_of(const DocSpec& spec, uint32_t first = 0, uint32_t end = NO_CP) {
-  const Streams s = doc_streams(spec);
+Walked walk_of(const DocPlan& plan, uint32_t first = 0, uint32_t end = NO_CP) {
+  const Streams s = doc_streams(plan);
   const Bytes& word = *s.word;
   const Bytes& table = *s.table0;
   auto fib = *Fib::parse(word);
@@ -72,40 +72,40 @@ TEST(DocbinWalk, CharactersIntoParagraphs) {
       {"field without a separator", "a\x13 TOC \x15" "b", {"ab"}},
       {"empty lines", "\r\r", {"", ""}},
   };
-  for (const Case& c : cases) EXPECT_EQ(texts(walk_of(DocSpec{c.text})), c.paragraphs) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(texts(walk_of(DocPlan{c.text})), c.paragraphs) << c.what;
 
-  const Walked two = walk_of(DocSpec{"ab\rc"});
+  const Walked two = walk_of(DocPlan{"ab\rc"});
   ASSERT_EQ(two.paragraphs.size(), 2u);
   EXPECT_EQ(two.paragraphs[0].end_cp, 3u);
   EXPECT_EQ(two.paragraphs[1].end_cp, 4u);
   EXPECT_TRUE(two.paragraphs[1].paragraph.props->is_empty());
   EXPECT_TRUE(two.paragraphs[1].paragraph.mark->is_empty());
 
-  const Walked cell = walk_of(DocSpec{"a\x07" "b\r"});
+  const Walked cell = walk_of(DocPlan{"a\x07" "b\r"});
   ASSERT_EQ(cell.paragraphs.size(), 2u);
   EXPECT_TRUE(cell.paragraphs[0].cell_mark);
   EXPECT_FALSE(cell.paragraphs[1].cell_mark);
   EXPECT_EQ(cell.tally.cell_marks, 1u);
 
   // Ranges: part of the text, and a start at the last CP.
-  EXPECT_EQ(texts(walk_of(DocSpec{"ab\rcd\re"}, 3, 6)), (std::vector<std::string>{"cd"}));
-  EXPECT_TRUE(walk_of(DocSpec{"ab\rc"}, 4).paragraphs.empty());
-  EXPECT_TRUE(walk_of(DocSpec{"ab\rc"}, 2, 2).paragraphs.empty());
+  EXPECT_EQ(texts(walk_of(DocPlan{"ab\rcd\re"}, 3, 6)), (std::vector<std::string>{"cd"}));
+  EXPECT_TRUE(walk_of(DocPlan{"ab\rc"}, 4).paragraphs.empty());
+  EXPECT_TRUE(walk_of(DocPlan{"ab\rc"}, 2, 2).paragraphs.empty());
 }
 
 TEST(DocbinWalk, UnicodePieces) {
-  DocSpec spec;
-  spec.unicode = true;
-  spec.text16 = u"Ελληνικά 日本 \xD83D\xDE00\r\xDC00z";
-  EXPECT_EQ(texts(walk_of(spec)), (std::vector<std::string>{"Ελληνικά 日本 😀", "\xEF\xBF\xBDz"}));
+  DocPlan plan;
+  plan.unicode = true;
+  plan.text16 = u"Ελληνικά 日本 \xD83D\xDE00\r\xDC00z";
+  EXPECT_EQ(texts(walk_of(plan)), (std::vector<std::string>{"Ελληνικά 日本 😀", "\xEF\xBF\xBDz"}));
 }
 
 TEST(DocbinWalk, RunsFromPagesAndPieceModifiers) {
   // "aaBBcc\r": CHPX runs by file offset: plain, bold, plain.
-  DocSpec spec{"aabbcc\r"};
-  spec.chpx = chpx_page({TEXT_AT, TEXT_AT + 2, TEXT_AT + 4, TEXT_AT + 7},
+  DocPlan plan{"aabbcc\r"};
+  plan.chpx = chpx_page({TEXT_AT, TEXT_AT + 2, TEXT_AT + 4, TEXT_AT + 7},
                         {Bytes{}, Bytes{0x35, 0x08, 0x01, 0x43, 0x4A, 28, 0}, Bytes{0x36, 0x08, 0x00}});
-  const Walked w = walk_of(spec);
+  const Walked w = walk_of(plan);
   ASSERT_EQ(w.paragraphs.size(), 1u);
   const doc::Paragraph& p = w.paragraphs[0].paragraph;
   ASSERT_EQ(p.runs.size(), 3u);
@@ -118,12 +118,12 @@ TEST(DocbinWalk, RunsFromPagesAndPieceModifiers) {
   EXPECT_EQ(p.mark->italic, false);
 
   // Equal neighbours merge even from different CHPX entries.
-  DocSpec merged{"abcd\r"};
+  DocPlan merged{"abcd\r"};
   merged.chpx = chpx_page({TEXT_AT, TEXT_AT + 2, TEXT_AT + 5}, {Bytes{0x35, 0x08, 0x01}, Bytes{0x35, 0x08, 0x01}});
   EXPECT_EQ(walk_of(merged).paragraphs[0].paragraph.runs.size(), 1u);
 
   // A short piece modifier (bold) applies to the text but not to the mark.
-  DocSpec prm{"ab\r"};
+  DocPlan prm{"ab\r"};
   prm.prm = static_cast<uint16_t>((1 << 8) | (85 << 1));
   const Walked bold = walk_of(prm);
   EXPECT_EQ(bold.paragraphs[0].paragraph.runs[0].props->bold, true);
@@ -132,7 +132,7 @@ TEST(DocbinWalk, RunsFromPagesAndPieceModifiers) {
   prm.prm = static_cast<uint16_t>((1 << 8) | (84 << 1));
   EXPECT_TRUE(walk_of(prm).paragraphs[0].paragraph.runs[0].props->is_empty());
   // A listed modifier: its character modifiers apply, others are skipped.
-  DocSpec listed{"ab\r"};
+  DocPlan listed{"ab\r"};
   listed.prcs = {Bytes{0x03, 0x24, 0x01, 0x36, 0x08, 0x01}};
   listed.prm = 1;
   const auto& props = *walk_of(listed).paragraphs[0].paragraph.runs[0].props;
@@ -141,14 +141,14 @@ TEST(DocbinWalk, RunsFromPagesAndPieceModifiers) {
 }
 
 TEST(DocbinWalk, ParagraphStylesListsAndModifiers) {
-  DocSpec spec{"one\rtwo\rthree\rfour\r"};
-  spec.styles = style_sheet({{u"Normal"}, {u"heading 2", 1, 0, {}, {}}});
-  spec.papx = papx_page({TEXT_AT, TEXT_AT + 4, TEXT_AT + 8, TEXT_AT + 14, TEXT_AT + 19},
+  DocPlan plan{"one\rtwo\rthree\rfour\r"};
+  plan.styles = style_sheet({{u"Normal"}, {u"heading 2", 1, 0, {}, {}}});
+  plan.papx = papx_page({TEXT_AT, TEXT_AT + 4, TEXT_AT + 8, TEXT_AT + 14, TEXT_AT + 19},
                         {PapxRun{1, Bytes{0x61, 0x24, 0x01}},
                          PapxRun{0, Bytes{0x0B, 0x46, 0xFD, 0xFF, 0x0A, 0x26, 12}},
                          PapxRun{0, Bytes{0x0B, 0x46, 0xFF, 0x07}},
                          PapxRun{9, Bytes{0x0A, 0x26, 2, 0x0B, 0x46, 0x02, 0x00, 0x40, 0x26, 0x09}}});
-  const Walked w = walk_of(spec);
+  const Walked w = walk_of(plan);
   ASSERT_EQ(w.paragraphs.size(), 4u);
   const doc::ParaProps& first = *w.paragraphs[0].paragraph.props;
   EXPECT_EQ(first.style, "Heading 2");
@@ -165,13 +165,13 @@ TEST(DocbinWalk, ParagraphStylesListsAndModifiers) {
 }
 
 TEST(DocbinWalk, WholeFileWithStylesAndFonts) {
-  DocSpec spec{"Title text\rbody\r"};
-  spec.font_table = fonts({u"Times New Roman", u"Arial"});
-  spec.styles = style_sheet({{u"Normal", 1, 0xFFF, {}, {0x4F, 0x4A, 1, 0}}, {u"heading 1", 1, 0, {}, {0x35, 0x08, 0x01}}});
-  spec.papx = papx_page({TEXT_AT, TEXT_AT + 11, TEXT_AT + 16}, {PapxRun{1, {}}, PapxRun{0, Bytes{0x40, 0x26, 0x09}}});
-  spec.chpx = chpx_page({TEXT_AT, TEXT_AT + 16}, {Bytes{0x4F, 0x4A, 0x00, 0x00}});
+  DocPlan plan{"Title text\rbody\r"};
+  plan.font_table = fonts({u"Times New Roman", u"Arial"});
+  plan.styles = style_sheet({{u"Normal", 1, 0xFFF, {}, {0x4F, 0x4A, 1, 0}}, {u"heading 1", 1, 0, {}, {0x35, 0x08, 0x01}}});
+  plan.papx = papx_page({TEXT_AT, TEXT_AT + 11, TEXT_AT + 16}, {PapxRun{1, {}}, PapxRun{0, Bytes{0x40, 0x26, 0x09}}});
+  plan.chpx = chpx_page({TEXT_AT, TEXT_AT + 16}, {Bytes{0x4F, 0x4A, 0x00, 0x00}});
   ReadReport report;
-  auto read = read_with(doc_file(spec), ReadLimits{}, &report);
+  auto read = read_with(doc_file(plan), ReadLimits{}, &report);
   ASSERT_TRUE(read) << read.error().to_string();
   const doc::Document& d = *read;
   ASSERT_EQ(d.body.size(), 2u);

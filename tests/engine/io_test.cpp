@@ -116,18 +116,18 @@ TEST(OpenBytes, WordBinaryFilesByExtensionAndContent) {
   // A binary Word file opens under its extensions and without one, with what
   // its reader passed over as warnings; its refusals are named as the file is.
   using namespace brivel::docbin::test;
-  const Bytes file = doc_file(DocSpec{std::string("a\x01") + "b\r"});
+  const Bytes file = doc_file(DocPlan{std::string("a\x01") + "b\r"});
   for (const std::string name : {"old.doc", "old.DOT", "old"}) {
     const auto opened = io::open_bytes_with(name, file, std::nullopt);
     ASSERT_TRUE(opened) << name << ": " << opened.error();
     EXPECT_EQ(opened->warnings, std::vector<std::string>{name + ": 1 picture or drawing not read"}) << name;
     EXPECT_EQ(std::get<brivel::doc::Paragraph>(opened->doc.body[0]->value).text, "ab");
   }
-  Streams word95 = doc_streams(DocSpec{"ab"});
+  Streams word95 = doc_streams(DocPlan{"ab"});
   put16(*word95.word, 0, 0xA5DC);
   EXPECT_EQ(io::open_bytes("old.doc", compound(word95)).error(),
             "old.doc: not a Word 97-2003 document: Word 6.0/95 format, only Word 97-2003 is supported");
-  Streams encrypted = doc_streams(DocSpec{"ab"});
+  Streams encrypted = doc_streams(DocPlan{"ab"});
   (*encrypted.word)[11] |= 0x01;
   EXPECT_EQ(io::open_bytes("old", compound(encrypted)).error(),
             "old: encrypted or password-protected .doc files are not supported");
