@@ -5,6 +5,8 @@
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
 #include "docx/package/package.h"
+#include "docbin/doc_builder.h"
+#include "doc/block/block.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -67,7 +69,7 @@ TEST(OpenBytes, ByExtensionAndByContent) {
       {"x", "{\\rtf1 hello}", "x: opening RTF documents isn't supported yet"},
       {"x.odt", zip_junk, "x.odt: opening OpenDocument text files isn't supported yet"},
       {"x.md", "# title", "x.md: opening Markdown files isn't supported yet"},
-      {"x.doc", BINARY, "x.doc: opening Word 97-2003 documents isn't supported yet"},
+      {"x.doc", BINARY, "x.doc: not a Word document (compound file): "},
       {"x.txt", BINARY, ""},
       {"x.json", "{", "x.json: "},
   };
@@ -105,8 +107,30 @@ TEST(OpenBytes, WordPackagesByExtensionAndContent) {
   const auto bare = io::open_bytes_with("report.docx", bytes(compound), "secret");
   ASSERT_FALSE(bare);
   EXPECT_TRUE(bare.error().starts_with("not a valid zip package: ")) << bare.error();
-  EXPECT_EQ(io::open_bytes_with("report.zip", bytes(compound), "secret").error(),
-            "report.zip: not a document Brivel can open (reading Word 97-2003 documents isn't supported yet)");
+  const auto zip_named = io::open_bytes_with("report.zip", bytes(compound), "secret");
+  ASSERT_FALSE(zip_named);
+  EXPECT_TRUE(zip_named.error().starts_with("report.zip: not a Word document (compound file): ")) << zip_named.error();
+}
+
+TEST(OpenBytes, WordBinaryFilesByExtensionAndContent) {
+  // A binary Word file opens under its extensions and without one, with what
+  // its reader passed over as warnings; its refusals are named as the file is.
+  using namespace brivel::docbin::test;
+  const Bytes file = doc_file(DocPlan{std::string("a\x01") + "b\r"});
+  for (const std::string name : {"old.doc", "old.DOT", "old"}) {
+    const auto opened = io::open_bytes_with(name, file, std::nullopt);
+    ASSERT_TRUE(opened) << name << ": " << opened.error();
+    EXPECT_EQ(opened->warnings, std::vector<std::string>{name + ": 1 picture or drawing not read"}) << name;
+    EXPECT_EQ(std::get<brivel::doc::Paragraph>(opened->doc.body[0]->value).text, "ab");
+  }
+  Streams word95 = doc_streams(DocPlan{"ab"});
+  put16(*word95.word, 0, 0xA5DC);
+  EXPECT_EQ(io::open_bytes("old.doc", compound(word95)).error(),
+            "old.doc: not a Word 97-2003 document: Word 6.0/95 format, only Word 97-2003 is supported");
+  Streams encrypted = doc_streams(DocPlan{"ab"});
+  (*encrypted.word)[11] |= 0x01;
+  EXPECT_EQ(io::open_bytes("old", compound(encrypted)).error(),
+            "old: encrypted or password-protected .doc files are not supported");
 }
 
 TEST(OpenBytes, WhatTheWordReaderPassesOverBecomesWarnings) {

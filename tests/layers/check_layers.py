@@ -69,7 +69,8 @@ COMPONENT_USES["apps"] = _ENGINE_BELOW | {"engine", "mcp", "control_key", "zoter
 # although the component as a whole is out of their reach.
 PARTIAL_USES = {
     "formats": ("docx/xml/", "docx/zip/"),
-    "docbin": ("docx/xml/", "docx/zip/"),
+    # The binary Word reader opens its files through the compound-file reader.
+    "docbin": ("docx/xml/", "docx/zip/", "docx/cfb/"),
 }
 
 # The model's ladder, from the floor up. Headers directly in src/doc (fwd.h)

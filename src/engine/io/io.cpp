@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/signatures.h"
+#include "docbin/read.h"
 #include "docx/crypt/decrypt.h"
 #include "docx/crypt/encrypt.h"
 #include "docx/docx.h"
@@ -112,6 +113,16 @@ std::string bare_message(std::string_view, const std::string& error) { return er
   Opened opened = finish(std::move(*read), false);
   opened.warnings = passed_over(name, report);
   add_embedded_fonts(name, opened.doc, opened.warnings);
+  return opened;
+}
+
+// A Word 97-2003 file, with what the reader passed over or read in part.
+[[nodiscard]] std::expected<Opened, std::string> read_doc(std::string_view name, std::span<const uint8_t> bytes) {
+  docbin::ReadReport report;
+  auto read = docbin::read(bytes, &report);
+  if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error().to_string()));
+  Opened opened = finish(std::move(*read), false);
+  for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
   return opened;
 }
 
@@ -291,6 +302,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   // that what the reader passes over reaches the warnings.
   if (docx::Flavor::from_ext(ext)) return read_word(name, bytes, std::nullopt, false, bare_message);
   if (ext == "xml") return read_word_xml(name, bytes);
+  if (ext == "doc" || ext == "dot") return read_doc(name, bytes);
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "json") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -316,9 +328,7 @@ std::expected<Opened, std::string> open_by_content(std::string_view name, std::s
                                                    std::optional<std::string_view> password) {
   if (signatures::is_compound_file(bytes)) {
     if (is_encrypted(bytes)) return read_word_with_password(name, bytes, password);
-    // FIXME: the binary Word reader, once built.
-    return std::unexpected(fmt::format("{}: not a document Brivel can open ({})", name,
-                                       "reading Word 97-2003 documents isn't supported yet"));
+    return read_doc(name, bytes);
   }
   if (signatures::is_zip_package(bytes)) {
     return read_word(name, bytes, std::nullopt, false, content_message);

@@ -4,6 +4,7 @@
 #include "engine/io/page_png.h"
 
 #include "doc/document/document.h"
+#include "docbin/read.h"
 #include "docx/docx.h"
 #include "docx/flat/flat.h"
 #include "formats/txt.h"
@@ -19,6 +20,12 @@ namespace {
 
 [[nodiscard]] std::expected<doc::Document, std::string> read_word(std::span<const uint8_t> bytes) {
   auto read = docx::read_with_password(bytes, std::nullopt);
+  if (!read) return std::unexpected(read.error().to_string());
+  return std::move(*read);
+}
+
+[[nodiscard]] std::expected<doc::Document, std::string> read_doc(std::span<const uint8_t> bytes) {
+  auto read = docbin::read(bytes);
   if (!read) return std::unexpected(read.error().to_string());
   return std::move(*read);
 }
@@ -80,7 +87,7 @@ constexpr std::array<std::string_view, 1> PDF_EXTS = {"pdf"};
 // Word reader, the Word package writer, Markdown, HTML (read_html with the picture loader),
 // LaTeX, RTF and ODT.
 const std::array<Format, 11> FORMATS = {{
-    {DOC_EXTS, "Word 97-2003 documents"},
+    {DOC_EXTS, "Word 97-2003 documents", read_doc},
     {XML_EXTS, "Word XML documents", read_word_xml, write_word_xml},
     {WORD_EXTS, "Word documents", read_word},
     {MARKDOWN_EXTS, "Markdown files"},

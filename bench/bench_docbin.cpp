@@ -1,0 +1,83 @@
+// Reading Word 97-2003 files: LibreOffice's DOC of a 480-page report (made
+// by make_docbin_fixture.py; the path in BRIVEL_BENCH_DOC, by default
+// /tmp/brivel-bench-480.doc; skipped when it is missing), and built files
+// of plain paragraphs at two sizes, so that growth shows.
+#include "docbin/read.h"
+#include "doc/document/document.h"
+#include "docx/cfb/cfb_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put32(Bytes& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// A file of `chars` 8-bit characters in one piece, a paragraph every 80.
+Bytes built_doc(size_t chars) {
+  constexpr size_t TEXT_AT = 0x800;
+  Bytes word(TEXT_AT + chars, 0);
+  word[0] = 0xEC;
+  word[1] = 0xA5;
+  word[2] = 0xC1;
+  word[32] = 14;
+  word[62] = 22;
+  word[152] = 0x5D;
+  put32(word, 76, static_cast<uint32_t>(chars));
+  uint32_t seed = 7;
+  for (size_t k = 0; k < chars; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    word[TEXT_AT + k] = k % 80 == 79 ? '\r' : (seed >> 16) % 7 == 0 ? ' ' : static_cast<uint8_t>('a' + (seed >> 16) % 26);
+  }
+  Bytes table{2, 16, 0, 0, 0};
+  table.resize(table.size() + 16, 0);
+  put32(table, 9, static_cast<uint32_t>(chars));
+  put32(table, 15, static_cast<uint32_t>(TEXT_AT * 2) | 0x40000000u);
+  put32(word, 154 + 8 * 33, 0);
+  put32(word, 158 + 8 * 33, static_cast<uint32_t>(table.size()));
+  brivel::docx::cfb::CfbWriter writer;
+  (void)writer.create_stream("/WordDocument", word);
+  (void)writer.create_stream("/0Table", table);
+  return *writer.finish();
+}
+
+void read_bytes(benchmark::State& state, const Bytes& file) {
+  for (auto _ : state) {
+    auto document = brivel::docbin::read(file);
+    if (!document) {
+      state.SkipWithError(document.error().to_string().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(document->body.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+void BM_ReadDoc(benchmark::State& state) {
+  const char* env = std::getenv("BRIVEL_BENCH_DOC");
+  const std::string path = env ? env : "/tmp/brivel-bench-480.doc";
+  std::ifstream in(path, std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.empty()) {
+    state.SkipWithError(("no file at " + path + " (bench/make_docbin_fixture.py makes it)").c_str());
+    return;
+  }
+  read_bytes(state, file);
+}
+BENCHMARK(BM_ReadDoc)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDocBuilt(benchmark::State& state) {
+  read_bytes(state, built_doc(static_cast<size_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadDocBuilt)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

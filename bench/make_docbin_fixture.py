@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""Makes the Word 97-2003 file that bench_docbin reads: a long report
+(about 480 pages: headings, formatted runs, Windows-1252 and Unicode text,
+a picture per chapter) written as DOCX by python-docx and converted to DOC
+by LibreOffice. Too large to commit; the benchmark reads it from the path
+in BRIVEL_BENCH_DOC (default /tmp/brivel-bench-480.doc).
+
+Usage: /usr/bin/python3 bench/make_docbin_fixture.py [out.doc]"""
+import io
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import zlib
+import struct
+
+import docx
+from docx.shared import Pt, RGBColor, Inches
+
+WORDS = ("engine document paragraph layout style heading table reader writer format picture page section "
+         "character font colour size line spacing indent margin field note bookmark list label caf\u00e9 "
+         "na\u00efve \u20acuro r\u00e9sum\u00e9 \u00fcber stra\u00dfe \u0395\u03bb\u03bb\u03ac\u03b4\u03b1 "
+         "\u0440\u0443\u0441\u0441\u043a\u0438\u0439 \u65e5\u672c\u8a9e").split()
+
+
+def png(width, height, seed):
+    rnd = random.Random(seed)
+    raw = b"".join(b"\x00" + bytes(rnd.randrange(256) for _ in range(width * 3)) for _ in range(height))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/brivel-bench-480.doc"
+    rnd = random.Random(480)
+    d = docx.Document()
+    d.add_heading("A long report", 0)
+    for chapter in range(1, 41):
+        d.add_heading(f"Chapter {chapter}", 1)
+        d.add_picture(io.BytesIO(png(160, 120, chapter)), width=Inches(2))
+        for section in range(1, 4):
+            d.add_heading(f"Section {chapter}.{section}", 2)
+            for _ in range(36):
+                p = d.add_paragraph()
+                for k in range(rnd.randrange(4, 9)):
+                    r = p.add_run(" ".join(rnd.choice(WORDS) for _ in range(rnd.randrange(3, 9))) + " ")
+                    if k % 3 == 1:
+                        r.bold = True
+                    elif k % 5 == 2:
+                        r.italic = True
+                        r.font.color.rgb = RGBColor(0x20, 0x40, 0xA0)
+                    elif k % 7 == 3:
+                        r.font.size = Pt(13)
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "report.docx")
+        d.save(src)
+        profile = tempfile.mkdtemp(prefix="lo-")
+        try:
+            subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{profile}", "--convert-to", "doc",
+                            "--outdir", tmp, src], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            shutil.rmtree(profile, ignore_errors=True)
+        shutil.copy(os.path.join(tmp, "report.doc"), out)
+    print(out, os.path.getsize(out), "bytes")
+
+
+if __name__ == "__main__":
+    main()

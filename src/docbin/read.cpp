@@ -1,0 +1,146 @@
+#include "docbin/read.h"
+
+#include "docbin/fib.h"
+#include "docbin/fkp.h"
+#include "docbin/fmt.h"
+#include "docbin/piece.h"
+#include "docbin/stsh.h"
+#include "docbin/walk.h"
+#include "doc/block/block.h"
+#include "doc/document/document.h"
+#include "doc/style/style_sheet.h"
+#include "docx/cfb/cfb_reader.h"
+#include "base/bytes.h"
+#include "base/try.h"
+
+#include <fmt/format.h>
+
+namespace brivel::docbin {
+namespace {
+
+// Entries of a table of n + 1 positions and n records of `record` bytes.
+uint64_t plc_count(uint32_t lcb, uint32_t record) { return lcb < 4 ? 0 : (uint64_t{lcb} - 4) / (4 + uint64_t{record}); }
+
+std::string plural(uint64_t n, std::string_view one, std::string_view many) {
+  return ::fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+// The stories of the header table that hold text, past the six note separators.
+uint64_t header_stories(std::span<const uint8_t> table, const Fib& fib) {
+  const uint32_t fc = fib.fc(PAIR_HEADER_STORIES);
+  const uint32_t lcb = fib.lcb(PAIR_HEADER_STORIES);
+  if (fib.ccp_hdd == 0 || lcb < 8 || uint64_t{fc} + lcb > table.size()) return 0;
+  ByteReader c(table, Endian::Little, fc);
+  std::vector<uint32_t> cps;
+  for (size_t k = 0; k < lcb / 4; ++k) cps.push_back(*c.u32());
+  uint64_t count = 0;
+  for (size_t k = 6; k + 1 < cps.size(); ++k) {
+    if (cps[k + 1] > cps[k] + 1 && cps[k] < fib.ccp_hdd) ++count;
+  }
+  return count;
+}
+
+void count_passed_over(std::span<const uint8_t> table, const Fib& fib, ReadReport& report) {
+  report.footnotes = fib.ccp_ftn ? plc_count(fib.lcb(PAIR_FOOTNOTE_REFS), 2) : 0;
+  report.endnotes = fib.ccp_edn ? plc_count(fib.lcb(PAIR_ENDNOTE_REFS), 2) : 0;
+  report.comments = fib.ccp_atn ? plc_count(fib.lcb(PAIR_COMMENT_REFS), 30) : 0;
+  report.bookmarks = plc_count(fib.lcb(PAIR_BOOKMARK_STARTS), 4);
+  report.sections = plc_count(fib.lcb(PAIR_SECTIONS), 12);
+  report.headers_and_footers = header_stories(table, fib);
+  // The text-box tables end with one entry that is no text box.
+  const uint64_t boxes = plc_count(fib.lcb(PAIR_TEXTBOX_STORIES), 22) + plc_count(fib.lcb(PAIR_HEADER_TEXTBOX_STORIES), 22);
+  const uint64_t extra = (fib.lcb(PAIR_TEXTBOX_STORIES) >= 26) + (fib.lcb(PAIR_HEADER_TEXTBOX_STORIES) >= 26);
+  report.text_boxes = fib.ccp_txbx || fib.ccp_hdr_txbx ? boxes - extra : 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadReport::lines() const {
+  std::vector<std::string> parts;
+  if (pictures_and_drawings) parts.push_back(plural(pictures_and_drawings, "picture or drawing", "pictures and drawings"));
+  if (text_boxes) parts.push_back(plural(text_boxes, "text box", "text boxes"));
+  if (footnotes) parts.push_back(plural(footnotes, "footnote", "footnotes"));
+  if (endnotes) parts.push_back(plural(endnotes, "endnote", "endnotes"));
+  if (comments) parts.push_back(plural(comments, "comment", "comments"));
+  if (headers_and_footers) parts.push_back(plural(headers_and_footers, "header or footer", "headers and footers"));
+  if (bookmarks) parts.push_back(plural(bookmarks, "bookmark", "bookmarks"));
+  if (sections) parts.push_back(sections == 1 ? std::string("the page setup") : ::fmt::format("the page setup of {} sections", sections));
+  std::vector<std::string> out;
+  if (!parts.empty()) {
+    std::string what = parts[0];
+    for (size_t k = 1; k < parts.size(); ++k) what += ", " + parts[k];
+    out.push_back(what + " not read");
+  }
+  if (fields) out.push_back(plural(fields, "field", "fields") + " read as " + (fields == 1 ? "its" : "their") + " result text");
+  if (cell_marks) out.push_back("table cells read as plain paragraphs");
+  if (list_paragraphs)
+    out.push_back(::fmt::format("{} shown without {} list labels", plural(list_paragraphs, "list paragraph", "list paragraphs"),
+                                list_paragraphs == 1 ? "its" : "their"));
+  return out;
+}
+
+std::expected<doc::Document, DocbinError> read(std::span<const uint8_t> bytes, ReadReport* report) {
+  return read_with(bytes, ReadLimits{}, report);
+}
+
+std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> bytes, const ReadLimits& limits,
+                                                    ReadReport* report) {
+  auto file = docx::cfb::CfbReader::open(bytes);
+  if (!file) return std::unexpected(DocbinError::not_compound_file(file.error().text));
+  // A stream that is there but whose sectors cannot be followed (a loop, a
+  // chain out of the file) is a damaged compound file, not a missing stream.
+  std::string damage;
+  const auto word = stream(*file, "WordDocument", limits.max_stream_bytes, &damage);
+  if (!damage.empty()) return std::unexpected(DocbinError::not_compound_file(damage));
+  if (!word) return std::unexpected(DocbinError::not_word97("no WordDocument stream"));
+  if (word->size() > limits.max_stream_bytes)
+    return std::unexpected(DocbinError::limit(::fmt::format("WordDocument stream is {} bytes", word->size())));
+  const Fib fib = TRY(Fib::parse(*word));
+  if (fib.encrypted) return std::unexpected(DocbinError::encrypted());
+
+  auto table = stream(*file, fib.which_table ? "1Table" : "0Table", limits.max_stream_bytes, &damage);
+  if (!table && damage.empty()) table = stream(*file, fib.which_table ? "0Table" : "1Table", limits.max_stream_bytes, &damage);
+  if (!damage.empty()) return std::unexpected(DocbinError::not_compound_file(damage));
+  if (!table) table.emplace();
+  if (table->size() > limits.max_stream_bytes)
+    return std::unexpected(DocbinError::limit(::fmt::format("Table stream is {} bytes", table->size())));
+  if (fib.entries.size() <= 2 * PAIR_CLX + 1 || fib.lcb(PAIR_CLX) == 0)
+    return std::unexpected(DocbinError::malformed("the FIB has no piece table (Clx)"));
+  const PieceTable pieces = TRY(PieceTable::parse(*table, fib.fc(PAIR_CLX), fib.lcb(PAIR_CLX)));
+  const std::vector<std::string> fonts = stsh::fonts(*table, fib.fc(PAIR_FONTS), fib.lcb(PAIR_FONTS));
+  const std::vector<stsh::RawStyle> styles = TRY(stsh::parse(*table, fib.fc(PAIR_STSH), fib.lcb(PAIR_STSH)));
+  const Bins chpx = TRY(Bins::parse(*table, fib.fc(PAIR_CHPX_BINS), fib.lcb(PAIR_CHPX_BINS)));
+  const Bins papx = TRY(Bins::parse(*table, fib.fc(PAIR_PAPX_BINS), fib.lcb(PAIR_PAPX_BINS)));
+  auto data = stream(*file, "Data", limits.max_stream_bytes, &damage);
+  if (!damage.empty()) return std::unexpected(DocbinError::not_compound_file(damage));
+  if (!data) data.emplace();
+  if (data->size() > limits.max_stream_bytes)
+    return std::unexpected(DocbinError::limit(::fmt::format("Data stream is {} bytes", data->size())));
+
+  doc::Document document;
+  document.body.clear();
+  document.styles = Arc<doc::StyleSheet>(fmt::stylesheet(styles, fonts));
+
+  std::vector<std::string> style_ids;
+  style_ids.reserve(styles.size());
+  for (const stsh::RawStyle& style : styles) style_ids.push_back(style.name.empty() ? std::string() : fmt::style_id(style.name));
+  const WalkContext context{*word, *data, pieces, chpx, papx, fonts, styles, style_ids};
+  ParagraphBudget budget{limits.max_paragraphs, 0};
+  WalkTally tally;
+  auto main = walk(context, 0, fib.ccp_text, budget, tally);
+  if (report) report->paragraphs_made = budget.made;
+  if (!main) return std::unexpected(std::move(main).error());
+  for (ParaOut& out : *main) document.body.push_back(doc::para_block(std::move(out.paragraph)));
+  document.ensure_nonempty();
+
+  if (report) {
+    count_passed_over(*table, fib, *report);
+    report->pictures_and_drawings = tally.pictures + tally.drawings;
+    report->fields = tally.fields;
+    report->cell_marks = tally.cell_marks;
+    report->list_paragraphs = tally.list_paragraphs;
+  }
+  return document;
+}
+
+}  // namespace brivel::docbin
