@@ -69,7 +69,7 @@ float clamp_width(float w) { return std::clamp(w, LEAST_WIDTH, MOST_WIDTH); }
 json::Value state(const Session& session) { return session.view.draw.to_value(); }
 
 // A gallery pen from parameters, or the message saying what is wrong.
-std::expected<CustomPen, std::string> custom_pen(const json::Value& params) {
+[[nodiscard]] std::expected<CustomPen, std::string> custom_pen(const json::Value& params) {
   if (!params.is_object()) return std::unexpected(R"(a pen is {"kind", "color", "width"})");
   CustomPen out;
   if (auto kind = p::str(params, "kind")) {
@@ -88,7 +88,7 @@ std::expected<CustomPen, std::string> custom_pen(const json::Value& params) {
   return out;
 }
 
-CmdResult<json::Value> pick_pen(Session& session, const json::Value& params, doc::InkTool tool) {
+[[nodiscard]] CmdResult<json::Value> pick_pen(Session& session, const json::Value& params, doc::InkTool tool) {
   // Everything is read before anything changes: a bad colour leaves the
   // tool and the mode as they were.
   std::optional<doc::Rgb> color;
