@@ -280,8 +280,8 @@ TEST(ViewStateJson, ChangedValuesWrittenAndReadBack) {
   view.mode = ViewMode::Outline;
   view.fit = "pageWidth";
   view.style_inspector = true;
-  view.draw.mode = {cmd::draw::DrawMode::Kind::Pen, cmd::draw::PenTool::Highlighter};
-  view.draw.pens = {{cmd::draw::PenTool::Pencil, doc::Rgb{0x12, 0xAB, 0x0F}, 2.5f}};
+  view.draw.mode = {cmd::draw::DrawMode::Kind::Pen, doc::InkTool::Highlighter};
+  view.draw.pens = {{doc::InkTool::Pencil, doc::Rgb{0x12, 0xAB, 0x0F}, 2.5f}};
   view.draw.ink_to_shape = true;
   view.outline.collapsed = {{3, 18446744073709551615u}, {7, 42}};
   view.outline.show_level = 2;

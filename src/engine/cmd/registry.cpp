@@ -5,6 +5,7 @@
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/connectors/connectors.h"
 #include "engine/cmd/design/design.h"
+#include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/equation/equation.h"
 #include "engine/cmd/file/file.h"
@@ -69,7 +70,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"objects", objects::specs},
     {"smart_art", nullptr},
     {"chart", nullptr},
-    {"draw", nullptr},
+    {"draw", draw::specs},
     {"canvas", canvas::specs},
     {"wordart", wordart::specs},
     {"connectors", connectors::specs},

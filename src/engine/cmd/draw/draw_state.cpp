@@ -1,14 +1,11 @@
 #include "engine/cmd/draw/draw_state.h"
 
-#include <array>
-#include <string_view>
+#include <cmath>
 
 namespace brivel::engine::cmd::draw {
 namespace {
 
-constexpr std::array<std::string_view, 3> TOOL_NAMES = {"pen", "pencil", "highlighter"};
-
-json::Value tool_value(PenTool tool) { return json::Value(TOOL_NAMES[static_cast<size_t>(tool)]); }
+json::Value tool_value(doc::InkTool tool) { return json::Value(doc::INK_TOOL_NAMES[static_cast<size_t>(tool)]); }
 
 json::Value mode_value(const DrawMode& mode) {
   switch (mode.kind) {
@@ -28,12 +25,29 @@ json::Value settings_value(const PenSettings& s) {
 
 }  // namespace
 
+PenSettings& settings_of(DrawState& state, doc::InkTool tool) {
+  switch (tool) {
+    case doc::InkTool::Pencil: return state.pencil;
+    case doc::InkTool::Highlighter: return state.highlighter;
+    case doc::InkTool::Pen: break;
+  }
+  return state.pen;
+}
+
+PenSettings default_settings(doc::InkTool tool) {
+  DrawState fresh;
+  return settings_of(fresh, tool);
+}
+
+json::Value pen_value(const CustomPen& pen) {
+  return json::Value::object({{"kind", tool_value(pen.kind)},
+                              {"color", json::Value(pen.color.hex())},
+                              {"width", std::isfinite(pen.width) ? json::Value(pen.width) : json::Value()}});
+}
+
 json::Value DrawState::to_value() const {
   json::Array gallery;
-  for (const CustomPen& pen : pens) {
-    gallery.push_back(json::Value::object(
-        {{"kind", tool_value(pen.kind)}, {"color", json::Value(pen.color.hex())}, {"width", json::Value(pen.width)}}));
-  }
+  for (const CustomPen& pen : pens) gallery.push_back(pen_value(pen));
   return json::Value::object({
       {"mode", mode_value(mode)},
       {"pen", settings_value(pen)},
