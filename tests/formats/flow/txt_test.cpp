@@ -11,7 +11,7 @@ namespace txt = brivel::formats::txt;
 using brivel::doc::Document;
 using brivel::doc::Paragraph;
 
-namespace {
+namespace txt_test {
 
 std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -158,4 +158,4 @@ TEST(Txt, RoundTripThroughImport) {
   EXPECT_EQ(exported(txt::import(bytes(text))), text);
 }
 
-}  // namespace
+}  // namespace txt_test
