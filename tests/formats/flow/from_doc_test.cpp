@@ -425,7 +425,8 @@ TEST(FromDoc, MergedCellsHeadersAndBorders) {
   merged.grid = {100, 50};
   doc::Document d;
   d.body = {doc::make_block(doc::Block(merged))};
-  const model::FTable& t = only_table(model::from_doc(d));
+  const model::Flow merged_flow = model::from_doc(d);
+  const model::FTable& t = only_table(merged_flow);
   EXPECT_EQ(t.widths, (std::vector<float>{100, 50}));
   EXPECT_EQ(t.rows[0][0].rowspan, 3u);
   EXPECT_EQ(t.rows[1][0].rowspan, 1u);
@@ -441,7 +442,8 @@ TEST(FromDoc, MergedCellsHeadersAndBorders) {
                                  {cell_with("c"), cell_with("d"), cell_with("", V::Continue)},
                                  {cell_with("e", V::None, 3)}});
   d.body = {doc::make_block(doc::Block(shifted))};
-  const model::FTable& s = only_table(model::from_doc(d));
+  const model::Flow shifted_flow = model::from_doc(d);
+  const model::FTable& s = only_table(shifted_flow);
   EXPECT_EQ(s.rows[0][1].rowspan, 2u);
   EXPECT_EQ(s.rows[0][0].colspan, 2u);
 
@@ -473,7 +475,8 @@ TEST(FromDoc, MergedCellsHeadersAndBorders) {
   };
   for (const Border& c : cases) {
     d.body = {doc::make_block(doc::Block(c.table))};
-    const model::FTable& got = only_table(model::from_doc(d));
+    const model::Flow flow = model::from_doc(d);
+    const model::FTable& got = only_table(flow);
     EXPECT_EQ(got.borderless, c.borderless) << c.name;
     EXPECT_EQ(got.rows[0][0].header, c.header) << c.name;
   }

@@ -255,7 +255,8 @@ TEST(ToDoc, CellsSpansHeadersAndBorders) {
   over.rows = {{wide_cell}, {Cell{}, wide_cell, Cell{}, Cell{}}};
   Flow flow2;
   flow2.blocks = {over};
-  const doc::Table& t2 = first_table(model::to_doc(flow2));
+  const doc::Document d2 = model::to_doc(flow2);
+  const doc::Table& t2 = first_table(d2);
   const auto& cells = t2.rows[1].cells;
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_EQ(cells[1].props.span, 62u);
