@@ -87,13 +87,17 @@ bool is_control(uint32_t unit) {
 // A paragraph's line: its text with line breaks as "\r\n" and page and
 // column breaks left out (the flow already split the paragraph at its page
 // breaks).
-std::string para_line(const model::Para& para) {
-  const std::string text = para.text();
-  std::string line;
-  line.reserve(text.size());
+void append_line_text(std::string_view text, std::string& line) {
   for (const char c : text) {
     if (c == '\n') line += "\r\n";
     else if (c != '\f' && c != '\x0E') line += c;
+  }
+}
+
+std::string para_line(const model::Para& para, std::string line = {}) {
+  for (const model::Inline& item : para.inlines) {
+    if (const auto* t = item.as<model::Inline::Text>()) append_line_text(t->text, line);
+    else if (const auto* e = item.as<model::Inline::Equation>()) append_line_text(e->text, line);
   }
   return line;
 }
@@ -233,8 +237,7 @@ void blocks_text(const std::vector<model::FBlock>& blocks, std::vector<std::stri
     std::string line(para.list->level, '\t');
     line += counter.label(para.list->ordered, para.list->level);
     line += '\t';
-    line += para_line(para);
-    lines.push_back(std::move(line));
+    lines.push_back(para_line(para, std::move(line)));
   }
 }
 

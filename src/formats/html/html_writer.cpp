@@ -12,6 +12,10 @@
 #include <cstdio>
 
 namespace brivel::formats::html {
+
+void append_inlines(const std::vector<model::Inline>& inlines, std::string& out);
+void append_para(const model::Para& para, std::string& out);
+
 namespace {
 
 constexpr std::string_view STYLE_SHEET =
@@ -46,6 +50,9 @@ void append_esc(std::string& out, char c) {
       out += c;
   }
 }
+
+// The characters of text that are not copied as they are.
+constexpr std::string_view SPECIAL{"\t\n &<>\"\f\x0E", 9};
 
 std::string_view align_style(std::optional<doc::Align> align) {
   if (!align) return {};
@@ -93,17 +100,19 @@ std::string_view media_type(std::string_view ext) {
 
 void append_text(const model::Inline::Text& item, std::string& out) {
   const model::Fmt& f = item.fmt;
-  std::vector<std::string_view> closers;
+  // The closing tags, innermost last: at most a link, six flags and a span.
+  std::array<std::string_view, 8> closers{};
+  size_t open = 0;
   if (f.link && doc::link::is_safe_href(*f.link)) {
     out += "<a href=\"";
     out += esc(*f.link);
     out += "\">";
-    closers.push_back("</a>");
+    closers[open++] = "</a>";
   }
-  const auto wrap = [&](bool on, std::string_view open, std::string_view close) {
+  const auto wrap = [&](bool on, std::string_view tag, std::string_view close) {
     if (!on) return;
-    out += open;
-    closers.push_back(close);
+    out += tag;
+    closers[open++] = close;
   };
   wrap(f.bold, "<strong>", "</strong>");
   wrap(f.italic, "<em>", "</em>");
@@ -112,28 +121,40 @@ void append_text(const model::Inline::Text& item, std::string& out) {
   if (f.superscript) wrap(true, "<sup>", "</sup>");
   else wrap(f.subscript, "<sub>", "</sub>");
   wrap(f.code, "<code>", "</code>");
-  std::vector<std::string> parts;
-  if (f.color) parts.push_back("color:#" + f.color->hex());
-  if (f.highlight) parts.push_back("background-color:#" + f.highlight->hex());
-  if (f.size) parts.push_back("font-size:" + size_text(*f.size) + "pt");
-  if (f.font) {
-    std::string name;
-    for (const char c : *f.font) {
-      if (c != '\'') name += c;
-    }
-    parts.push_back("font-family:'" + esc(name) + "'");
-  }
-  if (!parts.empty()) {
+  if (f.color || f.highlight || f.size || f.font) {
     out += "<span style=\"";
-    for (size_t k = 0; k < parts.size(); ++k) {
-      if (k > 0) out += ';';
-      out += parts[k];
+    bool first = true;
+    const auto part = [&](std::string_view text) {
+      if (!first) out += ';';
+      first = false;
+      out += text;
+    };
+    if (f.color) part("color:#" + f.color->hex());
+    if (f.highlight) part("background-color:#" + f.highlight->hex());
+    if (f.size) part("font-size:" + size_text(*f.size) + "pt");
+    if (f.font) {
+      std::string name;
+      for (const char c : *f.font) {
+        if (c != '\'') name += c;
+      }
+      part("font-family:'" + esc(name) + "'");
     }
     out += "\">";
-    closers.push_back("</span>");
+    closers[open++] = "</span>";
   }
+  // Plain stretches are copied whole; a space after a space or a line
+  // break becomes "&nbsp;" so that the browser keeps it.
+  const std::string_view text = item.text;
   bool after_space = false;
-  for (const char c : item.text) {
+  for (size_t k = 0; k < text.size();) {
+    const size_t stop = std::min(text.find_first_of(SPECIAL, k), text.size());
+    if (stop > k) {
+      out.append(text.substr(k, stop - k));
+      after_space = false;
+      k = stop;
+      continue;
+    }
+    const char c = text[k++];
     if (c == '\t') {
       out += "<span style=\"white-space:pre\">\t</span>";
       after_space = false;
@@ -148,7 +169,7 @@ void append_text(const model::Inline::Text& item, std::string& out) {
       after_space = false;
     }
   }
-  for (auto it = closers.rbegin(); it != closers.rend(); ++it) out += *it;
+  while (open > 0) out += closers[--open];
 }
 
 void close_entry(std::vector<std::pair<bool, bool>>& stack, std::string& out) {
@@ -183,7 +204,7 @@ size_t list_html(const std::vector<model::FBlock>& blocks, size_t first, std::st
     out += "<li";
     out += para_attrs(para->page_break, para->align);
     out += '>';
-    out += inlines_html(para->inlines);
+    append_inlines(para->inlines, out);
   }
   while (!stack.empty()) close_entry(stack, out);
   out += '\n';
@@ -239,7 +260,12 @@ void table_html(const model::FTable& table, std::string& out, uint32_t depth) {
 std::string esc(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (const char c : text) append_esc(out, c);
+  for (size_t k = 0; k < text.size();) {
+    const size_t stop = std::min(text.find_first_of(SPECIAL.substr(3), k), text.size());
+    out.append(text.substr(k, stop - k));
+    if (stop < text.size()) append_esc(out, text[stop]);
+    k = stop + 1;
+  }
   return out;
 }
 
@@ -254,9 +280,14 @@ std::string para_attrs(bool page_break, std::optional<doc::Align> align) {
 }
 
 std::string inlines_html(const std::vector<model::Inline>& inlines) {
+  std::string out;
+  append_inlines(inlines, out);
+  return out;
+}
+
+void append_inlines(const std::vector<model::Inline>& inlines, std::string& out) {
   std::vector<model::Inline> storage;
   const std::vector<model::Inline>& items = model::equations_as_text(inlines, storage);
-  std::string out;
   for (const model::Inline& item : items) {
     if (const auto* text = item.as<model::Inline::Text>()) {
       append_text(*text, out);
@@ -279,23 +310,45 @@ std::string inlines_html(const std::vector<model::Inline>& inlines) {
       out += "<img alt=\"" + esc(alt->text) + "\">";
     }
   }
-  return out;
 }
 
 std::string para_html(const model::Para& para) {
-  const std::string content = inlines_html(para.inlines);
+  std::string out;
+  append_para(para, out);
+  return out;
+}
+
+void append_para(const model::Para& para, std::string& out) {
   const std::string attrs = para_attrs(para.page_break, para.align);
   switch (para.kind) {
     case model::ParaKind::Heading: {
-      const std::string level = std::to_string(std::clamp<int>(para.level, 1, 6));
-      return "<h" + level + attrs + ">" + content + "</h" + level + ">";
+      const char level = static_cast<char>('0' + std::clamp<int>(para.level, 1, 6));
+      out += "<h";
+      out += level;
+      out += attrs;
+      out += '>';
+      append_inlines(para.inlines, out);
+      out += "</h";
+      out += level;
+      out += '>';
+      return;
     }
     case model::ParaKind::Title:
-      return "<h1" + attrs + ">" + content + "</h1>";
+      out += "<h1" + attrs + ">";
+      append_inlines(para.inlines, out);
+      out += "</h1>";
+      return;
     case model::ParaKind::Rule:
-      return "<hr>";
-    default:
-      return "<p" + attrs + ">" + (content.empty() ? std::string("&nbsp;") : content) + "</p>";
+      out += "<hr>";
+      return;
+    default: {
+      out += "<p" + attrs + ">";
+      const size_t start = out.size();
+      append_inlines(para.inlines, out);
+      if (out.size() == start) out += "&nbsp;";
+      out += "</p>";
+      return;
+    }
   }
 }
 
@@ -322,7 +375,7 @@ void blocks_html(const std::vector<model::FBlock>& blocks, std::string& out, uin
         plain.inlines = blocks[k].para()->inlines;
         plain.page_break = blocks[k].para()->page_break;
         plain.align = blocks[k].para()->align;
-        out += para_html(plain);
+        append_para(plain, out);
         out += '\n';
       }
       out += "</blockquote>\n";
@@ -338,7 +391,7 @@ void blocks_html(const std::vector<model::FBlock>& blocks, std::string& out, uin
       out += "</code></pre>\n";
       continue;
     }
-    out += para_html(para);
+    append_para(para, out);
     out += '\n';
     ++k;
   }

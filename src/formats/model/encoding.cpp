@@ -116,23 +116,22 @@ std::optional<doc::Rgb> parse_color(std::string_view text) {
 }
 
 std::string base64_encode(std::span<const uint8_t> bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  size_t at = 0;
   size_t k = 0;
   for (; k + 3 <= bytes.size(); k += 3) {
     const uint32_t v = uint32_t{bytes[k]} << 16 | uint32_t{bytes[k + 1]} << 8 | bytes[k + 2];
-    out += BASE64[v >> 18];
-    out += BASE64[(v >> 12) & 63];
-    out += BASE64[(v >> 6) & 63];
-    out += BASE64[v & 63];
+    out[at++] = BASE64[v >> 18];
+    out[at++] = BASE64[(v >> 12) & 63];
+    out[at++] = BASE64[(v >> 6) & 63];
+    out[at++] = BASE64[v & 63];
   }
   const size_t rest = bytes.size() - k;
   if (rest > 0) {
     const uint32_t v = uint32_t{bytes[k]} << 16 | (rest == 2 ? uint32_t{bytes[k + 1]} << 8 : 0);
-    out += BASE64[v >> 18];
-    out += BASE64[(v >> 12) & 63];
-    out += rest == 2 ? BASE64[(v >> 6) & 63] : '=';
-    out += '=';
+    out[at++] = BASE64[v >> 18];
+    out[at++] = BASE64[(v >> 12) & 63];
+    if (rest == 2) out[at] = BASE64[(v >> 6) & 63];
   }
   return out;
 }

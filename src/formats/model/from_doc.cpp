@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace brivel::formats::model {
 namespace {
@@ -39,20 +40,19 @@ std::string img_ext(std::span<const uint8_t> bytes, std::string_view media) {
   return "png";
 }
 
-// A run's formatting from its character style chain and its own
-// properties; the paragraph style and the sheet's defaults take no part.
-doc::CharProps run_props(const doc::StyleSheet& styles, const doc::CharProps& own) {
-  if (!own.style) return own;
-  doc::CharProps out;
-  for (const doc::Style* style : styles.chain(*own.style)) {
-    if (style->kind == doc::StyleKind::Character) out.overlay(style->chr);
-  }
-  doc::CharProps direct = own;
-  direct.style = std::nullopt;
-  out.overlay(direct);
-  return out;
-}
+// What a paragraph's properties decide, whatever its text.
+struct PropsInfo {
+  std::optional<ListInfo> list;
+  /// The heading level from the resolved outline level.
+  uint8_t heading = 0;
+  /// Title, Quote or Code by the style chain, else Normal.
+  ParaKind styled = ParaKind::Normal;
+  /// A visible bottom border.
+  bool bottom_border = false;
+};
 
+// A run's format without the document's help: the run's own properties
+// laid over its character style chain.
 Fmt run_fmt(const doc::CharProps& props, ParaKind kind) {
   Fmt fmt;
   if (props.link) fmt.link = *props.link;
@@ -75,7 +75,120 @@ Fmt run_fmt(const doc::CharProps& props, ParaKind kind) {
   return fmt;
 }
 
-FTable flow_table(const doc::Document& document, const doc::Table& table, uint32_t depth) {
+// One conversion: the document and what was already worked out for the
+// properties records it shares between paragraphs and runs.
+class Context {
+ public:
+  explicit Context(const doc::Document& document) : document(document), styles(*document.styles) {}
+
+  const doc::Document& document;
+  const doc::StyleSheet& styles;
+
+  const PropsInfo& para_info(const doc::ParaProps& props) {
+    for (const auto& [key, info] : m_paras) {
+      if (key == &props) return info;
+    }
+    auto& slot = m_paras[m_next_para++ % m_paras.size()];
+    slot = {&props, compute(props)};
+    return slot.second;
+  }
+
+  // The format of a run in a paragraph of `kind`: its character style
+  // chain (root first), then its own properties; the paragraph style and
+  // the sheet's defaults take no part.
+  const Fmt& run_format(const doc::CharProps& own, ParaKind kind) {
+    const std::pair<const doc::CharProps*, bool> key{&own, kind == ParaKind::Code};
+    for (const auto& [seen, fmt] : m_runs) {
+      if (seen == key) return fmt;
+    }
+    Fmt fmt;
+    if (!own.style) {
+      fmt = run_fmt(own, kind);
+    } else {
+      doc::CharProps merged;
+      for (const doc::Style* style : styles.chain(*own.style)) {
+        if (style->kind == doc::StyleKind::Character) merged.overlay(style->chr);
+      }
+      doc::CharProps direct = own;
+      direct.style = std::nullopt;
+      merged.overlay(direct);
+      fmt = run_fmt(merged, kind);
+    }
+    auto& slot = m_runs[m_next_run++ % m_runs.size()];
+    slot = {key, std::move(fmt)};
+    return slot.second;
+  }
+
+ private:
+  PropsInfo compute(const doc::ParaProps& props) const {
+    PropsInfo info;
+    const doc::ResolvedPara resolved = styles.resolve_para_in(props, nullptr);
+    if (resolved.numbering) {
+      if (const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level)) {
+        const bool ordered = level->format != doc::NumFormat::Bullet && level->format != doc::NumFormat::None;
+        info.list = ListInfo{ordered, std::min<uint8_t>(resolved.numbering->level, 8)};
+      }
+    }
+    // The resolved outline level is 0-8; body text (level 9 in a file) has
+    // none, so it is never taken for a heading.
+    if (resolved.outline_level) info.heading = static_cast<uint8_t>(std::min(*resolved.outline_level + 1, 6));
+    const std::string_view id = props.style ? std::string_view(*props.style) : doc::DEFAULT_PARA_STYLE;
+    const std::vector<const doc::Style*> chain = styles.chain(id);
+    const auto in_chain = [&](auto&& test) { return std::ranges::any_of(chain, test); };
+    if (in_chain([](const doc::Style* s) { return s->id == "Title"; })) {
+      info.styled = ParaKind::Title;
+    } else if (in_chain([](const doc::Style* s) { return s->id == "IntenseQuote" || s->id == "Quote"; })) {
+      info.styled = ParaKind::Quote;
+    } else if (is_code_style(id) ||
+               in_chain([](const doc::Style* s) { return is_code_style(s->id) || is_code_style(s->name); })) {
+      info.styled = ParaKind::Code;
+    }
+    info.bottom_border = resolved.borders && resolved.borders->bottom && resolved.borders->bottom->width > 0 &&
+                         resolved.borders->bottom->style != doc::BorderStyle::None;
+    return info;
+  }
+
+  // The records met last: documents read from files share one record
+  // between equal formats, so a few cover most paragraphs and runs.
+  std::array<std::pair<const doc::ParaProps*, PropsInfo>, 8> m_paras{};
+  size_t m_next_para = 0;
+  std::array<std::pair<std::pair<const doc::CharProps*, bool>, Fmt>, 8> m_runs{};
+  size_t m_next_run = 0;
+};
+
+// Whether the paragraph's plain text holds more than white space; most
+// paragraphs show an ASCII letter or sign at once.
+bool has_visible_text(const doc::Paragraph& paragraph) {
+  for (const char c : paragraph.text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b > 0x20 && b < 0x7F) return true;
+  }
+  return !unicode::trim(paragraph.plain_text()).empty();
+}
+
+ParaKindOf kind_of(Context& context, const doc::Paragraph& paragraph) {
+  const PropsInfo& info = context.para_info(*paragraph.props);
+  ParaKindOf out;
+  out.list = info.list;
+  if (info.heading != 0) {
+    out.kind = ParaKind::Heading;
+    out.level = info.heading;
+    return out;
+  }
+  if (info.styled != ParaKind::Normal) {
+    out.kind = info.styled;
+    return out;
+  }
+  if (has_visible_text(paragraph)) return out;
+  if (std::ranges::any_of(paragraph.objects, [](const doc::InlineObject& o) { return !is_marker(o); })) return out;
+  if (info.bottom_border) out.kind = ParaKind::Rule;
+  return out;
+}
+
+std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph);
+std::vector<FBlock> blocks_of(Context& context, const doc::BlockList& blocks, uint32_t depth);
+
+FTable flow_table(Context& context, const doc::Table& table, uint32_t depth) {
   FTable out;
   out.widths = table.grid;
   const size_t rows = table.rows.size();
@@ -103,7 +216,7 @@ FTable flow_table(const doc::Document& document, const doc::Table& table, uint32
     for (size_t c = 0; c < row.cells.size(); ++c) {
       const doc::Cell& source = row.cells[c];
       Cell cell;
-      cell.blocks = flow_blocks(document, source.blocks, depth + 1);
+      cell.blocks = blocks_of(context, source.blocks, depth + 1);
       cell.shading = source.props.shading;
       cell.colspan = source.span();
       cell.covered = source.props.vmerge == doc::VMerge::Continue;
@@ -130,90 +243,34 @@ FTable flow_table(const doc::Document& document, const doc::Table& table, uint32
   return out;
 }
 
-void flow_blocks_into(const doc::Document& document, const doc::BlockList& blocks, uint32_t depth,
-                      std::vector<FBlock>& out) {
+void flow_blocks_into(Context& context, const doc::BlockList& blocks, uint32_t depth, std::vector<FBlock>& out) {
   for (const auto& block : blocks) {
     if (const doc::Paragraph* para = block->para()) {
-      for (Para& p : flow_paras(document, *para)) out.emplace_back(std::move(p));
+      for (Para& p : paras_of(context, *para)) out.emplace_back(std::move(p));
       continue;
     }
     const doc::Table* table = block->table();
     if (!table) continue;
     if (depth < MAX_FLOW_TABLE_DEPTH) {
-      out.emplace_back(flow_table(document, *table, depth));
+      out.emplace_back(flow_table(context, *table, depth));
       continue;
     }
     for (const doc::Row& row : table->rows) {
-      for (const doc::Cell& cell : row.cells) flow_blocks_into(document, cell.blocks, MAX_FLOW_TABLE_DEPTH, out);
+      for (const doc::Cell& cell : row.cells) flow_blocks_into(context, cell.blocks, MAX_FLOW_TABLE_DEPTH, out);
     }
   }
 }
 
-}  // namespace
-
-Flow from_doc(const doc::Document& document) {
-  Flow flow;
-  flow.blocks = flow_blocks(document, document.body, 0);
-  flow.meta.title = document.core.title;
-  flow.meta.author = document.core.creator;
-  flow.meta.subject = document.core.subject;
-  flow.meta.keywords = document.core.keywords;
-  flow.meta.description = document.core.description;
-  flow.meta.created = document.core.created;
-  return flow;
-}
-
-std::vector<FBlock> flow_blocks(const doc::Document& document, const doc::BlockList& blocks, uint32_t depth) {
+std::vector<FBlock> blocks_of(Context& context, const doc::BlockList& blocks, uint32_t depth) {
   std::vector<FBlock> out;
   out.reserve(blocks.size());
-  flow_blocks_into(document, blocks, depth, out);
+  flow_blocks_into(context, blocks, depth, out);
   return out;
 }
 
-ParaKindOf para_kind(const doc::Document& document, const doc::Paragraph& paragraph) {
-  const doc::StyleSheet& styles = *document.styles;
-  const doc::ResolvedPara resolved = styles.resolve_para_in(paragraph.props, nullptr);
-  ParaKindOf out;
-  if (resolved.numbering) {
-    if (const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level)) {
-      const bool ordered = level->format != doc::NumFormat::Bullet && level->format != doc::NumFormat::None;
-      out.list = ListInfo{ordered, std::min<uint8_t>(resolved.numbering->level, 8)};
-    }
-  }
-  // The resolved outline level is 0-8; body text (level 9 in a file) has
-  // none, so it is never taken for a heading.
-  if (resolved.outline_level) {
-    out.kind = ParaKind::Heading;
-    out.level = static_cast<uint8_t>(std::min(*resolved.outline_level + 1, 6));
-    return out;
-  }
-  const std::string_view id = paragraph.props->style ? std::string_view(*paragraph.props->style)
-                                                     : doc::DEFAULT_PARA_STYLE;
-  const std::vector<const doc::Style*> chain = styles.chain(id);
-  const auto in_chain = [&](auto&& test) { return std::ranges::any_of(chain, test); };
-  if (in_chain([](const doc::Style* s) { return s->id == "Title"; })) {
-    out.kind = ParaKind::Title;
-    return out;
-  }
-  if (in_chain([](const doc::Style* s) { return s->id == "IntenseQuote" || s->id == "Quote"; })) {
-    out.kind = ParaKind::Quote;
-    return out;
-  }
-  if (is_code_style(id) || in_chain([](const doc::Style* s) { return is_code_style(s->id) || is_code_style(s->name); })) {
-    out.kind = ParaKind::Code;
-    return out;
-  }
-  if (!unicode::trim(paragraph.plain_text()).empty()) return out;
-  if (std::ranges::any_of(paragraph.objects, [](const doc::InlineObject& o) { return !is_marker(o); })) return out;
-  if (resolved.borders && resolved.borders->bottom && resolved.borders->bottom->width > 0 &&
-      resolved.borders->bottom->style != doc::BorderStyle::None) {
-    out.kind = ParaKind::Rule;
-  }
-  return out;
-}
-
-std::vector<Para> flow_paras(const doc::Document& document, const doc::Paragraph& paragraph) {
-  const ParaKindOf kind = para_kind(document, paragraph);
+std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
+  const doc::Document& document = context.document;
+  const ParaKindOf kind = kind_of(context, paragraph);
   const std::optional<doc::Align> align = paragraph.props->align;
   std::vector<Para> out;
   Para current;
@@ -222,9 +279,9 @@ std::vector<Para> flow_paras(const doc::Document& document, const doc::Paragraph
   current.list = kind.list;
   current.page_break = paragraph.props->page_break_before.value_or(false);
   current.align = align;
+  current.inlines.reserve(paragraph.runs.size() + paragraph.objects.size());
 
   const std::string_view text = paragraph.text;
-  const doc::StyleSheet& styles = *document.styles;
   std::string pending;
   uint64_t start = 0;
   size_t object = 0;
@@ -235,7 +292,8 @@ std::vector<Para> flow_paras(const doc::Document& document, const doc::Paragraph
     if (end > text.size() || end < from || !paragraph.is_boundary(from) || !paragraph.is_boundary(end)) continue;
     const doc::CharProps& own = *run.props;
     const bool silent = own.hidden.value_or(false) || own.del.has_value();
-    const Fmt fmt = silent ? Fmt{} : run_fmt(run_props(styles, own), kind.kind);
+    static const Fmt NONE;
+    const Fmt& fmt = silent ? NONE : context.run_format(own, kind.kind);
     auto flush = [&] {
       current.push_text(pending, fmt);
       pending.clear();
@@ -279,6 +337,14 @@ std::vector<Para> flow_paras(const doc::Document& document, const doc::Paragraph
         }
         continue;
       }
+      // Plain text up to the next page break or anchor goes in whole.
+      const size_t stop = std::min(piece.find('\f', k), piece.find(doc::OBJECT_ANCHOR, k));
+      if (stop != k) {
+        const size_t end_plain = stop == std::string_view::npos ? piece.size() : stop;
+        if (!silent) pending.append(piece.substr(k, end_plain - k));
+        k = end_plain;
+        continue;
+      }
       const char c = piece[k++];
       if (silent) continue;
       if (c == '\f') {
@@ -302,6 +368,36 @@ std::vector<Para> flow_paras(const doc::Document& document, const doc::Paragraph
   }
   out.push_back(std::move(current));
   return out;
+}
+
+
+}  // namespace
+
+Flow from_doc(const doc::Document& document) {
+  Flow flow;
+  flow.blocks = flow_blocks(document, document.body, 0);
+  flow.meta.title = document.core.title;
+  flow.meta.author = document.core.creator;
+  flow.meta.subject = document.core.subject;
+  flow.meta.keywords = document.core.keywords;
+  flow.meta.description = document.core.description;
+  flow.meta.created = document.core.created;
+  return flow;
+}
+
+std::vector<FBlock> flow_blocks(const doc::Document& document, const doc::BlockList& blocks, uint32_t depth) {
+  Context context(document);
+  return blocks_of(context, blocks, depth);
+}
+
+std::vector<Para> flow_paras(const doc::Document& document, const doc::Paragraph& paragraph) {
+  Context context(document);
+  return paras_of(context, paragraph);
+}
+
+ParaKindOf para_kind(const doc::Document& document, const doc::Paragraph& paragraph) {
+  Context context(document);
+  return kind_of(context, paragraph);
 }
 
 bool is_code_style(std::string_view name) {

@@ -135,8 +135,12 @@ class Builder {
       std::optional<bool>& slot = ordered[std::min<size_t>(info.level, 8)];
       if (!slot) slot = info.ordered;
     }
-    const std::vector<doc::Level> numbered = doc::levels_for(doc::ListKind::Number);
-    const std::vector<doc::Level> bullets = doc::levels_for(doc::ListKind::Bullet);
+    if (m_numbered.empty()) {
+      m_numbered = doc::levels_for(doc::ListKind::Number);
+      m_bullets = doc::levels_for(doc::ListKind::Bullet);
+    }
+    const std::vector<doc::Level>& numbered = m_numbered;
+    const std::vector<doc::Level>& bullets = m_bullets;
     doc::AbstractNum abstract;
     for (const doc::AbstractNum& a : m_doc.numbering.abstracts) abstract.id = std::max(abstract.id, a.id + 1);
     for (size_t i = 0; i < 9; ++i) abstract.levels.push_back(ordered[i].value_or(first_ordered) ? numbered[i] : bullets[i]);
@@ -181,14 +185,12 @@ class Builder {
     }
     props.align = flow.align;
     if (flow.page_break) props.page_break_before = true;
-    para.props = doc::ParaPropsRef(std::move(props));
+    para.props = m_para_pool.intern(std::move(props));
 
     const doc::CharPropsRef plain;
     for (const Inline& item : flow.inlines) {
       if (const auto* text = item.as<Inline::Text>()) {
-        doc::CharProps chr = char_props(text->fmt);
-        if (flow.kind == ParaKind::Code && chr.font && *chr.font == CODE_FONT) chr.font = std::nullopt;
-        append(para, clean_text(text->text), m_pool.intern(std::move(chr)), std::nullopt);
+        append(para, clean_text(text->text), props_of(text->fmt, flow.kind == ParaKind::Code), std::nullopt);
       } else if (const auto* image = item.as<Inline::Image>()) {
         const Img& img = image->img;
         std::vector<uint8_t> bytes = img.data ? *img.data : std::vector<uint8_t>{};
@@ -212,6 +214,20 @@ class Builder {
     }
     para.normalize();
     return para;
+  }
+
+  // The properties of a format, the same record for the formats met last
+  // (a flow repeats a handful of formats).
+  doc::CharPropsRef props_of(const Fmt& fmt, bool code) {
+    for (const Seen& seen : m_seen) {
+      if (seen.props && seen.code == code && seen.fmt == fmt) return *seen.props;
+    }
+    doc::CharProps chr = char_props(fmt);
+    // The code style gives the font already.
+    if (code && chr.font && *chr.font == CODE_FONT) chr.font = std::nullopt;
+    Seen& slot = m_seen[m_next_seen++ % m_seen.size()];
+    slot = Seen{fmt, code, m_pool.intern(std::move(chr))};
+    return *slot.props;
   }
 
   std::optional<doc::Table> table(const FTable& flow, uint32_t depth) {
@@ -268,6 +284,17 @@ class Builder {
 
   doc::Document& m_doc;
   doc::PropsPool<doc::CharProps> m_pool;
+  doc::PropsPool<doc::ParaProps> m_para_pool;
+  struct Seen {
+    Fmt fmt;
+    bool code = false;
+    std::optional<doc::CharPropsRef> props;
+  };
+  std::array<Seen, 8> m_seen{};
+  size_t m_next_seen = 0;
+  // The default levels of a numbered and a bulleted list, made once.
+  std::vector<doc::Level> m_numbered;
+  std::vector<doc::Level> m_bullets;
 };
 
 }  // namespace
@@ -289,6 +316,13 @@ bool uses_kind(const std::vector<FBlock>& blocks, ParaKind kind, uint8_t level, 
 }
 
 std::string clean_text(std::string_view text) {
+  // Most text holds nothing to drop: no control byte, no C1 control (C2
+  // 80-9F) and no U+FFFC (EF BF BC); it is copied as it is.
+  const bool plain = std::ranges::none_of(text, [](char c) {
+    const auto b = static_cast<uint8_t>(c);
+    return (b < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != 0x0E) || b == 0x7F || b == 0xC2 || b == 0xEF;
+  });
+  if (plain) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (const auto item : unicode::Utf8Chars(text)) {
