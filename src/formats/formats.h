@@ -42,3 +42,13 @@ std::string normalize_extension(std::string_view extension);
     std::string_view extension, const doc::Document& document, ExportOptions options);
 
 }  // namespace brivel::formats
+
+namespace brivel::formats {
+
+/// What an export to a text format leaves out of the document, for the
+/// user ("2 headers and footers", "1 comment", "3 shapes and drawings
+/// without a description", "hidden and deleted text"); empty when nothing,
+/// or when no text format writes the extension.
+std::vector<std::string> left_out(std::string_view extension, const doc::Document& document);
+
+}  // namespace brivel::formats

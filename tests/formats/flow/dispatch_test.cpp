@@ -3,6 +3,7 @@
 #include "formats/formats.h"
 
 #include "doc/document/document.h"
+#include "doc/table/table.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,35 @@ TEST(Dispatch, ImportAndExportWith) {
     EXPECT_EQ(**plain, **with);
   }
   EXPECT_FALSE(formats::export_with("rtf", document, formats::ExportOptions{true}));
+}
+
+TEST(Dispatch, WhatTextExportsLeaveOut) {
+  namespace doc = brivel::doc;
+  doc::Document document = doc::Document::from_text("body\nmore");
+  EXPECT_TRUE(formats::left_out("html", document).empty());
+  (void)document.add_part(doc::PartKind::Header, {doc::para_block(doc::Paragraph::with_text("head", {}))});
+  (void)document.add_part(doc::PartKind::Footer, {doc::para_block(doc::Paragraph::with_text("foot", {}))});
+  (void)document.add_part(doc::PartKind::Footnote, {doc::para_block(doc::Paragraph::with_text("note", {}))});
+  document.comments[1] = doc::Comment{};
+  doc::Paragraph para = doc::Paragraph::with_text("seen gone", {});
+  ASSERT_TRUE(para.format(5, 9, [](doc::CharProps& p) { p.hidden = true; }));
+  ASSERT_TRUE(para.insert_object(0, doc::obj::Graphic{}, doc::CharPropsRef()));
+  doc::obj::Graphic described;
+  described.alt = "Sales chart";
+  ASSERT_TRUE(para.insert_object(0, described, doc::CharPropsRef()));
+  doc::obj::Image lost;
+  lost.media = "gone.png";
+  ASSERT_TRUE(para.insert_object(0, lost, doc::CharPropsRef()));
+  // In a table cell, so the walk reaches cells too.
+  doc::Table table = doc::Table::make(1, 1, 100);
+  table.rows[0].cells[0].blocks = {doc::para_block(std::move(para))};
+  document.body.push_back(doc::make_block(doc::Block(std::move(table))));
+  EXPECT_EQ(formats::left_out(".TXT", document),
+            (std::vector<std::string>{"2 headers and footers", "1 footnote or endnote", "1 comment",
+                                      "1 shape or drawing without a description", "1 picture whose image is missing",
+                                      "hidden and deleted text"}));
+  EXPECT_TRUE(formats::left_out("pdf", document).empty());
+  EXPECT_TRUE(formats::left_out("md", document).empty());
 }
 
 }  // namespace dispatch_test
