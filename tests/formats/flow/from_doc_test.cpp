@@ -1,6 +1,7 @@
 // From a document to a flow: paragraph kinds, page breaks, silent runs,
 // run formats, objects, lists and tables.
 #include "formats/model/from_doc.h"
+#include "formats/model/to_doc.h"
 
 #include "doc/document/document.h"
 #include "doc/style/style_sheet.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -519,3 +521,62 @@ TEST(EquationsAsText, JoinsNeighbours) {
 }
 
 }  // namespace from_doc_test
+
+namespace flow_round_trip_test {
+
+namespace model = brivel::formats::model;
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A flow as lines of text: each paragraph's kind, level, list and text,
+// each table's cells; what the two conversions must agree on.
+void describe(const std::vector<model::FBlock>& blocks, std::vector<std::string>& out) {
+  for (const model::FBlock& block : blocks) {
+    if (const model::Para* p = block.para()) {
+      std::string line = std::to_string(static_cast<int>(p->kind)) + "/" + std::to_string(p->level);
+      if (p->list) line += p->list->ordered ? " ol" + std::to_string(p->list->level) : " ul" + std::to_string(p->list->level);
+      if (p->page_break) line += " break";
+      out.push_back(line + " " + p->text());
+      continue;
+    }
+    out.push_back("table");
+    for (const auto& row : block.table()->rows) {
+      for (const model::Cell& cell : row) {
+        out.push_back(cell.covered ? "covered" : "cell " + std::to_string(cell.colspan) + "x" + std::to_string(cell.rowspan));
+        describe(cell.blocks, out);
+      }
+    }
+  }
+}
+
+// A document's flow made into a document again gives the same flow: the
+// two conversions agree on kinds, lists, breaks, spans and text. Word files
+// by pandoc and LibreOffice, the handbook, and the Word files of the fuzz
+// corpus (those the reader opens).
+TEST(FlowRoundTrip, DocumentsKeepTheirFlow) {
+  std::vector<std::string> paths = {std::string(BRIVEL_TEST_DATA) + "/peers/pandoc.docx",
+                                    std::string(BRIVEL_TEST_DATA) + "/peers/libreoffice.docx",
+                                    std::string(BRIVEL_TEST_DATA) + "/../../../../examples/handbook.docx"};
+  const std::filesystem::path corpus = std::string(BRIVEL_TEST_DATA) + "/../../../../fuzz/corpus/docx_reader";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) paths.push_back(entry.path().string());
+  size_t read_count = 0;
+  for (const std::string& path : paths) {
+    auto read = brivel::docx::read_with_password(read_bytes(path), std::nullopt);
+    if (!read) continue;
+    ++read_count;
+    const model::Flow flow = model::from_doc(*read);
+    const model::Flow again = model::from_doc(model::to_doc(flow));
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    describe(flow.blocks, first);
+    describe(again.blocks, second);
+    EXPECT_EQ(first, second) << path;
+    EXPECT_EQ(flow.meta, again.meta) << path;
+  }
+  EXPECT_GE(read_count, 3u);
+}
+
+}  // namespace flow_round_trip_test
