@@ -1,12 +1,11 @@
 #include "formats/txt.h"
 
 #include "doc/document/document.h"
-#include "doc/style/number_words.h"
+#include "formats/model/from_doc.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string_view>
 
 namespace brivel::formats::txt {
@@ -85,140 +84,35 @@ bool is_control(uint32_t unit) {
 
 // --- the writer
 
-// The numbering state of consecutive list paragraphs: one counter and the
-// last ordered flag per level.
-struct ListCounter {
-  std::array<uint32_t, 9> counts{};
-  std::array<bool, 9> ordered{};
-
-  void reset() { *this = ListCounter{}; }
-
-  std::string label(bool is_ordered, uint8_t level) {
-    const size_t l = std::min<size_t>(level, 8);
-    if (ordered[l] == is_ordered) {
-      if (counts[l] < std::numeric_limits<uint32_t>::max()) counts[l] += 1;
-    } else {
-      ordered[l] = is_ordered;
-      counts[l] = 1;
-    }
-    for (size_t deeper = l + 1; deeper < counts.size(); ++deeper) counts[deeper] = 0;
-    const uint32_t n = counts[l];
-    switch (level % 3) {
-      case 0:
-        return is_ordered ? std::to_string(n) + "." : "\u2022";
-      case 1: {
-        if (!is_ordered) return "\u25E6";
-        const uint32_t k = std::min<uint32_t>(n - 1, 779);
-        return std::string(k / 26 + 1, static_cast<char>('a' + k % 26)) + ".";
-      }
-      default:
-        return is_ordered ? doc::section::roman(n) + "." : "\u25AA";
-    }
+// A paragraph's line: its text with line breaks as "\r\n" and page and
+// column breaks left out (the flow already split the paragraph at its page
+// breaks).
+void append_line_text(std::string_view text, std::string& line) {
+  for (const char c : text) {
+    if (c == '\n') line += "\r\n";
+    else if (c != '\f' && c != '\x0E') line += c;
   }
-};
-
-struct ListInfo {
-  bool ordered = false;
-  uint8_t level = 0;
-};
-
-// A paragraph's list membership, from its resolved numbering.
-std::optional<ListInfo> list_info(const doc::Document& document, const doc::Paragraph& para) {
-  const doc::ResolvedPara resolved = document.styles->resolve_para(para.props);
-  if (!resolved.numbering || resolved.numbering->num == 0) return std::nullopt;
-  const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level);
-  if (!level) return std::nullopt;
-  const bool ordered = level->format != doc::NumFormat::Bullet && level->format != doc::NumFormat::None;
-  return ListInfo{ordered, std::min<uint8_t>(resolved.numbering->level, 8)};
 }
 
-// The lines one paragraph gives: its visible text (deleted and hidden runs
-// left out, objects as their plain text), cut at page breaks, with column
-// breaks removed and line breaks as "\r\n".
-std::vector<std::string> para_lines(const doc::Paragraph& para) {
-  std::vector<std::string> lines(1);
-  uint64_t start = 0;
-  size_t object = 0;
-  for (const doc::Run& run : para.runs) {
-    const uint64_t end = start + run.len;
-    const uint64_t from = start;
-    start = end;
-    if (end > para.text.size() || !para.is_boundary(from) || !para.is_boundary(end)) continue;
-    const std::string_view text = std::string_view(para.text).substr(from, end - from);
-    const bool silent = run.props->hidden.value_or(false) || run.props->del.has_value();
-    for (size_t k = 0; k < text.size();) {
-      if (text.substr(k).starts_with(doc::OBJECT_ANCHOR)) {
-        if (!silent && object < para.objects.size()) lines.back() += para.objects[object].plain_text();
-        object += 1;
-        k += doc::OBJECT_ANCHOR.size();
-        continue;
-      }
-      const char c = text[k++];
-      if (silent) continue;
-      if (c == '\f') {
-        lines.emplace_back();
-      } else if (c == '\x0E') {
-        // A column break has no place in plain text.
-      } else if (c == '\n') {
-        lines.back() += "\r\n";
-      } else {
-        lines.back() += c;
-      }
-    }
+std::string para_line(const model::Para& para, std::string line = {}) {
+  for (const model::Inline& item : para.inlines) {
+    if (const auto* t = item.as<model::Inline::Text>()) append_line_text(t->text, line);
+    else if (const auto* e = item.as<model::Inline::Equation>()) append_line_text(e->text, line);
   }
-  return lines;
+  return line;
 }
 
-void blocks_text(const doc::Document& document, const doc::BlockList& blocks, std::vector<std::string>& lines,
-                 ListCounter& counter, uint32_t depth);
-
-std::string cell_text(const doc::Document& document, const doc::BlockList& blocks, uint32_t depth) {
+std::string cell_text(const model::Cell& cell, uint32_t depth) {
   if (depth > MAX_TABLE_DEPTH) return {};
   std::vector<std::string> lines;
-  ListCounter counter;
-  blocks_text(document, blocks, lines, counter, depth + 1);
+  model::ListCounter counter;
+  blocks_text(cell.blocks, lines, counter, depth + 1);
   std::string out;
   for (size_t k = 0; k < lines.size(); ++k) {
     if (k > 0) out += ' ';
     out += lines[k];
   }
   return out;
-}
-
-void blocks_text(const doc::Document& document, const doc::BlockList& blocks, std::vector<std::string>& lines,
-                 ListCounter& counter, uint32_t depth) {
-  for (const auto& block : blocks) {
-    if (const doc::Table* table = block->table()) {
-      counter.reset();
-      for (const doc::Row& row : table->rows) {
-        std::string line;
-        for (size_t c = 0; c < row.cells.size(); ++c) {
-          if (c > 0) line += '\t';
-          line += cell_text(document, row.cells[c].blocks, depth);
-        }
-        lines.push_back(std::move(line));
-      }
-      continue;
-    }
-    const doc::Paragraph* para = block->para();
-    if (!para) continue;
-    std::vector<std::string> own = para_lines(*para);
-    const std::optional<ListInfo> list = list_info(document, *para);
-    for (size_t k = 0; k < own.size(); ++k) {
-      // Only the first line of a paragraph cut at page breaks is the list
-      // item; the lines after it interrupt the list.
-      if (k == 0 && list) {
-        std::string line(list->level, '\t');
-        line += counter.label(list->ordered, list->level);
-        line += '\t';
-        line += own[k];
-        lines.push_back(std::move(line));
-      } else {
-        counter.reset();
-        lines.push_back(std::move(own[k]));
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -319,11 +213,43 @@ doc::Document import(std::span<const uint8_t> bytes) {
   return document;
 }
 
+void blocks_text(const std::vector<model::FBlock>& blocks, std::vector<std::string>& lines, model::ListCounter& counter,
+                 uint32_t depth) {
+  for (const model::FBlock& block : blocks) {
+    if (const model::FTable* table = block.table()) {
+      counter.reset();
+      for (const auto& row : table->rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c) {
+          if (c > 0) line += '\t';
+          line += cell_text(row[c], depth);
+        }
+        lines.push_back(std::move(line));
+      }
+      continue;
+    }
+    const model::Para& para = *block.para();
+    if (!para.list) {
+      counter.reset();
+      lines.push_back(para_line(para));
+      continue;
+    }
+    std::string line(para.list->level, '\t');
+    line += counter.label(para.list->ordered, para.list->level);
+    line += '\t';
+    lines.push_back(para_line(para, std::move(line)));
+  }
+}
+
 std::vector<uint8_t> export_doc(const doc::Document& document) {
+  const model::Flow flow = model::from_doc(document);
   std::vector<std::string> lines;
-  ListCounter counter;
-  blocks_text(document, document.body, lines, counter, 0);
+  model::ListCounter counter;
+  blocks_text(flow.blocks, lines, counter, 0);
+  size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
   std::vector<uint8_t> out;
+  out.reserve(size);
   for (size_t k = 0; k < lines.size(); ++k) {
     if (k > 0) out.insert(out.end(), {'\r', '\n'});
     out.insert(out.end(), lines[k].begin(), lines[k].end());

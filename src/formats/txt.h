@@ -1,11 +1,16 @@
 #pragma once
 // Plain text files: reading bytes of unknown encoding into a document, one
-// paragraph per line, and writing a document as UTF-8 lines ended by
-// "\r\n" (none after the last line).
+// paragraph per line (without the flow), and writing the flow of a
+// document as UTF-8 lines joined by "\r\n" (none after the last line; the
+// line end of the format, kept on every system): tables as tab-separated
+// rows, list items indented by tabs and labelled.
 //
 // The decoder is shared: whatever reads text of unknown encoding (the
 // document input's content sniffing, data files) uses `decode`, and
 // `is_text` is the test by which an unknown file is accepted as text.
+
+#include "formats/model/flow.h"
+#include "formats/model/list_counter.h"
 
 #include <cstdint>
 #include <span>
@@ -35,5 +40,11 @@ bool is_text(std::span<const uint8_t> bytes);
 doc::Document import(std::span<const uint8_t> bytes);
 /// The document as plain text bytes.
 std::vector<uint8_t> export_doc(const doc::Document& document);
+/// Appends the lines of the blocks: one per paragraph, one per table row
+/// (cells tab-joined, a cell's own lines space-joined, empty past eight
+/// nested tables); list items start with `level` tabs, the counter's label
+/// and a tab. The counter restarts at every other paragraph and table.
+void blocks_text(const std::vector<model::FBlock>& blocks, std::vector<std::string>& lines, model::ListCounter& counter,
+                 uint32_t depth);
 
 }  // namespace brivel::formats::txt

@@ -352,7 +352,9 @@ TEST(CliDocuments, ConvertAndItsFailures) {
   Outcome o = invoke({"convert", example("handbook.json"), out});
   ASSERT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "wrote " + out + "\n");
+  // What plain text can't hold is said.
+  EXPECT_EQ(o.err, "wrote " + out + "\nwarning: " + out +
+                       ": 2 headers and footers and 1 footnote or endnote not written: a .txt file holds only the body\n");
   // Text files end their lines with CR LF.
   EXPECT_TRUE(read_file(out).starts_with("The Open Studio Handbook\r\nHow a small"));
 

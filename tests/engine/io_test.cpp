@@ -328,7 +328,9 @@ TEST(SaveBytes, DispatchPerFormat) {
       {"out.odt", "out.odt: can't save as `.odt`"},
       {"out.pdf", ""},
       {"out.png", ""},
-      {"out.html", "out.html: can't save as `.html`"},
+      {"out.html", ""},
+      {"out.XHTML", ""},
+      {"out.md", "out.md: can't save as `.md`"},
   };
   for (const Case& c : cases) {
     const auto saved = io::save_bytes_with(c.name, sample(), std::nullopt, std::nullopt);
@@ -339,6 +341,22 @@ TEST(SaveBytes, DispatchPerFormat) {
       EXPECT_EQ(saved.error(), c.message);
     }
   }
+}
+
+TEST(SaveBytes, TextFormatsSayWhatTheyLeaveOut) {
+  Document document = sample();
+  for (const std::string name : {"out.txt", "out.html"}) {
+    const auto plain = io::save_bytes_with(name, document, std::nullopt, std::nullopt);
+    ASSERT_TRUE(plain) << name;
+    EXPECT_TRUE(plain->warnings.empty()) << name;
+  }
+  (void)document.add_part(brivel::doc::PartKind::Header,
+                          {brivel::doc::para_block(brivel::doc::Paragraph::with_text("head", {}))});
+  document.comments[1] = brivel::doc::Comment{};
+  const auto saved = io::save_bytes_with("out.html", document, std::nullopt, std::nullopt);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->warnings, std::vector<std::string>{
+                                 "out.html: 1 header or footer and 1 comment not written: a .html file holds only the body"});
 }
 
 TEST(SaveBytes, WordPackagesByFlavorWithWhatTheyLeaveOut) {

@@ -50,7 +50,7 @@ COMPONENT_USES = {
     "proof": set(_DOC_AND_BELOW),
     "docx": set(_DOC_AND_BELOW),
     "docbin": set(_DOC_AND_BELOW),
-    "formats": set(_DOC_AND_BELOW),
+    "formats": _DOC_AND_BELOW | {"image"},
     "layout": _DOC_AND_BELOW | {"fonts", "proof", "image"},
     # Both painters draw metafile pictures, which sit beside them.
     "render": _LAYOUT_AND_BELOW | {"metafile"},

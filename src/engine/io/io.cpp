@@ -18,6 +18,7 @@
 #include "engine/io/safe_save.h"
 #include "fonts/font_db.h"
 #include "fonts/user_font.h"
+#include "formats/formats.h"
 #include "formats/txt.h"
 
 #include <algorithm>
@@ -205,6 +206,17 @@ std::vector<std::string> json_warnings(std::string_view name, const doc::Documen
     warnings.push_back(fmt::format("{}: {}", name, warning));
   }
   return SavedBytes{std::vector<uint8_t>(written->begin(), written->end()), std::move(warnings)};
+}
+
+// What an export to a text format leaves out, said rather than dropped
+// without a word.
+std::vector<std::string> text_format_warnings(std::string_view name, std::string_view ext,
+                                              const doc::Document& document) {
+  const std::vector<std::string> items = formats::left_out(ext, document);
+  if (items.empty()) return {};
+  std::string what = items[0];
+  for (size_t k = 1; k < items.size(); ++k) what += (k + 1 == items.size() ? " and " : ", ") + items[k];
+  return {fmt::format("{}: {} not written: a .{} file holds only the body", name, what, ext)};
 }
 
 }  // namespace
@@ -395,7 +407,7 @@ std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, co
   if (ext == "txt" || ext == "text") {
     auto written = io_ext::save(ext, document, markup);
     if (!*written) return std::unexpected(std::move(*written).error());
-    return SavedBytes{std::move(**written), {}};
+    return SavedBytes{std::move(**written), text_format_warnings(name, ext, document)};
   }
   if (ext == "json") {
     // Nothing is saved that would not open again.
@@ -409,7 +421,7 @@ std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, co
   if (ext == "png") return page_png(document, 0, PNG_SAVE_SCALE, markup.value_or(false));
   if (auto written = io_ext::save(ext, document, markup)) {
     if (!*written) return std::unexpected(std::move(*written).error());
-    return SavedBytes{std::move(**written), {}};
+    return SavedBytes{std::move(**written), text_format_warnings(name, ext, document)};
   }
   return std::unexpected(fmt::format("{}: can't save as `.{}`", name, ext));
 }

@@ -7,7 +7,7 @@
 #include "docbin/read.h"
 #include "docx/docx.h"
 #include "docx/flat/flat.h"
-#include "formats/txt.h"
+#include "formats/formats.h"
 
 #include <algorithm>
 #include <array>
@@ -43,15 +43,24 @@ namespace {
   return std::vector<uint8_t>(written->begin(), written->end());
 }
 
-[[nodiscard]] std::expected<doc::Document, std::string> read_text(std::span<const uint8_t> bytes) {
-  return formats::txt::import(bytes);
+// The text formats answer through their own dispatch, by extension.
+template <const std::string_view& EXT>
+[[nodiscard]] std::expected<doc::Document, std::string> read_formats(std::span<const uint8_t> bytes) {
+  auto read = formats::import(EXT, bytes);
+  if (!read) return std::unexpected(fmt::format("opening .{} files isn't supported yet", EXT));
+  return std::move(*read);
 }
 
-[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_text(const doc::Document& document, std::optional<bool>) {
-  // FIXME: with markup, append the comment list once the text formats'
-  // comment list is built.
-  return formats::txt::export_doc(document);
+template <const std::string_view& EXT>
+[[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_formats(const doc::Document& document,
+                                                                             std::optional<bool> markup) {
+  auto written = formats::export_with(EXT, document, formats::ExportOptions{markup.value_or(false)});
+  if (!written) return std::unexpected(fmt::format("can't save as `.{}`", EXT));
+  return std::move(*written);
 }
+
+constexpr std::string_view TXT = "txt";
+constexpr std::string_view HTML = "html";
 
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_png(const doc::Document& document,
                                                                          std::optional<bool> markup) {
@@ -84,15 +93,15 @@ constexpr std::array<std::string_view, 1> PNG_EXTS = {"png"};
 constexpr std::array<std::string_view, 1> PDF_EXTS = {"pdf"};
 
 // FIXME: each format's issue fills its reader and writer here: the binary
-// Word reader, the Word package writer, Markdown, HTML (read_html with the picture loader),
-// LaTeX, RTF and ODT.
+// Word reader, the Word package writer, Markdown, the HTML reader
+// (read_html with the picture loader), LaTeX, RTF and ODT.
 const std::array<Format, 11> FORMATS = {{
     {DOC_EXTS, "Word 97-2003 documents", read_doc},
     {XML_EXTS, "Word XML documents", read_word_xml, write_word_xml},
     {WORD_EXTS, "Word documents", read_word},
     {MARKDOWN_EXTS, "Markdown files"},
-    {TEXT_EXTS, "text files", read_text, write_text},
-    {HTML_EXTS, "HTML files"},
+    {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
+    {HTML_EXTS, "HTML files", nullptr, write_formats<HTML>},
     {LATEX_EXTS, "LaTeX files"},
     {RTF_EXTS, "RTF documents"},
     {ODT_EXTS, "OpenDocument text files"},

@@ -1,6 +1,6 @@
 #include "engine/io/local_images.h"
 
-#include "formats/percent.h"
+#include "formats/model/encoding.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -11,7 +14,7 @@ namespace txt = brivel::formats::txt;
 using brivel::doc::Document;
 using brivel::doc::Paragraph;
 
-namespace {
+namespace txt_test {
 
 std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -158,4 +161,79 @@ TEST(Txt, RoundTripThroughImport) {
   EXPECT_EQ(exported(txt::import(bytes(text))), text);
 }
 
-}  // namespace
+std::vector<uint8_t> read_fixture(const std::string& name) {
+  std::ifstream file(std::string(BRIVEL_TEST_DATA) + "/enc/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << name;
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Files iconv made in the encodings plain text comes in; the decoder reads
+// each as iconv reads it back (see data/make_fixtures.py).
+TEST(TxtDecode, IconvFixtures) {
+  for (const std::string name : {"utf16le", "utf16be", "utf16le_bom", "utf16be_bom", "utf8_bom", "cp1252",
+                                 "invalid_utf8"}) {
+    const std::vector<uint8_t> input = read_fixture(name + ".txt");
+    const std::vector<uint8_t> expected = read_fixture(name + ".expected");
+    ASSERT_FALSE(input.empty()) << name;
+    EXPECT_TRUE(txt::is_text(input)) << name;
+    EXPECT_EQ(txt::decode(input), std::string(expected.begin(), expected.end())) << name;
+  }
+}
+
+TEST(TxtExport, NestedTablesCoveredCellsAndDeepLists) {
+  auto cell_with = [](brivel::doc::BlockList blocks) {
+    brivel::doc::Cell c = brivel::doc::Cell::empty();
+    c.blocks = std::move(blocks);
+    return c;
+  };
+  auto text_block = [](std::string t) { return brivel::doc::para_block(Paragraph::with_text(t, {})); };
+  // Ten tables nested one in the other: the document's flow keeps eight
+  // and dissolves the rest, so the text stays; a flow nested deeper than
+  // that gives empty cell texts.
+  brivel::doc::BlockList inner = {text_block("deep")};
+  for (int k = 0; k < 10; ++k) {
+    brivel::doc::Table t;
+    brivel::doc::Row row;
+    row.cells = {cell_with(inner)};
+    t.rows = {row};
+    inner = {brivel::doc::make_block(brivel::doc::Block(std::move(t)))};
+  }
+  Document nested;
+  nested.body = inner;
+  EXPECT_EQ(exported(nested), "deep");
+  brivel::formats::model::Para deep_para;
+  deep_para.push_text("deep", {});
+  std::vector<brivel::formats::model::FBlock> flow = {deep_para};
+  for (int k = 0; k < 10; ++k) {
+    brivel::formats::model::FTable t;
+    brivel::formats::model::Cell c;
+    c.blocks = flow;
+    t.rows = {{c}};
+    flow = {brivel::formats::model::FBlock(t)};
+  }
+  std::vector<std::string> lines;
+  brivel::formats::model::ListCounter counter;
+  txt::blocks_text(flow, lines, counter, 0);
+  EXPECT_EQ(lines, std::vector<std::string>{""});
+
+  brivel::doc::Table merged;
+  brivel::doc::Row top;
+  brivel::doc::Cell start = cell_with({text_block("a")});
+  start.props.vmerge = brivel::doc::VMerge::Restart;
+  top.cells = {start, cell_with({text_block("b")})};
+  brivel::doc::Row below;
+  brivel::doc::Cell covered = cell_with({text_block("")});
+  covered.props.vmerge = brivel::doc::VMerge::Continue;
+  below.cells = {covered, cell_with({text_block("c")})};
+  merged.rows = {top, below, brivel::doc::Row{}};
+  Document document;
+  const uint32_t numbered = document.numbering.add_list(brivel::doc::ListKind::Number);
+  Paragraph deep = Paragraph::with_text("level two", {});
+  deep.props.make_mut().numbering = brivel::doc::NumRef{numbered, 2};
+  Paragraph lined = Paragraph::with_text("x\ny", {});
+  document.body = {brivel::doc::make_block(brivel::doc::Block(std::move(merged))), brivel::doc::para_block(std::move(deep)),
+                   brivel::doc::para_block(std::move(lined))};
+  EXPECT_EQ(exported(document), "a\tb\r\n\tc\r\n\r\n\t\ti.\tlevel two\r\nx\r\ny");
+}
+
+}  // namespace txt_test

@@ -1,0 +1,139 @@
+#include "formats/formats.h"
+
+#include "doc/document/document.h"
+#include "formats/html/html_writer.h"
+#include "formats/txt.h"
+
+namespace brivel::formats {
+namespace {
+
+enum class Kind : uint8_t { None, Text, Html };
+
+// The formats built so far. Markdown ("md", "markdown"), LaTeX ("tex",
+// "ltx", "latex"), RTF ("rtf"), ODT ("odt") and the HTML reader join here
+// as they land; until then the engine answers for them.
+Kind kind_of(std::string_view ext) {
+  if (ext == "txt" || ext == "text") return Kind::Text;
+  if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
+  return Kind::None;
+}
+
+}  // namespace
+
+std::string normalize_extension(std::string_view extension) {
+  while (extension.starts_with('.')) extension.remove_prefix(1);
+  std::string out(extension);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<std::expected<doc::Document, std::string>> import(std::string_view extension,
+                                                                std::span<const uint8_t> bytes) {
+  switch (kind_of(normalize_extension(extension))) {
+    case Kind::Text: {
+      doc::Document document = txt::import(bytes);
+      document.ensure_nonempty();
+      return document;
+    }
+    case Kind::Html:
+    case Kind::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::expected<std::vector<uint8_t>, std::string>> export_doc(std::string_view extension,
+                                                                          const doc::Document& document) {
+  switch (kind_of(normalize_extension(extension))) {
+    case Kind::Text:
+      return txt::export_doc(document);
+    case Kind::Html: {
+      const std::string page = html::export_doc(document);
+      return std::vector<uint8_t>(page.begin(), page.end());
+    }
+    case Kind::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::expected<std::vector<uint8_t>, std::string>> export_with(std::string_view extension,
+                                                                           const doc::Document& document,
+                                                                           ExportOptions options) {
+  auto written = export_doc(extension, document);
+  // FIXME: with markup, append the comment list once it is built; until
+  // then the export comes back as it is.
+  (void)options;
+  return written;
+}
+
+namespace {
+
+std::string counted(size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+struct Gaps {
+  size_t drawings = 0;
+  size_t missing_pictures = 0;
+  bool silent_text = false;
+};
+
+void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps& gaps, uint32_t depth) {
+  // The model keeps tables no deeper than this; the walk stops there too.
+  if (depth > doc::MAX_TABLE_NESTING) return;
+  for (const auto& block : blocks) {
+    if (const doc::Table* table = block->table()) {
+      for (const doc::Row& row : table->rows) {
+        for (const doc::Cell& cell : row.cells) find_gaps(document, cell.blocks, gaps, depth + 1);
+      }
+      continue;
+    }
+    const doc::Paragraph* para = block->para();
+    if (!para) continue;
+    for (const doc::Run& run : para->runs) {
+      if (run.props->hidden.value_or(false) || run.props->del) gaps.silent_text = true;
+    }
+    for (const doc::InlineObject& object : para->objects) {
+      using O = doc::InlineObject;
+      if (object.is<O::Shape>() || object.is<O::Group>()) {
+        gaps.drawings += 1;
+      } else if (const auto* graphic = object.as<O::Graphic>()) {
+        if (graphic->alt.find_first_not_of(" \t\r\n") == std::string::npos) gaps.drawings += 1;
+      } else if (const auto* image = object.as<O::Image>()) {
+        if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> left_out(std::string_view extension, const doc::Document& document) {
+  if (kind_of(normalize_extension(extension)) == Kind::None) return {};
+  std::vector<std::string> out;
+  size_t margins = 0;
+  size_t notes = 0;
+  for (const auto& [id, part] : document.parts) {
+    if (part.kind == doc::PartKind::Header || part.kind == doc::PartKind::Footer) margins += 1;
+    else if (part.kind == doc::PartKind::Footnote || part.kind == doc::PartKind::Endnote) notes += 1;
+  }
+  if (margins > 0) out.push_back(counted(margins, "header or footer", "headers and footers"));
+  if (notes > 0) out.push_back(counted(notes, "footnote or endnote", "footnotes and endnotes"));
+  if (!document.comments.empty()) out.push_back(counted(document.comments.size(), "comment", "comments"));
+  Gaps gaps;
+  find_gaps(document, document.body, gaps, 0);
+  if (gaps.drawings > 0) {
+    out.push_back(counted(gaps.drawings, "shape or drawing without a description",
+                          "shapes and drawings without a description"));
+  }
+  if (gaps.missing_pictures > 0) {
+    out.push_back(counted(gaps.missing_pictures, "picture whose image is missing", "pictures whose images are missing"));
+  }
+  if (gaps.silent_text) out.push_back("hidden and deleted text");
+  return out;
+}
+
+}  // namespace brivel::formats

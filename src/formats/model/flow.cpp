@@ -1,0 +1,156 @@
+#include "formats/model/flow.h"
+
+#include "unicode/unicode.h"
+
+#include <algorithm>
+
+namespace brivel::formats::model {
+namespace {
+
+bool in_set(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
+
+// The text without the set's characters at its start.
+void trim_front(std::string& text, std::u32string_view set) {
+  size_t cut = 0;
+  while (cut < text.size()) {
+    const unicode::Decoded d = unicode::decode_utf8(text, cut);
+    if (!in_set(set, d.cp)) break;
+    cut += d.len;
+  }
+  text.erase(0, cut);
+}
+
+void trim_back(std::string& text, std::u32string_view set) {
+  size_t end = text.size();
+  while (end > 0) {
+    const unicode::Decoded d = unicode::decode_utf8_before(text, end);
+    if (!in_set(set, d.cp)) break;
+    end -= d.len;
+  }
+  text.resize(end);
+}
+
+void append_cell_text(const Cell& cell, std::string& out);
+
+}  // namespace
+
+std::string Para::text() const {
+  std::string out;
+  for (const Inline& item : inlines) {
+    if (const auto* t = item.as<Inline::Text>()) out += t->text;
+    else if (const auto* e = item.as<Inline::Equation>()) out += e->text;
+  }
+  return out;
+}
+
+bool Para::is_empty() const {
+  return std::ranges::all_of(inlines, [](const Inline& item) {
+    const auto* t = item.as<Inline::Text>();
+    return t && t->text.empty();
+  });
+}
+
+void Para::push_text(std::string_view text, const Fmt& fmt) {
+  if (text.empty()) return;
+  if (!inlines.empty()) {
+    if (auto* last = inlines.back().as<Inline::Text>(); last && last->fmt == fmt) {
+      last->text += text;
+      return;
+    }
+  }
+  inlines.push_back(Inline{Inline::Text{std::string(text), fmt}});
+}
+
+void Para::trim_with(std::u32string_view leading, std::u32string_view trailing) {
+  while (!inlines.empty()) {
+    auto* first = inlines.front().as<Inline::Text>();
+    if (!first) break;
+    trim_front(first->text, leading);
+    if (!first->text.empty()) break;
+    inlines.erase(inlines.begin());
+  }
+  while (!inlines.empty()) {
+    auto* last = inlines.back().as<Inline::Text>();
+    if (!last) break;
+    trim_back(last->text, trailing);
+    if (!last->text.empty()) break;
+    inlines.pop_back();
+  }
+}
+
+void Para::trim() {
+  constexpr std::u32string_view SPACES = U" \t\r\n";
+  trim_with(SPACES, SPACES);
+}
+
+namespace {
+
+void append_cell_text(const Cell& cell, std::string& out) {
+  bool first = true;
+  for (const FBlock& block : cell.blocks) {
+    if (!first) out += '\n';
+    first = false;
+    if (const Para* p = block.para()) {
+      out += p->text();
+      continue;
+    }
+    bool first_cell = true;
+    for (const auto& row : block.table()->rows) {
+      for (const Cell& inner : row) {
+        if (!first_cell) out += ' ';
+        first_cell = false;
+        append_cell_text(inner, out);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string Cell::text() const {
+  std::string out;
+  append_cell_text(*this, out);
+  return out;
+}
+
+uint32_t FTable::cols() const {
+  uint32_t widest = 0;
+  for (const auto& row : rows) {
+    uint32_t sum = 0;
+    for (const Cell& cell : row) sum += grid_span(cell.colspan);
+    widest = std::max(widest, sum);
+  }
+  return widest;
+}
+
+void FTable::insert_covered() {
+  // Rows hold at most this many cells after placeholders go in, so a
+  // hostile table can't grow a row without end.
+  constexpr size_t MAX_ROW_CELLS = 64;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    uint64_t col = 0;
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      const Cell& cell = rows[r][c];
+      const uint32_t span = grid_span(cell.colspan);
+      const uint32_t down = cell.rowspan == 0 ? 1 : std::min(cell.rowspan, MAX_FLOW_ROWSPAN);
+      const bool spans = !cell.covered && down >= 2;
+      if (spans) {
+        for (uint32_t k = 1; k < down; ++k) {
+          if (r + k >= rows.size()) break;
+          std::vector<Cell>& target = rows[r + k];
+          if (target.size() >= MAX_ROW_CELLS) continue;
+          size_t at = 0;
+          uint64_t sum = 0;
+          while (at < target.size() && sum < col) sum += grid_span(target[at++].colspan);
+          Cell placeholder;
+          placeholder.colspan = span;
+          placeholder.covered = true;
+          target.insert(target.begin() + static_cast<std::ptrdiff_t>(at), std::move(placeholder));
+        }
+      }
+      col += span;
+    }
+  }
+}
+
+}  // namespace brivel::formats::model

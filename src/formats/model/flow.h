@@ -1,0 +1,211 @@
+#pragma once
+// The flow: the small intermediate document of the text interchange
+// formats.
+//
+// How it works
+// ------------
+// No reader or writer of HTML, Markdown, LaTeX, ODT or RTF touches a
+// Document directly. A reader builds a Flow (paragraphs and tables with
+// plain character formats, list membership, pictures, bookmarks,
+// equations and six metadata texts) and `to_doc` (to_doc.h) turns it into
+// a new Document; a writer asks `from_doc` (from_doc.h) for the Flow of a
+// Document and prints it. So what survives the trip to a simpler format is
+// decided in one place each way, and a new format only has to speak Flow.
+//
+// Everything is a plain value: a Flow owns its blocks, a block its inlines
+// and cells; only picture bytes are shared between copies of an Img.
+// Lengths are points, colours three bytes, text UTF-8 with the paragraph
+// conventions of the model ("\t" a tab, "\n" a line break, U+000C a page
+// break, U+000E a column break).
+
+#include "doc/props/align.h"
+#include "doc/props/color.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace brivel::formats::model {
+
+/// Picture bytes, shared by reference counting (the model's doc::Bytes).
+using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+/// Document properties; an empty text is a property not given.
+struct Meta {
+  std::string title;
+  std::string author;
+  std::string subject;
+  std::string keywords;
+  std::string description;
+  std::string created;
+  friend bool operator==(const Meta&, const Meta&) = default;
+};
+
+/// The character format of a text inline; the default sets nothing. Equal
+/// when every field is: a size that is not a number equals nothing.
+struct Fmt {
+  std::optional<std::string> link;
+  std::optional<std::string> font;
+  std::optional<float> size;
+  std::optional<doc::Rgb> color;
+  /// Background behind the text (character shading in a document).
+  std::optional<doc::Rgb> highlight;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strike = false;
+  bool code = false;
+  /// Wins over `subscript` when both are set.
+  bool superscript = false;
+  bool subscript = false;
+  friend bool operator==(const Fmt&, const Fmt&) = default;
+};
+
+/// A picture with its encoded bytes.
+struct Img {
+  /// "png", "jpeg", "gif", "webp" or "bmp"; from a document also the media
+  /// name's own extension (such as "tiff" or "emf").
+  std::string ext;
+  std::string alt;
+  Bytes data;
+  /// Display size, points.
+  float width = 0;
+  float height = 0;
+};
+
+/// One piece of a paragraph's content.
+struct Inline {
+  struct Text {
+    std::string text;
+    Fmt fmt;
+  };
+  struct Image {
+    Img img;
+  };
+  /// A named anchor.
+  struct Bookmark {
+    std::string name;
+  };
+  /// A picture or drawing the flow cannot carry, known by its description.
+  struct AltText {
+    std::string text;
+  };
+  /// An equation in the model's linear format.
+  struct Equation {
+    std::string text;
+    bool display = false;
+  };
+  std::variant<Text, Image, Bookmark, AltText, Equation> value;
+
+  template <typename K>
+  const K* as() const {
+    return std::get_if<K>(&value);
+  }
+  template <typename K>
+  K* as() {
+    return std::get_if<K>(&value);
+  }
+};
+
+enum class ParaKind : uint8_t { Normal, Heading, Title, Quote, Code, Rule };
+
+/// List membership: numbered or bulleted, and the 0-based level (consumers
+/// clamp it to 8).
+struct ListInfo {
+  bool ordered = false;
+  uint8_t level = 0;
+  friend bool operator==(const ListInfo&, const ListInfo&) = default;
+};
+
+struct Para {
+  std::vector<Inline> inlines;
+  std::optional<ListInfo> list;
+  ParaKind kind = ParaKind::Normal;
+  /// Heading level 1-6 for a heading (0 reads as 1, above 6 as 6).
+  uint8_t level = 0;
+  /// A page break comes before the paragraph.
+  bool page_break = false;
+  std::optional<doc::Align> align;
+
+  /// The text inlines and the equations' texts, in order.
+  std::string text() const;
+  /// True when every inline is a text inline with empty text.
+  bool is_empty() const;
+  /// Appends text, merged into the last inline when that is text of an
+  /// equal format; an empty text changes nothing.
+  void push_text(std::string_view text, const Fmt& fmt);
+  /// Removes the characters of `leading` from the start of the first text
+  /// inlines and those of `trailing` from the end of the last ones,
+  /// dropping inlines that become empty; another inline kind stops each end.
+  void trim_with(std::u32string_view leading, std::u32string_view trailing);
+  /// trim_with space, tab, carriage return and line feed at both ends.
+  void trim();
+};
+
+struct FBlock;
+
+/// One table cell.
+struct Cell {
+  /// May be empty and may nest tables.
+  std::vector<FBlock> blocks;
+  std::optional<doc::Rgb> shading;
+  /// Grid columns covered: 0 reads as 1, above 63 as 63.
+  uint32_t colspan = 1;
+  /// Rows covered from this one down: 0 reads as 1, at most 1000 count.
+  uint32_t rowspan = 1;
+  /// A placeholder for a grid position a row span from above covers.
+  bool covered = false;
+  bool header = false;
+
+  /// The blocks' texts joined with "\n"; a nested table gives its cells'
+  /// texts joined with spaces.
+  std::string text() const;
+};
+
+/// The largest column span and grid that the flow carries.
+inline constexpr uint32_t MAX_FLOW_COLS = 63;
+/// The largest row span that is honoured.
+inline constexpr uint32_t MAX_FLOW_ROWSPAN = 1000;
+/// How deep tables nest in the conversions and writers: a table inside
+/// this many enclosing tables is dissolved (or left out by writers).
+inline constexpr uint32_t MAX_FLOW_TABLE_DEPTH = 8;
+
+/// A column span as the grid counts it: 0 as 1, at most 63.
+inline uint32_t grid_span(uint32_t colspan) {
+  return colspan == 0 ? 1 : (colspan > MAX_FLOW_COLS ? MAX_FLOW_COLS : colspan);
+}
+
+struct FTable {
+  std::vector<std::vector<Cell>> rows;
+  /// Column widths in points, one per grid column; empty when not given.
+  std::vector<float> widths;
+  /// No borders (the document table gets no table style).
+  bool borderless = false;
+
+  /// The widest row's sum of column spans.
+  uint32_t cols() const;
+  /// Adds the covered placeholders below every cell with a row span.
+  void insert_covered();
+};
+
+struct FBlock {
+  std::variant<Para, FTable> value;
+
+  FBlock(Para p) : value(std::move(p)) {}     // NOLINT: a paragraph is a block
+  FBlock(FTable t) : value(std::move(t)) {}   // NOLINT: a table is a block
+  const Para* para() const { return std::get_if<Para>(&value); }
+  Para* para() { return std::get_if<Para>(&value); }
+  const FTable* table() const { return std::get_if<FTable>(&value); }
+  FTable* table() { return std::get_if<FTable>(&value); }
+};
+
+struct Flow {
+  std::vector<FBlock> blocks;
+  Meta meta;
+};
+
+}  // namespace brivel::formats::model

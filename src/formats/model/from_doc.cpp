@@ -1,0 +1,436 @@
+#include "formats/model/from_doc.h"
+
+#include "base/ascii.h"
+#include "doc/document/document.h"
+#include "doc/math/math_linear.h"
+#include "doc/style/style_sheet.h"
+#include "formats/model/picture.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace brivel::formats::model {
+namespace {
+
+// The colour of each highlight, in the order of doc::Highlight; None has
+// none (the character shading stands in).
+constexpr std::array<doc::Rgb, 17> HIGHLIGHT_RGB = {{
+    {0, 0, 0},          {0xFF, 0xFF, 0x00}, {0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF}, {0xFF, 0x00, 0xFF},
+    {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0x00}, {0x00, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0x00, 0x80, 0x00},
+    {0x80, 0x00, 0x80}, {0x80, 0x00, 0x00}, {0x80, 0x80, 0x00}, {0x80, 0x80, 0x80}, {0xC0, 0xC0, 0xC0},
+    {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF},
+}};
+
+bool is_marker(const doc::InlineObject& object) {
+  using O = doc::InlineObject;
+  return object.is<O::FieldStart>() || object.is<O::FieldEnd>() || object.is<O::ControlStart>() ||
+         object.is<O::ControlEnd>() || object.is<O::BookmarkStart>() || object.is<O::BookmarkEnd>() ||
+         object.is<O::CommentStart>() || object.is<O::CommentEnd>() || object.is<O::PermStart>() ||
+         object.is<O::PermEnd>();
+}
+
+// The format of a picture from its bytes, else from its media name's
+// extension (at most five bytes), else "png".
+std::string img_ext(std::span<const uint8_t> bytes, std::string_view media) {
+  if (const auto known = picture_ext(bytes)) return std::string(*known);
+  const size_t dot = media.rfind('.');
+  if (dot != std::string_view::npos && media.size() - dot - 1 <= 5) return ascii::to_lower(media.substr(dot + 1));
+  return "png";
+}
+
+// What a paragraph's properties decide, whatever its text.
+struct PropsInfo {
+  std::optional<ListInfo> list;
+  /// The heading level from the resolved outline level.
+  uint8_t heading = 0;
+  /// Title, Quote or Code by the style chain, else Normal.
+  ParaKind styled = ParaKind::Normal;
+  /// A visible bottom border.
+  bool bottom_border = false;
+};
+
+// A run's format without the document's help: the run's own properties
+// laid over its character style chain.
+Fmt run_fmt(const doc::CharProps& props, ParaKind kind) {
+  Fmt fmt;
+  if (props.link) fmt.link = *props.link;
+  const bool mono = props.font && is_mono(*props.font);
+  if (props.font && kind != ParaKind::Code && !mono) fmt.font = *props.font;
+  fmt.size = props.size;
+  if (props.color) fmt.color = props.color->rgb();
+  if (props.highlight && *props.highlight != doc::Highlight::None) {
+    fmt.highlight = HIGHLIGHT_RGB[static_cast<size_t>(*props.highlight) % HIGHLIGHT_RGB.size()];
+  } else if (props.shading) {
+    fmt.highlight = *props.shading;
+  }
+  fmt.bold = props.bold.value_or(false);
+  fmt.italic = props.italic.value_or(false);
+  fmt.underline = props.underline && *props.underline != doc::Underline::None && !props.link;
+  fmt.strike = props.strike.value_or(false) || props.double_strike.value_or(false);
+  fmt.code = kind != ParaKind::Code && mono;
+  fmt.superscript = props.vert_align == doc::VertAlign::Superscript;
+  fmt.subscript = props.vert_align == doc::VertAlign::Subscript;
+  return fmt;
+}
+
+// One conversion: the document and what was already worked out for the
+// properties records it shares between paragraphs and runs.
+class Context {
+ public:
+  explicit Context(const doc::Document& document) : document(document), styles(*document.styles) {}
+
+  const doc::Document& document;
+  const doc::StyleSheet& styles;
+
+  const PropsInfo& para_info(const doc::ParaProps& props) {
+    for (const auto& [key, info] : m_paras) {
+      if (key == &props) return info;
+    }
+    auto& slot = m_paras[m_next_para++ % m_paras.size()];
+    slot = {&props, compute(props)};
+    return slot.second;
+  }
+
+  // The format of a run in a paragraph of `kind`: its character style
+  // chain (root first), then its own properties; the paragraph style and
+  // the sheet's defaults take no part.
+  const Fmt& run_format(const doc::CharProps& own, ParaKind kind) {
+    const std::pair<const doc::CharProps*, bool> key{&own, kind == ParaKind::Code};
+    for (const auto& [seen, fmt] : m_runs) {
+      if (seen == key) return fmt;
+    }
+    Fmt fmt;
+    if (!own.style) {
+      fmt = run_fmt(own, kind);
+    } else {
+      doc::CharProps merged;
+      for (const doc::Style* style : styles.chain(*own.style)) {
+        if (style->kind == doc::StyleKind::Character) merged.overlay(style->chr);
+      }
+      doc::CharProps direct = own;
+      direct.style = std::nullopt;
+      merged.overlay(direct);
+      fmt = run_fmt(merged, kind);
+    }
+    auto& slot = m_runs[m_next_run++ % m_runs.size()];
+    slot = {key, std::move(fmt)};
+    return slot.second;
+  }
+
+ private:
+  PropsInfo compute(const doc::ParaProps& props) const {
+    PropsInfo info;
+    const doc::ResolvedPara resolved = styles.resolve_para_in(props, nullptr);
+    if (resolved.numbering) {
+      if (const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level)) {
+        const bool ordered = level->format != doc::NumFormat::Bullet && level->format != doc::NumFormat::None;
+        info.list = ListInfo{ordered, std::min<uint8_t>(resolved.numbering->level, 8)};
+      }
+    }
+    // The resolved outline level is 0-8; body text (level 9 in a file) has
+    // none, so it is never taken for a heading.
+    if (resolved.outline_level) info.heading = static_cast<uint8_t>(std::min(*resolved.outline_level + 1, 6));
+    const std::string_view id = props.style ? std::string_view(*props.style) : doc::DEFAULT_PARA_STYLE;
+    const std::vector<const doc::Style*> chain = styles.chain(id);
+    const auto in_chain = [&](auto&& test) { return std::ranges::any_of(chain, test); };
+    if (in_chain([](const doc::Style* s) { return s->id == "Title"; })) {
+      info.styled = ParaKind::Title;
+    } else if (in_chain([](const doc::Style* s) { return s->id == "IntenseQuote" || s->id == "Quote"; })) {
+      info.styled = ParaKind::Quote;
+    } else if (is_code_style(id) ||
+               in_chain([](const doc::Style* s) { return is_code_style(s->id) || is_code_style(s->name); })) {
+      info.styled = ParaKind::Code;
+    }
+    info.bottom_border = resolved.borders && resolved.borders->bottom && resolved.borders->bottom->width > 0 &&
+                         resolved.borders->bottom->style != doc::BorderStyle::None;
+    return info;
+  }
+
+  // The records met last: documents read from files share one record
+  // between equal formats, so a few cover most paragraphs and runs.
+  std::array<std::pair<const doc::ParaProps*, PropsInfo>, 8> m_paras{};
+  size_t m_next_para = 0;
+  std::array<std::pair<std::pair<const doc::CharProps*, bool>, Fmt>, 8> m_runs{};
+  size_t m_next_run = 0;
+};
+
+// Whether the paragraph's plain text holds more than white space; most
+// paragraphs show an ASCII letter or sign at once.
+bool has_visible_text(const doc::Paragraph& paragraph) {
+  for (const char c : paragraph.text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b > 0x20 && b < 0x7F) return true;
+  }
+  return !unicode::trim(paragraph.plain_text()).empty();
+}
+
+ParaKindOf kind_of(Context& context, const doc::Paragraph& paragraph) {
+  const PropsInfo& info = context.para_info(*paragraph.props);
+  ParaKindOf out;
+  out.list = info.list;
+  if (info.heading != 0) {
+    out.kind = ParaKind::Heading;
+    out.level = info.heading;
+    return out;
+  }
+  if (info.styled != ParaKind::Normal) {
+    out.kind = info.styled;
+    return out;
+  }
+  if (has_visible_text(paragraph)) return out;
+  if (std::ranges::any_of(paragraph.objects, [](const doc::InlineObject& o) { return !is_marker(o); })) return out;
+  if (info.bottom_border) out.kind = ParaKind::Rule;
+  return out;
+}
+
+std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph);
+std::vector<FBlock> blocks_of(Context& context, const doc::BlockList& blocks, uint32_t depth);
+
+FTable flow_table(Context& context, const doc::Table& table, uint32_t depth) {
+  FTable out;
+  out.widths = table.grid;
+  const size_t rows = table.rows.size();
+  out.rows.reserve(rows);
+  // The grid column where each cell starts, per row.
+  auto start_of = [&](size_t r, size_t c) {
+    uint64_t g = 0;
+    for (size_t k = 0; k < c; ++k) g += table.rows[r].cells[k].span();
+    return g;
+  };
+  // The cell of a row that covers grid column g.
+  auto covering = [&](size_t r, uint64_t g) -> const doc::Cell* {
+    uint64_t sum = 0;
+    for (const doc::Cell& cell : table.rows[r].cells) {
+      sum += cell.span();
+      if (sum > g) return &cell;
+    }
+    return nullptr;
+  };
+  for (size_t r = 0; r < rows; ++r) {
+    const doc::Row& row = table.rows[r];
+    const bool header = row.props.header || (r == 0 && table.props.look.header_row && rows >= 2);
+    std::vector<Cell>& cells = out.rows.emplace_back();
+    cells.reserve(row.cells.size());
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+      const doc::Cell& source = row.cells[c];
+      Cell cell;
+      cell.blocks = blocks_of(context, source.blocks, depth + 1);
+      cell.shading = source.props.shading;
+      cell.colspan = source.span();
+      cell.covered = source.props.vmerge == doc::VMerge::Continue;
+      cell.header = header;
+      if (source.props.vmerge == doc::VMerge::Restart) {
+        const uint64_t g = start_of(r, c);
+        uint32_t span = 1;
+        for (size_t below = r + 1; below < rows; ++below) {
+          const doc::Cell* next = covering(below, g);
+          if (!next || next->props.vmerge != doc::VMerge::Continue) break;
+          span += 1;
+        }
+        cell.rowspan = span;
+      }
+      cells.push_back(std::move(cell));
+    }
+  }
+  const bool cell_borders = std::ranges::any_of(table.rows, [](const doc::Row& row) {
+    return std::ranges::any_of(row.cells, [](const doc::Cell& cell) {
+      return cell.props.borders && cell.props.borders->any_visible();
+    });
+  });
+  out.borderless = !table.props.style && !(table.props.borders && table.props.borders->any_visible()) && !cell_borders;
+  return out;
+}
+
+void flow_blocks_into(Context& context, const doc::BlockList& blocks, uint32_t depth, std::vector<FBlock>& out) {
+  for (const auto& block : blocks) {
+    if (const doc::Paragraph* para = block->para()) {
+      for (Para& p : paras_of(context, *para)) out.emplace_back(std::move(p));
+      continue;
+    }
+    const doc::Table* table = block->table();
+    if (!table) continue;
+    if (depth < MAX_FLOW_TABLE_DEPTH) {
+      out.emplace_back(flow_table(context, *table, depth));
+      continue;
+    }
+    for (const doc::Row& row : table->rows) {
+      for (const doc::Cell& cell : row.cells) flow_blocks_into(context, cell.blocks, MAX_FLOW_TABLE_DEPTH, out);
+    }
+  }
+}
+
+std::vector<FBlock> blocks_of(Context& context, const doc::BlockList& blocks, uint32_t depth) {
+  std::vector<FBlock> out;
+  out.reserve(blocks.size());
+  flow_blocks_into(context, blocks, depth, out);
+  return out;
+}
+
+std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
+  const doc::Document& document = context.document;
+  const ParaKindOf kind = kind_of(context, paragraph);
+  const std::optional<doc::Align> align = paragraph.props->align;
+  std::vector<Para> out;
+  Para current;
+  current.kind = kind.kind;
+  current.level = kind.level;
+  current.list = kind.list;
+  current.page_break = paragraph.props->page_break_before.value_or(false);
+  current.align = align;
+  current.inlines.reserve(paragraph.runs.size() + paragraph.objects.size());
+
+  const std::string_view text = paragraph.text;
+  std::string pending;
+  uint64_t start = 0;
+  size_t object = 0;
+  for (const doc::Run& run : paragraph.runs) {
+    const uint64_t from = start;
+    const uint64_t end = start + run.len;
+    start = end;
+    if (end > text.size() || end < from || !paragraph.is_boundary(from) || !paragraph.is_boundary(end)) continue;
+    const doc::CharProps& own = *run.props;
+    const bool silent = own.hidden.value_or(false) || own.del.has_value();
+    static const Fmt NONE;
+    const Fmt& fmt = silent ? NONE : context.run_format(own, kind.kind);
+    auto flush = [&] {
+      current.push_text(pending, fmt);
+      pending.clear();
+    };
+    const std::string_view piece = text.substr(from, end - from);
+    for (size_t k = 0; k < piece.size();) {
+      if (piece.substr(k).starts_with(doc::OBJECT_ANCHOR)) {
+        k += doc::OBJECT_ANCHOR.size();
+        const size_t n = object++;
+        if (silent || n >= paragraph.objects.size()) continue;
+        const doc::InlineObject& o = paragraph.objects[n];
+        using O = doc::InlineObject;
+        if (const auto* image = o.as<O::Image>()) {
+          const auto found = document.media.find(image->media);
+          if (found == document.media.end() || !found->second) {
+            pending += image->alt;
+            continue;
+          }
+          flush();
+          Img img{img_ext(*found->second, image->media), image->alt, found->second, image->w, image->h};
+          current.inlines.push_back(Inline{Inline::Image{std::move(img)}});
+        } else if (const auto* graphic = o.as<O::Graphic>()) {
+          if (unicode::trim(graphic->alt).empty()) continue;
+          flush();
+          current.inlines.push_back(Inline{Inline::AltText{graphic->alt}});
+        } else if (const auto* field = o.as<O::Field>()) {
+          pending += field->result;
+        } else if (const auto* ruby = o.as<O::Ruby>()) {
+          pending += ruby->base;
+        } else if (const auto* opaque = o.as<O::Opaque>()) {
+          pending += opaque->text;
+        } else if (const auto* mark = o.as<O::BookmarkStart>()) {
+          if (mark->name == "_GoBack") continue;
+          flush();
+          current.inlines.push_back(Inline{Inline::Bookmark{mark->name}});
+        } else if (const auto* equation = o.as<O::Equation>()) {
+          flush();
+          std::string linear = equation->linear;
+          if (linear.empty()) doc::math::lin_arg(equation->math.nodes, linear, 0);
+          current.inlines.push_back(Inline{Inline::Equation{std::move(linear), equation->display}});
+        }
+        continue;
+      }
+      // Plain text up to the next page break or anchor goes in whole.
+      const size_t stop = std::min(piece.find('\f', k), piece.find(doc::OBJECT_ANCHOR, k));
+      if (stop != k) {
+        const size_t end_plain = stop == std::string_view::npos ? piece.size() : stop;
+        if (!silent) pending.append(piece.substr(k, end_plain - k));
+        k = end_plain;
+        continue;
+      }
+      const char c = piece[k++];
+      if (silent) continue;
+      if (c == '\f') {
+        flush();
+        Para next;
+        next.kind = kind.kind;
+        next.level = kind.level;
+        next.page_break = true;
+        next.align = align;
+        // An empty part before the break is dropped, and the list item
+        // passes on, so a paragraph that starts with a break stays one.
+        if (current.inlines.empty()) next.list = current.list;
+        else out.push_back(std::move(current));
+        current = std::move(next);
+        continue;
+      }
+      pending += c;
+    }
+    if (silent) pending.clear();
+    else flush();
+  }
+  out.push_back(std::move(current));
+  return out;
+}
+
+
+}  // namespace
+
+Flow from_doc(const doc::Document& document) {
+  Flow flow;
+  flow.blocks = flow_blocks(document, document.body, 0);
+  flow.meta.title = document.core.title;
+  flow.meta.author = document.core.creator;
+  flow.meta.subject = document.core.subject;
+  flow.meta.keywords = document.core.keywords;
+  flow.meta.description = document.core.description;
+  flow.meta.created = document.core.created;
+  return flow;
+}
+
+std::vector<FBlock> flow_blocks(const doc::Document& document, const doc::BlockList& blocks, uint32_t depth) {
+  Context context(document);
+  return blocks_of(context, blocks, depth);
+}
+
+std::vector<Para> flow_paras(const doc::Document& document, const doc::Paragraph& paragraph) {
+  Context context(document);
+  return paras_of(context, paragraph);
+}
+
+ParaKindOf para_kind(const doc::Document& document, const doc::Paragraph& paragraph) {
+  Context context(document);
+  return kind_of(context, paragraph);
+}
+
+bool is_code_style(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (const char c : name) {
+    if (c == ' ' || c == '-' || c == '_') continue;
+    key += ascii::to_lower(c);
+  }
+  return key == "code" || key == "sourcecode" || key == "plaintext" || key == "codeblock" ||
+         key.find("preformatted") != std::string::npos;
+}
+
+bool is_mono(std::string_view font) {
+  const std::string name = ascii::to_lower(font);
+  for (const std::string_view part : {"courier", "mono", "consolas", "menlo", "code"}) {
+    if (name.find(part) != std::string::npos) return true;
+  }
+  return name == "monaco";
+}
+
+const std::vector<Inline>& equations_as_text(const std::vector<Inline>& inlines, std::vector<Inline>& storage) {
+  const bool any = std::ranges::any_of(inlines, [](const Inline& i) { return i.as<Inline::Equation>() != nullptr; });
+  if (!any) return inlines;
+  storage.clear();
+  Para joined;
+  for (const Inline& item : inlines) {
+    if (const auto* text = item.as<Inline::Text>()) joined.push_text(text->text, text->fmt);
+    else if (const auto* equation = item.as<Inline::Equation>()) joined.push_text(equation->text, Fmt{});
+    else joined.inlines.push_back(item);
+  }
+  storage = std::move(joined.inlines);
+  return storage;
+}
+
+}  // namespace brivel::formats::model

@@ -1,0 +1,377 @@
+#include "formats/model/to_doc.h"
+
+#include "doc/document/document.h"
+#include "doc/props/props_ref.h"
+#include "doc/style/style_sheet.h"
+#include "doc/text/link.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace brivel::formats::model {
+namespace {
+
+constexpr std::string_view CODE_FONT = "Courier New";
+// The largest picture side a document takes, points.
+constexpr float MAX_PICTURE_SIDE = 1584;
+
+// The "Code" paragraph style: monospaced, no space between the lines of
+// one block of code.
+doc::Style code_style() {
+  doc::Style style;
+  style.id = "Code";
+  style.name = "Code";
+  style.kind = doc::StyleKind::Paragraph;
+  style.based_on = "Normal";
+  style.para.space_before = 0;
+  style.para.space_after = 0;
+  style.para.line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Multiple, 1.0f};
+  style.chr.font = std::string(CODE_FONT);
+  style.chr.size = 10;
+  return style;
+}
+
+bool has_code(const Flow& flow) {
+  for (const FBlock& block : flow.blocks) {
+    if (const Para* p = block.para()) {
+      if (p->kind == ParaKind::Code) return true;
+      continue;
+    }
+    for (const auto& row : block.table()->rows) {
+      for (const Cell& cell : row) {
+        if (uses_kind(cell.blocks, ParaKind::Code, 0, 1)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Appends text, or one object with its anchor, to the end of a paragraph,
+// growing the last run when its properties are equal.
+void append(doc::Paragraph& para, std::string_view text, const doc::CharPropsRef& props,
+            std::optional<doc::InlineObject> object) {
+  std::string clean;
+  if (object) {
+    para.objects.push_back(std::move(*object));
+    clean = doc::OBJECT_ANCHOR;
+  } else {
+    clean.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+      const size_t anchor = text.find(doc::OBJECT_ANCHOR, at);
+      clean.append(text.substr(at, anchor == std::string_view::npos ? std::string_view::npos : anchor - at));
+      if (anchor == std::string_view::npos) break;
+      at = anchor + doc::OBJECT_ANCHOR.size();
+    }
+    if (clean.empty()) return;
+  }
+  para.text += clean;
+  if (!para.runs.empty() && para.runs.back().props == props) {
+    para.runs.back().len += clean.size();
+  } else {
+    para.runs.push_back(doc::Run{clean.size(), props});
+  }
+}
+
+float picture_side(float side) {
+  if (!std::isfinite(side)) side = 72;
+  return std::clamp(side, 1.0f, MAX_PICTURE_SIDE);
+}
+
+class Builder {
+ public:
+  explicit Builder(doc::Document& document) : m_doc(document) {}
+
+  std::vector<doc::Block> blocks(const std::vector<FBlock>& flow, uint32_t depth) {
+    std::vector<doc::Block> out;
+    blocks_into(flow, depth, out);
+    return out;
+  }
+
+ private:
+  void blocks_into(const std::vector<FBlock>& flow, uint32_t depth, std::vector<doc::Block>& out) {
+    for (size_t k = 0; k < flow.size();) {
+      const FBlock& block = flow[k];
+      if (const FTable* table = block.table()) {
+        if (depth < MAX_FLOW_TABLE_DEPTH) {
+          if (auto made = this->table(*table, depth)) out.emplace_back(std::move(*made));
+        } else {
+          // Too deep to keep as a table: only the cells' content stays.
+          for (const auto& row : table->rows) {
+            for (const Cell& cell : row) blocks_into(cell.blocks, MAX_FLOW_TABLE_DEPTH, out);
+          }
+        }
+        ++k;
+        continue;
+      }
+      const Para& para = *block.para();
+      if (!para.list) {
+        out.emplace_back(this->para(para, std::nullopt));
+        ++k;
+        continue;
+      }
+      k = list_run(flow, k, out);
+    }
+  }
+
+  // A run of list paragraphs from `first`: one new list of its own. Returns
+  // the index after the run.
+  size_t list_run(const std::vector<FBlock>& flow, size_t first, std::vector<doc::Block>& out) {
+    size_t end = first;
+    std::optional<bool> level0;
+    for (; end < flow.size(); ++end) {
+      const Para* p = flow[end].para();
+      if (!p || !p->list) break;
+      if (p->list->level == 0) {
+        if (level0 && *level0 != p->list->ordered) break;
+        level0 = p->list->ordered;
+      }
+    }
+    const bool first_ordered = flow[first].para()->list->ordered;
+    std::array<std::optional<bool>, 9> ordered{};
+    for (size_t k = first; k < end; ++k) {
+      const ListInfo& info = *flow[k].para()->list;
+      std::optional<bool>& slot = ordered[std::min<size_t>(info.level, 8)];
+      if (!slot) slot = info.ordered;
+    }
+    if (m_numbered.empty()) {
+      m_numbered = doc::levels_for(doc::ListKind::Number);
+      m_bullets = doc::levels_for(doc::ListKind::Bullet);
+    }
+    const std::vector<doc::Level>& numbered = m_numbered;
+    const std::vector<doc::Level>& bullets = m_bullets;
+    doc::AbstractNum abstract;
+    for (const doc::AbstractNum& a : m_doc.numbering.abstracts) abstract.id = std::max(abstract.id, a.id + 1);
+    for (size_t i = 0; i < 9; ++i) abstract.levels.push_back(ordered[i].value_or(first_ordered) ? numbered[i] : bullets[i]);
+    doc::Num num;
+    num.id = 1;
+    for (const doc::Num& n : m_doc.numbering.nums) num.id = std::max(num.id, n.id + 1);
+    num.abstract_id = abstract.id;
+    m_doc.numbering.abstracts.push_back(std::move(abstract));
+    m_doc.numbering.nums.push_back(num);
+    for (size_t k = first; k < end; ++k) out.emplace_back(para(*flow[k].para(), num.id));
+    return end;
+  }
+
+  doc::Paragraph para(const Para& flow, std::optional<uint32_t> list) {
+    doc::Paragraph para;
+    doc::ParaProps props;
+    switch (flow.kind) {
+      case ParaKind::Heading:
+        props.style = "Heading" + std::to_string(std::clamp<int>(flow.level, 1, 6));
+        break;
+      case ParaKind::Title:
+        props.style = "Title";
+        break;
+      case ParaKind::Quote:
+        props.style = "Quote";
+        break;
+      case ParaKind::Code:
+        props.style = "Code";
+        break;
+      case ParaKind::Normal:
+        break;
+      case ParaKind::Rule: {
+        doc::Borders borders;
+        borders.bottom = doc::Border{doc::BorderStyle::Single, 0.75f, doc::Rgb{0xA0, 0xA0, 0xA0}, 1};
+        props.borders = borders;
+        break;
+      }
+    }
+    if (list && flow.list) {
+      if (!props.style) props.style = "ListParagraph";
+      props.numbering = doc::NumRef{*list, std::min<uint8_t>(flow.list->level, 8)};
+    }
+    props.align = flow.align;
+    if (flow.page_break) props.page_break_before = true;
+    para.props = m_para_pool.intern(std::move(props));
+
+    const doc::CharPropsRef plain;
+    for (const Inline& item : flow.inlines) {
+      if (const auto* text = item.as<Inline::Text>()) {
+        append(para, clean_text(text->text), props_of(text->fmt, flow.kind == ParaKind::Code), std::nullopt);
+      } else if (const auto* image = item.as<Inline::Image>()) {
+        const Img& img = image->img;
+        std::vector<uint8_t> bytes = img.data ? *img.data : std::vector<uint8_t>{};
+        doc::obj::Image object;
+        object.media = m_doc.add_media(std::move(bytes), img.ext);
+        object.alt = img.alt;
+        object.w = picture_side(img.width);
+        object.h = picture_side(img.height);
+        append(para, {}, plain, doc::InlineObject(std::move(object)));
+      } else if (const auto* mark = item.as<Inline::Bookmark>()) {
+        append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkStart{mark->name}));
+        append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{mark->name}));
+      } else if (const auto* equation = item.as<Inline::Equation>()) {
+        std::string linear = clean_text(equation->text);
+        if (linear.empty()) continue;
+        doc::obj::Equation object;
+        object.linear = std::move(linear);
+        object.display = equation->display;
+        append(para, {}, plain, doc::InlineObject(std::move(object)));
+      }
+    }
+    para.normalize();
+    return para;
+  }
+
+  // The properties of a format, the same record for the formats met last
+  // (a flow repeats a handful of formats).
+  doc::CharPropsRef props_of(const Fmt& fmt, bool code) {
+    for (const Seen& seen : m_seen) {
+      if (seen.props && seen.code == code && seen.fmt == fmt) return *seen.props;
+    }
+    doc::CharProps chr = char_props(fmt);
+    // The code style gives the font already.
+    if (code && chr.font && *chr.font == CODE_FONT) chr.font = std::nullopt;
+    Seen& slot = m_seen[m_next_seen++ % m_seen.size()];
+    slot = Seen{fmt, code, m_pool.intern(std::move(chr))};
+    return *slot.props;
+  }
+
+  std::optional<doc::Table> table(const FTable& flow, uint32_t depth) {
+    std::vector<const std::vector<Cell>*> kept;
+    for (const auto& row : flow.rows) {
+      if (kept.size() >= doc::MAX_TABLE_ROWS) break;
+      if (!row.empty()) kept.push_back(&row);
+    }
+    if (kept.empty()) return std::nullopt;
+    const uint32_t cols = std::clamp<uint32_t>(flow.cols(), 1, doc::MAX_GRID_COLS);
+    const doc::SectionProps& section = m_doc.last_section;
+    const float width =
+        std::max(section.page_w - section.margin_left - section.margin_right - section.gutter, 72.0f);
+    doc::Table table = doc::Table::make(static_cast<uint32_t>(kept.size()), cols, width);
+    if (flow.borderless) table.props.style.reset();
+    const bool widths_fit = flow.widths.size() == cols && std::ranges::all_of(flow.widths, [](float w) {
+      return std::isfinite(w) && w > 1;
+    });
+    if (widths_fit) {
+      for (size_t c = 0; c < cols; ++c) table.grid[c] = std::clamp(flow.widths[c], 6.0f, 1584.0f);
+    }
+    table.rows.clear();
+    for (const std::vector<Cell>* cells : kept) {
+      doc::Row row;
+      row.props.header = std::ranges::all_of(*cells, [](const Cell& cell) { return cell.header; });
+      uint32_t g = 0;
+      const size_t used = std::min<size_t>(cells->size(), doc::MAX_GRID_COLS);
+      for (size_t c = 0; c < used; ++c) {
+        const Cell& flow_cell = (*cells)[c];
+        const uint32_t left = g < cols ? cols - g : 0;
+        const uint32_t span = std::max<uint32_t>(std::min(grid_span(flow_cell.colspan), left), 1);
+        doc::Cell cell;
+        cell.props.span = span;
+        if (g < cols) {
+          float sum = 0;
+          for (uint32_t k = g; k < g + span && k < cols; ++k) sum += table.grid[k];
+          cell.props.width = sum;
+        } else {
+          cell.props.width = g == cols ? 0.0f : 72.0f;
+        }
+        if (flow_cell.covered) cell.props.vmerge = doc::VMerge::Continue;
+        else if (flow_cell.rowspan >= 2) cell.props.vmerge = doc::VMerge::Restart;
+        cell.props.shading = flow_cell.shading;
+        std::vector<doc::Block> content = blocks(flow_cell.blocks, depth + 1);
+        if (content.empty() || content.back().is_table()) content.emplace_back(doc::Paragraph());
+        for (doc::Block& block : content) cell.blocks.push_back(doc::make_block(std::move(block)));
+        row.cells.push_back(std::move(cell));
+        g += span;
+      }
+      table.rows.push_back(std::move(row));
+    }
+    return table;
+  }
+
+  doc::Document& m_doc;
+  doc::PropsPool<doc::CharProps> m_pool;
+  doc::PropsPool<doc::ParaProps> m_para_pool;
+  struct Seen {
+    Fmt fmt;
+    bool code = false;
+    std::optional<doc::CharPropsRef> props;
+  };
+  std::array<Seen, 8> m_seen{};
+  size_t m_next_seen = 0;
+  // The default levels of a numbered and a bulleted list, made once.
+  std::vector<doc::Level> m_numbered;
+  std::vector<doc::Level> m_bullets;
+};
+
+}  // namespace
+
+bool uses_kind(const std::vector<FBlock>& blocks, ParaKind kind, uint8_t level, uint32_t depth) {
+  if (depth > MAX_FLOW_TABLE_DEPTH) return false;
+  for (const FBlock& block : blocks) {
+    if (const Para* p = block.para()) {
+      if (p->kind == kind && (kind != ParaKind::Heading || p->level == level)) return true;
+      continue;
+    }
+    for (const auto& row : block.table()->rows) {
+      for (const Cell& cell : row) {
+        if (uses_kind(cell.blocks, kind, level, depth + 1)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string clean_text(std::string_view text) {
+  // Most text holds nothing to drop: no control byte, no C1 control (C2
+  // 80-9F) and no U+FFFC (EF BF BC); it is copied as it is.
+  const bool plain = std::ranges::none_of(text, [](char c) {
+    const auto b = static_cast<uint8_t>(c);
+    return (b < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != 0x0E) || b == 0x7F || b == 0xC2 || b == 0xEF;
+  });
+  if (plain) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (const auto item : unicode::Utf8Chars(text)) {
+    const char32_t c = item.cp;
+    const bool kept = c == '\t' || c == '\n' || c == '\f' || c == 0x0E || (c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && c != 0xFFFC);
+    if (kept) out.append(text.substr(item.off, item.len));
+  }
+  return out;
+}
+
+doc::CharProps char_props(const Fmt& fmt) {
+  doc::CharProps props;
+  if (fmt.code) props.font = std::string(CODE_FONT);
+  else if (fmt.font) props.font = *fmt.font;
+  if (fmt.link && doc::link::is_safe_href(*fmt.link)) props.link = *fmt.link;
+  if (fmt.size && std::isfinite(*fmt.size) && *fmt.size >= 1 && *fmt.size <= 1638) props.size = *fmt.size;
+  if (fmt.color) props.color = doc::TextColor::of(*fmt.color);
+  if (fmt.highlight) props.shading = *fmt.highlight;
+  if (fmt.bold) props.bold = true;
+  if (fmt.italic) props.italic = true;
+  if (fmt.strike) props.strike = true;
+  if (fmt.underline) props.underline = doc::Underline::Single;
+  if (fmt.superscript) props.vert_align = doc::VertAlign::Superscript;
+  else if (fmt.subscript) props.vert_align = doc::VertAlign::Subscript;
+  return props;
+}
+
+doc::Document to_doc(const Flow& flow) {
+  doc::Document document;
+  document.numbering = doc::Numbering{};
+  if (has_code(flow)) document.styles.make_mut().upsert(code_style());
+  Builder builder(document);
+  std::vector<doc::Block> body = builder.blocks(flow.blocks, 0);
+  doc::BlockList list;
+  for (doc::Block& block : body) list.push_back(doc::make_block(std::move(block)));
+  document.body = std::move(list);
+  const std::array<std::pair<const std::string*, std::string*>, 6> meta = {{
+      {&flow.meta.title, &document.core.title},
+      {&flow.meta.author, &document.core.creator},
+      {&flow.meta.subject, &document.core.subject},
+      {&flow.meta.keywords, &document.core.keywords},
+      {&flow.meta.description, &document.core.description},
+      {&flow.meta.created, &document.core.created},
+  }};
+  for (const auto& [from, to] : meta) {
+    if (!from->empty()) *to = *from;
+  }
+  document.ensure_nonempty();
+  return document;
+}
+
+}  // namespace brivel::formats::model

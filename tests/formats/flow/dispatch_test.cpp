@@ -1,0 +1,102 @@
+// The dispatch by extension: normalising, the formats it claims, and the
+// round of import and export through it.
+#include "formats/formats.h"
+
+#include "doc/document/document.h"
+#include "doc/table/table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace formats = brivel::formats;
+
+namespace dispatch_test {
+
+std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(Dispatch, Extensions) {
+  struct Case {
+    std::string ext;
+    bool imports;
+    bool exports;
+    std::string_view starts;  // start of the exported bytes
+  };
+  const std::vector<Case> cases = {
+      {"txt", true, true, "x"},
+      {".TXT", true, true, "x"},
+      {"..text", true, true, "x"},
+      {"Txt.", false, false, ""},
+      {"html", false, true, "<!DOCTYPE html>"},
+      {"HTM", false, true, "<!DOCTYPE html>"},
+      {"XHTML", false, true, "<!DOCTYPE html>"},
+      {"htmls", false, false, ""},
+      {".", false, false, ""},
+      {"", false, false, ""},
+      {"T\xC3\x8BXT", false, false, ""},
+      {"json", false, false, ""},
+      {"docx", false, false, ""},
+      {"pdf", false, false, ""},
+  };
+  const brivel::doc::Document document = brivel::doc::Document::from_text("x");
+  for (const Case& c : cases) {
+    const auto imported = formats::import(c.ext, bytes_of("a\nb"));
+    EXPECT_EQ(imported.has_value(), c.imports) << c.ext;
+    const auto exported = formats::export_doc(c.ext, document);
+    ASSERT_EQ(exported.has_value(), c.exports) << c.ext;
+    if (!exported) continue;
+    ASSERT_TRUE(*exported) << c.ext;
+    const std::string text((*exported)->begin(), (*exported)->end());
+    EXPECT_TRUE(text.starts_with(c.starts)) << c.ext << ": " << text;
+  }
+  EXPECT_EQ(formats::normalize_extension("..Md"), "md");
+  EXPECT_EQ(formats::normalize_extension("\xC3\x8B"), "\xC3\x8B");
+}
+
+TEST(Dispatch, ImportAndExportWith) {
+  auto empty = formats::import("txt", {});
+  ASSERT_TRUE(empty && *empty);
+  ASSERT_EQ((*empty)->body.size(), 1u);
+  EXPECT_EQ((*empty)->body[0]->para()->text, "");
+
+  const brivel::doc::Document document = brivel::doc::Document::from_text("one\ntwo");
+  for (const bool markup : {false, true}) {
+    const auto plain = formats::export_doc("html", document);
+    const auto with = formats::export_with("html", document, formats::ExportOptions{markup});
+    ASSERT_TRUE(plain && with && *plain && *with);
+    EXPECT_EQ(**plain, **with);
+  }
+  EXPECT_FALSE(formats::export_with("rtf", document, formats::ExportOptions{true}));
+}
+
+TEST(Dispatch, WhatTextExportsLeaveOut) {
+  namespace doc = brivel::doc;
+  doc::Document document = doc::Document::from_text("body\nmore");
+  EXPECT_TRUE(formats::left_out("html", document).empty());
+  (void)document.add_part(doc::PartKind::Header, {doc::para_block(doc::Paragraph::with_text("head", {}))});
+  (void)document.add_part(doc::PartKind::Footer, {doc::para_block(doc::Paragraph::with_text("foot", {}))});
+  (void)document.add_part(doc::PartKind::Footnote, {doc::para_block(doc::Paragraph::with_text("note", {}))});
+  document.comments[1] = doc::Comment{};
+  doc::Paragraph para = doc::Paragraph::with_text("seen gone", {});
+  ASSERT_TRUE(para.format(5, 9, [](doc::CharProps& p) { p.hidden = true; }));
+  ASSERT_TRUE(para.insert_object(0, doc::obj::Graphic{}, doc::CharPropsRef()));
+  doc::obj::Graphic described;
+  described.alt = "Sales chart";
+  ASSERT_TRUE(para.insert_object(0, described, doc::CharPropsRef()));
+  doc::obj::Image lost;
+  lost.media = "gone.png";
+  ASSERT_TRUE(para.insert_object(0, lost, doc::CharPropsRef()));
+  // In a table cell, so the walk reaches cells too.
+  doc::Table table = doc::Table::make(1, 1, 100);
+  table.rows[0].cells[0].blocks = {doc::para_block(std::move(para))};
+  document.body.push_back(doc::make_block(doc::Block(std::move(table))));
+  EXPECT_EQ(formats::left_out(".TXT", document),
+            (std::vector<std::string>{"2 headers and footers", "1 footnote or endnote", "1 comment",
+                                      "1 shape or drawing without a description", "1 picture whose image is missing",
+                                      "hidden and deleted text"}));
+  EXPECT_TRUE(formats::left_out("pdf", document).empty());
+  EXPECT_TRUE(formats::left_out("md", document).empty());
+}
+
+}  // namespace dispatch_test
