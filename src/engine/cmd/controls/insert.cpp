@@ -18,7 +18,7 @@
 
 #include <array>
 #include <charconv>
-#include <unordered_set>
+#include <algorithm>
 #include <utility>
 
 namespace brivel::engine::cmd::controls {
@@ -268,15 +268,19 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 std::span<const CommandSpec> specs() { return SPECS; }
 
 int64_t new_id(const Session& session, std::optional<int64_t> also_taken) {
-  std::unordered_set<int64_t> used;
+  // A sorted list rather than a hash set: one allocation for thousands of
+  // controls instead of one per id.
+  std::vector<int64_t> used;
   auto collect = [&](const ContentControl& c) {
-    if (c.id) used.insert(*c.id);
+    if (c.id) used.push_back(*c.id);
   };
   doc::control::walk_controls(session.doc.body, collect);
   for (const auto& [id, part] : session.doc.parts) doc::control::walk_controls(part.blocks, collect);
-  if (also_taken) used.insert(*also_taken);
+  if (also_taken) used.push_back(*also_taken);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
   int64_t id = FIRST_ID + static_cast<int64_t>(used.size());
-  while (used.contains(id)) ++id;
+  for (auto at = std::lower_bound(used.begin(), used.end(), id); at != used.end() && *at == id; ++at) ++id;
   return id;
 }
 
