@@ -49,7 +49,9 @@ inline doc::Paragraph para_of(std::string_view pattern, std::vector<ContentContr
       EXPECT_LT(next, controls.size()) << pattern;
       ContentControl made = next < controls.size() ? controls[next] : ContentControl();
       ++next;
-      EXPECT_TRUE(p.insert_object(end, doc::InlineObject(doc::InlineObject::ControlStart{Box<ContentControl>(std::move(made))}), doc::CharProps{}));
+      EXPECT_TRUE(
+          p.insert_object(end, doc::InlineObject(doc::InlineObject::ControlStart{Box<ContentControl>(std::move(made))}),
+                          doc::CharProps{}));
     } else {
       EXPECT_TRUE(p.insert_object(end, doc::InlineObject(doc::InlineObject::ControlEnd{}), doc::CharProps{}));
     }

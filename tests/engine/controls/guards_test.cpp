@@ -27,9 +27,7 @@ std::string after(Session& s, uint64_t a, uint64_t f, std::string_view id, std::
   return r ? body(s) : r.error().to_string();
 }
 
-std::string nested(size_t depth) {
-  return "a" + std::string(depth, '[') + "\u2610" + std::string(depth, ']') + "b";
-}
+std::string nested(size_t depth) { return "a" + std::string(depth, '[') + "\u2610" + std::string(depth, ']') + "b"; }
 
 TEST(ControlGuards, TypingAtTheEdgesAndInsideRefusingControls) {
   const ContentControl box = control(ControlKind::CheckBox{});
@@ -205,7 +203,7 @@ TEST(ControlGuards, DeletionRespectsTheFourLocks) {
   // The first refusal wins: an outer locked control taken whole, an inner
   // one cut into.
   Session s = session_of("a[b[cd]e]f", {control(ControlKind::RichText{}, ControlLock::SdtLocked),
-                                         control(ControlKind::RichText{}, ControlLock::ContentLocked)});
+                                        control(ControlKind::RichText{}, ControlLock::ContentLocked)});
   EXPECT_EQ(after(s, 0, 18, "text.delete"), deleted);
   EXPECT_EQ(after(s, 8, 14, "text.delete"), edited);
 }

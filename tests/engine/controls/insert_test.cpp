@@ -27,10 +27,10 @@ TEST(ControlInsert, NewIdsStepPastTheOnesInUse) {
   // A control in a header counts too.
   doc::Part header;
   header.blocks.push_back(doc::para_block(para_of("[h]", {[&] {
-    ContentControl c = seven;
-    c.id = 1000003;
-    return c;
-  }()})));
+                                                    ContentControl c = seven;
+                                                    c.id = 1000003;
+                                                    return c;
+                                                  }()})));
   used.doc.parts.emplace(1, std::move(header));
   EXPECT_EQ(cmd::controls::new_id(used), 1000004);
 }

@@ -69,7 +69,8 @@ TEST(ControlDescription, ReportsEveryKeyOfTheKind) {
   EXPECT_EQ(member(two, "developer.control", "{}", "text"), R"("ab\ncd")");
 
   // A full date whose tenth byte is inside a character.
-  ContentControl date = control(ControlKind::Date{.full_date = "2024-02-2\u00E9", .format = "d", .lid = "", .calendar = "", .store_as = ""});
+  ContentControl date = control(
+      ControlKind::Date{.full_date = "2024-02-2\u00E9", .format = "d", .lid = "", .calendar = "", .store_as = ""});
   Session odd = session_of("[x]", {date});
   select(odd, 0, 3, 0, 3);
   EXPECT_EQ(member(odd, "developer.control", "{}", "date"), R"("")");
@@ -81,13 +82,8 @@ TEST(ControlProperties, CheckBoxSymbols) {
     std::string text;
   };
   const Case cases[] = {
-      {"X", "X"},
-      {"XY", "\u2612"},
-      {"\t", "\u2612"},
-      {"\uFFFC", "\u2612"},
-      {"\u0085", "\u2612"},
-      {"", "\u2612"},
-      {"\u2713", "\u2713"},
+      {"X", "X"},           {"XY", "\u2612"}, {"\t", "\u2612"},     {"\uFFFC", "\u2612"},
+      {"\u0085", "\u2612"}, {"", "\u2612"},   {"\u2713", "\u2713"},
   };
   for (const Case& c : cases) {
     Session s = session_of("");
@@ -255,7 +251,8 @@ TEST(ControlValues, ChooseItem) {
       EXPECT_EQ(last, chosen.get("value")->string_value());
     }
   }
-  Session locked = session_of("[a]", {control(ControlKind::DropDown{.items = {{"A", "a"}}, .last_value = ""}, ControlLock::ContentLocked)});
+  Session locked = session_of(
+      "[a]", {control(ControlKind::DropDown{.items = {{"A", "a"}}, .last_value = ""}, ControlLock::ContentLocked)});
   EXPECT_EQ(outcome(locked, "developer.chooseItem", R"({"at":{"block":0,"off":3},"index":0})"), CONTENTS);
   Session box = session_of("[a]", {control(ControlKind::CheckBox{})});
   EXPECT_EQ(outcome(box, "developer.chooseItem", R"({"at":{"block":0,"off":3},"index":0})"),
@@ -302,11 +299,14 @@ TEST(ControlValues, RemoveControl) {
   ContentControl shown = control(ControlKind::RichText{});
   shown.showing_placeholder = true;
   const Case cases[] = {
-      {"a[Type here.]b", shown, R"({"anchor":{"off":1,"path":[0],"story":"body"},"focus":{"off":1,"path":[0],"story":"body"}})", "ab"},
+      {"a[Type here.]b", shown,
+       R"({"anchor":{"off":1,"path":[0],"story":"body"},"focus":{"off":1,"path":[0],"story":"body"}})", "ab"},
       {"a[xy]b", control(ControlKind::RichText{}), "", "axyb"},
       {"a[xy]b", control(ControlKind::RichText{}, ControlLock::ContentLocked), "", "axyb"},
-      {"a[xy]b", control(ControlKind::RichText{}, ControlLock::SdtLocked), "This content control can't be deleted.", "a[xy]b"},
-      {"a[xy]b", control(ControlKind::CheckBox{}, ControlLock::SdtContentLocked), "This content control can't be deleted.", "a[xy]b"},
+      {"a[xy]b", control(ControlKind::RichText{}, ControlLock::SdtLocked), "This content control can't be deleted.",
+       "a[xy]b"},
+      {"a[xy]b", control(ControlKind::CheckBox{}, ControlLock::SdtContentLocked),
+       "This content control can't be deleted.", "a[xy]b"},
   };
   for (const Case& c : cases) {
     Session s = session_of(c.pattern, {c.control});

@@ -288,7 +288,8 @@ CmdResult<ControlRange> target(const Session& session, const json::Value& params
       }
       if (best) return std::move(*best);
     }
-    return std::unexpected(CmdError::failed(fmt::format("no content control is called {}", json::Value(wanted).to_compact())));
+    return std::unexpected(
+        CmdError::failed(fmt::format("no content control is called {}", json::Value(wanted).to_compact())));
   }
   const json::Value* at = params.is_object() ? params.get("at") : nullptr;
   std::optional<Pos> given = at ? parse_pos(*at) : std::nullopt;

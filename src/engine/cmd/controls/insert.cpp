@@ -62,8 +62,8 @@ Placement placement_of(const doc::Document& d, const ControlKind& kind, const Po
   const bool wraps_blocks = kind.is<ControlKind::Gallery>() || kind.is<ControlKind::RepeatingSection>();
   if (kind.is<ControlKind::RichText>() || wraps_blocks) {
     const doc::Paragraph* p = d.para(start.story, start.path);
-    const bool whole_para = start.path == end.path && start.off == 0 && p && !p->text.empty() &&
-                            end.off == p->text.size();
+    const bool whole_para =
+        start.path == end.path && start.off == 0 && p && !p->text.empty() && end.off == p->text.size();
     if (start.path != end.path || wraps_blocks || whole_para) return Placement::Paragraphs;
   }
   if (start.path == end.path && start < end &&
@@ -75,7 +75,8 @@ Placement placement_of(const doc::Document& d, const ControlKind& kind, const Po
 
 CmdError model_error(const doc::DocError& e) { return CmdError::from(e); }
 
-CmdResult<Pos> put_object(doc::Document& d, const Pos& at, doc::InlineObject object, const doc::CharProps& props) {
+[[nodiscard]] CmdResult<Pos> put_object(doc::Document& d, const Pos& at, doc::InlineObject object,
+                                        const doc::CharProps& props) {
   auto done = d.insert_object(at, std::move(object), props);
   if (!done) return std::unexpected(model_error(done.error()));
   return std::move(*done);
@@ -87,7 +88,7 @@ doc::InlineObject start_anchor(ContentControl control) {
 
 doc::InlineObject end_anchor() { return doc::InlineObject(doc::InlineObject::ControlEnd{}); }
 
-CmdResult<void> around_paragraphs(Session& s, ContentControl control, const Pos& start, const Pos& end) {
+[[nodiscard]] CmdResult<void> around_paragraphs(Session& s, ContentControl control, const Pos& start, const Pos& end) {
   doc::Document& d = s.doc;
   control.block = true;
   const doc::Path first = start.path;
@@ -127,7 +128,7 @@ CmdResult<void> around_paragraphs(Session& s, ContentControl control, const Pos&
   return {};
 }
 
-CmdResult<void> around_selection(Session& s, ContentControl control, const Pos& start, const Pos& end) {
+[[nodiscard]] CmdResult<void> around_selection(Session& s, ContentControl control, const Pos& start, const Pos& end) {
   doc::Document& d = s.doc;
   const doc::Paragraph* p = d.para(start.story, start.path);
   if (!p) return std::unexpected(CmdError::failed("no paragraph at the selection"));
@@ -138,7 +139,8 @@ CmdResult<void> around_selection(Session& s, ContentControl control, const Pos& 
   return {};
 }
 
-CmdResult<void> at_caret(Session& s, ContentControl control, const json::Value& params, const Pos& start) {
+[[nodiscard]] CmdResult<void> at_caret(Session& s, ContentControl control, const json::Value& params,
+                                       const Pos& start) {
   doc::Document& d = s.doc;
   const doc::Paragraph* para = d.para(start.story, start.path);
   if (!para) return std::unexpected(CmdError::failed("no paragraph at the selection"));
@@ -179,17 +181,21 @@ CmdResult<void> at_caret(Session& s, ContentControl control, const json::Value& 
 // ------------------------------------------------------------ the table
 
 template <typename K>
-CmdResult<json::Value> insert_kind(Session& s, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> insert_kind(Session& s, const json::Value& params) {
   return insert(s, params, ControlKind(K{}));
 }
 
-CmdResult<json::Value> insert_gallery(Session& s, const json::Value& params) {
-  return insert(s, params, ControlKind(ControlKind::Gallery{.list = true, .gallery = "Quick Parts", .category = "General", .unique = false}));
+[[nodiscard]] CmdResult<json::Value> insert_gallery(Session& s, const json::Value& params) {
+  return insert(s, params,
+                ControlKind(ControlKind::Gallery{
+                    .list = true, .gallery = "Quick Parts", .category = "General", .unique = false}));
 }
 
-CmdResult<json::Value> insert_date(Session& s, const json::Value& params) {
-  return insert(s, params, ControlKind(ControlKind::Date{.full_date = {}, .format = "M/d/yyyy", .lid = "en-US",
-                                                         .calendar = "gregorian", .store_as = "dateTime"}));
+[[nodiscard]] CmdResult<json::Value> insert_date(Session& s, const json::Value& params) {
+  return insert(
+      s, params,
+      ControlKind(ControlKind::Date{
+          .full_date = {}, .format = "M/d/yyyy", .lid = "en-US", .calendar = "gregorian", .store_as = "dateTime"}));
 }
 
 constexpr std::string_view LOCATION = "Developer › Controls";
@@ -199,10 +205,10 @@ constexpr std::string_view LISTED =
 constexpr std::string_view AT = R"~({"control"?: tag or title, "at"?: pos})~";
 
 const std::array<CommandSpec, 16> SPECS = {{
-    {"developer.richText", "Rich Text Content Control", LOCATION, "", NAMED, always,
-     insert_kind<ControlKind::RichText>, true},
-    {"developer.plainText", "Plain Text Content Control", LOCATION, "", NAMED, always,
-     insert_kind<ControlKind::Text>, true},
+    {"developer.richText", "Rich Text Content Control", LOCATION, "", NAMED, always, insert_kind<ControlKind::RichText>,
+     true},
+    {"developer.plainText", "Plain Text Content Control", LOCATION, "", NAMED, always, insert_kind<ControlKind::Text>,
+     true},
     {"developer.picture", "Picture Content Control", LOCATION, "", NAMED, always, insert_kind<ControlKind::Picture>,
      true},
     {"developer.buildingBlock", "Building Block Gallery Content Control", LOCATION, "", NAMED, always, insert_gallery,
@@ -309,7 +315,8 @@ std::vector<doc::ListItem> items_param(const json::Value& value) {
     if (const std::string* s = e.as_string()) {
       item.display = clean_text(*s);
       item.value = item.display;
-    } else if (const json::Value* display = e.is_object() ? e.get("display") : nullptr; display && display->is_string()) {
+    } else if (const json::Value* display = e.is_object() ? e.get("display") : nullptr;
+               display && display->is_string()) {
       item.display = clean_text(display->string_value());
       const json::Value* v = e.get("value");
       item.value = v && v->is_string() ? clean_text(v->string_value()) : item.display;
@@ -355,9 +362,11 @@ CmdResult<json::Value> insert(Session& s, const json::Value& params, ControlKind
     if (auto tag = p::str(params, "tag")) control.tag = clean_text(*tag);
     auto& k = control.kind.value;
     if (auto* combo = std::get_if<ControlKind::ComboBox>(&k)) {
-      if (const json::Value* items = p::get(params, "items"); items && items->is_array()) combo->items = items_param(*items);
+      if (const json::Value* items = p::get(params, "items"); items && items->is_array())
+        combo->items = items_param(*items);
     } else if (auto* list = std::get_if<ControlKind::DropDown>(&k)) {
-      if (const json::Value* items = p::get(params, "items"); items && items->is_array()) list->items = items_param(*items);
+      if (const json::Value* items = p::get(params, "items"); items && items->is_array())
+        list->items = items_param(*items);
     } else if (auto* box = std::get_if<ControlKind::CheckBox>(&k)) {
       if (auto checked = p::boolean(params, "checked")) box->checked = *checked;
     } else if (auto* date = std::get_if<ControlKind::Date>(&k)) {

@@ -27,11 +27,10 @@ using doc::ControlLock;
 using doc::ControlRange;
 using doc::Pos;
 
-
 // The kinds' names in descriptions, in the order of the kinds.
 constexpr std::array<std::string_view, 10> TYPE_NAMES = {
-    "richText", "plainText", "checkBox", "comboBox", "dropDown", "date", "picture", "buildingBlock", "repeatingSection",
-    "repeatingSectionItem"};
+    "richText", "plainText", "checkBox",      "comboBox",         "dropDown",
+    "date",     "picture",   "buildingBlock", "repeatingSection", "repeatingSectionItem"};
 
 bool lock_delete(ControlLock lock) { return lock == ControlLock::SdtLocked || lock == ControlLock::SdtContentLocked; }
 bool lock_edit(ControlLock lock) { return lock == ControlLock::ContentLocked || lock == ControlLock::SdtContentLocked; }
@@ -114,7 +113,8 @@ json::Value describe(const Session& session, const ControlRange& range) {
   } else if (const std::vector<doc::ListItem>* items = items_of(c)) {
     json::Value list = json::Value::array();
     for (const doc::ListItem& item : *items) {
-      list.push(json::Value::object({{"display", json::Value(item.display)}, {"value", json::Value(effective_value(item))}}));
+      list.push(
+          json::Value::object({{"display", json::Value(item.display)}, {"value", json::Value(effective_value(item))}}));
     }
     out.set("items", std::move(list));
     const auto* combo = std::get_if<ControlKind::ComboBox>(&k);
@@ -154,7 +154,8 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
     if (auto tag = p::str(params, "tag")) c.tag = clean_text(*tag);
     const std::optional<bool> no_delete = p::boolean(params, "lockDelete");
     const std::optional<bool> no_edit = p::boolean(params, "lockEdit");
-    if (no_delete || no_edit) c.lock = lock_of(no_delete.value_or(lock_delete(c.lock)), no_edit.value_or(lock_edit(c.lock)));
+    if (no_delete || no_edit)
+      c.lock = lock_of(no_delete.value_or(lock_delete(c.lock)), no_edit.value_or(lock_edit(c.lock)));
     if (auto temporary = p::boolean(params, "temporary")) c.temporary = *temporary;
     if (auto placeholder = p::str(params, "placeholder")) {
       std::string cleaned = clean_text(*placeholder);
@@ -170,9 +171,11 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
       if (auto symbol = symbol_param(params, "checkedSymbol")) box->checked_char = *symbol;
       if (auto symbol = symbol_param(params, "uncheckedSymbol")) box->unchecked_char = *symbol;
     } else if (auto* combo = std::get_if<ControlKind::ComboBox>(&k)) {
-      if (const json::Value* items = p::get(params, "items"); items && items->is_array()) combo->items = items_param(*items);
+      if (const json::Value* items = p::get(params, "items"); items && items->is_array())
+        combo->items = items_param(*items);
     } else if (auto* list = std::get_if<ControlKind::DropDown>(&k)) {
-      if (const json::Value* items = p::get(params, "items"); items && items->is_array()) list->items = items_param(*items);
+      if (const json::Value* items = p::get(params, "items"); items && items->is_array())
+        list->items = items_param(*items);
     } else if (auto* date = std::get_if<ControlKind::Date>(&k)) {
       if (auto format = p::str(params, "format")) {
         std::string cleaned = clean_text(*format);
