@@ -1,8 +1,10 @@
 // Content controls on a long document: 50,000 body paragraphs of the
 // model's benchmark document, every fifth wrapped in an inline rich-text
-// control (10,000 controls). BM_Cmd/text.insert/50000 types one character
-// inside a control in the middle through Session::run, undone outside the
-// timing; BM_NewId/10000 chooses the id of a new control. Microseconds.
+// control (10,000 controls). Through Session::run, undone outside the
+// timing: BM_Cmd/text.insert/50000 types one character inside a control in
+// the middle and BM_Cmd/text.backspace/50000 deletes one there; the
+// ":outside" cases do the same in a paragraph near the end that holds no
+// control. BM_NewId/10000 chooses the id of a new control. Microseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
@@ -46,16 +48,19 @@ doc::Document with_controls(size_t paras, doc::Path& middle) {
   return d;
 }
 
-void BM_TypeInControl(benchmark::State& state) {
+// `outside`: in the paragraph before the last, which holds no control, so
+// that nothing near the caret answers and the whole body is passed over.
+void BM_InControl(benchmark::State& state, const char* id, const char* text, bool outside) {
   static const auto registry = std::make_shared<const Registry>(cmd::registry());
   doc::Path middle;
   Session s(with_controls(static_cast<size_t>(state.range(0)), middle), registry);
+  if (outside) middle = doc::Path::top(static_cast<uint32_t>(s.doc.body.size() - 2));
   const Selection sel = Selection::caret(doc::Pos{doc::StoryRef::body(), middle, 5});
   s.reset_history();
-  const json::Value params = json::parse(R"({"text":"x"})").value();
+  const json::Value params = json::parse(text).value();
   for (auto _ : state) {
     s.sel = sel;
-    auto r = s.run("text.insert", params);
+    auto r = s.run(id, params);
     benchmark::DoNotOptimize(r);
     state.PauseTiming();
     if (!r) state.SkipWithError(r.error().to_string().c_str());
@@ -64,7 +69,22 @@ void BM_TypeInControl(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_TypeInControl)->Name("BM_Cmd/text.insert")->Arg(PARAS)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InControl, insert, "text.insert", R"({"text":"x"})", false)
+    ->Name("BM_Cmd/text.insert")
+    ->Arg(PARAS)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InControl, backspace, "text.backspace", "{}", false)
+    ->Name("BM_Cmd/text.backspace")
+    ->Arg(PARAS)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InControl, outside, "text.insert", R"({"text":"x"})", true)
+    ->Name("BM_Cmd/text.insert:outside")
+    ->Arg(PARAS)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InControl, backspaceOutside, "text.backspace", "{}", true)
+    ->Name("BM_Cmd/text.backspace:outside")
+    ->Arg(PARAS)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_NewId(benchmark::State& state) {
   static const auto registry = std::make_shared<const Registry>(cmd::registry());

@@ -6,6 +6,7 @@
 #include "cmd_support.h"
 #include "doc/document/control.h"
 #include "doc/document/document.h"
+#include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +61,17 @@ inline doc::Paragraph para_of(std::string_view pattern, std::vector<ContentContr
   return p;
 }
 
+inline Session session_of_document(doc::Document d) {
+  Session s(std::move(d), std::make_shared<const Registry>(cmd::registry()));
+  s.clock = [] { return int64_t{1709629622}; };
+  return s;
+}
+
 inline Session session_of(std::vector<doc::Paragraph> paras) {
   doc::Document d;
   d.body.clear();
   for (doc::Paragraph& p : paras) d.body.push_back(doc::para_block(std::move(p)));
-  Session s(std::move(d), std::make_shared<const Registry>(cmd::registry()));
-  s.clock = [] { return int64_t{1709629622}; };
-  return s;
+  return session_of_document(std::move(d));
 }
 
 /// A session over one paragraph made from a pattern.

@@ -287,3 +287,119 @@ TEST(ControlGuards, EnterIsRefusedOnlyBySingleLineTextCheckBoxesAndLists) {
 
 }  // namespace
 }  // namespace brivel::engine
+
+namespace brivel::engine {
+namespace {
+
+using namespace controls_test;
+using doc::ControlLock;
+
+// A story with controls of every shape: nested inline ones, one over two
+// paragraphs, block-level ones, one around a table and a table's own wrap,
+// and controls inside cells.
+Session every_shape() {
+  std::vector<ContentControl> made;
+  for (int k = 0; k < 24; ++k) {
+    ContentControl c = control(k % 3 == 0 ? ControlKind(ControlKind::CheckBox{}) : ControlKind(ControlKind::RichText{}),
+                               static_cast<ControlLock>(k % 4));
+    c.tag = "c" + std::to_string(k);
+    made.push_back(c);
+  }
+  auto take = [&](size_t n) {
+    std::vector<ContentControl> out(made.begin(), made.begin() + static_cast<ptrdiff_t>(n));
+    made.erase(made.begin(), made.begin() + static_cast<ptrdiff_t>(n));
+    return out;
+  };
+  doc::Document d;
+  d.body.clear();
+  auto add = [&](doc::Paragraph p) { d.body.push_back(doc::para_block(std::move(p))); };
+  add(para_of("a[b[c]d]e[]f", take(3)));
+  add(para_of("g[h", take(1)));
+  add(para_of("i]j"));
+  add(para_of("[[k]]", take(2)));
+  add(para_of("[l", take(1)));
+  auto table_with = [&](std::string_view cell, size_t controls) {
+    doc::Table t = doc::Table::make(1, 2, 200);
+    t.rows[0].cells[0].blocks = {doc::para_block(para_of(cell, take(controls)))};
+    t.rows[0].cells[1].blocks = {doc::para_block(para_of("[m", take(1))), doc::para_block(para_of("n]"))};
+    return t;
+  };
+  d.body.push_back(doc::make_block(doc::Block(table_with("o[p]q", 1))));
+  add(para_of("r]s"));
+  doc::Table wrapped = table_with("[t]", 1);
+  wrapped.controls.open.push_back(take(1)[0]);
+  wrapped.controls.close = 1;
+  d.body.push_back(doc::make_block(doc::Block(std::move(wrapped))));
+  add(para_of("u[v]w", take(1)));
+  return session_of_document(std::move(d));
+}
+
+std::vector<doc::Path> paths_of(const Session& s) {
+  std::vector<doc::Path> out;
+  for (uint32_t b = 0; b < s.doc.body.size(); ++b) {
+    if (s.doc.body[b]->para()) out.push_back(doc::Path::top(b));
+    if (const doc::Table* t = s.doc.body[b]->table()) {
+      for (uint32_t c = 0; c < t->rows[0].cells.size(); ++c) {
+        for (uint32_t k = 0; k < t->rows[0].cells[c].blocks.size(); ++k) out.push_back(doc::Path{b, 0, c, k});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<uint64_t> boundaries(const doc::Paragraph& p) {
+  std::vector<uint64_t> out{0};
+  while (out.back() < p.text.size()) out.push_back(p.next_boundary(out.back()));
+  return out;
+}
+
+TEST(ControlGuards, LookupsAgreeWithTheWholeStorysPairing) {
+  Session s = every_shape();
+  const std::vector<doc::ControlRange> all = ranges(s);
+  ASSERT_GE(all.size(), 10u);
+  size_t checked = 0;
+  for (const doc::Path& path : paths_of(s)) {
+    const doc::Paragraph* p = s.doc.para(doc::StoryRef::body(), path);
+    ASSERT_TRUE(p);
+    const std::vector<uint64_t> offs = boundaries(*p);
+    for (uint64_t off : offs) {
+      const doc::Pos pos{doc::StoryRef::body(), path, off};
+      const auto want = s.doc.control_at(pos);
+      const auto got = cmd::controls::control_around(s, pos);
+      ASSERT_EQ(got.has_value(), want.has_value()) << path.to_string() << "@" << off;
+      if (want) {
+        EXPECT_EQ(got->start, want->start) << path.to_string() << "@" << off;
+        EXPECT_EQ(got->end, want->end) << path.to_string() << "@" << off;
+        EXPECT_EQ(got->control, want->control) << path.to_string() << "@" << off;
+        ++checked;
+      }
+    }
+    // Every deletion inside the paragraph: refused exactly as a check of
+    // every control of the story in pairing order refuses it.
+    for (size_t i = 0; i < offs.size(); ++i) {
+      for (size_t j = i + 1; j < offs.size(); ++j) {
+        const doc::Pos a{doc::StoryRef::body(), path, offs[i]};
+        const doc::Pos b{doc::StoryRef::body(), path, offs[j]};
+        std::string want;
+        for (const doc::ControlRange& r : all) {
+          const doc::Pos after{r.end.story, r.end.path, r.end.off + 3};
+          const bool whole = a <= r.start && b >= after;
+          const bool cuts = !whole && a < r.end && b > r.content_start();
+          const bool no_delete =
+              r.control.lock == ControlLock::SdtLocked || r.control.lock == ControlLock::SdtContentLocked;
+          const bool no_edit =
+              r.control.lock == ControlLock::ContentLocked || r.control.lock == ControlLock::SdtContentLocked;
+          if (whole && no_delete) want = "This content control can't be deleted.";
+          if (cuts && no_edit) want = "The contents of this content control can't be edited.";
+          if (!want.empty()) break;
+        }
+        auto got = cmd::controls::check_delete(s, a, b);
+        EXPECT_EQ(got ? "" : got.error().message(), want) << path.to_string() << " " << offs[i] << "-" << offs[j];
+      }
+    }
+  }
+  EXPECT_GT(checked, 20u);
+}
+
+}  // namespace
+}  // namespace brivel::engine

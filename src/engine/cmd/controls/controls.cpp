@@ -5,6 +5,8 @@
 
 #include "doc/document/control.h"
 #include "doc/document/document.h"
+#include "doc/object/markers.h"
+#include "doc/table/table.h"
 #include "doc/style/style_sheet.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
@@ -12,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -63,23 +66,231 @@ doc::Style placeholder_style() {
   return s;
 }
 
-// The control opened by the start anchor at `start` in the paragraph, when
-// its end anchor lies in the same paragraph after `from` with the anchors
-// between balanced.
-std::optional<uint64_t> end_in_para(const doc::Paragraph& p, uint64_t from) {
-  size_t open = 0;
-  for (uint64_t off : p.object_offsets()) {
-    if (off < from) continue;
-    const doc::InlineObject* o = object_at(p, off);
-    if (!o) continue;
-    if (o->is<doc::InlineObject::ControlStart>()) {
-      ++open;
-    } else if (o->is<doc::InlineObject::ControlEnd>()) {
-      if (open == 0) return off;
-      --open;
+// One event of a block's control markers, as the story pairs them: an
+// anchor of a paragraph (with its offset) or an entry of a table's wrap.
+struct Event {
+  bool opens = false;
+  std::optional<uint64_t> off;
+  const ContentControl* control = nullptr;
+};
+
+// The events of one block in order: a paragraph's anchors, or a table's
+// wrap opens and then its closes.
+std::vector<Event> para_events(const doc::Paragraph& p) {
+  std::vector<Event> out;
+  if (p.objects.empty()) return out;
+  const std::vector<uint64_t> offs = p.object_offsets();
+  for (size_t n = 0; n < offs.size() && n < p.objects.size(); ++n) {
+    const doc::InlineObject& o = p.objects[n];
+    if (const auto* start = o.as<doc::InlineObject::ControlStart>()) {
+      out.push_back({true, offs[n], start->control.get()});
+    } else if (o.is<doc::InlineObject::ControlEnd>()) {
+      out.push_back({false, offs[n], nullptr});
     }
   }
+  return out;
+}
+
+// A place between two markers of a block list: before object `index` of
+// paragraph `block`, or before event `index` of a table's wrap (its opens,
+// then its closes).
+struct Cursor {
+  size_t block = 0;
+  size_t index = 0;
+};
+
+size_t wrap_events(const doc::Table& t) {
+  return t.controls.open.size() + std::min(t.controls.close, doc::control::MAX_WRAP_CLOSES);
+}
+
+uint64_t offset_of(const doc::Paragraph& p, size_t object) {
+  const std::vector<uint64_t> offs = p.object_offsets();
+  return object < offs.size() ? offs[object] : p.text.size();
+}
+
+// The nearest open before the cursor that nothing between closes; the
+// cursor moves onto it. False at the start of the list. Only the markers
+// are looked at, so that a walk over many blocks allocates nothing.
+bool open_before(const doc::BlockList& list, Cursor& at, Event& found) {
+  size_t closed = 0;
+  for (size_t b = at.block + 1; b-- > 0;) {
+    const doc::Block& block = *list[b];
+    if (const doc::Paragraph* p = block.para()) {
+      size_t e = b == at.block ? std::min(at.index, p->objects.size()) : p->objects.size();
+      while (e-- > 0) {
+        const doc::InlineObject& o = p->objects[e];
+        if (o.is<doc::InlineObject::ControlEnd>()) {
+          ++closed;
+        } else if (const auto* start = o.as<doc::InlineObject::ControlStart>()) {
+          if (closed > 0) {
+            --closed;
+            continue;
+          }
+          at = Cursor{b, e};
+          found = Event{true, offset_of(*p, e), start->control.get()};
+          return true;
+        }
+      }
+    } else if (const doc::Table* t = block.table()) {
+      const size_t opens = t->controls.open.size();
+      size_t e = b == at.block ? std::min(at.index, wrap_events(*t)) : wrap_events(*t);
+      while (e-- > 0) {
+        if (e >= opens) {
+          ++closed;
+        } else if (closed > 0) {
+          --closed;
+        } else {
+          at = Cursor{b, e};
+          found = Event{true, std::nullopt, &t->controls.open[e]};
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// The nearest close at or after the cursor that nothing between opens; the
+// cursor moves past it. False at the end of the list.
+bool close_after(const doc::BlockList& list, Cursor& at, Event& found, size_t& found_block) {
+  size_t open = 0;
+  for (size_t b = at.block; b < list.size(); ++b) {
+    const doc::Block& block = *list[b];
+    if (const doc::Paragraph* p = block.para()) {
+      for (size_t e = b == at.block ? at.index : 0; e < p->objects.size(); ++e) {
+        const doc::InlineObject& o = p->objects[e];
+        if (o.is<doc::InlineObject::ControlStart>()) {
+          ++open;
+        } else if (o.is<doc::InlineObject::ControlEnd>()) {
+          if (open > 0) {
+            --open;
+            continue;
+          }
+          at = Cursor{b, e + 1};
+          found = Event{false, offset_of(*p, e), nullptr};
+          found_block = b;
+          return true;
+        }
+      }
+    } else if (const doc::Table* t = block.table()) {
+      const size_t opens = t->controls.open.size();
+      for (size_t e = b == at.block ? at.index : 0; e < wrap_events(*t); ++e) {
+        if (e < opens) {
+          ++open;
+        } else if (open > 0) {
+          --open;
+        } else {
+          at = Cursor{b, e + 1};
+          found = Event{false, std::nullopt, nullptr};
+          found_block = b;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// The innermost inline control of one block list around the place between
+// `back` and `fwd` (the same place at first): the opens before it are tried
+// from the nearest outward, each paired with the next unpaired close after
+// it, as brackets pair.
+std::optional<ControlRange> innermost_in(const doc::BlockList& list, const doc::Path& prefix, doc::StoryRef story,
+                                         Cursor back, Cursor fwd) {
+  Event open;
+  while (open_before(list, back, open)) {
+    const size_t open_block = back.block;
+    Event close;
+    size_t close_block = 0;
+    // An open without a close pairs with nothing: the next one out is tried
+    // against the same closes.
+    Cursor probe = fwd;
+    if (!close_after(list, probe, close, close_block)) continue;
+    fwd = probe;
+    if (!open.off || !close.off) continue;
+    doc::Path start_path = prefix;
+    start_path.push(static_cast<uint32_t>(open_block));
+    doc::Path end_path = prefix;
+    end_path.push(static_cast<uint32_t>(close_block));
+    ControlRange r;
+    r.control = *open.control;
+    r.start = Pos{story, std::move(start_path), *open.off};
+    r.end = Pos{story, std::move(end_path), *close.off};
+    return r;
+  }
   return std::nullopt;
+}
+
+// The refusal of deleting start..end: the controls of the story in the
+// order they close, the first refusal winning. A control taken whole is
+// refused only when locked against deletion, one cut into only when its
+// contents are locked.
+std::optional<std::string_view> refusal_for(const ControlRange& r, const Pos& start, const Pos& end) {
+  const Pos after{r.end.story, r.end.path, r.end.off + ANCHOR};
+  if (start <= r.start && end >= after) {
+    if (delete_locked(r.control)) return NOT_DELETABLE;
+  } else if (start < r.end && end > r.content_start()) {
+    if (contents_locked(r.control)) return CONTENTS_LOCKED;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> refusal_in_story(const Session& session, const Pos& start, const Pos& end) {
+  for (const ControlRange& r : session.doc.control_ranges(start.story)) {
+    if (auto refusal = refusal_for(r, start, end)) return refusal;
+  }
+  return std::nullopt;
+}
+
+// How deep the block list of a path lies among tables.
+size_t list_depth(const doc::Path& path) { return path.empty() ? 0 : (path.size() - 1) / 3; }
+
+// A deletion inside one paragraph meets only the controls with an anchor
+// in it and those around its start. They are taken in the order the story
+// lists them: list by list from the outermost, and in one list as the
+// pairing closes them (the pairs inside by their ends, then the controls
+// opened inside from the innermost, then those around).
+std::optional<std::string_view> refusal_in_para(const Session& session, const Pos& start, const Pos& end) {
+  const doc::Paragraph* p = session.doc.para_at(start);
+  if (!p) return std::nullopt;
+  std::vector<std::pair<size_t, std::string_view>> refusals;
+  auto consider = [&](const ControlRange& r) {
+    if (auto refusal = refusal_for(r, start, end)) refusals.emplace_back(list_depth(r.start.path), *refusal);
+  };
+  struct Open {
+    uint64_t off;
+    const ContentControl* control;
+  };
+  std::vector<Open> opened;
+  for (const Event& e : para_events(*p)) {
+    if (!e.off || *e.off < start.off || *e.off >= end.off) continue;
+    if (e.opens) {
+      opened.push_back({*e.off, e.control});
+    } else if (!opened.empty()) {
+      const Open o = opened.back();
+      opened.pop_back();
+      ControlRange r;
+      r.control = *o.control;
+      r.start = Pos{start.story, start.path, o.off};
+      r.end = Pos{start.story, start.path, *e.off};
+      consider(r);
+    }
+  }
+  // Opened inside and closed beyond: each is found around its own content
+  // start, which also tells an inline control from an open that a table's
+  // wrap closes.
+  for (size_t k = opened.size(); k-- > 0;) {
+    std::optional<ControlRange> r = control_around(session, Pos{start.story, start.path, opened[k].off + ANCHOR});
+    if (r && r->start.path == start.path && r->start.off == opened[k].off) consider(*r);
+  }
+  std::optional<ControlRange> around = control_around(session, start);
+  for (size_t level = 0; around && level < 1024; ++level) {
+    consider(*around);
+    around = control_around(session, around->start);
+  }
+  std::stable_sort(refusals.begin(), refusals.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  if (refusals.empty()) return std::nullopt;
+  return refusals.front().second;
 }
 
 }  // namespace
@@ -143,36 +354,40 @@ std::string iso_date(const Ymd& date) {
 }  // namespace detail
 
 std::optional<ControlRange> control_around(const Session& session, const Pos& pos) {
+  // The story's markers are paired outward from the position, list by list
+  // up through the tables around it, so that finding the control around
+  // the caret costs the distance to its anchors rather than a walk of the
+  // whole story.
+  if (doc::obj::live_control_starts() == 0) return std::nullopt;
   const doc::Document& d = session.doc;
   const doc::Paragraph* p = d.para_at(pos);
-  if (!p) return std::nullopt;
-  // The innermost start before the position whose end follows it in the
-  // same paragraph: brackets matched inside one paragraph match the same
-  // way in the whole story, so that control is the one around.
-  const std::vector<uint64_t> offs = p->object_offsets();
-  size_t closed = 0;
-  for (size_t k = offs.size(); k-- > 0;) {
-    const uint64_t off = offs[k];
-    if (off >= pos.off) continue;
-    const doc::InlineObject* o = object_at(*p, off);
-    if (!o) continue;
-    if (o->is<doc::InlineObject::ControlEnd>()) {
-      ++closed;
-    } else if (const auto* s = o->as<doc::InlineObject::ControlStart>()) {
-      if (closed > 0) {
-        --closed;
-        continue;
-      }
-      std::optional<uint64_t> end = end_in_para(*p, pos.off);
-      if (!end) break;
-      ControlRange r;
-      r.control = *s->control;
-      r.start = Pos{pos.story, pos.path, off};
-      r.end = Pos{pos.story, pos.path, *end};
-      return r;
+  if (!p || pos.path.empty()) return std::nullopt;
+  size_t before = 0;
+  for (uint64_t off : p->object_offsets()) before += off < pos.off ? 1 : 0;
+  doc::Path path = pos.path;
+  Cursor at{path.last(), before};
+  while (true) {
+    doc::Path prefix = path;
+    prefix.pop();
+    // Lists below the deepest level walked are not paired.
+    const bool paired = prefix.size() / 3 <= doc::control::MAX_LEVEL;
+    const doc::BlockList* list = d.container(pos.story, path);
+    if (list && paired && at.block < list->size()) {
+      if (auto found = innermost_in(*list, prefix, pos.story, at, at)) return found;
     }
+    // Out to the table holding this list: between its wrap's opens and
+    // closes.
+    if (path.size() < 4) return std::nullopt;
+    doc::Path table = path;
+    table.pop();
+    table.pop();
+    table.pop();
+    const doc::BlockList* outer = d.container(pos.story, table);
+    if (!outer || table.last() >= outer->size()) return std::nullopt;
+    const doc::Table* t = (*outer)[table.last()]->table();
+    at = Cursor{table.last(), t ? t->controls.open.size() : 0};
+    path = std::move(table);
   }
-  return d.control_at(pos);
 }
 
 CmdError locked(Session& session, std::string message) {
@@ -230,22 +445,10 @@ CmdResult<std::optional<doc::CharProps>> prepare_edit(Session& session) {
 
 CmdResult<void> check_delete(Session& session, const Pos& start, const Pos& end) {
   if (start.story != end.story) return {};
-  // Only the paragraphs of the deletion and the controls that overlap it
-  // matter, but a control may open far before it: the story's list is the
-  // one place that pairs the anchors.
-  if (!session.doc.story_has_controls(start.story)) return {};
-  for (const ControlRange& r : session.doc.control_ranges(start.story)) {
-    const Pos after{r.end.story, r.end.path, r.end.off + ANCHOR};
-    if (start <= r.start && end >= after) {
-      if (delete_locked(r.control)) {
-        return std::unexpected(locked(session, std::string(NOT_DELETABLE)));
-      }
-    } else if (start < r.end && end > r.content_start()) {
-      if (contents_locked(r.control)) {
-        return std::unexpected(locked(session, std::string(CONTENTS_LOCKED)));
-      }
-    }
-  }
+  if (doc::obj::live_control_starts() == 0) return {};
+  std::optional<std::string_view> refusal =
+      start.path == end.path ? refusal_in_para(session, start, end) : refusal_in_story(session, start, end);
+  if (refusal) return std::unexpected(locked(session, std::string(*refusal)));
   return {};
 }
 
