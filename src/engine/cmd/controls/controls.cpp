@@ -361,10 +361,11 @@ std::optional<ControlRange> control_around(const Session& session, const Pos& po
   if (doc::obj::live_control_starts() == 0) return std::nullopt;
   const doc::Document& d = session.doc;
   const doc::Paragraph* p = d.para_at(pos);
-  if (!p || pos.path.empty()) return std::nullopt;
+  if (!p) return std::nullopt;
   size_t before = 0;
   for (uint64_t off : p->object_offsets()) before += off < pos.off ? 1 : 0;
-  doc::Path path = pos.path;
+  // The empty path is block 0's.
+  doc::Path path = pos.path.empty() ? doc::Path::top(0) : pos.path;
   Cursor at{path.last(), before};
   while (true) {
     doc::Path prefix = path;
