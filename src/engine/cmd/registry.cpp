@@ -4,6 +4,7 @@
 #include "engine/cmd/caret/caret.h"
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/connectors/connectors.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/design/design.h"
 #include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit/edit.h"
@@ -78,7 +79,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"templates", nullptr},
     {"protect", nullptr},
     {"speech", nullptr},
-    {"controls", nullptr},
+    {"controls", controls::specs},
 }};
 
 }  // namespace

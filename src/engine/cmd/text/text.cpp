@@ -272,14 +272,9 @@ CmdResult<json::Value> insert(Session& s, const json::Value& params) {
 CmdResult<json::Value> new_paragraph(Session& s, const json::Value&) {
   // Enter does nothing inside a single-line text control, a check box or a
   // drop-down list.
-  if (auto control = s.doc.control_at(s.sel.focus)) {
-    const auto& kind = control->control.kind.value;
-    const auto* plain = std::get_if<doc::ControlKind::Text>(&kind);
-    if ((plain && !plain->multi_line) || std::holds_alternative<doc::ControlKind::CheckBox>(kind) ||
-        std::holds_alternative<doc::ControlKind::DropDown>(kind)) {
-      s.unchanged = true;
-      return sel_result(s);
-    }
+  if (controls::refuses_paragraph(s)) {
+    s.unchanged = true;
+    return sel_result(s);
   }
   if (auto prepared = controls::prepare_edit(s); !prepared) return std::unexpected(std::move(prepared).error());
   auto deleted = delete_selection(s);
