@@ -7,6 +7,7 @@
 #include "doc/edit/fragment.h"
 #include "doc/style/list_labels.h"
 #include "doc/style/num_format.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/field_code.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/references/support.h"
@@ -211,6 +212,7 @@ CmdResult<json::Value> caption(Session& session, const json::Value& params) {
     }
   }
 
+  use_builtin_style(session.doc, "Caption");
   doc::Paragraph para = doc::Paragraph().styled("Caption");
   const doc::CharPropsRef plain;
   const auto check = [](std::expected<void, doc::DocError> done) -> CmdResult<void> {

@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "doc/section/note_props.h"
 #include "doc/style/num_format.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/field_code.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/references/support.h"
@@ -95,6 +96,8 @@ CmdResult<json::Value> note(Session& session, const json::Value& params, doc::No
   doc::CharProps ref_props;
   ref_props.style = std::string(endnote ? "EndnoteReference" : "FootnoteReference");
 
+  use_builtin_style(d, endnote ? "EndnoteText" : "FootnoteText");
+  use_builtin_style(d, endnote ? "EndnoteReference" : "FootnoteReference");
   doc::Paragraph para = doc::Paragraph().styled(endnote ? "EndnoteText" : "FootnoteText");
   auto added = d.add_part(endnote ? doc::PartKind::Endnote : doc::PartKind::Footnote, doc::BlockList());
   if (!added) return std::unexpected(CmdError::from(added.error()));

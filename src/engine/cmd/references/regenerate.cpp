@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/field_code.h"
 #include "engine/cmd/references/support.h"
 #include "engine/cmd/sections.h"
@@ -283,6 +284,10 @@ CmdResult<void> regenerate_toc(Session& session, uint8_t leader_code) {
       }
     }
     const size_t shift = pass == 0 ? 0 : n;
+    // A document from elsewhere may lack the entry styles it is given.
+    if (pass == 0) {
+      for (const TocEntry& entry : entries) use_builtin_style(d, fmt::format("TOC{}", entry.level + 1));
+    }
     for (size_t k = 0; k < n; ++k) {
       const TocEntry& entry = entries[k];
       const size_t block = entry.block > start ? entry.block + shift : entry.block;

@@ -7,6 +7,7 @@
 
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/field_code.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/positions.h"
@@ -234,6 +235,7 @@ CmdResult<json::Value> insert_toc(Session& session, const json::Value& params) {
   if (!at.story.is_body() || at.path.size() > 3) {
     return std::unexpected(CmdError::failed("a table of contents goes in the main text"));
   }
+  use_builtin_style(d, "TOCHeading");
   doc::Paragraph heading = doc::Paragraph::with_text(title, doc::CharProps{}).styled("TOCHeading");
   TRY(from_doc(heading.insert_object(heading.text.size(), doc::obj::Field{toc_instr(params), "", false, false},
                                      doc::CharPropsRef())));
