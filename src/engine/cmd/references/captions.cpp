@@ -7,6 +7,7 @@
 #include "doc/edit/fragment.h"
 #include "doc/style/list_labels.h"
 #include "doc/style/num_format.h"
+#include "doc/table/table.h"
 #include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/field_code.h"
 #include "engine/cmd/positions.h"
@@ -160,30 +161,57 @@ CmdResult<void> update_seq(Session& session) {
     }
     return found->second;
   };
-  for (const doc::Path& path : d.para_paths(doc::StoryRef::body())) {
-    const doc::Paragraph* para = d.para(doc::StoryRef::body(), path);
-    if (!para) continue;
+  // The body is walked in place, cells included: a long document holds
+  // few fields, and listing every paragraph's path first costs more than
+  // the renumbering itself.
+  std::vector<std::pair<doc::Path, std::vector<std::pair<size_t, std::string>>>> changed;
+  const auto visit = [&](const doc::Paragraph& para, const doc::Path& path) {
     std::optional<doc::ListLabel> label;
-    if (const auto ref = numbering_of(*para); ref && ref->num != 0) {
+    if (const auto ref = numbering_of(para); ref && ref->num != 0) {
       label = counters.next_label(numbering, ref->num, ref->level);
     }
-    if (const auto level = heading_style_level(*para)) {
+    if (const auto level = heading_style_level(para)) {
       headings.count[*level] = add_one(headings.count[*level]);
       std::string number = label ? label_number(label->text) : std::string();
       headings.number[*level] = number.empty() ? std::to_string(headings.count[*level]) : std::move(number);
-      headings.text[*level] = std::string(trim_field_space(para->plain_text()));
+      headings.text[*level] = std::string(trim_field_space(para.plain_text()));
     }
-    if (para->objects.empty()) continue;
+    if (para.objects.empty()) return;
     std::vector<std::pair<size_t, std::string>> results;
-    for (size_t k = 0; k < para->objects.size(); ++k) {
-      const auto* field = para->objects[k].as<doc::obj::Field>();
+    for (size_t k = 0; k < para.objects.size(); ++k) {
+      const auto* field = para.objects[k].as<doc::obj::Field>();
       if (!field) continue;
-      if (auto result = field_result(*field, headings, sequences)) results.emplace_back(k, std::move(*result));
+      auto result = field_result(*field, headings, sequences);
+      if (result && *result != field->result) results.emplace_back(k, std::move(*result));
     }
-    if (results.empty()) continue;
-    auto changed = d.para_mut(doc::StoryRef::body(), path);
-    if (!changed) return std::unexpected(CmdError::from(changed.error()));
-    doc::Paragraph& target = **changed;
+    if (!results.empty()) changed.emplace_back(path, std::move(results));
+  };
+  doc::Path path;
+  const auto walk = [&](const auto& self, const doc::BlockList& blocks, uint32_t depth) -> void {
+    for (size_t k = 0; k < blocks.size(); ++k) {
+      path.push(static_cast<uint32_t>(k));
+      const doc::Block& block = *blocks[k];
+      if (const doc::Paragraph* para = block.para()) {
+        visit(*para, path);
+      } else if (const doc::Table* table = block.table(); table && depth < doc::fields::MAX_TABLE_DEPTH) {
+        for (size_t r = 0; r < table->rows.size(); ++r) {
+          for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
+            path.push(static_cast<uint32_t>(r));
+            path.push(static_cast<uint32_t>(c));
+            self(self, table->rows[r].cells[c].blocks, depth + 1);
+            path.pop();
+            path.pop();
+          }
+        }
+      }
+      path.pop();
+    }
+  };
+  walk(walk, d.body, 0);
+  for (auto& [where, results] : changed) {
+    auto para = d.para_mut(doc::StoryRef::body(), where);
+    if (!para) return std::unexpected(CmdError::from(para.error()));
+    doc::Paragraph& target = **para;
     for (auto& [k, text] : results) {
       if (k >= target.objects.size()) continue;
       if (auto* field = target.objects[k].as<doc::obj::Field>()) field->result = std::move(text);
