@@ -165,12 +165,23 @@ CmdResult<void> update_seq(Session& session) {
   // few fields, and listing every paragraph's path first costs more than
   // the renumbering itself.
   std::vector<std::pair<doc::Path, std::vector<std::pair<size_t, std::string>>>> changed;
+  // Paragraphs of equal formatting share one record: what it says about
+  // lists and headings is worked out once for a run of them.
+  const doc::ParaProps* last_props = nullptr;
+  std::optional<doc::NumRef> last_numbering;
+  std::optional<uint8_t> last_heading;
   const auto visit = [&](const doc::Paragraph& para, const doc::Path& path) {
-    std::optional<doc::ListLabel> label;
-    if (const auto ref = numbering_of(para); ref && ref->num != 0) {
-      label = counters.next_label(numbering, ref->num, ref->level);
+    const doc::ParaProps* props = &*para.props;
+    if (props != last_props) {
+      last_props = props;
+      last_numbering = numbering_of(para);
+      last_heading = heading_style_level(para);
     }
-    if (const auto level = heading_style_level(para)) {
+    std::optional<doc::ListLabel> label;
+    if (last_numbering && last_numbering->num != 0) {
+      label = counters.next_label(numbering, last_numbering->num, last_numbering->level);
+    }
+    if (const auto level = last_heading) {
       headings.count[*level] = add_one(headings.count[*level]);
       std::string number = label ? label_number(label->text) : std::string();
       headings.number[*level] = number.empty() ? std::to_string(headings.count[*level]) : std::move(number);
