@@ -1,6 +1,7 @@
 #include "engine/cmd/registry.h"
 
 #include "engine/cmd/canvas/canvas.h"
+#include "engine/cmd/citations/citations.h"
 #include "engine/cmd/caret/caret.h"
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/connectors/connectors.h"
@@ -22,6 +23,7 @@
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/phonetic/phonetic.h"
+#include "engine/cmd/references/references.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table/table_style.h"
 #include "engine/cmd/table_draw/table_draw.h"
@@ -63,10 +65,10 @@ constexpr std::array<Module, 41> MODULES = {{
     {"file", file::specs},
     {"options", options::specs},
     {"design", design::specs},
-    {"references", nullptr},
+    {"references", references::specs},
     {"fields", nullptr},
     {"mailings", nullptr},
-    {"citations", nullptr},
+    {"citations", citations::specs},
     {"index", nullptr},
     {"objects", objects::specs},
     {"smart_art", nullptr},

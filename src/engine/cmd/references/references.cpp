@@ -1,0 +1,89 @@
+#include "engine/cmd/references/references.h"
+
+#include "engine/cmd/references/support.h"
+#include "unicode/unicode.h"
+
+#include <array>
+#include <fmt/format.h>
+
+namespace brivel::engine::cmd::references {
+namespace {
+
+[[nodiscard]] CmdResult<json::Value> caption_handler(Session& session, const json::Value& params) {
+  return caption(session, params);
+}
+
+const std::array<CommandSpec, 10> SPECS = {{
+    {"references.toc", "Table of Contents", "References › Table of Contents", "",
+     R"~({"levels"?: 1-9, "title"?: string, "pageNumbers"?: bool, "rightAlign"?: bool, "tabLeader"?: "dot|hyphen|underscore|none", "hyperlinks"?: bool, "headingStyles"?: bool, "outlineLevels"?: bool, "tcFields"?: bool, "styleLevels"?: {style name: 1-9}} (replaces an existing table; {} updates it))~",
+     always, insert_toc, true},
+    {"references.updateToc", "Update Table", "References › Table of Contents", "", "{}", always, update_toc, true},
+    {"references.removeToc", "Remove Table of Contents", "References › Table of Contents", "", "{}", always,
+     remove_toc, true},
+    {"references.addText", "Add Text", "References › Table of Contents", "",
+     R"~({"level": 0 (do not show) | 1-9})~", always, add_text, true},
+    {"references.footnote", "Insert Footnote", "References › Footnotes", "Mod+Alt+F",
+     R"~({"text"?: string, "mark"?: string (a custom mark instead of the number)})~", always, footnote, true},
+    {"references.endnote", "Insert Endnote", "References › Footnotes", "Mod+Alt+D",
+     R"~({"text"?: string, "mark"?: string (a custom mark instead of the number)})~", always, endnote, true},
+    {"references.convertNotes", "Convert Notes", "References › Footnotes", "",
+     R"~({"to": "endnote" (footnotes become endnotes) | "footnote" (endnotes become footnotes) | "swap"})~", always,
+     convert_notes, true},
+    {"references.nextFootnote", "Next Footnote", "References › Footnotes", "", "{}", always, next_footnote, false},
+    {"references.notes", "Show Notes", "References › Footnotes", "", "{}", always, notes, false},
+    {"references.caption", "Insert Caption", "References › Captions", "",
+     R"~({"label"?: "Figure|Table|Equation|any label", "text"?: string, "position"?: "below|above", "excludeLabel"?: bool, "format"?: "ARABIC|alphabetic|ALPHABETIC|roman|ROMAN", "chapter"?: heading level 1-9, "separator"?: "-|.|:|—|–"})~",
+     always, caption_handler, true},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return SPECS; }
+
+std::optional<uint64_t> read_unsigned(std::string_view text, uint64_t max) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  size_t at = 0;
+  while (at < text.size()) {
+    const unicode::Decoded d = unicode::decode_utf8(text, at);
+    switch (d.cp) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case 0: out += "\\0"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default:
+        if (d.cp < 0x20 || (d.cp >= 0x7F && d.cp <= 0x9F)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(d.cp));
+        } else {
+          out.append(text.substr(at, d.len));
+        }
+    }
+    at += d.len;
+  }
+  out += '"';
+  return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace brivel::engine::cmd::references
