@@ -3,6 +3,7 @@
 #include "formats/sheet/package.h"
 #include "formats/sheet/walk.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -59,13 +60,6 @@ Civil civil_from_days(int64_t days) {
   const auto day = static_cast<uint32_t>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
   const auto month = static_cast<uint32_t>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
   return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-// Writes `value` shortest in the given style into a buffer.
-std::string shortest(double value, std::chars_format format) {
-  char buffer[400];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, format).ptr;
-  return std::string(buffer, end);
 }
 
 }  // namespace
@@ -178,21 +172,23 @@ std::string number(double value) {
     const auto result = std::from_chars(buffer, end, back);
     if (result.ec == std::errc() && result.ptr == end) rounded = back;
   }
+  char buffer[400];
   const double magnitude = std::fabs(rounded);
   if (magnitude >= 1e15 || magnitude < 1e-9) {
-    std::string text = shortest(rounded, std::chars_format::scientific);
     // "1.5e+20" as "1.5E20", "1e-05" as "1E-5".
-    const size_t e = text.find('e');
-    std::string out = text.substr(0, e);
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::scientific).ptr;
+    const char* e = std::find(static_cast<const char*>(buffer), end, 'e');
+    std::string out(static_cast<const char*>(buffer), e);
     out.push_back('E');
-    size_t i = e + 1;
-    if (text[i] == '-') out.push_back('-');
-    if (text[i] == '+' || text[i] == '-') ++i;
-    while (i + 1 < text.size() && text[i] == '0') ++i;
-    out.append(text, i);
+    const char* digits = e + 1;
+    if (*digits == '-') out.push_back('-');
+    if (*digits == '+' || *digits == '-') ++digits;
+    while (digits + 1 < end && *digits == '0') ++digits;
+    out.append(digits, end);
     return out;
   }
-  return shortest(rounded, std::chars_format::fixed);
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed).ptr;
+  return std::string(static_cast<const char*>(buffer), end);
 }
 
 std::optional<std::string> iso_datetime(std::string_view text) {

@@ -75,24 +75,43 @@ void walk(std::string_view input, EvHandler handler) {
   }
 }
 
-std::optional<std::string> attr(const Ev& start, std::string_view name) {
+namespace {
+
+std::string attribute_value(std::string_view raw) {
+  const bool plain = raw.find_first_of("&\t\n\r") == std::string_view::npos;
+  if (plain && xml::valid_utf8(raw)) return std::string(raw);
+  std::string value;
+  if (xml::valid_utf8(raw) && xml::normalize_attr_value(raw, value)) return value;
+  return xml::lossy(raw);
+}
+
+}  // namespace
+
+void attrs(const Ev& start, std::span<const std::string_view> names, std::span<std::optional<std::string>> values) {
   xml::AttrReader reader(start.text);
   xml::RawAttr raw;
   // The names accepted so far, to pass over a duplicate as the parser
   // rejects it.
   std::array<std::string_view, MAX_ATTRIBUTES> seen;
   size_t accepted = 0;
-  while (accepted < MAX_ATTRIBUTES && reader.next(raw)) {
+  size_t missing = names.size();
+  while (missing > 0 && accepted < MAX_ATTRIBUTES && reader.next(raw)) {
     if (std::find(seen.begin(), seen.begin() + accepted, raw.name) != seen.begin() + accepted) continue;
     seen[accepted++] = raw.name;
-    if (local_name(raw.name) != name) continue;
-    std::string value;
-    const bool plain = raw.value.find_first_of("&\t\n\r") == std::string_view::npos;
-    if (plain && xml::valid_utf8(raw.value)) return std::string(raw.value);
-    if (xml::valid_utf8(raw.value) && xml::normalize_attr_value(raw.value, value)) return value;
-    return xml::lossy(raw.value);
+    const std::string_view local = local_name(raw.name);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!values[i] && local == names[i]) {
+        values[i] = attribute_value(raw.value);
+        --missing;
+      }
+    }
   }
-  return std::nullopt;
+}
+
+std::optional<std::string> attr(const Ev& start, std::string_view name) {
+  std::optional<std::string> value;
+  attrs(start, std::span<const std::string_view>(&name, 1), std::span<std::optional<std::string>>(&value, 1));
+  return value;
 }
 
 }  // namespace brivel::formats::sheet

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,8 @@ void walk(std::string_view xml, EvHandler handler);
 /// `name`, normalised as XML attribute values are (the raw text with
 /// invalid UTF-8 replaced when normalising fails); nothing when absent.
 std::optional<std::string> attr(const Ev& start, std::string_view name);
+/// `attr` for several names in one pass over the attributes: `values[i]`
+/// gets the value for `names[i]` (the spans have the same length).
+void attrs(const Ev& start, std::span<const std::string_view> names, std::span<std::optional<std::string>> values);
 
 }  // namespace brivel::formats::sheet

@@ -216,6 +216,10 @@ struct SheetReader {
   uint64_t phonetic = 0;
   std::map<uint64_t, std::vector<std::string>> rows;
   uint64_t slots = 0;
+  // The row created last: a new row makes room for as many cells as it
+  // holds, since rows of a sheet are mostly alike. Each row serves as the
+  // hint once, so the room made never passes the cell slots used.
+  const std::vector<std::string>* last_created = nullptr;
 
   void operator()(const Ev& ev) {
     if (ev.kind == Ev::Kind::Text) {
@@ -238,15 +242,14 @@ struct SheetReader {
     const std::string_view name = local_name(ev.name);
     if (name == "c") {
       if (!in_sheet_data) return;
+      static constexpr std::string_view NAMES[] = {"r", "s", "t"};
+      std::optional<std::string> values[3];
+      attrs(ev, NAMES, values);
       OCell fresh;
-      if (const auto reference = attr(ev, "r")) {
-        fresh.col = ref_col(trim_space(*reference)).value_or(UINT64_MAX);
-      } else {
-        fresh.col = next_col;
-      }
+      fresh.col = values[0] ? ref_col(trim_space(*values[0])).value_or(UINT64_MAX) : next_col;
       next_col = saturating_add(fresh.col, 1);
-      if (const auto style = attr(ev, "s")) fresh.style = parse_u64(trim_space(*style)).value_or(0);
-      fresh.cell_type = attr(ev, "t").value_or(std::string());
+      if (values[1]) fresh.style = parse_u64(trim_space(*values[1])).value_or(0);
+      if (values[2]) fresh.cell_type = std::move(*values[2]);
       cell = std::move(fresh);
     } else if (name == "v") {
       if (cell) in_value = true;
@@ -289,6 +292,8 @@ struct SheetReader {
     if (found == rows.end()) {
       if (rows.size() >= MAX_ROWS) return;
       found = rows.emplace_hint(rows.end(), row_number, std::vector<std::string>());
+      if (last_created) found->second.reserve(last_created->size());
+      last_created = &found->second;
     }
     std::vector<std::string>& row = found->second;
     const auto col = static_cast<size_t>(done.col);
