@@ -17,7 +17,7 @@ std::string_view as_text(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-Result<PackageKind> open_kind(Package& package) {
+[[nodiscard]] Result<PackageKind> open_kind(Package& package) {
   const auto kind = package.kind();
   if (!kind) return std::unexpected(SheetError{std::string(NOT_A_SPREADSHEET)});
   return *kind;

@@ -19,7 +19,7 @@ uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UI
 
 // A part named by a relationship, else the fixed name when the package has
 // it; read with the package's limits.
-Result<std::optional<std::vector<uint8_t>>> read_optional_part(Package& package,
+[[nodiscard]] Result<std::optional<std::vector<uint8_t>>> read_optional_part(Package& package,
                                                                const std::optional<std::string>& named,
                                                                std::string_view fallback) {
   std::string path;

@@ -20,7 +20,8 @@ std::string table(std::string_view rows, std::string_view name = "S") {
 }
 
 std::string cell(std::string_view text, std::string_view attributes = "") {
-  return "<table:table-cell" + std::string(attributes) + "><text:p>" + std::string(text) + "</text:p></table:table-cell>";
+  return "<table:table-cell" + std::string(attributes) + "><text:p>" + std::string(text) +
+         "</text:p></table:table-cell>";
 }
 
 Rows rows_of(std::string_view tables, size_t index = 0) {
@@ -48,7 +49,8 @@ TEST(SheetOds, RowsCellsAndRepeats) {
        "<table:table-row><table:table-cell table:number-columns-repeated=\"2\"/>" + cell("c") + empty +
            "</table:table-row>",
        {{"", "", "c"}}},
-      {"a row repeated 3 times", "<table:table-row table:number-rows-repeated=\"3\">" + cell("a") + "</table:table-row>",
+      {"a row repeated 3 times",
+       "<table:table-row table:number-rows-repeated=\"3\">" + cell("a") + "</table:table-row>",
        {{"a"}, {"a"}, {"a"}}},
       {"repeat counts of 0, unreadable, spaced and with a plus",
        "<table:table-row table:number-rows-repeated=\"0\">" + cell("x", " table:number-columns-repeated=\"-2\"") +
@@ -183,7 +185,9 @@ TEST(SheetOds, SheetsAreTopLevelTables) {
 
   // 4,097 tables: the last is neither listed nor read.
   std::string many;
-  for (int i = 0; i < 4'097; ++i) many += "<table:table><table:table-row>" + cell("t") + "</table:table-row></table:table>";
+  for (int i = 0; i < 4'097; ++i) {
+    many += "<table:table><table:table-row>" + cell("t") + "</table:table-row></table:table>";
+  }
   const auto listed = sheet::ods_read(ods_content(many), 4'096);
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->names.size(), 4'096u);

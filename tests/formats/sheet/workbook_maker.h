@@ -78,7 +78,8 @@ inline std::vector<uint8_t> xlsx(std::string_view sheet_data, std::string_view s
 
 /// An ODS package around a content part.
 inline std::vector<uint8_t> ods(std::string_view content) {
-  return zip_of({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", std::string(content)}});
+  return zip_of(
+      {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", std::string(content)}});
 }
 
 /// A content part with the given tables inside the spreadsheet body.

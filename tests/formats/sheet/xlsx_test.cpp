@@ -205,7 +205,8 @@ TEST(SheetXlsx, RelationshipTargets) {
 }
 
 TEST(SheetXlsx, OnlyWorksheetRelationshipsMakeSheets) {
-  const std::string sheet_part = "<worksheet><sheetData><row r=\"1\">" + c("A1", "x") + "</row></sheetData></worksheet>";
+  const std::string sheet_part =
+      "<worksheet><sheetData><row r=\"1\">" + c("A1", "x") + "</row></sheetData></worksheet>";
   const auto bytes = zip_of(
       {{"_rels/.rels", package_rels("/book/MyWorkbook.xml")},
        {"book/MyWorkbook.xml", workbook_xml({{"Chart", "rId1"},
