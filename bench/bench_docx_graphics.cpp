@@ -1,7 +1,10 @@
 // A SmartArt drawing part of 2,000 shapes drawn as graphic items: each
 // shape a box with a two-line text, a tenth of them rotated (drawn as
-// outline paths). The part is parsed once, outside the timing.
+// outline paths). A column chart part of 10 series drawn the same way,
+// with its title, legend and data labels. Each part is parsed once,
+// outside the timing.
 #include "doc/document/settings.h"
+#include "docx/read/chart/chart.h"
 #include "docx/read/diagram/diagram.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
@@ -48,5 +51,48 @@ void BM_DiagramItems(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_DiagramItems)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A clustered column chart of `points` values in 10 series with cached
+// categories, values and data labels.
+std::string chart_part(int points) {
+  const int series = 10, categories = points / series;
+  std::string cats = "<c:cat><c:strRef><c:strCache><c:ptCount val=\"" + std::to_string(categories) + "\"/>";
+  for (int k = 0; k < categories; ++k)
+    cats += "<c:pt idx=\"" + std::to_string(k) + "\"><c:v>Item " + std::to_string(k) + "</c:v></c:pt>";
+  cats += "</c:strCache></c:strRef></c:cat>";
+  std::string s = std::string("<c:chartSpace xmlns:c=\"") + std::string(docx::uri::NS_C) + "\" xmlns:a=\"" +
+                  std::string(docx::uri::NS_A) +
+                  "\"><c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Sales by item</a:t></a:r></a:p></c:rich></c:tx>"
+                  "</c:title><c:plotArea><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>";
+  for (int i = 0; i < series; ++i) {
+    s += "<c:ser><c:idx val=\"" + std::to_string(i) + "\"/><c:tx><c:v>Series " + std::to_string(i) + "</c:v></c:tx>" + cats +
+         "<c:val><c:numRef><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"" +
+         std::to_string(categories) + "\"/>";
+    for (int k = 0; k < categories; ++k)
+      s += "<c:pt idx=\"" + std::to_string(k) + "\"><c:v>" + std::to_string((k * 37 + i * 11) % 100 + 0.5) + "</c:v></c:pt>";
+    s += "</c:numCache></c:numRef></c:val></c:ser>";
+  }
+  return s + "<c:dLbls><c:showVal val=\"1\"/></c:dLbls><c:gapWidth val=\"150\"/></c:barChart>"
+             "<c:catAx><c:delete val=\"0\"/></c:catAx><c:valAx><c:delete val=\"0\"/><c:majorGridlines/></c:valAx>"
+             "</c:plotArea><c:legend><c:legendPos val=\"r\"/></c:legend></c:chart></c:chartSpace>";
+}
+
+void BM_ChartItems(benchmark::State& state) {
+  const auto root = docx::xml::parse(chart_part(static_cast<int>(state.range(0))));
+  if (!root) {
+    state.SkipWithError("the chart part does not parse");
+    return;
+  }
+  const std::vector<doc::Rgb> theme = doc::default_theme_colors();
+  size_t items = 0;
+  for (auto _ : state) {
+    auto out = docx::read::chart::chart_items(*root, theme, 468, 300);
+    items = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["items"] = static_cast<double>(items);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ChartItems)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

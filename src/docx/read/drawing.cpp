@@ -10,6 +10,7 @@
 // counted in `passed` so that the read says what it left out.
 
 #include "docx/read/reader.h"
+#include "docx/read/chart/chart.h"
 #include "docx/read/diagram/diagram.h"
 
 #include "docx/read/drawing_color.h"
@@ -161,6 +162,16 @@ bool picture_beyond_model(const El& frame, const El& data) {
 
 // The relationship of a diagram's drawing part, which the data part names
 // ("dsp:dataModelExt" "relId") rather than the frame's own markup.
+std::vector<doc::GraphicItem> Reader::chart_items_of(const El& graphic_data, const Rels& rels, float w, float h) {
+  const El* ref = graphic_data.child("c:chart");
+  const auto id = ref ? ref->attr("r:id") : std::nullopt;
+  const Rel* rel = id ? rels.by_id(*id) : nullptr;
+  if (!rel || rel->external || !package::rel_is(rel->rel_type, uri::REL_CHART)) return {};
+  const auto root = pkg().xml(rel->target);
+  if (!root || !*root) return {};
+  return chart::chart_items(**root, doc.settings.theme_colors, w, h);
+}
+
 std::optional<std::string> Reader::diagram_drawing_id(const El& graphic_data, const Rels& rels) {
   const El* ids = graphic_data.child("dgm:relIds");
   const auto dm = ids ? ids->attr("r:dm") : std::nullopt;
@@ -209,7 +220,7 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
 
   // Charts and diagrams keep their markup with every part it reaches, for
   // the writer to put back; a diagram is drawn from its drawing part, a
-  // chart's renderer is not built (its graphic stays empty).
+  // chart from its chart part (one that does not read draws nothing).
   const bool chart = ends_with(uri, "/chart");
   if (chart || ends_with(uri, "/diagram")) {
     doc::Graphic g;
@@ -217,6 +228,7 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
     g.w = cx;
     g.h = cy;
     std::vector<std::string> extra;
+    if (chart) g.items = chart_items_of(*data, rels, cx, cy);
     if (!chart)
       if (auto id = diagram_drawing_id(*data, rels)) {
         // A diagram is drawn from its drawing part; pictures come from that
