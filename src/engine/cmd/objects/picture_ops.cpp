@@ -106,10 +106,12 @@ void recolour(image::Raster& rgba, ColourMode mode, float n) {
       });
       break;
     case ColourMode::Sepia:
+      // Sums of samples times positive weights are never below 0: only
+      // the top needs a limit.
       each_pixel_float(rgba, [](float R, float G, float B) {
-        return Rgb3{channel(std::min(255.0F, (0.393F * R + 0.769F * G) + 0.189F * B)),
-                    channel(std::min(255.0F, (0.349F * R + 0.686F * G) + 0.168F * B)),
-                    channel(std::min(255.0F, (0.272F * R + 0.534F * G) + 0.131F * B))};
+        return Rgb3{std::min(255.0F, (0.393F * R + 0.769F * G) + 0.189F * B),
+                    std::min(255.0F, (0.349F * R + 0.686F * G) + 0.168F * B),
+                    std::min(255.0F, (0.272F * R + 0.534F * G) + 0.131F * B)};
       });
       break;
     case ColourMode::Washout:
