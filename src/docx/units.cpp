@@ -2,6 +2,7 @@
 
 #include "unicode/unicode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -112,7 +113,8 @@ std::optional<int64_t> int_of(std::string_view text) {
     negative = digits.front() == '-';
     digits.remove_prefix(1);
   }
-  const bool all_digits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  const bool all_digits =
+      !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (all_digits) {
     // Parse with the sign so that -9223372036854775808 fits.
     std::string_view signed_text = negative ? *body : digits;

@@ -27,6 +27,11 @@ bool ends_section(const Block& b) {
   return p && p->section;
 }
 
+bool may_hold_objects(const Block& b) {
+  const Paragraph* p = b.para();
+  return p ? !p->objects.empty() : b.is_table();
+}
+
 }  // namespace
 
 BlockList::BlockList(std::initializer_list<Arc<Block>> blocks) {
@@ -92,8 +97,9 @@ void BlockList::mark_checked() {
     std::vector<uint16_t> notable;
     for (size_t off = 0; off < items.size(); ++off) {
       const Block& b = *items[off];
-      if (!b.is_table() && !ends_section(b)) continue;
-      breaks += b.is_table() ? 0 : 1;
+      const bool ends = ends_section(b);
+      if (!ends && !may_hold_objects(b)) continue;
+      breaks += ends ? 1 : 0;
       notable.push_back(static_cast<uint16_t>(off));
     }
     mark = Mark{next_stamp(), breaks, nullptr};
@@ -128,6 +134,10 @@ size_t BlockList::next_section_break(size_t from) const {
 
 size_t BlockList::next_table(size_t from) const {
   return next_where(from, [](const Block& b) { return b.is_table(); });
+}
+
+size_t BlockList::next_with_objects(size_t from) const {
+  return next_where(from, [](const Block& b) { return may_hold_objects(b); });
 }
 
 size_t BlockList::section_breaks_before(size_t i) const {

@@ -25,10 +25,11 @@
 // are the list's own, not the shared chunk's, so a copy keeps them and
 // changes to one list never clear the other's.
 //
-// What the list knows of a checked chunk: where its tables and the
-// paragraphs that end a section are, and a stamp that names its content (a fresh one each time the
-// chunk is checked after a change; copies of the list share it, because
-// they share the content). Both are taken at mark_checked and trusted only
+// What the list knows of a checked chunk: where its tables, the
+// paragraphs that end a section and the paragraphs that anchor inline
+// objects are, and a stamp that names its content (a fresh one each time
+// the chunk is checked after a change; copies of the list share it,
+// because they share the content). Both are taken at mark_checked and trusted only
 // while the chunk's mark stands. Mutable access clears the mark when the
 // reference is handed out, and only mark_checked sets it again, never a
 // query: code that holds a mutable block, asks where its section ends and
@@ -218,8 +219,9 @@ class BlockList {
   /// The first index at or after `from` whose chunk has changed since the
   /// last mark_checked (or was never marked), or size() when there is none.
   size_t next_unchecked(size_t from) const;
-  /// Marks every block as checked; notes where the tables and section
-  /// breaks are, with a fresh stamp, in every chunk that was not.
+  /// Marks every block as checked; notes where the tables, section breaks
+  /// and paragraphs with inline objects are, with a fresh stamp, in every
+  /// chunk that was not.
   void mark_checked();
 
   /// The first index at or after `from` holding a paragraph that ends a
@@ -230,6 +232,11 @@ class BlockList {
   size_t section_breaks_before(size_t i) const;
   /// The first index at or after `from` holding a table, or size().
   size_t next_table(size_t from) const;
+  /// The first index at or after `from` that can hold inline objects: a
+  /// paragraph with objects, or a table (whose cells may hold some), or
+  /// size(). A walk over the objects of a long story visits only these;
+  /// checked chunks without any are stepped over whole.
+  size_t next_with_objects(size_t from) const;
 
   /// One chunk of blocks as a reader sees it: where it starts, its blocks,
   /// and the stamp naming its content, 0 when the chunk has changed since
@@ -268,8 +275,9 @@ class BlockList {
   std::vector<size_t> m_starts;      // the index of each chunk's first block
   // Per chunk, taken at mark_checked: the content stamp (0: changed since,
   // unchecked), the number of section breaks, and the offsets of the
-  // blocks that are tables or end a section (none when there are none;
-  // shared between copies of the list, never changed).
+  // blocks that are tables, end a section or anchor inline objects (none
+  // when there are none; shared between copies of the list, never
+  // changed).
   struct Mark {
     uint64_t stamp = 0;
     uint32_t breaks = 0;

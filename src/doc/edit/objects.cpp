@@ -116,8 +116,11 @@ std::vector<StoryRef> Document::reachable(const std::vector<StoryRef>& from, con
     const BlockList* blocks = story(out[k]);
     if (!blocks) continue;
     std::vector<std::pair<uint32_t, std::vector<PartKind>>> candidates;
-    for (const Arc<Block>& block : *blocks) {
-      edit::each_para(*block, 0, [&](const Paragraph& p) {
+    // Runs after every change: a long story is walked through the blocks
+    // that can hold objects only, the rest of its checked chunks skipped.
+    const size_t n = blocks->size();
+    for (size_t i = blocks->next_with_objects(0); i < n; i = blocks->next_with_objects(i + 1)) {
+      edit::each_para(*(*blocks)[i], 0, [&](const Paragraph& p) {
         for (const InlineObject& o : p.objects) {
           for (auto& c : follow(o)) candidates.push_back(std::move(c));
         }

@@ -1,6 +1,6 @@
 // The body's section lookups (section_at, section_index_of, sections) and
-// the table lookup of a block list skip checked chunks by what they noted
-// at the last mark_checked. Whatever the edits, and whether or not a
+// the table and object lookups of a block list skip checked chunks by what
+// they noted at the last mark_checked. Whatever the edits, and whether or not a
 // checkpoint came between them, they must answer exactly as a walk over
 // every block does, including when a mutable paragraph is held across a
 // lookup and changed afterwards.
@@ -30,10 +30,14 @@ void expect_walked(const Document& d, const std::string& where) {
   ASSERT_EQ(d.sections(), walked) << where;
   size_t next = 0;
   size_t table = n;
+  size_t holder = n;
   std::vector<size_t> next_table(n + 2, n);
+  std::vector<size_t> next_holder(n + 2, n);
   for (size_t k = n; k-- > 0;) {
     if (d.body[k]->is_table()) table = k;
     next_table[k] = table;
+    if (d.body[k]->is_table() || !d.body[k]->para()->objects.empty()) holder = k;
+    next_holder[k] = holder;
   }
   for (size_t k = 0; k <= n + 1; ++k) {
     while (next < walked.size() - 1 && walked[next].first < k) ++next;
@@ -42,6 +46,7 @@ void expect_walked(const Document& d, const std::string& where) {
     ASSERT_EQ(&d.section_at(k), k >= n ? &d.last_section : walked[next].second) << where << ", block " << k;
     ASSERT_EQ(d.section_index_of(k), past ? 0 : next) << where << ", block " << k;
     ASSERT_EQ(d.body.next_table(k), next_table[k]) << where << ", block " << k;
+    ASSERT_EQ(d.body.next_with_objects(k), next_holder[k]) << where << ", block " << k;
   }
 }
 
@@ -52,6 +57,26 @@ SectionProps page(float width) {
 }
 
 Arc<Block> plain(size_t n) { return para_block(Paragraph::with_text("p" + std::to_string(n), CharProps{})); }
+
+InlineObject shape() { return InlineObject(InlineObject::Shape{}); }
+
+// Anchors an object at the start of a paragraph, or drops the paragraph's
+// objects with their anchors.
+void toggle_object(Paragraph& p) {
+  if (p.objects.empty()) {
+    ASSERT_TRUE(p.insert_object(0, shape(), CharProps{}));
+  } else {
+    const std::vector<uint64_t> offsets = p.object_offsets();
+    for (auto off = offsets.rbegin(); off != offsets.rend(); ++off)
+      ASSERT_TRUE(p.delete_range(*off, *off + OBJECT_ANCHOR.size()));
+  }
+}
+
+Arc<Block> with_object(size_t n) {
+  Paragraph p = Paragraph::with_text("o" + std::to_string(n), CharProps{});
+  toggle_object(p);
+  return para_block(std::move(p));
+}
 
 Arc<Block> breaking(size_t n) {
   Paragraph p = Paragraph::with_text("s" + std::to_string(n), CharProps{});
@@ -85,6 +110,20 @@ TEST(SectionLookup, HeldParagraphChangedAfterALookup) {
   again->section.reset();
   EXPECT_EQ(&d.section_at(0), &d.last_section);
   expect_walked(d, "removed after a checkpoint");
+  // An object anchored through a paragraph held across an object lookup,
+  // then removed again after a checkpoint.
+  d.ensure_nonempty();
+  Paragraph* holder = *d.para_mut(StoryRef::body(), Path::top(900));
+  EXPECT_EQ(d.body.next_with_objects(0), d.body.size());
+  toggle_object(*holder);
+  EXPECT_EQ(d.body.next_with_objects(0), 900u);
+  expect_walked(d, "object anchored through a held paragraph");
+  d.ensure_nonempty();
+  EXPECT_EQ(d.body.next_with_objects(0), 900u);
+  EXPECT_EQ(d.body.next_with_objects(901), d.body.size());
+  toggle_object(**d.para_mut(StoryRef::body(), Path::top(900)));
+  EXPECT_EQ(d.body.next_with_objects(0), d.body.size());
+  expect_walked(d, "object removed after a checkpoint");
   // A block replaced through a held slot.
   Arc<Block>& slot = d.body[300];
   EXPECT_EQ(&d.section_at(0), &d.last_section);
@@ -96,14 +135,14 @@ TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
   std::mt19937 random(20261214);
   Document d;
   d.body.clear();
-  for (size_t k = 0; k < 900; ++k) d.body.push_back(k % 97 == 0 ? breaking(k) : plain(k));
+  for (size_t k = 0; k < 900; ++k) d.body.push_back(k % 97 == 0 ? breaking(k) : k % 89 == 0 ? with_object(k) : plain(k));
   d.ensure_nonempty();
   std::vector<Document> undo;
   for (int round = 0; round < 600; ++round) {
     const size_t n = d.body.size();
     const size_t at = random() % n;
     const std::string where = "round " + std::to_string(round);
-    switch (random() % 10) {
+    switch (random() % 11) {
       case 0: {
         // A break set through the document's own mutable lookup.
         auto p = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(at)));
@@ -119,7 +158,8 @@ TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
         // Several blocks at once: chunks split.
         const size_t count = random() % 600;
         std::vector<Arc<Block>> blocks;
-        for (size_t k = 0; k < count; ++k) blocks.push_back(random() % 50 == 0 ? breaking(k) : plain(k));
+        for (size_t k = 0; k < count; ++k)
+          blocks.push_back(random() % 50 == 0 ? breaking(k) : random() % 40 == 0 ? with_object(k) : plain(k));
         d.body.insert(d.body.begin() + static_cast<std::ptrdiff_t>(at), blocks.begin(), blocks.end());
         break;
       }
@@ -167,6 +207,12 @@ TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
         (void)d.insert_fragment(Pos::body(static_cast<uint32_t>(random() % n), 0), copied);
         break;
       }
+      case 9: {
+        // An object anchored or removed through the document's own lookup.
+        auto p = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(at)));
+        if (p) toggle_object(**p);
+        break;
+      }
       default:
         d.ensure_nonempty();
         break;
@@ -180,12 +226,14 @@ TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
       const size_t k = random() % d.body.size();
       auto held = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(k)));
       (void)d.section_at(random() % d.body.size());
+      (void)d.body.next_with_objects(random() % d.body.size());
       if (held) {
         if ((*held)->section) {
           (*held)->section.reset();
         } else {
           (*held)->section = page(333);
         }
+        toggle_object(**held);
       }
       expect_walked(d, where + ", held");
       if (HasFatalFailure()) return;

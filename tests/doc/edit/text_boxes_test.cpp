@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace brivel::doc {
@@ -230,6 +231,64 @@ TEST(PruneTextBoxes, KeepsBoxesShownFromAnyOtherStory) {
     put_part(d, 5, PartKind::TextBox, {para_with("", {box_shape(4)})});
     EXPECT_EQ(d.prune_text_boxes(), 2u);
     EXPECT_EQ(keys(d.parts), (Ids{1, 2, 3}));
+  }
+}
+
+// In a long body only the blocks that can hold objects are looked at once
+// its chunks are checked: boxes must be found there as in a changed chunk,
+// whether or not a checkpoint came after each change.
+TEST(PruneTextBoxes, LongBodyWithAndWithoutCheckpoints) {
+  for (const bool checkpoint : {false, true}) {
+    SCOPED_TRACE(checkpoint ? "checked after each change" : "never checked after the start");
+    Document d;
+    d.body.clear();
+    for (size_t k = 0; k < 2000; ++k) d.body.push_back(para_with("p" + std::to_string(k)));
+    d.body[1500] = para_with("deep", {box_shape(3)});
+    d.body.insert(d.body.begin() + 700, table_with(para_with("", {box_group(1, 1, 1, 1, {box_shape(4)})})));
+    put_part(d, 3, PartKind::TextBox, {para_with("", {box_shape(6)})});
+    put_part(d, 4, PartKind::TextBox);
+    put_part(d, 5, PartKind::TextBox);
+    put_part(d, 6, PartKind::TextBox);
+    put_part(d, 7, PartKind::TextBox);
+    put_part(d, 9, PartKind::Header, {para_with("", {box_shape(5)})});
+    d.ensure_nonempty();
+    const size_t holder = 1501;  // the paragraph showing box 3, after the table
+    ASSERT_EQ(d.body[holder]->para()->text, "deep" + std::string(OBJECT_ANCHOR));
+
+    struct Step {
+      const char* what;
+      std::function<void(Document&)> change;
+      Ids kept;
+    };
+    const Step steps[] = {
+        {"nothing changed", [](Document&) {}, {3, 4, 5, 6, 9}},
+        {"box 8 anchored in a checked chunk",
+         [](Document& doc) {
+           put_part(doc, 8, PartKind::TextBox);
+           ASSERT_TRUE(doc.insert_object(Pos::body(100, 0), box_shape(8), CharProps{}));
+         },
+         {3, 4, 5, 6, 8, 9}},
+        {"blocks before the holders deleted",
+         [](Document& doc) { doc.body.erase(doc.body.begin() + 200, doc.body.begin() + 650); },
+         {3, 4, 5, 6, 8, 9}},
+        {"the table deleted",
+         [](Document& doc) { ASSERT_TRUE(doc.remove_block(StoryRef::body(), Path{250})); },
+         {3, 5, 6, 8, 9}},
+        {"the anchor of box 3 deleted through its paragraph",
+         [](Document& doc) {
+           Paragraph* p = *doc.para_mut(StoryRef::body(), Path{static_cast<uint32_t>(holder - 451)});
+           ASSERT_EQ(p->objects.size(), 1u);
+           ASSERT_TRUE(p->delete_range(4, 4 + OBJECT_ANCHOR.size()));
+         },
+         {5, 8, 9}},
+    };
+    for (const Step& step : steps) {
+      step.change(d);
+      if (HasFatalFailure()) return;
+      if (checkpoint) d.ensure_nonempty();
+      d.prune_text_boxes();
+      EXPECT_EQ(keys(d.parts), step.kept) << step.what;
+    }
   }
 }
 

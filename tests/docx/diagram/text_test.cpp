@@ -41,6 +41,19 @@ TEST(DiagramText, Wrap) {
 
 TEST(DiagramText, CleaningAndRuns) {
   EXPECT_EQ(dg::clean_text("A\tB\xC2\x85" "C\x7F" "D\xC2\xA0"), "A B C D\xC2\xA0");
+  // Texts without a control character come back as they are; a C1
+  // character is only 0xC2 leading 0x80..0x9F, wherever it stands.
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain words \xC3\xA9t\xC3\xA9", "plain words \xC3\xA9t\xC3\xA9"},
+      {"\xC3\x85", "\xC3\x85"},          // U+00C5: 0x85 after another lead byte
+      {"\xC2\xA0", "\xC2\xA0"},          // no-break space, not a control
+      {"\xC2\x80" "a\xC2\x9F", " a "},  // the first and last C1 characters
+      {"\xE0\xC2\x85", "\xE0 "},         // a broken sequence, then C1
+      {"x\xC2", "x\xC2"},                // a lead byte at the very end
+      {"\x1F\x7F", "  "},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(dg::clean_text(in), want) << in;
   // Runs contribute their first a:t; a run without one contributes nothing.
   const auto out = items(drawing(sp(0, 0, 400, 100, "", "",
                                     "<dsp:txBody><a:p><a:r><a:t>one</a:t><a:t>x</a:t></a:r><a:r/>"

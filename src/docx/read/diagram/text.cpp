@@ -20,6 +20,10 @@ constexpr float LINE_HEIGHT = 1.2f;
 constexpr double SIDE_INSET = 91'440;
 constexpr double END_INSET = 45'720;
 
+// White space as Unicode defines it, answered without a library call for
+// the ASCII characters nearly every text consists of.
+bool white(char32_t c) { return c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : unicode::is_white_space(c); }
+
 size_t char_count(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); i += unicode::decode_utf8(s, i).len) ++n;
@@ -30,13 +34,13 @@ std::string_view trim(std::string_view s) {
   size_t b = 0;
   while (b < s.size()) {
     const auto d = unicode::decode_utf8(s, b);
-    if (!unicode::is_white_space(d.cp)) break;
+    if (!white(d.cp)) break;
     b += d.len;
   }
   size_t e = s.size();
   while (e > b) {
     const auto d = unicode::decode_utf8_before(s, e);
-    if (!unicode::is_white_space(d.cp)) break;
+    if (!white(d.cp)) break;
     e -= d.len;
   }
   return s.substr(b, e - b);
@@ -89,7 +93,7 @@ std::vector<std::string> wrap(std::string_view text, float size, float width, si
     // The next word: a run of characters that are not white space.
     while (i < text.size()) {
       const auto d = unicode::decode_utf8(text, i);
-      if (!unicode::is_white_space(d.cp)) break;
+      if (!white(d.cp)) break;
       i += d.len;
     }
     if (i >= text.size()) break;
@@ -97,7 +101,7 @@ std::vector<std::string> wrap(std::string_view text, float size, float width, si
     size_t chars = 0;
     while (i < text.size()) {
       const auto d = unicode::decode_utf8(text, i);
-      if (unicode::is_white_space(d.cp)) break;
+      if (white(d.cp)) break;
       i += d.len;
       ++chars;
     }
@@ -122,6 +126,17 @@ std::vector<std::string> wrap(std::string_view text, float size, float width, si
 }
 
 std::string clean_text(std::string_view text) {
+  // Most texts hold no control character: they are kept as they are. In
+  // UTF-8 a C1 character is 0xC2 then 0x80..0x9F, and 0xC2 is never read as
+  // a continuation byte, so these bytes find exactly what the loop replaces.
+  bool clean = true;
+  for (size_t i = 0; i < text.size() && clean; ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    clean = b >= 0x20 && b != 0x7F &&
+            !(b == 0xC2 && i + 1 < text.size() && static_cast<uint8_t>(text[i + 1]) <= 0x9F &&
+              static_cast<uint8_t>(text[i + 1]) >= 0x80);
+  }
+  if (clean) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -176,7 +191,9 @@ void text(const El& sp, Xf t, Box box, std::span<const Rgb> theme, float fitted,
     const El* first = nullptr;
     for (const El& r : p.children("a:r"))
       if (const El* te = run_text(r)) {
-        joined += te->text();
+        // The element's own texts, as El::text joins them, without a copy.
+        for (const Node& node : te->nodes)
+          if (const std::string* t = node.text()) joined += *t;
         if (!first) first = &r;
       }
     const std::string cleaned = clean_text(joined);

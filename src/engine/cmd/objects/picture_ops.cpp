@@ -5,7 +5,9 @@
 #include "engine/cmd/objects/picture_ops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace brivel::engine::cmd::objects::picture_ops {
 namespace {
@@ -19,6 +21,42 @@ void each_pixel(image::Raster& rgba, F&& f) {
   const size_t n = rgba.p8.size();
   for (size_t i = 0; i < n; i += 4) f(p[i], p[i + 1], p[i + 2]);
 }
+
+// Where red, green, blue and alpha sit in a pixel read as one 32-bit word.
+constexpr bool LITTLE = std::endian::native == std::endian::little;
+constexpr uint32_t SHIFT_R = LITTLE ? 0 : 24, SHIFT_G = LITTLE ? 8 : 16, SHIFT_B = LITTLE ? 16 : 8;
+constexpr uint32_t ALPHA_MASK = LITTLE ? 0xFF000000U : 0x000000FFU;
+
+// Calls f(R, G, B) on every pixel of an 8-bit RGBA buffer with its samples
+// as floats, and stores the red, green and blue it returns (each within
+// 0..255) truncated; alpha is kept. Whole pixels are read and written as
+// 32-bit words and every conversion goes through 32-bit integers: the
+// compiler turns that loop into vector code, which it does not do for
+// separate byte samples, and the results are the same.
+template <typename F>
+void each_pixel_float(image::Raster& rgba, F&& f) {
+  uint8_t* p = rgba.p8.data();
+  const size_t n = rgba.p8.size() / 4;
+  const auto sample = [](uint32_t v, uint32_t shift) {
+    return static_cast<float>(static_cast<int32_t>((v >> shift) & 0xFFU));
+  };
+  const auto word = [](float c, uint32_t shift) {
+    return (static_cast<uint32_t>(static_cast<int32_t>(c)) & 0xFFU) << shift;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, p + i * 4, 4);
+    const auto [r, g, b] = f(sample(v, SHIFT_R), sample(v, SHIFT_G), sample(v, SHIFT_B));
+    v = (v & ALPHA_MASK) | word(r, SHIFT_R) | word(g, SHIFT_G) | word(b, SHIFT_B);
+    std::memcpy(p + i * 4, &v, 4);
+  }
+}
+
+struct Rgb3 {
+  float r, g, b;
+};
+
+float channel(float v) { return std::clamp(v, 0.0F, 255.0F); }
 
 std::unexpected<std::string> too_large() { return std::unexpected(std::string(TOO_LARGE)); }
 
@@ -62,40 +100,41 @@ void recolour(image::Raster& rgba, ColourMode mode, float n) {
   const auto luma = [](float r, float g, float b) { return (0.299F * r + 0.587F * g) + 0.114F * b; };
   switch (mode) {
     case ColourMode::Grayscale:
-      each_pixel(rgba, [&](uint8_t& r, uint8_t& g, uint8_t& b) { r = g = b = to_channel(luma(r, g, b)); });
+      each_pixel_float(rgba, [&](float r, float g, float b) {
+        const float l = channel(luma(r, g, b));
+        return Rgb3{l, l, l};
+      });
       break;
     case ColourMode::Sepia:
-      each_pixel(rgba, [](uint8_t& r, uint8_t& g, uint8_t& b) {
-        const float R = r, G = g, B = b;
-        r = to_channel(std::min(255.0F, (0.393F * R + 0.769F * G) + 0.189F * B));
-        g = to_channel(std::min(255.0F, (0.349F * R + 0.686F * G) + 0.168F * B));
-        b = to_channel(std::min(255.0F, (0.272F * R + 0.534F * G) + 0.131F * B));
+      // Sums of samples times positive weights are never below 0: only
+      // the top needs a limit.
+      each_pixel_float(rgba, [](float R, float G, float B) {
+        return Rgb3{std::min(255.0F, (0.393F * R + 0.769F * G) + 0.189F * B),
+                    std::min(255.0F, (0.349F * R + 0.686F * G) + 0.168F * B),
+                    std::min(255.0F, (0.272F * R + 0.534F * G) + 0.131F * B)};
       });
       break;
     case ColourMode::Washout:
-      each_pixel(rgba, [](uint8_t& r, uint8_t& g, uint8_t& b) {
-        r = to_channel(0.35F * r + 165.75F);
-        g = to_channel(0.35F * g + 165.75F);
-        b = to_channel(0.35F * b + 165.75F);
+      each_pixel_float(rgba, [](float r, float g, float b) {
+        return Rgb3{channel(0.35F * r + 165.75F), channel(0.35F * g + 165.75F), channel(0.35F * b + 165.75F)};
       });
       break;
     case ColourMode::BlackAndWhite:
-      each_pixel(rgba, [&](uint8_t& r, uint8_t& g, uint8_t& b) { r = g = b = luma(r, g, b) > 127.0F ? 255 : 0; });
+      each_pixel_float(rgba, [&](float r, float g, float b) {
+        const float v = luma(r, g, b) > 127.0F ? 255.0F : 0.0F;
+        return Rgb3{v, v, v};
+      });
       break;
     case ColourMode::Tint:
-      each_pixel(rgba, [&](uint8_t& r, uint8_t& g, uint8_t& b) {
+      each_pixel_float(rgba, [&](float r, float g, float b) {
         const float l = luma(r, g, b);
-        r = to_channel(0.6F * l + 23.6F);
-        g = to_channel(0.6F * l + 36.4F);
-        b = to_channel(0.6F * l + 87.6F);
+        return Rgb3{channel(0.6F * l + 23.6F), channel(0.6F * l + 36.4F), channel(0.6F * l + 87.6F)};
       });
       break;
     case ColourMode::Saturation:
-      each_pixel(rgba, [&](uint8_t& r, uint8_t& g, uint8_t& b) {
+      each_pixel_float(rgba, [&](float r, float g, float b) {
         const float l = luma(r, g, b);
-        r = to_channel((static_cast<float>(r) - l) * n + l);
-        g = to_channel((static_cast<float>(g) - l) * n + l);
-        b = to_channel((static_cast<float>(b) - l) * n + l);
+        return Rgb3{channel((r - l) * n + l), channel((g - l) * n + l), channel((b - l) * n + l)};
       });
       break;
   }

@@ -48,6 +48,12 @@ TEST(PictureOps, RecolourByMode) {
     Raster p = one(c.in[0], c.in[1], c.in[2], c.in[3]);
     recolour(p, colour_mode(c.mode), c.n);
     EXPECT_EQ(p.p8, c.out);
+    // A row long enough for the loop's vector steps and a tail gives every
+    // pixel the same answer.
+    Raster row = Raster::filled(37, 1, 0);
+    for (size_t i = 0; i < row.p8.size(); ++i) row.p8[i] = c.in[i % 4];
+    recolour(row, colour_mode(c.mode), c.n);
+    for (uint32_t x = 0; x < row.width; ++x) EXPECT_EQ(pixel(row, x, 0), c.out) << "pixel " << x;
   }
 }
 
