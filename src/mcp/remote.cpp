@@ -123,6 +123,12 @@ std::optional<std::string> Remote::key_warning() const {
       m_address);
 }
 
+Error Remote::refusal() const {
+  return Error::message(fmt::format(
+      "unauthorized: the Brivel app at {} refused the control key (from BRIVEL_CONTROL_KEY or the app's key file)",
+      m_address));
+}
+
 std::string Remote::describe() const { return fmt::format("connected to the Brivel app at {}", m_address); }
 
 void Remote::drop() {
@@ -184,7 +190,7 @@ control_key::SecretText Remote::request_line(uint64_t id, std::string_view metho
   return line;
 }
 
-Result<json::Value> Remote::exchange(uint64_t id, std::string_view method, const json::Value& params) {
+Result<json::Value> Remote::exchange(uint64_t id, std::string_view method, const json::Value& params, Resend resend) {
   std::string last_error;
   for (int attempt = 0; attempt < 2; ++attempt) {
     // A kept connection that the app has closed, or that holds bytes nobody
@@ -205,6 +211,12 @@ Result<json::Value> Remote::exchange(uint64_t id, std::string_view method, const
       drop();
       return std::unexpected(Error::message(fmt::format(
           "the Brivel app at {} runs as another user; the control key is not sent to it", m_address)));
+    }
+    if (resend == Resend::Yes && m_loopback && m_peer != PeerOwner::Same) {
+      // The refused key goes a second time only to an app known to be the
+      // user's own.
+      drop();
+      return std::unexpected(refusal());
     }
     if (m_loopback && m_key.empty()) {
       auto key = m_options.find_key(m_address);
@@ -254,14 +266,14 @@ Result<json::Value> Remote::exchange(uint64_t id, std::string_view method, const
 
 Result<json::Value> Remote::call(std::string_view method, json::Value params) {
   const uint64_t id = m_next_id++;
-  auto reply = exchange(id, method, params);
+  auto reply = exchange(id, method, params, Resend::No);
   if (!reply) return std::unexpected(reply.error());
   if (m_loopback && is_unauthorized(*reply) && m_peer == PeerOwner::Same) {
     // The key may have changed since this connection was made: one fresh
     // connection looks it up again. Only an app known to be the user's own
     // is sent the key a second time.
     drop();
-    reply = exchange(id, method, params);
+    reply = exchange(id, method, params, Resend::Yes);
     if (!reply) return std::unexpected(reply.error());
   }
 
@@ -272,11 +284,7 @@ Result<json::Value> Remote::call(std::string_view method, json::Value params) {
   }
   if (is_unauthorized(*reply)) {
     drop();
-    if (m_loopback) {
-      return std::unexpected(Error::message(fmt::format(
-          "unauthorized: the Brivel app at {} refused the control key (from BRIVEL_CONTROL_KEY or the app's key file)",
-          m_address)));
-    }
+    if (m_loopback) return std::unexpected(refusal());
     return std::unexpected(Error::message(fmt::format("unauthorized: {}", key_warning().value_or(""))));
   }
   if (const json::Value* error = reply->get("error"); error && error->is_string()) {

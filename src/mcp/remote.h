@@ -100,7 +100,12 @@ class Remote final : public Backend {
   Remote(std::string address, RemoteOptions options);
   [[nodiscard]] Result<void> reconnect();
   void drop();
-  [[nodiscard]] Result<json::Value> exchange(uint64_t id, std::string_view method, const json::Value& params);
+  // Whether an exchange sends again a request that the app refused.
+  enum class Resend : uint8_t { No, Yes };
+  [[nodiscard]] Result<json::Value> exchange(uint64_t id, std::string_view method, const json::Value& params,
+                                             Resend resend);
+  // The text of a refused key on a loopback connection.
+  Error refusal() const;
   // The request line without its "\n", with the cached key on a loopback
   // connection.
   control_key::SecretText request_line(uint64_t id, std::string_view method, const json::Value& params) const;

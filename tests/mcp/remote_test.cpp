@@ -27,7 +27,10 @@ constexpr std::string_view KEY = "k-1";
 // Options with a fixed key, a peer check that answers `owner`, and a read
 // time-out short enough for a test to outlast.
 struct FakeKeys {
-  PeerOwner owner = PeerOwner::Same;
+  // The owner the peer check answers for each connection in turn; the last
+  // one stays.
+  std::vector<PeerOwner> owners{PeerOwner::Same};
+  size_t checks = 0;
   std::chrono::milliseconds read_timeout{2000};
   int key_lookups = 0;
 
@@ -37,7 +40,9 @@ struct FakeKeys {
       ++key_lookups;
       return control_key::SecretText(KEY);
     };
-    o.check_peer = [owner = owner](const net::SocketAddress&, const net::SocketAddress&) { return owner; };
+    o.check_peer = [this](const net::SocketAddress&, const net::SocketAddress&) {
+      return owners[std::min(checks++, owners.size() - 1)];
+    };
     o.read_timeout = read_timeout;
     return o;
   }
@@ -122,7 +127,7 @@ TEST(RemoteKey, UnauthorizedByPeerOwner) {
                               "the app's key file)";
   const struct {
     const char* name;
-    PeerOwner owner;
+    std::vector<PeerOwner> owners;
     std::vector<std::string> replies;
     std::string error;  // "{}" stands for the address
     size_t lines;
@@ -130,21 +135,24 @@ TEST(RemoteKey, UnauthorizedByPeerOwner) {
   } cases[] = {
       // The user's own app: one reconnection, the same id again, the key
       // looked up again.
-      {"own app, then accepted", PeerOwner::Same, {R"({"error":"unauthorized"})", R"({"ok":true,"result":"in"})"}, "",
+      {"own app, then accepted", {PeerOwner::Same}, {R"({"error":"unauthorized"})", R"({"ok":true,"result":"in"})"}, "",
        2, 2},
-      {"own app, refused twice", PeerOwner::Same, {R"({"error":"unauthorized"})", R"({"error":"unauthorized"})"},
+      {"own app, refused twice", {PeerOwner::Same}, {R"({"error":"unauthorized"})", R"({"error":"unauthorized"})"},
        refused, 2, 2},
       // An app whose owner could not be told is sent the key only once.
-      {"unchecked app", PeerOwner::Unknown, {R"({"error":"unauthorized"})"}, refused, 1, 1},
+      {"unchecked app", {PeerOwner::Unknown}, {R"({"error":"unauthorized"})"}, refused, 1, 1},
+      // The app at the address after the reconnection cannot be checked.
+      {"own app, then an unchecked one", {PeerOwner::Same, PeerOwner::Unknown}, {R"({"error":"unauthorized"})"},
+       refused, 1, 1},
       // Another user's app is sent nothing at all.
-      {"another user's app", PeerOwner::Other, {},
+      {"another user's app", {PeerOwner::Other}, {},
        "the Brivel app at {} runs as another user; the control key is not sent to it", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeApp app;
     for (const std::string& reply : c.replies) app.add(FakeApp::answer(reply));
-    FakeKeys setup{c.owner};
+    FakeKeys setup{c.owners};
     Remote remote = connected(app, setup);
     auto result = remote.call("engine.commands", json::Value::object());
     if (c.error.empty()) {
