@@ -468,7 +468,8 @@ std::optional<uint32_t> uid_in_socket_table(std::string_view table, const Socket
   size_t pos = table.find('\n');
   while (pos != std::string_view::npos && pos < table.size()) {
     const size_t end = table.find('\n', pos + 1);
-    std::string_view line = table.substr(pos + 1, end == std::string_view::npos ? std::string_view::npos : end - pos - 1);
+    std::string_view line =
+        table.substr(pos + 1, end == std::string_view::npos ? std::string_view::npos : end - pos - 1);
     pos = end;
     next_field(line);  // sl
     const std::string_view their_side = next_field(line);

@@ -106,8 +106,8 @@ std::optional<std::string> parse_instance_id(std::string_view text) {
     const std::string_view id = unicode::trim(line.substr(INSTANCE_PREFIX.size()));
     if (id.empty()) return std::nullopt;
     for (char c : id) {
-      const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_';
+      const bool allowed =
+          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
       if (!allowed) return std::nullopt;
     }
     return std::string(id);
@@ -121,7 +121,8 @@ std::expected<SecretText, KeyFileFault> read_key_file(const std::filesystem::pat
   if (folder.get() < 0) return std::unexpected(KeyFileFault::Unreadable);
   // Not following a link at the last step, and not waiting on a FIFO: the
   // checks below refuse both before anything is read.
-  const Fd file(::openat(folder.get(), path.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const Fd file(
+      ::openat(folder.get(), path.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(errno == ELOOP ? KeyFileFault::NotPrivate : KeyFileFault::Unreadable);
 
   struct stat folder_stat {};

@@ -42,11 +42,13 @@ Result<control_key::SecretText> find_key(std::string_view address, const control
   auto key = control_key::read_key_file(path);
   if (key) return std::move(*key);
   if (key.error() == control_key::KeyFileFault::NotPrivate) {
-    return std::unexpected(Error::message(fmt::format(
-        "no control key: {} must be your own file, readable by you alone (chmod 600 {})", path.string(), path.string())));
+    return std::unexpected(
+        Error::message(fmt::format("no control key: {} must be your own file, readable by you alone (chmod 600 {})",
+                                   path.string(), path.string())));
   }
-  return std::unexpected(Error::message(fmt::format(
-      "no control key: set BRIVEL_CONTROL_KEY, or start the app with --control {} (it writes {})", *port, path.string())));
+  return std::unexpected(Error::message(
+      fmt::format("no control key: set BRIVEL_CONTROL_KEY, or start the app with --control {} (it writes {})", *port,
+                  path.string())));
 }
 
 }  // namespace brivel::mcp

@@ -195,8 +195,8 @@ Result<json::Value> Remote::exchange(uint64_t id, std::string_view method, const
   for (int attempt = 0; attempt < 2; ++attempt) {
     // A kept connection that the app has closed, or that holds bytes nobody
     // asked for, is replaced before anything is written on it.
-    if (m_connection && (m_connection->reader.has_buffered() ||
-                         net::idle_state(m_connection->writer) != net::Idle::Quiet)) {
+    if (m_connection &&
+        (m_connection->reader.has_buffered() || net::idle_state(m_connection->writer) != net::Idle::Quiet)) {
       drop();
     }
     bool fresh = false;
@@ -209,8 +209,8 @@ Result<json::Value> Remote::exchange(uint64_t id, std::string_view method, const
     }
     if (m_loopback && m_peer == PeerOwner::Other) {
       drop();
-      return std::unexpected(Error::message(fmt::format(
-          "the Brivel app at {} runs as another user; the control key is not sent to it", m_address)));
+      return std::unexpected(Error::message(
+          fmt::format("the Brivel app at {} runs as another user; the control key is not sent to it", m_address)));
     }
     if (resend == Resend::Yes && m_loopback && m_peer != PeerOwner::Same) {
       // The refused key goes a second time only to an app known to be the
@@ -230,8 +230,9 @@ Result<json::Value> Remote::exchange(uint64_t id, std::string_view method, const
     if (!written) {
       last_error = written.error().text;
       drop();
-      // The app never saw a whole line on a connection made for it; on one
-      // kept from before, a failed write may follow a line it did see.
+      // On a connection made for this request the write fails before the
+      // app could act on it. On a kept one the line may have gone out
+      // before the failure showed, so it is not sent again.
       if (fresh) continue;
       return std::unexpected(not_reachable(m_address, last_error));
     }

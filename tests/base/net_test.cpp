@@ -19,9 +19,9 @@ TEST(NetAddress, Ports) {
     std::string_view text;
     std::optional<uint16_t> port;
   } cases[] = {
-      {"7981", 7981}, {"+7981", 7981}, {"0", 0},          {"65535", 65535}, {"007", 7},
-      {"65536", {}},  {"99999", {}},   {"-1", {}},        {"++1", {}},      {"", {}},
-      {"+", {}},      {" 1", {}},      {"1 ", {}},        {"0x10", {}},     {"123456789012345678901", {}},
+      {"7981", 7981}, {"+7981", 7981}, {"0", 0},   {"65535", 65535}, {"007", 7},
+      {"65536", {}},  {"99999", {}},   {"-1", {}}, {"++1", {}},      {"", {}},
+      {"+", {}},      {" 1", {}},      {"1 ", {}}, {"0x10", {}},     {"123456789012345678901", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_port(c.text), c.port) << c.text;
 }
@@ -61,7 +61,8 @@ TEST(NetAddress, LiteralsAndLoopback) {
 }
 
 TEST(NetAddress, ResolveWithoutLookingAnythingUp) {
-  EXPECT_EQ(resolve("[::1]:80"), (std::vector{SocketAddress::v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 80)}));
+  EXPECT_EQ(resolve("[::1]:80"),
+            (std::vector{SocketAddress::v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 80)}));
   // A numeric host that is no literal socket address still goes to the
   // resolver, which reads it without a lookup.
   EXPECT_EQ(resolve("127.1:80"), (std::vector{SocketAddress::v4({127, 0, 0, 1}, 80)}));
@@ -126,10 +127,12 @@ TEST(NetSocket, LinesThroughASecondHandle) {
 
   EXPECT_EQ(idle_state(pair.client), Idle::Quiet);
   send_text(pair.server, "stray");
-  for (int i = 0; i < 100 && idle_state(pair.client) == Idle::Quiet; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 100 && idle_state(pair.client) == Idle::Quiet; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(idle_state(pair.client), Idle::Unread);
   pair.server = Socket();
-  for (int i = 0; i < 100 && idle_state(pair.client) != Idle::Closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 100 && idle_state(pair.client) != Idle::Closed; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(idle_state(pair.client), Idle::Closed);
   line.clear();
   ASSERT_EQ(reader.read_line(line), true);
@@ -176,9 +179,12 @@ TEST(NetPeer, SocketTableLines) {
   const SocketAddress app = SocketAddress::v4({127, 0, 0, 1}, 7981);
   const std::string header =
       "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
-  const std::string listener = "   0: 0100007F:1F2D 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001 0 1\n";
-  const std::string our_line = "   1: 0100007F:9C40 0100007F:1F2D 01 00000000:00000000 00:00000000 00000000  1000 0 2\n";
-  const std::string app_line = "   2: 0100007F:1F2D 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1002 0 3\n";
+  const std::string listener =
+      "   0: 0100007F:1F2D 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001 0 1\n";
+  const std::string our_line =
+      "   1: 0100007F:9C40 0100007F:1F2D 01 00000000:00000000 00:00000000 00000000  1000 0 2\n";
+  const std::string app_line =
+      "   2: 0100007F:1F2D 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1002 0 3\n";
   const bool little = htonl(1) != 1;
   if (!little) GTEST_SKIP() << "the table lines are written for a little-endian machine";
   EXPECT_EQ(uid_in_socket_table(header + listener + our_line + app_line, ours, app), 1002u);

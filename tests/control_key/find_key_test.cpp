@@ -65,12 +65,16 @@ TEST(FindKey, FromTheEnvironmentOrTheKeyFile) {
     std::string_view address;
     std::string result;
   } cases[] = {
-      {"variable, trailing newline", {{"BRIVEL_CONTROL_KEY", "env-key\n"}, {"APPDATA", appdata}}, "127.0.0.1:7981",
+      {"variable, trailing newline",
+       {{"BRIVEL_CONTROL_KEY", "env-key\n"}, {"APPDATA", appdata}},
+       "127.0.0.1:7981",
        "key env-key"},
       {"variable, no port needed", {{"BRIVEL_CONTROL_KEY", " \tenv-key "}}, "localhost", "key env-key"},
       {"variable blank", {{"BRIVEL_CONTROL_KEY", " \n "}, {"APPDATA", appdata}}, "127.0.0.1:7981", "key from-file"},
       {"variable empty", {{"BRIVEL_CONTROL_KEY", ""}, {"APPDATA", appdata}}, "127.0.0.1:7981", "key from-file"},
-      {"variable not UTF-8", {{"BRIVEL_CONTROL_KEY", "k\xFF"}, {"APPDATA", appdata}}, "127.0.0.1:7981",
+      {"variable not UTF-8",
+       {{"BRIVEL_CONTROL_KEY", "k\xFF"}, {"APPDATA", appdata}},
+       "127.0.0.1:7981",
        "key from-file"},
       {"key file", {{"APPDATA", appdata}}, "127.0.0.1:7981", "key from-file"},
       {"port with a plus", {{"APPDATA", appdata}}, "localhost:+7981", "key from-file"},
@@ -78,9 +82,13 @@ TEST(FindKey, FromTheEnvironmentOrTheKeyFile) {
       {"no port", {{"APPDATA", appdata}}, "localhost", std::string(NO_FOLDER)},
       {"port above 65535", {{"APPDATA", appdata}}, "127.0.0.1:99999", std::string(NO_FOLDER)},
       {"no settings folder", {}, "127.0.0.1:7981", std::string(NO_FOLDER)},
-      {"no key file for the port", {{"APPDATA", appdata}}, "127.0.0.1:7982",
+      {"no key file for the port",
+       {{"APPDATA", appdata}},
+       "127.0.0.1:7982",
        missing_text(7982, folder / "control-key.local-7982")},
-      {"no settings folder on disk", {{"APPDATA", appdata + "/none"}}, "127.0.0.1:7981",
+      {"no settings folder on disk",
+       {{"APPDATA", appdata + "/none"}},
+       "127.0.0.1:7981",
        missing_text(7981, dir / "none" / "Brivel" / "control-key.local-7981")},
   };
   for (const auto& c : cases) EXPECT_EQ(lookup(c.address, made_up_env(c.vars)), c.result) << c.name;

@@ -30,11 +30,11 @@ namespace brivel::test {
 class FakeApp {
  public:
   enum class Act : uint8_t {
-    Answer,           // write the line and "\n"
-    AnswerAndClose,   // the same, then close: the app went away while idle
-    CloseAfterRead,   // close without answering
-    Silent,           // never answer
-    AnswerLate,       // answer after `delay`
+    Answer,          // write the line and "\n"
+    AnswerAndClose,  // the same, then close: the app went away while idle
+    CloseAfterRead,  // close without answering
+    Silent,          // never answer
+    AnswerLate,      // answer after `delay`
   };
   struct Step {
     Act act = Act::Answer;
@@ -49,7 +49,8 @@ class FakeApp {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listener, 8) != 0 ||
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 8) != 0 ||
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
       ADD_FAILURE() << "the fake app cannot listen";
     }
@@ -132,9 +133,7 @@ class FakeApp {
         m_changed.notify_all();
         pending.erase(0, newline + 1);
         switch (step.act) {
-          case Act::AnswerLate:
-            std::this_thread::sleep_for(step.delay);
-            [[fallthrough]];
+          case Act::AnswerLate: std::this_thread::sleep_for(step.delay); [[fallthrough]];
           case Act::Answer:
           case Act::AnswerAndClose: {
             const std::string out = step.line + "\n";
@@ -212,14 +211,16 @@ class OtherUserApp {
       const int connection = ::accept(listener, nullptr, nullptr);
       uint64_t received = 0;
       char buffer[256];
-      for (ssize_t got; (got = ::recv(connection, buffer, sizeof buffer, 0)) > 0;) received += static_cast<uint64_t>(got);
+      for (ssize_t got; (got = ::recv(connection, buffer, sizeof buffer, 0)) > 0;)
+        received += static_cast<uint64_t>(got);
       if (::write(count_pipe[1], &received, sizeof received) != sizeof received) ::_exit(5);
       ::_exit(0);
     }
     ::close(port_pipe[1]);
     ::close(count_pipe[1]);
     m_count_pipe = count_pipe[0];
-    if (::read(port_pipe[0], &m_port, sizeof m_port) != sizeof m_port) ADD_FAILURE() << "the other user's app did not start";
+    if (::read(port_pipe[0], &m_port, sizeof m_port) != sizeof m_port)
+      ADD_FAILURE() << "the other user's app did not start";
     ::close(port_pipe[0]);
   }
   ~OtherUserApp() {

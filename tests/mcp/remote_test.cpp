@@ -101,10 +101,11 @@ TEST(RemoteRequests, LineByteForByteAndTheIdGrowsPerCall) {
   EXPECT_EQ(remote.call("engine.commands", json::Value::object()), parse("[1]"));
   EXPECT_EQ(remote.call("engine.execute", parse(R"({"params":{"b":1,"a":"\u00e9\n"},"command":"x.y"})")),
             json::Value(2));
-  EXPECT_EQ(app.lines(), (std::vector<std::string>{
-                             request(1, "engine.commands", "{}"),
-                             request(2, "engine.execute", "{\"command\":\"x.y\",\"params\":{\"a\":\"\xC3\xA9\\n\",\"b\":1}}"),
-                         }));
+  EXPECT_EQ(app.lines(),
+            (std::vector<std::string>{
+                request(1, "engine.commands", "{}"),
+                request(2, "engine.execute", "{\"command\":\"x.y\",\"params\":{\"a\":\"\xC3\xA9\\n\",\"b\":1}}"),
+            }));
   EXPECT_EQ(app.connections(), 1u);
   EXPECT_EQ(setup.key_lookups, 1);
 }
@@ -119,12 +120,14 @@ TEST(RemoteRequests, KeysThatNeedEscaping) {
   auto remote = Remote::connect(app.address(), std::move(options));
   ASSERT_TRUE(remote);
   ASSERT_TRUE(remote->call("m", json::Value()));
-  EXPECT_EQ(app.lines(), std::vector<std::string>{"{\"id\":1,\"key\":\"a\\\"b\\\\c\\u0001\xC3\xA9\",\"method\":\"m\",\"params\":null}\n"});
+  EXPECT_EQ(app.lines(), std::vector<std::string>{
+                             "{\"id\":1,\"key\":\"a\\\"b\\\\c\\u0001\xC3\xA9\",\"method\":\"m\",\"params\":null}\n"});
 }
 
 TEST(RemoteKey, UnauthorizedByPeerOwner) {
-  const std::string refused = "unauthorized: the Brivel app at {} refused the control key (from BRIVEL_CONTROL_KEY or "
-                              "the app's key file)";
+  const std::string refused =
+      "unauthorized: the Brivel app at {} refused the control key (from BRIVEL_CONTROL_KEY or "
+      "the app's key file)";
   const struct {
     const char* name;
     std::vector<PeerOwner> owners;
@@ -135,18 +138,34 @@ TEST(RemoteKey, UnauthorizedByPeerOwner) {
   } cases[] = {
       // The user's own app: one reconnection, the same id again, the key
       // looked up again.
-      {"own app, then accepted", {PeerOwner::Same}, {R"({"error":"unauthorized"})", R"({"ok":true,"result":"in"})"}, "",
-       2, 2},
-      {"own app, refused twice", {PeerOwner::Same}, {R"({"error":"unauthorized"})", R"({"error":"unauthorized"})"},
-       refused, 2, 2},
+      {"own app, then accepted",
+       {PeerOwner::Same},
+       {R"({"error":"unauthorized"})", R"({"ok":true,"result":"in"})"},
+       "",
+       2,
+       2},
+      {"own app, refused twice",
+       {PeerOwner::Same},
+       {R"({"error":"unauthorized"})", R"({"error":"unauthorized"})"},
+       refused,
+       2,
+       2},
       // An app whose owner could not be told is sent the key only once.
       {"unchecked app", {PeerOwner::Unknown}, {R"({"error":"unauthorized"})"}, refused, 1, 1},
       // The app at the address after the reconnection cannot be checked.
-      {"own app, then an unchecked one", {PeerOwner::Same, PeerOwner::Unknown}, {R"({"error":"unauthorized"})"},
-       refused, 1, 1},
+      {"own app, then an unchecked one",
+       {PeerOwner::Same, PeerOwner::Unknown},
+       {R"({"error":"unauthorized"})"},
+       refused,
+       1,
+       1},
       // Another user's app is sent nothing at all.
-      {"another user's app", {PeerOwner::Other}, {},
-       "the Brivel app at {} runs as another user; the control key is not sent to it", 0, 0},
+      {"another user's app",
+       {PeerOwner::Other},
+       {},
+       "the Brivel app at {} runs as another user; the control key is not sent to it",
+       0,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,8 +214,9 @@ TEST(RemoteKey, FinderFailureSendsNothing) {
   FakeKeys setup;
   RemoteOptions options = setup.options();
   options.find_key = [](std::string_view) -> Result<control_key::SecretText> {
-    return std::unexpected(Error::message("no control key: set BRIVEL_CONTROL_KEY (no settings folder or port to "
-                                          "find the key file)"));
+    return std::unexpected(
+        Error::message("no control key: set BRIVEL_CONTROL_KEY (no settings folder or port to "
+                       "find the key file)"));
   };
   auto remote = Remote::connect(app.address(), std::move(options));
   ASSERT_TRUE(remote);
@@ -237,7 +257,8 @@ TEST(RemoteDelivery, EachRequestIsSentAtMostOnce) {
   } cases[] = {
       {"closed after reading", {Act::CloseAfterRead, "", {}}, "is not reachable: control channel closed"},
       {"silent past the read time-out", {Act::Silent, "", {}}, "is not reachable: "},
-      {"answers after the read time-out", {Act::AnswerLate, R"({"ok":true})", std::chrono::milliseconds(600)},
+      {"answers after the read time-out",
+       {Act::AnswerLate, R"({"ok":true})", std::chrono::milliseconds(600)},
        "is not reachable: "},
       {"a reply that is not UTF-8", FakeApp::answer("{\"error\":\"\xFF\"}"),
        "is not reachable: the reply is not valid UTF-8"},
@@ -385,7 +406,8 @@ TEST(RemoteConnect, Failures) {
   FakeApp app({FakeApp::answer(R"({"ok":true})")});
   RemoteOptions two = setup.options();
   two.resolver = [&](std::string_view) -> net::Result<std::vector<net::SocketAddress>> {
-    return std::vector{net::SocketAddress::v4({127, 0, 0, 1}, port), net::SocketAddress::v4({127, 0, 0, 1}, app.port())};
+    return std::vector{net::SocketAddress::v4({127, 0, 0, 1}, port),
+                       net::SocketAddress::v4({127, 0, 0, 1}, app.port())};
   };
   auto second = Remote::connect("localhost:7981", std::move(two));
   ASSERT_TRUE(second) << second.error().text;
@@ -400,8 +422,7 @@ TEST(RemoteServer, HandshakeNamesTheApp) {
   Server server(std::make_unique<Remote>(std::move(*remote)));
   const auto reply = server.handle_line(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
   ASSERT_TRUE(reply);
-  EXPECT_NE(reply->find("Backend: connected to the Brivel app at " + app.address() + "."), std::string::npos)
-      << *reply;
+  EXPECT_NE(reply->find("Backend: connected to the Brivel app at " + app.address() + "."), std::string::npos) << *reply;
 }
 
 }  // namespace
