@@ -7,6 +7,7 @@
 #include "engine/session.h"
 #include "json/value.h"
 #include "mcp/headless.h"
+#include "mcp/remote.h"
 #include "mcp/server.h"
 #include "unicode/unicode.h"
 
@@ -65,13 +66,24 @@ Result mcp_server(Args args, const Streams& streams) {
     return std::unexpected(
         Failure::text("mcp: --author applies to the headless server; with --connect, run file.setAuthor"));
   }
+  std::unique_ptr<mcp::Backend> backend;
   if (connect) {
-    return std::unexpected(
-        Failure::text("not available: `--connect` (serving a running Brivel app) is not part of this build"));
-  }
-  auto backend = std::make_unique<mcp::Headless>(mcp::Headless::make_default());
-  if (author) {
-    if (auto ok = set_author(backend->session(), *author); !ok) return ok;
+    auto remote = mcp::Remote::connect(*connect);
+    if (!remote) {
+      return std::unexpected(
+          Failure::text(fmt::format("can't reach the Brivel app at {}: {}", *connect, remote.error().text)));
+    }
+    if (std::optional<std::string> warning = remote->key_warning()) {
+      fmt::print(streams.err, "brivel-cli: {}\n", *warning);
+      std::fflush(streams.err);
+    }
+    backend = std::make_unique<mcp::Remote>(std::move(*remote));
+  } else {
+    auto headless = std::make_unique<mcp::Headless>(mcp::Headless::make_default());
+    if (author) {
+      if (auto ok = set_author(headless->session(), *author); !ok) return ok;
+    }
+    backend = std::move(headless);
   }
   mcp::Server server(std::move(backend));
   if (auto served = server.serve(streams.in, streams.out); !served) {

@@ -7,6 +7,7 @@ namespace brivel::mcp {
 struct Error;
 class Backend;
 class Headless;
+class Remote;
 class Server;
 struct ToolResult;
 

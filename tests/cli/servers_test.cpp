@@ -17,6 +17,10 @@
 #include <vector>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace brivel::cli {
 namespace {
 
@@ -163,8 +167,6 @@ TEST(CliMcp, OptionsAndEndsOfTheRun) {
       {{"mcp", "--connect"}, "{\"id\":1,\"method\":\"ping\"}", 0, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n", ""},
       {{"mcp", "--author", "A", "--connect", "127.0.0.1:7981"}, "", 1, "",
        "brivel-cli: mcp: --author applies to the headless server; with --connect, run file.setAuthor\n"},
-      {{"mcp", "--connect", "127.0.0.1:7981"}, "{\"id\":1,\"method\":\"ping\"}\n", 1, "",
-       "brivel-cli: not available: `--connect` (serving a running Brivel app) is not part of this build\n"},
       {{"mcp", "--author", " "}, "", 1, "", "brivel-cli: --author: bad parameters: `name` must not be blank\n"},
       {{"mcp", "--verbose"}, "", 1, "", "brivel-cli: mcp: unknown option --verbose\n"},
       // A line that is not UTF-8 is answered like any malformed line, and
@@ -183,6 +185,26 @@ TEST(CliMcp, OptionsAndEndsOfTheRun) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+TEST(CliMcp, ConnectWhereNothingListens) {
+  // A port that was just bound and closed again on 127.0.0.1.
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length), 0);
+  ::close(probe);
+  const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+  const Ran r = run_with_input({"mcp", "--connect", address}, "{\"id\":1,\"method\":\"ping\"}\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  // The system's own text for the refusal follows.
+  const std::string start = "brivel-cli: can't reach the Brivel app at " + address + ": ";
+  EXPECT_TRUE(r.err.starts_with(start) && r.err.size() > start.size() + 1 && r.err.ends_with("\n")) << r.err;
 }
 
 TEST(CliMcp, ClosedOutputEndsQuietly) {

@@ -63,6 +63,8 @@ _ENGINE_BELOW = set(COMPONENT_USES) | {"docx"}
 COMPONENT_USES["engine"] = set(_ENGINE_BELOW)
 for _name in ("mcp", "control_key", "zotero"):
     COMPONENT_USES[_name] = _ENGINE_BELOW | {"engine"}
+# The remote back end finds the control key through its file's naming.
+COMPONENT_USES["mcp"].add("control_key")
 COMPONENT_USES["apps"] = _ENGINE_BELOW | {"engine", "mcp", "control_key", "zotero"}
 
 # Header prefixes of a component that some components above it may use
