@@ -270,14 +270,24 @@ TEST(LayoutWitness, ConvertNamesTheMetafileRecordsItLeavesOut) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(LayoutWitness, ConvertNamesTheChartsItLeavesEmpty) {
-  // A chart LibreOffice wrote: its frame keeps its place, its drawing is
-  // not built yet, and the PDF says so.
+TEST(LayoutWitness, ConvertDrawsTheChartsLibreOfficeWrote) {
+  // A chart LibreOffice wrote is drawn in its frame: its axis and category
+  // labels reach the PDF, and nothing is reported left out.
   const std::filesystem::path dir = support::work_dir("witness-chart");
   const std::string pdf = (dir / "chart.pdf").string();
   const support::Result r = support::call({"convert", BRIVEL_LAYOUT_DATA "/../../docx/data/kept/chart.docx", pdf});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("PDF: left out the drawing of 1 chart (its frame stays empty)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("left out the drawing"), std::string::npos) << r.err;
+  // The category labels are the chart's own: the body says none of them.
+  const std::string command = "pdftotext " + pdf + " - 2>/dev/null";
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    if (pclose(p) == 0) {
+      for (const char* label : {"Q1", "Q2", "Q3", "Q4"}) EXPECT_NE(text.find(label), std::string::npos) << label;
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 
