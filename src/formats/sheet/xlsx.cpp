@@ -220,6 +220,11 @@ struct SheetReader {
   // holds, since rows of a sheet are mostly alike. Each row serves as the
   // hint once, so the room made never passes the cell slots used.
   const std::vector<std::string>* last_created = nullptr;
+  // The row the last cell went into (map iterators stay valid as rows are
+  // added).
+  std::map<uint64_t, std::vector<std::string>>::iterator current;
+  uint64_t current_number = 0;
+  bool have_current = false;
 
   void operator()(const Ev& ev) {
     if (ev.kind == Ev::Kind::Text) {
@@ -288,13 +293,17 @@ struct SheetReader {
     cell.reset();
     std::string text = xlsx_value(done, shared, kinds, date1904);
     if (done.col > MAX_COLUMN || text.empty()) return;
-    auto found = rows.find(row_number);
+    // Cells come row by row: the row of the cell before is looked up once.
+    auto found = have_current && current_number == row_number ? current : rows.find(row_number);
     if (found == rows.end()) {
       if (rows.size() >= MAX_ROWS) return;
       found = rows.emplace_hint(rows.end(), row_number, std::vector<std::string>());
       if (last_created) found->second.reserve(last_created->size());
       last_created = &found->second;
     }
+    current = found;
+    current_number = row_number;
+    have_current = true;
     std::vector<std::string>& row = found->second;
     const auto col = static_cast<size_t>(done.col);
     if (col >= row.size()) {
