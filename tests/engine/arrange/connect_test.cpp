@@ -4,6 +4,7 @@
 
 #include "arrange_support.h"
 #include "engine/cmd/connectors/connectors.h"
+#include "support/commands.h"
 #include "support/temp_dir.h"
 
 #include <cstdio>
@@ -227,16 +228,7 @@ TEST(Connect, CommandLineExample) {
   EXPECT_EQ(connector_box(s, 9), (geom::Rect{200, 250, 150, 150}));
 }
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
+std::string output_of(const std::string& command) { return brivel::test::command_output(command + " 2>/dev/null"); }
 
 TEST(ConnectPeers, LibreOfficeDrawsTheBoxTextWhereItWasMoved) {
   if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs LibreOffice (soffice)";

@@ -5,6 +5,7 @@
 
 #include "doc/document/document.h"
 #include "doc/text/paragraph.h"
+#include "support/commands.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -186,15 +187,7 @@ Session pen_line_and_square() {
   return s;
 }
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  return out;
-}
+std::string output_of(const std::string& command) { return brivel::test::command_output(command); }
 
 TEST(DrawPeers, LibreOfficeDrawsTheSavedInk) {
   Session s = pen_line_and_square();

@@ -10,6 +10,7 @@
 #include "engine/cmd/insert/base64.h"
 #include "engine/io/io.h"
 #include "engine/page_layouter.h"
+#include "support/commands.h"
 #include "support/picture_bytes.h"
 #include "support/temp_dir.h"
 
@@ -33,20 +34,9 @@ const fs::path HANDBOOK = fs::path(BRIVEL_TEST_DATA) / "../../../../examples/han
 
 // The system's Python (from the distribution), whose python-docx the
 // distribution installs.
-std::string python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
-bool have(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
+std::string python() { return brivel::test::system_python(); }
+bool have(const std::string& command) { return brivel::test::succeeds(command); }
+std::string output_of(const std::string& command) { return brivel::test::command_output(command + " 2>&1"); }
 
 // The handbook with the Insert commands of the manual run: a table at the
 // end, a link in its first cell, the date as a field, a symbol, a bookmark,

@@ -8,6 +8,7 @@
 #include "engine/cmd/field_code.h"
 #include "engine/io/io.h"
 #include "references_support.h"
+#include "support/commands.h"
 #include "support/temp_dir.h"
 
 #include <cstdio>
@@ -28,20 +29,9 @@ const fs::path HANDBOOK = fs::path(BRIVEL_EXAMPLES) / "handbook.docx";
 // a page break.
 const fs::path CHAPTERS = fs::path(BRIVEL_REFERENCES_DATA) / "chapters.docx";
 
-std::string python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
-bool have(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
+std::string python() { return brivel::test::system_python(); }
+bool have(const std::string& command) { return brivel::test::succeeds(command); }
+std::string output_of(const std::string& command) { return brivel::test::command_output(command + " 2>&1"); }
 
 Session opened(const fs::path& path) {
   auto read = io::open_path_with(path.string(), std::nullopt);
