@@ -22,6 +22,18 @@ constexpr size_t MAX_DECIMALS = 12;
 
 size_t char_len(std::string_view s, size_t i) { return unicode::decode_utf8(s, i).len; }
 
+// The bracket at `s[i]` ("[Red]", "[$€-407]", "[h]"), `i` moved past it: its
+// currency text ("€", or "" for "[$-409]") for a "$" bracket, else none.
+std::optional<std::string_view> bracket(std::string_view s, size_t& i) {
+  const size_t end = s.find(']', i + 1);
+  const size_t stop = end == std::string_view::npos ? s.size() : end;
+  const std::string_view inner = s.substr(i + 1, stop - i - 1);
+  i = stop == s.size() ? stop : stop + 1;
+  if (inner.empty() || inner.front() != '$') return std::nullopt;
+  const std::string_view cur = inner.substr(1);
+  return cur.substr(0, cur.find('-'));
+}
+
 // `v` in fixed notation with `d` decimals (d ≤ 12).
 std::string fixed(double v, unsigned d) {
   char buf[400];
@@ -136,14 +148,7 @@ std::vector<Tok> format_toks(std::string_view s) {
         i += n;
       }
     } else if (c == '[') {
-      const size_t end = s.find(']', i + 1);
-      const size_t stop = end == std::string_view::npos ? s.size() : end;
-      const std::string_view inner = s.substr(i + 1, stop - i - 1);
-      if (!inner.empty() && inner.front() == '$') {
-        const std::string_view cur = inner.substr(1);
-        text(cur.substr(0, cur.find('-')));
-      }
-      i = stop == s.size() ? stop : stop + 1;
+      if (const auto cur = bracket(s, i)) text(*cur);
     } else if ((c == 'E' || c == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
       out.push_back({Tok::Kind::Exponent, {}, s[i + 1] == '+'});
       i += 2;
@@ -340,14 +345,7 @@ std::vector<DTok> date_toks(std::string_view s) {
       while (i < s.size() && ascii::to_lower(s[i]) == l) ++n, ++i;
       out.push_back({DTok::Kind::Field, {}, l, n});
     } else if (c == '[') {
-      const size_t end = s.find(']', i + 1);
-      const size_t stop = end == std::string_view::npos ? s.size() : end;
-      const std::string_view inner = s.substr(i + 1, stop - i - 1);
-      if (!inner.empty() && inner.front() == '$') {
-        const std::string_view cur = inner.substr(1);
-        text(cur.substr(0, cur.find('-')));
-      }
-      i = stop == s.size() ? stop : stop + 1;
+      if (const auto cur = bracket(s, i)) text(*cur);
     } else {
       const size_t n = char_len(s, i);
       text(s.substr(i, n));
