@@ -2,19 +2,22 @@
 
 #include "doc/document/document.h"
 #include "formats/html/html_writer.h"
+#include "formats/rtf/rtf_reader.h"
+#include "formats/rtf/rtf_writer.h"
 #include "formats/txt.h"
 
 namespace brivel::formats {
 namespace {
 
-enum class Kind : uint8_t { None, Text, Html };
+enum class Kind : uint8_t { None, Text, Html, Rtf };
 
 // The formats built so far. Markdown ("md", "markdown"), LaTeX ("tex",
-// "ltx", "latex"), RTF ("rtf"), ODT ("odt") and the HTML reader join here
+// "ltx", "latex"), ODT ("odt") and the HTML reader join here
 // as they land; until then the engine answers for them.
 Kind kind_of(std::string_view ext) {
   if (ext == "txt" || ext == "text") return Kind::Text;
   if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
+  if (ext == "rtf") return Kind::Rtf;
   return Kind::None;
 }
 
@@ -37,6 +40,12 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       document.ensure_nonempty();
       return document;
     }
+    case Kind::Rtf: {
+      auto read = rtf::import(bytes);
+      if (!read) return std::unexpected(std::move(read).error());
+      read->ensure_nonempty();
+      return std::move(*read);
+    }
     case Kind::Html:
     case Kind::None:
       break;
@@ -52,6 +61,10 @@ std::optional<std::expected<std::vector<uint8_t>, std::string>> export_doc(std::
     case Kind::Html: {
       const std::string page = html::export_doc(document);
       return std::vector<uint8_t>(page.begin(), page.end());
+    }
+    case Kind::Rtf: {
+      const std::string text = rtf::export_doc(document);
+      return std::vector<uint8_t>(text.begin(), text.end());
     }
     case Kind::None:
       break;
@@ -112,7 +125,8 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
 }  // namespace
 
 std::vector<std::string> left_out(std::string_view extension, const doc::Document& document) {
-  if (kind_of(normalize_extension(extension)) == Kind::None) return {};
+  const Kind kind = kind_of(normalize_extension(extension));
+  if (kind == Kind::None) return {};
   std::vector<std::string> out;
   size_t margins = 0;
   size_t notes = 0;
@@ -133,6 +147,9 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
     out.push_back(counted(gaps.missing_pictures, "picture whose image is missing", "pictures whose images are missing"));
   }
   if (gaps.silent_text) out.push_back("hidden and deleted text");
+  if (kind == Kind::Rtf) {
+    for (std::string& item : rtf::left_out(document)) out.push_back(std::move(item));
+  }
   return out;
 }
 

@@ -1,0 +1,244 @@
+#pragma once
+// The state of one RTF read: the group state that braces save and restore,
+// the tables the header defines, and what the body, the fields, pictures,
+// bookmarks and table rows collect. Private to the reader's three sources:
+// the tokeniser and destinations (rtf_reader.cpp), the body's words and
+// paragraph ends (reader_body.cpp) and table rows (reader_table.cpp).
+
+#include "formats/model/flow.h"
+#include "formats/rtf/rtf_reader.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brivel::formats::rtf {
+
+// Limits: what lies beyond them is not recorded.
+inline constexpr size_t MAX_SAVED_STATES = 512;
+inline constexpr size_t MAX_TABLE_ENTRIES = 4096;
+inline constexpr size_t MAX_LIST_LEVELS = 9;
+inline constexpr size_t MAX_FIELDS = 100'000;
+/// A field instruction grows while it holds at most this many bytes.
+inline constexpr size_t MAX_INSTRUCTION = 4095;
+/// A bookmark name grows while it holds at most this many bytes.
+inline constexpr size_t MAX_BOOKMARK_NAME = 255;
+inline constexpr size_t MAX_PICTURE_BYTES = 64u << 20;
+inline constexpr size_t MAX_CELLS = 63;
+inline constexpr size_t MAX_ROWS = 32'767;
+/// A control word's name and parameter.
+inline constexpr size_t MAX_NAME = 32;
+inline constexpr size_t MAX_DIGITS = 10;
+
+/// Where a group's text and words go.
+enum class Dest : uint8_t {
+  Body,
+  Skipped,
+  FontTable,
+  ColorTable,
+  StyleSheet,
+  InfoField,
+  ListTable,
+  ListOverrideTable,
+  FieldInst,
+  Picture,
+  BookmarkName,
+};
+
+/// The information texts, in the order of model::Meta.
+enum class InfoField : uint8_t { None, Title, Author, Subject, Keywords, Description };
+
+/// The control words the reader knows; every other name is Unknown.
+enum class W : uint8_t {
+  Unknown,
+  // Destinations.
+  Fonttbl, Colortbl, Stylesheet, Listtable, Listoverridetable, Fldinst, Pict, Bkmkstart, Info, Shppict,
+  Title, Author, Subject, Keywords, Doccomm, Creatim,
+  // Groups passed over, by what they hold (for the report) or not.
+  SkipHeader, SkipNote, SkipComment, SkipObject, Skip,
+  // Tables of the header.
+  F, Red, Green, Blue, S, Cs, Ds, Ts, List, Listlevel, Levelnfc, Levelnfcn, Listid, Ls,
+  Yr, Mo, Dy, Hr, Min,
+  U, Uc,
+  // Character formatting.
+  B, I, Ul, Ulnone, Strike, Super, Sub, Nosupersub, V, Fs, Cf, Cb, Plain,
+  // Special characters.
+  Tab, Line, Page, Emdash, Endash, Emspace, Enspace, Qmspace, Bullet, Lquote, Rquote, Ldblquote, Rdblquote, Zwj,
+  Zwnj,
+  // Paragraphs.
+  Pard, Ql, Qc, Qr, Qj, Outlinelevel, Ilvl, Intbl, Pagebb, Brdrb, Par, Sect, Nestcell, Cell, Row,
+  // Fields and pictures.
+  Field, Fldrslt, Pngblip, Jpegblip, Picwgoal, Pichgoal, Picscalex, Picscaley,
+  // Table rows.
+  Trowd, Trhdr, Clcbpat, Clmgf, Clmrg, Clvmgf, Clvmrg, Cellx,
+  // Read raw bytes.
+  Bin,
+};
+
+/// The word of a name (ASCII letters, at most 32).
+W word_of(std::string_view name);
+
+/// The group state: copied when a group opens, restored when it closes.
+struct St {
+  std::optional<uint32_t> field;
+  model::Fmt format;
+  std::optional<int32_t> list_override;
+  uint8_t uc = 1;
+  int32_t style = 0;
+  std::optional<uint8_t> outline_level;
+  Dest dest = Dest::Body;
+  InfoField info = InfoField::None;
+  bool hidden = false;
+  bool in_table = false;
+  bool page_break = false;
+  std::optional<doc::Align> align;
+  uint8_t list_level = 0;
+};
+
+enum class Merge : uint8_t { None, First, Continue };
+
+/// One cell definition of the current row (`\cellx` and the words before).
+struct CellDef {
+  std::optional<doc::Rgb> background;
+  int32_t right = 0;
+  Merge vertical = Merge::None;
+  Merge horizontal = Merge::None;
+};
+
+/// A control word as the tokeniser hands it on.
+struct Word {
+  W w = W::Unknown;
+  bool has_param = false;
+  int32_t param = 0;
+  bool starred = false;
+  bool group_start = false;
+  /// The parameter, 0 when absent.
+  int32_t n() const { return has_param ? param : 0; }
+  /// The value a toggle sets: on without a parameter or with one other than 0.
+  bool on() const { return !has_param || param != 0; }
+};
+
+class Reader {
+ public:
+  explicit Reader(ReadReport* report) : m_report(report) {}
+  /// Reads the bytes from the signature's "{" to the end.
+  void run(std::span<const uint8_t> bytes);
+  /// The flow; the reader is spent.
+  model::Flow finish();
+  /// Whether the paragraph budget ran out.
+  bool too_large() const { return m_too_large; }
+
+ private:
+  // Tokens and groups (rtf_reader.cpp).
+  void open_group();
+  void close_group();
+  void control_word(std::span<const uint8_t> bytes, size_t& pos);
+  void text_run(std::span<const uint8_t> bytes, size_t& pos);
+  void handle(const Word& word);
+  void word(const Word& word);
+  bool destination(const Word& word);
+  void skipped_word(const Word& word);
+  void text(std::string_view text);
+  void ch(char32_t c);
+  void unicode(int32_t value);
+  void commit_font();
+  void commit_style();
+  void store_info();
+  size_t depth() const { return m_stack.size(); }
+  bool info_deep() const { return m_info_depth && depth() > *m_info_depth; }
+  void count(uint64_t ReadReport::*what);
+
+  // The body (reader_body.cpp).
+  void body_word(const Word& word);
+  void end_para(bool in_cell);
+  void start_field();
+  void open_picture();
+  void picture_word(const Word& word);
+  void finish_picture();
+  void finish_bookmark();
+  std::optional<doc::Rgb> colour(int32_t index) const;
+
+  // Tables (reader_table.cpp).
+  void table_word(const Word& word);
+  void end_cell();
+  void end_row();
+  void close_table();
+
+  ReadReport* m_report = nullptr;
+  St m_st;
+  std::vector<St> m_stack;
+  size_t m_overflow = 0;
+  uint32_t m_skip = 0;
+  std::optional<uint16_t> m_high_surrogate;
+  bool m_starred = false;
+  bool m_group_start = false;
+  bool m_stop = false;
+  bool m_too_large = false;
+  uint64_t m_paragraphs = 0;
+
+  // The paragraph in progress and what is finished.
+  model::Para m_para;
+  bool m_has_content = false;
+  std::vector<model::FBlock> m_blocks;
+  bool m_bottom_border = false;
+
+  // Tables in progress.
+  std::optional<doc::Rgb> m_pending_background;
+  Merge m_pending_vertical = Merge::None;
+  Merge m_pending_horizontal = Merge::None;
+  std::vector<CellDef> m_defs;
+  bool m_header_row = false;
+  std::vector<model::FBlock> m_cell_blocks;
+  std::vector<model::Cell> m_row;
+  std::vector<std::vector<model::Cell>> m_rows;
+
+  // The header's tables.
+  std::unordered_map<int32_t, std::string> m_fonts;
+  int32_t m_font_number = 0;
+  std::string m_font_name;
+  std::vector<std::optional<doc::Rgb>> m_colours;
+  std::array<uint8_t, 3> m_rgb{};
+  bool m_rgb_given = false;
+  std::unordered_map<int32_t, std::string> m_styles;
+  int32_t m_style_number = 0;
+  std::string m_style_name;
+  std::unordered_map<int32_t, std::vector<bool>> m_lists;
+  std::vector<bool> m_list_levels;
+  int32_t m_list_id = 0;
+  std::unordered_map<int32_t, int32_t> m_overrides;
+  int32_t m_override_list = 0;
+
+  // Fields, pictures and bookmarks.
+  std::vector<std::string> m_instructions;
+  std::optional<size_t> m_picture_depth;
+  std::vector<uint8_t> m_picture;
+  std::optional<uint8_t> m_nibble;
+  enum class PictureFormat : uint8_t { None, Png, Jpeg } m_picture_format = PictureFormat::None;
+  std::optional<float> m_goal_w;
+  std::optional<float> m_goal_h;
+  uint32_t m_scale_x = 0;
+  uint32_t m_scale_y = 0;
+  std::optional<size_t> m_bookmark_depth;
+  std::string m_bookmark;
+
+  // The information group.
+  std::optional<size_t> m_info_depth;
+  std::string m_info_text;
+  std::optional<size_t> m_creatim_depth;
+  struct Created {
+    uint32_t year = 0;
+    uint32_t month = 1;
+    uint32_t day = 1;
+    uint32_t hour = 0;
+    uint32_t minute = 0;
+  };
+  std::optional<Created> m_created;
+  model::Meta m_meta;
+};
+
+}  // namespace brivel::formats::rtf

@@ -1,0 +1,693 @@
+#include "formats/rtf/rtf_writer.h"
+
+#include "base/ascii.h"
+#include "doc/document/document.h"
+#include "doc/section/section_props.h"
+#include "doc/style/style_sheet.h"
+#include "formats/model/from_doc.h"
+#include "formats/model/list_counter.h"
+#include "image/image.h"
+#include "image/pixels.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+
+namespace brivel::formats::rtf {
+namespace {
+
+using model::FBlock;
+using model::Inline;
+using model::Para;
+using model::ParaKind;
+
+constexpr std::string_view CODE_FONT = "Courier New";
+constexpr doc::Rgb LINK_COLOUR{0x05, 0x63, 0xC1};
+// Half-points of headings 1 to 6.
+constexpr std::array<int, 6> HEADING_SIZES = {40, 32, 28, 24, 24, 22};
+constexpr size_t HEX_LINE = 64;
+
+template <typename Int>
+void num(std::string& out, Int value) {
+  std::array<char, 24> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  (void)ec;
+  out.append(buffer.data(), end);
+}
+
+// Half away from zero, saturating at the ends of int64; NaN is 0.
+int64_t rounded(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  if (value <= -9.2e18) return std::numeric_limits<int64_t>::min();
+  return std::llround(value);
+}
+
+int64_t twips(float points) { return rounded(static_cast<double>(points) * 20.0); }
+
+uint8_t heading_level(uint8_t level) { return std::clamp<uint8_t>(level, 1, 6); }
+
+// A picture as it is written: PNG or JPEG bytes, the picture's own or
+// re-encoded.
+struct Picture {
+  std::span<const uint8_t> bytes;
+  std::vector<uint8_t> owned;
+  bool jpeg = false;
+};
+
+// The kind is told by the bytes' signature, never by the name the picture
+// came with, so that no other bytes are ever written as PNG or JPEG.
+std::optional<Picture> writable(const model::Img& img) {
+  if (!img.data || img.data->empty()) return std::nullopt;
+  const std::span<const uint8_t> bytes(*img.data);
+  const auto format = image::sniff(bytes);
+  if (format == image::Format::Png) return Picture{bytes, {}, false};
+  if (format == image::Format::Jpeg) return Picture{bytes, {}, true};
+  if (!format) return std::nullopt;
+  auto pixels = image::decode_rgba8(bytes, image::Limits{MAX_REENCODED_SIDE, MAX_REENCODED_BYTES});
+  if (!pixels) return std::nullopt;
+  auto png = image::encode_png(*pixels);
+  if (!png) return std::nullopt;
+  Picture picture;
+  picture.owned = std::move(*png);
+  picture.bytes = picture.owned;
+  return picture;
+}
+
+struct ListRef {
+  size_t number = 0;
+  std::string label;
+};
+
+// A copy of a header cell's blocks with the text of its own paragraphs
+// bold (nested tables keep their format).
+std::vector<FBlock> bold_blocks(const std::vector<FBlock>& blocks) {
+  std::vector<FBlock> out = blocks;
+  for (FBlock& block : out) {
+    Para* para = block.para();
+    if (!para) continue;
+    for (Inline& item : para->inlines) {
+      if (auto* run = item.as<Inline::Text>()) run->fmt.bold = true;
+    }
+  }
+  return out;
+}
+
+class Writer {
+ public:
+  std::vector<std::string> fonts;
+  std::vector<doc::Rgb> colours;
+  /// Nine kind bytes a list: 1 numbered, 0 bulleted.
+  std::vector<std::array<uint8_t, 9>> lists;
+
+  size_t font(std::string_view name) {
+    for (size_t k = 0; k < fonts.size(); ++k) {
+      if (ascii::iequals(fonts[k], name)) return k;
+    }
+    fonts.emplace_back(name);
+    return fonts.size() - 1;
+  }
+
+  size_t colour(doc::Rgb rgb) {
+    for (size_t k = 0; k < colours.size(); ++k) {
+      if (colours[k] == rgb) return k + 1;
+    }
+    colours.push_back(rgb);
+    return colours.size();
+  }
+
+  void blocks(const std::vector<FBlock>& list, bool in_table, std::string_view end, std::string& out,
+              uint32_t depth);
+  void table(const model::FTable& table, std::string& out);
+  void para(const Para& para, bool in_table, const ListRef* ref, std::string_view end, std::string& out);
+
+ private:
+  void start_list(const std::vector<FBlock>& list, size_t from);
+  void text_run(const Inline::Text& run, std::string& out);
+  void picture(const model::Img& img, std::string& out);
+};
+
+void empty_para(bool in_table, std::string_view end, std::string& out) {
+  out += "\\pard\\plain";
+  if (in_table) out += "\\intbl";
+  out += ' ';
+  out += end;
+  out += '\n';
+}
+
+void Writer::start_list(const std::vector<FBlock>& list, size_t from) {
+  const bool ordered = list[from].para()->list->ordered;
+  std::array<uint8_t, 9> kinds{};
+  kinds.fill(ordered ? 1 : 0);
+  std::array<bool, 9> seen{};
+  // Each level takes the kind of the list's first paragraph at that level;
+  // the list ends where a first-level paragraph of the other kind starts
+  // another.
+  for (size_t k = from; k < list.size(); ++k) {
+    const Para* para = list[k].para();
+    if (!para || !para->list) break;
+    const size_t level = std::min<size_t>(para->list->level, 8);
+    if (para->list->level == 0 && seen[0] && (kinds[0] == 1) != para->list->ordered) break;
+    if (!seen[level]) {
+      seen[level] = true;
+      kinds[level] = para->list->ordered ? 1 : 0;
+    }
+  }
+  lists.push_back(kinds);
+}
+
+void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_view end, std::string& out,
+                    uint32_t depth) {
+  if (list.empty()) {
+    empty_para(in_table, end, out);
+    return;
+  }
+  bool run_open = false;
+  bool top_ordered = false;
+  size_t number = 0;
+  model::ListCounter counter;
+  for (size_t k = 0; k < list.size(); ++k) {
+    const bool last = k + 1 == list.size();
+    const std::string_view block_end = last ? end : std::string_view("\\par");
+    if (const Para* p = list[k].para()) {
+      if (!p->list) {
+        run_open = false;
+        para(*p, in_table, nullptr, block_end, out);
+        continue;
+      }
+      const bool ordered = p->list->ordered;
+      const uint8_t level = p->list->level;
+      if (!run_open || (level == 0 && ordered != top_ordered)) {
+        start_list(list, k);
+        number = lists.size();
+        counter.reset();
+      }
+      const ListRef ref{number, counter.label(ordered, level)};
+      para(*p, in_table, &ref, block_end, out);
+      run_open = true;
+      if (level == 0) top_ordered = ordered;
+      continue;
+    }
+    const model::FTable& inner = *list[k].table();
+    run_open = false;
+    if (!in_table && depth == 0) {
+      table(inner, out);
+      continue;
+    }
+    if (depth >= model::MAX_FLOW_TABLE_DEPTH) {
+      if (last) empty_para(in_table, end, out);
+      continue;
+    }
+    // A table inside a cell is its cells' blocks, one after another.
+    std::vector<FBlock> flat;
+    for (const auto& row : inner.rows) {
+      for (const model::Cell& cell : row) flat.insert(flat.end(), cell.blocks.begin(), cell.blocks.end());
+    }
+    blocks(flat, in_table, block_end, out, depth + 1);
+  }
+}
+
+void Writer::table(const model::FTable& table, std::string& out) {
+  uint32_t cols = 1;
+  for (const auto& row : table.rows) {
+    uint32_t sum = 0;
+    for (const model::Cell& cell : row) sum += model::grid_span(cell.colspan);
+    cols = std::max(cols, sum);
+  }
+  std::vector<double> widths(cols, 9360.0 / cols);
+  if (table.widths.size() == cols &&
+      std::ranges::all_of(table.widths, [](float w) { return std::isfinite(w) && w > 0; })) {
+    for (size_t k = 0; k < cols; ++k) widths[k] = static_cast<double>(table.widths[k]) * 20.0;
+  }
+  for (const auto& row : table.rows) {
+    out += "\\trowd\\trgaph108\\trleft0";
+    if (!row.empty() && std::ranges::all_of(row, [](const model::Cell& cell) { return cell.header; }))
+      out += "\\trhdr";
+    size_t at = 0;
+    double right = 0;
+    for (const model::Cell& cell : row) {
+      const uint32_t span = model::grid_span(cell.colspan);
+      for (size_t k = at; k < std::min<size_t>(at + span, cols); ++k) right += widths[k];
+      at += span;
+      if (cell.covered) out += "\\clvmrg";
+      else if (cell.rowspan > 1) out += "\\clvmgf";
+      out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+      if (cell.shading) {
+        out += "\\clcbpat";
+        num(out, colour(*cell.shading));
+      }
+      out += "\\cellx";
+      num(out, rounded(right));
+    }
+    out += '\n';
+    for (const model::Cell& cell : row) {
+      if (cell.covered) {
+        out += "\\pard\\plain\\intbl \\cell\n";
+      } else if (cell.header) {
+        blocks(bold_blocks(cell.blocks), true, "\\cell", out, 0);
+      } else {
+        blocks(cell.blocks, true, "\\cell", out, 0);
+      }
+    }
+    out += "\\row\n";
+  }
+}
+
+void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_view end, std::string& out) {
+  out += "\\pard\\plain";
+  if (in_table) out += "\\intbl";
+  const uint8_t heading = heading_level(p.level);
+  switch (p.kind) {
+    case ParaKind::Heading:
+      out += "\\s";
+      num(out, heading);
+      out += "\\outlinelevel";
+      num(out, heading - 1);
+      break;
+    case ParaKind::Title:
+      out += "\\s7";
+      break;
+    case ParaKind::Quote:
+      out += "\\s8";
+      break;
+    case ParaKind::Code:
+      out += "\\s9";
+      break;
+    case ParaKind::Normal:
+    case ParaKind::Rule:
+      break;
+  }
+  if (p.align == doc::Align::Center) out += "\\qc";
+  else if (p.align == doc::Align::Right) out += "\\qr";
+  else if (p.align == doc::Align::Justify || p.align == doc::Align::Distribute) out += "\\qj";
+  else out += "\\ql";
+  if (p.page_break) out += "\\pagebb";
+  switch (p.kind) {
+    case ParaKind::Heading:
+      out += "\\sb240\\sa80\\keepn\\b\\fs";
+      num(out, HEADING_SIZES[heading - 1]);
+      break;
+    case ParaKind::Title:
+      out += "\\sa80\\fs56";
+      break;
+    case ParaKind::Quote:
+      out += "\\li720\\ri720\\i";
+      break;
+    case ParaKind::Code:
+      out += "\\sa0\\f";
+      num(out, font(CODE_FONT));
+      out += "\\fs20";
+      break;
+    case ParaKind::Rule:
+      out += "\\brdrb\\brdrs\\brdrw15\\brsp20";
+      break;
+    case ParaKind::Normal:
+      break;
+  }
+  if (ref && p.list) {
+    const uint32_t level = std::min<uint32_t>(p.list->level, 8);
+    out += "\\ls";
+    num(out, ref->number);
+    out += "\\ilvl";
+    num(out, level);
+    out += "\\fi-360\\li";
+    num(out, 720 * (level + 1));
+    out += " {\\listtext\\pard\\plain ";
+    out += esc(ref->label);
+    // The group's brace ends the words before the text: a space after it
+    // would be text.
+    out += "\\tab}";
+  } else {
+    out += ' ';
+  }
+  std::vector<Inline> storage;
+  for (const Inline& item : model::equations_as_text(p.inlines, storage)) {
+    if (const auto* run = item.as<Inline::Text>()) {
+      text_run(*run, out);
+    } else if (const auto* image = item.as<Inline::Image>()) {
+      picture(image->img, out);
+    } else if (const auto* mark = item.as<Inline::Bookmark>()) {
+      const std::string name = esc(mark->name);
+      out += "{\\*\\bkmkstart ";
+      out += name;
+      out += "}{\\*\\bkmkend ";
+      out += name;
+      out += '}';
+    }
+  }
+  out += end;
+  out += '\n';
+}
+
+void Writer::text_run(const Inline::Text& run, std::string& out) {
+  const model::Fmt& f = run.fmt;
+  std::string prefix;
+  if (f.bold) prefix += "\\b";
+  if (f.italic) prefix += "\\i";
+  if (f.underline || f.link) prefix += "\\ul";
+  if (f.strike) prefix += "\\strike";
+  if (f.superscript) prefix += "\\super";
+  else if (f.subscript) prefix += "\\sub";
+  if (f.code) {
+    prefix += "\\f";
+    num(prefix, font(CODE_FONT));
+  } else if (f.font) {
+    prefix += "\\f";
+    num(prefix, font(*f.font));
+  }
+  if (f.size && std::isfinite(*f.size)) {
+    prefix += "\\fs";
+    num(prefix, std::clamp<int64_t>(rounded(static_cast<double>(*f.size) * 2.0), 2, 3276));
+  }
+  if (f.color) {
+    prefix += "\\cf";
+    num(prefix, colour(*f.color));
+  } else if (f.link) {
+    prefix += "\\cf";
+    num(prefix, colour(LINK_COLOUR));
+  }
+  if (f.highlight) {
+    prefix += "\\chcbpat";
+    num(prefix, colour(*f.highlight));
+  }
+  if (f.link) {
+    std::string target;
+    for (const char c : *f.link) {
+      if (c == '"') target += "%22";
+      else target += c;
+    }
+    out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+    out += esc(target);
+    out += "\"}}{\\fldrslt{";
+  }
+  if (prefix.empty()) {
+    out += esc(run.text);
+  } else {
+    out += '{';
+    out += prefix;
+    out += ' ';
+    out += esc(run.text);
+    out += '}';
+  }
+  if (f.link) out += "}}}";
+}
+
+void Writer::picture(const model::Img& img, std::string& out) {
+  const std::optional<Picture> pic = writable(img);
+  if (!pic) return;
+  uint32_t px_w = 1;
+  uint32_t px_h = 1;
+  if (const auto info = image::read_info(pic->bytes)) {
+    px_w = info->width;
+    px_h = info->height;
+  }
+  out += pic->jpeg ? "{\\pict\\jpegblip\\picw" : "{\\pict\\pngblip\\picw";
+  num(out, px_w);
+  out += "\\pich";
+  num(out, px_h);
+  out += "\\picwgoal";
+  num(out, twips(img.width));
+  out += "\\pichgoal";
+  num(out, twips(img.height));
+  out += '\n';
+  constexpr std::string_view HEX = "0123456789abcdef";
+  const std::span<const uint8_t> bytes = pic->bytes;
+  const size_t lines = (bytes.size() + HEX_LINE - 1) / HEX_LINE;
+  const size_t start = out.size();
+  out.resize(start + bytes.size() * 2 + lines);
+  char* at = out.data() + start;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    *at++ = HEX[bytes[k] >> 4];
+    *at++ = HEX[bytes[k] & 15];
+    if (k % HEX_LINE == HEX_LINE - 1 || k + 1 == bytes.size()) *at++ = '\n';
+  }
+  out += '}';
+}
+
+// --- the header
+
+std::optional<uint32_t> piece(std::string_view text, size_t from, size_t length) {
+  if (text.size() < from + length) return std::nullopt;
+  // A piece that starts or ends inside a character does not count.
+  const auto inside = [&](size_t at) {
+    return at < text.size() && (static_cast<uint8_t>(text[at]) & 0xC0) == 0x80;
+  };
+  if (inside(from) || inside(from + length)) return std::nullopt;
+  std::string_view digits = text.substr(from, length);
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// The creation time, read by position from an ISO 8601 text.
+std::string creation_time(std::string_view text) {
+  if (text.size() < 10) return {};
+  const auto year = piece(text, 0, 4);
+  const auto month = piece(text, 5, 2);
+  const auto day = piece(text, 8, 2);
+  if (!year || !month || !day) return {};
+  std::string out = "{\\creatim\\yr";
+  num(out, *year);
+  out += "\\mo";
+  num(out, *month);
+  out += "\\dy";
+  num(out, *day);
+  out += "\\hr";
+  num(out, piece(text, 11, 2).value_or(0));
+  out += "\\min";
+  num(out, piece(text, 14, 2).value_or(0));
+  out += '}';
+  return out;
+}
+
+void list_table(const std::vector<std::array<uint8_t, 9>>& lists, std::string& out) {
+  constexpr std::string_view HEX = "0123456789abcdef";
+  constexpr std::array<int, 3> NUMBER_FORMATS = {0, 4, 2};
+  constexpr std::array<int, 3> BULLETS = {8226, 9702, 9642};
+  out += "{\\*\\listtable";
+  for (size_t n = 0; n < lists.size(); ++n) {
+    out += "\n{\\list\\listtemplateid";
+    num(out, n + 1);
+    out += "\\listhybrid";
+    for (uint32_t level = 0; level < 9; ++level) {
+      const uint32_t indent = 720 * (level + 1);
+      if (lists[n][level] == 1) {
+        const int format = NUMBER_FORMATS[level % 3];
+        out += "{\\listlevel\\levelnfc";
+        num(out, format);
+        out += "\\levelnfcn";
+        num(out, format);
+        out += "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext\\'02\\'";
+        out += HEX[level >> 4];
+        out += HEX[level & 15];
+        out += ".;}{\\levelnumbers\\'01;}\\fi-360\\li";
+      } else {
+        out += "{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0"
+               "\\levelindent0{\\leveltext\\'01\\u";
+        num(out, BULLETS[level % 3]);
+        out += "?;}{\\levelnumbers;}\\fi-360\\li";
+      }
+      num(out, indent);
+      out += "\\lin";
+      num(out, indent);
+      out += '}';
+    }
+    out += "{\\listname ;}\\listid";
+    num(out, n + 1);
+    out += '}';
+  }
+  out += "}\n{\\*\\listoverridetable";
+  for (size_t n = 0; n < lists.size(); ++n) {
+    out += "{\\listoverride\\listid";
+    num(out, n + 1);
+    out += "\\listoverridecount0\\ls";
+    num(out, n + 1);
+    out += '}';
+  }
+  out += "}\n";
+}
+
+void count_losses(const std::vector<FBlock>& blocks, uint64_t& pictures, uint64_t& drawings, uint32_t depth) {
+  if (depth > model::MAX_FLOW_TABLE_DEPTH) return;
+  for (const FBlock& block : blocks) {
+    if (const model::FTable* table = block.table()) {
+      for (const auto& row : table->rows) {
+        for (const model::Cell& cell : row) count_losses(cell.blocks, pictures, drawings, depth + 1);
+      }
+      continue;
+    }
+    for (const Inline& item : block.para()->inlines) {
+      if (const auto* image = item.as<Inline::Image>(); image && !writable(image->img)) ++pictures;
+      else if (item.as<Inline::AltText>()) ++drawings;
+    }
+  }
+}
+
+}  // namespace
+
+std::string esc(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size();) {
+    const auto byte = static_cast<uint8_t>(text[k]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      if (byte == '\\' || byte == '{' || byte == '}') out += '\\';
+      out += static_cast<char>(byte);
+      ++k;
+      continue;
+    }
+    const unicode::Decoded d = unicode::decode_utf8(text, k);
+    k += d.len;
+    switch (d.cp) {
+      case U'\t':
+        out += "\\tab ";
+        continue;
+      case U'\n':
+        out += "\\line ";
+        continue;
+      case U'\f':
+        out += "\\page ";
+        continue;
+      case 0x00A0:
+        out += "\\~";
+        continue;
+      case 0x00AD:
+        out += "\\-";
+        continue;
+      case 0x2011:
+        out += "\\_";
+        continue;
+      default:
+        break;
+    }
+    if (d.cp < 0x20 || d.cp == 0x7F) continue;
+    const auto unit = [&](uint32_t u) {
+      out += "\\u";
+      num(out, static_cast<int16_t>(static_cast<uint16_t>(u)));
+      out += '?';
+    };
+    if (d.cp >= 0x10000) {
+      const uint32_t v = d.cp - 0x10000;
+      unit(0xD800 + (v >> 10));
+      unit(0xDC00 + (v & 0x3FF));
+    } else {
+      unit(d.cp);
+    }
+  }
+  return out;
+}
+
+std::string export_doc(const doc::Document& document) {
+  const doc::CharProps& defaults = document.styles->default_chr;
+  return export_flow(model::from_doc(document), defaults.font ? std::string_view(*defaults.font) : "Aptos",
+                     document.last_section);
+}
+
+std::string export_flow(const model::Flow& flow, std::string_view default_font, const doc::SectionProps& page) {
+  Writer writer;
+  writer.fonts.emplace_back(default_font);
+  std::string body;
+  writer.blocks(flow.blocks, false, "\\par", body, 0);
+
+  std::string out;
+  out.reserve(body.size() + 4096);
+  out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\uc1\n{\\fonttbl";
+  for (size_t k = 0; k < writer.fonts.size(); ++k) {
+    out += "{\\f";
+    num(out, k);
+    out += model::is_mono(writer.fonts[k]) ? "\\fmodern" : "\\fswiss";
+    out += "\\fcharset0 ";
+    out += esc(writer.fonts[k]);
+    out += ";}";
+  }
+  out += "}\n{\\colortbl;";
+  for (const doc::Rgb& c : writer.colours) {
+    out += "\\red";
+    num(out, c.r);
+    out += "\\green";
+    num(out, c.g);
+    out += "\\blue";
+    num(out, c.b);
+    out += ';';
+  }
+  out += "}\n{\\*\\generator Brivel;}\n{\\stylesheet{\\s0\\snext0 Normal;}";
+  for (int n = 1; n <= 6; ++n) {
+    out += "{\\s";
+    num(out, n);
+    out += "\\sbasedon0\\snext0\\outlinelevel";
+    num(out, n - 1);
+    out += "\\keepn\\b\\fs";
+    num(out, HEADING_SIZES[static_cast<size_t>(n - 1)]);
+    out += " heading ";
+    num(out, n);
+    out += ";}";
+  }
+  out += "{\\s7\\sbasedon0\\snext0\\fs56 Title;}{\\s8\\sbasedon0\\snext0\\li720\\ri720\\i Quote;}"
+         "{\\s9\\sbasedon0\\snext9\\sa0\\fs20 Code;}}\n";
+  if (!writer.lists.empty()) list_table(writer.lists, out);
+
+  out += "{\\info";
+  const std::array<std::pair<std::string_view, const std::string*>, 5> texts = {{
+      {"title", &flow.meta.title},
+      {"author", &flow.meta.author},
+      {"subject", &flow.meta.subject},
+      {"keywords", &flow.meta.keywords},
+      {"doccomm", &flow.meta.description},
+  }};
+  for (const auto& [keyword, value] : texts) {
+    if (value->empty()) continue;
+    out += "{\\";
+    out += keyword;
+    out += ' ';
+    out += esc(*value);
+    out += '}';
+  }
+  out += creation_time(flow.meta.created);
+  out += "}\n";
+
+  const std::array<std::pair<std::string_view, float>, 6> setup = {{
+      {"\\paperw", page.page_w},
+      {"\\paperh", page.page_h},
+      {"\\margl", page.margin_left},
+      {"\\margr", page.margin_right},
+      {"\\margt", page.margin_top},
+      {"\\margb", page.margin_bottom},
+  }};
+  for (const auto& [word, value] : setup) {
+    out += word;
+    num(out, twips(value));
+  }
+  out += "\\viewkind4\n";
+  out += body;
+  out += "}\n";
+  return out;
+}
+
+std::vector<std::string> left_out(const doc::Document& document) {
+  const model::Flow flow = model::from_doc(document);
+  uint64_t pictures = 0;
+  uint64_t drawings = 0;
+  count_losses(flow.blocks, pictures, drawings, 0);
+  std::vector<std::string> out;
+  if (pictures) {
+    out.push_back(std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") +
+                  " that can't be written as PNG or JPEG");
+  }
+  if (drawings) {
+    out.push_back(std::to_string(drawings) + (drawings == 1 ? " drawing" : " drawings") +
+                  " known only by a description");
+  }
+  return out;
+}
+
+}  // namespace brivel::formats::rtf

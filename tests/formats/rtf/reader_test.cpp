@@ -1,0 +1,268 @@
+// The reader's tokens, groups and destinations: the signature, how bytes,
+// escapes and \u become characters, the font, colour, style and list
+// tables, the information group and the nesting limit.
+#include "rtf_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace reader_test {
+
+using namespace rtf_test;
+
+TEST(RtfSignature, AcceptedAfterAsciiWhiteSpaceOnly) {
+  struct Case {
+    std::string input;
+    bool accepted;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"", false, ""},
+      {" \t\r\n", false, ""},
+      {"{rtf1 x}", false, ""},
+      {"{\\rt", false, ""},
+      {"\xEF\xBB\xBF{\\rtf1 x}", false, ""},
+      {"\v{\\rtf1 x}", false, ""},
+      {"  \r\n\f\t{\\rtf1 x}", true, "x"},
+      {"{\\rtf1}", true, ""},
+      {"{\\rtf1 word}", true, "word"},
+      {"{\\RTF1 x}", false, ""},
+  };
+  for (const Case& c : cases) {
+    const auto flow = rtf::parse(c.input);
+    ASSERT_EQ(flow.has_value(), c.accepted) << c.input;
+    if (!flow) {
+      EXPECT_EQ(flow.error(), "not an RTF document (it doesn't start with {\\rtf)");
+      continue;
+    }
+    ASSERT_EQ(flow->blocks.size(), 1u) << c.input;
+    EXPECT_EQ(texts(*flow), c.text) << c.input;
+    EXPECT_EQ(flow->meta, model::Meta{});
+  }
+}
+
+TEST(RtfText, BytesEscapesAndUnicode) {
+  struct Case {
+    std::string body;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"\\'e9", "\u00e9"},
+      {"\\'80", "\u20ac"},
+      {"\\'81", "\u0081"},
+      {"\\'9f", "\u0178"},
+      {"caf\xE9", "caf\u00e9"},
+      {"\x80 \x8D", "\u20ac \u008d"},
+      // UTF-8 bytes are Windows-1252 too, whatever the header says.
+      {"\\ansicpg65001 \xC3\xA9", "\u00c3\u00a9"},
+      {"\\'E9\\'+9x", "\u00e9\tx"},
+      {"\\'g1", "g1"},
+      {"\\'4", "4"},
+      {"\\u8364?", "\u20ac"},
+      {"\\u8364 ?x", "\u20acx"},
+      {"\\uc0\\u8364?", "\u20ac?"},
+      {"\\uc2\\u8364\\'80\\'81x", "\u20acx"},
+      {"\\uc2\\u8364 ab", "\u20ac"},
+      {"\\uc9\\u8364 abcdefghijk", "\u20acijk"},
+      {"\\u-10179?\\u-8704?", "\U0001F600"},
+      {"\\u55357?\\u56832?", "\U0001F600"},
+      {"\\u-10179?x", "x"},
+      {"\\u-8704?", "\ufffd"},
+      {"\\u-10179?\\u-10179?\\u-8704?", "\U0001F600"},
+      {"\\u-10179?\\u65?\\u-8704?", "A\ufffd"},
+      {"\\u65601?", "A"},
+      // Special words, symbols and words count as fallback characters.
+      {"\\u8364\\emdash x", "\u20acx"},
+      {"\\u8364\\{x", "\u20acx"},
+      {"\\u8364\\b x", "\u20acx"},
+      {"\\{\\}\\\\\\~\\_\\-", "{}\\\u00a0\u2011\u00ad"},
+      {"a\\|b\\:c\\1d\\\x80" "e", "abcde"},
+      {"tab\there", "tab\there"},
+      {"l\ncr\rlf", "lcrlf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(texts(body(c.body)), c.text) << c.body;
+  }
+  // A NUL inside the body is passed over like a line end.
+  EXPECT_EQ(texts(read(std::string("{\\rtf1 a\0b}", 11))), "ab");
+}
+
+TEST(RtfTokens, WordsGroupsAndRawBytes) {
+  struct Case {
+    std::string input;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      // Text after the final brace, and a stray brace, are still read.
+      {"{\\rtf1 a}b", "ab"},
+      {"{\\rtf1 a}}b}", "ab"},
+      {"{\\rtf1 {\\*\\unknown skipped}kept}", "kept"},
+      {"{\\rtf1 {\\unknown shown}}", "shown"},
+      {"{\\rtf1 {\\*\\b starred}x}", "x"},
+      {"{\\rtf1 {\\b\\*\\unknown not at start}}", "not at start"},
+      {"{\\rtf1 {\\*\r\n\\unknown across line ends}x}", "x"},
+      {"{\\rtf1 {\\*\\bin0 \\unknown after bin}x}", "x"},
+      {"{\\rtf1 \\bin3 abcdef}", "def"},
+      {"{\\rtf1 \\bin-3 abc}", "abc"},
+      {"{\\rtf1 \\bin99 abc}", ""},
+      {"{\\rtf1 \\bin abc}", "abc"},
+      // A word's name stops at 32 letters and its parameter at 10 digits.
+      {"{\\rtf1 \\abcdefghijklmnopqrstuvwxyzabcdefgh x}", "gh x"},
+      {"{\\rtf1 \\b12345678901 x}", "1 x"},
+      {"{\\rtf1 \\b- x}", "- x"},
+      {"{\\rtf1 a\\", "a"},
+      {"{\\rtf1 \\par\\par x}", "||x"},
+      {"{\\rtf1 a\\\nb}", "a|b"},
+      {"{\\rtf1 {\\header head}{\\footnote note}body}", "body"},
+      {"{\\rtf1 {\\revtime x}{\\revtim y}}", "y"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts(read(c.input)), c.text) << c.input;
+
+  const model::Flow bold = read("{\\rtf1 \\b12345678901 x}");
+  EXPECT_TRUE(fmt_of(bold, "x").bold);
+}
+
+TEST(RtfTokens, SixHundredNestedGroups) {
+  // 512 states are kept; deeper groups share the state of the 512th.
+  std::string input = "{\\rtf1 ";
+  for (int k = 1; k < 600; ++k) input += '{';
+  input += "\\b a";
+  for (int k = 0; k < 88; ++k) input += '}';
+  input += "b}c";
+  const model::Flow flow = read(input);
+  const auto all = runs(first(flow));
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].text, "ab");
+  EXPECT_TRUE(all[0].fmt.bold);
+  EXPECT_EQ(all[1].text, "c");
+  EXPECT_FALSE(all[1].fmt.bold);
+}
+
+TEST(RtfTables, FontColourAndStyleTables) {
+  const model::Flow flow = read(
+      "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fmodern Courier New;}{\\f2 Georgia}"
+      "{\\f3{\\*\\panose 0000}Times{\\*\\falt Tms};}{\\f4 ;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red300;\\blue-5;}"
+      "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\*\\cs2 Strong;}{\\s3 Title}}"
+      "{\\f0 a}{\\f1 b}{\\f2 c}{\\f3 d}{\\f4\\f0 e}{\\f9 f}{\\cf1 g}{\\cf2 h}{\\cf3 i}{\\cf0 j}{\\cf4 k}\\par"
+      "\\pard\\s1 Head\\par\\pard\\s3 Named\\par\\pard\\s2 Char\\par}");
+  EXPECT_EQ(fmt_of(flow, "a").font, "Arial");
+  EXPECT_TRUE(fmt_of(flow, "b").code);
+  EXPECT_FALSE(fmt_of(flow, "b").font);
+  EXPECT_EQ(fmt_of(flow, "c").font, "Georgia");
+  EXPECT_EQ(fmt_of(flow, "d").font, "Times");
+  EXPECT_EQ(fmt_of(flow, "e").font, "Arial");
+  EXPECT_FALSE(fmt_of(flow, "f").font);
+  EXPECT_EQ(fmt_of(flow, "g").color, (brivel::doc::Rgb{255, 0, 0}));
+  EXPECT_EQ(fmt_of(flow, "h").color, (brivel::doc::Rgb{255, 0, 0}));
+  EXPECT_EQ(fmt_of(flow, "i").color, (brivel::doc::Rgb{0, 0, 0}));
+  EXPECT_FALSE(fmt_of(flow, "j").color);
+  EXPECT_FALSE(fmt_of(flow, "k").color);
+  ASSERT_EQ(flow.blocks.size(), 4u);
+  EXPECT_EQ(flow.blocks[1].para()->kind, model::ParaKind::Heading);
+  EXPECT_EQ(flow.blocks[2].para()->kind, model::ParaKind::Title);
+  EXPECT_EQ(flow.blocks[3].para()->kind, model::ParaKind::Normal);
+  EXPECT_EQ(texts(flow), "abcdefghijk|Head|Named|Char");
+}
+
+TEST(RtfTables, ListTablesGiveTheKindOfEachLevel) {
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}"
+      "{\\listlevel\\levelnfc23}{\\listlevel\\levelnfc255}{\\listlevel\\levelnfcn4}{\\listname ;}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid99\\ls2}}";
+  struct Case {
+    std::string words;
+    std::optional<model::ListInfo> list;
+  };
+  const std::vector<Case> cases = {
+      {"\\ls1\\ilvl0", model::ListInfo{true, 0}},    {"\\ls1\\ilvl1", model::ListInfo{false, 1}},
+      {"\\ls1\\ilvl2", model::ListInfo{false, 2}},   {"\\ls1\\ilvl3", model::ListInfo{true, 3}},
+      {"\\ls1\\ilvl4", model::ListInfo{false, 4}},   {"\\ls1\\ilvl20", model::ListInfo{false, 8}},
+      {"\\ls2", model::ListInfo{false, 0}},          {"\\ls5", model::ListInfo{false, 0}},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const model::Flow flow = read("{\\rtf1" + lists + "\\pard" + c.words + " item\\par}");
+    EXPECT_EQ(first(flow).list, c.list) << c.words;
+  }
+  // Without a list table every list paragraph is bulleted.
+  EXPECT_EQ(first(body("\\pard\\ls1\\ilvl2 x\\par")).list, (model::ListInfo{false, 2}));
+}
+
+TEST(RtfInfo, MetadataAndCreationTime) {
+  const model::Flow flow = read(
+      "{\\rtf1{\\info{\\title  Spaced\\u8364? title }{\\author An\\'e9 Author}{\\subject S}{\\keywords k1 k2}"
+      "{\\doccomm About}{\\operator op}{\\company co}"
+      "{\\creatim\\yr2024\\mo2\\dy30\\hr25\\min61}{\\revtim\\yr1999\\mo1\\dy1\\hr1\\min1}}"
+      "Body\\par}");
+  EXPECT_EQ(flow.meta.title, "Spaced\u20ac title");
+  EXPECT_EQ(flow.meta.author, "An\u00e9 Author");
+  EXPECT_EQ(flow.meta.subject, "S");
+  EXPECT_EQ(flow.meta.keywords, "k1 k2");
+  EXPECT_EQ(flow.meta.description, "About");
+  // 30 February is no date: the month's last day stands for it.
+  EXPECT_EQ(flow.meta.created, "2024-02-29T23:59:00Z");
+  EXPECT_EQ(texts(flow), "Body");
+
+  struct Case {
+    std::string creatim;
+    std::string created;
+  };
+  const std::vector<Case> cases = {
+      {"\\yr2023\\mo2\\dy30", "2023-02-28T00:00:00Z"},
+      {"\\yr1900\\mo2\\dy29", "1900-02-28T00:00:00Z"},
+      {"\\yr2000\\mo2\\dy29\\hr7\\min5", "2000-02-29T07:05:00Z"},
+      {"\\yr2024\\mo0\\dy0", "2024-01-01T00:00:00Z"},
+      {"\\yr2024\\mo13\\dy31", "2024-12-31T00:00:00Z"},
+      {"\\yr2024\\mo4\\dy31", "2024-04-30T00:00:00Z"},
+      {"\\yr12\\mo5\\dy6", "0012-05-06T00:00:00Z"},
+      {"\\yr99999\\mo5\\dy6", "9999-05-06T00:00:00Z"},
+      {"\\mo5\\dy6", ""},
+      {"\\yr0", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read("{\\rtf1{\\info{\\creatim" + c.creatim + "}}}").meta.created, c.created) << c.creatim;
+  }
+}
+
+TEST(RtfInfo, WordsOutsideTheInformationGroupAreBodyText) {
+  const model::Flow flow = read("{\\rtf1{\\title Not a title}{\\author Nobody}\\par{\\creatim\\yr2020 x}}");
+  EXPECT_EQ(flow.meta, model::Meta{});
+  EXPECT_EQ(texts(flow), "Not a titleNobody|x");
+  // \title directly in \info's own group is not deeper than it.
+  EXPECT_EQ(read("{\\rtf1{\\info\\title T}}").meta.title, "");
+}
+
+TEST(RtfReport, SaysWhatItPassedOver) {
+  rtf::ReadReport report;
+  const auto flow = rtf::parse(
+      "{\\rtf1{\\header h}{\\footerl f}{\\footnote n}{\\*\\annotation c}{\\object o}{\\pict\\wmetafile8 0102}"
+      "{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict\\wmetafile8 01}}x}",
+      &report);
+  ASSERT_TRUE(flow);
+  EXPECT_EQ(report.lines(), (std::vector<std::string>{
+                                "2 headers and footers, 1 footnote or endnote, 1 comment and 1 embedded object or "
+                                "drawing not read",
+                                "2 pictures left out: only PNG and JPEG pictures are read from RTF"}));
+  rtf::ReadReport clean;
+  ASSERT_TRUE(rtf::parse("{\\rtf1 x}", &clean));
+  EXPECT_TRUE(clean.lines().empty());
+}
+
+TEST(RtfBudget, ParagraphsBeyondTheBudgetAreRefused) {
+  std::string input = "{\\rtf1 ";
+  for (uint64_t k = 0; k <= rtf::MAX_PARAGRAPHS; ++k) input += "\\par";
+  const auto over = rtf::parse(input);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "documents of more than 1000000 paragraphs are not opened");
+  input.resize(input.size() - 8);
+  const auto under = rtf::parse(input + "}");
+  ASSERT_TRUE(under);
+  EXPECT_EQ(under->blocks.size(), rtf::MAX_PARAGRAPHS - 1);
+}
+
+}  // namespace reader_test
