@@ -19,6 +19,7 @@
 #include "fonts/font_db.h"
 #include "fonts/user_font.h"
 #include "formats/formats.h"
+#include "formats/rtf/rtf_reader.h"
 #include "formats/txt.h"
 
 #include <algorithm>
@@ -122,6 +123,17 @@ std::string bare_message(std::string_view, const std::string& error) { return er
   docbin::ReadReport report;
   auto read = docbin::read(bytes, &report);
   if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error().to_string()));
+  Opened opened = finish(std::move(*read), false);
+  for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
+  return opened;
+}
+
+// An RTF document, with what the reader passed over. The reader's messages
+// name the file, as the budget's refusal must.
+[[nodiscard]] std::expected<Opened, std::string> read_rtf(std::string_view name, std::span<const uint8_t> bytes) {
+  formats::rtf::ReadReport report;
+  auto read = formats::rtf::import(bytes, &report);
+  if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error()));
   Opened opened = finish(std::move(*read), false);
   for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
   return opened;
@@ -316,6 +328,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   if (ext == "xml") return read_word_xml(name, bytes);
   if (ext == "doc" || ext == "dot") return read_doc(name, bytes);
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
+  if (ext == "rtf") return read_rtf(name, bytes);
   if (ext == "json") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto read = doc::read_document_file(text);
@@ -345,10 +358,7 @@ std::expected<Opened, std::string> open_by_content(std::string_view name, std::s
   if (signatures::is_zip_package(bytes)) {
     return read_word(name, bytes, std::nullopt, false, content_message);
   }
-  if (signatures::is_rtf(bytes)) {
-    // FIXME: the RTF reader, once built.
-    return std::unexpected(io_ext::not_supported(name, "RTF documents"));
-  }
+  if (signatures::is_rtf(bytes)) return read_rtf(name, bytes);
   if (formats::txt::is_text(bytes)) return open_text(name, bytes);
   if (!ext.empty()) {
     return std::unexpected(fmt::format("{}: unsupported format `.{}` (not a document or text file)", name, ext));

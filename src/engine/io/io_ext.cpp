@@ -61,6 +61,7 @@ template <const std::string_view& EXT>
 
 constexpr std::string_view TXT = "txt";
 constexpr std::string_view HTML = "html";
+constexpr std::string_view RTF = "rtf";
 
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_png(const doc::Document& document,
                                                                          std::optional<bool> markup) {
@@ -94,7 +95,7 @@ constexpr std::array<std::string_view, 1> PDF_EXTS = {"pdf"};
 
 // FIXME: each format's issue fills its reader and writer here: the binary
 // Word reader, the Word package writer, Markdown, the HTML reader
-// (read_html with the picture loader), LaTeX, RTF and ODT.
+// (read_html with the picture loader), LaTeX and ODT.
 const std::array<Format, 11> FORMATS = {{
     {DOC_EXTS, "Word 97-2003 documents", read_doc},
     {XML_EXTS, "Word XML documents", read_word_xml, write_word_xml},
@@ -103,7 +104,7 @@ const std::array<Format, 11> FORMATS = {{
     {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
     {HTML_EXTS, "HTML files", nullptr, write_formats<HTML>},
     {LATEX_EXTS, "LaTeX files"},
-    {RTF_EXTS, "RTF documents"},
+    {RTF_EXTS, "RTF documents", read_formats<RTF>, write_formats<RTF>},
     {ODT_EXTS, "OpenDocument text files"},
     {PNG_EXTS, "PNG images", nullptr, write_png, nullptr, true},
     {PDF_EXTS, "PDF files", nullptr, write_pdf, nullptr, true},

@@ -80,8 +80,7 @@ TEST(PasteSpecial, SourcesAndFailures) {
       {nullptr, R"({"as":"html","html":"","text":"<b>x</b>"})",
        "the clipboard has no html content (available: text)"},
       {nullptr, R"({"as":"html","html":5,"text":"<b>x</b>"})", "pasting HTML isn't available yet"},
-      {nullptr, R"({"as":"rtf","text":"  {\\rtf1 x}"})", "pasting RTF isn't available yet"},
-      {nullptr, R"({"as":"rtf","text":"{\\rtf"})", "pasting RTF isn't available yet"},
+      {nullptr, R"({"as":"rtf","rtf":"plain"})", "bad RTF: not an RTF document (it doesn't start with {\\rtf)"},
       {nullptr, R"({"as":"rtf","text":"{\\rt"})", "the clipboard has no rtf content (available: text)"},
       {nullptr, R"({"as":"text","text":""})", "the clipboard is empty"},
   };
@@ -93,6 +92,29 @@ TEST(PasteSpecial, SourcesAndFailures) {
   for (const char* key : {"text", "html", "rtf"}) {
     json::Value p = json::Value::object({{"as", json::Value("text")}, {key, json::Value(big)}});
     EXPECT_EQ(outcome_of(s, "edit.pasteSpecial", p), fmt::format("bad parameters: `{}` is larger than 16 MB", key));
+  }
+}
+
+TEST(PasteSpecial, RtfPastesAsFormattedContent) {
+  struct Case {
+    const char* params;
+    const char* text;
+  };
+  const Case cases[] = {
+      {R"({"as":"rtf","rtf":"{\\rtf1 plain {\\b bold}\\par second}"})", "plain bold|second"},
+      {R"({"as":"RTF","text":"  {\\rtf1 plain {\\b bold}}"})", "plain bold"},
+      {R"({"as":"rtf","text":"{\\rtf"})", ""},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({""});
+    auto result = s.run("edit.pasteSpecial", params(c.params));
+    ASSERT_TRUE(result) << c.params << ": " << result.error().to_string();
+    EXPECT_EQ(result->get("pastedAs")->string_value(), "rtf");
+    EXPECT_EQ(test::body_text(s), c.text) << c.params;
+    if (std::string_view(c.text).empty()) continue;
+    const doc::Paragraph& para = *s.doc.body[0]->para();
+    EXPECT_EQ(para.props_at(7).bold, std::optional<bool>(true)) << c.params;
+    EXPECT_NE(para.props_at(1).bold, std::optional<bool>(true)) << c.params;
   }
 }
 

@@ -32,6 +32,7 @@ TEST(Dispatch, Extensions) {
       {"HTM", false, true, "<!DOCTYPE html>"},
       {"XHTML", false, true, "<!DOCTYPE html>"},
       {"htmls", false, false, ""},
+      {"RTF", true, true, "{\\rtf1\\ansi"},
       {".", false, false, ""},
       {"", false, false, ""},
       {"T\xC3\x8BXT", false, false, ""},
@@ -67,7 +68,7 @@ TEST(Dispatch, ImportAndExportWith) {
     ASSERT_TRUE(plain && with && *plain && *with);
     EXPECT_EQ(**plain, **with);
   }
-  EXPECT_FALSE(formats::export_with("rtf", document, formats::ExportOptions{true}));
+  EXPECT_FALSE(formats::export_with("docx", document, formats::ExportOptions{true}));
 }
 
 TEST(Dispatch, WhatTextExportsLeaveOut) {

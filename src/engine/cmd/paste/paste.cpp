@@ -12,6 +12,7 @@
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "engine/p.h"
+#include "formats/rtf/rtf_reader.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -160,7 +161,11 @@ void rename_media(doc::InlineObject& object, const std::map<std::string, std::st
     // as text in its place.
     return std::unexpected(CmdError::failed("pasting HTML isn't available yet"));
   } else if (format == "rtf") {
-    return std::unexpected(CmdError::failed("pasting RTF isn't available yet"));
+    auto read = formats::rtf::import(*content);
+    if (!read) return std::unexpected(CmdError::failed(fmt::format("bad RTF: {}", read.error())));
+    if (auto inserted = insert(session, adopt(session, std::move(*read))); !inserted) {
+      return std::unexpected(std::move(inserted).error());
+    }
   } else {
     if (auto inserted = insert(session, *session.clipboard); !inserted) {
       return std::unexpected(std::move(inserted).error());
