@@ -226,3 +226,60 @@ void BM_ReadXlsx(benchmark::State& state) {
 BENCHMARK(BM_ReadXlsx)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// RTF: reading LibreOffice's RTF of the 480-page report of
+// make_docbin_fixture.py (made by bench/make_rtf_fixture.py; the path in
+// BRIVEL_BENCH_RTF, by default /tmp/brivel-bench-480.rtf; skipped when it
+// is missing) into a document; reading our own RTF of the generated
+// document at two sizes; and the export of that document.
+#include "formats/rtf/rtf_reader.h"
+#include "formats/rtf/rtf_writer.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+void read_rtf(benchmark::State& state, const std::string& bytes) {
+  for (auto _ : state) {
+    auto document = brivel::formats::rtf::import(bytes);
+    if (!document) {
+      state.SkipWithError(document.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(document->body.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_ReadRtf(benchmark::State& state) {
+  const char* env = std::getenv("BRIVEL_BENCH_RTF");
+  const std::string path = env ? env : "/tmp/brivel-bench-480.rtf";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) {
+    state.SkipWithError(("no file at " + path + " (bench/make_rtf_fixture.py makes it)").c_str());
+    return;
+  }
+  read_rtf(state, bytes);
+}
+BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
+
+void BM_ReadRtfOwn(benchmark::State& state) {
+  read_rtf(state, brivel::formats::rtf::export_doc(build_formats_document(static_cast<size_t>(state.range(0)))));
+}
+BENCHMARK(BM_ReadRtfOwn)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_ExportRtf(benchmark::State& state) {
+  const Document d = build_formats_document(static_cast<size_t>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = brivel::formats::rtf::export_doc(d);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ExportRtf)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
