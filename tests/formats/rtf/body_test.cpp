@@ -2,6 +2,8 @@
 // outline level, rules, list membership, links, pictures and bookmarks.
 #include "rtf_helpers.h"
 
+#include "doc/document/document.h"
+#include "doc/text/paragraph.h"
 #include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +233,19 @@ TEST(RtfFields, LinksReadFromFieldResults) {
   EXPECT_EQ(fmt_of(flow, "7"), model::Fmt{});
   EXPECT_EQ(fmt_of(flow, "Local").link, "#sec");
   EXPECT_EQ(texts(flow), "Link plain after 7 Local");
+}
+
+TEST(RtfFields, UnsafeLinksStayText) {
+  // The document keeps only links that are safe to follow.
+  const auto document = rtf::import(std::string_view(
+      "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt bad}} "
+      "{\\field{\\*\\fldinst HYPERLINK \"https://ok.example/\"}{\\fldrslt good}}}"));
+  ASSERT_TRUE(document);
+  const brivel::doc::Paragraph& para = *document->body[0]->para();
+  EXPECT_EQ(para.text, "bad good");
+  EXPECT_FALSE(para.props_at(1).link);
+  ASSERT_TRUE(para.props_at(6).link);
+  EXPECT_EQ(std::string(*para.props_at(6).link), "https://ok.example/");
 }
 
 TEST(RtfPictures, PngAndJpegWithGoalSizesAndScales) {

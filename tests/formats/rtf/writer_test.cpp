@@ -377,6 +377,37 @@ TEST(RtfWriter, PicturesByTheirOwnBytes) {
   }
 }
 
+TEST(RtfWriter, ReencodingStaysWithinTheLimits) {
+  using brivel::test::Pixels;
+  // A BMP wider than 16,384 pixels is not decoded: it is left out, and said.
+  const std::vector<uint8_t> wide = brivel::test::bmp_bytes(Pixels::filled(16'385, 1, 0x808080FF), 24);
+  const std::vector<uint8_t> fits = brivel::test::bmp_bytes(Pixels::filled(16'384, 1, 0x808080FF), 24);
+  for (const auto& [bytes, kept] : {std::pair{wide, false}, std::pair{fits, true}}) {
+    model::Img img;
+    img.ext = "bmp";
+    img.data = std::make_shared<const std::vector<uint8_t>>(bytes);
+    img.width = 100;
+    img.height = 1;
+    Para p;
+    p.inlines.push_back(Inline{Inline::Image{img}});
+    const std::string body = body_of(write(model::Flow{{p}, {}}));
+    EXPECT_EQ(body.find("\\pngblip\\picw16384\\pich1\\picwgoal2000\\pichgoal20\n") != std::string::npos, kept)
+        << body.substr(0, 200);
+    if (!kept) {
+      EXPECT_EQ(body, "\\pard\\plain\\ql \\par\n}\n");
+    }
+  }
+  namespace doc = brivel::doc;
+  doc::Document document = doc::Document::from_text("x");
+  doc::Paragraph& para = *document.body[0].make_mut().para();
+  doc::obj::Image image;
+  image.media = document.add_media(wide, "bmp");
+  image.w = 100;
+  image.h = 1;
+  (void)para.insert_object(para.text.size(), doc::InlineObject(std::move(image)), doc::CharPropsRef());
+  EXPECT_EQ(rtf::left_out(document), (std::vector<std::string>{"1 picture that can't be written as PNG or JPEG"}));
+}
+
 TEST(RtfWriter, PageSetupRoundsAndSaturates) {
   brivel::doc::SectionProps page;
   page.page_w = 612.025f;
