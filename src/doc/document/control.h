@@ -100,8 +100,6 @@ namespace control {
 
 /// Levels of nested tables that the walks descend into.
 inline constexpr uint32_t MAX_LEVEL = 16;
-/// The most close events one table's wrap contributes.
-inline constexpr uint32_t MAX_WRAP_CLOSES = 10000;
 
 /// A matched opening event and Close event (indexes into the events), with
 /// the number of opens still unclosed around the pair when it closed.
