@@ -1,6 +1,7 @@
 #include "doc/block/block_list.h"
 
 #include "doc/block/block.h"
+#include "doc/text/anchors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,7 +45,13 @@ struct Unpaired {
 
 void add_markers(const Block& b, Unpaired& u) {
   if (const Paragraph* p = b.para()) {
-    for (const InlineObject& o : p->objects) {
+    const auto marker = [](const InlineObject& o) {
+      return o.is<InlineObject::ControlStart>() || o.is<InlineObject::ControlEnd>();
+    };
+    if (std::none_of(p->objects.begin(), p->objects.end(), marker)) return;
+    const size_t anchored = anchored_objects(*p);
+    for (size_t k = 0; k < anchored; ++k) {
+      const InlineObject& o = p->objects[k];
       if (o.is<InlineObject::ControlStart>()) {
         u.open();
       } else if (o.is<InlineObject::ControlEnd>()) {

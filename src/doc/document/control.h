@@ -143,6 +143,22 @@ std::vector<ControlEvent> control_events(const BlockList& blocks);
 /// unclosed open of either form.
 Pairing pair_events(std::span<const ControlEvent> events);
 
+/// A place among the events of a block list: before event `event` of block
+/// `block`, counting a paragraph's anchored inline objects (markers or not)
+/// and a table wrap's opens and then its closes.
+struct EventPlace {
+  size_t block = 0;
+  size_t event = 0;
+};
+/// How many opens before the place are still unclosed there, as the
+/// pairing of the whole list counts them. Checked chunks of the list are
+/// stepped over by their counts of unpaired markers.
+size_t opens_at(const BlockList& blocks, EventPlace at);
+/// How many closes from the place on pair with nothing opened from there
+/// on: with as many opens unclosed at the place, that many of the
+/// innermost find their close.
+size_t closes_from(const BlockList& blocks, EventPlace at);
+
 /// Appends the ranges of `blocks` (whose path is `prefix`), in pair order,
 /// then those inside its tables, table by table, row by row, cell by cell.
 /// `prefix` is restored; nothing is scanned at a level above MAX_LEVEL.

@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "doc/object/markers.h"
 #include "doc/table/table.h"
+#include "doc/text/anchors.h"
 #include "doc/style/style_sheet.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
@@ -126,7 +127,8 @@ bool open_before(const doc::BlockList& list, Cursor& at, Event& found) {
     }
     const doc::Block& block = *list[b];
     if (const doc::Paragraph* p = block.para()) {
-      size_t e = b == at.block ? std::min(at.index, p->objects.size()) : p->objects.size();
+      const size_t anchored = doc::anchored_objects(*p);
+      size_t e = b == at.block ? std::min(at.index, anchored) : anchored;
       while (e-- > 0) {
         const doc::InlineObject& o = p->objects[e];
         if (o.is<doc::InlineObject::ControlEnd>()) {
@@ -177,7 +179,8 @@ bool close_after(const doc::BlockList& list, Cursor& at, Event& found, size_t& f
     }
     const doc::Block& block = *list[b];
     if (const doc::Paragraph* p = block.para()) {
-      for (size_t e = b == at.block ? at.index : 0; e < p->objects.size(); ++e) {
+      const size_t anchored = doc::anchored_objects(*p);
+      for (size_t e = b == at.block ? at.index : 0; e < anchored; ++e) {
         const doc::InlineObject& o = p->objects[e];
         if (o.is<doc::InlineObject::ControlStart>()) {
           ++open;
