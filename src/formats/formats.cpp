@@ -2,19 +2,21 @@
 
 #include "doc/document/document.h"
 #include "formats/html/html_writer.h"
+#include "formats/odt/odt.h"
 #include "formats/txt.h"
 
 namespace brivel::formats {
 namespace {
 
-enum class Kind : uint8_t { None, Text, Html };
+enum class Kind : uint8_t { None, Text, Html, Odt };
 
 // The formats built so far. Markdown ("md", "markdown"), LaTeX ("tex",
-// "ltx", "latex"), RTF ("rtf"), ODT ("odt") and the HTML reader join here
+// "ltx", "latex"), RTF ("rtf") and the HTML reader join here
 // as they land; until then the engine answers for them.
 Kind kind_of(std::string_view ext) {
   if (ext == "txt" || ext == "text") return Kind::Text;
   if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
+  if (ext == "odt") return Kind::Odt;
   return Kind::None;
 }
 
@@ -37,6 +39,11 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       document.ensure_nonempty();
       return document;
     }
+    case Kind::Odt: {
+      auto document = odt::import(bytes);
+      if (document) document->ensure_nonempty();
+      return document;
+    }
     case Kind::Html:
     case Kind::None:
       break;
@@ -53,6 +60,8 @@ std::optional<std::expected<std::vector<uint8_t>, std::string>> export_doc(std::
       const std::string page = html::export_doc(document);
       return std::vector<uint8_t>(page.begin(), page.end());
     }
+    case Kind::Odt:
+      return odt::export_doc(document);
     case Kind::None:
       break;
   }
