@@ -26,14 +26,6 @@ std::string_view media_type(std::string_view ext) {
   return "application/octet-stream";
 }
 
-// The length of the UTF-8 sequence led by `lead` (1 for a stray byte).
-size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 std::string text_props(const model::Fmt& fmt) {
   std::string props;
   if (fmt.bold) props += R"( fo:font-weight="bold" style:font-weight-asian="bold" style:font-weight-complex="bold")";
@@ -273,16 +265,37 @@ void Writer::inlines(const std::vector<model::Inline>& list, std::string& out) {
 }
 
 void Writer::text_run(const model::Inline::Text& run, std::string& out, bool& collapse) {
-  std::string content;
-  content.reserve(run.text.size());
+  if (run.fmt.link) out += fmt::format(R"(<text:a xlink:type="simple" xlink:href="{}">)", x(*run.fmt.link));
+  // Neighbouring runs mostly share a format: the last one's style is kept
+  // at hand rather than its properties text built again.
+  if (!m_last_fmt || !(*m_last_fmt == run.fmt)) {
+    const std::string props = text_props(run.fmt);
+    m_last_style.clear();
+    if (!props.empty()) {
+      auto found =
+          std::find_if(text_styles.begin(), text_styles.end(), [&](const TextStyle& s) { return s.props == props; });
+      if (found == text_styles.end()) {
+        text_styles.push_back(TextStyle{props, fmt::format("T{}", text_styles.size() + 1)});
+        found = text_styles.end() - 1;
+      }
+      m_last_style = found->name;
+    }
+    m_last_fmt = run.fmt;
+  }
+  if (!m_last_style.empty()) {
+    out += R"(<text:span text:style-name=")";
+    out += m_last_style;
+    out += "\">";
+  }
+
   size_t pending = 0;
   auto spaces = [&] {
     if (pending == 0) return;
     if (!collapse) {
-      content += ' ';
-      if (pending > 1) content += fmt::format(R"(<text:s text:c="{}"/>)", pending - 1);
+      out += ' ';
+      if (pending > 1) out += fmt::format(R"(<text:s text:c="{}"/>)", pending - 1);
     } else {
-      content += fmt::format(R"(<text:s text:c="{}"/>)", pending);
+      out += fmt::format(R"(<text:s text:c="{}"/>)", pending);
     }
     pending = 0;
   };
@@ -296,36 +309,28 @@ void Writer::text_run(const model::Inline::Text& run, std::string& out, bool& co
     }
     spaces();
     if (c == '\t') {
-      content += "<text:tab/>";
+      out += "<text:tab/>";
       collapse = false;
+      ++i;
     } else if (c == '\n') {
-      content += "<text:line-break/>";
+      out += "<text:line-break/>";
       collapse = true;
+      ++i;
     } else {
-      const size_t n = std::min(sequence_length(c), text.size() - i);
-      content += x(text.substr(i, n));
+      // Everything up to the next space, tab or line feed is escaped in
+      // one go (other controls are dropped there).
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
+      append_x(out, text.substr(i, end - i));
       collapse = false;
-      i += n;
-      continue;
+      i = end;
     }
-    ++i;
   }
   if (pending > 0) {
     spaces();
     collapse = true;
   }
-  if (run.fmt.link) out += fmt::format(R"(<text:a xlink:type="simple" xlink:href="{}">)", x(*run.fmt.link));
-  const std::string props = text_props(run.fmt);
-  if (props.empty()) {
-    out += content;
-  } else {
-    auto found = std::find_if(text_styles.begin(), text_styles.end(), [&](const TextStyle& s) { return s.props == props; });
-    if (found == text_styles.end()) {
-      text_styles.push_back(TextStyle{props, fmt::format("T{}", text_styles.size() + 1)});
-      found = text_styles.end() - 1;
-    }
-    out += fmt::format(R"(<text:span text:style-name="{}">{}</text:span>)", found->name, content);
-  }
+  if (!m_last_style.empty()) out += "</text:span>";
   if (run.fmt.link) out += "</text:a>";
 }
 

@@ -191,43 +191,52 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
 std::string x(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_x(out, text);
+  return out;
+}
+
+void append_x(std::string& out, std::string_view text) {
+  size_t plain = 0;  // where the bytes not yet copied start
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
+    std::string_view replacement;
+    size_t skip = 1;
     switch (c) {
       case '&':
-        out += "&amp;";
-        continue;
+        replacement = "&amp;";
+        break;
       case '<':
-        out += "&lt;";
-        continue;
+        replacement = "&lt;";
+        break;
       case '>':
-        out += "&gt;";
-        continue;
+        replacement = "&gt;";
+        break;
       case '"':
-        out += "&quot;";
-        continue;
+        replacement = "&quot;";
+        break;
       case '\'':
-        out += "&apos;";
-        continue;
+        replacement = "&apos;";
+        break;
       case '\t':
       case '\n':
-        out += static_cast<char>(c);
         continue;
       default:
-        break;
-    }
-    if (c < 0x20 || c == 0x7F) continue;
-    // U+0080 to U+009F: C2 80 to C2 9F.
-    if (c == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
-        ++i;
+        // Control characters go: U+0000-U+001F, U+007F, and U+0080-U+009F
+        // (C2 80 to C2 9F).
+        if (c < 0x20 || c == 0x7F) break;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+          skip = 2;
+          break;
+        }
         continue;
-      }
     }
-    out += static_cast<char>(c);
+    out.append(text.substr(plain, i - plain));
+    out.append(replacement);
+    i += skip - 1;
+    plain = i + 1;
   }
-  return out;
+  out.append(text.substr(plain));
 }
 
 std::string pt(float points) {

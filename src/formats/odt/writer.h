@@ -22,6 +22,8 @@ namespace brivel::formats::odt {
 /// The text escaped for XML text and attribute values; control characters
 /// other than tab and line feed are dropped.
 std::string x(std::string_view text);
+/// `x`, appended to `out`.
+void append_x(std::string& out, std::string_view text);
 /// A length in points with at most two decimals, trailing zeros and point
 /// cut: "36pt", "0.75pt", "10pt" for 10.004.
 std::string pt(float points);
@@ -63,6 +65,10 @@ struct Writer {
   void table(const model::FTable& table, std::string& out, uint32_t depth);
   void text_run(const model::Inline::Text& run, std::string& out, bool& collapse);
   void image(const model::Img& img, std::string& out);
+
+  // The format of the last text run and its style name (empty: none).
+  std::optional<model::Fmt> m_last_fmt;
+  std::string m_last_style;
 };
 
 }  // namespace brivel::formats::odt

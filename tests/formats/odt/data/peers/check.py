@@ -31,6 +31,16 @@ from summary import summarize  # noqa: E402
 
 KEYS = ("headings", "items", "cells", "links", "bold", "italic", "struck", "images")
 
+# What our DOCX of a fixture shows beyond its source, and why. A paragraph
+# style's character formats that decide no paragraph kind become the
+# paragraph's own formatting in the flow, so pandoc sees them as direct
+# formatting: LibreOffice's figure caption is italic by its "Caption"
+# style, pandoc's table header cells bold by its "Table Heading" style.
+FROM_PARAGRAPH_STYLES = {
+    "lo": {"italic": ["A red square"]},
+    "pd": {"bold": ["Name", "Value"]},
+}
+
 
 def skip(message):
     print("SKIP: " + message)
@@ -49,11 +59,14 @@ def pandoc_summary(path, reader):
     return summarize(ast)
 
 
-def compare(found, expected, what):
+def compare(found, expected, what, extra=None):
     failures = []
     for key in KEYS:
-        if found.get(key) != expected.get(key):
-            failures.append("%s: pandoc finds %s %r, expected %r" % (what, key, found.get(key), expected.get(key)))
+        wanted = expected.get(key)
+        if extra and key in extra:
+            wanted = sorted(set(wanted) | set(extra[key]))
+        if found.get(key) != wanted:
+            failures.append("%s: pandoc finds %s %r, expected %r" % (what, key, found.get(key), wanted))
     return failures
 
 
@@ -108,7 +121,8 @@ def main():
         for name in ("lo", "pd"):
             ours = os.path.join(tmp, name + "-ours.docx")
             convert(cli, os.path.join(HERE, name + ".odt"), ours)
-            failures += compare(pandoc_summary(ours, "docx"), expected, name + ".odt read by brivel-cli")
+            failures += compare(pandoc_summary(ours, "docx"), expected, name + ".odt read by brivel-cli",
+                                FROM_PARAGRAPH_STYLES.get(name))
 
         written = os.path.join(tmp, "out.odt")
         convert(cli, os.path.join(FLOW_PEERS, "pandoc.docx"), written)
