@@ -86,6 +86,8 @@ std::string counted(size_t n, std::string_view one, std::string_view many) {
 
 struct Gaps {
   size_t drawings = 0;
+  /// Drawings the flow keeps as their description only.
+  size_t described_drawings = 0;
   size_t missing_pictures = 0;
   bool silent_text = false;
 };
@@ -111,6 +113,7 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
         gaps.drawings += 1;
       } else if (const auto* graphic = object.as<O::Graphic>()) {
         if (graphic->alt.find_first_not_of(" \t\r\n") == std::string::npos) gaps.drawings += 1;
+        else gaps.described_drawings += 1;
       } else if (const auto* image = object.as<O::Image>()) {
         if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
       }
@@ -137,6 +140,10 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   if (gaps.drawings > 0) {
     out.push_back(counted(gaps.drawings, "shape or drawing without a description",
                           "shapes and drawings without a description"));
+  }
+  // The ODT writer has no place for a drawing's description.
+  if (kind_of(normalize_extension(extension)) == Kind::Odt && gaps.described_drawings > 0) {
+    out.push_back(counted(gaps.described_drawings, "drawing with a description", "drawings with a description"));
   }
   if (gaps.missing_pictures > 0) {
     out.push_back(counted(gaps.missing_pictures, "picture whose image is missing", "pictures whose images are missing"));
