@@ -165,9 +165,13 @@ void Writer::table(const model::FTable& t, std::string& out, uint32_t depth) {
       if (cell.covered) {
         for (uint32_t k = 0; k < span; ++k) out += "<table:covered-table-cell/>";
       } else {
-        size_t style = 0;
-        while (style < cell_styles.size() && cell_styles[style] != cell.shading) ++style;
-        if (style == cell_styles.size()) cell_styles.push_back(cell.shading);
+        // One key per colour, and one past every colour for none.
+        const uint32_t key = cell.shading ? (uint32_t{cell.shading->r} << 16 | uint32_t{cell.shading->g} << 8 |
+                                             uint32_t{cell.shading->b})
+                                          : 1u << 24;
+        const auto [found, added] = m_cell_index.try_emplace(key, cell_styles.size());
+        if (added) cell_styles.push_back(cell.shading);
+        const size_t style = found->second;
         std::string attrs = fmt::format(R"( table:style-name="Cell{}" office:value-type="string")", style + 1);
         if (span > 1) attrs += fmt::format(R"( table:number-columns-spanned="{}")", span);
         if (cell.rowspan > 1) attrs += fmt::format(R"( table:number-rows-spanned="{}")", cell.rowspan);
@@ -272,13 +276,9 @@ void Writer::text_run(const model::Inline::Text& run, std::string& out, bool& co
     const std::string props = text_props(run.fmt);
     m_last_style.clear();
     if (!props.empty()) {
-      auto found =
-          std::find_if(text_styles.begin(), text_styles.end(), [&](const TextStyle& s) { return s.props == props; });
-      if (found == text_styles.end()) {
-        text_styles.push_back(TextStyle{props, fmt::format("T{}", text_styles.size() + 1)});
-        found = text_styles.end() - 1;
-      }
-      m_last_style = found->name;
+      const auto [found, added] = m_text_index.try_emplace(props, text_styles.size());
+      if (added) text_styles.push_back(TextStyle{props, fmt::format("T{}", text_styles.size() + 1)});
+      m_last_style = text_styles[found->second].name;
     }
     m_last_fmt = run.fmt;
   }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace brivel::formats::odt {
@@ -66,6 +67,10 @@ struct Writer {
   void text_run(const model::Inline::Text& run, std::string& out, bool& collapse);
   void image(const model::Img& img, std::string& out);
 
+  // Where each properties text and cell colour stands in its list, so a
+  // document of many formats finds its styles without a search.
+  std::unordered_map<std::string, size_t> m_text_index;
+  std::unordered_map<uint32_t, size_t> m_cell_index;
   // The format of the last text run and its style name (empty: none).
   std::optional<model::Fmt> m_last_fmt;
   std::string m_last_style;
