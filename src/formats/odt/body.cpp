@@ -76,8 +76,8 @@ uint32_t span_of(const Attrs& attrs, std::string_view name, uint32_t cap) {
 
 }  // namespace
 
-Body::Body(const Styles& styles, Fetch fetch, ReadReport& report)
-    : m_styles(styles), m_fetch(std::move(fetch)), m_report(report) {
+Body::Body(const Styles& styles, Fetch fetch, ReadReport& report, uint64_t paragraphs)
+    : m_styles(styles), m_fetch(std::move(fetch)), m_report(report), m_budget(paragraphs) {
   m_containers.emplace_back();
 }
 

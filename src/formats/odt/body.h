@@ -40,7 +40,8 @@ using Fetch = std::function<std::optional<model::Bytes>(std::string_view name)>;
 
 class Body {
  public:
-  Body(const Styles& styles, Fetch fetch, ReadReport& report);
+  /// `paragraphs`: how many paragraphs and cells may be read.
+  Body(const Styles& styles, Fetch fetch, ReadReport& report, uint64_t paragraphs = MAX_PARAGRAPHS);
 
   /// Handles one event of the walk; false once the paragraph budget is spent.
   bool operator()(const Ev& ev);
@@ -48,7 +49,7 @@ class Body {
   /// paragraph.
   std::vector<model::FBlock> finish();
   /// Whether more paragraphs came than a document may hold.
-  bool over_budget() const { return m_paragraphs > MAX_PARAGRAPHS; }
+  bool over_budget() const { return m_paragraphs > m_budget; }
 
  private:
   struct ListEntry {
@@ -108,6 +109,7 @@ class Body {
   Skipped m_skipped = Skipped::Other;
   uint32_t m_depth = 0;
   uint64_t m_paragraphs = 0;
+  uint64_t m_budget;
 };
 
 }  // namespace brivel::formats::odt

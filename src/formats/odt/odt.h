@@ -74,10 +74,14 @@ inline constexpr uint64_t MAX_PARAGRAPHS = 1'000'000;
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> export_doc(const doc::Document& document);
 
 namespace detail {
-/// `parse` with another total for the pictures, so that the budget can be
-/// tried on small pictures.
+/// The budgets of one read, smaller in tests.
+struct Budgets {
+  uint64_t picture_bytes = MAX_PICTURE_BYTES;
+  uint64_t paragraphs = MAX_PARAGRAPHS;
+};
+/// `parse` within other budgets, so that they can be tried on small input.
 [[nodiscard]] std::expected<model::Flow, std::string> parse_with_budget(std::span<const uint8_t> bytes,
-                                                                       ReadReport* report, uint64_t picture_bytes);
+                                                                       ReadReport* report, Budgets budgets);
 }  // namespace detail
 
 /// Whether a package's "mimetype" entry names a text document (template

@@ -111,14 +111,14 @@ bool is_text_package(std::span<const uint8_t> bytes) {
 }
 
 std::expected<model::Flow, std::string> parse(std::span<const uint8_t> bytes, ReadReport* report) {
-  return detail::parse_with_budget(bytes, report, MAX_PICTURE_BYTES);
+  return detail::parse_with_budget(bytes, report, detail::Budgets{});
 }
 
 std::expected<model::Flow, std::string> detail::parse_with_budget(std::span<const uint8_t> bytes, ReadReport* report,
-                                                                  uint64_t picture_bytes) {
+                                                                  Budgets budgets) {
   auto reader = zip::ZipReader::open(bytes);
   if (!reader) return std::unexpected(fmt::format("ODT: not a valid package ({})", reader.error().detail()));
-  Package package(std::move(*reader), picture_bytes);
+  Package package(std::move(*reader), budgets.picture_bytes);
   if (package.has("mimetype")) {
     // An unreadable mimetype is checked as an empty one.
     const auto mimetype = package.read("mimetype");
@@ -137,11 +137,11 @@ std::expected<model::Flow, std::string> detail::parse_with_budget(std::span<cons
 
   ReadReport local_report;
   ReadReport& passed = report ? *report : local_report;
-  Body body(styles, [&package](std::string_view name) { return package.picture(name); }, passed);
+  Body body(styles, [&package](std::string_view name) { return package.picture(name); }, passed, budgets.paragraphs);
   const bool whole = walk(as_text(*content), body);
   if (body.over_budget()) {
     return std::unexpected(
-        fmt::format("documents of more than {} paragraphs are not opened", MAX_PARAGRAPHS));
+        fmt::format("documents of more than {} paragraphs are not opened", budgets.paragraphs));
   }
   passed.cut_off = !whole;
   flow.blocks = body.finish();

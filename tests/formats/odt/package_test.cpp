@@ -280,11 +280,31 @@ TEST(OdtPackage, PictureTotal) {
   };
   for (const auto& c : cases) {
     odt::ReadReport report;
-    const auto flow = odt::detail::parse_with_budget(bytes, &report, c.budget);
+    const auto flow = odt::detail::parse_with_budget(bytes, &report, {c.budget, odt::MAX_PARAGRAPHS});
     ASSERT_TRUE(flow);
     EXPECT_EQ(images(*flow), c.images) << c.budget;
     EXPECT_EQ(report.pictures, 3 - c.images) << c.budget;
     EXPECT_EQ(text_of(*flow), "p1|p2|p3|[cell]|") << "text and tables are still read";
+  }
+}
+
+TEST(OdtPackage, ParagraphBudget) {
+  // Paragraphs and cells count; lines joined into a list item do not.
+  const std::string body =
+      "<text:p>1</text:p><table:table><table:table-row><table:table-cell><text:p>2</text:p></table:table-cell>"
+      "</table:table-row></table:table><text:list><text:list-item><text:p>3</text:p><text:p>joined</text:p>"
+      "</text:list-item></text:list>";
+  const auto bytes = package(content_xml(body));
+  const struct {
+    uint64_t paragraphs;
+    bool opens;
+  } cases[] = {{4, true}, {3, false}, {1, false}};
+  for (const auto& c : cases) {
+    const auto flow = odt::detail::parse_with_budget(bytes, nullptr, {odt::MAX_PICTURE_BYTES, c.paragraphs});
+    EXPECT_EQ(flow.has_value(), c.opens) << c.paragraphs;
+    if (!flow) {
+      EXPECT_EQ(flow.error(), "documents of more than " + std::to_string(c.paragraphs) + " paragraphs are not opened");
+    }
   }
 }
 
