@@ -6,6 +6,7 @@
 #include "doc/object/inline_object.h"
 #include "doc/object/drawing.h"
 #include "docx/zip/zip_reader.h"
+#include "docx/zip/zip_writer.h"
 #include "formats/model/to_doc.h"
 #include "support/files.h"
 
@@ -130,6 +131,29 @@ TEST(OdtFixtures, PictureOfAnUnknownKindKeepsTheXmlWellFormed) {
   ASSERT_TRUE(back);
   EXPECT_FALSE(report.cut_off);
   EXPECT_EQ(report.pictures, 1u) << "its bytes are no picture the reader knows, but it was found";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OdtFixtures, HostileLinksStayText) {
+  const std::string content =
+      "<office:document-content><office:body><office:text><text:p><text:a xlink:href=\"https://example.org/\">safe"
+      "</text:a> <text:a xlink:href=\"javascript:alert(1)\">hostile</text:a></text:p></office:text></office:body>"
+      "</office:document-content>";
+  brivel::docx::zip::ZipWriter writer;
+  ASSERT_TRUE(writer.add("content.xml", std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
+                         brivel::docx::zip::Compression::Deflated));
+  const auto document = odt::import(std::move(writer).finish());
+  ASSERT_TRUE(document) << document.error();
+  const brivel::doc::Paragraph& para = *document->body.at(0)->para();
+  EXPECT_EQ(para.text, "safe hostile");
+  std::vector<std::string> links;
+  for (const brivel::doc::Run& run : para.runs) {
+    if (run.props->link) links.push_back(*run.props->link);
+  }
+  EXPECT_EQ(links, std::vector<std::string>{"https://example.org/"}) << "a javascript: target keeps its text, unlinked";
 }
 
 }  // namespace
