@@ -341,8 +341,8 @@ void Body::text(std::string_view text) {
     after_space = last && !last->text.empty() &&
                   (last->text.back() == ' ' || last->text.back() == '\t' || last->text.back() == '\n');
   }
-  std::string out;
-  out.reserve(text.size());
+  std::string& out = m_collapsed;
+  out.clear();
   for (const char c : text) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
       if (!after_space) out += ' ';
@@ -363,11 +363,15 @@ std::vector<model::FBlock>& Body::container() {
 }
 
 void Body::push_text(std::string_view text) {
-  const model::Fmt fmt = cur_fmt();
-  if (!m_para) {
-    if (all_space(text)) return;
-    start_para(nullptr, false, 0);
+  if (m_para) {
+    static const model::Fmt PLAIN;
+    m_para->push_text(text, m_formats.empty() ? PLAIN : m_formats.back());
+    return;
   }
+  if (all_space(text)) return;
+  // The format in force before the paragraph starts, not its base.
+  const model::Fmt fmt = cur_fmt();
+  start_para(nullptr, false, 0);
   m_para->push_text(text, fmt);
 }
 

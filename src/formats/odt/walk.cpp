@@ -21,12 +21,17 @@ std::string_view name_text(std::string_view raw, std::string& storage) {
   return storage;
 }
 
-std::string attribute_value(std::string_view raw) {
+// The value normalised as XML attribute values are, or the raw text with
+// invalid UTF-8 replaced when it cannot be.
+void attribute_value(std::string_view raw, std::string& out) {
   const bool plain = raw.find_first_of("&\t\n\r") == std::string_view::npos;
-  if (plain && xml::valid_utf8(raw)) return std::string(raw);
-  std::string value;
-  if (xml::normalize_attr_value(raw, value)) return value;
-  return xml::lossy(raw);
+  if (plain && xml::valid_utf8(raw)) {
+    out.assign(raw);
+    return;
+  }
+  if (xml::normalize_attr_value(raw, out)) return;
+  out.clear();
+  xml::append_lossy(out, raw);
 }
 
 }  // namespace
@@ -36,8 +41,13 @@ void attrs_of(std::string_view raw, Attrs& out) {
   xml::AttrReader reader(raw);
   xml::RawAttr attr;
   while (out.size() < MAX_ATTRIBUTES && reader.next(attr)) {
-    out.emplace_back(xml::valid_utf8(attr.name) ? std::string(attr.name) : xml::lossy(attr.name),
-                     attribute_value(attr.value));
+    Attrs::Pair& pair = out.next();
+    if (xml::valid_utf8(attr.name)) {
+      pair.first.assign(attr.name);
+    } else {
+      xml::append_lossy(pair.first, attr.name);
+    }
+    attribute_value(attr.value, pair.second);
   }
 }
 

@@ -21,8 +21,28 @@ namespace brivel::formats::odt {
 /// The attributes of one element start looked at, at most.
 inline constexpr size_t MAX_ATTRIBUTES = 128;
 
-/// (qualified name, normalised value) pairs in document order.
-using Attrs = std::vector<std::pair<std::string, std::string>>;
+/// (qualified name, normalised value) pairs in document order. The walk
+/// fills one list again and again, so its texts keep their room.
+class Attrs {
+ public:
+  using Pair = std::pair<std::string, std::string>;
+  const Pair* begin() const { return m_items.data(); }
+  const Pair* end() const { return m_items.data() + m_count; }
+  size_t size() const { return m_count; }
+  void clear() { m_count = 0; }
+  /// A pair at the end, its texts empty but keeping their room.
+  Pair& next() {
+    if (m_count == m_items.size()) m_items.emplace_back();
+    Pair& pair = m_items[m_count++];
+    pair.first.clear();
+    pair.second.clear();
+    return pair;
+  }
+
+ private:
+  std::vector<Pair> m_items;
+  size_t m_count = 0;
+};
 
 /// One event. The views and the attribute list live only during the
 /// handler call.
