@@ -226,3 +226,50 @@ void BM_ReadXlsx(benchmark::State& state) {
 BENCHMARK(BM_ReadXlsx)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ODT: LibreOffice's ODT of a 480-page report (bench/make_odt_fixture.py
+// makes it; the path in BRIVEL_BENCH_ODT, by default
+// /tmp/brivel-bench-480.odt) read into a document, and the generated
+// document above written as ODT.
+#include "formats/odt/odt.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+void BM_ReadOdt(benchmark::State& state) {
+  const char* env = std::getenv("BRIVEL_BENCH_ODT");
+  const std::string path = env ? env : "/tmp/brivel-bench-480.odt";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    state.SkipWithError(("no file at " + path + " (bench/make_odt_fixture.py makes it)").c_str());
+    return;
+  }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t blocks = 0;
+  for (auto _ : state) {
+    auto document = brivel::formats::odt::import(bytes);
+    if (!document) std::abort();
+    blocks = document->body.size();
+    benchmark::DoNotOptimize(document);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_ReadOdt)->Unit(benchmark::kMillisecond);
+
+void BM_ExportOdt(benchmark::State& state) {
+  const Document d = build_formats_document(static_cast<size_t>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto written = brivel::formats::odt::export_doc(d);
+    if (!written) std::abort();
+    bytes = written->size();
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ExportOdt)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace

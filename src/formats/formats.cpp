@@ -2,19 +2,21 @@
 
 #include "doc/document/document.h"
 #include "formats/html/html_writer.h"
+#include "formats/odt/odt.h"
 #include "formats/txt.h"
 
 namespace brivel::formats {
 namespace {
 
-enum class Kind : uint8_t { None, Text, Html };
+enum class Kind : uint8_t { None, Text, Html, Odt };
 
 // The formats built so far. Markdown ("md", "markdown"), LaTeX ("tex",
-// "ltx", "latex"), RTF ("rtf"), ODT ("odt") and the HTML reader join here
+// "ltx", "latex"), RTF ("rtf") and the HTML reader join here
 // as they land; until then the engine answers for them.
 Kind kind_of(std::string_view ext) {
   if (ext == "txt" || ext == "text") return Kind::Text;
   if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
+  if (ext == "odt") return Kind::Odt;
   return Kind::None;
 }
 
@@ -37,6 +39,11 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       document.ensure_nonempty();
       return document;
     }
+    case Kind::Odt: {
+      auto document = odt::import(bytes);
+      if (document) document->ensure_nonempty();
+      return document;
+    }
     case Kind::Html:
     case Kind::None:
       break;
@@ -53,6 +60,8 @@ std::optional<std::expected<std::vector<uint8_t>, std::string>> export_doc(std::
       const std::string page = html::export_doc(document);
       return std::vector<uint8_t>(page.begin(), page.end());
     }
+    case Kind::Odt:
+      return odt::export_doc(document);
     case Kind::None:
       break;
   }
@@ -77,6 +86,8 @@ std::string counted(size_t n, std::string_view one, std::string_view many) {
 
 struct Gaps {
   size_t drawings = 0;
+  /// Drawings the flow keeps as their description only.
+  size_t described_drawings = 0;
   size_t missing_pictures = 0;
   bool silent_text = false;
 };
@@ -102,6 +113,7 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
         gaps.drawings += 1;
       } else if (const auto* graphic = object.as<O::Graphic>()) {
         if (graphic->alt.find_first_not_of(" \t\r\n") == std::string::npos) gaps.drawings += 1;
+        else gaps.described_drawings += 1;
       } else if (const auto* image = object.as<O::Image>()) {
         if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
       }
@@ -128,6 +140,10 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   if (gaps.drawings > 0) {
     out.push_back(counted(gaps.drawings, "shape or drawing without a description",
                           "shapes and drawings without a description"));
+  }
+  // The ODT writer has no place for a drawing's description.
+  if (kind_of(normalize_extension(extension)) == Kind::Odt && gaps.described_drawings > 0) {
+    out.push_back(counted(gaps.described_drawings, "drawing with a description", "drawings with a description"));
   }
   if (gaps.missing_pictures > 0) {
     out.push_back(counted(gaps.missing_pictures, "picture whose image is missing", "pictures whose images are missing"));

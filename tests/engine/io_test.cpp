@@ -5,6 +5,7 @@
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
 #include "docx/package/package.h"
+#include "docx/zip/zip_writer.h"
 #include "docbin/doc_builder.h"
 #include "doc/block/block.h"
 #include "support/files.h"
@@ -67,7 +68,7 @@ TEST(OpenBytes, ByExtensionAndByContent) {
       {"data.bin", "text after all", ""},
       {"page.pdf", "%PDF-1.7 text-like", "page.pdf: unsupported format `.pdf` (not a document or text file)"},
       {"x", "{\\rtf1 hello}", "x: opening RTF documents isn't supported yet"},
-      {"x.odt", zip_junk, "x.odt: opening OpenDocument text files isn't supported yet"},
+      {"x.odt", zip_junk, "x.odt: ODT: not a valid package ("},
       {"x.md", "# title", "x.md: opening Markdown files isn't supported yet"},
       {"x.doc", BINARY, "x.doc: not a Word document (compound file): "},
       {"x.txt", BINARY, ""},
@@ -86,6 +87,37 @@ TEST(OpenBytes, ByExtensionAndByContent) {
   }
   // The JSON reader's own text follows the name, with its place.
   EXPECT_NE(io::open_bytes("x.json", bytes("{")).error().find(" at line 1 column"), std::string::npos);
+}
+
+// A ZIP package with the given mimetype (none when empty) and content part.
+std::vector<uint8_t> open_document(const std::string& mimetype, const std::string& content) {
+  brivel::docx::zip::ZipWriter writer;
+  auto add = [&](const std::string& name, const std::string& text, brivel::docx::zip::Compression method) {
+    EXPECT_TRUE(writer.add(name, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), method));
+  };
+  if (!mimetype.empty()) add("mimetype", mimetype, brivel::docx::zip::Compression::Stored);
+  add("content.xml", content, brivel::docx::zip::Compression::Deflated);
+  return std::move(writer).finish();
+}
+
+TEST(OpenBytes, OpenDocumentTextByExtensionAndContent) {
+  const std::string content =
+      "<office:document-content><office:body><office:text><text:p>hello<text:note><text:note-body><text:p>n"
+      "</text:p></text:note-body></text:note></text:p></office:text></office:body></office:document-content>";
+  const auto text = open_document("application/vnd.oasis.opendocument.text", content);
+  // Without an extension, a package that names itself OpenDocument text
+  // is no Word package; what the reader passes over is said, named.
+  for (const char* name : {"report", "report.odt", "report.zip"}) {
+    const auto opened = io::open_bytes_with(name, text, std::nullopt);
+    ASSERT_TRUE(opened) << name << ": " << opened.error();
+    EXPECT_EQ(opened->doc.plain_text(brivel::doc::StoryRef::body()), "hello") << name;
+    EXPECT_EQ(opened->warnings, std::vector<std::string>{std::string(name) + ": 1 footnote or endnote not read"});
+  }
+  const auto sheet = io::open_bytes("report", open_document("application/vnd.oasis.opendocument.spreadsheet", content));
+  ASSERT_FALSE(sheet);
+  EXPECT_TRUE(sheet.error().starts_with("report: not a document Brivel can open (")) << sheet.error();
+  const auto unnamed = io::open_bytes("report.odt", open_document("", "<x>"));
+  ASSERT_TRUE(unnamed) << "a package without a mimetype is read by its extension";
 }
 
 TEST(OpenBytes, WordPackagesByExtensionAndContent) {
@@ -325,7 +357,7 @@ TEST(SaveBytes, DispatchPerFormat) {
       {"out.docx", ""},
       {"out.DOTM", ""},
       {"out.xml", ""},
-      {"out.odt", "out.odt: can't save as `.odt`"},
+      {"out.odt", ""},
       {"out.pdf", ""},
       {"out.png", ""},
       {"out.html", ""},

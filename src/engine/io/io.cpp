@@ -19,6 +19,7 @@
 #include "fonts/font_db.h"
 #include "fonts/user_font.h"
 #include "formats/formats.h"
+#include "formats/odt/odt.h"
 #include "formats/txt.h"
 
 #include <algorithm>
@@ -122,6 +123,16 @@ std::string bare_message(std::string_view, const std::string& error) { return er
   docbin::ReadReport report;
   auto read = docbin::read(bytes, &report);
   if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error().to_string()));
+  Opened opened = finish(std::move(*read), false);
+  for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
+  return opened;
+}
+
+// An OpenDocument text package, with what the reader passed over.
+[[nodiscard]] std::expected<Opened, std::string> read_odt(std::string_view name, std::span<const uint8_t> bytes) {
+  formats::odt::ReadReport report;
+  auto read = formats::odt::import(bytes, &report);
+  if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error()));
   Opened opened = finish(std::move(*read), false);
   for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
   return opened;
@@ -315,6 +326,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   if (docx::Flavor::from_ext(ext)) return read_word(name, bytes, std::nullopt, false, bare_message);
   if (ext == "xml") return read_word_xml(name, bytes);
   if (ext == "doc" || ext == "dot") return read_doc(name, bytes);
+  if (ext == "odt") return read_odt(name, bytes);
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "json") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -343,6 +355,8 @@ std::expected<Opened, std::string> open_by_content(std::string_view name, std::s
     return read_doc(name, bytes);
   }
   if (signatures::is_zip_package(bytes)) {
+    // A package that names itself OpenDocument text is no Word package.
+    if (formats::odt::is_text_package(bytes)) return read_odt(name, bytes);
     return read_word(name, bytes, std::nullopt, false, content_message);
   }
   if (signatures::is_rtf(bytes)) {

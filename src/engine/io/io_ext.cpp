@@ -61,6 +61,7 @@ template <const std::string_view& EXT>
 
 constexpr std::string_view TXT = "txt";
 constexpr std::string_view HTML = "html";
+constexpr std::string_view ODT = "odt";
 
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_png(const doc::Document& document,
                                                                          std::optional<bool> markup) {
@@ -104,7 +105,7 @@ const std::array<Format, 11> FORMATS = {{
     {HTML_EXTS, "HTML files", nullptr, write_formats<HTML>},
     {LATEX_EXTS, "LaTeX files"},
     {RTF_EXTS, "RTF documents"},
-    {ODT_EXTS, "OpenDocument text files"},
+    {ODT_EXTS, "OpenDocument text files", read_formats<ODT>, write_formats<ODT>},
     {PNG_EXTS, "PNG images", nullptr, write_png, nullptr, true},
     {PDF_EXTS, "PDF files", nullptr, write_pdf, nullptr, true},
 }};
