@@ -187,6 +187,9 @@ TEST(ChartSpecOf, WrittenPartsGiveTheirSpecBack) {
   ChartSpec numbers = ChartSpec::sample(ChartType::Line);
   numbers.series[0].values = {1e21, -0.5, 5e-324, 123456.789};
   specs.push_back(numbers);
+  ChartSpec worded = ChartSpec::sample(ChartType::Scatter);
+  worded.categories = {"1", "two", "", "4"};
+  specs.push_back(worded);
   ChartSpec big;
   big.categories.resize(4'000, "c");
   for (int s = 0; s < 25; ++s) big.series.push_back(ChartSeries{"s" + std::to_string(s), std::vector<std::optional<double>>(4'000, 0.25 * s)});
