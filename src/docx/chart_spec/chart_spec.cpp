@@ -432,18 +432,22 @@ bool same(const El& a, const El& b, uint32_t depth) {
   return ia == ea && ib == eb;
 }
 
-std::vector<std::string> literal(const El& parent) {
+namespace {
+
+// A literal's entries, or nothing when it holds more than `most` (which a
+// part we write never does: all its counts are the chart's point count).
+std::optional<std::vector<std::string>> bounded_literal(const El& parent, uint64_t most) {
   const El* lit = nullptr;
   for (const El& c : parent.els())
     if (c.name == "c:strLit" || c.name == "c:numLit") {
       lit = &c;
       break;
     }
-  if (!lit) return {};
+  if (!lit) return std::vector<std::string>{};
   const El* count_el = lit->child("c:ptCount");
-  const size_t count = static_cast<size_t>(std::min<uint64_t>(count_of(count_el ? count_el->attr("val") : std::nullopt),
-                                                              MAX_LITERAL));
-  std::vector<std::string> out(count);
+  const uint64_t count = std::min<uint64_t>(count_of(count_el ? count_el->attr("val") : std::nullopt), MAX_LITERAL);
+  if (count > most) return std::nullopt;
+  std::vector<std::string> out(static_cast<size_t>(count));
   for (const El& pt : lit->children("c:pt")) {
     const auto idx = pt.attr("idx");
     const auto k = idx ? unsigned_of(*idx) : std::nullopt;
@@ -453,6 +457,10 @@ std::vector<std::string> literal(const El& parent) {
   }
   return out;
 }
+
+}  // namespace
+
+std::vector<std::string> literal(const El& parent) { return *bounded_literal(parent, MAX_LITERAL); }
 
 std::optional<doc::ChartSpec> spec_of(const El& root) {
   const El* chart = root.child("c:chart");
@@ -487,14 +495,22 @@ std::optional<doc::ChartSpec> spec_of(const El& root) {
   const El* cat = sers.front()->child(scatter ? "c:xVal" : "c:cat");
   if (!cat) return std::nullopt;
 
+  // A literal longer than the longest count cannot be one we write; it is
+  // not read, so that a part costs no more than its counts allow.
   doc::ChartSpec spec;
   spec.type = *type;
-  spec.categories = literal(*cat);
+  auto categories = bounded_literal(*cat, longest);
+  if (!categories) return std::nullopt;
+  spec.categories = std::move(*categories);
   for (const El* s : sers) {
     doc::ChartSeries out;
     if (const El* tx = s->child("c:tx"))
       if (const El* v = tx->child("c:v")) out.name = v->text();
-    if (const El* val = s->child(scatter ? "c:yVal" : "c:val")) out.values = read::chart::plain_values(literal(*val));
+    if (const El* val = s->child(scatter ? "c:yVal" : "c:val")) {
+      const auto texts = bounded_literal(*val, longest);
+      if (!texts) return std::nullopt;
+      out.values = read::chart::plain_values(*texts);
+    }
     spec.series.push_back(std::move(out));
   }
   if (const El* title = chart->child("c:title"))

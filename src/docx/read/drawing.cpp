@@ -162,8 +162,6 @@ bool picture_beyond_model(const El& frame, const El& data) {
 
 }  // namespace
 
-// The relationship of a diagram's drawing part, which the data part names
-// ("dsp:dataModelExt" "relId") rather than the frame's own markup.
 void Reader::chart_items_of(const El& graphic_data, const Rels& rels, float w, float h, doc::Graphic& g) {
   const El* ref = graphic_data.child("c:chart");
   const auto id = ref ? ref->attr("r:id") : std::nullopt;
@@ -175,6 +173,8 @@ void Reader::chart_items_of(const El& graphic_data, const Rels& rels, float w, f
   if (auto spec = chart_spec::spec_of(**root)) g.chart = Arc<doc::ChartSpec>::make(std::move(*spec));
 }
 
+// The relationship of a diagram's drawing part, which the data part names
+// ("dsp:dataModelExt" "relId") rather than the frame's own markup.
 std::optional<std::string> Reader::diagram_drawing_id(const El& graphic_data, const Rels& rels, doc::Graphic& g) {
   const El* ids = graphic_data.child("dgm:relIds");
   const auto dm = ids ? ids->attr("r:dm") : std::nullopt;

@@ -285,6 +285,12 @@ TEST(ChartSpecOf, BoundsGiveNone) {
   wide.categories.resize(4'000, "x");
   for (int s = 0; s < 26; ++s) wide.series.push_back(ChartSeries{"s", std::vector<std::optional<double>>(4'000, 1.0)});
   EXPECT_FALSE(read_back(chart_spec::chart_xml(wide)));
+  // Values counted beyond the categories: none, without reading them.
+  std::string longer = chart_spec::chart_xml(small_column());
+  const size_t second = longer.find("<c:ptCount val=\"3\"/>", longer.find("<c:ptCount val=\"3\"/>") + 1);
+  ASSERT_NE(second, std::string::npos);
+  longer.replace(second, 20, "<c:ptCount val=\"4000\"/>");
+  EXPECT_FALSE(read_back(longer));
   // No series, or no categories: none.
   ChartSpec empty;
   EXPECT_FALSE(read_back(chart_spec::chart_xml(empty)));
