@@ -144,6 +144,7 @@ def check_peers(tmp, docx):
         shutil.rmtree(profile, ignore_errors=True)
     wanted = chart['title'].split() + [s['name'] for s in chart['series']] + chart['categories'] + \
         [i['text'] for i in smart['items']]
+    print("LibreOffice's PDF shows: " + ' '.join(words))
     missing = [w for w in wanted if w not in words]
     if missing:
         fail("LibreOffice's PDF lacks %s (it shows %s)" % (missing, words))
