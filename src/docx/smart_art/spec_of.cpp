@@ -7,7 +7,6 @@
 
 #include "docx/smart_art/smart_art.h"
 
-#include "docx/graphic_uris.h"
 #include "docx/read/diagram/diagram.h"
 #include "docx/xml/element.h"
 #include "docx/xml/parse.h"
