@@ -2,12 +2,13 @@
 
 #include "doc/document/document.h"
 #include "formats/html/html_writer.h"
+#include "formats/latex/latex_writer.h"
 #include "formats/txt.h"
 
 namespace brivel::formats {
 namespace {
 
-enum class Kind : uint8_t { None, Text, Html };
+enum class Kind : uint8_t { None, Text, Html, Latex };
 
 // The formats built so far. Markdown ("md", "markdown"), LaTeX ("tex",
 // "ltx", "latex"), RTF ("rtf"), ODT ("odt") and the HTML reader join here
@@ -15,6 +16,7 @@ enum class Kind : uint8_t { None, Text, Html };
 Kind kind_of(std::string_view ext) {
   if (ext == "txt" || ext == "text") return Kind::Text;
   if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
+  if (ext == "tex" || ext == "ltx" || ext == "latex") return Kind::Latex;
   return Kind::None;
 }
 
@@ -38,6 +40,7 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       return document;
     }
     case Kind::Html:
+    case Kind::Latex:
     case Kind::None:
       break;
   }
@@ -52,6 +55,10 @@ std::optional<std::expected<std::vector<uint8_t>, std::string>> export_doc(std::
     case Kind::Html: {
       const std::string page = html::export_doc(document);
       return std::vector<uint8_t>(page.begin(), page.end());
+    }
+    case Kind::Latex: {
+      const std::string source = latex::export_doc(document);
+      return std::vector<uint8_t>(source.begin(), source.end());
     }
     case Kind::None:
       break;
@@ -78,6 +85,8 @@ std::string counted(size_t n, std::string_view one, std::string_view many) {
 struct Gaps {
   size_t drawings = 0;
   size_t missing_pictures = 0;
+  /// Pictures whose image is there.
+  size_t pictures = 0;
   bool silent_text = false;
 };
 
@@ -104,6 +113,7 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
         if (graphic->alt.find_first_not_of(" \t\r\n") == std::string::npos) gaps.drawings += 1;
       } else if (const auto* image = object.as<O::Image>()) {
         if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
+        else gaps.pictures += 1;
       }
     }
   }
@@ -131,6 +141,10 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   }
   if (gaps.missing_pictures > 0) {
     out.push_back(counted(gaps.missing_pictures, "picture whose image is missing", "pictures whose images are missing"));
+  }
+  // LaTeX gets no picture files: a placeholder with the description stands in.
+  if (gaps.pictures > 0 && kind_of(normalize_extension(extension)) == Kind::Latex) {
+    out.push_back(counted(gaps.pictures, "picture", "pictures") + " (a placeholder stands in)");
   }
   if (gaps.silent_text) out.push_back("hidden and deleted text");
   return out;
