@@ -60,6 +60,12 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
+  if (!text.empty() && static_cast<uint8_t>(text.back()) >= 0x80) return unicode::trim_end(text);
+  return text;
+}
+
 bool is_blank(std::string_view text) { return trim(text).empty(); }
 
 void indent(std::string& out, size_t depth) { out.append(2 * depth, ' '); }
@@ -494,6 +500,20 @@ std::string num(float value) {
   return std::string(buffer.data(), end);
 }
 
+namespace {
+
+// The ASCII characters escape_text copies as they are, whatever comes
+// before them.
+constexpr std::array<bool, 128> plain_ascii() {
+  std::array<bool, 128> plain{};
+  for (size_t c = 0x20; c < 0x7F; ++c) plain[c] = true;
+  for (const char c : std::string_view("#$%&_{}\\^~`<>|'-[*")) plain[static_cast<uint8_t>(c)] = false;
+  return plain;
+}
+constexpr std::array<bool, 128> PLAIN = plain_ascii();
+
+}  // namespace
+
 std::string escape_text(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
@@ -504,6 +524,22 @@ std::string escape_text(std::string_view text) {
   bool after_break = false;
   char32_t previous = 0;
   for (size_t k = 0; k < text.size();) {
+    // Letters, digits and the plain signs go straight through.
+    if (const auto b = static_cast<uint8_t>(text[k]); b < 0x80 && PLAIN[b]) {
+      size_t stop = k + 1;
+      while (stop < text.size() && static_cast<uint8_t>(text[stop]) < 0x80 && PLAIN[static_cast<uint8_t>(text[stop])]) {
+        ++stop;
+      }
+      out.append(text, k, stop - k);
+      previous = static_cast<char32_t>(text[stop - 1]);
+      // Only spaces leave the line as empty as it was.
+      if (text.find_first_not_of(' ', k) < stop) {
+        written = true;
+        after_break = false;
+      }
+      k = stop;
+      continue;
+    }
     const unicode::Decoded d = unicode::decode_utf8(text, k);
     const char32_t c = d.cp;
     const std::string_view raw = text.substr(k, d.len);
@@ -651,7 +687,7 @@ std::string export_flow(const model::Flow& flow) {
     out += "}\n\\author{}\n\\date{}\n";
   }
   out += "\n\\begin{document}\n\n";
-  out += unicode::trim_end(writer.out);
+  out += trim_end(writer.out);
   out += "\n\n\\end{document}\n";
   return out;
 }
