@@ -62,6 +62,7 @@ class LinearWriter {
     }
     m_offsets.push_back(text.size());
     m_parens = closers(m_chars, U'(', U')');
+    m_invisible = closers(m_chars, U'\u3016', U'\u3017');
   }
 
   std::string run() {
@@ -126,6 +127,27 @@ class LinearWriter {
           ++i;
           continue;
         }
+        // The linear format's invisible marks, which LaTeX cannot set:
+        // the brackets 〖〗 group (as braces, when matched), the n-ary
+        // operator's body mark and the function application space.
+        case U'\u3016':
+          if (const auto m = m_invisible[i]) {
+            out += '{';
+            out += nested(i + 1, *m);
+            out += '}';
+            i = *m + 1;
+            continue;
+          }
+          ++i;
+          continue;
+        case U'\u3017':
+          ++i;
+          continue;
+        case U'\u2592':
+        case U'\u2061':
+          out += ' ';
+          ++i;
+          continue;
         case U'\u221A':
           if (i + 1 < n && m_chars[i + 1] == U'(') {
             if (const auto m = m_parens[i + 1]) {
@@ -198,6 +220,7 @@ class LinearWriter {
   std::u32string m_chars;
   std::vector<size_t> m_offsets;
   std::vector<std::optional<size_t>> m_parens;
+  std::vector<std::optional<size_t>> m_invisible;
 };
 
 }  // namespace

@@ -187,6 +187,21 @@ TEST(LinearToLatex, ScriptsThatWouldStopLatex) {
   for (const Case& c : cases) EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
 }
 
+// The linear format's invisible marks would stop LaTeX: the n-ary body
+// mark and the function application become spaces, the invisible brackets
+// braces when matched and nothing when not.
+TEST(LinearToLatex, InvisibleMarks) {
+  const Case cases[] = {
+      {"\u2211_(i=1)^n\u2592i", "\\sum_{i=1}^n i"},
+      {"sin\u2061x", "sin x"},
+      {"\u3016x+1\u3017^2", "{x+1}^2"},
+      {"\u3016\u3016a\u3017\u3017", "{{a}}"},
+      {"\u3016a", "a"},
+      {"a\u3017b", "ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
+}
+
 TEST(LinearToLatex, Closers) {
   const auto found = latex::closers(U"(a(b))(", U'(', U')');
   ASSERT_EQ(found.size(), 7u);

@@ -496,6 +496,7 @@ TEST(LatexWriter, PdflatexCompiles) {
       {"equation ending in a script mark", flow_of({equation("x^", false), equation("y_", true)})},
       {"two script marks", flow_of({equation("x^^y", false), equation("a_^b", true)})},
       {"empty equation", flow_of({equation("", false)})},
+      {"sum and invisible brackets", flow_of({equation("\u2211_(i=1)^n\u2592\u3016x+1\u3017^2", true)})},
       {"bracket after a line break", flow_of({text_para("a\n[b]\n*c")})},
       {"control character before a line break", flow_of({text_para("\u0001\nb")})},
       {"bracket first in an item", flow_of({item("[x] done", false, 0)})},
