@@ -218,14 +218,8 @@ void Writer::code(const std::vector<std::string>& lines) {
       if (k > 0) out += "\\\\\n";
       std::string line = lines[k];
       replace_all(line, " ", "\u00A0");
-      const std::string escaped = escape_text(line);
-      // An empty first line would leave "\\" nothing to end.
-      if (escaped.empty()) {
-        out += "\\mbox{}";
-        continue;
-      }
       out += "\\texttt{";
-      out += escaped;
+      out += escape_text(line);
       out += '}';
     }
     out += "\\par\n";
@@ -507,7 +501,7 @@ namespace {
 constexpr std::array<bool, 128> plain_ascii() {
   std::array<bool, 128> plain{};
   for (size_t c = 0x20; c < 0x7F; ++c) plain[c] = true;
-  for (const char c : std::string_view("#$%&_{}\\^~`<>|'-[*")) plain[static_cast<uint8_t>(c)] = false;
+  for (const char c : std::string_view("#$%&_{}\\^~`<>|'-[")) plain[static_cast<uint8_t>(c)] = false;
   return plain;
 }
 constexpr std::array<bool, 128> PLAIN = plain_ascii();
@@ -519,8 +513,8 @@ std::string escape_text(std::string_view text) {
   out.reserve(text.size() + text.size() / 8);
   // Something visible written since the start or the last line break.
   bool written = false;
-  // Just after a line break, with only spaces since: "\\" would take a "*"
-  // or "[" that follows as its own.
+  // Just after a line break, with only spaces since: "\\" would take a "["
+  // that follows for the start of its optional argument.
   bool after_break = false;
   char32_t previous = 0;
   for (size_t k = 0; k < text.size();) {
@@ -606,7 +600,6 @@ std::string escape_text(std::string_view text) {
         escape(before == U'-' ? "{}-" : "-");
         continue;
       case U'[':
-      case U'*':
         if (after_break) {
           out += '{';
           out += raw;

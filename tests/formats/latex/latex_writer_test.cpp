@@ -180,10 +180,11 @@ TEST(LatexWriter, EscapeText) {
       {"\u00e9\u2014", "\u00e9\u2014"},
       // A dropped control character shows nothing: the line is still empty.
       {"\u0001\nb", "\\mbox{}\\\\\nb"},
-      // "\\" would read a "[" or "*" after it as its own argument.
+      // "\\" would read a "[" after it as the start of its argument.
       {"a\n[b]", "a\\\\\n{[}b]"},
-      {"a\n *b", "a\\\\\n {*}b"},
-      {"[b] *c", "[b] *c"},
+      {"a\n [b]", "a\\\\\n {[}b]"},
+      {"a\n*b", "a\\\\\n*b"},
+      {"[b] c\nd[e]", "[b] c\\\\\nd[e]"},
   };
   for (const Case& c : cases) EXPECT_EQ(latex::escape_text(c.input), c.expected) << c.input;
 }
@@ -445,8 +446,8 @@ TEST(LatexWriter, CellContent) {
   EXPECT_EQ(body(flow_of({t})),
             "\\noindent\\begin{tabular}{|p{333pt}|}\n\\hline\n"
             "\\textbf{H}\\par\na\\par\n$x$\\par\np\\par\n\\begin{itemize}\n  \\item i\n\\end{itemize}\n"
-            "\\texttt{c~d}\\\\\n\\mbox{}\\\\\n\\texttt{e} \\\\\n\\hline\n"
-            "\\mbox{}\\\\\n\\texttt{f} \\\\\n\\hline\n"
+            "\\texttt{c~d}\\\\\n\\texttt{}\\\\\n\\texttt{e} \\\\\n\\hline\n"
+            "\\texttt{}\\\\\n\\texttt{f} \\\\\n\\hline\n"
             "\\noindent\\begin{tabular}{|p{333pt}|}\n\\hline\na \\\\\n\\hline\n\\end{tabular} \\\\\n\\hline\n"
             "\\end{tabular}");
 }
