@@ -85,8 +85,9 @@ std::string counted(size_t n, std::string_view one, std::string_view many) {
 struct Gaps {
   size_t drawings = 0;
   size_t missing_pictures = 0;
-  /// Pictures whose image is there.
+  /// Pictures whose image is there, and drawings known by a description.
   size_t pictures = 0;
+  size_t described_drawings = 0;
   bool silent_text = false;
 };
 
@@ -111,6 +112,7 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
         gaps.drawings += 1;
       } else if (const auto* graphic = object.as<O::Graphic>()) {
         if (graphic->alt.find_first_not_of(" \t\r\n") == std::string::npos) gaps.drawings += 1;
+        else gaps.described_drawings += 1;
       } else if (const auto* image = object.as<O::Image>()) {
         if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
         else gaps.pictures += 1;
@@ -142,9 +144,13 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   if (gaps.missing_pictures > 0) {
     out.push_back(counted(gaps.missing_pictures, "picture whose image is missing", "pictures whose images are missing"));
   }
-  // LaTeX gets no picture files: a placeholder with the description stands in.
-  if (gaps.pictures > 0 && kind_of(normalize_extension(extension)) == Kind::Latex) {
-    out.push_back(counted(gaps.pictures, "picture", "pictures") + " (a placeholder stands in)");
+  // LaTeX gets no picture files: a placeholder with the description stands
+  // in for a picture, and nothing for a drawing.
+  if (kind_of(normalize_extension(extension)) == Kind::Latex) {
+    if (gaps.pictures > 0) out.push_back(counted(gaps.pictures, "picture", "pictures") + " (a placeholder stands in)");
+    if (gaps.described_drawings > 0) {
+      out.push_back(counted(gaps.described_drawings, "drawing with a description", "drawings with a description"));
+    }
   }
   if (gaps.silent_text) out.push_back("hidden and deleted text");
   return out;

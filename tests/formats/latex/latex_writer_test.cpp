@@ -4,6 +4,7 @@
 #include "formats/latex/latex_writer.h"
 
 #include "doc/document/document.h"
+#include "formats/formats.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -469,6 +470,38 @@ TEST(LatexWriter, DeepTables) {
   EXPECT_EQ(tables, 9u);
   EXPECT_NE(out.find("a\\&b"), std::string::npos);
   EXPECT_EQ(out.find("\\textbf"), std::string::npos);
+}
+
+// The dispatch writes LaTeX for its three extensions (reading waits for
+// the reader), and says that pictures are left out.
+TEST(LatexWriter, Dispatch) {
+  namespace doc = brivel::doc;
+  namespace formats = brivel::formats;
+  doc::Document document = doc::Document::from_text("x");
+  for (const std::string_view ext : {"tex", ".LTX", "LaTeX"}) {
+    const auto exported = formats::export_doc(ext, document);
+    ASSERT_TRUE(exported && *exported) << ext;
+    EXPECT_EQ(std::string((*exported)->begin(), (*exported)->end()), latex::export_doc(document)) << ext;
+    EXPECT_FALSE(formats::import(ext, std::vector<uint8_t>{'x'}).has_value()) << ext;
+  }
+  EXPECT_FALSE(formats::export_doc("texx", document).has_value());
+  EXPECT_TRUE(formats::left_out("tex", document).empty());
+
+  doc::Paragraph para = doc::Paragraph::with_text("figure", {});
+  doc::obj::Image image;
+  image.media = document.add_media(std::vector<uint8_t>{0x89, 'P', 'N', 'G'}, "png");
+  image.alt = "Chart";
+  ASSERT_TRUE(para.insert_object(0, image, doc::CharPropsRef()));
+  ASSERT_TRUE(para.insert_object(0, image, doc::CharPropsRef()));
+  doc::obj::Graphic described;
+  described.alt = "Sales chart";
+  ASSERT_TRUE(para.insert_object(para.text.size(), described, doc::CharPropsRef()));
+  document.body.push_back(doc::para_block(std::move(para)));
+  EXPECT_EQ(formats::left_out("latex", document),
+            (std::vector<std::string>{"2 pictures (a placeholder stands in)", "1 drawing with a description"}));
+  EXPECT_TRUE(formats::left_out("html", document).empty());
+  EXPECT_NE(latex::export_doc(document).find("\\textit{[Picture: Chart]}\\textit{[Picture: Chart]}figure"),
+            std::string::npos);
 }
 
 // What pdflatex stopped at before: each source must compile. Skipped with
