@@ -101,6 +101,7 @@ class Writer {
   bool in_cell = false;
 
   std::string_view separator() const { return in_cell ? "\\par\n" : "\n\n"; }
+  LineBreak line_break() const { return in_cell ? LineBreak::Cell : LineBreak::Text; }
 
   void blocks(const std::vector<model::FBlock>& blocks);
   std::string inlines(const std::vector<model::Inline>& inlines);
@@ -215,11 +216,12 @@ void Writer::paragraph(const model::Para& para, size_t index) {
 void Writer::code(const std::vector<std::string>& lines) {
   if (in_cell) {
     for (size_t k = 0; k < lines.size(); ++k) {
-      if (k > 0) out += "\\\\\n";
+      // "\\" would end the table's row.
+      if (k > 0) out += "\\newline\n";
       std::string line = lines[k];
       replace_all(line, " ", "\u00A0");
       out += "\\texttt{";
-      out += escape_text(line);
+      out += escape_text(line, LineBreak::Cell);
       out += '}';
     }
     out += "\\par\n";
@@ -344,7 +346,7 @@ std::string Writer::cell(const model::Cell& cell, size_t start, size_t span, con
   if (cell.covered) {
     // Nothing: the cell above spans it.
   } else if (depth >= model::MAX_FLOW_TABLE_DEPTH) {
-    content = escape_text(cell.text());
+    content = escape_text(cell.text(), LineBreak::Cell);
   } else {
     Writer inner;
     inner.depth = depth + 1;
@@ -393,9 +395,9 @@ void Writer::text_inline(const model::Inline::Text& item, std::string& out) {
   if (f.code) {
     std::string spaced = item.text;
     replace_all(spaced, " ", "\u00A0");
-    text = escape_text(spaced);
+    text = escape_text(spaced, line_break());
   } else {
-    text = escape_text(item.text);
+    text = escape_text(item.text, line_break());
   }
   if (text.empty()) return;
   const auto wrap = [&text](std::string_view before, std::string_view after) {
@@ -439,7 +441,7 @@ std::string Writer::inlines(const std::vector<model::Inline>& inlines) {
       const std::string_view alt = trim(image->img.alt);
       const std::string label = alt.empty() ? std::string("Picture") : "Picture: " + std::string(alt);
       out += "\\textit{[";
-      out += escape_text(label);
+      out += escape_text(label, line_break());
       out += "]}";
     } else if (const auto* mark = item.as<model::Inline::Bookmark>()) {
       out += "\\hypertarget{";
@@ -508,7 +510,8 @@ constexpr std::array<bool, 128> PLAIN = plain_ascii();
 
 }  // namespace
 
-std::string escape_text(std::string_view text) {
+std::string escape_text(std::string_view text, LineBreak line_break) {
+  const std::string_view break_command = line_break == LineBreak::Cell ? "\\newline\n" : "\\\\\n";
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   // Something visible written since the start or the last line break.
@@ -589,7 +592,8 @@ std::string escape_text(std::string_view text) {
         continue;
       case U'\n':
       case U'\v':
-        out += written ? "\\\\\n" : "\\mbox{}\\\\\n";
+        if (!written) out += "\\mbox{}";
+        out += break_command;
         written = false;
         after_break = true;
         continue;

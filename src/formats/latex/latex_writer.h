@@ -11,6 +11,7 @@
 
 #include "doc/fwd.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,15 @@ std::string export_doc(const doc::Document& document);
 /// The LaTeX source of a flow.
 std::string export_flow(const model::Flow& flow);
 
+/// How escape_text writes a line break: "\\" in running text; "\newline"
+/// in a table cell, where "\\" would end the table's row.
+enum class LineBreak : uint8_t { Text, Cell };
+
 /// Text as LaTeX: special characters escaped, tabs as "\quad{}", no-break
-/// spaces as "~", line breaks as "\\" ("\mbox{}\\" when nothing visible
-/// comes before on the line), "--" and "''" kept apart, control characters
-/// dropped.
-std::string escape_text(std::string_view text);
+/// spaces as "~", line breaks as `line_break` says (after "\mbox{}" when
+/// nothing visible comes before on the line), "--" and "''" kept apart,
+/// control characters dropped.
+std::string escape_text(std::string_view text, LineBreak line_break = LineBreak::Text);
 /// A link target or anchor name for \href, \hyperlink and \hypertarget:
 /// "#", "%", "\", "{" and "}" escaped, runs of "^" made one, control
 /// characters dropped.

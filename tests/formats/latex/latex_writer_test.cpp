@@ -190,6 +190,19 @@ TEST(LatexWriter, EscapeText) {
   for (const Case& c : cases) EXPECT_EQ(latex::escape_text(c.input), c.expected) << c.input;
 }
 
+// In a table cell "\\" would end the row and move the rest of the cell
+// into the next one: line breaks there are "\newline".
+TEST(LatexWriter, LineBreaksInCells) {
+  EXPECT_EQ(latex::escape_text("a\nb", latex::LineBreak::Cell), "a\\newline\nb");
+  EXPECT_EQ(latex::escape_text("\n[b]", latex::LineBreak::Cell), "\\mbox{}\\newline\n{[}b]");
+  FTable t = grid(1, 2);
+  t.rows[0][0] = cell_of({text_para("one\ntwo", F().link("http://x.org")), text_para("\nthree")});
+  EXPECT_EQ(body(flow_of({t, text_para("a\nb")})),
+            "\\noindent\\begin{tabular}{|p{160.5pt}|p{160.5pt}|}\n\\hline\n"
+            "\\href{http://x.org}{one\\newline\ntwo}\\par\n\\mbox{}\\newline\nthree & b \\\\\n\\hline\n"
+            "\\end{tabular}\n\na\\\\\nb");
+}
+
 TEST(LatexWriter, EscapeUrl) {
   EXPECT_EQ(latex::escape_url("http://a.b/x?q=1#f%20{}\\"), "http://a.b/x?q=1\\#f\\%20\\{\\}\\\\");
   EXPECT_EQ(latex::escape_url("a^^^b^c\u0007"), "a^b^c");
@@ -447,8 +460,8 @@ TEST(LatexWriter, CellContent) {
   EXPECT_EQ(body(flow_of({t})),
             "\\noindent\\begin{tabular}{|p{333pt}|}\n\\hline\n"
             "\\textbf{H}\\par\na\\par\n$x$\\par\np\\par\n\\begin{itemize}\n  \\item i\n\\end{itemize}\n"
-            "\\texttt{c~d}\\\\\n\\texttt{}\\\\\n\\texttt{e} \\\\\n\\hline\n"
-            "\\texttt{}\\\\\n\\texttt{f} \\\\\n\\hline\n"
+            "\\texttt{c~d}\\newline\n\\texttt{}\\newline\n\\texttt{e} \\\\\n\\hline\n"
+            "\\texttt{}\\newline\n\\texttt{f} \\\\\n\\hline\n"
             "\\noindent\\begin{tabular}{|p{333pt}|}\n\\hline\na \\\\\n\\hline\n\\end{tabular} \\\\\n\\hline\n"
             "\\end{tabular}");
 }
