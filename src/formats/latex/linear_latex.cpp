@@ -122,8 +122,13 @@ class LinearWriter {
               continue;
             }
           }
-          // A script with nothing after it would stop LaTeX.
+          // A script with nothing after it would stop LaTeX, and so would
+          // a bare "'" (a prime, itself a superscript) as the script.
           if (rest_is_blank(i + 1)) out += "{}";
+          if (i + 1 < n && m_chars[i + 1] == U'\'') {
+            out += "{'}";
+            ++i;
+          }
           ++i;
           continue;
         }

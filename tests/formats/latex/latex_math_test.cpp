@@ -172,7 +172,8 @@ TEST(LinearToLatex, ReverseSymbolLookupTakesTheFirstRow) {
 }
 
 // Script marks that would stop LaTeX ("x^" at the end, "^^" in a row) get
-// an empty group, and a second mark an empty atom to carry it.
+// an empty group, and a second mark an empty atom to carry it; a prime
+// as the script goes in braces.
 TEST(LinearToLatex, ScriptsThatWouldStopLatex) {
   const Case cases[] = {
       {"x^", "x^{}"},
@@ -183,6 +184,8 @@ TEST(LinearToLatex, ScriptsThatWouldStopLatex) {
       {"x_^y", "x_{}{}^y"},
       {"(x^)/(2)", "\\frac{x^{}}{2}"},
       {"x^()", "x^{}"},
+      {"x^'", "x^{'}"},
+      {"f'(x)", "f'(x)"},
   };
   for (const Case& c : cases) EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
 }

@@ -542,6 +542,7 @@ TEST(LatexWriter, PdflatexCompiles) {
       {"level 0 then level 2", flow_of({item("a", true, 0), item("b", true, 2), item("c", true, 1)})},
       {"equation ending in a script mark", flow_of({equation("x^", false), equation("y_", true)})},
       {"two script marks", flow_of({equation("x^^y", false), equation("a_^b", true)})},
+      {"a prime as the script", flow_of({equation("x^'", false), equation("f_'+g'", true)})},
       {"empty equation", flow_of({equation("", false)})},
       {"sum and invisible brackets", flow_of({equation("\u2211_(i=1)^n\u2592\u3016x+1\u3017^2", true)})},
       {"bracket after a line break", flow_of({text_para("a\n[b]\n*c")})},
