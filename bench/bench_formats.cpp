@@ -273,3 +273,59 @@ void BM_ExportOdt(benchmark::State& state) {
 BENCHMARK(BM_ExportOdt)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// LaTeX: the export of the generated document (flow included) and the
+// reading of LaTeX math into linear text, over formulas of the kinds
+// articles hold (fractions, scripts, roots, sums, limits, environments).
+#include "formats/latex/latex_math.h"
+#include "formats/latex/latex_writer.h"
+
+#include <array>
+
+namespace {
+
+void BM_ExportLatex(benchmark::State& state) {
+  const Document d = build_formats_document(static_cast<size_t>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string source = brivel::formats::latex::export_doc(d);
+    bytes = source.size();
+    benchmark::DoNotOptimize(source);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ExportLatex)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+std::vector<std::string> formulas(size_t count) {
+  static constexpr std::array<std::string_view, 8> SHAPES = {
+      "\\frac{a+b}{#}",
+      "x^{n+#} + y_{i#}",
+      "\\sum_{i=1}^{#} i^2 = \\frac{n(n+1)(2n+1)}{6}",
+      "\\sqrt[3]{x#} \\le \\alpha\\beta",
+      "\\lim_{x\\to 0} \\frac{\\sin x}{x} = #",
+      "\\begin{pmatrix} a & b \\\\ c & # \\end{pmatrix}",
+      "\\left( \\int_0^\\infty e^{-#t} \\, dt \\right)",
+      "\\text{if } \\overline{ab} \\neq \\binom{n}{#} % note",
+  };
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    std::string formula(SHAPES[k % SHAPES.size()]);
+    formula.replace(formula.find('#'), 1, std::to_string(k));
+    out.push_back(std::move(formula));
+  }
+  return out;
+}
+
+void BM_LatexToLinear(benchmark::State& state) {
+  const std::vector<std::string> sources = formulas(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const std::string& source : sources) total += brivel::formats::latex::latex_to_linear(source).size();
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(sources.size()) * state.iterations());
+}
+BENCHMARK(BM_LatexToLinear)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -2,13 +2,14 @@
 
 #include "doc/document/document.h"
 #include "formats/html/html_writer.h"
+#include "formats/latex/latex_writer.h"
 #include "formats/odt/odt.h"
 #include "formats/txt.h"
 
 namespace brivel::formats {
 namespace {
 
-enum class Kind : uint8_t { None, Text, Html, Odt };
+enum class Kind : uint8_t { None, Text, Html, Odt, Latex };
 
 // The formats built so far. Markdown ("md", "markdown"), LaTeX ("tex",
 // "ltx", "latex"), RTF ("rtf") and the HTML reader join here
@@ -17,6 +18,7 @@ Kind kind_of(std::string_view ext) {
   if (ext == "txt" || ext == "text") return Kind::Text;
   if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
   if (ext == "odt") return Kind::Odt;
+  if (ext == "tex" || ext == "ltx" || ext == "latex") return Kind::Latex;
   return Kind::None;
 }
 
@@ -45,6 +47,7 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       return document;
     }
     case Kind::Html:
+    case Kind::Latex:
     case Kind::None:
       break;
   }
@@ -62,6 +65,10 @@ std::optional<std::expected<std::vector<uint8_t>, std::string>> export_doc(std::
     }
     case Kind::Odt:
       return odt::export_doc(document);
+    case Kind::Latex: {
+      const std::string source = latex::export_doc(document);
+      return std::vector<uint8_t>(source.begin(), source.end());
+    }
     case Kind::None:
       break;
   }
@@ -89,6 +96,8 @@ struct Gaps {
   /// Drawings the flow keeps as their description only.
   size_t described_drawings = 0;
   size_t missing_pictures = 0;
+  /// Pictures whose image is there.
+  size_t pictures = 0;
   bool silent_text = false;
 };
 
@@ -116,6 +125,7 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
         else gaps.described_drawings += 1;
       } else if (const auto* image = object.as<O::Image>()) {
         if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
+        else gaps.pictures += 1;
       }
     }
   }
@@ -147,6 +157,14 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   }
   if (gaps.missing_pictures > 0) {
     out.push_back(counted(gaps.missing_pictures, "picture whose image is missing", "pictures whose images are missing"));
+  }
+  // LaTeX gets no picture files: a placeholder with the description stands
+  // in for a picture, and nothing for a drawing.
+  if (kind_of(normalize_extension(extension)) == Kind::Latex) {
+    if (gaps.pictures > 0) out.push_back(counted(gaps.pictures, "picture", "pictures") + " (a placeholder stands in)");
+    if (gaps.described_drawings > 0) {
+      out.push_back(counted(gaps.described_drawings, "drawing with a description", "drawings with a description"));
+    }
   }
   if (gaps.silent_text) out.push_back("hidden and deleted text");
   return out;

@@ -62,6 +62,7 @@ template <const std::string_view& EXT>
 constexpr std::string_view TXT = "txt";
 constexpr std::string_view HTML = "html";
 constexpr std::string_view ODT = "odt";
+constexpr std::string_view LATEX = "tex";
 
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_png(const doc::Document& document,
                                                                          std::optional<bool> markup) {
@@ -103,7 +104,7 @@ const std::array<Format, 11> FORMATS = {{
     {MARKDOWN_EXTS, "Markdown files"},
     {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
     {HTML_EXTS, "HTML files", nullptr, write_formats<HTML>},
-    {LATEX_EXTS, "LaTeX files"},
+    {LATEX_EXTS, "LaTeX files", nullptr, write_formats<LATEX>},
     {RTF_EXTS, "RTF documents"},
     {ODT_EXTS, "OpenDocument text files", read_formats<ODT>, write_formats<ODT>},
     {PNG_EXTS, "PNG images", nullptr, write_png, nullptr, true},
