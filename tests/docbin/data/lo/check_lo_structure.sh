@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# LibreOffice's DOC of a structured document (make_fixtures.py) through
+# brivel-cli: pandoc must find in our DOCX of it the headings, list items
+# and kinds, table cells, links, bold and italic texts and footnote texts
+# it finds in LibreOffice's own DOCX of the same DOC (structure.lo.summary);
+# `inspect` shows the PAGE field with its result, the nested bookmarks in
+# order, the footnote part with its text and a table block. Skips (77)
+# without pandoc.
+set -euo pipefail
+cli="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+
+"$cli" convert "$here/structure.doc" "$tmp/ours.docx" 2> "$tmp/convert.err"
+inspect="$("$cli" inspect "$here/structure.doc" 2>/dev/null)"
+
+flat="$(tr -d ' \n' <<< "$inspect")"
+for want in '"instr":"PAGE","result":"1"' '"name":"outer"}' '"kind":"footnote"' 'Thefirstfootnotetext.' '"grid":['; do
+  if ! grep -qF "$want" <<< "$flat"; then
+    echo "FAIL: inspect structure.doc lacks $want"
+    fail=1
+  fi
+done
+# The nested bookmarks in order: outer opens, inner opens and closes, outer closes.
+order="$(grep -oE '"(bookmarkStart|bookmarkEnd)"[^}]*"name":"(outer|inner)"' <<< "$flat" | sed -E 's/"(bookmark[A-Za-z]+)".*"name":"([a-z]+)"/\1 \2/' | tr '\n' ',')"
+if [ "$order" != "bookmarkStart outer,bookmarkStart inner,bookmarkEnd inner,bookmarkEnd outer," ]; then
+  echo "FAIL: inspect structure.doc: bookmarks in the order $order"
+  fail=1
+fi
+
+if ! command -v pandoc > /dev/null; then
+  echo "SKIP: pandoc is missing; the DOCX comparison is not run"
+  [ "$fail" = 0 ] && exit 77
+  exit 1
+fi
+pandoc -f docx -t json "$tmp/ours.docx" | python3 "$here/pandoc_summary.py" > "$tmp/ours.summary"
+if ! diff -u "$here/structure.lo.summary" "$tmp/ours.summary"; then
+  echo "FAIL: structure.doc: pandoc finds in our DOCX other structure than in LibreOffice's"
+  fail=1
+fi
+
+[ "$fail" = 0 ] && echo "ok: LibreOffice's structured DOC reads with its lists, table, links, notes, fields and bookmarks"
+exit "$fail"
