@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace brivel::docbin::table {
 namespace {
@@ -289,6 +290,7 @@ class Assembler {
       target.props.span = static_cast<uint32_t>(std::min(end - first, MAX_ROW_CELLS));
       if (target.blocks.size() > 1 && is_empty_paragraph(target.blocks.front())) target.blocks.erase(target.blocks.begin());
     }
+    spans_from_boundaries(info);
     doc::Row out;
     out.props.height = info.height;
     out.props.height_rule = info.height_rule;
@@ -302,6 +304,32 @@ class Assembler {
       out.cells.push_back(std::move(c));
     }
     return out;
+  }
+
+  // A row defining fewer, wider cells than the table's grid (how merged
+  // cells are often written) would otherwise show as a short row padded
+  // with empty cells. When each of its cell boundaries falls on a boundary
+  // of the grid, each cell spans the grid columns between its boundaries.
+  void spans_from_boundaries(const RowInfo& info) {
+    if (!info.merges.empty() || info.grid.size() != m_cells.size() || info.grid.size() >= m_grid.size()) return;
+    constexpr float TOLERANCE = 0.5f;
+    std::vector<uint32_t> spans;
+    size_t column = 0;
+    float grid_edge = 0;
+    float row_edge = 0;
+    for (float width : info.grid) {
+      row_edge += width;
+      uint32_t span = 0;
+      while (column < m_grid.size() && grid_edge + TOLERANCE < row_edge) {
+        grid_edge += m_grid[column++];
+        ++span;
+      }
+      if (span == 0 || std::abs(grid_edge - row_edge) > TOLERANCE) return;
+      spans.push_back(span);
+    }
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+      if (m_cells[i].props.span == 1) m_cells[i].props.span = spans[i];
+    }
   }
 
   void flush_table() {

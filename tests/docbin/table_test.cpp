@@ -329,6 +329,30 @@ TEST(DocbinTable, MergesReadTheRowAsEarlierMergesLeftIt) {
   EXPECT_EQ(shape(assembled({para("A", in_cell()), para("B", in_cell()), para("", many)})), "[A,B]");
 }
 
+TEST(DocbinTable, WiderCellsSpanTheGridColumnsTheyCover) {
+  struct Case {
+    const char* what;
+    std::vector<float> row_grid;
+    std::vector<uint32_t> spans;
+  };
+  const std::vector<Case> cases = {
+      {"two columns then one", {144, 72}, {2, 1}},
+      {"one then two", {72, 144}, {1, 2}},
+      {"boundaries off the grid stay as built", {100, 116}, {1, 1}},
+      {"the row ends short of the grid", {72, 72}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    const doc::BlockList blocks = assembled({para("A", in_cell()), para("B", in_cell()), para("C", in_cell()),
+                                             para("", row_end({72, 72, 72})), para("D", in_cell()), para("E", in_cell()),
+                                             para("", row_end(c.row_grid))});
+    const doc::Row& row = blocks[0]->table()->rows.at(1);
+    std::vector<uint32_t> spans;
+    for (const doc::Cell& cell : row.cells) spans.push_back(cell.props.span);
+    EXPECT_EQ(spans, c.spans) << c.what;
+    EXPECT_EQ(blocks[0]->table()->grid, (std::vector<float>{72, 72, 72})) << c.what;
+  }
+}
+
 TEST(DocbinTable, LastRowWithoutMarkTakesGridWidths) {
   const doc::BlockList blocks = assembled({para("A", in_cell()), para("B", in_cell()), para("", row_end({72, 144})),
                                            para("C", in_cell()), para("D", in_cell(false))});

@@ -17,14 +17,16 @@ fail=0
 inspect="$("$cli" inspect "$here/structure.doc" 2>/dev/null)"
 
 flat="$(tr -d ' \n' <<< "$inspect")"
-for want in '"instr":"PAGE","result":"1"' '"name":"outer"}' '"kind":"footnote"' 'Thefirstfootnotetext.' '"grid":['; do
+for want in '"instr":"PAGE","locked":false,"result":"1","type":"field"' \
+            '"kind":"footnote","text":"Thefirstfootnotetext."' '"type":"table"'; do
   if ! grep -qF "$want" <<< "$flat"; then
     echo "FAIL: inspect structure.doc lacks $want"
     fail=1
   fi
 done
 # The nested bookmarks in order: outer opens, inner opens and closes, outer closes.
-order="$(grep -oE '"(bookmarkStart|bookmarkEnd)"[^}]*"name":"(outer|inner)"' <<< "$flat" | sed -E 's/"(bookmark[A-Za-z]+)".*"name":"([a-z]+)"/\1 \2/' | tr '\n' ',')"
+order="$(grep -oE '"name":"(outer|inner)","type":"bookmark(Start|End)"' <<< "$flat" |
+         sed -E 's/"name":"([a-z]+)","type":"(bookmark[A-Za-z]+)"/\2 \1/' | tr '\n' ',')"
 if [ "$order" != "bookmarkStart outer,bookmarkStart inner,bookmarkEnd inner,bookmarkEnd outer," ]; then
   echo "FAIL: inspect structure.doc: bookmarks in the order $order"
   fail=1
