@@ -20,6 +20,7 @@ namespace {
 constexpr uint16_t SPRM_LIST_LEVEL = 0x260A;
 constexpr uint16_t SPRM_LIST_REF = 0x460B;
 constexpr int32_t MAX_LIST_REF = 2046;
+constexpr uint16_t SPRM_FIELD_DATA = 0x0806;
 
 // The character modifiers a short piece modifier stands for, by its index.
 uint16_t short_prm_sprm(uint8_t isprm) {
@@ -160,7 +161,9 @@ class Walker {
           out.push_back(paragraph_end(h, at.c == 0x07));
           break;
         }
-        case Role::Picture: ++m_tally.pictures; break;
+        case Role::Picture:
+          if (!is_field_data(h, at.piece)) ++m_tally.pictures;
+          break;
         case Role::Drawing: ++m_tally.drawings; break;
         case Role::NoteRef: note_ref(h); break;
         case Role::FieldBegin:
@@ -213,6 +216,17 @@ class Walker {
         push_object(doc::InlineObject::BookmarkEnd{mark.name});
       }
     }
+  }
+
+  // A picture character marked as holding field data (a hyperlink's object
+  // in the Data stream) is part of its field's code, not a picture.
+  bool is_field_data(uint32_t h, size_t piece) {
+    (void)key_of(h, piece);
+    SprmCursor cursor(m_chpx.grpprl);
+    for (Sprm sprm; cursor.next(sprm);) {
+      if (sprm.op == SPRM_FIELD_DATA && sprm.operand[0] != 0) return true;
+    }
+    return false;
   }
 
   void note_ref(uint32_t h) {

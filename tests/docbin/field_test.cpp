@@ -118,6 +118,18 @@ TEST(DocbinField, LinkedRunsKeepTheirFormatting) {
   EXPECT_EQ(p.runs[1].props->bold, true);
 }
 
+TEST(DocbinField, FieldDataInTheCodeIsNoPicture) {
+  // The hyperlink's code holds a 0x01 marked as field data (as files
+  // written by word processors do); a 0x01 elsewhere is a picture.
+  DocPlan plan{"\x13HYPERLINK x\x01\x14" "ab\x15\x01\r"};
+  plan.chpx = chpx_page({TEXT_AT, TEXT_AT + 12, TEXT_AT + 13, TEXT_AT + 19}, {Bytes{}, Bytes{0x06, 0x08, 0x01}, Bytes{}});
+  const Walked w = walk_of(plan);
+  EXPECT_EQ(w.tally.pictures, 1u);
+  const doc::Paragraph& p = only(w);
+  EXPECT_EQ(p.text, "ab");
+  EXPECT_EQ(p.runs.at(0).props->link, "x");
+}
+
 TEST(DocbinField, ResultSpanningParagraphsLandsWhereItEnds) {
   // The paragraph mark inside the result ends the first paragraph; the
   // field's output goes to the paragraph in which its end lies.
