@@ -122,6 +122,11 @@ void set_shd(RowInfo& row, std::span<const uint8_t> operand) {
 
 }  // namespace
 
+const RowInfo& ParaOut::row() const {
+  static const RowInfo NONE;
+  return table ? *table : NONE;
+}
+
 std::vector<float> def_table_grid(std::span<const float> boundaries) {
   std::vector<float> widths;
   for (size_t k = 0; k + 1 < boundaries.size(); ++k) widths.push_back(std::max(0.0f, boundaries[k + 1] - boundaries[k]));
@@ -212,7 +217,7 @@ class Assembler {
   explicit Assembler(AssembleTally* tally) : m_tally(tally) {}
 
   void take(ParaOut&& para) {
-    RowInfo& row = para.row;
+    const RowInfo& row = para.row();
     if (!(row.in_table || row.row_end || row.cell_end)) {
       if (m_in_table) flush_table();
       m_out.push_back(doc::para_block(std::move(para.paragraph)));

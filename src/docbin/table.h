@@ -20,6 +20,7 @@
 #include "doc/table/cell_props.h"
 #include "doc/table/row_props.h"
 #include "doc/text/paragraph.h"
+#include "base/opt_box.h"
 
 #include <cstdint>
 #include <optional>
@@ -59,14 +60,21 @@ struct RowInfo {
   bool header = false;
   bool cant_split = false;
   std::optional<doc::Align> align;
+
+  friend bool operator==(const RowInfo&, const RowInfo&) = default;
 };
 
 /// One paragraph of a story as the walk made it.
 struct ParaOut {
   doc::Paragraph paragraph;
-  RowInfo row;
+  /// What its modifiers say about tables; kept out of line and only when
+  /// they say anything, as most paragraphs are not in a table.
+  OptBox<RowInfo> table;
   /// The CP just after its mark (the range end for a last paragraph without one).
   uint32_t end_cp = 0;
+
+  /// The row info, a default one when none is kept.
+  const RowInfo& row() const;
 };
 
 /// What one paragraph's modifier list (the grpprl of its PAPX) says about

@@ -195,7 +195,7 @@ class Walker {
       if (m_budget.made >= m_budget.limit)
         return std::unexpected(DocbinError::limit(::fmt::format("more than {} paragraphs", m_budget.limit)));
       ++m_budget.made;
-      out.push_back(ParaOut{m_build.finish({}, {}), table::RowInfo{}, end});
+      out.push_back(ParaOut{m_build.finish({}, {}), std::nullopt, end});
     }
     return out;
   }
@@ -354,9 +354,11 @@ class Walker {
       props.numbering = doc::NumRef{static_cast<uint32_t>(magnitude), level.value_or(0)};
     table::RowInfo row = table::decode(papx.grpprl);
     row.cell_end = cell;
+    OptBox<table::RowInfo> kept;
+    if (row != table::RowInfo{}) kept = std::move(row);
     doc::CharProps mark = char_props(m_cx.chpx.chpx(m_cx.word, fc), m_cx.fonts, m_default);
     m_last_key = {};
-    return ParaOut{m_build.finish(std::move(props), std::move(mark)), std::move(row), saturating_add(h, 1)};
+    return ParaOut{m_build.finish(std::move(props), std::move(mark)), std::move(kept), saturating_add(h, 1)};
   }
 
   const WalkContext& m_cx;

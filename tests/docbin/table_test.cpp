@@ -180,7 +180,7 @@ TEST(DocbinTable, DecodeBorders) {
 ParaOut para(std::string text, RowInfo row = {}) {
   ParaOut p;
   p.paragraph.text = std::move(text);
-  p.row = std::move(row);
+  if (row != RowInfo{}) p.table = std::move(row);
   return p;
 }
 RowInfo in_cell(bool ends = true) {

@@ -53,8 +53,8 @@ TEST(DocbinWalk, CharactersIntoParagraphs) {
 
   const Walked cell = walk_of(DocPlan{"a\x07" "b\r"});
   ASSERT_EQ(cell.paragraphs.size(), 2u);
-  EXPECT_TRUE(cell.paragraphs[0].row.cell_end);
-  EXPECT_FALSE(cell.paragraphs[1].row.cell_end);
+  EXPECT_TRUE(cell.paragraphs[0].row().cell_end);
+  EXPECT_FALSE(cell.paragraphs[1].row().cell_end);
 
   // Ranges: part of the text, and a start at the last CP.
   EXPECT_EQ(texts(walk_of(DocPlan{"ab\rcd\re"}, 3, 6)), (std::vector<std::string>{"cd"}));
