@@ -227,6 +227,7 @@ def main():
     patched("stsh-cstd-65535.doc", cstd_65535)
     patched("grpprl-spra6-past-end.doc", spra6_past_end)
     shutil.copy(STRUCTURE, os.path.join(HERE, "lo-structure.doc"))
+    shutil.copy(os.path.join(os.path.dirname(STRUCTURE), "mended.doc"), os.path.join(HERE, "lo-mended.doc"))
     patched("tdeftable-itcmac-200.doc", every_papx(def_table_200()), STRUCTURE)
     patched("tmerge-119-per-row.doc", every_papx(many_merges()), STRUCTURE)
     patched("itap-2-single-paragraph.doc", itap_2_single, STRUCTURE)

@@ -4,8 +4,9 @@
 # and kinds, table cells, links, bold and italic texts and footnote texts
 # it finds in LibreOffice's own DOCX of the same DOC (structure.lo.summary);
 # `inspect` shows the PAGE field with its result, the nested bookmarks in
-# order, the footnote part with its text and a table block. Skips (77)
-# without pandoc.
+# order, the footnote part with its text and a table block; mended.doc
+# keeps its CJK list label and drops its script link. Skips (77) without
+# pandoc.
 set -euo pipefail
 cli="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -29,6 +30,22 @@ order="$(grep -oE '"name":"(outer|inner)","type":"bookmark(Start|End)"' <<< "$fl
          sed -E 's/"name":"([a-z]+)","type":"(bookmark[A-Za-z]+)"/\2 \1/' | tr '\n' ',')"
 if [ "$order" != "bookmarkStart outer,bookmarkStart inner,bookmarkEnd inner,bookmarkEnd outer," ]; then
   echo "FAIL: inspect structure.doc: bookmarks in the order $order"
+  fail=1
+fi
+
+# A list labelled in CJK text keeps its label text, and a link to a script
+# keeps only its text, said on stderr.
+"$cli" convert "$here/mended.doc" "$tmp/mended.json" 2> "$tmp/mended.err"
+if ! grep -qF '"text": "第%1章"' "$tmp/mended.json"; then
+  echo "FAIL: mended.doc: the CJK list label text is not kept"
+  fail=1
+fi
+if grep -q 'javascript' "$tmp/mended.json" || ! grep -q '"link": "http://example.com/"' "$tmp/mended.json"; then
+  echo "FAIL: mended.doc: the script link is kept or the safe link is lost"
+  fail=1
+fi
+if ! grep -q "1 link to an unsafe target kept as plain text" "$tmp/mended.err"; then
+  echo "FAIL: mended.doc: the unlinked script link is not reported"
   fail=1
 fi
 

@@ -4,7 +4,8 @@ own text export of each (the text oracle of check_lo_text.sh), and the
 structure fixture: a DOCX written by pandoc and patched (a shaded cell, a
 merged cell, a PAGE field, nested bookmarks, a link to one of them), saved
 as DOC by LibreOffice, with pandoc's summary of LibreOffice's own DOCX of
-that DOC (the oracle of check_lo_structure.sh).
+that DOC (the oracle of check_lo_structure.sh), and a DOC with a list
+labelled in CJK text and a link to a script (mended.doc).
 
 Run from this folder: /usr/bin/python3 make_fixtures.py /path/to/repo
 Needs python3-docx, pandoc and LibreOffice (soffice)."""
@@ -155,6 +156,31 @@ def structure_docx(path, tmp):
             out.writestr(item, data)
 
 
+MENDED_MD = """Mended cases.
+
+1. \u7b2c\u4e00\u9805
+2. \u7b2c\u4e8c\u9805
+
+A [click here](javascript:alert(1)) link and a [safe one](http://example.com/).
+"""
+
+
+def mended_docx(path, tmp):
+    """A numbered list labelled in CJK text and a link to a script."""
+    md = os.path.join(tmp, "mended.md")
+    with open(md, "w") as f:
+        f.write(MENDED_MD)
+    base = os.path.join(tmp, "mended-base.docx")
+    subprocess.run(["pandoc", md, "-o", base], check=True)
+    with zipfile.ZipFile(base) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename == "word/numbering.xml":
+                data = data.decode("utf-8").replace('w:lvlText w:val="%1."', 'w:lvlText w:val="\u7b2c%1\u7ae0"', 1)
+                data = data.encode("utf-8")
+            out.writestr(item, data)
+
+
 def summary(docx_path):
     json_text = subprocess.run(["pandoc", "-f", "docx", "-t", "json", docx_path], check=True,
                                capture_output=True).stdout
@@ -185,6 +211,8 @@ def main():
         convert(os.path.join(HERE, "structure.doc"), tmp, "docx")
         with open(os.path.join(HERE, "structure.lo.summary"), "wb") as f:
             f.write(summary(os.path.join(tmp, "structure.docx")))
+        mended_docx(os.path.join(tmp, "mended.docx"), tmp)
+        convert(os.path.join(tmp, "mended.docx"), HERE, "doc")
 
 
 if __name__ == "__main__":
