@@ -201,6 +201,8 @@ namespace {
 
 using Blocks = std::vector<Arc<doc::Block>>;
 
+Arc<doc::Block> paragraph_block(doc::Paragraph p) { return doc::make_block(doc::Block(std::move(p))); }
+
 bool is_empty_paragraph(const Arc<doc::Block>& block) {
   const doc::Paragraph* p = block->para();
   return p && p->text.empty();
@@ -220,7 +222,7 @@ class Assembler {
     const RowInfo& row = para.row();
     if (!(row.in_table || row.row_end || row.cell_end)) {
       if (m_in_table) flush_table();
-      m_out.push_back(doc::para_block(std::move(para.paragraph)));
+      m_out.push_back(paragraph_block(std::move(para.paragraph)));
       return;
     }
     m_in_table = true;
@@ -231,12 +233,12 @@ class Assembler {
     if (!m_props.indent && row.indent) m_props.indent = row.indent;
     const bool empty = para.paragraph.text.empty();
     if (!row.cell_end) {
-      m_pending.push_back(doc::para_block(std::move(para.paragraph)));
+      m_pending.push_back(paragraph_block(std::move(para.paragraph)));
     } else if (!row.row_end) {
-      if (!empty) m_pending.push_back(doc::para_block(std::move(para.paragraph)));
+      if (!empty) m_pending.push_back(paragraph_block(std::move(para.paragraph)));
       flush_cell();
     } else {
-      if (!empty) m_pending.push_back(doc::para_block(std::move(para.paragraph)));
+      if (!empty) m_pending.push_back(paragraph_block(std::move(para.paragraph)));
       if (!m_pending.empty() || m_cells.empty()) flush_cell();
       m_rows.push_back(build_row(row));
       m_cells.clear();
@@ -253,7 +255,7 @@ class Assembler {
     CellBuild cell;
     cell.props.span = 1;
     if (m_pending.empty()) {
-      cell.blocks.push_back(doc::para_block(doc::Paragraph()));
+      cell.blocks.push_back(paragraph_block(doc::Paragraph()));
     } else {
       cell.blocks = std::move(m_pending);
     }
