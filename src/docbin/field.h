@@ -18,11 +18,23 @@
 
 namespace brivel::docbin::field {
 
+/// The characters of a field's result with their formatting, held as
+/// runs: (first character, formatting) whenever the formatting changes.
+struct FieldResult {
+  std::u32string chars;
+  std::vector<std::pair<size_t, doc::CharPropsRef>> runs;
+
+  void push(char32_t c, const doc::CharPropsRef& props) {
+    if (runs.empty() || !doc::CharPropsRef::ptr_eq(runs.back().second, props)) runs.emplace_back(chars.size(), props);
+    chars.push_back(c);
+  }
+};
+
 /// The field being collected.
 struct FieldBuild {
   std::string code;
-  /// Absent until the outermost separator; then the result characters.
-  std::optional<std::vector<std::pair<char32_t, doc::CharPropsRef>>> result;
+  /// Absent until the outermost separator.
+  std::optional<FieldResult> result;
   /// Nesting depth, 1 for the outermost field; saturates.
   uint32_t depth = 1;
 };

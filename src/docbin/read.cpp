@@ -135,9 +135,17 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   table::AssembleTally assembled;
   uint64_t unlisted = 0;
   // Paragraphs that name a list the file does not define show no label.
+  // List references are small numbers (at most a few thousand): a table
+  // of the defined ones answers each paragraph without a search.
+  std::vector<bool> defined;
+  for (const doc::Num& num : document.numbering.nums) {
+    if (num.id >= defined.size()) defined.resize(size_t{num.id} + 1, false);
+    defined[num.id] = true;
+  }
   auto count_unlisted = [&](const std::vector<ParaOut>& paras) {
     for (const ParaOut& p : paras) {
-      if (p.paragraph.props->numbering && !document.numbering.num(p.paragraph.props->numbering->num)) ++unlisted;
+      const auto& numbering = p.paragraph.props->numbering;
+      if (numbering && (numbering->num >= defined.size() || !defined[numbering->num])) ++unlisted;
     }
   };
 

@@ -263,24 +263,34 @@ class Assembler {
     m_cells.push_back(std::move(cell));
   }
 
-  template <typename T, typename F>
-  static void first_of(const std::vector<std::pair<uint8_t, T>>& list, size_t i, F&& set) {
+  // The first entry of each cell index (indexes are single bytes), so that
+  // a row of many cells and long lists costs their sum, not their product.
+  template <typename T>
+  static std::array<std::optional<T>, 256> first_of(const std::vector<std::pair<uint8_t, T>>& list) {
+    std::array<std::optional<T>, 256> first{};
     for (const auto& [index, value] : list) {
-      if (index == i) {
-        set(value);
-        return;
-      }
+      if (!first[index]) first[index] = value;
+    }
+    return first;
+  }
+
+  void cell_props(const RowInfo& info) {
+    const auto vmerges = first_of(info.vmerges);
+    const auto widths = first_of(info.widths);
+    const auto shading = first_of(info.shading);
+    const auto valigns = first_of(info.valigns);
+    for (size_t i = 0; i < std::min<size_t>(m_cells.size(), 256); ++i) {
+      doc::CellProps& p = m_cells[i].props;
+      if (vmerges[i]) p.vmerge = *vmerges[i];
+      if (widths[i]) p.width = *widths[i];
+      if (shading[i]) p.shading = *shading[i];
+      if (valigns[i]) p.valign = *valigns[i];
     }
   }
 
   doc::Row build_row(const RowInfo& info) {
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-      doc::CellProps& p = m_cells[i].props;
-      first_of(info.vmerges, i, [&](doc::VMerge v) { p.vmerge = v; });
-      first_of(info.widths, i, [&](float w) { p.width = w; });
-      first_of(info.shading, i, [&](doc::Rgb c) { p.shading = c; });
-      first_of(info.valigns, i, [&](doc::VAlign v) { p.valign = v; });
-    }
+    if (!info.vmerges.empty() || !info.widths.empty() || !info.shading.empty() || !info.valigns.empty())
+      cell_props(info);
     // Each merge reads the row as the merges before it left it.
     const size_t merges = std::min(info.merges.size(), MAX_ROW_MERGES);
     for (size_t m = 0; m < merges; ++m) {

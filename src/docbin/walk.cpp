@@ -272,7 +272,7 @@ class Walker {
     }
     const doc::CharPropsRef& props = props_of(key, h);
     if (m_field) {
-      m_field->result->emplace_back(c, props);
+      m_field->result->push(c, props);
       return;
     }
     m_last_key = key;
@@ -286,34 +286,28 @@ class Walker {
     m_field.reset();
     m_last_key = {};
     const std::string instruction(field::trim(built.code));
-    std::vector<std::pair<char32_t, doc::CharPropsRef>> result;
+    field::FieldResult result;
     if (built.result) result = std::move(*built.result);
     if (const auto target = field::hyperlink_target(instruction)) {
       // A target that could run code or reach a local file keeps its text
       // without the link.
       const bool safe = doc::link::is_safe_href(*target);
-      if (!safe && !target->empty() && !result.empty()) ++m_tally.unsafe_links;
-      doc::CharPropsRef source;
-      doc::CharPropsRef linked;
-      bool first = true;
-      for (auto& [c, props] : result) {
-        if (!safe) {
-          m_build.push(c, props);
-          continue;
-        }
-        if (first || !doc::CharPropsRef::ptr_eq(source, props)) {
-          first = false;
-          source = props;
+      if (!safe && !target->empty() && !result.chars.empty()) ++m_tally.unsafe_links;
+      for (size_t r = 0; r < result.runs.size(); ++r) {
+        const size_t from = result.runs[r].first;
+        const size_t to = r + 1 < result.runs.size() ? result.runs[r + 1].first : result.chars.size();
+        doc::CharPropsRef props = result.runs[r].second;
+        if (safe) {
           doc::CharProps with_link = *props;
           with_link.link = *target;
-          linked = doc::CharPropsRef(std::move(with_link));
+          props = doc::CharPropsRef(std::move(with_link));
         }
-        m_build.push(c, linked);
+        for (size_t k = from; k < to; ++k) m_build.push(result.chars[k], props);
       }
       return;
     }
     std::string text;
-    for (const auto& [c, props] : result) unicode::append_utf8(text, c);
+    for (char32_t c : result.chars) unicode::append_utf8(text, c);
     push_object(doc::InlineObject::Field{instruction, std::move(text), false, false});
   }
 
