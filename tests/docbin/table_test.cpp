@@ -14,6 +14,7 @@ namespace brivel::docbin {
 namespace {
 
 using namespace test;
+using table::ParaOut;
 using table::RowInfo;
 
 // One modifier: the opcode and its operand as stored.

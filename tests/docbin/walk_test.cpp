@@ -104,7 +104,8 @@ TEST(DocbinWalk, RunsFromPagesAndPieceModifiers) {
   DocPlan listed{"ab\r"};
   listed.prcs = {Bytes{0x03, 0x24, 0x01, 0x36, 0x08, 0x01}};
   listed.prm = 1;
-  const auto& props = *walk_of(listed).paragraphs[0].paragraph.runs[0].props;
+  const Walked listed_walk = walk_of(listed);
+  const auto& props = *listed_walk.paragraphs[0].paragraph.runs[0].props;
   EXPECT_EQ(props.italic, true);
   EXPECT_FALSE(props.bold);
 }
