@@ -100,12 +100,16 @@ void BM_CitationNumeric(benchmark::State& state) {
   const doc::Document original = cited_document(pages, false);
   Session s = session_over(original, false);
   const json::Value params = *json::parse(R"({"tag": "S1", "pages": "12"})");
+  // A paragraph in the middle of the document.
+  size_t middle = original.body.size() / 2;
+  while (middle < original.body.size() && !original.body[middle]->para()) ++middle;
   for (auto _ : state) {
     state.PauseTiming();
     s.doc = original;
-    s.sel = Selection::caret(doc::Pos::body(static_cast<uint32_t>(s.doc.body.size() / 2), 0));
+    s.sel = Selection::caret(doc::Pos::body(static_cast<uint32_t>(middle), 0));
     state.ResumeTiming();
-    if (!s.run("references.citation", params)) state.SkipWithError("the citation failed");
+    auto done = s.run("references.citation", params);
+    if (!done) state.SkipWithError(done.error().to_string().c_str());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages * CITATIONS_PER_SOURCE));
 }
