@@ -157,6 +157,7 @@ TEST(CitationPeers, PagesOfReferencesAndFiguresAreLibreOfficesPages) {
     ours[names.back()] = std::stoi(p.text.substr(tab + 1));
   }
   // Committed from our layout: the third chapter runs over three pages.
+  // LibreOffice 7.4 shows every one of these on the same page.
   EXPECT_EQ(ours, (std::map<std::string, int>{{"Chapter 2", 3},
                                               {"Chapter 4", 7},
                                               {"Section 3.1", 4},
