@@ -117,7 +117,8 @@ TEST(CitationCommands, CitationAddsItsSourceAndCites) {
                     R"({"source": {"tag": "Smith2020", "author": "Smith, Jo", "year": "2019", "title": "B"}})"),
             R"({"tag":"Smith2020"})");
   EXPECT_EQ(s.doc.sources.size(), 1u);
-  EXPECT_EQ(fields_of(body_para(s, 0)), "CITATION Smith2020 \\p 12=(Smith, 2019, p. 12) | CITATION Smith2020=(Smith, 2019)");
+  EXPECT_EQ(fields_of(body_para(s, 0)),
+            "CITATION Smith2020 \\p 12=(Smith, 2019, p. 12) | CITATION Smith2020=(Smith, 2019)");
   // A given tag wins over the source's.
   EXPECT_EQ(outcome(s, "references.citation", R"({"tag": "Smith2020", "source": {"title": "Other"}})"),
             R"({"tag":"Smith2020"})");

@@ -152,6 +152,29 @@ TEST(GeneratedLists, CaptionPagesComeFromTheDocumentWithoutTheOldEntries) {
   EXPECT_EQ(outline_of(s), (std::vector<std::string>{":", "ListEntry:Figure 1 @3\t3", "Caption:Figure 1 @3"}));
 }
 
+// A table of figures before its figures moves them by its own length: each
+// entry still names the page its caption shows on once the table is there.
+TEST(GeneratedLists, EntriesNameThePagesWithTheListInPlace) {
+  std::vector<Para> paras = {{"", ""}};
+  constexpr int FIGURES = 70;
+  for (int n = 1; n <= FIGURES; ++n) {
+    paras.push_back({"\f", ""});
+    paras.push_back({"Figure " + std::to_string(n), "Caption"});
+  }
+  Session s = session_of(paras, true);
+  add_field(s, 0, R"(TOC \c "Figure")");
+  ASSERT_TRUE(cit::update_generated(s));
+  ASSERT_TRUE(body_para(s, FIGURES).text.starts_with("Figure 70\t"));
+  // The table takes more than one page: the last figure is not on page 71.
+  const uint32_t last = cit::page_of(s, doc::Pos::body(static_cast<uint32_t>(2 * FIGURES + FIGURES), 0));
+  EXPECT_GT(last, 71u);
+  for (int n = 1; n <= FIGURES; ++n) {
+    const doc::Paragraph& entry = body_para(s, static_cast<size_t>(n));
+    const uint32_t page = cit::page_of(s, doc::Pos::body(static_cast<uint32_t>(FIGURES + 2 * n), 0));
+    EXPECT_EQ(entry.text, "Figure " + std::to_string(n) + "\t" + std::to_string(page)) << n;
+  }
+}
+
 TEST(GeneratedLists, TableOfAuthoritiesGroupsByText) {
   Session s = named_pages_session({{"", ""}, {"first @5", ""}, {"second @3", ""}, {"third @3", ""}, {"none", ""}});
   add_field(s, 0, "TOA");

@@ -161,7 +161,8 @@ TEST(EntryText, OptionalPiecesAndDots) {
   doc::Source s = smith();
   s.url = "http://x.org";
   EXPECT_EQ(cit::entry(s, "APA", 1), "Smith, J. (2020). A Study. Acme. http://x.org");
-  EXPECT_EQ(cit::entry(s, "Harvard (Anglia)", 1), "Smith, J., 2020. A Study. Paris: Acme. Available at: <http://x.org>.");
+  EXPECT_EQ(cit::entry(s, "Harvard (Anglia)", 1),
+            "Smith, J., 2020. A Study. Paris: Acme. Available at: <http://x.org>.");
   EXPECT_EQ(cit::entry(s, "GB/T 7714", 1), "[1] SMITH J. A Study[M/OL]. Paris: Acme, 2020. http://x.org.");
   // No publisher: the optional piece goes, "{pub}" is the city alone.
   s = smith();

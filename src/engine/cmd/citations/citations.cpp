@@ -149,7 +149,8 @@ std::string style_names() {
   doc::CharProps hidden;
   hidden.hidden = true;
   const doc::Pos end = session.sel.ordered().second;
-  auto placed = session.doc.insert_object(end, doc::obj::Field{"TA \\l \"" + unquoted + "\"", "", false, false}, hidden);
+  doc::obj::Field mark{"TA \\l \"" + unquoted + "\"", "", false, false};
+  auto placed = session.doc.insert_object(end, std::move(mark), hidden);
   if (!placed) return std::unexpected(CmdError::from(placed.error()));
   return json::Value::object({{"entry", json::Value(entry_text)}});
 }

@@ -191,6 +191,20 @@ CmdResult<void> update_generated(Session& session) {
       if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
       stale = true;
     }
+    // The pages were read with the old entries gone and the new ones not
+    // yet there; a list before its targets moves them by its own length.
+    // Read them again with the entries in place, as the table of contents
+    // does, so that each entry names the page its target ends up on.
+    if (kind != ListKind::Bibliography && !entries.empty()) {
+      mark_changed(session);
+      stale = false;
+      const std::vector<Entry> again = entries_for(session, instr);
+      for (size_t k = 0; k < again.size() && k < entries.size(); ++k) {
+        if (again[k] == entries[k]) continue;
+        d.body[i + 1 + k] = doc::make_block(doc::Block(entry_paragraph(again[k], tab_pos)));
+        stale = true;
+      }
+    }
   }
   mark_changed(session);
   return {};
