@@ -171,7 +171,6 @@ class Session {
   /// At most 50, the oldest first.
   std::vector<Version> versions;
   std::map<std::string, doc::Fragment> quick_parts;
-  /// The citation style by the name its table row gives it.
   std::string citation_style;
   /// Requests for a user interface, such as {"open": "zoom"}, the oldest
   /// first; at most UI_REQUEST_LIMIT (request_ui drops the oldest).
