@@ -35,7 +35,7 @@ std::string one_region(uint32_t block, uint64_t start, uint64_t end) {
 
 TEST(Restrict, CallsInTurn) {
   struct Step {
-    std::string_view params;
+    std::string params;
     std::string want;
   };
   const std::string with_password = "not available: the document is protected with a password: stop protection first";
@@ -149,7 +149,8 @@ TEST(Restrict, StopKeepsStylesRegionsAndTracking) {
   EXPECT_EQ(outcome(s, "review.restrict", R"({"stop":true})"), one_region(0, 4, 5));
   ASSERT_TRUE(s.run("review.restrict", params(R"({"mode":"trackedChanges"})")));
   EXPECT_TRUE(s.doc.settings.track_changes);
-  ASSERT_TRUE(s.run("review.restrict", params(R"({"lockedStyles":["Title"],"stop":true})")) == false);
+  EXPECT_EQ(outcome(s, "review.restrict", R"({"lockedStyles":["Title"],"stop":true})"),
+            "not available: stop protection before changing the formatting restrictions");
   ASSERT_TRUE(s.run("review.restrict", params(R"({"stop":true})")));
   EXPECT_TRUE(s.doc.settings.track_changes);
   EXPECT_EQ(s.doc.perm_ranges().size(), 1u);
@@ -187,7 +188,7 @@ TEST(Restrict, Exceptions) {
   Session s = session_of({"one two three", "four"});
   select(s, 0, 4, 0, 7);
   EXPECT_EQ(outcome(s, "review.restrict", R"({"exception":"add"})"), one_region(0, 7, 10));
-  EXPECT_EQ(texts(s), "one #two# three");
+  EXPECT_EQ(texts(s), "one #two# three|four");
   // The selection covers exactly the region's text.
   EXPECT_EQ(s.selected_text(), "two");
   EXPECT_EQ(s.doc.perm_ranges()[0].id, 0u);
