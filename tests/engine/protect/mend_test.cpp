@@ -176,15 +176,19 @@ TEST(ProtectMend, ShortcutAgreesWithFullComparison) {
                                                 "", "more words here"};
   size_t equal = 0;
   size_t differ = 0;
+  size_t proved = 0;
   for (int round = 0; round < 400; ++round) {
     doc::Document before;
     before.body.clear();
-    const size_t count = 3 + pick(40);
+    // Some documents span several chunks of the block list, whose checked
+    // marks let the walks step over blocks without objects.
+    const size_t count = round % 8 == 0 ? 600 + pick(600) : 3 + pick(40);
     for (size_t i = 0; i < count; ++i) before.body.push_back(doc::para_block(para_of(shapes[pick(shapes.size())])));
     if (pick(3) == 0) {
       (void)before.add_part(doc::PartKind::Footer, {});
       before.parts.begin()->second.blocks.push_back(doc::para_block(para_of(shapes[pick(shapes.size())])));
     }
+    before.ensure_nonempty();
     doc::Document after = before;
     const size_t edits = 1 + pick(3);
     for (size_t e = 0; e < edits; ++e) {
@@ -209,12 +213,17 @@ TEST(ProtectMend, ShortcutAgreesWithFullComparison) {
     for (std::string_view user : {"Bo", "Ann"}) {
       const bool full = protect::outside_unchanged_full(before, after, user, protect::Scope::Regions);
       EXPECT_EQ(protect::outside_unchanged(before, after, user, protect::Scope::Regions), full) << round << user;
+      const bool proven = protect::shortcut_proves_unchanged(before, after, user, protect::Scope::Regions);
+      // The shortcut never proves what isn't so.
+      EXPECT_TRUE(!proven || full) << round << user;
       (full ? equal : differ) += 1;
+      proved += proven;
     }
   }
-  // Both answers came up, so both paths were taken.
+  // Both answers came up, and the shortcut settled most equal ones itself.
   EXPECT_GT(equal, 50u);
   EXPECT_GT(differ, 50u);
+  EXPECT_GT(proved * 4, equal * 3);
 }
 
 }  // namespace

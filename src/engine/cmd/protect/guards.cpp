@@ -12,6 +12,7 @@
 #include <array>
 #include <fmt/format.h>
 #include <initializer_list>
+#include <utility>
 
 namespace brivel::engine::cmd::protect {
 namespace {
@@ -100,18 +101,27 @@ void each_anchored(const Paragraph& p, F&& visit) {
   }
 }
 
+// Calls visit on the paragraphs of blocks [from, to) of a list that anchor
+// objects (those in tables included): the only ones that can hold
+// permission markers or controls. The list steps over the rest.
 template <typename F>
-void each_paragraph(const BlockList& blocks, uint32_t depth, F& visit) {
+void each_anchoring(const BlockList& blocks, size_t from, size_t to, uint32_t depth, F& visit) {
   if (depth > MAX_DEPTH) return;
-  for (const auto& block : blocks) {
-    if (const Paragraph* p = block->para()) {
-      visit(*p);
-    } else if (const doc::Table* t = block->table()) {
+  for (size_t i = blocks.next_with_objects(from); i < to; i = blocks.next_with_objects(i + 1)) {
+    const Block& block = *blocks[i];
+    if (const Paragraph* p = block.para()) {
+      if (!p->objects.empty()) visit(*p);
+    } else if (const doc::Table* t = block.table()) {
       for (const doc::Row& row : t->rows) {
-        for (const doc::Cell& cell : row.cells) each_paragraph(cell.blocks, depth + 1, visit);
+        for (const doc::Cell& cell : row.cells) each_anchoring(cell.blocks, 0, cell.blocks.size(), depth + 1, visit);
       }
     }
   }
+}
+
+template <typename F>
+void each_paragraph(const BlockList& blocks, uint32_t depth, F& visit) {
+  each_anchoring(blocks, 0, blocks.size(), depth, visit);
 }
 
 // The ids of the permission ranges the user may edit, sorted, each once.
@@ -155,7 +165,19 @@ class Walker {
 
   void list(const BlockList& blocks, uint32_t depth) {
     if (depth > MAX_DEPTH) return;
+    if (!m_out) {
+      follow(blocks, 0, blocks.size(), depth);
+      return;
+    }
     for (const auto& block : blocks) this->block(*block, depth);
+  }
+
+  // Only follows the open regions and controls over blocks [from, to):
+  // blocks without objects can't change them and are stepped over.
+  void follow(const BlockList& blocks, size_t from, size_t to, uint32_t depth) {
+    const auto saved = std::exchange(m_out, nullptr);
+    for (size_t i = blocks.next_with_objects(from); i < to; i = blocks.next_with_objects(i + 1)) block(*blocks[i], depth);
+    m_out = saved;
   }
 
   void block(const Block& block, uint32_t depth) {
@@ -298,53 +320,104 @@ bool wide_records_equal(const doc::Document& a, const doc::Document& b) {
   return a.settings == other;
 }
 
-// The shortcut over one story: the blocks both lists share at their start
-// are followed for the open regions only, the differing middle is listed in
-// full, and the shared blocks at the end count as equal when the same
-// regions are open entering them. False when equality is not proven.
-bool story_proven_equal(const BlockList& a, const BlockList& b, const std::vector<uint32_t>& ids, Scope scope) {
-  const size_t shorter = std::min(a.size(), b.size());
+// The blocks two lists share at their start and, after those, at their
+// end: the very same shared blocks, found by identity alone.
+struct Shared {
   size_t prefix = 0;
-  auto ia = a.begin();
-  auto ib = b.begin();
-  while (prefix < shorter && Arc<Block>::ptr_eq(*ia, *ib)) {
-    ++prefix;
-    ++ia;
-    ++ib;
-  }
   size_t suffix = 0;
-  auto ra = a.rbegin();
-  auto rb = b.rbegin();
-  while (prefix + suffix < shorter && Arc<Block>::ptr_eq(*ra, *rb)) {
-    ++suffix;
-    ++ra;
-    ++rb;
-  }
+};
 
-  Walker shared(ids, scope, nullptr);
-  for (auto it = a.begin(); it != ia; ++it) shared.block(**it, 0);
+Shared shared_ends(const BlockList& a, const BlockList& b) {
+  Shared out;
+  const size_t shorter = std::min(a.size(), b.size());
+  for (auto ia = a.begin(), ib = b.begin(); out.prefix < shorter && Arc<Block>::ptr_eq(*ia, *ib); ++ia, ++ib) {
+    ++out.prefix;
+  }
+  for (auto ra = a.rbegin(), rb = b.rbegin(); out.prefix + out.suffix < shorter && Arc<Block>::ptr_eq(*ra, *rb);
+       ++ra, ++rb) {
+    ++out.suffix;
+  }
+  return out;
+}
+
+// The ids of the user's permission starts in blocks [from, to) of a list,
+// in the order met (duplicates kept).
+void editable_starts(const BlockList& blocks, size_t from, size_t to, std::string_view user,
+                     std::vector<uint32_t>& out) {
+  auto visit = [&](const Paragraph& p) {
+    each_anchored(p, [&](const InlineObject& o) {
+      if (const auto* start = o.as<InlineObject::PermStart>(); start && editable_by(start->group, start->editor, user))
+        out.push_back(start->id);
+    });
+  };
+  each_anchoring(blocks, from, to, 0, visit);
+}
+
+// One story of both documents: the shared blocks at the start are followed
+// for the open regions only, the differing middle is listed in full, and
+// the shared blocks at the end count as equal when the same regions are
+// open entering them. False when equality is not proven.
+bool story_proven_equal(const BlockList& a, const BlockList& b, const Shared& shared, const std::vector<uint32_t>& ids,
+                        Scope scope) {
+  // Every block shared: nothing to compare, whatever is open.
+  if (shared.prefix + shared.suffix == a.size() && a.size() == b.size()) return true;
+  Walker walk_shared(ids, scope, nullptr);
+  walk_shared.follow(a, 0, shared.prefix, 0);
 
   std::vector<Piece> pieces_a;
   std::vector<Piece> pieces_b;
   Walker walk_a(ids, scope, &pieces_a);
   Walker walk_b(ids, scope, &pieces_b);
-  walk_a.set_state(shared.state());
-  walk_b.set_state(shared.state());
-  for (size_t i = prefix; i < a.size() - suffix; ++i) walk_a.block(*a[i], 0);
-  for (size_t i = prefix; i < b.size() - suffix; ++i) walk_b.block(*b[i], 0);
+  walk_a.set_state(walk_shared.state());
+  walk_b.set_state(walk_shared.state());
+  for (size_t i = shared.prefix; i < a.size() - shared.suffix; ++i) walk_a.block(*a[i], 0);
+  for (size_t i = shared.prefix; i < b.size() - shared.suffix; ++i) walk_b.block(*b[i], 0);
   return pieces_a == pieces_b && walk_a.state() == walk_b.state();
 }
 
-bool proven_equal(const doc::Document& before, const doc::Document& after, std::string_view user, Scope scope,
-                  std::vector<uint32_t>& ids) {
-  ids = editable_ids(before, user);
-  if (editable_ids(after, user) != ids) return false;
+// Proves, without listing what both documents share, that nothing outside
+// the regions differs; false when that can't be shown this way.
+bool proven_equal(const doc::Document& before, const doc::Document& after, std::string_view user, Scope scope) {
   if (before.parts.size() != after.parts.size()) return false;
-  if (!story_proven_equal(before.body, after.body, ids, scope)) return false;
+  std::vector<std::pair<const BlockList*, const BlockList*>> lists{{&before.body, &after.body}};
   for (auto ia = before.parts.begin(), ib = after.parts.begin(); ia != before.parts.end(); ++ia, ++ib) {
-    if (ia->first != ib->first || !story_proven_equal(ia->second.blocks, ib->second.blocks, ids, scope)) return false;
+    if (ia->first != ib->first) return false;
+    lists.emplace_back(&ia->second.blocks, &ib->second.blocks);
+  }
+  // The user's regions are the same in both when the differing blocks hold
+  // the same starts of them: the shared blocks hold the same by identity.
+  std::vector<Shared> shared;
+  shared.reserve(lists.size());
+  std::vector<uint32_t> starts_a;
+  std::vector<uint32_t> starts_b;
+  for (const auto& [a, b] : lists) {
+    shared.push_back(shared_ends(*a, *b));
+    editable_starts(*a, shared.back().prefix, a->size() - shared.back().suffix, user, starts_a);
+    editable_starts(*b, shared.back().prefix, b->size() - shared.back().suffix, user, starts_b);
+  }
+  std::sort(starts_a.begin(), starts_a.end());
+  std::sort(starts_b.begin(), starts_b.end());
+  if (starts_a != starts_b) return false;
+  const std::vector<uint32_t> ids = editable_ids(before, user);
+  for (size_t k = 0; k < lists.size(); ++k) {
+    if (!story_proven_equal(*lists[k].first, *lists[k].second, shared[k], ids, scope)) return false;
   }
   return true;
+}
+
+// Whether the user may edit some region of the document.
+bool has_region(const doc::Document& doc, std::string_view user) {
+  bool found = false;
+  auto visit = [&](const Paragraph& p) {
+    if (found) return;
+    each_anchored(p, [&](const InlineObject& o) {
+      const auto* start = o.as<InlineObject::PermStart>();
+      found = found || (start && editable_by(start->group, start->editor, user));
+    });
+  };
+  each_paragraph(doc.body, 0, visit);
+  for (auto it = doc.parts.begin(); !found && it != doc.parts.end(); ++it) each_paragraph(it->second.blocks, 0, visit);
+  return found;
 }
 
 }  // namespace
@@ -380,19 +453,19 @@ CmdResult<bool> check_before(const Session& session, std::string_view id, const 
   const auto read_only = [&] {
     return std::unexpected(CmdError::not_available(fmt::format("{}: the document is protected (read only)", id)));
   };
-  const auto has_region = [&] { return !editable_ids(session.doc, session.user_name).empty(); };
+  const auto user_has_region = [&] { return has_region(session.doc, session.user_name); };
   if (mode == "forms") {
     // Filling in the form is what this protection is for.
     if (sets_control_value(id) || (fills_text(id) && selection_in_open_control(session))) return true;
     return read_only();
   }
   if (mode == "readOnly") {
-    if (has_region()) return true;
+    if (user_has_region()) return true;
     return read_only();
   }
   if (mode == "comments") {
     if (comment_command(id)) return false;
-    if (has_region()) return true;
+    if (user_has_region()) return true;
     return std::unexpected(CmdError::not_available(fmt::format("{}: only comments are allowed in this document", id)));
   }
   return false;
@@ -407,10 +480,14 @@ bool outside_unchanged_full(const doc::Document& before, const doc::Document& af
   return wide_records_equal(before, after) && outside(before, user, scope) == outside(after, user, scope);
 }
 
+bool shortcut_proves_unchanged(const doc::Document& before, const doc::Document& after, std::string_view user,
+                               Scope scope) {
+  return proven_equal(before, after, user, scope);
+}
+
 bool outside_unchanged(const doc::Document& before, const doc::Document& after, std::string_view user, Scope scope) {
   if (!wide_records_equal(before, after)) return false;
-  std::vector<uint32_t> ids;
-  if (proven_equal(before, after, user, scope, ids)) return true;
+  if (proven_equal(before, after, user, scope)) return true;
   return outside(before, user, scope) == outside(after, user, scope);
 }
 

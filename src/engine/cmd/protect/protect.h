@@ -134,6 +134,10 @@ bool outside_unchanged(const doc::Document& before, const Session& session, std:
 /// that hold the shortcut to it).
 bool outside_unchanged_full(const doc::Document& before, const doc::Document& after, std::string_view user,
                             Scope scope);
+/// The shortcut alone: true when it proves that the piece lists are equal,
+/// false when it can't tell. The document-wide records are not compared.
+bool shortcut_proves_unchanged(const doc::Document& before, const doc::Document& after, std::string_view user,
+                               Scope scope);
 
 /// True when `current` is protected and `other` is not, or is protected
 /// with another mode, formatting limit or password hash.
