@@ -268,6 +268,21 @@ TEST(ProtectGuards, RunsBeyondTheTextAndMissingObjectsAreHandled) {
   EXPECT_TRUE(std::holds_alternative<protect::Piece::Mark>(pieces[3].value));
 }
 
+// The Zotero bridge edits the document directly in a transaction: it asks
+// before its first edit and compares at the end.
+TEST(ProtectGuards, BridgeTransactions) {
+  Session plain = session_of({"text"}, "readOnly");
+  EXPECT_EQ(verdict(plain, "zotero"), refused("zotero", READ_ONLY));
+
+  Session s = session_of({"ab<0cd>0ef", "g"}, "readOnly");
+  ASSERT_EQ(verdict(s, "zotero"), "guarded");
+  const doc::Document before = s.doc;
+  ASSERT_TRUE(s.doc.insert_text(doc::Pos::body(0, 6), "[cite]", doc::CharProps{}));
+  EXPECT_TRUE(protect::outside_unchanged(before, s, s.user_name));
+  ASSERT_TRUE(s.doc.insert_text(doc::Pos::body(1, 1), "[cite]", doc::CharProps{}));
+  EXPECT_FALSE(protect::outside_unchanged(before, s, s.user_name));
+}
+
 TEST(ProtectGuards, TrackedChangesProtectionTurnsTrackingOn) {
   Session s = session_of({"text"}, "trackedChanges");
   select(s, 0, 4, 0, 4);

@@ -4,6 +4,7 @@
 #include "base/base64.h"
 #include "docx/crypt/primitives.h"
 #include "docx/crypt/protection.h"
+#include "docx/crypt/secret.h"
 #include "protect_support.h"
 #include "engine/cmd/positions.h"
 
@@ -105,6 +106,19 @@ TEST(Restrict, StoresTheHashAndLeavesNothingBehind) {
   EXPECT_EQ(s.last_error, "bad parameters: the password is incorrect");
   EXPECT_EQ(s.recording->calls.back().params.to_compact(), R"({"stop":true})");
   EXPECT_EQ(s.undo_stack.back()->label, "Restrict Editing");
+}
+
+TEST(Restrict, NoSaltWithoutTheRandomSource) {
+  const auto failing = [](std::span<uint8_t>) -> std::expected<void, docx::DocxError> {
+    return std::unexpected(docx::DocxError::encrypted("no randomness here"));
+  };
+  const docx::crypt::RandomSource previous = docx::crypt::set_random_source(failing);
+  Session s = session_of({"text"});
+  EXPECT_EQ(outcome(s, "review.restrict", R"({"mode":"readOnly","password":"pw"})"),
+            "bad parameters: no randomness here");
+  docx::crypt::set_random_source(previous);
+  EXPECT_FALSE(s.doc.settings.protection);
+  EXPECT_TRUE(s.doc.settings.protect_hash.empty());
 }
 
 TEST(Restrict, StoppingWithHashesMadeElsewhere) {
