@@ -46,7 +46,7 @@ Password password_param(const json::Value& params) {
   return Password(text ? std::string_view(*text) : std::string_view());
 }
 
-CmdResult<json::Value> enforce(Session& session, const std::string& mode, std::optional<bool> formatting,
+[[nodiscard]] CmdResult<json::Value> enforce(Session& session, const std::string& mode, std::optional<bool> formatting,
                                const json::Value& params) {
   doc::Settings& settings = session.doc.settings;
   if (settings.protection && !settings.protect_hash.empty()) {
@@ -70,7 +70,7 @@ CmdResult<json::Value> enforce(Session& session, const std::string& mode, std::o
   return state(session);
 }
 
-CmdResult<void> set_locked_styles(Session& session, const json::Value& list) {
+[[nodiscard]] CmdResult<void> set_locked_styles(Session& session, const json::Value& list) {
   const json::Array* entries = list.as_array();
   if (!entries) return std::unexpected(CmdError::bad_params("`lockedStyles` is a list of style ids or names"));
   if (session.doc.settings.protection) {
