@@ -1,6 +1,7 @@
 #include "formats/formats.h"
 
 #include "doc/document/document.h"
+#include "formats/html/html_reader.h"
 #include "formats/html/html_writer.h"
 #include "formats/txt.h"
 
@@ -38,6 +39,8 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       return document;
     }
     case Kind::Html:
+      // Bytes alone name no folder, so only inline pictures are read.
+      return html::read(bytes, html::ImageLoader());
     case Kind::None:
       break;
   }
