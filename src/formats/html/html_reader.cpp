@@ -124,16 +124,14 @@ void on_text(Builder& b, std::string_view text) {
   if (!b.stack.empty() && b.stack.back().preserve) {
     if (!has_inlines(b)) b.head_preserved = Preserved::Yes;
     b.tail_preserved = true;
-    const model::Fmt format = b.fmt();
-    b.start_para().push_text(text, format);
+    b.start_para().push_text(text, b.fmt());
     return;
   }
   const std::string collapsed = collapse(text, continues_space(b));
   if (collapsed.empty()) return;
   if (!has_inlines(b)) b.head_preserved = Preserved::No;
   b.tail_preserved = false;
-  const model::Fmt format = b.fmt();
-  b.start_para().push_text(collapsed, format);
+  b.start_para().push_text(collapsed, b.fmt());
 }
 
 void end_tag(Builder& b, std::string_view name) {

@@ -12,6 +12,7 @@
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "engine/p.h"
+#include "formats/html/html_reader.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -156,9 +157,12 @@ void rename_media(doc::InlineObject& object, const std::map<std::string, std::st
       return std::unexpected(std::move(inserted).error());
     }
   } else if (format == "html") {
-    // The HTML reader is not part of this build yet; markup is never pasted
-    // as text in its place.
-    return std::unexpected(CmdError::failed("pasting HTML isn't available yet"));
+    // Pasted markup names no folder: only its inline pictures are read.
+    auto read = formats::html::read_text(*content, formats::html::ImageLoader());
+    if (!read) return std::unexpected(CmdError::failed(fmt::format("the pasted HTML is too large: {}", read.error())));
+    if (auto inserted = insert(session, adopt(session, std::move(*read))); !inserted) {
+      return std::unexpected(std::move(inserted).error());
+    }
   } else if (format == "rtf") {
     return std::unexpected(CmdError::failed("pasting RTF isn't available yet"));
   } else {
