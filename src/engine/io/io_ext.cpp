@@ -74,12 +74,7 @@ constexpr std::string_view HTML = "html";
   auto read = formats::html::read(
       bytes, [&images](std::string_view source) { return images.load(source); }, formats::html::ReadLimits{},
       &report);
-  if (report.pictures_not_loaded > 0) {
-    notes.push_back(fmt::format("{} not loaded (the alternative text stands in)",
-                                report.pictures_not_loaded == 1
-                                    ? std::string("1 picture")
-                                    : fmt::format("{} pictures", report.pictures_not_loaded)));
-  }
+  for (std::string& note : formats::html::report_notes(report)) notes.push_back(std::move(note));
   return read;
 }
 

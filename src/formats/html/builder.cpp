@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "formats/model/encoding.h"
 #include "formats/model/picture.h"
+#include "formats/html/white_space.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -42,6 +43,13 @@ constexpr std::array<KindRow, 43> KINDS = {{
     {"head", ElKind::Head, 0},
 }};
 
+// The same, sorted by name for a binary search.
+constexpr std::array<KindRow, 43> SORTED_KINDS = [] {
+  std::array<KindRow, 43> rows = KINDS;
+  std::ranges::sort(rows, {}, &KindRow::name);
+  return rows;
+}();
+
 // Tags whose start ends an open "p".
 constexpr std::array<std::string_view, 30> CLOSES_P = {
     "p",      "div",     "nav",     "pre",     "form",     "main",       "aside", "table", "footer", "header",
@@ -62,7 +70,7 @@ bool is_heading_name(std::string_view name) {
 uint32_t span_of(const Attrs& attrs, std::string_view name, uint32_t most) {
   const auto value = attr(attrs, name);
   if (!value) return 1;
-  std::string_view text = unicode::trim(*value);
+  std::string_view text = trim_space(*value);
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return 1;
   uint32_t n = 0;
@@ -76,9 +84,9 @@ uint32_t span_of(const Attrs& attrs, std::string_view name, uint32_t most) {
 std::optional<float> side_px(const Attrs& attrs, std::string_view name) {
   const auto value = attr(attrs, name);
   if (!value) return std::nullopt;
-  std::string_view text = unicode::trim(*value);
+  std::string_view text = trim_space(*value);
   while (text.ends_with("px")) text.remove_suffix(2);
-  text = unicode::trim(text);
+  text = trim_space(text);
   if (text.starts_with('+')) {
     text.remove_prefix(1);
     if (text.starts_with('-') || text.starts_with('+')) return std::nullopt;
@@ -101,13 +109,27 @@ uint64_t data_uri_bound(std::string_view source) {
 
 }  // namespace
 
+std::vector<std::string> report_notes(const ReadReport& report) {
+  // The engine reads with the default limits, so the token count is known.
+  std::vector<std::string> notes;
+  if (report.pictures_not_loaded == 1) notes.emplace_back("1 picture not loaded (the alternative text stands in)");
+  if (report.pictures_not_loaded > 1) {
+    notes.push_back(std::to_string(report.pictures_not_loaded) +
+                    " pictures not loaded (the alternative text stands in)");
+  }
+  if (report.truncated) {
+    notes.push_back("the page is read only up to its first " + std::to_string(MAX_TOKENS) +
+                    " tags and texts; the rest is left out");
+  }
+  return notes;
+}
+
 bool is_table(const El& el) { return el.kind == ElKind::Table || el.name == "table"; }
 
 std::optional<BlockKind> block_kind(std::string_view name) {
   if (is_heading_name(name)) return BlockKind{ElKind::Heading, static_cast<uint8_t>(name[1] - '0')};
-  for (const KindRow& row : KINDS) {
-    if (row.name == name) return BlockKind{row.kind, row.param};
-  }
+  const auto it = std::ranges::lower_bound(SORTED_KINDS, name, {}, &KindRow::name);
+  if (it != SORTED_KINDS.end() && it->name == name) return BlockKind{it->kind, it->param};
   return std::nullopt;
 }
 
@@ -409,8 +431,12 @@ void Builder::flush() {
 
   if (para.kind != model::ParaKind::Code) {
     para.trim_with(head == Preserved::Yes ? U"\r\n" : U" \t\r\n", tail ? U"\r\n" : U" \t\r\n");
-    const std::string text = para.text();
-    if (unicode::trim(text).empty()) para.trim();
+    const bool blank = std::ranges::all_of(para.inlines, [](const model::Inline& item) {
+      if (const auto* t = item.as<model::Inline::Text>()) return is_blank(t->text);
+      if (const auto* e = item.as<model::Inline::Equation>()) return is_blank(e->text);
+      return true;
+    });
+    if (blank) para.trim();
   }
   if (para.inlines.size() == 1 && para.text() == "\u00A0") {
     para.inlines.clear();
@@ -439,18 +465,30 @@ void Builder::flush() {
 }
 
 std::optional<model::Bytes> Builder::picture_bytes(std::string_view source) {
-  const std::string_view start = unicode::trim_start(source);
+  const std::string_view uri = trim_space(source);
   model::Bytes bytes;
-  if (start.starts_with("data:")) {
+  if (uri.starts_with("data:")) {
     // Refused on the payload's length, before any of it is decoded.
-    const uint64_t bound = data_uri_bound(start);
+    const uint64_t bound = data_uri_bound(uri);
     if (bound > limits.picture_bytes || bound > picture_bytes_left) return std::nullopt;
-    auto decoded = model::data_uri(source);
-    if (!decoded) return std::nullopt;
-    bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*decoded));
+    // model::data_uri's reading, on the text already trimmed (its own trim
+    // would read the whole payload through the property table).
+    const size_t comma = uri.find(',', 5);
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view payload = uri.substr(comma + 1);
+    std::vector<uint8_t> decoded;
+    if (uri.substr(5, comma - 5).ends_with(";base64")) {
+      auto read = model::base64_decode(payload);
+      if (!read) return std::nullopt;
+      decoded = std::move(*read);
+    } else {
+      const std::string text = model::percent_decode(payload);
+      decoded.assign(text.begin(), text.end());
+    }
+    bytes = std::make_shared<const std::vector<uint8_t>>(std::move(decoded));
   } else {
     if (!loader) return std::nullopt;
-    auto loaded = loader(unicode::trim(source));
+    auto loaded = loader(uri);
     if (!loaded || !*loaded) return std::nullopt;
     bytes = std::move(*loaded);
   }

@@ -27,8 +27,13 @@ namespace brivel::formats::html {
 /// The bytes of the picture a source names, or nothing.
 using ImageLoader = std::function<std::optional<model::Bytes>(std::string_view source)>;
 
+/// Tokens read at most; the rest of the text is ignored.
+inline constexpr uint64_t MAX_TOKENS = 50'000'000;
+
 /// Bounds of one read against hostile pages.
 struct ReadLimits {
+  /// Tags and texts read (comments and declarations count too).
+  uint64_t max_tokens = MAX_TOKENS;
   /// Paragraphs and table cells the flow may hold; past this the read stops.
   size_t max_blocks = 1'000'000;
   /// Bytes one picture may have, inline or loaded; a "data:" picture is
@@ -45,7 +50,14 @@ struct ReadReport {
   /// Pictures left as their alternative text: not found, not allowed, not
   /// a picture, or past the picture limits.
   size_t pictures_not_loaded = 0;
+  /// The page went on past the token limit; the rest was not read.
+  bool truncated = false;
 };
+
+/// What the report says for the user, one line each ("2 pictures not
+/// loaded (the alternative text stands in)"); empty when nothing was
+/// passed over.
+std::vector<std::string> report_notes(const ReadReport& report);
 
 /// Open elements and tables at most.
 inline constexpr size_t MAX_OPEN_ELEMENTS = 256;

@@ -4,6 +4,7 @@
 #include "doc/text/link.h"
 #include "formats/model/encoding.h"
 #include "formats/model/from_doc.h"
+#include "formats/html/white_space.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -113,12 +114,12 @@ void font_tag(const Attrs& attrs, Fmt& fmt) {
     if (const auto rgb = model::parse_color(*color)) fmt.color = *rgb;
   }
   if (const auto face = attr(attrs, "face")) {
-    const std::string_view name = unicode::trim(first_of_list(*face));
+    const std::string_view name = trim_space(first_of_list(*face));
     if (model::is_mono(name)) fmt.code = true;
     else if (!name.empty()) fmt.font = std::string(name);
   }
   if (const auto size = attr(attrs, "size")) {
-    if (const auto n = parse_signed(unicode::trim(*size))) {
+    if (const auto n = parse_signed(trim_space(*size))) {
       const int32_t index = std::clamp(*n, 1, 7);
       fmt.size = FONT_SIZES[static_cast<size_t>(index - 1)];
     }
@@ -128,7 +129,7 @@ void font_tag(const Attrs& attrs, Fmt& fmt) {
 void tag_format(std::string_view tag, const Attrs& attrs, Fmt& fmt) {
   if (tag == "a") {
     if (const auto href = attr(attrs, "href")) {
-      const std::string_view target = unicode::trim(*href);
+      const std::string_view target = trim_space(*href);
       if (doc::link::is_safe_href(target)) fmt.link = std::string(target);
     }
   } else if (tag == "b" || tag == "strong") {
@@ -153,7 +154,7 @@ void tag_format(std::string_view tag, const Attrs& attrs, Fmt& fmt) {
 }
 
 void font_family(std::string_view value, Fmt& fmt) {
-  const std::string_view family = trim_quotes(unicode::trim(first_of_list(value)));
+  const std::string_view family = trim_quotes(trim_space(first_of_list(value)));
   if (family.empty()) return;
   if (model::is_mono(family) || ascii::iequals(family, "monospace")) {
     fmt.code = true;
@@ -227,10 +228,10 @@ void each_declaration(std::string_view style, size_t limit, Important important,
     at = end + 1;
     const size_t colon = piece.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string property = ascii::to_lower(unicode::trim(piece.substr(0, colon)));
-    std::string_view value = unicode::trim(piece.substr(colon + 1));
+    const std::string property = ascii::to_lower(trim_space(piece.substr(0, colon)));
+    std::string_view value = trim_space(piece.substr(colon + 1));
     while (important == Important::Strip && value.ends_with("!important")) value.remove_suffix(10);
-    visit(property, unicode::trim(value));
+    visit(property, trim_space(value));
   }
 }
 
@@ -249,11 +250,11 @@ ElementFormat element_format(std::string_view tag, const Attrs& attrs, const Fmt
 }
 
 std::optional<float> css_len_pt(std::string_view text) {
-  const std::string lower = ascii::to_lower(unicode::trim(text));
+  const std::string lower = ascii::to_lower(trim_space(text));
   const std::string_view t = lower;
   for (const Unit& unit : UNITS) {
     if (!t.ends_with(unit.suffix)) continue;
-    const auto number = parse_float(unicode::trim(t.substr(0, t.size() - unit.suffix.size())));
+    const auto number = parse_float(trim_space(t.substr(0, t.size() - unit.suffix.size())));
     if (!number || !std::isfinite(*number)) return std::nullopt;
     return *number * unit.factor;
   }
@@ -267,7 +268,7 @@ std::optional<float> css_len_pt(std::string_view text) {
 bool declares_border(const Attrs& attrs, bool use_border) {
   if (use_border) {
     if (const auto border = attr(attrs, "border")) {
-      const std::string_view value = unicode::trim(*border);
+      const std::string_view value = trim_space(*border);
       if (value.empty()) return true;
       if (const auto n = parse_unsigned(value); n && *n >= 1) return true;
     }
@@ -285,11 +286,11 @@ bool declares_border(const Attrs& attrs, bool use_border) {
     at = end + 1;
     const size_t colon = piece.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string property = ascii::to_lower(unicode::trim(piece.substr(0, colon)));
+    const std::string property = ascii::to_lower(trim_space(piece.substr(0, colon)));
     if (property != "border" && property != "border-top" && property != "border-right" &&
         property != "border-bottom" && property != "border-left")
       continue;
-    const std::string value = ascii::to_lower(unicode::trim(piece.substr(colon + 1)));
+    const std::string value = ascii::to_lower(trim_space(piece.substr(colon + 1)));
     bool hidden = value.empty();
     size_t w = 0;
     while (!hidden && w < value.size()) {

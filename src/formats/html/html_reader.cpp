@@ -4,6 +4,7 @@
 #include "formats/html/entities.h"
 #include "formats/html/lexer.h"
 #include "formats/model/to_doc.h"
+#include "formats/html/white_space.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ void on_text(Builder& b, std::string_view text) {
     if (kind == ElKind::Table || kind == ElKind::Row) {
       // Text between a table's rows and cells lands before the table, white
       // space not at all.
-      if (unicode::trim(text).empty()) return;
+      if (is_blank(text)) return;
       break;
     }
   }
@@ -190,9 +191,13 @@ model::Flow parse_with(std::string_view input, const ImageLoader& loader, const 
   Builder b(loader, limits);
   Lexer lexer(input);
   uint64_t tokens = 0;
-  while (tokens < MAX_TOKENS && !b.report.over_budget) {
+  while (!b.report.over_budget) {
     std::optional<Token> token = lexer.next();
     if (!token) break;
+    if (tokens == limits.max_tokens) {
+      b.report.truncated = true;
+      break;
+    }
     ++tokens;
     if (auto* start = std::get_if<Token::Start>(&token->value)) {
       start_tag(b, lexer, *start);

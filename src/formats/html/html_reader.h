@@ -25,9 +25,6 @@
 
 namespace brivel::formats::html {
 
-/// Tokens read at most; the rest of the text is ignored.
-inline constexpr uint64_t MAX_TOKENS = 50'000'000;
-
 /// The flow of a page, with pictures only from "data:" URIs.
 model::Flow parse(std::string_view text);
 /// The flow of a page, other pictures asked of `loader`; `report` (when

@@ -117,6 +117,14 @@ TEST(PasteSpecial, PastesHtmlAsContent) {
   EXPECT_TRUE(blocks.doc.body[1]->para()->props->numbering.has_value());
   EXPECT_EQ(blocks.doc.body[2]->para()->props_at(0).link, std::nullopt);
 
+  // A picture that is not inline leaves its alternative text, and a warning.
+  Session pictures = real_session({""});
+  const json::Value result = MUST(pictures.run(
+      "edit.pasteSpecial", params(R"({"as":"html","html":"<img src='https://example.org/a.png' alt=pic>"})")));
+  ASSERT_NE(result.get("warnings"), nullptr);
+  EXPECT_EQ(result.get("warnings")->to_compact(), R"~(["1 picture not loaded (the alternative text stands in)"])~");
+  EXPECT_EQ(test::body_text(pictures), "pic");
+
   // Markup given as the "text" fallback is read as HTML too.
   Session fallback = real_session({""});
   MUST(fallback.run("edit.pasteSpecial", params(R"({"as":"html","html":5,"text":"<b>x</b>"})")));

@@ -284,9 +284,9 @@ TEST(HtmlReader, PictureLimits) {
   const std::vector<Case> cases = {
       {{}, "p: [img 3x3 a][img 3x3 b]", 0},
       // Each picture alone within the bound, both together over it.
-      {{1'000'000, size + 8, size + size / 2}, "p: [img 3x3 a]b", 1},
+      {{html::MAX_TOKENS, 1'000'000, size + 8, size + size / 2}, "p: [img 3x3 a]b", 1},
       // Refused on the payload length before decoding.
-      {{1'000'000, size - 8, 1 << 20}, "p: ab", 2},
+      {{html::MAX_TOKENS, 1'000'000, size - 8, 1 << 20}, "p: ab", 2},
   };
   for (const Case& c : cases) {
     html::ReadReport report;
@@ -307,6 +307,34 @@ TEST(HtmlReader, ParagraphBudget) {
   // Cells count too.
   auto cells = html::read_text("<table><tr><td><td><td><td><td><td></table>", html::ImageLoader(), limits);
   EXPECT_FALSE(cells.has_value());
+}
+
+TEST(HtmlReader, TokenLimit) {
+  html::ReadLimits limits;
+  limits.max_tokens = 3;
+  struct Case {
+    std::string page;
+    std::string want;
+    bool truncated;
+  };
+  const std::vector<Case> cases = {
+      {"<p>a<p>", "p: a", false},
+      {"<p>a<!-- c --><p>b", "p: a", true},  // a comment counts
+      {"<p>a<p>b", "p: a", true},
+  };
+  for (const Case& c : cases) {
+    html::ReadReport report;
+    EXPECT_EQ(describe(html::parse_with(c.page, html::ImageLoader(), limits, &report)), c.want) << c.page;
+    EXPECT_EQ(report.truncated, c.truncated) << c.page;
+  }
+  html::ReadReport both;
+  both.truncated = true;
+  both.pictures_not_loaded = 2;
+  EXPECT_EQ(html::report_notes(both),
+            (std::vector<std::string>{"2 pictures not loaded (the alternative text stands in)",
+                                      "the page is read only up to its first 50000000 tags and texts; the rest is "
+                                      "left out"}));
+  EXPECT_TRUE(html::report_notes({}).empty());
 }
 
 TEST(HtmlReader, Documents) {
