@@ -329,3 +329,23 @@ void BM_LatexToLinear(benchmark::State& state) {
 BENCHMARK(BM_LatexToLinear)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Reading HTML: the page the writer makes of the generated document (about
+// 2 MB at 480 pages, pictures inline) read back into a document.
+
+#include "formats/html/html_reader.h"
+
+namespace {
+
+void BM_ReadHtml(benchmark::State& state) {
+  const std::string page = brivel::formats::html::export_doc(build_formats_document(static_cast<size_t>(state.range(0))));
+  for (auto _ : state) {
+    Document d = brivel::formats::html::import(page);
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(page.size()) * state.iterations());
+  state.counters["page_bytes"] = static_cast<double>(page.size());
+}
+BENCHMARK(BM_ReadHtml)->Arg(100)->Arg(480)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "formats/formats.h"
 
 #include "doc/document/document.h"
+#include "formats/html/html_reader.h"
 #include "formats/html/html_writer.h"
 #include "formats/latex/latex_writer.h"
 #include "formats/odt/odt.h"
@@ -47,6 +48,8 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       return document;
     }
     case Kind::Html:
+      // Bytes alone name no folder, so only inline pictures are read.
+      return html::read(bytes, html::ImageLoader());
     case Kind::Latex:
     case Kind::None:
       break;

@@ -8,6 +8,7 @@
 #include "docx/zip/zip_writer.h"
 #include "docbin/doc_builder.h"
 #include "doc/block/block.h"
+#include "doc/document/plain_text.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -274,9 +275,40 @@ TEST_F(TempDir, OpenPathMessages) {
   EXPECT_EQ(missing.error(), (dir / "missing.json").string() + ": No such file or directory");
   const auto folder = io::open_path(dir.string());
   EXPECT_EQ(folder.error(), dir.string() + ": Is a directory");
-  write_file(dir / "page.html", "<p>hi</p>");
-  EXPECT_EQ(io::open_path((dir / "page.html").string()).error(),
-            (dir / "page.html").string() + ": opening HTML files isn't supported yet");
+}
+
+// An HTML page opened from its path loads the pictures beside it, only
+// inside its own folder; each one left out is counted in a warning, and
+// bytes without a path read only inline pictures.
+TEST_F(TempDir, HtmlPagesAndThePicturesBesideThem) {
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "rest of a picture";
+  fs::create_directories(dir / "site");
+  write_file(dir / "site" / "pic.png", png);
+  write_file(dir / "outside.png", png);
+  const std::string page =
+      "<h1>Title</h1><p>a <img src=pic.png> b <img src=../outside.png alt=outside> "
+      "<a href='javascript:x'>j</a></p>";
+  write_file(dir / "site" / "page.html", page);
+  const auto opened = io::open_path_with((dir / "site" / "page.html").string(), std::nullopt);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->doc.media.size(), 1u);
+  EXPECT_EQ(opened->warnings, (std::vector<std::string>{
+                                  (dir / "site" / "page.html").string() +
+                                  ": 1 picture not loaded (the alternative text stands in)"}));
+  std::string text;
+  brivel::doc::text_of(opened->doc.body, text, 0);
+  EXPECT_EQ(text, "Title\na  b outside j\n");
+
+  const auto from_bytes = io::open_bytes_with("page.html", bytes(page), std::nullopt);
+  ASSERT_TRUE(from_bytes) << from_bytes.error();
+  EXPECT_EQ(from_bytes->doc.media.size(), 0u);
+
+  // Past the paragraph budget the page is refused, with its path.
+  std::string many;
+  for (int k = 0; k < 1'000'001; ++k) many += "<p>x";
+  write_file(dir / "many.html", many);
+  EXPECT_EQ(io::open_path((dir / "many.html").string()).error(),
+            (dir / "many.html").string() + ": documents of more than 1000000 paragraphs are not opened");
 }
 
 Document sample() {

@@ -301,9 +301,12 @@ std::expected<Opened, std::string> open_path_with(const FileAccess& access, cons
     const io_ext::Format* format = io_ext::find(ext);
     if (!format || !format->read_html) return std::unexpected(io_ext::not_supported(path, "HTML files"));
     LocalImages images = LocalImages::for_file(access, path);
-    auto read = format->read_html(*bytes, images);
-    if (!read) return std::unexpected(std::move(read).error());
-    return finish(std::move(*read), false);
+    std::vector<std::string> notes;
+    auto read = format->read_html(*bytes, images, notes);
+    if (!read) return std::unexpected(fmt::format("{}: {}", path, read.error()));
+    Opened opened = finish(std::move(*read), false);
+    for (const std::string& note : notes) opened.warnings.push_back(fmt::format("{}: {}", path, note));
+    return opened;
   }
   auto opened = open_bytes_with(path, *bytes, password);
   if (opened && ext == "json") load_pictures_beside(opened->doc, access, path);

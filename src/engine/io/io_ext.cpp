@@ -7,7 +7,9 @@
 #include "docbin/read.h"
 #include "docx/docx.h"
 #include "docx/flat/flat.h"
+#include "engine/io/local_images.h"
 #include "formats/formats.h"
+#include "formats/html/html_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +66,20 @@ constexpr std::string_view HTML = "html";
 constexpr std::string_view ODT = "odt";
 constexpr std::string_view LATEX = "tex";
 
+// An HTML file opened from a path: its pictures load from its own folder
+// (LocalImages keeps them there and within its limits); a picture that
+// does not load leaves its alternative text, and the user hears how many.
+[[nodiscard]] std::expected<doc::Document, std::string> read_html_beside(std::span<const uint8_t> bytes,
+                                                                         io::LocalImages& images,
+                                                                         std::vector<std::string>& notes) {
+  formats::html::ReadReport report;
+  auto read = formats::html::read(
+      bytes, [&images](std::string_view source) { return images.load(source); }, formats::html::ReadLimits{},
+      &report);
+  for (std::string& note : formats::html::report_notes(report)) notes.push_back(std::move(note));
+  return read;
+}
+
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_png(const doc::Document& document,
                                                                          std::optional<bool> markup) {
   auto png = io::page_png(document, 0, io::PNG_SAVE_SCALE, markup.value_or(false));
@@ -103,7 +119,7 @@ const std::array<Format, 11> FORMATS = {{
     {WORD_EXTS, "Word documents", read_word},
     {MARKDOWN_EXTS, "Markdown files"},
     {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
-    {HTML_EXTS, "HTML files", nullptr, write_formats<HTML>},
+    {HTML_EXTS, "HTML files", read_formats<HTML>, write_formats<HTML>, read_html_beside},
     {LATEX_EXTS, "LaTeX files", nullptr, write_formats<LATEX>},
     {RTF_EXTS, "RTF documents"},
     {ODT_EXTS, "OpenDocument text files", read_formats<ODT>, write_formats<ODT>},
