@@ -1,5 +1,6 @@
-// Reading Word 97-2003 files: LibreOffice's DOC of a 480-page report (made
-// by make_docbin_fixture.py; the path in BRIVEL_BENCH_DOC, by default
+// Reading Word 97-2003 files: LibreOffice's DOC of a 480-page report with a
+// table, two lists and a footnote per section (made by
+// make_docbin_fixture.py; the path in BRIVEL_BENCH_DOC, by default
 // /tmp/brivel-bench-480.doc; skipped when it is missing), and built files
 // of plain paragraphs at two sizes, so that growth shows.
 #include "docbin/read.h"
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -22,8 +24,9 @@ void put32(Bytes& b, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
-// A file of `chars` 8-bit characters in one piece, a paragraph every 80.
-Bytes built_doc(size_t chars) {
+// A file of `chars` 8-bit characters in one piece, a paragraph every 80;
+// with `rows`, every paragraph is a table cell closing its own row.
+Bytes built_doc(size_t chars, bool rows = false) {
   constexpr size_t TEXT_AT = 0x800;
   Bytes word(TEXT_AT + chars, 0);
   word[0] = 0xEC;
@@ -36,7 +39,8 @@ Bytes built_doc(size_t chars) {
   uint32_t seed = 7;
   for (size_t k = 0; k < chars; ++k) {
     seed = seed * 1103515245u + 12345u;
-    word[TEXT_AT + k] = k % 80 == 79 ? '\r' : (seed >> 16) % 7 == 0 ? ' ' : static_cast<uint8_t>('a' + (seed >> 16) % 26);
+    const uint8_t mark = rows ? 0x07 : '\r';
+    word[TEXT_AT + k] = k % 80 == 79 ? mark : (seed >> 16) % 7 == 0 ? ' ' : static_cast<uint8_t>('a' + (seed >> 16) % 26);
   }
   Bytes table{2, 16, 0, 0, 0};
   table.resize(table.size() + 16, 0);
@@ -44,6 +48,28 @@ Bytes built_doc(size_t chars) {
   put32(table, 15, static_cast<uint32_t>(TEXT_AT * 2) | 0x40000000u);
   put32(word, 154 + 8 * 33, 0);
   put32(word, 158 + 8 * 33, static_cast<uint32_t>(table.size()));
+  if (rows) {
+    // One paragraph page (page 1 of the stream) whose one run covers the
+    // text: in a table, a row end, one cell of an inch.
+    constexpr size_t PAGE = 1;
+    const Bytes papx = {0, 0, 0x16, 0x24, 1, 0x17, 0x24, 1, 0x08, 0xD6, 6, 0, 1, 0, 0, 0xA0, 0x05, 0};
+    uint8_t* page = word.data() + PAGE * 512;
+    put32(word, PAGE * 512, TEXT_AT);
+    put32(word, PAGE * 512 + 4, static_cast<uint32_t>(TEXT_AT + chars));
+    const size_t top = 510 - papx.size() - 2;
+    page[8] = static_cast<uint8_t>(top / 2);
+    page[top] = 0;
+    page[top + 1] = static_cast<uint8_t>(papx.size() / 2);
+    std::copy(papx.begin(), papx.end(), page + top + 2);
+    page[511] = 1;
+    Bytes bins(12, 0);
+    put32(bins, 0, TEXT_AT);
+    put32(bins, 4, static_cast<uint32_t>(TEXT_AT + chars));
+    put32(bins, 8, PAGE);
+    put32(word, 154 + 8 * 13, static_cast<uint32_t>(table.size()));
+    put32(word, 158 + 8 * 13, static_cast<uint32_t>(bins.size()));
+    table.insert(table.end(), bins.begin(), bins.end());
+  }
   brivel::docx::cfb::CfbWriter writer;
   (void)writer.create_stream("/WordDocument", word);
   (void)writer.create_stream("/0Table", table);
@@ -79,5 +105,11 @@ void BM_ReadDocBuilt(benchmark::State& state) {
   read_bytes(state, built_doc(static_cast<size_t>(state.range(0))));
 }
 BENCHMARK(BM_ReadDocBuilt)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// Table assembly: every paragraph a row of one cell, in one table.
+void BM_ReadDocBuiltRows(benchmark::State& state) {
+  read_bytes(state, built_doc(static_cast<size_t>(state.range(0)), true));
+}
+BENCHMARK(BM_ReadDocBuiltRows)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

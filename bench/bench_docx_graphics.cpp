@@ -2,8 +2,12 @@
 // shape a box with a two-line text, a tenth of them rotated (drawn as
 // outline paths). A column chart part of 10 series drawn the same way,
 // with its title, legend and data labels. Each part is parsed once,
-// outside the timing.
+// outside the timing. Then the parts written from data: a chart part of 25
+// series read back as data (written again and compared inside), and the
+// drawing part of a SmartArt diagram of each layout laid out and written.
 #include "doc/document/settings.h"
+#include "docx/chart_spec/chart_spec.h"
+#include "docx/smart_art/smart_art.h"
 #include "docx/read/chart/chart.h"
 #include "docx/read/diagram/diagram.h"
 #include "docx/uris.h"
@@ -94,5 +98,57 @@ void BM_ChartItems(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_ChartItems)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// `values` values in 25 series of a line chart, with a title and a legend.
+doc::ChartSpec chart_spec_of(int values) {
+  doc::ChartSpec spec;
+  spec.type = doc::ChartType::Line;
+  spec.title = "Readings";
+  spec.legend = doc::LegendPos::Right;
+  const int points = values / 25;
+  for (int k = 0; k < points; ++k) spec.categories.push_back("Day " + std::to_string(k));
+  for (int s = 0; s < 25; ++s) {
+    doc::ChartSeries series{"Sensor " + std::to_string(s), {}};
+    for (int k = 0; k < points; ++k) series.values.emplace_back((k * 37 + s * 11) % 1000 / 8.0);
+    spec.series.push_back(std::move(series));
+  }
+  return spec;
+}
+
+void BM_ChartSpecOf(benchmark::State& state) {
+  const auto root = docx::xml::parse(docx::chart_spec::chart_xml(chart_spec_of(static_cast<int>(state.range(0)))));
+  if (!root) {
+    state.SkipWithError("the chart part does not parse");
+    return;
+  }
+  for (auto _ : state) {
+    auto spec = docx::chart_spec::spec_of(*root);
+    if (!spec) state.SkipWithError("the chart part gives no data");
+    benchmark::DoNotOptimize(spec);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ChartSpecOf)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// `items` items at levels 0, 1, 2, 1, 0, … in the layout numbered by the
+// second argument, in a 468 × 300 pt drawing.
+void BM_SmartArtDrawingXml(benchmark::State& state) {
+  doc::SmartArtSpec spec;
+  spec.layout = static_cast<doc::SmartArtLayout>(state.range(1));
+  spec.colors = doc::SmartArtColors::Colorful;
+  static constexpr uint8_t LEVELS[] = {0, 1, 2, 1};
+  for (int k = 0; k < state.range(0); ++k) spec.items.push_back({"Item number " + std::to_string(k), LEVELS[k % 4]});
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto xml = docx::smart_art::drawing_xml(spec, 468, 300);
+    bytes = xml.size();
+    benchmark::DoNotOptimize(xml);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_SmartArtDrawingXml)
+    ->ArgsProduct({{10, 100}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

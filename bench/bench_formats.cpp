@@ -227,6 +227,129 @@ BENCHMARK(BM_ReadXlsx)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
+// ODT: LibreOffice's ODT of a 480-page report (bench/make_odt_fixture.py
+// makes it; the path in BRIVEL_BENCH_ODT, by default
+// /tmp/brivel-bench-480.odt) read into a document, and the generated
+// document above written as ODT.
+#include "formats/odt/odt.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+void BM_ReadOdt(benchmark::State& state) {
+  const char* env = std::getenv("BRIVEL_BENCH_ODT");
+  const std::string path = env ? env : "/tmp/brivel-bench-480.odt";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    state.SkipWithError(("no file at " + path + " (bench/make_odt_fixture.py makes it)").c_str());
+    return;
+  }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t blocks = 0;
+  for (auto _ : state) {
+    auto document = brivel::formats::odt::import(bytes);
+    if (!document) std::abort();
+    blocks = document->body.size();
+    benchmark::DoNotOptimize(document);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_ReadOdt)->Unit(benchmark::kMillisecond);
+
+void BM_ExportOdt(benchmark::State& state) {
+  const Document d = build_formats_document(static_cast<size_t>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto written = brivel::formats::odt::export_doc(d);
+    if (!written) std::abort();
+    bytes = written->size();
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ExportOdt)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// LaTeX: the export of the generated document (flow included) and the
+// reading of LaTeX math into linear text, over formulas of the kinds
+// articles hold (fractions, scripts, roots, sums, limits, environments).
+#include "formats/latex/latex_math.h"
+#include "formats/latex/latex_writer.h"
+
+#include <array>
+
+namespace {
+
+void BM_ExportLatex(benchmark::State& state) {
+  const Document d = build_formats_document(static_cast<size_t>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string source = brivel::formats::latex::export_doc(d);
+    bytes = source.size();
+    benchmark::DoNotOptimize(source);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ExportLatex)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+std::vector<std::string> formulas(size_t count) {
+  static constexpr std::array<std::string_view, 8> SHAPES = {
+      "\\frac{a+b}{#}",
+      "x^{n+#} + y_{i#}",
+      "\\sum_{i=1}^{#} i^2 = \\frac{n(n+1)(2n+1)}{6}",
+      "\\sqrt[3]{x#} \\le \\alpha\\beta",
+      "\\lim_{x\\to 0} \\frac{\\sin x}{x} = #",
+      "\\begin{pmatrix} a & b \\\\ c & # \\end{pmatrix}",
+      "\\left( \\int_0^\\infty e^{-#t} \\, dt \\right)",
+      "\\text{if } \\overline{ab} \\neq \\binom{n}{#} % note",
+  };
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    std::string formula(SHAPES[k % SHAPES.size()]);
+    formula.replace(formula.find('#'), 1, std::to_string(k));
+    out.push_back(std::move(formula));
+  }
+  return out;
+}
+
+void BM_LatexToLinear(benchmark::State& state) {
+  const std::vector<std::string> sources = formulas(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const std::string& source : sources) total += brivel::formats::latex::latex_to_linear(source).size();
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(sources.size()) * state.iterations());
+}
+BENCHMARK(BM_LatexToLinear)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Reading HTML: the page the writer makes of the generated document (about
+// 2 MB at 480 pages, pictures inline) read back into a document.
+
+#include "formats/html/html_reader.h"
+
+namespace {
+
+void BM_ReadHtml(benchmark::State& state) {
+  const std::string page = brivel::formats::html::export_doc(build_formats_document(static_cast<size_t>(state.range(0))));
+  for (auto _ : state) {
+    Document d = brivel::formats::html::import(page);
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(page.size()) * state.iterations());
+  state.counters["page_bytes"] = static_cast<double>(page.size());
+}
+BENCHMARK(BM_ReadHtml)->Arg(100)->Arg(480)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
 // RTF: reading LibreOffice's RTF of the 480-page report of
 // make_docbin_fixture.py (made by bench/make_rtf_fixture.py; the path in
 // BRIVEL_BENCH_RTF, by default /tmp/brivel-bench-480.rtf; skipped when it

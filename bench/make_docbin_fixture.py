@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Makes the Word 97-2003 file that bench_docbin reads: a long report
 (about 480 pages: headings, formatted runs, Windows-1252 and Unicode text,
-a picture per chapter) written as DOCX by python-docx and converted to DOC
-by LibreOffice. Too large to commit; the benchmark reads it from the path
+a picture per chapter, and per section a bulleted and a numbered list, a
+table and a footnote) written as DOCX by python-docx (the footnotes added
+to its package by hand) and converted to DOC by LibreOffice. Too large to commit; the benchmark reads it from the path
 in BRIVEL_BENCH_DOC (default /tmp/brivel-bench-480.doc).
 
 Usage: /usr/bin/python3 bench/make_docbin_fixture.py [out.doc]"""
@@ -15,6 +16,7 @@ import sys
 import tempfile
 import zlib
 import struct
+import zipfile
 
 import docx
 from docx.shared import Pt, RGBColor, Inches
@@ -34,17 +36,63 @@ def png(width, height, seed):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+NOTE_MARK = "\u00a7NOTE\u00a7"
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+
+
+def add_footnotes(path, count):
+    """Turns each NOTE_MARK run of the package into a footnote reference and
+    adds the footnotes part."""
+    with zipfile.ZipFile(path) as src:
+        items = {i.filename: src.read(i.filename) for i in src.infolist()}
+    document = items["word/document.xml"].decode("utf-8")
+    for k in range(1, count + 1):
+        document = document.replace("<w:t>" + NOTE_MARK + "</w:t>",
+                                    '<w:footnoteReference w:id="%d"/>' % k, 1)
+    items["word/document.xml"] = document.encode("utf-8")
+    notes = ['<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>',
+             '<w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r>'
+             '</w:p></w:footnote>']
+    for k in range(1, count + 1):
+        notes.append('<w:footnote w:id="%d"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> '
+                     'Note %d of the report, with some words of explanation.</w:t></w:r></w:p></w:footnote>' % (k, k))
+    items["word/footnotes.xml"] = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:footnotes %s>%s'
+                                   '</w:footnotes>' % (W, "".join(notes))).encode("utf-8")
+    rels = items["word/_rels/document.xml.rels"].decode("utf-8")
+    rels = rels.replace("</Relationships>", '<Relationship Id="rIdNotes" Type="http://schemas.openxmlformats.org/'
+                        'officeDocument/2006/relationships/footnotes" Target="footnotes.xml"/></Relationships>')
+    items["word/_rels/document.xml.rels"] = rels.encode("utf-8")
+    types = items["[Content_Types].xml"].decode("utf-8")
+    types = types.replace("</Types>", '<Override PartName="/word/footnotes.xml" ContentType="application/vnd.'
+                          'openxmlformats-officedocument.wordprocessingml.footnotes+xml"/></Types>')
+    items["[Content_Types].xml"] = types.encode("utf-8")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for name, data in items.items():
+            out.writestr(name, data)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/brivel-bench-480.doc"
     rnd = random.Random(480)
     d = docx.Document()
     d.add_heading("A long report", 0)
+    notes = 0
     for chapter in range(1, 41):
         d.add_heading(f"Chapter {chapter}", 1)
         d.add_picture(io.BytesIO(png(160, 120, chapter)), width=Inches(2))
         for section in range(1, 4):
             d.add_heading(f"Section {chapter}.{section}", 2)
-            for _ in range(36):
+            notes += 1
+            d.add_paragraph("A sentence with a note.").add_run(NOTE_MARK)
+            for style in ("List Bullet", "List Number"):
+                for k in range(4):
+                    d.add_paragraph(" ".join(rnd.choice(WORDS) for _ in range(6)), style=style)
+            table = d.add_table(rows=5, cols=4)
+            table.style = "Table Grid"
+            for row in table.rows:
+                for cell in row.cells:
+                    cell.text = " ".join(rnd.choice(WORDS) for _ in range(3))
+            for _ in range(30):
                 p = d.add_paragraph()
                 for k in range(rnd.randrange(4, 9)):
                     r = p.add_run(" ".join(rnd.choice(WORDS) for _ in range(rnd.randrange(3, 9))) + " ")
@@ -58,6 +106,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "report.docx")
         d.save(src)
+        add_footnotes(src, notes)
         profile = tempfile.mkdtemp(prefix="lo-")
         try:
             subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{profile}", "--convert-to", "doc",

@@ -3,8 +3,11 @@
 #include "docbin/fib.h"
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
+#include "docbin/list.h"
+#include "docbin/notes.h"
 #include "docbin/piece.h"
 #include "docbin/stsh.h"
+#include "docbin/table.h"
 #include "docbin/walk.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
@@ -41,10 +44,7 @@ uint64_t header_stories(std::span<const uint8_t> table, const Fib& fib) {
 }
 
 void count_passed_over(std::span<const uint8_t> table, const Fib& fib, ReadReport& report) {
-  report.footnotes = fib.ccp_ftn ? plc_count(fib.lcb(PAIR_FOOTNOTE_REFS), 2) : 0;
-  report.endnotes = fib.ccp_edn ? plc_count(fib.lcb(PAIR_ENDNOTE_REFS), 2) : 0;
   report.comments = fib.ccp_atn ? plc_count(fib.lcb(PAIR_COMMENT_REFS), 30) : 0;
-  report.bookmarks = plc_count(fib.lcb(PAIR_BOOKMARK_STARTS), 4);
   report.sections = plc_count(fib.lcb(PAIR_SECTIONS), 12);
   report.headers_and_footers = header_stories(table, fib);
   // The text-box tables end with one entry that is no text box.
@@ -59,11 +59,8 @@ std::vector<std::string> ReadReport::lines() const {
   std::vector<std::string> parts;
   if (pictures_and_drawings) parts.push_back(plural(pictures_and_drawings, "picture or drawing", "pictures and drawings"));
   if (text_boxes) parts.push_back(plural(text_boxes, "text box", "text boxes"));
-  if (footnotes) parts.push_back(plural(footnotes, "footnote", "footnotes"));
-  if (endnotes) parts.push_back(plural(endnotes, "endnote", "endnotes"));
   if (comments) parts.push_back(plural(comments, "comment", "comments"));
   if (headers_and_footers) parts.push_back(plural(headers_and_footers, "header or footer", "headers and footers"));
-  if (bookmarks) parts.push_back(plural(bookmarks, "bookmark", "bookmarks"));
   if (sections) parts.push_back(sections == 1 ? std::string("the page setup") : ::fmt::format("the page setup of {} sections", sections));
   std::vector<std::string> out;
   if (!parts.empty()) {
@@ -71,8 +68,14 @@ std::vector<std::string> ReadReport::lines() const {
     for (size_t k = 1; k < parts.size(); ++k) what += ", " + parts[k];
     out.push_back(what + " not read");
   }
-  if (fields) out.push_back(plural(fields, "field", "fields") + " read as " + (fields == 1 ? "its" : "their") + " result text");
-  if (cell_marks) out.push_back("table cells read as plain paragraphs");
+  if (unterminated_fields)
+    out.push_back(plural(unterminated_fields, "field", "fields") + " without an end left out with " +
+                  (unterminated_fields == 1 ? "its" : "their") + " text");
+  if (unsafe_links)
+    out.push_back(plural(unsafe_links, "link", "links") + " to an unsafe target kept as plain text");
+  if (nested_tables)
+    out.push_back(plural(nested_tables, "table holding a nested table", "tables holding nested tables") + " read as " +
+                  (nested_tables == 1 ? "its" : "their") + " paragraphs");
   if (list_paragraphs)
     out.push_back(::fmt::format("{} shown without {} list labels", plural(list_paragraphs, "list paragraph", "list paragraphs"),
                                 list_paragraphs == 1 ? "its" : "their"));
@@ -121,24 +124,76 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   document.body.clear();
   document.styles = Arc<doc::StyleSheet>(fmt::stylesheet(styles, fonts));
 
+  document.numbering = list::parse(*table, fib.entries, fonts);
+
   std::vector<std::string> style_ids;
   style_ids.reserve(styles.size());
   for (const stsh::RawStyle& style : styles) style_ids.push_back(style.name.empty() ? std::string() : fmt::style_id(style.name));
-  const WalkContext context{*word, *data, pieces, chpx, papx, fonts, styles, style_ids};
+  const WalkContext plain{*word, *data, pieces, chpx, papx, fonts, styles, style_ids};
   ParagraphBudget budget{limits.max_paragraphs, 0};
   WalkTally tally;
-  auto main = walk(context, 0, fib.ccp_text, budget, tally);
+  table::AssembleTally assembled;
+  uint64_t unlisted = 0;
+  // Paragraphs that name a list the file does not define show no label.
+  // List references are small numbers (at most a few thousand): a table
+  // of the defined ones answers each paragraph without a search.
+  std::vector<bool> defined;
+  for (const doc::Num& num : document.numbering.nums) {
+    if (num.id >= defined.size()) defined.resize(size_t{num.id} + 1, false);
+    defined[num.id] = true;
+  }
+  auto count_unlisted = [&](const std::vector<ParaOut>& paras) {
+    for (const ParaOut& p : paras) {
+      const auto& numbering = p.paragraph.props->numbering;
+      if (numbering && (numbering->num >= defined.size() || !defined[numbering->num])) ++unlisted;
+    }
+  };
+
+  // The note texts become parts first, so that the main text's references
+  // can name them.
+  const StoryBases bases = story_bases(fib);
+  std::vector<NoteAt> note_list;
+  auto read_notes = [&](size_t refs, size_t texts, uint32_t base, uint32_t length, doc::PartKind part,
+                        doc::NoteKind kind) -> std::expected<void, DocbinError> {
+    for (const notes::Note& note : notes::parse_notes(*table, fib.entries, refs, texts)) {
+      const uint32_t end = std::min(note.end, length);
+      if (note.start >= end || uint64_t{base} + end > NO_CP) continue;
+      std::vector<ParaOut> paras = TRY(walk(plain, base + note.start, base + end, budget, tally));
+      count_unlisted(paras);
+      doc::BlockList blocks = table::assemble(std::move(paras), &assembled);
+      if (blocks.empty() || document.parts.size() >= MAX_PARTS) continue;
+      if (auto id = document.add_part(part, std::move(blocks))) note_list.push_back(NoteAt{note.ref, kind, *id});
+    }
+    return {};
+  };
+  auto footnotes = read_notes(PAIR_FOOTNOTE_REFS, PAIR_FOOTNOTE_REFS + 1, bases.footnotes, fib.ccp_ftn,
+                              doc::PartKind::Footnote, doc::NoteKind::Footnote);
+  if (footnotes) footnotes = read_notes(PAIR_ENDNOTE_REFS, PAIR_ENDNOTE_REFS + 1, bases.endnotes, fib.ccp_edn,
+                                        doc::PartKind::Endnote, doc::NoteKind::Endnote);
+  if (!footnotes) {
+    if (report) report->paragraphs_made = budget.made;
+    return std::unexpected(std::move(footnotes).error());
+  }
+  std::stable_sort(note_list.begin(), note_list.end(), [](const NoteAt& a, const NoteAt& b) { return a.ref < b.ref; });
+  const auto marks = notes::parse_bookmarks(*table, fib.entries);
+
+  WalkContext full = plain;
+  full.notes = note_list;
+  full.marks = marks;
+  auto main = walk(full, 0, fib.ccp_text, budget, tally);
   if (report) report->paragraphs_made = budget.made;
   if (!main) return std::unexpected(std::move(main).error());
-  for (ParaOut& out : *main) document.body.push_back(doc::para_block(std::move(out.paragraph)));
+  count_unlisted(*main);
+  document.body = table::assemble(std::move(*main), &assembled);
   document.ensure_nonempty();
 
   if (report) {
     count_passed_over(*table, fib, *report);
     report->pictures_and_drawings = tally.pictures + tally.drawings;
-    report->fields = tally.fields;
-    report->cell_marks = tally.cell_marks;
-    report->list_paragraphs = tally.list_paragraphs;
+    report->unterminated_fields = tally.unterminated_fields;
+    report->unsafe_links = tally.unsafe_links;
+    report->nested_tables = assembled.nested_tables;
+    report->list_paragraphs = unlisted;
   }
   return document;
 }

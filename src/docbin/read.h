@@ -6,13 +6,15 @@
 // starts with the Fib, whose (offset, length) pairs locate the structures
 // of the table stream ("0Table" or "1Table"). `read` checks the Fib, reads
 // the piece table (where each character lies), the font names, the style
-// sheet and the two bin tables (where the formatting of each file offset
-// lies), and then walks the characters of the main text into paragraphs
-// with their runs, styles and direct formatting. Every offset and length
-// from the file is checked in 64 bits before use; every table is read
-// under a named cap. What is not read yet (notes, headers, sections,
-// drawings, pictures, list definitions, tables, field codes) is counted in
-// the ReadReport so that the caller can say so.
+// sheet, the two bin tables (where the formatting of each file offset
+// lies) and the list definitions; walks the footnote and endnote texts into
+// note parts; and then walks the characters of the main text into
+// paragraphs with their runs, styles, direct formatting, note references,
+// bookmarks, links and fields, assembling each story's table paragraphs
+// into tables. Every offset and length from the file is checked in 64 bits
+// before use; every table is read under a named cap. What is not read yet
+// (headers, sections, drawings, pictures, comments, text boxes) is counted
+// in the ReadReport so that the caller can say so.
 
 #include "docbin/error.h"
 #include "docbin/limits.h"
@@ -32,24 +34,24 @@ namespace brivel::docbin {
 /// What a read passed over or read only in part.
 struct ReadReport {
   uint64_t pictures_and_drawings = 0;
-  uint64_t footnotes = 0;
-  uint64_t endnotes = 0;
   uint64_t comments = 0;
   uint64_t headers_and_footers = 0;
   uint64_t text_boxes = 0;
-  uint64_t bookmarks = 0;
   uint64_t sections = 0;
-  /// Kept as their result text.
-  uint64_t fields = 0;
-  /// Table cell marks read as paragraph ends.
-  uint64_t cell_marks = 0;
-  /// Paragraphs whose list labels are not shown.
+  /// Fields without their end, left out with their text.
+  uint64_t unterminated_fields = 0;
+  /// Hyperlinks whose target is refused, kept as their text.
+  uint64_t unsafe_links = 0;
+  /// Tables holding a nested table, read as their paragraphs.
+  uint64_t nested_tables = 0;
+  /// Paragraphs in a list the file does not define: no label is shown.
   uint64_t list_paragraphs = 0;
   /// Paragraphs made by all walks (the budget's count).
   uint64_t paragraphs_made = 0;
 
   /// One line per kind of loss, without the file's name: "2 pictures and
-  /// drawings, 1 footnote not read", "3 fields read as their result text".
+  /// drawings, 1 comment not read", "1 table holding a nested table read as
+  /// its paragraphs".
   std::vector<std::string> lines() const;
 };
 

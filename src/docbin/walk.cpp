@@ -1,11 +1,15 @@
 #include "docbin/walk.h"
 
+#include "docbin/field.h"
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
 #include "docbin/piece.h"
 #include "docbin/sprm.h"
 #include "docbin/stsh.h"
+#include "doc/text/link.h"
 #include "unicode/unicode.h"
+
+#include <algorithm>
 
 #include <array>
 #include <fmt/format.h>
@@ -16,6 +20,7 @@ namespace {
 constexpr uint16_t SPRM_LIST_LEVEL = 0x260A;
 constexpr uint16_t SPRM_LIST_REF = 0x460B;
 constexpr int32_t MAX_LIST_REF = 2046;
+constexpr uint16_t SPRM_FIELD_DATA = 0x0806;
 
 // The character modifiers a short piece modifier stands for, by its index.
 uint16_t short_prm_sprm(uint8_t isprm) {
@@ -62,32 +67,6 @@ Role role_of(char32_t c, char32_t& shown) {
   }
 }
 
-// Fields keep only their result text: a character shows when every field
-// around it is past its separator.
-class FieldState {
- public:
-  void begin() {
-    m_open.push_back(false);
-    ++m_in_code;
-  }
-  void separate() {
-    if (!m_open.empty() && !m_open.back()) {
-      m_open.back() = true;
-      --m_in_code;
-    }
-  }
-  void end() {
-    if (m_open.empty()) return;
-    if (!m_open.back()) --m_in_code;
-    m_open.pop_back();
-  }
-  bool shows() const { return m_in_code == 0; }
-
- private:
-  std::vector<bool> m_open;
-  size_t m_in_code = 0;
-};
-
 // The paragraph being built: text and runs, equal neighbours merged.
 class ParaBuild {
  public:
@@ -101,7 +80,12 @@ class ParaBuild {
   }
   /// Appends a character to the last run, whose properties it has.
   void extend(char32_t c) { m_runs.back().len += append(c); }
-  bool empty() const { return m_text.empty(); }
+  /// Anchors an object with default formatting.
+  void push_object(doc::InlineObject object) {
+    push(0xFFFC, m_plain);
+    m_objects.push_back(std::move(object));
+  }
+  bool empty() const { return m_text.empty() && m_objects.empty(); }
   bool has_runs() const { return !m_runs.empty(); }
 
   uint64_t append(char32_t c) {
@@ -124,14 +108,18 @@ class ParaBuild {
     if (!(*m_last_mark == mark)) m_last_mark = doc::CharPropsRef(std::move(mark));
     p.props = m_last_props;
     p.mark = m_last_mark;
+    p.objects = std::move(m_objects);
     m_text.clear();
     m_runs.clear();
+    m_objects.clear();
     return p;
   }
 
  private:
   std::string m_text;
   std::vector<doc::Run> m_runs;
+  std::vector<doc::InlineObject> m_objects;
+  const doc::CharPropsRef m_plain;
   doc::ParaPropsRef m_last_props;
   doc::CharPropsRef m_last_mark;
 };
@@ -154,6 +142,7 @@ class Walker {
     std::vector<ParaOut> out;
     uint32_t h = first;
     while (h < end) {
+      place_marks(h);
       const CharAt at = m_cx.pieces.char_at(m_cx.word, h);
       if (!at.found) {
         h = at.next;
@@ -163,36 +152,50 @@ class Walker {
       char32_t shown = 0;
       switch (role_of(at.c, shown)) {
         case Role::Drop: break;
-        case Role::Text:
-          if (m_fields.shows()) push_text(h, at.piece, shown);
-          break;
+        case Role::Text: push_text(h, at.piece, shown); break;
         case Role::ParagraphEnd:
         case Role::CellEnd: {
-          const bool cell = at.c == 0x07;
-          if (cell) ++m_tally.cell_marks;
           if (m_budget.made >= m_budget.limit)
             return std::unexpected(DocbinError::limit(::fmt::format("more than {} paragraphs", m_budget.limit)));
           ++m_budget.made;
-          out.push_back(paragraph_end(h, cell));
+          out.push_back(paragraph_end(h, at.c == 0x07));
           break;
         }
-        case Role::Picture: ++m_tally.pictures; break;
-        case Role::Drawing: ++m_tally.drawings; break;
-        case Role::NoteRef: break;
-        case Role::FieldBegin:
-          ++m_tally.fields;
-          m_fields.begin();
+        case Role::Picture:
+          if (!is_field_data(h, at.piece)) ++m_tally.pictures;
           break;
-        case Role::FieldSeparator: m_fields.separate(); break;
-        case Role::FieldEnd: m_fields.end(); break;
+        case Role::Drawing: ++m_tally.drawings; break;
+        case Role::NoteRef: note_ref(h); break;
+        case Role::FieldBegin:
+          if (!m_field) {
+            m_field.emplace();
+          } else if (m_field->depth < UINT32_MAX) {
+            ++m_field->depth;
+          }
+          break;
+        case Role::FieldSeparator:
+          if (m_field && m_field->depth == 1 && !m_field->result) m_field->result.emplace();
+          break;
+        case Role::FieldEnd:
+          if (!m_field) break;
+          if (m_field->depth >= 2) {
+            --m_field->depth;
+          } else {
+            finish_field();
+          }
+          break;
       }
       h = saturating_add(h, at.covers);
+    }
+    if (m_field) {
+      ++m_tally.unterminated_fields;
+      m_field.reset();
     }
     if (!m_build.empty()) {
       if (m_budget.made >= m_budget.limit)
         return std::unexpected(DocbinError::limit(::fmt::format("more than {} paragraphs", m_budget.limit)));
       ++m_budget.made;
-      out.push_back(ParaOut{m_build.finish({}, {}), false, end});
+      out.push_back(ParaOut{m_build.finish({}, {}), std::nullopt, end});
     }
     return out;
   }
@@ -203,22 +206,109 @@ class Walker {
     return sum > NO_CP ? NO_CP : static_cast<uint32_t>(sum);
   }
 
-  void push_text(uint32_t h, size_t piece, char32_t c) {
+  // Every bookmark boundary up to CP h not placed yet, in list order.
+  void place_marks(uint32_t h) {
+    while (m_next_mark < m_cx.marks.size() && m_cx.marks[m_next_mark].first <= h) {
+      const notes::Mark& mark = m_cx.marks[m_next_mark++].second;
+      if (mark.kind == notes::Mark::Kind::Start) {
+        push_object(doc::InlineObject::BookmarkStart{mark.name});
+      } else {
+        push_object(doc::InlineObject::BookmarkEnd{mark.name});
+      }
+    }
+  }
+
+  // A picture character marked as holding field data (a hyperlink's object
+  // in the Data stream) is part of its field's code, not a picture.
+  bool is_field_data(uint32_t h, size_t piece) {
+    (void)key_of(h, piece);
+    SprmCursor cursor(m_chpx.grpprl);
+    for (Sprm sprm; cursor.next(sprm);) {
+      if (sprm.op == SPRM_FIELD_DATA && sprm.operand[0] != 0) return true;
+    }
+    return false;
+  }
+
+  void note_ref(uint32_t h) {
+    const auto found = std::lower_bound(m_cx.notes.begin(), m_cx.notes.end(), h,
+                                        [](const NoteAt& note, uint32_t cp) { return note.ref < cp; });
+    if (found == m_cx.notes.end() || found->ref != h) return;
+    push_object(doc::InlineObject::NoteRef{found->kind, found->part, {}});
+  }
+
+  void push_object(doc::InlineObject object) {
+    m_build.push_object(std::move(object));
+    m_last_key = {};
+  }
+
+  FormatKey key_of(uint32_t h, size_t piece) {
     const uint32_t fc = m_cx.pieces.fc_in_piece(piece, h).value_or(0);
     // One page lookup per run of equal character formatting.
     if (fc < m_chpx.from || fc >= m_chpx.to) m_chpx = m_cx.chpx.chpx_run(m_cx.word, fc);
-    const auto grpprl = m_chpx.grpprl;
-    const FormatKey key{grpprl.data(), grpprl.size(), piece};
-    if (m_build.has_runs() && key == m_last_key) {
+    return FormatKey{m_chpx.grpprl.data(), m_chpx.grpprl.size(), piece};
+  }
+
+  // The formatting of the characters of `key`; runs with equal properties
+  // share one copy, across paragraphs too.
+  const doc::CharPropsRef& props_of(const FormatKey& key, uint32_t h) {
+    if (key == m_props_key) return m_run_props;
+    m_props_key = key;
+    doc::CharProps props = char_props(m_chpx.grpprl, m_cx.fonts, m_default);
+    apply_piece_prm(props, m_cx.pieces.piece_prm(h));
+    if (!(*m_run_props == props)) m_run_props = doc::CharPropsRef(std::move(props));
+    return m_run_props;
+  }
+
+  void push_text(uint32_t h, size_t piece, char32_t c) {
+    // A field's code keeps only its characters.
+    if (m_field && !m_field->result) {
+      unicode::append_utf8(m_field->code, c);
+      return;
+    }
+    const FormatKey key = key_of(h, piece);
+    if (!m_field && m_build.has_runs() && key == m_last_key) {
       m_build.extend(c);
       return;
     }
+    const doc::CharPropsRef& props = props_of(key, h);
+    if (m_field) {
+      m_field->result->push(c, props);
+      return;
+    }
     m_last_key = key;
-    doc::CharProps props = char_props(grpprl, m_cx.fonts, m_default);
-    apply_piece_prm(props, m_cx.pieces.piece_prm(h));
-    // Runs with equal properties share one copy, across paragraphs too.
-    if (!(*m_run_props == props)) m_run_props = doc::CharPropsRef(std::move(props));
-    m_build.push(c, m_run_props);
+    m_build.push(c, props);
+  }
+
+  // The outermost field is complete: a hyperlink becomes its linked result
+  // text, any other field one field object.
+  void finish_field() {
+    field::FieldBuild built = std::move(*m_field);
+    m_field.reset();
+    m_last_key = {};
+    const std::string instruction(field::trim(built.code));
+    field::FieldResult result;
+    if (built.result) result = std::move(*built.result);
+    if (const auto target = field::hyperlink_target(instruction)) {
+      // A target that could run code or reach a local file keeps its text
+      // without the link.
+      const bool safe = doc::link::is_safe_href(*target);
+      if (!safe && !target->empty() && !result.chars.empty()) ++m_tally.unsafe_links;
+      for (size_t r = 0; r < result.runs.size(); ++r) {
+        const size_t from = result.runs[r].first;
+        const size_t to = r + 1 < result.runs.size() ? result.runs[r + 1].first : result.chars.size();
+        doc::CharPropsRef props = result.runs[r].second;
+        if (safe) {
+          doc::CharProps with_link = *props;
+          with_link.link = *target;
+          props = doc::CharPropsRef(std::move(with_link));
+        }
+        for (size_t k = from; k < to; ++k) m_build.push(result.chars[k], props);
+      }
+      return;
+    }
+    std::string text;
+    for (char32_t c : result.chars) unicode::append_utf8(text, c);
+    push_object(doc::InlineObject::Field{instruction, std::move(text), false, false});
   }
 
   void apply_piece_prm(doc::CharProps& props, const PiecePrm& prm) const {
@@ -254,13 +344,15 @@ class Walker {
       }
     }
     const int32_t magnitude = list < 0 ? -list : list;
-    if (magnitude >= 1 && magnitude <= MAX_LIST_REF) {
+    if (magnitude >= 1 && magnitude <= MAX_LIST_REF)
       props.numbering = doc::NumRef{static_cast<uint32_t>(magnitude), level.value_or(0)};
-      ++m_tally.list_paragraphs;
-    }
+    table::RowInfo row = table::decode(papx.grpprl);
+    row.cell_end = cell;
+    OptBox<table::RowInfo> kept;
+    if (row != table::RowInfo{}) kept = std::move(row);
     doc::CharProps mark = char_props(m_cx.chpx.chpx(m_cx.word, fc), m_cx.fonts, m_default);
     m_last_key = {};
-    return ParaOut{m_build.finish(std::move(props), std::move(mark)), cell, saturating_add(h, 1)};
+    return ParaOut{m_build.finish(std::move(props), std::move(mark)), std::move(kept), saturating_add(h, 1)};
   }
 
   const WalkContext& m_cx;
@@ -268,8 +360,12 @@ class Walker {
   WalkTally& m_tally;
   const doc::CharProps m_default{};
   ParaBuild m_build;
-  FieldState m_fields;
+  std::optional<field::FieldBuild> m_field;
+  size_t m_next_mark = 0;
+  // The key of the last run pushed to the paragraph (which `extend` grows).
   FormatKey m_last_key;
+  // The key whose properties m_run_props holds.
+  FormatKey m_props_key;
   doc::CharPropsRef m_run_props;
   ChpxRun m_chpx;
 };

@@ -5,12 +5,18 @@
 // Every character is read through the piece table and gets its formatting
 // from the character page of its file offset and its piece's modifier;
 // equal neighbours share a run. A paragraph or cell mark ends the paragraph
-// with the style and modifiers of its paragraph page. The walk counts the
+// with the style and modifiers of its paragraph page, and what those say
+// about tables is kept beside it for assembly. Note references and
+// bookmark boundaries become anchors in the text; fields are collected and
+// turned into links or field objects at their end. The walk counts the
 // paragraphs it makes against a budget shared by all walks of one file, so
 // a file of marks cannot ask for more memory than a million paragraphs.
 
 #include "docbin/error.h"
 #include "docbin/limits.h"
+#include "docbin/notes.h"
+#include "docbin/table.h"
+#include "doc/object/markers.h"
 #include "doc/text/paragraph.h"
 
 #include <cstdint>
@@ -27,6 +33,13 @@ namespace stsh {
 struct RawStyle;
 }
 
+/// A note whose reference lies at `ref` in the main text, and its part.
+struct NoteAt {
+  uint32_t ref = 0;
+  doc::NoteKind kind = doc::NoteKind::Footnote;
+  uint32_t part = 0;
+};
+
 /// What one walk reads from.
 struct WalkContext {
   std::span<const uint8_t> word;
@@ -38,6 +51,10 @@ struct WalkContext {
   std::span<const stsh::RawStyle> styles;
   /// The style id of each raw style (empty for an unnamed slot).
   std::span<const std::string> style_ids;
+  /// Notes sorted by reference (empty for every story but the main text).
+  std::span<const NoteAt> notes = {};
+  /// Bookmark boundaries in the order they are placed.
+  std::span<const std::pair<uint32_t, notes::Mark>> marks = {};
 };
 
 /// Paragraphs made so far against the most allowed, across walks.
@@ -46,27 +63,18 @@ struct ParagraphBudget {
   uint64_t made = 0;
 };
 
-/// What a walk met that it does not turn into content yet.
+/// What a walk met that it does not turn into content, or only in part.
 struct WalkTally {
   /// Picture characters and drawing anchors.
   uint64_t pictures = 0;
   uint64_t drawings = 0;
-  /// Fields, kept as their result text.
-  uint64_t fields = 0;
-  /// Table cell and row marks, read as paragraph ends.
-  uint64_t cell_marks = 0;
-  /// Paragraphs in a list, whose list definitions are not read.
-  uint64_t list_paragraphs = 0;
+  /// Fields still open at the end of the walk, left out.
+  uint64_t unterminated_fields = 0;
+  /// Hyperlinks whose target is refused, kept as their text.
+  uint64_t unsafe_links = 0;
 };
 
-/// One paragraph of a walk.
-struct ParaOut {
-  doc::Paragraph paragraph;
-  /// It ended in a cell mark.
-  bool cell_mark = false;
-  /// The CP just after its mark (the range end for a last paragraph without one).
-  uint32_t end_cp = 0;
-};
+using table::ParaOut;
 
 /// The paragraphs of [first, end). Fails only when the budget runs out,
 /// before the paragraph past it is made.

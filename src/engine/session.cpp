@@ -16,7 +16,7 @@ namespace {
 // a known one, else "APA".
 std::string citation_style_of(const doc::Document& doc) {
   if (doc.settings.bib_style) {
-    if (auto style = cmd::citations::find_style(*doc.settings.bib_style)) return style->name;
+    if (const auto* style = cmd::citations::find_style(*doc.settings.bib_style)) return std::string(style->name);
   }
   return "APA";
 }

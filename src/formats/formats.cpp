@@ -1,7 +1,10 @@
 #include "formats/formats.h"
 
 #include "doc/document/document.h"
+#include "formats/html/html_reader.h"
 #include "formats/html/html_writer.h"
+#include "formats/latex/latex_writer.h"
+#include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/txt.h"
@@ -9,14 +12,15 @@
 namespace brivel::formats {
 namespace {
 
-enum class Kind : uint8_t { None, Text, Html, Rtf };
+enum class Kind : uint8_t { None, Text, Html, Odt, Latex, Rtf };
 
-// The formats built so far. Markdown ("md", "markdown"), LaTeX ("tex",
-// "ltx", "latex"), ODT ("odt") and the HTML reader join here
-// as they land; until then the engine answers for them.
+// The formats built so far. Markdown ("md", "markdown") and the LaTeX
+// reader join here as they land; until then the engine answers for them.
 Kind kind_of(std::string_view ext) {
   if (ext == "txt" || ext == "text") return Kind::Text;
   if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
+  if (ext == "odt") return Kind::Odt;
+  if (ext == "tex" || ext == "ltx" || ext == "latex") return Kind::Latex;
   if (ext == "rtf") return Kind::Rtf;
   return Kind::None;
 }
@@ -40,6 +44,11 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       document.ensure_nonempty();
       return document;
     }
+    case Kind::Odt: {
+      auto document = odt::import(bytes);
+      if (document) document->ensure_nonempty();
+      return document;
+    }
     case Kind::Rtf: {
       auto read = rtf::import(bytes);
       if (!read) return std::unexpected(std::move(read).error());
@@ -47,6 +56,9 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       return std::move(*read);
     }
     case Kind::Html:
+      // Bytes alone name no folder, so only inline pictures are read.
+      return html::read(bytes, html::ImageLoader());
+    case Kind::Latex:
     case Kind::None:
       break;
   }
@@ -61,6 +73,12 @@ std::optional<std::expected<std::vector<uint8_t>, std::string>> export_doc(std::
     case Kind::Html: {
       const std::string page = html::export_doc(document);
       return std::vector<uint8_t>(page.begin(), page.end());
+    }
+    case Kind::Odt:
+      return odt::export_doc(document);
+    case Kind::Latex: {
+      const std::string source = latex::export_doc(document);
+      return std::vector<uint8_t>(source.begin(), source.end());
     }
     case Kind::Rtf: {
       const std::string text = rtf::export_doc(document);
@@ -90,7 +108,11 @@ std::string counted(size_t n, std::string_view one, std::string_view many) {
 
 struct Gaps {
   size_t drawings = 0;
+  /// Drawings the flow keeps as their description only.
+  size_t described_drawings = 0;
   size_t missing_pictures = 0;
+  /// Pictures whose image is there.
+  size_t pictures = 0;
   bool silent_text = false;
 };
 
@@ -115,8 +137,10 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
         gaps.drawings += 1;
       } else if (const auto* graphic = object.as<O::Graphic>()) {
         if (graphic->alt.find_first_not_of(" \t\r\n") == std::string::npos) gaps.drawings += 1;
+        else gaps.described_drawings += 1;
       } else if (const auto* image = object.as<O::Image>()) {
         if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
+        else gaps.pictures += 1;
       }
     }
   }
@@ -143,8 +167,20 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
     out.push_back(counted(gaps.drawings, "shape or drawing without a description",
                           "shapes and drawings without a description"));
   }
+  // The ODT writer has no place for a drawing's description.
+  if (kind_of(normalize_extension(extension)) == Kind::Odt && gaps.described_drawings > 0) {
+    out.push_back(counted(gaps.described_drawings, "drawing with a description", "drawings with a description"));
+  }
   if (gaps.missing_pictures > 0) {
     out.push_back(counted(gaps.missing_pictures, "picture whose image is missing", "pictures whose images are missing"));
+  }
+  // LaTeX gets no picture files: a placeholder with the description stands
+  // in for a picture, and nothing for a drawing.
+  if (kind == Kind::Latex) {
+    if (gaps.pictures > 0) out.push_back(counted(gaps.pictures, "picture", "pictures") + " (a placeholder stands in)");
+    if (gaps.described_drawings > 0) {
+      out.push_back(counted(gaps.described_drawings, "drawing with a description", "drawings with a description"));
+    }
   }
   if (gaps.silent_text) out.push_back("hidden and deleted text");
   if (kind == Kind::Rtf) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brivel::docbin::test {
@@ -219,6 +220,11 @@ struct DocPlan {
   std::optional<Bytes> font_table;
   std::vector<Bytes> prcs;
   uint16_t prm = 0;
+  /// Further table-stream structures at Fib pairs, placed after the others.
+  std::vector<std::pair<size_t, Bytes>> pairs;
+  /// 32-bit values written into the Fib at byte offsets (story lengths:
+  /// 76 main text, 80 footnotes, 96 endnotes), after the main text's own.
+  std::vector<std::pair<size_t, uint32_t>> fib_values;
 };
 
 inline constexpr uint32_t TEXT_AT = 0x400;
@@ -260,6 +266,8 @@ inline Streams doc_streams(const DocPlan& plan) {
   }
   if (plan.styles) place(1, *plan.styles);
   if (plan.font_table) place(15, *plan.font_table);
+  for (const auto& [pair, bytes] : plan.pairs) place(pair, bytes);
+  for (const auto& [at, value] : plan.fib_values) put32(word, at, value);
   Streams s;
   s.word = std::move(word);
   s.table0 = std::move(table);

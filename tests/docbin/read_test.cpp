@@ -238,24 +238,35 @@ TEST(DocbinRead, EmptyMainTextGivesOneEmptyParagraph) {
 TEST(DocbinRead, ReportSaysWhatWasPassedOver) {
   ReadReport report;
   report.pictures_and_drawings = 2;
-  report.footnotes = 1;
+  report.comments = 1;
   report.sections = 1;
-  report.fields = 3;
+  report.unterminated_fields = 1;
+  report.unsafe_links = 2;
+  report.nested_tables = 1;
   report.list_paragraphs = 1;
-  const std::vector<std::string> expected = {"2 pictures and drawings, 1 footnote, the page setup not read",
-                                             "3 fields read as their result text",
+  const std::vector<std::string> expected = {"2 pictures and drawings, 1 comment, the page setup not read",
+                                             "1 field without an end left out with its text",
+                                             "2 links to an unsafe target kept as plain text",
+                                             "1 table holding a nested table read as its paragraphs",
                                              "1 list paragraph shown without its list labels"};
   EXPECT_EQ(report.lines(), expected);
   EXPECT_TRUE(ReadReport{}.lines().empty());
 
-  // Picture, drawing and field characters of the text are counted.
-  DocPlan plan{std::string("a\x01") + "\x08\x13 PAGE \x14" + "1\x15\r"};
+  // Picture and drawing characters of the text are counted, and so is a
+  // field left open at the end; a finished field is read.
+  DocPlan plan{std::string("a\x01") + "\x08\x13 PAGE \x14" + "1\x15\r\x13 open\r"};
   ReadReport counted;
   auto read = read_with(doc_file(plan), ReadLimits{}, &counted);
   ASSERT_TRUE(read);
   EXPECT_EQ(counted.pictures_and_drawings, 2u);
-  EXPECT_EQ(counted.fields, 1u);
-  EXPECT_EQ(body_text(*read), "a1|");
+  EXPECT_EQ(counted.unterminated_fields, 1u);
+  EXPECT_EQ(body_text(*read), "a\xEF\xBF\xBC||");
+  // A list paragraph naming a list the file lacks is counted.
+  DocPlan listed{"item\r"};
+  listed.papx = papx_page({TEXT_AT, TEXT_AT + 5}, {PapxRun{0, Bytes{0x0B, 0x46, 0x01, 0x00}}});
+  ReadReport unlisted;
+  ASSERT_TRUE(read_with(doc_file(listed), ReadLimits{}, &unlisted));
+  EXPECT_EQ(unlisted.list_paragraphs, 1u);
 }
 
 }  // namespace

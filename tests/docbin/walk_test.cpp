@@ -10,6 +10,7 @@
 #include "docbin/walk.h"
 
 #include "doc_builder.h"
+#include "walk_helper.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/style/style_sheet.h"
@@ -24,37 +25,6 @@ namespace {
 
 using namespace test;
 
-// The walk of [first, end) of a built file, with its tally.
-struct Walked {
-  std::vector<ParaOut> paragraphs;
-  WalkTally tally;
-};
-
-Walked walk_of(const DocPlan& plan, uint32_t first = 0, uint32_t end = NO_CP) {
-  const Streams s = doc_streams(plan);
-  const Bytes& word = *s.word;
-  const Bytes& table = *s.table0;
-  auto fib = *Fib::parse(word);
-  auto pieces = *PieceTable::parse(table, fib.fc(PAIR_CLX), fib.lcb(PAIR_CLX));
-  auto chpx = *Bins::parse(table, fib.fc(PAIR_CHPX_BINS), fib.lcb(PAIR_CHPX_BINS));
-  auto papx = *Bins::parse(table, fib.fc(PAIR_PAPX_BINS), fib.lcb(PAIR_PAPX_BINS));
-  auto fonts = stsh::fonts(table, fib.fc(PAIR_FONTS), fib.lcb(PAIR_FONTS));
-  auto styles = *stsh::parse(table, fib.fc(PAIR_STSH), fib.lcb(PAIR_STSH));
-  std::vector<std::string> ids;
-  for (const auto& style : styles) ids.push_back(fmt::style_id(style.name));
-  const WalkContext context{word, {}, pieces, chpx, papx, fonts, styles, ids};
-  ParagraphBudget budget;
-  Walked out;
-  out.paragraphs = *walk(context, first, end, budget, out.tally);
-  return out;
-}
-
-std::vector<std::string> texts(const Walked& w) {
-  std::vector<std::string> out;
-  for (const ParaOut& p : w.paragraphs) out.push_back(p.paragraph.text);
-  return out;
-}
-
 TEST(DocbinWalk, CharactersIntoParagraphs) {
   struct Case {
     const char* what;
@@ -67,9 +37,9 @@ TEST(DocbinWalk, CharactersIntoParagraphs) {
       {"dropped controls", std::string("a\x0A\x05\x00\x03\x04\x06\x0F\x10\x11\x12\x16\x1D" "b", 15), {"ab"}},
       {"page and column breaks, tab", "a\x0C" "b\x0E" "c\td", {"a\x0C" "b\x0E" "c\td"}},
       {"cp1252", "caf\xE9 \x80 \x93q\x94", {"caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"}},
-      {"field code hidden, result kept", "a\x13 HYPERLINK \"x\" \x14link\x15 b", {"alink b"}},
-      {"nested field in the code", "\x13 IF \x13 PAGE \x14" "1\x15 = 1 \x14yes\x15", {"yes"}},
-      {"field without a separator", "a\x13 TOC \x15" "b", {"ab"}},
+      {"a link keeps its result text", "a\x13 HYPERLINK \"x\" \x14link\x15 b", {"alink b"}},
+      {"another field is one object", "\x13 IF \x13 PAGE \x14" "1\x15 = 1 \x14yes\x15", {"\xEF\xBF\xBC"}},
+      {"field without a separator", "a\x13 TOC \x15" "b", {"a\xEF\xBF\xBC" "b"}},
       {"empty lines", "\r\r", {"", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(texts(walk_of(DocPlan{c.text})), c.paragraphs) << c.what;
@@ -83,9 +53,8 @@ TEST(DocbinWalk, CharactersIntoParagraphs) {
 
   const Walked cell = walk_of(DocPlan{"a\x07" "b\r"});
   ASSERT_EQ(cell.paragraphs.size(), 2u);
-  EXPECT_TRUE(cell.paragraphs[0].cell_mark);
-  EXPECT_FALSE(cell.paragraphs[1].cell_mark);
-  EXPECT_EQ(cell.tally.cell_marks, 1u);
+  EXPECT_TRUE(cell.paragraphs[0].row().cell_end);
+  EXPECT_FALSE(cell.paragraphs[1].row().cell_end);
 
   // Ranges: part of the text, and a start at the last CP.
   EXPECT_EQ(texts(walk_of(DocPlan{"ab\rcd\re"}, 3, 6)), (std::vector<std::string>{"cd"}));
@@ -135,7 +104,8 @@ TEST(DocbinWalk, RunsFromPagesAndPieceModifiers) {
   DocPlan listed{"ab\r"};
   listed.prcs = {Bytes{0x03, 0x24, 0x01, 0x36, 0x08, 0x01}};
   listed.prm = 1;
-  const auto& props = *walk_of(listed).paragraphs[0].paragraph.runs[0].props;
+  const Walked listed_walk = walk_of(listed);
+  const auto& props = *listed_walk.paragraphs[0].paragraph.runs[0].props;
   EXPECT_EQ(props.italic, true);
   EXPECT_FALSE(props.bold);
 }
@@ -161,7 +131,6 @@ TEST(DocbinWalk, ParagraphStylesListsAndModifiers) {
   EXPECT_FALSE(fourth.style);  // a style index past the slots
   EXPECT_EQ(fourth.numbering, (doc::NumRef{2, 2}));
   EXPECT_EQ(fourth.outline_level, 9);
-  EXPECT_EQ(w.tally.list_paragraphs, 2u);
 }
 
 TEST(DocbinWalk, WholeFileWithStylesAndFonts) {

@@ -429,10 +429,18 @@ TEST(SmartArtFrame, FivePartsPerDiagramAndAFrameNamingFour) {
   g.kind = doc::GraphicKind::Diagram;
   g.smart_art = Arc<doc::SmartArtSpec>::make(spec);
   set_body(doc, {doc::obj::Graphic{10, 10, "", {}, Arc<doc::Graphic>::make(std::move(g))}});
+  write::Writer bare(doc);
+  bare.smart_art_parts = nullptr;
+  write::PartRels rels;
+  EXPECT_EQ(bare.smart_art_graphic(spec, 10, 10, rels), "");
+  EXPECT_TRUE(bare.embed->parts.empty());
+
+  // With the package's own writers it is written: its frame and five parts.
   write::WriteReport report;
   const auto parts = test::parts_of(doc, Flavor::Document, &report);
-  EXPECT_EQ(test::part_text(parts, "word/document.xml").find("w:drawing"), std::string::npos);
-  EXPECT_FALSE(report.warnings.empty());
+  EXPECT_NE(test::part_text(parts, "word/document.xml").find("w:drawing"), std::string::npos);
+  EXPECT_TRUE(test::has_part(parts, "word/diagrams/drawing1.xml"));
+  EXPECT_TRUE(report.warnings.empty());
 }
 
 // ------------------------------------------------------------ fixtures

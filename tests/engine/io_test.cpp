@@ -5,8 +5,10 @@
 #include "engine/io/io_ext.h"
 #include "engine/io/local_images.h"
 #include "docx/package/package.h"
+#include "docx/zip/zip_writer.h"
 #include "docbin/doc_builder.h"
 #include "doc/block/block.h"
+#include "doc/document/plain_text.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -69,7 +71,7 @@ TEST(OpenBytes, ByExtensionAndByContent) {
       {"x", "{\\rtf1 hello}", ""},
       {"x.rtf", "  {\\rtf1 hello}", ""},
       {"x.rtf", "hello", "x.rtf: not an RTF document (it doesn't start with {\\rtf)"},
-      {"x.odt", zip_junk, "x.odt: opening OpenDocument text files isn't supported yet"},
+      {"x.odt", zip_junk, "x.odt: ODT: not a valid package ("},
       {"x.md", "# title", "x.md: opening Markdown files isn't supported yet"},
       {"x.doc", BINARY, "x.doc: not a Word document (compound file): "},
       {"x.txt", BINARY, ""},
@@ -88,6 +90,37 @@ TEST(OpenBytes, ByExtensionAndByContent) {
   }
   // The JSON reader's own text follows the name, with its place.
   EXPECT_NE(io::open_bytes("x.json", bytes("{")).error().find(" at line 1 column"), std::string::npos);
+}
+
+// A ZIP package with the given mimetype (none when empty) and content part.
+std::vector<uint8_t> open_document(const std::string& mimetype, const std::string& content) {
+  brivel::docx::zip::ZipWriter writer;
+  auto add = [&](const std::string& name, const std::string& text, brivel::docx::zip::Compression method) {
+    EXPECT_TRUE(writer.add(name, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), method));
+  };
+  if (!mimetype.empty()) add("mimetype", mimetype, brivel::docx::zip::Compression::Stored);
+  add("content.xml", content, brivel::docx::zip::Compression::Deflated);
+  return std::move(writer).finish();
+}
+
+TEST(OpenBytes, OpenDocumentTextByExtensionAndContent) {
+  const std::string content =
+      "<office:document-content><office:body><office:text><text:p>hello<text:note><text:note-body><text:p>n"
+      "</text:p></text:note-body></text:note></text:p></office:text></office:body></office:document-content>";
+  const auto text = open_document("application/vnd.oasis.opendocument.text", content);
+  // Without an extension, a package that names itself OpenDocument text
+  // is no Word package; what the reader passes over is said, named.
+  for (const char* name : {"report", "report.odt", "report.zip"}) {
+    const auto opened = io::open_bytes_with(name, text, std::nullopt);
+    ASSERT_TRUE(opened) << name << ": " << opened.error();
+    EXPECT_EQ(opened->doc.plain_text(brivel::doc::StoryRef::body()), "hello") << name;
+    EXPECT_EQ(opened->warnings, std::vector<std::string>{std::string(name) + ": 1 footnote or endnote not read"});
+  }
+  const auto sheet = io::open_bytes("report", open_document("application/vnd.oasis.opendocument.spreadsheet", content));
+  ASSERT_FALSE(sheet);
+  EXPECT_TRUE(sheet.error().starts_with("report: not a document Brivel can open (")) << sheet.error();
+  const auto unnamed = io::open_bytes("report.odt", open_document("", "<x>"));
+  ASSERT_TRUE(unnamed) << "a package without a mimetype is read by its extension";
 }
 
 TEST(OpenBytes, WordPackagesByExtensionAndContent) {
@@ -244,9 +277,40 @@ TEST_F(TempDir, OpenPathMessages) {
   EXPECT_EQ(missing.error(), (dir / "missing.json").string() + ": No such file or directory");
   const auto folder = io::open_path(dir.string());
   EXPECT_EQ(folder.error(), dir.string() + ": Is a directory");
-  write_file(dir / "page.html", "<p>hi</p>");
-  EXPECT_EQ(io::open_path((dir / "page.html").string()).error(),
-            (dir / "page.html").string() + ": opening HTML files isn't supported yet");
+}
+
+// An HTML page opened from its path loads the pictures beside it, only
+// inside its own folder; each one left out is counted in a warning, and
+// bytes without a path read only inline pictures.
+TEST_F(TempDir, HtmlPagesAndThePicturesBesideThem) {
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "rest of a picture";
+  fs::create_directories(dir / "site");
+  write_file(dir / "site" / "pic.png", png);
+  write_file(dir / "outside.png", png);
+  const std::string page =
+      "<h1>Title</h1><p>a <img src=pic.png> b <img src=../outside.png alt=outside> "
+      "<a href='javascript:x'>j</a></p>";
+  write_file(dir / "site" / "page.html", page);
+  const auto opened = io::open_path_with((dir / "site" / "page.html").string(), std::nullopt);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->doc.media.size(), 1u);
+  EXPECT_EQ(opened->warnings, (std::vector<std::string>{
+                                  (dir / "site" / "page.html").string() +
+                                  ": 1 picture not loaded (the alternative text stands in)"}));
+  std::string text;
+  brivel::doc::text_of(opened->doc.body, text, 0);
+  EXPECT_EQ(text, "Title\na  b outside j\n");
+
+  const auto from_bytes = io::open_bytes_with("page.html", bytes(page), std::nullopt);
+  ASSERT_TRUE(from_bytes) << from_bytes.error();
+  EXPECT_EQ(from_bytes->doc.media.size(), 0u);
+
+  // Past the paragraph budget the page is refused, with its path.
+  std::string many;
+  for (int k = 0; k < 1'000'001; ++k) many += "<p>x";
+  write_file(dir / "many.html", many);
+  EXPECT_EQ(io::open_path((dir / "many.html").string()).error(),
+            (dir / "many.html").string() + ": documents of more than 1000000 paragraphs are not opened");
 }
 
 Document sample() {
@@ -327,7 +391,7 @@ TEST(SaveBytes, DispatchPerFormat) {
       {"out.docx", ""},
       {"out.DOTM", ""},
       {"out.xml", ""},
-      {"out.odt", "out.odt: can't save as `.odt`"},
+      {"out.odt", ""},
       {"out.pdf", ""},
       {"out.png", ""},
       {"out.html", ""},

@@ -1,3 +1,4 @@
+#include "unicode/properties.h"
 #include "unicode/unicode.h"
 
 #include "grapheme_break_file.h"
@@ -301,6 +302,25 @@ TEST(UpperCase, FullMappingOfOneCharacter) {
     u::append_upper(out, c.c);
     EXPECT_EQ(out, "x" + c.upper) << static_cast<uint32_t>(c.c);
   }
+}
+
+TEST(Properties, LowerCaseOfAText) {
+  const struct {
+    std::string_view text;
+    std::string lower;
+  } cases[] = {
+      {"", ""},
+      {"plain words 12", "plain words 12"},
+      {"Smith, JOHN", "smith, john"},
+      {"\u0130stanbul", "i\u0307stanbul"},                 // dotted capital I, no Turkish rule
+      {"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"},  // final sigma at the word's end
+      {"\u03A3\u039F", "\u03C3\u03BF"},                  // a sigma that starts a word
+      {"\u03A3", "\u03C3"},                                // a lone sigma is no final one
+      {"STRA\u1E9EE", "stra\u00DFe"},                     // capital sharp s
+      {"\U00010400x", "\U00010428x"},                      // beyond the BMP
+      {"A\xFF" "b", "a\uFFFDb"},                           // ill-formed bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(u::to_lower(c.text), c.lower) << c.text;
 }
 
 TEST(NumberRules, IcuRuleSets) {

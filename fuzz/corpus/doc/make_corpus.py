@@ -13,6 +13,8 @@ import olefile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, "../../../tests/docbin/data/lo/formatted.doc")
+# LibreOffice's DOC with lists, a table, notes, fields and bookmarks.
+STRUCTURE = os.path.join(HERE, "../../../tests/docbin/data/lo/structure.doc")
 
 
 def u16(b, at):
@@ -23,10 +25,10 @@ def u32(b, at):
     return struct.unpack_from("<I", b, at)[0]
 
 
-def patched(name, change):
+def patched(name, change, source=SOURCE):
     """A copy of the source whose WordDocument and table streams `change` rewrites."""
     path = os.path.join(HERE, name)
-    shutil.copy(SOURCE, path)
+    shutil.copy(source, path)
     ole = olefile.OleFileIO(path, write_mode=True)
     word = bytearray(ole.openstream("WordDocument").read())
     table_name = "1Table" if word[11] & 0x02 else "0Table"
@@ -125,6 +127,96 @@ def chain_longer_than_size(path):
     open(path, "wb").write(bytes(data))
 
 
+def papx_pages(word, table):
+    """The offsets of the paragraph pages in the WordDocument stream."""
+    fc, lcb = pair(word, 13)
+    n = (lcb - 4) // 8
+    return [(u32(table, fc + 4 * (n + 1) + 4 * k) & 0x3FFFFF) * 512 for k in range(n)]
+
+
+def every_papx(grpprl):
+    def change(word, table):
+        for page in papx_pages(word, table):
+            one_papx_at(word, page, grpprl)
+    return change
+
+
+def one_papx_at(word, page, grpprl):
+    """Makes the page one run over its whole range, with one PAPX holding `grpprl`."""
+    crun = word[page + 511]
+    first, last = u32(word, page), u32(word, page + 4 * crun)
+    body = b"\x00\x00" + bytes(grpprl)
+    if len(body) % 2:
+        body += b"\x00"
+    top = (510 - len(body) - 2) & ~1
+    if top < 4 * 2 + 13 or len(body) // 2 > 255:
+        raise ValueError("the PAPX does not fit the page")
+    word[page:page + 511] = bytes(511)
+    struct.pack_into("<II", word, page, first, last)
+    word[page + 8] = top // 2
+    word[page + top] = 0
+    word[page + top + 1] = len(body) // 2
+    word[page + top + 2:page + top + 2 + len(body)] = body
+    word[page + 511] = 1
+
+
+IN_ROW_END = bytes([0x16, 0x24, 1, 0x17, 0x24, 1])
+
+
+def def_table_200():
+    # A row definition claiming 200 cells, with 40 boundaries.
+    operand = bytes([200]) + b"".join(struct.pack("<h", 100 * k) for k in range(40))
+    return IN_ROW_END + struct.pack("<HH", 0xD608, len(operand) + 1) + operand
+
+
+def many_merges():
+    # As many merges as one paragraph's modifiers hold (the page caps them).
+    return IN_ROW_END + b"".join(struct.pack("<HBB", 0x5624, k % 5, k % 5 + 3) for k in range(119))
+
+
+def itap_2_single(word, table):
+    # One paragraph in a nested table: the first paragraph page's first run
+    # gets the modifiers, the others none.
+    page = papx_pages(word, table)[0]
+    crun = word[page + 511]
+    grpprl = bytes([0x16, 0x24, 1]) + struct.pack("<HI", 0x6649, 2)
+    body = b"\x00\x00" + grpprl + b"\x00"
+    top = (510 - len(body) - 2) & ~1
+    word[page + top] = 0
+    word[page + top + 1] = len(body) // 2
+    word[page + top + 2:page + top + 2 + len(body)] = body
+    word[page + 4 * (crun + 1)] = top // 2
+
+
+def clst_65535(word, table):
+    struct.pack_into("<H", table, pair(word, 73)[0], 65535)
+
+
+def lfomac_huge(word, table):
+    struct.pack_into("<I", table, pair(word, 74)[0], 1_000_000_000)
+
+
+def lvl_past_stream(word, table):
+    # The first level's number text claims 65535 units.
+    fc = pair(word, 73)[0]
+    count = u16(table, fc)
+    lvl = fc + 2 + 28 * count
+    at = lvl + 28 + table[lvl + 25] + table[lvl + 24]
+    struct.pack_into("<H", table, at, 65535)
+
+
+def plc_10001(word, table):
+    # Note references, bookmark starts and ends claiming 10,001 entries.
+    for i, size in ((2, 2), (22, 4), (23, 0)):
+        fc, _ = pair(word, i)
+        set_pair(word, i, fc, 4 + (4 + size) * 10001 + size)
+
+
+def bookmark_name_past(word, table):
+    fc, lcb = pair(word, 21)
+    struct.pack_into("<H", table, fc + 6, 0x7FFF)
+
+
 def main():
     for name in ("handbook.doc", "formatted.doc"):
         shutil.copy(os.path.join(HERE, "../../../tests/docbin/data/lo", name), os.path.join(HERE, "lo-" + name))
@@ -134,6 +226,16 @@ def main():
     patched("fkp-crun-255.doc", crun_255)
     patched("stsh-cstd-65535.doc", cstd_65535)
     patched("grpprl-spra6-past-end.doc", spra6_past_end)
+    shutil.copy(STRUCTURE, os.path.join(HERE, "lo-structure.doc"))
+    shutil.copy(os.path.join(os.path.dirname(STRUCTURE), "mended.doc"), os.path.join(HERE, "lo-mended.doc"))
+    patched("tdeftable-itcmac-200.doc", every_papx(def_table_200()), STRUCTURE)
+    patched("tmerge-119-per-row.doc", every_papx(many_merges()), STRUCTURE)
+    patched("itap-2-single-paragraph.doc", itap_2_single, STRUCTURE)
+    patched("clst-65535.doc", clst_65535, STRUCTURE)
+    patched("lfomac-1e9.doc", lfomac_huge, STRUCTURE)
+    patched("lvl-past-stream.doc", lvl_past_stream, STRUCTURE)
+    patched("plc-10001-entries.doc", plc_10001, STRUCTURE)
+    patched("bookmark-name-past-table.doc", bookmark_name_past, STRUCTURE)
     for name, change in (("fat-loop.doc", fat_loop), ("chain-longer-than-size.doc", chain_longer_than_size)):
         path = os.path.join(HERE, name)
         shutil.copy(SOURCE, path)

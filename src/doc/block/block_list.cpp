@@ -1,6 +1,7 @@
 #include "doc/block/block_list.h"
 
 #include "doc/block/block.h"
+#include "doc/text/anchors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +26,43 @@ uint64_t next_stamp() { return STAMPS.fetch_add(1, std::memory_order_relaxed); }
 bool ends_section(const Block& b) {
   const Paragraph* p = b.para();
   return p && p->section;
+}
+
+// The unpaired content-control markers of a run of blocks: closes met
+// while nothing is open, then opens still open at the end.
+struct Unpaired {
+  uint32_t closes = 0;
+  uint32_t opens = 0;
+  void open() { ++opens; }
+  void close() {
+    if (opens > 0) {
+      --opens;
+    } else {
+      ++closes;
+    }
+  }
+};
+
+void add_markers(const Block& b, Unpaired& u) {
+  if (const Paragraph* p = b.para()) {
+    const auto marker = [](const InlineObject& o) {
+      return o.is<InlineObject::ControlStart>() || o.is<InlineObject::ControlEnd>();
+    };
+    if (std::none_of(p->objects.begin(), p->objects.end(), marker)) return;
+    const size_t anchored = anchored_objects(*p);
+    for (size_t k = 0; k < anchored; ++k) {
+      const InlineObject& o = p->objects[k];
+      if (o.is<InlineObject::ControlStart>()) {
+        u.open();
+      } else if (o.is<InlineObject::ControlEnd>()) {
+        u.close();
+      }
+    }
+  } else if (const Table* t = b.table()) {
+    for (size_t k = 0; k < t->controls.open.size(); ++k) u.open();
+    const uint32_t closes = std::min(t->controls.close, control::MAX_WRAP_CLOSES);
+    for (uint32_t k = 0; k < closes; ++k) u.close();
+  }
 }
 
 bool may_hold_objects(const Block& b) {
@@ -94,15 +132,17 @@ void BlockList::mark_checked() {
     if (mark.stamp != 0) continue;
     const Items& items = *m_chunks[k];
     uint32_t breaks = 0;
+    Unpaired markers;
     std::vector<uint16_t> notable;
     for (size_t off = 0; off < items.size(); ++off) {
       const Block& b = *items[off];
       const bool ends = ends_section(b);
       if (!ends && !may_hold_objects(b)) continue;
       breaks += ends ? 1 : 0;
+      add_markers(b, markers);
       notable.push_back(static_cast<uint16_t>(off));
     }
-    mark = Mark{next_stamp(), breaks, nullptr};
+    mark = Mark{next_stamp(), breaks, markers.closes, markers.opens, nullptr};
     if (!notable.empty()) mark.notable = std::make_shared<const std::vector<uint16_t>>(std::move(notable));
   }
 }
@@ -160,7 +200,8 @@ size_t BlockList::section_breaks_before(size_t i) const {
 
 BlockList::ChunkView BlockList::chunk(size_t k) const {
   const Items& items = *m_chunks[k];
-  return ChunkView{m_starts[k], items.data(), items.size(), m_marks[k].stamp};
+  const Mark& mark = m_marks[k];
+  return ChunkView{m_starts[k], items.data(), items.size(), mark.stamp, mark.control_closes, mark.control_opens};
 }
 
 Arc<Block>& BlockList::item_mut(size_t k, size_t off) { return items_mut(k)[off]; }

@@ -242,14 +242,24 @@ class BlockList {
   /// and the stamp naming its content, 0 when the chunk has changed since
   /// the last mark_checked. Two chunks with one nonzero stamp hold the very
   /// same blocks.
+  ///
+  /// Content-control markers (a paragraph's controlStart and controlEnd
+  /// anchors, a table wrap's opens and then its closes) pair as brackets;
+  /// what stays unpaired in a checked chunk is some closes followed by some
+  /// opens, so a walk pairing markers outward steps over a whole chunk by
+  /// these two counts (valid only while the stamp is nonzero).
   struct ChunkView {
     size_t start = 0;
     const Arc<Block>* blocks = nullptr;
     size_t size = 0;
     uint64_t stamp = 0;
+    uint32_t control_closes = 0;
+    uint32_t control_opens = 0;
   };
   size_t chunk_count() const { return m_chunks.size(); }
   ChunkView chunk(size_t k) const;
+  /// The chunk holding index i (i < size()).
+  size_t chunk_holding(size_t i) const { return chunk_of(i); }
 
   /// About what appending a block at `index` costs the list itself in
   /// memory, the block aside: its handle's place, and the records of a new
@@ -281,6 +291,8 @@ class BlockList {
   struct Mark {
     uint64_t stamp = 0;
     uint32_t breaks = 0;
+    uint32_t control_closes = 0;
+    uint32_t control_opens = 0;
     std::shared_ptr<const std::vector<uint16_t>> notable;
   };
   std::vector<Mark> m_marks;

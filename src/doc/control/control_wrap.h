@@ -25,6 +25,13 @@ struct ControlWrap {
   friend bool operator==(const ControlWrap&, const ControlWrap&) = default;
 };
 
+namespace control {
+
+/// The most close events one table's wrap contributes.
+inline constexpr uint32_t MAX_WRAP_CLOSES = 10000;
+
+}  // namespace control
+
 }  // namespace brivel::doc
 
 BRIVEL_JSON_DECLARE(brivel::doc::ControlWrap)

@@ -1,8 +1,10 @@
 #include "doc/document/control.h"
 
 #include "doc/document/document.h"
+#include "doc/text/anchors.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace brivel::doc {
@@ -156,6 +158,95 @@ std::vector<ControlEvent> control_events(const BlockList& blocks) {
     }
   }
   return out;
+}
+
+namespace {
+
+// Calls open() and close() for the markers of one block in list order,
+// from event `first` up to (not including) event `last`.
+template <typename Open, typename Close>
+void block_markers(const Block& b, size_t first, size_t last, bool backward, Open&& open, Close&& close) {
+  if (const Paragraph* p = b.para()) {
+    if (std::none_of(p->objects.begin(), p->objects.end(), is_marker)) return;
+    last = std::min(last, anchored_objects(*p));
+    auto one = [&](size_t k) {
+      if (p->objects[k].is<InlineObject::ControlStart>()) {
+        open();
+      } else if (p->objects[k].is<InlineObject::ControlEnd>()) {
+        close();
+      }
+    };
+    if (backward) {
+      for (size_t k = last; k-- > first;) one(k);
+    } else {
+      for (size_t k = first; k < last; ++k) one(k);
+    }
+  } else if (const Table* t = b.table()) {
+    const size_t opens = t->controls.open.size();
+    last = std::min<size_t>(last, opens + std::min(t->controls.close, MAX_WRAP_CLOSES));
+    if (backward) {
+      for (size_t k = last; k-- > first;) k < opens ? open() : close();
+    } else {
+      for (size_t k = first; k < last; ++k) k < opens ? open() : close();
+    }
+  }
+}
+
+}  // namespace
+
+size_t opens_at(const BlockList& blocks, EventPlace at) {
+  // Walked backward: a close waits for its open; an open that finds none
+  // waiting is still unclosed at the place.
+  size_t waiting = 0;
+  size_t unclosed = 0;
+  const auto open = [&] {
+    if (waiting > 0) {
+      --waiting;
+    } else {
+      ++unclosed;
+    }
+  };
+  const auto close = [&] { ++waiting; };
+  if (at.block < blocks.size()) block_markers(*blocks[at.block], 0, at.event, true, open, close);
+  for (size_t b = std::min(at.block, blocks.size()); b-- > 0;) {
+    const BlockList::ChunkView c = blocks.chunk(blocks.chunk_holding(b));
+    if (c.stamp != 0 && b == c.start + c.size - 1) {
+      const size_t paired = std::min<size_t>(waiting, c.control_opens);
+      unclosed += c.control_opens - paired;
+      waiting = waiting - paired + c.control_closes;
+      b = c.start;
+      continue;
+    }
+    block_markers(*blocks[b], 0, SIZE_MAX, true, open, close);
+  }
+  return unclosed;
+}
+
+size_t closes_from(const BlockList& blocks, EventPlace at) {
+  size_t open_count = 0;
+  size_t unmatched = 0;
+  const auto open = [&] { ++open_count; };
+  const auto close = [&] {
+    if (open_count > 0) {
+      --open_count;
+    } else {
+      ++unmatched;
+    }
+  };
+  if (at.block >= blocks.size()) return 0;
+  block_markers(*blocks[at.block], at.event, SIZE_MAX, false, open, close);
+  for (size_t b = at.block + 1; b < blocks.size(); ++b) {
+    const BlockList::ChunkView c = blocks.chunk(blocks.chunk_holding(b));
+    if (c.stamp != 0 && b == c.start) {
+      const size_t paired = std::min<size_t>(open_count, c.control_closes);
+      unmatched += c.control_closes - paired;
+      open_count = open_count - paired + c.control_opens;
+      b = c.start + c.size - 1;
+      continue;
+    }
+    block_markers(*blocks[b], 0, SIZE_MAX, false, open, close);
+  }
+  return unmatched;
 }
 
 Pairing pair_events(std::span<const ControlEvent> events) {

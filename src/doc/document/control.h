@@ -100,8 +100,6 @@ namespace control {
 
 /// Levels of nested tables that the walks descend into.
 inline constexpr uint32_t MAX_LEVEL = 16;
-/// The most close events one table's wrap contributes.
-inline constexpr uint32_t MAX_WRAP_CLOSES = 10000;
 
 /// A matched opening event and Close event (indexes into the events), with
 /// the number of opens still unclosed around the pair when it closed.
@@ -144,6 +142,22 @@ std::vector<ControlEvent> control_events(const BlockList& blocks);
 /// Matches the events like brackets: a Close pairs with the most recent
 /// unclosed open of either form.
 Pairing pair_events(std::span<const ControlEvent> events);
+
+/// A place among the events of a block list: before event `event` of block
+/// `block`, counting a paragraph's anchored inline objects (markers or not)
+/// and a table wrap's opens and then its closes.
+struct EventPlace {
+  size_t block = 0;
+  size_t event = 0;
+};
+/// How many opens before the place are still unclosed there, as the
+/// pairing of the whole list counts them. Checked chunks of the list are
+/// stepped over by their counts of unpaired markers.
+size_t opens_at(const BlockList& blocks, EventPlace at);
+/// How many closes from the place on pair with nothing opened from there
+/// on: with as many opens unclosed at the place, that many of the
+/// innermost find their close.
+size_t closes_from(const BlockList& blocks, EventPlace at);
 
 /// Appends the ranges of `blocks` (whose path is `prefix`), in pair order,
 /// then those inside its tables, table by table, row by row, cell by cell.

@@ -1,6 +1,7 @@
 // Text and block edits of a document: the primitives that typing, deleting,
 // pasting and the structural commands are built from.
 #include "doc/document/document.h"
+#include "doc/edit/kept_anchors.h"
 
 #include "base/try.h"
 #include "doc/document/lookup.h"
@@ -29,9 +30,6 @@ std::vector<uint64_t> kept_in(const KeptAnchors& kept, const Path& path) {
 
 }  // namespace
 
-// Defined with the content-control queries: the content-control anchors
-// inside [s, e) whose partner lies outside, sorted and without repeats.
-KeptAnchors kept_control_anchors(const Document& doc, const Pos& s, const Pos& e);
 
 std::expected<Pos, DocError> Document::insert_text(const Pos& pos, std::string_view text, const CharProps& props) {
   Paragraph* p = TRY(para_mut(pos.story, pos.path));

@@ -3,8 +3,10 @@
 // control never leaves half of it behind.
 #include "doc/document/control.h"
 #include "doc/document/document.h"
+#include "doc/edit/kept_anchors.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace brivel::doc {
 
@@ -23,7 +25,9 @@ bool inside(const Pos& p, const Pos& s, const Pos& e) {
 
 }  // namespace
 
-std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc, const Pos& s, const Pos& e) {
+// Every control of the story paired, then each anchor inside the range
+// checked against the pairs.
+std::vector<std::pair<Path, uint64_t>> kept_control_anchors_of_story(const Document& doc, const Pos& s, const Pos& e) {
   std::vector<std::pair<Path, uint64_t>> kept;
   const std::vector<Path> paths = doc.paths_between(s, e);
   bool any = false;
@@ -76,6 +80,70 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc,
   std::sort(kept.begin(), kept.end());
   kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
   return kept;
+}
+
+// A range inside one paragraph: its markers pair among themselves as they
+// do in the whole list (pairs nest), so only those left over can have a
+// partner outside. The closes left over pair, from the first, with the
+// opens still unclosed where the range starts; the opens left over, from
+// the last, with the closes after the range that nothing there opens.
+// Both counts come from walks that step over checked chunks, so deleting
+// inside a control costs about the distance to its anchors rather than a
+// pairing of the whole story.
+namespace {
+
+std::optional<std::vector<std::pair<Path, uint64_t>>> kept_control_anchors_in_para(const Document& doc, const Pos& s,
+                                                                                  const Pos& e) {
+  std::vector<std::pair<Path, uint64_t>> kept;
+  const Paragraph* p = doc.para(s.story, s.path);
+  if (!p || std::none_of(p->objects.begin(), p->objects.end(), is_control_marker)) return kept;
+  // Lists below the deepest level paired keep nothing; left to the
+  // general rule.
+  if (s.path.empty() || (s.path.size() - 1) / 3 > control::MAX_LEVEL) return std::nullopt;
+  const BlockList* list = doc.container(s.story, s.path);
+  if (!list || s.path.last() >= list->size()) return std::nullopt;
+  const std::vector<uint64_t> anchors = p->object_offsets();
+  const size_t n = std::min(anchors.size(), p->objects.size());
+  size_t first = 0;
+  while (first < n && anchors[first] < s.off) ++first;
+  size_t past = first;
+  std::vector<uint64_t> open;
+  std::vector<uint64_t> closes;
+  for (; past < n && inside(Pos{s.story, s.path, anchors[past]}, s, e); ++past) {
+    const InlineObject& o = p->objects[past];
+    if (o.is<InlineObject::ControlStart>()) {
+      open.push_back(anchors[past]);
+    } else if (o.is<InlineObject::ControlEnd>()) {
+      if (open.empty()) {
+        closes.push_back(anchors[past]);
+      } else {
+        open.pop_back();
+      }
+    }
+  }
+  if (open.empty() && closes.empty()) return kept;
+  const size_t block = s.path.last();
+  if (!closes.empty()) {
+    const size_t unclosed = control::opens_at(*list, {block, first});
+    for (size_t k = 0; k < closes.size() && k < unclosed; ++k) kept.emplace_back(s.path, closes[k]);
+  }
+  if (!open.empty()) {
+    const size_t unmatched = control::closes_from(*list, {block, past});
+    for (size_t k = open.size() - std::min(open.size(), unmatched); k < open.size(); ++k) {
+      kept.emplace_back(s.path, open[k]);
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+}  // namespace
+
+std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc, const Pos& s, const Pos& e) {
+  if (s.story == e.story && s.path == e.path) {
+    if (auto kept = kept_control_anchors_in_para(doc, s, e)) return std::move(*kept);
+  }
+  return kept_control_anchors_of_story(doc, s, e);
 }
 
 }  // namespace brivel::doc

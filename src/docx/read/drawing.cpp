@@ -12,6 +12,8 @@
 #include "docx/read/reader.h"
 #include "docx/read/chart/chart.h"
 #include "docx/read/diagram/diagram.h"
+#include "docx/chart_spec/chart_spec.h"
+#include "docx/smart_art/smart_art.h"
 
 #include "docx/read/drawing_color.h"
 #include "docx/read/floating.h"
@@ -160,25 +162,27 @@ bool picture_beyond_model(const El& frame, const El& data) {
 
 }  // namespace
 
-// The relationship of a diagram's drawing part, which the data part names
-// ("dsp:dataModelExt" "relId") rather than the frame's own markup.
-std::vector<doc::GraphicItem> Reader::chart_items_of(const El& graphic_data, const Rels& rels, float w, float h) {
+void Reader::chart_items_of(const El& graphic_data, const Rels& rels, float w, float h, doc::Graphic& g) {
   const El* ref = graphic_data.child("c:chart");
   const auto id = ref ? ref->attr("r:id") : std::nullopt;
   const Rel* rel = id ? rels.by_id(*id) : nullptr;
-  if (!rel || rel->external || !package::rel_is(rel->rel_type, uri::REL_CHART)) return {};
+  if (!rel || rel->external || !package::rel_is(rel->rel_type, uri::REL_CHART)) return;
   const auto root = pkg().xml(rel->target);
-  if (!root || !*root) return {};
-  return chart::chart_items(**root, doc.settings.theme_colors, w, h);
+  if (!root || !*root) return;
+  g.items = chart::chart_items(**root, doc.settings.theme_colors, w, h);
+  if (auto spec = chart_spec::spec_of(**root)) g.chart = Arc<doc::ChartSpec>::make(std::move(*spec));
 }
 
-std::optional<std::string> Reader::diagram_drawing_id(const El& graphic_data, const Rels& rels) {
+// The relationship of a diagram's drawing part, which the data part names
+// ("dsp:dataModelExt" "relId") rather than the frame's own markup.
+std::optional<std::string> Reader::diagram_drawing_id(const El& graphic_data, const Rels& rels, doc::Graphic& g) {
   const El* ids = graphic_data.child("dgm:relIds");
   const auto dm = ids ? ids->attr("r:dm") : std::nullopt;
   const Rel* data_rel = dm ? rels.by_id(*dm) : nullptr;
   if (!data_rel || data_rel->external || !package::rel_is(data_rel->rel_type, uri::REL_DIAGRAM_DATA)) return std::nullopt;
   const auto root = pkg().xml(data_rel->target);
   if (!root || !*root) return std::nullopt;
+  if (auto spec = smart_art::spec_of(**root)) g.smart_art = Arc<doc::SmartArtSpec>::make(std::move(*spec));
   const El* ext = (*root)->find("dsp:dataModelExt");
   const auto rel_id = ext ? ext->attr("relId") : std::nullopt;
   const Rel* drawing = rel_id ? rels.by_id(*rel_id) : nullptr;
@@ -220,7 +224,9 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
 
   // Charts and diagrams keep their markup with every part it reaches, for
   // the writer to put back; a diagram is drawn from its drawing part, a
-  // chart from its chart part (one that does not read draws nothing).
+  // chart from its chart part (one that does not read draws nothing). A
+  // chart or data part that we would write again as it stands also gives
+  // the graphic its data, for editing.
   const bool chart = ends_with(uri, "/chart");
   if (chart || ends_with(uri, "/diagram")) {
     doc::Graphic g;
@@ -228,9 +234,9 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
     g.w = cx;
     g.h = cy;
     std::vector<std::string> extra;
-    if (chart) g.items = chart_items_of(*data, rels, cx, cy);
+    if (chart) chart_items_of(*data, rels, cx, cy, g);
     if (!chart)
-      if (auto id = diagram_drawing_id(*data, rels)) {
+      if (auto id = diagram_drawing_id(*data, rels, g)) {
         // A diagram is drawn from its drawing part; pictures come from that
         // part's own relationships (an external one is never fetched).
         const Rel* rel = rels.by_id(*id);

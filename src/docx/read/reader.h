@@ -355,11 +355,13 @@ class Reader {
   /// A `w:object`: its VML preview or its `w:drawing`; a picture keeps the
   /// whole object with its parts.
   std::optional<doc::InlineObject> read_object(uint32_t depth, const El& object, const Rels& rels);
-  /// A diagram's drawing relationship, named from its data part.
-  std::optional<std::string> diagram_drawing_id(const El& graphic_data, const Rels& rels);
+  /// A diagram's drawing relationship, named from its data part; the
+  /// diagram's data into `g` when the data part is one we write.
+  std::optional<std::string> diagram_drawing_id(const El& graphic_data, const Rels& rels, doc::Graphic& g);
   /// The items of the chart part a chart frame's "c:chart" names, drawn at
-  /// `w` × `h`; none when the part is missing or does not read.
-  std::vector<doc::GraphicItem> chart_items_of(const El& graphic_data, const Rels& rels, float w, float h);
+  /// `w` × `h`, into `g`, with the chart's data when the part is one we
+  /// write; nothing when the part is missing or does not read.
+  void chart_items_of(const El& graphic_data, const Rels& rels, float w, float h, doc::Graphic& g);
   /// A `wps:wsp` as a shape; its text box read at `depth` + 1.
   doc::InlineObject read_wsp(uint32_t depth, const El& wsp, const Rels& rels, float w, float h, doc::Float fl);
   /// A text box's content as a new text-box story; its id, none when no

@@ -553,6 +553,29 @@ void Writer::canvas_fallback(W& w, const doc::InlineObject& canvas) {
 
 namespace {
 
+// What bounding a chart's data for the file left out, said for the save.
+std::optional<std::string> cut_chart(const doc::ChartSpec& given, const doc::ChartSpec& kept) {
+  size_t points = given.categories.size(), values = 0;
+  for (const doc::ChartSeries& s : given.series) {
+    points = std::max(points, s.values.size());
+    values += s.values.size();
+  }
+  const size_t kept_points = kept.categories.size();
+  if (given.series.size() <= kept.series.size() && points <= kept_points) return std::nullopt;
+  return fmt::format(
+      "docx: a chart of {} series and {} values is written with its first {} series of {} points (at most {} series "
+      "and {} values in all); the rest is left out",
+      given.series.size(), values, kept.series.size(), kept_points, doc::ChartSpec::MAX_SERIES,
+      doc::ChartSpec::MAX_VALUES);
+}
+
+// The same for a SmartArt diagram's items.
+std::optional<std::string> cut_smart_art(const doc::SmartArtSpec& given, const doc::SmartArtSpec& kept) {
+  if (given.items.size() <= kept.items.size()) return std::nullopt;
+  return fmt::format("docx: a SmartArt diagram of {} items is written with its first {}; the rest is left out",
+                     given.items.size(), kept.items.size());
+}
+
 void graphic_open(W& w, std::string_view ns) {
   w.empty("wp:cNvGraphicFramePr");
   w.open("a:graphic");
@@ -766,15 +789,19 @@ bool Writer::graphic_run(W& w, const doc::InlineObject& object, const doc::CharP
   if (!g) return false;
   const doc::Graphic& graphic = *g->graphic;
   std::string frame;
-  if (graphic.embedded && (!graphic.smart_art || graphic.chart)) {
-    // A chart is written from its kept markup; the chart part writer
-    // that would write one from its spec is not built.
+  if (graphic.chart && !graphic.embedded) {
+    // Written from its data, bounded as a chart read from a file is.
+    const doc::ChartSpec spec = doc::ChartSpec::sanitized(**graphic.chart);
+    if (const auto cut = cut_chart(**graphic.chart, spec)) warnings.push_back(*cut);
+    frame = chart_graphic(spec, rels);
+  } else if (graphic.embedded && (!graphic.smart_art || graphic.chart)) {
+    // Kept markup, with the parts it reaches, goes back as it was read.
     if (auto markup = embedded_xml(**graphic.embedded, rels, std::nullopt)) frame = std::move(*markup);
-  } else if (graphic.smart_art && !graphic.chart) {
-    frame = smart_art_graphic(**graphic.smart_art, g->w, g->h, rels);
-    if (!smart_art_parts) warnings.emplace_back("docx: a SmartArt diagram without its kept parts can't be written yet; left out");
-  } else if (graphic.chart) {
-    warnings.emplace_back("docx: a chart without its kept parts can't be written yet; left out");
+  } else if (graphic.smart_art) {
+    const doc::SmartArtSpec spec = doc::SmartArtSpec::sanitized(**graphic.smart_art);
+    if (const auto cut = cut_smart_art(**graphic.smart_art, spec)) warnings.push_back(*cut);
+    frame = smart_art_graphic(spec, g->w, g->h, rels);
+    if (!smart_art_parts) warnings.emplace_back("docx: a SmartArt diagram without its part writers can't be written; left out");
   }
   if (frame.empty()) return false;
   drawing_run_open(w, props);

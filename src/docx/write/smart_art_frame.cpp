@@ -1,11 +1,15 @@
-// A SmartArt diagram written from its spec: five parts under word/diagrams/
-// sharing one number, their relationships from the story part (the drawing
-// part's first, since the data model part names it), and the graphic frame
-// that refers to the data model, layout, quick style and colour parts.
+// Graphics written from their data. A SmartArt diagram: five parts under
+// word/diagrams/ sharing one number, their relationships from the story
+// part (the drawing part's first, since the data model part names it), and
+// the graphic frame that refers to the data model, layout, quick style and
+// colour parts. A chart: one part under word/charts/ and a frame naming it.
 
+#include "doc/graphics/chart.h"
 #include "doc/graphics/smart_art.h"
+#include "docx/chart_spec/chart_spec.h"
+#include "docx/graphic_uris.h"
 #include "docx/package/package.h"
-#include "docx/uris.h"
+#include "docx/smart_art/smart_art.h"
 #include "docx/write/embed.h"
 #include "docx/write/story.h"
 #include "docx/xml/writer.h"
@@ -23,20 +27,19 @@ struct DiagramPart {
 };
 
 constexpr std::array<DiagramPart, 5> DIAGRAM_PARTS = {{
-    {"word/diagrams/data", "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml",
-     uri::REL_DIAGRAM_DATA},
-    {"word/diagrams/layout", "application/vnd.openxmlformats-officedocument.drawingml.diagramLayout+xml",
-     uri::REL_DIAGRAM_LAYOUT},
-    {"word/diagrams/quickStyle", "application/vnd.openxmlformats-officedocument.drawingml.diagramStyle+xml",
-     uri::REL_DIAGRAM_QUICK_STYLE},
-    {"word/diagrams/colors", "application/vnd.openxmlformats-officedocument.drawingml.diagramColors+xml",
-     uri::REL_DIAGRAM_COLORS},
-    {"word/diagrams/drawing", "application/vnd.ms-office.drawingml.diagramDrawing+xml", uri::REL_DIAGRAM_DRAWING},
+    {"word/diagrams/data", uri::CT_DIAGRAM_DATA, uri::REL_DIAGRAM_DATA},
+    {"word/diagrams/layout", uri::CT_DIAGRAM_LAYOUT, uri::REL_DIAGRAM_LAYOUT},
+    {"word/diagrams/quickStyle", uri::CT_DIAGRAM_STYLE, uri::REL_DIAGRAM_QUICK_STYLE},
+    {"word/diagrams/colors", uri::CT_DIAGRAM_COLORS, uri::REL_DIAGRAM_COLORS},
+    {"word/diagrams/drawing", uri::CT_DIAGRAM_DRAWING, uri::REL_DIAGRAM_DRAWING},
 }};
 constexpr size_t DRAWING = 4;
 constexpr std::string_view MAIN_PART = "word/document.xml";
 
 }  // namespace
+
+const SmartArtPartWriters SMART_ART_PARTS = {smart_art::data_xml, smart_art::layout_xml, smart_art::quick_style_xml,
+                                             smart_art::colors_xml, smart_art::drawing_xml};
 
 std::string Writer::smart_art_graphic(const doc::SmartArtSpec& spec, float width, float height, PartRels& rels) {
   if (!smart_art_parts) return {};
@@ -68,6 +71,22 @@ std::string Writer::smart_art_graphic(const doc::SmartArtSpec& spec, float width
                          {"r:lo", rids[1]},
                          {"r:qs", rids[2]},
                          {"r:cs", rids[3]}});
+  w.close("a:graphicData");
+  w.close("a:graphic");
+  return std::move(w.buf);
+}
+
+std::string Writer::chart_graphic(const doc::ChartSpec& spec, PartRels& rels) {
+  const std::string name = embed->fresh("word/charts/chart", ".xml");
+  const std::string text = chart_spec::chart_xml(spec);
+  embed->parts.push_back({name, std::vector<uint8_t>(text.begin(), text.end()), std::string(uri::CT_CHART), PartRels()});
+  const std::string rid = rels.add(uri::REL_CHART, package::relative(MAIN_PART, name), false);
+
+  W w;
+  w.buf.clear();
+  w.open("a:graphic", {{"xmlns:a", uri::NS_A}});
+  w.open("a:graphicData", {{"uri", uri::NS_C}});
+  w.empty("c:chart", {{"xmlns:c", uri::NS_C}, {"xmlns:r", uri::NS_R}, {"r:id", rid}});
   w.close("a:graphicData");
   w.close("a:graphic");
   return std::move(w.buf);

@@ -56,6 +56,7 @@ struct Enclosure;
 namespace brivel::doc {
 struct Embedded;
 struct SmartArtSpec;
+struct ChartSpec;
 enum class SmartArtLayout : uint8_t;
 enum class SmartArtColors : uint8_t;
 }  // namespace brivel::doc
@@ -79,6 +80,9 @@ struct SmartArtPartWriters {
   std::string (*colors_xml)(doc::SmartArtColors colors) = nullptr;
   std::string (*drawing_xml)(const doc::SmartArtSpec& spec, float width, float height) = nullptr;
 };
+
+/// The writers of docx/smart_art.
+extern const SmartArtPartWriters SMART_ART_PARTS;
 
 /// What a kept picture's markup is patched to: the model's placement,
 /// size and description.
@@ -171,9 +175,9 @@ class Writer {
   std::vector<std::string>* box_capture = nullptr;
   /// Kept parts and the naming of extra parts.
   std::unique_ptr<EmbedWriter> embed;
-  /// The SmartArt part writers; none yet, so a diagram that only has its
-  /// spec is left out.
-  const SmartArtPartWriters* smart_art_parts = nullptr;
+  /// The SmartArt part writers (tests put stand-ins here); none leaves a
+  /// diagram that only has its spec out.
+  const SmartArtPartWriters* smart_art_parts = &SMART_ART_PARTS;
   bool toc_capture = false;
   bool toc_first_entry = false;
   bool toc_last_entry = false;
@@ -227,6 +231,9 @@ class Writer {
   /// The graphic frame content of a SmartArt diagram written from its
   /// spec, its five parts added; empty when no names could be had.
   std::string smart_art_graphic(const doc::SmartArtSpec& spec, float width, float height, PartRels& rels);
+  /// The graphic frame content of a chart written from its spec as a new
+  /// chart part, related from the story part.
+  std::string chart_graphic(const doc::ChartSpec& spec, PartRels& rels);
   /// One inline object at its anchor, in the run properties of the run
   /// that holds the anchor; what can't be written is left out.
   void object(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels, uint32_t depth);

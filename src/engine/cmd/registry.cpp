@@ -23,6 +23,7 @@
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/phonetic/phonetic.h"
+#include "engine/cmd/protect/protect.h"
 #include "engine/cmd/references/references.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table/table_style.h"
@@ -79,7 +80,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"connectors", connectors::specs},
     {"tools", nullptr},
     {"templates", nullptr},
-    {"protect", nullptr},
+    {"protect", protect::specs},
     {"speech", nullptr},
     {"controls", controls::specs},
 }};

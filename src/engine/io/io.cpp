@@ -19,6 +19,7 @@
 #include "fonts/font_db.h"
 #include "fonts/user_font.h"
 #include "formats/formats.h"
+#include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/txt.h"
 
@@ -123,6 +124,16 @@ std::string bare_message(std::string_view, const std::string& error) { return er
   docbin::ReadReport report;
   auto read = docbin::read(bytes, &report);
   if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error().to_string()));
+  Opened opened = finish(std::move(*read), false);
+  for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
+  return opened;
+}
+
+// An OpenDocument text package, with what the reader passed over.
+[[nodiscard]] std::expected<Opened, std::string> read_odt(std::string_view name, std::span<const uint8_t> bytes) {
+  formats::odt::ReadReport report;
+  auto read = formats::odt::import(bytes, &report);
+  if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error()));
   Opened opened = finish(std::move(*read), false);
   for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
   return opened;
@@ -302,9 +313,12 @@ std::expected<Opened, std::string> open_path_with(const FileAccess& access, cons
     const io_ext::Format* format = io_ext::find(ext);
     if (!format || !format->read_html) return std::unexpected(io_ext::not_supported(path, "HTML files"));
     LocalImages images = LocalImages::for_file(access, path);
-    auto read = format->read_html(*bytes, images);
-    if (!read) return std::unexpected(std::move(read).error());
-    return finish(std::move(*read), false);
+    std::vector<std::string> notes;
+    auto read = format->read_html(*bytes, images, notes);
+    if (!read) return std::unexpected(fmt::format("{}: {}", path, read.error()));
+    Opened opened = finish(std::move(*read), false);
+    for (const std::string& note : notes) opened.warnings.push_back(fmt::format("{}: {}", path, note));
+    return opened;
   }
   auto opened = open_bytes_with(path, *bytes, password);
   if (opened && ext == "json") load_pictures_beside(opened->doc, access, path);
@@ -327,6 +341,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   if (docx::Flavor::from_ext(ext)) return read_word(name, bytes, std::nullopt, false, bare_message);
   if (ext == "xml") return read_word_xml(name, bytes);
   if (ext == "doc" || ext == "dot") return read_doc(name, bytes);
+  if (ext == "odt") return read_odt(name, bytes);
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "rtf") return read_rtf(name, bytes);
   if (ext == "json") {
@@ -356,6 +371,8 @@ std::expected<Opened, std::string> open_by_content(std::string_view name, std::s
     return read_doc(name, bytes);
   }
   if (signatures::is_zip_package(bytes)) {
+    // A package that names itself OpenDocument text is no Word package.
+    if (formats::odt::is_text_package(bytes)) return read_odt(name, bytes);
     return read_word(name, bytes, std::nullopt, false, content_message);
   }
   if (signatures::is_rtf(bytes)) return read_rtf(name, bytes);

@@ -7,7 +7,9 @@
 #include "docbin/read.h"
 #include "docx/docx.h"
 #include "docx/flat/flat.h"
+#include "engine/io/local_images.h"
 #include "formats/formats.h"
+#include "formats/html/html_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -61,7 +63,23 @@ template <const std::string_view& EXT>
 
 constexpr std::string_view TXT = "txt";
 constexpr std::string_view HTML = "html";
+constexpr std::string_view ODT = "odt";
+constexpr std::string_view LATEX = "tex";
 constexpr std::string_view RTF = "rtf";
+
+// An HTML file opened from a path: its pictures load from its own folder
+// (LocalImages keeps them there and within its limits); a picture that
+// does not load leaves its alternative text, and the user hears how many.
+[[nodiscard]] std::expected<doc::Document, std::string> read_html_beside(std::span<const uint8_t> bytes,
+                                                                         io::LocalImages& images,
+                                                                         std::vector<std::string>& notes) {
+  formats::html::ReadReport report;
+  auto read = formats::html::read(
+      bytes, [&images](std::string_view source) { return images.load(source); }, formats::html::ReadLimits{},
+      &report);
+  for (std::string& note : formats::html::report_notes(report)) notes.push_back(std::move(note));
+  return read;
+}
 
 [[nodiscard]] std::expected<std::vector<uint8_t>, std::string> write_png(const doc::Document& document,
                                                                          std::optional<bool> markup) {
@@ -94,18 +112,17 @@ constexpr std::array<std::string_view, 1> PNG_EXTS = {"png"};
 constexpr std::array<std::string_view, 1> PDF_EXTS = {"pdf"};
 
 // FIXME: each format's issue fills its reader and writer here: the binary
-// Word reader, the Word package writer, Markdown, the HTML reader
-// (read_html with the picture loader), LaTeX and ODT.
+// Word reader, the Word package writer, Markdown and the LaTeX reader.
 const std::array<Format, 11> FORMATS = {{
     {DOC_EXTS, "Word 97-2003 documents", read_doc},
     {XML_EXTS, "Word XML documents", read_word_xml, write_word_xml},
     {WORD_EXTS, "Word documents", read_word},
     {MARKDOWN_EXTS, "Markdown files"},
     {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
-    {HTML_EXTS, "HTML files", nullptr, write_formats<HTML>},
-    {LATEX_EXTS, "LaTeX files"},
+    {HTML_EXTS, "HTML files", read_formats<HTML>, write_formats<HTML>, read_html_beside},
+    {LATEX_EXTS, "LaTeX files", nullptr, write_formats<LATEX>},
     {RTF_EXTS, "RTF documents", read_formats<RTF>, write_formats<RTF>},
-    {ODT_EXTS, "OpenDocument text files"},
+    {ODT_EXTS, "OpenDocument text files", read_formats<ODT>, write_formats<ODT>},
     {PNG_EXTS, "PNG images", nullptr, write_png, nullptr, true},
     {PDF_EXTS, "PDF files", nullptr, write_pdf, nullptr, true},
 }};

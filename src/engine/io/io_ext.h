@@ -26,9 +26,11 @@ namespace brivel::engine::io_ext {
 
 /// A reader: the bytes as a document, or its message.
 using Reader = std::expected<doc::Document, std::string> (*)(std::span<const uint8_t> bytes);
-/// The HTML reader with the loader of the pictures next to the file.
+/// The HTML reader with the loader of the pictures next to the file; what
+/// it passes over goes to `notes`.
 using HtmlReader = std::expected<doc::Document, std::string> (*)(std::span<const uint8_t> bytes,
-                                                                 io::LocalImages& images);
+                                                                 io::LocalImages& images,
+                                                                 std::vector<std::string>& notes);
 /// A writer: the document as bytes (with the comment list when markup is
 /// true), or its message.
 using Writer = std::expected<std::vector<uint8_t>, std::string> (*)(const doc::Document& document,

@@ -79,7 +79,7 @@ std::optional<doc::Rgb> functional(std::string_view args) {
 
 constexpr std::string_view BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int base64_value(char c) {
+constexpr int base64_value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -87,6 +87,13 @@ int base64_value(char c) {
   if (c == '/' || c == '_') return 63;
   return -1;
 }
+
+// base64_value of every byte.
+constexpr std::array<int8_t, 256> BASE64_VALUES = [] {
+  std::array<int8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = static_cast<int8_t>(base64_value(static_cast<char>(b)));
+  return table;
+}();
 
 }  // namespace
 
@@ -137,23 +144,46 @@ std::string base64_encode(std::span<const uint8_t> bytes) {
 }
 
 std::optional<std::vector<uint8_t>> base64_decode(std::string_view text) {
-  std::vector<uint8_t> out;
-  out.reserve(text.size() / 4 * 3 + 3);
+  // Whole groups of four digits go at once; white space, the end and
+  // anything else take the byte-by-byte road, with the same results.
+  std::vector<uint8_t> out(text.size() / 4 * 3 + 3);
+  size_t at = 0;
   uint32_t bits = 0;
   int held = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') continue;
-    const int value = base64_value(c);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t k = 0;
+  while (k < n) {
+    if (held == 0 && k + 4 <= n) {
+      const int a = BASE64_VALUES[p[k]];
+      const int b = BASE64_VALUES[p[k + 1]];
+      const int c = BASE64_VALUES[p[k + 2]];
+      const int d = BASE64_VALUES[p[k + 3]];
+      if ((a | b | c | d) >= 0) {
+        const uint32_t v = static_cast<uint32_t>(a) << 18 | static_cast<uint32_t>(b) << 12 |
+                           static_cast<uint32_t>(c) << 6 | static_cast<uint32_t>(d);
+        out[at] = static_cast<uint8_t>(v >> 16);
+        out[at + 1] = static_cast<uint8_t>(v >> 8);
+        out[at + 2] = static_cast<uint8_t>(v);
+        at += 3;
+        k += 4;
+        continue;
+      }
+    }
+    const char ch = text[k++];
+    if (ch == '=') break;
+    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\f' || ch == '\r') continue;
+    const int value = BASE64_VALUES[static_cast<unsigned char>(ch)];
     if (value < 0) return std::nullopt;
     bits = bits << 6 | static_cast<uint32_t>(value);
     held += 6;
     if (held >= 8) {
       held -= 8;
-      out.push_back(static_cast<uint8_t>(bits >> held));
+      out[at++] = static_cast<uint8_t>(bits >> held);
       bits &= (1u << held) - 1;
     }
   }
+  out.resize(at);
   return out;
 }
 

@@ -76,10 +76,8 @@ TEST(PasteSpecial, SourcesAndFailures) {
        "the clipboard has no formatted content (available: html, text)"},
       {nullptr, R"({"as":"text"})", "the clipboard is empty"},
       {nullptr, R"({"as":"html","text":"<p"})", "the clipboard has no html content (available: text)"},
-      {nullptr, R"({"as":"html","text":"<br/>"})", "pasting HTML isn't available yet"},
       {nullptr, R"({"as":"html","html":"","text":"<b>x</b>"})",
        "the clipboard has no html content (available: text)"},
-      {nullptr, R"({"as":"html","html":5,"text":"<b>x</b>"})", "pasting HTML isn't available yet"},
       {nullptr, R"({"as":"rtf","rtf":"plain"})", "bad RTF: not an RTF document (it doesn't start with {\\rtf)"},
       {nullptr, R"({"as":"rtf","text":"{\\rt"})", "the clipboard has no rtf content (available: text)"},
       {nullptr, R"({"as":"text","text":""})", "the clipboard is empty"},
@@ -116,6 +114,51 @@ TEST(PasteSpecial, RtfPastesAsFormattedContent) {
     EXPECT_EQ(para.props_at(7).bold, std::optional<bool>(true)) << c.params;
     EXPECT_NE(para.props_at(1).bold, std::optional<bool>(true)) << c.params;
   }
+  // What the reader passed over is said.
+  Session noted = real_session({""});
+  const json::Value result =
+      MUST(noted.run("edit.pasteSpecial", params(R"({"as":"rtf","rtf":"{\\rtf1{\\header h}x}"})")));
+  ASSERT_NE(result.get("warnings"), nullptr);
+  EXPECT_EQ(result.get("warnings")->to_compact(), R"(["1 header or footer not read"])");
+  EXPECT_EQ(test::body_text(noted), "x");
+}
+
+// HTML pastes as formatted content: runs keep their formats and links, a
+// heading and list items become paragraphs of their own, a hostile link
+// stays text, and the whole paste is one undo step.
+TEST(PasteSpecial, PastesHtmlAsContent) {
+  Session s = real_session({"ab"});
+  s.sel = Selection::caret(Pos::body(0, 1));
+  MUST(s.run("edit.pasteSpecial",
+             params(R"({"as":"html","html":"<p>x <b>bold</b> <a href=\"https://example.org\">link</a></p>"})")));
+  EXPECT_EQ(test::body_text(s), "ax bold linkb");
+  const doc::Paragraph& para = *s.doc.body[0]->para();
+  EXPECT_EQ(para.props_at(4).bold, std::optional<bool>(true));
+  EXPECT_EQ(para.props_at(2).bold, std::nullopt);
+  EXPECT_EQ(para.props_at(9).link, std::optional<std::string>("https://example.org"));
+  EXPECT_EQ(s.undo_stack.size(), 1u);
+
+  Session blocks = real_session({""});
+  MUST(blocks.run("edit.pasteSpecial",
+                  params(R"({"as":"html","html":"<h2>T</h2><ul><li>i</ul><p><a href='javascript:x'>j</a>"})")));
+  EXPECT_EQ(test::body_text(blocks), "T|i|j");
+  EXPECT_EQ(blocks.doc.body[0]->para()->props->style, std::optional<std::string>("Heading2"));
+  EXPECT_TRUE(blocks.doc.body[1]->para()->props->numbering.has_value());
+  EXPECT_EQ(blocks.doc.body[2]->para()->props_at(0).link, std::nullopt);
+
+  // A picture that is not inline leaves its alternative text, and a warning.
+  Session pictures = real_session({""});
+  const json::Value result = MUST(pictures.run(
+      "edit.pasteSpecial", params(R"({"as":"html","html":"<img src='https://example.org/a.png' alt=pic>"})")));
+  ASSERT_NE(result.get("warnings"), nullptr);
+  EXPECT_EQ(result.get("warnings")->to_compact(), R"~(["1 picture not loaded (the alternative text stands in)"])~");
+  EXPECT_EQ(test::body_text(pictures), "pic");
+
+  // Markup given as the "text" fallback is read as HTML too.
+  Session fallback = real_session({""});
+  MUST(fallback.run("edit.pasteSpecial", params(R"({"as":"html","html":5,"text":"<b>x</b>"})")));
+  EXPECT_EQ(test::body_text(fallback), "x");
+  EXPECT_EQ(fallback.doc.body[0]->para()->props_at(0).bold, std::optional<bool>(true));
 }
 
 TEST(PasteSpecial, PastesByFormat) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace brivel::engine {
 namespace {
 
@@ -399,6 +401,78 @@ TEST(ControlGuards, LookupsAgreeWithTheWholeStorysPairing) {
     }
   }
   EXPECT_GT(checked, 20u);
+}
+
+}  // namespace
+}  // namespace brivel::engine
+
+namespace brivel::engine {
+namespace {
+
+using namespace controls_test;
+
+// A story long enough to span several chunks of the block list, with
+// controls that open in one chunk and close chunks later, nested ones,
+// an open that never closes, a close that opens nothing, and a wrapped
+// table: the lookup steps over whole chunks by their unpaired markers and
+// must pair exactly as the walk of the whole story does, with every chunk
+// checked and with one changed since.
+TEST(ControlGuards, LongStoriesPairAcrossChunksAsTheWholeStoryDoes) {
+  std::map<size_t, std::string> marks = {
+      {3, "a[b"},     {10, "c]d"},   {200, "[e"},   {255, "[f"}, {256, "g]"},  {257, "h[i]j"}, {600, "k]"},
+      {601, "]stray"}, {700, "[l"},  {900, "[[m"},  {901, "n]"}, {1400, "o]"}, {1401, "[never"},
+  };
+  doc::Document d;
+  d.body.clear();
+  for (size_t b = 0; b < 1500; ++b) {
+    if (b == 800) {
+      doc::Table t = doc::Table::make(1, 1, 200);
+      t.controls.open.push_back(control(ControlKind(ControlKind::RichText{})));
+      t.controls.close = 1;
+      d.body.push_back(doc::make_block(doc::Block(std::move(t))));
+      continue;
+    }
+    auto it = marks.find(b);
+    const std::string pattern = it == marks.end() ? "x" : it->second;
+    std::vector<ContentControl> made;
+    for (char c : pattern) {
+      if (c == '[') made.push_back(control(ControlKind(ControlKind::RichText{})));
+    }
+    for (size_t k = 0; k < made.size(); ++k) made[k].tag = "p" + std::to_string(b) + "." + std::to_string(k);
+    d.body.push_back(doc::para_block(para_of(pattern, std::move(made))));
+  }
+  Session s = session_of_document(std::move(d));
+  s.doc.body.mark_checked();
+  ASSERT_GT(s.doc.body.chunk_count(), 3u);
+
+  // Read through a const list: mutable access would clear the marks.
+  const doc::BlockList& blocks = s.doc.body;
+  auto agree = [&](const char* when) {
+    size_t inside = 0;
+    for (uint32_t b = 0; b < blocks.size(); ++b) {
+      const doc::Paragraph* p = blocks[b]->para();
+      if (!p) continue;
+      for (uint64_t off : boundaries(*p)) {
+        const doc::Pos pos{doc::StoryRef::body(), doc::Path::top(b), off};
+        const auto want = s.doc.control_at(pos);
+        const auto got = cmd::controls::control_around(s, pos);
+        ASSERT_EQ(got.has_value(), want.has_value()) << when << " " << b << "@" << off << " got " << (got ? got->control.tag + " " + got->start.path.to_string() + ".." + got->end.path.to_string() : std::string());
+        if (!want) continue;
+        ++inside;
+        EXPECT_EQ(got->start, want->start) << when << " " << b << "@" << off;
+        EXPECT_EQ(got->end, want->end) << when << " " << b << "@" << off;
+        EXPECT_EQ(got->control.tag, want->control.tag) << when << " " << b << "@" << off;
+      }
+    }
+    EXPECT_GT(inside, 1000u) << when;
+  };
+  agree("checked");
+  for (size_t k = 0; k < blocks.chunk_count(); ++k) EXPECT_NE(blocks.chunk(k).stamp, 0u) << k;
+  // A change clears its chunk's mark: that chunk is walked block by block
+  // while the others are still stepped over.
+  auto& changed = s.doc.body[650];
+  changed.make_mut();
+  agree("one chunk changed");
 }
 
 }  // namespace

@@ -28,10 +28,12 @@ TEST(Dispatch, Extensions) {
       {".TXT", true, true, "x"},
       {"..text", true, true, "x"},
       {"Txt.", false, false, ""},
-      {"html", false, true, "<!DOCTYPE html>"},
-      {"HTM", false, true, "<!DOCTYPE html>"},
-      {"XHTML", false, true, "<!DOCTYPE html>"},
+      {"html", true, true, "<!DOCTYPE html>"},
+      {"HTM", true, true, "<!DOCTYPE html>"},
+      {"XHTML", true, true, "<!DOCTYPE html>"},
       {"htmls", false, false, ""},
+      {"odt", true, true, "PK\x03\x04"},
+      {".ODT", true, true, "PK\x03\x04"},
       {"RTF", true, true, "{\\rtf1\\ansi"},
       {".", false, false, ""},
       {"", false, false, ""},
@@ -96,6 +98,11 @@ TEST(Dispatch, WhatTextExportsLeaveOut) {
             (std::vector<std::string>{"2 headers and footers", "1 footnote or endnote", "1 comment",
                                       "1 shape or drawing without a description", "1 picture whose image is missing",
                                       "hidden and deleted text"}));
+  // ODT has no place for a drawing's description either.
+  EXPECT_EQ(formats::left_out("odt", document),
+            (std::vector<std::string>{"2 headers and footers", "1 footnote or endnote", "1 comment",
+                                      "1 shape or drawing without a description", "1 drawing with a description",
+                                      "1 picture whose image is missing", "hidden and deleted text"}));
   EXPECT_TRUE(formats::left_out("pdf", document).empty());
   EXPECT_TRUE(formats::left_out("md", document).empty());
 }

@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "doc/object/markers.h"
 #include "doc/table/table.h"
+#include "doc/text/anchors.h"
 #include "doc/style/style_sheet.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
@@ -114,9 +115,20 @@ uint64_t offset_of(const doc::Paragraph& p, size_t object) {
 bool open_before(const doc::BlockList& list, Cursor& at, Event& found) {
   size_t closed = 0;
   for (size_t b = at.block + 1; b-- > 0;) {
+    // A checked chunk wholly before the cursor whose unpaired opens are all
+    // closed after it is stepped over by its counts.
+    if (b != at.block) {
+      const doc::BlockList::ChunkView c = list.chunk(list.chunk_holding(b));
+      if (c.stamp != 0 && b == c.start + c.size - 1 && closed >= c.control_opens) {
+        closed = closed - c.control_opens + c.control_closes;
+        b = c.start;
+        continue;
+      }
+    }
     const doc::Block& block = *list[b];
     if (const doc::Paragraph* p = block.para()) {
-      size_t e = b == at.block ? std::min(at.index, p->objects.size()) : p->objects.size();
+      const size_t anchored = doc::anchored_objects(*p);
+      size_t e = b == at.block ? std::min(at.index, anchored) : anchored;
       while (e-- > 0) {
         const doc::InlineObject& o = p->objects[e];
         if (o.is<doc::InlineObject::ControlEnd>()) {
@@ -155,9 +167,20 @@ bool open_before(const doc::BlockList& list, Cursor& at, Event& found) {
 bool close_after(const doc::BlockList& list, Cursor& at, Event& found, size_t& found_block) {
   size_t open = 0;
   for (size_t b = at.block; b < list.size(); ++b) {
+    // A checked chunk wholly after the cursor whose unpaired closes all
+    // pair with opens before it is stepped over by its counts.
+    if (b != at.block || at.index == 0) {
+      const doc::BlockList::ChunkView c = list.chunk(list.chunk_holding(b));
+      if (c.stamp != 0 && b == c.start && open >= c.control_closes) {
+        open = open - c.control_closes + c.control_opens;
+        b = c.start + c.size - 1;
+        continue;
+      }
+    }
     const doc::Block& block = *list[b];
     if (const doc::Paragraph* p = block.para()) {
-      for (size_t e = b == at.block ? at.index : 0; e < p->objects.size(); ++e) {
+      const size_t anchored = doc::anchored_objects(*p);
+      for (size_t e = b == at.block ? at.index : 0; e < anchored; ++e) {
         const doc::InlineObject& o = p->objects[e];
         if (o.is<doc::InlineObject::ControlStart>()) {
           ++open;

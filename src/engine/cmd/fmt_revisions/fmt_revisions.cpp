@@ -1,7 +1,186 @@
+// Recording tracked formatting changes after a command.
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
 
-namespace brivel::engine::cmd::fmt_revisions {
+#include "doc/document/document.h"
+#include "engine/session.h"
 
-void record(Session&, std::string_view, const doc::Document&) {}
+#include <utility>
+
+namespace brivel::engine::cmd::fmt_revisions {
+namespace {
+
+using doc::Block;
+using doc::BlockList;
+using doc::Paragraph;
+
+// Commands after which nothing is recorded: resolving tracked changes,
+// history, document comparison and the file commands.
+bool records_after(std::string_view id) {
+  if (id.starts_with("review.accept") || id.starts_with("review.reject") || id.starts_with("file.")) return false;
+  return !(id == "edit.undo" || id == "edit.redo" || id == "review.compare" || id == "review.combine");
+}
+
+template <typename T>
+std::optional<doc::PropChange<T>>& change_of(T& props) {
+  return props.fmt_change;
+}
+
+// A byte range of both paragraphs with the decision made for it.
+struct Segment {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::optional<doc::PropChange<doc::CharProps>> value;
+};
+
+}  // namespace
+
+Recorder::Recorder(std::string author, std::string date, std::span<const doc::Revision> earlier,
+                   std::vector<doc::Revision>& revisions)
+    : m_author(std::move(author)), m_date(std::move(date)), m_earlier(earlier), m_revisions(revisions) {}
+
+uint32_t Recorder::peek_rid() {
+  if (m_rid) return *m_rid;
+  if (!m_searched) {
+    m_searched = true;
+    for (size_t i = m_revisions.size(); i-- > 0;) {
+      const doc::Revision& r = m_revisions[i];
+      if (r.kind == doc::RevisionKind::Format && r.author == m_author && r.date == m_date) {
+        m_found = static_cast<uint32_t>(i);
+        break;
+      }
+    }
+  }
+  return m_found ? *m_found : static_cast<uint32_t>(m_revisions.size());
+}
+
+uint32_t Recorder::rid() {
+  if (m_rid) return *m_rid;
+  const uint32_t index = peek_rid();
+  if (!m_found) m_revisions.push_back(doc::Revision::make(doc::RevisionKind::Format, m_author, m_date));
+  m_rid = index;
+  return index;
+}
+
+bool Recorder::own_change(uint32_t rev) const { return rev < m_earlier.size() && m_earlier[rev].author == m_author; }
+
+bool Recorder::own_insertion(const doc::CharProps& props) const {
+  return props.ins && *props.ins < m_revisions.size() && m_revisions[*props.ins].author == m_author;
+}
+
+template <typename T>
+std::pair<bool, std::optional<doc::PropChange<T>>> Recorder::decide(const T& earlier, const T& current) {
+  using Change = std::optional<doc::PropChange<T>>;
+  const T e = earlier.formatting();
+  const T c = current.formatting();
+  const Change& ef = earlier.fmt_change;
+  const Change& cf = current.fmt_change;
+  if (e == c) {
+    // A command that rebuilt the properties and lost their recorded change
+    // gets it back.
+    if (!cf && ef) return {true, ef};
+    return {false, std::nullopt};
+  }
+  doc::PropChange<T> candidate;
+  bool fresh = false;
+  if (ef && own_change(ef->rev)) {
+    // Put back as it was before the author's recorded change: no change
+    // left to record.
+    if (c == ef->old->formatting()) {
+      if (cf) return {true, std::nullopt};
+      return {false, std::nullopt};
+    }
+    candidate = doc::PropChange<T>{ef->rev, ef->old};
+  } else {
+    candidate = doc::PropChange<T>{peek_rid(), e};
+    fresh = true;
+  }
+  if (cf && cf->rev == candidate.rev && *cf->old == *candidate.old) return {false, std::nullopt};
+  if (fresh) candidate.rev = rid();
+  return {true, std::move(candidate)};
+}
+
+std::pair<bool, std::optional<doc::PropChange<doc::CharProps>>> Recorder::change(const doc::CharProps& earlier,
+                                                                               const doc::CharProps& current) {
+  return decide(earlier, current);
+}
+
+std::pair<bool, std::optional<doc::PropChange<doc::ParaProps>>> Recorder::change(const doc::ParaProps& earlier,
+                                                                               const doc::ParaProps& current) {
+  return decide(earlier, current);
+}
+
+void Recorder::para(const Paragraph& earlier, Paragraph& current) {
+  std::vector<Segment> segments;
+  const std::vector<doc::RunRange> old_runs = earlier.run_ranges();
+  const std::vector<doc::RunRange> new_runs = current.run_ranges();
+  size_t i = 0;
+  size_t j = 0;
+  while (i < old_runs.size() && j < new_runs.size()) {
+    const doc::ByteRange& a = old_runs[i].range;
+    const doc::ByteRange& b = new_runs[j].range;
+    const uint64_t start = std::max(a.start, b.start);
+    const uint64_t end = std::min(a.end, b.end);
+    if (start < end && !own_insertion(*new_runs[j].props)) {
+      auto [changed, value] = change(*old_runs[i].props, *new_runs[j].props);
+      if (changed) segments.push_back(Segment{start, end, std::move(value)});
+    }
+    const bool advance_old = b.end >= a.end;
+    const bool advance_new = b.end <= a.end;
+    if (advance_old) ++i;
+    if (advance_new) ++j;
+  }
+  auto mark = change(*earlier.mark, *current.mark);
+  auto props = change(*earlier.props, *current.props);
+  if (segments.empty() && !mark.first && !props.first) return;
+
+  for (const Segment& segment : segments) {
+    // A segment the paragraph refuses stays unrecorded; the rest go on.
+    (void)current.format(segment.start, segment.end,
+                         [&](doc::CharProps& run) { run.fmt_change = segment.value; });
+  }
+  if (mark.first) current.mark.make_mut().fmt_change = std::move(mark.second);
+  if (props.first) current.props.make_mut().fmt_change = std::move(props.second);
+  current.normalize();
+  current.rev = doc::para::next_rev();
+}
+
+void Recorder::blocks(const BlockList& earlier, BlockList& current, uint32_t depth) {
+  if (depth > MAX_DEPTH || earlier.size() != current.size() || earlier.empty()) return;
+  const BlockList& now = current;
+  size_t index = 0;
+  auto ie = earlier.begin();
+  for (auto in = now.begin(); in != now.end(); ++in, ++ie, ++index) {
+    // Blocks both documents share are unchanged: not even looked at.
+    if (Arc<Block>::ptr_eq(*ie, *in)) continue;
+    const Block& before = **ie;
+    const Block& after = **in;
+    if (const doc::Table* old_table = before.table()) {
+      const doc::Table* new_table = after.table();
+      if (!new_table || new_table->rows.size() != old_table->rows.size()) continue;
+      doc::Table& table = *current[index].make_mut().table();
+      for (size_t r = 0; r < table.rows.size(); ++r) {
+        const doc::Row& old_row = old_table->rows[r];
+        doc::Row& row = table.rows[r];
+        if (row.cells.empty() || row.cells.size() != old_row.cells.size()) continue;
+        for (size_t c = 0; c < row.cells.size(); ++c) blocks(old_row.cells[c].blocks, row.cells[c].blocks, depth + 1);
+      }
+    } else if (const Paragraph* old_para = before.para()) {
+      const Paragraph* new_para = after.para();
+      if (!new_para || new_para->text != old_para->text) continue;
+      para(*old_para, *current[index].make_mut().para());
+    }
+  }
+}
+
+void record(Session& session, std::string_view id, const doc::Document& before) {
+  doc::Document& doc = session.doc;
+  if (!doc.settings.track_changes || !session.prefs.tracking.track_formatting || !records_after(id)) return;
+  Recorder recorder(session.user_name, session.now_iso(), before.revisions, doc.revisions);
+  recorder.blocks(before.body, doc.body, 0);
+  for (const auto& [number, part] : before.parts) {
+    const auto it = doc.parts.find(number);
+    if (it != doc.parts.end()) recorder.blocks(part.blocks, it->second.blocks, 0);
+  }
+}
 
 }  // namespace brivel::engine::cmd::fmt_revisions

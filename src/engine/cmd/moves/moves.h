@@ -5,8 +5,15 @@
 #include "engine/cmd_error.h"
 #include "engine/fwd.h"
 
+#include "doc/core/revision.h"
+#include "doc/fwd.h"
+
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace brivel::engine::cmd::moves {
 
@@ -20,5 +27,27 @@ namespace brivel::engine::cmd::moves {
 /// nothing when the paste is no move.
 // FIXME: never completes a move until the review commands land.
 std::optional<uint32_t> take_paste(Session& session);
+
+/// One run of a paragraph that a move being resolved touches.
+struct MoveSegment {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  /// The run's insertion, or deletion, belongs to one of the moves.
+  bool inserted = false;
+  bool deleted = false;
+  friend bool operator==(const MoveSegment&, const MoveSegment&) = default;
+};
+
+/// Whether a paragraph mark or a run of any story is inserted or deleted
+/// under the revision; recorded formatting changes don't count.
+bool in_use(const doc::Document& doc, uint32_t revision);
+
+/// The runs of a paragraph whose insertion or deletion belongs to a move of
+/// the given names, in run order.
+std::vector<MoveSegment> move_segments(const doc::Paragraph& para, std::span<const doc::Revision> revisions,
+                                       const std::set<std::string, std::less<>>& names);
+
+/// "move{n}" with the smallest n from 1 that no revision's move uses.
+std::string new_move_name(std::span<const doc::Revision> revisions);
 
 }  // namespace brivel::engine::cmd::moves

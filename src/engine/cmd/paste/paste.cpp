@@ -12,6 +12,7 @@
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "engine/p.h"
+#include "formats/html/html_reader.h"
 #include "formats/rtf/rtf_reader.h"
 #include "unicode/unicode.h"
 
@@ -152,20 +153,29 @@ void rename_media(doc::InlineObject& object, const std::map<std::string, std::st
         fmt::format("the clipboard has no {} content (available: {})", format, fmt::join(formats, ", "))));
   }
 
+  std::vector<std::string> notes;
   if (format == "text") {
     if (auto inserted = cmd::paste_text(session, cr_lines(*content)); !inserted) {
       return std::unexpected(std::move(inserted).error());
     }
   } else if (format == "html") {
-    // The HTML reader is not part of this build yet; markup is never pasted
-    // as text in its place.
-    return std::unexpected(CmdError::failed("pasting HTML isn't available yet"));
+    // Pasted markup names no folder: only its inline pictures are read,
+    // and the user hears of the others.
+    formats::html::ReadReport report;
+    auto read = formats::html::read_text(*content, formats::html::ImageLoader(), {}, &report);
+    if (!read) return std::unexpected(CmdError::failed(fmt::format("the pasted HTML is too large: {}", read.error())));
+    if (auto inserted = insert(session, adopt(session, std::move(*read))); !inserted) {
+      return std::unexpected(std::move(inserted).error());
+    }
+    notes = formats::html::report_notes(report);
   } else if (format == "rtf") {
-    auto read = formats::rtf::import(*content);
+    formats::rtf::ReadReport report;
+    auto read = formats::rtf::import(*content, &report);
     if (!read) return std::unexpected(CmdError::failed(fmt::format("bad RTF: {}", read.error())));
     if (auto inserted = insert(session, adopt(session, std::move(*read))); !inserted) {
       return std::unexpected(std::move(inserted).error());
     }
+    notes = report.lines();
   } else {
     if (auto inserted = insert(session, *session.clipboard); !inserted) {
       return std::unexpected(std::move(inserted).error());
@@ -173,6 +183,11 @@ void rename_media(doc::InlineObject& object, const std::map<std::string, std::st
   }
   json::Value result = sel_result(session);
   result.set("pastedAs", json::Value(format));
+  if (!notes.empty()) {
+    json::Value warnings = json::Value::array();
+    for (const std::string& note : notes) warnings.push(json::Value(note));
+    result.set("warnings", std::move(warnings));
+  }
   return result;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Word 97-2003 files written by LibreOffice (make_fixtures.py) through
 # brivel-cli: `text` gives the words of LibreOffice's own text export of
-# each file (its list labels aside: list definitions are not read yet),
+# each file (its list labels aside: plain text shows none),
 # `inspect` shows the bold and italic runs and the heading styles, and a
 # copy without an extension opens by its content.
 set -euo pipefail

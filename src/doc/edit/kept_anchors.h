@@ -1,0 +1,21 @@
+#pragma once
+// Which content-control anchors a range deletion keeps: those inside the
+// range whose partner lies outside it, sorted and without repeats.
+
+#include "doc/core/position.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace brivel::doc {
+
+class Document;
+
+/// The anchors inside [s, e) (ordered, one story) to keep.
+std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc, const Pos& s, const Pos& e);
+/// The same, from the pairing of every control of the story: what the
+/// quicker rule for a range inside one paragraph must agree with.
+std::vector<std::pair<Path, uint64_t>> kept_control_anchors_of_story(const Document& doc, const Pos& s, const Pos& e);
+
+}  // namespace brivel::doc

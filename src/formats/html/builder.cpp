@@ -1,0 +1,522 @@
+#include "formats/html/builder.h"
+
+#include "base/ascii.h"
+#include "formats/model/encoding.h"
+#include "formats/model/picture.h"
+#include "formats/html/white_space.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <memory>
+
+namespace brivel::formats::html {
+namespace {
+
+using model::Cell;
+using model::FBlock;
+using model::Para;
+
+struct KindRow {
+  std::string_view name;
+  ElKind kind;
+  uint8_t param;
+};
+
+constexpr std::array<KindRow, 43> KINDS = {{
+    {"p", ElKind::Block, 0},          {"div", ElKind::Block, 0},        {"nav", ElKind::Block, 0},
+    {"main", ElKind::Block, 0},       {"form", ElKind::Block, 0},       {"body", ElKind::Block, 0},
+    {"html", ElKind::Block, 0},       {"dl", ElKind::Block, 0},         {"dt", ElKind::Block, 0},
+    {"dd", ElKind::Block, 0},         {"aside", ElKind::Block, 0},      {"thead", ElKind::Block, 0},
+    {"tbody", ElKind::Block, 0},      {"tfoot", ElKind::Block, 0},      {"header", ElKind::Block, 0},
+    {"footer", ElKind::Block, 0},     {"figure", ElKind::Block, 0},     {"center", ElKind::Block, 0},
+    {"legend", ElKind::Block, 0},     {"hgroup", ElKind::Block, 0},     {"section", ElKind::Block, 0},
+    {"article", ElKind::Block, 0},    {"address", ElKind::Block, 0},    {"caption", ElKind::Block, 0},
+    {"details", ElKind::Block, 0},    {"summary", ElKind::Block, 0},    {"fieldset", ElKind::Block, 0},
+    {"figcaption", ElKind::Block, 0}, {"blockquote", ElKind::Quote, 0}, {"pre", ElKind::Pre, 0},
+    {"xmp", ElKind::Pre, 0},          {"listing", ElKind::Pre, 0},      {"plaintext", ElKind::Pre, 0},
+    {"ul", ElKind::List, 0},          {"dir", ElKind::List, 0},         {"menu", ElKind::List, 0},
+    {"ol", ElKind::List, 1},          {"li", ElKind::Item, 0},          {"table", ElKind::Table, 0},
+    {"tr", ElKind::Row, 0},           {"td", ElKind::Cell, 0},          {"th", ElKind::Cell, 0},
+    {"head", ElKind::Head, 0},
+}};
+
+// The same, sorted by name for a binary search.
+constexpr std::array<KindRow, 43> SORTED_KINDS = [] {
+  std::array<KindRow, 43> rows = KINDS;
+  std::ranges::sort(rows, {}, &KindRow::name);
+  return rows;
+}();
+
+// Tags whose start ends an open "p".
+constexpr std::array<std::string_view, 30> CLOSES_P = {
+    "p",      "div",     "nav",     "pre",     "form",     "main",       "aside", "table", "footer", "header",
+    "figure", "center",  "address", "article", "section",  "fieldset",   "blockquote", "dl", "dt",  "dd",
+    "li",     "hr",      "ol",      "ul",      "h1",       "h2",         "h3",    "h4",    "h5",     "h6"};
+
+constexpr std::array<std::string_view, 12> VOID_IGNORED = {"area",  "base",  "link",  "col",    "wbr",    "embed",
+                                                           "input", "param", "track", "frame", "source", "basefont"};
+
+const model::Fmt EMPTY_FMT{};
+
+bool is_heading_name(std::string_view name) {
+  return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
+// A span attribute: trimmed, an unsigned decimal with one optional "+";
+// anything else, or a value past 32 bits, is 1; 0 is 1; capped at `most`.
+uint32_t span_of(const Attrs& attrs, std::string_view name, uint32_t most) {
+  const auto value = attr(attrs, name);
+  if (!value) return 1;
+  std::string_view text = trim_space(*value);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return 1;
+  uint32_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return 1;
+  return std::clamp<uint32_t>(n, 1, most);
+}
+
+// A picture side in points from a "width" or "height" attribute: pixels,
+// with any trailing "px" removed.
+std::optional<float> side_px(const Attrs& attrs, std::string_view name) {
+  const auto value = attr(attrs, name);
+  if (!value) return std::nullopt;
+  std::string_view text = trim_space(*value);
+  while (text.ends_with("px")) text.remove_suffix(2);
+  text = trim_space(text);
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-') || text.starts_with('+')) return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  float n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n * 0.75f;
+}
+
+// The decoded size a data URI's payload can reach, known before decoding.
+uint64_t data_uri_bound(std::string_view source) {
+  const size_t comma = source.find(',');
+  if (comma == std::string_view::npos) return 0;
+  const uint64_t payload = source.size() - comma - 1;
+  const bool base64 = source.substr(0, comma).ends_with(";base64");
+  return base64 ? (payload + 3) / 4 * 3 : payload;
+}
+
+}  // namespace
+
+std::vector<std::string> report_notes(const ReadReport& report) {
+  // The engine reads with the default limits, so the token count is known.
+  std::vector<std::string> notes;
+  if (report.pictures_not_loaded == 1) notes.emplace_back("1 picture not loaded (the alternative text stands in)");
+  if (report.pictures_not_loaded > 1) {
+    notes.push_back(std::to_string(report.pictures_not_loaded) +
+                    " pictures not loaded (the alternative text stands in)");
+  }
+  if (report.truncated) {
+    notes.push_back("the page is read only up to its first " + std::to_string(MAX_TOKENS) +
+                    " tags and texts; the rest is left out");
+  }
+  return notes;
+}
+
+bool is_table(const El& el) { return el.kind == ElKind::Table || el.name == "table"; }
+
+std::optional<BlockKind> block_kind(std::string_view name) {
+  if (is_heading_name(name)) return BlockKind{ElKind::Heading, static_cast<uint8_t>(name[1] - '0')};
+  const auto it = std::ranges::lower_bound(SORTED_KINDS, name, {}, &KindRow::name);
+  if (it != SORTED_KINDS.end() && it->name == name) return BlockKind{it->kind, it->param};
+  return std::nullopt;
+}
+
+Builder::Builder(ImageLoader image_loader, ReadLimits read_limits)
+    : loader(std::move(image_loader)), limits(read_limits), picture_bytes_left(read_limits.picture_budget) {
+  outs.emplace_back();
+}
+
+const model::Fmt& Builder::fmt() const { return stack.empty() ? EMPTY_FMT : stack.back().fmt; }
+
+std::vector<FBlock>& Builder::top_out() {
+  if (outs.empty()) outs.emplace_back();
+  return outs.back();
+}
+
+void Builder::count_block() {
+  if (++blocks > limits.max_blocks) report.over_budget = true;
+}
+
+void Builder::append(FBlock block) {
+  if (block.para()) count_block();
+  top_out().push_back(std::move(block));
+}
+
+void Builder::start(std::string_view name, const Attrs& attrs, bool self_closing) {
+  if (name == "title") title = std::string();
+  if (name == "meta") {
+    const std::string key = ascii::to_lower(attr(attrs, "name").value_or(""));
+    const std::string content(attr(attrs, "content").value_or(""));
+    if (key == "author") meta.author = content;
+    else if (key == "subject") meta.subject = content;
+    else if (key == "keywords") meta.keywords = content;
+    else if (key == "description") meta.description = content;
+    return;
+  }
+  implied_ends(name);
+
+  if (name == "a") {
+    const bool in_head = std::ranges::any_of(stack, [](const El& el) { return el.kind == ElKind::Head; });
+    if (!in_head) {
+      auto id = attr(attrs, "id");
+      if (!id) id = attr(attrs, "name");
+      if (id && !id->empty()) start_para().inlines.push_back(model::Inline{model::Inline::Bookmark{std::string(*id)}});
+    }
+  } else if (name == "br") {
+    const bool in_pre = std::ranges::any_of(stack, [](const El& el) { return el.kind == ElKind::Pre; });
+    if (in_pre) {
+      start_para();
+      flush();
+    } else {
+      start_para().push_text("\n", fmt());
+    }
+    return;
+  } else if (name == "hr") {
+    flush();
+    Para rule;
+    rule.kind = model::ParaKind::Rule;
+    append(FBlock(std::move(rule)));
+    return;
+  } else if (name == "img") {
+    picture(attrs);
+    return;
+  } else if (std::ranges::find(VOID_IGNORED, name) != VOID_IGNORED.end()) {
+    return;
+  }
+  open(name, attrs, self_closing);
+}
+
+void Builder::implied_ends(std::string_view name) {
+  // The innermost element that matches, searched from the top; nothing
+  // when a barrier comes first.
+  const auto find = [&](auto matches, auto stops) -> std::optional<size_t> {
+    for (size_t k = stack.size(); k-- > 0;) {
+      if (matches(stack[k])) return k;
+      if (stops(stack[k])) return std::nullopt;
+    }
+    return std::nullopt;
+  };
+  const auto is = [](const El& el, std::initializer_list<ElKind> kinds) {
+    return std::ranges::find(kinds, el.kind) != kinds.end();
+  };
+
+  if (std::ranges::find(CLOSES_P, name) != CLOSES_P.end()) {
+    const auto p = find([](const El& el) { return el.name == "p"; },
+                        [&](const El& el) { return is(el, {ElKind::Quote, ElKind::Item, ElKind::Table, ElKind::Cell}); });
+    if (p) pop_to(*p);
+  }
+  if (is_heading_name(name) && !stack.empty() && stack.back().kind == ElKind::Heading) pop_to(stack.size() - 1);
+  if (name == "li") {
+    const auto item = find([&](const El& el) { return el.kind == ElKind::Item; },
+                           [&](const El& el) { return is(el, {ElKind::List, ElKind::Table, ElKind::Cell}); });
+    if (item) pop_to(*item);
+  }
+  if (name == "dt" || name == "dd") {
+    const auto term = find([](const El& el) { return el.name == "dt" || el.name == "dd"; },
+                           [&](const El& el) { return is(el, {ElKind::Table, ElKind::Cell}) || el.name == "dl"; });
+    if (term) pop_to(*term);
+  }
+  if (tables.empty()) return;
+  if (name == "td" || name == "th") {
+    const auto cell = find([](const El& el) { return el.kind == ElKind::Cell; },
+                           [&](const El& el) { return is_table(el) || el.kind == ElKind::Row; });
+    if (cell) pop_to(*cell);
+  } else if (name == "tr") {
+    auto found = find([&](const El& el) { return is(el, {ElKind::Row, ElKind::Cell}); },
+                      [](const El& el) { return is_table(el); });
+    if (found) {
+      // A cell closes with the row beneath it.
+      while (*found > 0 && is(stack[*found - 1], {ElKind::Row, ElKind::Cell})) *found -= 1;
+      pop_to(*found);
+    }
+  }
+}
+
+void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing) {
+  const std::optional<BlockKind> known = block_kind(name);
+  if (self_closing && !known && name != "span" && name != "a") return;
+  if (stack.size() >= MAX_OPEN_ELEMENTS) return;
+  ElKind kind = known ? known->kind : ElKind::Inline;
+  const uint8_t param = known ? known->param : 0;
+  if (kind == ElKind::Table && tables.size() >= MAX_OPEN_TABLES) kind = ElKind::Block;
+  if (kind == ElKind::Row || kind == ElKind::Cell) {
+    // Rows and cells belong to the innermost table: outside any table, or
+    // inside one read as a block (past the nesting limit), they are blocks
+    // too, while the last table within the limit keeps its own.
+    const auto table = std::ranges::find_if(stack.rbegin(), stack.rend(), is_table);
+    if (table == stack.rend() || table->kind != ElKind::Table) kind = ElKind::Block;
+  }
+  if (kind != ElKind::Inline) flush();
+
+  ElementFormat format = element_format(name, attrs, fmt(), !stack.empty() && stack.back().preserve);
+  El el;
+  el.name = std::string(name);
+  el.kind = kind;
+  el.param = param;
+  el.fmt = std::move(format.fmt);
+  el.align = format.align;
+  el.preserve = format.preserve || kind == ElKind::Pre;
+  el.page_break = format.page_break;
+
+  if (kind == ElKind::Table) {
+    tables.push_back(TableB{{}, std::nullopt, declares_border(attrs, true)});
+  } else if (kind == ElKind::Row) {
+    TableB& table = tables.back();
+    if (table.row) table.rows.push_back(std::move(*table.row));
+    table.row.reset();
+  } else if (kind == ElKind::Cell) {
+    open_cell(name, attrs, el);
+  }
+  stack.push_back(std::move(el));
+}
+
+void Builder::open_cell(std::string_view name, const Attrs& attrs, El& el) {
+  bool row_open = false;
+  for (size_t k = stack.size(); k-- > 0;) {
+    if (stack[k].kind == ElKind::Row) {
+      row_open = true;
+      break;
+    }
+    if (stack[k].kind == ElKind::Table) break;
+  }
+  TableB& table = tables.back();
+  if (declares_border(attrs, false)) table.border = true;
+  if (!row_open) {
+    if (table.row) table.rows.push_back(std::move(*table.row));
+    table.row.emplace();
+  }
+  Cell cell;
+  cell.shading = el.fmt.highlight;
+  if (const auto bgcolor = attr(attrs, "bgcolor")) {
+    if (const auto rgb = model::parse_color(*bgcolor)) cell.shading = *rgb;
+  }
+  // A cell's background is its shading, not also a highlight of its text.
+  el.fmt.highlight.reset();
+  cell.colspan = span_of(attrs, "colspan", model::MAX_FLOW_COLS);
+  cell.rowspan = span_of(attrs, "rowspan", model::MAX_FLOW_ROWSPAN);
+  cell.header = name == "th";
+  cells.push_back(std::move(cell));
+  outs.emplace_back();
+}
+
+void Builder::pop_to(size_t index) {
+  while (stack.size() > index) {
+    const El el = std::move(stack.back());
+    stack.pop_back();
+    if (el.kind == ElKind::Inline) continue;
+    flush();
+    close(el);
+  }
+}
+
+void Builder::close(const El& el) {
+  switch (el.kind) {
+    case ElKind::Cell: {
+      std::vector<FBlock> blocks;
+      if (outs.size() > 1) {
+        blocks = std::move(outs.back());
+        outs.pop_back();
+      }
+      Cell cell;
+      if (!cells.empty()) {
+        cell = std::move(cells.back());
+        cells.pop_back();
+      }
+      cell.blocks = std::move(blocks);
+      if (tables.empty()) return;
+      count_block();
+      TableB& table = tables.back();
+      if (!table.row) table.row.emplace();
+      table.row->push_back(std::move(cell));
+      return;
+    }
+    case ElKind::Row: {
+      if (tables.empty()) return;
+      TableB& table = tables.back();
+      if (table.row) table.rows.push_back(std::move(*table.row));
+      table.row.reset();
+      return;
+    }
+    case ElKind::Table: {
+      if (tables.empty()) return;
+      TableB table = std::move(tables.back());
+      tables.pop_back();
+      if (table.row) table.rows.push_back(std::move(*table.row));
+      std::erase_if(table.rows, [](const std::vector<Cell>& row) { return row.empty(); });
+      if (table.rows.empty()) return;
+      model::FTable out;
+      out.rows = std::move(table.rows);
+      out.borderless = !table.border;
+      out.insert_covered();
+      top_out().push_back(FBlock(std::move(out)));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+Para& Builder::start_para() {
+  if (current) return *current;
+  Para para;
+  std::optional<ElKind> decided;
+  uint8_t heading = 0;
+  std::optional<bool> ordered;
+  size_t lists = 0;
+  El* item = nullptr;
+  bool aligned = false;
+  for (size_t k = stack.size(); k-- > 0;) {
+    El& el = stack[k];
+    if (el.kind == ElKind::Table || el.kind == ElKind::Cell) break;
+    if (!decided && (el.kind == ElKind::Heading || el.kind == ElKind::Quote || el.kind == ElKind::Pre)) {
+      decided = el.kind;
+      heading = el.param;
+    }
+    if (el.kind == ElKind::List) {
+      if (!ordered) ordered = el.param == 1;
+      lists += 1;
+    }
+    if (el.kind == ElKind::Item && !item) item = &el;
+    if (!aligned && el.kind != ElKind::Inline && el.align) {
+      para.align = el.align;
+      aligned = true;
+    }
+  }
+  if (decided == ElKind::Heading) {
+    para.kind = model::ParaKind::Heading;
+    para.level = static_cast<uint8_t>(std::clamp<int>(heading, 1, 6));
+  } else if (decided == ElKind::Quote) {
+    para.kind = model::ParaKind::Quote;
+  } else if (decided == ElKind::Pre) {
+    para.kind = model::ParaKind::Code;
+  }
+  if (ordered && item) {
+    para.list = model::ListInfo{*ordered, static_cast<uint8_t>(std::min<size_t>(lists - 1, 8))};
+    continues_item = item->used;
+    item->used = true;
+  } else {
+    continues_item = false;
+  }
+  for (size_t k = stack.size(); k-- > 0;) {
+    if (stack[k].kind == ElKind::Cell) break;
+    if (stack[k].page_break) {
+      para.page_break = true;
+      break;
+    }
+  }
+  current = std::move(para);
+  return *current;
+}
+
+void Builder::flush() {
+  if (!current) return;
+  Para para = std::move(*current);
+  current.reset();
+  const bool tail = tail_preserved;
+  const Preserved head = head_preserved;
+  tail_preserved = false;
+  head_preserved = Preserved::Unset;
+
+  if (para.kind != model::ParaKind::Code) {
+    para.trim_with(head == Preserved::Yes ? U"\r\n" : U" \t\r\n", tail ? U"\r\n" : U" \t\r\n");
+    const bool blank = std::ranges::all_of(para.inlines, [](const model::Inline& item) {
+      if (const auto* t = item.as<model::Inline::Text>()) return is_blank(t->text);
+      if (const auto* e = item.as<model::Inline::Equation>()) return is_blank(e->text);
+      return true;
+    });
+    if (blank) para.trim();
+  }
+  if (para.inlines.size() == 1 && para.text() == "\u00A0") {
+    para.inlines.clear();
+    continues_item = false;
+    append(FBlock(std::move(para)));
+    return;
+  }
+  if (para.is_empty() && para.kind != model::ParaKind::Code && !para.list) return;
+  const bool continues = continues_item;
+  continues_item = false;
+  if (continues && para.list) {
+    std::vector<FBlock>& out = top_out();
+    if (!out.empty()) {
+      Para* last = out.back().para();
+      if (last && last->list && last->list->level == para.list->level) {
+        last->push_text("\n", EMPTY_FMT);
+        for (model::Inline& item : para.inlines) {
+          if (const auto* text = item.as<model::Inline::Text>()) last->push_text(text->text, text->fmt);
+          else last->inlines.push_back(std::move(item));
+        }
+        return;
+      }
+    }
+  }
+  append(FBlock(std::move(para)));
+}
+
+std::optional<model::Bytes> Builder::picture_bytes(std::string_view source) {
+  const std::string_view uri = trim_space(source);
+  model::Bytes bytes;
+  if (uri.starts_with("data:")) {
+    // Refused on the payload's length, before any of it is decoded.
+    const uint64_t bound = data_uri_bound(uri);
+    if (bound > limits.picture_bytes || bound > picture_bytes_left) return std::nullopt;
+    // model::data_uri's reading, on the text already trimmed (its own trim
+    // would read the whole payload through the property table).
+    const size_t comma = uri.find(',', 5);
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view payload = uri.substr(comma + 1);
+    std::vector<uint8_t> decoded;
+    if (uri.substr(5, comma - 5).ends_with(";base64")) {
+      auto read = model::base64_decode(payload);
+      if (!read) return std::nullopt;
+      decoded = std::move(*read);
+    } else {
+      const std::string text = model::percent_decode(payload);
+      decoded.assign(text.begin(), text.end());
+    }
+    bytes = std::make_shared<const std::vector<uint8_t>>(std::move(decoded));
+  } else {
+    if (!loader) return std::nullopt;
+    auto loaded = loader(uri);
+    if (!loaded || !*loaded) return std::nullopt;
+    bytes = std::move(*loaded);
+  }
+  if (bytes->size() > limits.picture_bytes || bytes->size() > picture_bytes_left) return std::nullopt;
+  picture_bytes_left -= bytes->size();
+  return bytes;
+}
+
+void Builder::picture(const Attrs& attrs) {
+  std::string alt(attr(attrs, "alt").value_or(""));
+  std::optional<float> width = side_px(attrs, "width");
+  std::optional<float> height = side_px(attrs, "height");
+  if (const auto style = attr(attrs, "style")) {
+    each_declaration(*style, SIZE_MAX, Important::Keep, [&](std::string_view property, std::string_view value) {
+      if (property != "width" && property != "height") return;
+      if (const auto points = css_len_pt(value)) (property == "width" ? width : height) = *points;
+    });
+  }
+  std::optional<model::Img> img;
+  if (const auto source = attr(attrs, "src")) {
+    if (auto bytes = picture_bytes(*source)) img = model::make_img(std::move(*bytes), width, height, alt);
+    if (!img) report.pictures_not_loaded += 1;
+  }
+  if (img) {
+    start_para().inlines.push_back(model::Inline{model::Inline::Image{std::move(*img)}});
+    return;
+  }
+  if (!alt.empty()) start_para().push_text(alt, fmt());
+}
+
+}  // namespace brivel::formats::html

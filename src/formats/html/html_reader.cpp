@@ -1,0 +1,250 @@
+#include "formats/html/html_reader.h"
+
+#include "doc/document/document.h"
+#include "formats/html/entities.h"
+#include "formats/html/lexer.h"
+#include "formats/model/to_doc.h"
+#include "formats/html/white_space.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+
+namespace brivel::formats::html {
+namespace {
+
+using model::Para;
+
+constexpr std::array<std::string_view, 5> RAW_TEXT = {"script", "style", "noscript", "template", "textarea"};
+constexpr std::array<std::string_view, 9> HEAD_TAGS = {"html", "head",     "base",     "link", "meta",
+                                                       "bgsound", "basefont", "noframes", "title"};
+
+bool is_collapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The innermost open element of a kind, or nothing.
+El* innermost(Builder& b, ElKind kind) {
+  for (size_t k = b.stack.size(); k-- > 0;) {
+    if (b.stack[k].kind == kind) return &b.stack[k];
+  }
+  return nullptr;
+}
+
+bool has_inlines(const Builder& b) { return b.current && !b.current->inlines.empty(); }
+
+// Whether text added now continues a space: at the start of a paragraph, or
+// after text ending in a space or a line break. A picture or a bookmark is
+// no space.
+bool continues_space(const Builder& b) {
+  if (!has_inlines(b)) return true;
+  const auto* last = b.current->inlines.back().as<model::Inline::Text>();
+  return last && !last->text.empty() && (last->text.back() == ' ' || last->text.back() == '\n');
+}
+
+std::string collapse(std::string_view text, bool drop_leading) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_space = false;
+  for (const char c : text) {
+    if (is_collapsible(c)) {
+      in_space = true;
+      continue;
+    }
+    if (in_space && !(out.empty() && drop_leading)) out += ' ';
+    in_space = false;
+    out += c;
+  }
+  if (in_space && !(out.empty() && drop_leading)) out += ' ';
+  return out;
+}
+
+// The title's words joined by single spaces (Unicode white space splits).
+std::string join_words(std::string_view text) {
+  std::string out;
+  size_t at = 0;
+  bool pending = false;
+  while (at < text.size()) {
+    const unicode::Decoded d = unicode::decode_utf8(text, at);
+    if (unicode::is_white_space(d.cp)) {
+      pending = !out.empty();
+    } else {
+      if (pending) out += ' ';
+      pending = false;
+      out.append(text, at, d.len);
+    }
+    at += d.len;
+  }
+  return out;
+}
+
+void preformatted(Builder& b, std::string_view text) {
+  model::Fmt format = b.fmt();
+  format.code = false;
+  size_t from = 0;
+  bool first = true;
+  while (from <= text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(from, end - from);
+    // A line feed ends the line's paragraph, except the one right after
+    // "<pre>", before anything was written.
+    if (!first && (has_inlines(b) || innermost(b, ElKind::Pre)->used)) {
+      b.start_para();
+      b.flush();
+    }
+    first = false;
+    while (piece.ends_with('\r')) piece.remove_suffix(1);
+    if (!piece.empty()) {
+      b.start_para().push_text(piece, format);
+      innermost(b, ElKind::Pre)->used = true;
+    }
+    if (end == text.size()) break;
+    from = end + 1;
+  }
+}
+
+void on_text(Builder& b, std::string_view text) {
+  if (innermost(b, ElKind::Head)) {
+    if (b.title) *b.title += text;
+    return;
+  }
+  if (text.empty()) return;
+  for (size_t k = b.stack.size(); k-- > 0;) {
+    const ElKind kind = b.stack[k].kind;
+    if (kind == ElKind::Cell) break;
+    if (kind == ElKind::Table || kind == ElKind::Row) {
+      // Text between a table's rows and cells lands before the table, white
+      // space not at all.
+      if (is_blank(text)) return;
+      break;
+    }
+  }
+  if (innermost(b, ElKind::Pre)) {
+    preformatted(b, text);
+    return;
+  }
+  if (!b.stack.empty() && b.stack.back().preserve) {
+    if (!has_inlines(b)) b.head_preserved = Preserved::Yes;
+    b.tail_preserved = true;
+    b.start_para().push_text(text, b.fmt());
+    return;
+  }
+  const std::string collapsed = collapse(text, continues_space(b));
+  if (collapsed.empty()) return;
+  if (!has_inlines(b)) b.head_preserved = Preserved::No;
+  b.tail_preserved = false;
+  b.start_para().push_text(collapsed, b.fmt());
+}
+
+void end_tag(Builder& b, std::string_view name) {
+  if (name == "title") {
+    if (b.title) {
+      b.meta.title = join_words(*b.title);
+      b.title.reset();
+    }
+    return;
+  }
+  std::optional<size_t> found;
+  for (size_t k = b.stack.size(); k-- > 0;) {
+    const El& el = b.stack[k];
+    if (name == "td" || name == "th") {
+      if (el.kind == ElKind::Cell) found = k;
+      else if (is_table(el)) break;
+    } else if (name == "tr") {
+      if (el.kind == ElKind::Row) found = k;
+      else if (is_table(el)) break;
+    } else if (name == "table") {
+      if (el.name == "table") found = k;
+    } else if (el.name == name) {
+      found = k;
+    } else if (el.kind == ElKind::Table || el.kind == ElKind::Cell) {
+      break;
+    }
+    if (found) break;
+  }
+  if (found) b.pop_to(*found);
+}
+
+void start_tag(Builder& b, Lexer& lexer, Token::Start& tag) {
+  const std::string_view name = tag.name;
+  const bool raw = std::ranges::find(RAW_TEXT, name) != RAW_TEXT.end();
+  if (raw && !tag.self_closing) {
+    lexer.skip_raw(name);
+    if (name != "textarea") return;
+  }
+  const bool head_tag = std::ranges::find(HEAD_TAGS, name) != HEAD_TAGS.end() || (raw && name != "textarea");
+  if (!head_tag) {
+    for (size_t k = b.stack.size(); k-- > 0;) {
+      if (b.stack[k].kind == ElKind::Head) {
+        b.pop_to(k);
+        break;
+      }
+    }
+  }
+  if (raw && !tag.self_closing) return;
+  b.start(name, tag.attrs, tag.self_closing);
+}
+
+}  // namespace
+
+model::Flow parse_with(std::string_view input, const ImageLoader& loader, const ReadLimits& limits,
+                       ReadReport* report) {
+  Builder b(loader, limits);
+  Lexer lexer(input);
+  uint64_t tokens = 0;
+  while (!b.report.over_budget) {
+    std::optional<Token> token = lexer.next();
+    if (!token) break;
+    if (tokens == limits.max_tokens) {
+      b.report.truncated = true;
+      break;
+    }
+    ++tokens;
+    if (auto* start = std::get_if<Token::Start>(&token->value)) {
+      start_tag(b, lexer, *start);
+    } else if (const auto* end = std::get_if<Token::End>(&token->value)) {
+      end_tag(b, end->name);
+    } else {
+      on_text(b, std::get<Token::Text>(token->value).text);
+    }
+  }
+  b.pop_to(0);
+  b.flush();
+  while (b.outs.size() > 1) {
+    std::vector<model::FBlock> top = std::move(b.outs.back());
+    b.outs.pop_back();
+    for (model::FBlock& block : top) b.outs.back().push_back(std::move(block));
+  }
+  model::Flow flow;
+  if (!b.outs.empty()) flow.blocks = std::move(b.outs.back());
+  if (b.title) b.meta.title = std::move(*b.title);
+  flow.meta = std::move(b.meta);
+  if (report) *report = b.report;
+  return flow;
+}
+
+model::Flow parse(std::string_view text) { return parse_with(text, ImageLoader()); }
+
+doc::Document import(std::string_view text) { return model::to_doc(parse(text)); }
+
+doc::Document import_with(std::string_view text, const ImageLoader& loader) {
+  return model::to_doc(parse_with(text, loader));
+}
+
+std::expected<doc::Document, std::string> read_text(std::string_view text, const ImageLoader& loader,
+                                                    const ReadLimits& limits, ReadReport* report) {
+  ReadReport seen;
+  model::Flow flow = parse_with(text, loader, limits, &seen);
+  if (report) *report = seen;
+  if (seen.over_budget) {
+    return std::unexpected("documents of more than " + std::to_string(limits.max_blocks) +
+                           " paragraphs are not opened");
+  }
+  return model::to_doc(flow);
+}
+
+std::expected<doc::Document, std::string> read(std::span<const uint8_t> bytes, const ImageLoader& loader,
+                                               const ReadLimits& limits, ReadReport* report) {
+  return read_text(decode(bytes), loader, limits, report);
+}
+
+}  // namespace brivel::formats::html

@@ -1,0 +1,157 @@
+// The package: entries by exact name within their caps, the mimetype
+// check, the metadata, and the order in which the parts are read.
+#include "formats/odt/odt.h"
+
+#include "doc/document/document.h"
+#include "docx/xml/utf8.h"
+#include "docx/zip/zip_reader.h"
+#include "formats/model/to_doc.h"
+#include "formats/odt/body.h"
+#include "formats/odt/meta.h"
+#include "formats/odt/styles.h"
+#include "formats/odt/walk.h"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace brivel::formats::odt {
+
+namespace zip = docx::zip;
+
+namespace {
+
+constexpr std::string_view TEXT_MIMETYPE = "application/vnd.oasis.opendocument.text";
+
+class Package {
+ public:
+  Package(zip::ZipReader reader, uint64_t picture_budget) : m_zip(std::move(reader)), m_budget(picture_budget) {
+    const auto& entries = m_zip.entries();
+    m_index.reserve(entries.size());
+    // The first entry of a name is the one found, as a lookup from the
+    // start would find it.
+    for (size_t i = 0; i < entries.size(); ++i) m_index.emplace(entries[i].name, i);
+  }
+
+  bool has(const std::string& name) const { return m_index.contains(name); }
+
+  // The entry's bytes, or nothing when it is absent, recorded or found to
+  // be over the cap, encrypted or unreadable.
+  std::optional<std::vector<uint8_t>> read(const std::string& name) const {
+    const auto found = m_index.find(name);
+    if (found == m_index.end()) return std::nullopt;
+    if (m_zip.entries()[found->second].size > MAX_ENTRY_BYTES) return std::nullopt;
+    const auto located = m_zip.locate(found->second);
+    if (!located) return std::nullopt;
+    // One byte past the cap tells a recorded size that lied.
+    auto bytes = zip::ZipReader::read(*located, MAX_ENTRY_BYTES + 1, std::min<uint64_t>(located->size, MAX_ENTRY_BYTES));
+    if (!bytes || bytes->size() > MAX_ENTRY_BYTES) return std::nullopt;
+    return std::move(*bytes);
+  }
+
+  // A picture, within the document's running total: once the total is
+  // passed, this and every later picture are refused.
+  std::optional<model::Bytes> picture(std::string_view name) {
+    auto bytes = read(std::string(name));
+    if (!bytes) return std::nullopt;
+    m_pictures += bytes->size();
+    if (m_pictures > m_budget) return std::nullopt;
+    return std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+  }
+
+ private:
+  zip::ZipReader m_zip;
+  std::unordered_map<std::string, size_t> m_index;
+  uint64_t m_budget;
+  uint64_t m_pictures = 0;
+};
+
+std::string_view as_text(const std::vector<uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The mimetype with invalid UTF-8 repaired and white space trimmed.
+std::string mimetype_text(const std::vector<uint8_t>& bytes) { return std::string(trim(docx::xml::lossy(as_text(bytes)))); }
+
+std::string plural(uint64_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadReport::lines() const {
+  std::vector<std::string> parts;
+  if (notes) parts.push_back(plural(notes, "footnote or endnote", "footnotes and endnotes"));
+  if (comments) parts.push_back(plural(comments, "comment", "comments"));
+  if (text_boxes) parts.push_back(plural(text_boxes, "text box", "text boxes"));
+  if (forms) parts.push_back(plural(forms, "form", "forms"));
+  if (tracked_changes) parts.push_back(plural(tracked_changes, "tracked change", "tracked changes"));
+  if (pictures) parts.push_back(plural(pictures, "picture", "pictures"));
+  std::vector<std::string> out;
+  if (!parts.empty()) {
+    std::string what = parts[0];
+    for (size_t k = 1; k < parts.size(); ++k) what += (k + 1 == parts.size() ? " and " : ", ") + parts[k];
+    out.push_back(what + " not read");
+  }
+  if (over_limits) {
+    out.push_back(plural(over_limits, "element", "elements") +
+                  " past the reader's limits (nesting, lists, tables, cells or rows) left out");
+  }
+  if (cut_off) out.push_back("content.xml is malformed: the text after the fault is not read");
+  return out;
+}
+
+bool is_text_package(std::span<const uint8_t> bytes) {
+  auto reader = zip::ZipReader::open(bytes);
+  if (!reader) return false;
+  const Package package(std::move(*reader), MAX_PICTURE_BYTES);
+  const auto mimetype = package.read("mimetype");
+  return mimetype && mimetype_text(*mimetype).starts_with(TEXT_MIMETYPE);
+}
+
+std::expected<model::Flow, std::string> parse(std::span<const uint8_t> bytes, ReadReport* report) {
+  return detail::parse_with_budget(bytes, report, detail::Budgets{});
+}
+
+std::expected<model::Flow, std::string> detail::parse_with_budget(std::span<const uint8_t> bytes, ReadReport* report,
+                                                                  Budgets budgets) {
+  auto reader = zip::ZipReader::open(bytes);
+  if (!reader) return std::unexpected(fmt::format("ODT: not a valid package ({})", reader.error().detail()));
+  Package package(std::move(*reader), budgets.picture_bytes);
+  if (package.has("mimetype")) {
+    // An unreadable mimetype is checked as an empty one.
+    const auto mimetype = package.read("mimetype");
+    const std::string text = mimetype ? mimetype_text(*mimetype) : std::string();
+    if (!text.starts_with(TEXT_MIMETYPE)) return std::unexpected(fmt::format("ODT: not a text document ({})", text));
+  }
+  const auto content = package.read("content.xml");
+  if (!content) return std::unexpected(std::string("ODT: content.xml is missing"));
+
+  Styles styles;
+  if (const auto part = package.read("styles.xml")) styles.read(as_text(*part), false);
+  styles.read(as_text(*content), true);
+
+  model::Flow flow;
+  if (const auto part = package.read("meta.xml")) flow.meta = read_meta(as_text(*part));
+
+  ReadReport local_report;
+  ReadReport& passed = report ? *report : local_report;
+  Body body(styles, [&package](std::string_view name) { return package.picture(name); }, passed, budgets.paragraphs);
+  const bool whole = walk(as_text(*content), body);
+  if (body.over_budget()) {
+    return std::unexpected(
+        fmt::format("documents of more than {} paragraphs are not opened", budgets.paragraphs));
+  }
+  passed.cut_off = !whole;
+  flow.blocks = body.finish();
+  return flow;
+}
+
+std::expected<doc::Document, std::string> import(std::span<const uint8_t> bytes, ReadReport* report) {
+  auto flow = parse(bytes, report);
+  if (!flow) return std::unexpected(std::move(flow).error());
+  return model::to_doc(*flow);
+}
+
+}  // namespace brivel::formats::odt

@@ -1,0 +1,219 @@
+#include "formats/odt/styles.h"
+
+#include "formats/model/encoding.h"
+#include "formats/model/from_doc.h"
+#include "formats/odt/walk.h"
+
+#include <charconv>
+
+namespace brivel::formats::odt {
+
+void FmtDelta::apply(model::Fmt& fmt) const {
+  if (font) fmt.font = *font;
+  if (size) fmt.size = *size;
+  if (color) fmt.color = *color;
+  if (highlight) fmt.highlight = *highlight;
+  if (bold) fmt.bold = *bold;
+  if (italic) fmt.italic = *italic;
+  if (underline) fmt.underline = *underline;
+  if (strike) fmt.strike = *strike;
+  if (superscript) fmt.superscript = *superscript;
+  if (subscript) fmt.subscript = *subscript;
+  if (code) fmt.code = *code;
+}
+
+namespace {
+
+// "bold", or a weight of at least 600 written as plain digits.
+bool is_bold(std::string_view weight) {
+  if (weight == "bold") return true;
+  if (weight.empty()) return false;
+  for (const char c : weight) {
+    if (c < '0' || c > '9') return false;
+  }
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(weight.data(), weight.data() + weight.size(), value);
+  // A number of digits too long to hold is far above 600.
+  return ec == std::errc::result_out_of_range || value >= 600;
+}
+
+// The text position's first word and the number it starts with: "super
+// 58%" is superscript, "-33% 58%" subscript, "0% 100%" neither.
+void read_position(std::string_view value, FmtDelta& delta) {
+  value = trim(value);
+  const size_t end = value.find_first_of(" \t\r\n");
+  const std::string_view word = end == std::string_view::npos ? value : value.substr(0, end);
+  std::string_view number = word;
+  while (number.ends_with('%')) number.remove_suffix(1);
+  if (number.starts_with('+')) number.remove_prefix(1);
+  float parsed = 0;
+  const auto [stop, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+  if (ec != std::errc() || stop != number.data() + number.size() || number.empty()) parsed = 0;
+  delta.superscript = word == "super" || parsed > 0;
+  delta.subscript = word == "sub" || parsed < 0;
+}
+
+void read_family(std::string_view family, const Attrs& attrs, FmtDelta& delta) {
+  family = trim(family.substr(0, family.find(',')));
+  while (!family.empty() && (family.front() == '\'' || family.front() == '"')) family.remove_prefix(1);
+  while (!family.empty() && (family.back() == '\'' || family.back() == '"')) family.remove_suffix(1);
+  const std::string* pitch = get(attrs, "style:font-pitch");
+  if (model::is_mono(family) || (pitch && *pitch == "fixed")) {
+    delta.code = true;
+  } else if (!family.empty()) {
+    delta.font = std::string(family);
+  }
+}
+
+void read_text_properties(const Attrs& attrs, FmtDelta& delta) {
+  if (const std::string* v = get(attrs, "fo:font-weight")) delta.bold = is_bold(*v);
+  if (const std::string* v = get(attrs, "fo:font-style")) delta.italic = *v == "italic" || *v == "oblique";
+  if (const std::string* v = get(attrs, "style:text-underline-style")) delta.underline = *v != "none";
+  if (const std::string* v = get(attrs, "style:text-line-through-style")) delta.strike = *v != "none";
+  if (const std::string* v = get(attrs, "style:text-position")) read_position(*v, delta);
+  if (const std::string* v = get(attrs, "fo:color")) {
+    if (auto rgb = model::parse_color(*v)) delta.color = *rgb;
+  }
+  if (const std::string* v = get(attrs, "fo:background-color")) {
+    if (auto rgb = model::parse_color(*v)) delta.highlight = *rgb;
+  }
+  if (const std::string* v = get(attrs, "fo:font-size")) {
+    // Percentages and sizes no text is set in are left to the parent.
+    if (auto size = length(*v); size && *size >= 1 && *size <= 1638) delta.size = *size;
+  }
+  const std::string* family = get(attrs, "fo:font-family");
+  if (!family) family = get(attrs, "style:font-name");
+  if (family) read_family(*family, attrs, delta);
+}
+
+void read_paragraph_properties(const Attrs& attrs, StyleInfo& style) {
+  if (const std::string* v = get(attrs, "fo:text-align")) {
+    if (*v == "start" || *v == "left") style.align = doc::Align::Left;
+    else if (*v == "center") style.align = doc::Align::Center;
+    else if (*v == "end" || *v == "right") style.align = doc::Align::Right;
+    else if (*v == "justify") style.align = doc::Align::Justify;
+  }
+  if (const std::string* v = get(attrs, "fo:break-before"); v && *v == "page") style.page_break = true;
+  if (const std::string* v = get(attrs, "fo:border-bottom"); v && *v != "none") style.bottom_border = true;
+}
+
+// The level a list-level style names: 1 to 10, "+" allowed, 0 as 1, more
+// than 10 as 10, anything unreadable as 1.
+size_t list_level(const Attrs& attrs) {
+  const std::string* v = get(attrs, "text:level");
+  if (!v) return 1;
+  std::string_view digits = *v;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return 1;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 1;
+  }
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc::result_out_of_range) return LIST_LEVELS;
+  if (value == 0) return 1;
+  return value > LIST_LEVELS ? LIST_LEVELS : static_cast<size_t>(value);
+}
+
+}  // namespace
+
+void Styles::read(std::string_view xml, bool content) {
+  std::optional<std::pair<std::string, StyleInfo>> style;
+  std::optional<std::pair<std::string, std::array<bool, LIST_LEVELS>>> list;
+  bool automatic = false;
+  auto handler = [&](const Ev& ev) {
+    if (ev.kind == Ev::Kind::Text) return true;
+    const std::string_view name = local(ev.text);
+    if (ev.kind == Ev::Kind::Start) {
+      const Attrs& attrs = *ev.attrs;
+      if (name == "style") {
+        const std::string* style_name = ev.text.starts_with("style:") ? get(attrs, "style:name") : nullptr;
+        if (!style_name) return true;
+        style.emplace(*style_name, StyleInfo{});
+        StyleInfo& info = style->second;
+        if (const std::string* v = get(attrs, "style:parent-style-name")) info.parent = *v;
+        if (const std::string* v = get(attrs, "style:display-name")) info.display_name = *v;
+        if (const std::string* v = get(attrs, "style:default-outline-level")) {
+          if (auto level = parse_unsigned(*v); level && *level <= UINT8_MAX) {
+            info.outline_level = static_cast<uint8_t>(*level);
+          }
+        }
+        info.automatic = automatic && content;
+      } else if (name == "automatic-styles") {
+        automatic = true;
+      } else if (name == "text-properties") {
+        if (style) read_text_properties(attrs, style->second.text);
+      } else if (name == "paragraph-properties") {
+        if (style) read_paragraph_properties(attrs, style->second);
+      } else if (name == "table-cell-properties") {
+        if (style) {
+          if (const std::string* v = get(attrs, "fo:background-color")) {
+            if (auto rgb = model::parse_color(*v)) style->second.cell_background = *rgb;
+          }
+        }
+      } else if (name == "list-style") {
+        list.reset();
+        if (const std::string* v = get(attrs, "style:name")) list.emplace(*v, std::array<bool, LIST_LEVELS>{});
+      } else if (name == "list-level-style-number" || name == "list-level-style-bullet" ||
+                 name == "list-level-style-image") {
+        if (list) {
+          bool numbered = false;
+          if (name == "list-level-style-number") {
+            const std::string* format = get(attrs, "style:num-format");
+            numbered = format && !format->empty();
+          }
+          list->second[list_level(attrs) - 1] = numbered;
+        }
+      }
+      return true;
+    }
+    if (name == "style") {
+      if (!ev.text.starts_with("style:") || !style) return true;
+      if (m_styles.size() < MAX_STYLES) m_styles.insert_or_assign(std::move(style->first), std::move(style->second));
+      style.reset();
+    } else if (name == "automatic-styles") {
+      automatic = false;
+    } else if (name == "list-style") {
+      if (list) m_lists.insert_or_assign(std::move(list->first), list->second);
+      list.reset();
+    }
+    return true;
+  };
+  (void)walk(xml, handler);
+}
+
+Chain Styles::chain(std::string_view name) const {
+  Chain out;
+  for (;;) {
+    const auto found = m_styles.find(name);
+    if (found == m_styles.end()) break;
+    bool seen = false;
+    for (const ChainEntry& entry : out) seen = seen || entry.first == name;
+    if (seen) break;
+    out.emplace_back(found->first, &found->second);
+    if (!found->second.parent || out.size() >= MAX_CHAIN) break;
+    name = *found->second.parent;
+  }
+  return out;
+}
+
+model::Fmt Styles::text_fmt(std::string_view name, const model::Fmt& base) const {
+  model::Fmt fmt = base;
+  const Chain entries = chain(name);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) it->second->text.apply(fmt);
+  return fmt;
+}
+
+std::optional<doc::Rgb> Styles::cell_background(std::string_view name) const {
+  for (const ChainEntry& entry : chain(name)) {
+    if (entry.second->cell_background) return entry.second->cell_background;
+  }
+  return std::nullopt;
+}
+
+const std::array<bool, LIST_LEVELS>* Styles::list_style(std::string_view name) const {
+  const auto found = m_lists.find(name);
+  return found == m_lists.end() ? nullptr : &found->second;
+}
+
+}  // namespace brivel::formats::odt

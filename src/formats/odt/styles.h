@@ -1,0 +1,100 @@
+#pragma once
+// The styles of an ODT document, as far as the body reader asks them:
+// character formats, table-cell backgrounds, the parent chain of a
+// paragraph style (kind, alignment, page break, rule) and whether a list
+// level is numbered.
+//
+// Styles of every family share one map keyed by name, because the family
+// is not read: a later style of a name replaces the earlier one, whatever
+// its family. List styles keep ten flags, one per level, true when the
+// level is numbered.
+
+#include "formats/model/flow.h"
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace brivel::formats::odt {
+
+/// The styles one document holds at most; a style past it is dropped,
+/// even one that would replace an existing entry.
+inline constexpr size_t MAX_STYLES = 100'000;
+/// The longest parent chain followed.
+inline constexpr size_t MAX_CHAIN = 16;
+/// List levels a list style describes.
+inline constexpr size_t LIST_LEVELS = 10;
+
+/// The text properties of one style: each set field replaces the matching
+/// field of a format. The link is never touched.
+struct FmtDelta {
+  std::optional<std::string> font;
+  std::optional<float> size;
+  std::optional<doc::Rgb> color;
+  std::optional<doc::Rgb> highlight;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::optional<bool> underline;
+  std::optional<bool> strike;
+  std::optional<bool> superscript;
+  std::optional<bool> subscript;
+  std::optional<bool> code;
+
+  void apply(model::Fmt& fmt) const;
+};
+
+struct StyleInfo {
+  std::optional<std::string> parent;
+  std::optional<std::string> display_name;
+  FmtDelta text;
+  std::optional<doc::Rgb> cell_background;
+  std::optional<uint8_t> outline_level;
+  /// An automatic style of "content.xml".
+  bool automatic = false;
+  bool page_break = false;
+  bool bottom_border = false;
+  std::optional<doc::Align> align;
+};
+
+/// One link of a chain: the name a style was looked up by, and the style.
+using ChainEntry = std::pair<std::string_view, const StyleInfo*>;
+using Chain = std::vector<ChainEntry>;
+
+/// Hashes texts and views alike, so that lookups by view copy nothing.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+class Styles {
+ public:
+  /// Adds the styles and list styles of an XML part; `content` is on for
+  /// "content.xml", whose automatic styles are marked so. Never fails:
+  /// malformed XML ends the part, keeping the styles completed before it.
+  void read(std::string_view xml, bool content);
+
+  /// The style and its ancestors, the style first, at most 16, stopping at
+  /// a name not found or seen before.
+  Chain chain(std::string_view name) const;
+  /// `base` with the text properties of the chain laid over it, the
+  /// farthest ancestor first.
+  model::Fmt text_fmt(std::string_view name, const model::Fmt& base) const;
+  /// The first cell background along the chain.
+  std::optional<doc::Rgb> cell_background(std::string_view name) const;
+  /// The ten level flags of a list style (true: numbered).
+  const std::array<bool, LIST_LEVELS>* list_style(std::string_view name) const;
+
+  size_t size() const { return m_styles.size(); }
+
+ private:
+  std::unordered_map<std::string, StyleInfo, NameHash, std::equal_to<>> m_styles;
+  std::unordered_map<std::string, std::array<bool, LIST_LEVELS>, NameHash, std::equal_to<>> m_lists;
+};
+
+}  // namespace brivel::formats::odt

@@ -1,0 +1,352 @@
+// The body of content.xml: paragraphs, list runs, tables, text runs and
+// pictures, collecting the automatic styles they use.
+#include "formats/odt/writer.h"
+
+#include "formats/model/from_doc.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace brivel::formats::odt {
+
+namespace {
+
+constexpr float TEXT_WIDTH = 468;  // 6.5 inches, for tables without widths
+
+std::string hex(const doc::Rgb& rgb) { return fmt::format("{:02x}{:02x}{:02x}", rgb.r, rgb.g, rgb.b); }
+
+std::string_view media_type(std::string_view ext) {
+  if (ext == "png") return "image/png";
+  if (ext == "jpeg" || ext == "jpg") return "image/jpeg";
+  if (ext == "gif") return "image/gif";
+  if (ext == "bmp") return "image/bmp";
+  if (ext == "webp") return "image/webp";
+  return "application/octet-stream";
+}
+
+std::string text_props(const model::Fmt& fmt) {
+  std::string props;
+  if (fmt.bold) props += R"( fo:font-weight="bold" style:font-weight-asian="bold" style:font-weight-complex="bold")";
+  if (fmt.italic) {
+    props += R"( fo:font-style="italic" style:font-style-asian="italic" style:font-style-complex="italic")";
+  }
+  if (fmt.underline) {
+    props += R"( style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color")";
+  }
+  if (fmt.strike) props += R"( style:text-line-through-style="solid")";
+  if (fmt.superscript) {
+    props += R"( style:text-position="super 58%")";
+  } else if (fmt.subscript) {
+    props += R"( style:text-position="sub 58%")";
+  }
+  if (fmt.color) props += fmt::format(R"( fo:color="#{}")", hex(*fmt.color));
+  if (fmt.highlight) props += fmt::format(R"( fo:background-color="#{}")", hex(*fmt.highlight));
+  if (fmt.size) props += fmt::format(R"( fo:font-size="{}")", pt(*fmt.size));
+  if (fmt.code) {
+    props += R"( fo:font-family="'Courier New'" style:font-family-generic="modern" style:font-pitch="fixed")";
+  } else if (fmt.font) {
+    std::string name = *fmt.font;
+    std::erase(name, '\'');
+    props += fmt::format(R"( fo:font-family="'{}'")", x(name));
+  }
+  return props;
+}
+
+}  // namespace
+
+void Writer::blocks(const std::vector<model::FBlock>& list, std::string& out, uint32_t depth) {
+  for (size_t at = 0; at < list.size();) {
+    const model::FBlock& block = list[at];
+    if (const model::Para* p = block.para()) {
+      if (p->list) {
+        list_run(list, at, out);
+        continue;
+      }
+      para(*p, out);
+      out += '\n';
+    } else if (const model::FTable* t = block.table()) {
+      // Tables nest at most eight deep; a deeper one is left out whole.
+      if (depth < model::MAX_FLOW_TABLE_DEPTH) table(*t, out, depth + 1);
+    }
+    ++at;
+  }
+}
+
+void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::string& out) {
+  const bool first_kind = list[at].para()->list->ordered;
+  std::array<bool, 9> kinds;
+  kinds.fill(first_kind);
+  std::array<bool, 9> seen{};
+  size_t end = at;
+  while (end < list.size()) {
+    const model::Para* p = list[end].para();
+    if (!p || !p->list) break;
+    const size_t level = std::min<size_t>(p->list->level, 8);
+    // A top-level item of the other kind starts the next list.
+    if (level == 0 && seen[0] && p->list->ordered != kinds[0]) break;
+    if (!seen[level]) {
+      seen[level] = true;
+      kinds[level] = p->list->ordered;
+    }
+    ++end;
+  }
+  list_styles.push_back(kinds);
+  const std::string style = fmt::format("L{}", list_styles.size());
+
+  // Per open list: whether an item is open in it.
+  std::vector<bool> stack;
+  for (; at < end; ++at) {
+    const model::Para& p = *list[at].para();
+    const size_t depth = std::min<size_t>(p.list->level, 8) + 1;
+    while (stack.size() > depth) {
+      if (stack.back()) out += "</text:list-item>";
+      out += "</text:list>";
+      stack.pop_back();
+    }
+    while (stack.size() < depth) {
+      if (stack.empty()) {
+        out += fmt::format(R"(<text:list text:style-name="{}">)", style);
+      } else {
+        // A skipped level: an item that holds only the nested list.
+        if (!stack.back()) {
+          out += "<text:list-item>";
+          stack.back() = true;
+        }
+        out += "<text:list>";
+      }
+      stack.push_back(false);
+    }
+    if (stack.back()) out += "</text:list-item>";
+    out += "<text:list-item>";
+    stack.back() = true;
+    para(p, out);
+  }
+  while (!stack.empty()) {
+    if (stack.back()) out += "</text:list-item>";
+    out += "</text:list>";
+    stack.pop_back();
+  }
+  out += '\n';
+}
+
+void Writer::table(const model::FTable& t, std::string& out, uint32_t depth) {
+  uint32_t columns = 1;
+  for (const auto& row : t.rows) {
+    uint32_t sum = 0;
+    for (const model::Cell& cell : row) sum += model::grid_span(cell.colspan);
+    columns = std::max(columns, sum);
+  }
+  std::vector<float> widths;
+  const bool usable = t.widths.size() == columns &&
+                      std::all_of(t.widths.begin(), t.widths.end(), [](float w) { return std::isfinite(w) && w > 0; });
+  if (usable) {
+    widths = t.widths;
+  } else {
+    widths.assign(columns, TEXT_WIDTH / static_cast<float>(columns));
+  }
+  tables.push_back(std::move(widths));
+  const size_t n = tables.size();
+  out += fmt::format(R"(<table:table table:name="Table{}" table:style-name="Table{}">)", n, n);
+  for (uint32_t c = 1; c <= columns; ++c) out += fmt::format(R"(<table:table-column table:style-name="Table{}.C{}"/>)", n, c);
+
+  size_t header_rows = 0;
+  for (const auto& row : t.rows) {
+    if (row.empty() || !std::all_of(row.begin(), row.end(), [](const model::Cell& c) { return c.header; })) break;
+    ++header_rows;
+  }
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    if (header_rows > 0 && r == 0) out += "<table:table-header-rows>";
+    out += "<table:table-row>";
+    uint32_t total = 0;
+    for (const model::Cell& cell : t.rows[r]) {
+      const uint32_t span = model::grid_span(cell.colspan);
+      if (cell.covered) {
+        for (uint32_t k = 0; k < span; ++k) out += "<table:covered-table-cell/>";
+      } else {
+        // One key per colour, and one past every colour for none.
+        const uint32_t key = cell.shading ? (uint32_t{cell.shading->r} << 16 | uint32_t{cell.shading->g} << 8 |
+                                             uint32_t{cell.shading->b})
+                                          : 1u << 24;
+        const auto [found, added] = m_cell_index.try_emplace(key, cell_styles.size());
+        if (added) cell_styles.push_back(cell.shading);
+        const size_t style = found->second;
+        std::string attrs = fmt::format(R"( table:style-name="Cell{}" office:value-type="string")", style + 1);
+        if (span > 1) attrs += fmt::format(R"( table:number-columns-spanned="{}")", span);
+        if (cell.rowspan > 1) attrs += fmt::format(R"( table:number-rows-spanned="{}")", cell.rowspan);
+        out += fmt::format("<table:table-cell{}>", attrs);
+        if (cell.blocks.empty()) out += R"(<text:p text:style-name="Standard"/>)";
+        blocks(cell.blocks, out, depth);
+        out += "</table:table-cell>";
+        for (uint32_t k = 1; k < span; ++k) out += "<table:covered-table-cell/>";
+      }
+      total += span;
+    }
+    for (; total < columns; ++total) out += R"(<table:table-cell office:value-type="string"><text:p/></table:table-cell>)";
+    out += "</table:table-row>";
+    if (r + 1 == header_rows) out += "</table:table-header-rows>";
+  }
+  out += "</table:table>\n";
+}
+
+void Writer::para(const model::Para& p, std::string& out) {
+  std::string base;
+  switch (p.kind) {
+    case model::ParaKind::Heading:
+      base = fmt::format("Heading_20_{}", std::clamp<int>(p.level, 1, 6));
+      break;
+    case model::ParaKind::Title:
+      base = "Title";
+      break;
+    case model::ParaKind::Quote:
+      base = "Quotations";
+      break;
+    case model::ParaKind::Code:
+      base = "Preformatted_20_Text";
+      break;
+    case model::ParaKind::Normal:
+    case model::ParaKind::Rule:
+      base = "Standard";
+      break;
+  }
+  std::string props;
+  if (p.align) {
+    switch (*p.align) {
+      case doc::Align::Left:
+        props += R"( fo:text-align="start")";
+        break;
+      case doc::Align::Center:
+        props += R"( fo:text-align="center")";
+        break;
+      case doc::Align::Right:
+        props += R"( fo:text-align="end")";
+        break;
+      case doc::Align::Justify:
+      case doc::Align::Distribute:
+        props += R"( fo:text-align="justify")";
+        break;
+    }
+  }
+  if (p.page_break) props += R"( fo:break-before="page")";
+  if (p.kind == model::ParaKind::Rule) props += R"( fo:border-bottom="0.75pt solid #a0a0a0" fo:padding-bottom="1pt")";
+  std::string name = base;
+  if (!props.empty()) {
+    auto found = std::find_if(para_styles.begin(), para_styles.end(),
+                              [&](const ParaStyle& s) { return s.parent == base && s.props == props; });
+    if (found == para_styles.end()) {
+      para_styles.push_back(ParaStyle{base, props, fmt::format("P{}", para_styles.size() + 1)});
+      found = para_styles.end() - 1;
+    }
+    name = found->name;
+  }
+  if (p.kind == model::ParaKind::Heading) {
+    out += fmt::format(R"(<text:h text:style-name="{}" text:outline-level="{}">)", name, std::clamp<int>(p.level, 1, 6));
+    inlines(p.inlines, out);
+    out += "</text:h>";
+  } else {
+    out += fmt::format(R"(<text:p text:style-name="{}">)", name);
+    inlines(p.inlines, out);
+    out += "</text:p>";
+  }
+}
+
+void Writer::inlines(const std::vector<model::Inline>& list, std::string& out) {
+  std::vector<model::Inline> storage;
+  const std::vector<model::Inline>& items = model::equations_as_text(list, storage);
+  // Set where a literal space would be lost to ODF's white-space rules.
+  bool collapse = true;
+  for (const model::Inline& in : items) {
+    if (const auto* run = in.as<model::Inline::Text>()) {
+      text_run(*run, out, collapse);
+    } else if (const auto* picture = in.as<model::Inline::Image>()) {
+      image(picture->img, out);
+      collapse = false;
+    } else if (const auto* bookmark = in.as<model::Inline::Bookmark>()) {
+      out += fmt::format(R"(<text:bookmark text:name="{}"/>)", x(bookmark->name));
+    }
+  }
+}
+
+void Writer::text_run(const model::Inline::Text& run, std::string& out, bool& collapse) {
+  if (run.fmt.link) out += fmt::format(R"(<text:a xlink:type="simple" xlink:href="{}">)", x(*run.fmt.link));
+  // Neighbouring runs mostly share a format: the last one's style is kept
+  // at hand rather than its properties text built again.
+  if (!m_last_fmt || !(*m_last_fmt == run.fmt)) {
+    const std::string props = text_props(run.fmt);
+    m_last_style.clear();
+    if (!props.empty()) {
+      const auto [found, added] = m_text_index.try_emplace(props, text_styles.size());
+      if (added) text_styles.push_back(TextStyle{props, fmt::format("T{}", text_styles.size() + 1)});
+      m_last_style = text_styles[found->second].name;
+    }
+    m_last_fmt = run.fmt;
+  }
+  if (!m_last_style.empty()) {
+    out += R"(<text:span text:style-name=")";
+    out += m_last_style;
+    out += "\">";
+  }
+
+  size_t pending = 0;
+  auto spaces = [&] {
+    if (pending == 0) return;
+    if (!collapse) {
+      out += ' ';
+      if (pending > 1) out += fmt::format(R"(<text:s text:c="{}"/>)", pending - 1);
+    } else {
+      out += fmt::format(R"(<text:s text:c="{}"/>)", pending);
+    }
+    pending = 0;
+  };
+  const std::string_view text = run.text;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == ' ') {
+      ++pending;
+      ++i;
+      continue;
+    }
+    spaces();
+    if (c == '\t') {
+      out += "<text:tab/>";
+      collapse = false;
+      ++i;
+    } else if (c == '\n') {
+      out += "<text:line-break/>";
+      collapse = true;
+      ++i;
+    } else {
+      // Everything up to the next space, tab or line feed is escaped in
+      // one go (other controls are dropped there).
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
+      append_x(out, text.substr(i, end - i));
+      collapse = false;
+      i = end;
+    }
+  }
+  if (pending > 0) {
+    spaces();
+    collapse = true;
+  }
+  if (!m_last_style.empty()) out += "</text:span>";
+  if (run.fmt.link) out += "</text:a>";
+}
+
+void Writer::image(const model::Img& img, std::string& out) {
+  const std::string ext = img.ext == "jpeg" ? std::string("jpg") : img.ext;
+  const size_t n = pictures.size() + 1;
+  std::string path = fmt::format("Pictures/image{}.{}", n, ext);
+  pictures.push_back(Picture{path, img.data, std::string(media_type(img.ext))});
+  // The path ends in the picture's own extension, which a document may
+  // give any bytes: escaped like every other value.
+  out += fmt::format(R"(<draw:frame draw:name="Image{}" text:anchor-type="as-char" svg:width="{}" svg:height="{}" )"
+                     R"(draw:z-index="0"><draw:image xlink:href="{}" xlink:type="simple" xlink:show="embed" )"
+                     R"(xlink:actuate="onLoad"/>)",
+                     n, pt(img.width), pt(img.height), x(path));
+  if (!img.alt.empty()) out += fmt::format("<svg:desc>{}</svg:desc>", x(img.alt));
+  out += "</draw:frame>";
+}
+
+}  // namespace brivel::formats::odt

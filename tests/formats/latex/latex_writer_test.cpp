@@ -1,0 +1,567 @@
+// The LaTeX writer: the preamble and its packages, the title, escaping,
+// inline formats, lists, quotes, code, tables and equations; and that
+// pdflatex compiles what used to stop it.
+#include "formats/latex/latex_writer.h"
+
+#include "doc/document/document.h"
+#include "formats/formats.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace latex = brivel::formats::latex;
+namespace model = brivel::formats::model;
+
+namespace latex_writer_test {
+
+using model::Cell;
+using model::FBlock;
+using model::Flow;
+using model::Fmt;
+using model::FTable;
+using model::Inline;
+using model::ListInfo;
+using model::Para;
+using model::ParaKind;
+
+// A format with some fields set: F().bold().italic().
+struct F {
+  Fmt fmt;
+  F& link(std::string target) { fmt.link = std::move(target); return *this; }
+  F& font(std::string name) { fmt.font = std::move(name); return *this; }
+  F& size(float points) { fmt.size = points; return *this; }
+  F& color(brivel::doc::Rgb rgb) { fmt.color = rgb; return *this; }
+  F& highlight(brivel::doc::Rgb rgb) { fmt.highlight = rgb; return *this; }
+  F& bold() { fmt.bold = true; return *this; }
+  F& italic() { fmt.italic = true; return *this; }
+  F& underline() { fmt.underline = true; return *this; }
+  F& strike() { fmt.strike = true; return *this; }
+  F& code() { fmt.code = true; return *this; }
+  F& superscript() { fmt.superscript = true; return *this; }
+  F& subscript() { fmt.subscript = true; return *this; }
+  operator Fmt() const { return fmt; }  // NOLINT: a builder stands for its format
+};
+
+constexpr std::string_view HEADER = "% Written by Brivel (https://brivel.org).\n";
+constexpr std::string_view BEGIN = "\n\\begin{document}\n\n";
+constexpr std::string_view END = "\n\n\\end{document}\n";
+
+Para text_para(std::string_view text, Fmt fmt = {}, ParaKind kind = ParaKind::Normal) {
+  Para p;
+  p.push_text(text, fmt);
+  p.kind = kind;
+  return p;
+}
+
+Para item(std::string_view text, bool ordered, uint8_t level) {
+  Para p = text_para(text);
+  p.list = ListInfo{ordered, level};
+  return p;
+}
+
+Cell cell_of(std::vector<FBlock> blocks) {
+  Cell c;
+  c.blocks = std::move(blocks);
+  return c;
+}
+
+Cell text_cell(std::string_view text) { return cell_of({text_para(text)}); }
+
+FTable grid(size_t rows, size_t cols) {
+  FTable t;
+  for (size_t r = 0; r < rows; ++r) {
+    auto& row = t.rows.emplace_back();
+    for (size_t c = 0; c < cols; ++c) row.push_back(text_cell(std::string(1, static_cast<char>('a' + r * cols + c))));
+  }
+  return t;
+}
+
+Flow flow_of(std::vector<FBlock> blocks) {
+  Flow f;
+  f.blocks = std::move(blocks);
+  return f;
+}
+
+// The text between "\begin{document}" and "\end{document}".
+std::string body(const Flow& flow) {
+  const std::string out = latex::export_flow(flow);
+  const size_t begin = out.find(BEGIN);
+  const size_t end = out.rfind(END);
+  if (begin == std::string::npos || end == std::string::npos || end < begin) return "(no body) " + out;
+  return out.substr(begin + BEGIN.size(), end - begin - BEGIN.size());
+}
+
+std::string preamble(const Flow& flow) {
+  const std::string out = latex::export_flow(flow);
+  return out.substr(0, out.find(BEGIN));
+}
+
+std::string inline_body(std::vector<Inline> inlines) {
+  Para p;
+  p.inlines = std::move(inlines);
+  return body(flow_of({p}));
+}
+
+Inline text(std::string_view t, Fmt fmt = {}) { return Inline{Inline::Text{std::string(t), std::move(fmt)}}; }
+
+TEST(LatexWriter, Frame) {
+  EXPECT_EQ(latex::export_flow({}), std::string(HEADER) +
+                                        "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{hyperref}\n"
+                                        "\n\\begin{document}\n\n\n\n\\end{document}\n");
+  EXPECT_EQ(latex::export_flow(flow_of({text_para("Hello.")})),
+            std::string(HEADER) +
+                "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{hyperref}\n"
+                "\n\\begin{document}\n\nHello.\n\n\\end{document}\n");
+  // A document's flow: its body paragraphs.
+  const brivel::doc::Document document = brivel::doc::Document::from_text("One\nTwo");
+  EXPECT_EQ(latex::export_doc(document), latex::export_flow(flow_of({text_para("One"), text_para("Two")})));
+}
+
+TEST(LatexWriter, Metadata) {
+  Flow flow;
+  flow.meta.title = " A & B ";
+  flow.meta.author = "  ";
+  flow.meta.subject = "S";
+  flow.meta.keywords = "k1, k2";
+  flow.meta.description = "not written";
+  EXPECT_EQ(preamble(flow), std::string(HEADER) +
+                                "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{hyperref}\n"
+                                "\\hypersetup{pdftitle={A \\& B}, pdfsubject={S}, pdfkeywords={k1, k2}}\n");
+}
+
+TEST(LatexWriter, Title) {
+  Para empty_title;
+  empty_title.kind = ParaKind::Title;
+  empty_title.inlines.push_back(text(""));
+  Para bold_title = text_para(" My title ", F().underline(), ParaKind::Title);
+  const Flow flow = flow_of({empty_title, bold_title, text_para("Second", {}, ParaKind::Title), text_para("x")});
+  // The first title with content; untrimmed, its formatting loading its package.
+  EXPECT_EQ(preamble(flow), std::string(HEADER) +
+                                "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n"
+                                "\\usepackage[normalem]{ulem}\n\\usepackage{hyperref}\n"
+                                "\\title{\\uline{ My title }}\n\\author{}\n\\date{}\n");
+  EXPECT_EQ(body(flow), "\\maketitle\n\n\\begin{center}\n{\\LARGE Second\\par}\n\\end{center}\n\nx");
+
+  // A title in a cell is never the document's title.
+  FTable table;
+  table.rows.push_back({cell_of({text_para("T", {}, ParaKind::Title)})});
+  const Flow in_cell = flow_of({table});
+  EXPECT_EQ(preamble(in_cell).find("\\title"), std::string::npos);
+  EXPECT_NE(body(in_cell).find("{\\LARGE T\\par}"), std::string::npos);
+}
+
+TEST(LatexWriter, EscapeText) {
+  struct Case {
+    std::string_view input;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"a--b", "a-{}-b"},
+      {"a---b", "a-{}-{}-b"},
+      {"''", "'{}'"},
+      {"C:\\temp", "C:\\textbackslash{}temp"},
+      {"#$%&_{}", "\\#\\$\\%\\&\\_\\{\\}"},
+      {"^~`<>|", "\\textasciicircum{}\\textasciitilde{}\\textasciigrave{}\\textless{}\\textgreater{}\\textbar{}"},
+      {"a\tb\u00A0c", "a\\quad{}b~c"},
+      {"\nb", "\\mbox{}\\\\\nb"},
+      {"  \nb", "  \\mbox{}\\\\\nb"},
+      {"a\n", "a\\\\\n"},
+      {"a\n\nb", "a\\\\\n\\mbox{}\\\\\nb"},
+      {"a\vb", "a\\\\\nb"},
+      {"\t\nb", "\\quad{}\\\\\nb"},
+      {"a\u0001\u001Fb\u0085", "ab"},
+      {"\u00e9\u2014", "\u00e9\u2014"},
+      // A dropped control character shows nothing: the line is still empty.
+      {"\u0001\nb", "\\mbox{}\\\\\nb"},
+      // "\\" would read a "[" after it as the start of its argument.
+      {"a\n[b]", "a\\\\\n{[}b]"},
+      {"a\n [b]", "a\\\\\n {[}b]"},
+      {"a\n*b", "a\\\\\n*b"},
+      {"[b] c\nd[e]", "[b] c\\\\\nd[e]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(latex::escape_text(c.input), c.expected) << c.input;
+}
+
+// In a table cell "\\" would end the row and move the rest of the cell
+// into the next one: line breaks there are "\newline".
+TEST(LatexWriter, LineBreaksInCells) {
+  EXPECT_EQ(latex::escape_text("a\nb", latex::LineBreak::Cell), "a\\newline\nb");
+  EXPECT_EQ(latex::escape_text("\n[b]", latex::LineBreak::Cell), "\\mbox{}\\newline\n{[}b]");
+  FTable t = grid(1, 2);
+  t.rows[0][0] = cell_of({text_para("one\ntwo", F().link("http://x.org")), text_para("\nthree")});
+  EXPECT_EQ(body(flow_of({t, text_para("a\nb")})),
+            "\\noindent\\begin{tabular}{|p{160.5pt}|p{160.5pt}|}\n\\hline\n"
+            "\\href{http://x.org}{one\\newline\ntwo}\\par\n\\mbox{}\\newline\nthree & b \\\\\n\\hline\n"
+            "\\end{tabular}\n\na\\\\\nb");
+}
+
+TEST(LatexWriter, EscapeUrl) {
+  EXPECT_EQ(latex::escape_url("http://a.b/x?q=1#f%20{}\\"), "http://a.b/x?q=1\\#f\\%20\\{\\}\\\\");
+  EXPECT_EQ(latex::escape_url("a^^^b^c\u0007"), "a^b^c");
+  EXPECT_EQ(latex::escape_url("a_b~c&d"), "a_b~c&d");
+}
+
+TEST(LatexWriter, Numbers) {
+  EXPECT_EQ(latex::num(100.0f), "100");
+  EXPECT_EQ(latex::num(57.5f), "57.5");
+  EXPECT_EQ(latex::num(40.15f), "40.15");
+  EXPECT_EQ(latex::num(40.149f), "40.15");
+  EXPECT_EQ(latex::num(13.200001f), "13.2");
+  EXPECT_EQ(latex::num(0.005f), "0.01");
+  EXPECT_EQ(latex::num(1638.0f), "1638");
+}
+
+TEST(LatexWriter, InlineFormats) {
+  struct Case {
+    Fmt fmt;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {Fmt{}, "a b"},
+      {F().code(), "\\texttt{a~b}"},
+      {F().superscript().subscript(), "\\textsuperscript{a b}"},
+      {F().subscript(), "\\textsubscript{a b}"},
+      {F().bold().italic(), "\\textit{\\textbf{a b}}"},
+      {F().underline().strike(), "\\sout{\\uline{a b}}"},
+      {F().color(brivel::doc::Rgb{255, 0, 16}), "\\textcolor[HTML]{FF0010}{a b}"},
+      {F().color(brivel::doc::Rgb{0, 0, 0}), "a b"},
+      {F().size(11.0f), "{\\fontsize{11}{13.2}\\selectfont a b}"},
+      {F().size(10.5f), "{\\fontsize{10.5}{12.6}\\selectfont a b}"},
+      {F().size(0.5f), "a b"},
+      {F().size(2000.0f), "a b"},
+      {F().link("#top"), "\\hyperlink{top}{a b}"},
+      {F().link("http://x.org/a%20b#c"), "\\href{http://x.org/a\\%20b\\#c}{a b}"},
+      {F().link(""), "a b"},
+      // Font and highlight are not written.
+      {F().font("Georgia").highlight(brivel::doc::Rgb{255, 255, 0}), "a b"},
+      {F().link("u").size(11.0f).color(brivel::doc::Rgb{255, 0, 0}).bold().italic().underline().strike().code()
+           .superscript(),
+       "\\href{u}{{\\fontsize{11}{13.2}\\selectfont \\textcolor[HTML]{FF0000}{\\sout{\\uline{\\textit{\\textbf{"
+       "\\textsuperscript{\\texttt{a~b}}}}}}}}}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inline_body({text("a b", c.fmt)}), c.expected) << c.expected;
+  // An empty text writes nothing at all, not even its wrappers.
+  EXPECT_EQ(inline_body({text("x"), text("", F().bold()), text("y", F().italic())}),
+            "x\\textit{y}");
+}
+
+TEST(LatexWriter, PackagesOnlyWhenUsed) {
+  EXPECT_EQ(preamble(flow_of({text_para("x", F().color(brivel::doc::Rgb{0, 0, 0}))})).find("xcolor"),
+            std::string::npos);
+  // Used at any depth: a cell's writer adds its packages to its parent's.
+  FTable inner;
+  inner.rows.push_back({text_cell("x")});
+  inner.rows[0][0].rowspan = 2;
+  Cell covered_cell;
+  covered_cell.covered = true;
+  inner.rows.push_back({covered_cell});
+  FTable outer;
+  Para eq;
+  eq.inlines.push_back(Inline{Inline::Equation{"x^2", true}});
+  outer.rows.push_back({cell_of({inner, text_para("u", F().underline()), eq})});
+  outer.rows[0][0].shading = brivel::doc::Rgb{0, 0, 0};
+  EXPECT_EQ(preamble(flow_of({outer})),
+            std::string(HEADER) +
+                "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage[normalem]{ulem}\n"
+                "\\usepackage[table]{xcolor}\n\\usepackage{multirow}\n\\usepackage{amsmath}\n"
+                "\\usepackage{amssymb}\n\\usepackage{hyperref}\n");
+}
+
+TEST(LatexWriter, OtherInlines) {
+  model::Img img;
+  img.alt = "  ";
+  model::Img described;
+  described.alt = " A_b ";
+  EXPECT_EQ(inline_body({Inline{Inline::Image{img}}, Inline{Inline::Image{described}}}),
+            "\\textit{[Picture]}\\textit{[Picture: A\\_b]}");
+  EXPECT_EQ(inline_body({Inline{Inline::Bookmark{"_Toc1#"}}, text("x")}), "\\hypertarget{_Toc1\\#}{}x");
+  EXPECT_EQ(inline_body({Inline{Inline::AltText{"chart"}}, text("x")}), "x");
+  EXPECT_EQ(inline_body({text("a "), Inline{Inline::Equation{"x^(2)", false}}, text(" b")}), "a $x^{2}$ b");
+  EXPECT_EQ(inline_body({text("a"), Inline{Inline::Equation{"(1)/(2)", true}}, text("b")}),
+            "a\n\\[ \\frac{1}{2} \\]\nb");
+  // "$$" would open display math: an empty equation writes nothing.
+  EXPECT_EQ(inline_body({text("a"), Inline{Inline::Equation{"  ", false}}, text("b")}), "ab");
+}
+
+TEST(LatexWriter, ParagraphKinds) {
+  Para centred = text_para("c");
+  centred.align = brivel::doc::Align::Center;
+  Para right = text_para("r");
+  right.align = brivel::doc::Align::Right;
+  Para justified = text_para("j");
+  justified.align = brivel::doc::Align::Justify;
+  Para rule;
+  rule.kind = ParaKind::Rule;
+  Para broken = text_para("p");
+  broken.page_break = true;
+  EXPECT_EQ(body(flow_of({centred, right, justified, rule, broken, text_para("  "), text_para("  t  ")})),
+            "\\begin{center}\nc\n\\end{center}\n\n\\begin{flushright}\nr\n\\end{flushright}\n\nj\n\n"
+            "\\noindent\\rule{\\linewidth}{0.4pt}\n\n\\clearpage\n\np\n\nt");
+}
+
+TEST(LatexWriter, Headings) {
+  struct Case {
+    uint8_t level;
+    std::string_view command;
+  };
+  const Case cases[] = {{0, "section"},   {1, "section"},      {2, "subsection"}, {3, "subsubsection"},
+                        {4, "paragraph"}, {5, "subparagraph"}, {6, "subparagraph"}};
+  for (const Case& c : cases) {
+    Para p = text_para("Head\nline", {}, ParaKind::Heading);
+    p.level = c.level;
+    EXPECT_EQ(body(flow_of({p})), "\\" + std::string(c.command) + "*{Head line}") << c.command;
+  }
+  Para leading = text_para("\nHead", {}, ParaKind::Heading);
+  EXPECT_EQ(body(flow_of({leading})), "\\section*{\\mbox{} Head}");
+}
+
+TEST(LatexWriter, Lists) {
+  // Levels 0, 2 and 1: the jump to 2 opens two lists, the outer of them
+  // with an empty item to hang on.
+  EXPECT_EQ(body(flow_of({item("a", false, 0), item("b", false, 2), item("c", false, 1)})),
+            "\\begin{itemize}\n"
+            "  \\item a\n"
+            "  \\begin{itemize}\n"
+            "    \\item\n"
+            "    \\begin{itemize}\n"
+            "      \\item b\n"
+            "    \\end{itemize}\n"
+            "    \\item c\n"
+            "  \\end{itemize}\n"
+            "\\end{itemize}");
+  // A first item at level 1.
+  EXPECT_EQ(body(flow_of({item("a", true, 1), text_para("after")})),
+            "\\begin{enumerate}\n"
+            "  \\item\n"
+            "  \\begin{enumerate}\n"
+            "    \\item a\n"
+            "  \\end{enumerate}\n"
+            "\\end{enumerate}\n"
+            "\nafter");
+  // A change of kind at one level closes the list; deep levels stop at 4.
+  EXPECT_EQ(body(flow_of({item("a", false, 0), item("b", true, 0), item("  ", true, 7)})),
+            "\\begin{itemize}\n"
+            "  \\item a\n"
+            "\\end{itemize}\n"
+            "\n"
+            "\\begin{enumerate}\n"
+            "  \\item b\n"
+            "  \\begin{enumerate}\n"
+            "    \\item\n"
+            "    \\begin{enumerate}\n"
+            "      \\item\n"
+            "      \\begin{enumerate}\n"
+            "        \\item \n"
+            "      \\end{enumerate}\n"
+            "    \\end{enumerate}\n"
+            "  \\end{enumerate}\n"
+            "\\end{enumerate}");
+  // A bracket first would become the item's label.
+  EXPECT_EQ(body(flow_of({item("[ ] todo", false, 0)})), "\\begin{itemize}\n  \\item {}[ ] todo\n\\end{itemize}");
+  Para broken = item("b", false, 0);
+  broken.page_break = true;
+  EXPECT_EQ(body(flow_of({item("a", false, 0), broken})),
+            "\\begin{itemize}\n  \\item a\n\\clearpage\n\n  \\item b\n\\end{itemize}");
+}
+
+TEST(LatexWriter, QuotesAndCode) {
+  EXPECT_EQ(body(flow_of({text_para("q1", {}, ParaKind::Quote), text_para(" ", {}, ParaKind::Quote),
+                          text_para("q2", {}, ParaKind::Quote), text_para("x")})),
+            "\\begin{quote}\nq1\n\nq2\n\\end{quote}\n\nx");
+  EXPECT_EQ(body(flow_of({text_para("", {}, ParaKind::Quote), text_para(" ", {}, ParaKind::Quote)})),
+            "\\begin{quote}\n\n\\end{quote}");
+  // A quote in a list is an item.
+  Para listed = text_para("q", {}, ParaKind::Quote);
+  listed.list = ListInfo{};
+  EXPECT_EQ(body(flow_of({listed})), "\\begin{itemize}\n  \\item q\n\\end{itemize}");
+
+  EXPECT_EQ(body(flow_of({text_para("if (a) {", {}, ParaKind::Code),
+                          text_para("  x \\end{verbatim} y\u0007\tz", {}, ParaKind::Code),
+                          text_para("two\nlines", {}, ParaKind::Code), text_para("after")})),
+            "\\begin{verbatim}\nif (a) {\n  x \\end {verbatim} y\tz\ntwo\nlines\n\\end{verbatim}\n\nafter");
+}
+
+TEST(LatexWriter, Tables) {
+  // Three columns without widths: 115 points each, less the padding.
+  EXPECT_EQ(body(flow_of({grid(1, 3)})),
+            "\\noindent\\begin{tabular}{|p{103pt}|p{103pt}|p{103pt}|}\n\\hline\na & b & c \\\\\n\\hline\n"
+            "\\end{tabular}");
+  EXPECT_EQ(body(flow_of({grid(2, 2), text_para("x")})),
+            "\\noindent\\begin{tabular}{|p{160.5pt}|p{160.5pt}|}\n\\hline\na & b \\\\\n\\hline\nc & d \\\\\n"
+            "\\hline\n\\end{tabular}\n\nx");
+  struct Case {
+    std::vector<float> widths;
+    std::string_view spec;
+  };
+  const Case cases[] = {
+      {{100, 100}, "{|p{88pt}|p{88pt}|}"},
+      {{400, 400}, "{|p{160.5pt}|p{160.5pt}|}"},
+      {{100, 245}, "{|p{88pt}|p{233pt}|}"},
+      {{10, 100}, "{|p{12pt}|p{88pt}|}"},
+      {{1, 100}, "{|p{160.5pt}|p{160.5pt}|}"},
+      {{100}, "{|p{160.5pt}|p{160.5pt}|}"},
+      {{100, std::numeric_limits<float>::infinity()}, "{|p{160.5pt}|p{160.5pt}|}"},
+  };
+  for (const Case& c : cases) {
+    FTable t = grid(1, 2);
+    t.widths = c.widths;
+    EXPECT_NE(body(flow_of({t})).find("\\begin{tabular}" + std::string(c.spec) + "\n"), std::string::npos) << c.spec;
+  }
+}
+
+TEST(LatexWriter, MergedAndShadedCells) {
+  FTable t;
+  t.widths = {100, 100, 100};
+  Cell wide = text_cell("w");
+  wide.colspan = 2;
+  Cell tall = text_cell("t");
+  tall.rowspan = 5000;
+  tall.shading = brivel::doc::Rgb{0, 0, 0};
+  Cell all = text_cell("m");
+  all.colspan = 2;
+  all.rowspan = 2;
+  all.shading = brivel::doc::Rgb{0xAB, 0xCD, 0xEF};
+  Cell covered;
+  covered.covered = true;
+  covered.colspan = 2;
+  covered.rowspan = 3;
+  t.rows.push_back({wide, tall});
+  t.rows.push_back({text_cell("x"), all});
+  t.rows.push_back({covered, text_cell("y")});
+  t.rows.push_back({});
+  EXPECT_EQ(body(flow_of({t})),
+            "\\noindent\\begin{tabular}{|p{88pt}|p{88pt}|p{88pt}|}\n\\hline\n"
+            "\\multicolumn{2}{|p{188pt}|}{w} & \\cellcolor[HTML]{000000}\\multirow{1000}{=}{t} \\\\\n\\hline\n"
+            "x & \\multicolumn{2}{p{188pt}|}{\\cellcolor[HTML]{ABCDEF}\\multirow{2}{=}{m}} \\\\\n\\hline\n"
+            "\\multicolumn{2}{|p{188pt}|}{} & y \\\\\n\\hline\n"
+            "\\end{tabular}");
+}
+
+TEST(LatexWriter, CellContent) {
+  Para head = text_para("H", {}, ParaKind::Heading);
+  Para eq;
+  eq.inlines.push_back(Inline{Inline::Equation{"x", true}});
+  Para broken = text_para("p");
+  broken.page_break = true;
+  FTable t;
+  t.rows.push_back({cell_of({head, text_para(""), text_para("a"), eq, broken, item("i", false, 0),
+                             text_para("c d", {}, ParaKind::Code), text_para("", {}, ParaKind::Code),
+                             text_para("e", {}, ParaKind::Code)})});
+  t.rows.push_back({cell_of({text_para("", {}, ParaKind::Code), text_para("f", {}, ParaKind::Code)})});
+  t.rows.push_back({cell_of({grid(1, 1)})});
+  EXPECT_EQ(body(flow_of({t})),
+            "\\noindent\\begin{tabular}{|p{333pt}|}\n\\hline\n"
+            "\\textbf{H}\\par\na\\par\n$x$\\par\np\\par\n\\begin{itemize}\n  \\item i\n\\end{itemize}\n"
+            "\\texttt{c~d}\\newline\n\\texttt{}\\newline\n\\texttt{e} \\\\\n\\hline\n"
+            "\\texttt{}\\newline\n\\texttt{f} \\\\\n\\hline\n"
+            "\\noindent\\begin{tabular}{|p{333pt}|}\n\\hline\na \\\\\n\\hline\n\\end{tabular} \\\\\n\\hline\n"
+            "\\end{tabular}");
+}
+
+// Tables nine deep: the ninth level's cells are written as plain text.
+TEST(LatexWriter, DeepTables) {
+  FTable t;
+  t.rows.push_back({cell_of({text_para("a&b", F().bold())})});
+  for (int k = 0; k < 8; ++k) {
+    FTable outer;
+    outer.rows.push_back({cell_of({t})});
+    t = std::move(outer);
+  }
+  const std::string out = body(flow_of({t}));
+  size_t tables = 0;
+  for (size_t at = out.find("\\begin{tabular}"); at != std::string::npos; at = out.find("\\begin{tabular}", at + 1)) {
+    ++tables;
+  }
+  EXPECT_EQ(tables, 9u);
+  EXPECT_NE(out.find("a\\&b"), std::string::npos);
+  EXPECT_EQ(out.find("\\textbf"), std::string::npos);
+}
+
+// The dispatch writes LaTeX for its three extensions (reading waits for
+// the reader), and says that pictures are left out.
+TEST(LatexWriter, Dispatch) {
+  namespace doc = brivel::doc;
+  namespace formats = brivel::formats;
+  doc::Document document = doc::Document::from_text("x");
+  for (const std::string_view ext : {"tex", ".LTX", "LaTeX"}) {
+    const auto exported = formats::export_doc(ext, document);
+    ASSERT_TRUE(exported && *exported) << ext;
+    EXPECT_EQ(std::string((*exported)->begin(), (*exported)->end()), latex::export_doc(document)) << ext;
+    EXPECT_FALSE(formats::import(ext, std::vector<uint8_t>{'x'}).has_value()) << ext;
+  }
+  EXPECT_FALSE(formats::export_doc("texx", document).has_value());
+  EXPECT_TRUE(formats::left_out("tex", document).empty());
+
+  doc::Paragraph para = doc::Paragraph::with_text("figure", {});
+  doc::obj::Image image;
+  image.media = document.add_media(std::vector<uint8_t>{0x89, 'P', 'N', 'G'}, "png");
+  image.alt = "Chart";
+  ASSERT_TRUE(para.insert_object(0, image, doc::CharPropsRef()));
+  ASSERT_TRUE(para.insert_object(0, image, doc::CharPropsRef()));
+  doc::obj::Graphic described;
+  described.alt = "Sales chart";
+  ASSERT_TRUE(para.insert_object(para.text.size(), described, doc::CharPropsRef()));
+  document.body.push_back(doc::para_block(std::move(para)));
+  EXPECT_EQ(formats::left_out("latex", document),
+            (std::vector<std::string>{"2 pictures (a placeholder stands in)", "1 drawing with a description"}));
+  EXPECT_TRUE(formats::left_out("html", document).empty());
+  EXPECT_NE(latex::export_doc(document).find("\\textit{[Picture: Chart]}\\textit{[Picture: Chart]}figure"),
+            std::string::npos);
+}
+
+// What pdflatex stopped at before: each source must compile. Skipped with
+// a message when pdflatex or a package is missing.
+TEST(LatexWriter, PdflatexCompiles) {
+  if (std::system("command -v pdflatex >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdflatex is not installed";
+  for (const char* package : {"ulem.sty", "xcolor.sty", "multirow.sty", "hyperref.sty", "amsmath.sty", "amssymb.sty"}) {
+    if (std::system(("kpsewhich " + std::string(package) + " >/dev/null 2>&1").c_str()) != 0) {
+      GTEST_SKIP() << package << " is not installed (TeX Live)";
+    }
+  }
+  const auto equation = [](std::string linear, bool display) {
+    Para p = text_para("e ");
+    p.inlines.push_back(Inline{Inline::Equation{std::move(linear), display}});
+    return p;
+  };
+  FTable code_cell;
+  code_cell.rows.push_back({cell_of({text_para("", {}, ParaKind::Code), text_para("x", {}, ParaKind::Code)})});
+  struct Case {
+    std::string_view name;
+    Flow flow;
+  };
+  const std::vector<Case> cases = {
+      {"first item at level 1", flow_of({item("a", false, 1), item("b", false, 0)})},
+      {"level 0 then level 2", flow_of({item("a", true, 0), item("b", true, 2), item("c", true, 1)})},
+      {"equation ending in a script mark", flow_of({equation("x^", false), equation("y_", true)})},
+      {"two script marks", flow_of({equation("x^^y", false), equation("a_^b", true)})},
+      {"a prime as the script", flow_of({equation("x^'", false), equation("f_'+g'", true)})},
+      {"empty equation", flow_of({equation("", false)})},
+      {"sum and invisible brackets", flow_of({equation("\u2211_(i=1)^n\u2592\u3016x+1\u3017^2", true)})},
+      {"bracket after a line break", flow_of({text_para("a\n[b]\n*c")})},
+      {"control character before a line break", flow_of({text_para("\u0001\nb")})},
+      {"bracket first in an item", flow_of({item("[x] done", false, 0)})},
+      {"empty first code line in a cell", flow_of({code_cell})},
+  };
+  brivel::test::TempDir dir("latex-compile");
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string stem = "case" + std::to_string(k);
+    {
+      std::ofstream file(dir / (stem + ".tex"), std::ios::binary);
+      file << latex::export_flow(cases[k].flow);
+    }
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && pdflatex -halt-on-error -interaction=nonstopmode " + stem + ".tex >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << cases[k].name << ":\n" << latex::export_flow(cases[k].flow);
+    EXPECT_TRUE(std::filesystem::exists(dir / (stem + ".pdf"))) << cases[k].name;
+  }
+}
+
+}  // namespace latex_writer_test
