@@ -152,7 +152,16 @@ class Walker {
       char32_t shown = 0;
       switch (role_of(at.c, shown)) {
         case Role::Drop: break;
-        case Role::Text: push_text(h, at.piece, shown); break;
+        case Role::Text:
+          if (at.c == 0x0C && ends_section(h)) {
+            if (m_budget.made >= m_budget.limit)
+              return std::unexpected(DocbinError::limit(::fmt::format("more than {} paragraphs", m_budget.limit)));
+            ++m_budget.made;
+            out.push_back(paragraph_end(h, false));
+          } else {
+            push_text(h, at.piece, shown);
+          }
+          break;
         case Role::ParagraphEnd:
         case Role::CellEnd: {
           if (m_budget.made >= m_budget.limit)
@@ -204,6 +213,11 @@ class Walker {
   static uint32_t saturating_add(uint32_t a, uint32_t b) {
     const uint64_t sum = uint64_t{a} + b;
     return sum > NO_CP ? NO_CP : static_cast<uint32_t>(sum);
+  }
+
+  // Whether the character at h is the last of a section that is followed by another.
+  bool ends_section(uint32_t h) const {
+    return h < NO_CP && std::binary_search(m_cx.section_ends.begin(), m_cx.section_ends.end(), h + 1);
   }
 
   // Every bookmark boundary up to CP h not placed yet, in list order.

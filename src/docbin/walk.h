@@ -55,6 +55,9 @@ struct WalkContext {
   std::span<const NoteAt> notes = {};
   /// Bookmark boundaries in the order they are placed.
   std::span<const std::pair<uint32_t, notes::Mark>> marks = {};
+  /// The end positions of every section but the last, ascending: a page
+  /// break just before one of them ends its paragraph (and is not kept).
+  std::span<const uint32_t> section_ends = {};
 };
 
 /// Paragraphs made so far against the most allowed, across walks.
