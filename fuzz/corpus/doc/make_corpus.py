@@ -15,6 +15,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, "../../../tests/docbin/data/lo/formatted.doc")
 # LibreOffice's DOC with lists, a table, notes, fields and bookmarks.
 STRUCTURE = os.path.join(HERE, "../../../tests/docbin/data/lo/structure.doc")
+# LibreOffice's DOC of two sections with headers, footers and a picture.
+SECTIONS = os.path.join(HERE, "../../../tests/docbin/data/lo/sections.doc")
 
 
 def u16(b, at):
@@ -217,6 +219,19 @@ def bookmark_name_past(word, table):
     struct.pack_into("<H", table, fc + 6, 0x7FFF)
 
 
+def sed_1025(word, table):
+    # A section table claiming 1,025 sections (more than the table holds).
+    fc, _ = pair(word, 6)
+    set_pair(word, 6, fc, 4 + 16 * 1025)
+
+
+def hdd_backwards(word, table):
+    # Header story positions going down from the end of the header text.
+    fc, lcb = pair(word, 11)
+    for k in range(lcb // 4):
+        struct.pack_into("<I", table, fc + 4 * k, max(0, 60 - 3 * k))
+
+
 def main():
     for name in ("handbook.doc", "formatted.doc"):
         shutil.copy(os.path.join(HERE, "../../../tests/docbin/data/lo", name), os.path.join(HERE, "lo-" + name))
@@ -236,6 +251,9 @@ def main():
     patched("lvl-past-stream.doc", lvl_past_stream, STRUCTURE)
     patched("plc-10001-entries.doc", plc_10001, STRUCTURE)
     patched("bookmark-name-past-table.doc", bookmark_name_past, STRUCTURE)
+    shutil.copy(SECTIONS, os.path.join(HERE, "lo-sections.doc"))
+    patched("plcfsed-1025-sections.doc", sed_1025, SECTIONS)
+    patched("plcfhdd-backwards.doc", hdd_backwards, SECTIONS)
     for name, change in (("fat-loop.doc", fat_loop), ("chain-longer-than-size.doc", chain_longer_than_size)):
         path = os.path.join(HERE, name)
         shutil.copy(SOURCE, path)

@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Regenerates the two-section fixture: a DOCX written by python3-docx (a
+portrait Letter section and a landscape one, each with its own header and
+footer, and an inline PNG in the first), saved as DOC by LibreOffice
+(sections.doc), with LibreOffice's own reading of that DOC as DOCX summed
+up by python3-docx in sections.lo.summary (the oracle of
+check_lo_sections.sh).
+
+Run from this folder: /usr/bin/python3 make_pages.py
+Needs python3-docx and LibreOffice (soffice)."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+import docx
+from docx.enum.section import WD_ORIENT, WD_SECTION
+from docx.shared import Pt
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes([200, 40, 40]) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def sections_docx(path, tmp):
+    d = docx.Document()
+    first = d.sections[0]
+    first.page_width, first.page_height = Pt(612), Pt(792)
+    first.header.paragraphs[0].text = "Portrait header"
+    first.footer.paragraphs[0].text = "Portrait footer"
+    d.add_paragraph("Portrait page text.")
+    picture = os.path.join(tmp, "red.png")
+    with open(picture, "wb") as f:
+        f.write(png(8, 4))
+    d.add_picture(picture, width=Pt(48))
+    second = d.add_section(WD_SECTION.NEW_PAGE)
+    second.orientation = WD_ORIENT.LANDSCAPE
+    second.page_width, second.page_height = Pt(792), Pt(612)
+    second.header.is_linked_to_previous = False
+    second.header.paragraphs[0].text = "Landscape header"
+    second.footer.is_linked_to_previous = False
+    second.footer.paragraphs[0].text = "Landscape footer"
+    d.add_paragraph("Landscape page text.")
+    d.save(path)
+
+
+def summary(path):
+    """One line per section: orientation, size in points, header and footer text."""
+    d = docx.Document(path)
+    lines = []
+    for s in d.sections:
+        lines.append("%s %d x %d | %s | %s" % (
+            "landscape" if s.page_width > s.page_height else "portrait", round(s.page_width.pt),
+            round(s.page_height.pt), " ".join(p.text for p in s.header.paragraphs).strip(),
+            " ".join(p.text for p in s.footer.paragraphs).strip()))
+    return "\n".join(lines) + "\n"
+
+
+def convert(src, out_dir, target):
+    profile = tempfile.mkdtemp(prefix="lo-")
+    try:
+        subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{profile}", "--convert-to", target,
+                        "--outdir", out_dir, src], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        sections_docx(os.path.join(tmp, "sections.docx"), tmp)
+        convert(os.path.join(tmp, "sections.docx"), HERE, "doc")
+        os.remove(os.path.join(tmp, "sections.docx"))
+        convert(os.path.join(HERE, "sections.doc"), tmp, "docx")
+        with open(os.path.join(HERE, "sections.lo.summary"), "w") as f:
+            f.write(summary(os.path.join(tmp, "sections.docx")))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
