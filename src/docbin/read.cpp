@@ -4,6 +4,7 @@
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
 #include "docbin/list.h"
+#include "docbin/media.h"
 #include "docbin/notes.h"
 #include "docbin/piece.h"
 #include "docbin/sections.h"
@@ -63,6 +64,17 @@ std::vector<std::string> ReadReport::lines() const {
   if (nested_tables)
     out.push_back(plural(nested_tables, "table holding a nested table", "tables holding nested tables") + " read as " +
                   (nested_tables == 1 ? "its" : "their") + " paragraphs");
+  if (dropped_pictures)
+    out.push_back(plural(dropped_pictures, "picture", "pictures") + " could not be read and " +
+                  (dropped_pictures == 1 ? "was" : "were") + " left out");
+  if (placeholder_pictures) {
+    std::string formats;
+    for (const std::string& f : placeholder_formats) formats += (formats.empty() ? "" : ", ") + f;
+    out.push_back(placeholder_pictures == 1
+                      ? ::fmt::format("1 picture is in a format Brivel can't draw ({}); it shows as a placeholder", formats)
+                      : ::fmt::format("{} pictures are in formats Brivel can't draw ({}); they show as placeholders",
+                                      placeholder_pictures, formats));
+  }
   if (list_paragraphs)
     out.push_back(::fmt::format("{} shown without {} list labels", plural(list_paragraphs, "list paragraph", "list paragraphs"),
                                 list_paragraphs == 1 ? "its" : "their"));
@@ -116,7 +128,9 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   std::vector<std::string> style_ids;
   style_ids.reserve(styles.size());
   for (const stsh::RawStyle& style : styles) style_ids.push_back(style.name.empty() ? std::string() : fmt::style_id(style.name));
-  const WalkContext plain{*word, *data, pieces, chpx, papx, fonts, styles, style_ids};
+  media::Pictures pictures;
+  WalkContext plain{*word, *data, pieces, chpx, papx, fonts, styles, style_ids};
+  plain.pictures = &pictures;
   ParagraphBudget budget{limits.max_paragraphs, 0};
   WalkTally tally;
   table::AssembleTally assembled;
@@ -227,6 +241,7 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
     at->paragraph.section = std::move(section_list[k].props);
   }
   if (!section_list.empty()) document.last_section = std::move(section_list.back().props);
+  for (auto& [name, bytes] : pictures.take()) document.media.insert_or_assign(name, std::move(bytes));
   document.body = table::assemble(std::move(*main), &assembled);
   document.ensure_nonempty();
 
@@ -239,6 +254,10 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
     report->unsafe_links = tally.unsafe_links;
     report->nested_tables = assembled.nested_tables;
     report->list_paragraphs = unlisted;
+    report->dropped_pictures = pictures.dropped;
+    report->placeholder_pictures = pictures.placeholders;
+    report->placeholder_formats = pictures.placeholder_exts;
+    report->picture_attempts = pictures.attempts;
   }
   return document;
 }

@@ -15,7 +15,7 @@
 // bookmarks, links and fields, assembling each story's table paragraphs
 // into tables. Every offset and length from the file is checked in 64 bits
 // before use; every table is read under a named cap. What is not read yet
-// (drawings, pictures, comments, text boxes) is counted
+// (drawings, comments, text boxes) is counted
 // in the ReadReport so that the caller can say so.
 
 #include "docbin/error.h"
@@ -50,6 +50,13 @@ struct ReadReport {
   uint64_t nested_tables = 0;
   /// Paragraphs in a list the file does not define: no label is shown.
   uint64_t list_paragraphs = 0;
+  /// Pictures that could not be read (each bad offset or blip once).
+  uint64_t dropped_pictures = 0;
+  /// Pictures kept in a form the engine cannot draw, and those forms.
+  uint64_t placeholder_pictures = 0;
+  std::vector<std::string> placeholder_formats;
+  /// Picture decodings tried.
+  uint64_t picture_attempts = 0;
   /// Paragraphs made by all walks (the budget's count).
   uint64_t paragraphs_made = 0;
 

@@ -3,6 +3,7 @@
 #include "docbin/field.h"
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
+#include "docbin/media.h"
 #include "docbin/piece.h"
 #include "docbin/sprm.h"
 #include "docbin/stsh.h"
@@ -21,6 +22,7 @@ constexpr uint16_t SPRM_LIST_LEVEL = 0x260A;
 constexpr uint16_t SPRM_LIST_REF = 0x460B;
 constexpr int32_t MAX_LIST_REF = 2046;
 constexpr uint16_t SPRM_FIELD_DATA = 0x0806;
+constexpr uint16_t SPRM_PICTURE_AT = 0x6A03;
 
 // The character modifiers a short piece modifier stands for, by its index.
 uint16_t short_prm_sprm(uint8_t isprm) {
@@ -171,7 +173,7 @@ class Walker {
           break;
         }
         case Role::Picture:
-          if (!is_field_data(h, at.piece)) ++m_tally.pictures;
+          if (!is_field_data(h, at.piece)) picture();
           break;
         case Role::Drawing: ++m_tally.drawings; break;
         case Role::NoteRef: note_ref(h); break;
@@ -241,6 +243,32 @@ class Walker {
       if (sprm.op == SPRM_FIELD_DATA && sprm.operand[0] != 0) return true;
     }
     return false;
+  }
+
+  // The picture of the character whose modifiers is_field_data has just
+  // read: its Data-stream offset is one of them. One that cannot be read
+  // is left out (the store counts it).
+  void picture() {
+    std::optional<uint32_t> offset;
+    SprmCursor cursor(m_chpx.grpprl);
+    for (Sprm sprm; cursor.next(sprm);) {
+      if (sprm.op == SPRM_PICTURE_AT)
+        offset = uint32_t{sprm.operand[0]} | uint32_t{sprm.operand[1]} << 8 | uint32_t{sprm.operand[2]} << 16 |
+                 uint32_t{sprm.operand[3]} << 24;
+    }
+    if (!m_cx.pictures || !offset) {
+      ++m_tally.pictures;
+      return;
+    }
+    auto found = m_cx.pictures->get(m_cx.data, *offset);
+    if (!found) return;
+    doc::obj::Image image;
+    image.media = found->name;
+    image.w = found->w;
+    image.h = found->h;
+    image.alt = found->alt;
+    image.crop = found->crop;
+    push_object(doc::InlineObject(std::move(image)));
   }
 
   void note_ref(uint32_t h) {

@@ -32,6 +32,9 @@ class Bins;
 namespace stsh {
 struct RawStyle;
 }
+namespace media {
+class Pictures;
+}
 
 /// A note whose reference lies at `ref` in the main text, and its part.
 struct NoteAt {
@@ -58,6 +61,9 @@ struct WalkContext {
   /// The end positions of every section but the last, ascending: a page
   /// break just before one of them ends its paragraph (and is not kept).
   std::span<const uint32_t> section_ends = {};
+  /// Where inline pictures are read and stored; without one they are
+  /// counted as not read.
+  media::Pictures* pictures = nullptr;
 };
 
 /// Paragraphs made so far against the most allowed, across walks.
@@ -68,7 +74,7 @@ struct ParagraphBudget {
 
 /// What a walk met that it does not turn into content, or only in part.
 struct WalkTally {
-  /// Picture characters and drawing anchors.
+  /// Picture characters not read (no store) and drawing anchors.
   uint64_t pictures = 0;
   uint64_t drawings = 0;
   /// Fields still open at the end of the walk, left out.
