@@ -1,11 +1,13 @@
 #include "docbin/read.h"
 
+#include "docbin/drawing.h"
 #include "docbin/fib.h"
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
 #include "docbin/list.h"
 #include "docbin/media.h"
 #include "docbin/notes.h"
+#include "docbin/officeart.h"
 #include "docbin/piece.h"
 #include "docbin/sections.h"
 #include "docbin/stsh.h"
@@ -34,10 +36,6 @@ std::string plural(uint64_t n, std::string_view one, std::string_view many) {
 
 void count_passed_over(const Fib& fib, ReadReport& report) {
   report.comments = fib.ccp_atn ? plc_count(fib.lcb(PAIR_COMMENT_REFS), 30) : 0;
-  // The text-box tables end with one entry that is no text box.
-  const uint64_t boxes = plc_count(fib.lcb(PAIR_TEXTBOX_STORIES), 22) + plc_count(fib.lcb(PAIR_HEADER_TEXTBOX_STORIES), 22);
-  const uint64_t extra = (fib.lcb(PAIR_TEXTBOX_STORIES) >= 26) + (fib.lcb(PAIR_HEADER_TEXTBOX_STORIES) >= 26);
-  report.text_boxes = fib.ccp_txbx || fib.ccp_hdr_txbx ? boxes - extra : 0;
 }
 
 }  // namespace
@@ -151,6 +149,47 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   };
 
   const StoryBases bases = story_bases(fib);
+  // The drawings: text-box stories first (their parts come first), then
+  // the floating objects of the main text and the headers.
+  officeart::Content art;
+  if (fib.has(PAIR_OFFICE_ART) && uint64_t{fib.fc(PAIR_OFFICE_ART)} + fib.lcb(PAIR_OFFICE_ART) <= table->size())
+    art = officeart::content(std::span<const uint8_t>(*table).subspan(fib.fc(PAIR_OFFICE_ART), fib.lcb(PAIR_OFFICE_ART)));
+  std::map<uint32_t, uint32_t> text_boxes;
+  uint64_t boxes_left = 0;
+  auto read_boxes = [&](size_t pair, uint32_t base, uint32_t length) -> std::expected<void, DocbinError> {
+    if (!fib.has(pair)) return {};
+    for (const auto& [lid, start, stop] : drawing::textbox_stories(*table, fib.fc(pair), fib.lcb(pair))) {
+      const uint32_t end = std::min(stop, length);
+      if (start >= end || uint64_t{base} + end > NO_CP || text_boxes.count(lid)) continue;
+      if (document.parts.size() >= MAX_PARTS) {
+        ++boxes_left;
+        continue;
+      }
+      std::vector<ParaOut> paras = TRY(walk(plain, base + start, base + end, budget, tally));
+      count_unlisted(paras);
+      if (auto id = document.add_part(doc::PartKind::TextBox, table::assemble(std::move(paras), &assembled)))
+        text_boxes.emplace(lid, *id);
+    }
+    return {};
+  };
+  auto boxes = read_boxes(PAIR_TEXTBOX_STORIES, bases.text_boxes, fib.ccp_txbx);
+  if (boxes) boxes = read_boxes(PAIR_HEADER_TEXTBOX_STORIES, bases.header_text_boxes, fib.ccp_hdr_txbx);
+  if (!boxes) {
+    if (report) report->paragraphs_made = budget.made;
+    return std::unexpected(std::move(boxes).error());
+  }
+  const drawing::Context drawn{art.bse, *word, &text_boxes};
+  std::vector<drawing::Anchored> anchored;
+  if (fib.has(PAIR_DRAWINGS_MAIN))
+    anchored = drawing::anchors(*table, fib.fc(PAIR_DRAWINGS_MAIN), fib.lcb(PAIR_DRAWINGS_MAIN), 0, art.main, drawn, pictures);
+  if (fib.has(PAIR_DRAWINGS_HEADERS)) {
+    auto more = drawing::anchors(*table, fib.fc(PAIR_DRAWINGS_HEADERS), fib.lcb(PAIR_DRAWINGS_HEADERS), bases.headers,
+                                 art.header, drawn, pictures);
+    std::move(more.begin(), more.end(), std::back_inserter(anchored));
+    std::stable_sort(anchored.begin(), anchored.end(),
+                     [](const drawing::Anchored& a, const drawing::Anchored& b) { return a.first < b.first; });
+  }
+  plain.anchors = anchored;
   std::vector<sections::Section> section_list = sections::parse(*word, *table, fib.entries);
   const auto stories = sections::header_stories(*table, fib.entries);
   uint64_t headers_left = 0;
@@ -248,6 +287,7 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   if (report) {
     count_passed_over(fib, *report);
     report->sections = sections_lost;
+    report->text_boxes = boxes_left;
     report->headers_and_footers = headers_left;
     report->pictures_and_drawings = tally.pictures + tally.drawings;
     report->unterminated_fields = tally.unterminated_fields;

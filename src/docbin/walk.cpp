@@ -175,7 +175,7 @@ class Walker {
         case Role::Picture:
           if (!is_field_data(h, at.piece)) picture();
           break;
-        case Role::Drawing: ++m_tally.drawings; break;
+        case Role::Drawing: anchored(h); break;
         case Role::NoteRef: note_ref(h); break;
         case Role::FieldBegin:
           if (!m_field) {
@@ -269,6 +269,17 @@ class Walker {
     image.alt = found->alt;
     image.crop = found->crop;
     push_object(doc::InlineObject(std::move(image)));
+  }
+
+  // Every floating object anchored at h, in the list's order.
+  void anchored(uint32_t h) {
+    auto at = std::lower_bound(m_cx.anchors.begin(), m_cx.anchors.end(), h,
+                               [](const drawing::Anchored& a, uint32_t cp) { return a.first < cp; });
+    if (at == m_cx.anchors.end() || at->first != h) {
+      ++m_tally.drawings;
+      return;
+    }
+    for (; at != m_cx.anchors.end() && at->first == h; ++at) push_object(at->second);
   }
 
   void note_ref(uint32_t h) {

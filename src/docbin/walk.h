@@ -12,6 +12,7 @@
 // paragraphs it makes against a budget shared by all walks of one file, so
 // a file of marks cannot ask for more memory than a million paragraphs.
 
+#include "docbin/drawing.h"
 #include "docbin/error.h"
 #include "docbin/limits.h"
 #include "docbin/notes.h"
@@ -64,6 +65,8 @@ struct WalkContext {
   /// Where inline pictures are read and stored; without one they are
   /// counted as not read.
   media::Pictures* pictures = nullptr;
+  /// Floating objects by the position of their anchor character, sorted.
+  std::span<const drawing::Anchored> anchors = {};
 };
 
 /// Paragraphs made so far against the most allowed, across walks.
