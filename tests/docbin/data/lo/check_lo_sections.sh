@@ -2,7 +2,8 @@
 # LibreOffice's DOC of two sections (make_pages.py) through brivel-cli:
 # `inspect` shows both sections with their sizes and their header and
 # footer parts; the DOCX we write from it reads in python3-docx as
-# LibreOffice's own DOCX of the same file does (sections.lo.summary); page
+# LibreOffice's own DOCX of the same file does (sections.lo.summary: the
+# sections with their headers and footers, and the inline picture's bytes); page
 # 2 renders wider than tall. The DOCX check is skipped without python3-docx.
 set -euo pipefail
 cli="$1"
@@ -49,6 +50,7 @@ fi
 if /usr/bin/python3 -c 'import docx' 2> /dev/null; then
   "$cli" convert "$here/sections.doc" "$tmp/ours.docx" 2> /dev/null
   /usr/bin/python3 - "$tmp/ours.docx" > "$tmp/ours.summary" <<'PY'
+import hashlib
 import sys
 import docx
 d = docx.Document(sys.argv[1])
@@ -57,6 +59,9 @@ for s in d.sections:
         "landscape" if s.page_width > s.page_height else "portrait", round(s.page_width.pt),
         round(s.page_height.pt), " ".join(p.text for p in s.header.paragraphs).strip(),
         " ".join(p.text for p in s.footer.paragraphs).strip()))
+for shape in d.inline_shapes:
+    blob = d.part.related_parts[shape._inline.graphic.graphicData.pic.blipFill.blip.embed].blob
+    print("inline picture %s" % hashlib.sha256(blob).hexdigest()[:16])
 PY
   if ! diff -u "$here/sections.lo.summary" "$tmp/ours.summary"; then
     echo "FAIL: our DOCX of sections.doc differs from LibreOffice's in python3-docx"

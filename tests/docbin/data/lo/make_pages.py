@@ -1,19 +1,28 @@
 #!/usr/bin/python3
-"""Regenerates the two-section fixture: a DOCX written by python3-docx (a
+"""Regenerates the two-section fixture and the drawings fixture.
+
+The two-section fixture: a DOCX written by python3-docx (a
 portrait Letter section and a landscape one, each with its own header and
 footer, and an inline PNG in the first), saved as DOC by LibreOffice
 (sections.doc), with LibreOffice's own reading of that DOC as DOCX summed
 up by python3-docx in sections.lo.summary (the oracle of
 check_lo_sections.sh).
 
+The drawings fixture: an ODT written by python3-odf (a text box holding
+"Inside the text box", a filled rectangle and a floating PNG), saved as
+DOC by LibreOffice (objects.doc).
+
 Run from this folder: /usr/bin/python3 make_pages.py
-Needs python3-docx and LibreOffice (soffice)."""
+Needs python3-docx, python3-odf and LibreOffice (soffice)."""
+import hashlib
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import re
+import zipfile
 import zlib
 
 import docx
@@ -53,6 +62,40 @@ def sections_docx(path, tmp):
     d.save(path)
 
 
+def objects_odt(path, tmp):
+    from odf.opendocument import OpenDocumentText
+    from odf.style import GraphicProperties, Style
+    from odf.draw import Frame, Image, Rect, TextBox
+    from odf.text import P
+
+    d = OpenDocumentText()
+    filled = Style(name="filled", family="graphic")
+    filled.addElement(GraphicProperties(fill="solid", fillcolor="#3366cc", stroke="solid", strokecolor="#000000",
+                                        wrap="parallel"))
+    boxed = Style(name="boxed", family="graphic")
+    boxed.addElement(GraphicProperties(wrap="parallel", stroke="solid", strokecolor="#000000"))
+    pictured = Style(name="pictured", family="graphic")
+    pictured.addElement(GraphicProperties(wrap="run-through", runthrough="foreground"))
+    for style in (filled, boxed, pictured):
+        d.automaticstyles.addElement(style)
+    with open(os.path.join(tmp, "blue.png"), "wb") as f:
+        f.write(png(6, 6))
+    href = d.addPicture(os.path.join(tmp, "blue.png"))
+    p = P(text="Drawings anchored here.")
+    box = Frame(stylename=boxed, width="2in", height="0.6in", anchortype="paragraph", x="0.2in", y="0.3in")
+    inside = TextBox()
+    inside.addElement(P(text="Inside the text box"))
+    box.addElement(inside)
+    p.addElement(box)
+    p.addElement(Rect(stylename=filled, width="1in", height="0.5in", anchortype="paragraph", x="3in", y="0.3in"))
+    frame = Frame(stylename=pictured, width="1in", height="1in", anchortype="paragraph", x="4.5in", y="0.3in")
+    frame.addElement(Image(href=href))
+    p.addElement(frame)
+    d.text.addElement(p)
+    d.text.addElement(P(text="The text after the drawings."))
+    d.save(path)
+
+
 def summary(path):
     """One line per section: orientation, size in points, header and footer text."""
     d = docx.Document(path)
@@ -62,7 +105,20 @@ def summary(path):
             "landscape" if s.page_width > s.page_height else "portrait", round(s.page_width.pt),
             round(s.page_height.pt), " ".join(p.text for p in s.header.paragraphs).strip(),
             " ".join(p.text for p in s.footer.paragraphs).strip()))
+    for shape in d.inline_shapes:
+        blob = d.part.related_parts[shape._inline.graphic.graphicData.pic.blipFill.blip.embed].blob
+        lines.append("inline picture %s" % hashlib.sha256(blob).hexdigest()[:16])
     return "\n".join(lines) + "\n"
+
+
+def objects_summary(path):
+    """What LibreOffice's DOCX of objects.doc holds: its texts, wraps and pictures."""
+    with zipfile.ZipFile(path) as z:
+        xml = z.read("word/document.xml").decode()
+        media = sorted(n for n in z.namelist() if n.startswith("word/media/"))
+    texts = sorted(set(t for t in re.findall(r"<w:t[^>]*>([^<]*)", xml) if t))
+    wraps = sorted(re.findall(r"<wp:(wrap\w+)", xml))
+    return "texts: %s\nwraps: %s\npictures: %d\n" % (" | ".join(texts), " ".join(wraps), len(media))
 
 
 def convert(src, out_dir, target):
@@ -82,6 +138,11 @@ def main():
         convert(os.path.join(HERE, "sections.doc"), tmp, "docx")
         with open(os.path.join(HERE, "sections.lo.summary"), "w") as f:
             f.write(summary(os.path.join(tmp, "sections.docx")))
+        objects_odt(os.path.join(tmp, "objects.odt"), tmp)
+        convert(os.path.join(tmp, "objects.odt"), HERE, "doc")
+        convert(os.path.join(HERE, "objects.doc"), tmp, "docx")
+        with open(os.path.join(HERE, "objects.lo.summary"), "w") as f:
+            f.write(objects_summary(os.path.join(tmp, "objects.docx")))
 
 
 if __name__ == "__main__":
