@@ -17,6 +17,8 @@ SOURCE = os.path.join(HERE, "../../../tests/docbin/data/lo/formatted.doc")
 STRUCTURE = os.path.join(HERE, "../../../tests/docbin/data/lo/structure.doc")
 # LibreOffice's DOC of two sections with headers, footers and a picture.
 SECTIONS = os.path.join(HERE, "../../../tests/docbin/data/lo/sections.doc")
+# LibreOffice's DOC of a text box, a rectangle and a floating picture.
+OBJECTS = os.path.join(HERE, "../../../tests/docbin/data/lo/objects.doc")
 
 
 def u16(b, at):
@@ -232,6 +234,49 @@ def hdd_backwards(word, table):
         struct.pack_into("<I", table, fc + 4 * k, max(0, 60 - 3 * k))
 
 
+def patched_data(name, change, source):
+    """A copy of the source whose Data stream `change` rewrites."""
+    path = os.path.join(HERE, name)
+    shutil.copy(source, path)
+    ole = olefile.OleFileIO(path, write_mode=True)
+    data = bytearray(ole.openstream("Data").read())
+    change(data)
+    ole.write_stream("Data", bytes(data))
+    ole.close()
+
+
+def records(table, at, end):
+    """(offset, type, length) of the Office Art records in [at, end), containers entered."""
+    out = []
+    while at + 8 <= end:
+        ver, kind, length = struct.unpack_from("<HHI", table, at)
+        out.append((at, kind, length))
+        if ver & 0xF == 0xF:
+            out.extend(records(table, at + 8, min(end, at + 8 + length)))
+        at += 8 + length
+    return out
+
+
+def fbse_delay_past(word, table):
+    # Every blip-store entry's blip said to lie past the WordDocument stream.
+    fc, lcb = pair(word, 50)
+    for at, kind, length in records(table, fc, fc + lcb):
+        if kind == 0xF007:
+            struct.pack_into("<I", table, at + 8 + 28, len(word) + 1000)
+            table[at + 8 + 33] = 0
+
+
+def officeart_len_huge(word, table):
+    # The drawing group claiming 0xFFFFFFFF bytes.
+    fc, _ = pair(word, 50)
+    struct.pack_into("<I", table, fc + 4, 0xFFFFFFFF)
+
+
+def picf_lcb_max(data):
+    # The inline picture's PICF claiming 2^32 - 1 bytes.
+    struct.pack_into("<I", data, 0, 0xFFFFFFFF)
+
+
 def main():
     for name in ("handbook.doc", "formatted.doc"):
         shutil.copy(os.path.join(HERE, "../../../tests/docbin/data/lo", name), os.path.join(HERE, "lo-" + name))
@@ -254,6 +299,10 @@ def main():
     shutil.copy(SECTIONS, os.path.join(HERE, "lo-sections.doc"))
     patched("plcfsed-1025-sections.doc", sed_1025, SECTIONS)
     patched("plcfhdd-backwards.doc", hdd_backwards, SECTIONS)
+    shutil.copy(OBJECTS, os.path.join(HERE, "lo-objects.doc"))
+    patched("fbse-fodelay-past-stream.doc", fbse_delay_past, OBJECTS)
+    patched("officeart-reclen-ffffffff.doc", officeart_len_huge, OBJECTS)
+    patched_data("picf-lcb-4294967295.doc", picf_lcb_max, SECTIONS)
     for name, change in (("fat-loop.doc", fat_loop), ("chain-longer-than-size.doc", chain_longer_than_size)):
         path = os.path.join(HERE, name)
         shutil.copy(SOURCE, path)
