@@ -93,7 +93,6 @@ std::optional<std::vector<uint8_t>> inflate_to(std::span<const uint8_t> data, ui
       return std::nullopt;
     }
     out.insert(out.end(), chunk, chunk + made);
-    if (rc == Z_BUF_ERROR && made == 0) break;
   }
   inflateEnd(&z);
   if (rc != Z_STREAM_END || out.empty()) return std::nullopt;

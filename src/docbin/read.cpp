@@ -23,6 +23,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 namespace brivel::docbin {
 namespace {
@@ -202,7 +204,8 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
     const uint32_t start = stories[k].first;
     if (start >= end || uint64_t{bases.headers} + end > NO_CP) continue;
     if (s >= section_list.size() || document.parts.size() >= MAX_PARTS) {
-      ++headers_left;
+      // The story after the last section's is the closing mark alone.
+      if (end - start > 1) ++headers_left;
       continue;
     }
     auto paras = walk(plain, bases.headers + start, bases.headers + end, budget, tally);

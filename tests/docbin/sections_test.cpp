@@ -232,8 +232,9 @@ TEST(DocbinSections, TwoSectionsWithHeadersAndFooters) {
   const uint32_t first_end = 20;
   const std::string headers = "H1\rF1\rH2\rFirst\r\r";
   // Six separators, then section 0: odd header [0,3), odd footer [3,6);
-  // section 1: odd header [6,9), first-page header [9,15), and the guard.
-  const std::vector<uint32_t> cps = {0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 6, 6, 6, 6, 9, 9, 9, 9, 15, 15, 16};
+  // section 1: odd header [6,9), first-page header [9,15); then the
+  // closing mark.
+  const std::vector<uint32_t> cps = {0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 6, 6, 6, 6, 9, 9, 9, 15, 15, 16};
   const Bytes landscape = cat({sprm16(0xB01F, 15840), sprm16(0xB020, 12240), sprm8(0x300A, 1)});
   ReadReport report;
   auto read = read_with(sectioned_file(main, headers, {0, first_end, static_cast<uint32_t>(main.size())},
