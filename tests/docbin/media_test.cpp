@@ -163,7 +163,9 @@ TEST(DocbinMedia, SniffAndExtensions) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sniff(c.bytes), c.at);
-    if (c.at) EXPECT_EQ(ext_of(std::span<const uint8_t>(c.bytes).subspan(*c.at)), c.ext);
+    if (c.at) {
+      EXPECT_EQ(ext_of(std::span<const uint8_t>(c.bytes).subspan(*c.at)), c.ext);
+    }
   }
 }
 

@@ -67,8 +67,9 @@ TEST(DocbinOfficeArt, ContentDrawingsAndGroups) {
   const Bytes dup = join({sp(1, 20, 0, fopt({{0x0104, 1}})), sp(1, 20, 0, fopt({{0x0104, 2}}))});
   Bytes deep = sp(1, 100, 0);
   for (int k = 0; k < 12; ++k) deep = spgr(join({sp(1, static_cast<uint32_t>(200 + k), 0x201), deep}));
-  const Content c = content_block({fbse(png_blip(png_bytes())), fbse({})},
-                                  {{0, join({odd_group, deleted_in_group, dup, deep})}, {1, sp(1, 30, 0)}});
+  const Bytes block = content_block({fbse(png_blip(png_bytes())), fbse({})},
+                                   {{0, join({odd_group, deleted_in_group, dup, deep})}, {1, sp(1, 30, 0)}});
+  const Content c = content(block);
   EXPECT_EQ(c.bse.size(), 2u);
   ASSERT_TRUE(c.main.count(8));
   EXPECT_TRUE(c.main.at(8).group);

@@ -51,7 +51,7 @@ TEST(DocbinSections, ModifiersGivePageSetup) {
        792, 612, true},
       {"width 0 is held at 7.2", sprm16(0xB01F, 0), 7.2f, 792, false},
       {"width 31680 is held at 1584", sprm16(0xB01F, 31680), 1584, 792, true},
-      {"negative height is held at 7.2", sprm16(0xB020, 0x8000), 612, 7.2f, false},
+      {"negative height is held at 7.2 (then wider than tall)", sprm16(0xB020, 0x8000), 612, 7.2f, true},
   };
   for (const Case& c : cases) {
     const doc::SectionProps p = sections::section_props(c.grpprl);
@@ -70,7 +70,7 @@ TEST(DocbinSections, ColumnsMarginsAndBreaks) {
     EXPECT_EQ(sections::section_props(sprm16(0x500B, c.operand)).columns.count, c.count) << c.operand;
 
   const doc::SectionProps p = sections::section_props(
-      cat({sprm16(0x9023, static_cast<uint16_t>(-1440)), sprm16(0x9024, 2880), sprm16(0xB021, 40000),
+      cat({sprm16(0x9023, static_cast<uint16_t>(-1440)), sprm16(0x9024, 2880), sprm16(0xB021, 31680),
            sprm16(0xB022, 720), sprm16(0xB017, 360), sprm16(0xB018, 0xFFFF), sprm16(0xB025, 288), sprm8(0x300A, 1)}));
   EXPECT_FLOAT_EQ(p.margin_top, 0);
   EXPECT_FLOAT_EQ(p.margin_bottom, 144);
