@@ -173,7 +173,7 @@ std::optional<doc::InlineObject> leaf(const officeart::Shape& shape, float w, fl
 
 std::vector<Anchored> anchors(std::span<const uint8_t> table, uint32_t fc, uint32_t lcb, uint32_t base,
                               const std::map<uint32_t, officeart::Node>& shapes, const Context& context,
-                              media::Pictures& pictures) {
+                              media::Pictures& pictures, std::vector<uint32_t>* dropped) {
   std::vector<Anchored> out;
   if (uint64_t{fc} + lcb > table.size() || shapes.empty()) return out;
   for (const auto& [cp, fspa] : plc(table.subspan(fc, lcb), 26)) {
@@ -233,11 +233,13 @@ std::vector<Anchored> anchors(std::span<const uint8_t> table, uint32_t fc, uint3
         object = doc::InlineObject(std::move(group));
       }
     }
+    const uint32_t at = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{base} + cp, 0xFFFFFFFFu));
     if (!object) {
       ++pictures.dropped;
+      if (dropped) dropped->push_back(at);
       continue;
     }
-    out.emplace_back(static_cast<uint32_t>(std::min<uint64_t>(uint64_t{base} + cp, 0xFFFFFFFFu)), std::move(*object));
+    out.emplace_back(at, std::move(*object));
   }
   std::stable_sort(out.begin(), out.end(), [](const Anchored& a, const Anchored& b) { return a.first < b.first; });
   return out;

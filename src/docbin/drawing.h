@@ -39,11 +39,12 @@ struct Context {
 using Anchored = std::pair<uint32_t, doc::InlineObject>;
 
 /// The floating objects of the anchor table at (fc, lcb) of `table`, their
-/// positions offset by `base`, sorted by position. `dropped` counts the
-/// anchors whose object could not be made.
+/// positions offset by `base`, sorted by position. An anchor whose object
+/// cannot be made counts as a dropped picture and its position goes into
+/// `dropped`, when given.
 std::vector<Anchored> anchors(std::span<const uint8_t> table, uint32_t fc, uint32_t lcb, uint32_t base,
                               const std::map<uint32_t, officeart::Node>& shapes, const Context& context,
-                              media::Pictures& pictures);
+                              media::Pictures& pictures, std::vector<uint32_t>* dropped = nullptr);
 
 /// One shape as a model object of the given size and placement.
 std::optional<doc::InlineObject> leaf(const officeart::Shape& shape, float w, float h, const doc::Float& placement,

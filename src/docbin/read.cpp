@@ -182,16 +182,20 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   }
   const drawing::Context drawn{art.bse, *word, &text_boxes};
   std::vector<drawing::Anchored> anchored;
+  std::vector<uint32_t> dropped_anchors;
   if (fib.has(PAIR_DRAWINGS_MAIN))
-    anchored = drawing::anchors(*table, fib.fc(PAIR_DRAWINGS_MAIN), fib.lcb(PAIR_DRAWINGS_MAIN), 0, art.main, drawn, pictures);
+    anchored = drawing::anchors(*table, fib.fc(PAIR_DRAWINGS_MAIN), fib.lcb(PAIR_DRAWINGS_MAIN), 0, art.main, drawn,
+                                pictures, &dropped_anchors);
   if (fib.has(PAIR_DRAWINGS_HEADERS)) {
     auto more = drawing::anchors(*table, fib.fc(PAIR_DRAWINGS_HEADERS), fib.lcb(PAIR_DRAWINGS_HEADERS), bases.headers,
-                                 art.header, drawn, pictures);
+                                 art.header, drawn, pictures, &dropped_anchors);
     std::move(more.begin(), more.end(), std::back_inserter(anchored));
     std::stable_sort(anchored.begin(), anchored.end(),
                      [](const drawing::Anchored& a, const drawing::Anchored& b) { return a.first < b.first; });
   }
+  std::sort(dropped_anchors.begin(), dropped_anchors.end());
   plain.anchors = anchored;
+  plain.dropped_anchors = dropped_anchors;
   std::vector<sections::Section> section_list = sections::parse(*word, *table, fib.entries);
   const auto stories = sections::header_stories(*table, fib.entries);
   uint64_t headers_left = 0;

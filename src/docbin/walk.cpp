@@ -276,7 +276,7 @@ class Walker {
     auto at = std::lower_bound(m_cx.anchors.begin(), m_cx.anchors.end(), h,
                                [](const drawing::Anchored& a, uint32_t cp) { return a.first < cp; });
     if (at == m_cx.anchors.end() || at->first != h) {
-      ++m_tally.drawings;
+      if (!std::binary_search(m_cx.dropped_anchors.begin(), m_cx.dropped_anchors.end(), h)) ++m_tally.drawings;
       return;
     }
     for (; at != m_cx.anchors.end() && at->first == h; ++at) push_object(at->second);

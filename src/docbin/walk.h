@@ -67,6 +67,8 @@ struct WalkContext {
   media::Pictures* pictures = nullptr;
   /// Floating objects by the position of their anchor character, sorted.
   std::span<const drawing::Anchored> anchors = {};
+  /// Positions of anchors whose object could not be made (already counted), sorted.
+  std::span<const uint32_t> dropped_anchors = {};
 };
 
 /// Paragraphs made so far against the most allowed, across walks.
