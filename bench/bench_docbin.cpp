@@ -3,6 +3,7 @@
 // make_docbin_fixture.py; the path in BRIVEL_BENCH_DOC, by default
 // /tmp/brivel-bench-480.doc; skipped when it is missing), and built files
 // of plain paragraphs at two sizes, so that growth shows.
+#include "docbin/officeart.h"
 #include "docbin/read.h"
 #include "doc/document/document.h"
 #include "docx/cfb/cfb_writer.h"
@@ -111,5 +112,56 @@ void BM_ReadDocBuiltRows(benchmark::State& state) {
   read_bytes(state, built_doc(static_cast<size_t>(state.range(0)), true));
 }
 BENCHMARK(BM_ReadDocBuiltRows)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
+// An Office Art content block whose one drawing holds `shapes` shapes,
+// each with an id, an anchor and a property table of six properties.
+Bytes drawing_block(size_t shapes) {
+  auto rec = [](uint16_t instance, uint16_t type, const Bytes& body) {
+    Bytes b(8, 0);
+    b[0] = static_cast<uint8_t>(instance << 4);
+    b[1] = static_cast<uint8_t>(instance >> 4);
+    b[2] = static_cast<uint8_t>(type);
+    b[3] = static_cast<uint8_t>(type >> 8);
+    put32(b, 4, static_cast<uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+  };
+  auto shape = [&](uint32_t id) {
+    Bytes fsp(8, 0);
+    put32(fsp, 0, id);
+    Bytes props(36, 0);
+    const uint16_t ids[] = {0x0104, 0x0181, 0x01C0, 0x0004, 0x0390, 0x0385};
+    for (size_t k = 0; k < 6; ++k) {
+      props[6 * k] = static_cast<uint8_t>(ids[k]);
+      props[6 * k + 1] = static_cast<uint8_t>(ids[k] >> 8);
+      put32(props, 6 * k + 2, id);
+    }
+    Bytes body = rec(1, 0xF00A, fsp);
+    const Bytes fopt = rec(6, 0xF00B, props);
+    body.insert(body.end(), fopt.begin(), fopt.end());
+    return rec(0xF, 0xF004, body);
+  };
+  Bytes group = shape(1024);
+  for (size_t k = 0; k < shapes; ++k) {
+    const Bytes one = shape(static_cast<uint32_t>(1025 + k));
+    group.insert(group.end(), one.begin(), one.end());
+  }
+  Bytes out = rec(0, 0xF000, {});
+  out.push_back(0);
+  const Bytes dg = rec(0, 0xF002, rec(0xF, 0xF003, group));
+  out.insert(out.end(), dg.begin(), dg.end());
+  return out;
+}
+
+// A drawing of 10,000 shapes parsed into its shape map.
+void BM_OfficeArt(benchmark::State& state) {
+  const Bytes block = drawing_block(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto content = brivel::docbin::officeart::content(block);
+    benchmark::DoNotOptimize(content.main.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_OfficeArt)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "docbin/read.h"
 
+#include "docbin/drawing.h"
 #include "docbin/fib.h"
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
 #include "docbin/list.h"
+#include "docbin/media.h"
 #include "docbin/notes.h"
+#include "docbin/officeart.h"
 #include "docbin/piece.h"
+#include "docbin/sections.h"
 #include "docbin/stsh.h"
 #include "docbin/table.h"
 #include "docbin/walk.h"
@@ -18,6 +22,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+
 namespace brivel::docbin {
 namespace {
 
@@ -28,29 +36,8 @@ std::string plural(uint64_t n, std::string_view one, std::string_view many) {
   return ::fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-// The stories of the header table that hold text, past the six note separators.
-uint64_t header_stories(std::span<const uint8_t> table, const Fib& fib) {
-  const uint32_t fc = fib.fc(PAIR_HEADER_STORIES);
-  const uint32_t lcb = fib.lcb(PAIR_HEADER_STORIES);
-  if (fib.ccp_hdd == 0 || lcb < 8 || uint64_t{fc} + lcb > table.size()) return 0;
-  ByteReader c(table, Endian::Little, fc);
-  std::vector<uint32_t> cps;
-  for (size_t k = 0; k < lcb / 4; ++k) cps.push_back(*c.u32());
-  uint64_t count = 0;
-  for (size_t k = 6; k + 1 < cps.size(); ++k) {
-    if (cps[k + 1] > cps[k] + 1 && cps[k] < fib.ccp_hdd) ++count;
-  }
-  return count;
-}
-
-void count_passed_over(std::span<const uint8_t> table, const Fib& fib, ReadReport& report) {
+void count_passed_over(const Fib& fib, ReadReport& report) {
   report.comments = fib.ccp_atn ? plc_count(fib.lcb(PAIR_COMMENT_REFS), 30) : 0;
-  report.sections = plc_count(fib.lcb(PAIR_SECTIONS), 12);
-  report.headers_and_footers = header_stories(table, fib);
-  // The text-box tables end with one entry that is no text box.
-  const uint64_t boxes = plc_count(fib.lcb(PAIR_TEXTBOX_STORIES), 22) + plc_count(fib.lcb(PAIR_HEADER_TEXTBOX_STORIES), 22);
-  const uint64_t extra = (fib.lcb(PAIR_TEXTBOX_STORIES) >= 26) + (fib.lcb(PAIR_HEADER_TEXTBOX_STORIES) >= 26);
-  report.text_boxes = fib.ccp_txbx || fib.ccp_hdr_txbx ? boxes - extra : 0;
 }
 
 }  // namespace
@@ -61,7 +48,8 @@ std::vector<std::string> ReadReport::lines() const {
   if (text_boxes) parts.push_back(plural(text_boxes, "text box", "text boxes"));
   if (comments) parts.push_back(plural(comments, "comment", "comments"));
   if (headers_and_footers) parts.push_back(plural(headers_and_footers, "header or footer", "headers and footers"));
-  if (sections) parts.push_back(sections == 1 ? std::string("the page setup") : ::fmt::format("the page setup of {} sections", sections));
+  if (sections)
+    parts.push_back(sections == 1 ? std::string("the page setup of 1 section") : ::fmt::format("the page setup of {} sections", sections));
   std::vector<std::string> out;
   if (!parts.empty()) {
     std::string what = parts[0];
@@ -76,6 +64,17 @@ std::vector<std::string> ReadReport::lines() const {
   if (nested_tables)
     out.push_back(plural(nested_tables, "table holding a nested table", "tables holding nested tables") + " read as " +
                   (nested_tables == 1 ? "its" : "their") + " paragraphs");
+  if (dropped_pictures)
+    out.push_back(plural(dropped_pictures, "picture", "pictures") + " could not be read and " +
+                  (dropped_pictures == 1 ? "was" : "were") + " left out");
+  if (placeholder_pictures) {
+    std::string formats;
+    for (const std::string& f : placeholder_formats) formats += (formats.empty() ? "" : ", ") + f;
+    out.push_back(placeholder_pictures == 1
+                      ? ::fmt::format("1 picture is in a format Brivel can't draw ({}); it shows as a placeholder", formats)
+                      : ::fmt::format("{} pictures are in formats Brivel can't draw ({}); they show as placeholders",
+                                      placeholder_pictures, formats));
+  }
   if (list_paragraphs)
     out.push_back(::fmt::format("{} shown without {} list labels", plural(list_paragraphs, "list paragraph", "list paragraphs"),
                                 list_paragraphs == 1 ? "its" : "their"));
@@ -129,7 +128,9 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   std::vector<std::string> style_ids;
   style_ids.reserve(styles.size());
   for (const stsh::RawStyle& style : styles) style_ids.push_back(style.name.empty() ? std::string() : fmt::style_id(style.name));
-  const WalkContext plain{*word, *data, pieces, chpx, papx, fonts, styles, style_ids};
+  media::Pictures pictures;
+  WalkContext plain{*word, *data, pieces, chpx, papx, fonts, styles, style_ids};
+  plain.pictures = &pictures;
   ParagraphBudget budget{limits.max_paragraphs, 0};
   WalkTally tally;
   table::AssembleTally assembled;
@@ -149,9 +150,95 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
     }
   };
 
+  const StoryBases bases = story_bases(fib);
+  // The drawings: text-box stories first (their parts come first), then
+  // the floating objects of the main text and the headers.
+  officeart::Content art;
+  if (fib.has(PAIR_OFFICE_ART) && uint64_t{fib.fc(PAIR_OFFICE_ART)} + fib.lcb(PAIR_OFFICE_ART) <= table->size())
+    art = officeart::content(std::span<const uint8_t>(*table).subspan(fib.fc(PAIR_OFFICE_ART), fib.lcb(PAIR_OFFICE_ART)));
+  std::map<uint32_t, uint32_t> text_boxes;
+  uint64_t boxes_left = 0;
+  auto read_boxes = [&](size_t pair, uint32_t base, uint32_t length) -> std::expected<void, DocbinError> {
+    if (!fib.has(pair)) return {};
+    for (const auto& [lid, start, stop] : drawing::textbox_stories(*table, fib.fc(pair), fib.lcb(pair))) {
+      const uint32_t end = std::min(stop, length);
+      if (start >= end || uint64_t{base} + end > NO_CP || text_boxes.count(lid)) continue;
+      if (document.parts.size() >= MAX_PARTS) {
+        ++boxes_left;
+        continue;
+      }
+      std::vector<ParaOut> paras = TRY(walk(plain, base + start, base + end, budget, tally));
+      count_unlisted(paras);
+      if (auto id = document.add_part(doc::PartKind::TextBox, table::assemble(std::move(paras), &assembled)))
+        text_boxes.emplace(lid, *id);
+    }
+    return {};
+  };
+  auto boxes = read_boxes(PAIR_TEXTBOX_STORIES, bases.text_boxes, fib.ccp_txbx);
+  if (boxes) boxes = read_boxes(PAIR_HEADER_TEXTBOX_STORIES, bases.header_text_boxes, fib.ccp_hdr_txbx);
+  if (!boxes) {
+    if (report) report->paragraphs_made = budget.made;
+    return std::unexpected(std::move(boxes).error());
+  }
+  const drawing::Context drawn{art.bse, *word, &text_boxes};
+  std::vector<drawing::Anchored> anchored;
+  std::vector<uint32_t> dropped_anchors;
+  if (fib.has(PAIR_DRAWINGS_MAIN))
+    anchored = drawing::anchors(*table, fib.fc(PAIR_DRAWINGS_MAIN), fib.lcb(PAIR_DRAWINGS_MAIN), 0, art.main, drawn,
+                                pictures, &dropped_anchors);
+  if (fib.has(PAIR_DRAWINGS_HEADERS)) {
+    auto more = drawing::anchors(*table, fib.fc(PAIR_DRAWINGS_HEADERS), fib.lcb(PAIR_DRAWINGS_HEADERS), bases.headers,
+                                 art.header, drawn, pictures, &dropped_anchors);
+    std::move(more.begin(), more.end(), std::back_inserter(anchored));
+    std::stable_sort(anchored.begin(), anchored.end(),
+                     [](const drawing::Anchored& a, const drawing::Anchored& b) { return a.first < b.first; });
+  }
+  std::sort(dropped_anchors.begin(), dropped_anchors.end());
+  plain.anchors = anchored;
+  plain.dropped_anchors = dropped_anchors;
+  std::vector<sections::Section> section_list = sections::parse(*word, *table, fib.entries);
+  const auto stories = sections::header_stories(*table, fib.entries);
+  uint64_t headers_left = 0;
+  // Headers and footers: six stories per section after the note separators,
+  // each one that holds text a part of its section's header or footer set.
+  for (size_t k = sections::NOTE_SEPARATOR_STORIES; k < stories.size(); ++k) {
+    const size_t s = (k - sections::NOTE_SEPARATOR_STORIES) / sections::STORIES_PER_SECTION;
+    const size_t slot = (k - sections::NOTE_SEPARATOR_STORIES) % sections::STORIES_PER_SECTION;
+    const uint32_t end = std::min(stories[k].second, fib.ccp_hdd);
+    const uint32_t start = stories[k].first;
+    if (start >= end || uint64_t{bases.headers} + end > NO_CP) continue;
+    if (s >= section_list.size() || document.parts.size() >= MAX_PARTS) {
+      // The story after the last section's is the closing mark alone.
+      if (end - start > 1) ++headers_left;
+      continue;
+    }
+    auto paras = walk(plain, bases.headers + start, bases.headers + end, budget, tally);
+    if (!paras) {
+      if (report) report->paragraphs_made = budget.made;
+      return std::unexpected(std::move(paras).error());
+    }
+    count_unlisted(*paras);
+    doc::BlockList blocks = table::assemble(std::move(*paras), &assembled);
+    if (blocks.empty()) continue;
+    const bool footer = slot == 2 || slot == 3 || slot == 5;
+    auto id = document.add_part(footer ? doc::PartKind::Footer : doc::PartKind::Header, std::move(blocks));
+    if (!id) continue;
+    doc::SectionProps& props = section_list[s].props;
+    doc::HeaderSet& set = footer ? props.footers : props.headers;
+    if (slot == 0 || slot == 2) {
+      set.even = *id;
+    } else if (slot == 1 || slot == 3) {
+      set.default_ = *id;
+    } else {
+      set.first = *id;
+    }
+  }
+  std::vector<uint32_t> section_ends;
+  for (size_t k = 0; k + 1 < section_list.size(); ++k) section_ends.push_back(section_list[k].end);
+  std::sort(section_ends.begin(), section_ends.end());
+
   // The note texts become parts first, so that the main text's references
   // can name them.
-  const StoryBases bases = story_bases(fib);
   std::vector<NoteAt> note_list;
   auto read_notes = [&](size_t refs, size_t texts, uint32_t base, uint32_t length, doc::PartKind part,
                         doc::NoteKind kind) -> std::expected<void, DocbinError> {
@@ -180,20 +267,44 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   WalkContext full = plain;
   full.notes = note_list;
   full.marks = marks;
+  full.section_ends = section_ends;
   auto main = walk(full, 0, fib.ccp_text, budget, tally);
   if (report) report->paragraphs_made = budget.made;
   if (!main) return std::unexpected(std::move(main).error());
   count_unlisted(*main);
+  // Each section but the last ends with the paragraph that ends at its end
+  // position; one that ends inside a paragraph has nowhere to go.
+  uint64_t sections_lost = 0;
+  for (size_t k = 0; k + 1 < section_list.size(); ++k) {
+    const uint32_t end = section_list[k].end;
+    // The walk makes paragraphs in text order, so their end positions ascend.
+    auto at = std::lower_bound(main->begin(), main->end(), end,
+                               [](const ParaOut& p, uint32_t cp) { return p.end_cp < cp; });
+    if (end >= fib.ccp_text || at == main->end() || at->end_cp != end) {
+      ++sections_lost;
+      continue;
+    }
+    at->paragraph.section = std::move(section_list[k].props);
+  }
+  if (!section_list.empty()) document.last_section = std::move(section_list.back().props);
+  for (auto& [name, bytes] : pictures.take()) document.media.insert_or_assign(name, std::move(bytes));
   document.body = table::assemble(std::move(*main), &assembled);
   document.ensure_nonempty();
 
   if (report) {
-    count_passed_over(*table, fib, *report);
+    count_passed_over(fib, *report);
+    report->sections = sections_lost;
+    report->text_boxes = boxes_left;
+    report->headers_and_footers = headers_left;
     report->pictures_and_drawings = tally.pictures + tally.drawings;
     report->unterminated_fields = tally.unterminated_fields;
     report->unsafe_links = tally.unsafe_links;
     report->nested_tables = assembled.nested_tables;
     report->list_paragraphs = unlisted;
+    report->dropped_pictures = pictures.dropped;
+    report->placeholder_pictures = pictures.placeholders;
+    report->placeholder_formats = pictures.placeholder_exts;
+    report->picture_attempts = pictures.attempts;
   }
   return document;
 }

@@ -7,13 +7,15 @@
 // of the table stream ("0Table" or "1Table"). `read` checks the Fib, reads
 // the piece table (where each character lies), the font names, the style
 // sheet, the two bin tables (where the formatting of each file offset
-// lies) and the list definitions; walks the footnote and endnote texts into
-// note parts; and then walks the characters of the main text into
+// lies), the list definitions and the sections with their page setup;
+// walks the header and footer stories into parts of their sections and the
+// footnote and endnote texts into note parts; and then walks the
+// characters of the main text into
 // paragraphs with their runs, styles, direct formatting, note references,
 // bookmarks, links and fields, assembling each story's table paragraphs
 // into tables. Every offset and length from the file is checked in 64 bits
 // before use; every table is read under a named cap. What is not read yet
-// (headers, sections, drawings, pictures, comments, text boxes) is counted
+// (drawings, comments, text boxes) is counted
 // in the ReadReport so that the caller can say so.
 
 #include "docbin/error.h"
@@ -35,8 +37,10 @@ namespace brivel::docbin {
 struct ReadReport {
   uint64_t pictures_and_drawings = 0;
   uint64_t comments = 0;
+  /// Header and footer stories of no section the file defines.
   uint64_t headers_and_footers = 0;
   uint64_t text_boxes = 0;
+  /// Sections ending inside a paragraph: their page setup is left out.
   uint64_t sections = 0;
   /// Fields without their end, left out with their text.
   uint64_t unterminated_fields = 0;
@@ -46,6 +50,13 @@ struct ReadReport {
   uint64_t nested_tables = 0;
   /// Paragraphs in a list the file does not define: no label is shown.
   uint64_t list_paragraphs = 0;
+  /// Pictures that could not be read (each bad offset or blip once).
+  uint64_t dropped_pictures = 0;
+  /// Pictures kept in a form the engine cannot draw, and those forms.
+  uint64_t placeholder_pictures = 0;
+  std::vector<std::string> placeholder_formats;
+  /// Picture decodings tried.
+  uint64_t picture_attempts = 0;
   /// Paragraphs made by all walks (the budget's count).
   uint64_t paragraphs_made = 0;
 

@@ -3,6 +3,7 @@
 #include "docbin/field.h"
 #include "docbin/fkp.h"
 #include "docbin/fmt.h"
+#include "docbin/media.h"
 #include "docbin/piece.h"
 #include "docbin/sprm.h"
 #include "docbin/stsh.h"
@@ -21,6 +22,7 @@ constexpr uint16_t SPRM_LIST_LEVEL = 0x260A;
 constexpr uint16_t SPRM_LIST_REF = 0x460B;
 constexpr int32_t MAX_LIST_REF = 2046;
 constexpr uint16_t SPRM_FIELD_DATA = 0x0806;
+constexpr uint16_t SPRM_PICTURE_AT = 0x6A03;
 
 // The character modifiers a short piece modifier stands for, by its index.
 uint16_t short_prm_sprm(uint8_t isprm) {
@@ -152,7 +154,16 @@ class Walker {
       char32_t shown = 0;
       switch (role_of(at.c, shown)) {
         case Role::Drop: break;
-        case Role::Text: push_text(h, at.piece, shown); break;
+        case Role::Text:
+          if (at.c == 0x0C && ends_section(h)) {
+            if (m_budget.made >= m_budget.limit)
+              return std::unexpected(DocbinError::limit(::fmt::format("more than {} paragraphs", m_budget.limit)));
+            ++m_budget.made;
+            out.push_back(paragraph_end(h, false));
+          } else {
+            push_text(h, at.piece, shown);
+          }
+          break;
         case Role::ParagraphEnd:
         case Role::CellEnd: {
           if (m_budget.made >= m_budget.limit)
@@ -162,9 +173,9 @@ class Walker {
           break;
         }
         case Role::Picture:
-          if (!is_field_data(h, at.piece)) ++m_tally.pictures;
+          if (!is_field_data(h, at.piece)) picture();
           break;
-        case Role::Drawing: ++m_tally.drawings; break;
+        case Role::Drawing: anchored(h); break;
         case Role::NoteRef: note_ref(h); break;
         case Role::FieldBegin:
           if (!m_field) {
@@ -206,6 +217,11 @@ class Walker {
     return sum > NO_CP ? NO_CP : static_cast<uint32_t>(sum);
   }
 
+  // Whether the character at h is the last of a section that is followed by another.
+  bool ends_section(uint32_t h) const {
+    return h < NO_CP && std::binary_search(m_cx.section_ends.begin(), m_cx.section_ends.end(), h + 1);
+  }
+
   // Every bookmark boundary up to CP h not placed yet, in list order.
   void place_marks(uint32_t h) {
     while (m_next_mark < m_cx.marks.size() && m_cx.marks[m_next_mark].first <= h) {
@@ -227,6 +243,43 @@ class Walker {
       if (sprm.op == SPRM_FIELD_DATA && sprm.operand[0] != 0) return true;
     }
     return false;
+  }
+
+  // The picture of the character whose modifiers is_field_data has just
+  // read: its Data-stream offset is one of them. One that cannot be read
+  // is left out (the store counts it).
+  void picture() {
+    std::optional<uint32_t> offset;
+    SprmCursor cursor(m_chpx.grpprl);
+    for (Sprm sprm; cursor.next(sprm);) {
+      if (sprm.op == SPRM_PICTURE_AT)
+        offset = uint32_t{sprm.operand[0]} | uint32_t{sprm.operand[1]} << 8 | uint32_t{sprm.operand[2]} << 16 |
+                 uint32_t{sprm.operand[3]} << 24;
+    }
+    if (!m_cx.pictures || !offset) {
+      ++m_tally.pictures;
+      return;
+    }
+    auto found = m_cx.pictures->get(m_cx.data, *offset);
+    if (!found) return;
+    doc::obj::Image image;
+    image.media = found->name;
+    image.w = found->w;
+    image.h = found->h;
+    image.alt = found->alt;
+    image.crop = found->crop;
+    push_object(doc::InlineObject(std::move(image)));
+  }
+
+  // Every floating object anchored at h, in the list's order.
+  void anchored(uint32_t h) {
+    auto at = std::lower_bound(m_cx.anchors.begin(), m_cx.anchors.end(), h,
+                               [](const drawing::Anchored& a, uint32_t cp) { return a.first < cp; });
+    if (at == m_cx.anchors.end() || at->first != h) {
+      if (!std::binary_search(m_cx.dropped_anchors.begin(), m_cx.dropped_anchors.end(), h)) ++m_tally.drawings;
+      return;
+    }
+    for (; at != m_cx.anchors.end() && at->first == h; ++at) push_object(at->second);
   }
 
   void note_ref(uint32_t h) {

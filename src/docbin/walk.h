@@ -12,6 +12,7 @@
 // paragraphs it makes against a budget shared by all walks of one file, so
 // a file of marks cannot ask for more memory than a million paragraphs.
 
+#include "docbin/drawing.h"
 #include "docbin/error.h"
 #include "docbin/limits.h"
 #include "docbin/notes.h"
@@ -31,6 +32,9 @@ class PieceTable;
 class Bins;
 namespace stsh {
 struct RawStyle;
+}
+namespace media {
+class Pictures;
 }
 
 /// A note whose reference lies at `ref` in the main text, and its part.
@@ -55,6 +59,16 @@ struct WalkContext {
   std::span<const NoteAt> notes = {};
   /// Bookmark boundaries in the order they are placed.
   std::span<const std::pair<uint32_t, notes::Mark>> marks = {};
+  /// The end positions of every section but the last, ascending: a page
+  /// break just before one of them ends its paragraph (and is not kept).
+  std::span<const uint32_t> section_ends = {};
+  /// Where inline pictures are read and stored; without one they are
+  /// counted as not read.
+  media::Pictures* pictures = nullptr;
+  /// Floating objects by the position of their anchor character, sorted.
+  std::span<const drawing::Anchored> anchors = {};
+  /// Positions of anchors whose object could not be made (already counted), sorted.
+  std::span<const uint32_t> dropped_anchors = {};
 };
 
 /// Paragraphs made so far against the most allowed, across walks.
@@ -65,7 +79,7 @@ struct ParagraphBudget {
 
 /// What a walk met that it does not turn into content, or only in part.
 struct WalkTally {
-  /// Picture characters and drawing anchors.
+  /// Picture characters not read (no store) and drawing anchors.
   uint64_t pictures = 0;
   uint64_t drawings = 0;
   /// Fields still open at the end of the walk, left out.

@@ -244,7 +244,7 @@ TEST(DocbinRead, ReportSaysWhatWasPassedOver) {
   report.unsafe_links = 2;
   report.nested_tables = 1;
   report.list_paragraphs = 1;
-  const std::vector<std::string> expected = {"2 pictures and drawings, 1 comment, the page setup not read",
+  const std::vector<std::string> expected = {"2 pictures and drawings, 1 comment, the page setup of 1 section not read",
                                              "1 field without an end left out with its text",
                                              "2 links to an unsafe target kept as plain text",
                                              "1 table holding a nested table read as its paragraphs",

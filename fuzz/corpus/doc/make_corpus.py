@@ -15,6 +15,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, "../../../tests/docbin/data/lo/formatted.doc")
 # LibreOffice's DOC with lists, a table, notes, fields and bookmarks.
 STRUCTURE = os.path.join(HERE, "../../../tests/docbin/data/lo/structure.doc")
+# LibreOffice's DOC of two sections with headers, footers and a picture.
+SECTIONS = os.path.join(HERE, "../../../tests/docbin/data/lo/sections.doc")
+# LibreOffice's DOC of a text box, a rectangle and a floating picture.
+OBJECTS = os.path.join(HERE, "../../../tests/docbin/data/lo/objects.doc")
 
 
 def u16(b, at):
@@ -217,6 +221,62 @@ def bookmark_name_past(word, table):
     struct.pack_into("<H", table, fc + 6, 0x7FFF)
 
 
+def sed_1025(word, table):
+    # A section table claiming 1,025 sections (more than the table holds).
+    fc, _ = pair(word, 6)
+    set_pair(word, 6, fc, 4 + 16 * 1025)
+
+
+def hdd_backwards(word, table):
+    # Header story positions going down from the end of the header text.
+    fc, lcb = pair(word, 11)
+    for k in range(lcb // 4):
+        struct.pack_into("<I", table, fc + 4 * k, max(0, 60 - 3 * k))
+
+
+def patched_data(name, change, source):
+    """A copy of the source whose Data stream `change` rewrites."""
+    path = os.path.join(HERE, name)
+    shutil.copy(source, path)
+    ole = olefile.OleFileIO(path, write_mode=True)
+    data = bytearray(ole.openstream("Data").read())
+    change(data)
+    ole.write_stream("Data", bytes(data))
+    ole.close()
+
+
+def records(table, at, end):
+    """(offset, type, length) of the Office Art records in [at, end), containers entered."""
+    out = []
+    while at + 8 <= end:
+        ver, kind, length = struct.unpack_from("<HHI", table, at)
+        out.append((at, kind, length))
+        if ver & 0xF == 0xF:
+            out.extend(records(table, at + 8, min(end, at + 8 + length)))
+        at += 8 + length
+    return out
+
+
+def fbse_delay_past(word, table):
+    # Every blip-store entry's blip said to lie past the WordDocument stream.
+    fc, lcb = pair(word, 50)
+    for at, kind, length in records(table, fc, fc + lcb):
+        if kind == 0xF007:
+            struct.pack_into("<I", table, at + 8 + 28, len(word) + 1000)
+            table[at + 8 + 33] = 0
+
+
+def officeart_len_huge(word, table):
+    # The drawing group claiming 0xFFFFFFFF bytes.
+    fc, _ = pair(word, 50)
+    struct.pack_into("<I", table, fc + 4, 0xFFFFFFFF)
+
+
+def picf_lcb_max(data):
+    # The inline picture's PICF claiming 2^32 - 1 bytes.
+    struct.pack_into("<I", data, 0, 0xFFFFFFFF)
+
+
 def main():
     for name in ("handbook.doc", "formatted.doc"):
         shutil.copy(os.path.join(HERE, "../../../tests/docbin/data/lo", name), os.path.join(HERE, "lo-" + name))
@@ -236,6 +296,13 @@ def main():
     patched("lvl-past-stream.doc", lvl_past_stream, STRUCTURE)
     patched("plc-10001-entries.doc", plc_10001, STRUCTURE)
     patched("bookmark-name-past-table.doc", bookmark_name_past, STRUCTURE)
+    shutil.copy(SECTIONS, os.path.join(HERE, "lo-sections.doc"))
+    patched("plcfsed-1025-sections.doc", sed_1025, SECTIONS)
+    patched("plcfhdd-backwards.doc", hdd_backwards, SECTIONS)
+    shutil.copy(OBJECTS, os.path.join(HERE, "lo-objects.doc"))
+    patched("fbse-fodelay-past-stream.doc", fbse_delay_past, OBJECTS)
+    patched("officeart-reclen-ffffffff.doc", officeart_len_huge, OBJECTS)
+    patched_data("picf-lcb-4294967295.doc", picf_lcb_max, SECTIONS)
     for name, change in (("fat-loop.doc", fat_loop), ("chain-longer-than-size.doc", chain_longer_than_size)):
         path = os.path.join(HERE, name)
         shutil.copy(SOURCE, path)

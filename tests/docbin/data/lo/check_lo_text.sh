@@ -42,9 +42,18 @@ if ! "$cli" text "$tmp/noext" 2>/dev/null | cmp -s - "$tmp/formatted.ours"; then
   fail=1
 fi
 
-# What is not read is said on stderr.
-if ! grep -q "handbook.doc: .*not read" "$tmp/handbook.err"; then
-  echo "FAIL: handbook.doc: no warning of what was passed over"
+# The handbook is read whole (its page setup, headers and footers
+# included): nothing is said on stderr. What is not read is: LibreOffice's
+# drawings with every blip-store picture said to lie past its stream.
+if [ -s "$tmp/handbook.err" ]; then
+  echo "FAIL: handbook.doc: warnings although nothing is passed over:"
+  cat "$tmp/handbook.err"
+  fail=1
+fi
+"$cli" text "$here/../../../../fuzz/corpus/doc/fbse-fodelay-past-stream.doc" > /dev/null 2> "$tmp/lost.err"
+if ! grep -q "fbse-fodelay-past-stream.doc: .* could not be read and were left out" "$tmp/lost.err"; then
+  echo "FAIL: fbse-fodelay-past-stream.doc: no warning of the pictures left out"
+  cat "$tmp/lost.err"
   fail=1
 fi
 
