@@ -2,6 +2,7 @@
 
 #include "doc/document/document.h"
 #include "formats/html/html_writer.h"
+#include "formats/latex/latex_reader.h"
 #include "formats/latex/latex_writer.h"
 #include "formats/odt/odt.h"
 #include "formats/txt.h"
@@ -46,8 +47,9 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       if (document) document->ensure_nonempty();
       return document;
     }
-    case Kind::Html:
     case Kind::Latex:
+      return latex::import(bytes);
+    case Kind::Html:
     case Kind::None:
       break;
   }

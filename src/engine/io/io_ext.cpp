@@ -104,7 +104,7 @@ const std::array<Format, 11> FORMATS = {{
     {MARKDOWN_EXTS, "Markdown files"},
     {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
     {HTML_EXTS, "HTML files", nullptr, write_formats<HTML>},
-    {LATEX_EXTS, "LaTeX files", nullptr, write_formats<LATEX>},
+    {LATEX_EXTS, "LaTeX files", read_formats<LATEX>, write_formats<LATEX>},
     {RTF_EXTS, "RTF documents"},
     {ODT_EXTS, "OpenDocument text files", read_formats<ODT>, write_formats<ODT>},
     {PNG_EXTS, "PNG images", nullptr, write_png, nullptr, true},
