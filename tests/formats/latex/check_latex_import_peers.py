@@ -65,10 +65,11 @@ def main():
     inspected = run([cli, "inspect", source])
     if inspected.returncode != 0:
         failures.append("inspect failed: " + inspected.stderr)
-    for line in ("code line one", "code line two"):
-        if not any(line in row and "Code" in row for row in inspected.stdout.splitlines()):
-            failures.append("no Code paragraph holds " + repr(line))
-    if "[Picture: pic.png]" not in inspected.stdout:
+    paras = [b for b in json.loads(inspected.stdout or '{"blocks": []}')["blocks"] if b["type"] == "paragraph"]
+    code = [p["text"] for p in paras if p["style"] == "Code"]
+    if code != ["code line one", "code line two"]:
+        failures.append("Code paragraphs: {}".format(code))
+    if not any("[Picture: pic.png]" in p["text"] for p in paras):
         failures.append("no picture placeholder")
     for failure in failures:
         print("FAIL: " + failure)
