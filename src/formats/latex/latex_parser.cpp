@@ -102,7 +102,15 @@ bool is_white(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-bool is_space_tok(const Tok& tok) { return tok.kind == K::Text && trim_unicode(tok.text).empty(); }
+// Text of white space only; ASCII text is decided without decoding.
+bool is_space_tok(const Tok& tok) {
+  if (tok.kind != K::Text) return false;
+  for (char c : tok.text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return trim_unicode(tok.text).empty();
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
+  }
+  return true;
+}
 
 std::vector<std::string> split_white(std::string_view text) {
   std::vector<std::string> words;
@@ -1077,7 +1085,7 @@ model::Cell Parser::build_cell(Toks cell, uint32_t env_depth, std::vector<uint32
   Parser p = fresh(cell);
   // A leading argument of a cell command.
   auto cell_arg = [](Parser& q) -> Toks {
-    while (q.pos < q.toks.size() && q.toks[q.pos].kind == K::Text && trim_unicode(q.toks[q.pos].text).empty()) ++q.pos;
+    while (q.pos < q.toks.size() && is_space_tok(q.toks[q.pos])) ++q.pos;
     if (q.pos >= q.toks.size()) return {};
     const Tok& tok = q.toks[q.pos];
     if (tok.kind == K::Text || tok.kind == K::Cmd) return q.toks.subspan(q.pos++, 1);
@@ -1089,7 +1097,7 @@ model::Cell Parser::build_cell(Toks cell, uint32_t env_depth, std::vector<uint32
     return {};
   };
   for (;;) {
-    while (p.pos < p.toks.size() && p.toks[p.pos].kind == K::Text && trim_unicode(p.toks[p.pos].text).empty()) ++p.pos;
+    while (p.pos < p.toks.size() && is_space_tok(p.toks[p.pos])) ++p.pos;
     if (p.pos >= p.toks.size() || p.toks[p.pos].kind != K::Cmd) break;
     const std::string& cmd = p.toks[p.pos].text;
     if (cmd == "multicolumn") {
