@@ -406,3 +406,33 @@ void BM_ExportRtf(benchmark::State& state) {
 BENCHMARK(BM_ExportRtf)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// LaTeX reading: pandoc's standalone LaTeX of a 480-page report
+// (bench/make_latex_fixture.py makes it, about 1.5 MB; the path in
+// BRIVEL_BENCH_LATEX, by default /tmp/brivel-bench-480.tex) read into a
+// document.
+#include "formats/latex/latex_reader.h"
+
+namespace {
+
+void BM_ReadLatex(benchmark::State& state) {
+  const char* env = std::getenv("BRIVEL_BENCH_LATEX");
+  const std::string path = env ? env : "/tmp/brivel-bench-480.tex";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    state.SkipWithError(("no file at " + path + " (bench/make_latex_fixture.py makes it)").c_str());
+    return;
+  }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t blocks = 0;
+  for (auto _ : state) {
+    auto document = brivel::formats::latex::import(bytes);
+    blocks = document.body.size();
+    benchmark::DoNotOptimize(document);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_ReadLatex)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "doc/document/document.h"
 #include "formats/html/html_reader.h"
 #include "formats/html/html_writer.h"
+#include "formats/latex/latex_reader.h"
 #include "formats/latex/latex_writer.h"
 #include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
@@ -59,6 +60,7 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       // Bytes alone name no folder, so only inline pictures are read.
       return html::read(bytes, html::ImageLoader());
     case Kind::Latex:
+      return latex::import(bytes);
     case Kind::None:
       break;
   }

@@ -120,7 +120,7 @@ const std::array<Format, 11> FORMATS = {{
     {MARKDOWN_EXTS, "Markdown files"},
     {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
     {HTML_EXTS, "HTML files", read_formats<HTML>, write_formats<HTML>, read_html_beside},
-    {LATEX_EXTS, "LaTeX files", nullptr, write_formats<LATEX>},
+    {LATEX_EXTS, "LaTeX files", read_formats<LATEX>, write_formats<LATEX>},
     {RTF_EXTS, "RTF documents", read_formats<RTF>, write_formats<RTF>},
     {ODT_EXTS, "OpenDocument text files", read_formats<ODT>, write_formats<ODT>},
     {PNG_EXTS, "PNG images", nullptr, write_png, nullptr, true},
