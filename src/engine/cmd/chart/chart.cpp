@@ -43,11 +43,11 @@ constexpr float DEFAULT_W = 425.19684F;
 constexpr float DEFAULT_H = 212.59842F;
 constexpr std::string_view DEFAULT_TITLE = "Chart Title";
 
-CmdResult<json::Value> type_cmd(Session& session, const json::Value& params);
-CmdResult<json::Value> edit_data(Session& session, const json::Value& params);
-CmdResult<json::Value> title_cmd(Session& session, const json::Value& params);
-CmdResult<json::Value> legend_cmd(Session& session, const json::Value& params);
-CmdResult<json::Value> data_labels(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> type_cmd(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> edit_data(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> title_cmd(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> legend_cmd(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> data_labels(Session& session, const json::Value& params);
 
 const std::array<CommandSpec, 6> SPECS = {{
     {"insert.chart", "Chart", "Insert › Illustrations", "",
@@ -108,7 +108,7 @@ bool decimal(std::string_view t) {
 
 // The legend a position text asks for: nothing for exactly "none" (any
 // case, not trimmed), else a position; an error for anything else.
-CmdResult<std::optional<doc::LegendPos>> legend_of(std::string_view text, std::string_view key) {
+[[nodiscard]] CmdResult<std::optional<doc::LegendPos>> legend_of(std::string_view text, std::string_view key) {
   if (ascii::iequals(text, "none")) return std::nullopt;
   if (auto pos = doc::legend_pos_from_id(text)) return pos;
   return std::unexpected(bad(fmt::format("`{}`: {}", key, LEGEND_LIST)));
@@ -119,7 +119,7 @@ using Change = std::function<void(doc::ChartSpec&)>;
 // The step every editing command shares: copy the selected chart's data,
 // change the copy, draw it at the object's size and put the new graphic in
 // place of the old one.
-CmdResult<json::Value> edit(Session& session, const Change& change) {
+[[nodiscard]] CmdResult<json::Value> edit(Session& session, const Change& change) {
   const auto first = objects::selected(session);
   const doc::Graphic* graphic = first ? graphic_of(first->second) : nullptr;
   if (!graphic) return std::unexpected(CmdError::not_available("select a chart first"));
@@ -137,13 +137,13 @@ CmdResult<json::Value> edit(Session& session, const Change& change) {
   return result;
 }
 
-CmdResult<json::Value> type_cmd(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> type_cmd(Session& session, const json::Value& params) {
   const auto type = TRY(chart_type(params));
   if (!type) return std::unexpected(bad(fmt::format("`type` is required: {}", TYPE_LIST)));
   return edit(session, [&](doc::ChartSpec& spec) { spec.type = *type; });
 }
 
-CmdResult<json::Value> edit_data(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> edit_data(Session& session, const json::Value& params) {
   const json::Value* data = &params;
   if (const json::Value* member = p::get(params, "data")) data = member;
   const auto required = [] { return std::unexpected(bad(fmt::format("`data` is required: {}", DATA_SHAPE))); };
@@ -161,7 +161,7 @@ CmdResult<json::Value> edit_data(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult<json::Value> title_cmd(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> title_cmd(Session& session, const json::Value& params) {
   const json::Value* text = p::get(params, "text");
   if (text && !text->is_string() && !text->is_null()) {
     return std::unexpected(bad("`text`: a string, or null for no title"));
@@ -173,7 +173,7 @@ CmdResult<json::Value> title_cmd(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult<json::Value> legend_cmd(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> legend_cmd(Session& session, const json::Value& params) {
   auto text = p::str(params, "pos");
   if (!text) text = p::str(params, "position");
   if (!text) {
@@ -185,7 +185,7 @@ CmdResult<json::Value> legend_cmd(Session& session, const json::Value& params) {
   return edit(session, [&](doc::ChartSpec& spec) { spec.legend = legend; });
 }
 
-CmdResult<json::Value> data_labels(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> data_labels(Session& session, const json::Value& params) {
   auto on = p::boolean(params, "on");
   if (!on) on = p::boolean(params, "value");
   return edit(session, [&](doc::ChartSpec& spec) { spec.data_labels = on.value_or(!spec.data_labels); });
@@ -204,7 +204,7 @@ std::optional<std::string_view> has_chart(const Session& session) {
   return "this chart was made in another program: Brivel shows it but can't edit it";
 }
 
-CmdResult<std::optional<doc::ChartType>> chart_type(const json::Value& params) {
+[[nodiscard]] CmdResult<std::optional<doc::ChartType>> chart_type(const json::Value& params) {
   const json::Value* v = p::get(params, "type");
   if (!v || v->is_null()) return std::nullopt;
   if (const std::string* s = v->as_string()) {
@@ -237,7 +237,7 @@ std::optional<double> number(const json::Value& value) {
   return v;
 }
 
-CmdResult<std::vector<std::string>> categories_of(const json::Value& value) {
+[[nodiscard]] CmdResult<std::vector<std::string>> categories_of(const json::Value& value) {
   const json::Array* array = value.as_array();
   if (!array) return std::unexpected(bad("`categories`: an array of strings"));
   std::vector<std::string> names;
@@ -247,7 +247,7 @@ CmdResult<std::vector<std::string>> categories_of(const json::Value& value) {
   return names;
 }
 
-CmdResult<std::vector<doc::ChartSeries>> series_list(const json::Value& value) {
+[[nodiscard]] CmdResult<std::vector<doc::ChartSeries>> series_list(const json::Value& value) {
   const json::Array* array = value.as_array();
   if (!array) return std::unexpected(bad(fmt::format("`series`: {}", DATA_SHAPE)));
   std::vector<doc::ChartSeries> list;
@@ -288,7 +288,7 @@ void redraw(doc::InlineObject& object, std::span<const doc::Rgb> theme) {
   g->graphic = Arc<doc::Graphic>(chart_graphic(**g->graphic->chart, theme, g->w, g->h));
 }
 
-CmdResult<json::Value> insert(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> insert(Session& session, const json::Value& params) {
   const auto type = TRY(chart_type(params));
   const json::Value* data = p::get(params, "data");
   if (!type && !data) {

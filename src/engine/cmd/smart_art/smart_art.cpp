@@ -34,14 +34,14 @@ constexpr float MAX_SIDE = 2000;
 constexpr float DEFAULT_W = 432;
 constexpr float DEFAULT_H = 252;
 
-CmdResult<json::Value> items_cmd(Session& session, const json::Value& params);
-CmdResult<json::Value> text_pane(Session& session, const json::Value& params);
-CmdResult<json::Value> add_shape(Session& session, const json::Value& params);
-CmdResult<json::Value> promote(Session& session, const json::Value& params);
-CmdResult<json::Value> demote(Session& session, const json::Value& params);
-CmdResult<json::Value> layout_cmd(Session& session, const json::Value& params);
-CmdResult<json::Value> colors_cmd(Session& session, const json::Value& params);
-CmdResult<json::Value> reset(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> items_cmd(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> text_pane(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> add_shape(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> promote(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> demote(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> layout_cmd(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> colors_cmd(Session& session, const json::Value& params);
+[[nodiscard]] CmdResult<json::Value> reset(Session& session, const json::Value& params);
 
 const std::array<CommandSpec, 9> SPECS = {{
     {"insert.smartArt", "SmartArt", "Insert › Illustrations", "",
@@ -94,7 +94,7 @@ const doc::Graphic* graphic_of(const doc::InlineObject& object) {
 
 // An item index from `key`: missing or null is the last item; a number
 // not below zero its integer part; anything else is refused.
-CmdResult<std::optional<uint64_t>> item_index(const json::Value& params, std::string_view key) {
+[[nodiscard]] CmdResult<std::optional<uint64_t>> item_index(const json::Value& params, std::string_view key) {
   const json::Value* v = p::get(params, key);
   if (!v || v->is_null()) return std::nullopt;
   if (auto n = p::u64(params, key)) return n;
@@ -113,7 +113,7 @@ using Change = std::function<CmdResult<void>(doc::SmartArtSpec&)>;
 // The step every editing command shares: copy the selected diagram's spec,
 // change the copy, draw it at the object's size and put the new graphic in
 // place of the old one.
-CmdResult<json::Value> edit(Session& session, const Change& change) {
+[[nodiscard]] CmdResult<json::Value> edit(Session& session, const Change& change) {
   const auto first = objects::selected(session);
   const doc::Graphic* graphic = first ? graphic_of(first->second) : nullptr;
   if (!graphic) return std::unexpected(CmdError::not_available("select a SmartArt graphic first"));
@@ -131,7 +131,7 @@ CmdResult<json::Value> edit(Session& session, const Change& change) {
   return result;
 }
 
-CmdResult<json::Value> items_cmd(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> items_cmd(Session& session, const json::Value& params) {
   const json::Value* value = p::get(params, "items");
   if (!value) return std::unexpected(bad(fmt::format("`items` is required: {}", ITEMS_SHAPE)));
   auto items = TRY(items_of(*value));
@@ -141,14 +141,14 @@ CmdResult<json::Value> items_cmd(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult<json::Value> text_pane(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> text_pane(Session& session, const json::Value& params) {
   bool& pane = session.view.smart_art_pane;
   if (auto value = p::boolean(params, "value")) pane = *value;
   else pane = !pane;
   return json::Value::object({{"value", json::Value(pane)}});
 }
 
-CmdResult<json::Value> add_shape(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> add_shape(Session& session, const json::Value& params) {
   const auto after = TRY(item_index(params, "after"));
   const std::string text = doc::smart_art::clean_text(p::str(params, "text").value_or(""));
   const bool below = p::boolean(params, "below").value_or(false);
@@ -176,7 +176,7 @@ CmdResult<json::Value> add_shape(Session& session, const json::Value& params) {
 }
 
 // The item a promote or demote acts on: the given index or the last one.
-CmdResult<size_t> target(const std::vector<doc::SmartArtItem>& items, std::optional<uint64_t> index) {
+[[nodiscard]] CmdResult<size_t> target(const std::vector<doc::SmartArtItem>& items, std::optional<uint64_t> index) {
   if (items.empty()) return std::unexpected(CmdError::failed("the graphic has no items"));
   if (!index) return items.size() - 1;
   if (*index > items.size() - 1) {
@@ -185,7 +185,7 @@ CmdResult<size_t> target(const std::vector<doc::SmartArtItem>& items, std::optio
   return static_cast<size_t>(*index);
 }
 
-CmdResult<json::Value> promote(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> promote(Session& session, const json::Value& params) {
   const auto index = TRY(item_index(params, "index"));
   return edit(session, [&](doc::SmartArtSpec& spec) -> CmdResult<void> {
     auto& items = spec.items;
@@ -197,7 +197,7 @@ CmdResult<json::Value> promote(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult<json::Value> demote(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> demote(Session& session, const json::Value& params) {
   const auto index = TRY(item_index(params, "index"));
   return edit(session, [&](doc::SmartArtSpec& spec) -> CmdResult<void> {
     auto& items = spec.items;
@@ -214,7 +214,7 @@ CmdResult<json::Value> demote(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult<json::Value> layout_cmd(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> layout_cmd(Session& session, const json::Value& params) {
   const auto layout = TRY(layout_of(params));
   if (!layout) return std::unexpected(bad(fmt::format("`layout` is required: {}", LAYOUT_LIST)));
   return edit(session, [&](doc::SmartArtSpec& spec) -> CmdResult<void> {
@@ -223,7 +223,7 @@ CmdResult<json::Value> layout_cmd(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult<json::Value> colors_cmd(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> colors_cmd(Session& session, const json::Value& params) {
   const auto colors = TRY(colors_of(params));
   if (!colors) return std::unexpected(bad(fmt::format("`variant` is required: {}", COLORS_LIST)));
   return edit(session, [&](doc::SmartArtSpec& spec) -> CmdResult<void> {
@@ -232,7 +232,7 @@ CmdResult<json::Value> colors_cmd(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult<json::Value> reset(Session& session, const json::Value&) {
+[[nodiscard]] CmdResult<json::Value> reset(Session& session, const json::Value&) {
   return edit(session, [](doc::SmartArtSpec& spec) -> CmdResult<void> {
     spec.colors = doc::SmartArtColors::Accent1;
     return {};
@@ -271,7 +271,7 @@ void redraw(doc::InlineObject& object, std::span<const doc::Rgb> theme) {
   g->graphic = Arc<doc::Graphic>(smart_art_graphic(**g->graphic->smart_art, theme, g->w, g->h));
 }
 
-CmdResult<std::vector<doc::SmartArtItem>> items_of(const json::Value& value) {
+[[nodiscard]] CmdResult<std::vector<doc::SmartArtItem>> items_of(const json::Value& value) {
   const json::Array* array = value.as_array();
   const auto not_a_list = [] { return std::unexpected(bad(fmt::format("`items`: {}", ITEMS_SHAPE))); };
   if (!array) return not_a_list();
@@ -303,7 +303,7 @@ CmdResult<std::vector<doc::SmartArtItem>> items_of(const json::Value& value) {
   return items;
 }
 
-CmdResult<std::optional<doc::SmartArtLayout>> layout_of(const json::Value& params) {
+[[nodiscard]] CmdResult<std::optional<doc::SmartArtLayout>> layout_of(const json::Value& params) {
   const json::Value* v = p::get(params, "layout");
   if (!v || v->is_null()) return std::nullopt;
   if (const std::string* s = v->as_string()) {
@@ -314,7 +314,7 @@ CmdResult<std::optional<doc::SmartArtLayout>> layout_of(const json::Value& param
   return std::unexpected(bad(fmt::format("`layout`: {}", LAYOUT_LIST)));
 }
 
-CmdResult<std::optional<doc::SmartArtColors>> colors_of(const json::Value& params) {
+[[nodiscard]] CmdResult<std::optional<doc::SmartArtColors>> colors_of(const json::Value& params) {
   const json::Value* v = p::get(params, "variant");
   if (!v) v = p::get(params, "colors");
   if (!v || v->is_null()) return std::nullopt;
@@ -326,7 +326,7 @@ CmdResult<std::optional<doc::SmartArtColors>> colors_of(const json::Value& param
   return std::unexpected(bad(fmt::format("`variant`: {}", COLORS_LIST)));
 }
 
-CmdResult<json::Value> insert(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> insert(Session& session, const json::Value& params) {
   const auto layout = TRY(layout_of(params));
   doc::SmartArtSpec spec = doc::SmartArtSpec::sample(layout.value_or(doc::SmartArtLayout::BasicList));
   if (const json::Value* items = p::get(params, "items"); items && !items->is_null()) {
