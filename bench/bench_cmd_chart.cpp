@@ -50,7 +50,7 @@ std::string chart_data() {
 std::string diagram_items() {
   std::string out = "[";
   for (size_t i = 0; i < doc::SmartArtSpec::MAX_ITEMS; ++i) {
-    out += (i ? ",\"" : "\"") + std::string(i % 2 ? "\t" : "") + "Item " + std::to_string(i) + "\"";
+    out += (i ? ",\"" : "\"") + std::string(i % 2 ? "\\t" : "") + "Item " + std::to_string(i) + "\"";
   }
   return out + "]";
 }
