@@ -60,6 +60,13 @@ bool published_without(std::string_view id, std::string_view key) {
       // Text Fill takes "color" when "fill" is absent, though its text names
       // only "fill".
       {"wordArt.textFill", "color"},
+      // The diagram colour readers take "variant" before "colors", the
+      // legend "position" when "pos" is no string, the data labels "value"
+      // when "on" is no bool.
+      {"insert.smartArt", "variant"},
+      {"smartArt.colors", "colors"},
+      {"chart.legend", "position"},
+      {"chart.dataLabels", "value"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;

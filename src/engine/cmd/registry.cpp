@@ -1,6 +1,7 @@
 #include "engine/cmd/registry.h"
 
 #include "engine/cmd/canvas/canvas.h"
+#include "engine/cmd/chart/chart.h"
 #include "engine/cmd/citations/citations.h"
 #include "engine/cmd/caret/caret.h"
 #include "engine/cmd/column/column.h"
@@ -25,6 +26,7 @@
 #include "engine/cmd/phonetic/phonetic.h"
 #include "engine/cmd/protect/protect.h"
 #include "engine/cmd/references/references.h"
+#include "engine/cmd/smart_art/smart_art.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table/table_style.h"
 #include "engine/cmd/table_draw/table_draw.h"
@@ -72,8 +74,8 @@ constexpr std::array<Module, 41> MODULES = {{
     {"citations", citations::specs},
     {"index", nullptr},
     {"objects", objects::specs},
-    {"smart_art", nullptr},
-    {"chart", nullptr},
+    {"smart_art", smart_art::specs},
+    {"chart", chart::specs},
     {"draw", draw::specs},
     {"canvas", canvas::specs},
     {"wordart", wordart::specs},

@@ -2,8 +2,10 @@
 // a pixel.
 
 #include "doc/document/document.h"
+#include "engine/cmd/chart/chart.h"
 #include "engine/cmd/objects/handlers.h"
 #include "engine/cmd/objects/objects.h"
+#include "engine/cmd/smart_art/smart_art.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -22,9 +24,11 @@ float side(float v) { return std::isnan(v) ? LEAST_PICTURE_SIDE : std::clamp(v, 
 
 }  // namespace
 
-void redraw_resized(doc::InlineObject&, std::span<const doc::Rgb>) {
-  // Charts and diagrams keep the drawing they have until their commands
-  // can rebuild it at a new size; this is where that rebuild goes.
+void redraw_resized(doc::InlineObject& object, std::span<const doc::Rgb> theme) {
+  // A chart or diagram is drawn from its data at its size; other objects
+  // pass through both untouched.
+  chart::redraw(object, theme);
+  smart_art::redraw(object, theme);
 }
 
 CmdResult<json::Value> picture_size(Session& session, const json::Value& params) {
