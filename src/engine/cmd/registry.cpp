@@ -26,6 +26,7 @@
 #include "engine/cmd/phonetic/phonetic.h"
 #include "engine/cmd/protect/protect.h"
 #include "engine/cmd/references/references.h"
+#include "engine/cmd/review/review.h"
 #include "engine/cmd/smart_art/smart_art.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table/table_style.h"
@@ -64,7 +65,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"table_style", table_style::specs},
     {"table_draw", table_draw::specs},
     {"table_resize", table_resize::specs},
-    {"review", nullptr},
+    {"review", review::specs},
     {"file", file::specs},
     {"options", options::specs},
     {"design", design::specs},

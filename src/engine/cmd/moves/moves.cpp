@@ -1,9 +1,223 @@
+// Tracked moves: the cut that starts one, the paste that completes it, and
+// their resolution.
 #include "engine/cmd/moves/moves.h"
 
+#include "doc/document/document.h"
+#include "doc/edit/fragment.h"
+#include "engine/cmd/clock.h"
+#include "engine/cmd/text_edit.h"
+#include "engine/session.h"
+#include "unicode/unicode.h"
+
 namespace brivel::engine::cmd::moves {
+namespace {
 
-CmdResult<bool> cut_tracked(Session&) { return false; }
+using Names = std::set<std::string, std::less<>>;
 
-std::optional<uint32_t> take_paste(Session&) { return std::nullopt; }
+bool sentence_end(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026'; }
+bool closing(char32_t c) { return c == U'"' || c == U'\'' || c == U')' || c == U'\u2019' || c == U'\u201D'; }
+
+size_t word_count(std::string_view text, size_t at_least) {
+  size_t words = 0;
+  bool in_word = false;
+  for (size_t i = 0; i < text.size() && words < at_least;) {
+    const auto d = unicode::decode_utf8(text, i);
+    const bool space = unicode::is_white_space(d.cp);
+    if (!space && !in_word) ++words;
+    in_word = !space;
+    i += d.len;
+  }
+  return words;
+}
+
+void add_name(const std::optional<uint32_t>& rev, const std::vector<doc::Revision>& revisions, Names& out) {
+  if (rev && *rev < revisions.size() && revisions[*rev].move_name) out.insert(*revisions[*rev].move_name);
+}
+
+bool named(const std::optional<uint32_t>& rev, const std::vector<doc::Revision>& revisions, const Names& names) {
+  if (!rev || *rev >= revisions.size()) return false;
+  const auto& name = revisions[*rev].move_name;
+  return name && names.count(*name) > 0;
+}
+
+}  // namespace
+
+bool move_sized(std::string_view text) {
+  // Trailing spaces and no-break spaces don't count.
+  for (;;) {
+    if (text.ends_with(' ')) {
+      text.remove_suffix(1);
+    } else if (text.ends_with("\xC2\xA0")) {
+      text.remove_suffix(2);
+    } else {
+      break;
+    }
+  }
+  if (text.empty()) return false;
+  if (text.find('\n') != std::string_view::npos) return true;
+  std::string_view body = text;
+  while (!body.empty()) {
+    const auto d = unicode::decode_utf8_before(body, body.size());
+    if (!closing(d.cp)) break;
+    body.remove_suffix(d.len);
+  }
+  if (body.empty()) return false;
+  const auto last = unicode::decode_utf8_before(body, body.size());
+  return sentence_end(last.cp) && word_count(text, 2) >= 2;
+}
+
+CmdResult<bool> cut_tracked(Session& session) {
+  doc::Document& doc = session.doc;
+  if (!doc.settings.track_changes) return false;
+  const auto [s, e] = session.sel.ordered();
+  if (s.story != e.story || s == e) return false;
+  if (!move_sized(session.clipboard_text)) return false;
+  const auto rev = static_cast<uint32_t>(doc.revisions.size());
+  doc.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, session.user_name, now_iso()));
+  auto at = track_delete_as(session, s, e, rev);
+  if (!at) return std::unexpected(std::move(at).error());
+  session.sel = Selection::caret(*at);
+  // Cutting only one's own insertions removes them: there is nothing left
+  // for a paste to move.
+  if (in_use(session.doc, rev)) {
+    session.pending_move = review::PendingMove{rev, session.clipboard_text, session.user_name};
+  }
+  return true;
+}
+
+std::optional<uint32_t> take_paste(Session& session, const doc::Fragment& fragment) {
+  std::optional<review::PendingMove> pending = std::move(session.pending_move);
+  session.pending_move.reset();
+  if (!pending) return std::nullopt;
+  if (pending->author != session.user_name || pending->text != fragment.plain_text()) return std::nullopt;
+  auto& revisions = session.doc.revisions;
+  const uint32_t from = pending->from_revision;
+  if (from >= revisions.size() || revisions[from].kind != doc::RevisionKind::Delete || revisions[from].move_name ||
+      !in_use(session.doc, from)) {
+    return std::nullopt;
+  }
+  std::string name = new_move_name(revisions);
+  revisions[from].move_name = name;
+  doc::Revision to = doc::Revision::make(doc::RevisionKind::Insert, session.user_name, revisions[from].date);
+  to.move_name = std::move(name);
+  revisions.push_back(std::move(to));
+  return static_cast<uint32_t>(revisions.size() - 1);
+}
+
+Names names_in(const doc::Document& doc, const doc::Pos& start, const doc::Pos& end,
+               const std::optional<doc::Path>& mark_path) {
+  Names out;
+  const std::vector<doc::Path> paths = doc.paths_between(start, end);
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const doc::Paragraph* para = doc.para(start.story, paths[k]);
+    if (!para) continue;
+    const bool first = k == 0;
+    const bool last = k + 1 == paths.size();
+    const uint64_t from = first ? start.off : 0;
+    const uint64_t to = last ? end.off : para->text.size();
+    for (const doc::RunRange& run : para->run_ranges()) {
+      const bool counts = from == to ? run.range.start <= from && from <= run.range.end
+                                     : run.range.start < to && from < run.range.end;
+      if (!counts) continue;
+      add_name(run.props->ins, doc.revisions, out);
+      add_name(run.props->del, doc.revisions, out);
+    }
+    if (!last || (mark_path && *mark_path == paths[k])) {
+      add_name(para->mark->ins, doc.revisions, out);
+      add_name(para->mark->del, doc.revisions, out);
+    }
+  }
+  return out;
+}
+
+CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
+  if (names.empty()) return {};
+  std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
+  for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
+  for (const doc::StoryRef story : stories) {
+    const std::vector<doc::Path> paths = all_para_paths(doc, story);
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+      const doc::Paragraph* seen = doc.para(story, *it);
+      if (!seen) continue;
+      const std::vector<MoveSegment> segments = move_segments(*seen, doc.revisions, names);
+      const bool mark_ins = named(seen->mark->ins, doc.revisions, names);
+      const bool mark_del = named(seen->mark->del, doc.revisions, names);
+      if (segments.empty() && !mark_ins && !mark_del) continue;
+      auto para = doc.para_mut(story, *it);
+      if (!para) return std::unexpected(CmdError::from(para.error()));
+      for (auto seg = segments.rbegin(); seg != segments.rend(); ++seg) {
+        const bool remove = accept ? seg->deleted : seg->inserted;
+        if (remove) {
+          if (auto done = (*para)->delete_range(seg->start, seg->end); !done) {
+            return std::unexpected(CmdError::from(done.error()));
+          }
+          continue;
+        }
+        const bool clear_ins = seg->inserted;
+        const bool clear_del = seg->deleted;
+        auto done = (*para)->format(seg->start, seg->end, [&](doc::CharProps& props) {
+          if (clear_ins) props.ins.reset();
+          if (clear_del) props.del.reset();
+        });
+        if (!done) return std::unexpected(CmdError::from(done.error()));
+      }
+      if (!mark_ins && !mark_del) continue;
+      const bool join = (mark_del && (accept || mark_ins)) || (mark_ins && !mark_del && !accept);
+      if (join) {
+        auto joined = join_next_para(doc, story, *it);
+        if (!joined) return std::unexpected(std::move(joined).error());
+        if (*joined) continue;
+      }
+      auto again = doc.para_mut(story, *it);
+      if (!again) return std::unexpected(CmdError::from(again.error()));
+      doc::CharProps& mark = (*again)->mark.make_mut();
+      if (mark_ins) mark.ins.reset();
+      if (mark_del) mark.del.reset();
+      (*again)->rev = doc::para::next_rev();
+    }
+  }
+  return {};
+}
+
+std::vector<doc::Path> all_para_paths(const doc::Document& doc, doc::StoryRef story) {
+  const doc::BlockList* top = doc.story(story);
+  std::vector<doc::Path> out;
+  if (!top) return out;
+  // An explicit stack, so that tables nested at any depth are reached
+  // without deep recursion.
+  struct Frame {
+    const doc::BlockList* blocks;
+    doc::Path prefix;
+    size_t next;
+  };
+  std::vector<Frame> stack{{top, doc::Path{}, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next >= frame.blocks->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto index = static_cast<uint32_t>(frame.next++);
+    const auto& block = (*frame.blocks)[index];
+    doc::Path path = frame.prefix;
+    path.push(index);
+    if (block->para()) {
+      out.push_back(std::move(path));
+    } else if (const doc::Table* table = block->table()) {
+      // Cells are pushed last to first so that the first comes off first.
+      std::vector<Frame> cells;
+      for (uint32_t r = 0; r < table->rows.size(); ++r) {
+        for (uint32_t c = 0; c < table->rows[r].cells.size(); ++c) {
+          doc::Path cell = path;
+          cell.push(r);
+          cell.push(c);
+          cells.push_back(Frame{&table->rows[r].cells[c].blocks, std::move(cell), 0});
+        }
+      }
+      for (auto it = cells.rbegin(); it != cells.rend(); ++it) stack.push_back(std::move(*it));
+    }
+  }
+  return out;
+}
 
 }  // namespace brivel::engine::cmd::moves

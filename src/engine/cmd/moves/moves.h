@@ -5,6 +5,7 @@
 #include "engine/cmd_error.h"
 #include "engine/fwd.h"
 
+#include "doc/core/position.h"
 #include "doc/core/revision.h"
 #include "doc/fwd.h"
 
@@ -13,20 +14,38 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brivel::engine::cmd::moves {
 
 /// Decides whether a cut becomes a tracked move; when it does, marks the
 /// selection deleted under a move-from revision, keeps the pending move and
-/// answers true. False: the caller deletes the selection itself.
-// FIXME: never takes the cut until the review commands land.
+/// answers true. False: the caller deletes the selection itself. Reads the
+/// cut's text from the session's clipboard text.
 [[nodiscard]] CmdResult<bool> cut_tracked(Session& session);
 
-/// The move-to revision for a paste that completes the pending move, or
-/// nothing when the paste is no move.
-// FIXME: never completes a move until the review commands land.
-std::optional<uint32_t> take_paste(Session& session);
+/// The move-to revision for a paste of `fragment` that completes the
+/// pending move, or nothing when the paste is no move. Always consumes the
+/// pending move.
+std::optional<uint32_t> take_paste(Session& session, const doc::Fragment& fragment);
+
+/// Whether a cut is large enough to be a move: it spans a line, or it is a
+/// whole sentence of at least two words.
+bool move_sized(std::string_view text);
+
+/// The move names of the revisions marking content between two positions
+/// of one story; the mark of the paragraph at `mark_path` counts as inside.
+std::set<std::string, std::less<>> names_in(const doc::Document& doc, const doc::Pos& start, const doc::Pos& end,
+                                            const std::optional<doc::Path>& mark_path);
+
+/// The paths of every paragraph of a story in reading order, tables nested
+/// at any depth included.
+std::vector<doc::Path> all_para_paths(const doc::Document& doc, doc::StoryRef story);
+
+/// Accepts or rejects every piece of the named moves in every story.
+[[nodiscard]] CmdResult<void> resolve(doc::Document& doc, const std::set<std::string, std::less<>>& names,
+                                      bool accept);
 
 /// One run of a paragraph that a move being resolved touches.
 struct MoveSegment {

@@ -225,7 +225,7 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
   const bool tracking = session.doc.settings.track_changes;
   uint32_t revision = 0;
   if (tracking) {
-    const std::optional<uint32_t> move = moves::take_paste(session);
+    const std::optional<uint32_t> move = moves::take_paste(session, fragment);
     revision = move ? *move : new_revision(session, doc::RevisionKind::Insert);
     for (doc::Block& block : fragment.blocks) {
       each_para(block, 0, [&](doc::Paragraph& para) {

@@ -1,0 +1,73 @@
+// Tracked changes on long documents: the model's benchmark document with a
+// tracked insertion and a tracked deletion in every paragraph. Through
+// Session::run, mutating commands undone outside the timing:
+// BM_Cmd/<id>/<paragraphs> for the change list, the walk both ways,
+// accepting and rejecting the change at a caret in the middle, and
+// accepting and rejecting everything. Milliseconds.
+#include "doc_generator.h"
+
+#include "doc/document/document.h"
+#include "engine/cmd/registry.h"
+#include "engine/session.h"
+#include "json/reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace brivel;
+using namespace brivel::engine;
+
+constexpr size_t SMALL = 5000;
+constexpr size_t LARGE = 50000;
+
+// Every paragraph with at least four characters: its first two inserted,
+// its next two deleted; `middle` is a caret inside the middle one's
+// insertion.
+doc::Document tracked(size_t paras, doc::Pos& middle) {
+  doc::Document d = bench::build_document(paras);
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Insert, "Ann", "2024-01-01T00:00:00Z"));
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, "Ann", "2024-01-01T00:00:00Z"));
+  for (size_t k = 0; k < d.body.size(); ++k) {
+    const doc::Paragraph* seen = d.body[k]->para();
+    if (!seen || seen->text.size() < 4 || !seen->is_boundary(2) || !seen->is_boundary(4)) continue;
+    doc::Paragraph& p = *d.body[k].make_mut().para();
+    (void)p.format(0, 2, [](doc::CharProps& c) { c.ins = 0; });
+    (void)p.format(2, 4, [](doc::CharProps& c) { c.del = 1; });
+    if (k >= d.body.size() / 2 && middle.path.empty()) middle = doc::Pos::body(static_cast<uint32_t>(k), 1);
+  }
+  return d;
+}
+
+void BM_Cmd(benchmark::State& state, const char* id) {
+  static const auto registry = std::make_shared<const Registry>(cmd::registry());
+  doc::Pos middle;
+  Session s(tracked(static_cast<size_t>(state.range(0)), middle), registry);
+  s.reset_history();
+  const json::Value params = json::parse("{}").value();
+  for (auto _ : state) {
+    s.sel = Selection::caret(middle);
+    auto r = s.run(id, params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    while (!s.undo_stack.empty()) (void)s.undo();
+    s.redo_stack.clear();
+    state.ResumeTiming();
+  }
+}
+
+#define REVIEW_BENCH(name, id)                                                                   \
+  BENCHMARK_CAPTURE(BM_Cmd, name, id)->Name("BM_Cmd/" id)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMillisecond)
+
+REVIEW_BENCH(changes, "review.changes");
+REVIEW_BENCH(next, "review.nextChange");
+REVIEW_BENCH(previous, "review.previousChange");
+REVIEW_BENCH(accept, "review.accept");
+REVIEW_BENCH(reject, "review.reject");
+REVIEW_BENCH(accept_all, "review.acceptAll");
+REVIEW_BENCH(reject_all, "review.rejectAll");
+
+}  // namespace

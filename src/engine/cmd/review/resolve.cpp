@@ -1,0 +1,223 @@
+// Accepting and rejecting tracked changes: at the caret, in a selection,
+// or everywhere.
+#include "engine/cmd/review/review.h"
+
+#include "doc/document/document.h"
+#include "engine/cmd/fmt_revisions/fmt_revisions.h"
+#include "engine/cmd/moves/moves.h"
+#include "engine/cmd/positions.h"
+#include "engine/cmd/review/rules.h"
+#include "engine/cmd/text_edit.h"
+#include "engine/session.h"
+
+namespace brivel::engine::cmd::review {
+namespace {
+
+namespace fr = fmt_revisions;
+
+template <typename T>
+[[nodiscard]] CmdResult<T> fail(const doc::DocError& e) {
+  return std::unexpected(CmdError::from(e));
+}
+
+// Whether resolving the paragraph whole would change anything.
+bool has_changes(const doc::Paragraph& para) {
+  if (para.props->fmt_change || para.props->num_change) return true;
+  if (para.mark->ins || para.mark->del || para.mark->fmt_change) return true;
+  if (para.section && (*para.section).fmt_change) return true;
+  for (const doc::Run& run : para.runs) {
+    if (run.props->ins || run.props->del || run.props->fmt_change) return true;
+  }
+  return false;
+}
+
+// What a collapsed selection resolves.
+enum class At { Run, Mark, Para };
+
+}  // namespace
+
+CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc::Path& path, uint64_t from,
+                             uint64_t to, bool include_mark, bool include_para, bool accept) {
+  auto found = doc.para_mut(story, path);
+  if (!found) return fail<void>(found.error());
+  doc::Paragraph* para = *found;
+  if (include_para && (para->props->fmt_change || para->props->num_change)) {
+    fr::resolve_para(para->props.make_mut(), accept);
+    para->rev = doc::para::next_rev();
+  }
+  const std::vector<ChangeSegment> pieces = change_segments(*para, from, to);
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    const bool remove = (it->inserted && it->deleted) || (it->inserted && !accept) || (it->deleted && accept);
+    if (remove) {
+      if (auto done = para->delete_range(it->start, it->end); !done) return fail<void>(done.error());
+      continue;
+    }
+    if (!it->inserted && !it->deleted && !it->formatted) continue;
+    auto done = para->format(it->start, it->end, [accept](doc::CharProps& props) {
+      props.ins.reset();
+      props.del.reset();
+      fr::resolve_char(props, accept);
+    });
+    if (!done) return fail<void>(done.error());
+  }
+  if (!include_mark) return {};
+  const bool section_change = para->section && (*para->section).fmt_change;
+  if (para->mark->fmt_change || section_change) {
+    fr::resolve_char(para->mark.make_mut(), accept);
+    if (para->section) fr::resolve_section(*para->section, accept);
+    para->rev = doc::para::next_rev();
+  }
+  const bool ins = para->mark->ins.has_value();
+  const bool del = para->mark->del.has_value();
+  if (!ins && !del) return {};
+  if ((ins && del) || (ins && !accept) || (del && accept)) {
+    auto joined = join_next_para(doc, story, path);
+    if (!joined) return std::unexpected(std::move(joined).error());
+    if (*joined) return {};
+  }
+  // The last paragraph of its container, or nothing to join: the mark stays.
+  auto again = doc.para_mut(story, path);
+  if (!again) return fail<void>(again.error());
+  doc::CharProps& mark = (*again)->mark.make_mut();
+  mark.ins.reset();
+  mark.del.reset();
+  (*again)->rev = doc::para::next_rev();
+  return {};
+}
+
+CmdResult<bool> resolve_cell(doc::Document& doc, doc::StoryRef story, const doc::Path& path, bool accept) {
+  if (path.size() < 4) return false;
+  const auto cell_of = path.cell();
+  if (!cell_of) return false;
+  const doc::Table* table = doc.table(story, cell_of->table);
+  if (!table || cell_of->row >= table->rows.size() || cell_of->cell >= table->rows[cell_of->row].cells.size()) {
+    return false;
+  }
+  const doc::Row& row = table->rows[cell_of->row];
+  if (!table->props.fmt_change && !row.props.fmt_change && !row.cells[cell_of->cell].props.fmt_change) return false;
+  auto changed = doc.table_mut(story, cell_of->table);
+  if (!changed) return fail<bool>(changed.error());
+  doc::Table& t = **changed;
+  fr::resolve_table(t, accept);
+  fr::resolve_row(t.rows[cell_of->row], accept);
+  fr::resolve_cell(t.rows[cell_of->row].cells[cell_of->cell], accept);
+  return true;
+}
+
+CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
+  doc::Document& doc = session.doc;
+  auto [start, end] = session.sel.ordered();
+  const bool collapsed = start == end;
+  std::optional<At> at;
+  if (collapsed) {
+    const uint64_t o = start.off;
+    if (const doc::Paragraph* para = doc.para_at(start)) {
+      for (const doc::RunRange& run : para->run_ranges()) {
+        const doc::CharProps& p = *run.props;
+        if (run.range.start <= o && o <= run.range.end && (p.ins || p.del || p.fmt_change)) {
+          at = At::Run;
+          start.off = run.range.start;
+          end.off = run.range.end;
+          break;
+        }
+      }
+      if (!at) {
+        const auto mark = mark_change(doc, start.story, start.path);
+        if ((o == para->text.size() && para->mark->fmt_change) || (mark && mark->start == start)) {
+          at = At::Mark;
+        } else if (para->props->fmt_change || para->props->num_change) {
+          at = At::Para;
+        }
+      }
+    }
+    if (!at) {
+      auto cell = resolve_cell(doc, start.story, start.path, accept);
+      if (!cell) return std::unexpected(std::move(cell).error());
+      if (*cell) return sel_result(session);
+      return nav_change(session, 1);
+    }
+  }
+  const doc::Path caret_path = start.path;
+  const auto names =
+      moves::names_in(doc, start, end, at == At::Mark ? std::optional<doc::Path>(caret_path) : std::nullopt);
+  const std::vector<doc::Path> paths = doc.paths_between(start, end);
+  // Offsets of the paragraphs before the end are taken before anything
+  // changes: a join only ever touches paragraphs already resolved.
+  for (size_t k = paths.size(); k-- > 0;) {
+    const doc::Path& path = paths[k];
+    const doc::Paragraph* para = doc.para(start.story, path);
+    if (!para) return fail<json::Value>(doc::DocError::no_paragraph(path.to_string()));
+    const bool first = k == 0;
+    const bool last = k + 1 == paths.size();
+    const uint64_t from = first ? start.off : 0;
+    const uint64_t to = last ? end.off : para->text.size();
+    const bool include_mark = !last || (at == At::Mark && path == caret_path);
+    const bool include_para = collapsed ? at == At::Para && path == caret_path : !(last && to <= from);
+    if (auto done = resolve_para(doc, start.story, path, from, to, include_mark, include_para, accept); !done) {
+      return std::unexpected(std::move(done).error());
+    }
+    if (!collapsed) {
+      if (auto cell = resolve_cell(doc, start.story, path, accept); !cell) {
+        return std::unexpected(std::move(cell).error());
+      }
+    }
+  }
+  if (auto moved = moves::resolve(doc, names, accept); !moved) return std::unexpected(std::move(moved).error());
+  session.sel = Selection::caret(start);
+  session.clamp_selection();
+  return sel_result(session);
+}
+
+void resolve_containers_deep(doc::BlockList& top, bool accept) {
+  // An explicit stack: tables may nest deeper than any fixed limit, and
+  // every recorded state must go before the revision list is emptied.
+  std::vector<doc::BlockList*> stack{&top};
+  while (!stack.empty()) {
+    doc::BlockList& blocks = *stack.back();
+    stack.pop_back();
+    const doc::BlockList& view = blocks;
+    for (size_t i = 0; i < view.size(); ++i) {
+      const doc::Block& block = *view[i];
+      if (block.is_table()) {
+        doc::Table& table = *blocks[i].make_mut().table();
+        fr::resolve_table(table, accept);
+        for (doc::Row& row : table.rows) {
+          fr::resolve_row(row, accept);
+          for (doc::Cell& cell : row.cells) {
+            fr::resolve_cell(cell, accept);
+            stack.push_back(&cell.blocks);
+          }
+        }
+      } else if (const doc::Paragraph* para = block.para(); para && para->section && (*para->section).fmt_change) {
+        doc::Paragraph& changed = *blocks[i].make_mut().para();
+        fr::resolve_section(*changed.section, accept);
+        changed.rev = doc::para::next_rev();
+      }
+    }
+  }
+}
+
+CmdResult<json::Value> resolve_all(Session& session, bool accept) {
+  doc::Document& doc = session.doc;
+  std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
+  for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
+  for (const doc::StoryRef story : stories) {
+    const std::vector<doc::Path> paths = moves::all_para_paths(doc, story);
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+      const doc::Paragraph* para = doc.para(story, *it);
+      if (!para || !has_changes(*para)) continue;
+      const uint64_t len = para->text.size();
+      if (auto done = resolve_para(doc, story, *it, 0, len, true, true, accept); !done) {
+        return std::unexpected(std::move(done).error());
+      }
+    }
+  }
+  resolve_containers_deep(doc.body, accept);
+  for (auto& [number, part] : doc.parts) resolve_containers_deep(part.blocks, accept);
+  fr::resolve_section(doc.last_section, accept);
+  doc.revisions.clear();
+  session.clamp_selection();
+  return sel_result(session);
+}
+
+}  // namespace brivel::engine::cmd::review

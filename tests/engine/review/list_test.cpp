@@ -1,0 +1,137 @@
+// The list of tracked changes and the walk through it.
+
+#include "review_support.h"
+
+namespace brivel::engine {
+namespace {
+
+using namespace review_test;
+
+doc::CharProps inserted_bold(uint32_t i, uint32_t rev) {
+  doc::CharProps p = bolded(rev);
+  p.ins = i;
+  return p;
+}
+
+TEST(ReviewList, ChangesOfRunsMarksAndParagraphs) {
+  struct Case {
+    const char* name;
+    std::vector<doc::Paragraph> paras;
+    std::string want;
+  };
+  doc::Paragraph numbered = para({{"item"}});
+  numbered.props.make_mut().num_change = doc::NumChange{2, "old"};
+  const Case cases[] = {
+      {"runs alike under one revision merge, even when split by italics",
+       {para({{"ab", bolded(2)}, {"cd", bolded(2, std::nullopt, true)}})},
+       "format 0@0-0@4"},
+      {"runs whose differences differ stay apart",
+       {para({{"ab", bolded(2)}, {"cd", bolded(2, 14)}})},
+       "format 0@0-0@2; format 0@2-0@4"},
+      {"another revision stays apart", {para({{"ab", bolded(2)}, {"cd", bolded(1)}})}, "format 0@0-0@2; format 0@2-0@4"},
+      {"a gap between formatted runs stays apart",
+       {para({{"ab", bolded(2)}, {"x"}, {"cd", bolded(2)}})},
+       "format 0@0-0@2; format 0@3-0@5"},
+      {"insertions are listed run by run", {para({{"ab", ins(0)}, {"cd", bolded(2)}, {"ef", ins(0)}})},
+       "insert 0@0-0@2; format 0@2-0@4; insert 0@4-0@6"},
+      {"an inserted run also formatted: the insertion, then the format change",
+       {para({{"ab", inserted_bold(0, 2)}})},
+       "insert 0@0-0@2; format 0@0-0@2"},
+      {"inserted and deleted: only the insertion", {para({{"ab", both(0, 1)}})}, "insert 0@0-0@2"},
+      {"a move's halves", {para({{"gone", del(3)}, {" here", ins(4)}})}, "moveFrom 0@0-0@4; moveTo 0@4-0@9"},
+      {"a split paragraph's mark runs to the next paragraph", {para({{"one"}}, ins(0)), para({{"two"}})},
+       "insert 0@3-1@0"},
+      {"the last paragraph's mark covers nothing", {para({{"one"}}), para({{"two"}}, del(1))}, "delete 1@3-1@3"},
+      {"a numbering change alone is not listed", {numbered}, ""},
+  };
+  for (const Case& c : cases) {
+    Session s = session_of(c.paras);
+    EXPECT_EQ(changes_text(s), c.want) << c.name;
+  }
+}
+
+TEST(ReviewList, JsonFormsWithAuthorsTextsAndDescriptions) {
+  Session s = session_of({para({{"one", ins(0)}, {"two", del(9)}}, ins(4)), para({{"next", bolded(2)}})});
+  EXPECT_EQ(
+      outcome(s, "review.changes"),
+      R"([{"author":"Ann","date":"2024-01-01T00:00:00Z","end":{"off":3,"path":[0],"story":"body"},"kind":"insert",)"
+      R"("start":{"off":0,"path":[0],"story":"body"},"text":"one"},)"
+      R"({"author":null,"date":null,"end":{"off":6,"path":[0],"story":"body"},"kind":"delete",)"
+      R"("start":{"off":3,"path":[0],"story":"body"},"text":"two"},)"
+      R"({"author":"Cy","date":"2024-01-04T00:00:00Z","description":"Moved to","end":{"off":0,"path":[1],"story":"body"},)"
+      R"("kind":"moveTo","move":"move1","start":{"off":6,"path":[0],"story":"body"},"text":"\n"},)"
+      R"({"author":"Bob","date":"2024-01-03T00:00:00Z","description":"Formatted: Bold","end":{"off":4,"path":[1],"story":"body"},)"
+      R"("kind":"format","props":[{"prop":"bold","value":true}],"start":{"off":0,"path":[1],"story":"body"},"text":"next"}])");
+}
+
+doc::Table changed_table() {
+  doc::Table t = doc::Table::make(2, 2, 100);
+  doc::TableProps wide = t.props;
+  wide.width = 500;
+  wide.fmt_change = doc::PropChange<doc::TableProps>{2, t.props};
+  t.props = wide;
+  doc::CellProps shaded = t.rows[1].cells[1].props;
+  shaded.valign = doc::VAlign::Center;
+  shaded.fmt_change = doc::PropChange<doc::CellProps>{2, t.rows[1].cells[1].props};
+  t.rows[1].cells[1].props = shaded;
+  t.rows[0].cells[0].blocks.clear();
+  t.rows[0].cells[0].blocks.push_back(doc::para_block(para({{"a", ins(0)}})));
+  return t;
+}
+
+TEST(ReviewList, TableChangesSitBeforeTheirFirstParagraphsOwn) {
+  Session s = session_of({para({{"before"}})});
+  s.doc.body.push_back(doc::make_block(doc::Block(changed_table())));
+  s.doc.body.push_back(doc::para_block(para({{"after"}})));
+  // The whole table's change once, at its first cell; the cell's at its own.
+  EXPECT_EQ(changes_text(s), "format 1/0/0/0@0-1/0/0/0@0; insert 1/0/0/0@0-1/0/0/0@1; format 1/1/1/0@0-1/1/1/0@0");
+}
+
+TEST(ReviewWalk, NextAndPreviousWrapAndSkipEmptyChanges) {
+  Session s = session_of({para({{"ab", ins(0)}, {"cd"}}), para({{"ef"}}, del(1)), para({{"gh", ins(0)}})});
+  ASSERT_EQ(changes_text(s), "insert 0@0-0@2; delete 1@2-2@0; insert 2@0-2@2");
+  struct Case {
+    Selection from;
+    const char* id;
+    std::string want;
+  };
+  const auto at = [](uint32_t b, uint64_t o) { return Selection::caret(doc::Pos::body(b, o)); };
+  const Case cases[] = {
+      {at(0, 0), "review.nextChange", "0@0-0@2"},  // a change starting at the caret
+      {Selection{doc::Pos::body(0, 0), doc::Pos::body(0, 2)}, "review.nextChange", "1@2-2@0"},
+      {at(1, 2), "review.nextChange", "1@2-2@0"},
+      {Selection{doc::Pos::body(1, 2), doc::Pos::body(2, 0)}, "review.nextChange", "2@0-2@2"},
+      {at(2, 1), "review.nextChange", "0@0-0@2"},  // wraps to the first
+      {at(0, 1), "review.previousChange", "2@0-2@2"},  // wraps to the last
+      {at(2, 2), "review.previousChange", "2@0-2@2"},
+      {Selection{doc::Pos::body(2, 0), doc::Pos::body(2, 2)}, "review.previousChange", "1@2-2@0"},
+      {at(1, 0), "review.previousChange", "0@0-0@2"},
+  };
+  for (const Case& c : cases) {
+    s.sel = c.from;
+    ok(s, c.id);
+    EXPECT_EQ(sel_text(s), c.want) << c.id << " from " << pos_text(c.from.anchor);
+  }
+}
+
+TEST(ReviewWalk, ZeroLengthChangeAtTheCaretIsPassed) {
+  // The mark of the last paragraph covers nothing.
+  Session s = session_of({para({{"ab", ins(0)}}), para({{"cd"}}, ins(0))});
+  ASSERT_EQ(changes_text(s), "insert 0@0-0@2; insert 1@2-1@2");
+  s.sel = Selection::caret(doc::Pos::body(1, 2));
+  ok(s, "review.nextChange");
+  EXPECT_EQ(sel_text(s), "0@0-0@2");
+}
+
+TEST(ReviewWalk, NoChangesLeaveTheSelection) {
+  Session s = session_of({para({{"plain"}})});
+  s.sel = Selection{doc::Pos::body(0, 1), doc::Pos::body(0, 3)};
+  EXPECT_EQ(outcome(s, "review.changes"), "[]");
+  for (const char* id : {"review.nextChange", "review.previousChange"}) {
+    ok(s, id);
+    EXPECT_EQ(sel_text(s), "0@1-0@3") << id;
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine

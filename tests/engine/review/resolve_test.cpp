@@ -1,0 +1,191 @@
+// Accepting and rejecting tracked changes at the caret, in a selection and
+// everywhere.
+
+#include "review_support.h"
+
+#include <functional>
+
+namespace brivel::engine {
+namespace {
+
+using namespace review_test;
+
+struct Case {
+  const char* name;
+  std::vector<doc::Paragraph> paras;
+  Selection sel;
+  const char* id;
+  std::string body;
+  std::string runs0;  // the first paragraph's runs afterwards
+};
+
+Selection caret(uint32_t b, uint64_t o) { return Selection::caret(doc::Pos::body(b, o)); }
+Selection range(uint32_t a, uint64_t ao, uint32_t f, uint64_t fo) {
+  return Selection{doc::Pos::body(a, ao), doc::Pos::body(f, fo)};
+}
+
+TEST(ReviewResolve, AcceptAndRejectByKind) {
+  const Case cases[] = {
+      {"reject an inserted run", {para({{"a"}, {"bc", ins(0)}, {"d"}})}, caret(0, 2), "review.reject", "ad", "<ad>"},
+      {"accept an inserted run", {para({{"a"}, {"bc", ins(0)}, {"d"}})}, caret(0, 2), "review.accept", "abcd",
+       "<abcd>"},
+      {"accept a deleted run", {para({{"a"}, {"bc", del(1)}, {"d"}})}, caret(0, 2), "review.accept", "ad", "<ad>"},
+      {"reject a deleted run", {para({{"a"}, {"bc", del(1)}, {"d"}})}, caret(0, 2), "review.reject", "abcd",
+       "<abcd>"},
+      {"inserted then deleted goes on accept", {para({{"a"}, {"bc", both(0, 1)}})}, caret(0, 2), "review.accept",
+       "a", "<a>"},
+      {"inserted then deleted goes on reject", {para({{"a"}, {"bc", both(0, 1)}})}, caret(0, 2), "review.reject",
+       "a", "<a>"},
+      {"a caret between runs belongs to the left one", {para({{"ab", ins(0)}, {"cd", del(1)}})}, caret(0, 2),
+       "review.accept", "abcd", "<ab><cd d1>"},
+      {"reject a formatting change", {para({{"ab", bolded(2)}})}, caret(0, 1), "review.reject", "ab", "<ab>"},
+      {"half of an inserted run rejected", {para({{"abcd", ins(0)}})}, range(0, 0, 0, 2), "review.reject", "cd",
+       "<cd i0>"},
+      {"reject an inserted paragraph joins it with the next",
+       {para({{"new", ins(0)}}, ins(0)), para({{"old"}})}, range(0, 0, 1, 0), "review.reject", "old", "<old>"},
+      {"accept a deleted mark joins the paragraphs", {para({{"one"}}, del(1)), para({{"two"}})}, caret(0, 3),
+       "review.accept", "onetwo", "<onetwo>"},
+      {"reject a deleted mark keeps them apart", {para({{"one"}}, del(1)), para({{"two"}})}, caret(0, 3),
+       "review.reject", "one|two", "<one>"},
+      {"reject an inserted mark at the end joins", {para({{"one"}}, ins(0)), para({{"two"}})}, caret(0, 3),
+       "review.reject", "onetwo", "<onetwo>"},
+      {"a change on the last run wins over the mark", {para({{"on"}, {"e", ins(0)}}, ins(0)), para({{"two"}})},
+       caret(0, 3), "review.reject", "on|two", "<on>¶i"},
+      {"the last paragraph's inserted mark is cleared, not joined", {para({{"one"}}), para({{"two"}}, ins(0))},
+       caret(1, 3), "review.reject", "one|two", "<one>"},
+      {"accept every change", {para({{"a", ins(0)}, {"b", del(1)}, {"c", bolded(2)}}, ins(0)), para({{"d"}}, del(1))},
+       caret(0, 0), "review.acceptAll", "ac|d", "<a><c>"},
+      {"reject every change", {para({{"a", ins(0)}, {"b", del(1)}, {"c", bolded(2)}}, ins(0)), para({{"d"}}, del(1))},
+       caret(0, 0), "review.rejectAll", "bcd", "<bcd>"},
+  };
+  for (const Case& c : cases) {
+    Session s = session_of(c.paras);
+    s.sel = c.sel;
+    ok(s, c.id);
+    EXPECT_EQ(body_text(s), c.body) << c.name;
+    EXPECT_EQ(runs_text(s, 0), c.runs0) << c.name;
+  }
+}
+
+TEST(ReviewResolve, NothingAtTheCaretSelectsTheNextChange) {
+  Session s = session_of({para({{"ab", ins(0)}, {"plain text"}})});
+  const std::string before = doc_json(s);
+  s.sel = caret(0, 6);
+  ok(s, "review.accept");
+  EXPECT_EQ(doc_json(s), before);
+  EXPECT_EQ(sel_text(s), "0@0-0@2");  // wrapped to the first change
+}
+
+TEST(ReviewResolve, TheCaretEndsAtTheStartOfTheResolvedRange) {
+  Session s = session_of({para({{"xx"}, {"abc", ins(0)}})});
+  s.sel = caret(0, 4);
+  ok(s, "review.accept");
+  EXPECT_EQ(sel_text(s), "0@2-0@2");
+  // Accept keeps the revision records; only the "All" commands empty them.
+  EXPECT_EQ(outcome(s, "review.changes"), "[]");
+  EXPECT_EQ(s.doc.revisions.size(), 5u);
+  ok(s, "review.acceptAll");
+  EXPECT_TRUE(s.doc.revisions.empty());
+}
+
+TEST(ReviewResolve, EitherHalfOfAMoveResolvesBoth) {
+  struct M {
+    const char* id;
+    uint64_t at;  // a caret in the half to resolve
+    std::string body;
+  };
+  const M cases[] = {
+      {"review.accept", 9, "keep|there gone"},  // the moveTo half accepted
+      {"review.reject", 9, "gone keep|there"},
+      {"review.accept", 1, "keep|there gone"},  // the moveFrom half accepted
+      {"review.reject", 1, "gone keep|there"},
+  };
+  for (const M& m : cases) {
+    // "gone " was moved from the first paragraph to the end of the second.
+    Session s = session_of({para({{"gone ", del(3)}, {"keep"}}), para({{"there"}, {" gone", ins(4)}})});
+    s.sel = caret(m.at == 1 ? 0 : 1, m.at == 1 ? 1 : 7);
+    ok(s, m.id);
+    EXPECT_EQ(body_text(s), m.body) << m.id << " at " << m.at;
+    EXPECT_EQ(outcome(s, "review.changes"), "[]") << m.id;
+  }
+}
+
+// A table of one cell nested `depth` tables deep, each table, row and cell
+// with a recorded change and the innermost paragraph inserted.
+doc::Table nested(uint32_t depth) {
+  doc::Table t = doc::Table::make(1, 1, 100);
+  doc::TableProps wide = t.props;
+  wide.width = 500;
+  wide.fmt_change = doc::PropChange<doc::TableProps>{2, t.props};
+  t.props = wide;
+  doc::RowProps tall = t.rows[0].props;
+  tall.height = 40;
+  tall.fmt_change = doc::PropChange<doc::RowProps>{2, t.rows[0].props};
+  t.rows[0].props = tall;
+  doc::CellProps centred = t.rows[0].cells[0].props;
+  centred.valign = doc::VAlign::Center;
+  centred.fmt_change = doc::PropChange<doc::CellProps>{2, t.rows[0].cells[0].props};
+  t.rows[0].cells[0].props = centred;
+  doc::BlockList& blocks = t.rows[0].cells[0].blocks;
+  blocks.clear();
+  if (depth > 1) blocks.push_back(doc::make_block(doc::Block(nested(depth - 1))));
+  blocks.push_back(doc::para_block(para({{"in", ins(0)}, {"out", del(1)}}, ins(0))));
+  return t;
+}
+
+// Tables, rows, cells, runs and marks that still point into the revision list.
+int marks_left(const doc::BlockList& top) {
+  int left = 0;
+  std::vector<const doc::BlockList*> stack{&top};
+  while (!stack.empty()) {
+    const doc::BlockList* blocks = stack.back();
+    stack.pop_back();
+    for (const auto& b : *blocks) {
+      if (const doc::Paragraph* p = b->para()) {
+        left += p->mark->ins || p->mark->del || p->mark->fmt_change;
+        for (const doc::Run& r : p->runs) left += r.props->ins || r.props->del || r.props->fmt_change;
+      } else if (const doc::Table* t = b->table()) {
+        left += t->props.fmt_change.has_value();
+        for (const doc::Row& r : t->rows) {
+          left += r.props.fmt_change.has_value();
+          for (const doc::Cell& c : r.cells) {
+            left += c.props.fmt_change.has_value();
+            stack.push_back(&c.blocks);
+          }
+        }
+      }
+    }
+  }
+  return left;
+}
+
+TEST(ReviewResolve, AllReachesTablesTwentyDeep) {
+  for (const char* id : {"review.acceptAll", "review.rejectAll"}) {
+    Session s = session_of({para({{"top"}})});
+    s.doc.body.push_back(doc::make_block(doc::Block(nested(20))));
+    s.doc.body.push_back(doc::para_block(para({{"end"}})));
+    ASSERT_GT(marks_left(s.doc.body), 20 * 3);
+    ok(s, id);
+    EXPECT_EQ(marks_left(s.doc.body), 0) << id;
+    EXPECT_TRUE(s.doc.revisions.empty()) << id;
+    // The innermost text: kept inserted text on accept, deleted text back on reject.
+    const doc::Table* t = s.doc.body[1]->table();
+    for (int d = 1; d < 20; ++d) t = t->rows[0].cells[0].blocks[0]->table();
+    const doc::Paragraph* inner = t->rows[0].cells[0].blocks[0]->para();
+    EXPECT_EQ(inner->text, std::string_view(id) == "review.acceptAll" ? "in" : "out") << id;
+    EXPECT_EQ(t->props.width.has_value(), std::string_view(id) == "review.acceptAll") << id;
+  }
+}
+
+TEST(ReviewResolve, AllReachesHeadersAndNotes) {
+  Session s = session_of({para({{"body", ins(0)}})});
+  doc::Part part;
+  part.blocks.push_back(doc::para_block(para({{"head", ins(0)}, {"er", del(1)}})));
+  s.doc.parts.emplace(7, std::move(part));
+  ok(s, "review.rejectAll");
+  EXPECT_EQ(s.doc.parts.at(7).blocks[0]->para()->text, "er");
+  EXPECT_EQ(marks_left(s.doc.parts.at(7).blocks), 0);
+}
+
+}  // namespace
+}  // namespace brivel::engine

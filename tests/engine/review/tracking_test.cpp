@@ -1,0 +1,109 @@
+// The tracking switch, the markup display and the tracking options; undo
+// of every mutating review command.
+
+#include "review_support.h"
+
+namespace brivel::engine {
+namespace {
+
+using namespace review_test;
+
+const std::string DEFAULTS =
+    R"({"balloons":"commentsAndFormatting","changedLines":"outside","changedLinesColor":"auto","comments":true,)"
+    R"("deleteColor":"byAuthor","deleteMark":"strikethrough","formatting":true,"ink":true,"insertColor":"byAuthor",)"
+    R"("insertMark":"underline","insertionsDeletions":true,"trackFormatting":true})";
+
+TEST(ReviewTracking, SwitchTurnsOverOrTakesTheValue) {
+  Session s = real_session({"text"});
+  EXPECT_EQ(outcome(s, "review.trackChanges"), R"({"value":true})");
+  EXPECT_EQ(outcome(s, "review.trackChanges"), R"({"value":false})");
+  EXPECT_EQ(outcome(s, "review.trackChanges", R"({"value": true})"), R"({"value":true})");
+  EXPECT_EQ(outcome(s, "review.trackChanges", R"({"value": true})"), R"({"value":true})");
+  EXPECT_EQ(outcome(s, "review.trackChanges", R"({"value": "no"})"), R"({"value":false})");
+  ok(s, "edit.undo");
+  EXPECT_TRUE(s.doc.settings.track_changes);
+}
+
+TEST(ReviewTracking, MarkupDisplay) {
+  Session s = real_session({"text"});
+  const std::pair<std::string_view, std::string_view> steps[] = {
+      {R"({"value": "original"})", R"({"showMarkup":false})"},
+      {R"({"value": "simple"})", R"({"showMarkup":true})"},
+      {R"({"value": "noMarkup"})", R"({"showMarkup":false})"},
+      {R"({"value": 3})", R"({"showMarkup":true})"},
+      {"{}", R"({"showMarkup":false})"},
+  };
+  for (const auto& [p, want] : steps) EXPECT_EQ(outcome(s, "review.markup", p), want) << p;
+}
+
+TEST(ReviewTracking, OptionsAreReadSetAndRefused) {
+  struct Case {
+    std::string_view params;
+    std::string_view want;  // the error, or a piece of the result
+  };
+  const Case cases[] = {
+      {R"({"insertColor": " #ff80a0 "})", R"("insertColor":"FF80A0")"},
+      {R"({"changedLinesColor": "00ff00", "balloons": "inline", "deleteMark": "hash"})", R"("balloons":"inline")"},
+      {R"({"comments": "no"})", R"("comments":true)"},
+      {R"({"trackFormatting": false, "insertMark": "colorOnly"})", R"("insertMark":"colorOnly")"},
+      {R"({"balloons": "Inline"})", "bad parameters: `balloons`: revisions|inline|commentsAndFormatting"},
+      {R"({"insertMark": "wavy"})", "bad parameters: unknown `insertMark`"},
+      {R"({"deleteMark": "none"})", "bad parameters: unknown `deleteMark`"},
+      {R"({"changedLines": "top"})", "bad parameters: unknown `changedLines`"},
+      {R"({"ink": false, "insertColor": "red"})", R"(bad parameters: `insertColor`: "byAuthor" or RRGGBB)"},
+      {R"({"deleteColor": "auto"})", R"(bad parameters: `deleteColor`: "byAuthor" or RRGGBB)"},
+      {R"({"changedLinesColor": "byAuthor"})", R"(bad parameters: `changedLinesColor`: "auto" or RRGGBB)"},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({"text"});
+    const std::string got = outcome(s, "review.trackingOptions", c.params);
+    EXPECT_NE(got.find(c.want), std::string::npos) << c.params << " gave " << got;
+    if (c.want.starts_with("bad")) {
+      // Nothing changes after a failure, not even the keys before the bad one.
+      EXPECT_EQ(outcome(s, "review.trackingOptions"), DEFAULTS) << c.params;
+    }
+  }
+  Session s = real_session({"text"});
+  EXPECT_EQ(outcome(s, "review.trackingOptions"), DEFAULTS);
+}
+
+TEST(ReviewTracking, WithoutTrackFormattingBoldIsNotRecorded) {
+  Session s = real_session({"some text"});
+  ok(s, "review.trackChanges", R"({"value": true})");
+  ok(s, "review.trackingOptions", R"({"trackFormatting": false})");
+  select(s, 0, 0, 0, 4);
+  ok(s, "format.bold");
+  s.sel = Selection::caret(doc::Pos::body(0, 9));
+  ok(s, "text.insert", R"({"text": "!"})");
+  std::string kinds;
+  for (const auto& c : cmd::review::changes(s.doc)) kinds += c.kind + " ";
+  EXPECT_EQ(kinds, "insert ");
+}
+
+TEST(ReviewUndo, EveryMutatingCommandUndoneGivesTheDocumentBack) {
+  const std::pair<std::string_view, std::string_view> commands[] = {
+      {"review.trackChanges", "Track Changes"}, {"review.acceptAll", "Accept All Changes"},
+      {"review.rejectAll", "Reject All Changes"}, {"review.accept", "Accept"}, {"review.reject", "Reject"},
+  };
+  for (const auto& [id, label] : commands) {
+    Session s = session_of({para({{"a", ins(0)}, {"b", del(1)}, {"c", bolded(2)}}, ins(0)), para({{"d"}}, del(3))});
+    s.sel = Selection::caret(doc::Pos::body(0, 1));
+    const std::string before = doc_json(s);
+    const size_t steps = s.undo_stack.size();
+    ok(s, id);
+    EXPECT_NE(doc_json(s), before) << id;
+    ASSERT_EQ(s.undo_stack.size(), steps + 1) << id;
+    EXPECT_EQ(s.undo_stack.back()->label, label) << id;
+    ok(s, "edit.undo");
+    EXPECT_EQ(doc_json(s), before) << id;
+  }
+  for (std::string_view id : {"review.nextChange", "review.previousChange", "review.markup", "review.trackingOptions",
+                              "review.changes"}) {
+    Session s = session_of({para({{"a", ins(0)}})});
+    ok(s, id);
+    EXPECT_TRUE(s.undo_stack.empty()) << id;
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
