@@ -23,25 +23,25 @@ constexpr std::string_view NO_FIELD = "there is no field in the selection";
 
 CmdError no_field() { return CmdError::failed(std::string(NO_FIELD)); }
 
-CmdResult<doc::Paragraph*> open(Session& session, const doc::Pos& pos) {
+[[nodiscard]] CmdResult<doc::Paragraph*> open(Session& session, const doc::Pos& pos) {
   auto para = session.doc.para_mut(pos.story, pos.path);
   if (!para) return std::unexpected(CmdError::from(para.error()));
   return *para;
 }
 
-CmdResult<json::Value> field_codes(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> field_codes(Session& session, const json::Value& params) {
   const std::optional<bool> value = p::boolean(params, "value");
   session.view.field_codes = value ? *value : !session.view.field_codes;
   session.relayout();
   return json::Value::object({{"value", json::Value(session.view.field_codes)}});
 }
 
-CmdResult<json::Value> lock(Session& session, const json::Value&) { return set_locked(session, true); }
-CmdResult<json::Value> unlock(Session& session, const json::Value&) { return set_locked(session, false); }
-CmdResult<json::Value> next(Session& session, const json::Value&) { return go(session, true); }
-CmdResult<json::Value> previous(Session& session, const json::Value&) { return go(session, false); }
+[[nodiscard]] CmdResult<json::Value> lock(Session& session, const json::Value&) { return set_locked(session, true); }
+[[nodiscard]] CmdResult<json::Value> unlock(Session& session, const json::Value&) { return set_locked(session, false); }
+[[nodiscard]] CmdResult<json::Value> next(Session& session, const json::Value&) { return go(session, true); }
+[[nodiscard]] CmdResult<json::Value> previous(Session& session, const json::Value&) { return go(session, false); }
 
-CmdResult<json::Value> list_selected(Session& session, const json::Value&) {
+[[nodiscard]] CmdResult<json::Value> list_selected(Session& session, const json::Value&) {
   json::Array out;
   for (const FieldAt& field : selected(session)) out.push_back(field.json());
   return json::Value(std::move(out));

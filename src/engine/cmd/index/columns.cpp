@@ -8,7 +8,7 @@
 namespace brivel::engine::cmd::index {
 namespace {
 
-CmdResult<doc::Paragraph*> block_para(doc::Document& d, size_t block) {
+[[nodiscard]] CmdResult<doc::Paragraph*> block_para(doc::Document& d, size_t block) {
   auto para = d.para_mut(doc::StoryRef::body(), doc::Path::top(static_cast<uint32_t>(block)));
   if (!para) return std::unexpected(CmdError::from(para.error()));
   return *para;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint64_t MAX_COLUMNS = 4;
 
-CmdResult<json::Value> update_index(Session& session, const json::Value&) {
+[[nodiscard]] CmdResult<json::Value> update_index(Session& session, const json::Value&) {
   if (auto updated = citations::update_generated(session); !updated) return std::unexpected(std::move(updated).error());
   return sel_result(session);
 }
