@@ -11,8 +11,10 @@
 #include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/equation/equation.h"
+#include "engine/cmd/fields/fields.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/font/font.h"
+#include "engine/cmd/index/index.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/insert/insert.h"
 #include "engine/cmd/inspector/inspector.h"
@@ -70,10 +72,10 @@ constexpr std::array<Module, 41> MODULES = {{
     {"options", options::specs},
     {"design", design::specs},
     {"references", references::specs},
-    {"fields", nullptr},
+    {"fields", fields::specs},
     {"mailings", nullptr},
     {"citations", citations::specs},
-    {"index", nullptr},
+    {"index", index::specs},
     {"objects", objects::specs},
     {"smart_art", smart_art::specs},
     {"chart", chart::specs},

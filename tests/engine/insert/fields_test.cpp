@@ -41,7 +41,8 @@ TEST(InsertField, InstructionsAndResults) {
       {json::Value::object({{"instr", json::Value("  PAGE  ")}}), "PAGE", "", ""},
       {json::Value::object({{"instr", json::Value("NOSUCHFIELD")}, {"result", json::Value("x")}}), "NOSUCHFIELD",
        "x", ""},
-      {json::Value::object({{"instr", json::Value("DATE")}, {"result", json::Value(5)}}), "DATE", "", ""},
+      // The field update right after inserting gives a date its result.
+      {json::Value::object({{"instr", json::Value("DATE")}, {"result", json::Value(5)}}), "DATE", "3/5/2024", ""},
       {json::Value::object({{"instr", json::Value(longest)}}), longest, "", ""},
       {json::Value::object({{"instr", json::Value(" " + longest + "\n")}}), longest, "", ""},
       // Nothing of ours reads a file or the network for a result.

@@ -6,6 +6,7 @@
 #include "engine/cmd/insert/date_picture.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/references/references.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -64,10 +65,11 @@ CmdResult<json::Value> field(Session& session, const json::Value& params) {
   if (instr.empty() || instr.size() > MAX_INSTR_BYTES) return std::unexpected(CmdError::bad_params("bad field code"));
   const std::string_view result = p::str(params, "result").value_or("");
   TRY(put_field(session, std::string(instr), std::string(result)));
-  // FIXME: refresh the document's fields here once the field update
-  // exists. Until then the field keeps the result it was given. No field's
-  // result is ever read from a file or the network (INCLUDETEXT,
-  // INCLUDEPICTURE, LINK and DDE keep what they hold).
+  // The new field shows its result at once; a failing update leaves the
+  // inserted field as it is. No field's result is ever read from a file or
+  // the network (INCLUDETEXT, INCLUDEPICTURE, LINK and DDE keep what they
+  // hold).
+  (void)references::update_fields(session);
   return sel_result(session);
 }
 

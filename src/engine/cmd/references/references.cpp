@@ -1,5 +1,8 @@
 #include "engine/cmd/references/references.h"
 
+#include "base/try.h"
+#include "engine/cmd/fields/fields.h"
+#include "engine/cmd/positions.h"
 #include "engine/cmd/references/support.h"
 #include "unicode/unicode.h"
 
@@ -13,7 +16,15 @@ namespace {
   return caption(session, params);
 }
 
-const std::array<CommandSpec, 10> SPECS = {{
+// F9: every field brought up to date, then the selected fields show their
+// results.
+[[nodiscard]] CmdResult<json::Value> update_fields_handler(Session& session, const json::Value&) {
+  TRY(update_fields(session));
+  TRY(fields::show_results(session));
+  return sel_result(session);
+}
+
+const std::array<CommandSpec, 11> SPECS = {{
     {"references.toc", "Table of Contents", "References › Table of Contents", "",
      R"~({"levels"?: 1-9, "title"?: string, "pageNumbers"?: bool, "rightAlign"?: bool, "tabLeader"?: "dot|hyphen|underscore|none", "hyperlinks"?: bool, "headingStyles"?: bool, "outlineLevels"?: bool, "tcFields"?: bool, "styleLevels"?: {style name: 1-9}} (replaces an existing table; {} updates it))~",
      always, insert_toc, true},
@@ -34,6 +45,7 @@ const std::array<CommandSpec, 10> SPECS = {{
     {"references.caption", "Insert Caption", "References › Captions", "",
      R"~({"label"?: "Figure|Table|Equation|any label", "text"?: string, "position"?: "below|above", "excludeLabel"?: bool, "format"?: "ARABIC|alphabetic|ALPHABETIC|roman|ROMAN", "chapter"?: heading level 1-9, "separator"?: "-|.|:|—|–"})~",
      always, caption_handler, true},
+    {"references.updateFields", "Update Field", "References", "F9", "{}", always, update_fields_handler, true},
 }};
 
 }  // namespace

@@ -92,4 +92,12 @@ std::string_view seq_format(std::string_view name);
 /// starts in; nothing for an unknown name.
 std::optional<std::string> bookmark_text(const doc::Document& document, std::string_view name);
 
+// ------------------------------------------------------ field update
+
+/// Updates every field (F9): renumbers SEQ fields, gives the unlocked
+/// simple fields of the body new results (REF, PAGEREF, dates, TITLE,
+/// AUTHOR, NUMWORDS), refreshes citations and generated lists and
+/// regenerates the table of contents; stops at the first error.
+[[nodiscard]] CmdResult<void> update_fields(Session& session);
+
 }  // namespace brivel::engine::cmd::references
