@@ -297,13 +297,13 @@ TEST(Run, ObjectSelectionAndPendingMove) {
   MUST(s.run("format.bold", NO_PARAMS));
   EXPECT_TRUE(s.selected_objects.empty());
 
-  s.pending_move = cmd::review::PendingMove{0};
+  s.pending_move = cmd::review::PendingMove{.from_revision = 0, .text = {}, .author = {}};
   MUST(s.run("edit.cut", NO_PARAMS));
   MUST(s.run("caret.right", NO_PARAMS));
   EXPECT_TRUE(s.pending_move.has_value());
   MUST(s.run("format.bold", NO_PARAMS));
   EXPECT_FALSE(s.pending_move.has_value());
-  s.pending_move = cmd::review::PendingMove{0};
+  s.pending_move = cmd::review::PendingMove{.from_revision = 0, .text = {}, .author = {}};
   MUST(s.run("edit.undo", NO_PARAMS));
   EXPECT_FALSE(s.pending_move.has_value());
 }

@@ -111,7 +111,7 @@ TEST(NewRevision, OnePerKindAuthorAndSecond) {
   EXPECT_EQ(cmd::new_revision(s, RevisionKind::Insert), 3u);
   s.doc.revisions[3].move_name = "move1";
   EXPECT_EQ(cmd::new_revision(s, RevisionKind::Insert), 4u);
-  s.pending_move = cmd::review::PendingMove{4};
+  s.pending_move = cmd::review::PendingMove{.from_revision = 4, .text = {}, .author = {}};
   EXPECT_EQ(cmd::new_revision(s, RevisionKind::Insert), 5u);
   EXPECT_EQ(runs(para(s, 0)), (std::vector<RunView>{{"ab", 0, std::nullopt}}));
 }
