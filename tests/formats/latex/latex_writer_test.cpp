@@ -485,8 +485,8 @@ TEST(LatexWriter, DeepTables) {
   EXPECT_EQ(out.find("\\textbf"), std::string::npos);
 }
 
-// The dispatch writes LaTeX for its three extensions (reading waits for
-// the reader), and says that pictures are left out.
+// The dispatch writes and reads LaTeX for its three extensions, and says
+// that pictures are left out.
 TEST(LatexWriter, Dispatch) {
   namespace doc = brivel::doc;
   namespace formats = brivel::formats;
@@ -495,7 +495,9 @@ TEST(LatexWriter, Dispatch) {
     const auto exported = formats::export_doc(ext, document);
     ASSERT_TRUE(exported && *exported) << ext;
     EXPECT_EQ(std::string((*exported)->begin(), (*exported)->end()), latex::export_doc(document)) << ext;
-    EXPECT_FALSE(formats::import(ext, std::vector<uint8_t>{'x'}).has_value()) << ext;
+    const auto imported = formats::import(ext, std::vector<uint8_t>{'x'});
+    ASSERT_TRUE(imported && *imported) << ext;
+    EXPECT_EQ((*imported)->plain_text(brivel::doc::StoryRef::body()), "x") << ext;
   }
   EXPECT_FALSE(formats::export_doc("texx", document).has_value());
   EXPECT_TRUE(formats::left_out("tex", document).empty());
