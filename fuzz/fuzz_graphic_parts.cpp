@@ -1,6 +1,6 @@
 // Chart and SmartArt data read back from hostile XML: the input is taken as
 // a chart part and as a diagram data part. Data that comes back must be
-// bounded as a cleaned spec is, and written again it must read back the same.
+// bounded as cleaned data is, and written again it must read back the same.
 #include "docx/chart_spec/chart_spec.h"
 #include "docx/smart_art/smart_art.h"
 #include "docx/xml/parse.h"

@@ -1,7 +1,7 @@
 // Writing kept objects back: part names and their counters, copy and
 // markup budgets, relationship ids rewritten (inside diagram data too),
 // custom XML roots, kept pictures patched to the model's size, rotation and
-// position, SmartArt frames from a spec, and the fixture packages (a chart
+// position, SmartArt frames from data, and the fixture packages (a chart
 // made by LibreOffice, VML pictures, text boxes and an OLE object) round
 // tripping with all their parts.
 
@@ -423,7 +423,7 @@ TEST(SmartArtFrame, FivePartsPerDiagramAndAFrameNamingFour) {
   EXPECT_TRUE(first.starts_with("<a:graphic xmlns:a=")) << first;
   EXPECT_NE(second, "");
 
-  // Without part writers a diagram that has only its spec is left out, said.
+  // Without part writers a diagram that has only its data is left out, said.
   doc::Document doc;
   doc::Graphic g;
   g.kind = doc::GraphicKind::Diagram;

@@ -4,15 +4,15 @@
 // How this works: `chart_xml` writes a `ChartSpec` as one chart part whose
 // data are literals (no spreadsheet behind it), in a fixed form: the type's
 // element with its series, then the axes the type needs. `spec_of` reads a
-// chart part back into a spec only when the part is exactly what
-// `chart_xml` writes for that spec: it takes the spec out, cleans it
+// chart part back into chart data only when the part is exactly what
+// `chart_xml` writes for that data: it takes the data out, cleans it
 // (`ChartSpec::sanitized`), writes it again and compares the two trees
 // (`same`). A chart with a spreadsheet cache, formatting or a kind we do
-// not edit gives none and stays a drawing. `chart_items` draws a spec
+// not edit gives none and stays a drawing. `chart_items` draws chart data
 // through the chart renderer (docx/read/chart), so that what the user
 // edits is drawn as any chart read from a file.
 //
-// The writer takes its spec unchanged; callers that hold a spec from an
+// The writer takes its data unchanged; callers that hold data from an
 // untrusted source bound it with `ChartSpec::sanitized` first.
 
 #include "doc/graphics/chart.h"
@@ -40,12 +40,12 @@ inline constexpr size_t MAX_LITERAL = 4'001;
 inline constexpr std::string_view CATEGORY_AXIS_ID = "500000001";
 inline constexpr std::string_view VALUE_AXIS_ID = "500000002";
 
-/// The chart part of a spec. Never fails.
+/// The chart part written from chart data. Never fails.
 std::string chart_xml(const doc::ChartSpec& spec);
-/// The spec of a chart part's root when `chart_xml` writes that part again
+/// The chart data of a chart part's root when `chart_xml` writes that part again
 /// from it (sanitized); nothing otherwise. Reports nothing.
 std::optional<doc::ChartSpec> spec_of(const El& root);
-/// The spec drawn at `width` × `height` points with the theme colours (in
+/// The data drawn at `width` × `height` points with the theme colours (in
 /// slot order, possibly short); empty when the written part does not read.
 std::vector<doc::GraphicItem> chart_items(const doc::ChartSpec& spec, std::span<const doc::Rgb> theme, float width,
                                           float height);

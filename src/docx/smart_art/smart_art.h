@@ -14,11 +14,11 @@
 // writer expected.
 //
 // Reading back (`spec_of`) accepts exactly what `data_xml` writes: it takes
-// a spec out of a data part, writes the part again and compares the two
-// trees (`same`). Anything an office program added gives no spec, and the
+// data out of a data part, writes the part again and compares the two
+// trees (`same`). Anything an office program added gives no data, and the
 // diagram stays a drawing.
 //
-// The writers take their spec unchanged; callers that hold a spec from an
+// The writers take their data unchanged; callers that hold data from an
 // untrusted source bound it with `SmartArtSpec::sanitized` first.
 
 #include "doc/graphics/graphic_item.h"
@@ -137,7 +137,7 @@ std::vector<Sh> matrix(const doc::SmartArtSpec& spec, float width, float height)
 std::vector<Sh> venn(const doc::SmartArtSpec& spec, float width, float height);
 }  // namespace layouts
 
-/// The shapes of the spec's layout after the size rules: a size that is
+/// The shapes of the data's layout after the size rules: a size that is
 /// not finite counts as 0, each is clamped to 0 … 20,000, and below 1 (or
 /// without items) there are none.
 std::vector<Sh> shapes(const doc::SmartArtSpec& spec, float width, float height);
@@ -150,7 +150,7 @@ float text_size(std::span<const Sh> shapes);
 
 /// Writes the colour elements of a fill or an outline.
 void paint(W& w, const Paint& p, std::optional<int> alpha);
-/// The drawing part of the spec laid out at `width` × `height` points.
+/// The drawing part of the data laid out at `width` × `height` points.
 std::string drawing_xml(const doc::SmartArtSpec& spec, float width, float height);
 /// The drawing part of a list of shapes, with the one text size that fits
 /// them all.
@@ -162,7 +162,7 @@ std::vector<doc::GraphicItem> smart_art_items(const doc::SmartArtSpec& spec, std
 
 // ------------------------------------------------------------ reading back
 
-/// The spec a data part's root holds when `data_xml` would write that part
+/// The diagram data a data part's root holds when `data_xml` would write that part
 /// again from it (sanitized); nothing otherwise. Reports nothing.
 std::optional<doc::SmartArtSpec> spec_of(const El& root);
 

@@ -1,7 +1,7 @@
-// A SmartArt spec read back from a data model part. Only a part that our
+// SmartArt data read back from a data model part. Only a part that our
 // data writer would write again, element for element, gives one: the items
 // and their outline are read from the points and connections, the part is
-// written again from the cleaned spec, and the two trees must be the same.
+// written again from the cleaned data, and the two trees must be the same.
 // So whatever an office program adds (presentation points, run formatting,
 // other definitions) leaves the diagram a drawing without editable data.
 
@@ -15,7 +15,7 @@ namespace brivel::docx::smart_art {
 
 namespace {
 
-// More node points than a spec holds give none; so many are looked at.
+// More node points than diagram data holds give none; so many are looked at.
 constexpr size_t MAX_NODE_POINTS = doc::SmartArtSpec::MAX_ITEMS + 1;
 constexpr size_t MAX_CONNECTIONS = doc::SmartArtSpec::MAX_ITEMS + 1;
 

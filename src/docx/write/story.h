@@ -71,7 +71,7 @@ namespace brivel::docx::write {
 class PartRels;
 class EmbedWriter;
 
-/// The writers of a SmartArt diagram's five parts from its spec.
+/// The writers of a SmartArt diagram's five parts from its data.
 struct SmartArtPartWriters {
   /// The data model part, naming the drawing part by its relationship id.
   std::string (*data_xml)(const doc::SmartArtSpec& spec, std::string_view drawing_rid) = nullptr;
@@ -176,7 +176,7 @@ class Writer {
   /// Kept parts and the naming of extra parts.
   std::unique_ptr<EmbedWriter> embed;
   /// The SmartArt part writers (tests put stand-ins here); none leaves a
-  /// diagram that only has its spec out.
+  /// diagram that only has its data out.
   const SmartArtPartWriters* smart_art_parts = &SMART_ART_PARTS;
   bool toc_capture = false;
   bool toc_first_entry = false;
@@ -229,9 +229,9 @@ class Writer {
   /// description; fresh docPr ids.
   void resize_object(El& el, float width, float height, const doc::Float& fl, std::string_view alt, uint32_t depth);
   /// The graphic frame content of a SmartArt diagram written from its
-  /// spec, its five parts added; empty when no names could be had.
+  /// data, its five parts added; empty when no names could be had.
   std::string smart_art_graphic(const doc::SmartArtSpec& spec, float width, float height, PartRels& rels);
-  /// The graphic frame content of a chart written from its spec as a new
+  /// The graphic frame content of a chart written from its data as a new
   /// chart part, related from the story part.
   std::string chart_graphic(const doc::ChartSpec& spec, PartRels& rels);
   /// One inline object at its anchor, in the run properties of the run

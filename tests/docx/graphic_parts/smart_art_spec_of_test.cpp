@@ -1,4 +1,4 @@
-// A SmartArt spec read back from a data part: only a part that our writer
+// SmartArt data read back from a data part: only a part that our writer
 // would write again gives one.
 
 #include "docx/smart_art/smart_art.h"
@@ -91,7 +91,7 @@ TEST(SmartArtSpecOf, IdentifiersMustBeOurs) {
 }
 
 TEST(SmartArtSpecOf, PointsAndConnections) {
-  // Only the document point, no connections: a spec without items.
+  // Only the document point, no connections: data without items.
   const auto empty = read_back(smart_art::data_xml(SmartArtSpec{}, "rId1"));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->items.empty());

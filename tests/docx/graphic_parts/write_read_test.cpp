@@ -143,7 +143,7 @@ TEST(GraphicParts, DataBeyondTheBoundsIsCutAndSaid) {
   ASSERT_TRUE(w.graphics[1]->chart);
   EXPECT_EQ((*w.graphics[1]->chart)->series.size(), 255u);
 
-  // Texts are cleaned as a read spec is, without a word: nothing is cut.
+  // Texts are cleaned as data read back is, without a word: nothing is cut.
   SmartArtSpec blank;
   blank.items = {{"  padded\t", 0}};
   const Written cleaned = write_and_read(document_of({graphic(doc::GraphicKind::Diagram, std::nullopt, blank)}));

@@ -110,7 +110,7 @@ size_t subtree_end(const std::vector<doc::SmartArtItem>& items, size_t i) {
 
 using Change = std::function<CmdResult<void>(doc::SmartArtSpec&)>;
 
-// The step every editing command shares: copy the selected diagram's spec,
+// The step every editing command shares: copy the selected diagram's data,
 // change the copy, draw it at the object's size and put the new graphic in
 // place of the old one.
 [[nodiscard]] CmdResult<json::Value> edit(Session& session, const Change& change) {

@@ -6,7 +6,7 @@
 // How it works
 // ------------
 // A diagram is a graphic object whose Graphic carries a SmartArtSpec. The
-// drawing items are never edited: every change copies the spec, changes
+// drawing items are never edited: every change copies the data, changes
 // the copy, sanitizes it and has the SmartArt renderer draw it afresh at
 // the object's size, and the new Graphic replaces the old one (undo
 // snapshots still hold the old). The object's size, placement and
@@ -34,7 +34,7 @@ std::span<const CommandSpec> specs();
 /// object is a diagram with its data, else the reason.
 std::optional<std::string_view> has_smart_art(const Session& session);
 
-/// A new diagram Graphic: the spec sanitized and drawn at w × h.
+/// A new diagram Graphic: the data sanitized and drawn at w × h.
 doc::Graphic smart_art_graphic(doc::SmartArtSpec spec, std::span<const doc::Rgb> theme, float w, float h);
 
 /// Draws a diagram object again at its own size; other objects stay.
