@@ -103,6 +103,17 @@ std::vector<uint8_t> open_document(const std::string& mimetype, const std::strin
   return std::move(writer).finish();
 }
 
+TEST(OpenBytes, LatexSaysWhatItPassesOver) {
+  const std::string source = "\\begin{document}See \\includegraphics{fig.png}\\end{document} stray";
+  const std::vector<uint8_t> bytes(source.begin(), source.end());
+  for (const char* name : {"paper.tex", "paper.ltx", "paper.latex"}) {
+    const auto opened = io::open_bytes_with(name, bytes, std::nullopt);
+    ASSERT_TRUE(opened) << name << ": " << opened.error();
+    EXPECT_EQ(opened->warnings, (std::vector<std::string>{std::string(name) + ": the text after \\end{document} not read",
+                                                          std::string(name) + ": 1 picture not read: the file names show in their place"}));
+  }
+}
+
 TEST(OpenBytes, OpenDocumentTextByExtensionAndContent) {
   const std::string content =
       "<office:document-content><office:body><office:text><text:p>hello<text:note><text:note-body><text:p>n"

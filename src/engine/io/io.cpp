@@ -19,6 +19,7 @@
 #include "fonts/font_db.h"
 #include "fonts/user_font.h"
 #include "formats/formats.h"
+#include "formats/latex/latex_reader.h"
 #include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/txt.h"
@@ -146,6 +147,14 @@ std::string bare_message(std::string_view, const std::string& error) { return er
   auto read = formats::rtf::import(bytes, &report);
   if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error()));
   Opened opened = finish(std::move(*read), false);
+  for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
+  return opened;
+}
+
+// A LaTeX source, with what the reader passed over (it never fails).
+[[nodiscard]] Opened read_latex(std::string_view name, std::span<const uint8_t> bytes) {
+  formats::latex::ReadReport report;
+  Opened opened = finish(formats::latex::import(bytes, &report), false);
   for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
   return opened;
 }
@@ -344,6 +353,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   if (ext == "odt") return read_odt(name, bytes);
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "rtf") return read_rtf(name, bytes);
+  if (ext == "tex" || ext == "ltx" || ext == "latex") return read_latex(name, bytes);
   if (ext == "json") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto read = doc::read_document_file(text);

@@ -11,6 +11,8 @@
 #include "formats/txt.h"
 #include "unicode/unicode.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -165,6 +167,7 @@ class Parser {
   Toks toks;
   size_t pos = 0;
   uint32_t depth = 0;
+  ReadReport* report = nullptr;
   bool page_break = false;
   ParaKind block_kind = ParaKind::Normal;
   uint8_t block_level = 0;
@@ -445,6 +448,7 @@ class Parser {
   std::string arg_text() {
     const Toks inner = arg_tokens();
     Parser nested(inner, depth + 1);
+    nested.report = report;
     if (depth < MAX_DEPTH) nested.run(std::nullopt);
     const model::Flow flow = nested.finish();
     std::vector<std::string> texts;
@@ -801,6 +805,7 @@ void Parser::command(const std::string& name) {
     return;
   }
   if (name == "includegraphics") {
+    if (report) ++report->pictures;
     (void)opt_arg();
     const std::string file = raw_text(arg_tokens());
     Fmt f = fmt;
@@ -812,7 +817,10 @@ void Parser::command(const std::string& name) {
     (void)color_arg();
     return;
   }
-  if (one_of(SKIP_LIST, name)) return drop_args(name);
+  if (one_of(SKIP_LIST, name)) {
+    if (report && (name == "input" || name == "include" || name == "bibliography")) ++report->files;
+    return drop_args(name);
+  }
   (void)opt_arg();
 }
 
@@ -1081,7 +1089,11 @@ model::Cell Parser::build_cell(Toks cell, uint32_t env_depth, std::vector<uint32
   cell = cell.subspan(first, last - first);
 
   model::Cell out;
-  auto fresh = [&](Toks t) { return Parser(t, env_depth + 1); };
+  auto fresh = [&](Toks t) {
+    Parser cell_parser(t, env_depth + 1);
+    cell_parser.report = report;
+    return cell_parser;
+  };
   Parser p = fresh(cell);
   // A leading argument of a cell command.
   auto cell_arg = [](Parser& q) -> Toks {
@@ -1245,7 +1257,7 @@ bool trim_cell(const Tok& tok) {
   return tok.kind == K::Cmd && one_of(RULES, tok.text);
 }
 
-model::Flow parse(std::string_view source) {
+model::Flow parse(std::string_view source, ReadReport* report) {
   const std::vector<Tok> toks = tokenize(source);
   const Toks all(toks);
   size_t body_start = 0;
@@ -1265,6 +1277,7 @@ model::Flow parse(std::string_view source) {
     else if (tok.text == "author") preamble.meta.author = preamble.arg_text();
   }
   Parser body(all.subspan(body_start), 0);
+  body.report = report;
   body.meta = std::move(preamble.meta);
   bool part = false;
   bool chapter = false;
@@ -1275,13 +1288,38 @@ model::Flow parse(std::string_view source) {
   }
   body.heading_base = static_cast<uint8_t>((part ? 1 : 0) + (chapter ? 1 : 0));
   body.run("document");
+  if (report) {
+    // Only words count: a file commonly ends with a blank line or a comment.
+    for (size_t i = body.pos; i < body.toks.size() && !report->after_end; ++i) {
+      const Tok& tok = body.toks[i];
+      report->after_end = tok.kind != K::Par && !is_space_tok(tok);
+    }
+  }
   return body.finish();
 }
 
-doc::Document import(std::span<const uint8_t> bytes) {
-  if (bytes.size() > MAX_SOURCE_BYTES) bytes = bytes.first(MAX_SOURCE_BYTES);
+std::vector<std::string> ReadReport::lines() const {
+  auto plural = [](uint64_t n, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", n, n == 1 ? one : many);
+  };
+  std::vector<std::string> out;
+  if (cut) out.push_back(fmt::format("only the first {} MiB read; the rest is left out", MAX_SOURCE_BYTES >> 20));
+  if (after_end) out.push_back("the text after \\end{document} not read");
+  if (files) {
+    out.push_back(plural(files, "file", "files") +
+                  " the source includes not read (\\input, \\include, \\bibliography)");
+  }
+  if (pictures) out.push_back(plural(pictures, "picture", "pictures") + " not read: the file names show in their place");
+  return out;
+}
+
+doc::Document import(std::span<const uint8_t> bytes, ReadReport* report) {
+  if (bytes.size() > MAX_SOURCE_BYTES) {
+    bytes = bytes.first(MAX_SOURCE_BYTES);
+    if (report) report->cut = true;
+  }
   const std::string text = txt::decode(bytes);
-  doc::Document document = model::to_doc(parse(text));
+  doc::Document document = model::to_doc(parse(text, report));
   document.ensure_nonempty();
   return document;
 }

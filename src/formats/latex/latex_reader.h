@@ -45,13 +45,31 @@ struct Tok {
   friend bool operator==(const Tok&, const Tok&) = default;
 };
 
+/// What a read passed over, for the user: the reader keeps going past it.
+struct ReadReport {
+  /// The source was longer than `MAX_SOURCE_BYTES`; the rest is not read.
+  bool cut = false;
+  /// Text after \end{document}.
+  bool after_end = false;
+  /// Other files the source names for its text (\input, \include,
+  /// \bibliography): the reader never opens a file.
+  uint64_t files = 0;
+  /// \includegraphics, left as a placeholder naming the picture.
+  uint64_t pictures = 0;
+
+  /// The lines to show, each without the file name; empty when nothing was
+  /// passed over.
+  std::vector<std::string> lines() const;
+};
+
 /// The tokens of a source.
 std::vector<Tok> tokenize(std::string_view source);
-/// The source read into a flow.
-model::Flow parse(std::string_view source);
+/// The source read into a flow; `report`, when given, learns what was
+/// passed over.
+model::Flow parse(std::string_view source, ReadReport* report = nullptr);
 /// The bytes (of any encoding the text decoder knows) as a document; never
 /// fails.
-doc::Document import(std::span<const uint8_t> bytes);
+doc::Document import(std::span<const uint8_t> bytes, ReadReport* report = nullptr);
 
 /// The text of a text command ("S", "ss", "LaTeX", …): an empty text makes
 /// the command vanish; nothing for a name that is not a text command.

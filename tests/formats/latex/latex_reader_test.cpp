@@ -370,4 +370,39 @@ TEST(LatexReader, ImportCutsAndDecodes) {
   EXPECT_FALSE(latex::import({}).body.empty());
 }
 
+TEST(LatexReader, ReportsWhatItPassesOver) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // An ordinary article: setup commands and trailing blank lines or
+      // comments after the end lose nothing.
+      {"\\documentclass{article}\\usepackage{x}\\begin{document}\\vspace{1em}Hi\\end{document}\n\n% done\n", {}},
+      {"\\begin{document}Hi\\end{document}\nNotes left behind", {"the text after \\end{document} not read"}},
+      {"\\input{intro}\\include{ch1}\\bibliography{refs} text",
+       {"3 files the source includes not read (\\input, \\include, \\bibliography)"}},
+      // Inside a table cell and an argument too.
+      {"\\begin{tabular}{l}\\includegraphics{a.png}\\end{tabular}\\textbf{\\input{b}}",
+       {"1 file the source includes not read (\\input, \\include, \\bibliography)",
+        "1 picture not read: the file names show in their place"}},
+      {"\\includegraphics[width=2cm]{a}\\includegraphics{b}", {"2 pictures not read: the file names show in their place"}},
+  };
+  for (const Case& c : cases) {
+    latex::ReadReport report;
+    (void)latex::parse(c.source, &report);
+    EXPECT_EQ(report.lines(), c.lines) << c.source;
+  }
+  // Past the size read, the rest is said to be left out; at it, nothing.
+  // (One long comment keeps the read itself cheap.)
+  std::vector<uint8_t> bytes(latex::MAX_SOURCE_BYTES, '%');
+  latex::ReadReport exact;
+  (void)latex::import(bytes, &exact);
+  EXPECT_TRUE(exact.lines().empty());
+  bytes.push_back('%');
+  latex::ReadReport over;
+  (void)latex::import(bytes, &over);
+  EXPECT_EQ(over.lines(), std::vector<std::string>{"only the first 32 MiB read; the rest is left out"});
+}
+
 }  // namespace latex_reader_test
