@@ -2,7 +2,8 @@
 """Makes the Word 97-2003 file that bench_docbin reads: a long report
 (about 480 pages: headings, formatted runs, Windows-1252 and Unicode text,
 a picture per chapter, and per section a bulleted and a numbered list, a
-table and a footnote) written as DOCX by python-docx (the footnotes added
+table, a footnote, a filled rectangle and a text box floating beside the
+text) written as DOCX by python-docx (the footnotes added
 to its package by hand) and converted to DOC by LibreOffice. Too large to commit; the benchmark reads it from the path
 in BRIVEL_BENCH_DOC (default /tmp/brivel-bench-480.doc).
 
@@ -71,6 +72,31 @@ def add_footnotes(path, count):
             out.writestr(name, data)
 
 
+def floating_shape(run, shape_id, text=None):
+    """Anchors a filled rectangle (with `text`, a text box) to the run, in
+    front of the text at the right margin."""
+    from docx.oxml import parse_xml
+    body = ""
+    if text:
+        body = ('<wps:txbx><w:txbxContent><w:p><w:r><w:t>%s</w:t></w:r></w:p></w:txbxContent></wps:txbx>' % text)
+    xml = (
+        '<w:drawing %s xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" '
+        'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
+        'xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">'
+        '<wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="%d" '
+        'behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>'
+        '<wp:positionH relativeFrom="margin"><wp:align>right</wp:align></wp:positionH>'
+        '<wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV>'
+        '<wp:extent cx="1371600" cy="457200"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapSquare wrapText="bothSides"/>'
+        '<wp:docPr id="%d" name="Shape %d"/><wp:cNvGraphicFramePr/>'
+        '<a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">'
+        '<wps:wsp><wps:cNvSpPr/><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1371600" cy="457200"/></a:xfrm>'
+        '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val="DDEEFF"/></a:solidFill>'
+        '<a:ln w="12700"><a:solidFill><a:srgbClr val="204080"/></a:solidFill></a:ln></wps:spPr>%s<wps:bodyPr/></wps:wsp>'
+        '</a:graphicData></a:graphic></wp:anchor></w:drawing>' % (W, 251658240 + shape_id, shape_id, shape_id, body))
+    run._r.append(parse_xml(xml))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/brivel-bench-480.doc"
     rnd = random.Random(480)
@@ -84,6 +110,9 @@ def main():
             d.add_heading(f"Section {chapter}.{section}", 2)
             notes += 1
             d.add_paragraph("A sentence with a note.").add_run(NOTE_MARK)
+            shapes = d.add_paragraph("Beside this paragraph float a rectangle and a text box. ")
+            floating_shape(shapes.add_run(), 2 * notes)
+            floating_shape(shapes.add_run(), 2 * notes + 1, f"Box {chapter}.{section}")
             for style in ("List Bullet", "List Number"):
                 for k in range(4):
                     d.add_paragraph(" ".join(rnd.choice(WORDS) for _ in range(6)), style=style)

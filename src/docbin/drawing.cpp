@@ -2,6 +2,8 @@
 
 #include "docbin/media.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -236,6 +238,7 @@ std::vector<Anchored> anchors(std::span<const uint8_t> table, uint32_t fc, uint3
     const uint32_t at = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{base} + cp, 0xFFFFFFFFu));
     if (!object) {
       ++pictures.dropped;
+      pictures.log(media::Pictures::Loss::Drawing, ::fmt::format("drawing at character {} could not be built; left out", at));
       if (dropped) dropped->push_back(at);
       continue;
     }

@@ -1,5 +1,7 @@
 #include "docbin/media.h"
 
+#include "base/log.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -64,11 +66,19 @@ std::optional<ShapeBlip> inline_shape(std::span<const uint8_t> bytes, std::span<
   return ShapeBlip{std::move(*blip), shape.props.description, shape.props.crop};
 }
 
+void Pictures::log(Loss kind, std::string_view what) {
+  uint32_t& logged = m_logged[static_cast<size_t>(kind)];
+  if (logged >= MAX_LOGGED) return;
+  ++logged;
+  log::warn("brivel_docbin::media", ::fmt::format("docbin: {}", what));
+}
+
 std::optional<std::string> Pictures::insert(std::vector<uint8_t> bytes, const std::string& ext, bool raw) {
   if (bytes.size() > room()) return std::nullopt;
   const std::string name = ::fmt::format("image{}.{}", m_media.size() + 1, ext);
   if (raw) {
     ++placeholders;
+    log(Loss::Placeholder, ::fmt::format("{} is kept as {} and shows as a placeholder", name, ext));
     if (std::find(placeholder_exts.begin(), placeholder_exts.end(), ext) == placeholder_exts.end())
       placeholder_exts.push_back(ext);
   }
@@ -85,7 +95,10 @@ std::optional<std::string> Pictures::bse(uint32_t pib, std::span<const std::span
   std::optional<std::string> name;
   if (auto blip = officeart::fbse_blip(entries[pib - 1], delay, room()))
     name = insert(std::move(blip->bytes), blip->ext, blip->raw);
-  if (!name) ++dropped;
+  if (!name) {
+    ++dropped;
+    log(Loss::Picture, ::fmt::format("picture {} of the blip store could not be read; left out", pib));
+  }
   m_blips.emplace(pib, name);
   return name;
 }
@@ -94,13 +107,17 @@ std::optional<Inline> Pictures::get(std::span<const uint8_t> data, uint32_t offs
   if (auto found = m_inline.find(offset); found != m_inline.end()) return found->second;
   if (m_inline.size() + m_blips.size() >= MAX_CACHED) {
     ++dropped;
+    log(Loss::Picture, ::fmt::format("picture at data offset {} left out: {} pictures are held already", offset, MAX_CACHED));
     return std::nullopt;
   }
   ++attempts;
   std::optional<Inline> read = read_inline(data, offset);
   // A failure is remembered too: a file naming one bad offset many times
   // costs one attempt and counts as one picture lost.
-  if (!read) ++dropped;
+  if (!read) {
+    ++dropped;
+    log(Loss::Picture, ::fmt::format("picture at data offset {} could not be read; left out", offset));
+  }
   m_inline.emplace(offset, read);
   return read;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brivel::docbin::media {
@@ -61,12 +62,21 @@ class Pictures {
   uint64_t attempts = 0;
   uint64_t stored() const { return m_stored; }
 
+  /// What the log is told, each kind at most `MAX_LOGGED` times a document
+  /// (the counts above and the open's warnings keep the totals).
+  enum class Loss : uint8_t { Picture, Placeholder, Drawing };
+  static constexpr uint32_t MAX_LOGGED = 10;
+  /// Logs "docbin: " and `what` under "brivel_docbin::media" while the
+  /// kind is under its cap.
+  void log(Loss kind, std::string_view what);
+
  private:
   uint64_t room() const { return m_stored >= m_cap ? 0 : m_cap - m_stored; }
   std::optional<Inline> read_inline(std::span<const uint8_t> data, uint32_t offset);
 
   uint64_t m_cap;
   uint64_t m_stored = 0;
+  std::array<uint32_t, 3> m_logged{};
   std::map<uint32_t, std::optional<Inline>> m_inline;
   std::map<uint32_t, std::optional<std::string>> m_blips;
   std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> m_media;

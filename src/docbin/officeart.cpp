@@ -1,5 +1,6 @@
 #include "docbin/officeart.h"
 
+#include "image/pixels.h"
 #include "unicode/unicode.h"
 
 #include <zlib.h>
@@ -279,6 +280,15 @@ std::optional<std::vector<uint8_t>> dib_to_bmp(std::span<const uint8_t> dib) {
   return bmp;
 }
 
+std::optional<std::vector<uint8_t>> dib_png(std::span<const uint8_t> bmp) {
+  static constexpr image::Limits LIMITS{DIB_MAX_SIDE, DIB_MAX_BYTES};
+  auto pixels = image::decode_pixels(bmp, LIMITS);
+  if (!pixels) return std::nullopt;
+  auto png = image::encode_png(*pixels);
+  if (!png) return std::nullopt;
+  return std::move(*png);
+}
+
 std::optional<Blip> blip(const Rec& record, uint64_t limit) {
   const char* ext = nullptr;
   bool metafile = false;
@@ -302,9 +312,15 @@ std::optional<Blip> blip(const Rec& record, uint64_t limit) {
     const std::span<const uint8_t> picture = record.body.subspan(header);
     if (picture.empty() || picture.size() > limit) return std::nullopt;
     if (record.type == 0xF01F) {
-      // Turned into a BMP file and kept as such: it is not converted here.
       auto bmp = dib_to_bmp(picture);
-      if (!bmp || bmp->size() > limit) return std::nullopt;
+      if (!bmp) return std::nullopt;
+      if (auto png = dib_png(*bmp); png && png->size() <= limit) {
+        out.bytes = std::move(*png);
+        out.ext = "png";
+        return out;
+      }
+      // Pixels that cannot be decoded stay as the BMP file, kept but not drawn.
+      if (bmp->size() > limit) return std::nullopt;
       out.bytes = std::move(*bmp);
       out.raw = true;
       return out;

@@ -117,5 +117,11 @@ std::optional<Blip> blip(const Rec& record, uint64_t limit);
 
 /// A packed DIB as a BMP file, nothing when its header does not hold together.
 std::optional<std::vector<uint8_t>> dib_to_bmp(std::span<const uint8_t> dib);
+/// The largest side and decoded size of a DIB turned into PNG.
+inline constexpr uint32_t DIB_MAX_SIDE = 16384;
+inline constexpr uint64_t DIB_MAX_BYTES = 256ULL << 20;
+/// A BMP file's pixels as PNG, decoded within the limits above; nothing
+/// when they cannot be decoded or encoded.
+std::optional<std::vector<uint8_t>> dib_png(std::span<const uint8_t> bmp);
 
 }  // namespace brivel::docbin::officeart

@@ -7,6 +7,7 @@
 #include "docbin/read.h"
 
 #include "art_builder.h"
+#include "support/log_capture.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 
@@ -123,6 +124,23 @@ TEST(DocbinMedia, NamesCachesAndCap) {
   (void)raw.insert({1}, "bmp", true);
   EXPECT_EQ(raw.placeholders, 3u);
   EXPECT_EQ(raw.placeholder_exts, (std::vector<std::string>{"pict", "bmp"}));
+}
+
+TEST(DocbinMedia, LossesAreLoggedTenOfEachKind) {
+  brivel::test::LogCapture capture;
+  Pictures store;
+  // Eleven unreadable offsets, then a placeholder: every loss is counted,
+  // the log hears of the first ten of each kind.
+  const Bytes junk(400, 0);
+  for (uint32_t k = 0; k < 11; ++k) EXPECT_FALSE(store.get(junk, k * 36));
+  (void)store.insert({1}, "pict", true);
+  EXPECT_EQ(store.dropped, 11u);
+  EXPECT_EQ(store.placeholders, 1u);
+  const auto logged = capture.messages(log::Level::Warn, "brivel_docbin::media");
+  ASSERT_EQ(logged.size(), 11u);
+  EXPECT_EQ(logged[0], "docbin: picture at data offset 0 could not be read; left out");
+  EXPECT_EQ(logged[9], "docbin: picture at data offset 324 could not be read; left out");
+  EXPECT_EQ(logged[10], "docbin: image1.pict is kept as pict and shows as a placeholder");
 }
 
 TEST(DocbinMedia, BlipStorePictures) {

@@ -4,6 +4,7 @@
 #include "docbin/officeart.h"
 
 #include "art_builder.h"
+#include "image/pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,54 @@ TEST(DocbinOfficeArt, MetafilesAndDibs) {
     EXPECT_EQ((*bmp)[0], 'B') << d.what;
     EXPECT_EQ(bmp->size(), dib.size() + 14) << d.what;
     EXPECT_EQ(uint32_t{(*bmp)[10]} | uint32_t{(*bmp)[11]} << 8 | uint32_t{(*bmp)[12]} << 16, *d.offset) << d.what;
+  }
+}
+
+TEST(DocbinOfficeArt, DibsBecomePngWithinTheirLimits) {
+  // A one-bit DIB `width` pixels wide and one high, black then white.
+  auto dib = [](uint32_t width) {
+    Bytes d(40, 0);
+    put32(d, 0, 40);
+    put32(d, 4, width);
+    put32(d, 8, 1);
+    put16(d, 12, 1);
+    put16(d, 14, 1);
+    const Bytes palette = {0, 0, 0, 0, 255, 255, 255, 0};
+    d.insert(d.end(), palette.begin(), palette.end());
+    Bytes row((width + 31) / 32 * 4, 0);
+    row[0] = 0x40;  // the second pixel white
+    d.insert(d.end(), row.begin(), row.end());
+    return d;
+  };
+  Budget budget;
+  auto first = [&](const Bytes& record) { return children(record, budget).at(0); };
+  auto dib_blip = [](const Bytes& d) {
+    Bytes body(17, 0);
+    body.insert(body.end(), d.begin(), d.end());
+    return rec(0x7A8, 0xF01F, body);
+  };
+  // At the side limit the pixels are read and stored as PNG.
+  auto wide = blip(first(dib_blip(dib(DIB_MAX_SIDE))), 1 << 20);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->ext, "png");
+  EXPECT_FALSE(wide->raw);
+  auto pixels = image::decode_pixels(wide->bytes);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, DIB_MAX_SIDE);
+  EXPECT_EQ(pixels->height, 1u);
+  const auto rgba = image::to_rgba8(std::move(*pixels));
+  EXPECT_EQ(rgba.p8[0], 0);
+  EXPECT_EQ(rgba.p8[4], 255);
+  // One pixel wider, or pixels that cannot be read: the BMP file is kept
+  // as it was built, as a placeholder.
+  Bytes no_pixels = dib(8);
+  no_pixels.resize(48);
+  for (const Bytes& d : {dib(DIB_MAX_SIDE + 1), no_pixels}) {
+    auto kept = blip(first(dib_blip(d)), 1 << 20);
+    ASSERT_TRUE(kept) << d.size();
+    EXPECT_EQ(kept->ext, "bmp");
+    EXPECT_TRUE(kept->raw);
+    EXPECT_EQ(kept->bytes, *dib_to_bmp(d));
   }
 }
 

@@ -49,7 +49,8 @@ COMPONENT_USES = {
     "image": set(_DOC_AND_BELOW),
     "proof": set(_DOC_AND_BELOW),
     "docx": set(_DOC_AND_BELOW),
-    "docbin": set(_DOC_AND_BELOW),
+    # Bitmaps stored without a file format are decoded and written as PNG.
+    "docbin": _DOC_AND_BELOW | {"image"},
     "formats": _DOC_AND_BELOW | {"image"},
     "layout": _DOC_AND_BELOW | {"fonts", "proof", "image"},
     # Both painters draw metafile pictures, which sit beside them.
