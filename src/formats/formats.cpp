@@ -1,6 +1,7 @@
 #include "formats/formats.h"
 
 #include "doc/document/document.h"
+#include "formats/comments.h"
 #include "formats/html/html_reader.h"
 #include "formats/html/html_writer.h"
 #include "formats/latex/latex_reader.h"
@@ -96,9 +97,9 @@ std::optional<std::expected<std::vector<uint8_t>, std::string>> export_with(std:
                                                                            const doc::Document& document,
                                                                            ExportOptions options) {
   auto written = export_doc(extension, document);
-  // FIXME: with markup, append the comment list once it is built; until
-  // then the export comes back as it is.
-  (void)options;
+  if (options.markup && written && *written) {
+    **written = comments::append(std::move(**written), normalize_extension(extension), document);
+  }
   return written;
 }
 
@@ -151,7 +152,12 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
 }  // namespace
 
 std::vector<std::string> left_out(std::string_view extension, const doc::Document& document) {
-  const Kind kind = kind_of(normalize_extension(extension));
+  return left_out(extension, document, ExportOptions{});
+}
+
+std::vector<std::string> left_out(std::string_view extension, const doc::Document& document, ExportOptions options) {
+  const std::string normal = normalize_extension(extension);
+  const Kind kind = kind_of(normal);
   if (kind == Kind::None) return {};
   std::vector<std::string> out;
   size_t margins = 0;
@@ -162,7 +168,10 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   }
   if (margins > 0) out.push_back(counted(margins, "header or footer", "headers and footers"));
   if (notes > 0) out.push_back(counted(notes, "footnote or endnote", "footnotes and endnotes"));
-  if (!document.comments.empty()) out.push_back(counted(document.comments.size(), "comment", "comments"));
+  // With the markup printed, HTML, Markdown and text list the comments at
+  // their end.
+  const bool listed = options.markup && comments::append({}, normal, document).size() > 0;
+  if (!document.comments.empty() && !listed) out.push_back(counted(document.comments.size(), "comment", "comments"));
   Gaps gaps;
   find_gaps(document, document.body, gaps, 0);
   if (gaps.drawings > 0) {

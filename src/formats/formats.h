@@ -50,5 +50,8 @@ namespace brivel::formats {
 /// without a description", "hidden and deleted text"); empty when nothing,
 /// or when no text format writes the extension.
 std::vector<std::string> left_out(std::string_view extension, const doc::Document& document);
+/// The same for an export with these options: with the markup, the
+/// comments that the export lists at its end are not left out.
+std::vector<std::string> left_out(std::string_view extension, const doc::Document& document, ExportOptions options);
 
 }  // namespace brivel::formats

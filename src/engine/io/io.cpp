@@ -243,8 +243,9 @@ std::vector<std::string> json_warnings(std::string_view name, const doc::Documen
 // What an export to a text format leaves out, said rather than dropped
 // without a word.
 std::vector<std::string> text_format_warnings(std::string_view name, std::string_view ext,
-                                              const doc::Document& document) {
-  const std::vector<std::string> items = formats::left_out(ext, document);
+                                              const doc::Document& document, std::optional<bool> markup) {
+  const std::vector<std::string> items =
+      formats::left_out(ext, document, formats::ExportOptions{markup.value_or(false)});
   if (items.empty()) return {};
   std::string what = items[0];
   for (size_t k = 1; k < items.size(); ++k) what += (k + 1 == items.size() ? " and " : ", ") + items[k];
@@ -444,7 +445,7 @@ std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, co
   if (ext == "txt" || ext == "text") {
     auto written = io_ext::save(ext, document, markup);
     if (!*written) return std::unexpected(std::move(*written).error());
-    return SavedBytes{std::move(**written), text_format_warnings(name, ext, document)};
+    return SavedBytes{std::move(**written), text_format_warnings(name, ext, document, markup)};
   }
   if (ext == "json") {
     // Nothing is saved that would not open again.
@@ -458,7 +459,7 @@ std::expected<SavedBytes, std::string> save_bytes_opts(std::string_view name, co
   if (ext == "png") return page_png(document, 0, PNG_SAVE_SCALE, markup.value_or(false));
   if (auto written = io_ext::save(ext, document, markup)) {
     if (!*written) return std::unexpected(std::move(*written).error());
-    return SavedBytes{std::move(**written), text_format_warnings(name, ext, document)};
+    return SavedBytes{std::move(**written), text_format_warnings(name, ext, document, markup)};
   }
   return std::unexpected(fmt::format("{}: can't save as `.{}`", name, ext));
 }
