@@ -6,6 +6,7 @@
 #include "formats/html/html_writer.h"
 #include "formats/latex/latex_reader.h"
 #include "formats/latex/latex_writer.h"
+#include "formats/markdown/markdown_writer.h"
 #include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/rtf/rtf_writer.h"
@@ -14,16 +15,16 @@
 namespace brivel::formats {
 namespace {
 
-enum class Kind : uint8_t { None, Text, Html, Odt, Latex, Rtf };
+enum class Kind : uint8_t { None, Text, Html, Odt, Latex, Rtf, Markdown };
 
-// The formats built so far. Markdown ("md", "markdown") and the LaTeX
-// reader join here as they land; until then the engine answers for them.
+// The formats built so far. Markdown is written but not yet read.
 Kind kind_of(std::string_view ext) {
   if (ext == "txt" || ext == "text") return Kind::Text;
   if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
   if (ext == "odt") return Kind::Odt;
   if (ext == "tex" || ext == "ltx" || ext == "latex") return Kind::Latex;
   if (ext == "rtf") return Kind::Rtf;
+  if (ext == "md" || ext == "markdown") return Kind::Markdown;
   return Kind::None;
 }
 
@@ -62,6 +63,7 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
       return html::read(bytes, html::ImageLoader());
     case Kind::Latex:
       return latex::import(bytes);
+    case Kind::Markdown:
     case Kind::None:
       break;
   }
@@ -85,6 +87,10 @@ std::optional<std::expected<std::vector<uint8_t>, std::string>> export_doc(std::
     }
     case Kind::Rtf: {
       const std::string text = rtf::export_doc(document);
+      return std::vector<uint8_t>(text.begin(), text.end());
+    }
+    case Kind::Markdown: {
+      const std::string text = markdown::export_doc(document);
       return std::vector<uint8_t>(text.begin(), text.end());
     }
     case Kind::None:

@@ -407,7 +407,8 @@ TEST(SaveBytes, DispatchPerFormat) {
       {"out.png", ""},
       {"out.html", ""},
       {"out.XHTML", ""},
-      {"out.md", "out.md: can't save as `.md`"},
+      {"out.md", ""},
+      {"out.markdown", ""},
   };
   for (const Case& c : cases) {
     const auto saved = io::save_bytes_with(c.name, sample(), std::nullopt, std::nullopt);

@@ -66,6 +66,7 @@ constexpr std::string_view HTML = "html";
 constexpr std::string_view ODT = "odt";
 constexpr std::string_view LATEX = "tex";
 constexpr std::string_view RTF = "rtf";
+constexpr std::string_view MARKDOWN = "md";
 
 // An HTML file opened from a path: its pictures load from its own folder
 // (LocalImages keeps them there and within its limits); a picture that
@@ -117,7 +118,7 @@ const std::array<Format, 11> FORMATS = {{
     {DOC_EXTS, "Word 97-2003 documents", read_doc},
     {XML_EXTS, "Word XML documents", read_word_xml, write_word_xml},
     {WORD_EXTS, "Word documents", read_word},
-    {MARKDOWN_EXTS, "Markdown files"},
+    {MARKDOWN_EXTS, "Markdown files", nullptr, write_formats<MARKDOWN>},
     {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
     {HTML_EXTS, "HTML files", read_formats<HTML>, write_formats<HTML>, read_html_beside},
     {LATEX_EXTS, "LaTeX files", read_formats<LATEX>, write_formats<LATEX>},

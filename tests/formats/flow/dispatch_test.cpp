@@ -104,7 +104,7 @@ TEST(Dispatch, WhatTextExportsLeaveOut) {
                                       "1 shape or drawing without a description", "1 drawing with a description",
                                       "1 picture whose image is missing", "hidden and deleted text"}));
   EXPECT_TRUE(formats::left_out("pdf", document).empty());
-  EXPECT_TRUE(formats::left_out("md", document).empty());
+  EXPECT_EQ(formats::left_out("md", document), formats::left_out("txt", document));
 }
 
 }  // namespace dispatch_test
