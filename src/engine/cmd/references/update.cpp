@@ -88,6 +88,14 @@ CmdResult<void> update_fields(Session& session) {
   if (auto seq = update_seq(session); !seq) return seq;
 
   doc::Document& d = session.doc;
+  // The generated-list step adds the style of generated entries when it is
+  // missing. Adding it before the first layout of this update lets the
+  // later layouts reuse that one's paragraphs: a change of styles drops
+  // every laid-out paragraph.
+  if (citations::ensure_entry_style(d)) {
+    ++session.changes;
+    session.dirty = true;
+  }
   // The first bookmark of a name is the one REF and PAGEREF refer to.
   std::unordered_map<std::string, std::pair<doc::Pos, uint32_t>> marks;
   for (auto& [name, pos] : d.bookmarks()) {
