@@ -128,6 +128,8 @@ void BM_DrawDiagram(benchmark::State& state) {
   for (size_t i = 0; i < doc::SmartArtSpec::MAX_ITEMS; ++i) {
     spec.items.push_back({"Item " + std::to_string(i), static_cast<uint8_t>(i % 2)});
   }
+  // The diagram BM_Cmd/smartArt.promote draws: item 1 promoted.
+  spec.items[1].level = 0;
   spec.sanitize();
   for (auto _ : state) {
     auto items = docx::smart_art::smart_art_items(spec, {}, 432, 252);
