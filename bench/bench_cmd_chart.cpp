@@ -4,7 +4,7 @@
 // (BM_ChartData/100000); changing the type of a chart of 100,000 values
 // (BM_Cmd/chart.type/100000) and promoting an item of a 100-item diagram
 // (BM_Cmd/smartArt.promote/100) through Session::run, beside the drawing
-// alone of the same data (BM_Draw/chart/100000, BM_Draw/smartArt/100): a
+// alone of the same data and kinds (BM_Draw/chart/100000, BM_Draw/smartArt/100): a
 // command should cost little more than its drawing.
 #include "doc_generator.h"
 
@@ -104,13 +104,18 @@ void BM_CmdPromote(benchmark::State& state) {
 }
 BENCHMARK(BM_CmdPromote)->Name("BM_Cmd/smartArt.promote")->Arg(100)->Unit(benchmark::kMillisecond);
 
+// The same kinds as BM_Cmd/chart.type switches between, line and bar in
+// turn: the kinds differ in what they draw.
 void BM_DrawChart(benchmark::State& state) {
   const json::Value data = json::parse(chart_data()).value();
   doc::ChartSpec spec;
   spec.categories = cmd::chart::categories_of(*data.get("categories")).value();
   spec.series = cmd::chart::series_list(*data.get("series")).value();
   spec.sanitize();
+  bool flip = false;
   for (auto _ : state) {
+    flip = !flip;
+    spec.type = flip ? doc::ChartType::Line : doc::ChartType::Bar;
     auto items = docx::chart_spec::chart_items(spec, {}, 425.19684F, 212.59842F);
     benchmark::DoNotOptimize(items);
   }
@@ -123,6 +128,8 @@ void BM_DrawDiagram(benchmark::State& state) {
   for (size_t i = 0; i < doc::SmartArtSpec::MAX_ITEMS; ++i) {
     spec.items.push_back({"Item " + std::to_string(i), static_cast<uint8_t>(i % 2)});
   }
+  // The diagram BM_Cmd/smartArt.promote draws: item 1 promoted.
+  spec.items[1].level = 0;
   spec.sanitize();
   for (auto _ : state) {
     auto items = docx::smart_art::smart_art_items(spec, {}, 432, 252);

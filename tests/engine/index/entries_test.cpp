@@ -3,6 +3,8 @@
 
 #include "index_support.h"
 
+#include "doc/table/table.h"
+
 namespace brivel::engine {
 namespace {
 
@@ -115,6 +117,42 @@ TEST(IndexEntries, MarkAll) {
   cmd_test::select(s, 0, 0, 0, 8);
   EXPECT_EQ(outcome(s, "references.markEntry", R"({"all": true, "bold": true})"), R"({"entry":"category","marked":2})");
   EXPECT_EQ(fields_of(body_para(s, 1)), R"(XE "category" \b=)");
+}
+
+// Mark All reads table cells too, nested tables included, in reading
+// order, and gives each cell paragraph its own field.
+TEST(IndexEntries, MarkAllInTableCells) {
+  Session s = session_of({{"a cat before", ""}});
+  auto cell_with = [](std::vector<doc::Block> blocks) {
+    doc::Cell cell;
+    for (doc::Block& b : blocks) cell.blocks.push_back(doc::make_block(std::move(b)));
+    return cell;
+  };
+  doc::Table inner;
+  inner.rows.resize(1);
+  inner.rows[0].cells.push_back(cell_with({doc::Block(make_para({"deep cat", ""}))}));
+  doc::Table outer;
+  outer.rows.resize(2);
+  outer.rows[0].cells.push_back(cell_with({doc::Block(make_para({"no match", ""}))}));
+  outer.rows[0].cells.push_back(cell_with({doc::Block(make_para({"cat in a cell", ""})), doc::Block(std::move(inner)),
+                                           doc::Block(make_para({"concat", ""}))}));
+  outer.rows[1].cells.push_back(cell_with({doc::Block(make_para({"cat entry", "ListEntry"}))}));
+  s.doc.body.push_back(doc::make_block(doc::Block(std::move(outer))));
+  s.doc.body.push_back(doc::para_block(make_para({"after: cat", ""})));
+  EXPECT_EQ(outcome(s, "references.markEntry", R"({"entry": "Cats", "all": true, "text": "cat"})"),
+            R"({"entry":"Cats","marked":4})");
+  const std::vector<std::pair<doc::Path, std::vector<uint64_t>>> want = {
+      {doc::Path{0}, {5}},          {doc::Path{1, 0, 0, 0}, {}},    {doc::Path{1, 0, 1, 0}, {3}},
+      {doc::Path{1, 0, 1, 1, 0, 0, 0}, {8}}, {doc::Path{1, 0, 1, 2}, {}}, {doc::Path{1, 1, 0, 0}, {}},
+      {doc::Path{2}, {10}}};
+  for (const auto& [path, offsets] : want) {
+    const doc::Paragraph* p = s.doc.para(doc::StoryRef::body(), path);
+    ASSERT_NE(p, nullptr) << path.to_string();
+    EXPECT_EQ(p->object_offsets(), offsets) << path.to_string();
+    if (!offsets.empty()) {
+      EXPECT_EQ(fields_of(*p), R"(XE "Cats"=)") << path.to_string();
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 
 #include "engine/io/io.h"
 #include "support/commands.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
+#include "unicode/properties.h"
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -74,6 +78,96 @@ TEST(IndexPeers, MarkAllIndexAndUpdateOnAPandocDocument) {
                                      (dir / "out" / "animals.pdf").string() + " -");
     EXPECT_NE(on.find(text), std::string::npos) << text << " on page " << page << ":\n" << on;
   }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return out;
+}
+
+// LibreOffice's index of the same file, made from the index marks it
+// imports from our XE fields (lo_index.py through python3-uno; committed by
+// make_lo_index.sh): the same letter headings, main entries and pages.
+// LibreOffice keeps "Cats:Persian" as one entry; its pages are compared
+// with our subentry's.
+TEST(IndexPeers, LibreOfficeIndexesOurEntriesOnTheSamePages) {
+  auto read = io::open_path_with(BRIVEL_ANIMALS_DOCX, std::nullopt);
+  ASSERT_TRUE(read) << read.error();
+  Session s(std::move(read->doc), std::make_shared<const Registry>(cmd::registry()));
+  s.layouter = std::make_shared<PageLayouter>();
+  ok(s, "references.markEntry", R"({"entry": "Cats", "all": true, "text": "cats"})");
+  ok(s, "references.markEntry", R"({"entry": "Cats", "subentry": "Persian", "all": true, "text": "cat"})");
+  ok(s, "references.markEntry", R"({"entry": "Dogs", "all": true, "text": "dog"})");
+  ok(s, "caret.docEnd");
+  ok(s, "references.index", R"({"columns": 2})");
+  ok(s, "references.updateFields");
+
+  // Ours in LibreOffice's spelling: a subentry joined to its main entry.
+  Lines ours;
+  std::string main;
+  for (const std::string& line : index_lines(s)) {
+    if (line.starts_with("  ")) {
+      ours.push_back(main + ":" + line.substr(2));
+    } else {
+      ours.push_back(line);
+      main = line.substr(0, line.find(','));
+    }
+  }
+  const std::string committed = ::brivel::test::read_file(std::string(BRIVEL_TEST_DATA) + "/lo_index.txt");
+  Lines theirs;
+  for (const std::string& line : lines_of(committed)) {
+    if (!line.starts_with("#")) theirs.push_back(line);
+  }
+  EXPECT_EQ(ours, theirs);
+
+  if (!have("/usr/bin/python3 -c 'import uno'") || !have("soffice --version")) {
+    GTEST_SKIP() << "LibreOffice or python3-uno is not installed";
+  }
+  ::brivel::test::TempDir dir("index-lo");
+  const fs::path saved = dir / "animals.docx";
+  auto r = s.run("file.save", json::Value::object({{"path", json::Value(saved.string())}}));
+  ASSERT_TRUE(r) << r.error().to_string();
+  const std::string now = brivel::test::command_output("/usr/bin/python3 " + std::string(BRIVEL_TEST_DATA) +
+                                                       "/lo_index.py " + saved.string());
+  EXPECT_EQ(now, committed);
+}
+
+// Python's str.lower, level by level, and its sort of the UTF-8 keys
+// (sort_keys.py, committed in sort_keys.txt) agree with our keys and our
+// index's order on entries that are awkward to sort: ß and SS, dotted and
+// dotless I, final sigma, the Kelvin sign, digraphs, ligatures, full-width
+// letters, digits, accents and subentries.
+TEST(IndexPeers, SortKeysAgreeWithPythonsLowerCase) {
+  const Lines table = lines_of(::brivel::test::read_file(std::string(BRIVEL_TEST_DATA) + "/sort_keys.txt"));
+  const auto split = std::find(table.begin(), table.end(), "--");
+  ASSERT_NE(split, table.end());
+  std::vector<std::vector<std::string>> entries;
+  for (auto it = table.begin(); it != split; ++it) {
+    const size_t tab = it->find('\t');
+    ASSERT_NE(tab, std::string::npos) << *it;
+    const std::string entry = it->substr(0, tab), key = it->substr(tab + 1);
+    std::string ours;
+    for (const std::string& level : cmd::index::entry_path(entry)) {
+      ours += (ours.empty() ? "" : ":") + unicode::to_lower(level);
+    }
+    EXPECT_EQ(ours, key) << entry;
+    entries.push_back({"XE \"" + entry + "\""});
+  }
+  Lines want;
+  for (auto it = split + 1; it != table.end(); ++it) {
+    const std::vector<std::string> path = cmd::index::entry_path(*it);
+    ASSERT_FALSE(path.empty()) << *it;
+    want.push_back(std::string(2 * (path.size() - 1), ' ') + path.back() + ", 1");
+  }
+  Session s = with_entries(entries);
+  EXPECT_EQ(built(s, "INDEX"), want);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "docx/chart_spec/chart_spec.h"
 #include "engine/cmd/objects/objects.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/smart_art/smart_art.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -320,16 +321,7 @@ void redraw(doc::InlineObject& object, std::span<const doc::Rgb> theme) {
   doc::Graphic graphic = chart_graphic(std::move(spec), session.doc.settings.theme_colors, w, h);
   json::Value result = json::Value::object(
       {{"chart", json::to_value(**graphic.chart)}, {"width", json::Value(w)}, {"height", json::Value(h)}});
-
-  const doc::CharProps typing = session.typing_props();
-  const doc::Pos at = TRY(delete_selection(session));
-  doc::InlineObject::Graphic object;
-  object.w = w;
-  object.h = h;
-  object.graphic = Arc<doc::Graphic>(std::move(graphic));
-  auto after = session.doc.insert_object(at, std::move(object), typing);
-  if (!after) return std::unexpected(CmdError::from(after.error()));
-  session.sel = Selection{at, *after};
+  TRY(smart_art::insert_graphic(session, std::move(graphic), w, h));
   return result;
 }
 

@@ -179,6 +179,9 @@ struct Entry {
 /// Rebuilds every generated list of the top-level body paragraphs and
 /// adds the "ListEntry" style when missing; marks the session changed.
 [[nodiscard]] CmdResult<void> update_generated(Session& session);
+/// Adds the "ListEntry" style of generated entries when the document has
+/// none; whether it did.
+bool ensure_entry_style(doc::Document& document);
 /// Replaces the selection with a list paragraph (the title as a heading,
 /// then the field) and updates every list. Fails with "lists go in the
 /// main text" outside the body or in a table.

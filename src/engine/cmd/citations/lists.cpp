@@ -54,20 +54,6 @@ bool is_entry(const doc::Block& block) {
   return para && para->props->style && *para->props->style == ENTRY_STYLE;
 }
 
-void ensure_entry_style(doc::Document& d) {
-  if (d.styles->get(ENTRY_STYLE)) return;
-  doc::Style style;
-  style.id = ENTRY_STYLE;
-  style.name = "List Entry";
-  style.kind = doc::StyleKind::Paragraph;
-  style.based_on = "Normal";
-  style.para.space_after = 4;
-  style.hidden = true;
-  style.quick = false;
-  style.builtin = false;
-  style.locked = false;
-  d.styles.make_mut().upsert(std::move(style));
-}
 
 void mark_changed(Session& session) {
   ++session.changes;
@@ -134,6 +120,22 @@ doc::Paragraph entry_paragraph(const Entry& entry, float tab_pos) {
 }
 
 }  // namespace
+
+bool ensure_entry_style(doc::Document& d) {
+  if (d.styles->get(ENTRY_STYLE)) return false;
+  doc::Style style;
+  style.id = ENTRY_STYLE;
+  style.name = "List Entry";
+  style.kind = doc::StyleKind::Paragraph;
+  style.based_on = "Normal";
+  style.para.space_after = 4;
+  style.hidden = true;
+  style.quick = false;
+  style.builtin = false;
+  style.locked = false;
+  d.styles.make_mut().upsert(std::move(style));
+  return true;
+}
 
 std::vector<Entry> entries_for(Session& session, std::string_view instr) {
   switch (list_kind(instr)) {

@@ -3,7 +3,10 @@
 
 #include "engine/cmd/index/index.h"
 
+#include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
+#include "doc/table/table.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -53,6 +56,36 @@ bool holds_instr(const doc::Paragraph& para, std::string_view instr) {
     if (field && field->instr == instr) return true;
   }
   return false;
+}
+
+// The end of the word in every paragraph of `blocks` (under `prefix`, which
+// is restored) that Mark All gives an XE field, in reading order, table
+// cells included.
+void find_places(const doc::BlockList& blocks, doc::Path& prefix, std::string_view word, std::string_view instr,
+                 std::vector<doc::Pos>& out, uint32_t depth) {
+  if (depth > doc::MAX_WALK_DEPTH) return;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    prefix.push(static_cast<uint32_t>(i));
+    const doc::Block& block = *blocks[i];
+    if (const doc::Paragraph* para = block.para()) {
+      if (!skipped_style(*para) && !holds_instr(*para, instr)) {
+        if (const std::optional<uint64_t> at = whole_word(para->text, word)) {
+          out.push_back(doc::Pos{doc::StoryRef::body(), prefix, *at});
+        }
+      }
+    } else if (const doc::Table* table = block.table()) {
+      for (size_t r = 0; r < table->rows.size(); ++r) {
+        for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
+          prefix.push(static_cast<uint32_t>(r));
+          prefix.push(static_cast<uint32_t>(c));
+          find_places(table->rows[r].cells[c].blocks, prefix, word, instr, out, depth + 1);
+          prefix.pop();
+          prefix.pop();
+        }
+      }
+    }
+    prefix.pop();
+  }
 }
 
 doc::InlineObject xe_field(const std::string& instr) { return doc::obj::Field{instr, "", false, false}; }
@@ -120,16 +153,20 @@ CmdResult<json::Value> mark_entry(Session& session, const json::Value& params) {
   }
   if (word.empty()) return std::unexpected(bad("nothing to look for"));
 
-  uint64_t marked = 0;
-  for (const doc::Path& path : d.para_paths(doc::StoryRef::body())) {
-    const doc::Paragraph* para = d.para(doc::StoryRef::body(), path);
-    if (!para || skipped_style(*para) || holds_instr(*para, instr)) continue;
-    const std::optional<uint64_t> at = whole_word(para->text, word);
-    if (!at) continue;
-    auto put = d.insert_object(doc::Pos{doc::StoryRef::body(), path, *at}, xe_field(instr), hidden());
-    if (!put) return std::unexpected(CmdError::from(put.error()));
-    ++marked;
+  // Inserting an object moves no block, so the places are found first and
+  // filled afterwards; one shared set of properties serves every field.
+  std::vector<doc::Pos> places;
+  doc::Path prefix;
+  find_places(d.body, prefix, word, instr, places, 0);
+  const doc::CharPropsRef props(hidden());
+  for (const doc::Pos& at : places) {
+    auto para = d.para_mut(at.story, at.path);
+    if (!para) return std::unexpected(CmdError::from(para.error()));
+    if (auto put = (*para)->insert_object(at.off, xe_field(instr), props); !put) {
+      return std::unexpected(CmdError::from(put.error()));
+    }
   }
+  const uint64_t marked = places.size();
   session.clamp_selection();
   return json::Value::object({{"entry", json::Value(entry)}, {"marked", json::Value(marked)}});
 }

@@ -290,24 +290,28 @@ CmdResult<json::Value> caption(Session& session, const json::Value& params) {
 
 std::optional<std::string> bookmark_text(const doc::Document& document, std::string_view name) {
   for (const auto& [found, pos] : document.bookmarks()) {
-    if (found != name) continue;
-    const doc::Paragraph* para = document.para(pos.story, pos.path);
-    if (!para) return std::nullopt;
-    uint64_t end = para->text.size();
-    const std::vector<uint64_t> anchors = para->object_offsets();
-    for (size_t k = 0; k < anchors.size() && k < para->objects.size(); ++k) {
-      if (anchors[k] <= pos.off) continue;
-      const auto* close = para->objects[k].as<doc::obj::BookmarkEnd>();
-      if (close && close->name == name) {
-        end = anchors[k];
-        break;
-      }
-    }
-    doc::Pos to = pos;
-    to.off = end;
-    return std::string(trim_field_space(document.copy_range(pos, to).plain_text()));
+    if (found == name) return bookmark_text_at(document, name, pos);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> bookmark_text_at(const doc::Document& document, std::string_view name,
+                                            const doc::Pos& start) {
+  const doc::Paragraph* para = document.para(start.story, start.path);
+  if (!para) return std::nullopt;
+  uint64_t end = para->text.size();
+  const std::vector<uint64_t> anchors = para->object_offsets();
+  for (size_t k = 0; k < anchors.size() && k < para->objects.size(); ++k) {
+    if (anchors[k] <= start.off) continue;
+    const auto* close = para->objects[k].as<doc::obj::BookmarkEnd>();
+    if (close && close->name == name) {
+      end = anchors[k];
+      break;
+    }
+  }
+  doc::Pos to = start;
+  to.off = end;
+  return std::string(trim_field_space(document.copy_range(start, to).plain_text()));
 }
 
 }  // namespace brivel::engine::cmd::references

@@ -91,6 +91,10 @@ std::string_view seq_format(std::string_view name);
 /// The text a body bookmark marks, up to the end of the paragraph it
 /// starts in; nothing for an unknown name.
 std::optional<std::string> bookmark_text(const doc::Document& document, std::string_view name);
+/// The same for the bookmark of that name whose start is at `start`, for
+/// callers that already hold the document's bookmark list.
+std::optional<std::string> bookmark_text_at(const doc::Document& document, std::string_view name,
+                                            const doc::Pos& start);
 
 // ------------------------------------------------------ field update
 

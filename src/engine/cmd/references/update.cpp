@@ -88,11 +88,22 @@ CmdResult<void> update_fields(Session& session) {
   if (auto seq = update_seq(session); !seq) return seq;
 
   doc::Document& d = session.doc;
-  std::unordered_map<std::string, uint32_t> pages;
-  for (const auto& [name, pos] : d.bookmarks()) {
-    if (pages.contains(name)) continue;
-    pages.emplace(name, citations::page_of(session, pos));
+  // The generated-list step adds the style of generated entries when it is
+  // missing. Adding it before the first layout of this update lets the
+  // later layouts reuse that one's paragraphs: a change of styles drops
+  // every laid-out paragraph.
+  if (citations::ensure_entry_style(d)) {
+    ++session.changes;
+    session.dirty = true;
   }
+  // The first bookmark of a name is the one REF and PAGEREF refer to.
+  std::unordered_map<std::string, std::pair<doc::Pos, uint32_t>> marks;
+  for (auto& [name, pos] : d.bookmarks()) {
+    if (marks.contains(name)) continue;
+    const uint32_t page = citations::page_of(session, pos);
+    marks.emplace(std::move(name), std::pair{std::move(pos), page});
+  }
+  std::optional<uint64_t> words;
 
   std::vector<std::pair<doc::Path, std::vector<std::pair<size_t, std::string>>>> changed;
   for (const doc::Path& path : d.para_paths(doc::StoryRef::body())) {
@@ -105,10 +116,13 @@ CmdResult<void> update_fields(Session& session) {
       const std::string name = ::brivel::layout::fields::field_name(field->instr);
       std::optional<std::string> result;
       if (name == "REF") {
-        result = bookmark_text(d, second_word(field->instr));
+        const std::string_view mark = second_word(field->instr);
+        if (const auto found = marks.find(std::string(mark)); found != marks.end()) {
+          result = bookmark_text_at(d, mark, found->second.first);
+        }
       } else if (name == "PAGEREF") {
-        const auto found = pages.find(std::string(second_word(field->instr)));
-        if (found != pages.end()) result = std::to_string(found->second);
+        const auto found = marks.find(std::string(second_word(field->instr)));
+        if (found != marks.end()) result = std::to_string(found->second.second);
       } else if (name == "DATE" || name == "TIME") {
         const std::string picture =
             date_picture(field->instr).value_or(std::string(name == "TIME" ? TIME_PICTURE : DATE_PICTURE));
@@ -126,7 +140,8 @@ CmdResult<void> update_fields(Session& session) {
       } else if (name == "AUTHOR") {
         result = d.core.creator;
       } else if (name == "NUMWORDS") {
-        result = std::to_string(d.word_count());
+        if (!words) words = d.word_count();
+        result = std::to_string(*words);
       }
       if (result && *result != field->result) results.emplace_back(k, std::move(*result));
     }

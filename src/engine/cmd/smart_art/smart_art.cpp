@@ -339,7 +339,11 @@ void redraw(doc::InlineObject& object, std::span<const doc::Rgb> theme) {
   doc::Graphic graphic = smart_art_graphic(std::move(spec), session.doc.settings.theme_colors, w, h);
   json::Value result = json::Value::object(
       {{"smartArt", json::to_value(**graphic.smart_art)}, {"width", json::Value(w)}, {"height", json::Value(h)}});
+  TRY(insert_graphic(session, std::move(graphic), w, h));
+  return result;
+}
 
+CmdResult<void> insert_graphic(Session& session, doc::Graphic graphic, float w, float h) {
   const doc::CharProps typing = session.typing_props();
   const doc::Pos at = TRY(delete_selection(session));
   doc::InlineObject::Graphic object;
@@ -349,7 +353,7 @@ void redraw(doc::InlineObject& object, std::span<const doc::Rgb> theme) {
   auto after = session.doc.insert_object(at, std::move(object), typing);
   if (!after) return std::unexpected(CmdError::from(after.error()));
   session.sel = Selection{at, *after};
-  return result;
+  return {};
 }
 
 }  // namespace brivel::engine::cmd::smart_art

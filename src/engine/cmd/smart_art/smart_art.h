@@ -45,6 +45,11 @@ void redraw(doc::InlineObject& object, std::span<const doc::Rgb> theme);
 [[nodiscard]] CmdResult<std::optional<doc::SmartArtLayout>> layout_of(const json::Value& params);
 [[nodiscard]] CmdResult<std::optional<doc::SmartArtColors>> colors_of(const json::Value& params);
 
+/// Puts a new graphic object of w × h in place of the selection, with the
+/// typing properties the caret had, and selects it. Diagrams and charts
+/// are inserted through it.
+[[nodiscard]] CmdResult<void> insert_graphic(Session& session, doc::Graphic graphic, float w, float h);
+
 /// The handler of "insert.smartArt".
 [[nodiscard]] CmdResult<json::Value> insert(Session& session, const json::Value& params);
 
