@@ -66,6 +66,12 @@ Expected<engine::io::Password> read_password(std::string_view option, const std:
 
 Result run_commands(Args args, const Streams& streams) {
   if (auto ok = validate_options("run", args, RUN_OPTIONS); !ok) return ok;
+  // A bare name is not taken as the document: running on an empty one
+  // instead, without a word, would lose the user's commands.
+  if (auto stray = positional(args, 0, RUN_OPTIONS)) {
+    return std::unexpected(
+        Failure::text(fmt::format("run: unexpected argument `{}` (give the document with --file)", *stray)));
+  }
   auto file = arg_value(args, "--file");
   auto templ = arg_value(args, "--template");
 

@@ -142,6 +142,10 @@ TEST(CliOptions, RefusalsComeBeforeAnyFileIsRead) {
       {{"convert", "--markup"}, "brivel-cli: missing argument\n\n" + usage + "\n"},
       {{"info"}, "brivel-cli: missing argument\n\n" + usage + "\n"},
       {{"run", "--cmd"}, "brivel-cli: --cmd needs a value\n"},
+      {{"run", "in.docx", "--cmd", "caret.docEnd"},
+       "brivel-cli: run: unexpected argument `in.docx` (give the document with --file)\n"},
+      {{"run", "--cmd", "caret.docEnd", "--print", "in.docx"},
+       "brivel-cli: run: unexpected argument `in.docx` (give the document with --file)\n"},
   };
   for (const auto& c : cases) {
     Outcome o = invoke(c.args);
