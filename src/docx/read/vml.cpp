@@ -1,7 +1,8 @@
 // VML: the drawings of older documents (`w:pict`) and the previews of OLE
 // objects (`w:object`). The first VML element of the container becomes a
 // picture, a text box, WordArt (a text path: its text stretched over the
-// shape's box, bent as its shape type says) or one of the simple shapes
+// shape's box, bent as its shape type and adjust values say, in its fill,
+// straight gradient, line and shadow) or one of the simple shapes
 // (line, rectangle, rounded rectangle, oval; a rectangle marked as a
 // horizontal line spans its share of the text width); anything else gives
 // nothing, and the run
