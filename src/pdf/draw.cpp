@@ -66,9 +66,10 @@ void clear(Surface& s) {
 /// Paints the shadow and glow bands of a shape: filled shapes as grown or
 /// shrunk copies of the shape, outlines as growing strokes.
 void shape_effects(Surface& s, doc::ShapeKind kind, const geom::Rect& r, const doc::ShapeEffects& fx, bool filled,
-                   bool outlined, float line_width) {
+                   bool outlined, float line_width, float opacity) {
   const float lw = clamp_width(line_width, 0.25f, 200, 0.75f);
-  const auto band = [&](float p, float a, doc::Rgb col, float dx, float dy) {
+  const auto band = [&](float p, float alpha, doc::Rgb col, float dx, float dy) {
+    const float a = alpha * opacity;
     if (filled) {
       const float e = outlined ? p + lw / 2 : p;
       const auto path = shape_path(kind, {r.x + dx - e, r.y + dy - e, r.w + 2 * e, r.h + 2 * e});
@@ -149,17 +150,22 @@ void Exporter::shape(Surface& s, const d::draw::Shape& sh) {
   const bool filled = sh.fill && sh.kind != doc::ShapeKind::Line;
   const bool outlined = sh.line.has_value();
   if (fx.shadow || fx.glow || fx.soft_edge) {
-    if (filled || outlined) shape_effects(s, sh.kind, sh.rect, fx, filled, outlined, sh.line_width);
+    if (filled || outlined)
+      shape_effects(s, sh.kind, sh.rect, fx, filled, outlined, sh.line_width, d::effects_opacity(filled, outlined, sh.paint));
     if (filled && fx.soft_edge) {
-      // The edge fades inwards: nested fills of ever smaller copies, and
-      // neither the plain fill nor the outline over them.
+      // The edge fades inwards: nested fills of ever smaller copies in the
+      // shape's own fill (its opacity, gradient or pattern), and neither
+      // the plain fill nor the outline over them.
       s.set_stroke(std::nullopt);
       const geom::Rect& r = sh.rect;
       const float radius = std::max(std::min(*fx.soft_edge, std::min(r.w, r.h) / 2), 0.0f);
+      const Fill fill = paint_fill(*sh.fill, sh.paint, sh.rect);
       for (const auto& b : doc::effects::bands(-radius, 0, 1)) {
         const float p = b.offset;
         if (const auto band = shape_path(sh.kind, {r.x - p, r.y - p, r.w + 2 * p, r.h + 2 * p})) {
-          s.set_fill(fill_of(*sh.fill, norm(b.alpha)));
+          Fill f = fill;
+          f.opacity = norm(f.opacity) * norm(b.alpha);
+          s.set_fill(std::move(f));
           s.draw_path(*band);
         }
       }
@@ -251,8 +257,20 @@ void Exporter::draw(Surface& s, const d::Draw& item) {
           const layout::display::BezierPath outline = d::seg_path(v.segs);
           append_path(path, outline);
           if (path.empty() || (!v.fill && !v.line)) return;
+          const bool filled = v.fill.has_value(), outlined = v.line.has_value();
           if (v.effects.shadow || v.effects.glow)
-            paint_layers(s, d::outline_effects(outline, v.effects, v.fill.has_value(), v.line.has_value(), v.width));
+            paint_layers(s, d::outline_effects(outline, v.effects, filled, outlined, v.width,
+                                               d::effects_opacity(filled, outlined, v.paint)));
+          // A soft edge fades the whole shape: its bands stand in for the
+          // fill and the line.
+          if (filled && v.effects.soft_edge) {
+            const auto soft =
+                d::soft_edge_layers(outline, v.effects, d::shape_fill_paint(*v.fill, v.paint, d::seg_bounds(v.segs)));
+            if (!soft.empty()) {
+              paint_layers(s, soft);
+              return;
+            }
+          }
           s.set_fill(v.fill ? std::optional(paint_fill(*v.fill, v.paint, d::seg_bounds(v.segs))) : std::nullopt);
           const float width = std::isfinite(v.width) && v.width > 0 ? std::clamp(v.width, 0.25f, 200.0f) : 0.75f;
           if (v.line) {

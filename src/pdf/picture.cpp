@@ -92,7 +92,8 @@ void Exporter::picture(Surface& s, const layout::display::draw::Picture& pic) {
           layout::display::Seg::line(r.x + r.w, r.y + r.h), layout::display::Seg::line(r.x, r.y + r.h),
           layout::display::Seg::close()});
     }
-    paint_layers(s, layout::display::outline_effects(edge, pic.effects, true, false, 0));
+    paint_layers(s, layout::display::outline_effects(edge, pic.effects, true, false, 0,
+                                                     std::isfinite(pic.alpha) ? pic.alpha : 1.0f));
   }
   const auto img = image(pic.name, pic.grayscale);
   if (!img) {

@@ -188,8 +188,9 @@ struct Painter {
     const bool outlined = s.line.has_value();
     if ((fx.shadow || fx.glow || fx.soft_edge) && (filled || outlined)) {
       const double lw = std::isfinite(s.line_width) ? std::clamp(double(s.line_width), 0.25, 200.0) : 0.75;
+      const float op = ld::effects_opacity(filled, outlined, s.paint);
       const auto band = [&](double d, double dx, double dy, Rgb c, float a) {
-        const Color paint = ink_color(options, c, a);
+        const Color paint = ink_color(options, c, a * op);
         if (filled) {
           const double e = d + (outlined ? lw / 2 : 0);
           const double gx0 = x0 - e + dx, gy0 = y0 - e + dy, gx1 = x1 + e + dx, gy1 = y1 + e + dy;
@@ -215,12 +216,20 @@ struct Painter {
     }
     if (fx.soft_edge && filled) {
       const double soft = std::max(std::min(double(*fx.soft_edge), std::min(double(s.rect.w), double(s.rect.h)) * 0.5), 0.0);
+      // Each band in the shape's own fill (its opacity, gradient or
+      // pattern) scaled by the band's alpha.
+      const ld::ArtPaint fill = ld::shape_fill_paint(*s.fill, s.paint, s.rect);
+      std::vector<ld::ArtLayer> bands;
       for (const auto& b : doc::effects::bands(float(-soft), 0, 1)) {
         const double gx0 = x0 - b.offset, gy0 = y0 - b.offset, gx1 = x1 + b.offset, gy1 = y1 + b.offset;
         if (gx1 <= gx0 || gy1 <= gy0) continue;
-        canvas.fill(m, std::make_shared<const Path>(shape_path(s.kind, gx0, gy0, gx1, gy1)),
-                    ink_color(options, *s.fill, b.alpha));
+        ld::ArtPaint paint = fill;
+        if (auto* solid = std::get_if<ld::ArtPaint::Solid>(&paint.value)) solid->alpha *= b.alpha;
+        else
+          for (auto& stop : std::get<ld::ArtPaint::Linear>(paint.value).stops) stop.alpha *= b.alpha;
+        bands.push_back(ld::ArtLayer{shape_path(s.kind, gx0, gy0, gx1, gy1), std::move(paint), std::nullopt});
       }
+      layers(std::move(bands), m);
       return;
     }
     const auto path = std::make_shared<const Path>(shape_path(s.kind, x0, y0, x1, y1));
@@ -253,8 +262,20 @@ struct Painter {
   void path(const ld::draw::Path& p, const Transform& m) {
     auto outline = std::make_shared<const Path>(ld::seg_path(p.segs));
     if (outline->empty()) return;
+    const bool filled = p.fill.has_value(), outlined = p.line.has_value();
     if (p.effects.shadow || p.effects.glow)
-      layers(ld::outline_effects(*outline, p.effects, p.fill.has_value(), p.line.has_value(), p.width), m);
+      layers(ld::outline_effects(*outline, p.effects, filled, outlined, p.width,
+                                 ld::effects_opacity(filled, outlined, p.paint)),
+             m);
+    // A soft edge fades the whole shape: its bands stand in for the fill
+    // and the line.
+    if (filled && p.effects.soft_edge) {
+      auto soft = ld::soft_edge_layers(*outline, p.effects, ld::shape_fill_paint(*p.fill, p.paint, ld::seg_bounds(p.segs)));
+      if (!soft.empty()) {
+        layers(std::move(soft), m);
+        return;
+      }
+    }
     if (p.fill) paint_fill(m, outline, *p.fill, p.paint, ld::seg_bounds(p.segs));
     if (p.line) {
       const double w = std::isfinite(p.width) && p.width > 0 ? std::clamp(double(p.width), 0.25, 200.0) : 0.75;
@@ -421,7 +442,9 @@ struct Painter {
     if (!p.outline.empty()) outline = std::make_shared<const Path>(ld::seg_path(p.outline));
     if (outline && outline->empty()) outline.reset();
     if (p.effects.shadow || p.effects.glow)
-      layers(ld::outline_effects(outline ? *outline : *rect_path(x, y, x + w, y + h), p.effects, true, false, 0), m);
+      layers(ld::outline_effects(outline ? *outline : *rect_path(x, y, x + w, y + h), p.effects, true, false, 0,
+                                 std::isfinite(p.alpha) ? p.alpha : 1.0f),
+             m);
     std::shared_ptr<const Pixmap> pixmap;
     if (const auto found = doc.media.find(p.name); found != doc.media.end() && found->second) {
       // The grey form is cached beside the picture's own, under a name no

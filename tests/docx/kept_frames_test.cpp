@@ -8,7 +8,9 @@
 #include "doc/object/inline_object.h"
 #include "docx/kept_frame.h"
 #include "docx/read/reader.h"
+#include "docx/vml/watermark.h"
 #include "docx/write/write.h"
+#include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
 #include "read_support.h"
 #include "write_support.h"
@@ -263,6 +265,167 @@ TEST(KeptFrames, VmlWordArtIsReadAndWrittenBackAsRead) {
   bool fitted = false;
   for (const auto& [id, p] : again->parts) fitted = fitted || p.body.fit_text;
   EXPECT_TRUE(fitted);
+}
+
+// VML WordArt's own bend, shadow and gradient reach the drawing: adjust
+// values in the units of the text warp (only where they differ from the
+// shape type's), a hard shadow and a straight gradient as the text's
+// effects; what cannot be drawn is said once.
+TEST(KeptFrames, VmlWordArtBendsShadowsAndGradients) {
+  const auto wordart = [](std::string_view type, std::string_view attrs, std::string_view inner,
+                          std::string_view shapetype = "") {
+    return "<w:r><w:pict>" + std::string(shapetype) + "<v:shape type=\"#_x0000_t" + std::string(type) +
+           "\" style=\"width:200pt;height:60pt\" fillcolor=\"#ff0000\" stroked=\"f\" " + std::string(attrs) + ">" +
+           std::string(inner) + "<v:textpath string=\"Art\"/></v:shape></w:pict></w:r>";
+  };
+  const auto first_shape = [](doc::Document& d) {
+    const doc::obj::Shape* found = nullptr;
+    d.objects_mut([](const IO& o) { return o.as<IO::Shape>() != nullptr; },
+                  [&](IO& o) { found = found ? found : o.as<IO::Shape>(); });
+    return found;
+  };
+  const auto effects_of = [](const doc::Document& d, const doc::obj::Shape& s) -> std::optional<doc::TextEffects> {
+    const auto& blocks = d.parts.at(*s.story).blocks;
+    if (blocks.empty() || !blocks[0]->para() || blocks[0]->para()->runs.empty()) return std::nullopt;
+    const auto& fx = blocks[0]->para()->runs[0].props->text_effects;
+    return fx ? std::optional(**fx) : std::nullopt;
+  };
+
+  struct Bend {
+    const char* name;
+    std::string type, adj, shapetype;
+    std::vector<std::pair<std::string, int64_t>> want;
+  };
+  const std::string plain_type =
+      "<v:shapetype id=\"_x0000_t136\" coordsize=\"21600,21600\" o:spt=\"136\" adj=\"10800\"/>";
+  const Bend bends[] = {
+      {"arch up at 90 degrees", "144", "adj=\"5898240\"", "", {{"adj", 16'200'000}}},
+      {"arch down from -45 degrees", "145", "adj=\"-2949120\"", "", {{"adj", 2'700'000}}},
+      {"slant", "172", "adj=\"12000\"", "", {{"adj", 55'556}}},
+      {"wave, height and shift", "156", "adj=\"2808,12960\"", "", {{"adj1", 13'000}, {"adj2", 10'000}}},
+      {"wave, shift only", "156", "adj=\",8640\"", "", {{"adj2", -10'000}}},
+      {"the shape type's own value", "136", "adj=\"10800\"", plain_type, {}},
+      {"another than the shape type's", "136", "adj=\"5400\"", plain_type, {{"adj", 25'000}}},
+      {"none", "144", "", "", {}},
+  };
+  for (const Bend& c : bends) {
+    SCOPED_TRACE(c.name);
+    auto d = read::read(package(wordart(c.type, c.adj, "", c.shapetype)));
+    ASSERT_TRUE(d);
+    const doc::obj::Shape* s = first_shape(*d);
+    ASSERT_TRUE(s && s->extra.warp);
+    std::vector<std::pair<std::string, int64_t>> got;
+    for (const auto& a : s->extra.warp->adj) got.emplace_back(a.name, a.value);
+    EXPECT_EQ(got, c.want);
+  }
+
+  struct Look {
+    const char* name;
+    std::string inner;
+    std::optional<doc::Shadow> shadow;
+    std::vector<doc::GradStop> stops;
+    float angle;
+    std::string warning;
+    /// The transparency of a plain fill, when the text has one of its own.
+    std::optional<float> solid = std::nullopt;
+  };
+  doc::Shadow grey_half;
+  grey_half.color = doc::Rgb{0x80, 0x80, 0x80};
+  grey_half.transparency = 50;
+  grey_half.blur = 0;
+  grey_half.distance = 5;
+  grey_half.angle = 53.13f;
+  doc::Shadow plain_shadow = grey_half;  // VML's defaults: grey, opaque, 2pt right and down
+  plain_shadow.transparency = 0;
+  plain_shadow.distance = 2.828f;
+  plain_shadow.angle = 45;
+  const doc::Rgb red{255, 0, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  const Look looks[] = {
+      {"shadow", "<v:shadow on=\"t\" color=\"#808080\" opacity=\".5\" offset=\"3pt,4pt\"/>", grey_half, {}, 0, ""},
+      {"shadow of defaults", "<v:shadow on=\"t\"/>", plain_shadow, {}, 0, ""},
+      {"shadow switched off", "<v:shadow on=\"f\" offset=\"3pt,4pt\"/>", std::nullopt, {}, 0, ""},
+      {"double shadow", "<v:shadow on=\"t\" type=\"double\"/>", plain_shadow, {}, 0,
+       "docx: VML WordArt is shown without a double shadow (drawn as a plain one)"},
+      {"gradient downwards", "<v:fill type=\"gradient\" color2=\"#0000ff\"/>", std::nullopt,
+       {{0, blue, 0}, {100, red, 0}}, 90, ""},
+      {"gradient to the right, see-through end", "<v:fill type=\"gradient\" color2=\"#0000ff\" angle=\"90\" "
+       "o:opacity2=\"32768f\"/>", std::nullopt, {{0, blue, 50}, {100, red, 0}}, 0, ""},
+      {"gradient folded in the middle", "<v:fill type=\"gradient\" color2=\"#0000ff\" focus=\"50%\"/>",
+       std::nullopt, {{0, red, 0}, {50, blue, 0}, {100, red, 0}}, 90, ""},
+      {"gradient folded the other way", "<v:fill type=\"gradient\" color2=\"#0000ff\" focus=\"-50%\"/>",
+       std::nullopt, {{0, blue, 0}, {50, red, 0}, {100, blue, 0}}, 90, ""},
+      {"gradient reversed", "<v:fill type=\"gradient\" color2=\"#0000ff\" focus=\"100%\"/>", std::nullopt,
+       {{0, red, 0}, {100, blue, 0}}, 90, ""},
+      {"one-colour gradient", "<v:fill type=\"gradient\" color2=\"fill lighten(0)\"/>", std::nullopt,
+       {{0, white, 0}, {100, red, 0}}, 90, ""},
+      {"radial gradient", "<v:fill type=\"gradientRadial\" color2=\"#0000ff\"/>", std::nullopt,
+       {{0, blue, 0}, {100, red, 0}}, 90, "docx: VML WordArt is shown without a radial gradient (drawn straight)"},
+      {"pattern", "<v:fill type=\"pattern\" color2=\"#0000ff\"/>", std::nullopt, {}, 0,
+       "docx: VML WordArt is shown without a picture or pattern fill (drawn in its colour)"},
+      {"extrusion", "<o:extrusion v:ext=\"view\" on=\"t\"/>", std::nullopt, {}, 0,
+       "docx: VML WordArt is shown without its 3-D extrusion"},
+      {"half see-through in 16.16", "<v:fill opacity=\"32768f\"/>", std::nullopt, {}, 0, "", 50.0f},
+      {"half see-through as a fraction", "<v:fill opacity=\".5\"/>", std::nullopt, {}, 0, "", 50.0f},
+  };
+  for (const Look& c : looks) {
+    SCOPED_TRACE(c.name);
+    ReadReport report;
+    auto d = read_with_password(package(wordart("136", "", c.inner)), std::nullopt, &report);
+    ASSERT_TRUE(d);
+    const doc::obj::Shape* s = first_shape(*d);
+    ASSERT_TRUE(s && s->story);
+    const auto fx = effects_of(*d, *s).value_or(doc::TextEffects{});
+    ASSERT_EQ(fx.shadow.has_value(), c.shadow.has_value());
+    if (c.shadow) {
+      EXPECT_EQ(fx.shadow->color, c.shadow->color);
+      EXPECT_NEAR(fx.shadow->transparency, c.shadow->transparency, 0.01);
+      EXPECT_EQ(fx.shadow->blur, 0);
+      EXPECT_NEAR(fx.shadow->distance, c.shadow->distance, 0.01);
+      EXPECT_NEAR(fx.shadow->angle, c.shadow->angle, 0.01);
+    }
+    const auto* grad = fx.fill ? std::get_if<doc::TextFill::Gradient>(&fx.fill->value) : nullptr;
+    ASSERT_EQ(grad != nullptr, !c.stops.empty());
+    if (grad) {
+      EXPECT_EQ(grad->stops, c.stops);
+      EXPECT_NEAR(grad->angle, c.angle, 0.01);
+    }
+    if (c.solid) {
+      const auto* plain = fx.fill ? std::get_if<doc::TextFill::Solid>(&fx.fill->value) : nullptr;
+      ASSERT_TRUE(plain);
+      EXPECT_NEAR(plain->transparency, *c.solid, 0.01);
+    }
+    const auto said = std::find_if(report.warnings.begin(), report.warnings.end(),
+                                   [](const std::string& w) { return w.find("VML WordArt") != std::string::npos; });
+    if (c.warning.empty()) EXPECT_EQ(said, report.warnings.end()) << *said;
+    else if (said == report.warnings.end()) ADD_FAILURE() << "not said: " << c.warning;
+    else EXPECT_EQ(*said, c.warning);
+  }
+}
+
+// A watermark's see-through fill, as a fraction or in 16.16 ("65536f" is
+// whole, not a length beyond the largest one).
+TEST(KeptFrames, WatermarkOpacityInEitherForm) {
+  struct Case {
+    const char* fill;
+    bool semitransparent;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"<v:fill opacity=\".5\"/>", true},
+      {"<v:fill opacity=\"32768f\"/>", true},
+      {"<v:fill opacity=\"65536f\"/>", false},
+      {"<v:fill opacity=\"1\"/>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fill);
+    const std::string xml = "<v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\" id=\"PowerPlusWaterMarkObject1\" "
+                            "fillcolor=\"silver\">" + std::string(c.fill) + "<v:textpath string=\"DRAFT\"/></v:shape>";
+    const auto root = xml::parse_ns(xml, {});
+    ASSERT_TRUE(root);
+    const auto wm = vml::watermark_of(*root);
+    ASSERT_TRUE(wm);
+    EXPECT_EQ(wm->semitransparent, c.semitransparent);
+  }
 }
 
 TEST(KeptFrames, FallbacksThatNamePartsAreNotKept) {

@@ -354,8 +354,20 @@ TEST(PdfDraw, PathShadows) {
   ASSERT_NE(shape, std::string::npos) << ops;
   EXPECT_LT(shadow, shape);
   // Without fill or line nothing is drawn, shadow included.
+  d::draw::Path soft = path;
   path.fill.reset();
   EXPECT_EQ(paint(path), "");
+
+  // A soft edge: nested fills of the shrinking outline stand in for the
+  // fill and the line; the innermost lies within the outline's box.
+  soft.effects = {};
+  soft.effects.soft_edge = 6;
+  soft.line = BLACK;
+  const std::string faded = paint(soft);
+  const auto bands = doc::effects::bands(-6, 0, 1);
+  EXPECT_EQ(count(faded, " f Q"), bands.size()) << faded;
+  EXPECT_EQ(count(faded, " S "), 0u) << faded;
+  EXPECT_EQ(faded.find("0 0 m 40 0 l 20 20 l h f"), std::string::npos) << faded;
 }
 
 // A picture cut to an outline: its shadow fills the moved outline first;

@@ -122,6 +122,75 @@ TEST(PdfPngRows, ExportKeepsOpaquePngRowsAndMasksTransparentOnes) {
   EXPECT_EQ((*probes)[1], (std::array<uint8_t, 3>{0, 0, 255}));
 }
 
+// A picture shown in grey is embedded greyed: never as the PNG's own
+// coloured rows nor as a colour JPEG's own bytes, whatever its format; the
+// same picture shown in colour keeps its own form beside it.
+TEST(PdfPngRows, PicturesShownInGreyAreEmbeddedGreyed) {
+  // Left half red, right half blue: luma 76 and 29.
+  brivel::test::Pixels two = brivel::test::Pixels::filled(8, 8, 0xFF0000FF);
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 4; x < 8; ++x) two.set(x, y, 0x0000FFFF);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool masked;  // keeps its transparency as a soft mask
+  };
+  const Case cases[] = {
+      {"opaque PNG", brivel::test::png_bytes(two, false), false},
+      {"PNG with alpha", test::make_png(8, 8, 255, 0, 0, 128), true},
+      {"colour JPEG", test::make_jpeg(8, 8, false, 255, 0, 0), false},
+  };
+  namespace d = layout::display;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Document doc;
+    doc.media["pic"] = std::make_shared<const std::vector<uint8_t>>(c.bytes);
+    Writer w;
+    Exporter ex(doc, w);
+    Surface& s = w.begin_page(200, 200);
+    d::draw::Picture grey{"pic", {0, 0, 100, 100}, {}, 1};
+    grey.grayscale = true;
+    ex.draw(s, d::Draw{grey});
+    ex.draw(s, d::Draw{d::draw::Picture{"pic", {100, 100, 50, 50}, {}, 1}});
+    // Drawn in grey again: the one grey image is reused.
+    ex.draw(s, d::Draw{grey});
+    const auto bytes = w.finish();
+    ASSERT_TRUE(bytes);
+    auto pdf = test::read_pdf(*bytes);
+    auto xobjects = test::page(*pdf, 0).getKey("/Resources").getKey("/XObject");
+    int greyed = 0, coloured = 0;
+    for (const std::string& key : xobjects.getKeys()) {
+      auto image = xobjects.getKey(key);
+      auto dict = image.getDict();
+      if (dict.getKey("/Filter").isName() && dict.getKey("/Filter").getName() == "/DCTDecode") {
+        ++coloured;
+        continue;
+      }
+      const std::string samples = test::stream_text(image);
+      ASSERT_EQ(dict.getKey("/ColorSpace").getName(), "/DeviceRGB") << key;
+      ASSERT_EQ(samples.size(), 8u * 8u * 3u) << key;
+      bool all_grey = true;
+      for (size_t i = 0; i + 2 < samples.size(); i += 3)
+        all_grey = all_grey && samples[i] == samples[i + 1] && samples[i + 1] == samples[i + 2];
+      if (!all_grey) {
+        ++coloured;
+        continue;
+      }
+      ++greyed;
+      EXPECT_FALSE(dict.hasKey("/DecodeParms")) << "the PNG's own rows";
+      EXPECT_EQ(dict.hasKey("/SMask"), c.masked);
+      // Red shows as its luma; in the two-colour PNG the blue half too.
+      EXPECT_NEAR(uint8_t(samples[0]), 76, 2);
+      if (c.name == std::string("opaque PNG")) {
+        EXPECT_EQ(uint8_t(samples[3 * 3]), 76);
+        EXPECT_EQ(uint8_t(samples[3 * 4]), 29);
+      }
+    }
+    EXPECT_EQ(greyed, 1);
+    EXPECT_EQ(coloured, 1);
+  }
+}
+
 TEST(PdfDeflater, PiecesGiveTheBytesOfOneCompression) {
   std::string data;
   for (size_t i = 0; i < 300000; ++i) data += static_cast<char>((i * i >> 7) % 251 + (i % 4096 < 2000 ? 0 : 3));

@@ -149,6 +149,96 @@ TEST(paint, ShapeEffects) {
   EXPECT_DOUBLE_EQ(steps[1].width, 0.25);
 }
 
+// The shadow of a see-through object is as see-through: a shape only
+// filled casts it at its fill's opacity, a picture at its own; an outline
+// keeps it whole. Blur 0, so one band at the shadow's 40 %.
+TEST(paint, EffectsFollowTheObjectsOpacity) {
+  doc::ShapeEffects shadow;
+  shadow.shadow = doc::Shadow{};
+  shadow.shadow->blur = 0;
+  ld::draw::ShapePaint half;
+  half.fill_alpha = 0.5f;
+  ld::draw::Path triangle;
+  triangle.segs = {ld::Seg::move(10, 10), ld::Seg::line(50, 10), ld::Seg::line(30, 40), ld::Seg::close()};
+  triangle.fill = Rgb{9, 9, 9};
+  triangle.effects = shadow;
+  triangle.paint = half;
+  ld::draw::Path outlined = triangle;
+  outlined.line = Rgb{0, 0, 0};
+  ld::draw::Shape box = shape(doc::ShapeKind::Rectangle, Rgb{9, 9, 9}, std::nullopt, shadow);
+  box.paint = half;
+  ld::draw::Shape framed = box;
+  framed.line = Rgb{0, 0, 0};
+  ld::draw::Picture picture{"image1.png", geom::Rect{5, 5, 20, 20}, {}, 0.5f};
+  picture.effects = shadow;
+  ld::draw::Picture unsure = picture;
+  unsure.alpha = PAINT_NAN;
+  struct Case {
+    const char* name;
+    ld::Draw item;
+    float shadow_alpha;
+  };
+  const Case cases[] = {
+      {"half-filled outline path", ld::Draw{triangle}, 0.2f},
+      {"half-filled path with a line", ld::Draw{outlined}, 0.4f},
+      {"half-filled box", ld::Draw{box}, 0.2f},
+      {"half-filled box with a line", ld::Draw{framed}, 0.4f},
+      {"half-transparent picture", ld::Draw{picture}, 0.2f},
+      {"picture of no finite alpha", ld::Draw{unsure}, 0.4f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto steps = painted(c.item);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_NEAR(steps[0].color.a, c.shadow_alpha, 0.005);  // alphas are kept in 255ths
+  }
+}
+
+// A preset drawn by its outline: a blurred shadow's bands inside the
+// outline fill it shrunk, not whole; a soft edge fades the whole shape in
+// nested fills of its own fill, in place of the fill and the line.
+TEST(paint, OutlinePathsBlurAndSoftenTheirEdges) {
+  ld::draw::Path triangle;
+  triangle.segs = {ld::Seg::move(10, 10), ld::Seg::line(50, 10), ld::Seg::line(30, 40), ld::Seg::close()};
+  triangle.fill = Rgb{9, 9, 9};
+  triangle.effects.shadow = doc::Shadow{};
+  triangle.effects.shadow->blur = 8;
+  triangle.effects.shadow->distance = 0;
+  const auto blurred = painted(ld::Draw{triangle});
+  const auto bands = doc::effects::bands(-4, 4, 0.4f);
+  size_t inside = 0;
+  for (const auto& step : blurred) {
+    const auto box = step.path->bounding_box();
+    ASSERT_TRUE(box);
+    if (!step.stroke && box->x1 - box->x0 < 40 - 1e-3) {
+      ++inside;
+      EXPECT_GT(box->x0, 10);
+      EXPECT_GT(box->y0, 10);
+      EXPECT_LT(box->y1, 40);
+    }
+  }
+  size_t want = 0;
+  for (const auto& b : bands) want += b.offset < -0.05f;
+  EXPECT_GT(want, 0u);
+  EXPECT_EQ(inside, want);
+
+  ld::draw::Path soft = triangle;
+  soft.effects = {};
+  soft.effects.soft_edge = 4;
+  soft.line = Rgb{0, 0, 0};
+  soft.paint = ld::draw::ShapePaint{};
+  soft.paint->fill_alpha = 0.5f;
+  const auto faded = painted(ld::Draw{soft});
+  const auto edge = doc::effects::bands(-4, 0, 1);
+  ASSERT_EQ(faded.size(), edge.size());
+  for (size_t k = 0; k < faded.size(); ++k) {
+    EXPECT_FALSE(faded[k].stroke);
+    EXPECT_NEAR(faded[k].color.a, 0.5f * edge[k].alpha, 0.005);
+    const auto box = faded[k].path->bounding_box();
+    EXPECT_NEAR(box->x0, 10 - edge[k].offset, 1e-3);
+  }
+}
+
 TEST(paint, ClipGroups) {
   const ld::Draw inner = ld::draw::FillRect{geom::Rect{0, 0, 10, 10}, 1, Rgb{}};
   const ld::Draw nan_clip = ld::draw::Clip{{inner}, geom::Rect{0, 0, PAINT_NAN, 10}};

@@ -270,6 +270,11 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
     r.warn_report("docx: " + std::to_string(r.passed.kept_vml) +
                   (r.passed.kept_vml == 1 ? " VML drawing (such as a group or a curve) is" : " VML drawings (such as groups or curves) are") +
                   " kept for the save but not shown");
+  if (!r.wordart_unshown.empty()) {
+    std::string list;
+    for (const std::string& what : r.wordart_unshown) list += (list.empty() ? "" : ", ") + what;
+    r.warn_report("docx: VML WordArt is shown without " + list);
+  }
   r.warn_stories_left_out();
   // Content cut past the depth limit outside the objects that are left out
   // whole (which said so themselves).

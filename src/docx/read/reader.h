@@ -111,6 +111,9 @@ class Reader {
   /// relationships.
   std::map<std::string, EmbeddedPart, std::less<>> kept;
   PassedOver passed;
+  /// What VML WordArt shows that its drawing leaves out, each named once
+  /// (the markup itself is kept for the save).
+  std::vector<std::string> wordart_unshown;
 
   const Package& pkg() const { return *m_pkg; }
 

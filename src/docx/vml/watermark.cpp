@@ -56,7 +56,8 @@ std::optional<doc::Watermark> watermark_of(const El& el) {
     if (const auto op = exact_attr(*fill, "opacity")) {
       std::string_view o = *op;
       double v = 1;
-      if (o.ends_with('f')) v = units::measure(o.substr(0, o.size() - 1), 1.0f).value_or(65536.0f) / 65536.0;
+      // 16.16 ("65536f" is 1), beyond the range of lengths.
+      if (o.ends_with('f')) v = static_cast<double>(units::int_of(o.substr(0, o.size() - 1)).value_or(65536)) / 65536.0;
       else v = units::measure(o, 1.0f).value_or(1.0f);
       wm.semitransparent = v < 1.0;
     }

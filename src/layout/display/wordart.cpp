@@ -319,34 +319,96 @@ std::vector<ArtLayer> art_layers(const BezierPath& outline, const doc::TextEffec
   return out;
 }
 
+BezierPath shrunk(const BezierPath& outline, double depth) {
+  const auto box = path_box(outline);
+  if (!box || !std::isfinite(depth)) return {};
+  const double w = box->x1 - box->x0, h = box->y1 - box->y0;
+  const double nw = w - 2 * depth, nh = h - 2 * depth;
+  if (!(nw > 0.01) || !(nh > 0.01)) return {};
+  const double kx = nw / w, ky = nh / h;
+  BezierPath out = outline;
+  for (fonts::PathEl& el : out.elements)
+    for (fonts::PathPoint& p : el.points)
+      p = {box->x0 + depth + (p.x - box->x0) * kx, box->y0 + depth + (p.y - box->y0) * ky};
+  return out;
+}
+
 std::vector<ArtLayer> outline_effects(const BezierPath& outline, const doc::ShapeEffects& raw, bool filled,
-                                      bool outlined, float line_width) {
+                                      bool outlined, float line_width, float opacity) {
   std::vector<ArtLayer> out;
   const doc::ShapeEffects fx = raw.sanitized();
   if ((!fx.shadow && !fx.glow) || (!filled && !outlined) || !path_box(outline)) return out;
+  const float op = std::isfinite(opacity) ? clampf(opacity, 0, 1) : 1.0f;
+  if (!(op > 0)) return out;
   const float lw = std::isfinite(line_width) ? clampf(line_width, 0.25f, 200) : 0.75f;
   const auto band = [&](const BezierPath& path, float p, float alpha, Rgb color) {
-    const ArtPaint paint{ArtPaint::Solid{color, alpha}};
+    const ArtPaint paint{ArtPaint::Solid{color, alpha * op}};
     if (filled) {
-      out.push_back(fill_layer(path, paint));
       const float e = outlined ? p + lw / 2 : p;
+      if (e < -0.05f) {
+        // A band inside the outline: the outline shrunk by its depth.
+        if (BezierPath inner = shrunk(path, -e); !inner.empty()) out.push_back(fill_layer(inner, paint));
+        return;
+      }
+      out.push_back(fill_layer(path, paint));
       if (e > 0.05f) out.push_back(ArtLayer{path, paint, 2 * e});
       return;
     }
     const float width = lw + 2 * p;
     if (width > 0.05f) out.push_back(ArtLayer{path, paint, width});
   };
-  const auto opacity = [](float t) { return 1 - (std::isfinite(t) ? clampf(t, 0, 100) : 60.0f) / 100; };
+  const auto opacity_of = [](float t) { return 1 - (std::isfinite(t) ? clampf(t, 0, 100) : 60.0f) / 100; };
   if (const auto& s = fx.shadow) {
     const auto [dx, dy] = s->offset();
     const BezierPath moved = translated(outline, dx, dy);
-    for (const doc::effects::Band& b : doc::effects::bands(-s->blur / 2, s->blur / 2, opacity(s->transparency)))
+    for (const doc::effects::Band& b : doc::effects::bands(-s->blur / 2, s->blur / 2, opacity_of(s->transparency)))
       band(moved, b.offset, b.alpha, s->color);
   }
   if (const auto& g = fx.glow)
-    for (const doc::effects::Band& b : doc::effects::bands(0, g->size, opacity(g->transparency)))
+    for (const doc::effects::Band& b : doc::effects::bands(0, g->size, opacity_of(g->transparency)))
       band(outline, b.offset, b.alpha, g->color);
   return out;
+}
+
+std::vector<ArtLayer> soft_edge_layers(const BezierPath& outline, const doc::ShapeEffects& raw, const ArtPaint& fill) {
+  std::vector<ArtLayer> out;
+  const doc::ShapeEffects fx = raw.sanitized();
+  const auto box = path_box(outline);
+  if (!fx.soft_edge || !box) return out;
+  const double side = std::min(box->x1 - box->x0, box->y1 - box->y0);
+  const float radius = float(std::max(std::min(double(*fx.soft_edge), side / 2), 0.0));
+  for (const doc::effects::Band& b : doc::effects::bands(-radius, 0, 1)) {
+    BezierPath inner = b.offset < -0.01f ? shrunk(outline, -b.offset) : outline;
+    if (inner.empty()) continue;
+    ArtPaint paint = fill;
+    if (auto* solid = std::get_if<ArtPaint::Solid>(&paint.value)) solid->alpha *= b.alpha;
+    else
+      for (ArtPaint::Stop& stop : std::get<ArtPaint::Linear>(paint.value).stops) stop.alpha *= b.alpha;
+    out.push_back(fill_layer(inner, std::move(paint)));
+  }
+  return out;
+}
+
+ArtPaint shape_fill_paint(Rgb color, const std::optional<draw::ShapePaint>& paint, const geom::Rect& box) {
+  const auto unit = [](float v) { return std::isfinite(v) ? clampf(v, 0, 1) : 0.0f; };
+  if (paint && paint->fill && paint->fill->kind == doc::LookFill::Kind::Gradient && !paint->fill->stops.empty()) {
+    const auto [start, end] = gradient_line(box, paint->fill->angle);
+    ArtPaint::Linear linear{{}, start, end};
+    for (const doc::GradStop& st : paint->fill->stops)
+      linear.stops.push_back({unit(st.pos / 100), st.color, 1 - unit(st.transparency / 100)});
+    std::stable_sort(linear.stops.begin(), linear.stops.end(),
+                     [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    return ArtPaint{std::move(linear)};
+  }
+  if (paint && paint->fill && paint->fill->kind == doc::LookFill::Kind::Pattern)
+    return ArtPaint{ArtPaint::Solid{pattern_mix(*paint->fill), 1}};
+  const float a = paint && std::isfinite(paint->fill_alpha) ? clampf(paint->fill_alpha, 0, 1) : 1.0f;
+  return ArtPaint{ArtPaint::Solid{color, a}};
+}
+
+float effects_opacity(bool filled, bool outlined, const std::optional<draw::ShapePaint>& paint) {
+  if (!filled || outlined || !paint || paint->fill) return 1;
+  return std::isfinite(paint->fill_alpha) ? clampf(paint->fill_alpha, 0, 1) : 1.0f;
 }
 
 float outline_effects_reach(const doc::ShapeEffects& raw) {

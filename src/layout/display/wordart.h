@@ -120,12 +120,33 @@ std::vector<ArtLayer> art_layers(const BezierPath& outline, const doc::TextEffec
 /// The shadow and glow of something drawn by an outline path (a preset
 /// shape, a picture with a rounded outline), as layers to paint before it:
 /// every band of the shadow fills the outline moved by the shadow's offset,
-/// and a band reaching beyond the outline strokes it that much wider; the
-/// glow's bands stroke the unmoved outline. A shape that is only outlined
-/// casts the shadow and glow of its line. An outlined shape's bands reach
-/// half its line further out. The soft edge is not drawn here.
+/// a band reaching beyond the outline strokes it that much wider and a band
+/// lying inside it fills the outline shrunk into its box made that much
+/// smaller on every side; the glow's bands stroke the unmoved outline. A
+/// shape that is only outlined casts the shadow and glow of its line. An
+/// outlined shape's bands reach half its line further out. `opacity` (the
+/// object's own, `effects_opacity`) scales every band; clamped to 0..1,
+/// non-finite counts as 1. The soft edge is `soft_edge_layers`.
 std::vector<ArtLayer> outline_effects(const BezierPath& outline, const doc::ShapeEffects& effects, bool filled,
-                                      bool outlined, float line_width);
+                                      bool outlined, float line_width, float opacity = 1);
+/// The soft edge of a filled outline, painted in place of its fill and
+/// line: the bands from minus the radius to 0 as nested fills of the
+/// outline shrunk as above, each in `fill` scaled by its band's alpha (a
+/// solid's alpha, every stop of a gradient). The radius is held to half the
+/// smaller side of the outline's box; empty when the effects have no soft
+/// edge or nothing is left of it.
+std::vector<ArtLayer> soft_edge_layers(const BezierPath& outline, const doc::ShapeEffects& effects,
+                                       const ArtPaint& fill);
+/// A shape's fill as a layer paint: a gradient across `box`, a pattern's
+/// mixed colour, or the colour at the fill's opacity.
+ArtPaint shape_fill_paint(Rgb color, const std::optional<draw::ShapePaint>& paint, const geom::Rect& box);
+/// How much of a shape's shadow and glow shows: a shape only filled casts
+/// them at its fill's opacity; an outline, opaque, casts them whole.
+float effects_opacity(bool filled, bool outlined, const std::optional<draw::ShapePaint>& paint);
+/// The outline mapped into its box made `depth` smaller on every side: the
+/// exact inset of a box and of an oval, the nearest shrunken copy of any
+/// other outline. Empty when nothing of the box is left.
+BezierPath shrunk(const BezierPath& outline, double depth);
 /// How far those layers may reach beyond the outline, points.
 float outline_effects_reach(const doc::ShapeEffects& effects);
 

@@ -287,5 +287,122 @@ TEST(wordart, OutlineEffects) {
   EXPECT_TRUE(outline_effects(BezierPath{}, sharp, true, true, 1).empty());
 }
 
+
+// Bands inside an outline fill it shrunk into its box made smaller by the
+// band's depth; the object's opacity scales every band.
+TEST(wordart, OutlineEffectsInsideAndSeeThrough) {
+  const BezierPath square = path_of({{Kind::MoveTo, 0, 0}, {Kind::LineTo, 10, 0}, {Kind::LineTo, 10, 10},
+                                     {Kind::LineTo, 0, 10}, {Kind::Close, 0, 0}});
+  doc::ShapeEffects blurred;
+  blurred.shadow = doc::Shadow{};
+  blurred.shadow->blur = 6;
+  blurred.shadow->distance = 0;
+  const auto bands = doc::effects::bands(-3, 3, 0.4f);
+  const auto layers = outline_effects(square, blurred, true, false, 1);
+  size_t k = 0;
+  for (const auto& b : bands) {
+    ASSERT_LT(k, layers.size());
+    const auto box = path_box(layers[k].path);
+    EXPECT_FALSE(layers[k].stroke);
+    if (b.offset < -0.05f) {
+      EXPECT_NEAR(box->x0, -b.offset, 1e-5);
+      EXPECT_NEAR(box->x1, 10 + b.offset, 1e-5);
+      EXPECT_NEAR(box->y1, 10 + b.offset, 1e-5);
+      ++k;
+      continue;
+    }
+    EXPECT_EQ(box->x0, 0);
+    ++k;
+    if (b.offset > 0.05f) {
+      ASSERT_LT(k, layers.size());
+      EXPECT_EQ(layers[k].stroke, 2 * b.offset);
+      ++k;
+    }
+  }
+  EXPECT_EQ(k, layers.size());
+  // Opacity: each band at its share; out of range and NaN held.
+  struct Case {
+    float opacity;
+    float scale;
+  };
+  for (const Case c : {Case{0.5f, 0.5f}, Case{2, 1}, Case{ART_NAN, 1}}) {
+    const auto seen = outline_effects(square, blurred, true, false, 1, c.opacity);
+    ASSERT_EQ(seen.size(), layers.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+      EXPECT_FLOAT_EQ(std::get<ArtPaint::Solid>(seen[i].paint.value).alpha,
+                      c.scale * std::get<ArtPaint::Solid>(layers[i].paint.value).alpha);
+  }
+  EXPECT_TRUE(outline_effects(square, blurred, true, false, 1, 0).empty());
+}
+
+// Shrinking maps the outline into the smaller box; nothing is left once
+// the box is gone.
+TEST(wordart, ShrunkOutlines) {
+  const BezierPath tri = path_of({{Kind::MoveTo, 0, 0}, {Kind::LineTo, 20, 0}, {Kind::LineTo, 10, 10}, {Kind::Close, 0, 0}});
+  const BezierPath in = shrunk(tri, 2);
+  ASSERT_EQ(in.elements.size(), tri.elements.size());
+  const auto box = path_box(in);
+  EXPECT_DOUBLE_EQ(box->x0, 2);
+  EXPECT_DOUBLE_EQ(box->x1, 18);
+  EXPECT_DOUBLE_EQ(box->y1, 8);
+  EXPECT_DOUBLE_EQ(in.elements[2].points[0].x, 10);
+  for (const double depth : {5.0, 6.0, double(ART_NAN), std::numeric_limits<double>::infinity()}) EXPECT_TRUE(shrunk(tri, depth).empty()) << depth;
+  EXPECT_TRUE(shrunk(BezierPath{}, 1).empty());
+}
+
+// The soft edge: the bands from minus the radius (held to half the
+// smaller side) to 0 as shrinking fills, each in the shape's fill scaled by
+// its alpha.
+TEST(wordart, SoftEdgeLayers) {
+  const BezierPath wide = path_of({{Kind::MoveTo, 0, 0}, {Kind::LineTo, 40, 0}, {Kind::LineTo, 40, 8},
+                                   {Kind::LineTo, 0, 8}, {Kind::Close, 0, 0}});
+  doc::ShapeEffects fx;
+  fx.soft_edge = 30;
+  const auto bands = doc::effects::bands(-4, 0, 1);
+  const geom::Rect box{0, 0, 40, 8};
+  draw::ShapePaint half;
+  half.fill_alpha = 0.5f;
+  const auto solid = soft_edge_layers(wide, fx, shape_fill_paint(Rgb{1, 2, 3}, half, box));
+  ASSERT_EQ(solid.size(), bands.size());
+  for (size_t k = 0; k < bands.size(); ++k) {
+    EXPECT_FALSE(solid[k].stroke);
+    EXPECT_NEAR(path_box(solid[k].path)->y0, -bands[k].offset, 1e-5);
+    EXPECT_FLOAT_EQ(std::get<ArtPaint::Solid>(solid[k].paint.value).alpha, 0.5f * bands[k].alpha);
+  }
+  draw::ShapePaint grad;
+  grad.fill = doc::LookFill{};
+  grad.fill->kind = doc::LookFill::Kind::Gradient;
+  grad.fill->stops = {{100, Rgb{0, 0, 255}, 50}, {0, Rgb{255, 0, 0}, 0}};
+  const auto graded = soft_edge_layers(wide, fx, shape_fill_paint(Rgb{}, grad, box));
+  ASSERT_EQ(graded.size(), bands.size());
+  for (size_t k = 0; k < bands.size(); ++k) {
+    const auto& lin = std::get<ArtPaint::Linear>(graded[k].paint.value);
+    ASSERT_EQ(lin.stops.size(), 2u);
+    EXPECT_EQ(lin.stops[0].color, (Rgb{255, 0, 0}));  // in order of position
+    EXPECT_FLOAT_EQ(lin.stops[0].alpha, bands[k].alpha);
+    EXPECT_FLOAT_EQ(lin.stops[1].alpha, 0.5f * bands[k].alpha);
+  }
+  EXPECT_TRUE(soft_edge_layers(wide, doc::ShapeEffects{}, shape_fill_paint(Rgb{}, half, box)).empty());
+  EXPECT_TRUE(soft_edge_layers(BezierPath{}, fx, shape_fill_paint(Rgb{}, half, box)).empty());
+}
+
+// How much of a shape's shadow and glow shows.
+TEST(wordart, EffectsOpacity) {
+  draw::ShapePaint half;
+  half.fill_alpha = 0.25f;
+  draw::ShapePaint graded = half;
+  graded.fill = doc::LookFill{};
+  struct Case {
+    bool filled, outlined;
+    std::optional<draw::ShapePaint> paint;
+    float want;
+  };
+  const Case cases[] = {
+      {true, false, half, 0.25f},  {true, true, half, 1},       {false, true, half, 1},
+      {true, false, graded, 1},    {true, false, std::nullopt, 1},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(effects_opacity(c.filled, c.outlined, c.paint), c.want);
+}
+
 }  // namespace
 }  // namespace brivel::layout::display

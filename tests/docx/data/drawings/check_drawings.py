@@ -10,7 +10,8 @@ fixtures made by make_fixtures.py.
 - a drawing canvas is written inside a choice that requires it, beside a
   VML fallback, and reads back as a canvas;
 - the header watermark becomes the document's watermark and is written back
-  in the header; VML WordArt is drawn over its box and written back as read;
+  in the header; VML WordArt is drawn over its box and written back as read,
+  with its own gradient, shadow and bend;
 - LibreOffice's gradient, see-through fill and own dash (lo_styles.docx,
   made by make_lo_fixture.py, with the markup it wrote in
   lo_styles.values.json) come back byte for byte and are drawn;
@@ -210,6 +211,39 @@ try:
             if max(xs) - min(xs) < 0.9 * 283 * SCALE or max(ys) - min(ys) < 0.8 * 56 * SCALE:
                 fail('WordArt: the text does not fill its box: %r' % ((min(xs), min(ys), max(xs), max(ys)),))
 
+    # VML WordArt's own look: a gradient from blue at the top to red at the
+    # bottom over a grey shadow to the lower right, and an arch bent by its
+    # own value (135 degrees in VML, the warp's start angle of 225 degrees),
+    # nothing said left out, the markup written back as read.
+    err = convert(src('vml_wordart_look.docx'), out('vml_wordart_look.docx'))
+    if 'WordArt' in err:
+        fail('WordArt look: the read says something is not shown: %r' % err)
+    picts = elements(part(src('vml_wordart_look.docx'), 'word/document.xml'), r'<w:pict>.*?</w:pict>')
+    saved = part(out('vml_wordart_look.docx'), 'word/document.xml')
+    if len(picts) != 2 or any(p not in saved for p in picts):
+        fail('WordArt look: its markup is not written back as read')
+    convert(src('vml_wordart_look.docx'), out('vml_wordart_look.json'))
+    with open(out('vml_wordart_look.json'), encoding='utf-8') as f:
+        warps = re.findall(r'"warp": \{\s*"preset": "(\w+)",\s*"adj": \[\s*\[\s*"(\w+)",\s*(-?\d+)', f.read())
+    if ('textArchUp', 'adj', '13500000') not in warps:
+        fail('WordArt look: the arch keeps no bend of its own: %r' % warps)
+    rows = render(src('vml_wordart_look.docx'), out('vml_wordart_look.png'), SCALE)
+    if rows:
+        def where(test):
+            return [(x, y) for y, row in enumerate(rows) for x, c in enumerate(row) if test(c)]
+        blue = where(lambda c: c[2] > c[0] + 100 and c[2] > c[1] + 100)
+        red = where(lambda c: c[0] > c[2] + 100 and c[0] > c[1] + 100)
+        grey = where(lambda c: near(c, (0x80, 0x80, 0x80), 12))
+        if not blue or not red:
+            fail('WordArt look: the gradient is not drawn (blue %d, red %d pixels)' % (len(blue), len(red)))
+        elif sum(y for _, y in blue) / len(blue) >= sum(y for _, y in red) / len(red):
+            fail('WordArt look: the gradient does not run from blue at the top to red at the bottom')
+        ink = blue + red
+        if len(grey) < 50:
+            fail('WordArt look: no shadow drawn')
+        elif max(x for x, _ in grey) <= max(x for x, _ in ink) or max(y for _, y in grey) <= max(y for _, y in ink):
+            fail('WordArt look: the shadow does not reach beyond the text to the lower right')
+
     # LibreOffice's own drawings (made from lo_styles.fodt): its gradient,
     # see-through fill and dashed outline come back byte for byte through
     # two saves, and are drawn: the gradient runs from red at the top to
@@ -277,7 +311,7 @@ try:
         if not soffice:
             print('skip: soffice is missing')
             sys.exit(77)
-        for name in ['canvas.docx', 'vml_wordart.docx', 'watermark.docx', 'fallbacks.docx', 'vml_hr.docx']:
+        for name in ['canvas.docx', 'vml_wordart.docx', 'vml_wordart_look.docx', 'watermark.docx', 'fallbacks.docx', 'vml_hr.docx']:
             profile = 'file://' + os.path.join(tmp, 'lo-profile')
             run = subprocess.run([soffice, '--headless', '-env:UserInstallation=' + profile, '--convert-to', 'txt',
                                   '--outdir', os.path.join(tmp, 'lo'), out(name)],

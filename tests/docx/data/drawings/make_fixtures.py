@@ -2,7 +2,8 @@
 """Writes the drawing fixtures of this folder: small Word packages with raw
 DrawingML and VML as Word writes it (a drawing canvas with its fallback,
 named preset shapes with adjust values, gradient, pattern, see-through and
-dashed paint, a header watermark, VML WordArt, a group with a level line).
+dashed paint, a header watermark, VML WordArt (plain, and with a gradient,
+a shadow and a bend of its own), a group with a level line).
 Also drawings that carry more than the model: shapes and a group inside a
 choice with Word's VML fallback beside it, with their own names, a named
 picture, and a VML horizontal line.
@@ -215,6 +216,19 @@ def wordart():
     package('vml_wordart.docx', para('Legacy VML WordArt follows.') + art)
 
 
+def wordart_look():
+    # A gradient from blue at the top to red at the bottom over a grey
+    # shadow 4 pt to the lower right; then an arch bent by its own value.
+    art = ('<w:p><w:r><w:pict>' + WORDART_TYPE + '<v:shape type="#_x0000_t136" style="width:283pt;height:56pt" '
+           'fillcolor="#ff0000" stroked="f"><v:fill type="gradient" color2="#0000ff"/><v:shadow on="t" '
+           'color="#808080" offset="4pt,4pt"/><v:textpath style="font-family:&quot;DejaVu Sans&quot;" '
+           'string="Shaded WordArt"/></v:shape></w:pict></w:r></w:p>'
+           '<w:p><w:r><w:pict><v:shape type="#_x0000_t144" style="width:200pt;height:100pt" adj="8847360" '
+           'fillcolor="#008000" stroked="f"><v:textpath style="font-family:&quot;DejaVu Sans&quot;" '
+           'string="Bent"/></v:shape></w:pict></w:r></w:p>')
+    package('vml_wordart_look.docx', para('Legacy VML WordArt with a gradient and a shadow follows.') + art)
+
+
 def frame(shape_id, name, inner, uri, extra=''):
     return ('<w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="1440000" cy="720000"/>'
             '<wp:effectExtent l="0" t="0" r="0" b="0"/><wp:docPr id="%d" name="%s"%s/><wp:cNvGraphicFramePr/>'
@@ -276,3 +290,4 @@ if __name__ == '__main__':
     group_line()
     watermark()
     wordart()
+    wordart_look()
