@@ -64,7 +64,7 @@ TEST(AutoCorrectOptions, ANewSessionShowsTheBuiltInLists) {
 }
 
 struct Step {
-  std::string_view params;
+  std::string params;
   /// The error's display text, or empty for success.
   std::string_view error;
   /// After the step (success or not): "entries" froms, "user", "exceptions"
@@ -139,10 +139,18 @@ TEST(AutoCorrectOptions, EditsAndTheirMessages) {
       EXPECT_EQ(r.error().to_string(), step.error) << step.params;
     }
     const json::Value now = MUST(s.run("tools.autocorrect", params("{}")));
-    if (!step.entries.empty()) EXPECT_EQ(froms(now), step.entries) << step.params;
-    if (!step.user.empty()) EXPECT_EQ(now.get("user")->to_compact(), step.user) << step.params;
-    if (!step.exceptions.empty()) EXPECT_EQ(strings(*now.get("exceptions")), step.exceptions) << step.params;
-    if (!step.enabled.empty()) EXPECT_EQ(now.get("enabled")->to_compact(), step.enabled) << step.params;
+    if (!step.entries.empty()) {
+      EXPECT_EQ(froms(now), step.entries) << step.params;
+    }
+    if (!step.user.empty()) {
+      EXPECT_EQ(now.get("user")->to_compact(), step.user) << step.params;
+    }
+    if (!step.exceptions.empty()) {
+      EXPECT_EQ(strings(*now.get("exceptions")), step.exceptions) << step.params;
+    }
+    if (!step.enabled.empty()) {
+      EXPECT_EQ(now.get("enabled")->to_compact(), step.enabled) << step.params;
+    }
     // Options are no change to the document.
     EXPECT_TRUE(s.undo_stack.empty()) << step.params;
   }

@@ -34,7 +34,7 @@ const TypingCase TYPING_CASES[] = {
     {"ellipsis ending", "", "so ", {"Wait...", " "}, "so Wait\u2026 "},
     {"ellipsis alone through its entry", "", "so ", {"...", " "}, "so \u2026 "},
     {"ellipsis alone without its entry", R"({"delete": "..."})", "so ", {"...", " "}, "so ... "},
-    {"emoticon ending without its entry", R"({"delete": ":)"})", "so ", {"Hi:)", " "}, "so Hi\u263A "},
+    {"emoticon ending without its entry", R"~({"delete": ":)"})~", "so ", {"Hi:)", " "}, "so Hi\u263A "},
     {"emoticon alone", "", "so ", {":|", " "}, "so \U0001F610 "},
     {"the pronoun", "", "so ", {"i", " "}, "so I "},
     {"copyright sign", "", "so ", {"(c)", " "}, "so \u00A9 "},

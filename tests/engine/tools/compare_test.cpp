@@ -212,7 +212,7 @@ std::vector<Arc<doc::Block>> paras(std::initializer_list<std::string_view> texts
 
 struct TextCase {
   std::string_view name;
-  std::vector<std::string_view> original;
+  std::vector<std::string> original;
   /// The parameters of "review.compare".
   std::string params;
   std::string expected;
@@ -242,7 +242,7 @@ TEST(Compare, RevisedTextsAsTrackedChanges) {
   for (const TextCase& c : cases) {
     Session s = real_session({"x"});
     s.doc.body.clear();
-    for (std::string_view t : c.original) s.doc.body.push_back(text_para(t));
+    for (const std::string& t : c.original) s.doc.body.push_back(text_para(t));
     s.path = "doc.docx";
     const size_t revisions = s.doc.revisions.size();
     auto r = s.run("review.compare", params(c.params));
