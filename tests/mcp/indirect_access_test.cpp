@@ -1,10 +1,11 @@
-// Files that a command reaches on behalf of another, through the MCP back
-// end: a macro's steps, recorded or defined, and a comparison's revised and
+// Files that a command reaches on behalf of another, through the MCP
+// server's "execute" tool and its in-process back end: a macro's steps, recorded or defined, and a comparison's revised and
 // original documents all keep to the folder the server was started in, with
 // the same refusal as a file command sent alone, and nothing is written
 // outside.
 
 #include "mcp/headless.h"
+#include "mcp/tools.h"
 
 #include "base/try.h"
 #include "doc/document/document.h"
@@ -48,11 +49,16 @@ class McpIndirectAccess : public ::testing::Test {
     fs::create_symlink(outside / "b.txt", inside / "link.txt");
   }
 
+  // The "execute" tool's answer: its text, "error: " before it for a tool
+  // error.
   std::string run(Headless& backend, const Call& call) {
     json::Value params = MUST(json::parse(call.params));
-    Result<json::Value> r = backend.call(
-        "engine.execute", json::Value::object({{"command", json::Value(call.command)}, {"params", std::move(params)}}));
-    return r ? r->to_compact() : "error: " + r.error().text;
+    const json::Value result =
+        call_tool(backend, "execute",
+                  json::Value::object({{"command", json::Value(call.command)}, {"params", std::move(params)}}))
+            .to_value();
+    const std::string& text = result.get("content")->at(0)->get("text")->string_value();
+    return result.get("isError")->bool_value() ? "error: " + text : text;
   }
   std::string refusal(const std::string& path) const {
     return "error: `" + path + "` is outside the folder this server was started in (" + inside.string() +
@@ -109,6 +115,7 @@ TEST_F(McpIndirectAccess, CommandsRunByOthersKeepToTheFolder) {
     if (c.refused.empty()) {
       EXPECT_FALSE(last.starts_with("error: ")) << c.name << ": " << last;
     } else {
+      // A tool error carrying the refusal.
       EXPECT_EQ(last, refusal(c.refused)) << c.name;
       // Nothing of the file outside reached the document.
       EXPECT_EQ(run(backend, {"document.text", "{}"}).find("secret"), std::string::npos) << c.name;

@@ -44,7 +44,7 @@ json::Value listing(const Session& session) {
 
 }  // namespace
 
-CmdResult<json::Value> record_macro(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> record_macro(Session& session, const json::Value& params) {
   if (!session.recording) {
     std::string name(p::str(params, "name").value_or("Macro1"));
     session.recording = Recording{name, {}};
@@ -59,7 +59,7 @@ CmdResult<json::Value> record_macro(Session& session, const json::Value& params)
                               {"steps", json::Value(count)}});
 }
 
-CmdResult<json::Value> macros(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> macros(Session& session, const json::Value& params) {
   if (const json::Value* definition = p::get(params, "define")) {
     const json::Value* name = definition->is_object() ? definition->get("name") : nullptr;
     const std::string key = name && name->is_string() ? name->string_value() : std::string("Macro");
