@@ -42,22 +42,52 @@ std::string block_key(const CompareOptions& options, const doc::Block& block) {
   return key;
 }
 
-// Appends `para`'s bytes a..b to `out`, each piece in the formatting of the
-// run it comes from, changed by `mark`.
-template <typename Mark>
-[[nodiscard]] CmdResult<void> append_piece(doc::Paragraph& out, const doc::Paragraph& para, uint64_t a, uint64_t b,
-                                           Mark&& mark) {
-  for (const doc::RunRange& r : para.run_ranges()) {
-    const uint64_t from = std::max<uint64_t>(a, r.range.start);
-    const uint64_t to = std::min<uint64_t>(b, r.range.end);
-    if (from >= to) continue;
-    doc::CharProps props = *r.props;
-    mark(props);
-    auto inserted = out.insert_text(out.text.size(), std::string_view(para.text).substr(from, to - from), props);
-    if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
+enum class Mark : uint8_t { Inserted, Deleted };
+
+// The runs of one paragraph, read forward piece by piece into a merged
+// paragraph: each piece keeps its run's formatting (shared), or that
+// formatting with the revision mark (made once per run).
+class Pieces {
+ public:
+  Pieces(const doc::Paragraph& para, uint32_t revision, Mark mark)
+      : m_para(para), m_revision(revision), m_mark(mark), m_marked(para.runs.size()) {}
+
+  // Appends the bytes a..b (a never before the last call's a).
+  void append(doc::Paragraph& out, uint64_t a, uint64_t b, bool marked) {
+    while (m_run < m_para.runs.size() && m_start + m_para.runs[m_run].len <= a) {
+      m_start += m_para.runs[m_run].len;
+      ++m_run;
+    }
+    uint64_t start = m_start;
+    for (size_t k = m_run; k < m_para.runs.size() && start < b; ++k) {
+      const uint64_t end = start + m_para.runs[k].len;
+      const uint64_t from = std::max(a, start);
+      const uint64_t to = std::min(b, end);
+      if (from < to) {
+        out.text.append(m_para.text, from, to - from);
+        out.runs.push_back(doc::Run{to - from, marked ? marked_props(k) : m_para.runs[k].props});
+      }
+      start = end;
+    }
   }
-  return {};
-}
+
+ private:
+  const doc::CharPropsRef& marked_props(size_t k) {
+    if (!m_marked[k]) {
+      doc::CharProps props = *m_para.runs[k].props;
+      (m_mark == Mark::Inserted ? props.ins : props.del) = m_revision;
+      m_marked[k] = doc::CharPropsRef(std::move(props));
+    }
+    return *m_marked[k];
+  }
+
+  const doc::Paragraph& m_para;
+  uint32_t m_revision;
+  Mark m_mark;
+  std::vector<std::optional<doc::CharPropsRef>> m_marked;
+  size_t m_run = 0;
+  uint64_t m_start = 0;
+};
 
 struct Ids {
   uint32_t insertion = 0;
@@ -88,40 +118,35 @@ struct Ids {
   out.props = revised.props;
   out.mark = revised.mark;
   out.section = revised.section;
+  out.text.reserve(o_text.size() + r_text.size());
+  Pieces from_original(original, ids.deletion, Mark::Deleted);
+  Pieces from_revised(revised, ids.insertion, Mark::Inserted);
   uint64_t o_at = 0;
   uint64_t r_at = 0;
   size_t i = 0;
   size_t j = 0;
-  const auto keep = [](doc::CharProps&) {};
-  const auto inserted = [&](doc::CharProps& p) { p.ins = ids.insertion; };
-  const auto deleted = [&](doc::CharProps& p) { p.del = ids.deletion; };
   for (const Op op : *ops) {
     switch (op) {
-      case Op::Keep: {
-        const uint64_t end = r_at + r_tokens[j].size();
-        if (auto done = append_piece(out, revised, r_at, end, keep); !done) return std::unexpected(done.error());
-        r_at = end;
+      case Op::Keep:
+        from_revised.append(out, r_at, r_at + r_tokens[j].size(), false);
+        r_at += r_tokens[j].size();
         o_at += o_tokens[i].size();
         ++i;
         ++j;
         break;
-      }
-      case Op::Delete: {
-        const uint64_t end = o_at + o_tokens[i].size();
-        if (auto done = append_piece(out, original, o_at, end, deleted); !done) return std::unexpected(done.error());
-        o_at = end;
+      case Op::Delete:
+        from_original.append(out, o_at, o_at + o_tokens[i].size(), true);
+        o_at += o_tokens[i].size();
         ++i;
         break;
-      }
-      case Op::Insert: {
-        const uint64_t end = r_at + r_tokens[j].size();
-        if (auto done = append_piece(out, revised, r_at, end, inserted); !done) return std::unexpected(done.error());
-        r_at = end;
+      case Op::Insert:
+        from_revised.append(out, r_at, r_at + r_tokens[j].size(), true);
+        r_at += r_tokens[j].size();
         ++j;
         break;
-      }
     }
   }
+  out.normalize();
   return out;
 }
 
@@ -199,7 +224,9 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
       const Arc<doc::Block>& r = r_blocks[ri];
       const doc::Paragraph* op = o->para();
       const doc::Paragraph* rp = r->para();
-      if (op && rp && options.formatting && op->text == rp->text) {
+      const bool same_formatting =
+          op && rp && op->runs == rp->runs && op->props == rp->props && op->mark == rp->mark;
+      if (op && rp && options.formatting && op->text == rp->text && !same_formatting) {
         doc::Paragraph copy = *rp;
         const size_t revisions_before = document.revisions.size();
         fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);

@@ -17,9 +17,10 @@
 // but text is ever rebuilt; merged tokens keep the run formatting of their
 // own paragraph.
 //
-// The script's table of counts is bounded: after the common prefix and
-// suffix are trimmed, at most WINDOW elements a side are aligned; what lies
-// beyond is written as plain deletions and insertions.
+// The script's work is bounded: after the common prefix and suffix are
+// trimmed, at most WINDOW elements a side are aligned (a quadratic fill,
+// keeping one bit per cell); what lies beyond is written as plain
+// deletions and insertions.
 
 #include "doc/block/block.h"
 #include "doc/fwd.h"
@@ -63,7 +64,7 @@ struct CompareOptions {
 
 /// The script from `first` to `second`: the common prefix kept, the middle
 /// aligned in a window, the common suffix kept; ties delete before they
-/// insert. Nothing when the table of counts cannot be allocated.
+/// insert. Nothing when the memory of the alignment cannot be allocated.
 std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::span<const std::string> second);
 
 /// A block's text: a paragraph's plain text, a table's block texts row by

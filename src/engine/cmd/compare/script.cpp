@@ -8,7 +8,6 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -127,28 +126,45 @@ std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::
     for (size_t k = 0; k < m; ++k) xs[k] = ids.try_emplace(first[prefix + k], ids.size()).first->second;
     for (size_t k = 0; k < n; ++k) ys[k] = ids.try_emplace(second[prefix + k], ids.size()).first->second;
 
-    // Suffix lengths of the longest common subsequence, one table per
-    // script: (m + 1) × (n + 1) counts, up to 64 MiB.
-    const size_t width = n + 1;
-    std::unique_ptr<uint32_t[]> table(new (std::nothrow) uint32_t[(m + 1) * width]);
-    if (!table) return std::nullopt;
-    uint32_t* cells = table.get();
-    std::fill(cells + m * width, cells + (m + 1) * width, 0u);
+    // The longest common subsequence of the suffixes X[a..] and Y[b..],
+    // filled from the bottom-right corner row by row. Two rows of counts
+    // suffice for the fill; the walk back needs only, for each cell whose
+    // elements differ, which neighbour is longer, so that choice is kept
+    // as one bit per cell (2 MiB at most, where the counts would take 64).
+    const size_t words = (n + 63) / 64;
+    std::vector<uint64_t> deletes_first;
+    std::vector<uint32_t> below;
+    std::vector<uint32_t> row;
+    try {
+      deletes_first.assign(m * words, 0);
+      below.assign(n + 1, 0);
+      row.assign(n + 1, 0);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
     for (size_t a = m; a-- > 0;) {
-      uint32_t* row = cells + a * width;
-      const uint32_t* below = row + width;
-      row[n] = 0;
+      uint64_t* bits = deletes_first.data() + a * words;
       const uint32_t key = xs[a];
+      row[n] = 0;
       for (size_t b = n; b-- > 0;) {
-        row[b] = key == ys[b] ? below[b + 1] + 1 : std::max(below[b], row[b + 1]);
+        if (key == ys[b]) {
+          row[b] = below[b + 1] + 1;
+        } else if (below[b] >= row[b + 1]) {
+          // A tie deletes before it inserts.
+          row[b] = below[b];
+          bits[b / 64] |= uint64_t{1} << (b % 64);
+        } else {
+          row[b] = row[b + 1];
+        }
       }
+      std::swap(row, below);
     }
     while (i < m && j < n) {
       if (xs[i] == ys[j]) {
         ops.push_back(Op::Keep);
         ++i;
         ++j;
-      } else if (cells[(i + 1) * width + j] >= cells[i * width + j + 1]) {
+      } else if ((deletes_first[i * words + j / 64] >> (j % 64)) & 1) {
         ops.push_back(Op::Delete);
         ++i;
       } else {
