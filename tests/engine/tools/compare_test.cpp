@@ -6,6 +6,7 @@
 #include "engine/io/io.h"
 #include "tools_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -217,6 +218,9 @@ struct TextCase {
   std::string params;
   std::string expected;
   uint64_t changes;
+  /// What rejecting every change gives when it is not the original: the
+  /// differences the options do not count come from the revised text.
+  std::optional<std::string> rejected = std::nullopt;
 };
 
 TEST(Compare, RevisedTextsAsTrackedChanges) {
@@ -224,8 +228,9 @@ TEST(Compare, RevisedTextsAsTrackedChanges) {
   const std::string a2499(2499, 'a');
   const TextCase cases[] = {
       {"a word added", {"a b"}, R"({"text": "a b c"})", "a {-b-}{+b c+}", 1},
-      {"white space not counted", {"a b"}, R"({"text": "a b c", "whiteSpace": false})", "a b {+c+}", 1},
-      {"case not counted", {"Hello World"}, R"({"text": "hello world", "caseChanges": false})", "hello world", 0},
+      {"white space not counted", {"a b"}, R"({"text": "a b c", "whiteSpace": false})", "a b {+c+}", 1, "a b "},
+      {"case not counted", {"Hello World"}, R"({"text": "hello world", "caseChanges": false})", "hello world", 0,
+       "hello world"},
       {"case counted", {"Hello World"}, R"({"text": "hello world"})", "{-Hello World-}{+hello world+}", 1},
       {"by characters", {"cat"}, R"({"text": "cut", "level": "character"})", "c{-a-}{+u+}t", 1},
       {"by characters, short", {"cat"}, R"({"text": "cut", "level": "char"})", "c{-a-}{+u+}t", 1},
@@ -260,6 +265,19 @@ TEST(Compare, RevisedTextsAsTrackedChanges) {
     std::string before;
     for (size_t k = 0; k < c.original.size(); ++k) before += (k ? "|" : "") + std::string(c.original[k]);
     EXPECT_EQ(drawn_body(s), before) << c.name;
+    // Accepting every change gives the revised text, rejecting the original.
+    std::string after = params(c.params).get("text")->string_value();
+    std::erase(after, '\r');
+    std::replace(after.begin(), after.end(), '\n', '|');
+    for (const auto& [resolve, wanted] : {std::pair<const char*, std::string>{"review.acceptAll", after},
+                                          {"review.rejectAll", c.rejected.value_or(before)}}) {
+      Session r = real_session({"x"});
+      r.doc.body.clear();
+      for (const std::string& t : c.original) r.doc.body.push_back(text_para(t));
+      run_ok(r, "review.compare", c.params);
+      run_ok(r, resolve);
+      EXPECT_EQ(drawn_body(r), wanted) << c.name << " " << resolve;
+    }
   }
 }
 

@@ -150,6 +150,27 @@ struct Ids {
   return out;
 }
 
+// A paragraph removed or added whole at the end of the body takes the
+// paragraph break before it with it: that break is marked too, so that
+// accepting a deletion (or rejecting an insertion) there leaves no empty
+// paragraph behind, as it leaves none anywhere else.
+void mark_last_break(doc::BlockList& blocks, Ids ids) {
+  if (blocks.size() < 2) return;
+  const doc::Paragraph* last = std::as_const(blocks)[blocks.size() - 1]->para();
+  const doc::Paragraph* before = std::as_const(blocks)[blocks.size() - 2]->para();
+  if (!last || !before || last->runs.empty() || before->mark->ins || before->mark->del) return;
+  const auto all = [&](auto&& test) {
+    return std::all_of(last->runs.begin(), last->runs.end(), [&](const doc::Run& r) { return test(*r.props); });
+  };
+  const bool deleted = all([&](const doc::CharProps& p) { return p.del == ids.deletion; });
+  const bool inserted = all([&](const doc::CharProps& p) { return p.ins == ids.insertion; });
+  if (!deleted && !inserted) return;
+  doc::Paragraph* mended = blocks[blocks.size() - 2].make_mut().para();
+  doc::CharProps& mark = mended->mark.make_mut();
+  (deleted ? mark.del : mark.ins) = deleted ? ids.deletion : ids.insertion;
+  mended->rev = doc::para::next_rev();
+}
+
 }  // namespace
 
 CmdResult<json::Value> compare(Session& session, const json::Value& params) {
@@ -272,6 +293,7 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
     ri += inserts;
   }
 
+  mark_last_break(out, ids);
   document.body = std::move(out);
   document.ensure_nonempty();
   if (show_in != "original" || original_path) session.path.reset();
