@@ -37,6 +37,10 @@ struct TrackingOptions {
   friend bool operator==(const TrackingOptions&, const TrackingOptions&) = default;
 };
 
+/// The AutoCorrect settings: thirteen switches, and the user's changes to
+/// the built-in replacement entries and to the abbreviations after which
+/// no sentence starts (tools/autocorrect_options.h holds the built-in
+/// lists and the lookups that lay these over them).
 struct AutoCorrectOptions {
   bool enabled = true;
   bool replace_text = true;
@@ -51,11 +55,15 @@ struct AutoCorrectOptions {
   bool bullets = true;
   bool numbering = true;
   bool border_lines = true;
-  /// Replacement entries the user added: (typed text, replacement).
-  std::vector<std::pair<std::string, std::string>> added;
+  /// The user's replacement entries (typed text, replacement) in the order
+  /// added; an entry added again moves to the end.
+  std::vector<std::pair<std::string, std::string>> user_entries;
   /// Built-in entries the user deleted, by typed text.
-  std::vector<std::string> deleted;
-  std::vector<std::string> exceptions;
+  std::vector<std::string> deleted_entries;
+  /// Abbreviations the user added, lower-cased.
+  std::vector<std::string> user_exceptions;
+  /// Built-in abbreviations the user deleted, lower-cased.
+  std::vector<std::string> deleted_exceptions;
 
   friend bool operator==(const AutoCorrectOptions&, const AutoCorrectOptions&) = default;
 };

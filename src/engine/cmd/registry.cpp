@@ -35,6 +35,7 @@
 #include "engine/cmd/table_draw/table_draw.h"
 #include "engine/cmd/table_resize/table_resize.h"
 #include "engine/cmd/text/text.h"
+#include "engine/cmd/tools/tools.h"
 #include "engine/cmd/view/view.h"
 #include "engine/cmd/wordart/wordart.h"
 
@@ -83,7 +84,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"canvas", canvas::specs},
     {"wordart", wordart::specs},
     {"connectors", connectors::specs},
-    {"tools", nullptr},
+    {"tools", tools::specs},
     {"templates", nullptr},
     {"protect", protect::specs},
     {"speech", nullptr},

@@ -115,7 +115,8 @@ TEST(TextAutoFormat, Dashes) {
   const char* cases[][2] = {
       {"a -- b", "a \u2013 b "},
       {"a - b", "a \u2013 b "},
-      {"a--b", "a\u2014b "},
+      // AutoCorrect capitalises the sentence's first word before the dash.
+      {"a--b", "A\u2014b "},
       {"a -- b c", "a -- b c "},
       {"--b", "--b "},
   };
@@ -135,7 +136,7 @@ TEST(TextAutoFormat, Dashes) {
   s.typing = doc::CharProps{};
   s.typing->bold = true;
   type(s, "a--b ");
-  EXPECT_EQ(body(s), "a\u2014b ");
+  EXPECT_EQ(body(s), "A\u2014b ");
   for (const doc::Run& run : s.doc.body[0]->para()->runs) EXPECT_EQ(run.props->bold, std::optional<bool>(true));
 }
 
@@ -165,12 +166,13 @@ TEST(TextAutoFormat, BorderLinesAtEnter) {
   EXPECT_FALSE(first.doc.body[1]->para()->props->borders);
   EXPECT_EQ(sel_text(first), "1@0");
 
-  for (const char* plain : {"--", "---=", "abc"}) {
+  // Rows that make no line; AutoCorrect still capitalises a word.
+  for (const auto& [plain, kept] : {std::pair<const char*, const char*>{"--", "--"}, {"---=", "---="}, {"abc", "Abc"}}) {
     Session p = real_session({"x", plain});
     const uint64_t end = std::string_view(plain).size();
     select(p, 1, end, 1, end);
     run_ok(p, "text.newParagraph");
-    EXPECT_EQ(body(p), std::string("x|") + plain + "|") << plain;
+    EXPECT_EQ(body(p), std::string("x|") + kept + "|") << plain;
     EXPECT_EQ(p.undo_stack.size(), 1u) << plain;
   }
 }

@@ -98,8 +98,9 @@ TEST(TextTyping, OvertypeSelectionAndBreaks) {
       {"copyright", {""}, 0, 0, 0, 0, false, true, "text.copyright", "{}", "\u00A9", "0@2"},
       {"registered", {""}, 0, 0, 0, 0, false, true, "text.registered", "{}", "\u00AE", "0@2"},
       {"ellipsis", {""}, 0, 0, 0, 0, false, true, "text.ellipsis", "{}", "\u2026", "0@3"},
-      {"Enter splits", {"abcd"}, 0, 2, 0, 2, false, true, "text.newParagraph", "{}", "ab|cd", "1@0"},
-      {"Enter replaces a selection", {"abcd"}, 0, 1, 0, 3, false, false, "text.newParagraph", "{}", "a|d", "1@0"},
+      // Enter ends the word before the caret, which AutoCorrect capitalises.
+      {"Enter splits", {"abcd"}, 0, 2, 0, 2, false, true, "text.newParagraph", "{}", "Ab|cd", "1@0"},
+      {"Enter replaces a selection", {"abcd"}, 0, 1, 0, 3, false, false, "text.newParagraph", "{}", "A|d", "1@0"},
       {"Backspace one character", {"ab\xC3\xA9"}, 0, 4, 0, 4, false, true, "text.backspace", "{}", "ab", "0@2"},
       {"Backspace joins", {"ab", "cd"}, 1, 0, 1, 0, false, true, "text.backspace", "{}", "abcd", "0@2"},
       {"Backspace at the very start", {"ab"}, 0, 0, 0, 0, false, true, "text.backspace", "{}", "ab", "0@0"},

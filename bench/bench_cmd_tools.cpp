@@ -1,0 +1,115 @@
+// The tools commands on long documents, each through Session::run, in
+// milliseconds:
+//
+// BM_AutoCorrect/<paragraphs>: "teh" and a space typed at the end of the
+//   benchmark document (5,000 and 50,000 paragraphs); the space corrects
+//   the word. Undone outside the timing.
+// BM_Compare/blocks/5000: the 5,000-paragraph benchmark document compared
+//   with a copy of it in which every tenth paragraph has one more word,
+//   read from a document file, word by word.
+// BM_Compare/window: one paragraph of 4,000 words compared with the same
+//   words in the reverse order, so that the whole table of the edit script
+//   is filled.
+#include "doc_generator.h"
+
+#include "doc/block/block.h"
+#include "doc/document/document.h"
+#include "engine/cmd/registry.h"
+#include "engine/io/io.h"
+#include "engine/session.h"
+#include "json/reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace brivel;
+using namespace brivel::engine;
+
+std::shared_ptr<const Registry> registry() {
+  static const auto table = std::make_shared<const Registry>(cmd::registry());
+  return table;
+}
+
+void BM_AutoCorrect(benchmark::State& state) {
+  Session s(bench::build_document(static_cast<size_t>(state.range(0))), registry());
+  uint32_t last = static_cast<uint32_t>(s.doc.body.size() - 1);
+  while (!s.doc.body[last]->para()) --last;
+  const doc::Pos end = doc::Pos::body(last, s.doc.body[last]->para()->text.size());
+  s.reset_history();
+  const json::Value word = json::parse(R"({"text": " teh"})").value();
+  const json::Value space = json::parse(R"({"text": " "})").value();
+  for (auto _ : state) {
+    s.sel = Selection::caret(end);
+    auto typed = s.run("text.insert", word);
+    auto spaced = s.run("text.insert", space);
+    benchmark::DoNotOptimize(spaced);
+    state.PauseTiming();
+    if (!typed || !spaced) state.SkipWithError("typing failed");
+    if (s.doc.body[last]->para()->text.ends_with("teh ")) state.SkipWithError("nothing corrected");
+    while (!s.undo_stack.empty()) (void)s.undo();
+    s.redo_stack.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AutoCorrect)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_CompareBlocks(benchmark::State& state) {
+  const size_t paragraphs = static_cast<size_t>(state.range(0));
+  const doc::Document original = bench::build_document(paragraphs);
+  doc::Document revised = original;
+  for (size_t k = 0; k < revised.body.size(); k += 10) {
+    doc::Paragraph* p = revised.body[k].make_mut().para();
+    if (p) (void)p->insert_text(p->text.size(), " more", p->props_at(p->text.size()));
+  }
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("brivel-bench-compare-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "revised.json").string();
+  if (!io::save_path(path, revised)) state.SkipWithError("saving the revised document failed");
+  json::Value params = json::Value::object({{"path", json::Value(path)}});
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s(original, registry());
+    state.ResumeTiming();
+    auto r = s.run("review.compare", params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_CompareBlocks)->Name("BM_Compare/blocks")->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_CompareWindow(benchmark::State& state) {
+  std::string forward;
+  std::string backward;
+  for (size_t k = 0; k < 4000; ++k) {
+    if (k > 0) forward += ' ';
+    forward += "w" + std::to_string(k);
+  }
+  for (size_t k = 4000; k-- > 0;) {
+    backward += "w" + std::to_string(k);
+    if (k > 0) backward += ' ';
+  }
+  const json::Value params = json::Value::object({{"text", json::Value(backward)}});
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s(doc::Document::from_text(forward), registry());
+    state.ResumeTiming();
+    auto r = s.run("review.compare", params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CompareWindow)->Name("BM_Compare/window")->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,314 @@
+// "review.compare" and "review.combine": the block script, merged
+// paragraphs and the result.
+#include "engine/cmd/compare/compare.h"
+
+#include "doc/block/block_list.h"
+#include "doc/document/document.h"
+#include "engine/cmd/fmt_revisions/fmt_revisions.h"
+#include "engine/io/io.h"
+#include "engine/p.h"
+#include "engine/session.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace brivel::engine::cmd::compare {
+namespace {
+
+// Accepted and not acted upon; reported back in this order.
+constexpr std::array<std::string_view, 6> NOT_HONOURED = {"moves",     "comments",  "headersFooters",
+                                                          "footnotes", "textBoxes", "fields"};
+
+CmdError out_of_memory() { return CmdError::failed("out of memory"); }
+
+size_t char_count(std::string_view text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// A paragraph that anchors an object is written whole, never rebuilt from
+// its text, so that its pictures, fields and markers stay.
+bool anchors_object(const doc::Paragraph& para) {
+  return !para.objects.empty() || para.text.find(doc::OBJECT_ANCHOR) != std::string::npos;
+}
+
+std::string block_key(const CompareOptions& options, const doc::Block& block) {
+  if (const doc::Paragraph* para = block.para()) return options.key(para->plain_text());
+  std::string key("\0table\0", 7);
+  key += options.key(block_text(block, 0));
+  return key;
+}
+
+enum class Mark : uint8_t { Inserted, Deleted };
+
+// The runs of one paragraph, read forward piece by piece into a merged
+// paragraph: each piece keeps its run's formatting (shared), or that
+// formatting with the revision mark (made once per run).
+class Pieces {
+ public:
+  Pieces(const doc::Paragraph& para, uint32_t revision, Mark mark)
+      : m_para(para), m_revision(revision), m_mark(mark), m_marked(para.runs.size()) {}
+
+  // Appends the bytes a..b (a never before the last call's a).
+  void append(doc::Paragraph& out, uint64_t a, uint64_t b, bool marked) {
+    while (m_run < m_para.runs.size() && m_start + m_para.runs[m_run].len <= a) {
+      m_start += m_para.runs[m_run].len;
+      ++m_run;
+    }
+    uint64_t start = m_start;
+    for (size_t k = m_run; k < m_para.runs.size() && start < b; ++k) {
+      const uint64_t end = start + m_para.runs[k].len;
+      const uint64_t from = std::max(a, start);
+      const uint64_t to = std::min(b, end);
+      if (from < to) {
+        out.text.append(m_para.text, from, to - from);
+        out.runs.push_back(doc::Run{to - from, marked ? marked_props(k) : m_para.runs[k].props});
+      }
+      start = end;
+    }
+  }
+
+ private:
+  const doc::CharPropsRef& marked_props(size_t k) {
+    if (!m_marked[k]) {
+      doc::CharProps props = *m_para.runs[k].props;
+      (m_mark == Mark::Inserted ? props.ins : props.del) = m_revision;
+      m_marked[k] = doc::CharPropsRef(std::move(props));
+    }
+    return *m_marked[k];
+  }
+
+  const doc::Paragraph& m_para;
+  uint32_t m_revision;
+  Mark m_mark;
+  std::vector<std::optional<doc::CharPropsRef>> m_marked;
+  size_t m_run = 0;
+  uint64_t m_start = 0;
+};
+
+struct Ids {
+  uint32_t insertion = 0;
+  uint32_t deletion = 0;
+};
+
+// One paragraph of the original and the revised paragraph facing it,
+// merged token by token. Neither anchors an object, so their texts are
+// their plain texts.
+[[nodiscard]] CmdResult<doc::Paragraph> merged(const CompareOptions& options, const doc::Paragraph& original,
+                                               const doc::Paragraph& revised, Ids ids) {
+  const std::string& o_text = original.text;
+  const std::string& r_text = revised.text;
+  const bool characters = options.characters && char_count(o_text) <= MAX_CHAR_LEVEL &&
+                          char_count(r_text) <= MAX_CHAR_LEVEL;
+  const std::vector<std::string> o_tokens = tokens(o_text, characters);
+  const std::vector<std::string> r_tokens = tokens(r_text, characters);
+  std::vector<std::string> o_keys;
+  o_keys.reserve(o_tokens.size());
+  for (const std::string& t : o_tokens) o_keys.push_back(options.key(t));
+  std::vector<std::string> r_keys;
+  r_keys.reserve(r_tokens.size());
+  for (const std::string& t : r_tokens) r_keys.push_back(options.key(t));
+  const std::optional<std::vector<Op>> ops = lcs_ops(o_keys, r_keys);
+  if (!ops) return std::unexpected(out_of_memory());
+
+  doc::Paragraph out;
+  out.props = revised.props;
+  out.mark = revised.mark;
+  out.section = revised.section;
+  out.text.reserve(o_text.size() + r_text.size());
+  Pieces from_original(original, ids.deletion, Mark::Deleted);
+  Pieces from_revised(revised, ids.insertion, Mark::Inserted);
+  uint64_t o_at = 0;
+  uint64_t r_at = 0;
+  size_t i = 0;
+  size_t j = 0;
+  for (const Op op : *ops) {
+    switch (op) {
+      case Op::Keep:
+        from_revised.append(out, r_at, r_at + r_tokens[j].size(), false);
+        r_at += r_tokens[j].size();
+        o_at += o_tokens[i].size();
+        ++i;
+        ++j;
+        break;
+      case Op::Delete:
+        from_original.append(out, o_at, o_at + o_tokens[i].size(), true);
+        o_at += o_tokens[i].size();
+        ++i;
+        break;
+      case Op::Insert:
+        from_revised.append(out, r_at, r_at + r_tokens[j].size(), true);
+        r_at += r_tokens[j].size();
+        ++j;
+        break;
+    }
+  }
+  out.normalize();
+  return out;
+}
+
+// A paragraph removed or added whole at the end of the body takes the
+// paragraph break before it with it: that break is marked too, so that
+// accepting a deletion (or rejecting an insertion) there leaves no empty
+// paragraph behind, as it leaves none anywhere else.
+void mark_last_break(doc::BlockList& blocks, Ids ids) {
+  if (blocks.size() < 2) return;
+  const doc::Paragraph* last = std::as_const(blocks)[blocks.size() - 1]->para();
+  const doc::Paragraph* before = std::as_const(blocks)[blocks.size() - 2]->para();
+  if (!last || !before || last->runs.empty() || before->mark->ins || before->mark->del) return;
+  const auto all = [&](auto&& test) {
+    return std::all_of(last->runs.begin(), last->runs.end(), [&](const doc::Run& r) { return test(*r.props); });
+  };
+  const bool deleted = all([&](const doc::CharProps& p) { return p.del == ids.deletion; });
+  const bool inserted = all([&](const doc::CharProps& p) { return p.ins == ids.insertion; });
+  if (!deleted && !inserted) return;
+  doc::Paragraph* mended = blocks[blocks.size() - 2].make_mut().para();
+  doc::CharProps& mark = mended->mark.make_mut();
+  (deleted ? mark.del : mark.ins) = deleted ? ids.deletion : ids.insertion;
+  mended->rev = doc::para::next_rev();
+}
+
+}  // namespace
+
+CmdResult<json::Value> compare(Session& session, const json::Value& params) {
+  const std::optional<std::string_view> text = p::str(params, "text");
+  const std::optional<std::string_view> path = p::str(params, "path");
+  if (!text && !path) {
+    return std::unexpected(CmdError::bad_params("`path` or `text` of the revised document is required"));
+  }
+  const std::string_view show_in = p::str(params, "showIn").value_or("original");
+  if (show_in != "original" && show_in != "revised" && show_in != "new") {
+    return std::unexpected(CmdError::bad_params(R"(`showIn` is "original", "revised" or "new")"));
+  }
+  std::vector<std::string> warnings;
+  doc::Document revised;
+  if (text) {
+    revised = doc::Document::from_text(*text);
+  } else {
+    auto opened = io::open_path_with(session.files, std::string(*path), std::nullopt);
+    if (!opened) return std::unexpected(CmdError::failed(opened.error()));
+    revised = std::move(opened->doc);
+    warnings = std::move(opened->warnings);
+  }
+  const std::optional<std::string_view> original_path = p::str(params, "original");
+  if (original_path) {
+    auto opened = io::open_path_with(session.files, std::string(*original_path), std::nullopt);
+    if (!opened) return std::unexpected(CmdError::failed(opened.error()));
+    session.doc = std::move(opened->doc);
+    session.doc.ensure_nonempty();
+    warnings.insert(warnings.end(), opened->warnings.begin(), opened->warnings.end());
+  }
+
+  CompareOptions options;
+  options.case_changes = p::boolean(params, "caseChanges").value_or(true);
+  options.white_space = p::boolean(params, "whiteSpace").value_or(true);
+  options.formatting = p::boolean(params, "formatting").value_or(true);
+  if (auto level = p::str(params, "level")) options.characters = *level == "char" || *level == "character";
+  json::Value not_honoured = json::Value::array();
+  for (std::string_view name : NOT_HONOURED) {
+    if (p::get(params, name)) not_honoured.push(json::Value(name));
+  }
+  std::string author(unicode::trim(p::str(params, "author").value_or("")));
+  if (author.empty()) author = session.user_name;
+  const std::string date = session.now_iso();
+
+  doc::Document& document = session.doc;
+  const std::vector<doc::Revision> earlier = document.revisions;
+  const Ids ids{static_cast<uint32_t>(document.revisions.size()),
+                static_cast<uint32_t>(document.revisions.size() + 1)};
+  document.revisions.push_back(doc::Revision::make(doc::RevisionKind::Insert, author, date));
+  document.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, author, date));
+
+  const doc::BlockList& o_blocks = std::as_const(document).body;
+  const doc::BlockList& r_blocks = std::as_const(revised).body;
+  std::vector<std::string> o_keys;
+  o_keys.reserve(o_blocks.size());
+  for (const Arc<doc::Block>& b : o_blocks) o_keys.push_back(block_key(options, *b));
+  std::vector<std::string> r_keys;
+  r_keys.reserve(r_blocks.size());
+  for (const Arc<doc::Block>& b : r_blocks) r_keys.push_back(block_key(options, *b));
+  const std::optional<std::vector<Op>> script = lcs_ops(o_keys, r_keys);
+  if (!script) return std::unexpected(out_of_memory());
+
+  const auto mark_deleted = [&](doc::CharProps& p) { p.del = ids.deletion; };
+  const auto mark_inserted = [&](doc::CharProps& p) { p.ins = ids.insertion; };
+  doc::BlockList out;
+  uint64_t changes = 0;
+  size_t oi = 0;
+  size_t ri = 0;
+  for (size_t k = 0; k < script->size();) {
+    if ((*script)[k] == Op::Keep) {
+      const Arc<doc::Block>& o = o_blocks[oi];
+      const Arc<doc::Block>& r = r_blocks[ri];
+      const doc::Paragraph* op = o->para();
+      const doc::Paragraph* rp = r->para();
+      const bool same_formatting =
+          op && rp && op->runs == rp->runs && op->props == rp->props && op->mark == rp->mark;
+      if (op && rp && options.formatting && op->text == rp->text && !same_formatting) {
+        doc::Paragraph copy = *rp;
+        const size_t revisions_before = document.revisions.size();
+        fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
+        recorder.para(*op, copy);
+        if (document.revisions.size() != revisions_before || !(copy == *rp)) {
+          ++changes;
+          out.push_back(doc::para_block(std::move(copy)));
+        } else {
+          out.push_back(r);
+        }
+      } else {
+        // Unchanged blocks are taken from the revised document, shared.
+        out.push_back(r);
+      }
+      ++oi;
+      ++ri;
+      ++k;
+      continue;
+    }
+    size_t deletes = 0;
+    size_t inserts = 0;
+    while (k < script->size() && (*script)[k] != Op::Keep) {
+      ((*script)[k] == Op::Delete ? deletes : inserts) += 1;
+      ++k;
+    }
+    const size_t pairs = std::max(deletes, inserts);
+    changes += pairs;
+    for (size_t n = 0; n < pairs; ++n) {
+      const doc::Block* o = n < deletes ? &*o_blocks[oi + n] : nullptr;
+      const doc::Block* r = n < inserts ? &*r_blocks[ri + n] : nullptr;
+      const doc::Paragraph* op = o ? o->para() : nullptr;
+      const doc::Paragraph* rp = r ? r->para() : nullptr;
+      if (op && rp && !anchors_object(*op) && !anchors_object(*rp)) {
+        auto para = merged(options, *op, *rp, ids);
+        if (!para) return std::unexpected(std::move(para).error());
+        out.push_back(doc::para_block(std::move(*para)));
+        continue;
+      }
+      if (o) out.push_back(doc::make_block(mark_block(*o, mark_deleted, 0)));
+      if (r) out.push_back(doc::make_block(mark_block(*r, mark_inserted, 0)));
+    }
+    oi += deletes;
+    ri += inserts;
+  }
+
+  mark_last_break(out, ids);
+  document.body = std::move(out);
+  document.ensure_nonempty();
+  if (show_in != "original" || original_path) session.path.reset();
+  session.sel = Selection::caret(document.start_of(doc::StoryRef::body()));
+
+  json::Value result = json::Value::object({{"author", json::Value(author)},
+                                            {"changes", json::Value(changes)},
+                                            {"notHonoured", std::move(not_honoured)}});
+  // What a reader passed over, only when it passed over something.
+  if (!warnings.empty()) {
+    json::Value list = json::Value::array();
+    for (std::string& w : warnings) list.push(json::Value(std::move(w)));
+    result.set("warnings", std::move(list));
+  }
+  return result;
+}
+
+}  // namespace brivel::engine::cmd::compare

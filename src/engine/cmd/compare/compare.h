@@ -1,0 +1,83 @@
+#pragma once
+// Comparing and combining documents: the body of the session's document
+// (the original) against a revised one, written back as tracked changes.
+//
+// How it works
+// ------------
+// Two levels share one edit script (lcs_ops, a longest common subsequence
+// over keys). First the body's blocks are matched by a key of their whole
+// text (a table's key starts with NUL, "table", NUL, so it never matches a
+// paragraph). Blocks that match are taken from the revised document, with
+// their formatting differences recorded as tracked formatting changes. In a
+// run of differing blocks, the k-th original block is paired with the k-th
+// revised one: two paragraphs are merged token by token (words cut after
+// each space, or characters), every other pair is written whole, the
+// original marked deleted and the revised marked inserted. A paragraph
+// that anchors an object (a picture, a field) is never merged, so nothing
+// but text is ever rebuilt; merged tokens keep the run formatting of their
+// own paragraph.
+//
+// The script's work is bounded: after the common prefix and suffix are
+// trimmed, at most WINDOW elements a side are aligned (a quadratic fill,
+// keeping one bit per cell); what lies beyond is written as plain
+// deletions and insertions.
+
+#include "doc/block/block.h"
+#include "doc/fwd.h"
+#include "engine/cmd_error.h"
+#include "engine/fwd.h"
+#include "json/value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivel::engine::cmd::compare {
+
+/// One step of an edit script from a first list (the original) to a
+/// second (the revised).
+enum class Op : uint8_t { Keep = 0, Delete = 1, Insert = 2 };
+
+/// Elements of each side the script aligns after trimming.
+inline constexpr size_t WINDOW = 4000;
+/// Tables nested this deep contribute no text and are copied unmarked.
+inline constexpr uint32_t MAX_DEPTH = 16;
+/// Paragraphs longer than this (in characters) are compared by words even
+/// when characters are asked for.
+inline constexpr size_t MAX_CHAR_LEVEL = 2000;
+
+struct CompareOptions {
+  bool case_changes = true;
+  bool white_space = true;
+  bool formatting = true;
+  bool characters = false;
+
+  /// The comparison key of a text: white space runs made one space and the
+  /// ends trimmed unless white space counts, lower-cased unless case does.
+  std::string key(std::string_view text) const;
+};
+
+/// The script from `first` to `second`: the common prefix kept, the middle
+/// aligned in a window, the common suffix kept; ties delete before they
+/// insert. Nothing when the memory of the alignment cannot be allocated.
+std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::span<const std::string> second);
+
+/// A block's text: a paragraph's plain text, a table's block texts row by
+/// row, cell by cell, joined by tabs (nothing from depth MAX_DEPTH on).
+std::string block_text(const doc::Block& block, uint32_t depth);
+/// A copy of the block with `change` applied to all its text (every cell
+/// block of a table, down to MAX_DEPTH); the paragraph marks stay.
+doc::Block mark_block(const doc::Block& block, const std::function<void(doc::CharProps&)>& change, uint32_t depth);
+/// The text cut after every U+0020 (kept at the end of its token), or into
+/// characters; the tokens join to the text.
+std::vector<std::string> tokens(std::string_view text, bool characters);
+
+/// "review.compare" and "review.combine".
+[[nodiscard]] CmdResult<json::Value> compare(Session& session, const json::Value& params);
+
+}  // namespace brivel::engine::cmd::compare

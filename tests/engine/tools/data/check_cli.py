@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""AutoCorrect and comparing documents through `brivel-cli run`.
+
+1. Typing "teh", " ", "shop will recieve", " ", "it on the 21st", " " and
+   saving as Word gives one paragraph whose text python-docx reads as
+   "The shop will receive it on the 21st" (with its final space), "st" in
+   a superscript run and nothing else raised.
+2. a.docx and b.docx (made by pandoc from a.md and b.md, see
+   make_fixtures.sh) compared with --author Comparer and saved as Word:
+   the changes accepted read as pandoc reads b.docx, rejected as pandoc
+   reads a.docx, and every change is Comparer's.
+
+Always: the saved packages are read as python-docx and pandoc read them
+(paragraph texts from the XML, w:del skipped for the accepted reading,
+w:ins skipped and w:delText taken for the rejected one) and compared with
+the readings committed in cli_values.json; texts are compared without white
+space, since pandoc drops it where paragraphs join.
+With --peers: python-docx and pandoc read the files themselves (exit 77
+when one is missing).
+Usage: check_cli.py BRIVEL_CLI [--peers]"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CLI = sys.argv[1]
+PEERS = '--peers' in sys.argv[2:]
+SYSTEM_PYTHON = '/usr/bin/python3'  # Debian's, with python3-docx
+W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def run_cli(args, cwd):
+    done = subprocess.run([CLI, 'run'] + args, cwd=cwd, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit('brivel-cli run failed: ' + done.stderr)
+    return done
+
+
+def squeezed(text):
+    return ''.join(text.split())
+
+
+def paragraphs(docx, mode):
+    """Paragraph texts of the body; mode 'plain', 'accept' or 'reject'."""
+    with zipfile.ZipFile(docx) as z:
+        root = ET.fromstring(z.read('word/document.xml'))
+    out = []
+    for p in root.iter(W + 'p'):
+        text = []
+
+        def walk(node, inserted, deleted):
+            for child in node:
+                tag = child.tag
+                if tag == W + 'p':
+                    continue
+                ins = inserted or tag == W + 'ins'
+                dele = deleted or tag == W + 'del'
+                if tag == W + 't' and child.text:
+                    if not ((mode == 'accept' and dele) or (mode == 'reject' and ins)):
+                        text.append(child.text)
+                elif tag == W + 'delText' and child.text and mode == 'reject':
+                    text.append(child.text)
+                walk(child, ins, dele)
+
+        walk(p, False, False)
+        out.append(''.join(text))
+    return out
+
+
+def superscripts(docx):
+    with zipfile.ZipFile(docx) as z:
+        root = ET.fromstring(z.read('word/document.xml'))
+    raised = []
+    for r in root.iter(W + 'r'):
+        va = r.find(W + 'rPr/' + W + 'vertAlign')
+        if va is not None and va.get(W + 'val') == 'superscript':
+            raised.append(''.join(t.text or '' for t in r.iter(W + 't')))
+    return raised
+
+
+def authors(docx):
+    with zipfile.ZipFile(docx) as z:
+        root = ET.fromstring(z.read('word/document.xml'))
+    return {e.get(W + 'author') for tag in ('ins', 'del') for e in root.iter(W + tag)}
+
+
+def python_docx_reading(docx):
+    script = ('import docx, json, sys\n'
+              'd = docx.Document(sys.argv[1])\n'
+              'print(json.dumps({"text": [p.text for p in d.paragraphs],'
+              ' "superscript": [r.text for p in d.paragraphs for r in p.runs if r.font.superscript]}))\n')
+    done = subprocess.run([SYSTEM_PYTHON, '-c', script, docx], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit('python-docx failed: ' + done.stderr)
+    return json.loads(done.stdout)
+
+
+def pandoc_reading(docx, mode):
+    done = subprocess.run(['pandoc', '--track-changes=' + mode, '-t', 'plain', '--wrap=none', docx],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit('pandoc failed: ' + done.stderr)
+    return done.stdout
+
+
+def main():
+    if PEERS:
+        have_docx = os.path.exists(SYSTEM_PYTHON) and subprocess.run(
+            [SYSTEM_PYTHON, '-c', 'import docx'], capture_output=True).returncode == 0
+        if not have_docx or not shutil.which('pandoc'):
+            print('skipped: python-docx (Debian python3-docx) or pandoc is missing')
+            sys.exit(77)
+    with open(os.path.join(HERE, 'cli_values.json')) as f:
+        values = json.load(f)
+    work = tempfile.mkdtemp(prefix='brivel-tools-')
+    try:
+        typed = os.path.join(work, 'typed.docx')
+        cmds = []
+        for text in ['teh', ' ', 'shop will recieve', ' ', 'it on the 21st', ' ']:
+            cmds += ['--cmd', 'text.insert=' + json.dumps({'text': text})]
+        run_cli(cmds + ['--save', typed], work)
+        want = values['typing']
+        check(paragraphs(typed, 'plain') == want['text'], 'typed text: %r' % paragraphs(typed, 'plain'))
+        check(superscripts(typed) == want['superscript'], 'typed superscripts: %r' % superscripts(typed))
+        if PEERS:
+            reading = python_docx_reading(typed)
+            check(reading == want, 'python-docx reads %r' % reading)
+
+        compared = os.path.join(work, 'cmp.docx')
+        a = os.path.join(HERE, 'a.docx')
+        b = os.path.join(HERE, 'b.docx')
+        run_cli(['--file', a, '--author', 'Comparer', '--cmd', 'review.compare=' + json.dumps({'path': b}),
+                 '--save', compared], work)
+        accepted = squeezed(''.join(paragraphs(compared, 'accept')))
+        rejected = squeezed(''.join(paragraphs(compared, 'reject')))
+        check(accepted == squeezed(values['pandoc']['b']), 'accepted: %r' % accepted)
+        check(rejected == squeezed(values['pandoc']['a']), 'rejected: %r' % rejected)
+        check(authors(compared) == {'Comparer'}, 'authors: %r' % authors(compared))
+        if PEERS:
+            check(squeezed(pandoc_reading(compared, 'accept')) == squeezed(pandoc_reading(b, 'accept')),
+                  'pandoc accepted: %r' % pandoc_reading(compared, 'accept'))
+            check(squeezed(pandoc_reading(compared, 'reject')) == squeezed(pandoc_reading(a, 'accept')),
+                  'pandoc rejected: %r' % pandoc_reading(compared, 'reject'))
+            check(squeezed(pandoc_reading(b, 'accept')) == squeezed(values['pandoc']['b']),
+                  'pandoc reads b.docx differently from the committed reading')
+    finally:
+        shutil.rmtree(work)
+    for f in failures:
+        print('FAIL:', f)
+    sys.exit(1 if failures else 0)
+
+
+main()
