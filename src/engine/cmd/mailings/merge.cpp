@@ -220,7 +220,7 @@ CmdResult<json::Value> preview(Session& session, const json::Value& params) {
 
 namespace {
 
-CmdResult<json::Value> step(Session& session, int64_t by) {
+[[nodiscard]] CmdResult<json::Value> step(Session& session, int64_t by) {
   MergeState& state = session.merge;
   const size_t n = std::max<size_t>(state.rows.size(), 1);
   if (by < 0) {

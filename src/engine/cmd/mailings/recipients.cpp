@@ -72,7 +72,7 @@ CmdError no_source() { return CmdError::bad_params("`csv`, `path`, `data` or `ro
 
 // Field names and records from parsed rows: the first row names the fields
 // unless "headers" is false.
-CmdResult<Table> header_split(std::vector<std::vector<std::string>> parsed, bool headers) {
+[[nodiscard]] CmdResult<Table> header_split(std::vector<std::vector<std::string>> parsed, bool headers) {
   if (parsed.empty()) return std::unexpected(CmdError::failed("the recipient list is empty"));
   Table table;
   size_t first = 0;
@@ -98,7 +98,7 @@ CmdResult<Table> header_split(std::vector<std::vector<std::string>> parsed, bool
 }
 
 // The list from JSON rows: objects by field name, arrays by position.
-CmdResult<Table> table_from_rows(const json::Array& rows, const json::Value* fields) {
+[[nodiscard]] CmdResult<Table> table_from_rows(const json::Array& rows, const json::Value* fields) {
   Table table;
   if (fields && fields->is_array()) {
     for (const json::Value& name : *fields->as_array()) {
@@ -141,7 +141,7 @@ CmdResult<Table> table_from_rows(const json::Array& rows, const json::Value* fie
 
 // The bytes of a recipient file: judged by kind and size before a byte is
 // read, through the session's file access.
-CmdResult<std::vector<uint8_t>> read_list_file(const Session& session, const std::string& path) {
+[[nodiscard]] CmdResult<std::vector<uint8_t>> read_list_file(const Session& session, const std::string& path) {
   auto opened = session.files.open_regular(path);
   if (!opened) return std::unexpected(CmdError::failed(std::move(opened).error().text));
   const auto too_large = [&] {
@@ -160,7 +160,7 @@ CmdResult<std::vector<uint8_t>> read_list_file(const Session& session, const std
 
 CmdError bad_sheet() { return CmdError::bad_params("`sheet` must be a sheet name or number"); }
 
-CmdResult<Loaded> read_workbook(std::span<const uint8_t> bytes, const json::Value* sheet, bool headers) {
+[[nodiscard]] CmdResult<Loaded> read_workbook(std::span<const uint8_t> bytes, const json::Value* sheet, bool headers) {
   namespace sh = formats::sheet;
   std::optional<sh::SheetChoice> choice;
   if (!sheet || sheet->is_null()) {
@@ -185,7 +185,7 @@ CmdResult<Loaded> read_workbook(std::span<const uint8_t> bytes, const json::Valu
   return Loaded{std::move(*table)};
 }
 
-CmdResult<Loaded> load(const Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<Loaded> load(const Session& session, const json::Value& params) {
   if (!params.is_object() || params.as_object()->empty()) return std::unexpected(no_source());
   if (const json::Value* rows = p::get(params, "rows"); rows && rows->is_array()) {
     auto table = table_from_rows(*rows->as_array(), p::get(params, "fields"));
@@ -227,7 +227,7 @@ json::Value strings(const std::vector<std::string>& list) {
   return out;
 }
 
-CmdResult<json::Value> load_and_store(Session& session, const json::Value& params) {
+[[nodiscard]] CmdResult<json::Value> load_and_store(Session& session, const json::Value& params) {
   auto loaded = load(session, params);
   if (!loaded) return std::unexpected(std::move(loaded).error());
   if (auto* choose = std::get_if<ChooseSheet>(&*loaded)) {
