@@ -121,9 +121,12 @@ TEST(MailingsRecipients, JsonRowsByNameOrByPosition) {
   const Case cases[] = {
       {R"({"rows": [{"b": 1, "a": true}, {"c": null}]})", R"({"fields":["a","b","c"],"records":2})",
        {{"true", "1", ""}, {"", "", ""}}},
-      {R"({"rows": [["x"], 5], "fields": ["p", "q"]})", R"({"fields":["p","q"],"records":1})", {{"x", ""}}},
+      {R"({"rows": [["x"], 5], "fields": ["p", "q"]})",
+       R"({"fields":["p","q"],"records":1,"warnings":["1 entry of `rows` neither an object nor an array passed over"]})",
+       {{"x", ""}}},
       {R"({"rows": [{"q": [1, {"k": "v"}], " p ": 1.5}, "s", null], "fields": [" p ", "q"]})",
-       R"({"fields":["p","q"],"records":1})", {{"", "[1,{\"k\":\"v\"}]"}}},
+       R"({"fields":["p","q"],"records":1,"warnings":["2 entries of `rows` neither an object nor an array passed over","1 value outside the fields passed over"]})",
+       {{"", "[1,{\"k\":\"v\"}]"}}},
       {R"({"rows": [{"p": 1.5}], "fields": ["p"]})", R"({"fields":["p"],"records":1})", {{"1.5"}}},
       {R"({"rows": [], "csv": "a\n1"})", R"({"fields":[],"records":0})", {}},
       {R"({"rows": [{"a": 1}, ["x"]]})", "bad parameters: `fields` is required when `rows` are arrays", {}},
@@ -133,6 +136,45 @@ TEST(MailingsRecipients, JsonRowsByNameOrByPosition) {
     Session s = real_session({""});
     EXPECT_EQ(outcome(s, "mailings.recipients", c.params), c.outcome) << c.params;
     EXPECT_EQ(s.merge.rows, c.rows) << c.params;
+  }
+}
+
+TEST(MailingsRecipients, WhatALoadPassesOverIsSaid) {
+  std::string wide = "F0";
+  for (int i = 1; i <= 1000; ++i) wide += ",F" + std::to_string(i);
+  std::string tall = "N\n";
+  for (int i = 0; i <= 100'000; ++i) tall += "x\n";
+  std::string full = "N\n";
+  for (int i = 0; i < 100'000; ++i) full += "x\n";
+  json::Value many_rows = json::Value::array();
+  for (int i = 0; i <= 100'000; ++i) many_rows.push(json::Value::array({json::Value("x")}));
+  struct Case {
+    const char* name;
+    json::Value params;
+    std::string warnings;
+  };
+  const Case cases[] = {
+      {"clean", params(R"({"csv": "A,B\n1,2"})"), "null"},
+      {"cells past the header", params(R"({"csv": "A,B\n1,2,3,\n4,5,6"})"),
+       R"(["2 cells beyond the 2 fields passed over"])"},
+      {"a header wider than the limit", json::Value::object({{"csv", json::Value(wide + "\n" + wide)}}),
+       R"(["only the first 1000 columns are read","1 cell beyond the 1000 fields passed over"])"},
+      {"rows past the limit", json::Value::object({{"csv", json::Value(tall)}}),
+       R"(["only the first 100000 records are read"])"},
+      {"exactly the limit", json::Value::object({{"csv", json::Value(full + "\n\n")}}), "null"},
+      {"JSON entries skipped", params(R"({"rows": [{"a": 1}, 2, "s", null]})"),
+       R"(["3 entries of `rows` neither an object nor an array passed over"])"},
+      {"JSON values outside the fields", params(R"({"rows": [{"a": 1, "b": 2}, ["x", "y"]], "fields": ["a"]})"),
+       R"(["2 values outside the fields passed over"])"},
+      {"JSON rows past the limit", json::Value::object({{"rows", many_rows}, {"fields", params(R"(["N"])")}}),
+       R"(["only the first 100000 records are read"])"},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({""});
+    const auto r = s.run("mailings.recipients", c.params);
+    ASSERT_TRUE(r) << c.name;
+    const json::Value* warnings = r->get("warnings");
+    EXPECT_EQ(warnings ? warnings->to_compact() : "null", c.warnings) << c.name;
   }
 }
 

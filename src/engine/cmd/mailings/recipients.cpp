@@ -59,7 +59,27 @@ struct Table {
   std::vector<std::string> fields;
   std::vector<std::vector<std::string>> rows;
   std::optional<std::string> sheet;
+  /// What the load passed over, for the user.
+  std::vector<std::string> warnings;
 };
+
+std::string plural(size_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+// The rows of delimited text; `stopped` tells whether rows were left unread.
+std::vector<std::vector<std::string>> read_delimited(std::string_view text, bool* stopped);
+
+struct Parsed {
+  std::vector<std::vector<std::string>> rows;
+  bool stopped = false;
+};
+
+Parsed parse_text(std::string_view text) {
+  Parsed out;
+  out.rows = read_delimited(text, &out.stopped);
+  return out;
+}
 
 // A workbook with several sheets and no choice: the names to choose from.
 struct ChooseSheet {
@@ -72,7 +92,8 @@ CmdError no_source() { return CmdError::bad_params("`csv`, `path`, `data` or `ro
 
 // Field names and records from parsed rows: the first row names the fields
 // unless "headers" is false.
-[[nodiscard]] CmdResult<Table> header_split(std::vector<std::vector<std::string>> parsed, bool headers) {
+[[nodiscard]] CmdResult<Table> header_split(std::vector<std::vector<std::string>> parsed, bool headers,
+                                           bool stopped = false) {
   if (parsed.empty()) return std::unexpected(CmdError::failed("the recipient list is empty"));
   Table table;
   size_t first = 0;
@@ -89,10 +110,22 @@ CmdError no_source() { return CmdError::bad_params("`csv`, `path`, `data` or `ro
   }
   const size_t count = std::min(parsed.size() - first, MAX_RECORDS);
   table.rows.reserve(count);
+  size_t cut = 0;
   for (size_t i = first; i < first + count; ++i) {
     std::vector<std::string>& row = parsed[i];
+    for (size_t k = table.fields.size(); k < row.size(); ++k) cut += row[k].empty() ? 0 : 1;
     row.resize(table.fields.size());
     table.rows.push_back(std::move(row));
+  }
+  if (headers && parsed.front().size() > MAX_FIELDS) {
+    table.warnings.push_back(fmt::format("only the first {} columns are read", MAX_FIELDS));
+  }
+  if (cut > 0) {
+    table.warnings.push_back(fmt::format("{} beyond the {} passed over", plural(cut, "cell", "cells"),
+                                         plural(table.fields.size(), "field", "fields")));
+  }
+  if (stopped || parsed.size() - first > MAX_RECORDS) {
+    table.warnings.push_back(fmt::format("only the first {} records are read", MAX_RECORDS));
   }
   return table;
 }
@@ -119,9 +152,12 @@ CmdError no_source() { return CmdError::bad_params("`csv`, `path`, `data` or `ro
     }
   }
   const size_t count = std::min(rows.size(), MAX_RECORDS);
+  size_t skipped = 0;
+  size_t unread = 0;
   for (size_t i = 0; i < count; ++i) {
     const json::Value& row = rows[i];
     if (const json::Array* cells = row.as_array()) {
+      unread += cells->size() > table.fields.size() ? cells->size() - table.fields.size() : 0;
       std::vector<std::string> record;
       record.reserve(table.fields.size());
       for (size_t k = 0; k < table.fields.size(); ++k) record.push_back(k < cells->size() ? cell((*cells)[k]) : "");
@@ -129,13 +165,24 @@ CmdError no_source() { return CmdError::bad_params("`csv`, `path`, `data` or `ro
     } else if (const json::Object* object = row.as_object()) {
       std::vector<std::string> record;
       record.reserve(table.fields.size());
+      size_t used = 0;
       for (const std::string& name : table.fields) {
         const auto found = object->find(name);
+        used += found == object->end() ? 0 : 1;
         record.push_back(found == object->end() ? "" : cell(found->second));
       }
+      unread += object->size() - used;
       table.rows.push_back(std::move(record));
+    } else {
+      ++skipped;
     }
   }
+  if (skipped > 0) {
+    table.warnings.push_back(
+        fmt::format("{} of `rows` neither an object nor an array passed over", plural(skipped, "entry", "entries")));
+  }
+  if (unread > 0) table.warnings.push_back(fmt::format("{} outside the fields passed over", plural(unread, "value", "values")));
+  if (rows.size() > MAX_RECORDS) table.warnings.push_back(fmt::format("only the first {} records are read", MAX_RECORDS));
   return table;
 }
 
@@ -194,7 +241,8 @@ CmdError bad_sheet() { return CmdError::bad_params("`sheet` must be a sheet name
   }
   const bool headers = p::boolean(params, "headers").value_or(true);
   if (const auto csv = p::str(params, "csv")) {
-    auto table = header_split(parse_csv(*csv), headers);
+    Parsed parsed = parse_text(*csv);
+    auto table = header_split(std::move(parsed.rows), headers, parsed.stopped);
     if (!table) return std::unexpected(std::move(table).error());
     return Loaded{std::move(*table)};
   }
@@ -216,7 +264,8 @@ CmdError bad_sheet() { return CmdError::bad_params("`sheet` must be a sheet name
   if ((ext && formats::sheet::is_extension(*ext)) || formats::sheet::detect(bytes)) {
     return read_workbook(bytes, p::get(params, "sheet"), headers);
   }
-  auto table = header_split(parse_csv(formats::txt::decode(bytes)), headers);
+  Parsed parsed = parse_text(formats::txt::decode(bytes));
+  auto table = header_split(std::move(parsed.rows), headers, parsed.stopped);
   if (!table) return std::unexpected(std::move(table).error());
   return Loaded{std::move(*table)};
 }
@@ -242,6 +291,7 @@ json::Value strings(const std::vector<std::string>& list) {
   json::Value result = json::Value::object(
       {{"fields", strings(state.fields)}, {"records", json::Value(static_cast<uint64_t>(state.rows.size()))}});
   if (table.sheet) result.set("sheet", json::Value(*table.sheet));
+  if (!table.warnings.empty()) result.set("warnings", strings(table.warnings));
   return result;
 }
 
@@ -295,7 +345,11 @@ std::string cell(const json::Value& value) {
   return value.to_compact();
 }
 
-std::vector<std::vector<std::string>> parse_csv(std::string_view text) {
+std::vector<std::vector<std::string>> parse_csv(std::string_view text) { return read_delimited(text, nullptr); }
+
+namespace {
+
+std::vector<std::vector<std::string>> read_delimited(std::string_view text, bool* stopped) {
   std::vector<std::vector<std::string>> rows;
   const size_t line_end = std::min(text.find('\n'), text.size());
   std::string_view first = text.substr(0, line_end);
@@ -358,12 +412,18 @@ std::vector<std::vector<std::string>> parse_csv(std::string_view text) {
     } else {
       if (c == '\r' && i < n && text[i] == '\n') ++i;
       end_row();
-      if (rows.size() > MAX_RECORDS) return rows;
+      if (rows.size() > MAX_RECORDS) {
+        // Only what is left after the row ends counts as unread.
+        if (stopped) *stopped = text.find_first_not_of("\r\n", i) != std::string_view::npos;
+        return rows;
+      }
     }
   }
   end_row();
   return rows;
 }
+
+}  // namespace
 
 std::optional<std::string> extension(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");
