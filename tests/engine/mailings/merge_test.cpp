@@ -247,6 +247,26 @@ TEST(MailingsFinish, HeadersWithFieldsGiveASectionPerRecord) {
   EXPECT_EQ(raw_texts(d.doc), (std::vector<std::string>{"Hello Bo", "Hello Cy"}));
 }
 
+TEST(MailingsFinish, TrackingRecordsNoFormattingInTheMergedDocument) {
+  Session s = letter();
+  s.doc.settings.track_changes = true;
+  s.prefs.tracking.track_formatting = true;
+  // A section per record: the merged body's paragraphs carry section
+  // breaks that the main document's did not.
+  add_header(s, {{"mailings.insertField", R"({"field": "City"})"}});
+  const size_t revisions = s.doc.revisions.size();
+  ok(s, "mailings.finish");
+  EXPECT_EQ(s.doc.revisions.size(), revisions);
+  for (const auto& block : s.doc.body) {
+    const doc::Paragraph* para = block->para();
+    EXPECT_FALSE(para->props->fmt_change);
+    if (para->section) {
+      EXPECT_FALSE(para->section->fmt_change);
+    }
+    for (const doc::Run& run : para->runs) EXPECT_FALSE(run.props->fmt_change) << para->text;
+  }
+}
+
 TEST(MailingsFinish, PartIdsRunOut) {
   Session s = letter();
   doc::Part part;

@@ -17,8 +17,6 @@ using doc::Paragraph;
 // history, document comparison and the file commands.
 bool records_after(std::string_view id) {
   if (id.starts_with("review.accept") || id.starts_with("review.reject") || id.starts_with("file.")) return false;
-  // A merged document replaces the document: nothing in it was reformatted.
-  if (id == "mailings.finish") return false;
   return !(id == "edit.undo" || id == "edit.redo" || id == "review.compare" || id == "review.combine");
 }
 
