@@ -31,6 +31,7 @@
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/edit/clip_history.h"
 #include "engine/cmd/edit/find_state.h"
+#include "engine/cmd/mailings/merge_state.h"
 #include "engine/cmd/outline/outline_memo.h"
 #include "engine/cmd/review/pending_move.h"
 #include "engine/command.h"
@@ -171,6 +172,9 @@ class Session {
   /// At most 50, the oldest first.
   std::vector<Version> versions;
   std::map<std::string, doc::Fragment> quick_parts;
+  /// The mail-merge state: kind, recipient list, previewed record; a new
+  /// document leaves it as it is.
+  cmd::mailings::MergeState merge;
   std::string citation_style;
   /// Requests for a user interface, such as {"open": "zoom"}, the oldest
   /// first; at most UI_REQUEST_LIMIT (request_ui drops the oldest).

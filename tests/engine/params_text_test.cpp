@@ -67,6 +67,11 @@ bool published_without(std::string_view id, std::string_view key) {
       {"smartArt.colors", "colors"},
       {"chart.legend", "position"},
       {"chart.dataLabels", "value"},
+      // The mail-merge switches take an optional "value" and Find
+      // Recipient its "text", as their published texts have never said.
+      {"mailings.highlightFields", "value"},
+      {"mailings.preview", "value"},
+      {"mailings.findRecipient", "text"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;

@@ -19,6 +19,7 @@
 #include "engine/cmd/insert/insert.h"
 #include "engine/cmd/inspector/inspector.h"
 #include "engine/cmd/lists/lists.h"
+#include "engine/cmd/mailings/mailings.h"
 #include "engine/cmd/objects/objects.h"
 #include "engine/cmd/options/options.h"
 #include "engine/cmd/outline/outline.h"
@@ -74,7 +75,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"design", design::specs},
     {"references", references::specs},
     {"fields", fields::specs},
-    {"mailings", nullptr},
+    {"mailings", mailings::specs},
     {"citations", citations::specs},
     {"index", index::specs},
     {"objects", objects::specs},
