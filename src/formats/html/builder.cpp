@@ -469,6 +469,8 @@ void Builder::close(const El& el) {
 Para& Builder::start_para() {
   if (current) return *current;
   Para para;
+  // Room for a few runs of differing formats, as most paragraphs have.
+  para.inlines.reserve(4);
   std::optional<ElKind> decided;
   uint8_t heading = 0;
   std::optional<bool> ordered;

@@ -41,15 +41,22 @@ bool continues_space(const Builder& b) {
 // `drop_leading`), into `out`.
 void collapse(std::string_view text, bool drop_leading, std::string& out) {
   out.clear();
+  out.reserve(text.size());
   bool in_space = false;
-  for (const char c : text) {
-    if (is_collapsible(c)) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (is_collapsible(text[at])) {
       in_space = true;
+      ++at;
       continue;
     }
+    // A run of other characters is copied at once.
+    size_t end = at + 1;
+    while (end < text.size() && !is_collapsible(text[end])) ++end;
     if (in_space && !(out.empty() && drop_leading)) out += ' ';
     in_space = false;
-    out += c;
+    out.append(text, at, end - at);
+    at = end;
   }
   if (in_space && !(out.empty() && drop_leading)) out += ' ';
 }
