@@ -252,9 +252,13 @@ void Builder::append(FBlock block) {
 }
 
 void Builder::start(std::string_view name, const Attrs& attrs, bool self_closing) {
-  const TagInfo info = tag_info(name);
-  if (name == "title") title = std::string();
-  if (name == "meta") {
+  start(name, attrs, self_closing, tag_info(name));
+}
+
+void Builder::start(std::string_view name, const Attrs& attrs, bool self_closing, const TagInfo& info) {
+  const uint64_t key = tag_key(name);
+  if (key == tag_key("title")) title = std::string();
+  if (key == tag_key("meta")) {
     const std::string key = ascii::to_lower(attr(attrs, "name").value_or(""));
     const std::string content(attr(attrs, "content").value_or(""));
     if (key == "author") meta.author = content;
@@ -265,29 +269,27 @@ void Builder::start(std::string_view name, const Attrs& attrs, bool self_closing
   }
   implied_ends(name, info);
 
-  if (name == "a") {
-    const bool in_head = std::ranges::any_of(stack, [](const El& el) { return el.kind == ElKind::Head; });
-    if (!in_head) {
+  if (key == tag_key("a")) {
+    if (open_heads == 0) {
       auto id = attr(attrs, "id");
       if (!id) id = attr(attrs, "name");
       if (id && !id->empty()) start_para().inlines.push_back(model::Inline{model::Inline::Bookmark{std::string(*id)}});
     }
-  } else if (name == "br") {
-    const bool in_pre = std::ranges::any_of(stack, [](const El& el) { return el.kind == ElKind::Pre; });
-    if (in_pre) {
+  } else if (key == tag_key("br")) {
+    if (open_pres > 0) {
       start_para();
       flush();
     } else {
       start_para().push_text("\n", fmt());
     }
     return;
-  } else if (name == "hr") {
+  } else if (key == tag_key("hr")) {
     flush();
     Para rule;
     rule.kind = model::ParaKind::Rule;
     append(FBlock(std::move(rule)));
     return;
-  } else if (name == "img") {
+  } else if (key == tag_key("img")) {
     picture(attrs);
     return;
   } else if (info.void_ignored) {
@@ -377,6 +379,8 @@ void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing,
   } else if (kind == ElKind::Cell) {
     open_cell(name, attrs, el);
   }
+  if (kind == ElKind::Head) ++open_heads;
+  if (kind == ElKind::Pre) ++open_pres;
   stack.push_back(std::move(el));
 }
 
@@ -413,6 +417,8 @@ void Builder::pop_to(size_t index) {
   while (stack.size() > index) {
     const El el = std::move(stack.back());
     stack.pop_back();
+    if (el.kind == ElKind::Head) --open_heads;
+    if (el.kind == ElKind::Pre) --open_pres;
     if (el.kind == ElKind::Inline) continue;
     flush();
     close(el);

@@ -122,6 +122,8 @@ struct Builder {
 
   /// Handles a start tag (lower-cased name).
   void start(std::string_view name, const Attrs& attrs, bool self_closing);
+  /// The same with the tag's `tag_info` already found.
+  void start(std::string_view name, const Attrs& attrs, bool self_closing, const TagInfo& info);
   /// Closes the open elements from the top down to and including `index`.
   void pop_to(size_t index);
   /// The current paragraph, made first when there is none.
@@ -149,6 +151,10 @@ struct Builder {
   size_t blocks = 0;
   /// Room for the driver's text work, reused from text to text.
   std::string scratch;
+  /// Open "head" and preformatted elements on the stack, so text need not
+  /// search the stack for them.
+  size_t open_heads = 0;
+  size_t open_pres = 0;
   uint64_t picture_bytes_left = 0;
 
  private:

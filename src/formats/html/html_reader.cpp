@@ -107,7 +107,7 @@ void preformatted(Builder& b, std::string_view text) {
 }
 
 void on_text(Builder& b, std::string_view text) {
-  if (innermost(b, ElKind::Head)) {
+  if (b.open_heads > 0) {
     if (b.title) *b.title += text;
     return;
   }
@@ -122,7 +122,7 @@ void on_text(Builder& b, std::string_view text) {
       break;
     }
   }
-  if (innermost(b, ElKind::Pre)) {
+  if (b.open_pres > 0) {
     preformatted(b, text);
     return;
   }
@@ -183,7 +183,7 @@ void start_tag(Builder& b, Lexer& lexer, const Token::Start& tag) {
     if (name != "textarea") return;
   }
   const bool head_tag = info.head || (raw && name != "textarea");
-  if (!head_tag) {
+  if (!head_tag && b.open_heads > 0) {
     for (size_t k = b.stack.size(); k-- > 0;) {
       if (b.stack[k].kind == ElKind::Head) {
         b.pop_to(k);
@@ -192,7 +192,7 @@ void start_tag(Builder& b, Lexer& lexer, const Token::Start& tag) {
     }
   }
   if (raw && !tag.self_closing) return;
-  b.start(name, tag.attrs, tag.self_closing);
+  b.start(name, tag.attrs, tag.self_closing, info);
 }
 
 }  // namespace
