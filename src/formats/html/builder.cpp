@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "formats/model/encoding.h"
 #include "formats/model/picture.h"
+#include "formats/html/tag_key.h"
 #include "formats/html/white_space.h"
 #include "unicode/unicode.h"
 
@@ -18,46 +19,6 @@ namespace {
 using model::Cell;
 using model::FBlock;
 using model::Para;
-
-struct KindRow {
-  std::string_view name;
-  ElKind kind;
-  uint8_t param;
-};
-
-constexpr std::array<KindRow, 43> KINDS = {{
-    {"p", ElKind::Block, 0},          {"div", ElKind::Block, 0},        {"nav", ElKind::Block, 0},
-    {"main", ElKind::Block, 0},       {"form", ElKind::Block, 0},       {"body", ElKind::Block, 0},
-    {"html", ElKind::Block, 0},       {"dl", ElKind::Block, 0},         {"dt", ElKind::Block, 0},
-    {"dd", ElKind::Block, 0},         {"aside", ElKind::Block, 0},      {"thead", ElKind::Block, 0},
-    {"tbody", ElKind::Block, 0},      {"tfoot", ElKind::Block, 0},      {"header", ElKind::Block, 0},
-    {"footer", ElKind::Block, 0},     {"figure", ElKind::Block, 0},     {"center", ElKind::Block, 0},
-    {"legend", ElKind::Block, 0},     {"hgroup", ElKind::Block, 0},     {"section", ElKind::Block, 0},
-    {"article", ElKind::Block, 0},    {"address", ElKind::Block, 0},    {"caption", ElKind::Block, 0},
-    {"details", ElKind::Block, 0},    {"summary", ElKind::Block, 0},    {"fieldset", ElKind::Block, 0},
-    {"figcaption", ElKind::Block, 0}, {"blockquote", ElKind::Quote, 0}, {"pre", ElKind::Pre, 0},
-    {"xmp", ElKind::Pre, 0},          {"listing", ElKind::Pre, 0},      {"plaintext", ElKind::Pre, 0},
-    {"ul", ElKind::List, 0},          {"dir", ElKind::List, 0},         {"menu", ElKind::List, 0},
-    {"ol", ElKind::List, 1},          {"li", ElKind::Item, 0},          {"table", ElKind::Table, 0},
-    {"tr", ElKind::Row, 0},           {"td", ElKind::Cell, 0},          {"th", ElKind::Cell, 0},
-    {"head", ElKind::Head, 0},
-}};
-
-// The same, sorted by name for a binary search.
-constexpr std::array<KindRow, 43> SORTED_KINDS = [] {
-  std::array<KindRow, 43> rows = KINDS;
-  std::ranges::sort(rows, {}, &KindRow::name);
-  return rows;
-}();
-
-// Tags whose start ends an open "p".
-constexpr std::array<std::string_view, 30> CLOSES_P = {
-    "p",      "div",     "nav",     "pre",     "form",     "main",       "aside", "table", "footer", "header",
-    "figure", "center",  "address", "article", "section",  "fieldset",   "blockquote", "dl", "dt",  "dd",
-    "li",     "hr",      "ol",      "ul",      "h1",       "h2",         "h3",    "h4",    "h5",     "h6"};
-
-constexpr std::array<std::string_view, 12> VOID_IGNORED = {"area",  "base",  "link",  "col",    "wbr",    "embed",
-                                                           "input", "param", "track", "frame", "source", "basefont"};
 
 const model::Fmt EMPTY_FMT{};
 
@@ -126,12 +87,148 @@ std::vector<std::string> report_notes(const ReadReport& report) {
 
 bool is_table(const El& el) { return el.kind == ElKind::Table || el.name == "table"; }
 
-std::optional<BlockKind> block_kind(std::string_view name) {
-  if (is_heading_name(name)) return BlockKind{ElKind::Heading, static_cast<uint8_t>(name[1] - '0')};
-  const auto it = std::ranges::lower_bound(SORTED_KINDS, name, {}, &KindRow::name);
-  if (it != SORTED_KINDS.end() && it->name == name) return BlockKind{it->kind, it->param};
-  return std::nullopt;
+TagInfo tag_info(std::string_view name) {
+  TagInfo info;
+  const auto block = [&](ElKind kind, uint8_t param = 0) { info.block = BlockKind{kind, param}; };
+  if (name.size() > 7) {
+    if (name == "fieldset") {
+      block(ElKind::Block);
+      info.closes_p = true;
+    } else if (name == "figcaption") {
+      block(ElKind::Block);
+    } else if (name == "blockquote") {
+      block(ElKind::Quote);
+      info.closes_p = true;
+    } else if (name == "plaintext") {
+      block(ElKind::Pre);
+    } else if (name == "basefont") {
+      info.void_ignored = true;
+      info.head = true;
+    } else if (name == "noscript" || name == "template" || name == "textarea") {
+      info.raw_text = true;
+    } else if (name == "noframes") {
+      info.head = true;
+    }
+    return info;
+  }
+  switch (tag_key(name)) {
+    case tag_key("p"):
+    case tag_key("div"):
+    case tag_key("nav"):
+    case tag_key("main"):
+    case tag_key("form"):
+    case tag_key("dl"):
+    case tag_key("dt"):
+    case tag_key("dd"):
+    case tag_key("aside"):
+    case tag_key("header"):
+    case tag_key("footer"):
+    case tag_key("figure"):
+    case tag_key("center"):
+    case tag_key("section"):
+    case tag_key("article"):
+    case tag_key("address"):
+      block(ElKind::Block);
+      info.closes_p = true;
+      break;
+    case tag_key("body"):
+    case tag_key("thead"):
+    case tag_key("tbody"):
+    case tag_key("tfoot"):
+    case tag_key("legend"):
+    case tag_key("hgroup"):
+    case tag_key("caption"):
+    case tag_key("details"):
+    case tag_key("summary"):
+      block(ElKind::Block);
+      break;
+    case tag_key("html"):
+      block(ElKind::Block);
+      info.head = true;
+      break;
+    case tag_key("pre"):
+      block(ElKind::Pre);
+      info.closes_p = true;
+      break;
+    case tag_key("xmp"):
+    case tag_key("listing"):
+      block(ElKind::Pre);
+      break;
+    case tag_key("ul"):
+      block(ElKind::List);
+      info.closes_p = true;
+      break;
+    case tag_key("ol"):
+      block(ElKind::List, 1);
+      info.closes_p = true;
+      break;
+    case tag_key("dir"):
+    case tag_key("menu"):
+      block(ElKind::List);
+      break;
+    case tag_key("li"):
+      block(ElKind::Item);
+      info.closes_p = true;
+      break;
+    case tag_key("table"):
+      block(ElKind::Table);
+      info.closes_p = true;
+      break;
+    case tag_key("tr"):
+      block(ElKind::Row);
+      break;
+    case tag_key("td"):
+    case tag_key("th"):
+      block(ElKind::Cell);
+      break;
+    case tag_key("head"):
+      block(ElKind::Head);
+      info.head = true;
+      break;
+    case tag_key("h1"):
+    case tag_key("h2"):
+    case tag_key("h3"):
+    case tag_key("h4"):
+    case tag_key("h5"):
+    case tag_key("h6"):
+      block(ElKind::Heading, static_cast<uint8_t>(name[1] - '0'));
+      info.closes_p = true;
+      break;
+    case tag_key("hr"):
+      info.closes_p = true;
+      break;
+    case tag_key("base"):
+    case tag_key("link"):
+      info.void_ignored = true;
+      info.head = true;
+      break;
+    case tag_key("area"):
+    case tag_key("col"):
+    case tag_key("wbr"):
+    case tag_key("embed"):
+    case tag_key("input"):
+    case tag_key("param"):
+    case tag_key("track"):
+    case tag_key("frame"):
+    case tag_key("source"):
+      info.void_ignored = true;
+      break;
+    case tag_key("script"):
+    case tag_key("style"):
+      info.raw_text = true;
+      break;
+    case tag_key("meta"):
+    case tag_key("bgsound"):
+    case tag_key("title"):
+      info.head = true;
+      break;
+    default:
+      break;
+  }
+  return info;
 }
+
+std::optional<BlockKind> block_kind(std::string_view name) { return tag_info(name).block; }
 
 Builder::Builder(ImageLoader image_loader, ReadLimits read_limits)
     : loader(std::move(image_loader)), limits(read_limits), picture_bytes_left(read_limits.picture_budget) {
@@ -155,8 +252,13 @@ void Builder::append(FBlock block) {
 }
 
 void Builder::start(std::string_view name, const Attrs& attrs, bool self_closing) {
-  if (name == "title") title = std::string();
-  if (name == "meta") {
+  start(name, attrs, self_closing, tag_info(name));
+}
+
+void Builder::start(std::string_view name, const Attrs& attrs, bool self_closing, const TagInfo& info) {
+  const uint64_t key = tag_key(name);
+  if (key == tag_key("title")) title = std::string();
+  if (key == tag_key("meta")) {
     const std::string key = ascii::to_lower(attr(attrs, "name").value_or(""));
     const std::string content(attr(attrs, "content").value_or(""));
     if (key == "author") meta.author = content;
@@ -165,40 +267,38 @@ void Builder::start(std::string_view name, const Attrs& attrs, bool self_closing
     else if (key == "description") meta.description = content;
     return;
   }
-  implied_ends(name);
+  implied_ends(name, info);
 
-  if (name == "a") {
-    const bool in_head = std::ranges::any_of(stack, [](const El& el) { return el.kind == ElKind::Head; });
-    if (!in_head) {
+  if (key == tag_key("a")) {
+    if (open_heads == 0) {
       auto id = attr(attrs, "id");
       if (!id) id = attr(attrs, "name");
       if (id && !id->empty()) start_para().inlines.push_back(model::Inline{model::Inline::Bookmark{std::string(*id)}});
     }
-  } else if (name == "br") {
-    const bool in_pre = std::ranges::any_of(stack, [](const El& el) { return el.kind == ElKind::Pre; });
-    if (in_pre) {
+  } else if (key == tag_key("br")) {
+    if (open_pres > 0) {
       start_para();
       flush();
     } else {
       start_para().push_text("\n", fmt());
     }
     return;
-  } else if (name == "hr") {
+  } else if (key == tag_key("hr")) {
     flush();
     Para rule;
     rule.kind = model::ParaKind::Rule;
     append(FBlock(std::move(rule)));
     return;
-  } else if (name == "img") {
+  } else if (key == tag_key("img")) {
     picture(attrs);
     return;
-  } else if (std::ranges::find(VOID_IGNORED, name) != VOID_IGNORED.end()) {
+  } else if (info.void_ignored) {
     return;
   }
-  open(name, attrs, self_closing);
+  open(name, attrs, self_closing, info);
 }
 
-void Builder::implied_ends(std::string_view name) {
+void Builder::implied_ends(std::string_view name, const TagInfo& info) {
   // The innermost element that matches, searched from the top; nothing
   // when a barrier comes first.
   const auto find = [&](auto matches, auto stops) -> std::optional<size_t> {
@@ -212,7 +312,7 @@ void Builder::implied_ends(std::string_view name) {
     return std::ranges::find(kinds, el.kind) != kinds.end();
   };
 
-  if (std::ranges::find(CLOSES_P, name) != CLOSES_P.end()) {
+  if (info.closes_p) {
     const auto p = find([](const El& el) { return el.name == "p"; },
                         [&](const El& el) { return is(el, {ElKind::Quote, ElKind::Item, ElKind::Table, ElKind::Cell}); });
     if (p) pop_to(*p);
@@ -244,8 +344,8 @@ void Builder::implied_ends(std::string_view name) {
   }
 }
 
-void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing) {
-  const std::optional<BlockKind> known = block_kind(name);
+void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing, const TagInfo& info) {
+  const std::optional<BlockKind>& known = info.block;
   if (self_closing && !known && name != "span" && name != "a") return;
   if (stack.size() >= MAX_OPEN_ELEMENTS) return;
   ElKind kind = known ? known->kind : ElKind::Inline;
@@ -279,6 +379,8 @@ void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing)
   } else if (kind == ElKind::Cell) {
     open_cell(name, attrs, el);
   }
+  if (kind == ElKind::Head) ++open_heads;
+  if (kind == ElKind::Pre) ++open_pres;
   stack.push_back(std::move(el));
 }
 
@@ -315,6 +417,8 @@ void Builder::pop_to(size_t index) {
   while (stack.size() > index) {
     const El el = std::move(stack.back());
     stack.pop_back();
+    if (el.kind == ElKind::Head) --open_heads;
+    if (el.kind == ElKind::Pre) --open_pres;
     if (el.kind == ElKind::Inline) continue;
     flush();
     close(el);
@@ -371,6 +475,8 @@ void Builder::close(const El& el) {
 Para& Builder::start_para() {
   if (current) return *current;
   Para para;
+  // Room for a few runs of differing formats, as most paragraphs have.
+  para.inlines.reserve(4);
   std::optional<ElKind> decided;
   uint8_t heading = 0;
   std::optional<bool> ordered;

@@ -74,6 +74,23 @@ struct BlockKind {
 /// The kind of a tag other than inline, or nothing for an inline tag.
 std::optional<BlockKind> block_kind(std::string_view name);
 
+/// What the reader knows of a (lower-cased) tag name, found once per tag.
+struct TagInfo {
+  /// As `block_kind` gives it.
+  std::optional<BlockKind> block;
+  /// Its start ends an open "p".
+  bool closes_p = false;
+  /// An empty element that adds nothing.
+  bool void_ignored = false;
+  /// Its content is skipped as raw text (script, style, noscript,
+  /// template, textarea).
+  bool raw_text = false;
+  /// It goes straight into the head (html, head, base, link, meta,
+  /// bgsound, basefont, noframes, title).
+  bool head = false;
+};
+TagInfo tag_info(std::string_view name);
+
 /// An open element.
 struct El {
   std::string name;
@@ -105,6 +122,8 @@ struct Builder {
 
   /// Handles a start tag (lower-cased name).
   void start(std::string_view name, const Attrs& attrs, bool self_closing);
+  /// The same with the tag's `tag_info` already found.
+  void start(std::string_view name, const Attrs& attrs, bool self_closing, const TagInfo& info);
   /// Closes the open elements from the top down to and including `index`.
   void pop_to(size_t index);
   /// The current paragraph, made first when there is none.
@@ -130,11 +149,17 @@ struct Builder {
   ReadReport report;
   /// Paragraphs and cells made so far, against `limits.max_blocks`.
   size_t blocks = 0;
+  /// Room for the driver's text work, reused from text to text.
+  std::string scratch;
+  /// Open "head" and preformatted elements on the stack, so text need not
+  /// search the stack for them.
+  size_t open_heads = 0;
+  size_t open_pres = 0;
   uint64_t picture_bytes_left = 0;
 
  private:
-  void implied_ends(std::string_view name);
-  void open(std::string_view name, const Attrs& attrs, bool self_closing);
+  void implied_ends(std::string_view name, const TagInfo& info);
+  void open(std::string_view name, const Attrs& attrs, bool self_closing, const TagInfo& info);
   void open_cell(std::string_view name, const Attrs& attrs, El& el);
   void close(const El& el);
   void picture(const Attrs& attrs);

@@ -4,6 +4,7 @@
 #include "doc/text/link.h"
 #include "formats/model/encoding.h"
 #include "formats/model/from_doc.h"
+#include "formats/html/tag_key.h"
 #include "formats/html/white_space.h"
 #include "unicode/unicode.h"
 
@@ -127,29 +128,54 @@ void font_tag(const Attrs& attrs, Fmt& fmt) {
 }
 
 void tag_format(std::string_view tag, const Attrs& attrs, Fmt& fmt) {
-  if (tag == "a") {
-    if (const auto href = attr(attrs, "href")) {
-      const std::string_view target = trim_space(*href);
-      if (doc::link::is_safe_href(target)) fmt.link = std::string(target);
-    }
-  } else if (tag == "b" || tag == "strong") {
-    fmt.bold = true;
-  } else if (tag == "i" || tag == "em" || tag == "cite" || tag == "var" || tag == "dfn" || tag == "address") {
-    fmt.italic = true;
-  } else if (tag == "u" || tag == "ins") {
-    fmt.underline = true;
-  } else if (tag == "s" || tag == "strike" || tag == "del") {
-    fmt.strike = true;
-  } else if (tag == "code" || tag == "tt" || tag == "kbd" || tag == "samp") {
-    fmt.code = true;
-  } else if (tag == "sup") {
-    fmt.superscript = true;
-  } else if (tag == "sub") {
-    fmt.subscript = true;
-  } else if (tag == "mark") {
-    fmt.highlight = doc::Rgb{255, 255, 0};
-  } else if (tag == "font") {
-    font_tag(attrs, fmt);
+  switch (tag_key(tag)) {
+    case tag_key("a"):
+      if (const auto href = attr(attrs, "href")) {
+        const std::string_view target = trim_space(*href);
+        if (doc::link::is_safe_href(target)) fmt.link = std::string(target);
+      }
+      break;
+    case tag_key("b"):
+    case tag_key("strong"):
+      fmt.bold = true;
+      break;
+    case tag_key("i"):
+    case tag_key("em"):
+    case tag_key("cite"):
+    case tag_key("var"):
+    case tag_key("dfn"):
+    case tag_key("address"):
+      fmt.italic = true;
+      break;
+    case tag_key("u"):
+    case tag_key("ins"):
+      fmt.underline = true;
+      break;
+    case tag_key("s"):
+    case tag_key("strike"):
+    case tag_key("del"):
+      fmt.strike = true;
+      break;
+    case tag_key("code"):
+    case tag_key("tt"):
+    case tag_key("kbd"):
+    case tag_key("samp"):
+      fmt.code = true;
+      break;
+    case tag_key("sup"):
+      fmt.superscript = true;
+      break;
+    case tag_key("sub"):
+      fmt.subscript = true;
+      break;
+    case tag_key("mark"):
+      fmt.highlight = doc::Rgb{255, 255, 0};
+      break;
+    case tag_key("font"):
+      font_tag(attrs, fmt);
+      break;
+    default:
+      break;
   }
 }
 
@@ -166,12 +192,24 @@ void font_family(std::string_view value, Fmt& fmt) {
   fmt.font = std::string(family);
 }
 
+// Whether the property is one `declaration` acts on: others are passed
+// over before anything is lower-cased.
+bool known_property(std::string_view property) {
+  static constexpr std::array<std::string_view, 14> KNOWN = {
+      "background",      "background-color",     "break-before",   "color",       "font-family",
+      "font-size",       "font-style",           "font-weight",    "page-break-before", "text-align",
+      "text-decoration", "text-decoration-line", "vertical-align", "white-space",
+  };
+  return std::ranges::find(KNOWN, property) != KNOWN.end();
+}
+
 void declaration(std::string_view property, std::string_view value, ElementFormat& out) {
-  const std::string lower = ascii::to_lower(value);
   Fmt& fmt = out.fmt;
   if (property == "color") {
     if (const auto rgb = model::parse_color(value)) fmt.color = *rgb;
-  } else if (property == "background" || property == "background-color") {
+    return;
+  }
+  if (property == "background" || property == "background-color") {
     size_t at = 0;
     while (at < value.size()) {
       const size_t start = value.find_first_not_of(" \t\n\f\r", at);
@@ -184,16 +222,24 @@ void declaration(std::string_view property, std::string_view value, ElementForma
       }
       at = end;
     }
-  } else if (property == "font-size") {
+    return;
+  }
+  if (property == "font-size") {
     if (const auto size = css_len_pt(value); size && *size >= 1 && *size <= MAX_FONT_SIZE) fmt.size = *size;
-  } else if (property == "font-weight") {
+    return;
+  }
+  if (property == "font-family") {
+    font_family(value, fmt);
+    return;
+  }
+  // The rest compare keywords, in any case.
+  const std::string lower = ascii::to_lower(value);
+  if (property == "font-weight") {
     if (lower.starts_with("bold")) fmt.bold = true;
     else if (const auto weight = parse_unsigned(lower)) fmt.bold = *weight >= 600;
     else fmt.bold = false;
   } else if (property == "font-style") {
     fmt.italic = lower == "italic" || lower == "oblique";
-  } else if (property == "font-family") {
-    font_family(value, fmt);
   } else if (property == "text-decoration" || property == "text-decoration-line") {
     if (lower.find("none") != std::string::npos) {
       fmt.underline = false;
@@ -216,11 +262,13 @@ void declaration(std::string_view property, std::string_view value, ElementForma
   }
 }
 
-}  // namespace
-
-void each_declaration(std::string_view style, size_t limit, Important important,
-                      const std::function<void(std::string_view property, std::string_view value)>& visit) {
+// each_declaration without the call through std::function, and with the
+// property lower-cased in a small buffer when it is short (as every
+// property a declaration acts on is).
+template <typename Visit>
+void for_each_declaration(std::string_view style, size_t limit, Important important, Visit&& visit) {
   size_t at = 0;
+  std::string long_property;
   for (size_t examined = 0; examined < limit && at <= style.size(); ++examined) {
     size_t end = style.find(';', at);
     if (end == std::string_view::npos) end = style.size();
@@ -228,11 +276,27 @@ void each_declaration(std::string_view style, size_t limit, Important important,
     at = end + 1;
     const size_t colon = piece.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string property = ascii::to_lower(trim_space(piece.substr(0, colon)));
+    const std::string_view written = trim_space(piece.substr(0, colon));
+    std::array<char, 32> buffer;
+    std::string_view property;
+    if (written.size() <= buffer.size()) {
+      for (size_t i = 0; i < written.size(); ++i) buffer[i] = ascii::to_lower(written[i]);
+      property = std::string_view(buffer.data(), written.size());
+    } else {
+      long_property = ascii::to_lower(written);
+      property = long_property;
+    }
     std::string_view value = trim_space(piece.substr(colon + 1));
     while (important == Important::Strip && value.ends_with("!important")) value.remove_suffix(10);
     visit(property, trim_space(value));
   }
+}
+
+}  // namespace
+
+void each_declaration(std::string_view style, size_t limit, Important important,
+                      const std::function<void(std::string_view property, std::string_view value)>& visit) {
+  for_each_declaration(style, limit, important, visit);
 }
 
 ElementFormat element_format(std::string_view tag, const Attrs& attrs, const Fmt& parent, bool parent_preserve) {
@@ -243,8 +307,10 @@ ElementFormat element_format(std::string_view tag, const Attrs& attrs, const Fmt
   if (const auto align = attr(attrs, "align")) out.align = align_word(ascii::to_lower(*align));
   if (tag == "center") out.align = doc::Align::Center;
   if (const auto style = attr(attrs, "style")) {
-    each_declaration(*style, MAX_DECLARATIONS, Important::Strip,
-                     [&](std::string_view property, std::string_view value) { declaration(property, value, out); });
+    for_each_declaration(*style, MAX_DECLARATIONS, Important::Strip,
+                         [&](std::string_view property, std::string_view value) {
+                           if (known_property(property)) declaration(property, value, out);
+                         });
   }
   return out;
 }

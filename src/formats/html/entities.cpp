@@ -202,10 +202,13 @@ std::optional<std::string> decode_entity(std::string_view name) {
   return out;
 }
 
-std::string unescape(std::string_view text) {
+void unescape_into(std::string_view text, std::string& out) {
+  out.clear();
   size_t amp = text.find('&');
-  if (amp == std::string_view::npos) return std::string(text);
-  std::string out;
+  if (amp == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
   out.reserve(text.size());
   size_t at = 0;
   while (amp != std::string_view::npos) {
@@ -224,6 +227,11 @@ std::string unescape(std::string_view text) {
     amp = text.find('&', at);
   }
   out.append(text, at, std::string_view::npos);
+}
+
+std::string unescape(std::string_view text) {
+  std::string out;
+  unescape_into(text, out);
   return out;
 }
 

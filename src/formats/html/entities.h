@@ -25,6 +25,9 @@ std::optional<std::string> decode_entity(std::string_view name);
 /// text is never read again ("&amp;lt;" gives "&lt;"). An unrecognised
 /// reference stays as written.
 std::string unescape(std::string_view text);
+/// `unescape` of `text` into `out`, replacing what `out` held (its storage
+/// is reused).
+void unescape_into(std::string_view text, std::string& out);
 
 /// The text of an HTML file's bytes: a byte-order mark, or a declared
 /// charset of windows-1252 or iso-8859-1 in the first 2048 bytes, hands the

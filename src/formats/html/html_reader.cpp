@@ -15,9 +15,6 @@ namespace {
 
 using model::Para;
 
-constexpr std::array<std::string_view, 5> RAW_TEXT = {"script", "style", "noscript", "template", "textarea"};
-constexpr std::array<std::string_view, 9> HEAD_TAGS = {"html", "head",     "base",     "link", "meta",
-                                                       "bgsound", "basefont", "noframes", "title"};
 
 bool is_collapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -40,21 +37,28 @@ bool continues_space(const Builder& b) {
   return last && !last->text.empty() && (last->text.back() == ' ' || last->text.back() == '\n');
 }
 
-std::string collapse(std::string_view text, bool drop_leading) {
-  std::string out;
+// `text` with each run of white space as one space (none leading when
+// `drop_leading`), into `out`.
+void collapse(std::string_view text, bool drop_leading, std::string& out) {
+  out.clear();
   out.reserve(text.size());
   bool in_space = false;
-  for (const char c : text) {
-    if (is_collapsible(c)) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (is_collapsible(text[at])) {
       in_space = true;
+      ++at;
       continue;
     }
+    // A run of other characters is copied at once.
+    size_t end = at + 1;
+    while (end < text.size() && !is_collapsible(text[end])) ++end;
     if (in_space && !(out.empty() && drop_leading)) out += ' ';
     in_space = false;
-    out += c;
+    out.append(text, at, end - at);
+    at = end;
   }
   if (in_space && !(out.empty() && drop_leading)) out += ' ';
-  return out;
 }
 
 // The title's words joined by single spaces (Unicode white space splits).
@@ -103,7 +107,7 @@ void preformatted(Builder& b, std::string_view text) {
 }
 
 void on_text(Builder& b, std::string_view text) {
-  if (innermost(b, ElKind::Head)) {
+  if (b.open_heads > 0) {
     if (b.title) *b.title += text;
     return;
   }
@@ -118,7 +122,7 @@ void on_text(Builder& b, std::string_view text) {
       break;
     }
   }
-  if (innermost(b, ElKind::Pre)) {
+  if (b.open_pres > 0) {
     preformatted(b, text);
     return;
   }
@@ -128,7 +132,8 @@ void on_text(Builder& b, std::string_view text) {
     b.start_para().push_text(text, b.fmt());
     return;
   }
-  const std::string collapsed = collapse(text, continues_space(b));
+  std::string& collapsed = b.scratch;
+  collapse(text, continues_space(b), collapsed);
   if (collapsed.empty()) return;
   if (!has_inlines(b)) b.head_preserved = Preserved::No;
   b.tail_preserved = false;
@@ -143,16 +148,21 @@ void end_tag(Builder& b, std::string_view name) {
     }
     return;
   }
+  enum class Ends : uint8_t { Cell, Row, Table, Other };
+  const Ends ends = name == "td" || name == "th" ? Ends::Cell
+                    : name == "tr"               ? Ends::Row
+                    : name == "table"            ? Ends::Table
+                                                 : Ends::Other;
   std::optional<size_t> found;
   for (size_t k = b.stack.size(); k-- > 0;) {
     const El& el = b.stack[k];
-    if (name == "td" || name == "th") {
+    if (ends == Ends::Cell) {
       if (el.kind == ElKind::Cell) found = k;
       else if (is_table(el)) break;
-    } else if (name == "tr") {
+    } else if (ends == Ends::Row) {
       if (el.kind == ElKind::Row) found = k;
       else if (is_table(el)) break;
-    } else if (name == "table") {
+    } else if (ends == Ends::Table) {
       if (el.name == "table") found = k;
     } else if (el.name == name) {
       found = k;
@@ -164,15 +174,16 @@ void end_tag(Builder& b, std::string_view name) {
   if (found) b.pop_to(*found);
 }
 
-void start_tag(Builder& b, Lexer& lexer, Token::Start& tag) {
+void start_tag(Builder& b, Lexer& lexer, const Token::Start& tag) {
   const std::string_view name = tag.name;
-  const bool raw = std::ranges::find(RAW_TEXT, name) != RAW_TEXT.end();
+  const TagInfo info = tag_info(name);
+  const bool raw = info.raw_text;
   if (raw && !tag.self_closing) {
     lexer.skip_raw(name);
     if (name != "textarea") return;
   }
-  const bool head_tag = std::ranges::find(HEAD_TAGS, name) != HEAD_TAGS.end() || (raw && name != "textarea");
-  if (!head_tag) {
+  const bool head_tag = info.head || (raw && name != "textarea");
+  if (!head_tag && b.open_heads > 0) {
     for (size_t k = b.stack.size(); k-- > 0;) {
       if (b.stack[k].kind == ElKind::Head) {
         b.pop_to(k);
@@ -181,7 +192,7 @@ void start_tag(Builder& b, Lexer& lexer, Token::Start& tag) {
     }
   }
   if (raw && !tag.self_closing) return;
-  b.start(name, tag.attrs, tag.self_closing);
+  b.start(name, tag.attrs, tag.self_closing, info);
 }
 
 }  // namespace
@@ -190,21 +201,22 @@ model::Flow parse_with(std::string_view input, const ImageLoader& loader, const 
                        ReadReport* report) {
   Builder b(loader, limits);
   Lexer lexer(input);
+  TokenSlots slots;
   uint64_t tokens = 0;
   while (!b.report.over_budget) {
-    std::optional<Token> token = lexer.next();
-    if (!token) break;
+    const TokenKind kind = lexer.next_into(slots);
+    if (kind == TokenKind::None) break;
     if (tokens == limits.max_tokens) {
       b.report.truncated = true;
       break;
     }
     ++tokens;
-    if (auto* start = std::get_if<Token::Start>(&token->value)) {
-      start_tag(b, lexer, *start);
-    } else if (const auto* end = std::get_if<Token::End>(&token->value)) {
-      end_tag(b, end->name);
+    if (kind == TokenKind::Start) {
+      start_tag(b, lexer, slots.start);
+    } else if (kind == TokenKind::End) {
+      end_tag(b, slots.end.name);
     } else {
-      on_text(b, std::get<Token::Text>(token->value).text);
+      on_text(b, slots.text.text);
     }
   }
   b.pop_to(0);

@@ -29,49 +29,88 @@ std::optional<std::string_view> attr(const Attrs& attrs, std::string_view name) 
 }
 
 std::optional<Token> Lexer::next() {
+  TokenSlots slots;
+  switch (next_into(slots)) {
+    case TokenKind::Text:
+      return Token{std::move(slots.text)};
+    case TokenKind::Start:
+      return Token{std::move(slots.start)};
+    case TokenKind::End:
+      return Token{std::move(slots.end)};
+    case TokenKind::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// `text` lower-cased (A-Z only) into `out`, replacing what it held.
+void assign_lower(std::string& out, std::string_view text) {
+  out.assign(text);
+  for (char& c : out) c = ascii::to_lower(c);
+}
+
+}  // namespace
+
+TokenKind Lexer::next_into(TokenSlots& slots) {
   const std::string_view t = m_text;
-  if (m_pos >= t.size()) return std::nullopt;
+  if (m_pos >= t.size()) return TokenKind::None;
   if (t[m_pos] != '<') {
     size_t end = t.find('<', m_pos);
     if (end == std::string_view::npos) end = t.size();
-    Token token{Token::Text{unescape(t.substr(m_pos, end - m_pos))}};
+    unescape_into(t.substr(m_pos, end - m_pos), slots.text.text);
     m_pos = end;
-    return token;
+    return TokenKind::Text;
   }
-  const std::string_view rest = t.substr(m_pos);
-  if (rest.starts_with("<!--")) {
+  // What follows "<", looked at byte by byte.
+  const char second = m_pos + 1 < t.size() ? t[m_pos + 1] : '\0';
+  const bool comment = second == '!' && t.size() - m_pos >= 4 && t[m_pos + 2] == '-' && t[m_pos + 3] == '-';
+  if (comment) {
     // The closing "-->" may not overlap the opening, so "<!-->" stays open.
     const size_t close = t.find("-->", m_pos + 4);
     m_pos = close == std::string_view::npos ? t.size() : close + 3;
-    return Token{Token::Text{}};
+    slots.text.text.clear();
+    return TokenKind::Text;
   }
-  if (rest.starts_with("<!") || rest.starts_with("<?")) {
+  if (second == '!' || second == '?') {
     const size_t close = t.find('>', m_pos + 2);
     m_pos = close == std::string_view::npos ? t.size() : close + 1;
-    return Token{Token::Text{}};
+    slots.text.text.clear();
+    return TokenKind::Text;
   }
-  if (rest.starts_with("</")) {
+  if (second == '/') {
     const size_t end = name_end(t, m_pos + 2);
     if (end == m_pos + 2) {
       m_pos += 2;
-      return Token{Token::Text{"</"}};
+      slots.text.text.assign("</");
+      return TokenKind::Text;
     }
-    std::string name = ascii::to_lower(t.substr(m_pos + 2, end - m_pos - 2));
+    assign_lower(slots.end.name, t.substr(m_pos + 2, end - m_pos - 2));
     const size_t close = t.find('>', end);
     m_pos = close == std::string_view::npos ? t.size() : close + 1;
-    return Token{Token::End{std::move(name)}};
+    return TokenKind::End;
   }
-  if (rest.size() >= 2 && is_letter(rest[1])) return start_tag();
+  if (m_pos + 1 < t.size() && is_letter(second)) {
+    start_tag(slots.start, slots.spare);
+    return TokenKind::Start;
+  }
   m_pos += 1;
-  return Token{Token::Text{"<"}};
+  slots.text.text.assign("<");
+  return TokenKind::Text;
 }
 
-Token Lexer::start_tag() {
+void Lexer::start_tag(Token::Start& start, Attrs& spare) {
   const std::string_view t = m_text;
   const size_t name_from = m_pos + 1;
   size_t at = name_end(t, name_from);
-  Token::Start start;
-  start.name = ascii::to_lower(t.substr(name_from, at - name_from));
+  assign_lower(start.name, t.substr(name_from, at - name_from));
+  start.self_closing = false;
+  // Attributes fill slots kept from earlier tags before new ones are made.
+  while (!start.attrs.empty()) {
+    spare.push_back(std::move(start.attrs.back()));
+    start.attrs.pop_back();
+  }
   while (at < t.size()) {
     const char c = t[at];
     if (is_space(c)) {
@@ -98,8 +137,8 @@ Token Lexer::start_tag() {
     // An attribute name runs to white space, "/", "=" or ">".
     const size_t from = at;
     while (at < t.size() && !is_space(t[at]) && t[at] != '/' && t[at] != '=' && t[at] != '>') ++at;
-    Attr a;
-    a.name = ascii::to_lower(t.substr(from, at - from));
+    const std::string_view name = t.substr(from, at - from);
+    std::string_view raw_value;
     size_t look = at;
     while (look < t.size() && is_space(t[look])) ++look;
     if (look < t.size() && t[look] == '=') {
@@ -109,20 +148,28 @@ Token Lexer::start_tag() {
         const char quote = t[at];
         const size_t close = t.find(quote, at + 1);
         const size_t end = close == std::string_view::npos ? t.size() : close;
-        a.value = unescape(t.substr(at + 1, end - at - 1));
+        raw_value = t.substr(at + 1, end - at - 1);
         at = close == std::string_view::npos ? t.size() : close + 1;
       } else {
         const size_t from_value = at;
         while (at < t.size() && !is_space(t[at]) && t[at] != '>') ++at;
-        a.value = unescape(t.substr(from_value, at - from_value));
+        raw_value = t.substr(from_value, at - from_value);
       }
     } else {
       at = look;
     }
-    if (start.attrs.size() < MAX_ATTRS) start.attrs.push_back(std::move(a));
+    if (start.attrs.size() >= MAX_ATTRS) continue;
+    if (spare.empty()) {
+      start.attrs.emplace_back();
+    } else {
+      start.attrs.push_back(std::move(spare.back()));
+      spare.pop_back();
+    }
+    Attr& a = start.attrs.back();
+    assign_lower(a.name, name);
+    unescape_into(raw_value, a.value);
   }
   m_pos = std::min(at, t.size());
-  return Token{std::move(start)};
 }
 
 void Lexer::skip_raw(std::string_view name) {

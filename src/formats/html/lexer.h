@@ -43,12 +43,28 @@ struct Token {
   std::variant<Text, Start, End> value;
 };
 
+/// The kind of token `Lexer::next_into` gave.
+enum class TokenKind : uint8_t { None, Text, Start, End };
+
+/// One slot per kind of token, reused from token to token so that reading a
+/// page does not allocate for every tag and text.
+struct TokenSlots {
+  Token::Text text;
+  Token::Start start;
+  Token::End end;
+  /// Attributes of earlier tags kept for their storage.
+  Attrs spare;
+};
+
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : m_text(text) {}
 
   /// The next token, or nothing at the end of the text.
   std::optional<Token> next();
+  /// The next token into its slot of `slots`, which then holds exactly
+  /// what `next` would give; None at the end of the text.
+  TokenKind next_into(TokenSlots& slots);
   /// Skips a raw-text element's content: past the first ">" after the first
   /// "</" + name (ASCII letters in any case, the character after the name
   /// not examined), or to the end when either is missing.
@@ -58,7 +74,7 @@ class Lexer {
   std::string_view m_text;
   size_t m_pos = 0;
 
-  Token start_tag();
+  void start_tag(Token::Start& start, Attrs& spare);
 };
 
 }  // namespace brivel::formats::html

@@ -52,26 +52,35 @@ bool has_code(const Flow& flow) {
 // growing the last run when its properties are equal.
 void append(doc::Paragraph& para, std::string_view text, const doc::CharPropsRef& props,
             std::optional<doc::InlineObject> object) {
-  std::string clean;
+  // Written straight into the paragraph's text, without a copy between.
+  const size_t before = para.text.size();
   if (object) {
     para.objects.push_back(std::move(*object));
-    clean = doc::OBJECT_ANCHOR;
+    para.text += doc::OBJECT_ANCHOR;
   } else {
-    clean.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
       const size_t anchor = text.find(doc::OBJECT_ANCHOR, at);
-      clean.append(text.substr(at, anchor == std::string_view::npos ? std::string_view::npos : anchor - at));
+      para.text.append(text.substr(at, anchor == std::string_view::npos ? std::string_view::npos : anchor - at));
       if (anchor == std::string_view::npos) break;
       at = anchor + doc::OBJECT_ANCHOR.size();
     }
-    if (clean.empty()) return;
+    if (para.text.size() == before) return;
   }
-  para.text += clean;
+  const size_t added = para.text.size() - before;
   if (!para.runs.empty() && para.runs.back().props == props) {
-    para.runs.back().len += clean.size();
+    para.runs.back().len += added;
   } else {
-    para.runs.push_back(doc::Run{clean.size(), props});
+    para.runs.push_back(doc::Run{added, props});
   }
+}
+
+// Whether `clean_text` would drop anything: a control byte, a C1 control
+// (C2 80-9F) or U+FFFC (EF BF BC) may be there.
+bool needs_cleaning(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) {
+    const auto b = static_cast<uint8_t>(c);
+    return (b < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != 0x0E) || b == 0x7F || b == 0xC2 || b == 0xEF;
+  });
 }
 
 float picture_side(float side) {
@@ -143,6 +152,7 @@ class Builder {
     const std::vector<doc::Level>& bullets = m_bullets;
     doc::AbstractNum abstract;
     for (const doc::AbstractNum& a : m_doc.numbering.abstracts) abstract.id = std::max(abstract.id, a.id + 1);
+    abstract.levels.reserve(9);
     for (size_t i = 0; i < 9; ++i) abstract.levels.push_back(ordered[i].value_or(first_ordered) ? numbered[i] : bullets[i]);
     doc::Num num;
     num.id = 1;
@@ -190,7 +200,9 @@ class Builder {
     const doc::CharPropsRef plain;
     for (const Inline& item : flow.inlines) {
       if (const auto* text = item.as<Inline::Text>()) {
-        append(para, clean_text(text->text), props_of(text->fmt, flow.kind == ParaKind::Code), std::nullopt);
+        const doc::CharPropsRef props = props_of(text->fmt, flow.kind == ParaKind::Code);
+        if (needs_cleaning(text->text)) append(para, clean_text(text->text), props, std::nullopt);
+        else append(para, text->text, props, std::nullopt);
       } else if (const auto* image = item.as<Inline::Image>()) {
         const Img& img = image->img;
         std::vector<uint8_t> bytes = img.data ? *img.data : std::vector<uint8_t>{};
@@ -318,11 +330,7 @@ bool uses_kind(const std::vector<FBlock>& blocks, ParaKind kind, uint8_t level, 
 std::string clean_text(std::string_view text) {
   // Most text holds nothing to drop: no control byte, no C1 control (C2
   // 80-9F) and no U+FFFC (EF BF BC); it is copied as it is.
-  const bool plain = std::ranges::none_of(text, [](char c) {
-    const auto b = static_cast<uint8_t>(c);
-    return (b < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != 0x0E) || b == 0x7F || b == 0xC2 || b == 0xEF;
-  });
-  if (plain) return std::string(text);
+  if (!needs_cleaning(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (const auto item : unicode::Utf8Chars(text)) {

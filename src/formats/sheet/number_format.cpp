@@ -99,7 +99,8 @@ std::optional<DateKind> custom_date(std::string_view code) {
   return std::nullopt;
 }
 
-std::vector<std::optional<DateKind>> cell_formats(std::string_view styles_xml) {
+std::vector<std::optional<DateKind>> cell_formats(std::string_view styles_xml, Dropped* dropped,
+                                                  std::string_view part) {
   std::unordered_map<uint32_t, std::optional<DateKind>> custom;
   std::vector<uint32_t> ids;
   bool in_cell_xfs = false;
@@ -112,18 +113,26 @@ std::vector<std::optional<DateKind>> cell_formats(std::string_view styles_xml) {
     const std::string_view name = local_name(ev.name);
     if (name == "cellXfs") {
       in_cell_xfs = true;
-    } else if (name == "numFmt" && custom.size() < MAX_CELL_FORMATS) {
+    } else if (name == "numFmt" && custom.size() >= MAX_CELL_FORMATS) {
+      if (dropped) count(dropped->cell_formats);
+    } else if (name == "numFmt") {
       const auto id_text = attr(ev, "numFmtId");
       if (!id_text) return;
       const auto id = parse_u32(trim_space(*id_text));
       if (!id) return;
       custom[*id] = custom_date(attr(ev, "formatCode").value_or(std::string()));
-    } else if (name == "xf" && in_cell_xfs && ids.size() < MAX_CELL_FORMATS) {
+    } else if (name == "xf" && in_cell_xfs && ids.size() >= MAX_CELL_FORMATS) {
+      if (dropped) count(dropped->cell_formats);
+    } else if (name == "xf" && in_cell_xfs) {
       const auto id_text = attr(ev, "numFmtId");
       ids.push_back(id_text ? parse_u32(trim_space(*id_text)).value_or(0) : 0);
     }
   };
-  walk(styles_xml, handler);
+  const WalkEnd end = walk(styles_xml, handler);
+  if (dropped) {
+    count(dropped->deep_elements, end.deep_elements);
+    if (end.broken) dropped->broken_parts.emplace_back(part);
+  }
   std::vector<std::optional<DateKind>> kinds;
   kinds.reserve(ids.size());
   for (const uint32_t id : ids) {
@@ -145,6 +154,7 @@ std::string serial_datetime(double x, DateKind kind, bool date1904) {
   int64_t day_number = date1904 ? days - 24'107 : days - 25'569 + (days < 60 ? 1 : 0);
   const Civil civil = civil_from_days(day_number);
   std::string out;
+  if (kind == DateKind::DateTime) out.reserve(24);  // past the inline room: one allocation
   if (kind != DateKind::Time) append_date(out, civil.year, civil.month, civil.day);
   if (kind == DateKind::DateTime) out.push_back(' ');
   if (kind != DateKind::Date) {
@@ -176,16 +186,17 @@ std::string number(double value) {
   const double magnitude = std::fabs(rounded);
   if (magnitude >= 1e15 || magnitude < 1e-9) {
     // "1.5e+20" as "1.5E20", "1e-05" as "1E-5".
+    // Rewritten in place, then copied out once.
     const char* end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::scientific).ptr;
-    const char* e = std::find(static_cast<const char*>(buffer), end, 'e');
-    std::string out(static_cast<const char*>(buffer), e);
-    out.push_back('E');
+    char* e = std::find(buffer, const_cast<char*>(end), 'e');
+    *e = 'E';
+    char* write = e + 1;
     const char* digits = e + 1;
-    if (*digits == '-') out.push_back('-');
+    if (*digits == '-') *write++ = '-';
     if (*digits == '+' || *digits == '-') ++digits;
     while (digits + 1 < end && *digits == '0') ++digits;
-    out.append(digits, end);
-    return out;
+    while (digits < end) *write++ = *digits++;
+    return std::string(buffer, static_cast<size_t>(write - buffer));
   }
   const char* end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed).ptr;
   return std::string(static_cast<const char*>(buffer), end);

@@ -11,6 +11,8 @@
 // applied. Numbers are written and read with to_chars and from_chars, never
 // with anything that follows the locale.
 
+#include "formats/sheet/package.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,8 +28,10 @@ inline constexpr size_t MAX_CELL_FORMATS = 65'536;
 
 /// The date kind of each cell format of a styles part, by its position in
 /// "cellXfs" (the index a cell's "s" gives). A custom "numFmt" overrides a
-/// built-in id of the same number.
-std::vector<std::optional<DateKind>> cell_formats(std::string_view styles_xml);
+/// built-in id of the same number. With `dropped`, formats past the limit
+/// are counted and the part named `part` noted when damaged.
+std::vector<std::optional<DateKind>> cell_formats(std::string_view styles_xml, Dropped* dropped = nullptr,
+                                                  std::string_view part = {});
 /// The date kind a format code's first section asks for, if any.
 std::optional<DateKind> custom_date(std::string_view code);
 /// The date kind of a built-in number format id, if any.

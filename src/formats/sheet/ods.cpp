@@ -80,6 +80,7 @@ struct ContentReader {
   std::optional<Row> row;
   std::optional<OdsCell> cell;
   Grid rows;
+  Dropped* dropped = nullptr;
 
   void operator()(const Ev& ev) {
     switch (ev.kind) {
@@ -105,6 +106,8 @@ struct ContentReader {
         in_sheet = wanted && *wanted == names.size();
         auto table_name = attr(ev, "name");
         names.push_back(table_name ? std::move(*table_name) : "Sheet" + std::to_string(names.size() + 1));
+      } else if (table_depth == 0 && dropped) {
+        count(dropped->sheets);
       }
       table_depth = saturating_add(table_depth, 1);
       return;
@@ -187,6 +190,10 @@ struct ContentReader {
     cells.resize(cells.size() + static_cast<size_t>(std::min(row->pending, room)));
     row->pending = 0;
     const uint64_t copies = std::min<uint64_t>(done.repeat, MAX_ODS_ROW_CELLS - cells.size());
+    if (dropped) {
+      count(dropped->row_cells, done.repeat - copies);
+      if (done.text.cut && copies > 0 && text == done.text.text) count(dropped->long_texts, copies);
+    }
     for (uint64_t i = 0; i < copies; ++i) cells.push_back(text);
   }
 };
@@ -215,10 +222,17 @@ std::string ods_value(const OdsCell& cell) {
   return cell.text.text;
 }
 
-Result<OdsSheets> ods_read(std::string_view content_xml, std::optional<size_t> sheet) {
+Result<OdsSheets> ods_read(std::string_view content_xml, std::optional<size_t> sheet, Dropped* dropped) {
   ContentReader reader;
   reader.wanted = sheet;
-  walk(content_xml, reader);
+  reader.dropped = dropped;
+  const WalkEnd end = walk(content_xml, reader);
+  if (dropped) {
+    count(dropped->deep_elements, end.deep_elements);
+    if (end.broken) dropped->broken_parts.emplace_back("content.xml");
+    count(dropped->rows, reader.rows.rows_dropped);
+    count(dropped->cells, reader.rows.cells_dropped);
+  }
   if (reader.names.empty()) return std::unexpected(SheetError{"the spreadsheet has no sheets"});
   return OdsSheets{std::move(reader.names), std::move(reader.rows)};
 }

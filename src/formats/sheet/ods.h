@@ -40,8 +40,9 @@ struct OdsSheets {
 
 /// The sheet names and, when `sheet` is given, that sheet's rows (empty
 /// for an index that matches no sheet). Fails with "the spreadsheet has no
-/// sheets".
-[[nodiscard]] Result<OdsSheets> ods_read(std::string_view content_xml, std::optional<size_t> sheet);
+/// sheets". What the limits leave out is counted in `dropped` when given.
+[[nodiscard]] Result<OdsSheets> ods_read(std::string_view content_xml, std::optional<size_t> sheet,
+                                         Dropped* dropped = nullptr);
 /// The text a merge field shows for a cell.
 std::string ods_value(const OdsCell& cell);
 

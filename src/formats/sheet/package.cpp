@@ -2,6 +2,9 @@
 
 #include "base/ascii.h"
 #include "docx/zip/zip_reader.h"
+#include "formats/sheet/number_format.h"
+#include "formats/sheet/ods.h"
+#include "formats/sheet/walk.h"
 #include "formats/sheet/xlsx.h"
 
 #include "docx/xml/utf8.h"
@@ -142,7 +145,11 @@ std::optional<double> parse_double(std::string_view text) {
 }
 
 void push_capped(CappedText& out, std::string_view piece) {
-  if (out.chars >= MAX_CELL_CHARS || piece.empty()) return;
+  if (piece.empty()) return;
+  if (out.chars >= MAX_CELL_CHARS) {
+    out.cut = true;
+    return;
+  }
   const size_t room = MAX_CELL_CHARS - out.chars;
   // Bytes never number fewer than characters, so a short piece fits whole.
   if (piece.size() <= room) {
@@ -159,20 +166,65 @@ void push_capped(CappedText& out, std::string_view piece) {
   taken = std::min(taken, piece.size());
   out.text.append(piece.substr(0, taken));
   out.chars += chars;
+  if (taken < piece.size()) out.cut = true;
 }
 
 void Grid::push(std::vector<std::string> row, uint64_t repeat) {
   while (!row.empty() && row.back().empty()) row.pop_back();
   if (row.empty()) return;
-  for (uint64_t i = 0; i < repeat && rows.size() < MAX_ROWS && slots < MAX_SLOTS; ++i) {
+  uint64_t pushed = 0;
+  while (pushed < repeat && rows.size() < MAX_ROWS && slots < MAX_SLOTS) {
     const uint64_t free = MAX_SLOTS - slots;
-    const bool last = i + 1 == repeat;
+    const bool last = pushed + 1 == repeat;
     std::vector<std::string> copy = last ? std::move(row) : row;
-    if (copy.size() > free) copy.resize(static_cast<size_t>(free));
+    if (copy.size() > free) {
+      const auto kept_end = copy.begin() + static_cast<std::ptrdiff_t>(free);
+      count(cells_dropped, static_cast<uint64_t>(std::count_if(kept_end, copy.end(), [](const std::string& text) {
+              return !text.empty();
+            })));
+      copy.resize(static_cast<size_t>(free));
+    }
     slots += copy.size();
     rows.push_back(std::move(copy));
-    if (last) break;
+    ++pushed;
   }
+  count(rows_dropped, repeat - pushed);
+}
+
+namespace {
+
+// "1 row", "3 rows".
+std::string counted(uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::vector<std::string> dropped_notes(const Dropped& dropped) {
+  std::vector<std::string> notes;
+  const auto note = [&](uint64_t n, std::string_view one, std::string_view many, const std::string& rest) {
+    if (n > 0) notes.push_back(counted(n, one, many) + rest);
+  };
+  const std::string sheet_limits =
+      " (a sheet gives at most " + std::to_string(MAX_ROWS) + " rows and " + std::to_string(MAX_SLOTS) + " cells)";
+  note(dropped.rows, "row", "rows", " left out" + sheet_limits);
+  note(dropped.cells, "cell", "cells", " of the last row left out" + sheet_limits);
+  note(dropped.columns, "cell", "cells", " past column ALL left out");
+  note(dropped.row_cells, "cell", "cells", " past the first " + std::to_string(MAX_ODS_ROW_CELLS) + " of a row left out");
+  note(dropped.long_texts, "cell text", "cell texts", " cut at " + std::to_string(MAX_CELL_CHARS) + " characters");
+  note(dropped.sheets, "sheet", "sheets", " past the first " + std::to_string(MAX_SHEETS) + " left out");
+  note(dropped.shared_strings, "shared string", "shared strings",
+       " past the first " + std::to_string(MAX_SHARED_STRINGS) + " left out (cells using them are empty)");
+  note(dropped.relationships, "relationship", "relationships",
+       " past the first " + std::to_string(MAX_RELATIONSHIPS) + " left out");
+  note(dropped.cell_formats, "cell format", "cell formats",
+       " past the first " + std::to_string(MAX_CELL_FORMATS) + " left out (numbers using them show as numbers)");
+  note(dropped.deep_elements, "element", "elements",
+       " nested deeper than " + std::to_string(MAX_DEPTH) + " levels left out with their content");
+  for (const std::string& part : dropped.broken_parts) {
+    notes.push_back(part + " is damaged; what follows the fault is left out");
+  }
+  return notes;
 }
 
 Package::Package(Package&&) noexcept = default;

@@ -50,21 +50,62 @@ enum class PackageKind : uint8_t { Xlsx, Ods };
 struct CappedText {
   std::string text;
   size_t chars = 0;
+  /// Characters were left out at the cap.
+  bool cut = false;
 };
 
 /// Appends `piece` (valid UTF-8) as far as the text stays within
-/// MAX_CELL_CHARS characters; nothing once the text is full.
+/// MAX_CELL_CHARS characters; nothing once the text is full, and `cut`
+/// set whenever a character is left out.
 void push_capped(CappedText& out, std::string_view piece);
+
+/// What a read left out at its limits, counted so the caller can say so.
+/// Every count saturates.
+struct Dropped {
+  /// Non-empty rows past MAX_ROWS or once every cell slot was used.
+  uint64_t rows = 0;
+  /// Cells cut from the last row at MAX_SLOTS.
+  uint64_t cells = 0;
+  /// XLSX cells past the last column kept, or with an unreadable column.
+  uint64_t columns = 0;
+  /// ODS cells past the cells one row keeps.
+  uint64_t row_cells = 0;
+  /// Cell texts cut at MAX_CELL_CHARS characters.
+  uint64_t long_texts = 0;
+  /// Sheets past MAX_SHEETS.
+  uint64_t sheets = 0;
+  /// Shared strings past the table's limit.
+  uint64_t shared_strings = 0;
+  /// Relationships past their limit.
+  uint64_t relationships = 0;
+  /// Cell and number formats past their limit.
+  uint64_t cell_formats = 0;
+  /// Elements nested too deep to be read, with their content.
+  uint64_t deep_elements = 0;
+  /// Parts whose XML broke off at a fault: what follows was not read.
+  std::vector<std::string> broken_parts;
+};
+
+/// Adds `n` to a count without overflowing.
+inline void count(uint64_t& counter, uint64_t n = 1) { counter = n > UINT64_MAX - counter ? UINT64_MAX : counter + n; }
+
+/// One line for the user per kind of thing left out ("3 rows past the
+/// first 100000 left out"); empty when nothing was.
+std::vector<std::string> dropped_notes(const Dropped& dropped);
 
 /// The rows of one sheet, each a list of cell texts from column 0.
 struct Grid {
   std::vector<std::vector<std::string>> rows;
   /// Cell slots used by all rows (saturating).
   uint64_t slots = 0;
+  /// Rows and cells `push` left out at the limits.
+  uint64_t rows_dropped = 0;
+  uint64_t cells_dropped = 0;
 
   /// Drops the row's trailing empty texts (a row left empty is dropped),
   /// then appends it `repeat` times while fewer than MAX_ROWS rows and
-  /// MAX_SLOTS slots are used, the last copy cut to the slots still free.
+  /// MAX_SLOTS slots are used, the last copy cut to the slots still free;
+  /// copies and cells left out are counted.
   void push(std::vector<std::string> row, uint64_t repeat);
 };
 

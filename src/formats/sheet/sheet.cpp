@@ -58,18 +58,21 @@ Result<std::vector<std::string>> sheet_names(std::span<const uint8_t> bytes) {
 Result<SheetRows> read_rows(std::span<const uint8_t> bytes, const SheetChoice& choice) {
   Package package = TRY(Package::open(bytes));
   SheetRows out;
+  Dropped dropped;
   if (TRY(open_kind(package)) == PackageKind::Xlsx) {
     const Workbook book = TRY(workbook(package));
     for (const SheetRef& sheet : book.sheets) out.names.push_back(sheet.name);
     const size_t position = TRY(resolve(out.names, choice));
     if (position >= book.sheets.size()) return std::unexpected(SheetError{"no such sheet"});
-    out.rows = TRY(xlsx_rows(package, book.sheets[position].target)).rows;
-    return out;
+    // The workbook is read again with the sheet, counting what is left out.
+    out.rows = TRY(xlsx_rows(package, book.sheets[position].target, &dropped)).rows;
+  } else {
+    const std::vector<uint8_t> content = TRY(package.read("content.xml"));
+    out.names = TRY(ods_read(as_text(content), std::nullopt)).names;
+    const size_t position = TRY(resolve(out.names, choice));
+    out.rows = TRY(ods_read(as_text(content), position, &dropped)).rows.rows;
   }
-  const std::vector<uint8_t> content = TRY(package.read("content.xml"));
-  out.names = TRY(ods_read(as_text(content), std::nullopt)).names;
-  const size_t position = TRY(resolve(out.names, choice));
-  out.rows = TRY(ods_read(as_text(content), position)).rows.rows;
+  out.notes = dropped_notes(dropped);
   return out;
 }
 

@@ -39,6 +39,9 @@ struct SheetRows {
   std::vector<std::string> names;
   /// The chosen sheet's rows, each a list of cell texts from column 0.
   std::vector<std::vector<std::string>> rows;
+  /// What the reader's limits left out, one line each for the user
+  /// ("3 rows left out …"); empty when nothing was.
+  std::vector<std::string> notes;
 };
 
 /// Whether a file-name extension (leading dots ignored, any ASCII case)
@@ -48,7 +51,8 @@ bool is_extension(std::string_view extension);
 std::optional<PackageKind> detect(std::span<const uint8_t> bytes);
 /// The workbook's sheet names (possibly none), or the reader's message.
 [[nodiscard]] Result<std::vector<std::string>> sheet_names(std::span<const uint8_t> bytes);
-/// All sheet names and the rows of the chosen sheet, or the reader's message.
+/// All sheet names and the rows of the chosen sheet with notes of what was
+/// left out, or the reader's message.
 [[nodiscard]] Result<SheetRows> read_rows(std::span<const uint8_t> bytes, const SheetChoice& choice);
 /// Merge field names for a header row: trimmed, "Column n" for blanks,
 /// repeats (ASCII case-insensitive) numbered from 2.

@@ -16,7 +16,16 @@ std::string_view local_name(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-void walk(std::string_view input, EvHandler handler) {
+namespace {
+
+void count_deep(WalkEnd& end) {
+  if (end.deep_elements < UINT64_MAX) ++end.deep_elements;
+}
+
+}  // namespace
+
+WalkEnd walk(std::string_view input, EvHandler handler) {
+  WalkEnd end;
   xml::PullParser parser(input);
   uint64_t depth = 0;
   std::string piece;  // decoded references and CDATA sections
@@ -24,13 +33,21 @@ void walk(std::string_view input, EvHandler handler) {
   for (;;) {
     if (!parser.next_common(event)) {
       auto next = parser.next();
-      if (!next) return;  // a parse error ends the walk, silently
+      if (!next) {
+        // A parse error ends the walk; the caller says so.
+        end.broken = true;
+        return end;
+      }
       event = *next;
     }
     switch (event.kind) {
       case xml::EventKind::Start:
         if (depth < UINT64_MAX) ++depth;
-        if (depth <= MAX_DEPTH) handler(Ev{Ev::Kind::Start, event.name, event.content});
+        if (depth <= MAX_DEPTH) {
+          handler(Ev{Ev::Kind::Start, event.name, event.content});
+        } else {
+          count_deep(end);
+        }
         break;
       case xml::EventKind::End:
         if (depth <= MAX_DEPTH) handler(Ev{Ev::Kind::End, local_name(event.name), {}});
@@ -40,6 +57,8 @@ void walk(std::string_view input, EvHandler handler) {
         if (depth < MAX_DEPTH) {
           handler(Ev{Ev::Kind::Start, event.name, event.content});
           handler(Ev{Ev::Kind::End, local_name(event.name), {}});
+        } else {
+          count_deep(end);
         }
         break;
       case xml::EventKind::Text:
@@ -65,7 +84,7 @@ void walk(std::string_view input, EvHandler handler) {
         }
         break;
       case xml::EventKind::Eof:
-        return;
+        return end;
       case xml::EventKind::Comment:
       case xml::EventKind::Decl:
       case xml::EventKind::PI:

@@ -8,7 +8,8 @@
 // on, so no handler needs its own depth guard. Text and references arrive
 // as separate pieces ("a &amp; b" is "a ", "&", " b"), so handlers append
 // the pieces they keep. Malformed XML ends the walk silently: what was
-// handed on before the fault stands.
+// handed on before the fault stands. The walk's result says what it
+// passed over, for the caller to report.
 
 #include <cstdint>
 #include <optional>
@@ -48,8 +49,16 @@ class EvHandler {
 /// The part of a qualified name after its first ":", or the whole name.
 std::string_view local_name(std::string_view qualified);
 
+/// How a walk went: what it passed over.
+struct WalkEnd {
+  /// Elements not handed on for their depth (their content goes with them).
+  uint64_t deep_elements = 0;
+  /// The part broke off at malformed XML; what follows was not read.
+  bool broken = false;
+};
+
 /// Walks `xml`, calling `handler` for every event it hands on. Never fails.
-void walk(std::string_view xml, EvHandler handler);
+WalkEnd walk(std::string_view xml, EvHandler handler);
 
 /// The value of the first attribute of a start event whose local name is
 /// `name`, normalised as XML attribute values are (the raw text with

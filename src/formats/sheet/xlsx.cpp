@@ -4,8 +4,9 @@
 #include "base/try.h"
 #include "formats/sheet/walk.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 namespace brivel::formats::sheet {
 
@@ -16,6 +17,13 @@ std::string_view as_text(const std::vector<uint8_t>& bytes) {
 }
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// Counts what a walk of `part` passed over.
+void note_walk(const WalkEnd& end, std::string_view part, Dropped* dropped) {
+  if (!dropped) return;
+  count(dropped->deep_elements, end.deep_elements);
+  if (end.broken) dropped->broken_parts.emplace_back(part);
+}
 
 // A part named by a relationship, else the fixed name when the package has
 // it; read with the package's limits.
@@ -64,21 +72,25 @@ std::string join(std::string_view base, std::string_view target) {
   return out;
 }
 
-std::vector<Rel> relationships(std::string_view xml, std::string_view base) {
+std::vector<Rel> relationships(std::string_view xml, std::string_view base, Dropped* dropped,
+                               std::string_view part) {
   std::vector<Rel> rels;
   auto handler = [&](const Ev& ev) {
-    if (ev.kind != Ev::Kind::Start || rels.size() >= MAX_RELATIONSHIPS) return;
-    if (local_name(ev.name) != "Relationship") return;
+    if (ev.kind != Ev::Kind::Start || local_name(ev.name) != "Relationship") return;
     if (const auto mode = attr(ev, "TargetMode"); mode && ascii::iequals(*mode, "external")) return;
+    if (rels.size() >= MAX_RELATIONSHIPS) {
+      if (dropped) count(dropped->relationships);
+      return;
+    }
     const std::string target = attr(ev, "Target").value_or(std::string());
     rels.push_back(Rel{attr(ev, "Id").value_or(std::string()), attr(ev, "Type").value_or(std::string()),
                        join(base, target)});
   };
-  walk(xml, handler);
+  note_walk(walk(xml, handler), part, dropped);
   return rels;
 }
 
-Result<Workbook> workbook(Package& package) {
+Result<Workbook> workbook(Package& package, Dropped* dropped) {
   const auto path = package.workbook_path();
   if (!path) return std::unexpected(SheetError{"the workbook part is missing"});
   const std::vector<uint8_t> bytes = TRY(package.read(*path));
@@ -91,7 +103,9 @@ Result<Workbook> workbook(Package& package) {
   std::vector<Rel> rels;
   // Without its relationships the workbook has no sheets, which is an
   // answer, not a failure.
-  if (const auto rels_bytes = package.read(rels_path)) rels = relationships(as_text(*rels_bytes), directory);
+  if (const auto rels_bytes = package.read(rels_path)) {
+    rels = relationships(as_text(*rels_bytes), directory, dropped, rels_path);
+  }
 
   Workbook book;
   std::vector<std::pair<std::string, std::string>> entries;  // name, relationship id
@@ -101,11 +115,15 @@ Result<Workbook> workbook(Package& package) {
     if (name == "workbookPr") {
       const auto flag = attr(ev, "date1904");
       book.date1904 = flag && (*flag == "1" || ascii::iequals(*flag, "true"));
-    } else if (name == "sheet" && entries.size() < MAX_SHEETS) {
-      entries.emplace_back(attr(ev, "name").value_or(std::string()), attr(ev, "id").value_or(std::string()));
+    } else if (name == "sheet") {
+      if (entries.size() < MAX_SHEETS) {
+        entries.emplace_back(attr(ev, "name").value_or(std::string()), attr(ev, "id").value_or(std::string()));
+      } else if (dropped) {
+        count(dropped->sheets);
+      }
     }
   };
-  walk(as_text(bytes), handler);
+  note_walk(walk(as_text(bytes), handler), *path, dropped);
 
   for (auto& [name, id] : entries) {
     for (const Rel& rel : rels) {
@@ -122,7 +140,8 @@ Result<Workbook> workbook(Package& package) {
   return book;
 }
 
-std::vector<std::string> shared_strings(std::string_view xml) {
+std::vector<std::string> shared_strings(std::string_view xml, std::vector<size_t>* cut, Dropped* dropped,
+                                        std::string_view part) {
   std::vector<std::string> table;
   std::optional<CappedText> current;
   bool in_text = false;
@@ -137,8 +156,13 @@ std::vector<std::string> shared_strings(std::string_view xml) {
     if (name == "si") {
       if (start) {
         current.emplace();
-      } else {
-        if (current && table.size() < MAX_SHARED_STRINGS) table.push_back(std::move(current->text));
+      } else if (current) {
+        if (table.size() < MAX_SHARED_STRINGS) {
+          if (current->cut && cut) cut->push_back(table.size());
+          table.push_back(std::move(current->text));
+        } else if (dropped) {
+          count(dropped->shared_strings);
+        }
         current.reset();
       }
     } else if (name == "rPh") {
@@ -151,7 +175,7 @@ std::vector<std::string> shared_strings(std::string_view xml) {
       in_text = start;
     }
   };
-  walk(xml, handler);
+  note_walk(walk(xml, handler), part, dropped);
   return table;
 }
 
@@ -199,40 +223,51 @@ namespace {
 
 // Reads cells into rows by number; the rows go to the grid in order at the end.
 struct SheetReader {
-  SheetReader(const std::vector<std::string>& shared_strings, const std::vector<std::optional<DateKind>>& date_kinds,
-              bool date1904_system)
-      : shared(shared_strings), kinds(date_kinds), date1904(date1904_system) {}
+  SheetReader(const std::vector<std::string>& shared_strings, const std::vector<size_t>& cut_strings,
+              const std::vector<std::optional<DateKind>>& date_kinds, bool date1904_system, Dropped* counts)
+      : shared(shared_strings), shared_cut(cut_strings), kinds(date_kinds), date1904(date1904_system),
+        dropped(counts) {}
 
   const std::vector<std::string>& shared;
+  const std::vector<size_t>& shared_cut;
   const std::vector<std::optional<DateKind>>& kinds;
   bool date1904 = false;
+  Dropped* dropped = nullptr;
 
   bool in_sheet_data = false;
   uint64_t row_number = 0;
   uint64_t next_col = 0;
-  std::optional<OCell> cell;
+  // The cell being read, reused from cell to cell so its buffers keep
+  // their room.
+  OCell cell;
+  bool in_cell = false;
   bool in_value = false;
   bool in_text = false;
   uint64_t phonetic = 0;
-  std::map<uint64_t, std::vector<std::string>> rows;
+
+  struct NumberedRow {
+    uint64_t number = 0;
+    std::vector<std::string> cells;
+  };
+  // Rows in the order they were first met: by number while the sheet
+  // keeps its rows in order, as sheets almost always do.
+  std::vector<NumberedRow> rows;
+  bool in_order = true;
+  // Row number to position in `rows`, made once a row comes out of order.
+  std::unordered_map<uint64_t, size_t> positions;
   uint64_t slots = 0;
-  // The row created last: a new row makes room for as many cells as it
-  // holds, since rows of a sheet are mostly alike. Each row serves as the
-  // hint once, so the room made never passes the cell slots used.
-  const std::vector<std::string>* last_created = nullptr;
-  // The row the last cell went into (map iterators stay valid as rows are
-  // added).
-  std::map<uint64_t, std::vector<std::string>>::iterator current;
-  uint64_t current_number = 0;
-  bool have_current = false;
+  // The row the last cell went into.
+  size_t current = SIZE_MAX;
+  // The last row left out at the row limit, so its cells count it once.
+  std::optional<uint64_t> last_dropped_row;
 
   void operator()(const Ev& ev) {
     if (ev.kind == Ev::Kind::Text) {
-      if (!cell) return;
+      if (!in_cell) return;
       if (in_value) {
-        push_capped(cell->value, ev.text);
+        push_capped(cell.value, ev.text);
       } else if (in_text && phonetic == 0) {
-        push_capped(cell->inline_text, ev.text);
+        push_capped(cell.inline_text, ev.text);
       }
       return;
     }
@@ -243,6 +278,12 @@ struct SheetReader {
     }
   }
 
+  static void clear(CappedText& text) {
+    text.text.clear();
+    text.chars = 0;
+    text.cut = false;
+  }
+
   void start(const Ev& ev) {
     const std::string_view name = local_name(ev.name);
     if (name == "c") {
@@ -250,16 +291,21 @@ struct SheetReader {
       static constexpr std::string_view NAMES[] = {"r", "s", "t"};
       std::optional<std::string> values[3];
       attrs(ev, NAMES, values);
-      OCell fresh;
-      fresh.col = values[0] ? ref_col(trim_space(*values[0])).value_or(UINT64_MAX) : next_col;
-      next_col = saturating_add(fresh.col, 1);
-      if (values[1]) fresh.style = parse_u64(trim_space(*values[1])).value_or(0);
-      if (values[2]) fresh.cell_type = std::move(*values[2]);
-      cell = std::move(fresh);
+      cell.col = values[0] ? ref_col(trim_space(*values[0])).value_or(UINT64_MAX) : next_col;
+      next_col = saturating_add(cell.col, 1);
+      cell.style = values[1] ? parse_u64(trim_space(*values[1])).value_or(0) : 0;
+      if (values[2]) {
+        cell.cell_type = std::move(*values[2]);
+      } else {
+        cell.cell_type.clear();
+      }
+      clear(cell.value);
+      clear(cell.inline_text);
+      in_cell = true;
     } else if (name == "v") {
-      if (cell) in_value = true;
+      if (in_cell) in_value = true;
     } else if (name == "t") {
-      if (cell) in_text = true;
+      if (in_cell) in_text = true;
     } else if (name == "row") {
       if (!in_sheet_data) return;
       const auto number = attr(ev, "r");
@@ -287,52 +333,104 @@ struct SheetReader {
     }
   }
 
-  void finish_cell() {
-    if (!cell) return;
-    OCell done = std::move(*cell);
-    cell.reset();
-    std::string text = xlsx_value(done, shared, kinds, date1904);
-    if (done.col > MAX_COLUMN || text.empty()) return;
-    // Cells come row by row: the row of the cell before is looked up once.
-    auto found = have_current && current_number == row_number ? current : rows.find(row_number);
-    if (found == rows.end()) {
-      if (rows.size() >= MAX_ROWS) return;
-      found = rows.emplace_hint(rows.end(), row_number, std::vector<std::string>());
-      if (last_created) found->second.reserve(last_created->size());
-      last_created = &found->second;
+  // Whether the text `xlsx_value` gives for the cell was cut at its cap.
+  bool text_cut() const {
+    const std::string_view type = cell.cell_type;
+    if (type == "s") {
+      const auto index = parse_u64(trim_space(cell.value.text));
+      return index && std::binary_search(shared_cut.begin(), shared_cut.end(), *index);
     }
-    current = found;
-    current_number = row_number;
-    have_current = true;
-    std::vector<std::string>& row = found->second;
-    const auto col = static_cast<size_t>(done.col);
+    if (type == "inlineStr") return cell.inline_text.cut;
+    if (trim_space(cell.value.text).empty()) return cell.inline_text.cut;
+    return cell.value.cut;
+  }
+
+  // The position of the row numbered `number`, made when new; SIZE_MAX when
+  // the row limit leaves it out.
+  size_t row_at(uint64_t number) {
+    if (in_order && !rows.empty() && number <= rows.back().number) {
+      // Out of order from here on: rows are found by number.
+      in_order = false;
+      positions.reserve(rows.size() * 2);
+      for (size_t i = 0; i < rows.size(); ++i) positions.emplace(rows[i].number, i);
+    }
+    if (!in_order) {
+      if (const auto found = positions.find(number); found != positions.end()) return found->second;
+    }
+    if (rows.size() >= MAX_ROWS) return SIZE_MAX;
+    // A new row makes room for as many cells as the row made before it,
+    // since rows of a sheet are mostly alike; each row serves as the hint
+    // once, so the room made never passes the cell slots used.
+    const size_t hint = rows.empty() ? 0 : rows.back().cells.size();
+    rows.push_back(NumberedRow{number, {}});
+    rows.back().cells.reserve(hint);
+    if (!in_order) positions.emplace(number, rows.size() - 1);
+    return rows.size() - 1;
+  }
+
+  void finish_cell() {
+    if (!in_cell) return;
+    in_cell = false;
+    std::string text = xlsx_value(cell, shared, kinds, date1904);
+    if (text.empty()) return;
+    if (cell.col > MAX_COLUMN) {
+      if (dropped) count(dropped->columns);
+      return;
+    }
+    // Cells come row by row: the row of the cell before is looked up once.
+    size_t at = current;
+    if (at == SIZE_MAX || rows[at].number != row_number) {
+      at = row_at(row_number);
+      if (at == SIZE_MAX) {
+        if (dropped && last_dropped_row != row_number) count(dropped->rows);
+        last_dropped_row = row_number;
+        return;
+      }
+      current = at;
+    }
+    std::vector<std::string>& row = rows[at].cells;
+    const auto col = static_cast<size_t>(cell.col);
     if (col >= row.size()) {
       const uint64_t more = col + 1 - row.size();
-      if (slots + more > MAX_SLOTS) return;
+      if (slots + more > MAX_SLOTS) {
+        if (dropped) count(dropped->cells);
+        return;
+      }
       slots += more;
       row.resize(col + 1);
     }
+    if (dropped && text_cut()) count(dropped->long_texts);
     row[col] = std::move(text);
   }
 };
 
 }  // namespace
 
-Result<Grid> xlsx_rows(Package& package, std::string_view path) {
-  const Workbook book = TRY(workbook(package));
+Result<Grid> xlsx_rows(Package& package, std::string_view path, Dropped* dropped) {
+  const Workbook book = TRY(workbook(package, dropped));
   std::vector<std::string> shared;
+  std::vector<size_t> shared_cut;
   if (const auto bytes = TRY(read_optional_part(package, book.shared_strings_part, "xl/sharedStrings.xml"))) {
-    shared = shared_strings(as_text(*bytes));
+    shared = shared_strings(as_text(*bytes), &shared_cut, dropped,
+                            book.shared_strings_part.value_or("xl/sharedStrings.xml"));
   }
   std::vector<std::optional<DateKind>> kinds;
   if (const auto bytes = TRY(read_optional_part(package, book.styles_part, "xl/styles.xml"))) {
-    kinds = cell_formats(as_text(*bytes));
+    kinds = cell_formats(as_text(*bytes), dropped, book.styles_part.value_or("xl/styles.xml"));
   }
   const std::vector<uint8_t> sheet = TRY(package.read(path));
-  SheetReader reader(shared, kinds, book.date1904);
-  walk(as_text(sheet), reader);
+  SheetReader reader(shared, shared_cut, kinds, book.date1904, dropped);
+  note_walk(walk(as_text(sheet), reader), path, dropped);
+  if (!reader.in_order) {
+    std::ranges::sort(reader.rows, {}, &SheetReader::NumberedRow::number);
+  }
   Grid grid;
-  for (auto& [number, row] : reader.rows) grid.push(std::move(row), 1);
+  grid.rows.reserve(reader.rows.size());
+  for (auto& row : reader.rows) grid.push(std::move(row.cells), 1);
+  if (dropped) {
+    count(dropped->rows, grid.rows_dropped);
+    count(dropped->cells, grid.cells_dropped);
+  }
   return grid;
 }
 

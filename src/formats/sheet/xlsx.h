@@ -57,16 +57,23 @@ struct OCell {
 /// "/" starts at the root, "." is skipped, ".." goes up.
 std::string join(std::string_view base, std::string_view target);
 /// The internal relationships of a relationships part, targets resolved
-/// against `base`.
-std::vector<Rel> relationships(std::string_view xml, std::string_view base);
+/// against `base`; with `dropped`, those past the limit counted and the
+/// part named `part` noted when damaged.
+std::vector<Rel> relationships(std::string_view xml, std::string_view base, Dropped* dropped = nullptr,
+                               std::string_view part = {});
 /// The workbook's sheets, shared-string and styles parts and date system.
-/// Fails with "the workbook part is missing" or a read error.
-[[nodiscard]] Result<Workbook> workbook(Package& package);
+/// Fails with "the workbook part is missing" or a read error. What the
+/// limits leave out is counted in `dropped` when given.
+[[nodiscard]] Result<Workbook> workbook(Package& package, Dropped* dropped = nullptr);
 /// The shared-string table of a shared-string part: runs joined, phonetic
-/// runs left out.
-std::vector<std::string> shared_strings(std::string_view xml);
-/// The rows of the worksheet part at `path`, as cell texts.
-[[nodiscard]] Result<Grid> xlsx_rows(Package& package, std::string_view path);
+/// runs left out. With `cut`, the positions of texts cut at their cap, in
+/// order; with `dropped`, strings past the limit counted and the part
+/// named `part` noted when damaged.
+std::vector<std::string> shared_strings(std::string_view xml, std::vector<size_t>* cut = nullptr,
+                                        Dropped* dropped = nullptr, std::string_view part = {});
+/// The rows of the worksheet part at `path`, as cell texts; what the
+/// limits leave out is counted in `dropped` when given.
+[[nodiscard]] Result<Grid> xlsx_rows(Package& package, std::string_view path, Dropped* dropped = nullptr);
 /// The text of one finished cell.
 std::string xlsx_value(const OCell& cell, const std::vector<std::string>& shared,
                        const std::vector<std::optional<DateKind>>& kinds, bool date1904);

@@ -288,6 +288,39 @@ TEST(ToDoc, NestingDissolvesAtTheNinthTable) {
   EXPECT_EQ(t->rows[0].cells[0].blocks[0]->para()->text, "deep");
 }
 
+TEST(ToDoc, ParagraphTextIsCleanedAndRunsCountWhatIsKept) {
+  // Each case: the texts of three runs (bold, plain, bold), the paragraph
+  // text and its runs' lengths. Control characters and object anchors in
+  // a text are dropped and a run left empty makes no run.
+  const struct {
+    std::vector<std::string> texts;
+    std::string text;
+    std::vector<size_t> runs;
+  } cases[] = {
+      {{"ab", "cd", "ef"}, "abcdef", {2, 2, 2}},
+      {{"a\x07" "b", "\xEF\xBF\xBC" "c", "d\xC2\x85"}, "abcd", {2, 1, 1}},
+      {{"\x01\x02", "plain", "\xEF\xBF\xBC"}, "plain", {5}},
+      {{"tab\t", "caf\xC3\xA9", "\xC2\xA0"}, "tab\tcaf\xC3\xA9\xC2\xA0", {4, 5, 2}},
+  };
+  for (const auto& c : cases) {
+    Para p;
+    Fmt bold;
+    bold.bold = true;
+    p.push_text(c.texts[0], bold);
+    p.push_text(c.texts[1], Fmt{});
+    p.push_text(c.texts[2], bold);
+    Flow flow;
+    flow.blocks = {FBlock(p)};
+    const doc::Document d = model::to_doc(flow);
+    const doc::Paragraph* out = d.body[0]->para();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->text, c.text) << c.text;
+    std::vector<size_t> lengths;
+    for (const doc::Run& run : out->runs) lengths.push_back(run.len);
+    EXPECT_EQ(lengths, c.runs) << c.text;
+  }
+}
+
 TEST(ToDoc, TextCleaningAndCharProps) {
   EXPECT_EQ(model::clean_text("a\x07" "b\xEF\xBF\xBC"), "ab");
   EXPECT_EQ(model::clean_text("t\tl\nf\fc\x0E\x7F\xC2\x85\xC2\xA0"), "t\tl\nf\fc\x0E\xC2\xA0");

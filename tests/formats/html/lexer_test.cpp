@@ -104,6 +104,43 @@ TEST(HtmlLexer, RawTextSkipsToItsEndTag) {
   }
 }
 
+// Tokens as `tokens` writes them, read through one set of reused slots.
+std::string tokens_in_slots(std::string_view text) {
+  html::Lexer lexer(text);
+  html::TokenSlots slots;
+  std::string out;
+  for (html::TokenKind kind; (kind = lexer.next_into(slots)) != html::TokenKind::None;) {
+    if (!out.empty()) out += ' ';
+    if (kind == html::TokenKind::Text) {
+      out += "T(" + slots.text.text + ")";
+    } else if (kind == html::TokenKind::Start) {
+      out += "S(" + slots.start.name;
+      for (const html::Attr& a : slots.start.attrs) out += " " + a.name + "=" + a.value;
+      if (slots.start.self_closing) out += " /";
+      out += ")";
+    } else {
+      out += "E(" + slots.end.name + ")";
+    }
+  }
+  return out;
+}
+
+TEST(HtmlLexer, ReusedSlotsGiveWhatFreshTokensGive) {
+  // Tags of many attributes before tags of fewer or none, self-closing tags
+  // before open ones, long values before short ones and references: nothing
+  // of one token may show in the next.
+  std::string many = "<p";
+  for (int k = 0; k < 70; ++k) many += " a" + std::to_string(k) + "='" + std::string(20, 'v') + "'";
+  many += ">";
+  const std::vector<std::string> pages = {
+      "<a href='https://example.org/a/long/path' title=t>x</a><b>y</b><i class=c/><i>z",
+      "<br/><p>a &amp; b</p><img src=x alt='a long alternative text'/><img src=y>",
+      many + "<p>" + many + "<span style='color:red'>t</span></P><div a=1 b=2 c=3><div d=4>",
+      "text &lt;one&gt;<!-- c --><b>two</b>&amp;three</x><?pi?>four<<5",
+  };
+  for (const std::string& page : pages) EXPECT_EQ(tokens_in_slots(page), tokens(page)) << page;
+}
+
 TEST(HtmlLexer, AttrTakesTheFirstExactName) {
   const html::Attrs attrs = {{"a", "1"}, {"b", ""}, {"a", "2"}};
   EXPECT_EQ(html::attr(attrs, "a"), "1");

@@ -212,6 +212,8 @@ TEST(SheetPackage, GridStopsAtItsLimits) {
     EXPECT_EQ(grid.rows.size(), sheet::MAX_ROWS);
     grid.push({"more"}, 1);
     EXPECT_EQ(grid.rows.size(), sheet::MAX_ROWS);
+    EXPECT_EQ(grid.rows_dropped, 1'000'000'000'000'000'000ULL - sheet::MAX_ROWS + 1);
+    EXPECT_EQ(grid.cells_dropped, 0u);
   }
   {
     // 30 cells a row: 66,666 rows fill 1,999,980 slots, the next is cut to 20.
@@ -222,6 +224,19 @@ TEST(SheetPackage, GridStopsAtItsLimits) {
     EXPECT_EQ(grid.slots, sheet::MAX_SLOTS);
     grid.push({"more"}, 1);
     EXPECT_EQ(grid.rows.size(), 66'667u);
+    // Left out: the 3,333 copies after the cut one and "more"; the cut row
+    // lost 10 cells.
+    EXPECT_EQ(grid.rows_dropped, 3'334u);
+    EXPECT_EQ(grid.cells_dropped, 10u);
+  }
+  {
+    // Only non-empty cells cut from the last row count.
+    sheet::Grid grid;
+    grid.push(std::vector<std::string>(sheet::MAX_SLOTS - 1, "c"), 1);
+    grid.push({"a", "", "b"}, 1);
+    EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(grid.cells_dropped, 1u);
+    EXPECT_EQ(grid.rows_dropped, 0u);
   }
 }
 
@@ -240,7 +255,15 @@ TEST(SheetPackage, CellTextsAreCutAtTheirCapInCharacters) {
     for (const auto& piece : c.pieces) sheet::push_capped(text, piece);
     EXPECT_EQ(text.chars, c.chars);
     EXPECT_EQ(text.text.size(), c.bytes);
+    EXPECT_TRUE(text.cut);
   }
+  // A text that reaches the cap exactly loses nothing.
+  sheet::CappedText full;
+  sheet::push_capped(full, std::string(32'766, 'a'));
+  sheet::push_capped(full, "é");
+  sheet::push_capped(full, "");
+  EXPECT_EQ(full.chars, 32'767u);
+  EXPECT_FALSE(full.cut);
   // 40,000 two-byte characters keep 32,767 whole characters.
   std::string long_text;
   for (int i = 0; i < 40'000; ++i) long_text += "é";

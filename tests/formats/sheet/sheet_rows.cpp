@@ -1,7 +1,8 @@
 // sheet_rows FILE [--name NAME | --index N]: a workbook's sheet names, the
 // rows of one sheet (the first by default) and the merge field names of its
-// first row, as one JSON object; the reader's message and exit status 1 on
-// failure. The way to check the spreadsheet reader from outside.
+// first row, as one JSON object, and on standard error one warning line
+// for each thing the reader left out; the reader's message and exit status
+// 1 on failure. The way to check the spreadsheet reader from outside.
 
 #include "formats/sheet/sheet.h"
 #include "json/writer.h"
@@ -82,5 +83,7 @@ int main(int argc, char** argv) {
   append_list(out, result->rows.empty() ? std::vector<std::string>() : sheet::field_names(result->rows[0]));
   out.append("}\n");
   std::fwrite(out.data(), 1, out.size(), stdout);
+  // What the reader left out, in the form brivel-cli gives a reader's notes.
+  for (const std::string& note : result->notes) std::fprintf(stderr, "warning: %s: %s\n", argv[1], note.c_str());
   return 0;
 }

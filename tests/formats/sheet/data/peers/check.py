@@ -30,7 +30,10 @@ def main():
                 got = json.loads(run.stdout) if run.returncode == 0 else "exit %d: %s" % (run.returncode, run.stderr)
             except json.JSONDecodeError as e:
                 got = "not JSON (%s): %r" % (e, run.stdout)
-            ok = got == case["expected"]
+            # Workbooks within the reader's limits give no warnings.
+            ok = got == case["expected"] and run.stderr == ""
+            if run.stderr:
+                got = "%s, stderr %r" % (got, run.stderr)
         if not ok:
             failures += 1
             print("FAIL %s\n  expected %s\n  got      %s" % (label, case.get("error", case.get("expected")), got))
