@@ -121,6 +121,9 @@ class Breaker {
   Decision between(size_t u) const {
     const LineBreakClass a_raw = m_chars[m_units[u - 1].last].cls;
     const LineBreakClass b_raw = m_chars[m_units[u].first].cls;
+    // Two letters of one word, the most common pair by far: no rule before
+    // the one keeping letters together applies to them.
+    if (a_raw == AL && b_raw == AL && m_units[u - 1].cls == AL && m_units[u].cls == AL) return Decision::Prohibited;
     if (a_raw == BK) return Decision::Mandatory;
     if (a_raw == CR && b_raw == LF) return Decision::Prohibited;
     if (is_one_of(a_raw, {CR, LF, NL})) return Decision::Mandatory;
