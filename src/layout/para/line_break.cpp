@@ -30,8 +30,10 @@ constexpr size_t MIN_LINE_CAP = 200'001;
 constexpr float FARTHEST_TAB = 1'000'000.0f;
 constexpr float SHRINK_LIMIT = 0.2f;
 // After this many lines a paragraph with clusters left for many more has
-// room made for all its lines at once.
+// room made for all its lines at once, when its lines so far took at least
+// this many clusters each.
 constexpr size_t LINES_BEFORE_ESTIMATE = 1024;
+constexpr double LEAST_CLUSTERS_PER_LINE = 32;
 
 // Display equation justifications, as stored in `ParaLayout::displays`.
 constexpr uint8_t DISPLAY_LEFT = 0;
@@ -546,12 +548,15 @@ void LineBreaker::record(Line& line) {
 // Room for the lines still to come, counted from the clusters a line took
 // so far with a little to spare: the lines of a long paragraph (hundreds of
 // thousands) are then not moved to a list twice the size again and again,
-// each move touching fresh memory. A wrong guess costs only room.
+// each move touching fresh memory. A wrong guess costs only room, which is
+// why short lines make no guess: a paragraph opening with a thousand empty
+// lines would otherwise have room made for a line per cluster.
 void LineBreaker::reserve_lines() {
   std::vector<Line>& lines = m_layout.lines;
   const size_t n = m_layout.clusters.size();
   if (lines.empty() || m_next == 0 || m_next >= n) return;
   const double per_line = double(m_next) / double(lines.size());
+  if (per_line < LEAST_CLUSTERS_PER_LINE) return;
   const double left = double(n - m_next) / per_line;
   const size_t estimate = lines.size() + size_t(left * 1.02) + 16;
   if (estimate > lines.capacity()) lines.reserve(estimate);

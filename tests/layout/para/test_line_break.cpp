@@ -356,5 +356,17 @@ TEST(BreakLines, LongParagraphsBreakAsTheirPartsWhenLinesChangeLength) {
   }
 }
 
+TEST(BreakLines, ShortFirstLinesMakeNoRoomForALinePerCluster) {
+  // Two thousand empty lines, then long ones: the line list holds no room
+  // for a line per cluster (for a hostile paragraph of megabytes that would
+  // be gigabytes), only what growing it needs.
+  const std::string text = std::string(2000, '\n') + std::string(400'000, 'a');
+  const Broken b = broken(text, 1000);
+  const std::vector<Line>& lines = b.layout.lines;
+  ASSERT_EQ(lines.size(), 2000u + 4000u);  // a line per break, then 100 letters of 10 points a line
+  EXPECT_LE(lines.capacity(), 2 * lines.size());
+  EXPECT_EQ(lines.back().cl_end, b.layout.clusters.size());
+}
+
 }  // namespace
 }  // namespace brivel::layout::para
