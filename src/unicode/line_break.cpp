@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
+
 namespace brivel::unicode {
 
 using enum LineBreakClass;
@@ -65,7 +67,7 @@ struct Char {
   LineBreakClass cls;
 };
 
-LineBreakClass resolve_class(char32_t c) {
+LineBreakClass resolve_class_of(char32_t c) {
   const LineBreakClass cls = line_break_class(c);
   switch (cls) {
     case AI:
@@ -77,6 +79,17 @@ LineBreakClass resolve_class(char32_t c) {
     }
     default: return cls;
   }
+}
+
+// ASCII, nearly every character of most text, from a table made once by
+// the same lookup.
+LineBreakClass resolve_class(char32_t c) {
+  static const std::array<LineBreakClass, 0x80> ascii = [] {
+    std::array<LineBreakClass, 0x80> t{};
+    for (char32_t a = 0; a < 0x80; ++a) t[a] = resolve_class_of(a);
+    return t;
+  }();
+  return c < 0x80 ? ascii[c] : resolve_class_of(c);
 }
 
 // Combining marks and joiners attach to the unit before them unless that is
@@ -108,6 +121,9 @@ class Breaker {
   Decision between(size_t u) const {
     const LineBreakClass a_raw = m_chars[m_units[u - 1].last].cls;
     const LineBreakClass b_raw = m_chars[m_units[u].first].cls;
+    // Two letters of one word, the most common pair by far: no rule before
+    // the one keeping letters together applies to them.
+    if (a_raw == AL && b_raw == AL && m_units[u - 1].cls == AL && m_units[u].cls == AL) return Decision::Prohibited;
     if (a_raw == BK) return Decision::Mandatory;
     if (a_raw == CR && b_raw == LF) return Decision::Prohibited;
     if (is_one_of(a_raw, {CR, LF, NL})) return Decision::Mandatory;

@@ -189,21 +189,25 @@ void Ctx::fills_and_borders(const Line& line, const Geometry& g) {
     const Cluster& c = layout.clusters[ci];
     const StyleRun* st = style(c.style);
     const doc::ResolvedChar* f = st && st->format ? st->format.get() : nullptr;
+    const bool fill = f && c.kind != ClusterKind::Invisible && (f->highlight || f->shading);
+    const doc::Border* border = f && f->border ? &*f->border : nullptr;
+    // Plain text draws nothing here and has no box to close: most clusters
+    // of most lines.
+    if (!fill && !border && !box) continue;
     const auto [x0, x1] = extent(line, ci);
-    if (f && c.kind != ClusterKind::Invisible && (f->highlight || f->shading)) {
+    if (fill) {
       const Rgb color = f->highlight ? *f->highlight : *f->shading;
       const float w = fin(std::max(x1 - x0, 0.0f));
       const float h = fin(std::max(g.height, 0.0f));
       out.emplace_back(draw::FillRect{{fin(ox + x0), fin(g.top), w, h}, alpha, color});
     }
-    const std::optional<doc::Border> border = f ? f->border : std::nullopt;
     if (border && box && *border == *box) {
       bx0 = std::min(bx0, x0);
       bx1 = std::max(bx1, x1);
       continue;
     }
     if (box) char_box(*box, ox + bx0, ox + bx1, g.top, g.bottom, alpha, out);
-    box = border;
+    box = border ? std::optional<doc::Border>(*border) : std::nullopt;
     bx0 = x0;
     bx1 = x1;
   }
@@ -267,6 +271,11 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
   draw::Glyphs run;
   run.glyphs.reserve(end - first);
   run.clusters.reserve(end - first);
+  // The run's text is mostly the paragraph text its clusters cover.
+  if (para && end > first) {
+    const uint64_t from = layout.clusters[first].start, to = layout.clusters[end - 1].end;
+    if (from < to && to <= para->text.size()) run.text.reserve(to - from);
+  }
   const float y = g.baseline - st.shift;
   for (uint64_t ci = first; ci < end; ++ci) {
     const Cluster& c = layout.clusters[ci];

@@ -381,9 +381,31 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   // A face, a complex flag, a case form and a direction per character;
   // a segment is shaped as soon as the next character does not join it.
   const bool from_levels = direction == Direction::FromLevels && !levels.empty();
+  // Most characters of most text are ASCII that the run's own face draws:
+  // in a segment of that face such a character changes only the segment's
+  // facts, so it is taken without working its choice out. Whether the face
+  // draws an ASCII character is looked up once per character value.
+  const bool ascii_may_join = !complex_format && !from_levels && !(f.small_caps && !f.caps);
+  std::array<uint64_t, 2> ascii_known{}, ascii_own_face{};
+  const auto own_face_ascii = [&](char32_t c) {
+    const uint64_t bit = uint64_t{1} << (c & 63);
+    if ((ascii_known[c >> 6] & bit) == 0) {
+      ascii_known[c >> 6] |= bit;
+      if (base_face->covers(c) || never_falls_back(c)) ascii_own_face[c >> 6] |= bit;
+    }
+    return (ascii_own_face[c >> 6] & bit) != 0;
+  };
+  // The segment and the character before are in the run's own face, not
+  // complex, not small caps, not right to left, not symbol characters.
+  bool own_face_segment = false;
   std::optional<Choice> prev;
   Choice seg;
   for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+    if (own_face_segment && c < 0x80 && own_face_ascii(c)) {
+      seg.lone_clusters = seg.lone_clusters && c != '\r';
+      seg.has_ltr = seg.has_ltr || ascii_letter(c);
+      continue;
+    }
     Choice ch{.start = off, .len = len};
     const unicode::BidiClass bidi = class_of(c);
     if (prev && follows_previous(bidi)) {
@@ -437,6 +459,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     seg.has_rtl = seg.has_rtl || bidi == unicode::BidiClass::R || bidi == unicode::BidiClass::AL;
     seg.has_ltr = seg.has_ltr || (c < 0xA0 ? ascii_letter(c) : bidi == unicode::BidiClass::L);
     prev = ch;
+    own_face_segment = ascii_may_join && !ch.face && !ch.fallback && !ch.complex && !seg.face && !seg.small_caps &&
+                       !seg.complex && !seg.rtl && !seg.symbol;
   }
   emit(seg, seg.start, text.size());
 }

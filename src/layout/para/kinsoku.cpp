@@ -28,7 +28,7 @@ void sort_unique(std::vector<uint64_t>& v) {
   if (v.size() <= 20) {
     for (size_t i = 1; i < v.size(); ++i)
       for (size_t j = i; j > 0 && v[j - 1] > v[j]; --j) std::swap(v[j - 1], v[j]);
-  } else {
+  } else if (!std::is_sorted(v.begin(), v.end())) {
     std::sort(v.begin(), v.end());
   }
   v.erase(std::unique(v.begin(), v.end()), v.end());

@@ -55,7 +55,9 @@ bool is_grid_wide(char32_t c) {
 }
 
 void sort_unique(std::vector<uint64_t>& v) {
-  std::sort(v.begin(), v.end());
+  // Offsets nearly always come in order already; sorting them again costs
+  // a long paragraph much more than looking.
+  if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
@@ -504,6 +506,10 @@ ParaLayout ParaBuilder::run() {
 
 std::vector<uint64_t> break_opportunities(std::string_view text) {
   std::vector<uint64_t> out;
+  // Room for a break after every second byte, which text seldom passes,
+  // so that a long paragraph's list is not grown by copying. Room never
+  // written takes no memory.
+  out.reserve(text.size() / 2 + 1);
   // A long text is analysed a piece at a time, so that the pair rules'
   // working storage stays small. A piece ends after a space that stands
   // between two ASCII letters: the break there is always allowed, and no

@@ -29,6 +29,11 @@ constexpr int ROW_RETRIES = 50;
 constexpr size_t MIN_LINE_CAP = 200'001;
 constexpr float FARTHEST_TAB = 1'000'000.0f;
 constexpr float SHRINK_LIMIT = 0.2f;
+// After this many lines a paragraph with clusters left for many more has
+// room made for all its lines at once, when its lines so far took at least
+// this many clusters each.
+constexpr size_t LINES_BEFORE_ESTIMATE = 1024;
+constexpr double LEAST_CLUSTERS_PER_LINE = 32;
 
 // Display equation justifications, as stored in `ParaLayout::displays`.
 constexpr uint8_t DISPLAY_LEFT = 0;
@@ -102,9 +107,10 @@ class LineBreaker {
   void prepare();
   Filled fill(float left, float right, bool first_line);
   void measure(Line& line, bool first_line) const;
-  void align(Line& line, float right) const;
+  void align(Line& line, float right);
   void record(Line& line);
   void place_drop_cap();
+  void reserve_lines();
   bool hyphen_allowed() const;
   // The hyphen shown after a line broken at a hyphenation point.
   HyphenMark hyphen_for(uint16_t style) { return hyphen_glyph(m_layout.styles, style, m_hyphens); }
@@ -119,7 +125,10 @@ class LineBreaker {
   std::vector<Exclusion> m_exclusions;
   size_t m_next = 0;  // the first cluster not yet on a line
   std::vector<HyphenMark> m_hyphens;
+  // Working lists reused from line to line: the x positions being filled
+  // and the inner-space flags of the line being aligned.
   std::vector<float> m_xs;
+  std::vector<uint8_t> m_inner;
 };
 
 void LineBreaker::prepare() {
@@ -440,7 +449,7 @@ void LineBreaker::measure(Line& line, bool first_line) const {
   }
 }
 
-void LineBreaker::align(Line& line, float right) const {
+void LineBreaker::align(Line& line, float right) {
   const size_t n = static_cast<size_t>(line.cl_end - line.cl_start);
   if (n == 0) return;
   const auto& clusters = m_layout.clusters;
@@ -478,7 +487,8 @@ void LineBreaker::align(Line& line, float right) const {
     return;
   }
   // Spaces inside the text (not trailing ones) stretch and narrow.
-  std::vector<uint8_t> inner(n, 0);
+  std::vector<uint8_t>& inner = m_inner;
+  inner.assign(n, 0);
   float inner_total = 0;
   size_t inner_count = 0;
   for (size_t i = part; i < n; ++i) {
@@ -535,6 +545,23 @@ void LineBreaker::record(Line& line) {
   }
 }
 
+// Room for the lines still to come, counted from the clusters a line took
+// so far with a little to spare: the lines of a long paragraph (hundreds of
+// thousands) are then not moved to a list twice the size again and again,
+// each move touching fresh memory. A wrong guess costs only room, which is
+// why short lines make no guess: a paragraph opening with a thousand empty
+// lines would otherwise have room made for a line per cluster.
+void LineBreaker::reserve_lines() {
+  std::vector<Line>& lines = m_layout.lines;
+  const size_t n = m_layout.clusters.size();
+  if (lines.empty() || m_next == 0 || m_next >= n) return;
+  const double per_line = double(m_next) / double(lines.size());
+  if (per_line < LEAST_CLUSTERS_PER_LINE) return;
+  const double left = double(n - m_next) / per_line;
+  const size_t estimate = lines.size() + size_t(left * 1.02) + 16;
+  if (estimate > lines.capacity()) lines.reserve(estimate);
+}
+
 void LineBreaker::place_drop_cap() {
   DropCap& drop = m_layout.drop;
   if (!drop.present || m_layout.lines.empty() || drop.lines == 0) return;
@@ -565,13 +592,17 @@ void LineBreaker::run() {
     return m_layout.lines.empty() || ended_by_break(m_layout.lines.back().brk);
   };
   const size_t max_lines = std::max(MIN_LINE_CAP, 2 * n + 2);
+  std::vector<std::pair<float, float>> row;
   while (needs_line() && m_layout.lines.size() < max_lines) {
     const bool first_row = m_layout.lines.empty();
     float left = first_row ? m_frame.first_start : m_frame.left_indent;
     if (m_layout.drop.present && m_layout.lines.size() < m_layout.drop.lines)
       left = m_layout.drop.width + std::max(m_frame.left_indent, m_frame.first_start);
-    std::vector<std::pair<float, float>> spans;
-    for (int retry = 0;; ++retry) {
+    std::vector<std::pair<float, float>>& spans = row;
+    // Without exclusions a row is one span from the indent to the right
+    // edge (what `row_spans` gives then, however narrow).
+    if (m_exclusions.empty()) spans.assign(1, {left, m_frame.right});
+    for (int retry = 0; !m_exclusions.empty(); ++retry) {
       RowSpans rs = row_spans(y, m_frame.estimate, left, m_frame.right, m_exclusions);
       if (!rs.spans.empty()) {
         spans = std::move(rs.spans);
@@ -599,6 +630,7 @@ void LineBreaker::run() {
       align(line, span_right);
       record(line);
       const LineEnd end = line.brk;
+      if (m_layout.lines.size() == LINES_BEFORE_ESTIMATE) reserve_lines();
       m_layout.lines.push_back(std::move(line));
       if (end != LineEnd::Wrapped || m_next >= n || m_layout.lines.size() >= max_lines) break;
     }

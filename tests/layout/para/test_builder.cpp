@@ -230,6 +230,13 @@ TEST(Builder, FaceChoices) {
       {"an ideographic space the run's face lacks is never searched (the shaper draws a space)", format_of("Noto Sans"),
        "日\u3000本", "日=Noto Sans CJK JP | \u3000=Noto Sans | 本=Noto Sans CJK JP"},
       {"a character no face covers keeps the run's face", format_of("Noto Sans"), "a\u16A0", "a\u16A0=Noto Sans"},
+      {"ASCII after a fallback letter goes back to the run's face", format_of("Noto Sans"), "ab\u05D0cd ef",
+       "ab=Noto Sans | \u05D0=Noto Sans Hebrew | cd ef=Noto Sans"},
+      {"ASCII the run's face lacks after text it draws falls back", format_of("Noto Sans Thai"),
+       "\u0E2A\u0E27 Hi \u0E2A",
+       "\u0E2A\u0E27=Noto Sans Thai |  =Noto Sans Thai | Hi=Source Sans 3 |  =Noto Sans Thai | \u0E2A=Noto Sans Thai"},
+      {"small caps part ASCII letters by case", edited("Noto Sans", [](ResolvedChar& f) { f.small_caps = true; }),
+       "Ab cD", "A=Noto Sans | b=Noto Sans |  =Noto Sans | c=Noto Sans | D=Noto Sans"},
   };
   for (const Case& c : cases) {
     Builder b(env, {}, fixture_db());

@@ -325,5 +325,48 @@ TEST(BreakLines, EveryClusterOfAVeryLongParagraphIsOnALine) {
   EXPECT_EQ(layout.lines.back().cl_end, 250'000u);
 }
 
+TEST(BreakLines, LongParagraphsBreakAsTheirPartsWhenLinesChangeLength) {
+  // Thousands of lines of one length, then thousands of another: the
+  // paragraph's lines are those of its two parts broken alone (no line of
+  // one part has room for the other's first word at this width).
+  const auto repeat = [](std::string_view unit, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  const std::string long_words = repeat("abcdefgh ", 3000);
+  const std::string short_words = repeat("a ", 30'000);
+  struct Case {
+    const char* what;
+    std::string first;
+    std::string second;
+  };
+  const std::vector<Case> cases = {
+      {"long lines, then short ones", long_words, short_words},
+      {"short lines, then long ones", short_words, long_words},
+  };
+  constexpr float width = 92;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Broken whole = broken(c.first + c.second, width);
+    std::vector<std::string> expected = line_texts(broken(c.first, width).layout, c.first);
+    for (const std::string& line : line_texts(broken(c.second, width).layout, c.second)) expected.push_back(line);
+    EXPECT_EQ(line_texts(whole.layout, whole.text), expected);
+    EXPECT_EQ(whole.layout.lines.back().cl_end, whole.layout.clusters.size());
+  }
+}
+
+TEST(BreakLines, ShortFirstLinesMakeNoRoomForALinePerCluster) {
+  // Two thousand empty lines, then long ones: the line list holds no room
+  // for a line per cluster (for a hostile paragraph of megabytes that would
+  // be gigabytes), only what growing it needs.
+  const std::string text = std::string(2000, '\n') + std::string(400'000, 'a');
+  const Broken b = broken(text, 1000);
+  const std::vector<Line>& lines = b.layout.lines;
+  ASSERT_EQ(lines.size(), 2000u + 4000u);  // a line per break, then 100 letters of 10 points a line
+  EXPECT_LE(lines.capacity(), 2 * lines.size());
+  EXPECT_EQ(lines.back().cl_end, b.layout.clusters.size());
+}
+
 }  // namespace
 }  // namespace brivel::layout::para
