@@ -11,6 +11,7 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace brivel::engine::cmd::review {
@@ -62,14 +63,67 @@ std::pair<doc::Pos, doc::Pos> word_range(const doc::Document& doc, const doc::Po
   return {start, end};
 }
 
-// Removes the anchors of the listed comments from every paragraph of one
-// story, the last anchor of a paragraph first.
+// Tables nested deeper than this are not searched, as the model's list of
+// paragraph paths leaves them out.
+constexpr size_t MAX_SEARCH_DEPTH = 16;
+
+// Visits the paragraphs holding objects in reading order, table cells
+// included, with their paths. Walks the blocks themselves: a path is made
+// only for a paragraph the visitor sees, which keeps long documents cheap.
+void paras_with_objects(const doc::BlockList& blocks, doc::Path& path, size_t depth,
+                        const std::function<void(const doc::Path&, const doc::Paragraph&)>& visit) {
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    const doc::Block& block = *blocks[k];
+    path.indices.push_back(static_cast<uint32_t>(k));
+    if (const doc::Paragraph* para = block.para()) {
+      if (!para->objects.empty()) visit(path, *para);
+    } else if (const doc::Table* table = block.table(); table && depth < MAX_SEARCH_DEPTH) {
+      for (size_t r = 0; r < table->rows.size(); ++r) {
+        path.indices.push_back(static_cast<uint32_t>(r));
+        for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
+          path.indices.push_back(static_cast<uint32_t>(c));
+          paras_with_objects(table->rows[r].cells[c].blocks, path, depth + 1, visit);
+          path.indices.pop_back();
+        }
+        path.indices.pop_back();
+      }
+    }
+    path.indices.pop_back();
+  }
+}
+
+// The offsets of the paragraph's comment anchors whose id is among the
+// sorted ids ("all" lists every comment, so a linear search per anchor
+// would grow with the square of the comments).
+std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uint32_t> sorted) {
+  std::vector<uint64_t> out;
+  for (uint64_t off : para.object_offsets()) {
+    const auto object = para.object_at(off);
+    if (!object) continue;
+    const InlineObject& o = *object->first;
+    std::optional<uint32_t> id;
+    if (const auto* start = o.as<InlineObject::CommentStart>()) id = start->id;
+    if (const auto* end = o.as<InlineObject::CommentEnd>()) id = end->id;
+    if (id && std::binary_search(sorted.begin(), sorted.end(), *id)) out.push_back(off);
+  }
+  return out;
+}
+
+// Removes the anchors of the listed comments (sorted ids) from every
+// paragraph of one story, the last anchor of a paragraph first.
 [[nodiscard]] CmdResult<void> remove_story_anchors(doc::Document& doc, doc::StoryRef story,
                                                    std::span<const uint32_t> ids) {
-  for (const doc::Path& path : doc.para_paths(story)) {
+  const doc::BlockList* blocks = doc.story(story);
+  if (!blocks) return {};
+  std::vector<doc::Path> marked;
+  doc::Path walk;
+  paras_with_objects(*blocks, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
+    if (!anchors_of(para, ids).empty()) marked.push_back(path);
+  });
+  for (const doc::Path& path : marked) {
     const doc::Paragraph* seen = doc.para(story, path);
     if (!seen) continue;
-    const std::vector<uint64_t> offsets = remove_anchors(*seen, ids);
+    const std::vector<uint64_t> offsets = anchors_of(*seen, ids);
     if (offsets.empty()) continue;
     auto para = doc.para_mut(story, path);
     if (!para) return std::unexpected(CmdError::from(para.error()));
@@ -122,18 +176,17 @@ std::vector<CommentEntry> comment_list(const doc::Document& doc) {
   std::vector<CommentEntry> out;
   std::vector<uint32_t> anchored;
   const doc::StoryRef body = doc::StoryRef::body();
-  for (const doc::Path& path : doc.para_paths(body)) {
-    const doc::Paragraph* para = doc.para(body, path);
-    if (!para || para->objects.empty()) continue;
-    for (uint64_t off : para->object_offsets()) {
-      const auto object = para->object_at(off);
+  doc::Path walk;
+  paras_with_objects(doc.body, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
+    for (uint64_t off : para.object_offsets()) {
+      const auto object = para.object_at(off);
       if (!object) continue;
       if (const auto* start = object->first->as<InlineObject::CommentStart>()) {
         out.push_back(CommentEntry{start->id, doc::Pos{body, path, off}});
         anchored.push_back(start->id);
       }
     }
-  }
+  });
   std::sort(anchored.begin(), anchored.end());
   for (const auto& entry : doc.comments) {
     if (!std::binary_search(anchored.begin(), anchored.end(), entry.first)) {
@@ -198,7 +251,9 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
   }
   // Anchors go in every story: a comment made in a header, a note or a text
   // box would otherwise leave marks naming a comment that no longer exists.
-  for (const doc::StoryRef story : doc.story_refs()) TRY(remove_story_anchors(doc, story, ids));
+  std::vector<uint32_t> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  for (const doc::StoryRef story : doc.story_refs()) TRY(remove_story_anchors(doc, story, sorted));
   for (uint32_t id : ids) {
     const auto it = doc.comments.find(id);
     if (it == doc.comments.end()) continue;

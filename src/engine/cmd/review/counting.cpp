@@ -71,13 +71,16 @@ TextCounts count_text(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     const unicode::Decoded d = unicode::decode_utf8(text, pos);
     pos += d.len;
+    // ASCII needs no property lookup: its white space is tab to carriage
+    // return and the space.
+    const bool white = d.cp < 0x80 ? (d.cp == ' ' || (d.cp >= 0x09 && d.cp <= 0x0D)) : unicode::is_white_space(d.cp);
     if (d.cp == '\n') {
       if (piece_has_text) ++out.paragraphs;
       piece_has_text = false;
       continue;
     }
     ++out.with_spaces;
-    if (!unicode::is_white_space(d.cp)) {
+    if (!white) {
       ++out.characters;
       piece_has_text = true;
     }
