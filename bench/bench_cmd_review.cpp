@@ -3,11 +3,15 @@
 // Session::run, mutating commands undone outside the timing:
 // BM_Cmd/<id>/<paragraphs> for the change list, the walk both ways,
 // accepting and rejecting the change at a caret in the middle, and
-// accepting and rejecting everything. Milliseconds.
+// accepting and rejecting everything. And comments on the same document
+// without tracked changes, a comment on every tenth paragraph: the
+// listing, the walk and deleting them all; word count with its layout
+// taken from the session's cache, as a second call finds it. Milliseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
 #include "engine/cmd/registry.h"
+#include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/reader.h"
 
@@ -69,5 +73,58 @@ REVIEW_BENCH(accept, "review.accept");
 REVIEW_BENCH(reject, "review.reject");
 REVIEW_BENCH(accept_all, "review.acceptAll");
 REVIEW_BENCH(reject_all, "review.rejectAll");
+
+// A comment anchored on the first two characters of every tenth paragraph
+// long enough; `middle` is a caret in the middle of the body.
+doc::Document commented(size_t paras, doc::Pos& middle) {
+  doc::Document d = bench::build_document(paras);
+  uint32_t id = 0;
+  for (size_t k = 0; k < d.body.size(); k += 10) {
+    const doc::Paragraph* seen = d.body[k]->para();
+    if (!seen || seen->text.size() < 2 || !seen->is_boundary(2)) continue;
+    doc::BlockList text;
+    text.push_back(doc::para_block(doc::Paragraph::with_text("A remark", {})));
+    doc::Comment comment;
+    comment.author = "Ann";
+    comment.date = "2024-01-01T00:00:00Z";
+    comment.part = d.add_part(doc::PartKind::Comment, std::move(text)).value();
+    d.comments[id] = comment;
+    const auto at = static_cast<uint32_t>(k);
+    (void)d.insert_object(doc::Pos::body(at, 2), doc::InlineObject(doc::InlineObject::CommentEnd{id}), {});
+    (void)d.insert_object(doc::Pos::body(at, 0), doc::InlineObject(doc::InlineObject::CommentStart{id}), {});
+    ++id;
+  }
+  middle = doc::Pos::body(static_cast<uint32_t>(d.body.size() / 2), 0);
+  return d;
+}
+
+void BM_Comments(benchmark::State& state, const char* id, const char* params_text) {
+  static const auto registry = std::make_shared<const Registry>(cmd::registry());
+  doc::Pos middle;
+  Session s(commented(static_cast<size_t>(state.range(0)), middle), registry);
+  s.layouter = std::make_shared<PageLayouter>();
+  s.reset_history();
+  const json::Value params = json::parse(params_text).value();
+  // The first call lays the document out; the timed ones find it kept.
+  if (std::string_view(id) == "review.wordCount") (void)s.run(id, params);
+  for (auto _ : state) {
+    s.sel = Selection::caret(middle);
+    auto r = s.run(id, params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    while (!s.undo_stack.empty()) (void)s.undo();
+    s.redo_stack.clear();
+    state.ResumeTiming();
+  }
+}
+
+#define COMMENT_BENCH(name, id, params)                                                                  \
+  BENCHMARK_CAPTURE(BM_Comments, name, id, params)->Name("BM_Cmd/" id)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMillisecond)
+
+COMMENT_BENCH(comments, "review.comments", "{}");
+COMMENT_BENCH(next_comment, "review.nextComment", "{}");
+COMMENT_BENCH(delete_comments, "review.deleteComment", R"({"all": true})");
+COMMENT_BENCH(word_count, "review.wordCount", "{}");
 
 }  // namespace

@@ -82,6 +82,8 @@ struct Prefs {
   std::string units = "inches";
   FormattingMarks marks;
   AutoCorrectOptions autocorrect;
+  /// Word count takes in notes and text boxes.
+  bool include_text_boxes = true;
 
   friend bool operator==(const Prefs&, const Prefs&) = default;
 };

@@ -72,6 +72,13 @@ bool published_without(std::string_view id, std::string_view key) {
       {"mailings.highlightFields", "value"},
       {"mailings.preview", "value"},
       {"mailings.findRecipient", "text"},
+      // Resolve, Ignore All, the proofing marks and the thesaurus read a key
+      // that their published "{}" leaves out.
+      {"review.resolveComment", "id"},
+      {"review.resolveComment", "value"},
+      {"review.ignoreAll", "word"},
+      {"review.proofing", "value"},
+      {"review.thesaurus", "word"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;

@@ -56,6 +56,20 @@ void table_changes(const doc::Document& doc, const doc::Path& path, std::vector<
   }
 }
 
+// The plain text of a copy of the range. A piece of one paragraph without
+// object anchors is its own bytes, so the common change needs no copy of
+// the document's content (copying a range builds a whole fragment).
+std::string range_text(const doc::Document& doc, const doc::Pos& start, const doc::Pos& end) {
+  if (start.story == end.story && start.path == end.path && start.off <= end.off) {
+    const doc::Paragraph* para = doc.para(start.story, start.path);
+    if (para && end.off <= para->text.size() && para->is_boundary(start.off) && para->is_boundary(end.off)) {
+      const std::string_view piece = std::string_view(para->text).substr(start.off, end.off - start.off);
+      if (piece.find(doc::OBJECT_ANCHOR) == std::string_view::npos) return std::string(piece);
+    }
+  }
+  return doc.copy_range(start, end).plain_text();
+}
+
 }  // namespace
 
 std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
@@ -120,7 +134,7 @@ std::vector<Change> changes(const doc::Document& doc) {
 json::Value change_json(const doc::Document& doc, const Change& change) {
   const doc::Revision* r = revision(doc, change.rev);
   std::string text;
-  if (change.start != change.end) text = doc.copy_range(change.start, change.end).plain_text();
+  if (change.start != change.end) text = range_text(doc, change.start, change.end);
   json::Value out = json::Value::object({
       {"author", r ? json::Value(r->author) : json::Value()},
       {"date", r ? json::Value(r->date) : json::Value()},
@@ -142,11 +156,11 @@ json::Value change_json(const doc::Document& doc, const Change& change) {
 }
 
 CmdResult<json::Value> list_changes(Session& session, const json::Value&) {
-  std::vector<json::Value> items;
-  const std::vector<Change> list = changes(session.doc);
-  items.reserve(list.size());
-  for (const Change& change : list) items.push_back(change_json(session.doc, change));
-  return review::list_changes(std::span<const json::Value>(items));
+  // Built in place: copying each change's object into the array afterwards
+  // cost more than making it.
+  json::Value out = json::Value::array();
+  for (const Change& change : changes(session.doc)) out.push(change_json(session.doc, change));
+  return out;
 }
 
 CmdResult<json::Value> nav_change(Session& session, int direction) {

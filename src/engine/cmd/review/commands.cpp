@@ -1,4 +1,4 @@
-// The change-tracking rows of the Review tab.
+// The Review tab's rows, in the order of the command listing.
 #include "engine/cmd/review/review.h"
 
 #include "engine/session.h"
@@ -14,8 +14,23 @@ namespace {
 [[nodiscard]] CmdResult<json::Value> reject(Session& s, const json::Value&) { return resolve_sel(s, false); }
 [[nodiscard]] CmdResult<json::Value> next_change(Session& s, const json::Value&) { return nav_change(s, 1); }
 [[nodiscard]] CmdResult<json::Value> previous_change(Session& s, const json::Value&) { return nav_change(s, -1); }
+[[nodiscard]] CmdResult<json::Value> next_comment(Session& s, const json::Value&) { return nav_comment(s, 1); }
+[[nodiscard]] CmdResult<json::Value> previous_comment(Session& s, const json::Value&) { return nav_comment(s, -1); }
+[[nodiscard]] CmdResult<json::Value> add_to_dictionary(Session& s, const json::Value& p) { return add_word(s, p, false); }
+[[nodiscard]] CmdResult<json::Value> ignore_all(Session& s, const json::Value& p) { return add_word(s, p, true); }
 
-const std::array<CommandSpec, 10> SPECS = {{
+const std::array<CommandSpec, 27> SPECS = {{
+    {"review.newComment", "New Comment", "Review › Comments", "Mod+Alt+M", R"~({"text": string})~", always,
+     new_comment, true},
+    {"review.reply", "Reply", "Review › Comments", "", R"~({"id": n, "text": string})~", always, reply, true},
+    {"review.editComment", "Edit Comment", "Review › Comments", "", R"~({"id": n, "text": string})~", always,
+     edit_comment, true},
+    {"review.deleteComment", "Delete", "Review › Comments", "", R"~({"id"?: n, "all"?: bool})~", always,
+     delete_comment, true},
+    {"review.resolveComment", "Resolve", "Review › Comments", "", "{}", always, resolve_comment, true},
+    {"review.nextComment", "Next", "Review › Comments", "", "{}", always, next_comment, false},
+    {"review.previousComment", "Previous", "Review › Comments", "", "{}", always, previous_comment, false},
+    {"review.comments", "Show Comments", "Review › Comments", "", "{}", always, list_comments, false},
     {"review.trackChanges", "Track Changes", "Review › Tracking", "Mod+Shift+E",
      R"~({"value"?: bool (absent: switch over)} → {"value": bool})~", always, track_changes, true},
     {"review.acceptAll", "Accept All Changes", "Review › Changes", "",
@@ -40,9 +55,23 @@ const std::array<CommandSpec, 10> SPECS = {{
     {"review.trackingOptions", "Track Changes Options", "Review › Tracking", "",
      R"~({"comments"?, "ink"?, "insertionsDeletions"?, "formatting"?, "trackFormatting"?: bool, "balloons"?: "revisions|inline|commentsAndFormatting", "insertMark"?: "underline|doubleUnderline|bold|italic|strikethrough|colorOnly|none", "deleteMark"?: "strikethrough|doubleStrikethrough|hidden|caret|hash|underline|colorOnly", "changedLines"?: "outside|left|right|none", "insertColor"?, "deleteColor"?: "byAuthor" | RRGGBB, "changedLinesColor"?: "auto" | RRGGBB} → the twelve options)~",
      always, tracking_options, false},
+    {"review.wordCount", "Word Count", "Review › Proofing", "Mod+Shift+G", R"~({"includeTextBoxes"?: bool})~",
+     always, word_count, false},
     {"review.changes", "Reviewing Pane", "Review › Tracking", "",
      R"~({} → [{"kind", "start", "end", "text", "author", "date", "description"?, "props"?, "move"?}] (the body's tracked changes in reading order))~",
      always, list_changes, false},
+    {"review.spelling", "Spelling & Grammar", "Review › Proofing", "F7 / Alt+F7", "{}", always, next_issue, false},
+    {"review.issues", "Proofing Issues", "Review › Proofing", "", "{}", always, all_issues, false},
+    {"review.suggestions", "Spelling Suggestions", "Review › Proofing", "", R"~({"pos"?: Pos})~", always,
+     suggestions, false},
+    {"review.addToDictionary", "Add to Dictionary", "Review › Proofing", "", R"~({"word"?: string})~", always,
+     add_to_dictionary, false},
+    {"review.ignoreAll", "Ignore All", "Review › Proofing", "", "{}", always, ignore_all, false},
+    {"review.applySuggestion", "Change", "Review › Proofing", "", R"~({"text": string})~", always,
+     apply_suggestion, true},
+    {"review.proofing", "Check Spelling as You Type", "File › Options › Proofing", "", "{}", always, proofing,
+     false},
+    {"review.thesaurus", "Thesaurus", "Review › Proofing", "Shift+F7", "{}", always, thesaurus, false},
 }};
 
 }  // namespace

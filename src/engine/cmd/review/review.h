@@ -1,7 +1,8 @@
 #pragma once
-// The change-tracking commands of the Review tab: the tracking switch, the
-// markup display and the tracking options; the list of tracked changes and
-// its walk; accepting and rejecting changes.
+// The Review tab's commands: comments; the tracking switch, the markup
+// display and the tracking options; the list of tracked changes and its
+// walk; accepting and rejecting changes; the proofing review, word count
+// and the thesaurus.
 //
 // How the list is made
 // --------------------
@@ -19,20 +20,27 @@
 // removed never shifts what is still to come. A move's halves are resolved
 // together wherever they are.
 
+#include "doc/core/comment.h"
 #include "doc/core/position.h"
 #include "doc/fwd.h"
 #include "engine/cmd_error.h"
 #include "engine/command.h"
 #include "engine/fwd.h"
 #include "json/value.h"
+#include "proof/proof.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brivel::engine::cmd::review {
+
+struct CommentEntry;
+struct IssueEntry;
 
 /// One tracked change of the body.
 struct Change {
@@ -93,5 +101,86 @@ void resolve_containers_deep(doc::BlockList& blocks, bool accept);
 [[nodiscard]] CmdResult<json::Value> tracking_options(Session& session, const json::Value& params);
 /// The session's tracking options as JSON.
 json::Value tracking_json(const Session& session);
+
+// ------------------------------------------------------------ comments
+
+/// A comment id read from the parameters' "id": a number naming a 32-bit
+/// id (a fraction cut off), absent for a missing key or one of another
+/// type, invalid for any other number (negative, 2^32 or more).
+struct IdParam {
+  std::optional<uint32_t> id;
+  bool invalid = false;
+};
+IdParam read_comment_id(const json::Value& params);
+
+/// The id a new comment or reply gets: one above the highest (0 for the
+/// first); when the highest is the largest 32-bit id, the lowest free one;
+/// none when every id is taken.
+std::optional<uint32_t> next_comment_id(const doc::CommentMap& comments);
+
+/// The body's comment starts in reading order with their positions, then
+/// every other comment of the map by id, without one.
+std::vector<CommentEntry> comment_list(const doc::Document& doc);
+
+/// "review.newComment": comments the selection, or the word at a caret.
+[[nodiscard]] CmdResult<json::Value> new_comment(Session& session, const json::Value& params);
+/// "review.reply".
+[[nodiscard]] CmdResult<json::Value> reply(Session& session, const json::Value& params);
+/// "review.editComment".
+[[nodiscard]] CmdResult<json::Value> edit_comment(Session& session, const json::Value& params);
+/// "review.deleteComment": one comment with its direct replies, or all;
+/// their anchors go from every story.
+[[nodiscard]] CmdResult<json::Value> delete_comment(Session& session, const json::Value& params);
+/// "review.resolveComment".
+[[nodiscard]] CmdResult<json::Value> resolve_comment(Session& session, const json::Value& params);
+/// "review.nextComment" (direction 1) and "review.previousComment".
+[[nodiscard]] CmdResult<json::Value> nav_comment(Session& session, int direction);
+/// "review.comments".
+[[nodiscard]] CmdResult<json::Value> list_comments(Session& session, const json::Value& params);
+
+// ------------------------------------------------------------ proofing
+
+/// The findings of one paragraph, sorted by start, then end.
+using ParagraphChecker = std::function<std::vector<proof::Issue>(const doc::Paragraph&)>;
+
+/// While one is alive, the proofing review commands of this process take
+/// their findings from `checker` instead of the proofing service.
+class ScopedChecker {
+ public:
+  explicit ScopedChecker(ParagraphChecker checker);
+  ~ScopedChecker();
+  ScopedChecker(const ScopedChecker&) = delete;
+  ScopedChecker& operator=(const ScopedChecker&) = delete;
+
+ private:
+  ParagraphChecker m_previous;
+};
+
+/// The most issues "review.issues" lists.
+inline constexpr size_t MAX_LISTED_ISSUES = 500;
+
+/// An issue as the proofing commands give it.
+json::Value issue_json(const Session& session, const IssueEntry& issue);
+/// "review.spelling": selects the next issue of the selection's story.
+[[nodiscard]] CmdResult<json::Value> next_issue(Session& session, const json::Value& params);
+/// "review.issues": the body's first issues.
+[[nodiscard]] CmdResult<json::Value> all_issues(Session& session, const json::Value& params);
+/// "review.suggestions".
+[[nodiscard]] CmdResult<json::Value> suggestions(Session& session, const json::Value& params);
+/// "review.addToDictionary" and "review.ignoreAll" (`ignore`).
+[[nodiscard]] CmdResult<json::Value> add_word(Session& session, const json::Value& params, bool ignore);
+/// "review.applySuggestion".
+[[nodiscard]] CmdResult<json::Value> apply_suggestion(Session& session, const json::Value& params);
+/// "review.proofing".
+[[nodiscard]] CmdResult<json::Value> proofing(Session& session, const json::Value& params);
+
+// ------------------------------------------------------------ counting
+
+/// "review.wordCount".
+[[nodiscard]] CmdResult<json::Value> word_count(Session& session, const json::Value& params);
+/// "review.thesaurus".
+[[nodiscard]] CmdResult<json::Value> thesaurus(Session& session, const json::Value& params);
+/// The synonyms of a head word of the thesaurus (empty for any other word).
+std::vector<std::string_view> synonyms(std::string_view word);
 
 }  // namespace brivel::engine::cmd::review

@@ -1,0 +1,297 @@
+// The comment commands: adding a comment to the selection, answering,
+// editing, resolving, deleting, walking and listing comments.
+#include "engine/cmd/review/review.h"
+
+#include "base/try.h"
+#include "doc/document/document.h"
+#include "engine/cmd/positions.h"
+#include "engine/cmd/review/rules.h"
+#include "engine/p.h"
+#include "engine/session.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace brivel::engine::cmd::review {
+namespace {
+
+using doc::InlineObject;
+
+CmdError id_required() { return CmdError::bad_params("`id` required"); }
+CmdError no_such_comment() { return CmdError::bad_params("no such comment"); }
+
+// The comment's text as one paragraph: a line feed stays a line break in it.
+[[nodiscard]] CmdResult<uint32_t> add_text_part(doc::Document& doc, std::string_view text) {
+  doc::BlockList blocks;
+  blocks.push_back(doc::para_block(doc::Paragraph::with_text(text, doc::CharProps{})));
+  auto part = doc.add_part(doc::PartKind::Comment, std::move(blocks));
+  if (!part) return std::unexpected(CmdError::from(part.error()));
+  return *part;
+}
+
+[[nodiscard]] CmdResult<uint32_t> new_id(const doc::CommentMap& comments) {
+  if (const auto id = next_comment_id(comments)) return *id;
+  return std::unexpected(CmdError::failed("every comment id is in use"));
+}
+
+doc::Comment new_record(const Session& session, uint32_t part, std::optional<uint32_t> parent) {
+  doc::Comment comment;
+  comment.author = session.user_name;
+  comment.initials = session.user_initials();
+  comment.date = session.now_iso();
+  comment.parent = parent;
+  comment.part = part;
+  comment.resolved = false;
+  return comment;
+}
+
+// The word at a collapsed caret, without the white space after it; both
+// ends stay at the caret in an empty or missing paragraph.
+std::pair<doc::Pos, doc::Pos> word_range(const doc::Document& doc, const doc::Pos& caret) {
+  const doc::Paragraph* para = doc.para_at(caret);
+  if (!para || para->text.empty()) return {caret, caret};
+  const doc::ByteRange word = para->word_at(caret.off);
+  const std::string_view text(para->text);
+  if (word.start > word.end || word.end > text.size()) return {caret, caret};
+  const std::string_view kept = unicode::trim_end(text.substr(word.start, word.end - word.start));
+  doc::Pos start = caret;
+  doc::Pos end = caret;
+  start.off = word.start;
+  end.off = word.start + kept.size();
+  return {start, end};
+}
+
+// Tables nested deeper than this are not searched, as the model's list of
+// paragraph paths leaves them out.
+constexpr size_t MAX_SEARCH_DEPTH = 16;
+
+// Visits the paragraphs holding objects in reading order, table cells
+// included, with their paths. Walks the blocks themselves: a path is made
+// only for a paragraph the visitor sees, which keeps long documents cheap.
+void paras_with_objects(const doc::BlockList& blocks, doc::Path& path, size_t depth,
+                        const std::function<void(const doc::Path&, const doc::Paragraph&)>& visit) {
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    const doc::Block& block = *blocks[k];
+    path.indices.push_back(static_cast<uint32_t>(k));
+    if (const doc::Paragraph* para = block.para()) {
+      if (!para->objects.empty()) visit(path, *para);
+    } else if (const doc::Table* table = block.table(); table && depth < MAX_SEARCH_DEPTH) {
+      for (size_t r = 0; r < table->rows.size(); ++r) {
+        path.indices.push_back(static_cast<uint32_t>(r));
+        for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
+          path.indices.push_back(static_cast<uint32_t>(c));
+          paras_with_objects(table->rows[r].cells[c].blocks, path, depth + 1, visit);
+          path.indices.pop_back();
+        }
+        path.indices.pop_back();
+      }
+    }
+    path.indices.pop_back();
+  }
+}
+
+// The offsets of the paragraph's comment anchors whose id is among the
+// sorted ids ("all" lists every comment, so a linear search per anchor
+// would grow with the square of the comments).
+std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uint32_t> sorted) {
+  std::vector<uint64_t> out;
+  for (uint64_t off : para.object_offsets()) {
+    const auto object = para.object_at(off);
+    if (!object) continue;
+    const InlineObject& o = *object->first;
+    std::optional<uint32_t> id;
+    if (const auto* start = o.as<InlineObject::CommentStart>()) id = start->id;
+    if (const auto* end = o.as<InlineObject::CommentEnd>()) id = end->id;
+    if (id && std::binary_search(sorted.begin(), sorted.end(), *id)) out.push_back(off);
+  }
+  return out;
+}
+
+// Removes the anchors of the listed comments (sorted ids) from every
+// paragraph of one story, the last anchor of a paragraph first.
+[[nodiscard]] CmdResult<void> remove_story_anchors(doc::Document& doc, doc::StoryRef story,
+                                                   std::span<const uint32_t> ids) {
+  const doc::BlockList* blocks = doc.story(story);
+  if (!blocks) return {};
+  std::vector<doc::Path> marked;
+  doc::Path walk;
+  paras_with_objects(*blocks, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
+    if (!anchors_of(para, ids).empty()) marked.push_back(path);
+  });
+  for (const doc::Path& path : marked) {
+    const doc::Paragraph* seen = doc.para(story, path);
+    if (!seen) continue;
+    const std::vector<uint64_t> offsets = anchors_of(*seen, ids);
+    if (offsets.empty()) continue;
+    auto para = doc.para_mut(story, path);
+    if (!para) return std::unexpected(CmdError::from(para.error()));
+    for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
+      auto removed = (*para)->delete_range(*it, *it + doc::OBJECT_ANCHOR.size());
+      if (!removed) return std::unexpected(CmdError::from(removed.error()));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+IdParam read_comment_id(const json::Value& params) {
+  const json::Value* value = p::get(params, "id");
+  if (!value || !value->is_number()) return {};
+  constexpr double LIMIT = 4294967296.0;
+  switch (value->kind()) {
+    case json::Value::Kind::Unsigned:
+      if (value->u64_value() <= std::numeric_limits<uint32_t>::max()) {
+        return {static_cast<uint32_t>(value->u64_value()), false};
+      }
+      return {std::nullopt, true};
+    case json::Value::Kind::Float: {
+      const double d = value->f64_value();
+      if (d >= 0 && d < LIMIT) return {static_cast<uint32_t>(d), false};
+      return {std::nullopt, true};
+    }
+    default:
+      return {std::nullopt, true};
+  }
+}
+
+std::optional<uint32_t> next_comment_id(const doc::CommentMap& comments) {
+  if (comments.empty()) return 0;
+  const uint32_t highest = comments.rbegin()->first;
+  if (highest != std::numeric_limits<uint32_t>::max()) return highest + 1;
+  // The highest id is the largest there is: one more would wrap to 0 and
+  // overwrite that comment, so the lowest free id is taken instead.
+  uint32_t expected = 0;
+  for (const auto& entry : comments) {
+    if (entry.first != expected) return expected;
+    if (expected == std::numeric_limits<uint32_t>::max()) break;
+    ++expected;
+  }
+  return std::nullopt;
+}
+
+std::vector<CommentEntry> comment_list(const doc::Document& doc) {
+  std::vector<CommentEntry> out;
+  std::vector<uint32_t> anchored;
+  const doc::StoryRef body = doc::StoryRef::body();
+  doc::Path walk;
+  paras_with_objects(doc.body, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
+    for (uint64_t off : para.object_offsets()) {
+      const auto object = para.object_at(off);
+      if (!object) continue;
+      if (const auto* start = object->first->as<InlineObject::CommentStart>()) {
+        out.push_back(CommentEntry{start->id, doc::Pos{body, path, off}});
+        anchored.push_back(start->id);
+      }
+    }
+  });
+  std::sort(anchored.begin(), anchored.end());
+  for (const auto& entry : doc.comments) {
+    if (!std::binary_search(anchored.begin(), anchored.end(), entry.first)) {
+      out.push_back(CommentEntry{entry.first, std::nullopt});
+    }
+  }
+  return out;
+}
+
+CmdResult<json::Value> new_comment(Session& session, const json::Value& params) {
+  const std::string_view text = p::str(params, "text").value_or("");
+  auto [start, end] = session.sel.ordered();
+  if (start == end) std::tie(start, end) = word_range(session.doc, start);
+  const uint32_t part = TRY(add_text_part(session.doc, text));
+  const uint32_t id = TRY(new_id(session.doc.comments));
+  session.doc.comments[id] = new_record(session, part, std::nullopt);
+  // The end goes in first, so that the start stays where it was when both
+  // lie in one paragraph.
+  auto placed = session.doc.insert_object(end, InlineObject(InlineObject::CommentEnd{id}), doc::CharProps{});
+  if (!placed) return std::unexpected(CmdError::from(placed.error()));
+  placed = session.doc.insert_object(start, InlineObject(InlineObject::CommentStart{id}), doc::CharProps{});
+  if (!placed) return std::unexpected(CmdError::from(placed.error()));
+  session.view.comments_pane = true;
+  return json::Value::object({{"id", id}, {"story", part}});
+}
+
+CmdResult<json::Value> reply(Session& session, const json::Value& params) {
+  const IdParam id = read_comment_id(params);
+  if (!id.id) return std::unexpected(id_required());
+  if (!session.doc.comments.contains(*id.id)) return std::unexpected(no_such_comment());
+  const std::string_view text = TRY(p::req_str(params, "text"));
+  const uint32_t part = TRY(add_text_part(session.doc, text));
+  const uint32_t new_id_value = TRY(new_id(session.doc.comments));
+  session.doc.comments[new_id_value] = new_record(session, part, *id.id);
+  return json::Value::object({{"id", new_id_value}});
+}
+
+CmdResult<json::Value> edit_comment(Session& session, const json::Value& params) {
+  const IdParam id = read_comment_id(params);
+  if (!id.id) return std::unexpected(id_required());
+  const std::string_view text = TRY(p::req_str(params, "text"));
+  const auto it = session.doc.comments.find(*id.id);
+  if (it == session.doc.comments.end()) return std::unexpected(no_such_comment());
+  auto stored = session.doc.set_story(doc::StoryRef::part(it->second.part), comment_blocks(text));
+  if (!stored) return std::unexpected(CmdError::from(stored.error()));
+  return json::Value::object({{"id", *id.id}});
+}
+
+CmdResult<json::Value> delete_comment(Session& session, const json::Value& params) {
+  doc::Document& doc = session.doc;
+  std::vector<uint32_t> ids;
+  if (p::boolean(params, "all").value_or(false)) {
+    for (const auto& entry : doc.comments) ids.push_back(entry.first);
+  } else {
+    const IdParam given = read_comment_id(params);
+    if (given.invalid) return std::unexpected(id_required());
+    std::optional<uint32_t> id = given.id;
+    if (!id) id = comment_at_caret(session);
+    if (!id) return std::unexpected(CmdError::bad_params("no comment here"));
+    ids.push_back(*id);
+    for (uint32_t answer : direct_replies(doc.comments, *id)) ids.push_back(answer);
+  }
+  // Anchors go in every story: a comment made in a header, a note or a text
+  // box would otherwise leave marks naming a comment that no longer exists.
+  std::vector<uint32_t> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  for (const doc::StoryRef story : doc.story_refs()) TRY(remove_story_anchors(doc, story, sorted));
+  for (uint32_t id : ids) {
+    const auto it = doc.comments.find(id);
+    if (it == doc.comments.end()) continue;
+    const uint32_t part = it->second.part;
+    doc.comments.erase(it);
+    const auto owned = doc.parts.find(part);
+    if (owned != doc.parts.end() && owned->second.kind == doc::PartKind::Comment) doc.parts.erase(owned);
+  }
+  session.clamp_selection();
+  json::Value deleted = json::Value::array();
+  for (uint32_t id : ids) deleted.push(id);
+  return json::Value::object({{"deleted", std::move(deleted)}});
+}
+
+CmdResult<json::Value> resolve_comment(Session& session, const json::Value& params) {
+  const IdParam given = read_comment_id(params);
+  if (given.invalid) return std::unexpected(id_required());
+  std::optional<uint32_t> id = given.id;
+  if (!id) id = comment_at_caret(session);
+  if (!id) return std::unexpected(id_required());
+  const auto it = session.doc.comments.find(*id);
+  if (it == session.doc.comments.end()) return std::unexpected(no_such_comment());
+  const std::optional<bool> value = p::boolean(params, "value");
+  it->second.resolved = value ? *value : !it->second.resolved;
+  return sel_result(session);
+}
+
+CmdResult<json::Value> nav_comment(Session& session, int direction) {
+  const std::vector<CommentEntry> list = comment_list(session.doc);
+  const std::vector<doc::Pos> anchors = comment_anchors(list);
+  const auto target = next_anchor(anchors, session.sel.focus, direction >= 1);
+  if (target) session.sel = Selection::caret(*target);
+  return sel_result(session);
+}
+
+CmdResult<json::Value> list_comments(Session& session, const json::Value&) {
+  const std::vector<CommentEntry> list = comment_list(session.doc);
+  return list_comments(session.doc, list);
+}
+
+}  // namespace brivel::engine::cmd::review

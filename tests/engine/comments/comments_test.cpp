@@ -1,0 +1,339 @@
+// Comments through Session::run: ids, anchors on a word, a space and a
+// selection, answers and edits with their error order, deletion with its
+// replies and in every story, resolving, the walk and the listing.
+
+#include "comments_support.h"
+
+namespace brivel::engine {
+namespace {
+
+using namespace comments_test;
+
+TEST(Comments, IdsStartAtZeroAndFollowTheHighest) {
+  Session s = real_session({"alpha beta", "gamma"});
+  EXPECT_EQ(outcome(s, "review.newComment", R"({"text":"one"})"), R"({"id":0,"story":1})");
+  EXPECT_EQ(outcome(s, "review.reply", R"({"id":0,"text":"two"})"), R"({"id":1})");
+  s.sel = Selection::caret(doc::Pos::body(1, 0));
+  EXPECT_EQ(outcome(s, "review.newComment", R"({"text":"three"})"), R"({"id":2,"story":3})");
+  // The highest id deleted: the next comment takes it again.
+  EXPECT_EQ(outcome(s, "review.deleteComment", R"({"id":2})"), R"({"deleted":[2]})");
+  EXPECT_EQ(outcome(s, "review.reply", R"({"id":0,"text":"four"})"), R"({"id":2})");
+}
+
+TEST(Comments, TheLargestIdInUseGivesTheLowestFreeOne) {
+  Session s = real_session({"alpha beta"});
+  s.doc.comments[0] = doc::Comment{"A", "A", "2024-01-01T00:00:00Z", std::nullopt, false, 90};
+  s.doc.comments[1] = doc::Comment{"A", "A", "2024-01-01T00:00:00Z", std::nullopt, false, 91};
+  s.doc.comments[4294967295u] = doc::Comment{"A", "A", "2024-01-01T00:00:00Z", std::nullopt, false, 92};
+  EXPECT_EQ(outcome(s, "review.reply", R"({"id":0,"text":"x"})"), R"({"id":2})");
+  EXPECT_EQ(outcome(s, "review.newComment", R"({"text":"y"})"), R"({"id":3,"story":2})");
+  // Comment 0 is still the one it was.
+  EXPECT_EQ(s.doc.comments.at(0).author, "A");
+  EXPECT_EQ(s.doc.comments.size(), 5u);
+}
+
+TEST(Comments, AnchorsOnAWordASpaceAndASelection) {
+  struct Case {
+    std::string_view name;
+    uint64_t anchor;
+    uint64_t focus;
+    std::string_view text;  // the paragraph with [ and ] for the anchors
+  };
+  const Case cases[] = {
+      {"first letter of the second word", 6, 6, "alpha [beta]"},
+      {"inside the first word", 2, 2, "[alpha] beta"},
+      {"the word's trailing space is cut", 0, 0, "[alpha] beta"},
+      // The model's word at the end of a word is that word.
+      {"just after a word", 5, 5, "[alpha] beta"},
+      {"a selection backwards", 8, 3, "alp[ha be]ta"},
+      {"at the end of the text", 10, 10, "alpha [beta]"},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({"alpha beta"});
+    select(s, 0, c.anchor, 0, c.focus);
+    ok(s, "review.newComment");
+    EXPECT_EQ(marked_text(s.doc, doc::StoryRef::body(), doc::Path{0}), c.text) << c.name;
+  }
+  // On a space between spaces the word is that space, which the trimming
+  // empties: both anchors at the caret, the start first.
+  Session spaced = real_session({"alpha   beta"});
+  select(spaced, 0, 6, 0, 6);
+  ok(spaced, "review.newComment");
+  EXPECT_EQ(marked_text(spaced.doc, doc::StoryRef::body(), doc::Path{0}), "alpha []  beta");
+  // An empty paragraph: both anchors at the caret.
+  Session s = real_session({""});
+  ok(s, "review.newComment");
+  EXPECT_EQ(marked_text(s.doc, doc::StoryRef::body(), doc::Path{0}), "[]");
+}
+
+TEST(Comments, NewCommentKeepsItsTextAndSwitchesThePaneOn) {
+  Session s = real_session({"alpha beta"});
+  EXPECT_FALSE(s.view.comments_pane);
+  s.user_name = "Ada  von Lovelace";
+  ok(s, "review.newComment");
+  EXPECT_TRUE(s.view.comments_pane);
+  const doc::Comment& c = s.doc.comments.at(0);
+  EXPECT_EQ(c.author, "Ada  von Lovelace");
+  EXPECT_EQ(c.initials, "AvL");
+  EXPECT_EQ(c.date, "2024-03-05T09:07:02Z");
+  EXPECT_FALSE(c.parent);
+  EXPECT_FALSE(c.resolved);
+  // Without "text" the part holds one empty paragraph.
+  const doc::BlockList* part = s.doc.story(doc::StoryRef::part(c.part));
+  ASSERT_TRUE(part);
+  ASSERT_EQ(part->size(), 1u);
+  EXPECT_EQ((*part)[0]->para()->text, "");
+  // The session's own initials win, trimmed.
+  s.initials = "  QX ";
+  ok(s, "review.newComment", R"({"text":"a\nb\uFFFCc"})");
+  EXPECT_EQ(s.doc.comments.at(1).initials, "QX");
+  const doc::BlockList* second = s.doc.story(doc::StoryRef::part(s.doc.comments.at(1).part));
+  ASSERT_EQ(second->size(), 1u);
+  EXPECT_EQ(listed(s, 1, "text"), "\"a\\nbc\"");
+}
+
+TEST(Comments, ReplyAndEditReadTheirParametersInOrder) {
+  struct Case {
+    std::string_view id;
+    std::string_view params;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"review.reply", R"({"id":7})", "bad parameters: no such comment"},
+      {"review.reply", R"({"id":7,"text":"x"})", "bad parameters: no such comment"},
+      {"review.reply", R"({"id":0})", "bad parameters: `text` (string) is required"},
+      {"review.reply", R"({"text":"x"})", "bad parameters: `id` required"},
+      {"review.reply", R"({"id":"0","text":"x"})", "bad parameters: `id` required"},
+      {"review.editComment", R"({"id":7})", "bad parameters: `text` (string) is required"},
+      {"review.editComment", R"({"id":7,"text":"x"})", "bad parameters: no such comment"},
+      {"review.editComment", R"({"text":"x"})", "bad parameters: `id` required"},
+      {"review.editComment", R"({"id":0,"text":5})", "bad parameters: `text` (string) is required"},
+      {"review.resolveComment", R"({"id":7})", "bad parameters: no such comment"},
+      // A fraction is cut off.
+      {"review.reply", R"({"id":0.9,"text":"x"})", R"({"id":1})"},
+      {"review.editComment", R"({"id":0.5,"text":"x"})", R"({"id":0})"},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({"alpha beta"});
+    ok(s, "review.newComment", R"({"text":"first"})");
+    s.sel = Selection::caret(doc::Pos::body(0, 0));
+    const std::string before = doc_json(s);
+    const std::string got = outcome(s, c.id, c.params);
+    EXPECT_EQ(got, c.expected) << c.id << " " << c.params;
+    if (got.starts_with("bad")) {
+      EXPECT_EQ(doc_json(s), before) << c.id << " " << c.params;
+    }
+  }
+}
+
+TEST(Comments, IdsBeyondThirtyTwoBitsAreRefusedEverywhere) {
+  // 4294967296 would name comment 0 by its low bits.
+  for (std::string_view id : {"4294967296", "4294967296.5", "-1", "-0.5", "18446744073709551615", "1e300"}) {
+    for (std::string_view command : {"review.reply", "review.editComment", "review.resolveComment",
+                                     "review.deleteComment"}) {
+      Session s = real_session({"alpha beta"});
+      ok(s, "review.newComment", R"({"text":"first"})");
+      // The caret in the comment: deletion must not fall back to it.
+      s.sel = Selection::caret(doc::Pos::body(0, 4));
+      const std::string before = doc_json(s);
+      const std::string params = "{\"id\":" + std::string(id) + ",\"text\":\"x\"}";
+      EXPECT_EQ(outcome(s, command, params), "bad parameters: `id` required") << command << " " << id;
+      EXPECT_EQ(doc_json(s), before) << command << " " << id;
+    }
+  }
+  // The largest 32-bit id is an id.
+  Session s = real_session({"alpha beta"});
+  s.doc.comments[4294967295u] = doc::Comment{"A", "A", "d", std::nullopt, false, 0};
+  EXPECT_TRUE(outcome(s, "review.resolveComment", R"({"id":4294967295,"value":true})").starts_with(R"({"anchor")"));
+  EXPECT_TRUE(s.doc.comments.at(4294967295u).resolved);
+  // An id of another type is absent: deletion takes the comment at the caret.
+  ok(s, "review.newComment");
+  s.sel = Selection::caret(doc::Pos::body(0, 4));
+  EXPECT_EQ(outcome(s, "review.deleteComment", R"({"id":"4294967295"})"), R"({"deleted":[0]})");
+}
+
+TEST(Comments, EditSplitsLinesAndDropsCarriageReturns) {
+  Session s = real_session({"alpha beta"});
+  ok(s, "review.newComment", R"({"text":"old"})");
+  ok(s, "review.editComment", R"({"id":0,"text":"one\r\ntwo\r\r"})");
+  const doc::BlockList* part = s.doc.story(doc::StoryRef::part(s.doc.comments.at(0).part));
+  ASSERT_EQ(part->size(), 2u);
+  EXPECT_EQ((*part)[0]->para()->text, "one");
+  EXPECT_EQ((*part)[1]->para()->text, "two");
+  EXPECT_EQ(listed(s, 0, "text"), "\"one\\ntwo\"");
+  // Author, date and the resolved flag stay.
+  EXPECT_EQ(s.doc.comments.at(0).date, "2024-03-05T09:07:02Z");
+  // At most 10,000 paragraphs.
+  std::string many;
+  for (int k = 0; k < 10'005; ++k) many += "l\\n";
+  ok(s, "review.editComment", "{\"id\":0,\"text\":\"" + many + "\"}");
+  EXPECT_EQ(s.doc.story(doc::StoryRef::part(s.doc.comments.at(0).part))->size(), 10'000u);
+  // An empty text leaves one empty paragraph.
+  ok(s, "review.editComment", R"({"id":0,"text":""})");
+  EXPECT_EQ(s.doc.story(doc::StoryRef::part(s.doc.comments.at(0).part))->size(), 1u);
+}
+
+TEST(Comments, DeletionTakesDirectRepliesOnly) {
+  Session s = real_session({"alpha beta gamma"});
+  select(s, 0, 0, 0, 5);
+  ok(s, "review.newComment", R"({"text":"top"})");         // 0
+  ok(s, "review.reply", R"({"id":0,"text":"answer"})");     // 1
+  ok(s, "review.reply", R"({"id":1,"text":"deeper"})");     // 2
+  ok(s, "review.reply", R"({"id":0,"text":"another"})");    // 3
+  select(s, 0, 17, 0, 22);
+  ok(s, "review.newComment", R"({"text":"second"})");       // 4
+  const size_t parts = s.doc.parts.size();
+  s.sel = Selection::caret(doc::Pos::body(0, 4));
+  EXPECT_EQ(outcome(s, "review.deleteComment"), R"({"deleted":[0,1,3]})");
+  EXPECT_EQ(s.doc.parts.size(), parts - 3);
+  EXPECT_EQ(marked_text(s.doc, doc::StoryRef::body(), doc::Path{0}), "alpha beta [gamma]");
+  // The answer to an answer stays, listed after the anchored comment with
+  // a null anchor.
+  EXPECT_EQ(listing(s),
+            "4@0:11 parent=null second; 2@null parent=1 deeper");
+  // Nothing at the caret.
+  s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text("plain", {})));
+  s.sel = Selection::caret(doc::Pos::body(1, 2));
+  EXPECT_EQ(outcome(s, "review.deleteComment"), "bad parameters: no comment here");
+  // A missing id is listed all the same.
+  EXPECT_EQ(outcome(s, "review.deleteComment", R"({"id":40})"), R"({"deleted":[40]})");
+  EXPECT_EQ(outcome(s, "review.deleteComment", R"({"all":true})"), R"({"deleted":[2,4]})");
+  EXPECT_TRUE(s.doc.comments.empty());
+  EXPECT_EQ(marked_text(s.doc, doc::StoryRef::body(), doc::Path{0}), "alpha beta gamma");
+  // Again on a document without comments: nothing.
+  EXPECT_EQ(outcome(s, "review.deleteComment", R"({"all":true})"), R"({"deleted":[]})");
+}
+
+TEST(Comments, DeletionRemovesAnchorsOutsideTheBody) {
+  Session s = real_session({"alpha beta"});
+  doc::BlockList header;
+  header.push_back(doc::para_block(doc::Paragraph::with_text("head line", {})));
+  const uint32_t part = MUST(s.doc.add_part(doc::PartKind::Header, std::move(header)));
+  const doc::StoryRef story = doc::StoryRef::part(part);
+  s.sel = Selection{doc::Pos{story, doc::Path{0}, 0}, doc::Pos{story, doc::Path{0}, 4}};
+  ok(s, "review.newComment", R"({"text":"in the header"})");
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  ok(s, "review.newComment", R"({"text":"in the body"})");
+  EXPECT_EQ(marked_text(s.doc, story, doc::Path{0}), "[head] line");
+  // Listed without an anchor; the walk passes it by.
+  EXPECT_EQ(listing(s), "1@0:0 parent=null in the body; 0@null parent=null in the header");
+  EXPECT_EQ(outcome(s, "review.deleteComment", R"({"id":0})"), R"({"deleted":[0]})");
+  EXPECT_EQ(marked_text(s.doc, story, doc::Path{0}), "head line");
+  EXPECT_EQ(outcome(s, "review.deleteComment", R"({"all":true})"), R"({"deleted":[1]})");
+  for (const doc::StoryRef each : s.doc.story_refs()) {
+    for (const doc::Path& path : s.doc.para_paths(each)) {
+      EXPECT_EQ(s.doc.para(each, path)->text.find(doc::OBJECT_ANCHOR), std::string::npos);
+    }
+  }
+}
+
+TEST(Comments, ResolvingTogglesOrSets) {
+  Session s = real_session({"alpha beta"});
+  ok(s, "review.newComment");
+  s.sel = Selection::caret(doc::Pos::body(0, 2));
+  ok(s, "review.resolveComment");
+  EXPECT_TRUE(s.doc.comments.at(0).resolved);
+  ok(s, "review.resolveComment");
+  EXPECT_FALSE(s.doc.comments.at(0).resolved);
+  ok(s, "review.resolveComment", R"({"value":false})");
+  EXPECT_FALSE(s.doc.comments.at(0).resolved);
+  ok(s, "review.resolveComment", R"({"id":0,"value":true})");
+  EXPECT_TRUE(s.doc.comments.at(0).resolved);
+  s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text("plain", {})));
+  s.sel = Selection::caret(doc::Pos::body(1, 0));
+  EXPECT_EQ(outcome(s, "review.resolveComment"), "bad parameters: `id` required");
+}
+
+TEST(Comments, ListingAndWalkInReadingOrderWithTables) {
+  Session s = real_session({"one two", "a\tb", "c\td", "three four"});
+  select(s, 1, 0, 2, 3);
+  ok(s, "table.fromText");
+  // Comments in reading order: the last paragraph first, then two cells.
+  select(s, 2, 0, 2, 5);
+  ok(s, "review.newComment", R"({"text":"last"})");
+  s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), doc::Path{1, 1, 1, 0}, 0});
+  ok(s, "review.newComment", R"({"text":"cell d"})");
+  s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), doc::Path{1, 0, 0, 0}, 0});
+  ok(s, "review.newComment", R"({"text":"cell a"})");
+  EXPECT_EQ(listing(s), "2@1/0/0/0:0 parent=null cell a; 1@1/1/1/0:0 parent=null cell d; 0@2:0 parent=null last");
+  EXPECT_TRUE(outcome(s, "review.comments")
+                  .starts_with(R"([{"anchor":{"off":0,"path":[1,0,0,0],"story":"body"},"author":"Brivel User",)"));
+  // The walk: forward from the start, on, wrapping round; backward wrapping.
+  struct Step {
+    std::string_view id;
+    std::string_view at;
+  };
+  s.sel = Selection::caret(doc::Pos::body(0, 1));
+  const Step steps[] = {
+      {"review.nextComment", "1/0/0/0@0"},     {"review.nextComment", "1/1/1/0@0"},
+      {"review.nextComment", "2@0"},           {"review.nextComment", "1/0/0/0@0"},
+      {"review.previousComment", "2@0"},       {"review.previousComment", "1/1/1/0@0"},
+  };
+  for (const Step& step : steps) {
+    ok(s, step.id);
+    EXPECT_EQ(pos_text(s.sel.focus), step.at) << step.id;
+    EXPECT_EQ(s.sel.anchor, s.sel.focus);
+  }
+  // Past the last one forward, and before the first backward.
+  s.sel = Selection::caret(doc::Pos::body(2, 12));
+  ok(s, "review.nextComment");
+  EXPECT_EQ(pos_text(s.sel.focus), "1/0/0/0@0");
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  ok(s, "review.previousComment");
+  EXPECT_EQ(pos_text(s.sel.focus), "2@0");
+  // Without anchored comments the selection stays.
+  Session none = real_session({"alpha"});
+  select(none, 0, 1, 0, 3);
+  EXPECT_EQ(outcome(none, "review.nextComment"),
+            R"({"anchor":{"off":1,"path":[0],"story":"body"},"focus":{"off":3,"path":[0],"story":"body"}})");
+}
+
+TEST(Comments, ListingLeavesOutAnchorsWithoutARecord) {
+  Session s = real_session({"alpha beta"});
+  ok(s, "review.newComment", R"({"text":"kept"})");
+  s.sel = Selection::caret(doc::Pos::body(0, 9));
+  ok(s, "review.newComment", R"({"text":"gone"})");
+  s.doc.comments.erase(1);
+  EXPECT_EQ(listing(s), "0@0:0 parent=null kept");
+  // A comment whose part is missing lists an empty text.
+  s.doc.parts.erase(s.doc.comments.at(0).part);
+  EXPECT_EQ(listing(s), "0@0:0 parent=null ");
+}
+
+TEST(Comments, EveryChangingRowIsOneUndoStep) {
+  struct Case {
+    std::string_view id;
+    std::string_view params;
+    std::string_view label;
+  };
+  const Case cases[] = {
+      {"review.newComment", R"({"text":"x"})", "New Comment"},
+      {"review.reply", R"({"id":0,"text":"x"})", "Reply"},
+      {"review.editComment", R"({"id":0,"text":"x\ny"})", "Edit Comment"},
+      {"review.deleteComment", R"({"id":0})", "Delete"},
+      {"review.deleteComment", R"({"all":true})", "Delete"},
+      {"review.resolveComment", R"({"id":0})", "Resolve"},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({"alpha beta", "gamma"});
+    ok(s, "review.newComment", R"({"text":"first"})");
+    s.reset_history();
+    const std::string before = doc_json(s);
+    ok(s, c.id, c.params);
+    ASSERT_EQ(s.undo_stack.size(), 1u) << c.id;
+    EXPECT_EQ(s.undo_stack.back()->label, c.label) << c.id;
+    EXPECT_NE(doc_json(s), before) << c.id;
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(doc_json(s), before) << c.id;
+  }
+  for (std::string_view id : {"review.nextComment", "review.previousComment", "review.comments"}) {
+    Session s = real_session({"alpha beta"});
+    ok(s, "review.newComment");
+    s.reset_history();
+    ok(s, id);
+    EXPECT_TRUE(s.undo_stack.empty()) << id;
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
