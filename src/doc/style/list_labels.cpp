@@ -29,15 +29,68 @@ std::optional<uint32_t> waiting_override(const Num& num, uint16_t applied, size_
   return out;
 }
 
-// The value of `key` in a flat map sorted by key, inserted when missing.
-template <typename V>
-V& slot(std::vector<std::pair<uint32_t, V>>& map, uint32_t key) {
-  auto at = std::lower_bound(map.begin(), map.end(), key, [](const auto& e, uint32_t k) { return e.first < k; });
-  if (at == map.end() || at->first != key) at = map.insert(at, {key, V{}});
-  return at->second;
-}
+// Entries a chunk holds before it is split in two.
+constexpr size_t CHUNK_SPLIT = 128;
 
 }  // namespace
+
+template <typename V>
+V& Counters::Chunked<V>::slot(uint32_t key) {
+  if (m_chunks.empty()) m_chunks.push_back(std::make_shared<Entries>());
+  // The first chunk whose last key is not below `key`, else the last one.
+  auto chunk = std::lower_bound(m_chunks.begin(), m_chunks.end(), key, [](const auto& c, uint32_t k) {
+    return !c->empty() && c->back().first < k;
+  });
+  if (chunk == m_chunks.end()) --chunk;
+  // Shared with a copy: this one changes its own.
+  if (chunk->use_count() > 1) *chunk = std::make_shared<Entries>(**chunk);
+  Entries& entries = **chunk;
+  auto at =
+      std::lower_bound(entries.begin(), entries.end(), key, [](const auto& e, uint32_t k) { return e.first < k; });
+  if (at != entries.end() && at->first == key) return at->second;
+  at = entries.insert(at, {key, V{}});
+  if (entries.size() <= CHUNK_SPLIT) return at->second;
+  // Split in two: the upper half goes to a chunk of its own.
+  const size_t half = entries.size() / 2;
+  auto upper = std::make_shared<Entries>(entries.begin() + static_cast<std::ptrdiff_t>(half), entries.end());
+  entries.resize(half);
+  const bool below = key < upper->front().first;
+  const auto next = m_chunks.insert(chunk + 1, std::move(upper));
+  Entries& holder = below ? **(next - 1) : **next;
+  auto found =
+      std::lower_bound(holder.begin(), holder.end(), key, [](const auto& e, uint32_t k) { return e.first < k; });
+  return found->second;
+}
+
+template <typename V>
+bool Counters::Chunked<V>::same(const Chunked& other) const {
+  if (m_chunks == other.m_chunks) return true;
+  // Walk both in order, chunk boundaries aside.
+  size_t a_chunk = 0, a_at = 0, b_chunk = 0, b_at = 0;
+  const auto settle = [](const std::vector<std::shared_ptr<Entries>>& chunks, size_t& c, size_t& at) {
+    while (c < chunks.size() && at >= chunks[c]->size()) {
+      ++c;
+      at = 0;
+    }
+  };
+  for (;;) {
+    settle(m_chunks, a_chunk, a_at);
+    settle(other.m_chunks, b_chunk, b_at);
+    const bool a_end = a_chunk == m_chunks.size();
+    const bool b_end = b_chunk == other.m_chunks.size();
+    if (a_end || b_end) return a_end && b_end;
+    if ((*m_chunks[a_chunk])[a_at] != (*other.m_chunks[b_chunk])[b_at]) return false;
+    ++a_at;
+    ++b_at;
+  }
+}
+
+template class Counters::Chunked<Counters::ListCounters>;
+template class Counters::Chunked<uint16_t>;
+
+bool operator==(const Counters& a, const Counters& b) {
+  return a.m_by_abstract.same(b.m_by_abstract) && a.m_started.same(b.m_started);
+}
 
 std::optional<ListLabel> Counters::next_label(const Numbering& numbering, uint32_t num_id, uint8_t level) {
   const Num* num = numbering.num(num_id);
@@ -56,14 +109,14 @@ std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractN
   // A level without a label neither advances nor restarts deeper levels.
   if (!current || current->format == NumFormat::None) return std::nullopt;
 
-  ListCounters& counters = slot(m_by_abstract, list->id);
+  ListCounters& counters = m_by_abstract.slot(list->id);
   // Start overrides apply once each, the first time the num is numbered at
   // their level or above it; a later pair for the same level wins. An
   // override s makes s the level's next number. A num first met as a
   // sublist (as converters write every nested list: a num of its own on
   // the outer list's abstract list, overriding every level) therefore does
   // not restart the list it is nested in.
-  uint16_t& applied = slot(m_started, num->id);
+  uint16_t& applied = m_started.slot(num->id);
   uint16_t now = 0;
   for (const auto& [k, start] : num->start_overrides) {
     if (k > DEEPEST || k < lvl || (applied & (1u << k))) continue;

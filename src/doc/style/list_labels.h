@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,7 +47,7 @@ class Counters {
   /// the numbering.
   std::optional<ListLabel> next_label(const NumIndex& numbering, uint32_t num_id, uint8_t level);
 
-  friend bool operator==(const Counters&, const Counters&) = default;
+  friend bool operator==(const Counters&, const Counters&);
 
  private:
   static constexpr size_t LEVELS = 9;
@@ -69,13 +70,27 @@ class Counters {
 
   std::optional<ListLabel> next_label_of(const Num* num, const AbstractNum* list, uint8_t level);
 
-  // Sorted by id. Page layout copies the counters at every page it may
-  // resume from, so they live in two flat arrays: a copy is two
-  // allocations however many lists the document has.
-  std::vector<std::pair<uint32_t, ListCounters>> m_by_abstract;
+  // A map sorted by id, held in chunks that copies share. Page layout
+  // copies the counters at every page it may resume from, and a document
+  // may have thousands of lists of which a page numbers a few: a copy
+  // shares every chunk, and a change copies only the chunk it touches.
+  template <typename V>
+  class Chunked {
+   public:
+    /// The value of `key`, inserted (default) when missing.
+    V& slot(uint32_t key);
+    /// Equal entries in order, however they are chunked.
+    bool same(const Chunked& other) const;
+
+   private:
+    using Entries = std::vector<std::pair<uint32_t, V>>;
+    std::vector<std::shared_ptr<Entries>> m_chunks;
+  };
+
+  Chunked<ListCounters> m_by_abstract;
   /// Per num, the levels whose start overrides have been applied (bit k for
   /// level k).
-  std::vector<std::pair<uint32_t, uint16_t>> m_started;
+  Chunked<uint16_t> m_started;
 };
 
 }  // namespace brivel::doc

@@ -1,5 +1,7 @@
 #include "doc/style/style_sheet.h"
 
+#include "doc/style/resolve_cache.h"
+
 #include "base/ascii.h"
 
 #include <algorithm>
@@ -238,6 +240,113 @@ ResolvedPara StyleSheet::resolve_para_in(const ParaProps& para, const ParaProps*
 }
 
 ResolvedPara StyleSheet::resolve_para(const ParaProps& para) const { return resolve_para_in(para, nullptr); }
+
+// ----------------------------------------------------------------- cache
+
+namespace {
+
+// Ids by their length and bytes, so that no two lists of ids give one key.
+void append_id(std::string& key, std::string_view id) {
+  const uint64_t n = id.size();
+  key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  key += id;
+}
+
+void append_extra(std::string& key, const void* props, uint64_t extra) {
+  if (props == nullptr) {
+    key += '-';
+    return;
+  }
+  key += '+';
+  key.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+}
+
+}  // namespace
+
+void ResolveCache::serve(const StyleSheet& sheet) {
+  if (m_sheet == &sheet) return;
+  clear();
+  m_sheet = &sheet;
+}
+
+void ResolveCache::clear() {
+  m_chars.clear();
+  m_paras.clear();
+  m_sheet = nullptr;
+}
+
+// The layers are folded in the order and with the filters of
+// `resolve_char_in`; only the run's own formatting is left for each call.
+ResolvedChar ResolveCache::chr(const StyleSheet& sheet, std::optional<std::string_view> para_style,
+                               ExtraLayer<CharProps> extra, const CharProps& run) {
+  serve(sheet);
+  const std::string_view style = para_style.value_or(DEFAULT_PARA_STYLE);
+  m_key.clear();
+  append_id(m_key, style);
+  if (run.style) {
+    m_key += '1';
+    append_id(m_key, *run.style);
+  } else {
+    m_key += '0';
+  }
+  append_extra(m_key, extra.props, extra.key);
+  auto it = m_chars.find(m_key);
+  if (it == m_chars.end()) {
+    CharProps acc = sheet.default_chr;
+    if (extra.props) acc.overlay(*extra.props);
+    for (const Style* s : sheet.chain(style)) {
+      if (is_paragraph(s)) acc.overlay(s->chr);
+    }
+    if (run.style) {
+      for (const Style* s : sheet.chain(*run.style)) {
+        if (s->kind == StyleKind::Paragraph || s->kind == StyleKind::Character) acc.overlay(s->chr);
+      }
+    }
+    it = m_chars.emplace(m_key, Chars{std::move(acc), std::nullopt}).first;
+  }
+  Chars& entry = it->second;
+  // A run without formatting of its own (its style is in the key) resolves
+  // as its lower layers do.
+  static const CharProps NONE;
+  const bool bare = run.style ? false : run == NONE;
+  if (bare && entry.bare) return *entry.bare;
+  CharProps acc = entry.lower;
+  acc.overlay(run);
+  ResolvedChar out = ResolvedChar::from(std::move(acc));
+  if (bare) entry.bare = out;
+  return out;
+}
+
+ResolvedPara ResolveCache::para(const StyleSheet& sheet, const ParaProps& para, ExtraLayer<ParaProps> extra) {
+  serve(sheet);
+  const std::string_view style = para.style ? std::string_view(*para.style) : DEFAULT_PARA_STYLE;
+  m_key.clear();
+  append_id(m_key, style);
+  m_key += para.style ? '1' : '0';
+  append_extra(m_key, extra.props, extra.key);
+  auto it = m_paras.find(m_key);
+  if (it == m_paras.end()) {
+    ParaProps acc = sheet.default_para;
+    if (extra.props) acc.overlay(*extra.props);
+    for (const Style* s : sheet.chain(style)) {
+      if (is_paragraph(s)) overlay_para_layer(acc, s->para);
+    }
+    it = m_paras.emplace(m_key, Paras{std::move(acc), std::nullopt}).first;
+  }
+  Paras& entry = it->second;
+  // A paragraph that sets nothing but its style resolves as its lower
+  // layers do.
+  m_probe.style = para.style;
+  const bool bare = para == m_probe;
+  if (bare && entry.bare) return *entry.bare;
+  ParaProps acc = entry.lower;
+  overlay_para_layer(acc, para);
+  ResolvedPara out = ResolvedPara::from(acc, std::string(style));
+  if (out.indent_chars[0] != 0 || out.indent_chars[1] != 0 || out.indent_chars[2] != 0)
+    out.set_char_unit(chr(sheet, style, {}, CharProps{}).size);
+  if (bare) entry.bare = out;
+  return out;
+}
 
 // ----------------------------------------------------------------- debug
 

@@ -194,7 +194,7 @@ std::optional<std::pair<std::string, doc::Level>> list_label(Ctx& ctx, const doc
   const doc::Document& document = *ctx.document;
   std::optional<doc::NumRef> numbering = para.props->numbering;
   if (!numbering)
-    numbering = resolved != nullptr ? resolved->numbering : document.styles->resolve_para_in(para.props, nullptr).numbering;
+    numbering = resolved != nullptr ? resolved->numbering : ctx.resolve_para(para.props).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;
   if (!ctx.num_index || ctx.num_index->source() != &document.numbering)
     ctx.num_index = std::make_shared<const doc::NumIndex>(document.numbering);
@@ -264,7 +264,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
                                         rp.indent_left, rp.indent_right);
     if (rp.borders)
       if (const doc::Paragraph* np = next_para) {
-        const doc::ResolvedPara next = document.styles->resolve_para_in(np->props, nullptr);
+        const doc::ResolvedPara next = ctx.resolve_para(np->props);
         join.next = same_border_box(rp.borders, rp.indent_left, rp.indent_right, next.borders, next.indent_left,
                                     next.indent_right);
       }

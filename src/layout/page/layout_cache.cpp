@@ -111,10 +111,12 @@ size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
 void LayoutCache::clear() {
   paras.clear();
   measures.clear();
+  shaped.clear();
   outlines.clear();
   memos.clear();
   looked_up.clear();
   object_blocks.reset();
+  styles.clear();
 }
 
 void LayoutCache::begin_pass(uint64_t new_fingerprint) {
@@ -127,6 +129,8 @@ void LayoutCache::begin_pass(uint64_t new_fingerprint) {
   ++pass;
   used = 0;
   looked_up.clear();
+  shaped.clear();
+  styles.clear();
 }
 
 void LayoutCache::trim() {
@@ -141,6 +145,7 @@ void LayoutCache::shed() {
   if (paras.size() < m_shed_at) return;
   std::erase_if(paras, [](const auto& entry) { return entry.second.layout.use_count() <= 1; });
   measures.clear();
+  shaped.clear();
   // The lookups point into the entries just dropped.
   looked_up.clear();
   m_shed_at = std::max<size_t>(1024, 2 * paras.size());
@@ -248,11 +253,8 @@ Key Ctx::key_of(const doc::Paragraph& para, float width, const table::CellText* 
   return key;
 }
 
-para::ParaLayout Ctx::lay_out(const doc::Paragraph& para, float width, const table::CellText* cell,
-                              const std::vector<para::Exclusion>& exclusions,
-                              std::optional<std::pair<std::string, doc::Level>> label, uint32_t eq_start) {
-  ++cache->misses;
-  ++laid_out;
+para::ParaEnv Ctx::env_of(float width, const table::CellText* cell, const std::vector<para::Exclusion>& exclusions,
+                          std::optional<std::pair<std::string, doc::Level>> label, uint32_t eq_start) const {
   para::ParaEnv env;
   env.label = std::move(label);
   env.grid = grid;
@@ -260,6 +262,8 @@ para::ParaLayout Ctx::lay_out(const doc::Paragraph& para, float width, const tab
   env.fields = fields;
   env.exclusions = exclusions;
   env.table_style = cell != nullptr ? &cell->layers : nullptr;
+  env.table_style_key = cell != nullptr ? cell->key : 0;
+  env.styles = &cache->styles;
   env.width = width;
   env.show_hidden = options->show_hidden;
   env.show_codes = options->show_codes;
@@ -271,7 +275,15 @@ para::ParaLayout Ctx::lay_out(const doc::Paragraph& para, float width, const tab
   // takes the count of numbers given before it and adds one per numbered
   // row before showing it, so the first equation of a document shows (1).
   env.math_value = eq_start > 0 ? eq_start - 1 : 0;
-  return para::layout_para(para, env);
+  return env;
+}
+
+para::ParaLayout Ctx::lay_out(const doc::Paragraph& para, float width, const table::CellText* cell,
+                              const std::vector<para::Exclusion>& exclusions,
+                              std::optional<std::pair<std::string, doc::Level>> label, uint32_t eq_start) {
+  ++cache->misses;
+  ++laid_out;
+  return para::layout_para(para, env_of(width, cell, exclusions, std::move(label), eq_start));
 }
 
 std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph& para, float width,
@@ -286,12 +298,31 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
     return it->second.layout;
   }
   const uint32_t eq_start = key.eq_start;
-  auto laid = std::make_shared<const para::ParaLayout>(lay_out(para, width, cell, exclusions, std::move(label), eq_start));
+  std::shared_ptr<const para::ParaLayout> laid;
+  if (!cache->shaped.empty()) {
+    // Shaped when its table column was measured: only the lines are new.
+    Key unbroken = key;
+    unbroken.width = 0;
+    if (auto it = cache->shaped.find(unbroken); it != cache->shaped.end()) {
+      ++cache->misses;
+      ++laid_out;
+      laid = std::make_shared<const para::ParaLayout>(
+          para::break_shaped(*it->second, env_of(width, cell, exclusions, std::move(label), eq_start)));
+      cache->shaped.erase(it);
+    }
+  }
+  if (!laid)
+    laid = std::make_shared<const para::ParaLayout>(lay_out(para, width, cell, exclusions, std::move(label), eq_start));
   CachedPara& entry = cache->paras[std::move(key)];
   entry.layout = laid;
   cache->use(entry);
   cache->looked_up.push_back(&entry);
   return laid;
+}
+
+doc::ResolvedPara Ctx::resolve_para(const doc::ParaProps& props) {
+  if (cache == nullptr) return document->styles->resolve_para_in(props, nullptr);
+  return cache->styles.para(*document->styles, props, {});
 }
 
 std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float width, const table::CellText* cell,
@@ -304,9 +335,23 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
     return {it->second.min, it->second.max};
   }
   const uint32_t eq_start = key.eq_start;
-  const auto [min, max] = measure(lay_out(para, width, cell, {}, std::move(label), eq_start));
-  cache->measures[std::move(key)] = CachedMeasure{min, max, cache->pass};
-  return {min, max};
+  std::pair<float, float> widths;
+  if (para::shapes_without_width(para)) {
+    // The shaping is kept for the layout in the column, which usually
+    // follows: only the line breaking depends on the width.
+    ++cache->misses;
+    ++laid_out;
+    const para::ParaEnv env = env_of(width, cell, {}, std::move(label), eq_start);
+    auto shaped = std::make_shared<const para::Shaped>(para::shape_para(para, env));
+    widths = measure(para::break_shaped(*shaped, env));
+    Key unbroken = key;
+    unbroken.width = 0;
+    cache->shaped[std::move(unbroken)] = std::move(shaped);
+  } else {
+    widths = measure(lay_out(para, width, cell, {}, std::move(label), eq_start));
+  }
+  cache->measures[std::move(key)] = CachedMeasure{widths.first, widths.second, cache->pass};
+  return widths;
 }
 
 }  // namespace brivel::layout::page

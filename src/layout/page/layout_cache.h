@@ -17,12 +17,14 @@
 #include "layout/fields/fields.h"
 #include "layout/outline/outline.h"
 #include "layout/page/textbox.h"
+#include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 
 #include "doc/document/box_budget.h"
 #include "doc/fwd.h"
 #include "doc/object/wrap.h"
 #include "doc/style/list_labels.h"
+#include "doc/style/resolve_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -122,6 +124,11 @@ class LayoutCache {
   std::unordered_map<Key, CachedPara, KeyHash> paras;
   /// Paragraphs measured for table columns, by the same keys.
   std::unordered_map<Key, CachedMeasure, KeyHash> measures;
+  /// Paragraphs shaped to be measured for a table column, by their keys
+  /// with the width 0: laying such a paragraph out in its column breaks
+  /// this shaping into lines instead of shaping the text again. Each is
+  /// dropped when used, the rest when the table is laid out.
+  std::unordered_map<Key, std::shared_ptr<const para::Shaped>, KeyHash> shaped;
   std::unordered_map<OutlineKey, OutlineEntry, OutlineKeyHash> outlines;
   /// Pictures traced (outline misses), for the tests of the outline cache.
   uint64_t traced = 0;
@@ -146,11 +153,15 @@ class LayoutCache {
   /// The fingerprint of the inputs every cached paragraph was laid out
   /// with; 0 in a new cache.
   uint64_t fingerprint = 0;
+  /// Style layers folded during the current pass; emptied when a pass
+  /// begins, since the style sheet may have changed between passes.
+  doc::ResolveCache styles;
 
-  /// Empties the paragraphs, outlines and pass memos; the counters stay.
+  /// Empties the paragraphs, outlines, pass memos and folded styles; the
+  /// counters stay.
   void clear();
   /// At the start of a pass: drops every paragraph when the fingerprint
-  /// changed, then forgets which keys were used.
+  /// changed, then forgets which keys were used and the folded styles.
   void begin_pass(uint64_t new_fingerprint);
   /// Counts `entry` as used by the current pass.
   void use(CachedPara& entry) {
@@ -222,6 +233,10 @@ struct Ctx {
                                                         const std::vector<para::Exclusion>& exclusions = {},
                                                         std::optional<std::pair<std::string, doc::Level>> label = {});
 
+  /// A paragraph's formatting resolved through its styles, without an
+  /// extra layer; the folded styles are kept in the cache, when there is one.
+  doc::ResolvedPara resolve_para(const doc::ParaProps& props);
+
   /// What `measure` makes of the layout of `para` in `width` (as
   /// `para_labelled` lays it out, without exclusions): from the cache, or
   /// measured afresh, and then only the two widths are kept.
@@ -236,6 +251,9 @@ struct Ctx {
   Key key_of(const doc::Paragraph& para, float width, const table::CellText* cell,
              const std::vector<para::Exclusion>& exclusions,
              const std::optional<std::pair<std::string, doc::Level>>& label);
+  /// The environment of a paragraph laid out in this context.
+  para::ParaEnv env_of(float width, const table::CellText* cell, const std::vector<para::Exclusion>& exclusions,
+                       std::optional<std::pair<std::string, doc::Level>> label, uint32_t eq_start) const;
   /// Lays the paragraph out afresh, counting a miss.
   para::ParaLayout lay_out(const doc::Paragraph& para, float width, const table::CellText* cell,
                            const std::vector<para::Exclusion>& exclusions,

@@ -208,7 +208,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   float w = column_width(b);
 
   // The list label, once per paragraph.
-  const doc::ResolvedPara resolved = document.styles->resolve_para_in(para.props, nullptr);
+  const doc::ResolvedPara resolved = ctx.resolve_para(para.props);
   const std::optional<std::pair<std::string, doc::Level>> label = list_label(ctx, para, &resolved);
 
   // The first layout, where the paragraph would start.
@@ -248,7 +248,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
                                       rp.indent_left, rp.indent_right);
   if (rp.borders && index + 1 < document.body.size())
     if (const doc::Paragraph* np = document.body[index + 1]->para()) {
-      const doc::ResolvedPara next = document.styles->resolve_para_in(np->props, nullptr);
+      const doc::ResolvedPara next = ctx.resolve_para(np->props);
       join.next = same_border_box(rp.borders, rp.indent_left, rp.indent_right, next.borders, next.indent_left,
                                   next.indent_right);
     }

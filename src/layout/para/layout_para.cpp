@@ -11,6 +11,7 @@
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/section/section_props.h"
+#include "doc/style/resolve_cache.h"
 #include "doc/style/style_sheet.h"
 #include "doc/style/table_style.h"
 #include "doc/text/cluster.h"
@@ -121,10 +122,11 @@ class BreakText {
 class ParaBuilder {
  public:
   ParaBuilder(const doc::Paragraph& para, const ParaEnv& env) : m_para(para), m_env(env) {}
-  ParaLayout run();
+  Shaped shape();
 
  private:
   void resolve_format();
+  doc::ResolvedChar resolve_char(const doc::CharProps& run) const;
   void lay_out_runs(Builder& b, ParaLayout& out);
   void snap_to_char_grid(ParaLayout& out) const;
   void mark_breaks(ParaLayout& out, const BreakText& bt) const;
@@ -151,13 +153,19 @@ class ParaBuilder {
   uint32_t m_math_counter = 0;
 };
 
+doc::ResolvedChar ParaBuilder::resolve_char(const doc::CharProps& run) const {
+  const doc::StyleSheet& sheet = *m_env.doc->styles;
+  const doc::CharProps* extra = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
+  if (m_env.styles != nullptr) return m_env.styles->chr(sheet, para_style(), {extra, m_env.table_style_key}, run);
+  return sheet.resolve_char_in(para_style(), extra, run);
+}
+
 void ParaBuilder::resolve_format() {
   const doc::StyleSheet& sheet = *m_env.doc->styles;
   const doc::ParaProps* extra_para = m_env.table_style != nullptr ? &m_env.table_style->para : nullptr;
-  const doc::CharProps* extra_char = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
-  m_resolved = sheet.resolve_para_in(m_para.props, extra_para);
-  m_mark = std::make_shared<const doc::ResolvedChar>(
-      sheet.resolve_char_in(para_style(), extra_char, m_para.mark));
+  m_resolved = m_env.styles != nullptr ? m_env.styles->para(sheet, m_para.props, {extra_para, m_env.table_style_key})
+                                       : sheet.resolve_para_in(m_para.props, extra_para);
+  m_mark = std::make_shared<const doc::ResolvedChar>(resolve_char(m_para.mark));
   // Indents in character units count characters of the paragraph mark's size.
   const auto& chars = m_resolved.indent_chars;
   if (chars[0] != 0 || chars[1] != 0 || chars[2] != 0) m_resolved.set_char_unit(m_mark->size);
@@ -209,8 +217,6 @@ void ParaBuilder::lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view
 
 void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
   const std::string_view text = m_para.text;
-  const doc::StyleSheet& sheet = *m_env.doc->styles;
-  const doc::CharProps* extra_char = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
 
   // The drop-cap candidate: the first character, unless it is white space,
   // a break, an object or the whole text.
@@ -228,15 +234,14 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
   if (drop > 0)
     for (const doc::RunRange& rr : m_para.run_ranges())
       if (rr.range.start <= drop && drop < rr.range.end) {
-        if (rr.range.start == drop) text_size = sheet.resolve_char_in(para_style(), extra_char, *rr.props).size;
+        if (rr.range.start == drop) text_size = resolve_char(*rr.props).size;
         break;
       }
 
   for (const doc::RunRange& rr : m_para.run_ranges()) {
     const uint64_t start = rr.range.start;
     const uint64_t end = rr.range.end;
-    const auto format =
-        std::make_shared<const doc::ResolvedChar>(sheet.resolve_char_in(para_style(), extra_char, *rr.props));
+    const auto format = std::make_shared<const doc::ResolvedChar>(resolve_char(*rr.props));
     m_proof_runs.push_back(ProofRun::of(start, end, *format));
     if (start > end || end > text.size() || !m_para.is_boundary(start) || !m_para.is_boundary(end)) continue;
 
@@ -458,7 +463,7 @@ void fit_to_size(ParaLayout& out) {
   fit(out.enclosures);
 }
 
-ParaLayout ParaBuilder::run() {
+Shaped ParaBuilder::shape() {
   resolve_format();
   m_math_counter = m_env.math_value;
   for (size_t at = m_para.text.find(doc::OBJECT_ANCHOR); at != std::string::npos;
@@ -497,7 +502,12 @@ ParaLayout ParaBuilder::run() {
   out.para = std::move(m_resolved);
   out.levels = std::move(levels);
   out.text_len = m_para.text.size();
-  break_lines(out, m_env, base, m_env.label ? &m_env.label->second : nullptr);
+  return Shaped{std::move(out), base};
+}
+
+// Line breaking and the trimming of what a kept layout does not need.
+ParaLayout broken(ParaLayout out, uint16_t base, const ParaEnv& env) {
+  break_lines(out, env, base, env.label ? &env.label->second : nullptr);
   fit_to_size(out);
   return out;
 }
@@ -565,6 +575,18 @@ Grid grid_of(const doc::Document& doc, const doc::SectionProps& section) {
   return grid;
 }
 
-ParaLayout layout_para(const doc::Paragraph& para, const ParaEnv& env) { return ParaBuilder(para, env).run(); }
+ParaLayout layout_para(const doc::Paragraph& para, const ParaEnv& env) {
+  Shaped shaped = ParaBuilder(para, env).shape();
+  return broken(std::move(shaped.layout), shaped.base, env);
+}
+
+bool shapes_without_width(const doc::Paragraph& para) {
+  // The width reaches shaping only through the room of anchored objects.
+  return para.objects.empty() && para.text.find(doc::OBJECT_ANCHOR) == std::string::npos;
+}
+
+Shaped shape_para(const doc::Paragraph& para, const ParaEnv& env) { return ParaBuilder(para, env).shape(); }
+
+ParaLayout break_shaped(const Shaped& shaped, const ParaEnv& env) { return broken(shaped.layout, shaped.base, env); }
 
 }  // namespace brivel::layout::para

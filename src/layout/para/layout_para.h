@@ -11,6 +11,7 @@
 // function of its inputs and the font database.
 
 #include "layout/fwd.h"
+#include "layout/para/para_layout.h"
 
 #include "doc/fwd.h"
 
@@ -23,6 +24,25 @@ namespace brivel::layout::para {
 /// Lays out `para` in `env` (whose `doc` must be set). Never fails:
 /// malformed runs are left out, and every input gives lines.
 ParaLayout layout_para(const doc::Paragraph& para, const ParaEnv& env);
+
+/// A paragraph shaped but not yet broken into lines: its layout before
+/// line breaking and the style index of its paragraph mark.
+struct Shaped {
+  ParaLayout layout;
+  uint16_t base = 0;
+};
+
+/// Whether shaping `para` takes nothing from the width: true unless it
+/// anchors objects (whose room depends on the width).
+bool shapes_without_width(const doc::Paragraph& para);
+
+/// `para` shaped in `env`: `layout_para` up to line breaking.
+Shaped shape_para(const doc::Paragraph& para, const ParaEnv& env);
+
+/// A copy of `shaped` broken into lines in `env`'s width: for a paragraph
+/// that `shapes_without_width`, shaped in an environment that differs from
+/// `env` at most in the width, what `layout_para(para, env)` gives.
+ParaLayout break_shaped(const Shaped& shaped, const ParaEnv& env);
 
 /// The document grid of a section: off without a grid type (or the default
 /// one); else its line pitch (1..1584, 18 when not finite) and, for grids

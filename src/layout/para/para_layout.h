@@ -37,6 +37,7 @@
 
 namespace brivel::doc {
 struct TableStyleProps;
+class ResolveCache;
 }
 
 namespace brivel::layout::para {
@@ -493,6 +494,12 @@ struct ParaEnv {
   std::vector<Exclusion> exclusions;
   /// The enclosing table's style, when there is one.
   const doc::TableStyleProps* table_style = nullptr;
+  /// Names `table_style`'s formatting for `styles` (equal keys, equal
+  /// formatting).
+  uint64_t table_style_key = 0;
+  /// Resolved styles kept across the paragraphs of a layout; none: each
+  /// paragraph resolves its styles alone.
+  doc::ResolveCache* styles = nullptr;
   /// None: no proofing.
   std::optional<ProofOptions> proof;
   /// Available text width in points, before paragraph indents.

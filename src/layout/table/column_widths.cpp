@@ -54,9 +54,12 @@ float indents(const para::ParaLayout& laid) {
 // The label a list paragraph shows while measured: its level's own text,
 // numbered by no counter, so that measuring moves no list on.
 std::optional<std::pair<std::string, doc::Level>> measuring_label(const doc::Document& document,
-                                                                  const doc::Paragraph& para) {
+                                                                  const doc::Paragraph& para,
+                                                                  page::Ctx* ctx = nullptr) {
   std::optional<doc::NumRef> numbering = para.props->numbering;
-  if (!numbering) numbering = document.styles->resolve_para_in(para.props, nullptr).numbering;
+  if (!numbering)
+    numbering = ctx != nullptr ? ctx->resolve_para(para.props).numbering
+                               : document.styles->resolve_para_in(para.props, nullptr).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;
   const doc::Level* level = document.numbering.level(numbering->num, numbering->level);
   if (level == nullptr) return std::nullopt;
@@ -245,14 +248,16 @@ std::pair<float, float> default_side_margins(const doc::Table& table, const doc:
 }
 
 std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const doc::Table& table,
-                                                         const doc::TableStyleProps* style, uint64_t depth) {
+                                                         const doc::TableStyleProps* style, uint64_t depth,
+                                                         CellTexts* texts) {
   const doc::Document& document = *ctx.document;
   const uint64_t ncols = column_count(table);
   const auto [default_left, default_right] = default_side_margins(table, style);
   std::vector<ColumnMeasure> columns(ncols);
   std::vector<Spanning> spanning;
   // The text layers of each region combination, made once per table.
-  std::array<std::optional<CellText>, 64> texts;
+  CellTexts own_texts;
+  CellTexts& region_texts = texts != nullptr ? *texts : own_texts;
   bool any = false;
   for (size_t r = 0; r < table.rows.size(); ++r) {
     uint64_t col = first_column(table.rows[r]);
@@ -264,9 +269,7 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
       const CellText* text = nullptr;
       if (style != nullptr) {
         const RegionFlags flags = region_flags(table.props.look, style, {r, table.rows.size(), start, span, ncols});
-        std::optional<CellText>& slot = texts[flags.bits() & 63];
-        if (!slot) slot = cell_text(*style, flags);
-        text = &*slot;
+        text = &cell_text_in(region_texts, *style, flags);
       }
       ColumnMeasure content;
       for (const auto& block : cell.blocks) {
@@ -274,7 +277,7 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
           // Only the widths are kept: the cell is laid out again in its
           // column, and a whole layout kept for each measure would double
           // what a table's cells hold in the cache.
-          const auto [min, max] = ctx.para_measured(*para, MEASURE_WIDTH, text, measuring_label(document, *para),
+          const auto [min, max] = ctx.para_measured(*para, MEASURE_WIDTH, text, measuring_label(document, *para, &ctx),
                                                     &measure_pair);
           raise(content, ColumnMeasure{min, max});
         } else if (const doc::Table* nested = block->table()) {
@@ -308,7 +311,7 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
 }
 
 ColumnWidths column_widths(page::Ctx& ctx, const doc::Table& table, float available,
-                           const doc::TableStyleProps* style, uint64_t depth) {
+                           const doc::TableStyleProps* style, uint64_t depth, CellTexts* texts) {
   const uint64_t ncols = column_count(table);
   std::vector<float> widths(ncols);
   if (table.grid.size() == ncols) {
@@ -344,7 +347,7 @@ ColumnWidths column_widths(page::Ctx& ctx, const doc::Table& table, float availa
     // Measuring lays paragraphs out once more; the equations it numbers
     // must not count twice.
     const uint32_t equations = ctx.equation_number;
-    const auto measures = column_content(ctx, table, style, depth);
+    const auto measures = column_content(ctx, table, style, depth, texts);
     ctx.equation_number = equations;
     if (measures) {
       if (std::isfinite(available) && measures->size() == ncols) {

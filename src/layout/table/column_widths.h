@@ -86,14 +86,16 @@ std::pair<float, float> default_side_margins(const doc::Table& table, const doc:
 /// `style`, nesting depth `depth`, 1 for a table in a story), laid out
 /// through `ctx`'s paragraph cache; none when no cell has any content
 /// width. Measuring may advance `ctx`'s equation counter; the caller puts
-/// it back.
+/// it back. `texts`, when given, keeps the cells' text layers of `style`
+/// for the caller (table layout lays the cells out with the same ones).
 std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const doc::Table& table,
-                                                         const doc::TableStyleProps* style, uint64_t depth);
+                                                         const doc::TableStyleProps* style, uint64_t depth,
+                                                         CellTexts* texts = nullptr);
 
 /// The column widths of `table` in the available width `available`: the
 /// width step of table layout. Leaves `ctx`'s equation counter as it was.
 ColumnWidths column_widths(page::Ctx& ctx, const doc::Table& table, float available,
-                           const doc::TableStyleProps* style, uint64_t depth);
+                           const doc::TableStyleProps* style, uint64_t depth, CellTexts* texts = nullptr);
 
 /// The content measure of every grid column (at most 63) of a table of
 /// `document`, measured on its own: no layout context, no cache, at most

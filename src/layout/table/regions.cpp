@@ -104,6 +104,12 @@ CellText cell_text(const doc::TableStyleProps& style, const RegionFlags& flags) 
   return out;
 }
 
+const CellText& cell_text_in(CellTexts& texts, const doc::TableStyleProps& style, const RegionFlags& flags) {
+  std::optional<CellText>& slot = texts[flags.bits() & 63];
+  if (!slot) slot = cell_text(style, flags);
+  return *slot;
+}
+
 std::optional<doc::Rgb> cell_fill(const doc::CellProps& cell, const doc::TableStyleProps* style,
                                   const RegionFlags& flags) {
   if (cell.shading) return cell.shading;

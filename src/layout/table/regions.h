@@ -23,6 +23,7 @@
 #include "doc/props/color.h"
 #include "doc/style/table_style.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -80,6 +81,14 @@ struct CellText {
   /// A fingerprint of the two layers, for the paragraph cache.
   uint64_t key = 0;
 };
+
+/// The text layers of one table by region combination (`RegionFlags::bits`),
+/// each made when first asked for.
+using CellTexts = std::array<std::optional<CellText>, 64>;
+
+/// The text layers of the region combination `flags` of `style`, from
+/// `texts` or made and kept there.
+const CellText& cell_text_in(CellTexts& texts, const doc::TableStyleProps& style, const RegionFlags& flags);
 
 /// The resolved table style of a table: the style its `style` names, when
 /// that is a table style; none otherwise.

@@ -172,7 +172,9 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
   const doc::TableProps& props = table.props;
   const bool bidi = props.bidi_visual;
 
-  const ColumnWidths columns = column_widths(ctx, table, width, style, depth);
+  // The cells' text layers, made once for measuring and laying out.
+  CellTexts texts;
+  const ColumnWidths columns = column_widths(ctx, table, width, style, depth, &texts);
   const uint64_t ncols = columns.widths.size();
   const float tw = columns.width;
   const auto edge = [&](uint64_t k) { return k < columns.edges.size() ? columns.edges[k] : tw; };
@@ -205,7 +207,6 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
 
   const size_t nrows = table.rows.size();
   const auto cont = continue_columns(table);
-  std::array<std::optional<CellText>, 64> texts;
   std::vector<std::vector<CellBox>> boxes(nrows);
   std::vector<float> heights(nrows, 0);
 
@@ -239,11 +240,7 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
       const CellPlace place{r, nrows, box.col, box.span, ncols};
       const RegionFlags flags = region_flags(props.look, style, place);
       const CellText* text = nullptr;
-      if (style) {
-        std::optional<CellText>& slot = texts[flags.bits() & 63];
-        if (!slot) slot = cell_text(*style, flags);
-        text = &*slot;
-      }
+      if (style) text = &cell_text_in(texts, *style, flags);
       box.fill = cell_fill(cell.props, style, flags);
       box.borders = cell_borders(cell.props, table_lines, style, flags, place);
       const float top_line = border_extent(box.borders.top);
@@ -376,6 +373,9 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
                                         static_cast<uint32_t>(i), continues}});
     }
   }
+  // Shapings kept from measuring that no cell took (nested tables'
+  // paragraphs are taken within this table's layout).
+  if (depth <= 1 && ctx.cache != nullptr) ctx.cache->shaped.clear();
   return out;
 }
 

@@ -270,5 +270,53 @@ TEST(ListLabels, TheNumberGivenIsKeptApartFromTheCounter) {
   EXPECT_EQ(labels(pending, {{2, 1}}), (Texts{"1.1."}));
 }
 
+// Layout copies the counters at every page it may resume from. With many
+// lists met in no particular order, a copy numbers on from where it was
+// taken, the original is untouched by what the copy numbers, and counters
+// with equal contents compare equal however they were filled.
+TEST(ListLabels, CopiesNumberOnFromWhereTheyWereTaken) {
+  constexpr uint32_t LISTS = 700;
+  Numbering n;
+  for (uint32_t k = 0; k < LISTS; ++k) n.add_list(ListKind::Number);
+  ASSERT_EQ(n.nums.size(), LISTS);
+  // Every list once, in an order that inserts in the middle as often as at
+  // either end.
+  std::vector<uint32_t> order;
+  for (uint32_t k = 0; k < LISTS; ++k) order.push_back(n.nums[(k * 389) % LISTS].id);
+  const auto round = [&](Counters& c, const std::string& want) {
+    for (const uint32_t id : order) {
+      const auto label = c.next_label(n, id, 0);
+      ASSERT_TRUE(label) << id;
+      EXPECT_EQ(label->text, want) << id;
+    }
+  };
+
+  Counters c;
+  round(c, "1.");
+  const Counters taken = c;
+  EXPECT_TRUE(taken == c);
+  round(c, "2.");
+  round(c, "3.");
+  EXPECT_FALSE(taken == c);
+
+  Counters copy = taken;
+  round(copy, "2.");
+  round(c, "4.");
+  Counters again = copy;
+  round(again, "3.");
+  round(copy, "3.");
+  EXPECT_TRUE(again == copy);
+
+  // The same contents filled in id order.
+  Counters sorted;
+  for (const Num& num : n.nums) ASSERT_TRUE(sorted.next_label(n, num.id, 0));
+  EXPECT_TRUE(sorted == taken);
+  EXPECT_TRUE(taken == sorted);
+  ASSERT_TRUE(sorted.next_label(n, order[LISTS / 2], 0));
+  EXPECT_FALSE(sorted == taken);
+  EXPECT_FALSE(Counters{} == taken);
+  EXPECT_TRUE(Counters{} == Counters{});
+}
+
 }  // namespace
 }  // namespace brivel::doc

@@ -3,6 +3,7 @@
 #include "layout/table/regions.h"
 
 #include "doc/document/document.h"
+#include "doc/object/inline_object.h"
 #include "doc/object/markers.h"
 #include "doc/style/style_sheet.h"
 #include "doc/table/table.h"
@@ -108,6 +109,91 @@ TEST(LayoutCache, TableCellsKeepOnlyTheWidthsOfTheirMeasures) {
   p->rev = doc::para::next_rev();
   (void)layout(d, cache, {});
   EXPECT_EQ(cache.misses - before, 2u);
+}
+
+// The cell paragraphs of every laid-out page, in order.
+std::vector<std::shared_ptr<const para::ParaLayout>> cell_paragraphs(const DocLayout& laid) {
+  std::vector<std::shared_ptr<const para::ParaLayout>> out;
+  for (const Page& page : laid.pages)
+    for (const Placed& p : page.items)
+      if (const auto* l = std::get_if<Lines>(&p.item); l != nullptr && l->path.size() > 1) out.push_back(l->layout);
+  return out;
+}
+
+// A cell paragraph is shaped once, to measure its column, and that shaping
+// is broken into lines for its column: every cell comes out as a paragraph
+// shaped for its column alone would, whatever its alignment, tabs, runs,
+// direction, label or objects.
+TEST(LayoutCache, CellsShapedForTheirMeasureLayOutAsIfShapedAlone) {
+  ASSERT_TRUE(CACHE_WITHOUT_SYSTEM_FONTS);
+  const auto para = [](std::string text, void (*set)(doc::ParaProps&)) {
+    doc::Paragraph p = doc::Paragraph::with_text(text, {});
+    set(p.props.make_mut());
+    return p;
+  };
+  std::vector<doc::Paragraph> cells;
+  cells.push_back(para("centred words in a cell", [](doc::ParaProps& p) { p.align = doc::Align::Center; }));
+  cells.push_back(para("right", [](doc::ParaProps& p) { p.align = doc::Align::Right; }));
+  cells.push_back(para("justified text long enough to wrap over several lines of its narrow column, and more",
+                       [](doc::ParaProps& p) { p.align = doc::Align::Justify; }));
+  cells.push_back(para("a\tb\tc", [](doc::ParaProps& p) {
+    p.tabs = std::vector<doc::TabStop>{{40, doc::TabAlign::Right, doc::TabLeader::Dot}};
+  }));
+  cells.push_back(para("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d world", [](doc::ParaProps& p) { p.bidi = true; }));
+  cells.push_back(para("first line\nsecond line", [](doc::ParaProps& p) { p.indent_first = 12; }));
+  {
+    doc::Paragraph p = doc::Paragraph::with_text("plain ", {});
+    doc::CharProps bold;
+    bold.bold = true;
+    bold.size = 17;
+    EXPECT_TRUE(p.insert_text(p.text.size(), "bold tail", bold));
+    cells.push_back(std::move(p));
+  }
+  {
+    doc::Paragraph p = doc::Paragraph::with_text("with a field ", {});
+    EXPECT_TRUE(p.insert_object(p.text.size(), doc::InlineObject(doc::obj::Field{" AUTHOR ", "Ann", false, false}), {}));
+    cells.push_back(std::move(p));
+  }
+  cells.push_back(para("", [](doc::ParaProps&) {}));
+
+  doc::Document d;
+  d.body.clear();
+  const uint32_t cols = 3;
+  const uint32_t rows = static_cast<uint32_t>((cells.size() + cols - 1) / cols) + 1;
+  doc::Table t = doc::Table::make(rows, cols, 300);
+  t.rows[0].props.header = true;
+  for (size_t k = 0; k < cells.size(); ++k) t.rows[1 + k / cols].cells[k % cols].blocks = {doc::para_block(cells[k])};
+  for (uint32_t c = 0; c < cols; ++c)
+    t.rows[0].cells[c].blocks = {doc::para_block(doc::Paragraph::with_text("Heading " + std::to_string(c), {}))};
+  d.body.push_back(doc::make_block(doc::Block(std::move(t))));
+  d.body.push_back(doc::para_block(doc::Paragraph::with_text("after", {})));
+
+  // Shaped for the measure, broken into lines for the column.
+  LayoutCache shared;
+  const DocLayout once = layout(d, shared, {});
+  EXPECT_TRUE(shared.shaped.empty());
+  // The measures kept and the paragraphs dropped: each cell is laid out
+  // again on its own.
+  LayoutCache alone;
+  (void)layout(d, alone, {});
+  alone.paras.clear();
+  alone.memos.clear();
+  const DocLayout apart = layout(d, alone, {});
+
+  const auto a = cell_paragraphs(once);
+  const auto b = cell_paragraphs(apart);
+  ASSERT_EQ(a.size(), cells.size() + cols);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_NE(a[i], b[i]);
+    EXPECT_EQ(a[i]->lines, b[i]->lines) << i;
+    EXPECT_EQ(a[i]->clusters, b[i]->clusters) << i;
+    EXPECT_EQ(a[i]->glyphs, b[i]->glyphs) << i;
+    EXPECT_EQ(a[i]->extents, b[i]->extents) << i;
+    EXPECT_EQ(a[i]->label, b[i]->label) << i;
+    EXPECT_EQ(a[i]->height, b[i]->height) << i;
+    EXPECT_EQ(a[i]->atomics.size(), b[i]->atomics.size()) << i;
+  }
 }
 
 TEST(LayoutCache, ANumberedEquationInsertedRelaysTheParagraphsWhoseNumbersMoved) {

@@ -1,0 +1,82 @@
+#pragma once
+// ResolveCache: style resolution that remembers, for one style sheet, the
+// layers beneath a run's or a paragraph's own formatting.
+//
+// How it works
+// ------------
+// Resolving a run lays the defaults, the extra layer, the paragraph style
+// chain and the run's character style chain over each other before the
+// run's own formatting; a paragraph likewise the defaults, the extra layer
+// and its style chain before its own. Those lower layers depend only on the
+// style ids and the extra layer, and a document has few combinations of
+// them, so the cache keeps each combination folded once and lays only the
+// run's or paragraph's own formatting over a copy. The results equal
+// `StyleSheet::resolve_char_in` and `resolve_para_in` exactly.
+//
+// The sheet's fields are public and may change at any time, so the cache
+// cannot tell on its own that what it folded went stale. Its owner clears
+// it at a point where the sheet cannot have changed since: layout clears
+// it at the start of every pass (the document does not change during a
+// pass). Using a different sheet clears it too.
+//
+// The extra layer is named by a key the caller gives (equal keys must mean
+// equal layers); no extra layer is a layer of its own, apart from every key.
+
+#include "doc/props/char_props.h"
+#include "doc/props/para_props.h"
+#include "doc/style/resolved.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace brivel::doc {
+
+struct StyleSheet;
+
+/// An extra layer (a table style's formatting of a cell) and its key.
+template <typename Props>
+struct ExtraLayer {
+  const Props* props = nullptr;
+  uint64_t key = 0;
+};
+
+class ResolveCache {
+ public:
+  /// As `sheet.resolve_char_in(para_style, extra.props, run)`.
+  ResolvedChar chr(const StyleSheet& sheet, std::optional<std::string_view> para_style,
+                   ExtraLayer<CharProps> extra, const CharProps& run);
+  /// As `sheet.resolve_para_in(para, extra.props)`.
+  ResolvedPara para(const StyleSheet& sheet, const ParaProps& para, ExtraLayer<ParaProps> extra);
+  /// Forgets everything folded.
+  void clear();
+  /// The folded combinations kept.
+  size_t size() const { return m_chars.size() + m_paras.size(); }
+
+ private:
+  // Makes the cache serve `sheet`, forgetting another sheet's layers.
+  void serve(const StyleSheet& sheet);
+
+  // The folded lower layers, and the result for a run or paragraph that
+  // formats nothing itself (most do), made when first asked for.
+  struct Chars {
+    CharProps lower;
+    std::optional<ResolvedChar> bare;
+  };
+  struct Paras {
+    ParaProps lower;
+    std::optional<ResolvedPara> bare;
+  };
+
+  const StyleSheet* m_sheet = nullptr;
+  std::unordered_map<std::string, Chars> m_chars;
+  std::unordered_map<std::string, Paras> m_paras;
+  // A paragraph's formatting with only its style set, to tell such a
+  // paragraph by comparison.
+  ParaProps m_probe;
+  std::string m_key;
+};
+
+}  // namespace brivel::doc

@@ -1,0 +1,166 @@
+// Resolution through the cache of folded style layers: every combination of
+// paragraph style, character style, extra layer and own formatting gives
+// what the sheet's own resolution gives, however often and in whatever
+// order it is asked; clearing and a different sheet drop what was folded.
+#include "doc/style/resolve_cache.h"
+#include "doc/style/style_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brivel::doc {
+namespace {
+
+Style style(std::string id, StyleKind kind, std::optional<std::string> based_on = std::nullopt) {
+  Style s;
+  s.id = std::move(id);
+  s.kind = kind;
+  s.based_on = std::move(based_on);
+  return s;
+}
+
+// Chains of paragraph and character styles with sizes, flags, tab stops
+// and an indent in character units, so that every layer shows.
+StyleSheet layered_sheet() {
+  StyleSheet sheet = StyleSheet::empty();
+  sheet.default_chr.size = 10;
+  sheet.default_para.space_after = 3;
+  sheet.default_para.tabs = std::vector<TabStop>{{36, TabAlign::Left, TabLeader::None}};
+  Style normal = style("Normal", StyleKind::Paragraph);
+  normal.chr.size = 12;
+  normal.para.tabs = std::vector<TabStop>{{36.2f, TabAlign::Right, TabLeader::Dot}, {100, TabAlign::Left, TabLeader::None}};
+  sheet.styles.push_back(normal);
+  Style body = style("Body", StyleKind::Paragraph, "Normal");
+  body.chr.italic = true;
+  body.para.indent_left_chars = 2;
+  body.para.align = Align::Center;
+  sheet.styles.push_back(body);
+  Style strong = style("Strong", StyleKind::Character);
+  strong.chr.bold = true;
+  strong.chr.size = 18;
+  sheet.styles.push_back(strong);
+  Style through = style("Through", StyleKind::Character, "Body");
+  through.chr.underline = Underline::Single;
+  sheet.styles.push_back(through);
+  // A table style: a run naming it takes nothing from it.
+  Style table = style("Grid", StyleKind::Table);
+  table.chr.size = 30;
+  sheet.styles.push_back(table);
+  return sheet;
+}
+
+TEST(ResolveCache, GivesWhatTheSheetResolvesForEveryCombination) {
+  const StyleSheet sheet = layered_sheet();
+
+  CharProps extra_a;
+  extra_a.size = 9;
+  CharProps extra_b;
+  extra_b.strike = true;
+  ParaProps para_extra_a;
+  para_extra_a.space_before = 7;
+  para_extra_a.tabs = std::vector<TabStop>{};
+  ParaProps para_extra_b;
+  para_extra_b.align = Align::Right;
+
+  std::vector<CharProps> runs(1);
+  runs.emplace_back().bold = true;
+  runs.emplace_back().style = "Strong";
+  {
+    CharProps r;
+    r.style = "Through";
+    r.size = 8;
+    runs.push_back(r);
+  }
+  runs.emplace_back().style = "Grid";
+  runs.emplace_back().style = "Missing";
+
+  std::vector<ParaProps> paras(1);
+  paras.emplace_back().style = "Body";
+  paras.emplace_back().style = "Normal";
+  paras.emplace_back().style = "Missing";
+  {
+    ParaProps p;
+    p.style = "Body";
+    p.tabs = std::vector<TabStop>{{36.4f, TabAlign::Center, TabLeader::None}};
+    p.indent_first_chars = -1;
+    paras.push_back(p);
+  }
+  paras.emplace_back().align = Align::Justify;
+
+  struct CharExtra {
+    const CharProps* props;
+    uint64_t key;
+  };
+  const CharExtra char_extras[] = {{nullptr, 0}, {&extra_a, 0}, {&extra_b, 1}};
+  struct ParaExtra {
+    const ParaProps* props;
+    uint64_t key;
+  };
+  const ParaExtra para_extras[] = {{nullptr, 0}, {&para_extra_a, 0}, {&para_extra_b, 1}};
+
+  // Twice over, in both orders: the first asks fold the layers, the later
+  // ones find them, with and without the result of a bare run kept.
+  ResolveCache cache;
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = 0; i < paras.size(); ++i) {
+      const ParaProps& p = paras[round % 2 == 0 ? i : paras.size() - 1 - i];
+      for (const ParaExtra& e : para_extras) {
+        EXPECT_EQ(cache.para(sheet, p, {e.props, e.key}), sheet.resolve_para_in(p, e.props))
+            << "paragraph " << i << " round " << round;
+      }
+      for (size_t k = 0; k < runs.size(); ++k) {
+        const CharProps& run = runs[round % 2 == 0 ? k : runs.size() - 1 - k];
+        const std::optional<std::string_view> para_style =
+            p.style ? std::optional<std::string_view>(*p.style) : std::nullopt;
+        for (const CharExtra& e : char_extras) {
+          EXPECT_EQ(cache.chr(sheet, para_style, {e.props, e.key}, run), sheet.resolve_char_in(para_style, e.props, run))
+              << "paragraph " << i << " run " << k << " round " << round;
+        }
+      }
+    }
+  }
+}
+
+TEST(ResolveCache, ClearingAndAnotherSheetDropWhatWasFolded) {
+  StyleSheet sheet = layered_sheet();
+  ResolveCache cache;
+  ParaProps body;
+  body.style = "Body";
+  const CharProps bare;
+  EXPECT_EQ(cache.chr(sheet, "Body", {}, bare).size, 12);
+  EXPECT_EQ(cache.para(sheet, body, {}).align, Align::Center);
+  EXPECT_GT(cache.size(), 0u);
+
+  // Changed in place: the cache keeps what it folded until cleared.
+  sheet.styles[0].chr.size = 14;
+  sheet.styles[1].para.align = Align::Right;
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.chr(sheet, "Body", {}, bare).size, 14);
+  EXPECT_EQ(cache.para(sheet, body, {}).align, Align::Right);
+
+  // Another sheet is never answered from the first one's layers.
+  StyleSheet other = layered_sheet();
+  EXPECT_EQ(cache.chr(other, "Body", {}, bare).size, 12);
+  EXPECT_EQ(cache.para(other, body, {}).align, Align::Center);
+}
+
+TEST(ResolveCache, ExtraLayersAreToldApartByTheirKeys) {
+  const StyleSheet sheet = StyleSheet::empty();
+  CharProps small;
+  small.size = 8;
+  CharProps large;
+  large.size = 20;
+  ResolveCache cache;
+  const CharProps bare;
+  EXPECT_EQ(cache.chr(sheet, std::nullopt, {}, bare).size, 11);
+  EXPECT_EQ(cache.chr(sheet, std::nullopt, {&small, 0}, bare).size, 8);
+  EXPECT_EQ(cache.chr(sheet, std::nullopt, {&large, 1}, bare).size, 20);
+  EXPECT_EQ(cache.chr(sheet, std::nullopt, {}, bare).size, 11);
+  EXPECT_EQ(cache.chr(sheet, std::nullopt, {&small, 0}, bare).size, 8);
+}
+
+}  // namespace
+}  // namespace brivel::doc
