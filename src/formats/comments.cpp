@@ -83,20 +83,9 @@ uint32_t root_of(const doc::CommentMap& comments, uint32_t id) {
 }  // namespace
 
 std::string author(std::string_view author) {
-  size_t begin = 0;
-  size_t end = author.size();
-  while (begin < end) {
-    const auto d = unicode::decode_utf8(author, begin);
-    if (!unicode::is_white_space(d.cp)) break;
-    begin += d.len;
-  }
-  while (end > begin) {
-    const auto d = unicode::decode_utf8_before(author, end);
-    if (!unicode::is_white_space(d.cp)) break;
-    end -= d.len;
-  }
-  if (begin == end) return "Author";
-  return std::string(author.substr(begin, end - begin));
+  const std::string_view trimmed = unicode::trim(author);
+  if (trimmed.empty()) return "Author";
+  return std::string(trimmed);
 }
 
 std::string text_of(const doc::Document& document, uint32_t part) {

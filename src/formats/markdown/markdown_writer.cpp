@@ -295,13 +295,7 @@ std::string escape(std::string_view text) {
 }
 
 std::string escape_line_start(std::string line) {
-  size_t start = 0;
-  while (start < line.size()) {
-    const auto d = unicode::decode_utf8(line, start);
-    if (!unicode::is_white_space(d.cp)) break;
-    start += d.len;
-  }
-  std::string t = line.substr(start);
+  std::string t(unicode::trim_start(line));
   if (t.empty()) return t;
   bool digits = false;
   bool protect = t[0] == '#' || t[0] == '>' || t[0] == '=' || t == "+" || t == "-" || t.starts_with("- ") ||

@@ -21,21 +21,7 @@
 
 namespace brivel::engine::cmd::mailings {
 
-std::string_view trim_white(std::string_view text) {
-  size_t begin = 0;
-  while (begin < text.size()) {
-    const unicode::Decoded d = unicode::decode_utf8(text, begin);
-    if (!unicode::is_white_space(d.cp)) break;
-    begin += d.len;
-  }
-  size_t end = text.size();
-  while (end > begin) {
-    const unicode::Decoded d = unicode::decode_utf8_before(text, end);
-    if (!unicode::is_white_space(d.cp)) break;
-    end -= d.len;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim_white(std::string_view text) { return unicode::trim(text); }
 
 std::string_view first_word(std::string_view text) {
   text = trim_white(text);
