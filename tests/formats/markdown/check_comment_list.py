@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """brivel-cli's text exports with --markup of a pandoc-written DOCX holding
-one comment: the text and HTML end with the comment list byte for byte, the
+one comment: the text, Markdown and HTML end with the comment list byte for byte, the
 HTML parses strictly in html5lib (skipped without it), and without --markup
 the comment is said to be left out.
 
@@ -36,6 +36,13 @@ def main():
         err = convert(cli, txt)
         if "1 comment not written" not in err:
             failures.append(f"without --markup the comment is not said to be left out: {err!r}")
+
+        md = os.path.join(tmp, "c.md")
+        convert(cli, md, "--markup")
+        want = "\n\n## Comments\n\n1. **Ann** on \u201chere\u201d: commented text\n".encode()
+        data = open(md, "rb").read()
+        if not data.endswith(want):
+            failures.append(f"Markdown ends {data[-80:]!r}")
 
         page = os.path.join(tmp, "c.html")
         convert(cli, page, "--markup")
