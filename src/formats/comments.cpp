@@ -82,6 +82,11 @@ uint32_t root_of(const doc::CommentMap& comments, uint32_t id) {
 
 }  // namespace
 
+bool has_list_form(std::string_view extension) {
+  return extension == "md" || extension == "markdown" || extension == "htm" || extension == "html" ||
+         extension == "xhtml" || extension == "txt" || extension == "text";
+}
+
 std::string author(std::string_view author) {
   const std::string_view trimmed = unicode::trim(author);
   if (trimmed.empty()) return "Author";
@@ -166,11 +171,11 @@ std::vector<Note> notes(const doc::Document& document) {
 
 std::vector<uint8_t> append(std::vector<uint8_t> bytes, std::string_view extension, const doc::Document& document) {
   enum class Form { Markdown, Html, Text };
+  if (!has_list_form(extension)) return bytes;
   Form form;
   if (extension == "md" || extension == "markdown") form = Form::Markdown;
   else if (extension == "htm" || extension == "html" || extension == "xhtml") form = Form::Html;
-  else if (extension == "txt" || extension == "text") form = Form::Text;
-  else return bytes;
+  else form = Form::Text;
   const std::vector<Note> list = notes(document);
   if (list.empty()) return bytes;
 

@@ -51,6 +51,9 @@ std::vector<Note> notes(const doc::Document& document);
 /// document without comments.
 std::vector<uint8_t> append(std::vector<uint8_t> bytes, std::string_view extension, const doc::Document& document);
 
+/// Whether `append` has a form for the (normalised) extension.
+bool has_list_form(std::string_view extension);
+
 /// The author trimmed of white space, or "Author" when nothing is left.
 std::string author(std::string_view author);
 

@@ -176,7 +176,7 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   if (notes > 0) out.push_back(counted(notes, "footnote or endnote", "footnotes and endnotes"));
   // With the markup printed, HTML, Markdown and text list the comments at
   // their end.
-  const bool listed = options.markup && comments::append({}, normal, document).size() > 0;
+  const bool listed = options.markup && comments::has_list_form(normal);
   if (!document.comments.empty() && !listed) out.push_back(counted(document.comments.size(), "comment", "comments"));
   Gaps gaps;
   find_gaps(document, document.body, gaps, 0);
