@@ -158,6 +158,11 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     if (const std::string* v = get(attrs, "text:c")) {
       if (auto parsed = parse_unsigned(*v); parsed && *parsed > 0) count = std::min(*parsed, MAX_SPACES);
     }
+    if (count > 1 && count > m_spaces_left) {
+      ++m_report.spaces_cut;
+      count = 1;
+    }
+    m_spaces_left -= std::min(count, m_spaces_left);
     push_text(std::string(static_cast<size_t>(count), ' '));
   } else if (name == "tab") {
     push_text("\t");

@@ -110,6 +110,7 @@ class Body {
   uint32_t m_depth = 0;
   uint64_t m_paragraphs = 0;
   uint64_t m_budget;
+  uint64_t m_spaces_left = MAX_EXPANDED_SPACES;
   // The text of the event being handled, its white space collapsed.
   std::string m_collapsed;
 };

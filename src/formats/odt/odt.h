@@ -43,6 +43,9 @@ struct ReadReport {
   uint64_t pictures = 0;
   /// Elements, lists, tables, cells or rows past the reader's limits.
   uint64_t over_limits = 0;
+  /// Runs of spaces ("text:s") shortened to one space once the document's
+  /// spaces written that way reached MAX_EXPANDED_SPACES.
+  uint64_t spaces_cut = 0;
   /// "content.xml" ended at malformed XML; what came before was kept.
   bool cut_off = false;
 
@@ -55,6 +58,11 @@ struct ReadReport {
 /// all pictures of one document together; a total equal to it still passes.
 inline constexpr uint64_t MAX_ENTRY_BYTES = 256ULL << 20;
 inline constexpr uint64_t MAX_PICTURE_BYTES = 256ULL << 20;
+
+/// The spaces all "text:s" elements of a document may stand for together: a
+/// few bytes of markup name up to a thousand spaces, so without a total a
+/// small package could fill gigabytes.
+inline constexpr uint64_t MAX_EXPANDED_SPACES = 16ULL << 20;
 
 /// The paragraphs (cells included) a document may hold; past it the read
 /// fails rather than building a document no one can edit.

@@ -98,6 +98,9 @@ std::vector<std::string> ReadReport::lines() const {
     out.push_back(plural(over_limits, "element", "elements") +
                   " past the reader's limits (nesting, lists, tables, cells or rows) left out");
   }
+  if (spaces_cut) {
+    out.push_back(plural(spaces_cut, "run", "runs") + fmt::format(" of spaces shortened to one space (more than {} spaces in all)", MAX_EXPANDED_SPACES));
+  }
   if (cut_off) out.push_back("content.xml is malformed: the text after the fault is not read");
   return out;
 }

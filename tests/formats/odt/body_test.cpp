@@ -363,6 +363,29 @@ TEST(OdtBody, HostileNesting) {
   EXPECT_EQ(flow.blocks.size(), 0u + 1) << describe(flow.blocks);
 }
 
+TEST(OdtBody, RunsOfSpacesHaveADocumentTotal) {
+  // "text:s" names up to a thousand spaces in 23 bytes of markup: past the
+  // document's total each run gives one space and is counted, so a small
+  // package cannot fill gigabytes.
+  const uint64_t full = odt::MAX_EXPANDED_SPACES / 1000;
+  std::string runs;
+  for (uint64_t i = 0; i < full + 5; ++i) runs += "<text:s text:c=\"1000\"/>";
+  odt::ReadReport report;
+  const model::Flow flow = read(p("a" + runs + "<text:s/>b"), "", "", {}, &report);
+  ASSERT_EQ(flow.blocks.size(), 1u);
+  const auto* para = std::get_if<model::Para>(&flow.blocks[0].value);
+  ASSERT_NE(para, nullptr);
+  size_t length = 0;
+  for (const auto& in : para->inlines)
+    if (const auto* t = std::get_if<model::Inline::Text>(&in.value)) length += t->text.size();
+  // The runs that fit, the five past the total and the single space, which
+  // costs no more than a character would.
+  EXPECT_EQ(length, 2 + full * 1000 + 5 + 1);
+  EXPECT_EQ(report.spaces_cut, 5u);
+  EXPECT_EQ(report.lines(), std::vector<std::string>{
+                                "5 runs of spaces shortened to one space (more than 16777216 spaces in all)"});
+}
+
 TEST(OdtBody, ReportsWhatItPassesOver) {
   odt::ReadReport report;
   (void)read(p("a<text:note><text:note-body>" + p("n") + "</text:note-body></text:note>") +
