@@ -158,6 +158,29 @@ TEST(OpenBytes, WordPackagesByExtensionAndContent) {
   EXPECT_TRUE(zip_named.error().starts_with("report.zip: not a Word document (compound file): ")) << zip_named.error();
 }
 
+TEST(OpenBytes, OldWordNamesHoldingRtfOrAPackageOpenAsWhatTheyAre) {
+  // Other programs save RTF and Word packages as ".doc"; Word opens them, so
+  // do we. Anything else under that name is still read as a binary file.
+  const auto docx = io::save_bytes_with("x.docx", Document::from_text("in a package"), std::nullopt, std::nullopt);
+  ASSERT_TRUE(docx) << docx.error();
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> content;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"letter.doc", bytes("{\\rtf1\\ansi hello {\\b bold}}"), "hello bold"},
+      {"letter.DOT", bytes("{\\rtf1 upper case}"), "upper case"},
+      {"report.doc", docx->bytes, "in a package"},
+  };
+  for (const Case& c : cases) {
+    const auto opened = io::open_bytes_with(c.name, c.content, std::nullopt);
+    ASSERT_TRUE(opened) << c.name << ": " << opened.error();
+    EXPECT_EQ(opened->doc.plain_text(brivel::doc::StoryRef::body()), c.text) << c.name;
+  }
+  EXPECT_TRUE(io::open_bytes("x.doc", bytes("{\\rt not rtf")).error().starts_with("x.doc: not a Word document"));
+}
+
 TEST(OpenBytes, WordBinaryFilesByExtensionAndContent) {
   // A binary Word file opens under its extensions and without one, with what
   // its reader passed over as warnings; its refusals are named as the file is.

@@ -350,7 +350,14 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   // that what the reader passes over reaches the warnings.
   if (docx::Flavor::from_ext(ext)) return read_word(name, bytes, std::nullopt, false, bare_message);
   if (ext == "xml") return read_word_xml(name, bytes);
-  if (ext == "doc" || ext == "dot") return read_doc(name, bytes);
+  if (ext == "doc" || ext == "dot") {
+    // Other programs save RTF and Word packages under the old extension, and
+    // Word opens them: read such a file as what it is.
+    if (signatures::is_zip_package(bytes) || signatures::is_rtf(bytes) || is_encrypted(bytes)) {
+      return open_by_content(name, ext, bytes, password);
+    }
+    return read_doc(name, bytes);
+  }
   if (ext == "odt") return read_odt(name, bytes);
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "rtf") return read_rtf(name, bytes);
