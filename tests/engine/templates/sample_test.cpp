@@ -17,7 +17,7 @@ Session new_from(std::string_view templ, int64_t now = 1709629622) {
   Session s = session_over(test::document({"old text"}));
   s.path = "/tmp/old.docx";
   s.clock = [now] { return now; };
-  run_ok(s, "file.new", R"({"template": )" + quoted(templ) + "}");
+  run_ok(s, "file.new", R"({"template": )" + json_text(templ) + "}");
   return s;
 }
 

@@ -69,7 +69,7 @@ inline std::string save(const brivel::test::TempDir& dir, std::string_view name,
 }
 
 /// A JSON string literal of the text (for building parameters).
-inline std::string quoted(std::string_view text) { return json::Value(text).to_compact(); }
+inline std::string json_text(std::string_view text) { return json::Value(text).to_compact(); }
 
 /// The first style with the display name, or nullptr.
 inline const doc::Style* named(const doc::Document& d, std::string_view name) {
