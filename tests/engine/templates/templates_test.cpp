@@ -45,12 +45,12 @@ TEST(TemplateRows, EightRowsAfterTheToolsAndBeforeProtection) {
   }
   ASSERT_LT(first + 8, specs.size());
   for (size_t k = 0; k < 8; ++k) {
-    const CommandSpec& spec = specs[first + k];
-    EXPECT_EQ(spec.id, rows[k].id);
-    EXPECT_EQ(spec.label, rows[k].label);
-    EXPECT_EQ(spec.location, rows[k].location) << spec.id;
-    EXPECT_EQ(spec.mutates, rows[k].mutates) << spec.id;
-    EXPECT_EQ(spec.shortcut, "") << spec.id;
+    const CommandSpec& listed = specs[first + k];
+    EXPECT_EQ(listed.id, rows[k].id);
+    EXPECT_EQ(listed.label, rows[k].label);
+    EXPECT_EQ(listed.location, rows[k].location) << listed.id;
+    EXPECT_EQ(listed.mutates, rows[k].mutates) << listed.id;
+    EXPECT_EQ(listed.shortcut, "") << listed.id;
   }
   // The protection module's rows follow.
   EXPECT_EQ(specs[first + 8].id, cmd::protect::specs().front().id);
