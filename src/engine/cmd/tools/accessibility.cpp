@@ -1,7 +1,9 @@
 #include "engine/cmd/tools/accessibility.h"
 
+#include "base/ascii.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "doc/graphics/freeform.h"
 #include "doc/style/style_sheet.h"
 #include "doc/table/table.h"
@@ -20,7 +22,20 @@ namespace {
 
 using doc::InlineObject;
 
-bool blank(std::string_view text) { return unicode::trim(text).empty(); }
+// Empty after trimming white space: nothing but white space, which the
+// first character that is not tells without reading the rest.
+bool blank(std::string_view text) { return unicode::trim_start(text).empty(); }
+
+// The text lower-cased contains "click here". Only the full lower-casing
+// can make those letters of other characters (the Kelvin sign is a "k"),
+// so ASCII text alone takes the short way.
+bool says_click_here(std::string_view text) {
+  constexpr std::string_view WORDS = "click here";
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return ascii::to_lower(text).find(WORDS) != std::string::npos;
+  }
+  return unicode::to_lower(text).find(WORDS) != std::string::npos;
+}
 
 json::Value path_json(const doc::Path& path) {
   json::Value out = json::Value::array();
@@ -49,7 +64,7 @@ struct ObjectFacts {
   bool graphic = false;
 };
 
-std::optional<ObjectFacts> facts_of(const InlineObject& object) {
+std::optional<ObjectFacts> object_facts(const InlineObject& object) {
   if (const auto* image = object.as<InlineObject::Image>()) {
     return ObjectFacts{&image->float_, image->alt, image->embedded ? "object" : "picture", false};
   }
@@ -118,33 +133,11 @@ void Checker::add(json::Value issue) {
 }
 
 void Checker::run() {
-  const doc::StoryRef body = doc::StoryRef::body();
-  for (const doc::Path& path : m_doc.para_paths(body)) {
-    const doc::Paragraph* para = m_doc.para(body, path);
-    if (!para) continue;
-    if (path.size() >= 4) {
-      std::vector<uint32_t> table(path.indices.begin(), path.indices.end() - 3);
-      if (m_table_set.insert(table).second) m_tables.push_back(doc::Path{std::move(table)});
-    }
-    objects(path, *para);
-    const bool top_blank = path.size() == 1 && blank(para->text);
-    if (top_blank && (m_blank_run.empty() || path[0] == m_blank_run.back()[0] + 1)) {
-      m_blank_run.push_back(path);
-    } else {
-      blank_run(m_blank_run);
-      m_blank_run.clear();
-      if (top_blank) m_blank_run.push_back(path);
-    }
-    const doc::ResolvedPara resolved = m_cache.para(*m_doc.styles, *para->props, {});
-    heading(path, *para, resolved);
-    link_text(path, *para);
-    contrast(path, *para, resolved);
-  }
+  doc::Path path;
+  walk(m_doc.body, path, nullptr, 0);
   blank_run(m_blank_run);
   m_blank_run.clear();
-  for (const doc::Path& path : m_tables) {
-    if (const doc::Table* t = m_doc.table(body, path)) table(path, *t);
-  }
+  for (const auto& [path_of, t] : m_tables) table(path_of, *t);
   if (blank(m_doc.core.title)) {
     json::Value found = issue("tip", "docTitle", "Document has no title");
     found.set("fix", json::Value("file.properties {title}"));
@@ -152,12 +145,99 @@ void Checker::run() {
   }
 }
 
+// The body's paragraphs in reading order, cells included, as far down as
+// the document's own paragraph walk goes.
+void Checker::walk(const doc::BlockList& blocks, doc::Path& path, Around* around, uint32_t depth) {
+  if (depth > doc::MAX_WALK_DEPTH) return;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    path.push(static_cast<uint32_t>(i));
+    const doc::Block& block = *blocks[i];
+    if (const doc::Paragraph* para = block.para()) {
+      paragraph(path, *para, around);
+    } else if (const doc::Table* t = block.table()) {
+      Around inner{t, nullptr, path.size(), false};
+      for (size_t r = 0; r < t->rows.size(); ++r) {
+        for (size_t c = 0; c < t->rows[r].cells.size(); ++c) {
+          inner.cell = &t->rows[r].cells[c];
+          path.push(static_cast<uint32_t>(r));
+          path.push(static_cast<uint32_t>(c));
+          walk(inner.cell->blocks, path, &inner, depth + 1);
+          path.pop();
+          path.pop();
+        }
+      }
+    }
+    path.pop();
+  }
+}
+
+void Checker::paragraph(const doc::Path& path, const doc::Paragraph& para, Around* around) {
+  // Tables are remembered in the order their first paragraph is met.
+  if (around && !around->remembered) {
+    around->remembered = true;
+    doc::Path table_path{std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + around->table_path)};
+    m_tables.emplace_back(std::move(table_path), around->table);
+  }
+  objects(path, para);
+  const bool top_blank = path.size() == 1 && blank(para.text);
+  if (top_blank && (m_blank_run.empty() || path[0] == m_blank_run.back()[0] + 1)) {
+    m_blank_run.push_back(path);
+  } else {
+    blank_run(m_blank_run);
+    m_blank_run.clear();
+    if (top_blank) m_blank_run.push_back(path);
+  }
+  const StyleMemo& memo = memo_of(*para.props);
+  const ParaFacts facts = facts_of(*para.props, memo);
+  heading(path, para, facts);
+  const bool linked = std::any_of(para.runs.begin(), para.runs.end(), [](const doc::Run& r) { return r.props->link; });
+  link_text(path, para, linked);
+  contrast(path, para, facts, memo.automatic, around);
+}
+
+const Checker::StyleMemo& Checker::memo_of(const doc::ParaProps& props) {
+  if (m_last_memo && m_last_style == props.style) return *m_last_memo;
+  const std::string key = props.style ? *props.style : std::string();
+  auto it = m_styles.find(key);
+  if (it == m_styles.end()) {
+    doc::ParaProps bare;
+    bare.style = props.style;
+    const doc::ResolvedPara resolved = m_doc.styles->resolve_para(bare);
+    std::optional<std::string_view> style;
+    if (props.style) style = *props.style;
+    StyleMemo memo{{resolved.outline_level, resolved.shading},
+                   m_doc.styles->resolve_char(style, doc::CharProps{}).color.is_auto()};
+    it = m_styles.emplace(key, memo).first;
+  }
+  m_last_style = props.style ? std::optional<std::string>(*props.style) : std::nullopt;
+  m_last_memo = &it->second;
+  return it->second;
+}
+
+Checker::ParaFacts Checker::facts_of(const doc::ParaProps& props, const StyleMemo& memo) {
+  // Layers only override what they set: a paragraph that sets neither
+  // fact itself has its style's.
+  if (!props.outline_level && !props.shading) return memo.facts;
+  const doc::ResolvedPara resolved = m_doc.styles->resolve_para(props);
+  return ParaFacts{resolved.outline_level, resolved.shading};
+}
+
+double Checker::ratio(doc::Rgb text, doc::Rgb background) {
+  const uint64_t key = (uint64_t{text.r} << 40) | (uint64_t{text.g} << 32) | (uint64_t{text.b} << 24) |
+                       (uint64_t{background.r} << 16) | (uint64_t{background.g} << 8) | background.b;
+  auto it = m_ratios.find(key);
+  if (it == m_ratios.end()) it = m_ratios.emplace(key, contrast_ratio(text, background)).first;
+  return it->second;
+}
+
 void Checker::objects(const doc::Path& path, const doc::Paragraph& para) {
+  // Anchors without objects anchor nothing.
+  if (para.objects.empty()) return;
   for (uint64_t off : para.object_offsets()) {
     const auto anchored = para.object_at(off);
     if (!anchored) continue;
     const InlineObject& object = *anchored->first;
-    const std::optional<ObjectFacts> facts = facts_of(object);
+    const std::optional<ObjectFacts> facts = object_facts(object);
     if (!facts || object.is_decorative()) continue;
     const auto* shape = object.as<InlineObject::Shape>();
     // An ink drawing is handwriting, not a picture to describe.
@@ -198,10 +278,10 @@ void Checker::blank_run(const std::vector<doc::Path>& run) {
   add(std::move(found));
 }
 
-void Checker::heading(const doc::Path& path, const doc::Paragraph& para, const doc::ResolvedPara& resolved) {
-  if (!resolved.outline_level) return;
+void Checker::heading(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts) {
+  if (!facts.outline_level) return;
   if (blank(para.plain_text())) return;
-  const uint8_t level = *resolved.outline_level;
+  const uint8_t level = *facts.outline_level;
   if (m_previous_heading && level > *m_previous_heading + 1) {
     json::Value found = issue("warning", "headingOrder",
                               fmt::format("Heading level skipped (Heading {} after Heading {})", level + 1,
@@ -214,47 +294,47 @@ void Checker::heading(const doc::Path& path, const doc::Paragraph& para, const d
   m_previous_heading = level;
 }
 
-void Checker::link_text(const doc::Path& path, const doc::Paragraph& para) {
-  const bool linked = std::any_of(para.runs.begin(), para.runs.end(), [](const doc::Run& r) { return r.props->link; });
+void Checker::link_text(const doc::Path& path, const doc::Paragraph& para, bool linked) {
   if (!linked) return;
-  if (unicode::to_lower(para.plain_text()).find("click here") == std::string::npos) return;
+  if (!says_click_here(para.plain_text())) return;
   json::Value found = issue("tip", "linkText", "Link text \"click here\" isn't descriptive");
   found.set("where", path_json(path));
   found.set("pos", pos_json(body_pos(path, 0)));
   add(std::move(found));
 }
 
-void Checker::contrast(const doc::Path& path, const doc::Paragraph& para, const doc::ResolvedPara& resolved) {
+void Checker::contrast(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts, bool automatic,
+                       const Around* around) {
+  std::optional<std::string_view> style;
+  if (para.props->style) style = *para.props->style;
   // What lies behind the text: the innermost cell's shading, else its
   // table's, else the page colour, else white; the paragraph's own shading
   // over that.
   std::optional<doc::Rgb> behind;
-  if (path.size() >= 4) {
-    const doc::Path table_path{std::vector<uint32_t>(path.indices.begin(), path.indices.end() - 3)};
-    if (const doc::Table* t = m_doc.table(doc::StoryRef::body(), table_path)) {
-      const uint32_t row = path[path.size() - 3];
-      const uint32_t cell = path[path.size() - 2];
-      if (row < t->rows.size() && cell < t->rows[row].cells.size()) behind = t->rows[row].cells[cell].props.shading;
-      if (!behind) behind = t->props.shading;
-    }
-  }
+  if (around) behind = around->cell->props.shading ? around->cell->props.shading : around->table->props.shading;
   if (!behind) behind = m_doc.settings.page_color;
-  const doc::Rgb background = resolved.shading ? *resolved.shading : behind.value_or(WHITE);
-  std::optional<std::string_view> style;
-  if (para.props->style) style = *para.props->style;
-  for (const doc::RunRange& run : para.run_ranges()) {
-    const std::string_view text =
-        std::string_view(para.text).substr(run.range.start, run.range.end - run.range.start);
-    if (blank(text) || run.props->hidden == true) continue;
-    const doc::ResolvedChar chr = m_cache.chr(*m_doc.styles, style, {}, *run.props);
+  const doc::Rgb background = facts.shading ? *facts.shading : behind.value_or(WHITE);
+  // Runs cover the text in order by their lengths (clamped to the text).
+  const std::string_view all(para.text);
+  uint64_t start = 0;
+  for (const doc::Run& run : para.runs) {
+    const uint64_t from = std::min<uint64_t>(start, all.size());
+    const uint64_t to = std::min<uint64_t>(from + std::min<uint64_t>(run.len, all.size()), all.size());
+    start = run.len > UINT64_MAX - start ? UINT64_MAX : start + run.len;
+    const doc::CharProps& own = *run.props;
+    if (own.hidden == true) continue;
+    // A run that sets no colour of its own keeps its paragraph style's.
+    if (!own.color && !own.style && automatic) continue;
+    if (blank(all.substr(from, to - from))) continue;
+    const doc::ResolvedChar chr = m_cache.chr(*m_doc.styles, style, {}, own);
     const std::optional<doc::Rgb> colour = chr.color.rgb();
     if (!colour) continue;
     const doc::Rgb back = chr.highlight ? *chr.highlight : chr.shading ? *chr.shading : background;
-    const double ratio = contrast_ratio(*colour, back);
+    const double r = ratio(*colour, back);
     const double needed = chr.size >= 18 || (chr.bold && chr.size >= 14) ? 3.0 : 4.5;
-    if (ratio >= needed) continue;
-    json::Value found = issue(ratio < 3.0 ? "warning" : "tip", "contrast",
-                              fmt::format("Text is hard to read: contrast {:.1f}:1, {}:1 needed", ratio, needed));
+    if (r >= needed) continue;
+    json::Value found = issue(r < 3.0 ? "warning" : "tip", "contrast",
+                              fmt::format("Text is hard to read: contrast {:.1f}:1, {}:1 needed", r, needed));
     found.set("fix", json::Value("Use a darker or lighter text colour, or change the shading behind it"));
     found.set("where", path_json(path));
     found.set("pos", pos_json(body_pos(path, 0)));

@@ -23,7 +23,8 @@
 #include "json/value.h"
 
 #include <cstdint>
-#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brivel::engine::cmd::accessibility {
@@ -56,19 +57,50 @@ class Checker {
   std::vector<json::Value>& issues() { return m_issues; }
 
  private:
+  // The table a paragraph lies in (innermost) and its cell.
+  struct Around {
+    const doc::Table* table = nullptr;
+    const doc::Cell* cell = nullptr;
+    // The table's path is the walk's path cut to this many numbers.
+    size_t table_path = 0;
+    bool remembered = false;
+  };
+  // What a paragraph's style gives it that the rules read.
+  struct ParaFacts {
+    std::optional<uint8_t> outline_level;
+    std::optional<doc::Rgb> shading;
+  };
+  // By paragraph style: the facts of a paragraph that sets neither itself,
+  // and whether a run that sets no colour or character style of its own
+  // has the automatic colour.
+  struct StyleMemo {
+    ParaFacts facts;
+    bool automatic = true;
+  };
+
+  void walk(const doc::BlockList& blocks, doc::Path& path, Around* around, uint32_t depth);
+  void paragraph(const doc::Path& path, const doc::Paragraph& para, Around* around);
+  const StyleMemo& memo_of(const doc::ParaProps& props);
+  ParaFacts facts_of(const doc::ParaProps& props, const StyleMemo& memo);
   void objects(const doc::Path& path, const doc::Paragraph& para);
-  void heading(const doc::Path& path, const doc::Paragraph& para, const doc::ResolvedPara& resolved);
-  void link_text(const doc::Path& path, const doc::Paragraph& para);
-  void contrast(const doc::Path& path, const doc::Paragraph& para, const doc::ResolvedPara& resolved);
+  void heading(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts);
+  void link_text(const doc::Path& path, const doc::Paragraph& para, bool linked);
+  void contrast(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts, bool automatic,
+                const Around* around);
+  double ratio(doc::Rgb text, doc::Rgb background);
   void add(json::Value issue);
 
   const doc::Document& m_doc;
   std::vector<json::Value> m_issues;
-  std::vector<doc::Path> m_tables;
-  std::set<std::vector<uint32_t>> m_table_set;
+  std::vector<std::pair<doc::Path, const doc::Table*>> m_tables;
   std::vector<doc::Path> m_blank_run;
   std::optional<uint8_t> m_previous_heading;
   doc::ResolveCache m_cache;
+  std::unordered_map<std::string, StyleMemo> m_styles;
+  // The last style looked up, which the next paragraph mostly shares.
+  std::optional<std::string> m_last_style;
+  const StyleMemo* m_last_memo = nullptr;
+  std::unordered_map<uint64_t, double> m_ratios;
 };
 
 }  // namespace brivel::engine::cmd::accessibility
