@@ -3,6 +3,7 @@
 #include "base/try.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "doc/text/paragraph.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -25,23 +26,40 @@ bool tracked(const doc::Run& run) { return run.props->ins || run.props->del; }
 // text boxes too.
 std::vector<doc::StoryRef> every_story(const doc::Document& document) { return document.story_refs(); }
 
-bool any_hidden(const doc::Document& document) {
-  for (const doc::StoryRef story : every_story(document)) {
-    for (const doc::Path& path : document.para_paths(story)) {
-      const doc::Paragraph* para = document.para(story, path);
-      if (para && has_hidden(*para)) return true;
+// Visits the paragraphs of a block list in reading order, cells included,
+// as deep as the document's own paragraph walk goes, until `visit` says
+// stop; true when it did.
+template <typename Visit>
+bool each_paragraph(const doc::BlockList& blocks, Visit&& visit, uint32_t depth = 0) {
+  if (depth > doc::MAX_WALK_DEPTH) return false;
+  for (const Arc<doc::Block>& block : blocks) {
+    if (const doc::Paragraph* para = block->para()) {
+      if (visit(*para)) return true;
+    } else if (const doc::Table* table = block->table()) {
+      for (const doc::Row& row : table->rows) {
+        for (const doc::Cell& cell : row.cells) {
+          if (each_paragraph(cell.blocks, visit, depth + 1)) return true;
+        }
+      }
     }
   }
   return false;
 }
 
-uint64_t paragraphs_with_revisions(const doc::Document& document) {
-  const doc::StoryRef body = doc::StoryRef::body();
-  uint64_t count = 0;
-  for (const doc::Path& path : document.para_paths(body)) {
-    const doc::Paragraph* para = document.para(body, path);
-    if (para && std::any_of(para->runs.begin(), para->runs.end(), tracked)) ++count;
+bool any_hidden(const doc::Document& document) {
+  for (const doc::StoryRef story : every_story(document)) {
+    const doc::BlockList* blocks = document.story(story);
+    if (blocks && each_paragraph(*blocks, has_hidden)) return true;
   }
+  return false;
+}
+
+uint64_t paragraphs_with_revisions(const doc::Document& document) {
+  uint64_t count = 0;
+  each_paragraph(document.body, [&](const doc::Paragraph& para) {
+    if (std::any_of(para.runs.begin(), para.runs.end(), tracked)) ++count;
+    return false;
+  });
   return count;
 }
 
