@@ -215,6 +215,9 @@ TEST(Accessibility, LinkText) {
       {"the whole paragraph counts",
        [&] { return body_of({runs_para({{"click here: ", {}}, {"the schedule", link}})}); },
        {"linkText tip: Link text \"click here\" isn't descriptive @[0]"}},
+      // Full lower-casing: the Kelvin sign is a "k".
+      {"a Kelvin sign", [&] { return body_of({runs_para({{"CLIC\xE2\x84\xAA HERE", link}})}); },
+       {"linkText tip: Link text \"click here\" isn't descriptive @[0]"}},
       {"no link", [&] { return body_of({text_para("Click here for more.")}); }, {}},
       {"descriptive", [&] { return body_of({runs_para({{"See ", {}}, {"the schedule", link}})}); }, {}},
   });
@@ -307,6 +310,14 @@ TEST(Accessibility, Contrast) {
                                     {"paler", coloured(0xEEEEEE)}})});
        },
        {"contrast warning: Text is hard to read: contrast 1.6:1, 4.5:1 needed @[0]"}},
+      {"runs longer than the text (as a file may have them)",
+       [&] {
+         doc::Paragraph p = runs_para({{"ab", coloured(0xEEEEEE)}});
+         p.runs[0].len = 50;
+         p.runs.push_back(doc::Run{UINT64_MAX, coloured(0xEEEEEE)});
+         return body_of({std::move(p)});
+       },
+       {"contrast warning: Text is hard to read: contrast 1.2:1, 4.5:1 needed @[0]"}},
       {"the colour of the paragraph's style",
        [&] {
          doc::Document d = body_of({text_para("Grey words", "Pale")});

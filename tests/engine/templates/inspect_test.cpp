@@ -181,6 +181,11 @@ TEST(Inspect, HiddenTextInEveryStory) {
     d.body.push_back(doc::make_block(doc::Block(std::move(t))));
     d.body.push_back(doc::para_block(runs_of({{"all hidden", hidden_props()}})));
     d.body.push_back(doc::para_block(runs_of({{"a", hidden_props()}, {"b", {}}, {"c", hidden_props()}, {"d", hidden_props()}})));
+    // Runs claiming more text than there is, as a file may have them.
+    doc::Paragraph odd = runs_of({{"x", {}}, {"yz", hidden_props()}});
+    odd.runs[1].len = 50;
+    odd.runs.push_back(doc::Run{UINT64_MAX, hidden_props()});
+    d.body.push_back(doc::para_block(std::move(odd)));
     for (auto kind : {doc::PartKind::Header, doc::PartKind::Footnote, doc::PartKind::Comment, doc::PartKind::TextBox}) {
       (void)d.add_part(kind, one(runs_of({{"seen ", {}}, {"unseen", hidden_props()}})));
     }
@@ -209,7 +214,7 @@ TEST(Inspect, HiddenTextInEveryStory) {
   EXPECT_EQ(outcome(s, "file.inspect", R"({"remove": ["hidden"]})"),
             result_of(R"({"comments":0,"headers":1,"hiddenText":true,"properties":false,"revisions":0})",
                       R"(["hidden"])"));
-  EXPECT_EQ(texts(s.doc), "cell ||b|box\xEF\xBF\xBC|seen |seen |seen |seen |");
+  EXPECT_EQ(texts(s.doc), "cell ||b|x|box\xEF\xBF\xBC|seen |seen |seen |seen |");
   EXPECT_EQ(outcome(s, "file.inspect"),
             result_of(R"({"comments":0,"headers":1,"hiddenText":false,"properties":false,"revisions":0})", "[]"));
   // Deleted outright, never as a tracked change; the caret is brought back in.

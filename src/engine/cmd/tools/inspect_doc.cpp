@@ -86,8 +86,12 @@ json::Value report(const doc::Document& document) {
       const doc::Paragraph* seen = document.para(story, path);
       if (!seen || !has_hidden(*seen)) continue;
       std::vector<doc::ByteRange> ranges;
+      // Runs read from a file may claim more text than there is; only the
+      // text there is can go.
+      const uint64_t size = seen->text.size();
       for (const doc::RunRange& run : seen->run_ranges()) {
-        if (run.props->hidden == true && run.range.end > run.range.start) ranges.push_back(run.range);
+        const doc::ByteRange range{std::min(run.range.start, size), std::min(run.range.end, size)};
+        if (run.props->hidden == true && range.end > range.start) ranges.push_back(range);
       }
       auto para = document.para_mut(story, path);
       if (!para) return std::unexpected(CmdError::from(para.error()));
