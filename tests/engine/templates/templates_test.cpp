@@ -194,6 +194,28 @@ TEST_F(TemplateFiles, OpenedByPathAndUrl) {
   for (const Case& c : cases) EXPECT_EQ(organized(*c.session, c.path), c.expected) << c.path;
 }
 
+TEST_F(TemplateFiles, HouseQuoteFromALibreOfficeTemplate) {
+  // house.dotx: LibreOffice's template of a python-docx document whose
+  // "House Quote" is based on Normal, bold, 13 pt (data/make_fixtures.sh).
+  Session s = session_over(doc::Document());
+  s.path = (dir / "in.docx").string();
+  const std::string bytes = brivel::test::read_file(brivel::test::data_path("house.dotx"));
+  const std::string data = base64::encode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  for (const std::string& p : {std::string(R"({"path": "HOUSE.DOTX", "styles": "house quote"})"),
+                               R"({"path": "/elsewhere/t.dotx", "data": ")" + data + R"(", "styles": ["House Quote"]})"}) {
+    s.set_document(doc::Document());
+    EXPECT_EQ(outcome(s, "styles.copyFrom", p), R"({"added":["House Quote"],"replaced":[],"skipped":[]})") << p;
+    const doc::Style* quote = named(s.doc, "House Quote");
+    ASSERT_NE(quote, nullptr);
+    EXPECT_FALSE(quote->builtin);
+    EXPECT_EQ(quote->based_on, "Normal");
+    EXPECT_EQ(quote->chr.bold, true);
+    EXPECT_EQ(quote->chr.size, 13.0f);
+    // Its parent is the document's own Normal: not copied, not changed.
+    EXPECT_EQ(*s.doc.styles->get("Normal"), *doc::Document().styles->get("Normal"));
+  }
+}
+
 TEST_F(TemplateFiles, WhatIsNotATemplate) {
   Session s = session_over(doc::Document());
   const std::string bytes = brivel::test::read_file(house);
