@@ -25,18 +25,10 @@ json::Value state(const Session& session) {
 
 [[nodiscard]] CmdResult<json::Value> templates_state(Session& session, const json::Value&) { return state(session); }
 
-// Loads the template and lays its defaults and every style over the
-// document's.
 [[nodiscard]] CmdResult<CopyReport> update_from(Session& session, std::string_view path,
                                                 std::optional<std::string_view> data) {
   const doc::Document templ = TRY(load_other(session, path, data));
-  doc::StyleSheet& sheet = session.doc.styles.make_mut();
-  sheet.default_chr = templ.styles->default_chr;
-  sheet.default_para = templ.styles->default_para;
-  std::vector<std::string> ids;
-  ids.reserve(templ.styles->styles.size());
-  for (const doc::Style& style : templ.styles->styles) ids.push_back(style.id);
-  return copy_styles(session.doc, templ, ids);
+  return apply_template_styles(session.doc, templ);
 }
 
 [[nodiscard]] CmdResult<json::Value> update_styles(Session& session, const json::Value& params) {
@@ -182,6 +174,16 @@ const std::array<CommandSpec, 8> SPECS = {{
 }};
 
 }  // namespace
+
+CopyReport apply_template_styles(doc::Document& document, const doc::Document& templ) {
+  doc::StyleSheet& sheet = document.styles.make_mut();
+  sheet.default_chr = templ.styles->default_chr;
+  sheet.default_para = templ.styles->default_para;
+  std::vector<std::string> ids;
+  ids.reserve(templ.styles->styles.size());
+  for (const doc::Style& style : templ.styles->styles) ids.push_back(style.id);
+  return copy_styles(document, templ, ids);
+}
 
 std::span<const CommandSpec> specs() { return SPECS; }
 

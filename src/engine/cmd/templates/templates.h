@@ -70,6 +70,11 @@ struct CopyReport {
 /// they need) into the document; see the header comment.
 CopyReport copy_styles(doc::Document& document, const doc::Document& templ, std::span<const std::string> requested);
 
+/// Updates the document's styles from a template: the sheet's character
+/// and paragraph defaults become the template's, and every template style
+/// is copied.
+CopyReport apply_template_styles(doc::Document& document, const doc::Document& templ);
+
 /// The Organizer's entries of a sheet: {"builtIn", "id", "name", "type"},
 /// ordered by display name lower-cased (equal names in sheet order).
 json::Value style_list(const doc::StyleSheet& sheet);
