@@ -10,10 +10,19 @@
 // BM_Compare/window: one paragraph of 4,000 words compared with the same
 //   words in the reverse order, so that the whole table of the edit script
 //   is filled.
+// BM_Accessibility/<paragraphs>: "file.accessibility" over the benchmark
+//   document (5,000 and 50,000 paragraphs: headings, coloured runs, links,
+//   a table every 300 paragraphs).
+// BM_CopyStyles/300: "styles.copyFrom" with every style of a template of
+//   300 custom styles (linked pairs, chains of parents, 20 lists) into the
+//   benchmark document of 5,000 paragraphs, the template given as data.
+// BM_Inspect/<paragraphs>: "file.inspect" reporting only, over the
+//   benchmark document with a hidden run every 100 paragraphs.
 #include "doc_generator.h"
 
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "base/base64.h"
 #include "engine/cmd/registry.h"
 #include "engine/io/io.h"
 #include "engine/session.h"
@@ -111,5 +120,95 @@ void BM_CompareWindow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompareWindow)->Name("BM_Compare/window")->Unit(benchmark::kMillisecond);
+
+void BM_Accessibility(benchmark::State& state) {
+  Session s(bench::build_document(static_cast<size_t>(state.range(0))), registry());
+  const json::Value params = json::Value::object();
+  for (auto _ : state) {
+    auto r = s.run("file.accessibility", params);
+    benchmark::DoNotOptimize(r);
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Accessibility)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// 300 custom paragraph and character styles: every third paragraph style
+// linked to a character style that links back, each based on the one
+// before, and every fifth using one of 20 lists.
+doc::Document style_template() {
+  doc::Document t;
+  doc::StyleSheet& sheet = t.styles.make_mut();
+  sheet = doc::StyleSheet::empty();
+  sheet.styles.reserve(300);
+  std::vector<uint32_t> lists;
+  for (int k = 0; k < 20; ++k) lists.push_back(t.numbering.add_list(doc::ListKind{doc::ListKind::Number}));
+  for (size_t k = 0; k < 300; ++k) {
+    doc::Style style;
+    const bool character = k % 3 == 1;
+    style.kind = character ? doc::StyleKind::Character : doc::StyleKind::Paragraph;
+    style.id = "House" + std::to_string(k);
+    style.name = "House style " + std::to_string(k);
+    if (character) {
+      style.linked = "House" + std::to_string(k - 1);
+    } else {
+      if (k % 3 == 0) style.linked = "House" + std::to_string(k + 1);
+      if (k >= 3) style.based_on = "House" + std::to_string(k - 3);
+      style.next = "House" + std::to_string(k);
+      if (k % 5 == 0) style.para.numbering = doc::NumRef{lists[(k / 5) % lists.size()], 0};
+    }
+    style.chr.size = 10.0f + static_cast<float>(k % 8);
+    sheet.styles.push_back(std::move(style));
+  }
+  return t;
+}
+
+void BM_CopyStyles(benchmark::State& state) {
+  const doc::Document templ = style_template();
+  auto bytes = io::save_bytes_opts("house.json", templ, std::nullopt);
+  if (!bytes) {
+    state.SkipWithError(bytes.error().c_str());
+    return;
+  }
+  json::Value names = json::Value::array();
+  for (const doc::Style& style : templ.styles->styles) names.push(json::Value(style.name));
+  const json::Value params = json::Value::object({{"path", json::Value("house.json")},
+                                                   {"data", json::Value(base64::encode(bytes->bytes))},
+                                                   {"styles", std::move(names)}});
+  const doc::Document original = bench::build_document(5000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s(original, registry());
+    state.ResumeTiming();
+    auto r = s.run("styles.copyFrom", params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    if (s.doc.styles->styles.size() < 300) state.SkipWithError("styles not copied");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CopyStyles)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_Inspect(benchmark::State& state) {
+  doc::Document d = bench::build_document(static_cast<size_t>(state.range(0)));
+  for (size_t k = 0; k < d.body.size(); k += 100) {
+    doc::Paragraph* p = d.body[k].make_mut().para();
+    if (p && p->text.size() > 4) (void)p->format(0, p->clamp(4), [](doc::CharProps& c) { c.hidden = true; });
+  }
+  Session s(std::move(d), registry());
+  const json::Value params = json::Value::object();
+  for (auto _ : state) {
+    auto r = s.run("file.inspect", params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    s.reset_history();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Inspect)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

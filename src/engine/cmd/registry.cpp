@@ -35,6 +35,7 @@
 #include "engine/cmd/table/table_style.h"
 #include "engine/cmd/table_draw/table_draw.h"
 #include "engine/cmd/table_resize/table_resize.h"
+#include "engine/cmd/templates/templates.h"
 #include "engine/cmd/text/text.h"
 #include "engine/cmd/tools/tools.h"
 #include "engine/cmd/view/view.h"
@@ -86,7 +87,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"wordart", wordart::specs},
     {"connectors", connectors::specs},
     {"tools", tools::specs},
-    {"templates", nullptr},
+    {"templates", templates::specs},
     {"protect", protect::specs},
     {"speech", nullptr},
     {"controls", controls::specs},

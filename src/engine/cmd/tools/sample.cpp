@@ -3,9 +3,9 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
+#include "engine/cmd/insert/date_picture.h"
 
 #include <array>
-#include <ctime>
 
 namespace brivel::engine::cmd::sample {
 namespace {
@@ -166,15 +166,9 @@ doc::Document sample_document() {
 }
 
 doc::Document letter(int64_t unix_time) {
-  static constexpr std::array<std::string_view, 12> MONTHS = {"January", "February", "March",     "April",
-                                                              "May",     "June",     "July",      "August",
-                                                              "September", "October", "November", "December"};
-  std::time_t t = static_cast<std::time_t>(unix_time);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  const std::string date =
-      std::string(MONTHS[static_cast<size_t>(tm.tm_mon) % 12]) + " " + std::to_string(tm.tm_mday) + ", " +
-      std::to_string(tm.tm_year + 1900);
+  // The date picture of the Insert tab's dates: the English month name, the
+  // day without a leading zero, the four-digit year.
+  const std::string date = insert::format_date("MMMM d, yyyy", unix_time);
 
   std::vector<doc::Block> body;
   body.push_back(block(plain("Your Name", "Title")));

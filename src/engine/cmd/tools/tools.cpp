@@ -1,7 +1,9 @@
 #include "engine/cmd/tools/tools.h"
 
 #include "engine/cmd/compare/compare.h"
+#include "engine/cmd/tools/accessibility.h"
 #include "engine/cmd/tools/autocorrect_options.h"
+#include "engine/cmd/tools/inspect_doc.h"
 #include "engine/cmd/tools/macros.h"
 
 #include <array>
@@ -12,7 +14,7 @@ namespace {
 constexpr std::string_view COMPARE_PARAMS =
     R"~({"path"?: string (revised document), "text"?: string (revised text), "original"?: string (original document; default: this one), "author"?: string (label changes with), "caseChanges"?: bool, "whiteSpace"?: bool, "formatting"?: bool (default true: differences count), "level"?: "word|character", "showIn"?: "original|revised|new" (revised/new: an untitled document), "moves"|"comments"|"tables"|"headersFooters"|"footnotes"|"textBoxes"|"fields"?: bool (accepted; not honoured yet except tables, always compared)})~";
 
-const std::array<CommandSpec, 5> SPECS = {{
+const std::array<CommandSpec, 7> SPECS = {{
     {"tools.recordMacro", "Record Macro", "View › Macros", "", R"~({"name"?: string} (call again to stop))~", always,
      record_macro, false},
     {"tools.macros", "Macros", "View › Macros", "",
@@ -23,6 +25,9 @@ const std::array<CommandSpec, 5> SPECS = {{
      always, autocorrect_options, false},
     {"review.compare", "Compare", "Review › Compare", "", COMPARE_PARAMS, always, compare::compare, true},
     {"review.combine", "Combine", "Review › Compare", "", COMPARE_PARAMS, always, compare::compare, true},
+    {"file.accessibility", "Check Accessibility", "Review › Accessibility", "", "{}", always, accessibility, false},
+    {"file.inspect", "Inspect Document", "File › Info", "",
+     R"~({"remove"?: ["comments", "revisions", "properties", "hidden", "headers"]})~", always, inspect_doc, true},
 }};
 
 }  // namespace

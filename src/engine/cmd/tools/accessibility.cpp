@@ -1,0 +1,435 @@
+#include "engine/cmd/tools/accessibility.h"
+
+#include "base/ascii.h"
+#include "doc/block/block.h"
+#include "doc/document/document.h"
+#include "doc/document/lookup.h"
+#include "doc/graphics/freeform.h"
+#include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
+#include "doc/text/paragraph.h"
+#include "engine/cmd/positions.h"
+#include "engine/session.h"
+#include "unicode/properties.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace brivel::engine::cmd::accessibility {
+namespace {
+
+using doc::InlineObject;
+
+// Empty after trimming white space: nothing but white space, which the
+// first character that is not tells without reading the rest.
+bool blank(std::string_view text) { return unicode::trim_start(text).empty(); }
+
+// The text lower-cased contains "click here". Only the full lower-casing
+// can make those letters of other characters (the Kelvin sign is a "k"),
+// so ASCII text alone takes the short way.
+bool says_click_here(std::string_view text) {
+  constexpr std::string_view WORDS = "click here";
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return ascii::to_lower(text).find(WORDS) != std::string::npos;
+  }
+  return unicode::to_lower(text).find(WORDS) != std::string::npos;
+}
+
+json::Value path_json(const doc::Path& path) {
+  json::Value out = json::Value::array();
+  for (uint32_t k : path.indices) out.push(json::Value(k));
+  return out;
+}
+
+doc::Pos body_pos(const doc::Path& path, uint64_t off) { return doc::Pos{doc::StoryRef::body(), path, off}; }
+
+json::Value action(std::string_view label, std::string_view command, json::Value params) {
+  return json::Value::object(
+      {{"command", json::Value(command)}, {"label", json::Value(label)}, {"params", std::move(params)}});
+}
+
+json::Value issue(std::string_view kind, std::string_view rule, std::string title) {
+  return json::Value::object(
+      {{"issue", json::Value(std::move(title))}, {"kind", json::Value(kind)}, {"rule", json::Value(rule)}});
+}
+
+// The placement, alternative text and "what" of the objects the rules
+// look at; nothing for other kinds.
+struct ObjectFacts {
+  const doc::Float* placement = nullptr;
+  std::string_view alt;
+  std::string_view what;
+  bool graphic = false;
+};
+
+std::optional<ObjectFacts> object_facts(const InlineObject& object) {
+  if (const auto* image = object.as<InlineObject::Image>()) {
+    return ObjectFacts{&image->float_, image->alt, image->embedded ? "object" : "picture", false};
+  }
+  if (const auto* graphic = object.as<InlineObject::Graphic>()) {
+    return ObjectFacts{&graphic->float_, graphic->alt, "chart", true};
+  }
+  if (const auto* shape = object.as<InlineObject::Shape>()) {
+    return ObjectFacts{&shape->float_, shape->float_.alt.text, shape->story ? "textBox" : "shape", false};
+  }
+  if (const auto* group = object.as<InlineObject::Group>()) {
+    return ObjectFacts{&group->float_, group->float_.alt.text, "group", false};
+  }
+  return std::nullopt;
+}
+
+// A text box whose story holds a table or text speaks for itself.
+bool text_box_with_content(const doc::Document& document, const InlineObject::Shape& shape) {
+  if (!shape.story) return false;
+  auto part = document.parts.find(*shape.story);
+  if (part == document.parts.end()) return false;
+  for (const Arc<doc::Block>& block : part->second.blocks) {
+    if (block->is_table()) return true;
+    if (const doc::Paragraph* para = block->para(); para && !blank(para->plain_text())) return true;
+  }
+  return false;
+}
+
+bool cell_blank(const doc::Cell& cell) {
+  for (const Arc<doc::Block>& block : cell.blocks) {
+    const doc::Paragraph* para = block->para();
+    if (!para || !blank(para->text)) return false;
+  }
+  return true;
+}
+
+double luminance(doc::Rgb c) {
+  auto channel = [](uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+int rank(const json::Value& issue) {
+  const json::Value* kind = issue.get("kind");
+  const std::string* text = kind ? kind->as_string() : nullptr;
+  if (text && *text == "error") return 0;
+  if (text && *text == "warning") return 1;
+  return 2;
+}
+
+constexpr doc::Rgb WHITE{0xFF, 0xFF, 0xFF};
+
+}  // namespace
+
+double contrast_ratio(doc::Rgb a, doc::Rgb b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Checker::Checker(const doc::Document& document) : m_doc(document) {}
+
+void Checker::add(json::Value issue) {
+  if (m_issues.size() < ISSUES_HELD) m_issues.push_back(std::move(issue));
+}
+
+void Checker::run() {
+  doc::Path path;
+  walk(m_doc.body, path, nullptr, 0);
+  blank_run(m_blank_run);
+  m_blank_run.clear();
+  for (const auto& [path_of, t] : m_tables) table(path_of, *t);
+  if (blank(m_doc.core.title)) {
+    json::Value found = issue("tip", "docTitle", "Document has no title");
+    found.set("fix", json::Value("file.properties {title}"));
+    add(std::move(found));
+  }
+}
+
+// The body's paragraphs in reading order, cells included, as far down as
+// the document's own paragraph walk goes.
+void Checker::walk(const doc::BlockList& blocks, doc::Path& path, Around* around, uint32_t depth) {
+  if (depth > doc::MAX_WALK_DEPTH) return;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    path.push(static_cast<uint32_t>(i));
+    const doc::Block& block = *blocks[i];
+    if (const doc::Paragraph* para = block.para()) {
+      paragraph(path, *para, around);
+    } else if (const doc::Table* t = block.table()) {
+      Around inner{t, nullptr, path.size(), false};
+      for (size_t r = 0; r < t->rows.size(); ++r) {
+        for (size_t c = 0; c < t->rows[r].cells.size(); ++c) {
+          inner.cell = &t->rows[r].cells[c];
+          path.push(static_cast<uint32_t>(r));
+          path.push(static_cast<uint32_t>(c));
+          walk(inner.cell->blocks, path, &inner, depth + 1);
+          path.pop();
+          path.pop();
+        }
+      }
+    }
+    path.pop();
+  }
+}
+
+void Checker::paragraph(const doc::Path& path, const doc::Paragraph& para, Around* around) {
+  // Tables are remembered in the order their first paragraph is met.
+  if (around && !around->remembered) {
+    around->remembered = true;
+    doc::Path table_path{std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + around->table_path)};
+    m_tables.emplace_back(std::move(table_path), around->table);
+  }
+  objects(path, para);
+  const bool top_blank = path.size() == 1 && blank(para.text);
+  if (top_blank && (m_blank_run.empty() || path[0] == m_blank_run.back()[0] + 1)) {
+    m_blank_run.push_back(path);
+  } else {
+    blank_run(m_blank_run);
+    m_blank_run.clear();
+    if (top_blank) m_blank_run.push_back(path);
+  }
+  const StyleMemo& memo = memo_of(*para.props);
+  const ParaFacts facts = facts_of(*para.props, memo);
+  heading(path, para, facts);
+  const bool linked = std::any_of(para.runs.begin(), para.runs.end(), [](const doc::Run& r) { return r.props->link; });
+  link_text(path, para, linked);
+  contrast(path, para, facts, memo.automatic, around);
+}
+
+const Checker::StyleMemo& Checker::memo_of(const doc::ParaProps& props) {
+  if (m_last_memo && m_last_style == props.style) return *m_last_memo;
+  const std::string key = props.style ? *props.style : std::string();
+  auto it = m_styles.find(key);
+  if (it == m_styles.end()) {
+    doc::ParaProps bare;
+    bare.style = props.style;
+    const doc::ResolvedPara resolved = m_doc.styles->resolve_para(bare);
+    std::optional<std::string_view> style;
+    if (props.style) style = *props.style;
+    StyleMemo memo{{resolved.outline_level, resolved.shading},
+                   m_doc.styles->resolve_char(style, doc::CharProps{}).color.is_auto()};
+    it = m_styles.emplace(key, memo).first;
+  }
+  m_last_style = props.style ? std::optional<std::string>(*props.style) : std::nullopt;
+  m_last_memo = &it->second;
+  return it->second;
+}
+
+Checker::ParaFacts Checker::facts_of(const doc::ParaProps& props, const StyleMemo& memo) {
+  // Layers only override what they set: a paragraph that sets neither
+  // fact itself has its style's.
+  if (!props.outline_level && !props.shading) return memo.facts;
+  const doc::ResolvedPara resolved = m_doc.styles->resolve_para(props);
+  return ParaFacts{resolved.outline_level, resolved.shading};
+}
+
+double Checker::ratio(doc::Rgb text, doc::Rgb background) {
+  const uint64_t key = (uint64_t{text.r} << 40) | (uint64_t{text.g} << 32) | (uint64_t{text.b} << 24) |
+                       (uint64_t{background.r} << 16) | (uint64_t{background.g} << 8) | background.b;
+  auto it = m_ratios.find(key);
+  if (it == m_ratios.end()) it = m_ratios.emplace(key, contrast_ratio(text, background)).first;
+  return it->second;
+}
+
+void Checker::objects(const doc::Path& path, const doc::Paragraph& para) {
+  // Anchors without objects anchor nothing.
+  if (para.objects.empty()) return;
+  for (uint64_t off : para.object_offsets()) {
+    const auto anchored = para.object_at(off);
+    if (!anchored) continue;
+    const InlineObject& object = *anchored->first;
+    const std::optional<ObjectFacts> facts = object_facts(object);
+    if (!facts || object.is_decorative()) continue;
+    const auto* shape = object.as<InlineObject::Shape>();
+    // An ink drawing is handwriting, not a picture to describe.
+    if (shape && shape->freeform && (*shape->freeform)->ink) continue;
+    auto place = [&](json::Value found) {
+      found.set("where", path_json(path));
+      found.set("pos", pos_json(body_pos(path, off)));
+      found.set("select", json::Value::object({{"anchor", pos_json(body_pos(path, off))},
+                                               {"focus", pos_json(body_pos(path, off + 3))}}));
+      found.set("what", json::Value(facts->what));
+      add(std::move(found));
+    };
+    const bool described = !blank(facts->alt) || !blank(facts->placement->alt.title);
+    if (!described && !(shape && text_box_with_content(m_doc, *shape))) {
+      json::Value found = issue("error", "altText",
+                                facts->graphic ? "Chart or diagram has no alternative text" : "Missing alternative text");
+      found.set("fix", json::Value("Describe it in the Alt Text pane (object.altText), or mark it decorative"));
+      found.set("action", action("Mark as decorative", "object.altText",
+                                 json::Value::object({{"decorative", json::Value(true)}})));
+      place(std::move(found));
+    }
+    if (facts->placement->wrap != doc::Wrap::Inline) {
+      json::Value found = issue("tip", "floating", "Object isn't in line with text, so its reading order is unclear");
+      found.set("fix", json::Value("Place it in line with text (Layout › Wrap Text)"));
+      found.set("action",
+                action("In Line with Text", "arrange.wrap", json::Value::object({{"wrap", json::Value("inline")}})));
+      place(std::move(found));
+    }
+  }
+}
+
+void Checker::blank_run(const std::vector<doc::Path>& run) {
+  if (run.size() < 3) return;
+  json::Value found = issue("tip", "blankParagraphs", fmt::format("{} empty paragraphs in a row", run.size()));
+  found.set("fix", json::Value("Use Space Before/After (Layout › Paragraph) or a page break instead of empty paragraphs"));
+  found.set("where", path_json(run.front()));
+  found.set("pos", pos_json(body_pos(run.front(), 0)));
+  add(std::move(found));
+}
+
+void Checker::heading(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts) {
+  if (!facts.outline_level) return;
+  if (blank(para.plain_text())) return;
+  const uint8_t level = *facts.outline_level;
+  if (m_previous_heading && level > *m_previous_heading + 1) {
+    json::Value found = issue("warning", "headingOrder",
+                              fmt::format("Heading level skipped (Heading {} after Heading {})", level + 1,
+                                          *m_previous_heading + 1));
+    found.set("fix", json::Value("Use the next heading level down, so the outline has no gaps"));
+    found.set("where", path_json(path));
+    found.set("pos", pos_json(body_pos(path, 0)));
+    add(std::move(found));
+  }
+  m_previous_heading = level;
+}
+
+void Checker::link_text(const doc::Path& path, const doc::Paragraph& para, bool linked) {
+  if (!linked) return;
+  if (!says_click_here(para.plain_text())) return;
+  json::Value found = issue("tip", "linkText", "Link text \"click here\" isn't descriptive");
+  found.set("where", path_json(path));
+  found.set("pos", pos_json(body_pos(path, 0)));
+  add(std::move(found));
+}
+
+void Checker::contrast(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts, bool automatic,
+                       const Around* around) {
+  std::optional<std::string_view> style;
+  if (para.props->style) style = *para.props->style;
+  // What lies behind the text: the innermost cell's shading, else its
+  // table's, else the page colour, else white; the paragraph's own shading
+  // over that.
+  std::optional<doc::Rgb> behind;
+  if (around) behind = around->cell->props.shading ? around->cell->props.shading : around->table->props.shading;
+  if (!behind) behind = m_doc.settings.page_color;
+  const doc::Rgb background = facts.shading ? *facts.shading : behind.value_or(WHITE);
+  // Runs cover the text in order by their lengths (clamped to the text).
+  const std::string_view all(para.text);
+  uint64_t start = 0;
+  for (const doc::Run& run : para.runs) {
+    const uint64_t from = std::min<uint64_t>(start, all.size());
+    const uint64_t to = std::min<uint64_t>(from + std::min<uint64_t>(run.len, all.size()), all.size());
+    start = run.len > UINT64_MAX - start ? UINT64_MAX : start + run.len;
+    const doc::CharProps& own = *run.props;
+    if (own.hidden == true) continue;
+    // A run that sets no colour of its own keeps its paragraph style's.
+    if (!own.color && !own.style && automatic) continue;
+    if (blank(all.substr(from, to - from))) continue;
+    const doc::ResolvedChar chr = m_cache.chr(*m_doc.styles, style, {}, own);
+    const std::optional<doc::Rgb> colour = chr.color.rgb();
+    if (!colour) continue;
+    const doc::Rgb back = chr.highlight ? *chr.highlight : chr.shading ? *chr.shading : background;
+    const double r = ratio(*colour, back);
+    const double needed = chr.size >= 18 || (chr.bold && chr.size >= 14) ? 3.0 : 4.5;
+    if (r >= needed) continue;
+    json::Value found = issue(r < 3.0 ? "warning" : "tip", "contrast",
+                              fmt::format("Text is hard to read: contrast {:.1f}:1, {}:1 needed", r, needed));
+    found.set("fix", json::Value("Use a darker or lighter text colour, or change the shading behind it"));
+    found.set("where", path_json(path));
+    found.set("pos", pos_json(body_pos(path, 0)));
+    add(std::move(found));
+    return;
+  }
+}
+
+void Checker::table(const doc::Path& path, const doc::Table& t) {
+  auto at_cell = [&](json::Value found, uint32_t row, uint32_t cell) {
+    doc::Path first = path;
+    first.push(row);
+    first.push(cell);
+    first.push(0);
+    found.set("where", path_json(path));
+    found.set("pos", pos_json(body_pos(first, 0)));
+    add(std::move(found));
+  };
+  const bool described = (t.props.caption && !blank(*t.props.caption)) ||
+                         (t.props.description && !blank(*t.props.description));
+  if (!described) {
+    json::Value found = issue("warning", "tableAltText", "Table has no alternative text");
+    found.set("fix", json::Value("Give it a title or description (table.altText)"));
+    at_cell(std::move(found), 0, 0);
+  }
+  if (t.rows.size() >= 2 && !t.rows[0].props.header) {
+    json::Value found = issue("warning", "tableHeader", "Table has no header row");
+    found.set("fix", json::Value("Repeat the first row as a header row (table.repeatHeader)"));
+    found.set("action", action("Repeat Header Rows", "table.repeatHeader",
+                               json::Value::object({{"value", json::Value(true)}})));
+    at_cell(std::move(found), 0, 0);
+  }
+  std::vector<std::vector<bool>> blanks(t.rows.size());
+  bool all_blank = true;
+  size_t widest = 0;
+  bool merged = false;
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    const doc::Row& row = t.rows[r];
+    widest = std::max(widest, row.cells.size());
+    for (const doc::Cell& cell : row.cells) {
+      const bool b = cell_blank(cell);
+      blanks[r].push_back(b);
+      all_blank = all_blank && b;
+      merged = merged || cell.span() > 1 || cell.props.vmerge != doc::VMerge::None;
+    }
+  }
+  if (!all_blank && t.rows.size() != 1) {
+    for (size_t r = 0; r < blanks.size(); ++r) {
+      if (blanks[r].empty() || !std::all_of(blanks[r].begin(), blanks[r].end(), [](bool b) { return b; })) continue;
+      json::Value found = issue("warning", "blankRow", fmt::format("Row {} of a table is empty: it looks like spacing", r + 1));
+      found.set("fix", json::Value("Delete the row and use cell margins or spacing instead"));
+      at_cell(std::move(found), static_cast<uint32_t>(r), 0);
+    }
+    if (widest >= 2) {
+      const size_t columns = std::min<size_t>(widest, 63);
+      for (size_t c = 0; c < columns; ++c) {
+        bool empty = true;
+        for (const std::vector<bool>& row : blanks) {
+          if (c < row.size() && !row[c]) empty = false;
+        }
+        if (!empty) continue;
+        json::Value found =
+            issue("warning", "blankColumn", fmt::format("Column {} of a table is empty: it looks like spacing", c + 1));
+        found.set("fix", json::Value("Delete the column and use cell margins instead"));
+        at_cell(std::move(found), 0, static_cast<uint32_t>(c));
+      }
+    }
+  }
+  if (merged) {
+    json::Value found = issue("tip", "mergedCells", "Table has merged cells, which screen readers can lose track of");
+    found.set("fix", json::Value("Split the merged cells (Table Layout › Merge)"));
+    at_cell(std::move(found), 0, 0);
+  }
+}
+
+std::vector<json::Value> check(const doc::Document& document) {
+  Checker checker(document);
+  checker.run();
+  std::vector<json::Value>& issues = checker.issues();
+  std::stable_sort(issues.begin(), issues.end(),
+                   [](const json::Value& a, const json::Value& b) { return rank(a) < rank(b); });
+  if (issues.size() > ISSUES_RETURNED) issues.resize(ISSUES_RETURNED);
+  return std::move(issues);
+}
+
+}  // namespace brivel::engine::cmd::accessibility
+
+namespace brivel::engine::cmd::tools {
+
+CmdResult<json::Value> accessibility(Session& session, const json::Value&) {
+  std::vector<json::Value> issues = accessibility::check(session.doc);
+  const bool ok = issues.empty();
+  json::Value list = json::Value::array();
+  for (json::Value& found : issues) list.push(std::move(found));
+  return json::Value::object({{"issues", std::move(list)}, {"ok", json::Value(ok)}});
+}
+
+}  // namespace brivel::engine::cmd::tools

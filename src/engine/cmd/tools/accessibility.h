@@ -1,0 +1,113 @@
+#pragma once
+// The accessibility checker: problems a reader with a screen reader or low
+// vision would meet in the body of a document, each with a severity, a
+// rule id, a title, how to fix it and, for some rules, a command that does.
+//
+// How it works
+// ------------
+// One pass over the body's paragraphs in reading order (cells included)
+// applies the paragraph rules (objects without alternative text or out of
+// line, runs of empty paragraphs, skipped heading levels, "click here"
+// links, text colour against what lies behind it) and remembers each table
+// met; then each table gets the table rules once, and the document its
+// title rule. Issues are kept in walk order up to ISSUES_HELD, sorted by
+// severity (a stable sort, so walk order stays within one), and the first
+// ISSUES_RETURNED are returned. Nothing is changed.
+
+#include "doc/core/position.h"
+#include "doc/fwd.h"
+#include "doc/props/color.h"
+#include "doc/style/resolve_cache.h"
+#include "engine/cmd_error.h"
+#include "engine/fwd.h"
+#include "json/value.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace brivel::engine::cmd::accessibility {
+
+/// Issues kept while walking; later ones are dropped.
+inline constexpr size_t ISSUES_HELD = 1000;
+/// Issues returned after sorting.
+inline constexpr size_t ISSUES_RETURNED = 500;
+
+/// The contrast ratio of two colours by their relative luminance (WCAG 2),
+/// from 1 to 21.
+double contrast_ratio(doc::Rgb a, doc::Rgb b);
+
+/// The issues of a document, errors first, at most ISSUES_RETURNED.
+std::vector<json::Value> check(const doc::Document& document);
+
+/// The walk of one check.
+class Checker {
+ public:
+  explicit Checker(const doc::Document& document);
+
+  /// Walks the body, then its tables, then the title.
+  void run();
+  /// The table rules for one table at `path`.
+  void table(const doc::Path& path, const doc::Table& table);
+  /// Reports a run of empty top-level paragraphs when it is long enough.
+  void blank_run(const std::vector<doc::Path>& run);
+
+  /// The issues in the order found.
+  std::vector<json::Value>& issues() { return m_issues; }
+
+ private:
+  // The table a paragraph lies in (innermost) and its cell.
+  struct Around {
+    const doc::Table* table = nullptr;
+    const doc::Cell* cell = nullptr;
+    // The table's path is the walk's path cut to this many numbers.
+    size_t table_path = 0;
+    bool remembered = false;
+  };
+  // What a paragraph's style gives it that the rules read.
+  struct ParaFacts {
+    std::optional<uint8_t> outline_level;
+    std::optional<doc::Rgb> shading;
+  };
+  // By paragraph style: the facts of a paragraph that sets neither itself,
+  // and whether a run that sets no colour or character style of its own
+  // has the automatic colour.
+  struct StyleMemo {
+    ParaFacts facts;
+    bool automatic = true;
+  };
+
+  void walk(const doc::BlockList& blocks, doc::Path& path, Around* around, uint32_t depth);
+  void paragraph(const doc::Path& path, const doc::Paragraph& para, Around* around);
+  const StyleMemo& memo_of(const doc::ParaProps& props);
+  ParaFacts facts_of(const doc::ParaProps& props, const StyleMemo& memo);
+  void objects(const doc::Path& path, const doc::Paragraph& para);
+  void heading(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts);
+  void link_text(const doc::Path& path, const doc::Paragraph& para, bool linked);
+  void contrast(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts, bool automatic,
+                const Around* around);
+  double ratio(doc::Rgb text, doc::Rgb background);
+  void add(json::Value issue);
+
+  const doc::Document& m_doc;
+  std::vector<json::Value> m_issues;
+  std::vector<std::pair<doc::Path, const doc::Table*>> m_tables;
+  std::vector<doc::Path> m_blank_run;
+  std::optional<uint8_t> m_previous_heading;
+  doc::ResolveCache m_cache;
+  std::unordered_map<std::string, StyleMemo> m_styles;
+  // The last style looked up, which the next paragraph mostly shares.
+  std::optional<std::string> m_last_style;
+  const StyleMemo* m_last_memo = nullptr;
+  std::unordered_map<uint64_t, double> m_ratios;
+};
+
+}  // namespace brivel::engine::cmd::accessibility
+
+namespace brivel::engine::cmd::tools {
+
+/// "file.accessibility": {"issues": [...], "ok": no issues}.
+[[nodiscard]] CmdResult<json::Value> accessibility(Session& session, const json::Value& params);
+
+}  // namespace brivel::engine::cmd::tools
