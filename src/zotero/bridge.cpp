@@ -60,6 +60,15 @@ void finish_change(Session& session, const Selection& selection) {
   end_edit(session);
 }
 
+// Whether another field of the list lies inside the result of `f`.
+bool nested_in(const std::optional<std::vector<ZField>>& list, const ZField& f) {
+  if (!list) return true;
+  for (const ZField& g : *list) {
+    if (g.start != f.start && f.contains(g.start)) return true;
+  }
+  return false;
+}
+
 // Whether a paragraph holds nothing but white space and marker objects.
 bool empty_note_para(const doc::Paragraph& p) {
   for (size_t pos = 0; pos < p.text.size();) {
@@ -160,8 +169,15 @@ void ensure_bib_style(Session& session) {
 
 // ------------------------------------------------------------ the bridge
 
-std::vector<ZField> Bridge::fields(const Session& session) {
-  std::vector<ZField> list = fields::list(session.doc);
+const std::vector<ZField>& Bridge::fields(const Session& session) {
+  // Listing walks the whole document; a refresh asks for every field in
+  // turn, so the list is kept while nothing else changed the document.
+  const std::pair<uint64_t, uint64_t> key{session.changes, session.generation};
+  if (!m_list || m_list_key != key) {
+    m_list = fields::list(session.doc);
+    m_list_key = key;
+  }
+  const std::vector<ZField>& list = *m_list;
   if (list.size() != ids.size()) {
     ids.clear();
     ids.reserve(list.size());
@@ -170,10 +186,29 @@ std::vector<ZField> Bridge::fields(const Session& session) {
   return list;
 }
 
+void Bridge::patch_list(const Session& session, size_t index, int64_t delta, const std::string* code) {
+  if (!m_list || index >= m_list->size()) return;
+  std::vector<ZField>& list = *m_list;
+  const ZField edited = list[index];
+  if (code) list[index].code = *code;
+  if (delta != 0) {
+    const auto shift = [&](doc::Pos& p) {
+      if (p.story == edited.end.story && p.path == edited.end.path && p.off >= edited.end.off) {
+        p.off = static_cast<uint64_t>(static_cast<int64_t>(p.off) + delta);
+      }
+    };
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i != index) shift(list[i].start);
+      shift(list[i].end);
+    }
+  }
+  m_list_key = {session.changes, session.generation};
+}
+
 Expected<std::pair<size_t, ZField>> Bridge::field(const Session& session, uint64_t id) {
-  std::vector<ZField> list = fields(session);
+  const std::vector<ZField>& list = fields(session);
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] == id) return std::pair<size_t, ZField>(i, std::move(list[i]));
+    if (ids[i] == id) return std::pair<size_t, ZField>(i, list[i]);
   }
   return std::unexpected(fmt::format("no field with id {}", id));
 }
@@ -431,7 +466,14 @@ Expected<void> Bridge::set_text(Session& session, uint64_t id, std::string_view 
   } else if (built->blocks.size() > 1 && log::enabled()) {
     log::write(log::Level::Debug, "brivel_zotero::bridge", "Zotero citation text spans paragraphs");
   }
+  // A result within one paragraph replaced by one paragraph moves only
+  // what follows it there; no field can have been inside it unless fields
+  // nest, and then the list is made afresh.
+  const bool in_place = f.start.path == f.end.path && end->path == f.end.path && end->story == f.end.story &&
+                        !nested_in(m_list, f);
+  const int64_t delta = static_cast<int64_t>(end->off) - static_cast<int64_t>(f.end.off);
   end_edit(session);
+  if (in_place) patch_list(session, found->first, delta, nullptr);
   return {};
 }
 

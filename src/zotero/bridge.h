@@ -126,8 +126,10 @@ class Bridge {
   /// The method table, without the guard.
   [[nodiscard]] wire::Reply dispatch(engine::Session& session, Host& host, const wire::Call& call);
 
-  /// The field list, renumbering `ids` when the count changed.
-  std::vector<ZField> fields(const engine::Session& session);
+  /// The field list, renumbering `ids` when the count changed. The list is
+  /// kept between calls while the session's change counter and document
+  /// generation stay the same; the reference lives until the next call.
+  const std::vector<ZField>& fields(const engine::Session& session);
   /// The index and field of an id; "no field with id {}" when none.
   [[nodiscard]] Expected<std::pair<size_t, ZField>> field(const engine::Session& session, uint64_t id);
 
@@ -157,9 +159,17 @@ class Bridge {
   /// Gives the field whose start anchor is at `start` a new id.
   [[nodiscard]] Expected<std::pair<uint64_t, ZField>> adopt(const engine::Session& session, const doc::Pos& start);
 
+  /// After an edit of field `index` that moved nothing but what follows
+  /// its result in the same paragraph, by `delta` bytes (a new code: 0):
+  /// the kept list is brought up to date instead of being listed again.
+  void patch_list(const engine::Session& session, size_t index, int64_t delta, const std::string* code);
+
   /// The document as it was when the undo step was taken, kept while the
   /// protection asks for the check at the end.
   std::optional<doc::Document> m_guarded_before;
+  /// The field list as of the session's change counter and generation.
+  std::optional<std::vector<ZField>> m_list;
+  std::pair<uint64_t, uint64_t> m_list_key{0, 0};
 };
 
 }  // namespace brivel::zotero::bridge

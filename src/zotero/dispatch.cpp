@@ -161,6 +161,7 @@ wire::Reply Bridge::handle(Session& session, Host& host, const wire::Call& call)
       ids = std::move(before_ids);
       pending = before_pending;
     }
+    m_list.reset();
     session.clamp_selection();
     return std::unexpected(fmt::format("{}: internal error", call.method));
   }
@@ -248,7 +249,7 @@ wire::Reply Bridge::dispatch(Session& session, Host& host, const wire::Call& cal
     return convert_placeholders(session, *list, type);
   }
   if (m == "Document_cursorInField") {
-    const std::vector<ZField> list = fields(session);
+    const std::vector<ZField>& list = fields(session);
     const doc::Pos start = session.sel.ordered().first;
     for (size_t i = list.size(); i-- > 0;) {
       if (list[i].contains(start)) return field_triple(ids[i], list[i]);
@@ -265,7 +266,7 @@ wire::Reply Bridge::dispatch(Session& session, Host& host, const wire::Call& cal
   if (m == "Document_exportDocument" || m == "Document_importDocument") return fail(std::string(NO_TRANSFER));
   if (m == "Document_getDocumentData") return json::Value(fields::get_prefs(session.doc));
   if (m == "Document_getFields") {
-    const std::vector<ZField> list = fields(session);
+    const std::vector<ZField>& list = fields(session);
     json::Value out_ids = json::Value::array();
     json::Value codes = json::Value::array();
     json::Value notes = json::Value::array();
@@ -408,6 +409,8 @@ wire::Reply Bridge::dispatch(Session& session, Host& host, const wire::Call& cal
     start->instr = fields::stored_code(*code);
     (*para)->rev = doc::para::next_rev();
     end_edit(session);
+    const std::string kept = fields::zotero_code(start->instr).value_or(std::string());
+    patch_list(session, found->first, 0, &kept);
     return json::Value();
   }
   if (m == "Field_setText") {

@@ -423,6 +423,36 @@ TEST(ZoteroBridge, CitationText) {
   EXPECT_EQ(rig.text("Field_getText", "[1, " + std::to_string(id) + "]"), R"("")");
 }
 
+TEST(ZoteroBridge, KeptFieldListFollowsEdits) {
+  // Three citations in one paragraph and one after it: every edit of a
+  // result or code leaves the list the bridge keeps equal to a fresh one.
+  Rig rig(session_with({"One ", "Two "}));
+  rig.session->sel = engine::Selection::caret(doc::Pos::body(0, 4));
+  const uint64_t a = rig.cite("A");
+  const uint64_t b = rig.cite("B");
+  const uint64_t c = rig.cite("C");
+  rig.session->sel = engine::Selection::caret(rig.session->doc.end_of(doc::StoryRef::body()));
+  const uint64_t d = rig.cite("D");
+  const auto id = [](uint64_t n) { return std::to_string(n); };
+  const std::vector<std::string> edits = {
+      "Field_setText|[1," + id(a) + ",\"a much longer citation text\",false]",
+      "Field_setCode|[1," + id(b) + ",\" ITEM b2 \"]",
+      "Field_setText|[1," + id(c) + ",\"\",false]",
+      "Field_setText|[1," + id(b) + ",\"<i>x</i>\",true]",
+      "Field_setText|[1," + id(a) + ",\"two\\nlines\",false]",
+      "Field_setText|[1," + id(d) + ",\"é\",false]",
+  };
+  for (const std::string& edit : edits) {
+    const size_t bar = edit.find('|');
+    EXPECT_EQ(rig.text(edit.substr(0, bar), edit.substr(bar + 1)), "null") << edit;
+    EXPECT_EQ(rig.bridge.fields(*rig.session), fields::list(rig.session->doc)) << edit;
+  }
+  EXPECT_EQ(rig.text("Field_getText", "[1," + id(c) + "]"), R"("")");
+  EXPECT_EQ(rig.text("Field_getText", "[1," + id(b) + "]"), R"("x")");
+  EXPECT_EQ(rig.text("Field_getText", "[1," + id(d) + "]"), R"("é")");
+  EXPECT_EQ(rig.text("Document_getFields", "[1]"), R"([[1,2,3,4],["A","ITEM b2","C","D"],[0,0,0,0]])");
+}
+
 TEST(ZoteroBridge, InsertTextAtTheSelection) {
   Rig rig(session_with({"Before after"}));
   rig.session->sel = engine::Selection{doc::Pos::body(0, 7), doc::Pos::body(0, 12)};
