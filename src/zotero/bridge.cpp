@@ -34,8 +34,8 @@ bool is_part_of_kind(const doc::Document& d, const doc::StoryRef& story, doc::Pa
   return it != d.parts.end() && it->second.kind == kind;
 }
 
-// A position inside a content control whose contents are locked takes no
-// new text.
+}  // namespace
+
 Expected<void> check_insert(Session& session, const doc::Pos& pos) {
   std::optional<doc::ControlRange> around = engine::cmd::controls::control_around(session, pos);
   if (!around) return {};
@@ -43,6 +43,8 @@ Expected<void> check_insert(Session& session, const doc::Pos& pos) {
   if (lock != doc::ControlLock::ContentLocked && lock != doc::ControlLock::SdtContentLocked) return {};
   return std::unexpected(engine::cmd::controls::locked(session, std::string(CONTENTS_LOCKED)).to_string());
 }
+
+namespace {
 
 // The character properties a new field takes at `pos`: the run before the
 // caret (the first run at 0, the mark when there is none), without a

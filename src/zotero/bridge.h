@@ -92,6 +92,9 @@ void end_edit(engine::Session& session);
 /// Deletes the selected range; the selection becomes a caret there, which
 /// is returned. Content controls locked against it refuse.
 [[nodiscard]] Expected<doc::Pos> delete_selection(engine::Session& session);
+/// A position inside a content control whose contents are locked takes no
+/// new text: the control's refusal, which is also the session's last error.
+[[nodiscard]] Expected<void> check_insert(engine::Session& session, const doc::Pos& pos);
 /// The body position of the reference of the note in `part`.
 std::optional<doc::Pos> note_ref_pos(const engine::Session& session, uint32_t part);
 /// Removes the note held in `story` when nothing but white space and

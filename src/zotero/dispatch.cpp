@@ -5,6 +5,7 @@
 #include "doc/edit/fragment.h"
 #include "doc/style/style_sheet.h"
 #include "doc/text/paragraph.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
 #include "zotero/rich.h"
@@ -287,7 +288,14 @@ wire::Reply Bridge::dispatch(Session& session, Host& host, const wire::Call& cal
   if (m == "Document_insertText") {
     auto text = arg_str(call, 1);
     if (!text) return fail(text.error());
-    const doc::Pos start = session.sel.ordered().first;
+    const auto [start, stop] = session.sel.ordered();
+    // Controls are asked before the undo step is taken.
+    if (start != stop) {
+      if (auto allowed = engine::cmd::controls::check_delete(session, start, stop); !allowed) {
+        return fail(allowed.error().to_string());
+      }
+    }
+    if (auto allowed = check_insert(session, start); !allowed) return fail(allowed.error());
     const doc::Paragraph* p = session.doc.para_at(start);
     const doc::CharProps props = p ? doc::CharProps(p->props_at(start.off)) : doc::CharProps();
     auto built = rich::fragment(*text, true, props);

@@ -500,6 +500,36 @@ TEST(ZoteroBridge, ProtectedDocuments) {
   }
 }
 
+TEST(ZoteroBridge, LockedContentControls) {
+  // "Before [Locked] after", the control's contents locked.
+  auto s = session_with({"Before Locked after"});
+  doc::Paragraph* p = *s->doc.para_mut(doc::StoryRef::body(), doc::Path{0});
+  doc::ContentControl control;
+  control.lock = doc::ControlLock::ContentLocked;
+  ASSERT_TRUE(p->insert_object(13, doc::obj::ControlEnd{}, doc::CharPropsRef()));
+  ASSERT_TRUE(p->insert_object(7, doc::obj::ControlStart(Box<doc::ContentControl>(control)), doc::CharPropsRef()));
+  Rig rig(std::move(s));
+  const std::string refused = "ERR:The contents of this content control can't be edited.";
+  struct Case {
+    uint64_t from, to;
+    const char* method;
+    const char* args;
+  };
+  for (const Case& c : {Case{12, 12, "Document_insertField", "[1, \"Field\", 0]"},
+                        Case{2, 12, "Document_insertField", "[1, \"Field\", 1]"},
+                        Case{12, 12, "Document_insertText", "[1, \"x\"]"},
+                        Case{9, 20, "Document_insertText", "[1, \"x\"]"}}) {
+    rig.session->sel = engine::Selection{doc::Pos::body(0, c.from), doc::Pos::body(0, c.to)};
+    EXPECT_EQ(rig.text(c.method, c.args), refused) << c.method << " " << c.from;
+  }
+  EXPECT_EQ(rig.session->doc.plain_text(doc::StoryRef::body()), "Before Locked after");
+  EXPECT_TRUE(rig.session->undo_stack.empty());
+  EXPECT_TRUE(rig.session->doc.parts.empty());
+  // Outside the control a citation goes in.
+  rig.session->sel = engine::Selection::caret(doc::Pos::body(0, 2));
+  EXPECT_EQ(rig.text("Document_insertField", "[1, \"Field\", 0]"), R"([1,"",0])");
+}
+
 // A host that fails inside a call.
 class Throwing : public bridge::Host {
  public:
