@@ -229,6 +229,7 @@ Expected<void> Bridge::finish(Session& session) {
   std::optional<doc::Document> before = std::exchange(m_guarded_before, std::nullopt);
   if (!before || engine::cmd::protect::outside_unchanged(*before, session, session.user_name)) return {};
   session.doc = std::move(*before);
+  in_edit = false;
   if (!session.undo_stack.empty() && session.undo_stack.back()->label == UNDO_LABEL) session.undo_stack.pop_back();
   if (saved_selection) session.sel = *saved_selection;
   session.changes += 1;

@@ -300,6 +300,11 @@ TEST(CliZotero, ClipTraceAndReport) {
   EXPECT_EQ(zotero_report(notes, 12, true),
             "Zotero: Citation updated\nZotero: Check the bibliography\n12 calls, completed\n");
   EXPECT_EQ(zotero_report({}, 0, false), "0 calls, ended without completing (cancelled?)\n");
+  // What Zotero sent can't drive the terminal.
+  const std::vector<std::string> hostile = {"Red\x1b[31m\x07\xc2\x9b"};
+  EXPECT_EQ(zotero_report(hostile, 1, true), "Zotero: Red\\u{1b}[31m\\u{7}\\u{9b}\n1 calls, completed\n");
+  EXPECT_EQ(zotero_trace("X\x1b]0;t\x07", json::Value::array({json::Value("\xc2\x85")}), "ERR:\x1b[2J"),
+            "← X\\u{1b}]0;t\\u{7} [\"\\u{85}\"]\n→ ERR:\\u{1b}[2J\n");
 }
 
 }  // namespace
