@@ -99,8 +99,9 @@ class Client {
     m_thread = std::thread([&session, port = peer.port(), this] {
       zotero::client::Settings s;
       s.port = port;
-      (void)zotero::client::run_command(s, zotero::client::Command::Refresh,
-                                        [&](const zotero::wire::Call& c) { return m_bridge.handle(session, m_host, c); });
+      (void)zotero::client::run_command(s, zotero::client::Command::Refresh, [&](const zotero::wire::Call& c) {
+        return m_bridge.handle(session, m_host, c);
+      });
     });
     peer.accept();
     m_peer = &peer;

@@ -166,7 +166,7 @@ std::string get_prefs(const doc::Document& document) {
 namespace {
 
 // The pieces of a stored text, cut at every 255th character.
-std::expected<std::vector<std::string_view>, std::string> pieces_of(std::string_view stored) {
+[[nodiscard]] std::expected<std::vector<std::string_view>, std::string> pieces_of(std::string_view stored) {
   std::vector<std::string_view> pieces;
   size_t start = 0;
   size_t chars = 0;

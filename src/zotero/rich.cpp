@@ -52,7 +52,8 @@ std::expected<std::vector<doc::Paragraph>, std::string> plain(std::string_view t
   for (;;) {
     if (out.size() == MAX_PARAGRAPHS) return std::unexpected(too_long());
     const size_t newline = text.find('\n', start);
-    std::string_view line = text.substr(start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
+    std::string_view line =
+        text.substr(start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     out.push_back(doc::Paragraph::with_text(line, base));
     if (newline == std::string_view::npos) break;
@@ -74,7 +75,9 @@ std::expected<std::vector<doc::Paragraph>, std::string> from_doc(const doc::Docu
       if (run.range.start >= source->text.size()) break;
       const uint64_t end = std::min<uint64_t>(run.range.end, source->text.size());
       std::string piece(std::string_view(source->text).substr(run.range.start, end - run.range.start));
-      for (size_t at = piece.find(doc::OBJECT_ANCHOR); at != std::string::npos; at = piece.find(doc::OBJECT_ANCHOR, at)) {
+      // Pictures, fields and other anchored objects are left out.
+      for (size_t at = piece.find(doc::OBJECT_ANCHOR); at != std::string::npos;
+           at = piece.find(doc::OBJECT_ANCHOR, at)) {
         piece.erase(at, doc::OBJECT_ANCHOR.size());
       }
       if (piece.empty()) continue;
@@ -88,7 +91,8 @@ std::expected<std::vector<doc::Paragraph>, std::string> from_doc(const doc::Docu
   return out;
 }
 
-std::expected<doc::Fragment, std::string> fragment(std::string_view text, bool rich, const doc::CharProps& base) {
+[[nodiscard]] std::expected<doc::Fragment, std::string> fragment(std::string_view text, bool rich,
+                                                                 const doc::CharProps& base) {
   const std::string_view trimmed = unicode::trim_start(text);
   std::expected<std::vector<doc::Paragraph>, std::string> paragraphs;
   if (rich && trimmed.size() > 4 && trimmed.starts_with("{\\rtf")) {

@@ -304,6 +304,13 @@ TEST(ZoteroBridge, PlaceholdersBecomeFields) {
   doc::BlockList header;
   header.push_back(doc::para_block(linked({{"[head]", link + "hd"}})));
   (void)d.add_part(doc::PartKind::Header, std::move(header));
+  // A note whose text holds the same placeholder: the body comes first.
+  doc::BlockList note;
+  note.push_back(doc::para_block(linked({{"[in note]", link + "abc"}})));
+  const uint32_t note_id = *d.add_part(doc::PartKind::Footnote, std::move(note));
+  doc::Paragraph* second = *d.para_mut(doc::StoryRef::body(), doc::Path{1});
+  ASSERT_TRUE(second->insert_object(second->text.size(), doc::obj::NoteRef{doc::NoteKind::Footnote, note_id, ""},
+                                    doc::CharPropsRef()));
   Rig rig(std::make_unique<engine::Session>(std::move(d)));
 
   EXPECT_EQ(rig.text("Document_convertPlaceholdersToFields", "[1, [\"abc\", 7], 0]"),
@@ -314,6 +321,12 @@ TEST(ZoteroBridge, PlaceholdersBecomeFields) {
   const ZField f = fields::list(rig.session->doc)[0];
   EXPECT_FALSE(rig.session->doc.para_at(f.content_start())->props_at(f.content_start().off + 1).link);
   EXPECT_EQ(rig.session->doc.plain_text(doc::StoryRef::body()), "See [cite 1] and [again]\n[num]");
+
+  // Then the second one of the body, then the note's.
+  EXPECT_EQ(rig.text("Document_convertPlaceholdersToFields", "[1, [\"abc\", \"abc\"], 0]"),
+            R"([[3,4],["",""],[0,1]])");
+  EXPECT_EQ(rig.session->doc.plain_text(doc::StoryRef::part(note_id)), "[in note]");
+  EXPECT_EQ(rig.text("Field_getText", "[1, 3]"), R"("[again]")");
 
   // One in a header stays where it is: a field can't go there.
   EXPECT_EQ(rig.text("Document_convertPlaceholdersToFields", "[1, [\"hd\"]]"), "ERR:placeholder hd was not found");

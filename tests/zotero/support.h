@@ -42,7 +42,9 @@ struct Rig {
     return bridge.handle(*session, host, c);
   }
   /// The compact JSON of a successful reply, or "ERR:" and the message.
-  std::string text(std::string_view method, std::string_view args = "[]") { return wire::encode_reply(call(method, args)); }
+  std::string text(std::string_view method, std::string_view args = "[]") {
+    return wire::encode_reply(call(method, args));
+  }
   /// Inserts a field (note type 0) at the caret and sets its code; its id.
   uint64_t cite(std::string_view code, int note_type = 0) {
     auto r = call("Document_insertField", "[1,\"Field\"," + std::to_string(note_type) + "]");
