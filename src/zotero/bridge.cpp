@@ -174,7 +174,7 @@ void ensure_bib_style(Session& session) {
 const std::vector<ZField>& Bridge::fields(const Session& session) {
   // Listing walks the whole document; a refresh asks for every field in
   // turn, so the list is kept while nothing else changed the document.
-  const std::pair<uint64_t, uint64_t> key{session.changes, session.generation};
+  const ListKey key = key_of(session);
   if (!m_list || m_list_key != key) {
     m_list = fields::list(session.doc);
     m_list_key = key;
@@ -204,7 +204,11 @@ void Bridge::patch_list(const Session& session, size_t index, int64_t delta, con
       shift(list[i].end);
     }
   }
-  m_list_key = {session.changes, session.generation};
+  m_list_key = key_of(session);
+}
+
+Bridge::ListKey Bridge::key_of(const Session& session) {
+  return ListKey{&session.doc, session.changes, session.generation};
 }
 
 Expected<std::pair<size_t, ZField>> Bridge::field(const Session& session, uint64_t id) {

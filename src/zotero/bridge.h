@@ -170,9 +170,16 @@ class Bridge {
   /// The document as it was when the undo step was taken, kept while the
   /// protection asks for the check at the end.
   std::optional<doc::Document> m_guarded_before;
-  /// The field list as of the session's change counter and generation.
+  /// The field list as of a document, its change counter and generation.
+  struct ListKey {
+    const doc::Document* document = nullptr;
+    uint64_t changes = 0;
+    uint64_t generation = 0;
+    friend bool operator==(const ListKey&, const ListKey&) = default;
+  };
+  static ListKey key_of(const engine::Session& session);
   std::optional<std::vector<ZField>> m_list;
-  std::pair<uint64_t, uint64_t> m_list_key{0, 0};
+  ListKey m_list_key;
 };
 
 }  // namespace brivel::zotero::bridge
