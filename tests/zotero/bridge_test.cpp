@@ -561,6 +561,18 @@ TEST(ZoteroBridge, PanicsAnswerAnInternalError) {
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Document_displayAlert: internal error");
   EXPECT_EQ(session->doc.plain_text(doc::StoryRef::body()), "Text");
+
+  // A failure deep inside a changing call (here the clock, asked when the
+  // new note's changes are recorded) leaves no half-made edit behind.
+  Rig rig(session_with({"Body"}));
+  rig.session->doc.settings.track_changes = true;
+  rig.session->clock = []() -> int64_t { throw std::runtime_error("no clock"); };
+  const engine::Selection before = rig.session->sel;
+  EXPECT_EQ(rig.text("Document_insertField", "[1, \"Field\", 1]"), "ERR:Document_insertField: internal error");
+  EXPECT_TRUE(rig.session->doc.parts.empty());
+  EXPECT_EQ(rig.session->doc.plain_text(doc::StoryRef::body()), "Body");
+  EXPECT_EQ(rig.session->sel, before);
+  EXPECT_EQ(rig.text("Document_getFields", "[1]"), "[[],[],[]]");
 }
 
 }  // namespace
