@@ -3,7 +3,6 @@
 
 #include "cli.h"
 
-#include "base/ascii.h"
 #include "engine/session.h"
 #include "json/value.h"
 #include "mcp/headless.h"
@@ -13,7 +12,6 @@
 #include "zotero/bridge.h"
 #include "zotero/client.h"
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
