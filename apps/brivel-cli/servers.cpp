@@ -3,15 +3,15 @@
 
 #include "cli.h"
 
-#include "base/ascii.h"
 #include "engine/session.h"
 #include "json/value.h"
 #include "mcp/headless.h"
 #include "mcp/remote.h"
 #include "mcp/server.h"
 #include "unicode/unicode.h"
+#include "zotero/bridge.h"
+#include "zotero/client.h"
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -26,34 +26,38 @@ constexpr OptionRow ZOTERO_OPTIONS[] = {{"--cmd", true}, {"--save", true}, {"--t
 
 constexpr size_t CLIP_CHARS = 400;
 
-// The Zotero commands a document side can be asked to play, matched
-// ignoring ASCII case.
-constexpr std::array<std::string_view, 6> ZOTERO_COMMANDS = {"addEditCitation", "addEditBibliography", "addNote",
-                                                             "refresh",         "removeCodes",         "setDocPrefs"};
-
-bool is_zotero_command(std::string_view name) {
-  for (std::string_view known : ZOTERO_COMMANDS) {
-    if (ascii::iequals(name, known)) return true;
+// Plays one Zotero transaction on the session: every call answered by the
+// bridge (and traced on standard error when asked), then the host's notes
+// and the count, then the save, after saying what the reader passed over.
+[[nodiscard]] Result play_with_zotero(engine::Session& session, zotero::client::Command command,
+                                      const zotero::client::Settings& settings, bool trace,
+                                      const std::optional<std::string>& save, std::span<const std::string> passed_over,
+                                      const Streams& streams) {
+  zotero::bridge::Bridge bridge;
+  zotero::bridge::Headless host;
+  const zotero::client::Handler handler = [&](const zotero::wire::Call& call) {
+    return bridge.handle(session, host, call);
+  };
+  zotero::client::Observer observer;
+  if (trace) {
+    observer = [&](const zotero::wire::Call& call, std::string_view reply) {
+      fmt::print(streams.err, "{}", zotero_trace(call.method, json::Value(call.args), reply));
+      std::fflush(streams.err);
+    };
   }
-  return false;
-}
-
-// Where and how long the Zotero client waits: Zotero listens on the local
-// machine only.
-struct ZoteroSettings {
-  std::string_view host = "127.0.0.1";
-  uint16_t port = 23116;
-  std::chrono::seconds connect_timeout{3};
-  std::chrono::seconds read_timeout{3600};
-};
-
-// FIXME: the Zotero client and bridge: connect with `settings`, serve the
-// calls through the bridge on `session` (tracing each with zotero_trace when
-// asked), then zotero_report and the save, which says first what the reader
-// passed over (`passed_over`), as `run` does at its first save.
-[[nodiscard]] Result play_with_zotero(engine::Session&, const ZoteroSettings&, bool /*trace*/,
-                                      std::span<const std::string> /*passed_over*/) {
-  return std::unexpected(Failure::text("not available: the connection to Zotero is not part of this build"));
+  auto outcome = zotero::client::run_command(settings, command, handler, observer);
+  // A protected document is checked whether or not Zotero completed.
+  auto checked = bridge.finish(session);
+  if (!outcome) return std::unexpected(Failure::text(outcome.error().to_string()));
+  fmt::print(streams.err, "{}", zotero_report(host.notes, outcome->calls, outcome->completed));
+  std::fflush(streams.err);
+  if (!checked) return std::unexpected(Failure::text(checked.error()));
+  if (!save) return {};
+  report_warnings(streams, passed_over);
+  auto saved = session.run("file.save", json::Value::object({{"path", json::Value(*save)}}));
+  if (!saved) return std::unexpected(Failure::text(saved.error().to_string()));
+  report_written(streams, *save, *saved);
+  return {};
 }
 
 }  // namespace
@@ -93,11 +97,12 @@ Result mcp_server(Args args, const Streams& streams) {
   return {};
 }
 
-Result zotero_command(Args args, const Streams&) {
+Result zotero_command(Args args, const Streams& streams) {
   if (auto ok = validate_options("zotero", args, ZOTERO_OPTIONS); !ok) return ok;
   auto name = positional(args, 0, ZOTERO_OPTIONS);
   if (!name) return std::unexpected(name.error());
-  if (!is_zotero_command(*name)) {
+  const std::optional<zotero::client::Command> command = zotero::client::from_name(*name);
+  if (!command) {
     return std::unexpected(Failure::text(fmt::format("unknown Zotero command `{}`\n\n{}", *name, USAGE)));
   }
   auto path = positional(args, 1, ZOTERO_OPTIONS);
@@ -113,14 +118,17 @@ Result zotero_command(Args args, const Streams&) {
     if (auto step = command_step(**session, args[i + 1]); !step) return std::unexpected(step.error());
   }
 
-  ZoteroSettings settings;
+  // Zotero's peer is not authenticated: the address is always this
+  // machine's loopback, and only the port can be chosen.
+  zotero::client::Settings settings;
   if (auto value = arg_value(args, "--port")) {
     const std::optional<uint64_t> port = read_unsigned(*value);
     if (!port || *port > UINT16_MAX) return std::unexpected(Failure::text(fmt::format("bad port `{}`", *value)));
     settings.port = static_cast<uint16_t>(*port);
   }
   const bool trace = has_flag(args, "--trace");
-  Result played = play_with_zotero(**session, settings, trace, passed_over);
+  Result played =
+      play_with_zotero(**session, *command, settings, trace, arg_value(args, "--save"), passed_over, streams);
   drop_at_exit(std::move(*session));
   return played;
 }
@@ -139,12 +147,14 @@ std::string zotero_trace(std::string_view name, const json::Value& arguments, st
     unicode::append_utf8(reply, d.cp);
     pos += d.len;
   }
-  return fmt::format("← {} {}\n→ {}\n", name, clip(arguments.to_compact()), clip(reply));
+  // What the peer sent is shown with its control characters escaped.
+  return fmt::format("← {} {}\n→ {}\n", clip(zotero::wire::printable(name)),
+                     clip(zotero::wire::printable(arguments.to_compact())), clip(zotero::wire::printable(reply)));
 }
 
 std::string zotero_report(std::span<const std::string> notes, uint64_t calls, bool completed) {
   std::string text;
-  for (const std::string& note : notes) text += fmt::format("Zotero: {}\n", note);
+  for (const std::string& note : notes) text += fmt::format("Zotero: {}\n", zotero::wire::printable(note));
   text += fmt::format("{} calls, {}\n", calls, completed ? "completed" : "ended without completing (cancelled?)");
   return text;
 }

@@ -19,7 +19,12 @@
 namespace brivel::net {
 namespace {
 
-Error os_error(int code) { return Error{std::strerror(code), code}; }
+// strerror_r (the GNU form, which returns the text): strerror's buffer is
+// shared between threads.
+Error os_error(int code) {
+  char buffer[256];
+  return Error{::strerror_r(code, buffer, sizeof buffer), code};
+}
 
 Error last_os_error() { return os_error(errno); }
 
@@ -409,9 +414,20 @@ Result<void> write_all(const Socket& socket, std::string_view bytes) {
     const ssize_t sent = ::send(socket.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0) return std::unexpected(last_os_error());
+    // A send that takes nothing would loop for ever.
+    if (sent == 0) return std::unexpected(Error{"failed to write whole buffer", 0});
     bytes.remove_prefix(static_cast<size_t>(sent));
   }
   return {};
+}
+
+Result<size_t> read_some(const Socket& socket, char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = ::recv(socket.fd(), buffer, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(last_os_error());
+    return static_cast<size_t>(got);
+  }
 }
 
 Idle idle_state(const Socket& socket) {

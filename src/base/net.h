@@ -109,8 +109,14 @@ class Socket {
 [[nodiscard]] Result<SocketAddress> local_address(const Socket& socket);
 
 /// Writes all of `bytes`. A connection the other end has closed is an
-/// error, never a signal that ends the process.
+/// error, never a signal that ends the process; a send that takes nothing
+/// fails with "failed to write whole buffer".
 [[nodiscard]] Result<void> write_all(const Socket& socket, std::string_view bytes);
+
+/// Reads what has arrived, at most `size` bytes into `buffer`, waiting for
+/// at least one; 0 at the end of the stream. A read that outlasts the
+/// socket's read time-out fails with the system's text for EAGAIN.
+[[nodiscard]] Result<size_t> read_some(const Socket& socket, char* buffer, size_t size);
 
 /// What an idle connection holds, asked without waiting.
 enum class Idle : uint8_t {

@@ -228,7 +228,9 @@ TEST(CliZotero, StepsBeforeZoteroIsContacted) {
   const std::string usage(USAGE);
   const std::string saved = (dir / "saved.json").string();
   const std::string by_cmd = (dir / "by_cmd.json").string();
-  const std::string not_available = "brivel-cli: not available: the connection to Zotero is not part of this build\n";
+  // Nothing listens on these ports here: every run that gets this far tries
+  // to reach Zotero and is refused.
+  const std::string not_running = "brivel-cli: Zotero isn't running (start Zotero and try again): Connection refused\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -251,9 +253,9 @@ TEST(CliZotero, StepsBeforeZoteroIsContacted) {
       {{"zotero", "refresh", HANDBOOK, "--port", "65536"}, "brivel-cli: bad port `65536`\n"},
       {{"zotero", "refresh", HANDBOOK, "--cmd", "file.save={\"path\": \"" + by_cmd + "\"}", "--port", "x"},
        "brivel-cli: bad port `x`\n"},
-      {{"zotero", "REFRESH", HANDBOOK, "--port", "+65535", "--trace"}, not_available},
-      {{"zotero", "addEditCitation", HANDBOOK, "--save", saved, "--cmd"}, not_available},
-      {{"zotero", "setdocprefs", HANDBOOK, "--port", "0"}, not_available},
+      {{"zotero", "REFRESH", HANDBOOK, "--port", "+65535", "--trace"}, not_running},
+      {{"zotero", "addEditCitation", HANDBOOK, "--save", saved, "--cmd"}, not_running},
+      {{"zotero", "setdocprefs", HANDBOOK, "--port", "0"}, not_running},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
@@ -267,7 +269,7 @@ TEST(CliZotero, StepsBeforeZoteroIsContacted) {
   EXPECT_FALSE(fs::exists(saved));
   // Every name, in any letter case.
   for (std::string name : {"addeditcitation", "ADDEDITBIBLIOGRAPHY", "addNote", "Refresh", "removeCodes"}) {
-    EXPECT_EQ(run_with_input({"zotero", name, HANDBOOK}).err, not_available) << name;
+    EXPECT_EQ(run_with_input({"zotero", name, HANDBOOK}).err, not_running) << name;
   }
   EXPECT_EQ(run_with_input({"zotero", "refresh", "missing-file.json"}).code, 1);
 }
@@ -298,6 +300,11 @@ TEST(CliZotero, ClipTraceAndReport) {
   EXPECT_EQ(zotero_report(notes, 12, true),
             "Zotero: Citation updated\nZotero: Check the bibliography\n12 calls, completed\n");
   EXPECT_EQ(zotero_report({}, 0, false), "0 calls, ended without completing (cancelled?)\n");
+  // What Zotero sent can't drive the terminal.
+  const std::vector<std::string> hostile = {"Red\x1b[31m\x07\xc2\x9b"};
+  EXPECT_EQ(zotero_report(hostile, 1, true), "Zotero: Red\\u{1b}[31m\\u{7}\\u{9b}\n1 calls, completed\n");
+  EXPECT_EQ(zotero_trace("X\x1b]0;t\x07", json::Value::array({json::Value("\xc2\x85")}), "ERR:\x1b[2J"),
+            "← X\\u{1b}]0;t\\u{7} [\"\\u{85}\"]\n→ ERR:\\u{1b}[2J\n");
 }
 
 }  // namespace
