@@ -81,34 +81,54 @@ uint64_t minus(uint64_t budget, uint64_t used) { return used >= budget ? 0 : bud
 
 enum class Emph : uint8_t { Em, Strong, Strike };
 
+// The nodes are small: formats and finished inlines live beside them and
+// are referred to by index, and a run records its pairs as counts per kind
+// (emission only raises and lowers counters).
 struct TextNode {
-  Fmt fmt;
+  uint32_t fmt = 0;
   std::string text;
 };
 struct InlineNode {
-  Inline value;
+  uint32_t index = 0;
 };
 struct DelimNode {
   char ch = '*';
-  uint32_t count = 0;
-  uint32_t remaining = 0;
   bool can_open = false;
   bool can_close = false;
-  std::vector<Emph> opens;
-  std::vector<Emph> closes;
+  uint32_t count = 0;
+  uint32_t remaining = 0;
+  std::array<uint32_t, 3> opens{};
+  std::array<uint32_t, 3> closes{};
 };
 using Node = std::variant<TextNode, InlineNode, DelimNode>;
 
-void push_text(std::vector<Node>& nodes, std::string_view text, const Fmt& fmt) {
-  if (text.empty()) return;
-  if (!nodes.empty()) {
-    if (auto* last = std::get_if<TextNode>(&nodes.back()); last && last->fmt == fmt) {
-      last->text += text;
-      return;
-    }
+struct Nodes {
+  std::vector<Node> list;
+  /// The formats of the text nodes.
+  std::vector<Fmt> fmts;
+  std::vector<Inline> inlines;
+
+  uint32_t fmt_index(const Fmt& fmt) {
+    if (!fmts.empty() && fmts.back() == fmt) return static_cast<uint32_t>(fmts.size() - 1);
+    if (!fmts.empty() && fmts.front() == fmt) return 0;
+    fmts.push_back(fmt);
+    return static_cast<uint32_t>(fmts.size() - 1);
   }
-  nodes.emplace_back(TextNode{fmt, std::string(text)});
-}
+  void push_text(std::string_view text, const Fmt& fmt) {
+    if (text.empty()) return;
+    if (!list.empty()) {
+      if (auto* last = std::get_if<TextNode>(&list.back()); last && fmts[last->fmt] == fmt) {
+        last->text += text;
+        return;
+      }
+    }
+    list.emplace_back(TextNode{fmt_index(fmt), std::string(text)});
+  }
+  void push_inline(Inline piece) {
+    list.emplace_back(InlineNode{static_cast<uint32_t>(inlines.size())});
+    inlines.push_back(std::move(piece));
+  }
+};
 
 void emit(std::vector<Inline>& out, std::string_view text, const Fmt& fmt, uint32_t em, uint32_t strong,
           uint32_t strike) {
@@ -179,7 +199,7 @@ class Scanner {
                                                                         : size * 8 + 8192;
   }
 
-  std::vector<Node> scan() {
+  Nodes scan() {
     const size_t n = m_text.size();
     while (m_at < n) {
       const char c = m_text[m_at];
@@ -212,7 +232,7 @@ class Scanner {
 
  private:
   void flush() {
-    push_text(m_nodes, m_text.substr(m_pending, m_at - m_pending), m_base);
+    m_nodes.push_text(m_text.substr(m_pending, m_at - m_pending), m_base);
     m_pending = m_at;
   }
   // Consumes up to `end` without keeping it as literal text.
@@ -224,10 +244,10 @@ class Scanner {
   void escape() {
     flush();
     if (m_at + 1 < m_text.size() && is_ascii_punct(m_text[m_at + 1])) {
-      push_text(m_nodes, m_text.substr(m_at + 1, 1), m_base);
+      m_nodes.push_text(m_text.substr(m_at + 1, 1), m_base);
       skip_to(m_at + 2);
     } else {
-      push_text(m_nodes, "\\", m_base);
+      m_nodes.push_text("\\", m_base);
       skip_to(m_at + 1);
     }
   }
@@ -238,7 +258,7 @@ class Scanner {
     if (semi != std::string_view::npos) {
       if (auto decoded = html::decode_entity(window.substr(1, semi - 1))) {
         flush();
-        push_text(m_nodes, *decoded, m_base);
+        m_nodes.push_text(*decoded, m_base);
         skip_to(m_at + semi + 1);
         return;
       }
@@ -252,18 +272,18 @@ class Scanner {
     const size_t length = open_end - m_at;
     const auto close = m_runs.next(m_text, open_end, length);
     if (!close) {
-      push_text(m_nodes, m_text.substr(m_at, length), m_base);
+      m_nodes.push_text(m_text.substr(m_at, length), m_base);
       skip_to(open_end);
       return;
     }
     std::string content(m_text.substr(open_end, *close - open_end));
     std::ranges::replace(content, '\n', ' ');
-    if (content.size() > 1 && content.front() == ' ' && content.back() == ' ' && !unicode::trim(content).empty()) {
+    if (content.size() > 1 && content.front() == ' ' && content.back() == ' ' && !detail::trim(content).empty()) {
       content = content.substr(1, content.size() - 2);
     }
     Fmt code = m_base;
     code.code = true;
-    push_text(m_nodes, content, code);
+    m_nodes.push_text(content, code);
     skip_to(*close + length);
   }
 
@@ -290,20 +310,19 @@ class Scanner {
       m_at = end;
       return;
     }
-    m_nodes.emplace_back(DelimNode{c, count, count, can_open, can_close, {}, {}});
+    m_nodes.list.emplace_back(DelimNode{c, can_open, can_close, count, count, {}, {}});
     skip_to(end);
   }
 
   void angle() {
     const size_t open = m_at;
-    const std::string_view window = m_text.substr(open + 1, TAG_WINDOW);
-    const size_t close_rel = window.find('>');
-    if (close_rel == std::string_view::npos) {
+    const size_t close = next_gt(open + 1);
+    if (close == std::string_view::npos || close - (open + 1) >= TAG_WINDOW) {
       ++m_at;
       return;
     }
-    const std::string_view inner = window.substr(0, close_rel);
-    const size_t after = open + 1 + close_rel + 1;
+    const std::string_view inner = m_text.substr(open + 1, close - open - 1);
+    const size_t after = close + 1;
     const bool plain = inner.find_first_of("\n <") == std::string_view::npos;
     const bool has_at = inner.find('@') != std::string_view::npos;
     const bool has_slash = inner.find('/') != std::string_view::npos;
@@ -313,16 +332,16 @@ class Scanner {
       Fmt linked = m_base;
       linked.link = has_at && inner.find(':') == std::string_view::npos ? "mailto:" + std::string(inner)
                                                                         : std::string(inner);
-      push_text(m_nodes, inner, linked);
+      m_nodes.push_text(inner, linked);
       skip_to(after);
       return;
     }
     const std::string tag = lower_ascii(inner);
     std::string_view bare = tag;
     while (bare.ends_with('/')) bare.remove_suffix(1);
-    if (unicode::trim(bare) == "br") {
+    if (detail::trim(bare) == "br") {
       flush();
-      push_text(m_nodes, "\n", m_base);
+      m_nodes.push_text("\n", m_base);
       skip_to(after);
       return;
     }
@@ -330,11 +349,22 @@ class Scanner {
       flush();
       auto name = tag_attr(inner, "id");
       if (!name) name = tag_attr(inner, "name");
-      if (name && !name->empty()) m_nodes.emplace_back(InlineNode{Inline{Inline::Bookmark{std::move(*name)}}});
+      if (name && !name->empty()) m_nodes.push_inline(Inline{Inline::Bookmark{std::move(*name)}});
       skip_to(after + 4);
       return;
     }
     ++m_at;
+  }
+
+  // The first ">" at or after `from`; one search serves every "<" before
+  // it, so a text of many "<" is still read in one pass.
+  size_t next_gt(size_t from) {
+    if (!m_gt_searched || m_gt_from > from || (m_gt != std::string_view::npos && m_gt < from)) {
+      m_gt = m_text.find('>', from);
+      m_gt_from = from;
+      m_gt_searched = true;
+    }
+    return m_gt;
   }
 
   // The "]" that closes the "[" at `open`, within the budget; an unclosed
@@ -461,7 +491,7 @@ class Scanner {
     Fmt linked = m_base;
     linked.link = std::move(parts->destination);
     for (Inline& piece : detail::parse_inlines_in(m_context, parts->label, linked, m_depth + 1)) {
-      m_nodes.emplace_back(InlineNode{std::move(piece)});
+      m_nodes.push_inline(std::move(piece));
     }
     skip_to(parts->end);
   }
@@ -473,17 +503,17 @@ class Scanner {
     }
     if (auto bytes = picture_bytes(parts.destination)) {
       if (auto img = model::make_img(std::move(*bytes), std::nullopt, std::nullopt, alt)) {
-        m_nodes.emplace_back(InlineNode{Inline{Inline::Image{std::move(*img)}}});
+        m_nodes.push_inline(Inline{Inline::Image{std::move(*img)}});
         return;
       }
     }
-    push_text(m_nodes, alt, m_base);
+    m_nodes.push_text(alt, m_base);
   }
 
   // The bytes of a "data:" picture within the read's picture limits; a
   // payload too long is refused before it is decoded.
   std::optional<std::vector<uint8_t>> picture_bytes(std::string_view destination) {
-    const std::string_view uri = unicode::trim(destination);
+    const std::string_view uri = detail::trim(destination);
     if (!uri.starts_with("data:")) return std::nullopt;
     const size_t comma = uri.find(',', 5);
     if (comma == std::string_view::npos) return std::nullopt;
@@ -508,8 +538,11 @@ class Scanner {
   uint64_t m_budget = 0;
   size_t m_at = 0;
   size_t m_pending = 0;
-  std::vector<Node> m_nodes;
+  Nodes m_nodes;
   BacktickRuns m_runs;
+  bool m_gt_searched = false;
+  size_t m_gt_from = 0;
+  size_t m_gt = 0;
 };
 
 // --------------------------------------------------------------- matching
@@ -563,8 +596,8 @@ void match(std::vector<Node>& nodes) {
       }
       opener.remaining -= used;
       closer->remaining -= used;
-      opener.opens.push_back(kind);
-      closer->closes.push_back(kind);
+      opener.opens[static_cast<size_t>(kind)] += 1;
+      closer->closes[static_cast<size_t>(kind)] += 1;
       stack.resize(*found + (opener.remaining > 0 ? 1 : 0));
     }
   }
@@ -572,34 +605,32 @@ void match(std::vector<Node>& nodes) {
 
 // --------------------------------------------------------------- emission
 
-std::vector<Inline> emit_all(std::vector<Node>& nodes) {
+std::vector<Inline> emit_all(Nodes& nodes) {
   std::vector<Inline> out;
   std::array<uint32_t, 3> counters{};  // em, strong, strike
   const Fmt plain;
   const Fmt* last_text = &plain;
   auto& [em, strong, strike] = counters;
-  for (Node& node : nodes) {
+  for (Node& node : nodes.list) {
     if (auto* text = std::get_if<TextNode>(&node)) {
-      emit(out, text->text, text->fmt, em, strong, strike);
-      last_text = &text->fmt;
+      last_text = &nodes.fmts[text->fmt];
+      emit(out, text->text, *last_text, em, strong, strike);
     } else if (auto* piece = std::get_if<InlineNode>(&node)) {
-      if (const auto* t = piece->value.as<Inline::Text>()) {
+      Inline& value = nodes.inlines[piece->index];
+      if (const auto* t = value.as<Inline::Text>()) {
         emit(out, t->text, t->fmt, em, strong, strike);
       } else {
-        out.push_back(std::move(piece->value));
+        out.push_back(std::move(value));
       }
     } else {
       const auto& run = std::get<DelimNode>(node);
-      for (const Emph kind : run.closes) {
-        uint32_t& counter = counters[static_cast<size_t>(kind)];
-        if (counter > 0) --counter;
-      }
+      for (size_t kind = 0; kind < 3; ++kind) counters[kind] -= std::min(counters[kind], run.closes[kind]);
       if (run.remaining > 0) {
         Fmt literal = *last_text;
         literal.bold = literal.italic = literal.strike = false;
         emit(out, std::string(run.remaining, run.ch), literal, em, strong, strike);
       }
-      for (const Emph kind : run.opens) ++counters[static_cast<size_t>(kind)];
+      for (size_t kind = 0; kind < 3; ++kind) counters[kind] += run.opens[kind];
     }
   }
   return out;
@@ -611,8 +642,8 @@ namespace detail {
 
 std::vector<Inline> parse_inlines_in(ReadContext& context, std::string_view text, const Fmt& base, uint32_t depth) {
   if (text.empty()) return {};
-  std::vector<Node> nodes = Scanner(context, text, base, depth).scan();
-  match(nodes);
+  Nodes nodes = Scanner(context, text, base, depth).scan();
+  match(nodes.list);
   return emit_all(nodes);
 }
 

@@ -25,7 +25,7 @@ constexpr uint32_t MAX_DEPTH = 32;
 /// The deepest list level a nested list gets (levels 0 to 8).
 constexpr uint8_t MAX_NESTED_FROM = 7;
 
-bool is_blank(std::string_view line) { return unicode::trim(line).empty(); }
+bool is_blank(std::string_view line) { return detail::trim(line).empty(); }
 
 size_t indentation(std::string_view line) {
   size_t n = 0;
@@ -44,6 +44,11 @@ bool is_thematic_break(std::string_view t) {
     ++marks;
   }
   return marks >= 3;
+}
+
+bool is_setext_underline(std::string_view t) {
+  return !t.empty() &&
+         (t.find_first_not_of('=') == std::string_view::npos || t.find_first_not_of('-') == std::string_view::npos);
 }
 
 bool same_kind(const ListMarker& a, const ListMarker& b) { return a.marker == b.marker && a.ordered == b.ordered; }
@@ -113,11 +118,8 @@ class BlockReader {
       }
       return indented_code(i);
     }
-    const std::string_view t = unicode::trim_start(line);
-    const std::string_view t_end = unicode::trim_end(t);
-    if (!m_pending.empty() && !t_end.empty() &&
-        (t_end.find_first_not_of('=') == std::string_view::npos ||
-         t_end.find_first_not_of('-') == std::string_view::npos)) {
+    const std::string_view t = detail::trim_start(line);
+    if (!m_pending.empty() && is_setext_underline(detail::trim_end(t))) {
       const std::string text = join_lines(m_pending);
       m_pending.clear();
       heading(t.starts_with('=') ? 1 : 2, text);
@@ -179,7 +181,7 @@ class BlockReader {
     for (++i; i < m_lines.size(); ++i) {
       const std::string_view line = m_lines[i];
       if (indentation(line) <= 3) {
-        const std::string_view t = unicode::trim_start(line);
+        const std::string_view t = detail::trim_start(line);
         if (auto close = fence(t); close && close->first == ch && close->second >= length &&
                                    is_blank(t.substr(close->second))) {
           return i + 1;
@@ -194,7 +196,7 @@ class BlockReader {
     std::vector<std::string> lines;
     for (; i < m_lines.size(); ++i) {
       const std::string& line = m_lines[i];
-      const std::string_view t = unicode::trim_start(line);
+      const std::string_view t = detail::trim_start(line);
       if (indentation(line) <= 3 && t.starts_with('>')) {
         std::string_view rest = t.substr(1);
         if (rest.starts_with(' ')) rest.remove_prefix(1);
@@ -257,7 +259,7 @@ class BlockReader {
 };
 
 size_t BlockReader::list(size_t i) {
-  const auto first = list_marker(unicode::trim_start(m_lines[i]));
+  const auto first = list_marker(detail::trim_start(m_lines[i]));
   if (!first) return i + 1;
   const model::ListInfo info{first->ordered, m_level};
   const uint8_t nested = static_cast<uint8_t>(std::min(m_level, MAX_NESTED_FROM) + 1);
@@ -268,7 +270,7 @@ size_t BlockReader::list(size_t i) {
   while (i < m_lines.size() && !m_context.stopped()) {
     const std::string& line = m_lines[i];
     const size_t indent = indentation(line);
-    const std::string_view t = unicode::trim_start(line);
+    const std::string_view t = detail::trim_start(line);
     const auto marker = indent <= 3 ? list_marker(t) : std::nullopt;
     if (!marker || !same_kind(*marker, *first)) break;
     const std::string_view rest = t.substr(marker->width);
@@ -293,7 +295,7 @@ size_t BlockReader::list(size_t i) {
         item.emplace_back(std::string_view(next).substr(column));
         continue;
       }
-      const std::string_view next_t = unicode::trim_start(next);
+      const std::string_view next_t = detail::trim_start(next);
       if (is_blank(item.back()) || interrupts(next) || list_marker(next_t)) break;
       item.emplace_back(next_t);
     }
@@ -333,6 +335,27 @@ size_t BlockReader::list(size_t i) {
 }  // namespace
 
 namespace detail {
+
+std::string_view trim_start(std::string_view s) {
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const auto d = unicode::decode_utf8(s, pos);
+    if (!is_white(d.cp)) break;
+    pos += d.len;
+  }
+  return s.substr(pos);
+}
+
+std::string_view trim_end(std::string_view s) {
+  size_t end = s.size();
+  while (end > 0) {
+    // Backwards decoding splits ill-formed bytes as forwards decoding does.
+    const auto d = unicode::decode_utf8_before(s, end);
+    if (!is_white(d.cp)) break;
+    end -= d.len;
+  }
+  return s.substr(0, end);
+}
 
 std::vector<FBlock> parse_blocks_in(ReadContext& context, std::span<const std::string> lines, uint32_t depth,
                                     uint8_t level) {
@@ -418,19 +441,19 @@ std::optional<std::pair<uint8_t, std::string>> atx_heading(std::string_view t) {
   if (hashes < 1 || hashes > 6) return std::nullopt;
   std::string_view rest = t.substr(hashes);
   if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return std::nullopt;
-  std::string_view text = unicode::trim(rest);
+  std::string_view text = detail::trim(rest);
   if (text.find_first_not_of('#') == std::string_view::npos) {
     text = {};
   } else {
     const size_t run = text.size() - 1 - text.find_last_not_of('#');
-    if (run > 0 && text[text.size() - run - 1] == ' ') text = unicode::trim_end(text.substr(0, text.size() - run));
+    if (run > 0 && text[text.size() - run - 1] == ' ') text = detail::trim_end(text.substr(0, text.size() - run));
   }
   return std::pair{static_cast<uint8_t>(hashes), std::string(text)};
 }
 
 bool interrupts(std::string_view line) {
   if (indentation(line) >= 4) return false;
-  const std::string_view t = unicode::trim_start(line);
+  const std::string_view t = detail::trim_start(line);
   if (atx_heading(t) || is_thematic_break(t) || fence(t) || t.starts_with('>')) return true;
   const auto marker = list_marker(t);
   return marker && (!marker->ordered || marker->start == 1) && !is_blank(t.substr(marker->width));
@@ -439,17 +462,17 @@ bool interrupts(std::string_view line) {
 std::string join_lines(std::span<const std::string> lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = unicode::trim_start(lines[i]);
+    const std::string_view line = detail::trim_start(lines[i]);
     if (i + 1 == lines.size()) {
-      out += unicode::trim_end(line);
+      out += detail::trim_end(line);
     } else if (line.size() > 1 && line.ends_with("  ")) {
-      out += unicode::trim_end(line);
+      out += detail::trim_end(line);
       out += '\n';
     } else if (line.ends_with('\\') && !line.ends_with("\\\\")) {
       out += line.substr(0, line.size() - 1);
       out += '\n';
     } else {
-      out += unicode::trim_end(line);
+      out += detail::trim_end(line);
       out += ' ';
     }
   }
@@ -473,7 +496,7 @@ std::string expand_tabs(std::string_view line) {
 }
 
 std::vector<std::string> split_row(std::string_view line) {
-  std::string_view text = unicode::trim(line);
+  std::string_view text = detail::trim(line);
   if (text.starts_with('|')) text.remove_prefix(1);
   if (text.ends_with('|') && (text.size() == 1 || text[text.size() - 2] != '\\')) text.remove_suffix(1);
   std::vector<std::string> cells;
@@ -492,13 +515,13 @@ std::vector<std::string> split_row(std::string_view line) {
       code = !code;
       cell += c;
     } else if (c == '|' && !code) {
-      cells.emplace_back(unicode::trim(cell));
+      cells.emplace_back(detail::trim(cell));
       cell.clear();
     } else {
       cell += c;
     }
   }
-  cells.emplace_back(unicode::trim(cell));
+  cells.emplace_back(detail::trim(cell));
   return cells;
 }
 
@@ -506,7 +529,7 @@ std::optional<std::vector<std::optional<doc::Align>>> align_row(std::string_view
   if (line.find('-') == std::string_view::npos) return std::nullopt;
   std::vector<std::optional<doc::Align>> aligns;
   for (const std::string& cell : split_row(line)) {
-    std::string_view c = unicode::trim(cell);
+    std::string_view c = detail::trim(cell);
     const bool left = c.starts_with(':');
     const bool right = c.ends_with(':');
     while (c.starts_with(':')) c.remove_prefix(1);

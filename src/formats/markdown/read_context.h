@@ -5,6 +5,8 @@
 
 #include "formats/markdown/markdown_reader.h"
 
+#include "unicode/unicode.h"
+
 namespace brivel::formats::markdown::detail {
 
 struct ReadContext {
@@ -23,6 +25,16 @@ struct ReadContext {
   }
   bool stopped() const { return report.over_budget; }
 };
+
+/// White space (the White_Space property), ASCII answered without a table.
+inline bool is_white(char32_t c) {
+  return c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0D)) : unicode::is_white_space(c);
+}
+/// The text without white space at its start, its end or both ends; the
+/// same as unicode's trimming, but walking only the white space itself.
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+inline std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
 std::vector<model::FBlock> parse_blocks_in(ReadContext& context, std::span<const std::string> lines, uint32_t depth,
                                            uint8_t level);
