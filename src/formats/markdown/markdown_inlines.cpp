@@ -507,6 +507,7 @@ class Scanner {
         return;
       }
     }
+    m_context.report.pictures_not_loaded += 1;
     m_nodes.push_text(alt, m_base);
   }
 
@@ -522,7 +523,6 @@ class Scanner {
     const uint64_t bound = base64 ? payload / 4 * 3 + 3 : payload;
     ReadLimits& limits = m_context.limits;
     if (bound > limits.picture_bytes || bound > m_context.picture_bytes_left) {
-      m_context.report.pictures_refused += 1;
       return std::nullopt;
     }
     auto bytes = model::data_uri(uri);

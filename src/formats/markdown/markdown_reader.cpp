@@ -390,14 +390,25 @@ model::Flow parse_with(std::string_view text, const ReadLimits& limits, ReadRepo
   return flow;
 }
 
+std::vector<std::string> ReadReport::lines() const {
+  std::vector<std::string> lines;
+  if (pictures_not_loaded > 0) {
+    lines.push_back((pictures_not_loaded == 1 ? std::string("1 picture") : std::to_string(pictures_not_loaded) + " pictures") +
+                    " not loaded: only pictures given inline as data: URIs are read (the alternative text stands in)");
+  }
+  return lines;
+}
+
 model::Flow parse(std::string_view text) { return parse_with(text, ReadLimits{}); }
 
 doc::Document import(std::string_view text) { return model::to_doc(parse(text)); }
 
-std::expected<doc::Document, std::string> read(std::span<const uint8_t> bytes, const ReadLimits& limits) {
-  ReadReport report;
-  const model::Flow flow = parse_with(txt::decode(bytes), limits, &report);
-  if (report.over_budget) {
+std::expected<doc::Document, std::string> read(std::span<const uint8_t> bytes, const ReadLimits& limits,
+                                               ReadReport* report) {
+  ReadReport seen;
+  const model::Flow flow = parse_with(txt::decode(bytes), limits, &seen);
+  if (report) *report = seen;
+  if (seen.over_budget) {
     return std::unexpected("documents of more than " + std::to_string(limits.max_paragraphs) +
                            " paragraphs are not opened");
   }

@@ -57,8 +57,13 @@ struct ReadLimits {
 struct ReadReport {
   /// The text made more paragraphs and cells than the limit.
   bool over_budget = false;
-  /// Pictures left as their alternative text because of the picture limits.
-  size_t pictures_refused = 0;
+  /// Pictures left as their alternative text: named by a file or an address
+  /// (never opened), not a picture, or past the picture limits.
+  size_t pictures_not_loaded = 0;
+
+  /// What the report says for the user, one line each; empty when nothing
+  /// was passed over.
+  std::vector<std::string> lines() const;
 };
 
 /// The flow of a Markdown text; never fails, and holds at least one block.
@@ -69,9 +74,11 @@ model::Flow parse_with(std::string_view text, const ReadLimits& limits, ReadRepo
 /// The document of a Markdown text.
 doc::Document import(std::string_view text);
 /// The document of a Markdown file's bytes (decoded as plain text is), or
-/// "documents of more than {n} paragraphs are not opened".
+/// "documents of more than {n} paragraphs are not opened"; `report` (when
+/// given) says what was passed over.
 [[nodiscard]] std::expected<doc::Document, std::string> read(std::span<const uint8_t> bytes,
-                                                             const ReadLimits& limits = {});
+                                                             const ReadLimits& limits = {},
+                                                             ReadReport* report = nullptr);
 
 // --- the block reader's pieces
 

@@ -447,7 +447,14 @@ TEST(MarkdownImport, Limits) {
   const std::string two = "![a](" + std::string(PNG_DATA) + ")";
   const model::Flow flow = md::parse_with(two, small, &report);
   EXPECT_EQ(show(flow.blocks[0].para()->inlines), "a");
-  EXPECT_EQ(report.pictures_refused, 1u);
+  EXPECT_EQ(report.pictures_not_loaded, 1u);
+  // Pictures named by a file or an address are never opened; the user hears so.
+  (void)md::parse_with("![a](pic.png) ![b](https://example.org/b.png) ![c](" + std::string(PNG_DATA) + ")", {},
+                       &report);
+  EXPECT_EQ(report.lines(), std::vector<std::string>{"2 pictures not loaded: only pictures given inline as data: "
+                                                     "URIs are read (the alternative text stands in)"});
+  (void)md::parse_with("text", {}, &report);
+  EXPECT_TRUE(report.lines().empty());
   md::ReadLimits budget;
   budget.picture_budget = 100;
   const model::Flow one = md::parse_with(two + " " + two, budget, &report);
