@@ -1,6 +1,7 @@
 // The Markdown reader: block structure, inline marks, links and pictures,
 // the bounds that keep hostile text cheap, and the document it makes.
 #include "formats/markdown/markdown_reader.h"
+#include "formats/markdown/markdown_writer.h"
 
 #include "doc/document/document.h"
 #include "formats/formats.h"
@@ -43,11 +44,19 @@ std::string show(const Inline& piece) {
   return "{?}";
 }
 
+// Text inlines of one format in a row count as one, as in a document.
 std::string show(const std::vector<Inline>& inlines) {
   std::string out;
+  const Fmt* last = nullptr;
   for (const Inline& piece : inlines) {
+    const auto* text = piece.as<Inline::Text>();
+    if (text && last && *last == text->fmt) {
+      out += text->text;
+      continue;
+    }
     if (!out.empty()) out += '|';
     out += show(piece);
+    last = text ? &text->fmt : nullptr;
   }
   return out;
 }
@@ -339,7 +348,7 @@ TEST(MarkdownBlocks, Lists) {
       {"a\n-", {"H2 a"}},
       {"- a\n  - b", {"L0b P a", "L1b P b"}},
       {"- a\n - b", {"L0b P a", "L0b P b"}},
-      {"- a\n\n  b", {"L0b P a\n|b"}},
+      {"- a\n\n  b", {"L0b P a\nb"}},
       {"- a\n* b", {"L0b P a", "L0b P b"}},
       {"1. a\n1) b", {"L0o P a", "L0o P b"}},
       {"3. x\n4. y", {"L0o P x", "L0o P y"}},
@@ -351,7 +360,7 @@ TEST(MarkdownBlocks, Lists) {
       {"1. a\n   1. b\n      - c", {"L0o P a", "L1o P b", "L2b P c"}},
       {"-      code", {"L0b C  code"}},
       {"- # h\n- > q", {"L0b H1 h", "L0b Q q"}},
-      {"- a\n\n      code", {"L0b P a\n|code"}},
+      {"- a\n\n      code", {"L0b P a\ncode"}},
       {"- a\n  | x |\n  |---|", {"L0b P a | x | |---|"}},
       {"- a\n\n  | x |\n  |---|", {"L0b P a", "T [h:P x]"}},
   };
@@ -476,6 +485,40 @@ TEST(MarkdownImport, Handbook) {
   bool table = false;
   for (const FBlock& block : flow.blocks) table = table || block.table();
   EXPECT_TRUE(table);
+}
+
+}  // namespace markdown_reader_test
+
+namespace markdown_reader_test {
+
+void pictures_as_text(std::vector<FBlock>& blocks) {
+  for (FBlock& block : blocks) {
+    if (Para* p = block.para()) {
+      for (Inline& piece : p->inlines) {
+        if (const auto* image = piece.as<Inline::Image>()) piece = Inline{Inline::Text{image->img.alt, Fmt{}}};
+      }
+      continue;
+    }
+    for (auto& row : block.table()->rows) {
+      for (model::Cell& cell : row) pictures_as_text(cell.blocks);
+    }
+  }
+}
+
+// What the writer prints, the reader reads back the same (pictures, which
+// the writer names without their bytes, come back as their text).
+TEST(MarkdownImport, WriterRoundTrip) {
+  for (const char* name : {"import_source.md", "export_source.md", "../../../../examples/handbook.md",
+                           "../../../../fuzz/corpus/markdown/mixed.md"}) {
+    std::ifstream file(std::string(BRIVEL_TEST_DATA) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(file) << name;
+    std::stringstream text;
+    text << file.rdbuf();
+    model::Flow first = md::parse(text.str());
+    const std::string written = md::write_flow(first.blocks);
+    pictures_as_text(first.blocks);
+    EXPECT_EQ(show(md::parse(written).blocks), show(first.blocks)) << name << "\n" << written;
+  }
 }
 
 }  // namespace markdown_reader_test
