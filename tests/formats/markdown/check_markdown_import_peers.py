@@ -5,7 +5,8 @@ and quoted texts and pictures that `pandoc -f gfm` finds in the Markdown.
 Code (which pandoc's DOCX reader can't tell from other text) is checked in
 `brivel-cli inspect`: the "Code" paragraphs hold the code blocks' lines and
 the Courier New runs the code spans. Also: examples/handbook.md opens, its
-front matter read as a rule and a setext heading. Skips (77) without pandoc.
+front matter read as a rule and a setext heading, and a picture named by a
+file is reported as not loaded. Skips (77) without pandoc.
 
 Usage: check_markdown_import_peers.py BRIVEL_CLI"""
 import json
@@ -69,12 +70,27 @@ def our_code(doc):
     return {"code_blocks": blocks, "code_spans": spans}
 
 
+def named_pictures(cli, tmp):
+    """A picture named by a file is not opened, and the user hears so."""
+    source = os.path.join(tmp, "named.md")
+    with open(source, "w") as f:
+        f.write("# T\n\n![logo](logo.png) text\n")
+    run = subprocess.run([cli, "convert", source, os.path.join(tmp, "named.docx")], capture_output=True, text=True)
+    want = "named.md: 1 picture not loaded: only pictures given inline as data: URIs are read"
+    if run.returncode != 0 or want not in run.stderr:
+        return [f"a picture named by a file: exit {run.returncode}, stderr {run.stderr!r}"]
+    return []
+
+
 def main():
-    if not shutil.which("pandoc"):
-        print("skip: pandoc is missing")
-        return 77
     cli = sys.argv[1]
-    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        failures = named_pictures(cli, tmp)
+    if not shutil.which("pandoc"):
+        for f in failures:
+            print("FAIL:", f)
+        print("skip: pandoc is missing")
+        return 1 if failures else 77
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.docx")
         run = subprocess.run([cli, "convert", SOURCE, out], capture_output=True, text=True)
