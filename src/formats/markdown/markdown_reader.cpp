@@ -22,7 +22,7 @@ using model::ParaKind;
 
 /// Quotes and list items nested deeper than this keep their text plain.
 constexpr uint32_t MAX_DEPTH = 32;
-/// The deepest list level a nested list gets (levels 0 to 8).
+/// A list nested in a list of this level or deeper gets level 8, the last.
 constexpr uint8_t MAX_NESTED_FROM = 7;
 
 bool is_blank(std::string_view line) { return detail::trim(line).empty(); }
@@ -62,9 +62,9 @@ FBlock text_para(std::string_view text, ParaKind kind) {
 
 std::string join_spaced(std::span<const std::string> lines) {
   std::string out;
-  for (const std::string& line : lines) {
-    if (!out.empty()) out += ' ';
-    out += line;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += lines[i];
   }
   return out;
 }
