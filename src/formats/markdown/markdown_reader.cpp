@@ -69,6 +69,8 @@ std::string join_spaced(std::span<const std::string> lines) {
   return out;
 }
 
+std::string join_views(std::span<const std::string_view> lines);
+
 // The block reader's state for one run over lines.
 class BlockReader {
  public:
@@ -89,7 +91,7 @@ class BlockReader {
 
   void flush_para() {
     if (m_pending.empty()) return;
-    const std::string text = join_lines(m_pending);
+    const std::string text = join_views(m_pending);
     m_pending.clear();
     Para para;
     para.inlines = detail::parse_inlines_in(m_context, text, Fmt{}, m_depth);
@@ -120,7 +122,7 @@ class BlockReader {
     }
     const std::string_view t = detail::trim_start(line);
     if (!m_pending.empty() && is_setext_underline(detail::trim_end(t))) {
-      const std::string text = join_lines(m_pending);
+      const std::string text = join_views(m_pending);
       m_pending.clear();
       heading(t.starts_with('=') ? 1 : 2, text);
       return i + 1;
@@ -254,7 +256,8 @@ class BlockReader {
   std::span<const std::string> m_lines;
   uint32_t m_depth;
   uint8_t m_level;
-  std::vector<std::string> m_pending;
+  // Views of lines of m_lines, which outlive the reader.
+  std::vector<std::string_view> m_pending;
   std::vector<FBlock> m_out;
 };
 
@@ -470,7 +473,9 @@ bool interrupts(std::string_view line) {
   return marker && (!marker->ordered || marker->start == 1) && !is_blank(t.substr(marker->width));
 }
 
-std::string join_lines(std::span<const std::string> lines) {
+namespace {
+
+std::string join_views(std::span<const std::string_view> lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = detail::trim_start(lines[i]);
@@ -488,6 +493,13 @@ std::string join_lines(std::span<const std::string> lines) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string join_lines(std::span<const std::string> lines) {
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  return join_views(views);
 }
 
 std::string expand_tabs(std::string_view line) {
