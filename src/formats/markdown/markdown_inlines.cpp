@@ -607,6 +607,7 @@ void match(std::vector<Node>& nodes) {
 
 std::vector<Inline> emit_all(Nodes& nodes) {
   std::vector<Inline> out;
+  out.reserve(nodes.list.size());
   std::array<uint32_t, 3> counters{};  // em, strong, strike
   const Fmt plain;
   const Fmt* last_text = &plain;

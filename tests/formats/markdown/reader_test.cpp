@@ -129,6 +129,9 @@ TEST(MarkdownInlines, EmphasisAndStrike) {
       // Punctuation beyond ASCII ("«") lets a run inside a word open.
       {"x\xC2\xAB*a*\xC2\xBB", "x\xC2\xAB|[i]a|\xC2\xBB"},
       {"~~a **b~~ c**", "[s]a **b| c**"},
+      // A run left over takes the format of the text before it, marks aside.
+      {"`a`*", "[c]a*"},
+      {"[a](u)*", "[@u]a|*"},
   };
   for (const Case& c : cases) EXPECT_EQ(inl(c.md), c.shown) << c.md;
 }
