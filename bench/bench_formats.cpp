@@ -436,3 +436,36 @@ void BM_ReadLatex(benchmark::State& state) {
 BENCHMARK(BM_ReadLatex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Markdown: the writer's text of the generated document (pictures as their
+// names only) read back into a document, and the export itself.
+#include "formats/markdown/markdown_reader.h"
+#include "formats/markdown/markdown_writer.h"
+
+namespace {
+
+void BM_ReadMarkdown(benchmark::State& state) {
+  const std::string text =
+      brivel::formats::markdown::export_doc(build_formats_document(static_cast<size_t>(state.range(0))));
+  for (auto _ : state) {
+    Document d = brivel::formats::markdown::import(text);
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadMarkdown)->Arg(100)->Arg(480)->Unit(benchmark::kMillisecond);
+
+void BM_ExportMarkdown(benchmark::State& state) {
+  const Document d = build_formats_document(static_cast<size_t>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = brivel::formats::markdown::export_doc(d);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ExportMarkdown)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace

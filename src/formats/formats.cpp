@@ -6,6 +6,7 @@
 #include "formats/html/html_writer.h"
 #include "formats/latex/latex_reader.h"
 #include "formats/latex/latex_writer.h"
+#include "formats/markdown/markdown_reader.h"
 #include "formats/markdown/markdown_writer.h"
 #include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
@@ -17,7 +18,6 @@ namespace {
 
 enum class Kind : uint8_t { None, Text, Html, Odt, Latex, Rtf, Markdown };
 
-// The formats built so far. Markdown is written but not yet read.
 Kind kind_of(std::string_view ext) {
   if (ext == "txt" || ext == "text") return Kind::Text;
   if (ext == "htm" || ext == "html" || ext == "xhtml") return Kind::Html;
@@ -64,6 +64,7 @@ std::optional<std::expected<doc::Document, std::string>> import(std::string_view
     case Kind::Latex:
       return latex::import(bytes);
     case Kind::Markdown:
+      return markdown::read(bytes);
     case Kind::None:
       break;
   }

@@ -72,7 +72,7 @@ TEST(OpenBytes, ByExtensionAndByContent) {
       {"x.rtf", "  {\\rtf1 hello}", ""},
       {"x.rtf", "hello", "x.rtf: not an RTF document (it doesn't start with {\\rtf)"},
       {"x.odt", zip_junk, "x.odt: ODT: not a valid package ("},
-      {"x.md", "# title", "x.md: opening Markdown files isn't supported yet"},
+      {"x.md", "# title", ""},
       {"x.doc", BINARY, "x.doc: not a Word document (compound file): "},
       {"x.txt", BINARY, ""},
       {"x.json", "{", "x.json: "},

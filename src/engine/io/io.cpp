@@ -20,6 +20,7 @@
 #include "fonts/user_font.h"
 #include "formats/formats.h"
 #include "formats/latex/latex_reader.h"
+#include "formats/markdown/markdown_reader.h"
 #include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/txt.h"
@@ -155,6 +156,16 @@ std::string bare_message(std::string_view, const std::string& error) { return er
 [[nodiscard]] Opened read_latex(std::string_view name, std::span<const uint8_t> bytes) {
   formats::latex::ReadReport report;
   Opened opened = finish(formats::latex::import(bytes, &report), false);
+  for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
+  return opened;
+}
+
+// A Markdown file, with the pictures it names but does not hold.
+[[nodiscard]] std::expected<Opened, std::string> read_markdown(std::string_view name, std::span<const uint8_t> bytes) {
+  formats::markdown::ReadReport report;
+  auto read = formats::markdown::read(bytes, {}, &report);
+  if (!read) return std::unexpected(fmt::format("{}: {}", name, read.error()));
+  Opened opened = finish(std::move(*read), false);
   for (const std::string& line : report.lines()) opened.warnings.push_back(fmt::format("{}: {}", name, line));
   return opened;
 }
@@ -362,6 +373,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   if (ext == "txt" || ext == "text") return open_text(name, bytes);
   if (ext == "rtf") return read_rtf(name, bytes);
   if (ext == "tex" || ext == "ltx" || ext == "latex") return read_latex(name, bytes);
+  if (ext == "md" || ext == "markdown") return read_markdown(name, bytes);
   if (ext == "json") {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto read = doc::read_document_file(text);

@@ -113,12 +113,12 @@ constexpr std::array<std::string_view, 1> PNG_EXTS = {"png"};
 constexpr std::array<std::string_view, 1> PDF_EXTS = {"pdf"};
 
 // FIXME: each format's issue fills its reader and writer here: the binary
-// Word reader, the Word package writer, Markdown and the LaTeX reader.
+// Word reader, the Word package writer and the LaTeX reader.
 const std::array<Format, 11> FORMATS = {{
     {DOC_EXTS, "Word 97-2003 documents", read_doc},
     {XML_EXTS, "Word XML documents", read_word_xml, write_word_xml},
     {WORD_EXTS, "Word documents", read_word},
-    {MARKDOWN_EXTS, "Markdown files", nullptr, write_formats<MARKDOWN>},
+    {MARKDOWN_EXTS, "Markdown files", read_formats<MARKDOWN>, write_formats<MARKDOWN>},
     {TEXT_EXTS, "text files", read_formats<TXT>, write_formats<TXT>},
     {HTML_EXTS, "HTML files", read_formats<HTML>, write_formats<HTML>, read_html_beside},
     {LATEX_EXTS, "LaTeX files", read_formats<LATEX>, write_formats<LATEX>},

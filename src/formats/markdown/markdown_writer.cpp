@@ -47,22 +47,20 @@ std::string_view delimiter(Mark mark) {
   return {};
 }
 
+// One piece of a paragraph: a view of an inline's text with its format
+// (`plain`: the white space around marked text, which the marks leave
+// out), or markup written as it is (`raw`).
 struct Token {
-  std::string text;
-  Fmt fmt;
+  std::string_view text;
+  const Fmt* fmt = nullptr;
+  bool plain = false;
   std::optional<std::string> raw;
 };
-
-Fmt plain_of(const Fmt& fmt) {
-  Fmt out = fmt;
-  out.bold = out.italic = out.strike = false;
-  return out;
-}
 
 void text_tokens(const Inline::Text& t, std::vector<Token>& out) {
   const Fmt& f = t.fmt;
   if (!(f.bold || f.italic || f.strike) || f.code) {
-    out.push_back({t.text, f, std::nullopt});
+    out.push_back({t.text, &f, false, std::nullopt});
     return;
   }
   const std::string_view x = t.text;
@@ -70,14 +68,14 @@ void text_tokens(const Inline::Text& t, std::vector<Token>& out) {
   size_t lead = 0;
   while (lead < x.size() && is_gap(x[lead])) ++lead;
   if (lead == x.size()) {
-    out.push_back({std::string(x), plain_of(f), std::nullopt});
+    out.push_back({x, &f, true, std::nullopt});
     return;
   }
   size_t end = x.size();
   while (end > lead && is_gap(x[end - 1])) --end;
-  if (lead > 0) out.push_back({std::string(x.substr(0, lead)), plain_of(f), std::nullopt});
-  out.push_back({std::string(x.substr(lead, end - lead)), f, std::nullopt});
-  if (end < x.size()) out.push_back({std::string(x.substr(end)), plain_of(f), std::nullopt});
+  if (lead > 0) out.push_back({x.substr(0, lead), &f, true, std::nullopt});
+  out.push_back({x.substr(lead, end - lead), &f, false, std::nullopt});
+  if (end < x.size()) out.push_back({x.substr(end), &f, true, std::nullopt});
 }
 
 // A bookmark's name kept to letters, digits and "-", ".", ":", "_".
@@ -91,6 +89,37 @@ std::string anchor_id(std::string_view name) {
     at += d.len;
   }
   return out;
+}
+
+// The characters `escape` protects with a backslash.
+constexpr std::array<bool, 256> ESCAPED = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("&*<>[\\]_`|~")) table[static_cast<uint8_t>(c)] = true;
+  return table;
+}();
+
+const std::optional<std::string> NO_LINK;
+
+// `escape` of the text appended to `out`, with a line feed written as a
+// hard break and a tab as four spaces.
+void append_escaped(std::string& out, std::string_view text) {
+  size_t span = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool escaped = ESCAPED[static_cast<uint8_t>(c)];
+    if (!escaped && c != '\n' && c != '\t' && c != '\x0C' && c != '\x0E') continue;
+    out.append(text, span, i - span);
+    span = i + 1;
+    if (escaped) {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += HARD_BREAK;
+    } else if (c == '\t') {
+      out += "    ";
+    }
+  }
+  out.append(text, span, text.size() - span);
 }
 
 // ---------------------------------------------------------------- blocks
@@ -279,17 +308,8 @@ std::string escape(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
   for (const char c : text) {
-    switch (c) {
-      case '\x0C':
-      case '\x0E':
-        break;
-      case '&': case '*': case '<': case '>': case '[': case '\\': case ']': case '_': case '`': case '|': case '~':
-        out += '\\';
-        out += c;
-        break;
-      default:
-        out += c;
-    }
+    if (ESCAPED[static_cast<uint8_t>(c)]) out += '\\';
+    if (c != '\x0C' && c != '\x0E') out += c;
   }
   return out;
 }
@@ -363,11 +383,11 @@ std::string inlines_md(const std::vector<Inline>& given) {
     if (const auto* t = in.as<Inline::Text>()) {
       text_tokens(*t, tokens);
     } else if (const auto* image = in.as<Inline::Image>()) {
-      tokens.push_back({{}, {}, "![" + escape(image->img.alt) + "](image." + image->img.ext + ")"});
+      tokens.push_back({{}, nullptr, false, "![" + escape(image->img.alt) + "](image." + image->img.ext + ")"});
     } else if (const auto* mark = in.as<Inline::Bookmark>()) {
-      tokens.push_back({{}, {}, "<a id=\"" + anchor_id(mark->name) + "\"></a>"});
+      tokens.push_back({{}, nullptr, false, "<a id=\"" + anchor_id(mark->name) + "\"></a>"});
     } else if (const auto* alt = in.as<Inline::AltText>()) {
-      tokens.push_back({{}, {}, "![" + escape(alt->text) + "]()"});
+      tokens.push_back({{}, nullptr, false, "![" + escape(alt->text) + "]()"});
     }
   }
 
@@ -386,41 +406,44 @@ std::string inlines_md(const std::vector<Inline>& given) {
     open_link.reset();
   };
   for (const Token& token : tokens) {
-    std::optional<std::string> link;
-    if (token.fmt.link && doc::link::is_safe_href(*token.fmt.link)) link = token.fmt.link;
-    const bool changed = token.raw || link != open_link;
+    if (token.raw) {
+      close_marks(0);
+      close_link();
+      out += *token.raw;
+      continue;
+    }
+    const Fmt& fmt = *token.fmt;
+    const std::optional<std::string>* link = &fmt.link;
+    if (fmt.link && !doc::link::is_safe_href(*fmt.link)) link = &NO_LINK;
+    const bool changed = *link != open_link;
     if (changed) {
       close_marks(0);
       close_link();
     }
-    if (token.raw) {
-      out += *token.raw;
-      continue;
-    }
-    if (changed && link) {
+    if (changed && *link) {
       out += "[";
-      open_link = link;
+      open_link = *link;
     }
-    std::vector<Mark> wanted;
-    if (token.fmt.bold) wanted.push_back(Mark::Bold);
-    if (token.fmt.italic) wanted.push_back(Mark::Italic);
-    if (token.fmt.strike) wanted.push_back(Mark::Strike);
+    std::array<Mark, 3> wanted{};
+    size_t wanted_count = 0;
+    if (!token.plain) {
+      if (fmt.bold) wanted[wanted_count++] = Mark::Bold;
+      if (fmt.italic) wanted[wanted_count++] = Mark::Italic;
+      if (fmt.strike) wanted[wanted_count++] = Mark::Strike;
+    }
+    const auto wanted_end = wanted.begin() + static_cast<ptrdiff_t>(wanted_count);
     size_t kept = 0;
-    while (kept < open.size() && std::ranges::find(wanted, open[kept]) != wanted.end()) ++kept;
+    while (kept < open.size() && std::find(wanted.begin(), wanted_end, open[kept]) != wanted_end) ++kept;
     close_marks(kept);
-    for (const Mark mark : wanted) {
-      if (std::ranges::find(open, mark) != open.end()) continue;
-      out += delimiter(mark);
-      open.push_back(mark);
+    for (auto mark = wanted.begin(); mark != wanted_end; ++mark) {
+      if (std::ranges::find(open, *mark) != open.end()) continue;
+      out += delimiter(*mark);
+      open.push_back(*mark);
     }
-    if (token.fmt.code) {
+    if (fmt.code) {
       out += code_span(token.text);
     } else {
-      for (const char c : escape(token.text)) {
-        if (c == '\n') out += HARD_BREAK;
-        else if (c == '\t') out += "    ";
-        else out += c;
-      }
+      append_escaped(out, token.text);
     }
   }
   close_marks(0);
@@ -432,6 +455,9 @@ std::string write_flow(const std::vector<FBlock>& blocks) {
   BlockWriter writer;
   writer.blocks(blocks);
   std::string text;
+  size_t size = 0;
+  for (const std::string& line : writer.lines) size += line.size() + 1;
+  text.reserve(size + 1);
   for (size_t k = 0; k < writer.lines.size(); ++k) {
     if (k > 0) text += '\n';
     text += writer.lines[k];

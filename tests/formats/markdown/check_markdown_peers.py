@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """brivel-cli's Markdown of a pandoc-written DOCX, read back by pandoc as
 gfm: pandoc finds in our Markdown the headings, list items, table cells,
-links, bold, italic, struck and code texts it finds in the DOCX. Skips
+links, bold, italic, struck and code texts and the pictures (by their
+alternative text) it finds in the DOCX. Skips
 (77) without pandoc.
 
 Usage: check_markdown_peers.py BRIVEL_CLI"""
@@ -34,7 +35,8 @@ def text(inlines):
 
 
 def summary(ast):
-    found = {"headings": [], "items": [], "cells": [], "links": [], "strong": [], "emph": [], "struck": [], "code": []}
+    found = {"headings": [], "items": [], "cells": [], "links": [], "strong": [], "emph": [], "struck": [], "code": [],
+             "images": []}
 
     def walk(node):
         if isinstance(node, list):
@@ -62,6 +64,8 @@ def summary(ast):
                     elif isinstance(n, dict):
                         cells(n.get("c"))
                 cells(node["c"])
+            if t == "Image":
+                found["images"].append(text(node["c"][1]))
             if t in ("Str", "Space", "SoftBreak", "LineBreak"):
                 return
             if t in ("Link", "Strong", "Emph", "Strikeout", "Code"):
@@ -105,7 +109,7 @@ def main():
     for f in failures:
         print("FAIL:", f)
     if not failures:
-        print("same headings, items, cells, links, marks and code:", {k: len(v) for k, v in want.items()})
+        print("same headings, items, cells, links, marks, code and pictures:", {k: len(v) for k, v in want.items()})
     return 1 if failures else 0
 
 
