@@ -150,9 +150,28 @@ TEST(Versions, ARestoreIsAnUndoStep) {
   EXPECT_EQ(body_text(s), "original");
 }
 
+TEST(Versions, ARestoreLiftsNoProtection) {
+  Session s = real_session({"open text"});
+  run_ok(s, "file.versions", R"({"save": "unprotected"})");
+  run_ok(s, "review.restrict", R"({"mode": "readOnly", "password": "secret"})");
+  run_ok(s, "file.versions", R"({"save": "protected"})");
+  EXPECT_EQ(outcome(s, "file.versions", R"({"restore": 0})"),
+            "not available: file.versions: use Stop Protection to lift the document's protection");
+  EXPECT_EQ(s.doc.settings.protection, "readOnly");
+  // A version under the same protection restores.
+  run_ok(s, "file.versions", R"({"restore": 1})");
+  // Once protection is stopped with its password, the older one restores.
+  run_ok(s, "review.restrict", R"({"stop": true, "password": "secret"})");
+  run_ok(s, "file.versions", R"({"restore": 0})");
+  EXPECT_FALSE(s.doc.settings.protection.has_value());
+}
+
 TEST(Versions, FiftyAtMostAndKeptAcrossDocuments) {
   Session s = real_session({"text"});
-  for (int k = 1; k <= 51; ++k) run_ok(s, "file.versions", json::Value::object({{"save", json::Value("v" + std::to_string(k))}}).to_compact());
+  for (int k = 1; k <= 51; ++k) {
+    auto saved = s.run("file.versions", json::Value::object({{"save", json::Value("v" + std::to_string(k))}}));
+    ASSERT_TRUE(saved);
+  }
   ASSERT_EQ(s.versions.size(), 50u);
   EXPECT_EQ(s.versions.front().label, "v2");
   EXPECT_EQ(s.versions.back().label, "v51");

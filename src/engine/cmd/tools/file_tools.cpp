@@ -39,6 +39,15 @@ void add_warnings(json::Value& result, const std::vector<std::string>& warnings)
   result.set("warnings", std::move(list));
 }
 
+// Whether putting `then` in place of the protected document `now` would
+// change its protection: a restore may no more lift a protection (or its
+// password) than an undo may.
+bool lifts_protection(const doc::Settings& now, const doc::Settings& then) {
+  if (!now.protection) return false;
+  return then.protection != now.protection || then.protect_formatting != now.protect_formatting ||
+         then.protect_hash != now.protect_hash;
+}
+
 bool has_opaque_object(const doc::Paragraph& para) {
   return std::any_of(para.objects.begin(), para.objects.end(),
                      [](const doc::InlineObject& object) { return object.is<doc::InlineObject::Opaque>(); });
@@ -74,6 +83,10 @@ CmdResult<json::Value> versions(Session& session, const json::Value& params) {
   // is truncated toward zero.
   if (std::optional<uint64_t> index = p::u64(params, "restore")) {
     if (*index >= session.versions.size()) return std::unexpected(CmdError::bad_params("no such version"));
+    if (lifts_protection(session.doc.settings, session.versions[static_cast<size_t>(*index)].doc.settings)) {
+      return std::unexpected(
+          CmdError::not_available("file.versions: use Stop Protection to lift the document's protection"));
+    }
     session.checkpoint("Restore Version");
     // The version stays in the list, so it can be restored again.
     session.doc = session.versions[static_cast<size_t>(*index)].doc;
