@@ -6,7 +6,11 @@
 #include "custom_support.h"
 
 #include "doc/block/block.h"
+#include "doc/object/inline_object.h"
 #include "doc/text/paragraph.h"
+
+#include <memory>
+#include <vector>
 
 namespace brivel::engine {
 namespace {
@@ -137,6 +141,55 @@ TEST(QuickParts, TheStoreOutlivesTheDocument) {
   run_ok(s, "file.new");
   EXPECT_EQ(parts(s, R"({"insert": "both"})"), R"({"parts":["both"]})");
   EXPECT_EQ(body_text(s), "keep this|and");
+}
+
+// A document of one paragraph "pic" followed by a picture stored as
+// "image1.png" with the given bytes.
+doc::Document with_picture(std::vector<uint8_t> bytes) {
+  doc::Document document = test::document({"pic"});
+  document.media.emplace("image1.png", std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+  doc::Paragraph& para = *document.body[0].make_mut().para();
+  doc::obj::Image image;
+  image.media = "image1.png";
+  image.w = 10;
+  image.h = 10;
+  EXPECT_TRUE(para.insert_object(3, doc::InlineObject(std::move(image)), para.mark));
+  return document;
+}
+
+const std::vector<uint8_t>* picture_at(const Session& s, uint32_t block, uint64_t off) {
+  const doc::Paragraph* para = s.doc.body[block]->para();
+  const auto found = para ? para->object_at(off) : std::nullopt;
+  const auto* image = found ? found->first->as<doc::InlineObject::Image>() : nullptr;
+  if (!image) return nullptr;
+  auto it = s.doc.media.find(image->media);
+  return it == s.doc.media.end() ? nullptr : it->second.get();
+}
+
+TEST(QuickParts, PicturesGoAlongIntoAnotherDocument) {
+  const std::vector<uint8_t> ours = {1, 2, 3};
+  const std::vector<uint8_t> theirs = {9, 9};
+  Session s = real_session({""});
+  s.set_document(with_picture(ours));
+  select(s, 0, 0, 0, 6);
+  run_ok(s, "insert.quickParts", R"({"save": "p"})");
+  // In the same document the part refers to the same picture.
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  run_ok(s, "insert.quickParts", R"({"insert": "p"})");
+  ASSERT_NE(picture_at(s, 0, 3), nullptr);
+  EXPECT_EQ(*picture_at(s, 0, 3), ours);
+  EXPECT_EQ(s.doc.media.size(), 1u);
+
+  // Another document with a picture of the same name keeps its own, and
+  // the part shows the bytes it was saved with.
+  s.set_document(with_picture(theirs));
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  run_ok(s, "insert.quickParts", R"({"insert": "p"})");
+  ASSERT_NE(picture_at(s, 0, 3), nullptr);
+  EXPECT_EQ(*picture_at(s, 0, 3), ours);
+  ASSERT_NE(picture_at(s, 0, 9), nullptr);
+  EXPECT_EQ(*picture_at(s, 0, 9), theirs);
+  EXPECT_EQ(body_text(s).substr(0, 3), "pic");
 }
 
 }  // namespace
