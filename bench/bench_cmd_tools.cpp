@@ -18,6 +18,15 @@
 //   benchmark document of 5,000 paragraphs, the template given as data.
 // BM_Inspect/<paragraphs>: "file.inspect" reporting only, over the
 //   benchmark document with a hidden run every 100 paragraphs.
+//
+// BM_Cmd/<id>/<paragraphs>: one call of a command on the benchmark document
+// of 5,000 and 50,000 paragraphs, which none of these may cost more on:
+//   file.versions: {"save": …}, a copy of the document kept (the list full
+//     at 50 after the first iterations, so the oldest is dropped each time);
+//   insert.quickParts: a saved part of 100 paragraphs inserted in the middle
+//     (undone outside the timing);
+//   edit.repeat: Bold repeated on one word (undone outside the timing);
+//   tools.customizeKeyboard: {"key": …}, the command a key runs.
 #include "doc_generator.h"
 
 #include "doc/block/block.h"
@@ -210,5 +219,80 @@ void BM_Inspect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Inspect)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The first paragraph at or after block `from`.
+uint32_t para_block(const doc::Document& document, uint32_t from) {
+  while (from < document.body.size() && !document.body[from]->para()) ++from;
+  return from;
+}
+
+json::Value bench_params(std::string_view text) { return json::parse(text).value(); }
+
+void BM_CmdVersionsSave(benchmark::State& state) {
+  Session s(bench::build_document(static_cast<size_t>(state.range(0))), registry());
+  const json::Value params = bench_params(R"({"save": "kept"})");
+  for (auto _ : state) {
+    auto r = s.run("file.versions", params);
+    benchmark::DoNotOptimize(r);
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+  }
+}
+BENCHMARK(BM_CmdVersionsSave)->Name("BM_Cmd/file.versions")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_CmdQuickParts(benchmark::State& state) {
+  Session s(bench::build_document(static_cast<size_t>(state.range(0))), registry());
+  // 100 paragraphs from the start (no table among them).
+  s.sel = Selection{doc::Pos::body(0, 0), doc::Pos::body(100, 0)};
+  if (!s.run("insert.quickParts", bench_params(R"({"save": "part"})"))) state.SkipWithError("saving failed");
+  s.reset_history();
+  const uint32_t middle = para_block(s.doc, static_cast<uint32_t>(s.doc.body.size() / 2));
+  const json::Value params = bench_params(R"({"insert": "part"})");
+  for (auto _ : state) {
+    s.sel = Selection::caret(doc::Pos::body(middle, 3));
+    auto r = s.run("insert.quickParts", params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    (void)s.undo();
+    s.redo_stack.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CmdQuickParts)->Name("BM_Cmd/insert.quickParts")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_CmdRepeat(benchmark::State& state) {
+  Session s(bench::build_document(static_cast<size_t>(state.range(0))), registry());
+  const uint32_t middle = para_block(s.doc, static_cast<uint32_t>(s.doc.body.size() / 2));
+  s.sel = Selection{doc::Pos::body(middle, 0), doc::Pos::body(middle, 3)};
+  if (!s.run("format.bold", json::Value::object())) state.SkipWithError("bold failed");
+  s.reset_history();
+  const json::Value none = json::Value::object();
+  for (auto _ : state) {
+    s.sel = Selection{doc::Pos::body(middle, 4), doc::Pos::body(middle, 9)};
+    auto r = s.run("edit.repeat", none);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    (void)s.undo();
+    s.redo_stack.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CmdRepeat)->Name("BM_Cmd/edit.repeat")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_CmdKeyboardKey(benchmark::State& state) {
+  Session s(bench::build_document(static_cast<size_t>(state.range(0))), registry());
+  const json::Value params = bench_params(R"({"key": "mod+shift+e"})");
+  for (auto _ : state) {
+    auto r = s.run("tools.customizeKeyboard", params);
+    benchmark::DoNotOptimize(r);
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+  }
+}
+BENCHMARK(BM_CmdKeyboardKey)
+    ->Name("BM_Cmd/tools.customizeKeyboard")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -110,6 +110,10 @@ std::optional<std::string> normalize(std::string_view text) {
   return out;
 }
 
+std::string not_a_key(std::string_view text) {
+  return fmt::format("`{}` isn't a key (e.g. Mod+Shift+K, Alt+F7, F2)", text);
+}
+
 const CommandSpec* builtin(const Registry& registry, std::string_view key) {
   for (const CommandSpec& spec : registry.specs()) {
     if (spec.shortcut.empty()) continue;
@@ -145,7 +149,7 @@ std::expected<std::optional<std::string>, std::string> KeyMap::assign(const Regi
                                                                       std::string_view text) {
   if (!registry.get(command)) return std::unexpected(fmt::format("unknown command `{}`", command));
   const std::optional<std::string> key = keymap::normalize(text);
-  if (!key) return std::unexpected(fmt::format("`{}` isn't a key (e.g. Mod+Shift+K, Alt+F7, F2)", text));
+  if (!key) return std::unexpected(keymap::not_a_key(text));
 
   std::optional<std::string> before;
   if (const CommandSpec* now = resolve_key(*this, registry, *key); now && now->id != command)
@@ -165,7 +169,7 @@ std::expected<std::optional<std::string>, std::string> KeyMap::assign(const Regi
 std::expected<bool, std::string> KeyMap::remove(const Registry& registry, std::string_view command,
                                                 std::string_view text) {
   const std::optional<std::string> key = keymap::normalize(text);
-  if (!key) return std::unexpected(fmt::format("`{}` isn't a key", text));
+  if (!key) return std::unexpected(keymap::not_a_key(text));
   if (!runs(resolve_key(*this, registry, *key), command)) return false;
   assigned.erase(*key);
   if (keymap::builtin(registry, *key)) removed.insert(*key);
@@ -178,9 +182,10 @@ std::vector<std::string> KeyMap::keys_for(const Registry& registry, std::string_
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
   };
   if (const CommandSpec* spec = registry.get(command)) {
-    const bool untouched = assigned.empty() && removed.empty();
+    // An alternative that another command lists first runs that command,
+    // customised or not.
     keymap::for_each_alternative(spec->shortcut, [&](const std::string& key) {
-      if (untouched || runs(resolve_key(*this, registry, key), command)) add(key);
+      if (runs(resolve_key(*this, registry, key), command)) add(key);
       return false;
     });
   }

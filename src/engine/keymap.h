@@ -47,7 +47,7 @@ struct KeyMap {
                                                                               std::string_view key);
 
   /// Unbinds the key from the command: false (changing nothing) when the
-  /// key doesn't run that command now. Fails with "`{key}` isn't a key".
+  /// key doesn't run that command now. Fails with "`{key}` isn't a key (e.g. …)".
   [[nodiscard]] std::expected<bool, std::string> remove(const Registry& registry, std::string_view command,
                                                         std::string_view key);
 
@@ -72,6 +72,9 @@ inline constexpr size_t MAX_KEY_BYTES = 48;
 /// key is one character in upper case, a named key ("PageUp") or a
 /// function key F1 to F24. The plus key is written "++".
 std::optional<std::string> normalize(std::string_view text);
+
+/// The message for a text that is not a key: "`{text}` isn't a key (e.g. …)".
+std::string not_a_key(std::string_view text);
 
 /// The built-in command of a canonical key text, or nullptr.
 const CommandSpec* builtin(const Registry& registry, std::string_view key);

@@ -114,6 +114,17 @@ struct Version {
   doc::Document doc;
 };
 
+/// A Quick Part: content saved from the selection, with what it needs of
+/// the document it was saved from when it goes into another one.
+struct QuickPart {
+  doc::Fragment fragment;
+  /// The pictures the content shows, and the list definitions and styles
+  /// of the document it was saved from; no body.
+  doc::Document source;
+  /// The session's document generation when it was saved.
+  uint64_t generation = 0;
+};
+
 /// The equation being edited: where its object is anchored, the caret's
 /// path into its node tree and the caret offset there.
 struct MathEdit {
@@ -171,7 +182,8 @@ class Session {
   std::map<std::string, std::vector<CommandCall>> macros;
   /// At most 50, the oldest first.
   std::vector<Version> versions;
-  std::map<std::string, doc::Fragment> quick_parts;
+  /// Quick Parts (AutoText) by name, in byte order; kept across documents.
+  std::map<std::string, QuickPart> quick_parts;
   /// The mail-merge state: kind, recipient list, previewed record; a new
   /// document leaves it as it is.
   cmd::mailings::MergeState merge;

@@ -182,7 +182,7 @@ TEST(KeyMapAssign, FailuresChangeNothing) {
   EXPECT_EQ(map.assign(registry, "edit.nothing", "Cmd+Q").error(), "unknown command `edit.nothing`");
   EXPECT_EQ(map.assign(registry, "edit.find", " Cmd+Q ").error(),
             "` Cmd+Q ` isn't a key (e.g. Mod+Shift+K, Alt+F7, F2)");
-  EXPECT_EQ(map.remove(registry, "edit.find", "Ctrl+").error(), "`Ctrl+` isn't a key");
+  EXPECT_EQ(map.remove(registry, "edit.find", "Ctrl+").error(), "`Ctrl+` isn't a key (e.g. Mod+Shift+K, Alt+F7, F2)");
   EXPECT_EQ(map, before);
 }
 
@@ -206,10 +206,11 @@ TEST(KeyMapKeysFor, BuiltInsThenUserKeys) {
   const Registry registry = key_registry();
   KeyMap map;
   EXPECT_EQ(map.keys_for(registry, "edit.redo"), (std::vector<std::string>{"Mod+Y", "Mod+Shift+Z"}));
-  // Every alternative that normalises, even one another command owns
-  // (nothing is asked while the map is untouched).
+  // Every alternative that normalises and runs the command: Mod+B, which
+  // "format.bold" lists first, runs nothing else even while the map is
+  // untouched.
   EXPECT_EQ(map.keys_for(registry, "format.bold"), (std::vector<std::string>{"Mod+B", "Ctrl+Shift+B"}));
-  EXPECT_EQ(map.keys_for(registry, "format.strong"), (std::vector<std::string>{"Mod+B"}));
+  EXPECT_EQ(map.keys_for(registry, "format.strong"), (std::vector<std::string>{}));
   EXPECT_TRUE(map.keys_for(registry, "edit.find").empty());
   EXPECT_TRUE(map.keys_for(registry, "no.such").empty());
 
@@ -217,8 +218,10 @@ TEST(KeyMapKeysFor, BuiltInsThenUserKeys) {
   ASSERT_TRUE(map.assign(registry, "edit.redo", "F4").has_value());
   ASSERT_TRUE(map.assign(registry, "edit.redo", "Alt+Enter").has_value());
   EXPECT_EQ(map.keys_for(registry, "edit.redo"), (std::vector<std::string>{"Mod+Shift+Z", "Alt+Enter", "F4"}));
-  // Once the map is touched, keys owned by another command drop out.
-  EXPECT_EQ(map.keys_for(registry, "format.strong"), (std::vector<std::string>{}));
+  // Taking Mod+B from "format.bold" gives it to the user's command only.
+  ASSERT_TRUE(map.assign(registry, "format.strong", "Mod+B").has_value());
+  EXPECT_EQ(map.keys_for(registry, "format.strong"), (std::vector<std::string>{"Mod+B"}));
+  EXPECT_EQ(map.keys_for(registry, "format.bold"), (std::vector<std::string>{"Ctrl+Shift+B"}));
   // A user key that repeats a built-in alternative is listed once.
   map.assigned["Mod+Shift+Z"] = "edit.redo";
   EXPECT_EQ(map.keys_for(registry, "edit.redo"), (std::vector<std::string>{"Mod+Shift+Z", "Alt+Enter", "F4"}));

@@ -79,6 +79,10 @@ bool published_without(std::string_view id, std::string_view key) {
       {"review.ignoreAll", "word"},
       {"review.proofing", "value"},
       {"review.thesaurus", "word"},
+      // AutoSave takes an optional "value", and AutoText deletes as Quick
+      // Parts does, though their texts say neither.
+      {"file.autosave", "value"},
+      {"insert.autoText", "delete"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;

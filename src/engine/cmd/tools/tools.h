@@ -1,6 +1,8 @@
 #pragma once
-// The tools command module: macros, AutoCorrect options, and comparing and
-// combining documents, with more of the document tools to come.
+// The tools command module: repeat, macros, AutoCorrect options, keyboard
+// and ribbon customisation, comparing and combining documents, the file
+// tools (versions, templates, AutoSave) and Quick Parts, with more of the
+// document tools to come.
 
 #include "engine/command.h"
 
