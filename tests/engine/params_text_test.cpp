@@ -79,6 +79,11 @@ bool published_without(std::string_view id, std::string_view key) {
       {"review.ignoreAll", "word"},
       {"review.proofing", "value"},
       {"review.thesaurus", "word"},
+      // Reading Speed takes "rate" when "value" is no usable number, and
+      // Play/Pause with nothing to play acts as Read Aloud with its
+      // "skipCitations".
+      {"readAloud.speed", "rate"},
+      {"readAloud.playPause", "skipCitations"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;
