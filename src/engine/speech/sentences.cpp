@@ -93,6 +93,20 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   text = std::move(out);
 }
 
+// A tidying pass would change the text: it holds a bracket, or a space
+// before a space or one of . , ; :
+bool needs_tidying(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(' || c == '[') return true;
+    if (c == ' ' && i + 1 < text.size()) {
+      const char n = text[i + 1];
+      if (n == ' ' || n == '.' || n == ',' || n == ';' || n == ':') return true;
+    }
+  }
+  return false;
+}
+
 // The characters [a, b) with every white space run made one space, and
 // tidied until a pass changes nothing.
 std::string spoken_text(std::u32string_view chars, size_t a, size_t b) {
@@ -109,12 +123,16 @@ std::string spoken_text(std::u32string_view chars, size_t a, size_t b) {
     pending_space = false;
     unicode::append_utf8(text, c);
   }
-  for (;;) {
+  while (needs_tidying(text)) {
     const size_t before = text.size();
     for (const auto& [from, to] : TIDYING) replace_all(text, from, to);
     if (text.size() == before) break;
   }
-  return std::string(unicode::trim(text));
+  // Every white space character became a plain space above.
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last + 1 - first);
 }
 
 bool has_alphanumeric(std::string_view text) {
@@ -192,6 +210,55 @@ void build_spoken(const doc::Paragraph& para, uint64_t read_from, uint64_t read_
     }
     o = next;
   }
+}
+
+// Tables nested deeper than this are not read (as the model lists a
+// story's paragraphs).
+constexpr uint32_t MAX_TABLE_DEPTH = 16;
+
+// Calls `visit(path, paragraph)` for every paragraph of `blocks` in reading
+// order, table cells included, until it answers false; false then.
+template <typename Visit>
+bool each_para(const doc::BlockList& blocks, doc::Path& path, uint32_t depth, Visit& visit) {
+  if (depth > MAX_TABLE_DEPTH) return true;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    path.push(static_cast<uint32_t>(i));
+    const doc::Block& block = *blocks[i];
+    bool more = true;
+    if (const doc::Paragraph* para = block.para()) {
+      more = visit(path, *para);
+    } else if (const doc::Table* table = block.table()) {
+      for (size_t r = 0; more && r < table->rows.size(); ++r) {
+        for (size_t c = 0; more && c < table->rows[r].cells.size(); ++c) {
+          path.push(static_cast<uint32_t>(r));
+          path.push(static_cast<uint32_t>(c));
+          more = each_para(table->rows[r].cells[c].blocks, path, depth + 1, visit);
+          path.pop();
+          path.pop();
+        }
+      }
+    }
+    path.pop();
+    if (!more) return false;
+  }
+  return true;
+}
+
+// Some paragraph of the story opens a complex citation field (looked for
+// first, since most stories have none and finding the fields' ranges walks
+// the whole story).
+bool opens_citation(const doc::BlockList& blocks) {
+  bool found = false;
+  auto visit = [&](const doc::Path&, const doc::Paragraph& para) {
+    for (const doc::InlineObject& object : para.objects) {
+      const auto* start = std::get_if<doc::InlineObject::FieldStart>(&object.value);
+      if (start && is_citation_code(start->instr)) found = true;
+    }
+    return !found;
+  };
+  doc::Path path;
+  each_para(blocks, path, 0, visit);
+  return found;
 }
 
 // The sentence ranges of the spoken characters.
@@ -278,21 +345,21 @@ bool is_citation_code(std::string_view instruction) {
 std::vector<Utterance> sentences(const doc::Document& document, const doc::Pos& from, const std::optional<doc::Pos>& to,
                                  bool skip_citations) {
   const doc::StoryRef story = from.story;
+  std::vector<Utterance> list;
+  const doc::BlockList* blocks = document.story(story);
+  if (!blocks) return list;
   std::vector<std::pair<doc::Pos, doc::Pos>> citations;
-  if (skip_citations) {
+  if (skip_citations && opens_citation(*blocks)) {
     for (const doc::FieldRange& field : document.field_ranges(story)) {
       if (is_citation_code(field.instr)) citations.emplace_back(field.start, field.end);
     }
   }
-  std::vector<Utterance> list;
   Spoken spoken;
   std::vector<Covered> covered;
   std::vector<std::pair<size_t, size_t>> ranges;
-  for (const doc::Path& path : document.para_paths(story)) {
-    if (path < from.path) continue;
-    if (to && path > to->path) break;
-    const doc::Paragraph* para = document.para(story, path);
-    if (!para) continue;
+  auto visit = [&](const doc::Path& path, const doc::Paragraph& para) {
+    if (path < from.path) return true;
+    if ((to && path > to->path) || list.size() >= MAX_UTTERANCES) return false;
     const uint64_t read_from = path == from.path ? from.off : 0;
     const uint64_t read_to = to && path == to->path ? to->off : UINT64_MAX;
     covered.clear();
@@ -301,17 +368,20 @@ std::vector<Utterance> sentences(const doc::Document& document, const doc::Pos& 
       covered.push_back(Covered{start.path == path ? start.off : 0, end.path == path ? end.off : UINT64_MAX});
     }
     spoken.clear();
-    build_spoken(*para, read_from, read_to, covered, skip_citations, spoken);
+    build_spoken(para, read_from, read_to, covered, skip_citations, spoken);
     ranges.clear();
     split(spoken.chars, ranges);
     for (const auto& [a, b] : ranges) {
-      if (list.size() >= MAX_UTTERANCES) return list;
+      if (list.size() >= MAX_UTTERANCES) return false;
       std::string text = spoken_text(spoken.chars, a, b);
       if (!has_alphanumeric(text)) continue;
       list.push_back(Utterance{std::move(text), doc::Pos{story, path, spoken.source[a].first},
                                doc::Pos{story, path, spoken.source[b - 1].second}});
     }
-  }
+    return true;
+  };
+  doc::Path path;
+  each_para(*blocks, path, 0, visit);
   return list;
 }
 

@@ -146,6 +146,27 @@ TEST(Sentences, PositionsAndTheReadStretch) {
   EXPECT_TRUE(sentences(d, doc::Pos::body(5, 0), std::nullopt, true).empty());
 }
 
+TEST(Sentences, TablesAreReadCellByCell) {
+  doc::Document d = document_of({para("Before."), para("After.")});
+  doc::Table table = doc::Table::make(2, 2, 400.0f);
+  const char* texts[2][2] = {{"A1.", "B1."}, {"A2.", "B2."}};
+  for (size_t r = 0; r < 2; ++r) {
+    for (size_t c = 0; c < 2; ++c) table.rows[r].cells[c].blocks = {doc::para_block(para(texts[r][c]))};
+  }
+  // A citation inside the last cell.
+  table.rows[1].cells[1].blocks = {
+      doc::para_block(para("B2. #(3)# Tail.", {field_start("CITATION Key"), field_end()}))};
+  d.body.insert(d.body.begin() + 1, doc::make_block(doc::Block(std::move(table))));
+  EXPECT_EQ(read(d), (std::vector<std::string>{"Before.", "A1.", "B1.", "A2.", "B2.", "Tail.", "After."}));
+  const auto got = sentences(d, doc::Pos::body(0, 0), std::nullopt, true);
+  EXPECT_EQ(got[2].start, (doc::Pos{doc::StoryRef::body(), doc::Path{1, 0, 1, 0}, 0}));
+  // From inside the table to a cell further on.
+  const auto part = sentences(d, doc::Pos{doc::StoryRef::body(), doc::Path{1, 0, 1, 0}, 0},
+                              doc::Pos{doc::StoryRef::body(), doc::Path{1, 1, 1, 0}, 2}, true);
+  EXPECT_EQ(texts_of(part), (std::vector<std::string>{"B1.", "A2.", "B2"}));
+  EXPECT_EQ(read(d, false), (std::vector<std::string>{"Before.", "A1.", "B1.", "A2.", "B2.", "(3) Tail.", "After."}));
+}
+
 TEST(Sentences, ListStopsAt20000Utterances) {
   std::string text;
   for (int k = 0; k < 100; ++k) text += "Go. ";
