@@ -116,8 +116,8 @@ TEST(ReadAloudMuted, EmptyListsAndTheEnd) {
   EXPECT_TRUE(engine.open);
   EXPECT_FALSE(engine.worker_running());
 
-  // A reading that ran to its end (index equal to the count) plays again
-  // from the first sentence.
+  // Stopped and played again, a reading goes on from its index (a reading
+  // that ran to its end starts again at 0: see the stand-in speaker).
   engine.start(list_of({"One.", "Two."}));
   engine.skip(1);
   engine.stop();
