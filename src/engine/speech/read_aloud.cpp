@@ -56,7 +56,9 @@ struct ReadAloud::Core {
   // Fixed when the engine is made; the worker reads them without the lock.
   bool muted = false;
   std::vector<Candidate> candidates;
-  std::vector<std::string> environment;
+  /// Taken on the session's thread before the first worker starts (never
+  /// changed after), so the worker never reads the process's own.
+  std::optional<std::vector<std::string>> environment;
 
   // A request: the worker drops what it is doing and looks again. The
   // caller holds the lock.
@@ -110,7 +112,7 @@ Outcome speak(Core& core, const std::string& text, uint64_t generation, float ra
   std::optional<ChildProcess> child;
   std::string last_error = std::strerror(ENOENT);
   for (const Candidate& candidate : core.candidates) {
-    auto started = ChildProcess::spawn(candidate.program, arguments_for(candidate, wpm), core.environment);
+    auto started = ChildProcess::spawn(candidate.program, arguments_for(candidate, wpm), *core.environment);
     if (started) {
       child.emplace(std::move(*started));
       break;
@@ -276,7 +278,6 @@ int words_per_minute(int step) {
 ReadAloud::ReadAloud() : ReadAloud([] {
   Options options;
   options.muted = muted_by_environment();
-  options.environment = process_environment();
   return options;
 }()) {}
 
@@ -394,6 +395,7 @@ void ReadAloud::ensure_worker() {
   std::lock_guard lock(m_core->mutex);
   Shared& s = m_core->shared;
   if (s.state != PlayState::Playing || s.worker_running) return;
+  if (!m_core->environment) m_core->environment = process_environment();
   s.worker_running = true;
   auto* ref = new std::shared_ptr<Core>(m_core);
   pthread_attr_t attr;

@@ -92,15 +92,15 @@ int words_per_minute(int step);
 struct Options {
   bool muted = false;
   std::vector<Candidate> candidates = default_candidates();
-  /// The speech program's environment ("NAME=value"); the process's own
-  /// when the engine is made by default.
-  std::vector<std::string> environment;
+  /// The speech program's environment ("NAME=value"); none: the
+  /// process's own, as it is when the first reading starts.
+  std::optional<std::vector<std::string>> environment;
 };
 
 class ReadAloud {
  public:
   /// Reads BRIVEL_SPEECH once (muted when it is exactly "off"); the default
-  /// candidates and a copy of the process environment. Starts no thread.
+  /// candidates and the process's environment. Starts no thread.
   ReadAloud();
   explicit ReadAloud(Options options);
   ReadAloud(const ReadAloud&) = delete;
