@@ -193,12 +193,24 @@ TEST_F(PrintToFile, RefusalsWriteNothing) {
 
 TEST_F(PrintToFile, ConfinedAccessRefusesOutsidePaths) {
   session.files = io::FileAccess::beneath(dir.path(), "the test folder");
+  const std::string outside = " is outside the test folder (" + dir.path().string() + "); it reads and writes files only there";
   auto r = session.run("file.printPdf", cmd_test::params(R"({"path":"/tmp/elsewhere"})"));
   ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "`/tmp/elsewhere.pdf`" + outside);
   EXPECT_FALSE(std::filesystem::exists("/tmp/elsewhere.pdf"));
   auto inside = session.run("file.printPdf", cmd_test::params(R"({"path":"in"})"));
   ASSERT_TRUE(inside) << inside.error().to_string();
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "in.pdf"));
+  // A macro step prints under the same rule.
+  ASSERT_TRUE(session.run("tools.macros", cmd_test::params(R"({"define": {"name": "P", "steps": [)"
+                                                           R"({"command": "file.printPdf", "params": {"path": "m"}},)"
+                                                           R"({"command": "file.printPdf", "params": )"
+                                                           R"({"path": "/tmp/elsewhere-macro"}}]}})")));
+  auto ran = session.run("tools.macros", cmd_test::params(R"({"run": "P"})"));
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().to_string(), "`/tmp/elsewhere-macro.pdf`" + outside);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "m.pdf"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/elsewhere-macro.pdf"));
 }
 
 }  // namespace
