@@ -170,13 +170,15 @@ TEST_F(PrintToFile, WritesThePlannedPages) {
   EXPECT_EQ(head, "%PDF-");
   EXPECT_EQ(print(R"({"path":"OUT.PDF"})"), R"({"bytes":true,"chosen":2,"copies":1,"pages":2,"path":"OUT.PDF"})");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "OUT.PDF"));
-  EXPECT_EQ(print(R"({"path":"c","range":"current"})"), R"({"bytes":true,"chosen":1,"copies":1,"pages":1,"path":"c.pdf"})");
+  EXPECT_EQ(print(R"({"path":"c","range":"current"})"),
+            R"({"bytes":true,"chosen":1,"copies":1,"pages":1,"path":"c.pdf"})");
 }
 
 TEST_F(PrintToFile, RefusalsWriteNothing) {
   EXPECT_EQ(print(R"({"path":"p","pages":"3"})"), "bad parameters: page 3 doesn't exist; the document has 2 pages");
   EXPECT_EQ(print(R"({"pages":"1"})"), "bad parameters: `path` (string) is required");
-  EXPECT_EQ(print(R"({"path":"p","parity":"even","pages":"1"})"), "bad parameters: no pages to print with these settings");
+  EXPECT_EQ(print(R"({"path":"p","parity":"even","pages":"1"})"),
+            "bad parameters: no pages to print with these settings");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "p.pdf"));
 
   // A named pipe at the path is refused and stays a pipe.
@@ -188,12 +190,14 @@ TEST_F(PrintToFile, RefusalsWriteNothing) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
   // A folder that is not there.
-  EXPECT_EQ(print(R"({"path":"no/such/f.pdf"})"), (dir.path() / "no/such/f.pdf").string() + ": No such file or directory");
+  EXPECT_EQ(print(R"({"path":"no/such/f.pdf"})"),
+            (dir.path() / "no/such/f.pdf").string() + ": No such file or directory");
 }
 
 TEST_F(PrintToFile, ConfinedAccessRefusesOutsidePaths) {
   session.files = io::FileAccess::beneath(dir.path(), "the test folder");
-  const std::string outside = " is outside the test folder (" + dir.path().string() + "); it reads and writes files only there";
+  const std::string outside =
+      " is outside the test folder (" + dir.path().string() + "); it reads and writes files only there";
   auto r = session.run("file.printPdf", cmd_test::params(R"({"path":"/tmp/elsewhere"})"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), "`/tmp/elsewhere.pdf`" + outside);
