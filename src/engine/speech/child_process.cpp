@@ -27,11 +27,6 @@ struct SpawnSetup {
   }
 };
 
-ChildExit exit_of(int status) {
-  if (WIFSIGNALED(status)) return ChildExit{0, WTERMSIG(status)};
-  return ChildExit{WIFEXITED(status) ? WEXITSTATUS(status) : 0, 0};
-}
-
 }  // namespace
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept : m_pid(other.m_pid), m_stdin(other.m_stdin) {
@@ -118,19 +113,21 @@ void ChildProcess::feed(std::string_view bytes) {
 
 std::expected<std::optional<ChildExit>, std::string> ChildProcess::poll() {
   if (m_pid < 0) return std::unexpected(system_text(ECHILD));
-  int status = 0;
-  pid_t got;
+  // WNOWAIT leaves an ended child unreaped, so its number names no other
+  // process until kill_and_wait reaps it.
+  siginfo_t info{};
+  int got;
   do {
-    got = waitpid(m_pid, &status, WNOHANG);
+    got = waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     const int error = errno;
     m_pid = -1;
     return std::unexpected(system_text(error));
   }
-  if (got == 0) return std::optional<ChildExit>();
-  m_pid = -1;
-  return std::optional<ChildExit>(exit_of(status));
+  if (info.si_pid == 0) return std::optional<ChildExit>();
+  if (info.si_code == CLD_EXITED) return std::optional<ChildExit>(ChildExit{info.si_status, 0});
+  return std::optional<ChildExit>(ChildExit{0, info.si_status});
 }
 
 void ChildProcess::kill_and_wait() {

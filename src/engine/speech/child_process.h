@@ -51,10 +51,11 @@ class ChildProcess {
   void feed(std::string_view bytes);
 
   /// Whether the child has ended, without waiting: none while it runs; the
-  /// system's text when it cannot be asked.
+  /// system's text when it cannot be asked. An ended child is left to be
+  /// reaped by kill_and_wait, so its process number stays its own.
   [[nodiscard]] std::expected<std::optional<ChildExit>, std::string> poll();
 
-  /// Kills the child (SIGKILL) and waits until it has ended.
+  /// Kills the child (SIGKILL) unless it has ended, and reaps it.
   void kill_and_wait();
 
  private:
