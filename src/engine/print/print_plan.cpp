@@ -45,7 +45,8 @@ std::optional<uint64_t> page_number(std::string_view text) {
 std::string not_a_page(std::string_view part) { return fmt::format("`{}` isn't a page or a range like 2-4", part); }
 
 // The page number a side gives, checked against the page count.
-std::expected<uint64_t, std::string> side(std::string_view text, std::string_view part, size_t page_count) {
+[[nodiscard]] std::expected<uint64_t, std::string> side(std::string_view text, std::string_view part,
+                                                       size_t page_count) {
   const auto number = page_number(text);
   if (!number) return std::unexpected(not_a_page(part));
   if (*number == 0 || *number > page_count) {
