@@ -4,6 +4,7 @@
 #include "engine/p.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,12 @@ std::string without_white_space(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      if (c != ' ' && (c < 0x09 || c > 0x0D)) out.push_back(c);
+      ++at;
+      continue;
+    }
     const auto d = unicode::decode_utf8(text, at);
     if (!unicode::is_white_space(d.cp)) out.append(text.substr(at, d.len));
     at += d.len;
@@ -79,8 +86,9 @@ uint32_t copies_of(const json::Value* value) {
 std::expected<std::vector<uint32_t>, std::string> parse_page_range(std::string_view text, size_t page_count) {
   if (scalar_count(text) > MAX_RANGE_CHARS) return std::unexpected("the page range is too long");
   if (page_count == 0) return std::unexpected("the document has no pages");
-  std::vector<bool> chosen(page_count, false);
-  bool any = false;
+  // The ranges chosen, from 1; merged once all are read, so the work
+  // follows the text and the pages chosen, not the page count.
+  std::vector<std::pair<uint64_t, uint64_t>> chosen;
   size_t at = 0;
   while (at <= text.size()) {
     const size_t cut = text.find_first_of(",;", at);
@@ -115,13 +123,15 @@ std::expected<std::vector<uint32_t>, std::string> parse_page_range(std::string_v
       }
       if (first > last) return std::unexpected(fmt::format("`{}` runs backwards", part));
     }
-    for (uint64_t p = first; p <= last; ++p) chosen[p - 1] = true;
-    any = true;
+    chosen.emplace_back(first, last);
   }
-  if (!any) return std::unexpected("type the pages to print, like 1-3, 5");
+  if (chosen.empty()) return std::unexpected("type the pages to print, like 1-3, 5");
+  std::sort(chosen.begin(), chosen.end());
   std::vector<uint32_t> pages;
-  for (size_t p = 0; p < page_count; ++p) {
-    if (chosen[p]) pages.push_back(static_cast<uint32_t>(p));
+  uint64_t next = 1;  // the first page not yet listed
+  for (const auto& [first, last] : chosen) {
+    for (uint64_t p = std::max(first, next); p <= last; ++p) pages.push_back(static_cast<uint32_t>(p - 1));
+    next = std::max(next, last + 1);
   }
   return pages;
 }
