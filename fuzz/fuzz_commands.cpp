@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const auto table = std::make_shared<const engine::Registry>(engine::cmd::registry());
   engine::Session session(small_document(), table);
   session.clock = [] { return int64_t{1709629622}; };
+  // Reading aloud is run muted: a speech program for every input would be
+  // all the fuzzer measures.
+  engine::speech::Options muted;
+  muted.muted = true;
+  session.read_aloud = engine::speech::ReadAloud(std::move(muted));
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   for (size_t lines = 0; start < input.size() && lines < MAX_LINES; ++lines) {

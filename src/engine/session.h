@@ -42,6 +42,7 @@
 #include "engine/prefs.h"
 #include "engine/ribbon.h"
 #include "engine/selection.h"
+#include "engine/speech/read_aloud.h"
 #include "engine/undo.h"
 #include "engine/view_state.h"
 #include "base/arc.h"
@@ -187,6 +188,8 @@ class Session {
   /// The mail-merge state: kind, recipient list, previewed record; a new
   /// document leaves it as it is.
   cmd::mailings::MergeState merge;
+  /// The reading aloud of the document; dropping the session stops it.
+  speech::ReadAloud read_aloud;
   std::string citation_style;
   /// Requests for a user interface, such as {"open": "zoom"}, the oldest
   /// first; at most UI_REQUEST_LIMIT (request_ui drops the oldest).

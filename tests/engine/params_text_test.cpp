@@ -83,6 +83,11 @@ bool published_without(std::string_view id, std::string_view key) {
       // Parts does, though their texts say neither.
       {"file.autosave", "value"},
       {"insert.autoText", "delete"},
+      // Reading Speed takes "rate" when "value" is no usable number, and
+      // Play/Pause with nothing to play acts as Read Aloud with its
+      // "skipCitations".
+      {"readAloud.speed", "rate"},
+      {"readAloud.playPause", "skipCitations"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;

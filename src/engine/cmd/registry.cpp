@@ -31,6 +31,7 @@
 #include "engine/cmd/references/references.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/smart_art/smart_art.h"
+#include "engine/cmd/speech/speech.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table/table_style.h"
 #include "engine/cmd/table_draw/table_draw.h"
@@ -89,7 +90,7 @@ constexpr std::array<Module, 41> MODULES = {{
     {"tools", tools::specs},
     {"templates", templates::specs},
     {"protect", protect::specs},
-    {"speech", nullptr},
+    {"speech", speech::specs},
     {"controls", controls::specs},
 }};
 

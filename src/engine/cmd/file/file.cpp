@@ -11,6 +11,7 @@
 #include "engine/io/io.h"
 #include "engine/io/page_png.h"
 #include "engine/p.h"
+#include "engine/print/print_plan.h"
 #include "engine/session.h"
 
 #include <array>
@@ -245,12 +246,6 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   return json::Value::object({{"value", json::Value(session.prefs.print_markup)}});
 }
 
-[[nodiscard]] CmdResult<json::Value> print_pdf(Session&, const json::Value& params) {
-  auto path = p::req_str(params, "path");
-  if (!path) return std::unexpected(path.error());
-  return std::unexpected(CmdError::not_available(std::string(NO_LAYOUT)));
-}
-
 [[nodiscard]] CmdResult<json::Value> print(Session& session, const json::Value&) {
   session.request_ui(json::Value::object({{"open", json::Value("print")}}));
   return sel_result(session);
@@ -288,7 +283,7 @@ const std::array<CommandSpec, 20> SPECS = {{
      always, print_markup, false},
     {"file.printPdf", "Print to PDF", "File › Print", "",
      R"~({"path": string, "range"?: "all" | "current" | "selection" (the pages the selection touches) | "custom", "pages"?: "1-3,5" (implies custom), "parity"?: "all" | "odd" | "even", "copies"?: 1-999, "collate"?: bool (default true)})~",
-     always, print_pdf, false},
+     always, print::print_pdf_to_file, false},
     {"file.print", "Print", "File", "Mod+P / Mod+Shift+F12 / Mod+F2", "{}", always, print, false},
     {"file.close", "Close", "File", "Mod+W / Mod+F4", "{}", always, close, false},
     {"file.properties", "Properties", "File › Info", "",
