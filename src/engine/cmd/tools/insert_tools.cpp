@@ -74,8 +74,20 @@ CmdResult<json::Value> signature_line(Session& session, const json::Value& param
     if (line.empty()) continue;
     block.blocks.emplace_back(doc::Paragraph::with_text(line, {}).styled(std::string(SIGNATURE_STYLE)));
   }
+  // Pasted alone, one paragraph gives only its text to the paragraph it
+  // lands in. A block of several gives its style to an unformatted
+  // paragraph it starts in; so does the rule alone, so that a signature
+  // line is a "NoSpacing" paragraph however many lines it has.
+  const doc::Paragraph* target = session.doc.para(at.story, at.path);
+  const bool restyle = block.blocks.size() == 1 && target && target->props == doc::ParaProps{};
   auto after = session.doc.insert_fragment(at, block);
   if (!after) return std::unexpected(CmdError::from(after.error()));
+  if (restyle) {
+    auto para = session.doc.para_mut(at.story, at.path);
+    if (!para) return std::unexpected(CmdError::from(para.error()));
+    (*para)->props = block.blocks[0].para()->props;
+    (*para)->rev = doc::para::next_rev();
+  }
   session.sel = Selection::caret(*after);
   return sel_result(session);
 }
