@@ -8,30 +8,6 @@ namespace {
 
 using namespace handlers_test;
 
-// Two sections sharing one default header (part 1), each with its own
-// footer (parts 2 and 3), and a footnote (part 4) that no section names.
-Session two_sections() {
-  doc::Document d;
-  doc::Paragraph first = doc::Paragraph::with_text("first section", {});
-  doc::SectionProps own;
-  own.headers.default_ = 1;
-  own.footers.default_ = 2;
-  first.section = own;
-  d.body = {doc::para_block(std::move(first)), doc::para_block(doc::Paragraph::with_text("second section", {}))};
-  d.last_section.headers.default_ = 1;
-  d.last_section.footers.default_ = 3;
-  for (const auto& [kind, text] : std::vector<std::pair<doc::PartKind, std::string>>{
-           {doc::PartKind::Header, "header"},
-           {doc::PartKind::Footer, "footer one"},
-           {doc::PartKind::Footer, "footer two"},
-           {doc::PartKind::Footnote, "note"}}) {
-    EXPECT_TRUE(d.add_part(kind, doc::BlockList{doc::para_block(doc::Paragraph::with_text(text, {}))}));
-  }
-  return Session(std::move(d), std::make_shared<const Registry>(cmd::registry()));
-}
-
-doc::Pos in_part(uint32_t part, uint64_t off) { return doc::Pos{doc::StoryRef::part(part), doc::Path{0}, off}; }
-
 TEST(HeaderFooterWalk, StepsThroughTheSectionsStoriesAndWraps) {
   struct Case {
     uint32_t from;  // 0: the body
