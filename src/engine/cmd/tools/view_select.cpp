@@ -28,8 +28,14 @@ std::string_view extend_step(const Session& session) {
   const doc::Paragraph* para = session.doc.para(start.story, start.path);
   if (!para) return "select.sentence";
   if (start.off == 0 && end.off >= para->text.size()) return "select.all";
-  const doc::ByteRange sentence = para->sentence_at(start.off);
-  if (sentence.start == start.off && sentence.end == end.off) return "select.paragraph";
+  // On a sentence's first character the sentence around it reaches back to
+  // the previous sentence's start; one caret stop further in it is the
+  // sentence itself, so that a selected sentence that is not its
+  // paragraph's first still grows to the paragraph.
+  const doc::ByteRange exact{start.off, end.off};
+  if (para->sentence_at(start.off) == exact || para->sentence_at(para->next_boundary(start.off)) == exact) {
+    return "select.paragraph";
+  }
   return "select.sentence";
 }
 
