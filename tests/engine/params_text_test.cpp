@@ -79,6 +79,13 @@ bool published_without(std::string_view id, std::string_view key) {
       {"review.ignoreAll", "word"},
       {"review.proofing", "value"},
       {"review.thesaurus", "word"},
+      // The tools rows whose published texts are "{}": the Border Painter's
+      // borders, Show Markup's switch and the effects' name.
+      {"table.borderPainter", "kind"},
+      {"table.borderPainter", "width"},
+      {"table.borderPainter", "color"},
+      {"review.showMarkup", "value"},
+      {"design.effects", "name"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;
