@@ -311,6 +311,14 @@ TEST(DefineNumber, StartsANewListOfTheChosenForm) {
   }
 }
 
+TEST(DefineNumber, ADocumentWithoutTheListStyleGetsIt) {
+  Session s = real_session({"alpha"});
+  ASSERT_TRUE(s.doc.styles.make_mut().remove("ListParagraph"));
+  run_ok(s, "para.defineNumber", R"({"format": "lowerRoman"})");
+  EXPECT_TRUE(s.doc.styles->get("ListParagraph"));
+  EXPECT_EQ(labels(s), "i.");
+}
+
 TEST(DefineBullet, RunsTheBulletsCommandWithTheCharacter) {
   struct Case {
     std::string_view params;

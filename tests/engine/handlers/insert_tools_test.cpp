@@ -116,6 +116,18 @@ TEST(SignatureLine, InsertsTheRuleThenTheSignerAndTitleGiven) {
   }
 }
 
+TEST(SignatureLine, ADocumentWithoutTheStyleGetsIt) {
+  Session s = real_session({""});
+  ASSERT_TRUE(s.doc.styles.make_mut().remove("NoSpacing"));
+  run_ok(s, "insert.signatureLine", R"({"signer": "Ann Lee"})");
+  const doc::Style* style = s.doc.styles->get("NoSpacing");
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->name, "No Spacing");
+  // Undo takes it away with the lines.
+  run_ok(s, "edit.undo");
+  EXPECT_FALSE(s.doc.styles->get("NoSpacing"));
+}
+
 TEST(SignatureLine, AFormattedParagraphKeepsItsStyle) {
   Session s = real_session({"Name: "});
   run_ok(s, "para.style", R"({"style": "Heading1"})");

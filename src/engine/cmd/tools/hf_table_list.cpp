@@ -5,6 +5,7 @@
 #include "doc/style/num_format.h"
 #include "doc/style/numbering.h"
 #include "doc/table/table.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/positions.h"
@@ -26,6 +27,7 @@ constexpr float MAX_CELL_MARGIN = 144;
 // Top, left, bottom, right, as Word lays out a new table.
 constexpr std::array<float, 4> DEFAULT_CELL_MARGINS = {0, 5.4f, 0, 5.4f};
 constexpr std::array<std::string_view, 4> CELL_MARGIN_KEYS = {"top", "left", "bottom", "right"};
+constexpr std::string_view LIST_STYLE = "ListParagraph";
 
 // The section whose header and footer settings the caret edits. In a header
 // or footer (where these commands are used) that is the first section that
@@ -178,9 +180,10 @@ CmdResult<json::Value> define_number(Session& session, const json::Value& params
     }
     break;
   }
+  use_builtin_style(session.doc, LIST_STYLE);
   return para::fmt(session, [num](doc::ParaProps& props) {
     props.numbering = doc::NumRef{num, 0};
-    props.style = std::string("ListParagraph");
+    props.style = std::string(LIST_STYLE);
   });
 }
 

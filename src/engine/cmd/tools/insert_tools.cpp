@@ -4,6 +4,7 @@
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
 #include "doc/table/table.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/mailings/mailings.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/text_edit.h"
@@ -88,6 +89,8 @@ CmdResult<json::Value> signature_line(Session& session, const json::Value& param
     (*para)->props = block.blocks[0].para()->props;
     (*para)->rev = doc::para::next_rev();
   }
+  // A document from a file may lack the style; a saved file then defines it.
+  use_builtin_style(session.doc, SIGNATURE_STYLE);
   session.sel = Selection::caret(*after);
   return sel_result(session);
 }
