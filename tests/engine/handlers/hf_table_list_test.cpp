@@ -239,6 +239,50 @@ TEST(SetNumberingValue, ContinuesTheListFromTheValueUpToItsFirstBreak) {
   EXPECT_EQ(s.undo_stack.back()->label, "Set Numbering Value");
 }
 
+TEST(SetNumberingValue, TheWalkGoesThroughTableCellsInReadingOrder) {
+  // "A", a table with cells ["B", "C"] and [D], then "E"; every text but
+  // those in `plain` is an item of one list.
+  struct Case {
+    std::string_view name;
+    std::vector<uint32_t> caret;
+    std::string_view plain;
+    std::string_view moved;  // the texts on the new instance
+  };
+  const Case cases[] = {
+      {"from the first item, up to a plain cell", {0}, "D", "ABC"},
+      {"from inside a cell", {1, 0, 0, 1}, "D", "C"},
+      {"through the table and after it", {1, 0, 0, 0}, "", "BCDE"},
+      {"a table starting with a plain paragraph", {0}, "B", "A"},
+      {"from the item after the table", {2}, "", "E"},
+  };
+  for (const Case& c : cases) {
+    doc::Document d;
+    const uint32_t num = d.numbering.add_list(doc::ListKind::Number);
+    const auto item = [&](std::string_view text) {
+      doc::Paragraph para = doc::Paragraph::with_text(text, {});
+      if (c.plain.find(text) == std::string_view::npos) para.props.make_mut().numbering = doc::NumRef{num, 0};
+      return doc::para_block(std::move(para));
+    };
+    doc::Table table = doc::Table::make(1, 2, 100);
+    table.rows[0].cells[0].blocks = {item("B"), item("C")};
+    table.rows[0].cells[1].blocks = {item("D")};
+    d.body = {item("A"), doc::make_block(doc::Block(std::move(table))), item("E")};
+    Session s(std::move(d), std::make_shared<const Registry>(cmd::registry()));
+    const doc::Block* table_before = s.doc.body[1].get();
+    s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), doc::Path(c.caret), 0});
+    run_ok(s, "para.setNumberingValue", R"({"value": 4})");
+    std::string moved;
+    for (const doc::Path& path : s.doc.para_paths(doc::StoryRef::body())) {
+      const doc::Paragraph* para = s.doc.para(doc::StoryRef::body(), path);
+      if (para->props->numbering && para->props->numbering->num == 2) moved += para->text;
+    }
+    EXPECT_EQ(moved, c.moved) << c.name;
+    // A table none of whose paragraphs moves is not taken for change.
+    const bool table_moved = moved.find_first_of("BCD") != std::string::npos;
+    EXPECT_EQ(s.doc.body[1].get() == table_before, !table_moved) << c.name;
+  }
+}
+
 TEST(SetNumberingValue, ReadsTheStartNumber) {
   struct Case {
     std::string_view params;

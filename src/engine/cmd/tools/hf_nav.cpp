@@ -1,6 +1,7 @@
 #include "engine/cmd/tools/hf_nav.h"
 
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace brivel::engine::cmd::tools {
@@ -28,6 +30,60 @@ std::vector<uint32_t> header_footer_stories(const doc::Document& d) {
   }
   return out;
 }
+
+// The runs of a story formatted exactly as a reference, in reading order
+// (table cells included, as deep as the paragraph walk goes): how many, and
+// where the first begins and the last ends. The story is walked once, with
+// one path kept up to date, so a long story costs no list of its paths.
+struct SimilarRuns {
+  explicit SimilarRuns(doc::CharPropsRef reference) : reference(std::move(reference)) {}
+
+  void walk(const doc::BlockList& blocks, uint32_t depth) {
+    if (depth > doc::MAX_WALK_DEPTH) return;
+    uint32_t index = 0;
+    for (const Arc<doc::Block>& block : blocks) {
+      path.push_back(index++);
+      if (const doc::Paragraph* para = block->para()) {
+        paragraph(*para);
+      } else if (const doc::Table* table = block->table()) {
+        for (uint32_t r = 0; r < table->rows.size(); ++r) {
+          for (uint32_t c = 0; c < table->rows[r].cells.size(); ++c) {
+            path.push_back(r);
+            path.push_back(c);
+            walk(table->rows[r].cells[c].blocks, depth + 1);
+            path.resize(path.size() - 2);
+          }
+        }
+      }
+      path.pop_back();
+    }
+  }
+
+  void paragraph(const doc::Paragraph& para) {
+    uint64_t at = 0;
+    for (const doc::Run& run : para.runs) {
+      const uint64_t end = at + run.len < at ? UINT64_MAX : at + run.len;
+      if (run.props == reference) {
+        if (matches++ == 0) {
+          first = path;
+          first_off = at;
+        }
+        // The vector keeps its storage from one match to the next.
+        last.assign(path.begin(), path.end());
+        last_off = end;
+      }
+      at = end;
+    }
+  }
+
+  const doc::CharPropsRef reference;
+  std::vector<uint32_t> path;
+  uint64_t matches = 0;
+  std::vector<uint32_t> first;
+  uint64_t first_off = 0;
+  std::vector<uint32_t> last;
+  uint64_t last_off = 0;
+};
 
 }  // namespace
 
@@ -69,21 +125,13 @@ CmdResult<json::Value> select_similar(Session& session, const json::Value&) {
       }
     }
   }
-  uint64_t matches = 0;
-  std::optional<doc::Pos> first;
-  doc::Pos last;
-  for (const doc::Path& path : d.para_paths(start.story)) {
-    const doc::Paragraph* para = d.para(start.story, path);
-    if (!para) continue;
-    for (const doc::RunRange& run : para->run_ranges()) {
-      if (run.props != &*reference && !(*run.props == *reference)) continue;
-      ++matches;
-      if (!first) first = doc::Pos{start.story, path, run.range.start};
-      last = doc::Pos{start.story, path, run.range.end};
-    }
+  SimilarRuns similar(reference);
+  if (const doc::BlockList* blocks = d.story(start.story)) similar.walk(*blocks, 0);
+  if (similar.matches > 0) {
+    session.sel = Selection{doc::Pos{start.story, doc::Path(similar.first), similar.first_off},
+                            doc::Pos{start.story, doc::Path(similar.last), similar.last_off}};
   }
-  if (first) session.sel = Selection{std::move(*first), std::move(last)};
-  return json::Value::object({{"runs", json::Value(matches)}});
+  return json::Value::object({{"runs", json::Value(similar.matches)}});
 }
 
 }  // namespace brivel::engine::cmd::tools

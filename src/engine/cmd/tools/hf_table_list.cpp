@@ -2,6 +2,7 @@
 
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "doc/style/num_format.h"
 #include "doc/style/numbering.h"
 #include "doc/table/table.h"
@@ -16,7 +17,9 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brivel::engine::cmd::tools {
@@ -71,6 +74,109 @@ void restamp(doc::BlockList& blocks) {
     }
   }
 }
+
+// Moves the paragraphs of a story from a given path on in reading order
+// from one list instance to another, up to the first paragraph outside the
+// old one. Only the paragraphs moved (and the tables holding them) are
+// taken for change.
+struct ListMove {
+  uint32_t old_num;
+  uint32_t new_num;
+  // The last properties moved and what they became: neighbouring items
+  // mostly have equal properties, and then share one new record.
+  std::optional<std::pair<doc::ParaPropsRef, doc::ParaPropsRef>> last_moved;
+
+  bool member(const doc::Paragraph& para) const {
+    return para.props->numbering && para.props->numbering->num == old_num;
+  }
+
+  doc::ParaPropsRef moved(const doc::ParaPropsRef& props) {
+    if (last_moved && last_moved->first == props) return last_moved->second;
+    doc::ParaProps changed = *props;
+    changed.numbering->num = new_num;
+    last_moved.emplace(props, doc::ParaPropsRef(std::move(changed)));
+    return last_moved->second;
+  }
+
+  // Whether the first paragraph the walk would reach from `from` in the
+  // blocks is a member (true when it reaches none).
+  bool starts_in_list(const doc::BlockList& list, std::span<const uint32_t> from, uint32_t depth) const {
+    if (depth > doc::MAX_WALK_DEPTH) return true;
+    for (size_t i = from.empty() ? 0 : from[0]; i < list.size(); ++i) {
+      const std::span<const uint32_t> inner = !from.empty() && i == from[0] ? from.subspan(1) : std::span<const uint32_t>{};
+      if (const doc::Paragraph* para = list[i]->para()) return member(*para);
+      if (const doc::Table* table = list[i]->table()) {
+        const size_t r0 = inner.size() >= 2 ? inner[0] : 0;
+        for (size_t r = r0; r < table->rows.size(); ++r) {
+          const size_t c0 = r == r0 && inner.size() >= 2 ? inner[1] : 0;
+          for (size_t c = c0; c < table->rows[r].cells.size(); ++c) {
+            const bool here = r == r0 && c == c0 && inner.size() >= 2;
+            const doc::BlockList& cell = table->rows[r].cells[c].blocks;
+            // A cell with no paragraph to reach passes the walk on.
+            if (reaches_para(cell, here ? inner.subspan(2) : std::span<const uint32_t>{}, depth + 1)) {
+              return starts_in_list(cell, here ? inner.subspan(2) : std::span<const uint32_t>{}, depth + 1);
+            }
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  bool reaches_para(const doc::BlockList& list, std::span<const uint32_t> from, uint32_t depth) const {
+    if (depth > doc::MAX_WALK_DEPTH) return false;
+    for (size_t i = from.empty() ? 0 : from[0]; i < list.size(); ++i) {
+      if (list[i]->para()) return true;
+      if (const doc::Table* table = list[i]->table()) {
+        for (const doc::Row& row : table->rows) {
+          for (const doc::Cell& cell : row.cells) {
+            if (reaches_para(cell.blocks, {}, depth + 1)) return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
+  // Walks the blocks from `from` (the rest of the start path below this
+  // list; empty: from the first block); false once a paragraph outside the
+  // list stopped the walk.
+  bool blocks(doc::BlockList& list, std::span<const uint32_t> from, uint32_t depth) {
+    if (depth > doc::MAX_WALK_DEPTH) return true;
+    for (size_t i = from.empty() ? 0 : from[0]; i < list.size(); ++i) {
+      const std::span<const uint32_t> inner = !from.empty() && i == from[0] ? from.subspan(1) : std::span<const uint32_t>{};
+      const doc::Block& block = *std::as_const(list)[i];
+      if (const doc::Paragraph* para = block.para()) {
+        if (!member(*para)) return false;
+        doc::Paragraph* changed = list[i].make_mut().para();
+        changed->props = moved(changed->props);
+        changed->rev = doc::para::next_rev();
+      } else if (block.is_table()) {
+        if (!table(list[i], inner, depth)) return false;
+      }
+    }
+    return true;
+  }
+
+  bool table(Arc<doc::Block>& holder, std::span<const uint32_t> inner, uint32_t depth) {
+    const size_t r0 = inner.size() >= 2 ? inner[0] : 0;
+    const size_t rows = holder->table()->rows.size();
+    for (size_t r = r0; r < rows; ++r) {
+      const size_t c0 = r == r0 && inner.size() >= 2 ? inner[1] : 0;
+      for (size_t c = c0; c < holder->table()->rows[r].cells.size(); ++c) {
+        const bool here = r == r0 && c == c0 && inner.size() >= 2;
+        const std::span<const uint32_t> below = here ? inner.subspan(2) : std::span<const uint32_t>{};
+        // The table is taken for change only when the cell's first
+        // paragraph moves.
+        const doc::BlockList& cell = holder->table()->rows[r].cells[c].blocks;
+        if (!reaches_para(cell, below, depth + 1)) continue;
+        if (!starts_in_list(cell, below, depth + 1)) return false;
+        if (!blocks(holder.make_mut().table()->rows[r].cells[c].blocks, below, depth + 1)) return false;
+      }
+    }
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -146,15 +252,10 @@ CmdResult<json::Value> set_numbering_value(Session& session, const json::Value& 
   // The caret's item and the items after it up to the first paragraph
   // outside the list move to the new instance; the list's later items
   // beyond that paragraph stay where they are.
-  const std::vector<doc::Path> paths = d.para_paths(caret.story);
-  for (auto path = std::lower_bound(paths.begin(), paths.end(), caret.path); path != paths.end(); ++path) {
-    const doc::Paragraph* item = d.para(caret.story, *path);
-    if (!item || !item->props->numbering || item->props->numbering->num != old_num) break;
-    auto changed = d.para_mut(caret.story, *path);
-    if (!changed) return std::unexpected(CmdError::from(changed.error()));
-    (*changed)->props.make_mut().numbering->num = *new_num;
-    (*changed)->rev = doc::para::next_rev();
-  }
+  doc::BlockList* blocks = d.story_mut(caret.story);
+  if (!blocks) return std::unexpected(CmdError::failed("not in a numbered list"));
+  ListMove move{old_num, *new_num, std::nullopt};
+  move.blocks(*blocks, caret.path.indices, 0);
   return sel_result(session);
 }
 
