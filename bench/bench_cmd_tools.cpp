@@ -27,11 +27,23 @@
 //     (undone outside the timing);
 //   edit.repeat: Bold repeated on one word (undone outside the timing);
 //   tools.customizeKeyboard: {"key": …}, the command a key runs.
+// BM_Cmd/<id>/<paragraphs>: one tools command on the benchmark document
+//   (5,000 and 50,000 paragraphs), each call from the same state (a
+//   changing command is undone outside the timing):
+//   - select.similar with the caret in the first paragraph's bold run,
+//     which every paragraph has;
+//   - para.setNumberingValue at the first item of a list spanning the
+//     body (its table cells too), which moves every item;
+//   - hf.next with the caret in the header, the body's section showing the
+//     header and the footer;
+//   - select.extend with the caret inside a word of a middle paragraph;
+//   - table.cellMargins in a cell of the first 4 x 3 table.
 #include "doc_generator.h"
 
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "base/base64.h"
+#include "doc/style/numbering.h"
 #include "engine/cmd/registry.h"
 #include "engine/io/io.h"
 #include "engine/session.h"
@@ -39,9 +51,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -294,5 +308,79 @@ BENCHMARK(BM_CmdKeyboardKey)
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
+
+// The benchmark document with what the tools commands below need: the
+// header and footer shown by the body's section, and every paragraph an
+// item of one numbered list.
+Session tools_session(size_t paragraphs) {
+  doc::Document d = bench::build_document(paragraphs);
+  d.last_section.headers.default_ = 1;
+  d.last_section.footers.default_ = 2;
+  const uint32_t num = d.numbering.add_list(doc::ListKind::Number);
+  for (const doc::Path& path : d.para_paths(doc::StoryRef::body())) {
+    if (auto para = d.para_mut(doc::StoryRef::body(), path)) (*para)->props.make_mut().numbering = doc::NumRef{num, 0};
+  }
+  // Read back from its document file, as a document comes to a session:
+  // equal formats then share one record, as a reader makes them.
+  doc::Document read = doc::read_document_file(doc::write_document_file(d)).value();
+  read.ensure_nonempty();
+  Session s(std::move(read), registry());
+  s.reset_history();
+  return s;
+}
+
+// One command from one selection, again and again; a command that changes
+// the document is undone outside the timing.
+void run_tools_cmd(benchmark::State& state, std::string_view id, const char* params, const Selection& from) {
+  Session s = tools_session(static_cast<size_t>(state.range(0)));
+  const json::Value p = json::parse(params).value();
+  for (auto _ : state) {
+    s.sel = from;
+    auto r = s.run(id, p);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    while (!s.undo_stack.empty()) (void)s.undo();
+    s.redo_stack.clear();
+    // Undoing frees every paragraph the call copied. A request of a large
+    // block makes the allocator sort those freed blocks here, so that the
+    // next call does not pay for this loop's frees on top of its own work.
+    std::free(std::malloc(size_t{64} << 10));
+    state.ResumeTiming();
+  }
+}
+
+void BM_CmdSelectSimilar(benchmark::State& state) {
+  // The first paragraph's second fifth is bold.
+  run_tools_cmd(state, "select.similar", "{}", Selection::caret(doc::Pos::body(0, 15)));
+}
+BENCHMARK(BM_CmdSelectSimilar)->Name("BM_Cmd/select.similar")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_CmdSetNumberingValue(benchmark::State& state) {
+  run_tools_cmd(state, "para.setNumberingValue", R"({"value": 5})", Selection::caret(doc::Pos::body(0, 0)));
+}
+BENCHMARK(BM_CmdSetNumberingValue)
+    ->Name("BM_Cmd/para.setNumberingValue")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CmdHfNext(benchmark::State& state) {
+  run_tools_cmd(state, "hf.next", "{}", Selection::caret(doc::Pos{doc::StoryRef::part(1), doc::Path{0}, 3}));
+}
+BENCHMARK(BM_CmdHfNext)->Name("BM_Cmd/hf.next")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_CmdSelectExtend(benchmark::State& state) {
+  const uint32_t middle = static_cast<uint32_t>(state.range(0) / 2 + 1);
+  run_tools_cmd(state, "select.extend", "{}", Selection::caret(doc::Pos::body(middle, 5)));
+}
+BENCHMARK(BM_CmdSelectExtend)->Name("BM_Cmd/select.extend")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_CmdCellMargins(benchmark::State& state) {
+  // The first table stands before the 300th paragraph.
+  const doc::Pos cell{doc::StoryRef::body(), doc::Path{bench::TABLE_EVERY, 1, 1, 0}, 0};
+  run_tools_cmd(state, "table.cellMargins", R"({"top": 2})", Selection::caret(cell));
+}
+BENCHMARK(BM_CmdCellMargins)->Name("BM_Cmd/table.cellMargins")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

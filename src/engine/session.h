@@ -228,6 +228,9 @@ class Session {
   /// takes its undo step back and leaves the dirty flag alone.
   bool unchanged = false;
   bool autosave = true;
+  /// The proofing language of typed text is detected automatically; a
+  /// preference of the session, untouched by undo.
+  bool detect_language = true;
   /// Typed equations are read as LaTeX.
   bool equation_latex = false;
   /// Text typed into an equation goes in as normal (non-math) text, with

@@ -88,6 +88,13 @@ bool published_without(std::string_view id, std::string_view key) {
       // "skipCitations".
       {"readAloud.speed", "rate"},
       {"readAloud.playPause", "skipCitations"},
+      // The tools rows whose published texts are "{}": the Border Painter's
+      // borders, Show Markup's switch and the effects' name.
+      {"table.borderPainter", "kind"},
+      {"table.borderPainter", "width"},
+      {"table.borderPainter", "color"},
+      {"review.showMarkup", "value"},
+      {"design.effects", "name"},
   };
   for (const auto& [known_id, known_key] : KNOWN) {
     if (known_id == id && known_key == key) return true;

@@ -131,7 +131,9 @@ TEST(PageCommands, TableRowsInOrder) {
                                            "layout.verticalAlign", "layout.sectionRtl", "layout.textDirection",
                                            "layout.differentFirstPage",
                                            "layout.differentOddEven", "layout.pageNumberFormat",
-                                           "layout.documentGrid", "layout.section"}));
+                                           "layout.documentGrid", "layout.section",
+                                           // The tools module's Link to Previous comes later.
+                                           "layout.linkToPrevious"}));
   // The page rows come right before the table rows.
   const CommandSpec* last = nullptr;
   for (const CommandSpec& spec : registry.specs()) {

@@ -5,9 +5,14 @@
 #include "engine/cmd/tools/autocorrect_options.h"
 #include "engine/cmd/tools/customize.h"
 #include "engine/cmd/tools/file_tools.h"
+#include "engine/cmd/tools/hf_nav.h"
+#include "engine/cmd/tools/hf_table_list.h"
+#include "engine/cmd/tools/insert_tools.h"
 #include "engine/cmd/tools/inspect_doc.h"
+#include "engine/cmd/tools/language.h"
 #include "engine/cmd/tools/macros.h"
 #include "engine/cmd/tools/quick_parts.h"
+#include "engine/cmd/tools/view_select.h"
 
 #include <array>
 
@@ -17,7 +22,7 @@ namespace {
 constexpr std::string_view COMPARE_PARAMS =
     R"~({"path"?: string (revised document), "text"?: string (revised text), "original"?: string (original document; default: this one), "author"?: string (label changes with), "caseChanges"?: bool, "whiteSpace"?: bool, "formatting"?: bool (default true: differences count), "level"?: "word|character", "showIn"?: "original|revised|new" (revised/new: an untitled document), "moves"|"comments"|"tables"|"headersFooters"|"footnotes"|"textBoxes"|"fields"?: bool (accepted; not honoured yet except tables, always compared)})~";
 
-const std::array<CommandSpec, 20> SPECS = {{
+const std::array<CommandSpec, 42> SPECS = {{
     {"edit.repeat", "Repeat", "Quick Access Toolbar", "F4", "{}", always, repeat, false},
     {"tools.recordMacro", "Record Macro", "View › Macros", "", R"~({"name"?: string} (call again to stop))~", always,
      record_macro, false},
@@ -54,6 +59,41 @@ const std::array<CommandSpec, 20> SPECS = {{
      R"~({"save"?: name (from the selection), "insert"?: name, "delete"?: name} → list)~", always, quick_parts, true},
     {"insert.autoText", "AutoText", "Insert › Text › Quick Parts", "", R"~({"save"?: name, "insert"?: name})~",
      always, quick_parts, true},
+    {"insert.docProperty", "Document Property", "Insert › Text › Quick Parts", "",
+     R"~({"name": "Title|Author|Subject|Keywords|Comments|Category"})~", always, doc_property, true},
+    {"insert.signatureLine", "Signature Line", "Insert › Text", "", R"~({"signer"?: string, "title"?: string})~",
+     always, signature_line, true},
+    {"insert.object", "Object", "Insert › Text", "", R"~({"path": string})~", always, insert_object, true},
+    {"insert.spreadsheet", "Spreadsheet Table", "Insert › Tables", "", R"~({"csv"?: string})~", always,
+     insert_spreadsheet, true},
+    {"layout.linkToPrevious", "Link to Previous", "Header & Footer › Navigation", "", R"~({"footer"?: bool})~",
+     always, link_to_previous, true},
+    {"hf.next", "Next Section", "Header & Footer › Navigation", "", "{}", always, hf_next, false},
+    {"hf.previous", "Previous Section", "Header & Footer › Navigation", "", "{}", always, hf_previous, false},
+    {"hf.position", "Header/Footer Position", "Header & Footer › Position", "",
+     R"~({"header"?: pt, "footer"?: pt})~", always, hf_position, true},
+    {"table.cellMargins", "Cell Margins", "Table Layout › Alignment", "",
+     R"~({"top"?, "left"?, "bottom"?, "right"? (pt)})~", always, cell_margins, true},
+    {"table.borderPainter", "Border Painter", "Table Design › Borders", "", "{}", always, border_painter, true},
+    {"para.setNumberingValue", "Set Numbering Value", "Home › Paragraph › Numbering", "", R"~({"value": n})~",
+     always, set_numbering_value, true},
+    {"para.defineBullet", "Define New Bullet", "Home › Paragraph › Bullets", "", R"~({"char": string})~", always,
+     define_bullet, true},
+    {"para.defineNumber", "Define New Number Format", "Home › Paragraph › Numbering", "",
+     R"~({"format": "decimal|upperRoman|lowerLetter…", "text"?: "%1.", "start"?: n})~", always, define_number,
+     true},
+    {"review.language", "Language", "Review › Language", "",
+     R"~({"lang"?: "en-US|en-GB|pl-PL|fr-FR|…" (BCP 47; default en-US), "noProof"?: bool, "detect"?: bool (detect language automatically, a preference), "default"?: bool (also the document's default language)})~",
+     always, language, true},
+    {"review.showMarkup", "Show Markup", "Review › Tracking", "", "{}", always, show_markup, false},
+    {"review.editor", "Editor", "Home › Editor", "", "{}", always, editor, false},
+    {"select.similar", "Select Text with Similar Formatting", "Home › Editing › Select", "", "{}", always,
+     select_similar, false},
+    {"select.extend", "Extend Selection", "Editing › Selection", "F8", "{}", always, select_extend, false},
+    {"design.effects", "Effects", "Design › Document Formatting", "", "{}", always, design_effects, true},
+    {"view.immersive", "Immersive Reader", "View › Immersive", "", "{}", always, view_immersive, false},
+    {"view.vertical", "Vertical", "View › Page Movement", "", "{}", always, view_vertical, false},
+    {"view.sideToSide", "Side to Side", "View › Page Movement", "", "{}", always, view_side_to_side, false},
 }};
 
 }  // namespace
