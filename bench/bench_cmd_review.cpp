@@ -42,6 +42,9 @@ doc::Document tracked(size_t paras, doc::Pos& middle) {
     (void)p.format(2, 4, [](doc::CharProps& c) { c.del = 1; });
     if (k >= d.body.size() / 2 && middle.path.empty()) middle = doc::Pos::body(static_cast<uint32_t>(k), 1);
   }
+  // As a session holds a document: opening one, and every command after,
+  // brings the body's notes of what its blocks hold up to date.
+  d.ensure_nonempty();
   return d;
 }
 
@@ -95,6 +98,7 @@ doc::Document commented(size_t paras, doc::Pos& middle) {
     ++id;
   }
   middle = doc::Pos::body(static_cast<uint32_t>(d.body.size() / 2), 0);
+  d.ensure_nonempty();
   return d;
 }
 
