@@ -111,10 +111,12 @@ bool comment_starts(const doc::Document& doc, const std::function<bool(const doc
                     size_t from = 0, size_t to = SIZE_MAX) {
   doc::Path walk;
   return paras_with_objects(doc.body, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
-    for (uint64_t off : para.object_offsets()) {
-      const auto object = para.object_at(off);
-      if (!object) continue;
-      if (const auto* start = object->first->as<InlineObject::CommentStart>()) {
+    // The n-th anchor of the text anchors the n-th object.
+    const std::string_view text(para.text);
+    size_t n = 0;
+    for (size_t off = text.find(doc::OBJECT_ANCHOR); off != std::string_view::npos && n < para.objects.size();
+         off = text.find(doc::OBJECT_ANCHOR, off + doc::OBJECT_ANCHOR.size()), ++n) {
+      if (const auto* start = para.objects[n].as<InlineObject::CommentStart>()) {
         if (!visit(path, off, start->id)) return false;
       }
     }
@@ -304,7 +306,19 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
   // box would otherwise leave marks naming a comment that no longer exists.
   std::vector<uint32_t> sorted = ids;
   std::sort(sorted.begin(), sorted.end());
-  for (const doc::StoryRef story : doc.story_refs()) TRY(remove_story_anchors(doc, story, sorted));
+  // The comments' own parts go below: nothing in them needs removing.
+  std::vector<uint32_t> dropped;
+  for (uint32_t id : sorted) {
+    const auto it = doc.comments.find(id);
+    if (it == doc.comments.end()) continue;
+    const auto owned = doc.parts.find(it->second.part);
+    if (owned != doc.parts.end() && owned->second.kind == doc::PartKind::Comment) dropped.push_back(owned->first);
+  }
+  std::sort(dropped.begin(), dropped.end());
+  for (const doc::StoryRef story : doc.story_refs()) {
+    if (!story.is_body() && std::binary_search(dropped.begin(), dropped.end(), story.id)) continue;
+    TRY(remove_story_anchors(doc, story, sorted));
+  }
   for (uint32_t id : ids) {
     const auto it = doc.comments.find(id);
     if (it == doc.comments.end()) continue;
