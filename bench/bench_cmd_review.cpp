@@ -6,7 +6,8 @@
 // accepting and rejecting everything. And comments on the same document
 // without tracked changes, a comment on every tenth paragraph: the
 // listing, the walk and deleting them all; word count with its layout
-// taken from the session's cache, as a second call finds it. Milliseconds.
+// taken from the session's cache, as a second call finds it. And the JSON
+// of the change list alone, the floor under "review.changes". Milliseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
@@ -14,6 +15,7 @@
 #include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/reader.h"
+#include "json/value.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +78,36 @@ REVIEW_BENCH(accept, "review.accept");
 REVIEW_BENCH(reject, "review.reject");
 REVIEW_BENCH(accept_all, "review.acceptAll");
 REVIEW_BENCH(reject_all, "review.rejectAll");
+
+// What the change list's result costs by itself: the JSON objects
+// "review.changes" gives for two changes in every paragraph, made and
+// dropped, without looking at any document. The listing cannot be faster
+// than this.
+void BM_ChangeJsonAlone(benchmark::State& state) {
+  const auto paras = static_cast<uint32_t>(state.range(0));
+  const auto pos = [](uint32_t block, uint64_t off) {
+    json::Array path;
+    path.reserve(1);
+    path.emplace_back(block);
+    return json::Value::object({{"off", off}, {"path", json::Value(std::move(path))}, {"story", "body"}});
+  };
+  for (auto _ : state) {
+    json::Array out;
+    for (uint32_t k = 0; k < paras; ++k) {
+      for (const char* kind : {"insert", "delete"}) {
+        out.push_back(json::Value::object({{"author", "Ann"},
+                                           {"date", "2024-01-01T00:00:00Z"},
+                                           {"end", pos(k, 4)},
+                                           {"kind", kind},
+                                           {"start", pos(k, 2)},
+                                           {"text", "ab"}}));
+      }
+    }
+    json::Value result(std::move(out));
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ChangeJsonAlone)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMillisecond);
 
 // A comment anchored on the first two characters of every tenth paragraph
 // long enough; `middle` is a caret in the middle of the body.
