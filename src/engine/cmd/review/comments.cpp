@@ -73,9 +73,8 @@ constexpr size_t MAX_SEARCH_DEPTH = 16;
 // then returns false). Only blocks that can hold objects are looked at: a
 // list notes where those are, so that stretches of a long story without
 // any are stepped over whole; a path is made only for a paragraph the
-// visitor sees.
-// With `from` and `to`, only the blocks of that index range of the list
-// (not of the tables in it) are looked at.
+// visitor sees. With `from` and `to`, only the blocks of that index range
+// of the list (not of the tables in it) are looked at.
 bool paras_with_objects(const doc::BlockList& blocks, doc::Path& path, size_t depth,
                         const std::function<bool(const doc::Path&, const doc::Paragraph&)>& visit, size_t from = 0,
                         size_t to = SIZE_MAX) {
@@ -302,31 +301,32 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
     ids.push_back(*id);
     for (uint32_t answer : direct_replies(doc.comments, *id)) ids.push_back(answer);
   }
-  // Anchors go in every story: a comment made in a header, a note or a text
-  // box would otherwise leave marks naming a comment that no longer exists.
   std::vector<uint32_t> sorted = ids;
   std::sort(sorted.begin(), sorted.end());
-  // The comments' own parts go below: nothing in them needs removing.
-  std::vector<uint32_t> dropped;
-  for (uint32_t id : sorted) {
-    const auto it = doc.comments.find(id);
-    if (it == doc.comments.end()) continue;
-    const auto owned = doc.parts.find(it->second.part);
-    if (owned != doc.parts.end() && owned->second.kind == doc::PartKind::Comment) dropped.push_back(owned->first);
+  // The records go, and the comment parts they name with them: found in
+  // one pass over each map, as a search for each of thousands of comments
+  // would miss the cache at nearly every level of a long document's maps.
+  std::vector<uint32_t> owned;
+  for (auto it = doc.comments.begin(); it != doc.comments.end();) {
+    if (std::binary_search(sorted.begin(), sorted.end(), it->first)) {
+      owned.push_back(it->second.part);
+      it = doc.comments.erase(it);
+    } else {
+      ++it;
+    }
   }
-  std::sort(dropped.begin(), dropped.end());
-  for (const doc::StoryRef story : doc.story_refs()) {
-    if (!story.is_body() && std::binary_search(dropped.begin(), dropped.end(), story.id)) continue;
-    TRY(remove_story_anchors(doc, story, sorted));
+  std::sort(owned.begin(), owned.end());
+  for (auto it = doc.parts.begin(); it != doc.parts.end();) {
+    if (it->second.kind == doc::PartKind::Comment && std::binary_search(owned.begin(), owned.end(), it->first)) {
+      it = doc.parts.erase(it);
+    } else {
+      ++it;
+    }
   }
-  for (uint32_t id : ids) {
-    const auto it = doc.comments.find(id);
-    if (it == doc.comments.end()) continue;
-    const uint32_t part = it->second.part;
-    doc.comments.erase(it);
-    const auto owned = doc.parts.find(part);
-    if (owned != doc.parts.end() && owned->second.kind == doc::PartKind::Comment) doc.parts.erase(owned);
-  }
+  // Anchors go in every story left: a comment made in a header, a note or a
+  // text box would otherwise leave marks naming a comment that no longer
+  // exists.
+  for (const doc::StoryRef story : doc.story_refs()) TRY(remove_story_anchors(doc, story, sorted));
   session.clamp_selection();
   json::Value deleted = json::Value::array();
   for (uint32_t id : ids) deleted.push(id);
