@@ -6,8 +6,9 @@
 // accepting and rejecting everything. And comments on the same document
 // without tracked changes, a comment on every tenth paragraph: the
 // listing, the walk and deleting them all; word count with its layout
-// taken from the session's cache, as a second call finds it. And the JSON
-// of the change list alone, the floor under "review.changes". Milliseconds.
+// taken from the session's cache, as a second call finds it. And the walk
+// over a document with a single change, and the JSON of the change list
+// alone, the floor under "review.changes". Milliseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
@@ -78,6 +79,31 @@ REVIEW_BENCH(accept, "review.accept");
 REVIEW_BENCH(reject, "review.reject");
 REVIEW_BENCH(accept_all, "review.acceptAll");
 REVIEW_BENCH(reject_all, "review.rejectAll");
+
+// The walk at its longest: one tracked insertion, in the first paragraph,
+// and the caret in the middle, so that the next change is found only after
+// the search has passed the end of the document and come round, and the
+// previous one only at the start.
+void BM_WalkOneChange(benchmark::State& state, const char* id) {
+  static const auto registry = std::make_shared<const Registry>(cmd::registry());
+  doc::Document d = bench::build_document(static_cast<size_t>(state.range(0)));
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Insert, "Ann", "2024-01-01T00:00:00Z"));
+  (void)d.body[0].make_mut().para()->format(0, 2, [](doc::CharProps& c) { c.ins = 0; });
+  d.ensure_nonempty();
+  const doc::Pos middle = doc::Pos::body(static_cast<uint32_t>(d.body.size() / 2), 0);
+  Session s(std::move(d), registry);
+  const json::Value params = json::parse("{}").value();
+  for (auto _ : state) {
+    s.sel = Selection::caret(middle);
+    auto r = s.run(id, params);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK_CAPTURE(BM_WalkOneChange, next, "review.nextChange")->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WalkOneChange, previous, "review.previousChange")
+    ->Arg(SMALL)
+    ->Arg(LARGE)
+    ->Unit(benchmark::kMillisecond);
 
 // What the change list's result costs by itself: the JSON objects
 // "review.changes" gives for two changes in every paragraph, made and
