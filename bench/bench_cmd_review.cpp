@@ -6,7 +6,9 @@
 // accepting and rejecting everything. And comments on the same document
 // without tracked changes, a comment on every tenth paragraph: the
 // listing, the walk and deleting them all; word count with its layout
-// taken from the session's cache, as a second call finds it. Milliseconds.
+// taken from the session's cache, as a second call finds it. And the walk
+// over a document with a single change, and the JSON of the change list
+// alone, the floor under "review.changes". Milliseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
@@ -14,6 +16,7 @@
 #include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/reader.h"
+#include "json/value.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +45,9 @@ doc::Document tracked(size_t paras, doc::Pos& middle) {
     (void)p.format(2, 4, [](doc::CharProps& c) { c.del = 1; });
     if (k >= d.body.size() / 2 && middle.path.empty()) middle = doc::Pos::body(static_cast<uint32_t>(k), 1);
   }
+  // As a session holds a document: opening one, and every command after,
+  // brings the body's notes of what its blocks hold up to date.
+  d.ensure_nonempty();
   return d;
 }
 
@@ -74,6 +80,61 @@ REVIEW_BENCH(reject, "review.reject");
 REVIEW_BENCH(accept_all, "review.acceptAll");
 REVIEW_BENCH(reject_all, "review.rejectAll");
 
+// The walk at its longest: one tracked insertion, in the first paragraph,
+// and the caret in the middle, so that the next change is found only after
+// the search has passed the end of the document and come round, and the
+// previous one only at the start.
+void BM_WalkOneChange(benchmark::State& state, const char* id) {
+  static const auto registry = std::make_shared<const Registry>(cmd::registry());
+  doc::Document d = bench::build_document(static_cast<size_t>(state.range(0)));
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Insert, "Ann", "2024-01-01T00:00:00Z"));
+  (void)d.body[0].make_mut().para()->format(0, 2, [](doc::CharProps& c) { c.ins = 0; });
+  d.ensure_nonempty();
+  const doc::Pos middle = doc::Pos::body(static_cast<uint32_t>(d.body.size() / 2), 0);
+  Session s(std::move(d), registry);
+  const json::Value params = json::parse("{}").value();
+  for (auto _ : state) {
+    s.sel = Selection::caret(middle);
+    auto r = s.run(id, params);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK_CAPTURE(BM_WalkOneChange, next, "review.nextChange")->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WalkOneChange, previous, "review.previousChange")
+    ->Arg(SMALL)
+    ->Arg(LARGE)
+    ->Unit(benchmark::kMillisecond);
+
+// What the change list's result costs by itself: the JSON objects
+// "review.changes" gives for two changes in every paragraph, made and
+// dropped, without looking at any document. The listing cannot be faster
+// than this.
+void BM_ChangeJsonAlone(benchmark::State& state) {
+  const auto paras = static_cast<uint32_t>(state.range(0));
+  const auto pos = [](uint32_t block, uint64_t off) {
+    json::Array path;
+    path.reserve(1);
+    path.emplace_back(block);
+    return json::Value::object({{"off", off}, {"path", json::Value(std::move(path))}, {"story", "body"}});
+  };
+  for (auto _ : state) {
+    json::Array out;
+    for (uint32_t k = 0; k < paras; ++k) {
+      for (const char* kind : {"insert", "delete"}) {
+        out.push_back(json::Value::object({{"author", "Ann"},
+                                           {"date", "2024-01-01T00:00:00Z"},
+                                           {"end", pos(k, 4)},
+                                           {"kind", kind},
+                                           {"start", pos(k, 2)},
+                                           {"text", "ab"}}));
+      }
+    }
+    json::Value result(std::move(out));
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ChangeJsonAlone)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMillisecond);
+
 // A comment anchored on the first two characters of every tenth paragraph
 // long enough; `middle` is a caret in the middle of the body.
 doc::Document commented(size_t paras, doc::Pos& middle) {
@@ -95,6 +156,7 @@ doc::Document commented(size_t paras, doc::Pos& middle) {
     ++id;
   }
   middle = doc::Pos::body(static_cast<uint32_t>(d.body.size() / 2), 0);
+  d.ensure_nonempty();
   return d;
 }
 

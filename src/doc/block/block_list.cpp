@@ -156,8 +156,12 @@ size_t BlockList::next_where(size_t from, Is is) const {
     if (m_marks[k].stamp != 0) {
       // Checked: only the noted blocks can qualify.
       if (!m_marks[k].notable) continue;
-      for (uint16_t off : *m_marks[k].notable) {
-        if (off >= first && is(*items[off])) return m_starts[k] + off;
+      // The noted offsets ascend: a walk that asks again from the block
+      // after each one it found starts where it stopped, not at the
+      // chunk's first noted block.
+      const std::vector<uint16_t>& notable = *m_marks[k].notable;
+      for (auto it = std::lower_bound(notable.begin(), notable.end(), first); it != notable.end(); ++it) {
+        if (is(*items[*it])) return m_starts[k] + *it;
       }
       continue;
     }

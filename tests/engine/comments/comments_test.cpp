@@ -3,6 +3,8 @@
 // replies and in every story, resolving, the walk and the listing.
 
 #include "comments_support.h"
+#include "doc/table/table.h"
+#include "engine/cmd/review/rules.h"
 
 namespace brivel::engine {
 namespace {
@@ -286,6 +288,82 @@ TEST(Comments, ListingAndWalkInReadingOrderWithTables) {
   select(none, 0, 1, 0, 3);
   EXPECT_EQ(outcome(none, "review.nextComment"),
             R"({"anchor":{"off":1,"path":[0],"story":"body"},"focus":{"off":3,"path":[0],"story":"body"}})");
+}
+
+// A body of 1200 paragraphs (several chunks of the block list) with
+// comment starts far apart: two in paragraph 3, one at the start of the
+// second chunk, in a cell of a table at
+// block 600 and in a table nested in another cell, one at paragraph 1100,
+// and one more in a header.
+Session long_commented() {
+  std::vector<std::string> texts;
+  for (int k = 0; k < 1200; ++k) texts.push_back("line " + std::to_string(k));
+  Session s = real_session({"x"});
+  s.doc.body.clear();
+  for (const std::string& t : texts) s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text(t, {})));
+  doc::Table inner = doc::Table::make(1, 2, 100);
+  inner.rows[0].cells[1].blocks = {doc::para_block(doc::Paragraph::with_text("deep", {}))};
+  doc::Table table = doc::Table::make(2, 2, 200);
+  table.rows[0].cells[1].blocks = {doc::para_block(doc::Paragraph::with_text("cell", {})),
+                                   doc::make_block(doc::Block(std::move(inner)))};
+  s.doc.body[600] = doc::make_block(doc::Block(std::move(table)));
+  doc::Part header;
+  header.blocks.push_back(doc::para_block(doc::Paragraph::with_text("head", {})));
+  s.doc.parts.emplace(9, std::move(header));
+  const doc::StoryRef body = doc::StoryRef::body();
+  const std::pair<doc::Pos, uint32_t> starts[] = {
+      {doc::Pos::body(3, 4), 0},
+      {doc::Pos::body(3, 0), 1},
+      {doc::Pos{body, doc::Path{600, 0, 1, 0}, 2}, 2},
+      {doc::Pos{body, doc::Path{600, 0, 1, 1, 0, 1, 0}, 0}, 3},
+      {doc::Pos::body(256, 0), 6},
+      {doc::Pos::body(1100, 6), 4},
+      {doc::Pos{doc::StoryRef::part(9), doc::Path{0}, 1}, 5},
+  };
+  for (const auto& [at, id] : starts) {
+    EXPECT_TRUE(s.doc.insert_object(at, doc::InlineObject(doc::InlineObject::CommentStart{id}), {}));
+  }
+  return s;
+}
+
+TEST(Comments, WalkFromAnyCaretFindsWhatTheListingGives) {
+  Session s = long_commented();
+  ASSERT_GT(s.doc.body.chunk_count(), 3u);
+  const doc::StoryRef body = doc::StoryRef::body();
+  const auto anchors_of = [&] {
+    return cmd::review::comment_anchors(cmd::review::comment_list(s.doc));
+  };
+  ASSERT_EQ(anchors_of().size(), 6u);
+  std::vector<doc::Pos> carets;
+  for (uint32_t b : {0u, 2u, 3u, 4u, 255u, 256u, 257u, 599u, 601u, 1099u, 1100u, 1101u, 1199u}) {
+    for (uint64_t off : {0, 3, 6, 7}) carets.push_back(doc::Pos::body(b, off));
+  }
+  for (const doc::Pos& anchor : anchors_of()) {
+    carets.push_back(anchor);
+    doc::Pos after = anchor;
+    after.off += 3;
+    carets.push_back(after);
+  }
+  for (const doc::Path& path : {doc::Path{600, 0, 0, 0}, doc::Path{600, 0, 1, 1, 0, 0, 0}, doc::Path{600, 1, 1, 0}}) {
+    carets.push_back(doc::Pos{body, path, 0});
+  }
+  carets.push_back(doc::Pos{doc::StoryRef::part(9), doc::Path{0}, 0});
+  // As built (the list's notes of its blocks out of date), and as a
+  // session keeps it after a command.
+  for (const bool noted : {false, true}) {
+    if (noted) s.doc.ensure_nonempty();
+    const std::vector<doc::Pos> anchors = anchors_of();
+    for (const doc::Pos& caret : carets) {
+      for (const bool forward : {true, false}) {
+        s.sel = Selection::caret(caret);
+        ok(s, forward ? "review.nextComment" : "review.previousComment");
+        const auto want = cmd::review::next_anchor(anchors, caret, forward);
+        ASSERT_TRUE(want);
+        EXPECT_EQ(pos_text(s.sel.focus), pos_text(*want))
+            << (forward ? "next" : "previous") << " from " << pos_text(caret) << (noted ? " noted" : "");
+      }
+    }
+  }
 }
 
 TEST(Comments, ListingLeavesOutAnchorsWithoutARecord) {

@@ -87,6 +87,134 @@ TEST(ReviewList, TableChangesSitBeforeTheirFirstParagraphsOwn) {
   EXPECT_EQ(changes_text(s), "format 1/0/0/0@0-1/0/0/0@0; insert 1/0/0/0@0-1/0/0/0@1; format 1/1/1/0@0-1/1/1/0@0");
 }
 
+// A table of one cell holding `depth` tables one inside another, each
+// with a recorded table change; the innermost cell's paragraph inserted,
+// and a deleted paragraph after each nested table.
+doc::Table tower(uint32_t depth) {
+  doc::Table t = doc::Table::make(1, 1, 100);
+  doc::TableProps wide = t.props;
+  wide.width = 500;
+  wide.fmt_change = doc::PropChange<doc::TableProps>{2, t.props};
+  t.props = wide;
+  doc::BlockList& blocks = t.rows[0].cells[0].blocks;
+  blocks.clear();
+  if (depth > 1) {
+    blocks.push_back(doc::make_block(doc::Block(tower(depth - 1))));
+    blocks.push_back(doc::para_block(para({{"x", del(1)}})));
+  } else {
+    blocks.push_back(doc::para_block(para({{"in", ins(0)}})));
+  }
+  return t;
+}
+
+// Changes at the top level, in cells of a table whose second cell holds
+// a table, in a tower of tables deeper than the model lists paragraphs,
+// on paragraph marks and at the last section; one in a header too.
+Session walk_document() {
+  Session s = session_of({para({{"ab", ins(0)}, {"cd"}}), para({{"plain"}})});
+  doc::Table t = changed_table();
+  doc::Table inner = doc::Table::make(1, 2, 50);
+  inner.rows[0].cells[1].blocks.clear();
+  inner.rows[0].cells[1].blocks.push_back(doc::para_block(para({{"p"}}, ins(0))));
+  inner.rows[0].cells[1].blocks.push_back(doc::para_block(para({{"q", bolded(2)}, {"r", bolded(2)}})));
+  t.rows[0].cells[1].blocks.clear();
+  t.rows[0].cells[1].blocks.push_back(doc::para_block(para({{"before"}})));
+  t.rows[0].cells[1].blocks.push_back(doc::make_block(doc::Block(std::move(inner))));
+  s.doc.body.push_back(doc::make_block(doc::Block(std::move(t))));
+  s.doc.body.push_back(doc::para_block(para({{"ef"}}, del(1))));
+  s.doc.body.push_back(doc::para_block(para({{"mid"}})));
+  s.doc.body.push_back(doc::make_block(doc::Block(tower(20))));
+  s.doc.body.push_back(doc::para_block(para({{"gh", ins(0)}, {"ij", del(1)}})));
+  doc::SectionProps old = s.doc.last_section;
+  s.doc.last_section.fmt_change = doc::PropChange<doc::SectionProps>{2, old};
+  doc::Part header;
+  header.blocks.push_back(doc::para_block(para({{"head", ins(0)}})));
+  s.doc.parts.emplace(3, std::move(header));
+  return s;
+}
+
+TEST(ReviewList, ReadingOrderThroughNestedTablesAndTheSameJsonEveryWay) {
+  Session s = walk_document();
+  const std::vector<cmd::review::Change> list = cmd::review::changes(s.doc);
+  // Every change starts in a paragraph of the model's list of paragraphs
+  // (tables nested beyond its depth are not searched), in its order.
+  const std::vector<doc::Path> paths = s.doc.para_paths(doc::StoryRef::body());
+  size_t at = 0;
+  for (const cmd::review::Change& c : list) {
+    const auto it = std::find(paths.begin() + static_cast<std::ptrdiff_t>(at), paths.end(), c.start.path);
+    ASSERT_NE(it, paths.end()) << pos_text(c.start);
+    at = static_cast<size_t>(it - paths.begin());
+  }
+  const std::string text = changes_text(s);
+  EXPECT_TRUE(text.starts_with("insert 0@0-0@2; format 2/0/0/0@0-2/0/0/0@0; insert 2/0/0/0@0-2/0/0/0@1; "
+                               "insert 2/0/1/1/0/1/0@1-2/0/1/1/0/1/1@0; format 2/0/1/1/0/1/1@0-2/0/1/1/0/1/1@2; "
+                               "format 2/1/1/0@0-2/1/1/0@0; delete 3@2-4@0; delete 5/0/0/0/"))
+      << text;
+  EXPECT_TRUE(text.ends_with("insert 6@0-6@2; delete 6@2-6@4; format 6@4-6@4")) << text;
+  // The tower: its deleted paragraphs from the deepest listed one out, the
+  // tables' own changes never (no cell of theirs starts with a paragraph).
+  ASSERT_EQ(list.size(), 26u);
+  for (size_t k = 7; k < 23; ++k) {
+    EXPECT_EQ(list[k].kind, "delete");
+    EXPECT_EQ(list[k].start.path.size(), 1 + 3 * (23 - k)) << k;
+  }
+  // The listing is each change's own JSON form, nested paths included.
+  json::Value want = json::Value::array();
+  for (const cmd::review::Change& c : list) want.push(cmd::review::change_json(s.doc, c));
+  EXPECT_EQ(outcome(s, "review.changes"), want.to_compact());
+}
+
+TEST(ReviewWalk, FromEverySelectionTheSameChangeAsTheWholeListGives) {
+  Session s = walk_document();
+  const std::vector<cmd::review::Change> list = cmd::review::changes(s.doc);
+  ASSERT_EQ(list.size(), 26u);
+  // Carets at the start, middle and end of every paragraph, the deepest
+  // ones too, and one in the header.
+  std::vector<doc::Pos> carets;
+  std::vector<doc::Path> paths = s.doc.para_paths(doc::StoryRef::body());
+  doc::Path deep{5};
+  for (int d = 0; d < 20; ++d) deep.indices.insert(deep.indices.end(), {0, 0, 0});
+  paths.push_back(deep);
+  for (const doc::Path& path : paths) {
+    const doc::Paragraph* p = s.doc.para(doc::StoryRef::body(), path);
+    ASSERT_NE(p, nullptr) << path.to_string();
+    for (uint64_t off : {uint64_t{0}, p->text.size() / 2, p->text.size()}) {
+      carets.push_back(doc::Pos{doc::StoryRef::body(), path, off});
+    }
+  }
+  std::sort(carets.begin(), carets.end());
+  carets.push_back(doc::Pos{doc::StoryRef::part(3), doc::Path{0}, 2});
+  std::vector<Selection> selections;
+  for (size_t k = 0; k < carets.size(); ++k) {
+    selections.push_back(Selection::caret(carets[k]));
+    if (k + 3 < carets.size()) selections.push_back(Selection{carets[k + 3], carets[k]});
+  }
+  for (const cmd::review::Change& c : list) selections.push_back(Selection{c.start, c.end});
+  for (const Selection& from : selections) {
+    const auto [lo, hi] = from.ordered();
+    const cmd::review::Change* next = &list.front();
+    for (const cmd::review::Change& c : list) {
+      if (c.start >= hi && (c.start > lo || c.end > hi)) {
+        next = &c;
+        break;
+      }
+    }
+    const cmd::review::Change* previous = &list.back();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      if (it->end <= lo && (it->end < hi || it->start < lo)) {
+        previous = &*it;
+        break;
+      }
+    }
+    for (const auto& [id, want] : {std::pair{"review.nextChange", next}, std::pair{"review.previousChange", previous}}) {
+      s.sel = from;
+      ok(s, id);
+      EXPECT_EQ(sel_text(s), pos_text(want->start) + "-" + pos_text(want->end))
+          << id << " from " << pos_text(from.anchor) << "-" << pos_text(from.focus);
+    }
+  }
+}
+
 TEST(ReviewWalk, NextAndPreviousWrapAndSkipEmptyChanges) {
   Session s = session_of({para({{"ab", ins(0)}, {"cd"}}), para({{"ef"}}, del(1)), para({{"gh", ins(0)}})});
   ASSERT_EQ(changes_text(s), "insert 0@0-0@2; delete 1@2-2@0; insert 2@0-2@2");

@@ -5,6 +5,7 @@
 #include "doc/edit/fragment.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/review/para_walk.h"
 #include "engine/cmd/review/rules.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
@@ -24,50 +25,196 @@ bool is_move(const doc::Document& doc, uint32_t rev) {
   return r && r->move_name.has_value();
 }
 
+enum class Kind : uint8_t { Insert, Delete, Format, MoveFrom, MoveTo };
+
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::Insert: return "insert";
+    case Kind::Delete: return "delete";
+    case Kind::Format: return "format";
+    case Kind::MoveFrom: return "moveFrom";
+    case Kind::MoveTo: return "moveTo";
+  }
+  return "format";
+}
+
 // The kind of a run's or mark's insertion or deletion; an insertion wins.
-std::optional<std::pair<std::string, uint32_t>> mark_kind(const doc::Document& doc, const doc::CharProps& props) {
-  if (props.ins) return std::pair{std::string(is_move(doc, *props.ins) ? "moveTo" : "insert"), *props.ins};
-  if (props.del) return std::pair{std::string(is_move(doc, *props.del) ? "moveFrom" : "delete"), *props.del};
+std::optional<std::pair<Kind, uint32_t>> mark_kind(const doc::Document& doc, const doc::CharProps& props) {
+  if (props.ins) return std::pair{is_move(doc, *props.ins) ? Kind::MoveTo : Kind::Insert, *props.ins};
+  if (props.del) return std::pair{is_move(doc, *props.del) ? Kind::MoveFrom : Kind::Delete, *props.del};
   return std::nullopt;
 }
 
-Change format_change(doc::Pos start, doc::Pos end, std::vector<json::Value> props, uint32_t rev) {
-  return Change{std::move(start), std::move(end), std::move(props), rev, "format"};
+// A change of one paragraph, its ends as offsets in it: the list is made
+// paragraph by paragraph, and positions (with their paths) are made only
+// for the changes a command keeps.
+struct Found {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  /// Ends at offset 0 of the next paragraph (a mark's insertion or deletion).
+  bool end_next = false;
+  Kind kind = Kind::Format;
+  std::optional<uint32_t> rev;
+  std::vector<json::Value> props;
+};
+
+Found format_found(uint64_t start, uint64_t end, std::vector<json::Value> props, uint32_t rev) {
+  return Found{start, end, false, Kind::Format, rev, std::move(props)};
 }
 
-void table_changes(const doc::Document& doc, const doc::Path& path, std::vector<Change>& out) {
-  if (path.size() < 4 || path.last() != 0) return;
-  const auto cell_of = path.cell();
-  if (!cell_of) return;
-  const doc::Table* table = doc.table(doc::StoryRef::body(), cell_of->table);
-  if (!table || cell_of->row >= table->rows.size()) return;
-  const doc::Row& row = table->rows[cell_of->row];
-  if (cell_of->cell >= row.cells.size()) return;
-  const doc::Cell& cell = row.cells[cell_of->cell];
-  const doc::Pos at{doc::StoryRef::body(), path, 0};
-  if (cell_of->row == 0 && cell_of->cell == 0 && table->props.fmt_change) {
-    out.push_back(format_change(at, at, fr::table_diff(table->props), table->props.fmt_change->rev));
+void table_changes(const ParaVisit& v, std::vector<Found>& out) {
+  if (!v.table || v.index != 0) return;
+  const doc::Table& table = *v.table;
+  const doc::Row& row = table.rows[v.row];
+  const doc::Cell& cell = row.cells[v.cell];
+  if (v.row == 0 && v.cell == 0 && table.props.fmt_change) {
+    out.push_back(format_found(0, 0, fr::table_diff(table.props), table.props.fmt_change->rev));
   }
-  if (cell_of->cell == 0 && row.props.fmt_change) {
-    out.push_back(format_change(at, at, fr::row_diff(row.props), row.props.fmt_change->rev));
+  if (v.cell == 0 && row.props.fmt_change) {
+    out.push_back(format_found(0, 0, fr::row_diff(row.props), row.props.fmt_change->rev));
   }
-  if (cell.props.fmt_change) {
-    out.push_back(format_change(at, at, fr::cell_diff(cell.props), cell.props.fmt_change->rev));
+  if (cell.props.fmt_change) out.push_back(format_found(0, 0, fr::cell_diff(cell.props), cell.props.fmt_change->rev));
+}
+
+// The changes of one paragraph in list order: its table's, row's and
+// cell's when it opens a cell, its own, its runs', its mark's and its
+// section break's.
+void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Found>& out) {
+  const doc::Paragraph& para = v.para;
+  // Where this paragraph's entries begin: a run's format change may join
+  // only one of them (no change of an earlier paragraph ends inside this
+  // one but a mark's insertion or deletion).
+  const size_t first = out.size();
+  table_changes(v, out);
+  const uint64_t len = para.text.size();
+  if (para.props->fmt_change) {
+    out.push_back(format_found(0, len, fr::para_diff(*para.props), para.props->fmt_change->rev));
   }
+  uint64_t pos = 0;
+  for (const doc::Run& run : para.runs) {
+    const doc::CharProps& props = *run.props;
+    const uint64_t start = pos;
+    pos += run.len;
+    if (!props.ins && !props.del && !props.fmt_change) continue;
+    if (auto kind = mark_kind(doc, props)) out.push_back(Found{start, pos, false, kind->first, kind->second, {}});
+    if (props.fmt_change) {
+      std::vector<json::Value> diff = fr::char_diff(props);
+      const uint32_t rev = props.fmt_change->rev;
+      Found* last = out.size() > first ? &out.back() : nullptr;
+      if (last && last->kind == Kind::Format && !last->end_next && last->rev == rev && last->end == start &&
+          last->props == diff) {
+        last->end = pos;
+      } else {
+        out.push_back(format_found(start, pos, std::move(diff), rev));
+      }
+    }
+  }
+  if (para.mark->fmt_change) out.push_back(format_found(len, len, fr::char_diff(*para.mark), para.mark->fmt_change->rev));
+  if (auto kind = mark_kind(doc, *para.mark)) {
+    const bool next = v.next_is_para();
+    out.push_back(Found{len, next ? 0 : len, next, kind->first, kind->second, {}});
+  }
+  if (para.section && (*para.section).fmt_change) {
+    out.push_back(format_found(len, len, fr::section_diff(*para.section), (*para.section).fmt_change->rev));
+  }
+}
+
+bool has_any(const doc::Paragraph& para, const ParaVisit& v) {
+  if (para.props->fmt_change || para.mark->ins || para.mark->del || para.mark->fmt_change) return true;
+  if (para.section && (*para.section).fmt_change) return true;
+  if (v.table && v.index == 0) return true;
+  for (const doc::Run& run : para.runs) {
+    const doc::CharProps& props = *run.props;
+    if (props.ins || props.del || props.fmt_change) return true;
+  }
+  return false;
+}
+
+doc::Pos end_pos(const doc::Path& path, const Found& found) {
+  const doc::StoryRef body = doc::StoryRef::body();
+  if (found.end_next) return doc::Pos{body, path.with_last(path.last() + 1), 0};
+  return doc::Pos{body, path, found.end};
+}
+
+Change to_change(const doc::Path& path, Found found) {
+  return Change{doc::Pos{doc::StoryRef::body(), path, found.start}, end_pos(path, found), std::move(found.props),
+                found.rev, kind_name(found.kind)};
+}
+
+// The recorded change of the last section, at the end of the body.
+std::optional<Change> last_section_change(const doc::Document& doc) {
+  if (!doc.last_section.fmt_change) return std::nullopt;
+  const doc::Pos end = doc.end_of(doc::StoryRef::body());
+  return Change{end, end, fr::section_diff(doc.last_section), doc.last_section.fmt_change->rev, "format"};
 }
 
 // The plain text of a copy of the range. A piece of one paragraph without
 // object anchors is its own bytes, so the common change needs no copy of
 // the document's content (copying a range builds a whole fragment).
+std::optional<std::string> own_text(const doc::Paragraph& para, uint64_t start, uint64_t end) {
+  if (start > end || end > para.text.size() || !para.is_boundary(start) || !para.is_boundary(end)) return std::nullopt;
+  const std::string_view piece = std::string_view(para.text).substr(start, end - start);
+  if (piece.find(doc::OBJECT_ANCHOR) != std::string_view::npos) return std::nullopt;
+  return std::string(piece);
+}
+
 std::string range_text(const doc::Document& doc, const doc::Pos& start, const doc::Pos& end) {
-  if (start.story == end.story && start.path == end.path && start.off <= end.off) {
-    const doc::Paragraph* para = doc.para(start.story, start.path);
-    if (para && end.off <= para->text.size() && para->is_boundary(start.off) && para->is_boundary(end.off)) {
-      const std::string_view piece = std::string_view(para->text).substr(start.off, end.off - start.off);
-      if (piece.find(doc::OBJECT_ANCHOR) == std::string_view::npos) return std::string(piece);
+  if (start.story == end.story && start.path == end.path) {
+    if (const doc::Paragraph* para = doc.para(start.story, start.path)) {
+      if (auto text = own_text(*para, start.off, end.off)) return std::move(*text);
     }
   }
   return doc.copy_range(start, end).plain_text();
+}
+
+// {"off", "path", "story": "body"}, as pos_json gives it.
+json::Value body_pos_json(const doc::Path& path, uint64_t off) {
+  json::Array items;
+  items.reserve(path.size());
+  for (uint32_t i : path.indices) items.emplace_back(i);
+  return json::Value::object({{"off", off}, {"path", json::Value(std::move(items))}, {"story", "body"}});
+}
+
+json::Value make_json(const doc::Document& doc, Kind kind, const std::optional<uint32_t>& rev, json::Value start,
+                      json::Value end, std::string text, const std::vector<json::Value>& props) {
+  const doc::Revision* r = revision(doc, rev);
+  json::Value out = json::Value::object({
+      {"author", r ? json::Value(r->author) : json::Value()},
+      {"date", r ? json::Value(r->date) : json::Value()},
+      {"end", std::move(end)},
+      {"kind", kind_name(kind)},
+      {"start", std::move(start)},
+      {"text", std::move(text)},
+  });
+  if (kind == Kind::Format) {
+    out.set("description", fr::describe(props));
+    out.set("props", json::Value(json::Array(props.begin(), props.end())));
+  } else if (kind == Kind::MoveFrom || kind == Kind::MoveTo) {
+    out.set("description", kind == Kind::MoveFrom ? "Moved from" : "Moved to");
+    if (r && r->move_name) out.set("move", *r->move_name);
+  }
+  return out;
+}
+
+Kind kind_of(std::string_view name) {
+  if (name == "insert") return Kind::Insert;
+  if (name == "delete") return Kind::Delete;
+  if (name == "moveFrom") return Kind::MoveFrom;
+  if (name == "moveTo") return Kind::MoveTo;
+  return Kind::Format;
+}
+
+// The body's paragraphs from `from` on (backwards: up to it), each with its
+// changes; stops when `visit` returns false.
+template <typename Visit>
+void walk_changes(const doc::Document& doc, const doc::Path* from, bool forward, Visit&& visit) {
+  std::vector<Found> found;
+  walk_paras(doc.body, from, forward, [&](const ParaVisit& v) {
+    if (!has_any(v.para, v)) return true;
+    found.clear();
+    para_changes(doc, v, found);
+    return found.empty() || visit(v, found);
+  });
 }
 
 }  // namespace
@@ -80,112 +227,114 @@ std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story,
   const doc::Pos start{story, path, para->text.size()};
   doc::Pos end = start;
   if (has_next_para(doc, story, path)) end = doc::Pos{story, path.with_last(path.last() + 1), 0};
-  return Change{start, end, {}, kind->second, std::move(kind->first)};
+  return Change{start, end, {}, kind->second, kind_name(kind->first)};
 }
 
 std::vector<Change> changes(const doc::Document& doc) {
   std::vector<Change> out;
-  const doc::StoryRef body = doc::StoryRef::body();
-  for (const doc::Path& path : doc.para_paths(body)) {
-    const doc::Paragraph* para = doc.para(body, path);
-    if (!para) continue;
-    table_changes(doc, path, out);
-    const uint64_t len = para->text.size();
-    if (para->props->fmt_change) {
-      out.push_back(format_change(doc::Pos{body, path, 0}, doc::Pos{body, path, len}, fr::para_diff(*para->props),
-                                  para->props->fmt_change->rev));
-    }
-    uint64_t pos = 0;
-    for (const doc::Run& run : para->runs) {
-      const doc::Pos start{body, path, pos};
-      const doc::Pos end{body, path, pos + run.len};
-      if (auto kind = mark_kind(doc, *run.props)) {
-        out.push_back(Change{start, end, {}, kind->second, std::move(kind->first)});
-      }
-      if (run.props->fmt_change) {
-        std::vector<json::Value> diff = fr::char_diff(*run.props);
-        const uint32_t rev = run.props->fmt_change->rev;
-        Change* last = out.empty() ? nullptr : &out.back();
-        if (last && last->kind == "format" && last->rev == rev && last->end == start && last->props == diff) {
-          last->end = end;
-        } else {
-          out.push_back(format_change(start, end, std::move(diff), rev));
-        }
-      }
-      pos += run.len;
-    }
-    const doc::Pos at_end{body, path, len};
-    if (para->mark->fmt_change) {
-      out.push_back(format_change(at_end, at_end, fr::char_diff(*para->mark), para->mark->fmt_change->rev));
-    }
-    if (auto mark = mark_change(doc, body, path)) out.push_back(std::move(*mark));
-    if (para->section && (*para->section).fmt_change) {
-      out.push_back(format_change(at_end, at_end, fr::section_diff(*para->section),
-                                  (*para->section).fmt_change->rev));
-    }
-  }
-  if (doc.last_section.fmt_change) {
-    const doc::Pos end = doc.end_of(body);
-    out.push_back(format_change(end, end, fr::section_diff(doc.last_section), doc.last_section.fmt_change->rev));
-  }
+  walk_changes(doc, nullptr, true, [&](const ParaVisit& v, std::vector<Found>& found) {
+    for (Found& f : found) out.push_back(to_change(v.path, std::move(f)));
+    return true;
+  });
+  if (auto last = last_section_change(doc)) out.push_back(std::move(*last));
   return out;
 }
 
 json::Value change_json(const doc::Document& doc, const Change& change) {
-  const doc::Revision* r = revision(doc, change.rev);
   std::string text;
   if (change.start != change.end) text = range_text(doc, change.start, change.end);
-  json::Value out = json::Value::object({
-      {"author", r ? json::Value(r->author) : json::Value()},
-      {"date", r ? json::Value(r->date) : json::Value()},
-      {"end", pos_json(change.end)},
-      {"kind", change.kind},
-      {"start", pos_json(change.start)},
-      {"text", std::move(text)},
-  });
-  if (change.kind == "format") {
-    out.set("description", fr::describe(change.props));
-    json::Value props = json::Value::array();
-    for (const json::Value& item : change.props) props.push(item);
-    out.set("props", std::move(props));
-  } else if (change.kind == "moveFrom" || change.kind == "moveTo") {
-    out.set("description", change.kind == "moveFrom" ? "Moved from" : "Moved to");
-    if (r && r->move_name) out.set("move", *r->move_name);
-  }
-  return out;
+  return make_json(doc, kind_of(change.kind), change.rev, pos_json(change.start), pos_json(change.end),
+                   std::move(text), change.props);
 }
 
 CmdResult<json::Value> list_changes(Session& session, const json::Value&) {
-  // Built in place: copying each change's object into the array afterwards
-  // cost more than making it.
-  json::Value out = json::Value::array();
-  for (const Change& change : changes(session.doc)) out.push(change_json(session.doc, change));
-  return out;
+  const doc::Document& doc = session.doc;
+  json::Array out;
+  walk_changes(doc, nullptr, true, [&](const ParaVisit& v, const std::vector<Found>& found) {
+    for (const Found& f : found) {
+      if (f.end_next) {
+        out.push_back(change_json(doc, to_change(v.path, f)));
+        continue;
+      }
+      std::string text;
+      if (f.start != f.end) {
+        if (auto own = own_text(v.para, f.start, f.end)) {
+          text = std::move(*own);
+        } else {
+          const doc::StoryRef body = doc::StoryRef::body();
+          text = doc.copy_range(doc::Pos{body, v.path, f.start}, doc::Pos{body, v.path, f.end}).plain_text();
+        }
+      }
+      out.push_back(make_json(doc, f.kind, f.rev, body_pos_json(v.path, f.start), body_pos_json(v.path, f.end),
+                              std::move(text), f.props));
+    }
+    return true;
+  });
+  if (auto last = last_section_change(doc)) out.push_back(change_json(doc, *last));
+  return json::Value(std::move(out));
 }
 
 CmdResult<json::Value> nav_change(Session& session, int direction) {
-  const std::vector<Change> list = changes(session.doc);
-  if (list.empty()) return sel_result(session);
+  const doc::Document& doc = session.doc;
   const auto [s, e] = session.sel.ordered();
-  const Change* found = nullptr;
-  if (direction >= 1) {
-    for (const Change& c : list) {
-      if (c.start >= e && (c.start > s || c.end > e)) {
-        found = &c;
-        break;
-      }
+  const bool forward = direction >= 1;
+  const std::optional<Change> last = last_section_change(doc);
+  std::optional<Change> hit;
+  // The list runs in reading order, every change starting in its own
+  // paragraph (the last section's at the end), so the search starts at the
+  // selection's paragraph and stops at the first change that qualifies.
+  if (forward) {
+    const auto qualifies = [&](const Change& c) { return c.start >= e && (c.start > s || c.end > e); };
+    if (e.story == doc::StoryRef::body()) {
+      walk_changes(doc, &e.path, true, [&](const ParaVisit& v, std::vector<Found>& found) {
+        for (Found& f : found) {
+          Change c = to_change(v.path, std::move(f));
+          if (qualifies(c)) {
+            hit = std::move(c);
+            return false;
+          }
+        }
+        return true;
+      });
     }
-    if (!found) found = &list.front();
+    if (!hit && last && qualifies(*last)) hit = last;
+    if (!hit) {
+      // Round to the first change.
+      walk_changes(doc, nullptr, true, [&](const ParaVisit& v, std::vector<Found>& found) {
+        hit = to_change(v.path, std::move(found.front()));
+        return false;
+      });
+      if (!hit) hit = last;
+    }
   } else {
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      if (it->end <= s && (it->end < e || it->start < s)) {
-        found = &*it;
-        break;
+    const auto qualifies = [&](const Change& c) { return c.end <= s && (c.end < e || c.start < s); };
+    if (last && qualifies(*last)) hit = last;
+    if (!hit) {
+      const doc::Path* from = s.story == doc::StoryRef::body() ? &s.path : nullptr;
+      walk_changes(doc, from, false, [&](const ParaVisit& v, std::vector<Found>& found) {
+        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+          Change c = to_change(v.path, std::move(*it));
+          if (qualifies(c)) {
+            hit = std::move(c);
+            return false;
+          }
+        }
+        return true;
+      });
+    }
+    if (!hit) {
+      // Round to the last change.
+      hit = last;
+      if (!hit) {
+        walk_changes(doc, nullptr, false, [&](const ParaVisit& v, std::vector<Found>& found) {
+          hit = to_change(v.path, std::move(found.back()));
+          return false;
+        });
       }
     }
-    if (!found) found = &list.back();
   }
-  session.sel = Selection{found->start, found->end};
+  if (!hit) return sel_result(session);
+  session.sel = Selection{hit->start, hit->end};
   return sel_result(session);
 }
 

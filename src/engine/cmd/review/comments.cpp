@@ -11,6 +11,7 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -68,28 +69,84 @@ std::pair<doc::Pos, doc::Pos> word_range(const doc::Document& doc, const doc::Po
 constexpr size_t MAX_SEARCH_DEPTH = 16;
 
 // Visits the paragraphs holding objects in reading order, table cells
-// included, with their paths. Walks the blocks themselves: a path is made
-// only for a paragraph the visitor sees, which keeps long documents cheap.
-void paras_with_objects(const doc::BlockList& blocks, doc::Path& path, size_t depth,
-                        const std::function<void(const doc::Path&, const doc::Paragraph&)>& visit) {
-  for (size_t k = 0; k < blocks.size(); ++k) {
+// included, with their paths, until the visitor returns false (the walk
+// then returns false). Only blocks that can hold objects are looked at: a
+// list notes where those are, so that stretches of a long story without
+// any are stepped over whole; a path is made only for a paragraph the
+// visitor sees. With `from` and `to`, only the blocks of that index range
+// of the list (not of the tables in it) are looked at.
+bool paras_with_objects(const doc::BlockList& blocks, doc::Path& path, size_t depth,
+                        const std::function<bool(const doc::Path&, const doc::Paragraph&)>& visit, size_t from = 0,
+                        size_t to = SIZE_MAX) {
+  const size_t end = std::min(to, blocks.size());
+  for (size_t k = blocks.next_with_objects(from); k < end; k = blocks.next_with_objects(k + 1)) {
     const doc::Block& block = *blocks[k];
+    bool go = true;
     path.indices.push_back(static_cast<uint32_t>(k));
     if (const doc::Paragraph* para = block.para()) {
-      if (!para->objects.empty()) visit(path, *para);
+      if (!para->objects.empty()) go = visit(path, *para);
     } else if (const doc::Table* table = block.table(); table && depth < MAX_SEARCH_DEPTH) {
-      for (size_t r = 0; r < table->rows.size(); ++r) {
+      for (size_t r = 0; go && r < table->rows.size(); ++r) {
         path.indices.push_back(static_cast<uint32_t>(r));
-        for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
+        for (size_t c = 0; go && c < table->rows[r].cells.size(); ++c) {
           path.indices.push_back(static_cast<uint32_t>(c));
-          paras_with_objects(table->rows[r].cells[c].blocks, path, depth + 1, visit);
+          go = paras_with_objects(table->rows[r].cells[c].blocks, path, depth + 1, visit);
           path.indices.pop_back();
         }
         path.indices.pop_back();
       }
     }
     path.indices.pop_back();
+    if (!go) return false;
   }
+  return true;
+}
+
+// Visits the comment starts of the body's paragraphs in reading order with
+// their offsets, until the visitor returns false (the walk then returns
+// false); with `from` and `to` only those within that range of top-level
+// blocks.
+bool comment_starts(const doc::Document& doc, const std::function<bool(const doc::Path&, uint64_t, uint32_t)>& visit,
+                    size_t from = 0, size_t to = SIZE_MAX) {
+  doc::Path walk;
+  return paras_with_objects(doc.body, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
+    // The n-th anchor of the text anchors the n-th object.
+    const std::string_view text(para.text);
+    size_t n = 0;
+    for (size_t off = text.find(doc::OBJECT_ANCHOR); off != std::string_view::npos && n < para.objects.size();
+         off = text.find(doc::OBJECT_ANCHOR, off + doc::OBJECT_ANCHOR.size()), ++n) {
+      if (const auto* start = para.objects[n].as<InlineObject::CommentStart>()) {
+        if (!visit(path, off, start->id)) return false;
+      }
+    }
+    return true;
+  }, from, to);
+}
+
+// The last comment start of the body within the top-level blocks before
+// `to` that `keep` accepts. Searches a chunk of the body's list at a time
+// from the end, so that only the chunks up to the one that has it are
+// looked at.
+std::optional<doc::Pos> last_comment_start(const doc::Document& doc, size_t to,
+                                           const std::function<bool(const doc::Path&, uint64_t)>& keep) {
+  const doc::BlockList& body = doc.body;
+  to = std::min(to, body.size());
+  if (to == 0) return std::nullopt;
+  std::optional<doc::Pos> found;
+  for (size_t k = body.chunk_holding(to - 1) + 1; k-- > 0 && !found;) {
+    const doc::BlockList::ChunkView chunk = body.chunk(k);
+    comment_starts(doc, [&](const doc::Path& path, uint64_t off, uint32_t) {
+      if (!keep(path, off)) return false;
+      if (found) {
+        found->path = path;
+        found->off = off;
+      } else {
+        found = doc::Pos{doc::StoryRef::body(), path, off};
+      }
+      return true;
+    }, chunk.start, std::min(chunk.start + chunk.size, to));
+  }
+  return found;
 }
 
 // The offsets of the paragraph's comment anchors whose id is among the
@@ -119,6 +176,7 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
   doc::Path walk;
   paras_with_objects(*blocks, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
     if (!anchors_of(para, ids).empty()) marked.push_back(path);
+    return true;
   });
   for (const doc::Path& path : marked) {
     const doc::Paragraph* seen = doc.para(story, path);
@@ -176,16 +234,10 @@ std::vector<CommentEntry> comment_list(const doc::Document& doc) {
   std::vector<CommentEntry> out;
   std::vector<uint32_t> anchored;
   const doc::StoryRef body = doc::StoryRef::body();
-  doc::Path walk;
-  paras_with_objects(doc.body, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
-    for (uint64_t off : para.object_offsets()) {
-      const auto object = para.object_at(off);
-      if (!object) continue;
-      if (const auto* start = object->first->as<InlineObject::CommentStart>()) {
-        out.push_back(CommentEntry{start->id, doc::Pos{body, path, off}});
-        anchored.push_back(start->id);
-      }
-    }
+  comment_starts(doc, [&](const doc::Path& path, uint64_t off, uint32_t id) {
+    out.push_back(CommentEntry{id, doc::Pos{body, path, off}});
+    anchored.push_back(id);
+    return true;
   });
   std::sort(anchored.begin(), anchored.end());
   for (const auto& entry : doc.comments) {
@@ -249,19 +301,32 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
     ids.push_back(*id);
     for (uint32_t answer : direct_replies(doc.comments, *id)) ids.push_back(answer);
   }
-  // Anchors go in every story: a comment made in a header, a note or a text
-  // box would otherwise leave marks naming a comment that no longer exists.
   std::vector<uint32_t> sorted = ids;
   std::sort(sorted.begin(), sorted.end());
-  for (const doc::StoryRef story : doc.story_refs()) TRY(remove_story_anchors(doc, story, sorted));
-  for (uint32_t id : ids) {
-    const auto it = doc.comments.find(id);
-    if (it == doc.comments.end()) continue;
-    const uint32_t part = it->second.part;
-    doc.comments.erase(it);
-    const auto owned = doc.parts.find(part);
-    if (owned != doc.parts.end() && owned->second.kind == doc::PartKind::Comment) doc.parts.erase(owned);
+  // The records go, and the comment parts they name with them: found in
+  // one pass over each map, as a search for each of thousands of comments
+  // would miss the cache at nearly every level of a long document's maps.
+  std::vector<uint32_t> owned;
+  for (auto it = doc.comments.begin(); it != doc.comments.end();) {
+    if (std::binary_search(sorted.begin(), sorted.end(), it->first)) {
+      owned.push_back(it->second.part);
+      it = doc.comments.erase(it);
+    } else {
+      ++it;
+    }
   }
+  std::sort(owned.begin(), owned.end());
+  for (auto it = doc.parts.begin(); it != doc.parts.end();) {
+    if (it->second.kind == doc::PartKind::Comment && std::binary_search(owned.begin(), owned.end(), it->first)) {
+      it = doc.parts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Anchors go in every story left: a comment made in a header, a note or a
+  // text box would otherwise leave marks naming a comment that no longer
+  // exists.
+  for (const doc::StoryRef story : doc.story_refs()) TRY(remove_story_anchors(doc, story, sorted));
   session.clamp_selection();
   json::Value deleted = json::Value::array();
   for (uint32_t id : ids) deleted.push(id);
@@ -282,10 +347,40 @@ CmdResult<json::Value> resolve_comment(Session& session, const json::Value& para
 }
 
 CmdResult<json::Value> nav_comment(Session& session, int direction) {
-  const std::vector<CommentEntry> list = comment_list(session.doc);
-  const std::vector<doc::Pos> anchors = comment_anchors(list);
-  const auto target = next_anchor(anchors, session.sel.focus, direction >= 1);
-  if (target) session.sel = Selection::caret(*target);
+  // The anchors in reading order, as the listing gives them: forwards the
+  // first one after the caret, else the first; backwards the last one
+  // before it, else the last. The search starts at the caret's top-level
+  // block and stops at the first anchor that answers.
+  const doc::Document& doc = session.doc;
+  const doc::Pos& caret = session.sel.focus;
+  const doc::StoryRef body = doc::StoryRef::body();
+  const bool in_body = caret.story == body;
+  const size_t top = in_body && !caret.path.empty() ? caret.path[0] : 0;
+  // Where an anchor lies against the caret; every story follows the body.
+  const auto order = [&](const doc::Path& path, uint64_t off) {
+    if (!in_body) return std::strong_ordering::less;
+    if (const auto c = path <=> caret.path; c != 0) return c;
+    return off <=> caret.off;
+  };
+  std::optional<doc::Pos> hit;
+  if (direction >= 1) {
+    const auto first_where = [&](size_t from, bool after) {
+      comment_starts(doc, [&](const doc::Path& path, uint64_t off, uint32_t) {
+        if (after && order(path, off) <= 0) return true;
+        hit = doc::Pos{body, path, off};
+        return false;
+      }, from);
+    };
+    if (in_body) first_where(top, true);
+    if (!hit) first_where(0, false);
+  } else {
+    // Nothing after the caret's top-level block lies before the caret.
+    if (in_body) hit = last_comment_start(doc, top + 1, [&](const doc::Path& path, uint64_t off) {
+      return order(path, off) < 0;
+    });
+    if (!hit) hit = last_comment_start(doc, SIZE_MAX, [](const doc::Path&, uint64_t) { return true; });
+  }
+  if (hit) session.sel = Selection::caret(*hit);
   return sel_result(session);
 }
 

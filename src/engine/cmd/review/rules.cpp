@@ -2,6 +2,7 @@
 #include "engine/cmd/review/rules.h"
 
 #include "doc/document/document.h"
+#include "doc/document/plain_text.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
 #include "layout/para/proofing.h"
@@ -87,14 +88,32 @@ doc::BlockList comment_blocks(std::string_view text) {
 }
 
 json::Value list_comments(const doc::Document& doc, std::span<const CommentEntry> comments) {
-  json::Value out = json::Value::array();
+  // The records and their parts are found in flat copies of the two maps,
+  // made in one pass over each: a search from the root for every comment
+  // meets a cache miss at nearly every level of a long document's maps.
+  std::vector<std::pair<uint32_t, const doc::Comment*>> records;
+  records.reserve(doc.comments.size());
+  for (const auto& [id, comment] : doc.comments) records.emplace_back(id, &comment);
+  std::vector<std::pair<uint32_t, const doc::BlockList*>> parts;
+  parts.reserve(doc.parts.size());
+  for (const auto& [id, part] : doc.parts) parts.emplace_back(id, &part.blocks);
+  const auto find = [](const auto& flat, uint32_t id) -> decltype(flat.front().second) {
+    const auto it = std::lower_bound(flat.begin(), flat.end(), id,
+                                     [](const auto& entry, uint32_t key) { return entry.first < key; });
+    return it != flat.end() && it->first == id ? it->second : nullptr;
+  };
+  json::Array out;
+  out.reserve(comments.size());
   for (const CommentEntry& entry : comments) {
-    const auto it = doc.comments.find(entry.id);
-    if (it == doc.comments.end()) continue;
-    const doc::Comment& comment = it->second;
-    std::string text = doc.plain_text(doc::StoryRef::part(comment.part));
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    out.push(json::Value::object({
+    const doc::Comment* found = find(records, entry.id);
+    if (!found) continue;
+    const doc::Comment& comment = *found;
+    // The story's plain text without its last line feed, and then without
+    // the one the comment's last paragraph ends with.
+    std::string text;
+    if (const doc::BlockList* blocks = find(parts, comment.part)) doc::text_of(*blocks, text, 0);
+    for (int k = 0; k < 2 && !text.empty() && text.back() == '\n'; ++k) text.pop_back();
+    out.push_back(json::Value::object({
         {"anchor", entry.anchor ? pos_json(*entry.anchor) : json::Value()},
         {"author", comment.author},
         {"date", comment.date},
@@ -104,7 +123,7 @@ json::Value list_comments(const doc::Document& doc, std::span<const CommentEntry
         {"text", std::move(text)},
     }));
   }
-  return out;
+  return json::Value(std::move(out));
 }
 
 std::vector<doc::Pos> comment_anchors(std::span<const CommentEntry> comments) {
