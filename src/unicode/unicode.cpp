@@ -191,14 +191,25 @@ std::string_view trim_start(std::string_view s) {
 }
 
 std::string_view trim_end(std::string_view s) {
-  // Forward, so that ill-formed bytes split exactly as decode_utf8 splits them.
-  size_t keep = 0;
-  for (size_t pos = 0; pos < s.size();) {
-    const Decoded d = decode_utf8(s, pos);
-    pos += d.len;
-    if (!is_white_space(d.cp)) keep = pos;
+  // Ill-formed bytes must split exactly as decode_utf8 splits them going
+  // forward. An ASCII byte is never part of a longer sequence, so each one
+  // starts a character: decode forward only from the last ASCII byte, and
+  // step back past it while all after it is white space.
+  size_t end = s.size();
+  while (end > 0) {
+    size_t from = end;
+    while (from > 0 && static_cast<uint8_t>(s[from - 1]) >= 0x80) --from;
+    size_t keep = from;
+    for (size_t pos = from; pos < end;) {
+      const Decoded d = decode_utf8(s, pos);
+      pos += d.len;
+      if (!is_white_space(d.cp)) keep = pos;
+    }
+    if (keep > from || from == 0) return s.substr(0, keep);
+    if (!is_white_space(static_cast<uint8_t>(s[from - 1]))) return s.substr(0, from);
+    end = from - 1;
   }
-  return s.substr(0, keep);
+  return s.substr(0, 0);
 }
 
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }

@@ -280,6 +280,32 @@ TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
   }
 }
 
+// Trimming the end must cut where a walk from the start would: every
+// mixture of ASCII, white space beyond ASCII and ill-formed bytes.
+TEST(Trim, EndCutsWhereAForwardWalkWould) {
+  const auto forward = [](std::string_view s) {
+    size_t keep = 0;
+    for (size_t pos = 0; pos < s.size();) {
+      const u::Decoded d = u::decode_utf8(s, pos);
+      pos += d.len;
+      if (!u::is_white_space(d.cp)) keep = pos;
+    }
+    return s.substr(0, keep);
+  };
+  // Pieces: ASCII letter and space, NBSP and U+3000 (white space), U+00E9,
+  // a lead byte alone, a lone continuation byte, a truncated 3-byte lead
+  // pair, a surrogate's encoding and a 4-byte character.
+  const std::vector<std::string> pieces = {"a",        " ",    "\xC2\xA0", "\xE3\x80\x80", "\xC3\xA9",
+                                           "\xE3",     "\x80", "\xE3\x80", "\xED\xA0\x80", "\xF0\x9F\x98\x80"};
+  for (size_t a = 0; a < pieces.size(); ++a)
+    for (size_t b = 0; b < pieces.size(); ++b)
+      for (size_t c = 0; c < pieces.size(); ++c)
+        for (size_t d = 0; d < pieces.size(); ++d) {
+          const std::string s = pieces[a] + pieces[b] + pieces[c] + pieces[d];
+          ASSERT_EQ(u::trim_end(s), forward(s)) << testing::PrintToString(s);
+        }
+}
+
 TEST(UpperCase, FullMappingOfOneCharacter) {
   const struct {
     char32_t c;
