@@ -345,7 +345,10 @@ void run_tools_cmd(benchmark::State& state, std::string_view id, const char* par
     // Undoing frees every paragraph the call copied. A request of a large
     // block makes the allocator sort those freed blocks here, so that the
     // next call does not pay for this loop's frees on top of its own work.
-    std::free(std::malloc(size_t{64} << 10));
+    // The pointer escapes, or the compiler drops the pair as unused.
+    void* block = std::malloc(size_t{64} << 10);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
     state.ResumeTiming();
   }
 }

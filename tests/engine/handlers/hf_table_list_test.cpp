@@ -283,6 +283,49 @@ TEST(SetNumberingValue, TheWalkGoesThroughTableCellsInReadingOrder) {
   }
 }
 
+TEST(SetNumberingValue, ItemsKeepTheirOwnFormattingAndEqualOnesShareTheNewRecord) {
+  // Items in two formattings, interleaved, each formatting one record as a
+  // reader makes them, and a third item formatted like the first in a
+  // record of its own.
+  doc::Document d;
+  const uint32_t num = d.numbering.add_list(doc::ListKind::Number);
+  doc::ParaProps plain_props;
+  plain_props.numbering = doc::NumRef{num, 0};
+  doc::ParaProps justified_props = plain_props;
+  justified_props.align = doc::Align::Justify;
+  justified_props.indent_left = 36.0f;
+  const doc::ParaPropsRef plain(plain_props);
+  const doc::ParaPropsRef justified(justified_props);
+  d.body = {};
+  const std::vector<doc::ParaPropsRef> formats = {plain, justified, plain, justified, plain,
+                                                  doc::ParaPropsRef(plain_props)};
+  for (size_t k = 0; k < formats.size(); ++k) {
+    doc::Paragraph para = doc::Paragraph::with_text(fmt::format("item {}", k), {});
+    para.props = formats[k];
+    d.body.push_back(doc::para_block(std::move(para)));
+  }
+  Session s(std::move(d), std::make_shared<const Registry>(cmd::registry()));
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  run_ok(s, "para.setNumberingValue", R"({"value": 3})");
+  EXPECT_EQ(labels(s), "3.|4.|5.|6.|7.|8.");
+  auto props = [&](size_t k) -> const doc::ParaPropsRef& { return s.doc.body[k]->para()->props; };
+  for (size_t k = 0; k < formats.size(); ++k) {
+    doc::ParaProps expected = *formats[k];
+    expected.numbering->num = num_of(s, 0);
+    EXPECT_EQ(*props(k), expected) << k;
+  }
+  EXPECT_NE(num_of(s, 0), num);
+  EXPECT_TRUE(Arc<doc::ParaProps>::ptr_eq(props(0), props(2)));
+  EXPECT_TRUE(Arc<doc::ParaProps>::ptr_eq(props(0), props(4)));
+  EXPECT_TRUE(Arc<doc::ParaProps>::ptr_eq(props(1), props(3)));
+  EXPECT_FALSE(Arc<doc::ParaProps>::ptr_eq(props(0), props(1)));
+  // The records the document had before are left as they were.
+  EXPECT_EQ(plain->numbering->num, num);
+  EXPECT_EQ(justified->numbering->num, num);
+  s.undo();
+  EXPECT_EQ(labels(s), "1.|2.|3.|4.|5.|6.");
+}
+
 TEST(SetNumberingValue, ReadsTheStartNumber) {
   struct Case {
     std::string_view params;

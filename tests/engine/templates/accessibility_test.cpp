@@ -9,6 +9,8 @@
 #include "doc/text/paragraph.h"
 #include "engine/cmd/tools/accessibility.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -218,7 +220,12 @@ TEST(Accessibility, LinkText) {
       // Full lower-casing: the Kelvin sign is a "k".
       {"a Kelvin sign", [&] { return body_of({runs_para({{"CLIC\xE2\x84\xAA HERE", link}})}); },
        {"linkText tip: Link text \"click here\" isn't descriptive @[0]"}},
+      {"other text that is not ASCII",
+       [&] { return body_of({runs_para({{"Caf\xC3\xA9 menu: ", {}}, {"cLiCk HeRe", link}})}); },
+       {"linkText tip: Link text \"click here\" isn't descriptive @[0]"}},
       {"no link", [&] { return body_of({text_para("Click here for more.")}); }, {}},
+      {"no link, text not ASCII", [&] { return body_of({text_para("Caf\xC3\xA9: click here")}); }, {}},
+      {"the words apart", [&] { return body_of({runs_para({{"click", link}, {" and here", {}}})}); }, {}},
       {"descriptive", [&] { return body_of({runs_para({{"See ", {}}, {"the schedule", link}})}); }, {}},
   });
 }
@@ -328,6 +335,54 @@ TEST(Accessibility, Contrast) {
        },
        {"contrast warning: Text is hard to read: contrast 2.8:1, 4.5:1 needed @[0]"}},
   });
+}
+
+TEST(Accessibility, RunsAlikeButForOneFieldAreJudgedEachByTheirOwn) {
+  // Grey runs that differ from one paragraph to the next in one thing
+  // only (size, weight, character style, paragraph style, highlight), and
+  // repeat, in one document.
+  auto grey = [](std::optional<float> size, bool bold = false, std::optional<std::string> style = std::nullopt) {
+    doc::CharProps c = coloured(0x777777);
+    c.size = size;
+    if (bold) c.bold = true;
+    if (style) c.style = *style;
+    return c;
+  };
+  doc::CharProps on_yellow = coloured(0xFFFFFF);
+  on_yellow.highlight = doc::Highlight::Yellow;
+  auto para = [](doc::CharProps props, std::optional<std::string> style = std::nullopt) {
+    doc::Paragraph p = runs_para({{"Some words", std::move(props)}});
+    if (style) p.props.make_mut().style = std::move(style);
+    return p;
+  };
+  doc::Document d = body_of({
+      para(grey(18)),                          // 0: large enough
+      para(grey(12)),                          // 1
+      para(grey(14, true)),                    // 2: bold and large enough
+      para(grey(14)),                          // 3
+      para(grey(std::nullopt, false, "Big")),  // 4: its character style is large
+      para(grey(std::nullopt)),                // 5
+      para(grey(std::nullopt), "Large"),       // 6: its paragraph style is large
+      para(grey(std::nullopt)),                // 7
+      para(on_yellow),                         // 8
+      para(coloured(0xFFFFFF)),                // 9: white on white
+      para(on_yellow),                         // 10
+      para(grey(18)),                          // 11
+      para(grey(12)),                          // 12
+  });
+  doc::Style big = style(doc::StyleKind::Character, "Big", "Big");
+  big.chr.size = 18;
+  doc::Style large = para_style("Large", "Large", "Normal");
+  large.chr.size = 18;
+  d.styles.make_mut().styles.push_back(big);
+  d.styles.make_mut().styles.push_back(large);
+  auto tip = [](int k) {
+    return fmt::format("contrast tip: Text is hard to read: contrast 4.5:1, 4.5:1 needed @[{}]", k);
+  };
+  const std::string yellow = "contrast warning: Text is hard to read: contrast 1.1:1, 4.5:1 needed @[";
+  EXPECT_EQ(found(std::move(d)),
+            (List{yellow + "8]", "contrast warning: Text is hard to read: contrast 1.0:1, 4.5:1 needed @[9]",
+                  yellow + "10]", tip(1), tip(3), tip(5), tip(7), tip(12)}));
 }
 
 TEST(Accessibility, ContrastInTables) {

@@ -26,15 +26,24 @@ using doc::InlineObject;
 // first character that is not tells without reading the rest.
 bool blank(std::string_view text) { return unicode::trim_start(text).empty(); }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The text lower-cased contains "click here". Only the full lower-casing
 // can make those letters of other characters (the Kelvin sign is a "k"),
-// so ASCII text alone takes the short way.
+// so ASCII text alone takes the short way, comparing in place.
 bool says_click_here(std::string_view text) {
   constexpr std::string_view WORDS = "click here";
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return ascii::to_lower(text).find(WORDS) != std::string::npos;
+  if (is_ascii(text)) {
+    return std::search(text.begin(), text.end(), WORDS.begin(), WORDS.end(),
+                       [](char a, char b) { return ascii::to_lower(a) == b; }) != text.end();
   }
   return unicode::to_lower(text).find(WORDS) != std::string::npos;
+}
+
+bool linked(const doc::Paragraph& para) {
+  return std::any_of(para.runs.begin(), para.runs.end(), [](const doc::Run& r) { return r.props->link; });
 }
 
 json::Value path_json(const doc::Path& path) {
@@ -149,9 +158,12 @@ void Checker::run() {
 // the document's own paragraph walk goes.
 void Checker::walk(const doc::BlockList& blocks, doc::Path& path, Around* around, uint32_t depth) {
   if (depth > doc::MAX_WALK_DEPTH) return;
-  for (size_t i = 0; i < blocks.size(); ++i) {
+  // Stepping an iterator along finds each block without a search of the
+  // list's chunks.
+  auto it = blocks.begin();
+  for (size_t i = 0; i < blocks.size(); ++i, ++it) {
     path.push(static_cast<uint32_t>(i));
-    const doc::Block& block = *blocks[i];
+    const doc::Block& block = **it;
     if (const doc::Paragraph* para = block.para()) {
       paragraph(path, *para, around);
     } else if (const doc::Table* t = block.table()) {
@@ -189,9 +201,11 @@ void Checker::paragraph(const doc::Path& path, const doc::Paragraph& para, Aroun
   }
   const StyleMemo& memo = memo_of(*para.props);
   const ParaFacts facts = facts_of(*para.props, memo);
-  heading(path, para, facts);
-  const bool linked = std::any_of(para.runs.begin(), para.runs.end(), [](const doc::Run& r) { return r.props->link; });
-  link_text(path, para, linked);
+  // Object anchors are not ASCII, so ASCII text is its own plain text and
+  // needs no copy.
+  const bool ascii_only = is_ascii(para.text);
+  heading(path, para, ascii_only, facts);
+  link_text(path, para, ascii_only);
   contrast(path, para, facts, memo.automatic, around);
 }
 
@@ -278,9 +292,9 @@ void Checker::blank_run(const std::vector<doc::Path>& run) {
   add(std::move(found));
 }
 
-void Checker::heading(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts) {
+void Checker::heading(const doc::Path& path, const doc::Paragraph& para, bool ascii_only, const ParaFacts& facts) {
   if (!facts.outline_level) return;
-  if (blank(para.plain_text())) return;
+  if (ascii_only ? blank(para.text) : blank(para.plain_text())) return;
   const uint8_t level = *facts.outline_level;
   if (m_previous_heading && level > *m_previous_heading + 1) {
     json::Value found = issue("warning", "headingOrder",
@@ -294,13 +308,50 @@ void Checker::heading(const doc::Path& path, const doc::Paragraph& para, const P
   m_previous_heading = level;
 }
 
-void Checker::link_text(const doc::Path& path, const doc::Paragraph& para, bool linked) {
-  if (!linked) return;
-  if (!says_click_here(para.plain_text())) return;
+void Checker::link_text(const doc::Path& path, const doc::Paragraph& para, bool ascii_only) {
+  // ASCII text is searched first, in place, as its runs' links would each
+  // be read from their formatting; other text needs its plain text made,
+  // which only a paragraph with a link is worth.
+  if (ascii_only) {
+    if (!says_click_here(para.text) || !linked(para)) return;
+  } else if (!linked(para) || !says_click_here(para.plain_text())) {
+    return;
+  }
   json::Value found = issue("tip", "linkText", "Link text \"click here\" isn't descriptive");
   found.set("where", path_json(path));
   found.set("pos", pos_json(body_pos(path, 0)));
   add(std::move(found));
+}
+
+bool Checker::LookKey::matches(std::optional<std::string_view> para, const doc::CharProps& run) const {
+  return para == para_style && run.style == run_style && run.color == color && run.highlight == highlight &&
+         run.shading == shading && run.size == size && run.bold == bold;
+}
+
+// A run's facts come from its lower layers (named by the two styles) with
+// its own colour, highlight, shading, size and weight laid over them; no
+// other field of its own changes them, so runs equal in those share one
+// resolution.
+Checker::RunLook Checker::look_of(std::optional<std::string_view> para_style, const doc::CharProps& run) {
+  constexpr size_t KEPT = 32;
+  for (size_t k = 0; k < m_looks.size(); ++k) {
+    if (!m_looks[k].first.matches(para_style, run)) continue;
+    if (k > 0) std::rotate(m_looks.begin(), m_looks.begin() + static_cast<ptrdiff_t>(k),
+                           m_looks.begin() + static_cast<ptrdiff_t>(k) + 1);
+    return m_looks.front().second;
+  }
+  const doc::ResolvedChar chr = m_cache.chr(*m_doc.styles, para_style, {}, run);
+  RunLook look{chr.color.rgb(), chr.highlight ? chr.highlight : chr.shading, chr.size, chr.bold};
+  LookKey key{para_style ? std::optional<std::string>(*para_style) : std::nullopt,
+              run.style,
+              run.color,
+              run.highlight,
+              run.shading,
+              run.size,
+              run.bold};
+  if (m_looks.size() == KEPT) m_looks.pop_back();
+  m_looks.emplace(m_looks.begin(), std::move(key), look);
+  return look;
 }
 
 void Checker::contrast(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts, bool automatic,
@@ -322,16 +373,15 @@ void Checker::contrast(const doc::Path& path, const doc::Paragraph& para, const 
     const uint64_t to = std::min<uint64_t>(from + std::min<uint64_t>(run.len, all.size()), all.size());
     start = run.len > UINT64_MAX - start ? UINT64_MAX : start + run.len;
     const doc::CharProps& own = *run.props;
-    if (own.hidden == true) continue;
     // A run that sets no colour of its own keeps its paragraph style's.
     if (!own.color && !own.style && automatic) continue;
+    if (own.hidden == true) continue;
     if (blank(all.substr(from, to - from))) continue;
-    const doc::ResolvedChar chr = m_cache.chr(*m_doc.styles, style, {}, own);
-    const std::optional<doc::Rgb> colour = chr.color.rgb();
-    if (!colour) continue;
-    const doc::Rgb back = chr.highlight ? *chr.highlight : chr.shading ? *chr.shading : background;
-    const double r = ratio(*colour, back);
-    const double needed = chr.size >= 18 || (chr.bold && chr.size >= 14) ? 3.0 : 4.5;
+    const RunLook look = look_of(style, own);
+    if (!look.colour) continue;
+    const doc::Rgb back = look.back ? *look.back : background;
+    const double r = ratio(*look.colour, back);
+    const double needed = look.size >= 18 || (look.bold && look.size >= 14) ? 3.0 : 4.5;
     if (r >= needed) continue;
     json::Value found = issue(r < 3.0 ? "warning" : "tip", "contrast",
                               fmt::format("Text is hard to read: contrast {:.1f}:1, {}:1 needed", r, needed));

@@ -14,16 +14,20 @@
 // severity (a stable sort, so walk order stays within one), and the first
 // ISSUES_RETURNED are returned. Nothing is changed.
 
+#include "base/opt_box.h"
 #include "doc/core/position.h"
 #include "doc/fwd.h"
 #include "doc/props/color.h"
+#include "doc/props/highlight.h"
 #include "doc/style/resolve_cache.h"
 #include "engine/cmd_error.h"
 #include "engine/fwd.h"
 #include "json/value.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -83,8 +87,29 @@ class Checker {
   const StyleMemo& memo_of(const doc::ParaProps& props);
   ParaFacts facts_of(const doc::ParaProps& props, const StyleMemo& memo);
   void objects(const doc::Path& path, const doc::Paragraph& para);
-  void heading(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts);
-  void link_text(const doc::Path& path, const doc::Paragraph& para, bool linked);
+  void heading(const doc::Path& path, const doc::Paragraph& para, bool ascii_only, const ParaFacts& facts);
+  void link_text(const doc::Path& path, const doc::Paragraph& para, bool ascii_only);
+  // What the contrast rule reads of a resolved run: its colour, what its
+  // own highlight or shading puts behind it, its size and weight.
+  struct RunLook {
+    std::optional<doc::Rgb> colour;
+    std::optional<doc::Rgb> back;
+    float size = 0;
+    bool bold = false;
+  };
+  // The fields those facts are resolved from: the paragraph style and the
+  // run's character style, colour, highlight, shading, size and weight.
+  struct LookKey {
+    std::optional<std::string> para_style;
+    OptString run_style;
+    std::optional<doc::TextColor> color;
+    std::optional<doc::Highlight> highlight;
+    std::optional<doc::Rgb> shading;
+    std::optional<float> size;
+    std::optional<bool> bold;
+    bool matches(std::optional<std::string_view> para, const doc::CharProps& run) const;
+  };
+  RunLook look_of(std::optional<std::string_view> para_style, const doc::CharProps& run);
   void contrast(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts, bool automatic,
                 const Around* around);
   double ratio(doc::Rgb text, doc::Rgb background);
@@ -101,6 +126,9 @@ class Checker {
   std::optional<std::string> m_last_style;
   const StyleMemo* m_last_memo = nullptr;
   std::unordered_map<uint64_t, double> m_ratios;
+  // Runs resolved, the one used last first; kept short, so that runs
+  // formatted in many ways cost a bounded search each.
+  std::vector<std::pair<LookKey, RunLook>> m_looks;
 };
 
 }  // namespace brivel::engine::cmd::accessibility

@@ -82,20 +82,34 @@ void restamp(doc::BlockList& blocks) {
 struct ListMove {
   uint32_t old_num;
   uint32_t new_num;
-  // The last properties moved and what they became: neighbouring items
-  // mostly have equal properties, and then share one new record.
-  std::optional<std::pair<doc::ParaPropsRef, doc::ParaPropsRef>> last_moved;
+  // Properties moved and what they became, most recent first: a list's
+  // items mostly share a few records, and each old record then gives one
+  // new record that all of its items share. Kept short, so a list of many
+  // different records costs a bounded search per item.
+  std::vector<std::pair<doc::ParaPropsRef, doc::ParaPropsRef>> moves_made;
 
   bool member(const doc::Paragraph& para) const {
     return para.props->numbering && para.props->numbering->num == old_num;
   }
 
   doc::ParaPropsRef moved(const doc::ParaPropsRef& props) {
-    if (last_moved && last_moved->first == props) return last_moved->second;
+    constexpr size_t KEPT = 16;
+    // The same record first, which is cheap to tell; then an equal one.
+    auto found = std::find_if(moves_made.begin(), moves_made.end(),
+                              [&](const auto& made) { return Arc<doc::ParaProps>::ptr_eq(made.first, props); });
+    if (found == moves_made.end()) {
+      found = std::find_if(moves_made.begin(), moves_made.end(),
+                           [&](const auto& made) { return *made.first == *props; });
+    }
+    if (found != moves_made.end()) {
+      std::rotate(moves_made.begin(), found, found + 1);
+      return moves_made.front().second;
+    }
     doc::ParaProps changed = *props;
     changed.numbering->num = new_num;
-    last_moved.emplace(props, doc::ParaPropsRef(std::move(changed)));
-    return last_moved->second;
+    if (moves_made.size() == KEPT) moves_made.pop_back();
+    moves_made.emplace(moves_made.begin(), props, doc::ParaPropsRef(std::move(changed)));
+    return moves_made.front().second;
   }
 
   // Whether the first paragraph the walk would reach from `from` in the
@@ -254,7 +268,7 @@ CmdResult<json::Value> set_numbering_value(Session& session, const json::Value& 
   // beyond that paragraph stay where they are.
   doc::BlockList* blocks = d.story_mut(caret.story);
   if (!blocks) return std::unexpected(CmdError::failed("not in a numbered list"));
-  ListMove move{old_num, *new_num, std::nullopt};
+  ListMove move{old_num, *new_num, {}};
   move.blocks(*blocks, caret.path.indices, 0);
   return sel_result(session);
 }
