@@ -46,6 +46,33 @@ std::span<Glyph> GlyphStore::edit(Cluster& c) {
   return std::span<Glyph>(table.data() + s.first, s.end - s.first);
 }
 
+void GlyphStore::set_range(Cluster& c, uint64_t start, uint64_t end) {
+  c.start = uint32_t(start);
+  const uint32_t e = uint32_t(end);
+  if (e >= c.start && e - c.start < LONG_CLUSTER) {
+    c.len = uint8_t(e - c.start);
+    return;
+  }
+  c.len = LONG_CLUSTER;
+  // Clusters come front to back, so the new entry nearly always goes last.
+  if (long_ends.empty() || long_ends.back().first < c.start) {
+    long_ends.emplace_back(c.start, e);
+    return;
+  }
+  const auto it = std::lower_bound(long_ends.begin(), long_ends.end(), c.start,
+                                   [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; });
+  if (it != long_ends.end() && it->first == c.start) it->second = e;
+  else long_ends.insert(it, {c.start, e});
+}
+
+uint32_t GlyphStore::long_end(uint32_t start) const {
+  const auto it = std::lower_bound(long_ends.begin(), long_ends.end(), start,
+                                   [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; });
+  // A record marked long that this store was never told of ends where it
+  // starts.
+  return it != long_ends.end() && it->first == start ? it->second : start;
+}
+
 void GlyphStore::truncate(Mark m) {
   if (m.table < table.size()) table.resize(m.table);
   if (m.spans < spans.size()) spans.resize(m.spans);
