@@ -343,14 +343,15 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
       }
       const std::string_view cluster_text = seg_text.substr(start, end - start);
       Cluster cl;
-      const char32_t lead = unicode::decode_utf8(cluster_text, 0).cp;
+      const auto first_byte = static_cast<uint8_t>(cluster_text[0]);
+      const char32_t lead = first_byte < 0x80 ? first_byte : unicode::decode_utf8(cluster_text, 0).cp;
       if (lead == 0x20 || lead == 0x3000) cl.kind = ClusterKind::Space;
       else if (lead == 0xAD) cl.kind = ClusterKind::Invisible;
       cl.width = cl.kind == ClusterKind::Invisible ? 0 : pen + seg_format->spacing;
       glyphs.set_range(cl, base + seg_start + start, base + seg_start + end);
       glyphs.assign(cl, cluster_glyphs);
       cl.style = style_index;
-      cl.lone_punct = cluster_text == "." || cluster_text == ",";
+      cl.lone_punct = cluster_text.size() == 1 && (first_byte == '.' || first_byte == ',');
       clusters.push_back(cl);
       // A symbol-font character's text is its Unicode equivalent, whichever
       // face draws it, so copied and searched text reads as it shows.

@@ -12,16 +12,10 @@ ClusterExtent ParaLayout::extent(uint64_t index) const {
   return ClusterExtent{.cluster = static_cast<uint32_t>(index)};
 }
 
-void GlyphStore::assign(Cluster& c, std::span<const Glyph> glyphs) {
+void GlyphStore::assign_other(Cluster& c, std::span<const Glyph> glyphs) {
   if (glyphs.empty()) {
     c.glyphs = GlyphForm::None;
     c.glyph = 0;
-    return;
-  }
-  const Glyph& g = glyphs.front();
-  if (glyphs.size() == 1 && std::bit_cast<uint32_t>(g.x) == 0 && std::bit_cast<uint32_t>(g.y) == 0) {
-    c.glyphs = GlyphForm::One;
-    c.glyph = g.id;
     return;
   }
   assign_table(c, glyphs);
@@ -46,13 +40,7 @@ std::span<Glyph> GlyphStore::edit(Cluster& c) {
   return std::span<Glyph>(table.data() + s.first, s.end - s.first);
 }
 
-void GlyphStore::set_range(Cluster& c, uint64_t start, uint64_t end) {
-  c.start = uint32_t(start);
-  const uint32_t e = uint32_t(end);
-  if (e >= c.start && e - c.start < LONG_CLUSTER) {
-    c.len = uint8_t(e - c.start);
-    return;
-  }
+void GlyphStore::set_long_end(Cluster& c, uint32_t e) {
   c.len = LONG_CLUSTER;
   // Clusters come front to back, so the new entry nearly always goes last.
   if (long_ends.empty() || long_ends.back().first < c.start) {

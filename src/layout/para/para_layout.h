@@ -184,7 +184,12 @@ struct GlyphStore {
   /// The end of the byte range of `c`.
   uint32_t end_of(const Cluster& c) const { return c.len != LONG_CLUSTER ? c.start + c.len : long_end(c.start); }
   /// Gives `c` the byte range [start, end).
-  void set_range(Cluster& c, uint64_t start, uint64_t end);
+  void set_range(Cluster& c, uint64_t start, uint64_t end) {
+    c.start = uint32_t(start);
+    const uint32_t e = uint32_t(end);
+    if (e >= c.start && e - c.start < LONG_CLUSTER) c.len = uint8_t(e - c.start);
+    else set_long_end(c, e);
+  }
 
   /// The glyphs of `c`.
   ClusterGlyphs of(const Cluster& c) const {
@@ -203,7 +208,14 @@ struct GlyphStore {
   /// Gives `c` the glyphs `glyphs`: in its record when it is one glyph at
   /// the origin (bit for bit, so reading it back gives the same values),
   /// else appended to the table.
-  void assign(Cluster& c, std::span<const Glyph> glyphs);
+  void assign(Cluster& c, std::span<const Glyph> glyphs) {
+    if (glyphs.size() == 1 && std::bit_cast<uint32_t>(glyphs[0].x) == 0 && std::bit_cast<uint32_t>(glyphs[0].y) == 0) {
+      c.glyphs = GlyphForm::One;
+      c.glyph = glyphs[0].id;
+    } else {
+      assign_other(c, glyphs);
+    }
+  }
   /// Gives `c` the glyphs `glyphs`, always in the table, so that the
   /// glyphs of clusters given one after another follow each other there.
   void assign_table(Cluster& c, std::span<const Glyph> glyphs);
@@ -226,6 +238,8 @@ struct GlyphStore {
 
  private:
   uint32_t long_end(uint32_t start) const;
+  void set_long_end(Cluster& c, uint32_t end);
+  void assign_other(Cluster& c, std::span<const Glyph> glyphs);
 };
 
 /// One interned text style: a format drawn with one face at one size.
