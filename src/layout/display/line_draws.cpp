@@ -273,7 +273,7 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
   run.clusters.reserve(end - first);
   // The run's text is mostly the paragraph text its clusters cover.
   if (para && end > first) {
-    const uint64_t from = layout.clusters[first].start, to = layout.clusters[end - 1].end;
+    const uint64_t from = layout.clusters[first].start, to = layout.glyphs.end_of(layout.clusters[end - 1]);
     if (from < to && to <= para->text.size()) run.text.reserve(to - from);
   }
   const float y = g.baseline - st.shift;
@@ -286,8 +286,9 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
     const size_t cstart = run.text.size();
     if (sub) {
       run.text += sub->text;
-    } else if (para && c.start <= c.end && on_boundary(para->text, c.start) && on_boundary(para->text, c.end)) {
-      run.text.append(para->text, c.start, c.end - c.start);
+    } else if (const uint32_t c_end = layout.glyphs.end_of(c);
+               para && c.start <= c_end && on_boundary(para->text, c.start) && on_boundary(para->text, c_end)) {
+      run.text.append(para->text, c.start, c_end - c.start);
     }
     const size_t cend = run.text.size();
     const float cx = extent(line, ci).first;

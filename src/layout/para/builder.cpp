@@ -343,15 +343,15 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
       }
       const std::string_view cluster_text = seg_text.substr(start, end - start);
       Cluster cl;
-      const char32_t lead = unicode::decode_utf8(cluster_text, 0).cp;
+      const auto first_byte = static_cast<uint8_t>(cluster_text[0]);
+      const char32_t lead = first_byte < 0x80 ? first_byte : unicode::decode_utf8(cluster_text, 0).cp;
       if (lead == 0x20 || lead == 0x3000) cl.kind = ClusterKind::Space;
       else if (lead == 0xAD) cl.kind = ClusterKind::Invisible;
       cl.width = cl.kind == ClusterKind::Invisible ? 0 : pen + seg_format->spacing;
-      cl.start = base + seg_start + start;
-      cl.end = base + seg_start + end;
+      glyphs.set_range(cl, base + seg_start + start, base + seg_start + end);
       glyphs.assign(cl, cluster_glyphs);
       cl.style = style_index;
-      cl.lone_punct = cluster_text == "." || cluster_text == ",";
+      cl.lone_punct = cluster_text.size() == 1 && (first_byte == '.' || first_byte == ',');
       clusters.push_back(cl);
       // A symbol-font character's text is its Unicode equivalent, whichever
       // face draws it, so copied and searched text reads as it shows.
@@ -484,10 +484,9 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
   forget_atomics_from(first);
   if (clusters.size() == first) {
     glyphs.truncate(mark);
-    clusters.push_back(Cluster{.start = uint32_t(start),
-                               .end = uint32_t(end),
-                               .style = style(format, std::nullopt, CaseForm::Normal),
-                               .kind = ClusterKind::Invisible});
+    Cluster none{.style = style(format, std::nullopt, CaseForm::Normal), .kind = ClusterKind::Invisible};
+    glyphs.set_range(none, start, end);
+    clusters.push_back(none);
     return first;
   }
   // The clusters made become one: their glyphs one after another.
@@ -501,13 +500,13 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
     for (Glyph g : own) {
       g.x += width;
       all.push_back(g);
-      atomic.ranges.emplace_back(cl.start - start, cl.end - start);
+      atomic.ranges.emplace_back(cl.start - start, glyphs.end_of(cl) - start);
     }
     // A cluster without glyphs (a mark the face lacks, shaped away) belongs
     // to the glyphs before it.
     if (own.empty() && !atomic.ranges.empty()) {
       for (auto it = atomic.ranges.rbegin(); it != atomic.ranges.rend() && it->second == cl.start - start; ++it)
-        it->second = cl.end - start;
+        it->second = glyphs.end_of(cl) - start;
     }
     width += cl.width;
   }
@@ -515,11 +514,8 @@ uint64_t Builder::shape_atomic(std::string_view text, uint64_t start, uint64_t e
   clusters.resize(first);
   atomics.push_back(std::move(atomic));
   glyphs.truncate(mark);
-  Cluster whole{.start = uint32_t(start),
-                .end = uint32_t(end),
-                .width = width,
-                .style = first_style,
-                .kind = ClusterKind::Text};
+  Cluster whole{.width = width, .style = first_style, .kind = ClusterKind::Text};
+  glyphs.set_range(whole, start, end);
   glyphs.assign(whole, all);
   clusters.push_back(whole);
   return first;
@@ -561,7 +557,8 @@ uint64_t Builder::shape_overstruck(std::span<const std::string> parts, uint64_t 
   st = text_cluster != made.end() ? text_cluster->style : style(format, std::nullopt, CaseForm::Normal);
   if (!combined.text.empty()) atomics.push_back(std::move(combined));
   glyphs.truncate(mark);
-  Cluster whole{.start = uint32_t(start), .end = uint32_t(end), .width = width, .style = st, .kind = ClusterKind::Text};
+  Cluster whole{.width = width, .style = st, .kind = ClusterKind::Text};
+  glyphs.set_range(whole, start, end);
   glyphs.assign(whole, all);
   clusters.push_back(whole);
   return first_cluster;

@@ -67,17 +67,19 @@ void sort_unique(std::vector<uint64_t>& v) {
 // the paragraph, so one walk finds them all; a cluster whose end comes
 // before the one before it is looked up.
 template <typename Mark>
-void mark_at_ends(std::vector<Cluster>& clusters, const std::vector<uint64_t>& offsets, Mark mark) {
+void mark_at_ends(std::vector<Cluster>& clusters, const GlyphStore& store, const std::vector<uint64_t>& offsets,
+                  Mark mark) {
   size_t k = 0;
   uint64_t last = 0;
   for (Cluster& c : clusters) {
     bool at = false;
-    if (c.end >= last) {
-      while (k < offsets.size() && offsets[k] < c.end) ++k;
-      at = k < offsets.size() && offsets[k] == c.end;
-      last = c.end;
+    const uint64_t end = store.end_of(c);
+    if (end >= last) {
+      while (k < offsets.size() && offsets[k] < end) ++k;
+      at = k < offsets.size() && offsets[k] == end;
+      last = end;
     } else {
-      at = std::binary_search(offsets.begin(), offsets.end(), uint64_t{c.end});
+      at = std::binary_search(offsets.begin(), offsets.end(), end);
     }
     mark(c, at);
   }
@@ -183,8 +185,7 @@ uint16_t ParaBuilder::special_cluster(Builder& b, ClusterKind kind, uint64_t sta
   const uint16_t style = b.style(format, std::nullopt, CaseForm::Normal);
   Cluster c;
   c.kind = kind;
-  c.start = start;
-  c.end = end;
+  b.glyphs.set_range(c, start, end);
   c.style = style;
   b.clusters.push_back(c);
   return style;
@@ -351,7 +352,7 @@ void ParaBuilder::mark_breaks(ParaLayout& out, const BreakText& bt) const {
     ops.resize(kept);
   }
   sort_unique(ops);
-  mark_at_ends(out.clusters, ops, [](Cluster& c, bool at) {
+  mark_at_ends(out.clusters, out.glyphs, ops, [](Cluster& c, bool at) {
     c.brk = c.kind == ClusterKind::Tab || c.kind == ClusterKind::Object || at;
   });
 }
@@ -419,7 +420,7 @@ void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
   sort_unique(mapped);
   if (mapped.empty()) return;
   const Cluster* first = out.clusters.data();
-  mark_at_ends(out.clusters, mapped, [&](Cluster& c, bool at) {
+  mark_at_ends(out.clusters, out.glyphs, mapped, [&](Cluster& c, bool at) {
     if (!at || (c.kind != ClusterKind::Text && c.kind != ClusterKind::Invisible)) return;
     out.hyphens.push_back(static_cast<uint32_t>(&c - first));
     c.brk = true;

@@ -532,7 +532,7 @@ void LineBreaker::record(Line& line) {
   const bool rtl = m_layout.para.bidi;
   line.rtl = rtl;
   line.start = line.cl_end > line.cl_start ? m_layout.clusters[line.cl_start].start : m_layout.text_len;
-  line.end = line.cl_end > line.cl_start ? m_layout.clusters[line.cl_end - 1].end : m_layout.text_len;
+  line.end = line.cl_end > line.cl_start ? m_layout.glyphs.end_of(m_layout.clusters[line.cl_end - 1]) : m_layout.text_len;
   const float w = m_frame.width;
   if (rtl || !m_layout.levels.empty()) reorder_line(line, m_layout, rtl ? 1 : 0, w);
   if (rtl) {

@@ -30,19 +30,16 @@ const doc::CharProps* table_chars(const ParaEnv& env) {
 
 // A cluster that takes room but draws no glyphs of its own.
 void object_cluster(Builder& b, const AnchorRun& run, float width, float ascent, float descent) {
-  b.clusters.push_back(Cluster{.start = uint32_t(run.start),
-                               .end = uint32_t(run.end),
-                               .width = std::max(finite_or(width, 0), 0.0f),
-                               .style = run.style,
-                               .kind = ClusterKind::Object});
+  Cluster c{.width = std::max(finite_or(width, 0), 0.0f), .style = run.style, .kind = ClusterKind::Object};
+  b.glyphs.set_range(c, run.start, run.end);
+  b.clusters.push_back(c);
   b.set_extent(b.clusters.size() - 1, uint32_t(run.object), finite_or(ascent, 0), finite_or(descent, 0));
 }
 
 void invisible_cluster(Builder& b, const AnchorRun& run) {
-  b.clusters.push_back(Cluster{.start = uint32_t(run.start),
-                               .end = uint32_t(run.end),
-                               .style = run.style,
-                               .kind = ClusterKind::Invisible});
+  Cluster c{.style = run.style, .kind = ClusterKind::Invisible};
+  b.glyphs.set_range(c, run.start, run.end);
+  b.clusters.push_back(c);
 }
 
 // Pictures, charts, shapes and groups: a floating one only marks its
@@ -164,7 +161,7 @@ void ruby(Builder& b, ParaLayout& out, const doc::obj::Ruby& r, const AnchorRun&
   for (const Cluster& c : taken) {
     for (const Glyph& gl : b.glyphs.of(c)) {
       laid.glyphs.push_back(RubyGlyph{c.style, gl.id, gl.x + x, gl.y});
-      laid.ranges.emplace_back(c.start, c.end);
+      laid.ranges.emplace_back(c.start, b.glyphs.end_of(c));
     }
     x += c.width + gap;
   }
@@ -339,11 +336,13 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
       placed.push_back(g);
     }
     Cluster moved = c;
+    const uint32_t c_end = b.glyphs.end_of(c);
+    label.glyphs.set_range(moved, c.start, c_end);
     const uint32_t gs = uint32_t(label.glyphs.table.size());
     label.glyphs.assign_table(moved, placed);
     const uint32_t ge = uint32_t(label.glyphs.table.size());
     const std::string_view piece = std::string_view(text).substr(std::min<size_t>(c.start, text.size()),
-                                                                  c.end > c.start ? c.end - c.start : 0);
+                                                                  c_end > c.start ? c_end - c.start : 0);
     if (!label.runs.empty() && label.runs.back().style == c.style) {
       label.runs.back().text += piece;
       label.runs.back().glyph_end = ge;

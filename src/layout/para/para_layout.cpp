@@ -12,16 +12,10 @@ ClusterExtent ParaLayout::extent(uint64_t index) const {
   return ClusterExtent{.cluster = static_cast<uint32_t>(index)};
 }
 
-void GlyphStore::assign(Cluster& c, std::span<const Glyph> glyphs) {
+void GlyphStore::assign_other(Cluster& c, std::span<const Glyph> glyphs) {
   if (glyphs.empty()) {
     c.glyphs = GlyphForm::None;
     c.glyph = 0;
-    return;
-  }
-  const Glyph& g = glyphs.front();
-  if (glyphs.size() == 1 && std::bit_cast<uint32_t>(g.x) == 0 && std::bit_cast<uint32_t>(g.y) == 0) {
-    c.glyphs = GlyphForm::One;
-    c.glyph = g.id;
     return;
   }
   assign_table(c, glyphs);
@@ -44,6 +38,27 @@ std::span<Glyph> GlyphStore::edit(Cluster& c) {
   const GlyphSpan s = spans[c.glyph];
   if (s.first > s.end || s.end > table.size()) return {};
   return std::span<Glyph>(table.data() + s.first, s.end - s.first);
+}
+
+void GlyphStore::set_long_end(Cluster& c, uint32_t e) {
+  c.len = LONG_CLUSTER;
+  // Clusters come front to back, so the new entry nearly always goes last.
+  if (long_ends.empty() || long_ends.back().first < c.start) {
+    long_ends.emplace_back(c.start, e);
+    return;
+  }
+  const auto it = std::lower_bound(long_ends.begin(), long_ends.end(), c.start,
+                                   [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; });
+  if (it != long_ends.end() && it->first == c.start) it->second = e;
+  else long_ends.insert(it, {c.start, e});
+}
+
+uint32_t GlyphStore::long_end(uint32_t start) const {
+  const auto it = std::lower_bound(long_ends.begin(), long_ends.end(), start,
+                                   [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; });
+  // A record marked long that this store was never told of ends where it
+  // starts.
+  return it != long_ends.end() && it->first == start ? it->second : start;
 }
 
 void GlyphStore::truncate(Mark m) {

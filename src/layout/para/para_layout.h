@@ -81,23 +81,31 @@ enum class GlyphForm : uint8_t {
   Table = 2,
 };
 
+/// `Cluster::len` of a cluster whose text is too long for its record; its
+/// end is kept by the glyph store (`GlyphStore::end_of`).
+inline constexpr uint8_t LONG_CLUSTER = 255;
+
 /// One unit a line never splits. There is one per grapheme of a paragraph,
-/// so the record is kept small: offsets are 32 bits (a paragraph's text and
-/// objects stay far below 4 GiB), a lone glyph at the cluster's origin is
-/// kept in the record itself, the flags share one byte, and what only
+/// so the record is kept to 16 bytes: offsets are 32 bits (a paragraph's
+/// text and objects stay far below 4 GiB), the text's length one byte (the
+/// few longer clusters, such as field results and hidden runs, keep their
+/// end in the glyph store), a lone glyph at the cluster's origin is kept in
+/// the record itself, the kind and flags share one byte, and what only
 /// objects and ruby bases carry (`ClusterExtent`) is kept beside the
-/// clusters. Glyphs are read through `GlyphStore::of`.
+/// clusters. Glyphs and the end are read through `GlyphStore`.
 struct Cluster {
-  /// Byte range in the paragraph text.
+  /// Start of the byte range in the paragraph text; the end is
+  /// `GlyphStore::end_of`.
   uint32_t start = 0;
-  uint32_t end = 0;
   /// Advance in points (snapped to the character grid; rewritten for tabs).
   float width = 0;
   /// By `glyphs`: nothing, the glyph id, or the index of the glyph span.
   uint32_t glyph = 0;
   /// Index into the paragraph's styles.
   uint16_t style = 0;
-  ClusterKind kind = ClusterKind::Text;
+  /// Bytes of text, or `LONG_CLUSTER`. Set with `GlyphStore::set_range`.
+  uint8_t len = 0;
+  ClusterKind kind : 3 = ClusterKind::Text;
   GlyphForm glyphs : 2 = GlyphForm::None;
   /// A line may break after this cluster.
   bool brk : 1 = false;
@@ -105,7 +113,7 @@ struct Cluster {
   bool lone_punct : 1 = false;
   friend bool operator==(const Cluster&, const Cluster&) = default;
 };
-static_assert(sizeof(Cluster) == 20);
+static_assert(sizeof(Cluster) == 16);
 
 /// What a cluster carries besides its record: the object index of an
 /// `Object` cluster and the height of an object or a ruby base. A cluster
@@ -162,10 +170,26 @@ class ClusterGlyphs {
 
 /// The glyphs of a paragraph's clusters. A cluster of one glyph at its
 /// origin (nearly every cluster of plain text) keeps the glyph id in its
-/// record; the glyphs of every other cluster are a span of `table`.
+/// record; the glyphs of every other cluster are a span of `table`. The
+/// store also keeps the end of every cluster too long for its record.
 struct GlyphStore {
   std::vector<Glyph> table;
   std::vector<GlyphSpan> spans;
+  /// (start, end) of the clusters of `LONG_CLUSTER` length, by start. The
+  /// clusters of a list never overlap, so the start names one; an entry
+  /// left by a cluster taken back is replaced by the next cluster given
+  /// that start.
+  std::vector<std::pair<uint32_t, uint32_t>> long_ends;
+
+  /// The end of the byte range of `c`.
+  uint32_t end_of(const Cluster& c) const { return c.len != LONG_CLUSTER ? c.start + c.len : long_end(c.start); }
+  /// Gives `c` the byte range [start, end).
+  void set_range(Cluster& c, uint64_t start, uint64_t end) {
+    c.start = uint32_t(start);
+    const uint32_t e = uint32_t(end);
+    if (e >= c.start && e - c.start < LONG_CLUSTER) c.len = uint8_t(e - c.start);
+    else set_long_end(c, e);
+  }
 
   /// The glyphs of `c`.
   ClusterGlyphs of(const Cluster& c) const {
@@ -184,7 +208,14 @@ struct GlyphStore {
   /// Gives `c` the glyphs `glyphs`: in its record when it is one glyph at
   /// the origin (bit for bit, so reading it back gives the same values),
   /// else appended to the table.
-  void assign(Cluster& c, std::span<const Glyph> glyphs);
+  void assign(Cluster& c, std::span<const Glyph> glyphs) {
+    if (glyphs.size() == 1 && std::bit_cast<uint32_t>(glyphs[0].x) == 0 && std::bit_cast<uint32_t>(glyphs[0].y) == 0) {
+      c.glyphs = GlyphForm::One;
+      c.glyph = glyphs[0].id;
+    } else {
+      assign_other(c, glyphs);
+    }
+  }
   /// Gives `c` the glyphs `glyphs`, always in the table, so that the
   /// glyphs of clusters given one after another follow each other there.
   void assign_table(Cluster& c, std::span<const Glyph> glyphs);
@@ -204,6 +235,11 @@ struct GlyphStore {
   void truncate(Mark m);
 
   friend bool operator==(const GlyphStore&, const GlyphStore&) = default;
+
+ private:
+  uint32_t long_end(uint32_t start) const;
+  void set_long_end(Cluster& c, uint32_t end);
+  void assign_other(Cluster& c, std::span<const Glyph> glyphs);
 };
 
 /// One interned text style: a format drawn with one face at one size.

@@ -49,7 +49,7 @@ std::optional<float> x_of(const ParaLayout& layout, uint64_t index, uint64_t off
     for (uint64_t c = line.cl_start; c < line.cl_end; ++c) {
       if (c >= layout.clusters.size()) return std::nullopt;
       const Cluster& cl = layout.clusters[c];
-      if (cl.start >= offset || cl.end > offset) {
+      if (cl.start >= offset || layout.glyphs.end_of(cl) > offset) {
         const uint64_t i = c - line.cl_start;
         if (i < line.xs.size()) return line.xs[i];
         return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<float> x_of(const ParaLayout& layout, uint64_t index, uint64_t off
   for (uint64_t c = line.cl_start; c < line.cl_end; ++c) {
     if (c >= layout.clusters.size()) return std::nullopt;
     const Cluster& cl = layout.clusters[c];
-    if (cl.end > offset || cl.start >= offset) {
+    if (layout.glyphs.end_of(cl) > offset || cl.start >= offset) {
       const uint64_t i = c - line.cl_start;
       if (i >= line.vis.size()) return std::nullopt;
       const VisCl& v = line.vis[i];
@@ -98,7 +98,7 @@ std::vector<XSpan> x_spans(const ParaLayout& layout, uint64_t index, uint64_t st
   uint64_t last = 0;
   for (uint64_t c = line.cl_start; c < line.cl_end && c < layout.clusters.size(); ++c) {
     const Cluster& cl = layout.clusters[c];
-    if (cl.start < end && cl.end > start) {
+    if (cl.start < end && layout.glyphs.end_of(cl) > start) {
       if (!first) first = c;
       last = c;
     }

@@ -49,8 +49,7 @@ std::shared_ptr<para::ParaLayout> hand(std::string_view text, std::vector<Shared
   float x = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     para::Cluster c;
-    c.start = i;
-    c.end = i + 1;
+    l->glyphs.set_range(c, i, i + 1);
     c.style = i < styles.size() ? styles[i] : 0;
     c.width = 10;
     switch (text[i]) {
@@ -189,8 +188,7 @@ TEST(LineDraws, TwoCommentStartsShadeFromTheFirst) {
   const uint64_t starts[] = {0, 1, 4, 5, 8};
   const uint64_t ends[] = {1, 4, 5, 8, 9};
   for (size_t i = 0; i < 5; ++i) {
-    l->clusters[i].start = starts[i];
-    l->clusters[i].end = ends[i];
+    l->glyphs.set_range(l->clusters[i], starts[i], ends[i]);
     if (l->clusters[i].kind == ClusterKind::Object) l->clusters[i].width = 0;
   }
   l->lines[0].xs = {0, 10, 10, 20, 20, 30};
@@ -236,7 +234,7 @@ TEST(LineDraws, CommentShadingProofingAndBorders) {
     p.text = "ab\xEF\xBF\xBC";
     p.objects.push_back(doc::InlineObject{doc::obj::CommentEnd{}});
     dc.body = doc::BlockList{Arc<doc::Block>(doc::Block(std::move(p)))};
-    l->clusters[2].end = 5;
+    l->glyphs.set_range(l->clusters[2], l->clusters[2].start, 5);
     l->lines[0].end = 5;
     l->text_len = 5;
     const std::string out = draw_lines(dc, *l, o);
@@ -371,10 +369,8 @@ TEST(PageDisplay, OrderDimmingAndTurnedPieces) {
   // Vertical text: links dropped; ideographs turn upright.
   const doc::Document cjk = doc_of("a\xE4\xB8\x80\xE4\xB8\x80");
   auto v = hand("abc", {fmt([](auto& f) { f.link = "x"; })});
-  v->clusters[1].start = 1;
-  v->clusters[1].end = 4;
-  v->clusters[2].start = 4;
-  v->clusters[2].end = 7;
+  v->glyphs.set_range(v->clusters[1], 1, 4);
+  v->glyphs.set_range(v->clusters[2], 4, 7);
   pg.items.push_back(piece(v, {}, 300, 72, 1));
   EXPECT_EQ(dump(page_display(cjk, pg, o)),
             "Turned 1 pivot=(300,72)\n"

@@ -229,7 +229,7 @@ std::vector<std::vector<std::string>> page_lines(const doc::Document& document, 
               continue;
             }
             const uint64_t a = std::min<uint64_t>(laid.clusters[k].start, p->text.size());
-            const uint64_t b = std::min<uint64_t>(laid.clusters[k].end, p->text.size());
+            const uint64_t b = std::min<uint64_t>(laid.glyphs.end_of(laid.clusters[k]), p->text.size());
             text += p->text.substr(a, b - a);
           }
           const float top = piece->origin.y + lines[i].top - lines[piece->first_line].top;
@@ -397,7 +397,7 @@ std::vector<std::vector<std::string>> cell_and_body_lines(const doc::Document& d
         std::string text;
         for (uint64_t k = lay.lines[i].cl_start; k < lay.lines[i].cl_end && k < lay.clusters.size(); ++k) {
           const uint64_t a = std::min<uint64_t>(lay.clusters[k].start, p->text.size());
-          const uint64_t b = std::min<uint64_t>(lay.clusters[k].end, p->text.size());
+          const uint64_t b = std::min<uint64_t>(lay.glyphs.end_of(lay.clusters[k]), p->text.size());
           text += p->text.substr(a, b - a);
         }
         const std::string words = joined_words(text);

@@ -38,8 +38,7 @@ inline ParaLayout make_layout(std::string_view text, std::vector<uint8_t> levels
   layout.styles.push_back(plain_style());
   for (size_t i = 0; i < text.size(); ++i) {
     Cluster c;
-    c.start = i;
-    c.end = i + 1;
+    layout.glyphs.set_range(c, i, i + 1);
     c.width = LETTER;
     switch (text[i]) {
       case ' ': c.kind = ClusterKind::Space; c.width = SPACE; c.brk = true; break;

@@ -56,7 +56,7 @@ std::vector<Segment> segments(const Builder& b, std::string_view text, uint64_t 
   for (size_t i = 0; i < b.clusters.size(); ++i) {
     const Cluster& c = b.clusters[i];
     if (out.empty() || out.back().style != c.style) out.push_back(Segment{"", c.style, i, i});
-    out.back().text += text.substr(c.start - base, c.end - c.start);
+    out.back().text += text.substr(c.start - base, b.glyphs.end_of(c) - c.start);
     out.back().end_cluster = i + 1;
   }
   return out;
@@ -198,7 +198,7 @@ TEST(Builder, SegmentsShapeAsTheReferenceShaper) {
     uint64_t at = 0;
     for (const Cluster& cl : b.clusters) {
       EXPECT_EQ(cl.start, at);
-      at = cl.end;
+      at = b.glyphs.end_of(cl);
     }
     EXPECT_EQ(at, c.text.size());
   }
@@ -341,7 +341,7 @@ TEST(Builder, ClusterKindsWidthsAndOffsets) {
     const Cluster& c = b.clusters[i];
     EXPECT_EQ(c.kind, want[i].kind);
     EXPECT_EQ(c.start, want[i].start);
-    EXPECT_EQ(c.end, want[i].end);
+    EXPECT_EQ(b.glyphs.end_of(c), want[i].end);
     EXPECT_EQ(c.lone_punct, want[i].lone_punct);
     EXPECT_FALSE(c.brk);
     // The soft hyphen has no width even with character spacing; every
@@ -410,7 +410,7 @@ TEST(Builder, AtomicTexts) {
   const Cluster& c = b.clusters[1];
   EXPECT_EQ(c.kind, ClusterKind::Text);
   EXPECT_EQ(c.start, 1u);
-  EXPECT_EQ(c.end, 4u);
+  EXPECT_EQ(b.glyphs.end_of(c), 4u);
   ASSERT_EQ(b.glyphs.count(c), 2u);
   // The second glyph stands after the first: one sequence in one cluster.
   const float one = b.glyphs.of(c)[1].x;
@@ -434,6 +434,21 @@ TEST(Builder, AtomicTexts) {
   // letter's range too.
   b.shape_atomic("e\u0301", 7, 8, f);
   EXPECT_EQ(b.atomics.back().ranges, (std::vector<TextRange>{{0, 3}, {0, 3}}));
+
+  // Results standing for more text than a cluster's record holds, shown
+  // and empty, and a letter after them.
+  const uint64_t shown = b.shape_atomic("34", 8, 2008, f);
+  const uint64_t empty = b.shape_atomic("", 2008, 5000, f);
+  b.shape_with("x", 5000, f, Direction::FromText);
+  ASSERT_EQ(b.clusters.size(), 7u);
+  EXPECT_EQ(b.clusters[shown].start, 8u);
+  EXPECT_EQ(b.glyphs.end_of(b.clusters[shown]), 2008u);
+  EXPECT_EQ(b.glyphs.count(b.clusters[shown]), 2u);
+  EXPECT_EQ(b.clusters[empty].start, 2008u);
+  EXPECT_EQ(b.glyphs.end_of(b.clusters[empty]), 5000u);
+  EXPECT_EQ(b.clusters[6].start, 5000u);
+  EXPECT_EQ(b.glyphs.end_of(b.clusters[6]), 5001u);
+  EXPECT_EQ(b.clusters[6].width, x_width);
 }
 
 TEST(Builder, HyphenGlyph) {

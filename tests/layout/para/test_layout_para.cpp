@@ -160,7 +160,7 @@ TEST(LayoutPara, SoftHyphenIsAHyphenationPoint) {
   ASSERT_EQ(l.hyphens.size(), 1u);
   const Cluster& c = l.clusters[l.hyphens[0]];
   EXPECT_EQ(c.kind, ClusterKind::Invisible);
-  EXPECT_EQ(c.end, 8u);
+  EXPECT_EQ(l.glyphs.end_of(c), 8u);
   EXPECT_TRUE(c.brk);
   // Narrow enough, the line breaks there and shows a hyphen.
   const ParaLayout narrow = lay_out(runs_para({{"hyphen\xC2\xAD" "ation", false}}), 45);
@@ -186,7 +186,7 @@ std::vector<uint64_t> hyphen_ends(const ParaLayout& l) {
   std::vector<uint64_t> out;
   for (uint32_t i : l.hyphens) {
     EXPECT_TRUE(l.clusters[i].brk);
-    out.push_back(l.clusters[i].end);
+    out.push_back(l.glyphs.end_of(l.clusters[i]));
   }
   return out;
 }
@@ -304,6 +304,58 @@ TEST(LayoutPara, ListIndentsUnlessTheParagraphSetsItsOwn) {
   l = layout_para(p, env);
   EXPECT_FLOAT_EQ(l.para.indent_left, 10);
   EXPECT_FLOAT_EQ(l.para.indent_first, -20);
+}
+
+// Clusters whose text is longer than a cluster's record can say (a letter
+// with hundreds of marks) keep their exact range: the clusters still cover
+// the text one after another, the lines end where their last cluster ends,
+// and short clusters beside them are unchanged.
+TEST(LayoutPara, LongClustersKeepTheirRanges) {
+  const auto marked = [](const char* base, int marks) {
+    std::string out = base;
+    for (int i = 0; i < marks; ++i) out += "\u0301";
+    return out;
+  };
+  const std::string long_one = marked("e", 150);  // 301 bytes, one grapheme
+  const std::string hidden(1000, 'x');
+  struct Case {
+    const char* name;
+    doc::Paragraph para;
+    // The range one cluster must have.
+    TextRange want;
+    bool in_record;
+  };
+  const Case cases[] = {
+      {"between words", runs_para({{"ab ", false}, {long_one, false}, {" cd ef", false}}), {3, 304}, false},
+      {"first", runs_para({{long_one, false}, {hidden, true}, {"z", false}}), {0, 301}, false},
+      {"after hidden text", runs_para({{"q", false}, {hidden, true}, {long_one, false}}), {1001, 1302}, false},
+      {"two", runs_para({{long_one + " " + long_one, false}}), {302, 603}, false},
+      {"just short", runs_para({{"a", false}, {marked("\u00e9", 126), false}, {"b", false}}), {1, 255}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const float width : {400.0f, 30.0f}) {
+      SCOPED_TRACE(width);
+      const ParaLayout l = lay_out(c.para, width);
+      uint64_t at = 0;
+      const Cluster* found = nullptr;
+      for (const Cluster& cl : l.clusters) {
+        EXPECT_EQ(cl.start, at);
+        at = l.glyphs.end_of(cl);
+        if (cl.start == c.want.first && at == c.want.second) found = &cl;
+      }
+      EXPECT_EQ(at, c.para.text.size());
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->len != LONG_CLUSTER, c.in_record);
+      ASSERT_FALSE(l.lines.empty());
+      uint64_t line_at = 0;
+      for (const Line& line : l.lines) {
+        EXPECT_EQ(line.start, line_at);
+        line_at = line.end;
+      }
+      EXPECT_EQ(line_at, c.para.text.size());
+    }
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(ParaLayoutRecords, ClusterKindCodesAreStable) {
 
 TEST(ParaLayoutRecords, CopiesAreEqualAndIndependent) {
   ParaLayout layout;
-  layout.clusters.push_back(Cluster{.start = 0, .end = 1, .width = 2.5f, .kind = ClusterKind::Space});
+  layout.clusters.push_back(Cluster{.start = 0, .width = 2.5f, .len = 1, .kind = ClusterKind::Space});
   layout.text_len = 1;
   ParaLayout copy = layout;
   copy.clusters[0].width = 3;
@@ -150,6 +150,40 @@ TEST(ParaLayoutRecords, GridKeysIgnoreThePitchOfAPartThatIsOff) {
   Grid snap = chars;
   snap.snap_to_chars = true;
   EXPECT_LT(chars.key(), snap.key());
+}
+
+// The store gives every cluster back the range it was given: short ones
+// from their record, long ones (also out of order, given again, or ending
+// before they start) from the store's own list.
+TEST(ParaLayoutRecords, ClusterRangesOfEveryLength) {
+  struct Case {
+    uint64_t start, end;
+    bool in_record;
+  };
+  const Case cases[] = {
+      {0, 0, true},          {5, 6, true},       {10, 264, true},  {300, 555, false},
+      {1000, 1'000'000, false}, {200, 100, false}, {100, 150, true},  {250, 999, false},
+      {4'000'000'000u, 4'000'000'300u, false},
+  };
+  GlyphStore store;
+  std::vector<Cluster> clusters;
+  for (const Case& c : cases) {
+    Cluster cl;
+    store.set_range(cl, c.start, c.end);
+    EXPECT_EQ(cl.len != LONG_CLUSTER, c.in_record) << c.start;
+    clusters.push_back(cl);
+  }
+  for (size_t i = 0; i < clusters.size(); ++i) {
+    EXPECT_EQ(clusters[i].start, uint32_t(cases[i].start)) << i;
+    EXPECT_EQ(store.end_of(clusters[i]), uint32_t(cases[i].end)) << i;
+  }
+  // Given a new range, a long cluster's start gives its new end.
+  store.set_range(clusters[3], 300, 9000);
+  EXPECT_EQ(store.end_of(clusters[3]), 9000u);
+  EXPECT_EQ(store.end_of(clusters[4]), 1'000'000u);
+  // A long cluster the store never saw ends where it starts.
+  Cluster stray{.start = 77, .len = LONG_CLUSTER};
+  EXPECT_EQ(store.end_of(stray), 77u);
 }
 
 }  // namespace
