@@ -214,6 +214,35 @@ std::string_view trim_end(std::string_view s) {
 
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  size_t at = 0;
+  while (at < text.size()) {
+    const Decoded d = decode_utf8(text, at);
+    switch (d.cp) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case 0: out += "\\0"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default:
+        if (d.cp < 0x20 || (d.cp >= 0x7F && d.cp <= 0x9F)) {
+          static const char HEX[] = "0123456789abcdef";
+          out += "\\u{";
+          if (d.cp >= 0x10) out += HEX[d.cp >> 4];
+          out += HEX[d.cp & 0xF];
+          out += '}';
+        } else {
+          out.append(text.substr(at, d.len));
+        }
+    }
+    at += d.len;
+  }
+  out += '"';
+  return out;
+}
+
 namespace {
 
 // Making a rule-based formatter parses its rules, which costs far more than

@@ -189,5 +189,9 @@ std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
 /// `s` without White_Space at both ends (Rust's str::trim).
 std::string_view trim(std::string_view s);
+/// A text as messages show it: in double quotation marks, with backslash,
+/// quotation mark, NUL, tab, carriage return and line feed as \\, \", \0,
+/// \t, \r, \n and the other control characters (C0, DEL, C1) as \u{hex}.
+std::string debug_quoted(std::string_view s);
 
 }  // namespace brivel::unicode

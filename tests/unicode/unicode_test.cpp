@@ -306,6 +306,20 @@ TEST(Trim, EndCutsWhereAForwardWalkWould) {
         }
 }
 
+TEST(DebugQuoted, EscapesWhatATerminalWouldActOn) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", "\"\""},
+      {"pl-PL", "\"pl-PL\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {std::string("\0\t\r\n", 4), "\"\\0\\t\\r\\n\""},
+      {"\x1b[31m\x7f\x01", "\"\\u{1b}[31m\\u{7f}\\u{1}\""},
+      {"\xC2\x85 \xC2\xA0\xC3\xA9", "\"\\u{85} \xC2\xA0\xC3\xA9\""},  // C1 escaped, NBSP and é kept
+  };
+  for (const auto& c : cases) EXPECT_EQ(u::debug_quoted(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 TEST(UpperCase, FullMappingOfOneCharacter) {
   const struct {
     char32_t c;

@@ -65,30 +65,7 @@ std::optional<uint64_t> read_unsigned(std::string_view text, uint64_t max) {
   return value;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  size_t at = 0;
-  while (at < text.size()) {
-    const unicode::Decoded d = unicode::decode_utf8(text, at);
-    switch (d.cp) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case 0: out += "\\0"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default:
-        if (d.cp < 0x20 || (d.cp >= 0x7F && d.cp <= 0x9F)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(d.cp));
-        } else {
-          out.append(text.substr(at, d.len));
-        }
-    }
-    at += d.len;
-  }
-  out += '"';
-  return out;
-}
+std::string quoted(std::string_view text) { return unicode::debug_quoted(text); }
 
 std::string ascii_upper(std::string_view text) {
   std::string out(text);

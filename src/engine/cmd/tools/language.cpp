@@ -13,31 +13,6 @@
 
 namespace brivel::engine::cmd::tools {
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  size_t at = 0;
-  while (at < text.size()) {
-    const unicode::Decoded d = unicode::decode_utf8(text, at);
-    switch (d.cp) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case 0: out += "\\0"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default:
-        if (d.cp < 0x20 || (d.cp >= 0x7F && d.cp <= 0x9F)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(d.cp));
-        } else {
-          out.append(text.substr(at, d.len));
-        }
-    }
-    at += d.len == 0 ? 1 : d.len;
-  }
-  out += '"';
-  return out;
-}
-
 CmdResult<json::Value> language(Session& session, const json::Value& params) {
   const std::optional<std::string_view> given = p::str(params, "lang");
   const std::optional<bool> no_proof = p::boolean(params, "noProof");
@@ -49,7 +24,7 @@ CmdResult<json::Value> language(Session& session, const json::Value& params) {
     lang = proof::lang::normalize_tag(*given);
     if (!lang) {
       return std::unexpected(CmdError::bad_params(
-          fmt::format("`lang` must be a language tag such as pl-PL or en-US, not {}", debug_quoted(*given))));
+          fmt::format("`lang` must be a language tag such as pl-PL or en-US, not {}", unicode::debug_quoted(*given))));
     }
   }
   // The preference is the session's, not the document's: it stays set even

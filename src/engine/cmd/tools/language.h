@@ -21,8 +21,4 @@ namespace brivel::engine::cmd::tools {
 /// typing properties) is formatted and the selection returned.
 [[nodiscard]] CmdResult<json::Value> language(Session& session, const json::Value& params);
 
-/// A text as messages show it: in double quotes, with quotes, backslashes
-/// and control characters escaped.
-std::string debug_quoted(std::string_view text);
-
 }  // namespace brivel::engine::cmd::tools
