@@ -51,14 +51,12 @@ doc::Document tracked(size_t paras, doc::Pos& middle) {
   return d;
 }
 
-void BM_Cmd(benchmark::State& state, const char* id) {
-  static const auto registry = std::make_shared<const Registry>(cmd::registry());
-  doc::Pos middle;
-  Session s(tracked(static_cast<size_t>(state.range(0)), middle), registry);
-  s.reset_history();
-  const json::Value params = json::parse("{}").value();
+// Times `id` with the caret at `at`, again and again; what a call changes
+// is undone outside the timing.
+void time_from(benchmark::State& state, Session& s, std::string_view id, const json::Value& params,
+               const doc::Pos& at) {
   for (auto _ : state) {
-    s.sel = Selection::caret(middle);
+    s.sel = Selection::caret(at);
     auto r = s.run(id, params);
     benchmark::DoNotOptimize(r);
     state.PauseTiming();
@@ -67,6 +65,15 @@ void BM_Cmd(benchmark::State& state, const char* id) {
     s.redo_stack.clear();
     state.ResumeTiming();
   }
+}
+
+void BM_Cmd(benchmark::State& state, const char* id) {
+  static const auto registry = std::make_shared<const Registry>(cmd::registry());
+  doc::Pos middle;
+  Session s(tracked(static_cast<size_t>(state.range(0)), middle), registry);
+  s.reset_history();
+  const json::Value params = json::parse("{}").value();
+  time_from(state, s, id, params, middle);
 }
 
 #define REVIEW_BENCH(name, id)                                                                   \
@@ -169,16 +176,7 @@ void BM_Comments(benchmark::State& state, const char* id, const char* params_tex
   const json::Value params = json::parse(params_text).value();
   // The first call lays the document out; the timed ones find it kept.
   if (std::string_view(id) == "review.wordCount") (void)s.run(id, params);
-  for (auto _ : state) {
-    s.sel = Selection::caret(middle);
-    auto r = s.run(id, params);
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    if (!r) state.SkipWithError(r.error().to_string().c_str());
-    while (!s.undo_stack.empty()) (void)s.undo();
-    s.redo_stack.clear();
-    state.ResumeTiming();
-  }
+  time_from(state, s, id, params, middle);
 }
 
 #define COMMENT_BENCH(name, id, params)                                                                  \

@@ -242,6 +242,31 @@ uint32_t para_block(const doc::Document& document, uint32_t from) {
 
 json::Value bench_params(std::string_view text) { return json::parse(text).value(); }
 
+// Times `id` from the selection `from`, again and again; what a call changes
+// is undone outside the timing. With `settle`, a large block is asked for
+// after the undo: undoing frees every paragraph the call copied, and the
+// request makes the allocator sort those freed blocks there, so that the
+// next call does not pay for this loop's frees on top of its own work (the
+// pointer escapes, or the compiler drops the pair as unused).
+void time_undone(benchmark::State& state, Session& s, std::string_view id, const json::Value& params,
+                 const Selection& from, bool settle) {
+  for (auto _ : state) {
+    s.sel = from;
+    auto r = s.run(id, params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    while (!s.undo_stack.empty()) (void)s.undo();
+    s.redo_stack.clear();
+    if (settle) {
+      void* block = std::malloc(size_t{64} << 10);
+      benchmark::DoNotOptimize(block);
+      std::free(block);
+    }
+    state.ResumeTiming();
+  }
+}
+
 void BM_CmdVersionsSave(benchmark::State& state) {
   Session s(bench::build_document(static_cast<size_t>(state.range(0))), registry());
   const json::Value params = bench_params(R"({"save": "kept"})");
@@ -260,17 +285,8 @@ void BM_CmdQuickParts(benchmark::State& state) {
   if (!s.run("insert.quickParts", bench_params(R"({"save": "part"})"))) state.SkipWithError("saving failed");
   s.reset_history();
   const uint32_t middle = para_block(s.doc, static_cast<uint32_t>(s.doc.body.size() / 2));
-  const json::Value params = bench_params(R"({"insert": "part"})");
-  for (auto _ : state) {
-    s.sel = Selection::caret(doc::Pos::body(middle, 3));
-    auto r = s.run("insert.quickParts", params);
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    if (!r) state.SkipWithError(r.error().to_string().c_str());
-    (void)s.undo();
-    s.redo_stack.clear();
-    state.ResumeTiming();
-  }
+  time_undone(state, s, "insert.quickParts", bench_params(R"({"insert": "part"})"),
+              Selection::caret(doc::Pos::body(middle, 3)), false);
 }
 BENCHMARK(BM_CmdQuickParts)->Name("BM_Cmd/insert.quickParts")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -280,17 +296,8 @@ void BM_CmdRepeat(benchmark::State& state) {
   s.sel = Selection{doc::Pos::body(middle, 0), doc::Pos::body(middle, 3)};
   if (!s.run("format.bold", json::Value::object())) state.SkipWithError("bold failed");
   s.reset_history();
-  const json::Value none = json::Value::object();
-  for (auto _ : state) {
-    s.sel = Selection{doc::Pos::body(middle, 4), doc::Pos::body(middle, 9)};
-    auto r = s.run("edit.repeat", none);
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    if (!r) state.SkipWithError(r.error().to_string().c_str());
-    (void)s.undo();
-    s.redo_stack.clear();
-    state.ResumeTiming();
-  }
+  time_undone(state, s, "edit.repeat", json::Value::object(),
+              Selection{doc::Pos::body(middle, 4), doc::Pos::body(middle, 9)}, false);
 }
 BENCHMARK(BM_CmdRepeat)->Name("BM_Cmd/edit.repeat")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -333,24 +340,7 @@ Session tools_session(size_t paragraphs) {
 // the document is undone outside the timing.
 void run_tools_cmd(benchmark::State& state, std::string_view id, const char* params, const Selection& from) {
   Session s = tools_session(static_cast<size_t>(state.range(0)));
-  const json::Value p = json::parse(params).value();
-  for (auto _ : state) {
-    s.sel = from;
-    auto r = s.run(id, p);
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    if (!r) state.SkipWithError(r.error().to_string().c_str());
-    while (!s.undo_stack.empty()) (void)s.undo();
-    s.redo_stack.clear();
-    // Undoing frees every paragraph the call copied. A request of a large
-    // block makes the allocator sort those freed blocks here, so that the
-    // next call does not pay for this loop's frees on top of its own work.
-    // The pointer escapes, or the compiler drops the pair as unused.
-    void* block = std::malloc(size_t{64} << 10);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
-    state.ResumeTiming();
-  }
+  time_undone(state, s, id, json::parse(params).value(), from, true);
 }
 
 void BM_CmdSelectSimilar(benchmark::State& state) {
