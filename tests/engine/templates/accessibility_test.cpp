@@ -151,6 +151,13 @@ TEST(Accessibility, RunsOfEmptyParagraphs) {
       {"two runs", [&] { return paras({"", "", "", "x", "", "", "", ""}); },
        {run3 + " @[0]", "blankParagraphs tip: 4 empty paragraphs in a row @[4]"}},
       {"a column break is content", [&] { return paras({"", "\x0E", ""}); }, {}},
+      {"the first and last printable characters are content",
+       [&] { return paras({"", "!", "", "", "~", "", ""}); }, {}},
+      {"control characters that are not white space are content",
+       [&] { return paras({"", "\x1F", "", "", "\x7F", "", ""}); }, {}},
+      {"a vertical tab, a carriage return and a next line",
+       [&] { return paras({"\x0B", "\r", "\xC2\x85", "a"}); },
+       {run3 + " @[0]"}},
       {"a table between",
        [&] {
          return body_of({text_para(""), text_para(""), table_of({{"x"}}), text_para(""), text_para("")});
@@ -228,6 +235,30 @@ TEST(Accessibility, LinkText) {
       {"the words apart", [&] { return body_of({runs_para({{"click", link}, {" and here", {}}})}); }, {}},
       {"descriptive", [&] { return body_of({runs_para({{"See ", {}}, {"the schedule", link}})}); }, {}},
   });
+  // Where the words lie in a linked text, and what comes close to them.
+  const std::string tip = "linkText tip: Link text \"click here\" isn't descriptive @[0]";
+  const std::pair<const char*, bool> texts[] = {
+      {"click here", true},
+      {"CLICK HERE", true},
+      {"Click here to read on", true},
+      {"To read on, click here", true},
+      {"click click here", true},
+      {"cclick here", true},
+      {"click hereclick here", true},
+      {"click her click here!", true},
+      {"[click here]", true},
+      {"click  here", false},
+      {"clickhere", false},
+      {"click her", false},
+      {"lick here", false},
+      {"click\there", false},
+      {"CLICK@HERE", false},
+      {"click herf", false},
+      {"", false},
+  };
+  for (const auto& [text, says] : texts) {
+    EXPECT_EQ(found(body_of({runs_para({{text, link}})})), says ? List{tip} : List{}) << text;
+  }
 }
 
 TEST(Accessibility, ContrastRatioIsWcags) {
@@ -325,6 +356,42 @@ TEST(Accessibility, Contrast) {
          return body_of({std::move(p)});
        },
        {"contrast warning: Text is hard to read: contrast 1.2:1, 4.5:1 needed @[0]"}},
+      {"a faint hidden run, a faint blank run, then a run that passes",
+       [&] {
+         return body_of(
+             {runs_para({{"Hidden", hidden}, {" \t ", coloured(0xEEEEEE)}, {"dark", coloured(0x111111)}})});
+       },
+       {}},
+      {"a run on its own highlight passes, the next fails on the paragraph's shading",
+       [&] {
+         doc::CharProps on_white = coloured(0x000000);
+         on_white.highlight = doc::Highlight::White;
+         doc::Document d = body_of({runs_para({{"Boxed", on_white}, {" black", coloured(0x000000)}})});
+         d.body[0].make_mut().para()->props.make_mut().shading = rgb(0x222222);
+         return d;
+       },
+       {"contrast warning: Text is hard to read: contrast 1.3:1, 4.5:1 needed @[0]"}},
+      {"an outline level of the paragraph's own over its style's shading",
+       [&] {
+         doc::Document d = body_of({runs_para({{"White words", coloured(0xFFFFFF)}})});
+         doc::Style dark = para_style("Dark", "Dark", "Normal");
+         dark.para.shading = rgb(0x000000);
+         d.styles.make_mut().styles.push_back(dark);
+         doc::ParaProps& props = d.body[0].make_mut().para()->props.make_mut();
+         props.style = "Dark";
+         props.outline_level = 0;
+         return d;
+       },
+       {}},
+      {"a shading of the paragraph's own under its style's outline level",
+       [&] {
+         doc::Document d = body_of({runs_para({{"White words", coloured(0xFFFFFF)}})});
+         doc::ParaProps& props = d.body[0].make_mut().para()->props.make_mut();
+         props.style = "Heading1";
+         props.shading = rgb(0x000000);
+         return d;
+       },
+       {}},
       {"the colour of the paragraph's style",
        [&] {
          doc::Document d = body_of({text_para("Grey words", "Pale")});
@@ -572,6 +639,61 @@ TEST(Accessibility, Tables) {
   const json::Value c = check_result(alone(table_of({{"a", "", "c"}, {"d", "", "f"}})));
   EXPECT_EQ(c.get("issues")->at(0)->get("pos")->to_compact(), R"~({"off":0,"path":[1,0,1,0],"story":"body"})~");
   EXPECT_EQ(c.get("issues")->at(0)->get("fix")->string_value(), "Delete the column and use cell margins instead");
+}
+
+TEST(Accessibility, LongBodiesAreWalkedWhole) {
+  // A body of many blocks, stored in several pieces, with something to
+  // find on either side of where the pieces meet and at both ends, and
+  // one paragraph that ends a section. The same blocks are checked as
+  // appended one by one (pieces filled in turn) and after an insertion
+  // in the middle that leaves pieces of other sizes.
+  constexpr size_t BLOCKS = 1030;
+  doc::CharProps link;
+  link.link = "https://example.org/";
+  doc::Table bare = table_of({{"a"}, {"b"}});
+  bare.props.caption.reset();
+  bare.rows[0].props.header = false;
+  bare.rows[0].cells[0].blocks = doc::BlockList{doc::para_block(runs_para({{"Pale", coloured(0xEEEEEE)}}))};
+  doc::Table hollow = table_of({{"x", "y"}});
+  hollow.rows[0].cells[1].blocks.clear();
+  std::vector<doc::Block> blocks;
+  for (size_t k = 0; k < BLOCKS; ++k) blocks.push_back(text_para("Plain words."));
+  for (size_t k : {254, 255, 256}) blocks[k] = text_para("");
+  blocks[0] = text_para("Start", "Heading1");
+  blocks[511] = text_para("Skipped", "Heading3");
+  blocks[512] = bare;
+  blocks[600].para()->section = doc::SectionProps{};
+  blocks[767] = runs_para({{"For more, ", {}}, {"click here", link}});
+  blocks[768] = with_object(picture());
+  blocks[1000] = hollow;
+  blocks[BLOCKS - 1] = runs_para({{"Last", coloured(0xEEEEEE)}});
+  const List expected = {
+      "altText error: Missing alternative text @[768]",
+      "headingOrder warning: Heading level skipped (Heading 3 after Heading 1) @[511]",
+      "contrast warning: Text is hard to read: contrast 1.2:1, 4.5:1 needed @[512,0,0,0]",
+      "contrast warning: Text is hard to read: contrast 1.2:1, 4.5:1 needed @[1029]",
+      "tableAltText warning: Table has no alternative text @[512]",
+      "tableHeader warning: Table has no header row @[512]",
+      "blankParagraphs tip: 3 empty paragraphs in a row @[254]",
+      "linkText tip: Link text \"click here\" isn't descriptive @[767]",
+  };
+
+  doc::Document appended = body_of(blocks);
+  ASSERT_GE(appended.body.chunk_count(), 4u);
+  EXPECT_EQ(found(appended), expected);
+  appended.body.mark_checked();
+  EXPECT_EQ(found(appended), expected) << "pieces marked checked";
+
+  doc::Document inserted = body_of(std::vector<doc::Block>(blocks.begin(), blocks.begin() + 100));
+  for (size_t k = 400; k < BLOCKS; ++k) inserted.body.push_back(doc::make_block(doc::Block(blocks[k])));
+  std::vector<Arc<doc::Block>> middle;
+  for (size_t k = 100; k < 400; ++k) middle.push_back(doc::make_block(doc::Block(blocks[k])));
+  inserted.body.insert(inserted.body.begin() + 100, middle.begin(), middle.end());
+  ASSERT_EQ(inserted.body.size(), BLOCKS);
+  bool uneven = false;
+  for (size_t k = 0; k + 1 < inserted.body.chunk_count(); ++k) uneven = uneven || inserted.body.chunk(k).size != 256;
+  ASSERT_TRUE(uneven) << "the insertion should leave pieces of other sizes";
+  EXPECT_EQ(found(inserted), expected);
 }
 
 TEST(Accessibility, ErrorsFirstAndAtMostFiveHundred) {

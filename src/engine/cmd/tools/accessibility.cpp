@@ -14,7 +14,9 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 
 namespace brivel::engine::cmd::accessibility {
@@ -23,23 +25,66 @@ namespace {
 using doc::InlineObject;
 
 // Empty after trimming white space: nothing but white space, which the
-// first character that is not tells without reading the rest.
-bool blank(std::string_view text) { return unicode::trim_start(text).empty(); }
+// first character that is not tells without reading the rest. A printable
+// ASCII character (most texts start with one) is never white space.
+bool blank(std::string_view text) {
+  if (!text.empty() && text[0] > ' ' && text[0] < 0x7F) return false;
+  return unicode::trim_start(text).empty();
+}
 
+// Every byte below 0x80, eight at a time.
 bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+  uint64_t seen = 0;
+  size_t k = 0;
+  for (; k + sizeof seen <= text.size(); k += sizeof seen) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + k, sizeof word);
+    seen |= word;
+  }
+  for (; k < text.size(); ++k) seen |= static_cast<unsigned char>(text[k]);
+  return (seen & HIGH_BITS) == 0;
+}
+
+constexpr std::string_view CLICK_HERE = "click here";
+
+// How far the search for CLICK_HERE may move on when the byte under the
+// words' last letter is this one, either case (Horspool's rule): to the
+// next place where it lines up with the same letter earlier in the words,
+// or past it when there is none.
+constexpr std::array<uint8_t, 256> CLICK_HERE_SHIFT = [] {
+  std::array<uint8_t, 256> shift{};
+  shift.fill(static_cast<uint8_t>(CLICK_HERE.size()));
+  for (size_t j = 0; j + 1 < CLICK_HERE.size(); ++j) {
+    const auto distance = static_cast<uint8_t>(CLICK_HERE.size() - 1 - j);
+    const char c = CLICK_HERE[j];
+    shift[static_cast<unsigned char>(c)] = distance;
+    if (c >= 'a' && c <= 'z') shift[static_cast<unsigned char>(c - 'a' + 'A')] = distance;
+  }
+  return shift;
+}();
+
+// ASCII text lower-cased contains "click here", compared in place.
+bool says_ascii_click_here(std::string_view text) {
+  const size_t n = CLICK_HERE.size();
+  for (size_t at = 0; at + n <= text.size();) {
+    const char last = text[at + n - 1];
+    if (ascii::to_lower(last) == CLICK_HERE.back()) {
+      size_t j = 0;
+      while (j + 1 < n && ascii::to_lower(text[at + j]) == CLICK_HERE[j]) ++j;
+      if (j + 1 == n) return true;
+    }
+    at += CLICK_HERE_SHIFT[static_cast<unsigned char>(last)];
+  }
+  return false;
 }
 
 // The text lower-cased contains "click here". Only the full lower-casing
 // can make those letters of other characters (the Kelvin sign is a "k"),
-// so ASCII text alone takes the short way, comparing in place.
+// so ASCII text alone takes the short way.
 bool says_click_here(std::string_view text) {
-  constexpr std::string_view WORDS = "click here";
-  if (is_ascii(text)) {
-    return std::search(text.begin(), text.end(), WORDS.begin(), WORDS.end(),
-                       [](char a, char b) { return ascii::to_lower(a) == b; }) != text.end();
-  }
-  return unicode::to_lower(text).find(WORDS) != std::string::npos;
+  if (is_ascii(text)) return says_ascii_click_here(text);
+  return unicode::to_lower(text).find(CLICK_HERE) != std::string::npos;
 }
 
 bool linked(const doc::Paragraph& para) {
@@ -127,6 +172,79 @@ int rank(const json::Value& issue) {
 
 constexpr doc::Rgb WHITE{0xFF, 0xFF, 0xFF};
 
+// Asks for the cache lines of the bytes [at, at + size), at most `lines`
+// of them. Only a hint: nothing is read.
+void prefetch_bytes(const void* at, size_t size, size_t lines) {
+  constexpr size_t LINE = 64;
+  const char* p = static_cast<const char*>(at);
+  for (size_t k = 0; k < lines && k * LINE < size; ++k) __builtin_prefetch(p + k * LINE);
+}
+
+// Fetches what the rules will read of the blocks a few steps ahead of a
+// walk over one list, in three stages: a block's own record; the text,
+// runs and paragraph format it points to; the run formats the runs point
+// to. Each stage reads only what the one before it fetched some steps
+// earlier, so the walk itself never waits for the memory a stage reads.
+class Ahead {
+ public:
+  explicit Ahead(const doc::BlockList& blocks)
+      : m_size(blocks.size()),
+        m_block(at(blocks, BLOCKS)),
+        m_members(at(blocks, MEMBERS)),
+        m_formats(at(blocks, FORMATS)) {}
+
+  // One step of the walk.
+  void step() {
+    if (m_block.index < m_size) prefetch_bytes(m_block.it->get(), sizeof(doc::Block), 3);
+    if (m_members.index < m_size) members(**m_members.it);
+    if (m_formats.index < m_size) formats(**m_formats.it);
+    next(m_block);
+    next(m_members);
+    next(m_formats);
+  }
+
+ private:
+  // How far ahead of the walk each stage is.
+  static constexpr size_t BLOCKS = 12;
+  static constexpr size_t MEMBERS = 6;
+  static constexpr size_t FORMATS = 3;
+
+  struct Stage {
+    doc::BlockList::const_iterator it;
+    size_t index = 0;
+  };
+  static Stage at(const doc::BlockList& blocks, size_t ahead) {
+    const size_t index = std::min(ahead, blocks.size());
+    return Stage{blocks.begin() + static_cast<std::ptrdiff_t>(index), index};
+  }
+  void next(Stage& stage) const {
+    if (stage.index == m_size) return;
+    ++stage.it;
+    ++stage.index;
+  }
+
+  static void members(const doc::Block& block) {
+    const doc::Paragraph* para = block.para();
+    if (!para) return;
+    prefetch_bytes(para->text.data(), para->text.size(), 2);
+    prefetch_bytes(para->runs.data(), para->runs.size() * sizeof(doc::Run), 2);
+    __builtin_prefetch(para->props.get());
+  }
+
+  static void formats(const doc::Block& block) {
+    const doc::Paragraph* para = block.para();
+    if (!para) return;
+    for (const doc::Run& run : para->runs) __builtin_prefetch(run.props.get());
+    if (para->props->style) __builtin_prefetch(&*para->props->style);
+    __builtin_prefetch(&para->props->outline_level);
+  }
+
+  size_t m_size;
+  Stage m_block;
+  Stage m_members;
+  Stage m_formats;
+};
+
 }  // namespace
 
 double contrast_ratio(doc::Rgb a, doc::Rgb b) {
@@ -158,10 +276,16 @@ void Checker::run() {
 // the document's own paragraph walk goes.
 void Checker::walk(const doc::BlockList& blocks, doc::Path& path, Around* around, uint32_t depth) {
   if (depth > doc::MAX_WALK_DEPTH) return;
-  // Stepping an iterator along finds each block without a search of the
-  // list's chunks.
+  // Each paragraph's records (the block, its text, runs and formats) lie
+  // apart in memory, and in a long document nearly every one is a cache
+  // miss. They are fetched in stages a few paragraphs ahead of the rules:
+  // the block first, then what it points to, then the formats its runs
+  // point to, each stage reading only what an earlier one fetched. Stepping
+  // iterators along finds each block without a search of the list's chunks.
+  Ahead ahead(blocks);
   auto it = blocks.begin();
   for (size_t i = 0; i < blocks.size(); ++i, ++it) {
+    ahead.step();
     path.push(static_cast<uint32_t>(i));
     const doc::Block& block = **it;
     if (const doc::Paragraph* para = block.para()) {
@@ -200,13 +324,9 @@ void Checker::paragraph(const doc::Path& path, const doc::Paragraph& para, Aroun
     if (top_blank) m_blank_run.push_back(path);
   }
   const StyleMemo& memo = memo_of(*para.props);
-  const ParaFacts facts = facts_of(*para.props, memo);
-  // Object anchors are not ASCII, so ASCII text is its own plain text and
-  // needs no copy.
-  const bool ascii_only = is_ascii(para.text);
-  heading(path, para, ascii_only, facts);
-  link_text(path, para, ascii_only);
-  contrast(path, para, facts, memo.automatic, around);
+  heading(path, para, outline_of(*para.props, memo));
+  link_text(path, para);
+  contrast(path, para, memo, around);
 }
 
 const Checker::StyleMemo& Checker::memo_of(const doc::ParaProps& props) {
@@ -228,12 +348,18 @@ const Checker::StyleMemo& Checker::memo_of(const doc::ParaProps& props) {
   return it->second;
 }
 
-Checker::ParaFacts Checker::facts_of(const doc::ParaProps& props, const StyleMemo& memo) {
-  // Layers only override what they set: a paragraph that sets neither
-  // fact itself has its style's.
-  if (!props.outline_level && !props.shading) return memo.facts;
-  const doc::ResolvedPara resolved = m_doc.styles->resolve_para(props);
-  return ParaFacts{resolved.outline_level, resolved.shading};
+// Layers only override what they set, each field on its own: a paragraph
+// that does not set a fact itself has its style's. The two facts are read
+// apart, as each lies in its own part of a paragraph's record and only a
+// paragraph some run of which is judged for contrast needs its shading.
+std::optional<uint8_t> Checker::outline_of(const doc::ParaProps& props, const StyleMemo& memo) {
+  if (!props.outline_level) return memo.facts.outline_level;
+  return m_doc.styles->resolve_para(props).outline_level;
+}
+
+std::optional<doc::Rgb> Checker::shading_of(const doc::ParaProps& props, const StyleMemo& memo) {
+  if (!props.shading) return memo.facts.shading;
+  return m_doc.styles->resolve_para(props).shading;
 }
 
 double Checker::ratio(doc::Rgb text, doc::Rgb background) {
@@ -292,10 +418,12 @@ void Checker::blank_run(const std::vector<doc::Path>& run) {
   add(std::move(found));
 }
 
-void Checker::heading(const doc::Path& path, const doc::Paragraph& para, bool ascii_only, const ParaFacts& facts) {
-  if (!facts.outline_level) return;
-  if (ascii_only ? blank(para.text) : blank(para.plain_text())) return;
-  const uint8_t level = *facts.outline_level;
+void Checker::heading(const doc::Path& path, const doc::Paragraph& para, std::optional<uint8_t> outline_level) {
+  if (!outline_level) return;
+  // Object anchors are not ASCII, so ASCII text is its own plain text and
+  // needs no copy.
+  if (is_ascii(para.text) ? blank(para.text) : blank(para.plain_text())) return;
+  const uint8_t level = *outline_level;
   if (m_previous_heading && level > *m_previous_heading + 1) {
     json::Value found = issue("warning", "headingOrder",
                               fmt::format("Heading level skipped (Heading {} after Heading {})", level + 1,
@@ -308,12 +436,13 @@ void Checker::heading(const doc::Path& path, const doc::Paragraph& para, bool as
   m_previous_heading = level;
 }
 
-void Checker::link_text(const doc::Path& path, const doc::Paragraph& para, bool ascii_only) {
+void Checker::link_text(const doc::Path& path, const doc::Paragraph& para) {
   // ASCII text is searched first, in place, as its runs' links would each
   // be read from their formatting; other text needs its plain text made,
-  // which only a paragraph with a link is worth.
-  if (ascii_only) {
-    if (!says_click_here(para.text) || !linked(para)) return;
+  // which only a paragraph with a link is worth. (Object anchors are not
+  // ASCII, so ASCII text is its own plain text.)
+  if (is_ascii(para.text)) {
+    if (!says_ascii_click_here(para.text) || !linked(para)) return;
   } else if (!linked(para) || !says_click_here(para.plain_text())) {
     return;
   }
@@ -354,18 +483,29 @@ Checker::RunLook Checker::look_of(std::optional<std::string_view> para_style, co
   return look;
 }
 
-void Checker::contrast(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts, bool automatic,
+void Checker::contrast(const doc::Path& path, const doc::Paragraph& para, const StyleMemo& memo,
                        const Around* around) {
   std::optional<std::string_view> style;
   if (para.props->style) style = *para.props->style;
   // What lies behind the text: the innermost cell's shading, else its
   // table's, else the page colour, else white; the paragraph's own shading
-  // over that.
-  std::optional<doc::Rgb> behind;
-  if (around) behind = around->cell->props.shading ? around->cell->props.shading : around->table->props.shading;
-  if (!behind) behind = m_doc.settings.page_color;
-  const doc::Rgb background = facts.shading ? *facts.shading : behind.value_or(WHITE);
+  // over that. Worked out for the first run judged, as most paragraphs
+  // have none.
+  std::optional<doc::Rgb> background;
+  auto background_of = [&] {
+    if (background) return *background;
+    std::optional<doc::Rgb> behind;
+    if (around) behind = around->cell->props.shading ? around->cell->props.shading : around->table->props.shading;
+    if (!behind) behind = m_doc.settings.page_color;
+    const std::optional<doc::Rgb> shading = shading_of(*para.props, memo);
+    background = shading ? *shading : behind.value_or(WHITE);
+    return *background;
+  };
   // Runs cover the text in order by their lengths (clamped to the text).
+  // The first run that is visible, not blank and too faint is reported; of
+  // those tests the ones reading only the run's colour and size come
+  // first, so that the rest of its format and its text are read only for a
+  // run that fails them.
   const std::string_view all(para.text);
   uint64_t start = 0;
   for (const doc::Run& run : para.runs) {
@@ -374,15 +514,15 @@ void Checker::contrast(const doc::Path& path, const doc::Paragraph& para, const 
     start = run.len > UINT64_MAX - start ? UINT64_MAX : start + run.len;
     const doc::CharProps& own = *run.props;
     // A run that sets no colour of its own keeps its paragraph style's.
-    if (!own.color && !own.style && automatic) continue;
-    if (own.hidden == true) continue;
-    if (blank(all.substr(from, to - from))) continue;
+    if (!own.color && !own.style && memo.automatic) continue;
     const RunLook look = look_of(style, own);
     if (!look.colour) continue;
-    const doc::Rgb back = look.back ? *look.back : background;
+    const doc::Rgb back = look.back ? *look.back : background_of();
     const double r = ratio(*look.colour, back);
     const double needed = look.size >= 18 || (look.bold && look.size >= 14) ? 3.0 : 4.5;
     if (r >= needed) continue;
+    if (own.hidden == true) continue;
+    if (blank(all.substr(from, to - from))) continue;
     json::Value found = issue(r < 3.0 ? "warning" : "tip", "contrast",
                               fmt::format("Text is hard to read: contrast {:.1f}:1, {}:1 needed", r, needed));
     found.set("fix", json::Value("Use a darker or lighter text colour, or change the shading behind it"));

@@ -85,10 +85,11 @@ class Checker {
   void walk(const doc::BlockList& blocks, doc::Path& path, Around* around, uint32_t depth);
   void paragraph(const doc::Path& path, const doc::Paragraph& para, Around* around);
   const StyleMemo& memo_of(const doc::ParaProps& props);
-  ParaFacts facts_of(const doc::ParaProps& props, const StyleMemo& memo);
+  std::optional<uint8_t> outline_of(const doc::ParaProps& props, const StyleMemo& memo);
+  std::optional<doc::Rgb> shading_of(const doc::ParaProps& props, const StyleMemo& memo);
   void objects(const doc::Path& path, const doc::Paragraph& para);
-  void heading(const doc::Path& path, const doc::Paragraph& para, bool ascii_only, const ParaFacts& facts);
-  void link_text(const doc::Path& path, const doc::Paragraph& para, bool ascii_only);
+  void heading(const doc::Path& path, const doc::Paragraph& para, std::optional<uint8_t> outline_level);
+  void link_text(const doc::Path& path, const doc::Paragraph& para);
   // What the contrast rule reads of a resolved run: its colour, what its
   // own highlight or shading puts behind it, its size and weight.
   struct RunLook {
@@ -110,8 +111,7 @@ class Checker {
     bool matches(std::optional<std::string_view> para, const doc::CharProps& run) const;
   };
   RunLook look_of(std::optional<std::string_view> para_style, const doc::CharProps& run);
-  void contrast(const doc::Path& path, const doc::Paragraph& para, const ParaFacts& facts, bool automatic,
-                const Around* around);
+  void contrast(const doc::Path& path, const doc::Paragraph& para, const StyleMemo& memo, const Around* around);
   double ratio(doc::Rgb text, doc::Rgb background);
   void add(json::Value issue);
 
