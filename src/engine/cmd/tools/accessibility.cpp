@@ -195,7 +195,7 @@ class Ahead {
 
   // One step of the walk.
   void step() {
-    if (m_block.index < m_size) prefetch_bytes(m_block.it->get(), sizeof(doc::Block), 3);
+    if (m_block.index < m_size) prefetch_bytes(m_block.it->get(), sizeof(doc::Block), 2);
     if (m_members.index < m_size) members(**m_members.it);
     if (m_formats.index < m_size) formats(**m_formats.it);
     next(m_block);
@@ -234,10 +234,17 @@ class Ahead {
   static void formats(const doc::Block& block) {
     const doc::Paragraph* para = block.para();
     if (!para) return;
-    for (const doc::Run& run : para->runs) __builtin_prefetch(run.props.get());
+    // What the contrast rule reads of every run's format lies at its
+    // start.
+    const size_t runs = std::min(para->runs.size(), RUNS);
+    for (size_t k = 0; k < runs; ++k) __builtin_prefetch(para->runs[k].props.get());
     if (para->props->style) __builtin_prefetch(&*para->props->style);
     __builtin_prefetch(&para->props->outline_level);
   }
+
+  // The runs of a paragraph whose formats are fetched ahead; a paragraph of
+  // many runs has the rest of them read as the rules reach them.
+  static constexpr size_t RUNS = 16;
 
   size_t m_size;
   Stage m_block;
