@@ -301,6 +301,18 @@ TEST(Accessibility, Contrast) {
   doc::CharProps hidden = coloured(0xEEEEEE);
   hidden.hidden = true;
   const std::string tip45 = "contrast tip: Text is hard to read: contrast 4.5:1, 4.5:1 needed @[0]";
+  // Paragraphs of these style ids under a grey Normal style: a paragraph
+  // without a style has Normal's colour, one whose style the sheet lacks
+  // has none.
+  auto faint_normal = [](std::vector<std::optional<std::string>> styles) {
+    std::vector<doc::Block> blocks;
+    for (const std::optional<std::string>& id : styles) blocks.push_back(text_para("Some words", id));
+    doc::Document d = body_of(std::move(blocks));
+    for (doc::Style& s : d.styles.make_mut().styles) {
+      if (s.id == "Normal") s.chr.color = doc::TextColor::of(rgb(0x999999));
+    }
+    return d;
+  };
   run_cases({
       {"black on white", [&] { return one(coloured(0x000000)); }, {}},
       {"777777 at 12 pt", [&] { return one(coloured(0x777777)); }, {tip45}},
@@ -392,6 +404,12 @@ TEST(Accessibility, Contrast) {
          return d;
        },
        {}},
+      {"no style, then a style of an empty id",
+       [&] { return faint_normal({std::nullopt, ""}); },
+       {"contrast warning: Text is hard to read: contrast 2.8:1, 4.5:1 needed @[0]"}},
+      {"a style of an empty id, then no style",
+       [&] { return faint_normal({"", std::nullopt}); },
+       {"contrast warning: Text is hard to read: contrast 2.8:1, 4.5:1 needed @[1]"}},
       {"the colour of the paragraph's style",
        [&] {
          doc::Document d = body_of({text_para("Grey words", "Pale")});

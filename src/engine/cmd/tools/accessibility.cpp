@@ -337,8 +337,12 @@ void Checker::paragraph(const doc::Path& path, const doc::Paragraph& para, Aroun
 }
 
 const Checker::StyleMemo& Checker::memo_of(const doc::ParaProps& props) {
-  if (m_last_memo && m_last_style == props.style) return *m_last_memo;
-  const std::string key = props.style ? *props.style : std::string();
+  if (m_last && m_last->first == props.style) return m_last->second;
+  // No style (the default paragraph style) and a style of an empty id
+  // (one the style sheet does not have) resolve apart, so they are kept
+  // apart.
+  std::optional<std::string> key;
+  if (props.style) key = *props.style;
   auto it = m_styles.find(key);
   if (it == m_styles.end()) {
     doc::ParaProps bare;
@@ -348,10 +352,9 @@ const Checker::StyleMemo& Checker::memo_of(const doc::ParaProps& props) {
     if (props.style) style = *props.style;
     StyleMemo memo{{resolved.outline_level, resolved.shading},
                    m_doc.styles->resolve_char(style, doc::CharProps{}).color.is_auto()};
-    it = m_styles.emplace(key, memo).first;
+    it = m_styles.emplace(std::move(key), memo).first;
   }
-  m_last_style = props.style ? std::optional<std::string>(*props.style) : std::nullopt;
-  m_last_memo = &it->second;
+  m_last = &*it;
   return it->second;
 }
 

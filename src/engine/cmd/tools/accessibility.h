@@ -121,10 +121,11 @@ class Checker {
   std::vector<doc::Path> m_blank_run;
   std::optional<uint8_t> m_previous_heading;
   doc::ResolveCache m_cache;
-  std::unordered_map<std::string, StyleMemo> m_styles;
-  // The last style looked up, which the next paragraph mostly shares.
-  std::optional<std::string> m_last_style;
-  const StyleMemo* m_last_memo = nullptr;
+  // By paragraph style id, none for a paragraph without one.
+  std::unordered_map<std::optional<std::string>, StyleMemo> m_styles;
+  // The last style looked up, which the next paragraph mostly shares (the
+  // map's own entry, which stays where it is as the map grows).
+  const std::pair<const std::optional<std::string>, StyleMemo>* m_last = nullptr;
   std::unordered_map<uint64_t, double> m_ratios;
   // Runs resolved, the one used last first; kept short, so that runs
   // formatted in many ways cost a bounded search each.
