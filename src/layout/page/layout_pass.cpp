@@ -1116,6 +1116,11 @@ bool headers_stand_alone(const doc::Document& document) {
   return true;
 }
 
+// What the run that counts pages keeps of its paragraph layouts for the
+// final pass, in bytes (about): memory traded for the time of laying them
+// out twice.
+constexpr size_t KEPT_FOR_FINAL_PASS = size_t{32} << 20;
+
 // Takes pages and drops them: a run that only learns where the body ends.
 class Dropped final : public PageSink {
  public:
@@ -1189,9 +1194,12 @@ Streamed layout_streamed(const doc::Document& document, const LayoutOptions& opt
   // keeping no page and laying no header, and the last one runs again (it
   // lays the same body: same counts, same footnote pages) with its headers
   // laid from where the first run ended.
+  // The first run keeps its first paragraph layouts, up to a budget, for
+  // the final pass to find instead of laying them out again.
   Dropped dropped;
+  cache.keep_bytes = KEPT_FOR_FINAL_PASS;
   run_passes(dropped, false);
-  cache.clear();
+  cache.keep_bytes = 0;
   sink.restart();
   Pass pass(document, cache, options, notes, counts, false);
   pass.stream_to(sink);
