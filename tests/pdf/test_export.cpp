@@ -296,6 +296,48 @@ TEST(PdfExport, StreamedPagesWriteTheFileOfTheWholeLayout) {
     EXPECT_TRUE(first.insert_object(0, doc::InlineObject(doc::obj::Field{"NUMPAGES", "1", false, false}), {}));
     docs.emplace_back("links both ways", std::move(d));
   }
+  // "Page X of Y" and its kin: headers and footers laid from where the
+  // body ends.
+  const auto page_of = [](const std::string& count) {
+    doc::Paragraph p = doc::Paragraph::with_text("Page  of ", {});
+    EXPECT_TRUE(p.insert_object(9, doc::InlineObject(doc::obj::Field{count, "1", false, false}), {}));
+    EXPECT_TRUE(p.insert_object(5, doc::InlineObject(doc::obj::Field{"PAGE", "1", false, false}), {}));
+    doc::BlockList story;
+    story.push_back(doc::para_block(std::move(p)));
+    return story;
+  };
+  const auto pages = [](size_t count) {
+    doc::Document d;
+    d.body.clear();
+    for (size_t i = 0; i < count; ++i) d.body.push_back(doc::para_block(para("Page text", std::nullopt, i > 0)));
+    return d;
+  };
+  {
+    doc::Document d = pages(12);
+    const auto footer = d.add_part(doc::PartKind::Footer, page_of("NUMPAGES"));
+    EXPECT_TRUE(footer);
+    if (footer) d.last_section.footers.default_ = *footer;
+    docs.emplace_back("page X of Y", std::move(d));
+  }
+  {
+    // Three sections counted apart, and a header numbered on from the body.
+    doc::Document d = pages(11);
+    const uint32_t list = d.numbering.add_list(doc::ListKind::Number);
+    for (size_t i = 0; i < d.body.size(); i += 3) d.body[i].make_mut().para()->props.make_mut().numbering = doc::NumRef{list, 0};
+    doc::Paragraph numbered = para("Numbered header");
+    numbered.props.make_mut().numbering = doc::NumRef{list, 0};
+    doc::BlockList story;
+    story.push_back(doc::para_block(std::move(numbered)));
+    const auto header = d.add_part(doc::PartKind::Header, std::move(story));
+    const auto footer = d.add_part(doc::PartKind::Footer, page_of("SECTIONPAGES"));
+    EXPECT_TRUE(header && footer);
+    doc::SectionProps first;
+    if (header) first.headers.default_ = *header;
+    if (footer) first.footers.default_ = *footer;
+    d.body[2].make_mut().para()->section = first;
+    d.body[9].make_mut().para()->section = doc::SectionProps{};
+    docs.emplace_back("section page counts, a numbered header", std::move(d));
+  }
   for (const auto& entry : std::filesystem::directory_iterator(BRIVEL_LAYOUT_DOCS)) {
     if (entry.path().extension() != ".docx") continue;
     std::ifstream in(entry.path(), std::ios::binary);

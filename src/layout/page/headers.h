@@ -10,10 +10,11 @@
 // of its own), laid out with the page's own page number, section number and
 // page counts; page-count fields there never restart the pass. A layout
 // that streams its pages lays each page's out with `lay_page_headers` as
-// the page is handed over, where nothing they show waits for the end of
-// the body. Last, when
-// the document mirrors its margins, `mirror_pages` shifts the content of
-// even-numbered pages sideways, leaving the page border rules in place.
+// the page is handed over: with the page counts and running values (list
+// counters, equation numbers) that an earlier run found at the end of the
+// body where they show any. Last, when the document mirrors its margins,
+// `mirror_pages` shifts the content of even-numbered pages sideways,
+// leaving the page border rules in place.
 
 #include "layout/page/layout_cache.h"
 #include "layout/page/placed.h"

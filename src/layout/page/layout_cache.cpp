@@ -24,6 +24,18 @@ namespace brivel::layout::page {
 
 namespace {
 
+// About the heap a paragraph layout holds: its largest arrays.
+size_t approx_bytes(const para::ParaLayout& l) {
+  return sizeof(para::ParaLayout) + l.clusters.capacity() * sizeof(para::Cluster) +
+         l.glyphs.table.capacity() * sizeof(para::Glyph) + l.glyphs.spans.capacity() * sizeof(para::GlyphSpan) +
+         l.extents.capacity() * sizeof(para::ClusterExtent) + l.lines.capacity() * sizeof(para::Line) +
+         l.styles.capacity() * sizeof(para::StyleRun) + l.levels.capacity() + l.atomics.capacity() * sizeof(para::Atomic);
+}
+
+}  // namespace
+
+namespace {
+
 uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // A text rendering of the exclusions a paragraph avoids: every value that
@@ -110,6 +122,7 @@ size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
 
 void LayoutCache::clear() {
   paras.clear();
+  keep_bytes = 0;
   measures.clear();
   shaped.clear();
   outlines.clear();
@@ -143,12 +156,16 @@ void LayoutCache::trim() {
 
 void LayoutCache::shed() {
   if (paras.size() < m_shed_at) return;
-  std::erase_if(paras, [](const auto& entry) { return entry.second.layout.use_count() <= 1; });
-  measures.clear();
+  size_t kept = 0;
+  std::erase_if(paras, [&](const auto& entry) {
+    kept += entry.second.kept ? 1 : 0;
+    return !entry.second.kept && entry.second.layout.use_count() <= 1;
+  });
+  std::erase_if(measures, [](const auto& entry) { return !entry.second.kept; });
   shaped.clear();
   // The lookups point into the entries just dropped.
   looked_up.clear();
-  m_shed_at = std::max<size_t>(1024, 2 * paras.size());
+  m_shed_at = kept + std::max<size_t>(1024, 2 * (paras.size() - kept));
 }
 
 uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& options) {
@@ -293,6 +310,7 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   Key key = key_of(para, width, cell, exclusions, label);
   if (auto it = cache->paras.find(key); it != cache->paras.end()) {
     ++cache->hits;
+    if (it->second.pass != cache->pass && cache->keep_bytes == 0) it->second.kept = false;
     cache->use(it->second);
     cache->looked_up.push_back(&it->second);
     return it->second.layout;
@@ -315,6 +333,10 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
     laid = std::make_shared<const para::ParaLayout>(lay_out(para, width, cell, exclusions, std::move(label), eq_start));
   CachedPara& entry = cache->paras[std::move(key)];
   entry.layout = laid;
+  if (cache->keep_bytes > 0) {
+    entry.kept = true;
+    cache->keep_bytes -= std::min(cache->keep_bytes, approx_bytes(*laid));
+  }
   cache->use(entry);
   cache->looked_up.push_back(&entry);
   return laid;
@@ -331,6 +353,7 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
   Key key = key_of(para, width, cell, {}, label);
   if (auto it = cache->measures.find(key); it != cache->measures.end()) {
     ++cache->hits;
+    if (it->second.pass != cache->pass && cache->keep_bytes == 0) it->second.kept = false;
     it->second.pass = cache->pass;
     return {it->second.min, it->second.max};
   }
@@ -350,7 +373,9 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
   } else {
     widths = measure(lay_out(para, width, cell, {}, std::move(label), eq_start));
   }
-  cache->measures[std::move(key)] = CachedMeasure{widths.first, widths.second, cache->pass};
+  const bool kept = cache->keep_bytes > 0;
+  if (kept) cache->keep_bytes -= std::min(cache->keep_bytes, sizeof(Key) + sizeof(CachedMeasure));
+  cache->measures[std::move(key)] = CachedMeasure{widths.first, widths.second, cache->pass, kept};
   return widths;
 }
 

@@ -105,6 +105,9 @@ struct CachedPara {
   std::shared_ptr<const para::ParaLayout> layout;
   /// The number of the last pass that looked the key up (0: none).
   uint64_t pass = 0;
+  /// Kept by `shed` for a later pass, until a pass after the one that made
+  /// it looks it up.
+  bool kept = false;
 };
 
 /// The content widths of a paragraph measured for a table column: the
@@ -114,6 +117,8 @@ struct CachedMeasure {
   float max = 0;
   /// The number of the last pass that looked the key up.
   uint64_t pass = 0;
+  /// Kept by `shed` as a paragraph layout is (see CachedPara).
+  bool kept = false;
 };
 
 struct PassMemo;
@@ -156,6 +161,10 @@ class LayoutCache {
   /// Style layers folded during the current pass; emptied when a pass
   /// begins, since the style sheet may have changed between passes.
   doc::ResolveCache styles;
+  /// Bytes of new paragraph layouts and measures, about, still to be kept
+  /// for a later pass (see `shed`): one made while this is above 0 is, and
+  /// its size counts down.
+  size_t keep_bytes = 0;
 
   /// Empties the paragraphs, outlines, pass memos and folded styles; the
   /// counters stay.
@@ -175,8 +184,9 @@ class LayoutCache {
   void trim();
   /// For a layout that hands its pages out as it goes: once the paragraphs
   /// kept have doubled since the last time (and are at least 1024), drops
-  /// those that no page still being built shows, and every measure.
-  /// Nothing that a pass remembers for the next may be in use.
+  /// those that no page still being built shows and every measure, but
+  /// for those kept for a later pass. Nothing that a pass remembers for the
+  /// next may be in use.
   void shed();
 
  private:

@@ -62,6 +62,17 @@ doc::NoteRestart footnote_restart(const doc::Document& document, const doc::Sect
   return document.note_options(props, false).num_restart;
 }
 
+// Where headers and footers that wait on the end of the body start: the
+// page counts the finished pass shows (counted as the end of a pass counts
+// them) and the running values the body ends with.
+struct HeaderStart {
+  uint32_t total = 1;
+  std::vector<uint32_t> section_pages;
+  doc::Counters counters;
+  uint32_t equation_number = 1;
+  textbox::Chains chains;
+};
+
 class Pass {
  public:
   Pass(const doc::Document& document, LayoutCache& cache, const LayoutOptions& options,
@@ -87,10 +98,20 @@ class Pass {
   /// it (print view only; see `layout_streamed`). The pass then remembers
   /// nothing for the next pass and keeps the cache small.
   void stream_to(PageSink& sink) { m_sink = &sink; }
+  /// Streaming: pages are handed over as the body leaves them, without
+  /// headers, footers, turning or mirroring; the run then notes where
+  /// headers would start (`header_start`).
+  void hand_over_unfinished() { m_finish = false; }
+  /// Streaming: headers and footers are laid out with the page counts of
+  /// `start`, and with its running values carried on from page to page
+  /// apart from the body's, as the end of a whole pass lays them.
+  void lay_headers_from(HeaderStart start) { m_headers = std::move(start); }
   /// After a streamed `run`: the pages handed over, and the footnote page
   /// map they show.
   size_t streamed_pages() const { return m_streamed; }
   const FootnotePages& streamed_notes() const { return m_streamed_notes; }
+  /// After a run handing over unfinished pages: where its headers start.
+  HeaderStart take_header_start() { return std::move(m_end); }
 
  private:
   // The state before a block of a section whose columns are balanced: its
@@ -149,8 +170,8 @@ class Pass {
   /// Streaming: hands every page but the last (which the blocks still to
   /// come may change) to the sink.
   void hand_out();
-  /// Streaming: gives a turned page its headers and footers and hands it
-  /// to the sink.
+  /// Streaming: turns a page, gives it its headers and footers and hands
+  /// it to the sink (only hands it over when pages go unfinished).
   void deliver(size_t index, Page&& page);
 
   const doc::Document& m_doc;
@@ -194,6 +215,13 @@ class Pass {
   std::vector<bool> m_started;
   para::Grid m_final_grid;
   FootnotePages m_streamed_notes;
+  // Streaming: pages are finished before they are handed over; headers start
+  // from values the pass does not know itself (none when they start from
+  // the pass's own); where they would start, noted at the end of a run
+  // that hands over unfinished pages.
+  bool m_finish = true;
+  std::optional<HeaderStart> m_headers;
+  HeaderStart m_end;
 };
 
 float Pass::column_x() const {
@@ -651,7 +679,6 @@ void Pass::hand_out() {
     Page& kept = m_builder.pages.edit(m_handed);
     Page page = std::move(kept);
     kept.items.clear();
-    turn(page);
     deliver(m_handed, std::move(page));
   }
   m_ctx.cache->shed();
@@ -667,6 +694,11 @@ void Pass::deliver(size_t index, Page&& page) {
     if (part == m_doc.parts.end() || part->second.kind != doc::PartKind::Footnote) continue;
     m_streamed_notes.try_emplace(story->id, index);
   }
+  if (!m_finish) {
+    m_sink->take(index, std::move(page));
+    return;
+  }
+  turn(page);
   // Headers are laid out as at the end of the body: with its grid, and
   // without touching what the body carries on.
   const fields::FieldCtx fields = m_ctx.fields;
@@ -677,8 +709,21 @@ void Pass::deliver(size_t index, Page&& page) {
   if (const size_t s = page.section; s < m_setups.size()) {
     const bool first = !m_started[s];
     m_started[s] = true;
-    const uint32_t section_pages = s < m_counts.sections.size() ? m_counts.sections[s] : 1;
-    lay_page_headers(m_ctx, page, m_setups, m_refs, first, HeaderCounts{m_counts.total, section_pages});
+    if (m_headers) {
+      // The headers' own running values, laid on from page to page.
+      const auto swap_running = [&] {
+        std::swap(m_ctx.counters, m_headers->counters);
+        std::swap(m_ctx.equation_number, m_headers->equation_number);
+        std::swap(m_ctx.chains, m_headers->chains);
+      };
+      const uint32_t section_pages = s < m_headers->section_pages.size() ? m_headers->section_pages[s] : 1;
+      swap_running();
+      lay_page_headers(m_ctx, page, m_setups, m_refs, first, HeaderCounts{m_headers->total, section_pages});
+      swap_running();
+    } else {
+      const uint32_t section_pages = s < m_counts.sections.size() ? m_counts.sections[s] : 1;
+      lay_page_headers(m_ctx, page, m_setups, m_refs, first, HeaderCounts{m_counts.total, section_pages});
+    }
   }
   m_ctx.fields = fields;
   m_ctx.grid = grid;
@@ -943,11 +988,17 @@ PassResult Pass::run() {
   }
   if (m_sink != nullptr) {
     m_ctx.watch_page_counts = false;
-    for (size_t p = m_handed; p < pages.size(); ++p) {
-      Page page = std::move(pages.edit(p));
-      if (m_print) turn(page);
-      deliver(p, std::move(page));
+    if (!m_finish) {
+      m_end.total = saturate(pages.size());
+      m_end.section_pages.assign(m_setups.size(), 0);
+      for (const Page& page : pages)
+        if (page.section < m_end.section_pages.size() && m_end.section_pages[page.section] != MAX_COUNT)
+          ++m_end.section_pages[page.section];
+      m_end.counters = m_ctx.counters;
+      m_end.equation_number = m_ctx.equation_number;
+      m_end.chains = m_ctx.chains;
     }
+    for (size_t p = m_handed; p < pages.size(); ++p) deliver(p, std::move(pages.edit(p)));
     m_streamed = pages.size();
     DocLayout result;
     result.laid_out = m_ctx.laid_out - std::min(m_balance_tally, m_ctx.laid_out);
@@ -1057,14 +1108,26 @@ bool stands_alone(const doc::Document& document, const doc::BlockList& blocks, i
   return true;
 }
 
-bool streams(const doc::Document& document, const LayoutOptions& options) {
-  if (options.mode != ViewMode::Print || options.balloons) return false;
+bool headers_stand_alone(const doc::Document& document) {
   for (const auto& [id, part] : document.parts) {
     if (part.kind != doc::PartKind::Header && part.kind != doc::PartKind::Footer) continue;
     if (!stands_alone(document, part.blocks, 0)) return false;
   }
   return true;
 }
+
+// What the run that counts pages keeps of its paragraph layouts for the
+// final pass, in bytes (about): memory traded for the time of laying them
+// out twice.
+constexpr size_t KEPT_FOR_FINAL_PASS = size_t{32} << 20;
+
+// Takes pages and drops them: a run that only learns where the body ends.
+class Dropped final : public PageSink {
+ public:
+  void restart() override {}
+  void take(size_t, Page&&) override {}
+  bool wants_finished() const override { return false; }
+};
 
 }  // namespace
 
@@ -1076,16 +1139,19 @@ Streamed layout_streamed(const doc::Document& document, const LayoutOptions& opt
   };
   LayoutCache cache;
   Streamed out;
-  if (!streams(document, options)) {
+  const bool finish = sink.wants_finished();
+  if (options.mode != ViewMode::Print || (finish && options.balloons)) {
     DocLayout laid = layout(document, cache, options);
     cache.clear();
     sink.restart();
     out.pages = laid.pages.size();
+    out.whole = true;
     for (size_t p = 0; p < laid.pages.size(); ++p) sink.take(p, std::move(laid.pages.edit(p)));
     out.ms = took();
     return out;
   }
-  // The passes `layout` runs, each handing its pages over.
+  // The passes `layout` runs, each handing its pages over; when they end,
+  // `counts` and `notes` are what the last one was run with.
   bool footnote_passes = false;
   const auto sections = document.sections();
   for (const auto& [last, props] : sections)
@@ -1094,26 +1160,52 @@ Streamed layout_streamed(const doc::Document& document, const LayoutOptions& opt
   counts.sections.assign(sections.size(), 1);
   unsigned restarts = 0;
   FootnotePages notes;
-  const auto streamed_pass = [&](FootnotePages& found) {
-    sink.restart();
+  HeaderStart header_start;
+  const auto streamed_pass = [&](PageSink& into, bool finished, FootnotePages& found) {
+    into.restart();
     Pass pass(document, cache, options, notes, counts, restarts < 3);
-    pass.stream_to(sink);
+    pass.stream_to(into);
+    if (!finished) pass.hand_over_unfinished();
     PassResult result = pass.run();
     out.pages = pass.streamed_pages();
     found = pass.streamed_notes();
+    if (!finished) header_start = pass.take_header_start();
     return result;
   };
-  for (unsigned finished = 1;; ++finished) {
-    FootnotePages found;
-    PassResult pass = streamed_pass(found);
-    while (auto* restart = std::get_if<Restart>(&pass)) {
-      counts = std::move(restart->counts);
-      ++restarts;
-      pass = streamed_pass(found);
+  const auto run_passes = [&](PageSink& into, bool finished) {
+    for (unsigned n = 1;; ++n) {
+      FootnotePages found;
+      PassResult pass = streamed_pass(into, finished, found);
+      while (auto* restart = std::get_if<Restart>(&pass)) {
+        counts = std::move(restart->counts);
+        ++restarts;
+        pass = streamed_pass(into, finished, found);
+      }
+      if (!footnote_passes || n == 3 || found == notes) break;
+      notes = std::move(found);
     }
-    if (!footnote_passes || finished == 3 || found == notes) break;
-    notes = std::move(found);
+  };
+  if (!finish || headers_stand_alone(document)) {
+    run_passes(sink, finish);
+    out.ms = took();
+    return out;
   }
+  // Headers or footers start from where the body ends: the passes run once
+  // keeping no page and laying no header, and the last one runs again (it
+  // lays the same body: same counts, same footnote pages) with its headers
+  // laid from where the first run ended.
+  // The first run keeps its first paragraph layouts, up to a budget, for
+  // the final pass to find instead of laying them out again.
+  Dropped dropped;
+  cache.keep_bytes = KEPT_FOR_FINAL_PASS;
+  run_passes(dropped, false);
+  cache.keep_bytes = 0;
+  sink.restart();
+  Pass pass(document, cache, options, notes, counts, false);
+  pass.stream_to(sink);
+  pass.lay_headers_from(std::move(header_start));
+  pass.run();
+  out.pages = pass.streamed_pages();
   out.ms = took();
   return out;
 }

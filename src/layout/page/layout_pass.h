@@ -98,6 +98,11 @@ class PageSink {
   virtual void restart() = 0;
   /// Page `index`, finished (headers and footers included).
   virtual void take(size_t index, Page&& page) = 0;
+  /// Whether the pages must be finished for showing. A sink that only
+  /// counts them says no: it then gets each page as the body left it (no
+  /// headers, footers or comment margin, neither turned nor mirrored), the
+  /// same pages in number, and no layout is made whole for it.
+  virtual bool wants_finished() const { return true; }
 };
 
 /// What a streamed layout reports besides its pages.
@@ -105,15 +110,21 @@ struct Streamed {
   size_t pages = 0;
   /// Wall-clock milliseconds of the whole layout.
   double ms = 0;
+  /// The whole layout was made before the first page was handed over.
+  bool whole = false;
 };
 
 /// Lays the document out as `layout` does with a fresh cache, and hands
 /// every page of the final pass to `sink` as soon as it is finished,
 /// keeping neither the pages nor the paragraph layouts only they show. A
 /// pass that turns out not to be the final one is begun again (the sink
-/// hears of it). Where pages must wait for the end of the body (comment
-/// balloons, the continuous views, headers or footers whose layout depends
-/// on what the whole body counted), the whole layout is made first and its
+/// hears of it). Headers or footers that show what the whole body counted
+/// (page counts, list numbers, equation numbers, linked text boxes) start
+/// from where the body ends: the passes are first run keeping no page and
+/// laying no header, then the final pass is run again and its pages handed
+/// over, their headers laid from the counts and running values the first
+/// run ended with. Where pages must wait for the end of the layout (comment
+/// balloons, the continuous views) the whole layout is made first and its
 /// pages handed over after.
 Streamed layout_streamed(const doc::Document& document, const LayoutOptions& options, PageSink& sink);
 

@@ -353,5 +353,68 @@ TEST(LayoutCache, ShedsWhatNoPageHoldsOnceDoubled) {
   EXPECT_EQ(cache.paras.size(), 1u);
 }
 
+
+// Paragraphs laid out and measured while bytes are left to keep survive
+// shedding until a later pass looks them up, and do not count towards the
+// next shedding.
+TEST(LayoutCache, KeepsWhatALaterPassWillLookUp) {
+  ASSERT_TRUE(CACHE_WITHOUT_SYSTEM_FONTS);
+  const doc::Document d = words(4000);
+  const LayoutOptions options;
+  LayoutCache cache;
+  Ctx ctx;
+  ctx.document = &d;
+  ctx.options = &options;
+  ctx.cache = &cache;
+  const auto lay = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) (void)ctx.para_labelled(*d.body[i]->para(), 400);
+  };
+  const auto measure = [&](size_t i) {
+    return ctx.para_measured(*d.body[i]->para(), 400, nullptr, {},
+                             [](const para::ParaLayout&) { return std::pair{1.0f, 2.0f}; });
+  };
+  const auto kept = [&] {
+    return static_cast<size_t>(std::ranges::count_if(cache.paras, [](const auto& e) { return e.second.kept; }));
+  };
+  cache.begin_pass(0);
+  // A one-word paragraph takes well over 1 KB: about the first ten are kept.
+  cache.keep_bytes = 10 * 1024;
+  (void)measure(3999);
+  lay(0, 1100);
+  const size_t first = kept();
+  EXPECT_GT(first, 0u);
+  EXPECT_LT(first, 20u);
+  EXPECT_EQ(cache.keep_bytes, 0u);
+  (void)measure(3998);
+  // Looked up again by the pass that made them, they stay kept.
+  lay(0, 1);
+  EXPECT_EQ(kept(), first);
+  cache.shed();
+  EXPECT_EQ(cache.paras.size(), first);
+  EXPECT_EQ(kept(), first);
+  EXPECT_EQ(cache.measures.size(), 1u);
+  EXPECT_EQ(cache.measures.begin()->second.pass, cache.pass);
+  EXPECT_TRUE(cache.measures.begin()->second.kept);
+  // The next shedding counts from what is not kept: at 1024 more.
+  lay(1100, 1100 + 1023);
+  cache.shed();
+  EXPECT_EQ(cache.paras.size(), first + 1023);
+  lay(2200, 2201);
+  cache.shed();
+  EXPECT_EQ(cache.paras.size(), first);
+  // A later pass looking them up ends their keeping: the next shedding
+  // drops them like any other.
+  cache.begin_pass(0);
+  const uint64_t misses = cache.misses;
+  lay(0, first);
+  EXPECT_EQ(measure(3999), (std::pair{1.0f, 2.0f}));
+  EXPECT_EQ(cache.misses, misses);
+  EXPECT_EQ(kept(), 0u);
+  lay(2300, 2300 + 1024);
+  cache.shed();
+  EXPECT_TRUE(cache.paras.empty());
+  EXPECT_TRUE(cache.measures.empty());
+}
+
 }  // namespace
 }  // namespace brivel::layout::page

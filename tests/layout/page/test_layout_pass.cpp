@@ -1,6 +1,10 @@
 #include "layout/page/layout_pass.h"
 
+#include "layout/math/math_layout.h"
+#include "layout/para/para_layout.h"
+
 #include "doc/document/document.h"
+#include "doc/object/equation.h"
 #include "doc/object/markers.h"
 #include "doc/section/section_props.h"
 #include "doc/table/table.h"
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <tuple>
 #include <functional>
 #include <cstdlib>
 #include <string>
@@ -361,6 +366,11 @@ class Taken final : public PageSink {
   int restarts = 0;
 };
 
+// Filler lengths that make "x…x page 1 of N" fit on one line of a
+// header for N of one digit fewer and wrap it at N of this many digits.
+constexpr size_t WRAP_AT_TWO_DIGITS = 76;
+constexpr size_t WRAP_AT_THREE_DIGITS = 75;
+
 // The page as text: its numbers, every item's kind and extent, and the
 // lines, places and texts of its paragraph pieces, body, header and footer.
 std::string page_text(const Page& page) {
@@ -375,6 +385,15 @@ std::string page_text(const Page& page) {
         out += " [" + std::to_string(l->first_line) + "," + std::to_string(l->end_line) + ") at " +
                std::to_string(l->origin.x) + "," + std::to_string(l->origin.y) + " turn " + std::to_string(l->turn);
         for (const para::Atomic& a : l->layout->atomics) out += " " + a.text;
+        if (l->layout->label)
+          for (const para::LabelRun& run : l->layout->label->runs) out += " label " + run.text;
+        // Equations by their glyphs: their numbers among them.
+        for (const auto& [at, eq] : l->layout->equations) {
+          out += " eq";
+          for (const math::MItem& item : eq->items)
+            if (const auto* glyphs = std::get_if<math::Glyphs>(&item.value))
+              for (const math::GlyphPos& g : glyphs->glyphs) out += " " + std::to_string(g.id);
+        }
       }
       out += "\n";
     }
@@ -391,26 +410,138 @@ doc::BlockList field_story(const std::string& instr) {
   return blocks;
 }
 
+// "`before`PAGE of `count`" as a story of one paragraph.
+doc::BlockList page_of_story(const std::string& before, const std::string& count) {
+  doc::Paragraph p = line(before + " of ");
+  EXPECT_TRUE(p.insert_object(before.size() + 4, doc::InlineObject(doc::obj::Field{count, "1", false, false}), {}));
+  EXPECT_TRUE(p.insert_object(before.size(), doc::InlineObject(doc::obj::Field{"PAGE", "1", false, false}), {}));
+  doc::BlockList blocks;
+  blocks.push_back(doc::para_block(std::move(p)));
+  return blocks;
+}
+
+// A paragraph holding only a display equation of two numbered rows.
+doc::Paragraph numbered_equation() {
+  doc::Paragraph p = line("");
+  doc::obj::Equation eq;
+  eq.linear = "█(x&=a+b#@y&=c-d#)";
+  eq.display = true;
+  EXPECT_TRUE(p.insert_object(0, doc::InlineObject(std::move(eq)), {}));
+  return p;
+}
+
+// The lines of the header shown on a page.
+uint64_t header_lines(const Page& page) {
+  uint64_t n = 0;
+  for (const Placed& p : page.header_items)
+    if (const auto* l = std::get_if<Lines>(&p.item)) n += l->end_line - l->first_line;
+  return n;
+}
+
+// Takes pages as a page counter does: unfinished, in order.
+class Counted final : public PageSink {
+ public:
+  void restart() override { taken = 0; }
+  void take(size_t index, Page&&) override { EXPECT_EQ(index, taken++); }
+  bool wants_finished() const override { return false; }
+  size_t taken = 0;
+};
+
 TEST(LayoutStreamed, HandsOverThePagesOfTheWholeLayout) {
   ASSERT_TRUE(PAGES_WITHOUT_SYSTEM_FONTS);
+  // The text area holds 32 lines of 20 points: `lines` lines of body text
+  // take lines / 32 pages, rounded up.
   struct Case {
     const char* name;
+    size_t lines;
     std::function<void(doc::Document&)> make;
     // Passes begun: each restart of a streamed pass begins one more; a
-    // layout that cannot stream is made whole and handed over once.
+    // layout that cannot stream is made whole and handed over once; one
+    // whose headers wait for the end of the body is handed over in one
+    // pass after a run that hands nothing over.
     int restarts;
   };
-  const auto header = [](doc::Document& d, const std::string& instr) {
-    const auto id = d.add_part(doc::PartKind::Header, field_story(instr));
+  const auto header = [](doc::Document& d, doc::BlockList story) {
+    const auto id = d.add_part(doc::PartKind::Header, std::move(story));
     ASSERT_TRUE(id);
     d.last_section.headers.default_ = *id;
   };
+  const auto footer = [](doc::Document& d, doc::BlockList story) {
+    const auto id = d.add_part(doc::PartKind::Footer, std::move(story));
+    ASSERT_TRUE(id);
+    d.last_section.footers.default_ = *id;
+  };
+  // A header too wide for one line once the page count has `digits`
+  // digits, so that the count moves its line breaks.
+  const auto wrapping = [&](size_t digits) {
+    return [&header, digits](doc::Document& d) {
+      const std::string filler(digits == 2 ? WRAP_AT_TWO_DIGITS : WRAP_AT_THREE_DIGITS, 'x');
+      header(d, page_of_story(filler + " page ", "NUMPAGES"));
+    };
+  };
+  // Three sections of 40, 100 and 60 lines (2, 4 and 2 pages), the second
+  // numbering its pages from 1; the first section's footer is inherited.
+  const auto sections = [&](doc::Document& d) {
+    const auto id = d.add_part(doc::PartKind::Footer, page_of_story("page ", "SECTIONPAGES"));
+    ASSERT_TRUE(id);
+    doc::SectionProps first;
+    first.footers.default_ = *id;
+    end_section(d, 39, first);
+    doc::SectionProps second;
+    second.page_num_start = 1;
+    end_section(d, 139, second);
+    header(d, page_of_story("page ", "NUMPAGES"));
+  };
+  // A list the body numbers every 20 lines and each page's header goes on.
+  const auto header_list = [&](doc::Document& d) {
+    const uint32_t list = d.numbering.add_list(doc::ListKind::Number);
+    for (size_t i = 0; i < d.body.size(); i += 20) d.body[i].make_mut().para()->props.make_mut().numbering = doc::NumRef{list, 0};
+    doc::Paragraph numbered = line("item");
+    numbered.props.make_mut().numbering = doc::NumRef{list, 0};
+    doc::BlockList story;
+    story.push_back(doc::para_block(std::move(numbered)));
+    header(d, std::move(story));
+  };
+  const auto header_equation = [&](doc::Document& d) {
+    for (size_t i = 10; i < d.body.size(); i += 50) d.body[i] = doc::para_block(numbered_equation());
+    doc::BlockList story;
+    story.push_back(doc::para_block(numbered_equation()));
+    footer(d, std::move(story));
+  };
   const std::vector<Case> cases = {
-      {"plain", [](doc::Document&) {}, 1},
-      {"body page count", [](doc::Document& d) { add_field(*d.body[5].make_mut().para(), " NUMPAGES "); }, 2},
-      {"header page number", [&](doc::Document& d) { header(d, "PAGE"); }, 1},
-      {"header page count", [&](doc::Document& d) { header(d, "NUMPAGES"); }, 1},
-      {"two sections, mirrored",
+      {"plain", 200, [](doc::Document&) {}, 1},
+      {"body page count", 200, [](doc::Document& d) { add_field(*d.body[5].make_mut().para(), " NUMPAGES "); }, 2},
+      {"header page number", 200, [&](doc::Document& d) { header(d, field_story("PAGE")); }, 1},
+      {"header page count", 200, [&](doc::Document& d) { header(d, field_story("NUMPAGES")); }, 1},
+      {"footer page X of Y", 200, [&](doc::Document& d) { footer(d, page_of_story("page ", "NUMPAGES")); }, 1},
+      {"header and body page counts", 200,
+       [&](doc::Document& d) {
+         add_field(*d.body[150].make_mut().para(), " NUMPAGES ");
+         header(d, page_of_story("page ", "NUMPAGES"));
+       },
+       1},
+      {"section page counts", 200, sections, 1},
+      {"9 pages, the count on one header line", 288, wrapping(2), 1},
+      {"10 pages, the count wraps the header", 289, wrapping(2), 1},
+      {"99 pages, the count on one header line", 3168, wrapping(3), 1},
+      {"100 pages, the count wraps the header", 3169, wrapping(3), 1},
+      {"header list numbers", 200, header_list, 1},
+      {"footer equation numbers", 300, header_equation, 1},
+      {"footnotes numbered per page, a page count",
+       200,
+       [&](doc::Document& d) {
+         for (size_t i = 3; i < d.body.size(); i += 25) {
+           doc::BlockList note;
+           note.push_back(doc::para_block(line("a note")));
+           const auto id = d.add_part(doc::PartKind::Footnote, std::move(note));
+           ASSERT_TRUE(id);
+           d.body[i] = doc::para_block(citing(*id));
+         }
+         d.last_section.footnote_pr.num_restart = doc::NoteRestart::EachPage;
+         header(d, page_of_story("page ", "NUMPAGES"));
+       },
+       1},
+      {"two sections, mirrored", 200,
        [](doc::Document& d) {
          doc::SectionProps first;
          first.columns.count = 2;
@@ -420,7 +551,7 @@ TEST(LayoutStreamed, HandsOverThePagesOfTheWholeLayout) {
          d.last_section.margin_left = 100;
        },
        1},
-      {"balanced columns",
+      {"balanced columns", 200,
        [](doc::Document& d) {
          doc::SectionProps first;
          first.columns.count = 2;
@@ -428,25 +559,46 @@ TEST(LayoutStreamed, HandsOverThePagesOfTheWholeLayout) {
          d.last_section.start = doc::SectionStart::Continuous;
        },
        1},
-      {"vertical section",
-       [](doc::Document& d) {
+      {"vertical section, a page count", 200,
+       [&](doc::Document& d) {
          doc::SectionProps first;
          end_section(d, 60, first);
          d.last_section.text_direction = doc::TextDirection::Down;
+         footer(d, page_of_story("page ", "NUMPAGES"));
        },
        1},
   };
   for (const Case& c : cases) {
-    doc::Document d = lines(200);
+    doc::Document d = lines(c.lines);
     c.make(d);
     const DocLayout whole = lay_out(d);
     Taken taken;
     const Streamed streamed = layout_streamed(d, {}, taken);
+    EXPECT_FALSE(streamed.whole) << c.name;
     EXPECT_EQ(taken.restarts, c.restarts) << c.name;
     EXPECT_EQ(streamed.pages, whole.pages.size()) << c.name;
     ASSERT_EQ(taken.pages.size(), whole.pages.size()) << c.name;
     for (size_t i = 0; i < whole.pages.size(); ++i)
       EXPECT_EQ(page_text(taken.pages[i]), page_text(whole.pages[i])) << c.name << ", page " << i + 1;
+    // Counting pages needs none finished, and never the whole layout.
+    for (const bool balloons : {false, true}) {
+      LayoutOptions options;
+      options.balloons = balloons;
+      Counted counted;
+      const Streamed count = layout_streamed(d, options, counted);
+      EXPECT_FALSE(count.whole) << c.name;
+      EXPECT_EQ(count.pages, whole.pages.size()) << c.name;
+      EXPECT_EQ(counted.taken, whole.pages.size()) << c.name;
+    }
+  }
+  // The wrapping headers wrap where their names say.
+  for (const auto& [pages, digits, wrapped] : {std::tuple{9, 2, false}, std::tuple{10, 2, true},
+                                               std::tuple{99, 3, false}, std::tuple{100, 3, true}}) {
+    doc::Document d = lines(static_cast<size_t>(pages) * 32);
+    wrapping(static_cast<size_t>(digits))(d);
+    const DocLayout whole = lay_out(d);
+    ASSERT_EQ(whole.pages.size(), static_cast<size_t>(pages));
+    EXPECT_EQ(header_lines(whole.pages[0]), wrapped ? 2u : 1u) << pages;
   }
 }
 

@@ -48,11 +48,12 @@ size_t char_count(std::string_view s) {
   return n;
 }
 
-// Counts the pages of a layout and drops them.
+// Counts the pages of a layout and drops them; it needs no page finished.
 class PageCounter final : public layout::page::PageSink {
  public:
   void restart() override {}
   void take(size_t, layout::page::Page&&) override {}
+  bool wants_finished() const override { return false; }
 };
 
 }  // namespace
