@@ -178,3 +178,91 @@ void BM_ParseValueTree(benchmark::State& state) {
 BENCHMARK(BM_ParseValueTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The value tree itself: objects built from member lists and by setting
+// members one at a time, looked up by key, and written out.
+namespace {
+
+constexpr size_t OBJECTS = 100000;
+
+// Six members given in key order, the shape of most results.
+void BM_ObjectBuildFromMembers(benchmark::State& state) {
+  using brivel::json::Value;
+  for (auto _ : state) {
+    brivel::json::Array out;
+    out.reserve(OBJECTS);
+    for (size_t k = 0; k < OBJECTS; ++k) {
+      out.push_back(Value::object({{"author", "Ann"},
+                                   {"date", nullptr},
+                                   {"end", k + 1},
+                                   {"kind", "insert"},
+                                   {"start", k},
+                                   {"text", "ab"}}));
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(OBJECTS * state.iterations()));
+}
+BENCHMARK(BM_ObjectBuildFromMembers)->Unit(benchmark::kMillisecond);
+
+// The same members set one at a time, out of key order.
+void BM_ObjectBuildBySet(benchmark::State& state) {
+  using brivel::json::Value;
+  for (auto _ : state) {
+    brivel::json::Array out;
+    out.reserve(OBJECTS);
+    for (size_t k = 0; k < OBJECTS; ++k) {
+      Value v;
+      v.set("text", "ab").set("kind", "insert").set("start", k).set("end", k + 1).set("author", "Ann");
+      v.set("date", nullptr);
+      out.push_back(std::move(v));
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(OBJECTS * state.iterations()));
+}
+BENCHMARK(BM_ObjectBuildBySet)->Unit(benchmark::kMillisecond);
+
+// Records made into value trees through the codec (each field set in turn).
+void BM_RecordsToValue(benchmark::State& state) {
+  const bench::Doc doc = make_doc(PARAS, false);
+  for (auto _ : state) {
+    auto v = brivel::json::to_value(doc);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(PARAS * state.iterations()));
+}
+BENCHMARK(BM_RecordsToValue)->Unit(benchmark::kMillisecond);
+
+// Every member of every run's props looked up by key, and one missing key.
+void BM_ObjectLookup(benchmark::State& state) {
+  const brivel::json::Value v = brivel::json::to_value(make_doc(PARAS, false));
+  static constexpr std::string_view KEYS[] = {"bold", "font", "ins", "italic", "link", "size", "missing"};
+  for (auto _ : state) {
+    size_t found = 0;
+    for (const auto& para : *v.get("body")->as_array()) {
+      for (const auto& run : *para.get("runs")->as_array()) {
+        const brivel::json::Value* props = run.get("props");
+        for (std::string_view key : KEYS) found += props->get(key) != nullptr;
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(PARAS * 3 * std::size(KEYS) * state.iterations()));
+}
+BENCHMARK(BM_ObjectLookup)->Unit(benchmark::kMillisecond);
+
+// A value tree written as pretty text.
+void BM_WriteValueTree(benchmark::State& state) {
+  const brivel::json::Value v = brivel::json::to_value(make_doc(PARAS, false));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = v.to_pretty();
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_WriteValueTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace

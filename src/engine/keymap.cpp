@@ -196,7 +196,7 @@ std::vector<std::string> KeyMap::keys_for(const Registry& registry, std::string_
 
 json::Value KeyMap::to_json() const {
   json::Object keys;
-  for (const auto& [key, id] : assigned) keys.emplace(key, json::Value(id));
+  for (const auto& [key, id] : assigned) keys.insert_or_assign(key, json::Value(id));
   json::Array off;
   off.reserve(removed.size());
   for (const std::string& key : removed) off.emplace_back(key);

@@ -44,9 +44,10 @@ Value content_to_value(const Content& c) {
       return Value(std::move(items));
     }
     case Content::Kind::Map: {
-      Object members;
-      for (const auto& [key, value] : c.map()) members.insert_or_assign(key, content_to_value(value));
-      return Value(std::move(members));
+      std::vector<Object::value_type> members;
+      members.reserve(c.map().size());
+      for (const auto& [key, value] : c.map()) members.emplace_back(key, content_to_value(value));
+      return Value(Object(std::move(members)));
     }
   }
   return Value();

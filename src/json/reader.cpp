@@ -678,7 +678,7 @@ template <typename Node, typename Build>
       r.leave();
       if (!status) return std::unexpected(std::move(status).error());
       if (auto x = r.end_map(); !x) return std::unexpected(std::move(x).error());
-      return Node(std::move(members));
+      return build.make_map(std::move(members));
     }
     default:
       if (*c == '-' || (*c >= '0' && *c <= '9')) {
@@ -696,9 +696,13 @@ template <typename Node, typename Build>
 
 struct ValueBuild {
   Costs costs;
+  using Members = std::vector<Object::value_type>;
   Array new_seq() { return {}; }
-  Object new_map() { return {}; }
-  void put(Object& m, std::string key, Value v) { m.insert_or_assign(std::move(key), std::move(v)); }
+  Members new_map() { return {}; }
+  void put(Members& m, std::string key, Value v) { m.emplace_back(std::move(key), std::move(v)); }
+  // Sorted once at the end: members in any order cost n log n, and of a
+  // repeated key the later one is kept.
+  Value make_map(Members&& m) { return Value(Object(std::move(m))); }
 };
 
 struct ContentBuild {
@@ -710,6 +714,7 @@ struct ContentBuild {
     return m;
   }
   void put(ContentMap& m, std::string key, Content v) { m.emplace_back(std::move(key), std::move(v)); }
+  Content make_map(ContentMap&& m) { return Content(std::move(m)); }
 };
 
 }  // namespace

@@ -2,23 +2,104 @@
 
 #include "json/writer.h"
 
+#include <algorithm>
+
 namespace brivel::json {
+
+Object::Object(std::vector<value_type> members) : m_members(std::move(members)) {
+  const auto key_less = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+  // Members mostly come in key order already: then nothing moves.
+  if (std::adjacent_find(m_members.begin(), m_members.end(), [](const value_type& a, const value_type& b) {
+        return !(a.first < b.first);
+      }) == m_members.end()) {
+    return;
+  }
+  // Stable, so that of equal keys the one given last is last; then each
+  // run of equal keys keeps only its last member.
+  std::stable_sort(m_members.begin(), m_members.end(), key_less);
+  auto out = m_members.begin();
+  for (auto it = m_members.begin(); it != m_members.end();) {
+    auto last = it;
+    while (std::next(last) != m_members.end() && std::next(last)->first == it->first) ++last;
+    if (out != last) *out = std::move(*last);
+    ++out;
+    it = std::next(last);
+  }
+  m_members.erase(out, m_members.end());
+}
+
+Object::Members::iterator Object::bound(std::string_view key) {
+  return std::lower_bound(m_members.begin(), m_members.end(), key,
+                          [](const value_type& member, std::string_view k) { return member.first < k; });
+}
+
+Object::Members::const_iterator Object::bound(std::string_view key) const {
+  return std::lower_bound(m_members.begin(), m_members.end(), key,
+                          [](const value_type& member, std::string_view k) { return member.first < k; });
+}
+
+Object::const_iterator Object::find(std::string_view key) const {
+  auto it = bound(key);
+  return it != m_members.end() && it->first == key ? it : m_members.end();
+}
+
+Object::iterator Object::find(std::string_view key) {
+  auto it = bound(key);
+  return iterator(it != m_members.end() && it->first == key ? it : m_members.end());
+}
+
+const Value* Object::get(std::string_view key) const {
+  auto it = find(key);
+  return it == m_members.end() ? nullptr : &it->second;
+}
+
+Value* Object::get(std::string_view key) {
+  auto it = bound(key);
+  return it != m_members.end() && it->first == key ? &it->second : nullptr;
+}
+
+template <typename Key>
+std::pair<Value&, bool> Object::put(Key&& key, Value&& v) {
+  // Members set in key order go on at the end without a search.
+  if (m_members.empty() || m_members.back().first < key) {
+    m_members.emplace_back(std::forward<Key>(key), std::move(v));
+    return {m_members.back().second, true};
+  }
+  auto it = bound(key);
+  if (it != m_members.end() && it->first == key) {
+    it->second = std::move(v);
+    return {it->second, false};
+  }
+  it = m_members.emplace(it, std::forward<Key>(key), std::move(v));
+  return {it->second, true};
+}
+
+std::pair<Value&, bool> Object::insert_or_assign(std::string_view key, Value v) { return put(key, std::move(v)); }
+
+std::pair<Value&, bool> Object::insert_or_assign(std::string&& key, Value v) {
+  return put(std::move(key), std::move(v));
+}
+
+std::pair<Value&, bool> Object::insert_or_assign(const char* key, Value v) {
+  return put(std::string_view(key), std::move(v));
+}
+
+size_t Object::erase(std::string_view key) {
+  auto it = find(key);
+  if (it == end()) return 0;
+  erase(const_iterator(it));
+  return 1;
+}
+
+Object::iterator Object::erase(const_iterator it) { return iterator(m_members.erase(it)); }
 
 Value Value::object() { return Value{json::Object{}}; }
 
 Value Value::object(std::initializer_list<Member> members) {
-  json::Object obj;
-  for (const Member& member : members) {
-    // Members given in key order go in at the end without a search.
-    if (obj.empty() || obj.rbegin()->first < member.key) {
-      obj.emplace_hint(obj.end(), member.key, std::move(member.value));
-      continue;
-    }
-    auto it = obj.lower_bound(member.key);
-    if (it != obj.end() && it->first == member.key) it->second = std::move(member.value);
-    else obj.emplace_hint(it, member.key, std::move(member.value));
-  }
-  return Value{std::move(obj)};
+  std::vector<Object::value_type> list;
+  list.reserve(members.size());
+  for (const Member& member : members) list.emplace_back(member.key, std::move(member.value));
+  return Value{json::Object(std::move(list))};
 }
 
 std::optional<bool> Value::as_bool() const {
@@ -51,16 +132,12 @@ std::optional<double> Value::as_f64() const {
 
 const Value* Value::get(std::string_view key) const {
   const auto* obj = as_object();
-  if (!obj) return nullptr;
-  auto it = obj->find(key);
-  return it == obj->end() ? nullptr : &it->second;
+  return obj ? obj->get(key) : nullptr;
 }
 
 Value* Value::get(std::string_view key) {
   auto* obj = as_object();
-  if (!obj) return nullptr;
-  auto it = obj->find(key);
-  return it == obj->end() ? nullptr : &it->second;
+  return obj ? obj->get(key) : nullptr;
 }
 
 const Value* Value::at(size_t index) const {
@@ -71,11 +148,7 @@ const Value* Value::at(size_t index) const {
 
 Value& Value::set(std::string_view key, Value v) {
   if (is_null()) m_data = json::Object{};
-  auto& obj = std::get<json::Object>(m_data);
-  // One search: the bound is both the member to replace and the hint.
-  auto it = obj.lower_bound(key);
-  if (it != obj.end() && it->first == key) it->second = std::move(v);
-  else obj.emplace_hint(it, key, std::move(v));
+  std::get<json::Object>(m_data).insert_or_assign(key, std::move(v));
   return *this;
 }
 

@@ -5,10 +5,18 @@
 // set twice keeps the later value. Integers keep their sign class (unsigned
 // for every value >= 0, signed only for negatives) apart from floats; a
 // 32-bit float is stored as the exactly equal double.
+//
+// An object is one vector of (key, value) members kept sorted by key: one
+// allocation however many members it has, lookups by binary search. Unlike
+// a node-based map, adding or removing a member moves the others, so a
+// pointer or iterator into an object does not survive a change to that
+// object's member set (replacing a member's value keeps it). Members are
+// read as `first` and `second`; keys cannot be changed in place.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +29,102 @@ namespace brivel::json {
 class Value;
 struct Member;
 using Array = std::vector<Value>;
-using Object = std::map<std::string, Value, std::less<>>;
+
+/// Members sorted by key, each key once.
+class Object {
+  using Members = std::vector<std::pair<std::string, Value>>;
+
+ public:
+  using key_type = std::string;
+  using mapped_type = Value;
+  using value_type = std::pair<std::string, Value>;
+  using size_type = size_t;
+  using const_iterator = Members::const_iterator;
+
+  /// Iterates the members with mutable values and read-only keys: each
+  /// element is a pair of references, so bind it with `auto&&`.
+  class iterator {
+   public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = Object::value_type;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::pair<const std::string&, Value&>;
+    struct pointer {
+      reference ref;
+      reference* operator->() { return &ref; }
+    };
+
+    iterator() = default;
+    reference operator*() const;
+    pointer operator->() const;
+    iterator& operator++();
+    iterator operator++(int);
+    iterator& operator--();
+    iterator operator--(int);
+    operator const_iterator() const;
+    friend bool operator==(const iterator& a, const iterator& b);
+    friend bool operator==(const iterator& a, const const_iterator& b);
+
+   private:
+    friend class Object;
+    explicit iterator(Members::iterator it) : m_it(it) {}
+    Members::iterator m_it;
+  };
+
+  Object() = default;
+  /// Members in any order; of a repeated key the later member is kept.
+  explicit Object(std::vector<value_type> members);
+  Object(const Object&);
+  Object(Object&&) noexcept;
+  Object& operator=(const Object&);
+  Object& operator=(Object&&) noexcept;
+  ~Object();
+
+  size_t size() const { return m_members.size(); }
+  bool empty() const { return m_members.empty(); }
+  void clear() { m_members.clear(); }
+  void reserve(size_t n) { m_members.reserve(n); }
+
+  const_iterator begin() const { return m_members.begin(); }
+  const_iterator end() const { return m_members.end(); }
+  const_iterator cbegin() const { return m_members.begin(); }
+  const_iterator cend() const { return m_members.end(); }
+  iterator begin() { return iterator(m_members.begin()); }
+  iterator end() { return iterator(m_members.end()); }
+
+  /// The member with this key, or end().
+  const_iterator find(std::string_view key) const;
+  iterator find(std::string_view key);
+  bool contains(std::string_view key) const;
+  /// The value of this key, or nullptr.
+  const Value* get(std::string_view key) const;
+  Value* get(std::string_view key);
+
+  /// Sets the member's value, adding the member when the key is new;
+  /// returns the value and whether it was added.
+  std::pair<Value&, bool> insert_or_assign(std::string_view key, Value v);
+  std::pair<Value&, bool> insert_or_assign(std::string&& key, Value v);
+  std::pair<Value&, bool> insert_or_assign(const char* key, Value v);
+  /// Removes the member with this key; returns how many were removed (0 or 1).
+  size_t erase(std::string_view key);
+  /// Removes one member; returns the member after it.
+  iterator erase(const_iterator it);
+  /// Removes the members for which `pred(member)` holds; returns how many.
+  template <typename Pred>
+  friend size_t erase_if(Object& object, Pred pred) {
+    return std::erase_if(object.m_members, [&](const value_type& member) { return pred(member); });
+  }
+
+  friend bool operator==(const Object& a, const Object& b);
+
+ private:
+  Members::iterator bound(std::string_view key);
+  Members::const_iterator bound(std::string_view key) const;
+  template <typename Key>
+  std::pair<Value&, bool> put(Key&& key, Value&& v);
+
+  Members m_members;
+};
 
 class Value {
  public:
@@ -111,5 +214,30 @@ struct Member {
   std::string_view key;
   mutable Value value;
 };
+
+inline Object::iterator::reference Object::iterator::operator*() const { return {m_it->first, m_it->second}; }
+inline Object::iterator::pointer Object::iterator::operator->() const { return {**this}; }
+inline Object::iterator& Object::iterator::operator++() {
+  ++m_it;
+  return *this;
+}
+inline Object::iterator Object::iterator::operator++(int) { return iterator(m_it++); }
+inline Object::iterator& Object::iterator::operator--() {
+  --m_it;
+  return *this;
+}
+inline Object::iterator Object::iterator::operator--(int) { return iterator(m_it--); }
+inline Object::iterator::operator const_iterator() const { return m_it; }
+inline bool operator==(const Object::iterator& a, const Object::iterator& b) { return a.m_it == b.m_it; }
+inline bool operator==(const Object::iterator& a, const Object::const_iterator& b) {
+  return Object::const_iterator(a) == b;
+}
+inline bool Object::contains(std::string_view key) const { return find(key) != end(); }
+inline Object::Object(const Object&) = default;
+inline Object::Object(Object&&) noexcept = default;
+inline Object& Object::operator=(const Object&) = default;
+inline Object& Object::operator=(Object&&) noexcept = default;
+inline Object::~Object() = default;
+inline bool operator==(const Object& a, const Object& b) { return a.m_members == b.m_members; }
 
 }  // namespace brivel::json

@@ -77,9 +77,12 @@ struct brivel::json::Codec<std::map<uint32_t, brivel::doc::Part>> {
     w.end_object();
   }
   static Value to_value(const Map& m) {
-    Value v{Object{}};
-    for (const auto& [id, part] : m) v.set(std::to_string(id), Codec<doc::Part>::to_value(part));
-    return v;
+    // Ascending ids are not ascending key text ("10" before "2"): the
+    // object sorts them once.
+    std::vector<Object::value_type> members;
+    members.reserve(m.size());
+    for (const auto& [id, part] : m) members.emplace_back(std::to_string(id), Codec<doc::Part>::to_value(part));
+    return Value(Object(std::move(members)));
   }
   static Result<void> read(De& de, Map& out) {
     out.clear();

@@ -33,7 +33,7 @@ json::Value without_secrets(const json::Value& params) {
       for (json::Value& item : *items) todo.push_back(&item);
     } else if (json::Object* members = v->as_object()) {
       members->erase("password");
-      for (auto& [key, member] : *members) todo.push_back(&member);
+      for (auto&& [key, member] : *members) todo.push_back(&member);
     }
   }
   return copy;

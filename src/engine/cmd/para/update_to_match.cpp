@@ -39,7 +39,7 @@ Props strip(const Props& props, const Props& reference, std::span<const std::str
   const json::Value against = json::to_value(reference);
   json::Object* fields = own.as_object();
   if (!fields) return props;
-  std::erase_if(*fields, [&](const auto& field) {
+  erase_if(*fields, [&](const auto& field) {
     const json::Value* other = against.get(field.first);
     return !skipped(skip, field.first) && other && *other == field.second;
   });

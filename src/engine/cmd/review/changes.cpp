@@ -167,33 +167,40 @@ std::string range_text(const doc::Document& doc, const doc::Pos& start, const do
   return doc.copy_range(start, end).plain_text();
 }
 
-// {"off", "path", "story": "body"}, as pos_json gives it.
+// {"off", "path", "story": "body"}, as pos_json gives it. A long list is
+// made of these: members go straight into a vector of the right size, in
+// key order.
 json::Value body_pos_json(const doc::Path& path, uint64_t off) {
   json::Array items;
   items.reserve(path.size());
   for (uint32_t i : path.indices) items.emplace_back(i);
-  return json::Value::object({{"off", off}, {"path", json::Value(std::move(items))}, {"story", "body"}});
+  std::vector<json::Object::value_type> members;
+  members.reserve(3);
+  members.emplace_back("off", off);
+  members.emplace_back("path", std::move(items));
+  members.emplace_back("story", "body");
+  return json::Value(json::Object(std::move(members)));
 }
 
 json::Value make_json(const doc::Document& doc, Kind kind, const std::optional<uint32_t>& rev, json::Value start,
                       json::Value end, std::string text, const std::vector<json::Value>& props) {
   const doc::Revision* r = revision(doc, rev);
-  json::Value out = json::Value::object({
-      {"author", r ? json::Value(r->author) : json::Value()},
-      {"date", r ? json::Value(r->date) : json::Value()},
-      {"end", std::move(end)},
-      {"kind", kind_name(kind)},
-      {"start", std::move(start)},
-      {"text", std::move(text)},
-  });
-  if (kind == Kind::Format) {
-    out.set("description", fr::describe(props));
-    out.set("props", json::Value(json::Array(props.begin(), props.end())));
-  } else if (kind == Kind::MoveFrom || kind == Kind::MoveTo) {
-    out.set("description", kind == Kind::MoveFrom ? "Moved from" : "Moved to");
-    if (r && r->move_name) out.set("move", *r->move_name);
-  }
-  return out;
+  const bool is_format = kind == Kind::Format;
+  const bool is_move = kind == Kind::MoveFrom || kind == Kind::MoveTo;
+  // The members in key order, into one vector of the right size.
+  std::vector<json::Object::value_type> members;
+  members.reserve(is_format || is_move ? 8 : 6);
+  members.emplace_back("author", r ? json::Value(r->author) : json::Value());
+  members.emplace_back("date", r ? json::Value(r->date) : json::Value());
+  if (is_format) members.emplace_back("description", fr::describe(props));
+  if (is_move) members.emplace_back("description", kind == Kind::MoveFrom ? "Moved from" : "Moved to");
+  members.emplace_back("end", std::move(end));
+  members.emplace_back("kind", kind_name(kind));
+  if (is_move && r && r->move_name) members.emplace_back("move", *r->move_name);
+  if (is_format) members.emplace_back("props", json::Value(json::Array(props.begin(), props.end())));
+  members.emplace_back("start", std::move(start));
+  members.emplace_back("text", std::move(text));
+  return json::Value(json::Object(std::move(members)));
 }
 
 Kind kind_of(std::string_view name) {

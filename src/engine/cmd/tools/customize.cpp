@@ -173,7 +173,7 @@ CmdResult<json::Value> customize_ribbon(Session& session, const json::Value& par
 
   if (!acted) session.request_ui(json::Value::object({{"open", json::Value("customizeRibbon")}}));
   json::Value out = ribbon_json(layout);
-  for (auto& [key, value] : *added.as_object()) out.set(key, std::move(value));
+  for (auto&& [key, value] : *added.as_object()) out.set(key, std::move(value));
   return out;
 }
 
