@@ -172,10 +172,12 @@ struct ListMove {
                             go_on = false;
                             return Walk::Stop;
                           }
-                          doc::Paragraph changed = *para;
+                          // Copied straight into its new record.
+                          Arc<doc::Block> fresh = Arc<doc::Block>::make(*block);
+                          doc::Paragraph& changed = *fresh.make_mut().para();
                           changed.props = moved(changed.props);
                           changed.rev = doc::para::next_rev();
-                          replacement = doc::make_block(doc::Block(std::move(changed)));
+                          replacement = std::move(fresh);
                         } else if (block->is_table()) {
                           const std::span<const uint32_t> inner =
                               !from.empty() && i == from[0] ? from.subspan(1) : std::span<const uint32_t>{};
