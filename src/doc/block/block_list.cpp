@@ -70,6 +70,28 @@ bool may_hold_objects(const Block& b) {
   return p ? !p->objects.empty() : b.is_table();
 }
 
+// How far ahead of the block it visits a walk asks for blocks' records,
+// and for the text and runs of paragraphs (whose addresses it reads from
+// records asked for earlier).
+constexpr size_t RECORD_AHEAD = 4;
+constexpr size_t CONTENTS_AHEAD = 2;
+
+// The blocks of a long list lie all over memory, and reading one block's
+// text needs its record first: without asking ahead, a walk that copies
+// every block waits on memory several times per block.
+void ask_for_record(const Arc<Block>& b) {
+  const char* at = reinterpret_cast<const char*>(b.get());
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+}
+
+void ask_for_contents(const Arc<Block>& b) {
+  if (const Paragraph* p = b->para()) {
+    __builtin_prefetch(p->text.data());
+    __builtin_prefetch(p->runs.data());
+  }
+}
+
 }  // namespace
 
 BlockList::BlockList(std::initializer_list<Arc<Block>> blocks) {
@@ -371,6 +393,66 @@ void BlockList::swap(BlockList& other) noexcept {
   m_starts.swap(other.m_starts);
   m_marks.swap(other.m_marks);
   std::swap(m_size, other.m_size);
+}
+
+void BlockList::replace_impl(size_t from, Visit visit, void* ctx) {
+  // The block `ahead` places after offset `off` of chunk k, when there is
+  // one in this chunk or the next.
+  const auto ahead = [&](size_t k, size_t off, size_t by) -> const Arc<Block>* {
+    const Items& items = *m_chunks[k];
+    if (off + by < items.size()) return &items[off + by];
+    if (k + 1 == m_chunks.size()) return nullptr;
+    const Items& next = *m_chunks[k + 1];
+    const size_t at = off + by - items.size();
+    return at < next.size() ? &next[at] : nullptr;
+  };
+  std::vector<std::pair<size_t, Arc<Block>>> made;
+  for (size_t k = from < m_size ? chunk_of(from) : m_chunks.size(); k < m_chunks.size(); ++k) {
+    const Items& items = *m_chunks[k];
+    const size_t first = from > m_starts[k] ? from - m_starts[k] : 0;
+    for (size_t by = 0; by < RECORD_AHEAD; ++by) {
+      if (const Arc<Block>* b = ahead(k, first, by)) ask_for_record(*b);
+    }
+    for (size_t by = 0; by < CONTENTS_AHEAD; ++by) {
+      if (const Arc<Block>* b = ahead(k, first, by)) ask_for_contents(*b);
+    }
+    Walk walk = Walk::Next;
+    made.clear();
+    for (size_t off = first; off < items.size() && walk == Walk::Next; ++off) {
+      if (const Arc<Block>* b = ahead(k, off, RECORD_AHEAD)) ask_for_record(*b);
+      if (const Arc<Block>* b = ahead(k, off, CONTENTS_AHEAD)) ask_for_contents(*b);
+      std::optional<Arc<Block>> replacement;
+      walk = visit(ctx, m_starts[k] + off, items[off], replacement);
+      if (replacement) made.emplace_back(off, std::move(*replacement));
+    }
+    if (!made.empty()) install(k, made);
+    if (walk == Walk::Stop) return;
+  }
+}
+
+void BlockList::install(size_t k, std::vector<std::pair<size_t, Arc<Block>>>& made) {
+  m_marks[k] = Mark{};
+  Arc<Items>& chunk = m_chunks[k];
+  if (chunk.use_count() == 1) {
+    Items& items = chunk.make_mut();
+    for (auto& [off, b] : made) items[off] = std::move(b);
+    return;
+  }
+  // Shared (with an undo snapshot, say): a new chunk that takes the new
+  // blocks and retains only the old ones that stay.
+  const Items& old = *chunk;
+  Items items;
+  items.reserve(old.capacity());
+  auto next = made.begin();
+  for (size_t off = 0; off < old.size(); ++off) {
+    if (next != made.end() && next->first == off) {
+      items.push_back(std::move(next->second));
+      ++next;
+    } else {
+      items.push_back(old[off]);
+    }
+  }
+  chunk = Arc<Items>(std::move(items));
 }
 
 bool operator==(const BlockList& a, const BlockList& b) {

@@ -48,7 +48,9 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace brivel::doc {
@@ -213,6 +215,32 @@ class BlockList {
   void reserve(size_t) {}
   void swap(BlockList& other) noexcept;
 
+  /// What a walk of replace_from does after a block.
+  enum class Walk { Next, Stop };
+  /// Walks the blocks from index `from` on, in order, calling
+  /// `visit(index, block, replacement)` on each until it returns
+  /// Walk::Stop or the list ends. A block for which `visit` sets
+  /// `replacement` (the one it stops at too) takes that block's place; the
+  /// chunks holding such blocks become this list's own and lose their
+  /// marks, as with mutable access. `visit` must not change this list.
+  ///
+  /// Unlike mutable access block by block, no block that is replaced is
+  /// first retained by a copy of its chunk, and the walk reads the blocks
+  /// ahead of the one visited, so that replacing most blocks of a long
+  /// list (a change to every item of a long list, say, where an undo
+  /// snapshot shares the old blocks) costs little besides making the new
+  /// blocks.
+  template <typename F>
+  void replace_from(size_t from, F&& visit) {
+    using Fn = std::remove_reference_t<F>;
+    replace_impl(
+        from,
+        [](void* ctx, size_t i, const Arc<Block>& b, std::optional<Arc<Block>>& replacement) {
+          return (*static_cast<Fn*>(ctx))(i, b, replacement);
+        },
+        const_cast<void*>(static_cast<const void*>(&visit)));
+  }
+
   /// Same blocks in the same order (Arc equality: the same block, or equal ones).
   friend bool operator==(const BlockList& a, const BlockList& b);
 
@@ -279,6 +307,11 @@ class BlockList {
   template <bool Const>
   Iter<Const> at_index(size_t i) const;
   iterator insert_items(size_t at, std::vector<Arc<Block>> items);
+  using Visit = Walk (*)(void*, size_t, const Arc<Block>&, std::optional<Arc<Block>>&);
+  void replace_impl(size_t from, Visit visit, void* ctx);
+  // Puts the blocks made for chunk k (offset, block; offsets ascending) in
+  // place of the ones they replace.
+  void install(size_t k, std::vector<std::pair<size_t, Arc<Block>>>& made);
   void renumber(size_t from_chunk);
 
   std::vector<Arc<Items>> m_chunks;  // none empty

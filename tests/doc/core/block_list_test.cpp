@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brivel::doc {
@@ -64,7 +67,7 @@ TEST(BlockList, EditsAsAVector) {
   std::set<const Block*> at_mark;
   std::set<const Block*> touched;
   for (int step = 0; step < 6000; ++step) {
-    const size_t op = pick(11);
+    const size_t op = pick(12);
     if (op <= 2 || model.size() < 8) {  // grow more than shrink until long
       const size_t at = pick(model.size());
       Arc<Block> b = numbered(next++);
@@ -112,6 +115,22 @@ TEST(BlockList, EditsAsAVector) {
       at_mark.clear();
       touched.clear();
       for (const Arc<Block>& b : std::as_const(list)) at_mark.insert(b.get());
+    } else if (op == 11) {
+      // A walk from somewhere replacing every other block, stopping after
+      // a few hundred or at the end.
+      const size_t from = pick(model.size());
+      const size_t stop = from + pick(700);
+      size_t expected = from;
+      list.replace_from(from, [&](size_t i, const Arc<Block>& b, std::optional<Arc<Block>>& replacement) {
+        EXPECT_EQ(i, expected++);
+        EXPECT_TRUE(Arc<Block>::ptr_eq(b, model[i]));
+        if (i % 2 == 0) {
+          model[i] = numbered(next++);
+          replacement = model[i];
+        }
+        return i >= stop ? BlockList::Walk::Stop : BlockList::Walk::Next;
+      });
+      EXPECT_EQ(expected, std::max(from, std::min(stop + 1, model.size())));
     } else {
       BlockList copy = list;
       ASSERT_TRUE(copy == list);
@@ -128,6 +147,79 @@ TEST(BlockList, EditsAsAVector) {
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(list.begin(), list.end());
   EXPECT_EQ(list.next_unchecked(0), 0u);
+}
+
+TEST(BlockList, ReplacingBlocksLeavesACopyAndTheOldBlocksAlone) {
+  // A list of three chunks and more; each case walks from `from`, replaces
+  // the blocks `replace` accepts and stops at `stop` (replacing it too when
+  // accepted), with a copy of the list taken before (as an undo snapshot
+  // is) or none.
+  struct Case {
+    std::string_view name;
+    size_t from;
+    size_t stop;  // past the end: the walk reaches the end
+    bool (*replace)(size_t);
+    bool copied;
+  };
+  const auto all = [](size_t) { return true; };
+  const auto none = [](size_t) { return false; };
+  const auto some = [](size_t i) { return i % 97 == 3; };
+  const Case cases[] = {
+      {"every block, shared", 0, 10'000, all, true},
+      {"every block, not shared", 0, 10'000, all, false},
+      {"from the middle of a chunk to the middle of another", 300, 700, all, true},
+      {"stopping at the first block", 5, 5, all, true},
+      {"a few, shared", 0, 10'000, some, true},
+      {"a few, not shared", 100, 900, some, false},
+      {"none", 0, 10'000, none, true},
+      {"from past the end", 1000, 10'000, all, true},
+  };
+  constexpr size_t LENGTH = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockList list;
+    for (size_t i = 0; i < LENGTH; ++i) list.push_back(numbered(i));
+    std::vector<Arc<Block>> before(list.cbegin(), list.cend());
+    list.mark_checked();
+    std::optional<BlockList> copy;
+    if (c.copied) copy = list;
+    std::vector<Arc<Block>> expected = before;
+    std::vector<size_t> visited;
+    list.replace_from(c.from, [&](size_t i, const Arc<Block>& b, std::optional<Arc<Block>>& replacement) {
+      visited.push_back(i);
+      EXPECT_TRUE(Arc<Block>::ptr_eq(b, before[i]));
+      if (c.replace(i)) {
+        Paragraph changed = *b->para();
+        changed.text += "*";
+        expected[i] = make_block(Block(std::move(changed)));
+        replacement = expected[i];
+      }
+      return i == c.stop ? BlockList::Walk::Stop : BlockList::Walk::Next;
+    });
+    const size_t end = std::min(c.stop + 1, LENGTH);
+    ASSERT_EQ(visited.size(), c.from < LENGTH ? end - c.from : 0u);
+    for (size_t k = 0; k < visited.size(); ++k) EXPECT_EQ(visited[k], c.from + k);
+    expect_same(list, expected);
+    if (copy) expect_same(*copy, before);
+    for (size_t i = 0; i < LENGTH; ++i) {
+      const bool replaced = i >= c.from && i < end && c.replace(i);
+      // A replaced block is held by `before` and the copy only: the list
+      // let go of it without changing it.
+      if (replaced) {
+        ASSERT_EQ(before[i].use_count(), c.copied ? 2u : 1u) << i;
+      }
+      ASSERT_EQ(before[i]->para()->text, std::to_string(i)) << i;
+      // Only the chunks that got new blocks are to be checked again.
+      const bool unchecked = list.next_unchecked(i) == i;
+      const size_t start = list.chunk(list.chunk_holding(i)).start;
+      const size_t size = list.chunk(list.chunk_holding(i)).size;
+      bool chunk_changed = false;
+      for (size_t j = start; j < start + size; ++j) {
+        chunk_changed = chunk_changed || !Arc<Block>::ptr_eq(std::as_const(list)[j], before[j]);
+      }
+      ASSERT_EQ(unchecked, chunk_changed) << i;
+    }
+  }
 }
 
 TEST(BlockList, BuiltLikeAVector) {

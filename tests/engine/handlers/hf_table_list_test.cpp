@@ -326,6 +326,88 @@ TEST(SetNumberingValue, ItemsKeepTheirOwnFormattingAndEqualOnesShareTheNewRecord
   EXPECT_EQ(labels(s), "1.|2.|3.|4.|5.|6.");
 }
 
+TEST(SetNumberingValue, ALongListMovesWithoutChangingWhatTheUndoStepKeeps) {
+  // A list of 1,500 items (several hundred blocks to a chunk of the block
+  // list), formatted runs in each, a 2 x 2 table of items every 400
+  // blocks, and the body's item 7 block also the header's only paragraph.
+  // Each case starts at `caret` and stops before the plain paragraph at
+  // `plain` (none when past the end).
+  struct Case {
+    std::string_view name;
+    uint32_t caret;
+    size_t plain;
+  };
+  const Case cases[] = {
+      {"the whole list", 0, 100'000},
+      {"from a middle item to a plain paragraph further on", 450, 1'234},
+      {"from the last item", 1'503, 100'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Document d;
+    const uint32_t num = d.numbering.add_list(doc::ListKind::Number);
+    const auto item = [&](size_t k) {
+      doc::Paragraph para = doc::Paragraph::with_text(fmt::format("item {} of the list", k), {});
+      (void)para.format(0, 4, [](doc::CharProps& props) { props.bold = true; });
+      if (k != c.plain) para.props.make_mut().numbering = doc::NumRef{num, 0};
+      return doc::para_block(std::move(para));
+    };
+    d.body = {};
+    for (size_t k = 0; d.body.size() < 1'504; ++k) {
+      if (k % 400 == 399) {
+        doc::Table table = doc::Table::make(2, 2, 200);
+        for (doc::Row& row : table.rows) {
+          for (doc::Cell& cell : row.cells) cell.blocks = {item(k + 10'000)};
+        }
+        d.body.push_back(doc::make_block(doc::Block(std::move(table))));
+      } else {
+        d.body.push_back(item(k));
+      }
+    }
+    const uint32_t header = d.add_part(doc::PartKind::Header, {d.body[7]}).value();
+    Session s(std::move(d), std::make_shared<const Registry>(cmd::registry()));
+    const std::string file_before = doc::write_document_file(s.doc);
+    const doc::Document before = s.doc;
+    s.sel = Selection::caret(doc::Pos::body(c.caret, 0));
+    run_ok(s, "para.setNumberingValue", R"({"value": 5})");
+    const uint32_t new_num = s.doc.numbering.nums.back().id;
+    ASSERT_NE(new_num, num);
+    // The blocks before the caret and from the plain paragraph on are the
+    // very blocks they were; those between are new, with the new list and
+    // everything else as it was.
+    size_t moved = 0;
+    const doc::Document after = s.doc;
+    for (const doc::Path& path : after.para_paths(doc::StoryRef::body())) {
+      const doc::Paragraph* now = after.para(doc::StoryRef::body(), path);
+      const doc::Paragraph* was = before.para(doc::StoryRef::body(), path);
+      ASSERT_TRUE(now && was);
+      const bool in_range = path[0] >= c.caret && path[0] < c.plain;
+      const bool on_new = now->props->numbering && now->props->numbering->num == new_num;
+      ASSERT_EQ(on_new, in_range) << path[0];
+      ASSERT_EQ(now == was, !in_range) << path[0];
+      moved += on_new ? 1 : 0;
+      EXPECT_EQ(now->text, was->text);
+      EXPECT_EQ(now->runs, was->runs);
+      if (in_range) {
+        EXPECT_NE(now->rev, was->rev);
+      }
+    }
+    EXPECT_GT(moved, 0u);
+    // The header shares the old item 7 and keeps it.
+    const doc::Paragraph& header_para = *s.doc.parts.at(header).blocks[0]->para();
+    EXPECT_EQ(header_para.props->numbering->num, num);
+    EXPECT_TRUE(Arc<doc::Block>::ptr_eq(s.doc.parts.at(header).blocks[0], before.body[7]));
+    // Undo gives back the document as it was, written out the same; redo
+    // the one the command made.
+    const std::string file_after = doc::write_document_file(s.doc);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(doc::write_document_file(s.doc), file_before);
+    EXPECT_EQ(doc::write_document_file(before), file_before);
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(doc::write_document_file(s.doc), file_after);
+  }
+}
+
 TEST(SetNumberingValue, ReadsTheStartNumber) {
   struct Case {
     std::string_view params;

@@ -94,7 +94,11 @@ struct ListMove {
 
   doc::ParaPropsRef moved(const doc::ParaPropsRef& props) {
     constexpr size_t KEPT = 16;
-    // The same record first, which is cheap to tell; then an equal one.
+    // The record the last item had, most often; then the same record,
+    // which is cheap to tell; then an equal one.
+    if (!moves_made.empty() && Arc<doc::ParaProps>::ptr_eq(moves_made.front().first, props)) {
+      return moves_made.front().second;
+    }
     auto found = std::find_if(moves_made.begin(), moves_made.end(),
                               [&](const auto& made) { return Arc<doc::ParaProps>::ptr_eq(made.first, props); });
     if (found == moves_made.end()) {
@@ -155,21 +159,36 @@ struct ListMove {
   // Walks the blocks from `from` (the rest of the start path below this
   // list; empty: from the first block); false once a paragraph outside the
   // list stopped the walk.
+  // Each item moved is a new paragraph in place of the old one, which the
+  // undo snapshot keeps.
   bool blocks(doc::BlockList& list, std::span<const uint32_t> from, uint32_t depth) {
     if (depth > doc::MAX_WALK_DEPTH) return true;
-    for (size_t i = from.empty() ? 0 : from[0]; i < list.size(); ++i) {
-      const std::span<const uint32_t> inner = !from.empty() && i == from[0] ? from.subspan(1) : std::span<const uint32_t>{};
-      const doc::Block& block = *std::as_const(list)[i];
-      if (const doc::Paragraph* para = block.para()) {
-        if (!member(*para)) return false;
-        doc::Paragraph* changed = list[i].make_mut().para();
-        changed->props = moved(changed->props);
-        changed->rev = doc::para::next_rev();
-      } else if (block.is_table()) {
-        if (!table(list[i], inner, depth)) return false;
-      }
-    }
-    return true;
+    using Walk = doc::BlockList::Walk;
+    bool go_on = true;
+    list.replace_from(from.empty() ? 0 : from[0],
+                      [&](size_t i, const Arc<doc::Block>& block, std::optional<Arc<doc::Block>>& replacement) {
+                        if (const doc::Paragraph* para = block->para()) {
+                          if (!member(*para)) {
+                            go_on = false;
+                            return Walk::Stop;
+                          }
+                          // Copied straight into its new record.
+                          Arc<doc::Block> fresh = Arc<doc::Block>::make(*block);
+                          doc::Paragraph& changed = *fresh.make_mut().para();
+                          changed.props = moved(changed.props);
+                          changed.rev = doc::para::next_rev();
+                          replacement = std::move(fresh);
+                        } else if (block->is_table()) {
+                          const std::span<const uint32_t> inner =
+                              !from.empty() && i == from[0] ? from.subspan(1) : std::span<const uint32_t>{};
+                          Arc<doc::Block> holder = block;
+                          go_on = table(holder, inner, depth);
+                          if (!Arc<doc::Block>::ptr_eq(holder, block)) replacement = std::move(holder);
+                          if (!go_on) return Walk::Stop;
+                        }
+                        return Walk::Next;
+                      });
+    return go_on;
   }
 
   bool table(Arc<doc::Block>& holder, std::span<const uint32_t> inner, uint32_t depth) {
