@@ -275,9 +275,7 @@ template <typename Bytes = std::string>
     ex.warnings.push_back(std::move(message));
   }
 
-  std::vector<TagNode> tree;
-  for (TagNode& node : ex.tags)
-    if (!node.children.empty()) tree.push_back(std::move(node));
+  std::vector<TagNode> tree = ex.take_tags();
   if (options.tagged) writer.set_tags(std::move(tree));
 
   // Charts and diagrams whose drawings are not built keep an empty frame.

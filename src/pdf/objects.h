@@ -39,6 +39,8 @@ class ObjectStore {
   std::string take(uint32_t id) { return std::move(m_bodies.at(id - 1)); }
 
  private:
+  // Spare bytes a body may keep when it is stored.
+  static constexpr size_t SLACK = 64;
   std::vector<std::string> m_bodies;
   std::vector<bool> m_written;
 };

@@ -102,6 +102,18 @@ TagNode& Exporter::para_entry(const lp::Lines& lines) {
   return tags.back();
 }
 
+std::vector<TagNode> Exporter::take_tags() {
+  std::vector<TagNode> tree;
+  tree.reserve(static_cast<size_t>(
+      std::ranges::count_if(tags, [](const TagNode& node) { return !node.children.empty(); })));
+  for (TagNode& node : tags)
+    if (!node.children.empty()) tree.push_back(std::move(node));
+  // Swapped with empty ones, which gives their blocks and nodes back.
+  std::deque<TagNode>().swap(tags);
+  decltype(m_para_tags)().swap(m_para_tags);
+  return tree;
+}
+
 void Exporter::page(Surface& s, const lp::Page& page, float width, float height) {
   const bool tagged = m_options.tagged;
   const auto artifact = [&](Artifact kind, const auto& paint) {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace brivel::pdf {
 
@@ -217,31 +216,45 @@ void Writer::write_outline(uint32_t outlines) {
 std::optional<uint32_t> Writer::write_struct_tree() {
   if (!m_options.tagged) return std::nullopt;
   const uint32_t root = m_objects->reserve();
-  // Page → (marked-content id → element).
-  std::map<uint32_t, std::map<uint32_t, uint32_t>> owners;
+  // Page → marked-content id → the element that owns it (0: none; object
+  // numbers start at 1). A row is made for a page once one of its ids is
+  // owned.
+  std::vector<std::vector<uint32_t>> owners(m_pages.size());
+  // The tree is taken apart as it is written: a long document has an
+  // element for every paragraph, and its serialised form is made while the
+  // nodes already written are given back.
   struct Walk {
     Writer& w;
-    std::map<uint32_t, std::map<uint32_t, uint32_t>>& owners;
-    uint32_t element(const TagNode& node, uint32_t parent) {
+    std::vector<std::vector<uint32_t>>& owners;
+    uint32_t element(TagNode& node, uint32_t parent) {
       const uint32_t id = w.m_objects->reserve();
       std::string kids;
       std::optional<uint32_t> first_page;
-      for (const TagChild& child : node.children) {
+      for (TagChild& child : node.children) {
         if (const auto* mc = std::get_if<McRef>(&child.value)) {
           if (mc->page >= w.m_pages.size()) continue;
           if (!first_page) first_page = mc->page;
-          owners[mc->page][mc->mcid] = id;
+          // Ids beyond the page's count are never looked up.
+          if (const uint32_t count = w.m_pages[mc->page].mcids; mc->mcid < count) {
+            std::vector<uint32_t>& row = owners[mc->page];
+            if (row.empty()) row.assign(count, 0);
+            row[mc->mcid] = id;
+          }
           kids += fmt::format("<< /Type /MCR /Pg {} /MCID {} >> ", ref(w.m_pages[mc->page].object), mc->mcid);
         } else {
           kids += ref(element(*std::get<Box<TagNode>>(child.value), id));
           kids += ' ';
         }
       }
+      std::vector<TagChild>().swap(node.children);
       std::string body = fmt::format("<< /Type /StructElem /S {} /P {}", name(node.type), ref(parent));
       if (first_page) body += fmt::format(" /Pg {}", ref(w.m_pages[*first_page].object));
       if (node.title) body += fmt::format(" /T {}", text_string(*node.title));
       if (node.alt) body += fmt::format(" /Alt {}", text_string(*node.alt));
-      body += fmt::format(" /K [{}] >>", kids);
+      body.reserve(body.size() + kids.size() + 8);
+      body += " /K [";
+      body += kids;
+      body += "] >>";
       w.m_objects->put(id, std::move(body));
       return id;
     }
@@ -251,10 +264,11 @@ std::optional<uint32_t> Writer::write_struct_tree() {
   // document's elements.
   const uint32_t document = m_objects->reserve();
   std::string top;
-  for (const TagNode& node : m_tags) {
+  for (TagNode& node : m_tags) {
     top += ref(walk.element(node, document));
     top += ' ';
   }
+  std::vector<TagNode>().swap(m_tags);
   m_objects->put(document,
                  fmt::format("<< /Type /StructElem /S /Document /P {} /K [{}] >>", ref(root), top));
   std::string nums;
@@ -263,12 +277,13 @@ std::optional<uint32_t> Writer::write_struct_tree() {
     if (m_pages[p].mcids == 0) continue;
     m_pages[p].struct_parents = next_key;
     std::string row;
-    const auto found = owners.find(static_cast<uint32_t>(p));
+    const std::vector<uint32_t>& owned = owners[p];
     for (uint32_t mcid = 0; mcid < m_pages[p].mcids; ++mcid) {
-      const bool owned = found != owners.end() && found->second.contains(mcid);
-      row += owned ? ref(found->second.at(mcid)) : std::string("null");
+      const uint32_t owner = owned.empty() ? 0 : owned[mcid];
+      row += owner != 0 ? ref(owner) : std::string("null");
       row += ' ';
     }
+    std::vector<uint32_t>().swap(owners[p]);
     nums += fmt::format("{} [{}] ", next_key, row);
     ++next_key;
   }
