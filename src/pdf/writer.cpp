@@ -405,41 +405,72 @@ void append(Out& out, std::string_view text) {
 
 }  // namespace
 
+template <typename Put>
+bool Writer::emit(const Ends& ends, Put&& put) {
+  // The file's identifier is a hash of its content, so equal input gives
+  // equal bytes; the hashes are fed as the pieces go out.
+  SipHasher13 hashes[2];
+  hashes[0].write_u8(1);
+  hashes[1].write_u8(2);
+  size_t offset = 0;
+  const auto content = [&](std::string_view piece) {
+    for (SipHasher13& h : hashes) h.write(piece);
+    offset += piece.size();
+    return put(piece);
+  };
+  if (!content("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n")) return false;
+  std::vector<size_t> offsets;
+  offsets.reserve(m_objects->size());
+  for (uint32_t id = 1; id <= m_objects->size(); ++id) {
+    offsets.push_back(offset);
+    if (!content(fmt::format("{} 0 obj\n", id))) return false;
+    // Each body is freed once it is passed on.
+    if (m_objects->written(id)) {
+      if (!content(m_objects->take(id))) return false;
+    } else if (!content("null")) {
+      return false;
+    }
+    if (!content("\nendobj\n")) return false;
+  }
+  std::string id;
+  for (const SipHasher13& h : hashes) id += fmt::format("{:016X}", h.finish());
+  const size_t xref = offset;
+  if (!put(fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1))) return false;
+  for (const size_t off : offsets)
+    if (!put(fmt::format("{:010} 00000 n \n", off))) return false;
+  return put(fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
+                         m_objects->size() + 1, ref(ends.root), ref(ends.info), id, id, xref));
+}
+
 template <typename Out>
 std::expected<Out, PdfError> Writer::finish_as() {
   const auto ends = finish_objects();
   if (!ends) return std::unexpected(ends.error());
-  const auto [root, info] = *ends;
   Out out;
-  append(out, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
   // The file is made at its full size at once, and each body is freed as
   // it is copied in: a long document's streams are never held three times.
-  size_t total = out.size() + 128;
+  size_t total = 256;
   for (uint32_t id = 1; id <= m_objects->size(); ++id) total += m_objects->body(id).size() + 64;
   out.reserve(total);
-  std::vector<size_t> offsets;
-  for (uint32_t id = 1; id <= m_objects->size(); ++id) {
-    offsets.push_back(out.size());
-    append(out, fmt::format("{} 0 obj\n", id));
-    if (m_objects->written(id)) append(out, m_objects->take(id));
-    else append(out, "null");
-    append(out, "\nendobj\n");
-  }
-  // The file's identifier is a hash of its content, so equal input gives
-  // equal bytes.
-  std::string id;
-  for (const uint8_t seed : {uint8_t{1}, uint8_t{2}}) {
-    SipHasher13 h;
-    h.write_u8(seed);
-    h.write(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
-    id += fmt::format("{:016X}", h.finish());
-  }
-  const size_t xref = out.size();
-  append(out, fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1));
-  for (const size_t off : offsets) append(out, fmt::format("{:010} 00000 n \n", off));
-  append(out, fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
-                          m_objects->size() + 1, ref(root), ref(info), id, id, xref));
+  emit(*ends, [&](std::string_view piece) {
+    append(out, piece);
+    return true;
+  });
   return out;
+}
+
+std::expected<void, PdfError> Writer::prepare() {
+  auto ends = finish_objects();
+  if (!ends) return std::unexpected(std::move(ends).error());
+  m_prepared = *ends;
+  return {};
+}
+
+bool Writer::write_prepared(const std::function<bool(std::string_view)>& sink) {
+  if (!m_prepared) return false;
+  const Ends ends = *m_prepared;
+  m_prepared.reset();
+  return emit(ends, sink);
 }
 
 std::expected<std::string, PdfError> Writer::finish() { return finish_as<std::string>(); }
