@@ -621,6 +621,8 @@ PdfFile& PdfFile::operator=(PdfFile&&) noexcept = default;
 PdfFile::~PdfFile() = default;
 
 bool PdfFile::write_to(const std::function<bool(std::string_view)>& sink) {
+  if (m_spent) return false;
+  m_spent = true;
   if (m_writer) {
     const bool wrote = m_writer->write_prepared(sink);
     m_writer.reset();

@@ -64,12 +64,13 @@ class PdfFile {
 
   /// Hands the file's bytes to `sink` piece by piece, in order; each piece
   /// is freed once passed on. False when the sink refused a piece. Once
-  /// only: the file is spent afterwards.
+  /// only: a spent file hands out nothing and answers false.
   [[nodiscard]] bool write_to(const std::function<bool(std::string_view)>& sink);
 
  private:
   std::unique_ptr<Writer> m_writer;
   std::string m_bytes;
+  bool m_spent = false;
 };
 /// The file to be written out, with the export's warnings.
 using ExportedFile = BasicExported<PdfFile>;
