@@ -281,8 +281,8 @@ template <typename Bytes = std::string>
     ex.warnings.push_back(std::move(message));
   }
 
-  std::vector<TagNode> tree = ex.take_tags();
-  if (options.tagged) writer.set_tags(std::move(tree));
+  std::deque<TagNode> tree = ex.take_tags();
+  if (options.tagged) writer.set_tag_queue(std::move(tree));
 
   // Charts and diagrams whose drawings are not built keep an empty frame.
   for (const auto& [count, kind] : {std::pair{ex.blank_charts, "chart"}, std::pair{ex.blank_diagrams, "SmartArt diagram"}}) {

@@ -138,10 +138,10 @@ class Exporter {
   /// one for each paragraph, which a deque never moves as it grows.
   std::deque<TagNode> tags;
   /// The entries that hold anything, in order, for the writer: the
-  /// exporter lets go of its own entries and of its index of them, so a
-  /// long document's tree is not held twice while the file is made. No
-  /// page may be written after this.
-  std::vector<TagNode> take_tags();
+  /// exporter hands over its own entries and lets go of its index of
+  /// them, so a long document's tree is never held twice. No page may be
+  /// written after this.
+  std::deque<TagNode> take_tags();
   /// The faces whose embedding failed, by writer font: (face id, family,
   /// style).
   struct FaceName {

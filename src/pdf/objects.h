@@ -5,6 +5,7 @@
 // exists).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,7 +42,9 @@ class ObjectStore {
  private:
   // Spare bytes a body may keep when it is stored.
   static constexpr size_t SLACK = 64;
-  std::vector<std::string> m_bodies;
+  // A deque: a long document has hundreds of thousands of objects, and
+  // growing never copies them nor leaves half the room unused.
+  std::deque<std::string> m_bodies;
   std::vector<bool> m_written;
 };
 

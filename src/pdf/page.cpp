@@ -102,16 +102,13 @@ TagNode& Exporter::para_entry(const lp::Lines& lines) {
   return tags.back();
 }
 
-std::vector<TagNode> Exporter::take_tags() {
-  std::vector<TagNode> tree;
-  tree.reserve(static_cast<size_t>(
-      std::ranges::count_if(tags, [](const TagNode& node) { return !node.children.empty(); })));
-  for (TagNode& node : tags)
-    if (!node.children.empty()) tree.push_back(std::move(node));
-  // Swapped with empty ones, which gives their blocks and nodes back.
-  std::deque<TagNode>().swap(tags);
+std::deque<TagNode> Exporter::take_tags() {
+  // Kept in place: the entries are moved up over the empty ones and the
+  // spare blocks given back, so the tree is never copied.
+  std::erase_if(tags, [](const TagNode& node) { return node.children.empty(); });
+  tags.shrink_to_fit();
   decltype(m_para_tags)().swap(m_para_tags);
-  return tree;
+  return std::move(tags);
 }
 
 void Exporter::page(Surface& s, const lp::Page& page, float width, float height) {

@@ -63,7 +63,11 @@ Writer::~Writer() = default;
 
 void Writer::set_metadata(Metadata metadata) { m_metadata = std::move(metadata); }
 void Writer::set_outline(std::vector<OutlineNode> outline) { m_outline = std::move(outline); }
-void Writer::set_tags(std::vector<TagNode> tags) { m_tags = std::move(tags); }
+void Writer::set_tags(std::vector<TagNode> tags) {
+  m_tags.clear();
+  for (TagNode& node : tags) m_tags.push_back(std::move(node));
+}
+void Writer::set_tag_queue(std::deque<TagNode> tags) { m_tags = std::move(tags); }
 
 Surface& Writer::begin_page(float width, float height) {
   if (m_surface) end_page();
@@ -264,11 +268,11 @@ std::optional<uint32_t> Writer::write_struct_tree() {
   // document's elements.
   const uint32_t document = m_objects->reserve();
   std::string top;
-  for (TagNode& node : m_tags) {
-    top += ref(walk.element(node, document));
+  while (!m_tags.empty()) {
+    top += ref(walk.element(m_tags.front(), document));
     top += ' ';
+    m_tags.pop_front();
   }
-  std::vector<TagNode>().swap(m_tags);
   m_objects->put(document,
                  fmt::format("<< /Type /StructElem /S /Document /P {} /K [{}] >>", ref(root), top));
   std::string nums;

@@ -18,6 +18,7 @@
 #include "base/box.h"
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -131,6 +132,8 @@ class Writer {
   void set_outline(std::vector<OutlineNode> outline);
   /// The top-level structure elements; used only when tagged.
   void set_tags(std::vector<TagNode> tags);
+  /// The same, held as given: a long document's tree is not moved again.
+  void set_tag_queue(std::deque<TagNode> tags);
 
   /// Starts a page of W × H points (the media box) and returns its surface.
   /// A page still open is finished first.
@@ -222,7 +225,8 @@ class Writer {
   std::string m_fault;
   Metadata m_metadata;
   std::vector<OutlineNode> m_outline;
-  std::vector<TagNode> m_tags;
+  // Given back from the front as the structure tree is written.
+  std::deque<TagNode> m_tags;
   std::unique_ptr<FontSet> m_fonts;
   // Set by prepare().
   std::optional<Ends> m_prepared;
