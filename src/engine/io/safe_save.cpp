@@ -310,7 +310,7 @@ std::expected<void, SaveError> write_at(int folder, std::string_view name, const
 
 namespace {
 
-std::expected<void, SaveError> write_filled(int folder, std::string_view name_view, const Fill& fill,
+[[nodiscard]] std::expected<void, SaveError> write_filled(int folder, std::string_view name_view, const Fill& fill,
                                             const Steps& steps, const FollowLink& follow) {
   const std::string name(name_view);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
