@@ -260,6 +260,12 @@ std::optional<Destination> bookmark_destination(const lp::DocLayout& layout, con
   return std::nullopt;
 }
 
+// The end of an export whose file is handed out later: the writer's
+// objects are made and the writer itself is kept here.
+struct Prepared {
+  std::unique_ptr<Writer> writer;
+};
+
 // The end of an export: warnings, the tag tree and the file.
 template <typename Bytes = std::string>
 [[nodiscard]] std::expected<BasicExported<Bytes>, std::variant<PdfError, FontFailure>> finish_export(
@@ -275,10 +281,8 @@ template <typename Bytes = std::string>
     ex.warnings.push_back(std::move(message));
   }
 
-  std::vector<TagNode> tree;
-  for (TagNode& node : ex.tags)
-    if (!node.children.empty()) tree.push_back(std::move(node));
-  if (options.tagged) writer.set_tags(std::move(tree));
+  std::deque<TagNode> tree = ex.take_tags();
+  if (options.tagged) writer.set_tag_queue(std::move(tree));
 
   // Charts and diagrams whose drawings are not built keep an empty frame.
   for (const auto& [count, kind] : {std::pair{ex.blank_charts, "chart"}, std::pair{ex.blank_diagrams, "SmartArt diagram"}}) {
@@ -292,6 +296,11 @@ template <typename Bytes = std::string>
 
   auto bytes = [&] {
     if constexpr (std::is_same_v<Bytes, std::string>) return writer.finish();
+    else if constexpr (std::is_same_v<Bytes, Prepared>) {
+      auto ready = writer.prepare();
+      return ready ? std::expected<Prepared, PdfError>(Prepared{})
+                   : std::expected<Prepared, PdfError>(std::unexpect, std::move(ready).error());
+    }
     else return writer.finish_bytes();
   }();
   if (!bytes) {
@@ -326,7 +335,7 @@ class StreamedPdf final : public lp::PageSink {
     wo.compress = m_options.compress;
     wo.tagged = m_options.tagged;
     m_state = std::make_unique<State>(m_doc, wo, m_options, m_outlined);
-    m_state->writer.set_metadata(metadata(m_doc, m_options, m_clock));
+    m_state->writer->set_metadata(metadata(m_doc, m_options, m_clock));
   }
 
   void take(size_t index, lp::Page&& page) override {
@@ -335,7 +344,7 @@ class StreamedPdf final : public lp::PageSink {
     add_headings(m_doc, m_options, page, out, st.entries);
     const Fit fit = fit_of(page);
     const auto [W, H] = page_size(page, fit);
-    Surface& s = st.writer.begin_page(W, H);
+    Surface& s = st.writer->begin_page(W, H);
     if (fit.s < 1) s.push_transform({fit.s, 0, 0, fit.s, 0, fit.t});
     st.ex.links.clear();
     st.ex.page(s, page, W, H);
@@ -348,7 +357,7 @@ class StreamedPdf final : public lp::PageSink {
         const auto mark = std::ranges::find_if(m_bookmarks, [&](const auto& b) { return b.first == name; });
         if (mark == m_bookmarks.end()) continue;
         // Pointed at once every page is known.
-        const std::vector<Link>* links = st.writer.page_links(out);
+        const std::vector<Link>* links = st.writer->page_links(out);
         st.pending.push_back({out, links == nullptr ? 0 : links->size(), mark->second});
       } else {
         std::string uri = trimmed(box.target);
@@ -356,9 +365,9 @@ class StreamedPdf final : public lp::PageSink {
         link->target = std::move(uri);
       }
       link->contents = box.target;
-      st.writer.add_link(std::move(*link));
+      st.writer->add_link(std::move(*link));
     }
-    st.writer.end_page();
+    st.writer->end_page();
     // What bookmark links look for stays, the rest of the page goes.
     const auto marked = [&](std::vector<lp::Placed>& items) {
       std::erase_if(items, [&](const lp::Placed& item) {
@@ -385,13 +394,17 @@ class StreamedPdf final : public lp::PageSink {
     // From the last, so that dropping a link leaves the places of those
     // before it alone.
     for (auto it = st.pending.rbegin(); it != st.pending.rend(); ++it) {
-      std::vector<Link>* links = st.writer.page_links(it->page);
+      std::vector<Link>* links = st.writer->page_links(it->page);
       if (links == nullptr || it->link >= links->size()) continue;
       if (const auto dest = bookmark_destination(st.marks, it->pos, out)) (*links)[it->link].target = *dest;
       else links->erase(links->begin() + static_cast<std::ptrdiff_t>(it->link));
     }
-    if (!st.entries.empty()) st.writer.set_outline(outline::tree(st.entries));
-    return finish_export<Bytes>(st.ex, st.writer, m_options);
+    if (!st.entries.empty()) st.writer->set_outline(outline::tree(st.entries));
+    auto done = finish_export<Bytes>(st.ex, *st.writer, m_options);
+    // The file is handed out later by its writer.
+    if constexpr (std::is_same_v<Bytes, Prepared>)
+      if (done) done->bytes.writer = std::move(st.writer);
+    return done;
   }
 
  private:
@@ -402,8 +415,9 @@ class StreamedPdf final : public lp::PageSink {
   };
   struct State {
     State(const doc::Document& doc, const WriterOptions& wo, const PdfOptions& options, std::set<uint32_t> outlined)
-        : writer(wo), ex(doc, writer, options, std::move(outlined)) {}
-    Writer writer;
+        : writer(std::make_unique<Writer>(wo)), ex(doc, *writer, options, std::move(outlined)) {}
+    // Held apart, so that a prepared file can outlive the export.
+    std::unique_ptr<Writer> writer;
     Exporter ex;
     std::vector<OutlineEntry> entries;
     std::vector<Pending> pending;
@@ -586,6 +600,37 @@ std::expected<ExportedBytes, PdfError> export_document_bytes(const doc::Document
     return ExportedBytes{std::move(bytes), std::move(exported->warnings)};
   }
   return export_streamed<std::vector<uint8_t>>(doc, options, clock, output_layout_options(options));
+}
+
+std::expected<ExportedFile, PdfError> export_document_file(const doc::Document& doc, const PdfOptions& options,
+                                                           const Clock& clock) {
+  if (options.pages) {
+    auto exported = export_chosen_pages(doc, options, clock);
+    if (!exported) return std::unexpected(std::move(exported).error());
+    return ExportedFile{PdfFile(std::move(exported->bytes)), std::move(exported->warnings)};
+  }
+  auto exported = export_streamed<Prepared>(doc, options, clock, output_layout_options(options));
+  if (!exported) return std::unexpected(std::move(exported).error());
+  return ExportedFile{PdfFile(std::move(exported->bytes.writer)), std::move(exported->warnings)};
+}
+
+PdfFile::PdfFile(std::unique_ptr<Writer> prepared) : m_writer(std::move(prepared)) {}
+PdfFile::PdfFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+PdfFile::PdfFile(PdfFile&&) noexcept = default;
+PdfFile& PdfFile::operator=(PdfFile&&) noexcept = default;
+PdfFile::~PdfFile() = default;
+
+bool PdfFile::write_to(const std::function<bool(std::string_view)>& sink) {
+  if (m_spent) return false;
+  m_spent = true;
+  if (m_writer) {
+    const bool wrote = m_writer->write_prepared(sink);
+    m_writer.reset();
+    return wrote;
+  }
+  const bool wrote = sink(m_bytes);
+  std::string().swap(m_bytes);
+  return wrote;
 }
 
 }  // namespace brivel::pdf

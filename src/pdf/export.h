@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,6 +49,32 @@ using Exported = BasicExported<std::string>;
 /// The file as bytes for a caller that writes it out.
 using ExportedBytes = BasicExported<std::vector<uint8_t>>;
 
+/// A PDF made whole but not yet written out: every object exists and every
+/// failure of the export has been reported, so handing it out can fail
+/// only where its bytes go.
+class PdfFile {
+ public:
+  /// A writer whose `prepare` succeeded.
+  explicit PdfFile(std::unique_ptr<Writer> prepared);
+  /// A file already made.
+  explicit PdfFile(std::string bytes);
+  PdfFile(PdfFile&&) noexcept;
+  PdfFile& operator=(PdfFile&&) noexcept;
+  ~PdfFile();
+
+  /// Hands the file's bytes to `sink` piece by piece, in order; each piece
+  /// is freed once passed on. False when the sink refused a piece. Once
+  /// only: a spent file hands out nothing and answers false.
+  [[nodiscard]] bool write_to(const std::function<bool(std::string_view)>& sink);
+
+ private:
+  std::unique_ptr<Writer> m_writer;
+  std::string m_bytes;
+  bool m_spent = false;
+};
+/// The file to be written out, with the export's warnings.
+using ExportedFile = BasicExported<PdfFile>;
+
 /// A face the writer could not embed: its message and face id.
 struct FontFailure {
   std::string message;
@@ -68,6 +96,11 @@ int64_t system_clock();
 [[nodiscard]] std::expected<ExportedBytes, PdfError> export_document_bytes(const doc::Document& doc,
                                                                           const PdfOptions& options,
                                                                           const Clock& clock = system_clock);
+/// The same, the file handed out afterwards to wherever it goes, so that a
+/// caller writing it to disk never holds it whole.
+[[nodiscard]] std::expected<ExportedFile, PdfError> export_document_file(const doc::Document& doc,
+                                                                        const PdfOptions& options,
+                                                                        const Clock& clock = system_clock);
 /// Exports a laid-out document.
 [[nodiscard]] std::expected<Exported, PdfError> export_layout(const doc::Document& doc,
                                                               const layout::page::DocLayout& layout,

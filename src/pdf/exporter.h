@@ -137,6 +137,11 @@ class Exporter {
   /// Top-level structure entries in creation order; a long document has
   /// one for each paragraph, which a deque never moves as it grows.
   std::deque<TagNode> tags;
+  /// The entries that hold anything, in order, for the writer: the
+  /// exporter hands over its own entries and lets go of its index of
+  /// them, so a long document's tree is never held twice. No page may be
+  /// written after this.
+  std::deque<TagNode> take_tags();
   /// The faces whose embedding failed, by writer font: (face id, family,
   /// style).
   struct FaceName {

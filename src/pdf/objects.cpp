@@ -15,6 +15,9 @@ uint32_t ObjectStore::reserve() {
 }
 
 void ObjectStore::put(uint32_t id, std::string body) {
+  // Bodies are kept until the file is made; a body grown by appending may
+  // hold up to twice its size.
+  if (body.capacity() - body.size() > SLACK) body.shrink_to_fit();
   m_bodies.at(id - 1) = std::move(body);
   m_written.at(id - 1) = true;
 }
@@ -29,8 +32,10 @@ void ObjectStore::put_stream(uint32_t id, std::string_view dict_entries, std::st
   if (!dict_entries.empty()) body += ' ';
   if (compression != Compression::None) body += "/Filter /FlateDecode ";
   body += fmt::format("/Length {} >>\nstream\n", bytes.size());
+  static constexpr std::string_view END = "\nendstream";
+  body.reserve(body.size() + bytes.size() + END.size());
   body += bytes;
-  body += "\nendstream";
+  body += END;
   put(id, std::move(body));
 }
 

@@ -5,6 +5,7 @@
 // exists).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +40,11 @@ class ObjectStore {
   std::string take(uint32_t id) { return std::move(m_bodies.at(id - 1)); }
 
  private:
-  std::vector<std::string> m_bodies;
+  // Spare bytes a body may keep when it is stored.
+  static constexpr size_t SLACK = 64;
+  // A deque: a long document has hundreds of thousands of objects, and
+  // growing never copies them nor leaves half the room unused.
+  std::deque<std::string> m_bodies;
   std::vector<bool> m_written;
 };
 

@@ -102,6 +102,15 @@ TagNode& Exporter::para_entry(const lp::Lines& lines) {
   return tags.back();
 }
 
+std::deque<TagNode> Exporter::take_tags() {
+  // Kept in place: the entries are moved up over the empty ones and the
+  // spare blocks given back, so the tree is never copied.
+  std::erase_if(tags, [](const TagNode& node) { return node.children.empty(); });
+  tags.shrink_to_fit();
+  decltype(m_para_tags)().swap(m_para_tags);
+  return std::move(tags);
+}
+
 void Exporter::page(Surface& s, const lp::Page& page, float width, float height) {
   const bool tagged = m_options.tagged;
   const auto artifact = [&](Artifact kind, const auto& paint) {

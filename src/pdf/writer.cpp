@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace brivel::pdf {
 
@@ -64,7 +63,11 @@ Writer::~Writer() = default;
 
 void Writer::set_metadata(Metadata metadata) { m_metadata = std::move(metadata); }
 void Writer::set_outline(std::vector<OutlineNode> outline) { m_outline = std::move(outline); }
-void Writer::set_tags(std::vector<TagNode> tags) { m_tags = std::move(tags); }
+void Writer::set_tags(std::vector<TagNode> tags) {
+  m_tags.clear();
+  for (TagNode& node : tags) m_tags.push_back(std::move(node));
+}
+void Writer::set_tag_queue(std::deque<TagNode> tags) { m_tags = std::move(tags); }
 
 Surface& Writer::begin_page(float width, float height) {
   if (m_surface) end_page();
@@ -217,31 +220,45 @@ void Writer::write_outline(uint32_t outlines) {
 std::optional<uint32_t> Writer::write_struct_tree() {
   if (!m_options.tagged) return std::nullopt;
   const uint32_t root = m_objects->reserve();
-  // Page → (marked-content id → element).
-  std::map<uint32_t, std::map<uint32_t, uint32_t>> owners;
+  // Page → marked-content id → the element that owns it (0: none; object
+  // numbers start at 1). A row is made for a page once one of its ids is
+  // owned.
+  std::vector<std::vector<uint32_t>> owners(m_pages.size());
+  // The tree is taken apart as it is written: a long document has an
+  // element for every paragraph, and its serialised form is made while the
+  // nodes already written are given back.
   struct Walk {
     Writer& w;
-    std::map<uint32_t, std::map<uint32_t, uint32_t>>& owners;
-    uint32_t element(const TagNode& node, uint32_t parent) {
+    std::vector<std::vector<uint32_t>>& owners;
+    uint32_t element(TagNode& node, uint32_t parent) {
       const uint32_t id = w.m_objects->reserve();
       std::string kids;
       std::optional<uint32_t> first_page;
-      for (const TagChild& child : node.children) {
+      for (TagChild& child : node.children) {
         if (const auto* mc = std::get_if<McRef>(&child.value)) {
           if (mc->page >= w.m_pages.size()) continue;
           if (!first_page) first_page = mc->page;
-          owners[mc->page][mc->mcid] = id;
+          // Ids beyond the page's count are never looked up.
+          if (const uint32_t count = w.m_pages[mc->page].mcids; mc->mcid < count) {
+            std::vector<uint32_t>& row = owners[mc->page];
+            if (row.empty()) row.assign(count, 0);
+            row[mc->mcid] = id;
+          }
           kids += fmt::format("<< /Type /MCR /Pg {} /MCID {} >> ", ref(w.m_pages[mc->page].object), mc->mcid);
         } else {
           kids += ref(element(*std::get<Box<TagNode>>(child.value), id));
           kids += ' ';
         }
       }
+      std::vector<TagChild>().swap(node.children);
       std::string body = fmt::format("<< /Type /StructElem /S {} /P {}", name(node.type), ref(parent));
       if (first_page) body += fmt::format(" /Pg {}", ref(w.m_pages[*first_page].object));
       if (node.title) body += fmt::format(" /T {}", text_string(*node.title));
       if (node.alt) body += fmt::format(" /Alt {}", text_string(*node.alt));
-      body += fmt::format(" /K [{}] >>", kids);
+      body.reserve(body.size() + kids.size() + 8);
+      body += " /K [";
+      body += kids;
+      body += "] >>";
       w.m_objects->put(id, std::move(body));
       return id;
     }
@@ -251,9 +268,10 @@ std::optional<uint32_t> Writer::write_struct_tree() {
   // document's elements.
   const uint32_t document = m_objects->reserve();
   std::string top;
-  for (const TagNode& node : m_tags) {
-    top += ref(walk.element(node, document));
+  while (!m_tags.empty()) {
+    top += ref(walk.element(m_tags.front(), document));
     top += ' ';
+    m_tags.pop_front();
   }
   m_objects->put(document,
                  fmt::format("<< /Type /StructElem /S /Document /P {} /K [{}] >>", ref(root), top));
@@ -263,12 +281,13 @@ std::optional<uint32_t> Writer::write_struct_tree() {
     if (m_pages[p].mcids == 0) continue;
     m_pages[p].struct_parents = next_key;
     std::string row;
-    const auto found = owners.find(static_cast<uint32_t>(p));
+    const std::vector<uint32_t>& owned = owners[p];
     for (uint32_t mcid = 0; mcid < m_pages[p].mcids; ++mcid) {
-      const bool owned = found != owners.end() && found->second.contains(mcid);
-      row += owned ? ref(found->second.at(mcid)) : std::string("null");
+      const uint32_t owner = owned.empty() ? 0 : owned[mcid];
+      row += owner != 0 ? ref(owner) : std::string("null");
       row += ' ';
     }
+    std::vector<uint32_t>().swap(owners[p]);
     nums += fmt::format("{} [{}] ", next_key, row);
     ++next_key;
   }
@@ -390,41 +409,72 @@ void append(Out& out, std::string_view text) {
 
 }  // namespace
 
+template <typename Put>
+bool Writer::emit(const Ends& ends, Put&& put) {
+  // The file's identifier is a hash of its content, so equal input gives
+  // equal bytes; the hashes are fed as the pieces go out.
+  SipHasher13 hashes[2];
+  hashes[0].write_u8(1);
+  hashes[1].write_u8(2);
+  size_t offset = 0;
+  const auto content = [&](std::string_view piece) {
+    for (SipHasher13& h : hashes) h.write(piece);
+    offset += piece.size();
+    return put(piece);
+  };
+  if (!content("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n")) return false;
+  std::vector<size_t> offsets;
+  offsets.reserve(m_objects->size());
+  for (uint32_t id = 1; id <= m_objects->size(); ++id) {
+    offsets.push_back(offset);
+    if (!content(fmt::format("{} 0 obj\n", id))) return false;
+    // Each body is freed once it is passed on.
+    if (m_objects->written(id)) {
+      if (!content(m_objects->take(id))) return false;
+    } else if (!content("null")) {
+      return false;
+    }
+    if (!content("\nendobj\n")) return false;
+  }
+  std::string id;
+  for (const SipHasher13& h : hashes) id += fmt::format("{:016X}", h.finish());
+  const size_t xref = offset;
+  if (!put(fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1))) return false;
+  for (const size_t off : offsets)
+    if (!put(fmt::format("{:010} 00000 n \n", off))) return false;
+  return put(fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
+                         m_objects->size() + 1, ref(ends.root), ref(ends.info), id, id, xref));
+}
+
 template <typename Out>
 std::expected<Out, PdfError> Writer::finish_as() {
   const auto ends = finish_objects();
   if (!ends) return std::unexpected(ends.error());
-  const auto [root, info] = *ends;
   Out out;
-  append(out, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
   // The file is made at its full size at once, and each body is freed as
   // it is copied in: a long document's streams are never held three times.
-  size_t total = out.size() + 128;
+  size_t total = 256;
   for (uint32_t id = 1; id <= m_objects->size(); ++id) total += m_objects->body(id).size() + 64;
   out.reserve(total);
-  std::vector<size_t> offsets;
-  for (uint32_t id = 1; id <= m_objects->size(); ++id) {
-    offsets.push_back(out.size());
-    append(out, fmt::format("{} 0 obj\n", id));
-    if (m_objects->written(id)) append(out, m_objects->take(id));
-    else append(out, "null");
-    append(out, "\nendobj\n");
-  }
-  // The file's identifier is a hash of its content, so equal input gives
-  // equal bytes.
-  std::string id;
-  for (const uint8_t seed : {uint8_t{1}, uint8_t{2}}) {
-    SipHasher13 h;
-    h.write_u8(seed);
-    h.write(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
-    id += fmt::format("{:016X}", h.finish());
-  }
-  const size_t xref = out.size();
-  append(out, fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1));
-  for (const size_t off : offsets) append(out, fmt::format("{:010} 00000 n \n", off));
-  append(out, fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
-                          m_objects->size() + 1, ref(root), ref(info), id, id, xref));
+  emit(*ends, [&](std::string_view piece) {
+    append(out, piece);
+    return true;
+  });
   return out;
+}
+
+std::expected<void, PdfError> Writer::prepare() {
+  auto ends = finish_objects();
+  if (!ends) return std::unexpected(std::move(ends).error());
+  m_prepared = *ends;
+  return {};
+}
+
+bool Writer::write_prepared(const std::function<bool(std::string_view)>& sink) {
+  if (!m_prepared) return false;
+  const Ends ends = *m_prepared;
+  m_prepared.reset();
+  return emit(ends, sink);
 }
 
 std::expected<std::string, PdfError> Writer::finish() { return finish_as<std::string>(); }

@@ -18,7 +18,9 @@
 #include "base/box.h"
 
 #include <cstdint>
+#include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -130,6 +132,8 @@ class Writer {
   void set_outline(std::vector<OutlineNode> outline);
   /// The top-level structure elements; used only when tagged.
   void set_tags(std::vector<TagNode> tags);
+  /// The same, held as given: a long document's tree is not moved again.
+  void set_tag_queue(std::deque<TagNode> tags);
 
   /// Starts a page of W × H points (the media box) and returns its surface.
   /// A page still open is finished first.
@@ -171,6 +175,15 @@ class Writer {
   /// The same file as bytes, made in place: a caller that writes bytes
   /// never holds the file twice.
   [[nodiscard]] std::expected<std::vector<uint8_t>, PdfError> finish_bytes();
+  /// Makes the objects of the end as `finish` does, failing where it
+  /// fails, but writes nothing: `write_prepared` then hands the file out.
+  [[nodiscard]] std::expected<void, PdfError> prepare();
+  /// After a successful `prepare`, hands the bytes `finish` would give to
+  /// `sink` piece by piece, in order, giving back each object's memory as
+  /// it is passed on, so the whole file is never held. Stops at the first
+  /// piece the sink refuses (false) and answers false then; the writer is
+  /// spent either way.
+  bool write_prepared(const std::function<bool(std::string_view)>& sink);
 
  private:
   struct PageRecord {
@@ -194,6 +207,9 @@ class Writer {
   [[nodiscard]] std::expected<Ends, PdfError> finish_objects();
   template <typename Out>
   [[nodiscard]] std::expected<Out, PdfError> finish_as();
+  // The file from the made objects, each piece to `put` (false stops).
+  template <typename Put>
+  bool emit(const Ends& ends, Put&& put);
   std::string destination(const Destination& d) const;
   void write_outline(uint32_t outlines);
   std::optional<uint32_t> write_struct_tree();
@@ -209,8 +225,11 @@ class Writer {
   std::string m_fault;
   Metadata m_metadata;
   std::vector<OutlineNode> m_outline;
-  std::vector<TagNode> m_tags;
+  // Given back from the front as the structure tree is written.
+  std::deque<TagNode> m_tags;
   std::unique_ptr<FontSet> m_fonts;
+  // Set by prepare().
+  std::optional<Ends> m_prepared;
 };
 
 }  // namespace brivel::pdf

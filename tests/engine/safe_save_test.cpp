@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <optional>
@@ -451,6 +452,110 @@ TEST_F(SafeSave, InterruptedAndPartialWritesAreContinued) {
   const fs::path target = dir / "t.txt";
   ASSERT_TRUE(safe_save::write(target.string(), bytes_of("trickle"), steps));
   EXPECT_EQ(read_file(target), "trickle");
+}
+
+// --- content made while it is written
+
+// The folder of a save, opened for write_at.
+struct Folder {
+  explicit Folder(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Folder() { ::close(fd); }
+  int fd;
+};
+
+int g_write_calls = 0;
+ssize_t write_counted(int fd, const void* data, size_t size) {
+  ++g_write_calls;
+  return ::write(fd, data, size);
+}
+
+// Hands out `pieces` in order, stopping at the first refused.
+safe_save::Produce pieces_of(const std::vector<std::string>& pieces) {
+  return [&pieces](const safe_save::Put& put) {
+    for (const std::string& piece : pieces)
+      if (!put(bytes_of(piece))) return false;
+    return true;
+  };
+}
+
+TEST_F(SafeSave, MadeContentIsWrittenWholeInFewWrites) {
+  const std::string big(3 << 20, 'b');
+  std::vector<std::string> small;
+  for (int i = 0; i < 40000; ++i) small.push_back("piece " + std::to_string(i) + "\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"nothing", {}},
+      {"one piece", {"whole"}},
+      {"empty pieces between", {"", "a", "", "b", ""}},
+      {"many small pieces", small},
+      {"a piece larger than a write after small ones", {"head ", big, " tail"}},
+      {"pieces filling a write exactly", {std::string(1 << 19, 'x'), std::string(1 << 19, 'y'), "z"}},
+  };
+  Steps steps = Steps::system();
+  steps.write = write_counted;
+  const Folder folder(dir);
+  for (const auto& c : cases) {
+    std::string expected;
+    for (const std::string& piece : c.pieces) expected += piece;
+    write_file(dir / "out.pdf", "old content");
+    g_write_calls = 0;
+    const auto follow = [&](struct stat& out) { return ::fstatat(folder.fd, "out.pdf", &out, 0) == 0 ? 0 : errno; };
+    ASSERT_TRUE(safe_save::write_at(folder.fd, "out.pdf", pieces_of(c.pieces), steps, follow)) << c.name;
+    EXPECT_EQ(read_file(dir / "out.pdf"), expected) << c.name;
+    EXPECT_EQ(names(), std::vector<std::string>{"out.pdf"}) << c.name;
+    // Pieces are gathered: a megabyte a write, a large piece on its own.
+    EXPECT_LE(g_write_calls, static_cast<int>(expected.size() >> 20) + 2) << c.name;
+  }
+}
+
+TEST_F(SafeSave, MadeContentThatStopsShortKeepsTheOldContent) {
+  const Folder folder(dir);
+  const auto follow = [&](struct stat& out) { return ::fstatat(folder.fd, "out.pdf", &out, 0) == 0 ? 0 : errno; };
+  std::vector<std::string> pieces(3000, std::string(1000, 'p'));
+  const std::string old_content = "old content";
+
+  // The maker gives up after some pieces, some of them already written.
+  write_file(dir / "out.pdf", old_content);
+  size_t given = 0;
+  const auto stops = [&](const safe_save::Put& put) {
+    for (const std::string& piece : pieces) {
+      if (given++ == 2500) return false;
+      if (!put(bytes_of(piece))) return false;
+    }
+    return true;
+  };
+  const auto stopped = safe_save::write_at(folder.fd, "out.pdf", stops, Steps::system(), follow);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().text, "the content to save was not made whole");
+  EXPECT_EQ(read_file(dir / "out.pdf"), old_content);
+  EXPECT_EQ(names(), std::vector<std::string>{"out.pdf"});
+
+  // The disk fills while pieces are written: the maker hears of it at once
+  // and the save fails with the system's error.
+  Steps steps = Steps::system();
+  steps.write = write_fills;
+  g_writes = 0;
+  size_t refused_at = 0;
+  size_t offered = 0;
+  const auto counts = [&](const safe_save::Put& put) {
+    for (const std::string& piece : pieces) {
+      ++offered;
+      if (!put(bytes_of(piece))) {
+        refused_at = offered;
+        return false;
+      }
+    }
+    return true;
+  };
+  const auto full = safe_save::write_at(folder.fd, "out.pdf", counts, steps, follow);
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().os_error, ENOSPC);
+  EXPECT_EQ(offered, refused_at);
+  EXPECT_LT(refused_at, pieces.size());
+  EXPECT_EQ(read_file(dir / "out.pdf"), old_content);
+  EXPECT_EQ(names(), std::vector<std::string>{"out.pdf"});
 }
 
 TEST_F(SafeSave, EveryAttemptTakesTheNextCounterValue) {

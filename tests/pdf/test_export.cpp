@@ -279,6 +279,20 @@ TEST(PdfExport, CharactersWithoutAFontAreCountedOnce) {
   EXPECT_TRUE(plain->warnings.empty());
 }
 
+// What a file to be written out hands out, joined.
+std::string written(PdfFile& file) {
+  std::string out;
+  EXPECT_TRUE(file.write_to([&](std::string_view piece) {
+    out += piece;
+    return true;
+  }));
+  // Spent once written: nothing more is handed out.
+  size_t calls = 0;
+  EXPECT_FALSE(file.write_to([&](std::string_view) { return ++calls > 0; }));
+  EXPECT_EQ(calls, 0u);
+  return out;
+}
+
 // The export of a whole document writes each page as the layout finishes
 // it; the file is the one the whole layout gives, links to bookmarks on
 // later pages and the outline included.
@@ -364,6 +378,11 @@ TEST(PdfExport, StreamedPagesWriteTheFileOfTheWholeLayout) {
     ASSERT_TRUE(as_bytes) << name;
     EXPECT_TRUE(std::string(as_bytes->bytes.begin(), as_bytes->bytes.end()) == streamed->bytes) << name;
     EXPECT_EQ(as_bytes->warnings, streamed->warnings) << name;
+    // Handed out piece by piece to wherever it goes, it is the same file.
+    auto to_file = export_document_file(d, o, fixed_clock);
+    ASSERT_TRUE(to_file) << name;
+    EXPECT_TRUE(written(to_file->bytes) == streamed->bytes) << name;
+    EXPECT_EQ(to_file->warnings, streamed->warnings) << name;
   }
   {
     // Chosen pages (laid out whole first) give the same file either way.
@@ -375,6 +394,9 @@ TEST(PdfExport, StreamedPagesWriteTheFileOfTheWholeLayout) {
     ASSERT_TRUE(bytes);
     EXPECT_TRUE(std::string(bytes->bytes.begin(), bytes->bytes.end()) == text->bytes);
     EXPECT_EQ(test::read_pdf(text->bytes)->getAllPages().size(), 2u);
+    auto file = export_document_file(docs[1].second, chosen, fixed_clock);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(written(file->bytes) == text->bytes);
   }
   // The links of the built documents lead where they should.
   const auto linked = export_document(docs[1].second, o, fixed_clock);

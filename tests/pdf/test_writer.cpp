@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <regex>
 
 namespace brivel::pdf {
@@ -471,6 +472,73 @@ TEST(PdfWriter, FileFrameIsDeterministicAndChecked) {
   EXPECT_EQ(failed.error().text(),
             "PDF writing failed: page 1 was finished with 1 transforms, clips or groups still open");
   EXPECT_EQ((PdfError{PdfError::Kind::NoSuchPage, 6, {}}.text()), "page 6 does not exist");
+}
+
+// A prepared file is handed out piece by piece: joined, the pieces are the
+// file `finish` makes (structure tree, parent tree, links and outline
+// included), and a sink that refuses a piece stops the writing there.
+TEST(PdfWriter, PreparedFileIsHandedOutAsFinishMakesIt) {
+  const auto make = [] {
+    auto w = std::make_unique<Writer>(WriterOptions{.compress = true, .tagged = true});
+    w->set_metadata({.title = "Pieces", .created = DateTime{2024, 5, 7, 10, 0, 0}});
+    Surface& p0 = w->begin_page(200, 100);
+    const McRef a = p0.begin_tagged("Span");
+    p0.end_marked();
+    const McRef b = p0.begin_tagged("Span");
+    p0.end_marked();
+    w->add_link({10, 20, 50, 30, Destination{1, 5, 10}, "#mark"});
+    Surface& p1 = w->begin_page(300, 400);
+    const McRef c = p1.begin_tagged("Span");
+    p1.end_marked();
+    p1.begin_tagged("Span");  // owned by no element: null in the parent tree
+    p1.end_marked();
+    w->set_outline({{"One", {0, 0, 10}, {{"Two", {1, 7, 100}, {}}}}});
+    std::vector<TagNode> tags;
+    TagNode inner{"P", {}, {}, {TagChild{c}}};
+    // An id the page never gave and a page that does not exist are left out.
+    tags.push_back({"Div", {}, "alt", {TagChild{a}, TagChild{inner}, TagChild{McRef{0, 7}}, TagChild{McRef{5, 0}}}});
+    tags.push_back({"H1", "Title", {}, {TagChild{b}}});
+    w->set_tags(std::move(tags));
+    return w;
+  };
+  const auto whole = make()->finish();
+  ASSERT_TRUE(whole);
+
+  auto w = make();
+  ASSERT_TRUE(w->prepare());
+  std::vector<std::string> pieces;
+  ASSERT_TRUE(w->write_prepared([&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  }));
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  EXPECT_TRUE(joined == *whole);
+  EXPECT_GT(pieces.size(), 10u);
+  auto pdf = read_pdf(joined);
+  auto nums = pdf->getRoot().getKey("/StructTreeRoot").getKey("/ParentTree").getKey("/Nums");
+  ASSERT_EQ(nums.getArrayNItems(), 4);
+  EXPECT_TRUE(nums.getArrayItem(3).getArrayItem(0).isDictionary());
+  EXPECT_TRUE(nums.getArrayItem(3).getArrayItem(1).isNull());
+  // Spent: nothing more is handed out.
+  EXPECT_FALSE(w->write_prepared([](std::string_view) { return true; }));
+
+  for (const size_t refused : {size_t{0}, size_t{3}, pieces.size() - 1}) {
+    auto again = make();
+    ASSERT_TRUE(again->prepare());
+    size_t calls = 0;
+    EXPECT_FALSE(again->write_prepared([&](std::string_view) { return calls++ != refused; })) << refused;
+    EXPECT_EQ(calls, refused + 1) << refused;
+  }
+
+  // prepare fails where finish fails, and nothing is handed out unprepared.
+  Writer none;
+  EXPECT_EQ(none.prepare().error().text(), "the document has no pages to export");
+  Writer unprepared;
+  unprepared.begin_page(100, 100);
+  size_t calls = 0;
+  EXPECT_FALSE(unprepared.write_prepared([&](std::string_view) { return ++calls > 0; }));
+  EXPECT_EQ(calls, 0u);
 }
 
 // Document strings reach PDF syntax in titles, authors, keywords, outline

@@ -294,7 +294,10 @@ std::expected<FileAccess, FileError> FileAccess::folder_of(std::string_view path
   return access;
 }
 
-std::expected<void, std::string> FileAccess::write(std::string_view path, std::span<const uint8_t> bytes) const {
+// Saves through safe_save's write_at inside the folder this access opens,
+// with `content` either the bytes or what makes them.
+template <typename Content>
+std::expected<void, std::string> FileAccess::write_content(std::string_view path, const Content& content) const {
   auto place = place_for_write(path);
   if (!place) return std::unexpected(std::move(place).error().text);
   // What a link at the name leads to, judged by this access's rule: only
@@ -304,9 +307,17 @@ std::expected<void, std::string> FileAccess::write(std::string_view path, std::s
     if (!handle) return handle.error().kind == FileError::Kind::System ? handle.error().os_error : ENOENT;
     return ::fstat(handle->get(), &out) == 0 ? 0 : errno;
   };
-  auto wrote = safe_save::write_at(place->folder.get(), place->name, bytes, safe_save::Steps::system(), follow);
+  auto wrote = safe_save::write_at(place->folder.get(), place->name, content, safe_save::Steps::system(), follow);
   if (!wrote) return std::unexpected(fmt::format("{}: {}", path, wrote.error().text));
   return {};
+}
+
+std::expected<void, std::string> FileAccess::write(std::string_view path, std::span<const uint8_t> bytes) const {
+  return write_content(path, bytes);
+}
+
+std::expected<void, std::string> FileAccess::write(std::string_view path, const safe_save::Produce& produce) const {
+  return write_content(path, produce);
 }
 
 std::expected<std::vector<uint8_t>, int> read_all(const OpenedFile& file, uint64_t limit) {

@@ -29,6 +29,8 @@
 // the name inside that folder's descriptor. A link already at the name is
 // judged by the same rule; one that leads out is refused.
 
+#include "engine/io/safe_save.h"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -128,8 +130,13 @@ class FileAccess {
   /// Writes `bytes` to `path` through safe_save::write_at inside the
   /// folder this access opens for it. The message begins with the path.
   [[nodiscard]] std::expected<void, std::string> write(std::string_view path, std::span<const uint8_t> bytes) const;
+  /// The same with the content made while it is written (safe_save's
+  /// streamed write_at).
+  [[nodiscard]] std::expected<void, std::string> write(std::string_view path, const safe_save::Produce& produce) const;
 
  private:
+  template <typename Content>
+  [[nodiscard]] std::expected<void, std::string> write_content(std::string_view path, const Content& content) const;
   /// Opens `path`; messages name `shown` (the path as given) when not empty.
   [[nodiscard]] std::expected<Fd, FileError> open_at(std::string_view path, int flags,
                                                      std::string_view shown = {}) const;

@@ -430,6 +430,9 @@ std::expected<Saved, std::string> save_path_with(const FileAccess& access, const
   if (access.confined()) {
     if (auto place = access.place_for_write(path); !place) return std::unexpected(std::move(place).error().text);
   }
+  // A PDF (never encrypted) goes to the file as it is made: a long
+  // document's file is not held whole.
+  if (extension(path) == "pdf") return save_pdf(access, path, document, markup.value_or(false));
   auto produced = save_bytes_with(path, document, password, markup);
   if (!produced) return std::unexpected(std::move(produced).error());
   if (auto wrote = access.write(path, produced->bytes); !wrote) return std::unexpected(std::move(wrote).error());

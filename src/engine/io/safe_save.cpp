@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <vector>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,8 +253,65 @@ std::expected<void, SaveError> write(const std::string& target, std::span<const 
   return wrote;
 }
 
-std::expected<void, SaveError> write_at(int folder, std::string_view name_view, std::span<const uint8_t> bytes,
+namespace {
+
+// Fills the open temporary file; the save's one step that differs between
+// content given whole and content made as it is written.
+using Fill = std::function<std::expected<void, SaveError>(int fd)>;
+
+[[nodiscard]] std::expected<void, SaveError> write_filled(int folder, std::string_view name_view, const Fill& fill,
+                                                          const Steps& steps, const FollowLink& follow);
+
+// Pieces of made content are gathered up to this size before a write.
+constexpr size_t PRODUCED_CHUNK = size_t{1} << 20;
+
+}  // namespace
+
+std::expected<void, SaveError> write_at(int folder, std::string_view name, std::span<const uint8_t> bytes,
                                         const Steps& steps, const FollowLink& follow) {
+  return write_filled(folder, name, [&](int fd) { return write_all(steps, fd, bytes); }, steps, follow);
+}
+
+std::expected<void, SaveError> write_at(int folder, std::string_view name, const Produce& produce,
+                                        const Steps& steps, const FollowLink& follow) {
+  const Fill fill = [&](int fd) -> std::expected<void, SaveError> {
+    std::vector<uint8_t> chunk;
+    chunk.reserve(PRODUCED_CHUNK);
+    std::optional<SaveError> failed;
+    const auto flush = [&] {
+      auto wrote = write_all(steps, fd, chunk);
+      chunk.clear();
+      if (!wrote) failed = std::move(wrote).error();
+      return !failed;
+    };
+    const Put put = [&](std::span<const uint8_t> piece) {
+      if (failed) return false;
+      if (chunk.size() + piece.size() > PRODUCED_CHUNK) {
+        if (!chunk.empty() && !flush()) return false;
+        // A piece as large as a chunk goes out as it is.
+        if (piece.size() >= PRODUCED_CHUNK) {
+          auto wrote = write_all(steps, fd, piece);
+          if (!wrote) failed = std::move(wrote).error();
+          return !failed;
+        }
+      }
+      chunk.insert(chunk.end(), piece.begin(), piece.end());
+      return true;
+    };
+    const bool made = produce(put);
+    if (failed) return std::unexpected(std::move(*failed));
+    if (!made)
+      return std::unexpected(SaveError{SaveError::Kind::System, 0, "the content to save was not made whole"});
+    if (!chunk.empty() && !flush()) return std::unexpected(std::move(*failed));
+    return {};
+  };
+  return write_filled(folder, name, fill, steps, follow);
+}
+
+namespace {
+
+[[nodiscard]] std::expected<void, SaveError> write_filled(int folder, std::string_view name_view, const Fill& fill,
+                                            const Steps& steps, const FollowLink& follow) {
   const std::string name(name_view);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     return std::unexpected(SaveError{SaveError::Kind::InvalidInput, 0, "save destination needs a file name"});
@@ -309,7 +367,7 @@ std::expected<void, SaveError> write_at(int folder, std::string_view name_view, 
     const mode_t mode = kept.regular ? kept.mode : new_file_mode();
     if (steps.fchmod(fd, mode) != 0) return std::unexpected(os_error(errno));
 
-    if (auto wrote = write_all(steps, fd, bytes); !wrote) return std::unexpected(std::move(wrote).error());
+    if (auto wrote = fill(fd); !wrote) return std::unexpected(std::move(wrote).error());
     if (steps.fsync(fd) != 0) return std::unexpected(os_error(errno));
     if (auto closed = temp.close(); !closed) return std::unexpected(std::move(closed).error());
     // The rename replaces a link at the target name itself.
@@ -321,5 +379,7 @@ std::expected<void, SaveError> write_at(int folder, std::string_view name_view, 
   return std::unexpected(
       SaveError{SaveError::Kind::AlreadyExists, 0, "could not create a save temporary file"});
 }
+
+}  // namespace
 
 }  // namespace brivel::engine::io::safe_save

@@ -94,6 +94,20 @@ using FollowLink = std::function<int(struct stat&)>;
 [[nodiscard]] std::expected<void, SaveError> write_at(int folder, std::string_view name, std::span<const uint8_t> bytes,
                                                       const Steps& steps, const FollowLink& follow);
 
+/// Takes the next piece of the content to save; false when it could not be
+/// written (the save then fails with that write's error).
+using Put = std::function<bool(std::span<const uint8_t>)>;
+/// Makes the content to save, handing it to `put` piece by piece, in
+/// order; false when it stopped short.
+using Produce = std::function<bool(const Put&)>;
+
+/// The same as `write_at` with the content made while it is written, so
+/// that a large file is never held whole: the pieces are gathered into
+/// large writes. Content that stops short fails the save like a failed
+/// write; the target is then left as it was.
+[[nodiscard]] std::expected<void, SaveError> write_at(int folder, std::string_view name, const Produce& produce,
+                                                      const Steps& steps, const FollowLink& follow);
+
 /// The counter value the next temporary name will use (nothing is taken).
 uint64_t peek_counter();
 /// The temporary file name of a save to a file named `target_name` (the
