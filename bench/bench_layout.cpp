@@ -9,6 +9,15 @@
 // resident size), and a relayout after one typed character with the cache
 // of the layout before (BM_RelayoutOneChar).
 //
+// The same on the report document below, through a session as an editor
+// types: one character inserted by "text.insert" at the start of the middle
+// paragraph through Session::run, then the session's layout
+// (BM_RelayoutOneChar/report/1000; the insertion is undone and laid out
+// again outside the timing). "cached_kb_per_page" is the heap the session's
+// cached layout holds (its pages, its paragraph cache and what the pass
+// remembers for the next), as malloc's count of bytes in use grows while a
+// fresh session layout is made and kept, over its pages.
+//
 // Footnotes: a made document of about 100 pages of prose citing five
 // footnotes of two to three lines on each page, with page numbers in the
 // footer (BM_LayoutNotes, items are pages).
@@ -30,6 +39,7 @@
 // (BM_HitTest, items are queries, so items per second are queries per
 // second).
 
+#include "base/try.h"
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/table/table.h"
@@ -44,6 +54,10 @@
 #include "layout/para/para_layout.h"
 #include "doc_generator.h"
 #include "docx/write/write.h"
+#include "engine/cmd/registry.h"
+#include "engine/page_layouter.h"
+#include "engine/session.h"
+#include "json/reader.h"
 #include "layout/table/table_layout.h"
 #include "peak_memory.h"
 #include "report_package.h"
@@ -51,8 +65,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -213,6 +229,60 @@ void BM_RelayoutOneChar(benchmark::State& state) {
   state.counters["misses"] = static_cast<double>(misses);
 }
 BENCHMARK(BM_RelayoutOneChar)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Bytes malloc counts in use.
+size_t heap_in_use() { return mallinfo2().uordblks; }
+
+void BM_RelayoutOneCharReport(benchmark::State& state) {
+  using namespace brivel::engine;
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  const auto package = bench::report_package(state, static_cast<size_t>(state.range(0)));
+  if (!package) return;
+  auto doc = docx::read::read(*package);
+  if (!doc) {
+    state.SkipWithError("the report document does not read");
+    return;
+  }
+  size_t target = doc->body.size() / 2;
+  while (target < doc->body.size() && doc->body[target]->para() == nullptr) ++target;
+  if (target == doc->body.size()) {
+    state.SkipWithError("the report document has no paragraph to type into");
+    return;
+  }
+  Session s(std::move(*doc), std::make_shared<const Registry>(cmd::registry()));
+  s.layouter = std::make_shared<PageLayouter>();
+  // Once to load the faces and fill the shaping caches, which outlive
+  // the session; then afresh, counting what the session keeps.
+  (void)s.layout();
+  s.relayout();
+  const size_t heap_before = heap_in_use();
+  const size_t pages = s.layout()->page_count();
+  const size_t heap_after = heap_in_use();
+  const doc::Pos at = doc::Pos::body(static_cast<uint32_t>(target), 0);
+  const json::Value typed = MUST(json::parse(R"({"text":"x"})"));
+  s.reset_history();
+  uint64_t laid_out = 0;
+  for (auto _ : state) {
+    s.sel = Selection::caret(at);
+    auto r = s.run("text.insert", typed);
+    const auto laid = s.layout();
+    benchmark::DoNotOptimize(laid);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    if (laid && laid->doc_layout()) laid_out = laid->doc_layout()->laid_out;
+    while (!s.undo_stack.empty()) (void)s.undo();
+    s.redo_stack.clear();
+    (void)s.layout();
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  // Paragraphs the timed layout laid out afresh.
+  state.counters["laid_out"] = static_cast<double>(laid_out);
+  state.counters["cached_kb_per_page"] =
+      static_cast<double>(heap_after > heap_before ? heap_after - heap_before : 0) / 1000.0 /
+      static_cast<double>(std::max<size_t>(pages, 1));
+}
+BENCHMARK(BM_RelayoutOneCharReport)->Name("BM_RelayoutOneChar/report")->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // About `pages` pages of 6 paragraphs, five of them citing a footnote,
 // with a "Page N of M" footer.

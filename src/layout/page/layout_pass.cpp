@@ -648,12 +648,17 @@ DocLayout Pass::finish_pages(PageList pages, PassRecall& recall, bool trim) {
   if (trim) m_ctx.cache->trim();
   made->pages = pages;
   // Finishing moves items but keeps their order: the index of the very
-  // same pages stays.
+  // same pages stays, before the first page placed again and after the
+  // last one, where the rest was taken over from the pass before.
+  size_t tail = pages.size();
+  if (old != nullptr && old->pages.size() == pages.size())
+    while (tail > same && pages.same_page(tail - 1, old->pages, tail - 1)) --tail;
   if (old != nullptr && same > 0) {
     made->index = old->index;
     made->index.keep_before(same);
   }
-  made->index.add(made->pages, same);
+  if (old != nullptr) made->index.add(made->pages, same, tail, old->index);
+  else made->index.add(made->pages, same);
   DocLayout result;
   result.pages = std::move(pages);
   result.index = made->index;

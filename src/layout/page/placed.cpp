@@ -268,8 +268,19 @@ void PageIndex::keep_before(size_t pages) {
   std::erase_if(m_layers, [](const Layer& layer) { return layer.from >= layer.to; });
 }
 
-void PageIndex::add(const PageList& pages, size_t from) {
-  if (from < pages.size()) m_layers.push_back(Layer{index_pages(pages, from, pages.size()), from, pages.size()});
+void PageIndex::add(const PageList& pages, size_t from) { add(pages, from, pages.size(), PageIndex{}); }
+
+void PageIndex::add(const PageList& pages, size_t from, size_t to, const PageIndex& other) {
+  to = std::min(to, pages.size());
+  if (from < to) m_layers.push_back(Layer{index_pages(pages, from, to), from, to});
+  // The other index's layers cut to the pages taken over; a layer's map
+  // stays shared, its entries outside the cut are left out by its bounds.
+  const size_t begin = std::max(from, to);
+  for (const Layer& layer : other.m_layers) {
+    const size_t a = std::max(layer.from, begin);
+    const size_t b = std::min(layer.to, pages.size());
+    if (a < b) m_layers.push_back(Layer{layer.map, a, b});
+  }
   while (m_layers.size() > MAX_INDEX_LAYERS) {
     size_t best = 0;
     for (size_t k = 1; k + 1 < m_layers.size(); ++k) {

@@ -328,6 +328,11 @@ class PageIndex {
   /// Indexes pages [from, pages.size()); the pages from `from` on must not
   /// be indexed yet.
   void add(const PageList& pages, size_t from);
+  /// Indexes pages [from, to) of `pages`, then takes the entries of pages
+  /// [to, pages.size()) from `other`, whose pages there must be the very
+  /// same pages at the same places; the pages from `from` on must not be
+  /// indexed yet.
+  void add(const PageList& pages, size_t from, size_t to, const PageIndex& other);
 
  private:
   struct Layer {
