@@ -136,7 +136,7 @@ TEST(KeptFrames, UnchangedDrawingsWriteTheirFallbacksAndNamesBack) {
 TEST(KeptFrames, TheFallbackShowsTheTextBoxesCurrentText) {
   auto doc = read::read(package(choice("wps", frame("Callout", WPS, BOX), BOX_VML)));
   ASSERT_TRUE(doc);
-  for (auto& [id, part] : doc->parts) {
+  for (auto& [id, part] : doc->parts.mut()) {
     if (part.kind != doc::PartKind::TextBox) continue;
     doc::Paragraph p;
     p.text = "Edited";
@@ -249,7 +249,7 @@ TEST(KeptFrames, VmlWordArtIsReadAndWrittenBackAsRead) {
 
   // New text: the old markup would show the old words, so the shape is
   // written as a drawing, its text stretched to the box as before.
-  doc::Part& part = doc->parts.at(*shapes[0]->story);
+  doc::Part& part = doc->parts.mut().at(*shapes[0]->story);
   doc::BlockList blocks;
   blocks.push_back(doc::para_block(doc::Paragraph::with_text("New words", {})));
   part.blocks = std::move(blocks);

@@ -233,7 +233,7 @@ TEST(WriteComments, CommentsAndExtendedParts) {
   doc::Comment c11;
   c11.part = 111;
   c11.parent = 5;
-  d.comments = {{0, c0}, {5, c5}, {9, c9}, {11, c11}};
+  d.comments = doc::CommentMap{{0, c0}, {5, c5}, {9, c9}, {11, c11}};
 
   const auto parts = test::parts_of(d);
   const std::string body = test::part_text(parts, "word/document.xml");
@@ -291,7 +291,7 @@ TEST(WriteComments, StoriesReadBackEqual) {
   reply.date = "2026-03-05T00:00:00Z";
   reply.part = 5;
   reply.parent = 1;
-  d.comments = {{1, first}, {2, reply}};
+  d.comments = doc::CommentMap{{1, first}, {2, reply}};
 
   write::WriteReport report;
   auto bytes = write::write_as(d, Flavor::Document, &report);

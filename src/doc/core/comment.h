@@ -4,8 +4,9 @@
 // Comments are kept by id in a CommentMap, visited in ascending id; the
 // commented text is marked by comment start and end objects carrying the id.
 
+#include "base/cow_map.h"
+
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -27,10 +28,11 @@ struct Comment {
   friend bool operator==(const Comment&, const Comment&) = default;
 };
 
-/// Comments by id. JSON: an object whose member names are the ids in
+/// Comments by id, shared between copies of a document until one of them
+/// changes (see CowMap). JSON: an object whose member names are the ids in
 /// decimal, written in ascending numeric order; when an id is given twice
 /// the later comment wins.
-using CommentMap = std::map<uint32_t, Comment>;
+using CommentMap = CowMap<uint32_t, Comment>;
 
 }  // namespace brivel::doc
 

@@ -49,8 +49,8 @@ const BlockList* Document::story(StoryRef ref) const {
 
 BlockList* Document::story_mut(StoryRef ref) {
   if (ref.is_body()) return &body;
-  auto it = parts.find(ref.id);
-  return it == parts.end() ? nullptr : &it->second.blocks;
+  if (!parts.contains(ref.id)) return nullptr;
+  return &parts.mut().at(ref.id).blocks;
 }
 
 std::vector<StoryRef> Document::story_refs() const {
@@ -161,9 +161,13 @@ void Document::ensure_nonempty() {
     }
   }
   if (fixed) body.mark_checked();
-  for (auto& [id, part] : parts) {
-    if (part.blocks.empty()) part.blocks.push_back(empty.get());
+  // Read first: the parts stay shared with the undo step unless one of
+  // them is empty.
+  std::vector<uint32_t> empty_parts;
+  for (const auto& [id, part] : parts) {
+    if (part.blocks.empty()) empty_parts.push_back(id);
   }
+  for (uint32_t id : empty_parts) parts.mut().at(id).blocks.push_back(empty.get());
 }
 
 bool custom_names_match(std::string_view a, std::string_view b) { return ascii::iequals(a, b); }

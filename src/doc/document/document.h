@@ -9,9 +9,11 @@
 // Copying a document copies references to blocks, the style sheet and byte
 // buffers, not their contents; a change unshares only the blocks on its way
 // and the sheet when it changes (Arc), so a copy taken for undo never sees
-// later edits.
+// later edits. The part and comment maps are shared the same way, whole
+// (CowMap), until a change copies them.
 
 #include "base/arc.h"
+#include "base/cow_map.h"
 #include "doc/block/block.h"
 #include "doc/document/box_budget.h"
 #include "doc/core/comment.h"
@@ -113,6 +115,10 @@ struct BoxSize {
   friend bool operator==(const BoxSize&, const BoxSize&) = default;
 };
 
+/// The parts by id, shared between copies of a document until one of them
+/// changes (see CowMap).
+using PartMap = CowMap<uint32_t, Part>;
+
 /// A read-only byte buffer shared between documents and never changed.
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
@@ -123,13 +129,16 @@ class Document {
  public:
   BlockList body;
   SectionProps last_section;
-  std::map<uint32_t, Part> parts;
+  /// Read through const access where nothing changes: any non-const
+  /// access copies the map when an undo step shares it.
+  PartMap parts;
   /// The style sheet, shared with copies of the document (undo steps and
   /// the rollback snapshot of every command) until one of them changes it:
   /// change it through `styles.make_mut()`, and keep no reference from
   /// make_mut across a copy of the document.
   Arc<StyleSheet> styles;
   Numbering numbering;
+  /// As `parts`, shared until changed.
   CommentMap comments;
   std::vector<Revision> revisions;
   Settings settings;

@@ -66,8 +66,8 @@ BRIVEL_JSON_RECORD_IMPL(brivel::doc::NoteSeparators, brivel::doc::NOTE_SEPARATOR
 // The parts map: {"<id>": part, ...} in ascending id; reading takes the ids
 // in any order, a repeated id keeping the later part.
 template <>
-struct brivel::json::Codec<std::map<uint32_t, brivel::doc::Part>> {
-  using Map = std::map<uint32_t, doc::Part>;
+struct brivel::json::Codec<brivel::doc::PartMap> {
+  using Map = brivel::doc::PartMap;
   static void write(Writer& w, const Map& m) {
     w.begin_object();
     for (const auto& [id, part] : m) {

@@ -98,7 +98,7 @@ class Adoption {
     }
     auto added = m_doc.add_part(PartKind::TextBox, std::move(blocks));
     if (!added) return std::nullopt;
-    m_doc.parts.at(*added).body = body;
+    m_doc.parts.mut().at(*added).body = body;
     return *added;
   }
 

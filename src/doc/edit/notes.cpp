@@ -94,7 +94,7 @@ size_t Document::convert_notes(bool footnotes_to_endnotes, bool endnotes_to_foot
   if (notes.empty()) return 0;
 
   convert_outside(body, notes);
-  for (auto& [id, part] : parts) {
+  for (auto& [id, part] : parts.mut()) {
     if (!notes.contains(id)) {
       convert_outside(part.blocks, notes);
       continue;

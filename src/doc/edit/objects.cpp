@@ -53,7 +53,7 @@ void change_selected(BlockList& blocks, const std::function<bool(const InlineObj
 void Document::objects_mut(const std::function<bool(const InlineObject&)>& select,
                            const std::function<void(InlineObject&)>& change) {
   change_selected(body, select, change);
-  for (auto& [id, part] : parts) change_selected(part.blocks, select, change);
+  for (auto& [id, part] : parts.mut()) change_selected(part.blocks, select, change);
 }
 
 void Document::walk_objects(const Block& block, const std::function<bool(const Paragraph&, size_t)>& visit,

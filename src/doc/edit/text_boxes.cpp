@@ -148,11 +148,11 @@ size_t Document::prune_text_boxes() {
     return out;
   });
   const std::set<StoryRef> kept(found.begin(), found.end());
-  const size_t removed = std::erase_if(parts, [&](const auto& entry) {
+  const size_t removed = parts.erase_if([&](const auto& entry) {
     return entry.second.kind == PartKind::TextBox && !kept.contains(StoryRef::part(entry.first));
   });
   if (removed > 0) {
-    for (auto& [id, part] : parts) {
+    for (auto& [id, part] : parts.mut()) {
       if (part.body.next && !parts.contains(*part.body.next)) part.body.next.reset();
     }
   }

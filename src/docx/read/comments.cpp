@@ -90,7 +90,7 @@ std::expected<void, DocxError> Reader::read_comments(std::string_view part, cons
         if (const auto p = e.attr("w15:paraIdParent"))
           if (const auto it = para_ids.find(*p); it != para_ids.end() && it->second != self->second) parent = it->second;
         const auto done = e.attr("w15:done");
-        doc::Comment& comment = comments.at(self->second);
+        doc::Comment& comment = comments.mut().at(self->second);
         comment.parent = parent;
         comment.resolved = done == std::optional<std::string_view>("true") || done == std::optional<std::string_view>("1");
       }

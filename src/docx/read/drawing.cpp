@@ -619,8 +619,7 @@ void Reader::link_text_boxes() {
     if (box_links[i].seq == 0) {
       const size_t end = std::min(j, i + MAX_CHAIN);
       for (size_t k = i; k + 1 < end; ++k)
-        if (const auto it = doc.parts.find(box_links[k].part); it != doc.parts.end())
-          it->second.body.next = box_links[k + 1].part;
+        if (doc.parts.contains(box_links[k].part)) doc.parts.mut().at(box_links[k].part).body.next = box_links[k + 1].part;
     }
     i = j;
   }

@@ -40,7 +40,7 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
       close_fields(ctx, blocks);
       current_note.reset();
       charge_story(blocks);
-      if (!blocks.empty()) doc.parts.at(*made).blocks = std::move(blocks);
+      if (!blocks.empty()) doc.parts.mut().at(*made).blocks = std::move(blocks);
       // A later note with the same id takes the entry over; the earlier
       // part stays.
       ids.insert_or_assign(*id, *made);

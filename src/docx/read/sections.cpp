@@ -207,7 +207,7 @@ void Reader::read_story_part(uint32_t id, const std::string& name) {
   --story_part_depth;
   charge_story(blocks);
   if (blocks.empty()) return;
-  if (const auto it = doc.parts.find(id); it != doc.parts.end()) it->second.blocks = std::move(blocks);
+  if (doc.parts.contains(id)) doc.parts.mut().at(id).blocks = std::move(blocks);
 }
 
 }  // namespace brivel::docx::read

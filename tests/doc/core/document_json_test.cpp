@@ -197,7 +197,7 @@ Document sample(int which) {
       d.ensure_nonempty();
       d.add_part(PartKind::Header, {para_block(Paragraph::with_text("Header", CharProps{}))}).value();
       uint32_t box = d.add_part(PartKind::TextBox, {}).value();
-      d.parts.at(box).body = text_body(TextVert::Vert, VAlign::Center, std::nullopt);
+      d.parts.mut().at(box).body = text_body(TextVert::Vert, VAlign::Center, std::nullopt);
       d.comments.emplace(4, Comment{});
       d.revisions.push_back(Revision::make(RevisionKind::Insert, "Ann", "2026-12-13T10:00:00Z"));
       Source s;

@@ -413,5 +413,53 @@ TEST(Comments, EveryChangingRowIsOneUndoStep) {
   }
 }
 
+// The comment and part maps are shared between the session's document and
+// its undo steps until a command changes them: undo and redo must give back
+// each state exactly, and a change made after an undo must not show in the
+// step that undo left behind.
+TEST(Comments, UndoRedoAndLaterEditsKeepEachStepApart) {
+  struct Case {
+    std::string_view id;
+    std::string_view params;
+  };
+  const Case cases[] = {
+      {"review.newComment", R"({"text":"x"})"},
+      {"review.reply", R"({"id":0,"text":"x"})"},
+      {"review.editComment", R"({"id":0,"text":"x\ny"})"},
+      {"review.deleteComment", R"({"id":0})"},
+      {"review.deleteComment", R"({"all":true})"},
+      {"review.resolveComment", R"({"id":0})"},
+      {"review.resolveComment", R"({"id":1,"value":true})"},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({"alpha beta", "gamma"});
+    ok(s, "review.newComment", R"({"text":"first"})");
+    ok(s, "review.reply", R"({"id":0,"text":"answer"})");
+    s.sel = Selection::caret(doc::Pos::body(1, 0));
+    ok(s, "review.newComment", R"({"text":"second"})");
+    s.reset_history();
+    const std::string before = doc_json(s);
+    ok(s, c.id, c.params);
+    const std::string after = doc_json(s);
+    ASSERT_NE(after, before) << c.id << c.params;
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(doc_json(s), before) << c.id << c.params;
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(doc_json(s), after) << c.id << c.params;
+    ASSERT_TRUE(s.undo());
+    // Later changes to records, parts and anchors after the undo.
+    s.sel = Selection::caret(doc::Pos::body(0, 0));
+    ok(s, "review.resolveComment", R"({"id":0})");
+    ok(s, "review.editComment", R"({"id":0,"text":"changed"})");
+    ok(s, "review.newComment", R"({"text":"later"})");
+    ok(s, "review.deleteComment", R"({"id":2})");
+    ASSERT_EQ(s.undo_stack.size(), 4u) << c.id << c.params;
+    EXPECT_EQ(doc::write_document_file(s.undo_stack.front()->doc), before) << c.id << c.params;
+    while (s.undo()) {
+    }
+    EXPECT_EQ(doc_json(s), before) << c.id << c.params;
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine

@@ -98,7 +98,7 @@ TEST(TextBoxTarget, FromTheSelectedShapeOrFromInsideTheBox) {
 
   // Linked first → second: the first may not link again, and counts as linked
   // from its shape or from inside; the second is the end of the chain.
-  s.doc.parts.at(first).body.next = second;
+  s.doc.parts.mut().at(first).body.next = second;
   const Case linked_cases[] = {
       {sel(body(0, 1), body(0, 4)), first_target, "", linked, ""},
       {sel(at(first, 3), at(first, 3)), first_target, "", linked, ""},

@@ -111,7 +111,7 @@ TEST(TextDirection, InATextBoxTheBoxTurns) {
   ok(s, "layout.textDirection");
   EXPECT_EQ(vert(), doc::TextVert::Horz);
   // Stacked letters read as horizontal: the next is down.
-  s.doc.parts.at(id).body.vert = doc::TextVert::Stacked;
+  s.doc.parts.mut().at(id).body.vert = doc::TextVert::Stacked;
   ok(s, "layout.textDirection");
   EXPECT_EQ(vert(), doc::TextVert::Vert);
   EXPECT_EQ(s.doc.last_section.text_direction, doc::TextDirection::Horizontal);

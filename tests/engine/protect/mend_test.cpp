@@ -186,7 +186,7 @@ TEST(ProtectMend, ShortcutAgreesWithFullComparison) {
     for (size_t i = 0; i < count; ++i) before.body.push_back(doc::para_block(para_of(shapes[pick(shapes.size())])));
     if (pick(3) == 0) {
       (void)before.add_part(doc::PartKind::Footer, {});
-      before.parts.begin()->second.blocks.push_back(doc::para_block(para_of(shapes[pick(shapes.size())])));
+      before.parts.mut().begin()->second.blocks.push_back(doc::para_block(para_of(shapes[pick(shapes.size())])));
     }
     before.ensure_nonempty();
     doc::Document after = before;

@@ -213,7 +213,7 @@ TEST(TextBoxLink, ALongerChainIsNeverClosedIntoACircle) {
   Session s = real_session({"x"});
   std::vector<uint32_t> boxes;
   for (uint64_t k = 0; k < 300; ++k) boxes.push_back(add_box(s, 0, 3 * k));
-  for (size_t k = 0; k + 1 < boxes.size(); ++k) s.doc.parts.at(boxes[k]).body.next = boxes[k + 1];
+  for (size_t k = 0; k + 1 < boxes.size(); ++k) s.doc.parts.mut().at(boxes[k]).body.next = boxes[k + 1];
   pick(s, 0, 3 * 299);
   EXPECT_EQ(outcome(s, "shape.link", R"({"target":{"block":0,"off":0}})"),
             "a text box can't link to itself or to a box its text already runs through");

@@ -177,9 +177,12 @@ void record(Session& session, std::string_view id, const doc::Document& before) 
   if (!doc.settings.track_changes || !session.prefs.tracking.track_formatting || !records_after(id)) return;
   Recorder recorder(session.user_name, session.now_iso(), before.revisions, doc.revisions);
   recorder.blocks(before.body, doc.body, 0);
+  // Parts the command left alone still share the map with `before`, and
+  // their blocks are skipped anyway: the map is not copied for nothing.
+  if (doc::PartMap::ptr_eq(before.parts, doc.parts)) return;
   for (const auto& [number, part] : before.parts) {
-    const auto it = doc.parts.find(number);
-    if (it != doc.parts.end()) recorder.blocks(part.blocks, it->second.blocks, 0);
+    if (!doc.parts.contains(number)) continue;
+    recorder.blocks(part.blocks, doc.parts.mut().at(number).blocks, 0);
   }
 }
 

@@ -161,7 +161,7 @@ CmdResult<json::Value> text_from_file(Session& session, const json::Value& param
   doc::Document source = std::move(opened->doc);
   source.styles.make_mut().styles.clear();
   source.numbering = {};
-  std::erase_if(source.parts, [](const auto& entry) { return entry.second.kind != doc::PartKind::TextBox; });
+  source.parts.erase_if([](const auto& entry) { return entry.second.kind != doc::PartKind::TextBox; });
   const doc::Fragment fragment = paste::adopt(session, std::move(source));
 
   const doc::Pos at = TRY(delete_selection(session));

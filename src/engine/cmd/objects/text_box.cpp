@@ -58,8 +58,8 @@ std::optional<uint8_t> lookup(std::span<const Alias> table, std::string_view nam
 }
 
 doc::Part* part_mut(Session& session, uint32_t id) {
-  auto it = session.doc.parts.find(id);
-  return it == session.doc.parts.end() ? nullptr : &it->second;
+  if (!session.doc.parts.contains(id)) return nullptr;
+  return &session.doc.parts.mut().at(id);
 }
 
 // The edit step with no change: a fresh stamp on the anchoring paragraph,

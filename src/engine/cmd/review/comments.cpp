@@ -306,23 +306,17 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
   // The records go, and the comment parts they name with them: found in
   // one pass over each map, as a search for each of thousands of comments
   // would miss the cache at nearly every level of a long document's maps.
+  // The maps are shared with the undo step, so only the entries kept are
+  // copied.
   std::vector<uint32_t> owned;
-  for (auto it = doc.comments.begin(); it != doc.comments.end();) {
-    if (std::binary_search(sorted.begin(), sorted.end(), it->first)) {
-      owned.push_back(it->second.part);
-      it = doc.comments.erase(it);
-    } else {
-      ++it;
-    }
+  for (const auto& [id, comment] : doc.comments.ro()) {
+    if (std::binary_search(sorted.begin(), sorted.end(), id)) owned.push_back(comment.part);
   }
+  doc.comments.erase_if([&](const auto& entry) { return std::binary_search(sorted.begin(), sorted.end(), entry.first); });
   std::sort(owned.begin(), owned.end());
-  for (auto it = doc.parts.begin(); it != doc.parts.end();) {
-    if (it->second.kind == doc::PartKind::Comment && std::binary_search(owned.begin(), owned.end(), it->first)) {
-      it = doc.parts.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  doc.parts.erase_if([&](const auto& entry) {
+    return entry.second.kind == doc::PartKind::Comment && std::binary_search(owned.begin(), owned.end(), entry.first);
+  });
   // Anchors go in every story left: a comment made in a header, a note or a
   // text box would otherwise leave marks naming a comment that no longer
   // exists.
@@ -339,10 +333,10 @@ CmdResult<json::Value> resolve_comment(Session& session, const json::Value& para
   std::optional<uint32_t> id = given.id;
   if (!id) id = comment_at_caret(session);
   if (!id) return std::unexpected(id_required());
-  const auto it = session.doc.comments.find(*id);
-  if (it == session.doc.comments.end()) return std::unexpected(no_such_comment());
+  if (!session.doc.comments.contains(*id)) return std::unexpected(no_such_comment());
+  doc::Comment& comment = session.doc.comments.mut().at(*id);
   const std::optional<bool> value = p::boolean(params, "value");
-  it->second.resolved = value ? *value : !it->second.resolved;
+  comment.resolved = value ? *value : !comment.resolved;
   return sel_result(session);
 }
 

@@ -213,7 +213,7 @@ CmdResult<json::Value> resolve_all(Session& session, bool accept) {
     }
   }
   resolve_containers_deep(doc.body, accept);
-  for (auto& [number, part] : doc.parts) resolve_containers_deep(part.blocks, accept);
+  for (auto& [number, part] : doc.parts.mut()) resolve_containers_deep(part.blocks, accept);
   fr::resolve_section(doc.last_section, accept);
   doc.revisions.clear();
   session.clamp_selection();

@@ -357,7 +357,7 @@ CmdResult<json::Value> delete_style(Session& session, std::string_view id) {
   std::erase_if(sheet.styles, [&](const doc::Style& s) { return s.id == deleted.id; });
   const std::optional<std::string> replacement = table_style_id(session, GRID);
   uint64_t tables = restyle(session.doc.body, deleted.id, replacement, 0);
-  for (auto& [part_id, part] : session.doc.parts) tables += restyle(part.blocks, deleted.id, replacement, 0);
+  for (auto& [part_id, part] : session.doc.parts.mut()) tables += restyle(part.blocks, deleted.id, replacement, 0);
   return json::Value::object(
       {{"deleted", json::Value(deleted.id)}, {"rebased", std::move(rebased)}, {"tables", json::Value(tables)}});
 }
