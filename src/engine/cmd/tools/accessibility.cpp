@@ -172,35 +172,105 @@ int rank(const json::Value& issue) {
 
 constexpr doc::Rgb WHITE{0xFF, 0xFF, 0xFF};
 
-// Asks for the cache lines of the bytes [at, at + size), at most `lines`
-// of them. Only a hint: nothing is read.
-void prefetch_bytes(const void* at, size_t size, size_t lines) {
-  constexpr size_t LINE = 64;
+// Asks for the cache line holding `at`; only a hint, nothing is read, so
+// `at` may point anywhere. Written as an instruction of its own because
+// g++ 12 deletes __builtin_prefetch as dead code where it sits under a
+// branch, as most of the fetching ahead below does.
+inline void fetch(const void* at) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm volatile("prefetcht0 (%0)" : : "r"(at));
+#else
+  __builtin_prefetch(at);
+#endif
+}
+
+// Asks for the lines of the bytes [at, at + size) of a record of at most
+// three lines: its first line, the next and the one holding its last byte
+// (a record seldom starts at a line's start, so even a small one may end
+// on a line of its own). Asking twice for a line costs next to nothing.
+inline void fetch_record(const void* at, size_t size) {
   const char* p = static_cast<const char*>(at);
-  for (size_t k = 0; k < lines && k * LINE < size; ++k) __builtin_prefetch(p + k * LINE);
+  fetch(p);
+  fetch(p + 64);
+  fetch(p + size - 1);
+}
+
+// Asks for what the rules read of a block's text, runs and paragraph
+// format, once its record is at hand.
+void fetch_members(const doc::Block& block) {
+  const doc::Paragraph* para = block.para();
+  if (!para) return;
+  if (!para->text.empty()) fetch_record(para->text.data(), para->text.size());
+  if (!para->runs.empty()) fetch_record(para->runs.data(), para->runs.size() * sizeof(doc::Run));
+  // The style and the outline level lie on different lines of a
+  // paragraph's format.
+  const doc::ParaProps* props = para->props.get();
+  fetch(&props->style);
+  fetch(&props->outline_level);
+}
+
+// The runs of a paragraph whose formats are fetched ahead; a paragraph of
+// many runs has the rest of them read as the rules reach them.
+constexpr size_t RUNS_AHEAD = 16;
+
+// Asks for what the rules read of the formats of a block's runs and of its
+// paragraph style's name, once its runs and paragraph format are at hand.
+void fetch_formats(const doc::Block& block) {
+  const doc::Paragraph* para = block.para();
+  if (!para) return;
+  // What the contrast rule reads of a run's format (its character style,
+  // size, weight, colour, highlight and shading) lies within the record's
+  // first bytes, which may straddle two lines.
+  const size_t runs = std::min(para->runs.size(), RUNS_AHEAD);
+  for (size_t k = 0; k < runs; ++k) {
+    const doc::CharProps* props = para->runs[k].props.get();
+    fetch(props);
+    fetch(reinterpret_cast<const char*>(&props->shading + 1) - 1);
+  }
+  if (para->props->style) fetch(&*para->props->style);
+}
+
+// The cells of a table hold short lists of their own, which fetching ahead
+// along a list does not reach into, and a cell's first paragraph lies at
+// the end of a chain of records. So the first blocks of a table's cells
+// are looked up together (the lookups overlap, as none waits for another)
+// and then asked for a stage at a time, each stage for every cell.
+void fetch_cells(const doc::Table& table) {
+  constexpr size_t MOST = 64;
+  std::array<const doc::Block*, MOST> firsts;
+  size_t count = 0;
+  for (const doc::Row& row : table.rows) {
+    for (const doc::Cell& cell : row.cells) {
+      if (count == MOST) break;
+      if (!cell.blocks.empty()) firsts[count++] = cell.blocks.front().get();
+    }
+  }
+  for (size_t k = 0; k < count; ++k) fetch_record(firsts[k], sizeof(doc::Block));
+  for (size_t k = 0; k < count; ++k) fetch_members(*firsts[k]);
+  for (size_t k = 0; k < count; ++k) fetch_formats(*firsts[k]);
 }
 
 // Fetches what the rules will read of the blocks a few steps ahead of a
 // walk over one list, in three stages: a block's own record; the text,
-// runs and paragraph format it points to; the run formats the runs point
-// to. Each stage reads only what the one before it fetched some steps
-// earlier, so the walk itself never waits for the memory a stage reads.
+// runs and paragraph format it points to; what the rules read of the
+// formats the runs point to. Each stage reads only what the one before it
+// fetched some steps earlier, so the walk itself seldom waits for memory.
+// The blocks ahead are found in the list's chunks directly, the next
+// chunk's start included.
 class Ahead {
  public:
-  explicit Ahead(const doc::BlockList& blocks)
-      : m_size(blocks.size()),
-        m_block(at(blocks, BLOCKS)),
-        m_members(at(blocks, MEMBERS)),
-        m_formats(at(blocks, FORMATS)) {}
+  explicit Ahead(const doc::BlockList& blocks) : m_blocks(blocks) {
+    // A short list (a table cell's) is over before fetching could help.
+    if (blocks.size() > FORMATS) enter(0);
+  }
 
-  // One step of the walk.
+  // One step of the walk; the steps go through the list in order.
   void step() {
-    if (m_block.index < m_size) prefetch_bytes(m_block.it->get(), sizeof(doc::Block), 2);
-    if (m_members.index < m_size) members(**m_members.it);
-    if (m_formats.index < m_size) formats(**m_formats.it);
-    next(m_block);
-    next(m_members);
-    next(m_formats);
+    if (!m_here.blocks) return;
+    if (const doc::Block* block = ahead(BLOCKS)) fetch_record(block, sizeof(doc::Block));
+    if (const doc::Block* block = ahead(MEMBERS)) fetch_members(*block);
+    if (const doc::Block* block = ahead(FORMATS)) fetch_formats(*block);
+    if (++m_off == m_here.size) enter(m_chunk + 1);
   }
 
  private:
@@ -209,47 +279,27 @@ class Ahead {
   static constexpr size_t MEMBERS = 6;
   static constexpr size_t FORMATS = 3;
 
-  struct Stage {
-    doc::BlockList::const_iterator it;
-    size_t index = 0;
-  };
-  static Stage at(const doc::BlockList& blocks, size_t ahead) {
-    const size_t index = std::min(ahead, blocks.size());
-    return Stage{blocks.begin() + static_cast<std::ptrdiff_t>(index), index};
-  }
-  void next(Stage& stage) const {
-    if (stage.index == m_size) return;
-    ++stage.it;
-    ++stage.index;
+  void enter(size_t chunk) {
+    m_chunk = chunk;
+    m_off = 0;
+    const size_t count = m_blocks.chunk_count();
+    m_here = chunk < count ? m_blocks.chunk(chunk) : doc::BlockList::ChunkView{};
+    m_next = chunk + 1 < count ? m_blocks.chunk(chunk + 1) : doc::BlockList::ChunkView{};
   }
 
-  static void members(const doc::Block& block) {
-    const doc::Paragraph* para = block.para();
-    if (!para) return;
-    prefetch_bytes(para->text.data(), para->text.size(), 2);
-    prefetch_bytes(para->runs.data(), para->runs.size() * sizeof(doc::Run), 2);
-    __builtin_prefetch(para->props.get());
+  // The block `distance` steps ahead, if it lies in this chunk or the next.
+  const doc::Block* ahead(size_t distance) const {
+    size_t at = m_off + distance;
+    if (at < m_here.size) return m_here.blocks[at].get();
+    at -= m_here.size;
+    return at < m_next.size ? m_next.blocks[at].get() : nullptr;
   }
 
-  static void formats(const doc::Block& block) {
-    const doc::Paragraph* para = block.para();
-    if (!para) return;
-    // What the contrast rule reads of every run's format lies at its
-    // start.
-    const size_t runs = std::min(para->runs.size(), RUNS);
-    for (size_t k = 0; k < runs; ++k) __builtin_prefetch(para->runs[k].props.get());
-    if (para->props->style) __builtin_prefetch(&*para->props->style);
-    __builtin_prefetch(&para->props->outline_level);
-  }
-
-  // The runs of a paragraph whose formats are fetched ahead; a paragraph of
-  // many runs has the rest of them read as the rules reach them.
-  static constexpr size_t RUNS = 16;
-
-  size_t m_size;
-  Stage m_block;
-  Stage m_members;
-  Stage m_formats;
+  const doc::BlockList& m_blocks;
+  size_t m_chunk = 0;
+  size_t m_off = 0;
+  doc::BlockList::ChunkView m_here;
+  doc::BlockList::ChunkView m_next;
 };
 
 }  // namespace
@@ -266,12 +316,18 @@ void Checker::add(json::Value issue) {
   if (m_issues.size() < ISSUES_HELD) m_issues.push_back(std::move(issue));
 }
 
+// Only as many as could ever be kept after the paragraphs' issues.
+void Checker::add_table(json::Value issue) {
+  if (m_table_issues.size() < ISSUES_HELD) m_table_issues.push_back(std::move(issue));
+}
+
 void Checker::run() {
   doc::Path path;
   walk(m_doc.body, path, nullptr, 0);
   blank_run(m_blank_run);
   m_blank_run.clear();
-  for (const auto& [path_of, t] : m_tables) table(path_of, *t);
+  for (json::Value& found : m_table_issues) add(std::move(found));
+  m_table_issues.clear();
   if (blank(m_doc.core.title)) {
     json::Value found = issue("tip", "docTitle", "Document has no title");
     found.set("fix", json::Value("file.properties {title}"));
@@ -298,6 +354,7 @@ void Checker::walk(const doc::BlockList& blocks, doc::Path& path, Around* around
     if (const doc::Paragraph* para = block.para()) {
       paragraph(path, *para, around);
     } else if (const doc::Table* t = block.table()) {
+      fetch_cells(*t);
       Around inner{t, nullptr, path.size(), false};
       for (size_t r = 0; r < t->rows.size(); ++r) {
         for (size_t c = 0; c < t->rows[r].cells.size(); ++c) {
@@ -319,7 +376,7 @@ void Checker::paragraph(const doc::Path& path, const doc::Paragraph& para, Aroun
   if (around && !around->remembered) {
     around->remembered = true;
     doc::Path table_path{std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + around->table_path)};
-    m_tables.emplace_back(std::move(table_path), around->table);
+    table(table_path, *around->table);
   }
   objects(path, para);
   const bool top_blank = path.size() == 1 && blank(para.text);
@@ -551,7 +608,7 @@ void Checker::table(const doc::Path& path, const doc::Table& t) {
     first.push(0);
     found.set("where", path_json(path));
     found.set("pos", pos_json(body_pos(first, 0)));
-    add(std::move(found));
+    add_table(std::move(found));
   };
   const bool described = (t.props.caption && !blank(*t.props.caption)) ||
                          (t.props.description && !blank(*t.props.description));

@@ -8,11 +8,14 @@
 // One pass over the body's paragraphs in reading order (cells included)
 // applies the paragraph rules (objects without alternative text or out of
 // line, runs of empty paragraphs, skipped heading levels, "click here"
-// links, text colour against what lies behind it) and remembers each table
-// met; then each table gets the table rules once, and the document its
-// title rule. Issues are kept in walk order up to ISSUES_HELD, sorted by
-// severity (a stable sort, so walk order stays within one), and the first
-// ISSUES_RETURNED are returned. Nothing is changed.
+// links, text colour against what lies behind it); the tables' issues come
+// after the paragraphs', each table's in the order its first paragraph was
+// met, and the document's title rule last. (A table's rules are applied
+// when its first paragraph is met, while its cells are at hand, and its
+// issues held back until the walk is over.) Issues are kept in that order
+// up to ISSUES_HELD, sorted by severity (a stable sort, so the order stays
+// within one), and the first ISSUES_RETURNED are returned. Nothing is
+// changed.
 
 #include "base/opt_box.h"
 #include "doc/core/position.h"
@@ -52,7 +55,8 @@ class Checker {
 
   /// Walks the body, then its tables, then the title.
   void run();
-  /// The table rules for one table at `path`.
+  /// The table rules for one table at `path`; its issues are held back
+  /// until the walk is over.
   void table(const doc::Path& path, const doc::Table& table);
   /// Reports a run of empty top-level paragraphs when it is long enough.
   void blank_run(const std::vector<doc::Path>& run);
@@ -114,10 +118,12 @@ class Checker {
   void contrast(const doc::Path& path, const doc::Paragraph& para, const StyleMemo& memo, const Around* around);
   double ratio(doc::Rgb text, doc::Rgb background);
   void add(json::Value issue);
+  void add_table(json::Value issue);
 
   const doc::Document& m_doc;
   std::vector<json::Value> m_issues;
-  std::vector<std::pair<doc::Path, const doc::Table*>> m_tables;
+  // The tables' issues, which follow the paragraphs'.
+  std::vector<json::Value> m_table_issues;
   std::vector<doc::Path> m_blank_run;
   std::optional<uint8_t> m_previous_heading;
   doc::ResolveCache m_cache;
