@@ -714,6 +714,49 @@ TEST(Accessibility, LongBodiesAreWalkedWhole) {
   EXPECT_EQ(found(inserted), expected);
 }
 
+TEST(Accessibility, TableIssuesFollowTheParagraphsWithinWhatIsHeld) {
+  // A table's issues come after every paragraph's, tables in the order
+  // their first own paragraph is met, and only while fewer than 1000
+  // issues are held: a table met first loses its warnings to 1000 tips
+  // found after it, and keeps as many as there is room for.
+  doc::CharProps link;
+  link.link = "https://example.org/";
+  auto bare = [](doc::Table t) {
+    t.props.caption.reset();
+    t.rows[0].props.header = false;
+    return t;
+  };
+  auto table_then_tips = [&](size_t tips) {
+    std::vector<doc::Block> blocks{bare(table_of({{"a", "b"}, {"c", "d"}}))};
+    for (size_t k = 0; k < tips; ++k) blocks.push_back(runs_para({{"click here", link}}));
+    return body_of(std::move(blocks));
+  };
+  const std::string alt = "tableAltText warning: Table has no alternative text @[0]";
+  const std::string header = "tableHeader warning: Table has no header row @[0]";
+  struct Held {
+    size_t tips;
+    List tables;
+  };
+  for (const Held& c : std::vector<Held>{{1000, {}}, {999, {alt}}, {998, {alt, header}}}) {
+    const List issues = found(table_then_tips(c.tips));
+    ASSERT_EQ(issues.size(), 500u) << c.tips;
+    const List tables(issues.begin(), issues.begin() + static_cast<ptrdiff_t>(c.tables.size()));
+    EXPECT_EQ(tables, c.tables) << c.tips << " tips";
+    EXPECT_EQ(issues[c.tables.size()], "linkText tip: Link text \"click here\" isn't descriptive @[1]") << c.tips;
+  }
+
+  // The outer table's first cell holds only a table: the inner one's first
+  // paragraph is met first, so its issues come first.
+  doc::Table outer = bare(table_of({{"", "b"}, {"c", "d"}}));
+  outer.rows[0].cells[0].blocks = doc::BlockList{doc::make_block(doc::Block(bare(table_of({{"n"}, {"m"}}))))};
+  EXPECT_EQ(found(body_of({text_para("Before"), outer, runs_para({{"Pale", coloured(0xEEEEEE)}})})),
+            (List{"contrast warning: Text is hard to read: contrast 1.2:1, 4.5:1 needed @[2]",
+                  "tableAltText warning: Table has no alternative text @[1,0,0,0]",
+                  "tableHeader warning: Table has no header row @[1,0,0,0]",
+                  "tableAltText warning: Table has no alternative text @[1]",
+                  "tableHeader warning: Table has no header row @[1]"}));
+}
+
 TEST(Accessibility, ErrorsFirstAndAtMostFiveHundred) {
   // 700 "click here" tips, then 400 pictures without alternative text: the
   // walk keeps the first 1000 (300 errors), the reply the errors first.
