@@ -432,9 +432,11 @@ std::optional<doc::Rgb> Checker::shading_of(const doc::ParaProps& props, const S
 double Checker::ratio(doc::Rgb text, doc::Rgb background) {
   const uint64_t key = (uint64_t{text.r} << 40) | (uint64_t{text.g} << 32) | (uint64_t{text.b} << 24) |
                        (uint64_t{background.r} << 16) | (uint64_t{background.g} << 8) | background.b;
-  auto it = m_ratios.find(key);
-  if (it == m_ratios.end()) it = m_ratios.emplace(key, contrast_ratio(text, background)).first;
-  return it->second;
+  // A few slots by the key's hash, a slot holding the last pair that fell
+  // in it (keys stored one up, so that no key matches an empty slot).
+  RatioSlot& slot = m_ratios[(key * 0x9E3779B97F4A7C15u) >> (64 - RATIO_SLOTS_LOG2)];
+  if (slot.key != key + 1) slot = RatioSlot{key + 1, contrast_ratio(text, background)};
+  return slot.value;
 }
 
 void Checker::objects(const doc::Path& path, const doc::Paragraph& para) {
@@ -519,9 +521,10 @@ void Checker::link_text(const doc::Path& path, const doc::Paragraph& para) {
   add(std::move(found));
 }
 
+// The fields of the run's own record first, the style names last.
 bool Checker::LookKey::matches(std::optional<std::string_view> para, const doc::CharProps& run) const {
-  return para == para_style && run.style == run_style && run.color == color && run.highlight == highlight &&
-         run.shading == shading && run.size == size && run.bold == bold;
+  return run.color == color && run.size == size && run.bold == bold && run.highlight == highlight &&
+         run.shading == shading && run.style == run_style && para == para_style;
 }
 
 // A run's facts come from its lower layers (named by the two styles) with
@@ -530,11 +533,13 @@ bool Checker::LookKey::matches(std::optional<std::string_view> para, const doc::
 // resolution.
 Checker::RunLook Checker::look_of(std::optional<std::string_view> para_style, const doc::CharProps& run) {
   constexpr size_t KEPT = 32;
-  for (size_t k = 0; k < m_looks.size(); ++k) {
-    if (!m_looks[k].first.matches(para_style, run)) continue;
-    if (k > 0) std::rotate(m_looks.begin(), m_looks.begin() + static_cast<ptrdiff_t>(k),
-                           m_looks.begin() + static_cast<ptrdiff_t>(k) + 1);
-    return m_looks.front().second;
+  // The search starts at the one used last, which the next run mostly
+  // looks like; the entries stay where they are.
+  const size_t count = m_looks.size();
+  for (size_t k = 0, at = m_look_last; k < count; ++k, at = at + 1 == count ? 0 : at + 1) {
+    if (!m_looks[at].first.matches(para_style, run)) continue;
+    m_look_last = at;
+    return m_looks[at].second;
   }
   const doc::ResolvedChar chr = m_cache.chr(*m_doc.styles, para_style, {}, run);
   RunLook look{chr.color.rgb(), chr.highlight ? chr.highlight : chr.shading, chr.size, chr.bold};
@@ -545,8 +550,15 @@ Checker::RunLook Checker::look_of(std::optional<std::string_view> para_style, co
               run.shading,
               run.size,
               run.bold};
-  if (m_looks.size() == KEPT) m_looks.pop_back();
-  m_looks.emplace(m_looks.begin(), std::move(key), look);
+  if (count < KEPT) {
+    m_looks.emplace_back(std::move(key), look);
+    m_look_last = count;
+  } else {
+    // Full: the entries are replaced in turn.
+    m_looks[m_look_next] = {std::move(key), look};
+    m_look_last = m_look_next;
+    m_look_next = (m_look_next + 1) % KEPT;
+  }
   return look;
 }
 

@@ -27,6 +27,7 @@
 #include "engine/fwd.h"
 #include "json/value.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -132,10 +133,19 @@ class Checker {
   // The last style looked up, which the next paragraph mostly shares (the
   // map's own entry, which stays where it is as the map grows).
   const std::pair<const std::optional<std::string>, StyleMemo>* m_last = nullptr;
-  std::unordered_map<uint64_t, double> m_ratios;
-  // Runs resolved, the one used last first; kept short, so that runs
-  // formatted in many ways cost a bounded search each.
+  // Ratios worked out, by the two colours (48 bits).
+  struct RatioSlot {
+    uint64_t key = 0;
+    double value = 0;
+  };
+  static constexpr unsigned RATIO_SLOTS_LOG2 = 6;
+  std::array<RatioSlot, size_t{1} << RATIO_SLOTS_LOG2> m_ratios{};
+  // Runs resolved; kept short, so that runs formatted in many ways cost a
+  // bounded search each.
   std::vector<std::pair<LookKey, RunLook>> m_looks;
+  // The entry used last, and the next to be replaced once all are taken.
+  size_t m_look_last = 0;
+  size_t m_look_next = 0;
 };
 
 }  // namespace brivel::engine::cmd::accessibility
