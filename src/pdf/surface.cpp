@@ -443,7 +443,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   Stream& s = top();
   std::string res = "F";
   append_uint(res, m_fonts->object(font));
-  s.fonts.emplace(res, m_fonts->object(font));
+  s.fonts.try_emplace(res, m_fonts->object(font));
   const float fill_alpha = m_fill ? clamp_opacity(m_fill->opacity) : 1.0f;
   const float stroke_alpha = m_stroke ? clamp_opacity(m_stroke->opacity) : 1.0f;
   const std::string gs = fill_alpha < 1 || stroke_alpha < 1 ? ext_g_state(fill_alpha, stroke_alpha, std::nullopt) : "";
