@@ -34,7 +34,17 @@ class SipHasher13 {
       m_tail = 0;
       m_tail_len = 0;
     }
-    for (; n >= 8; n -= 8, p += 8) block(load_le(p));
+    if (n >= 8) {
+      // The state stays in registers over a long write.
+      State s = m_state;
+      for (; n >= 8; n -= 8, p += 8) {
+        const uint64_t m = load_le(p);
+        s.v3 ^= m;
+        s.round();
+        s.v0 ^= m;
+      }
+      m_state = s;
+    }
     while (n > 0) {
       m_tail |= uint64_t{*p++} << (8 * m_tail_len++);
       --n;
@@ -88,7 +98,11 @@ class SipHasher13 {
 
   static uint64_t load_le(const uint8_t* p) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, p, sizeof v);
+    } else {
+      for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    }
     return v;
   }
   void write_le(uint64_t v, size_t n) {

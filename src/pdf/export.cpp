@@ -192,7 +192,7 @@ namespace {
 
 // The headings of a page that go into the outline, for output page `out`.
 void add_headings(const doc::Document& doc, const PdfOptions& options, const lp::Page& p, uint32_t out,
-                  std::vector<OutlineEntry>& entries) {
+                  OutlineLevels& levels, std::vector<OutlineEntry>& entries) {
   const Fit fit = fit_of(p);
   for (const lp::Placed& item : p.items) {
     const auto* lines = std::get_if<lp::Lines>(&item.item);
@@ -200,14 +200,14 @@ void add_headings(const doc::Document& doc, const PdfOptions& options, const lp:
     if ((lines->path.indices.size() - 1) % 3 != 0) continue;
     const doc::Paragraph* para = walk(doc, *lines);
     if (para == nullptr) continue;
-    const doc::ResolvedPara resolved = doc.styles->resolve_para_in(para->props, nullptr);
-    if (!resolved.outline_level) continue;
+    const std::optional<uint8_t> level = levels.of(*para);
+    if (!level) continue;
     std::vector<doc::ByteRange> hidden;
     if (lines->layout)
       for (const auto& [a, b] : lines->layout->hidden) hidden.push_back({a, b});
     std::string title = first_chars(collapse(title_text(options.markup, *para, std::move(hidden))), TITLE_CHARS);
     if (title.empty()) continue;
-    entries.push_back({std::min(*resolved.outline_level, MAX_OUTLINE_LEVEL), std::move(title), out,
+    entries.push_back({std::min(*level, MAX_OUTLINE_LEVEL), std::move(title), out,
                        fit.s * lines->origin.x, fit.s * lines->origin.y + fit.t});
   }
 }
@@ -341,7 +341,7 @@ class StreamedPdf final : public lp::PageSink {
   void take(size_t index, lp::Page&& page) override {
     State& st = *m_state;
     const uint32_t out = static_cast<uint32_t>(index);
-    add_headings(m_doc, m_options, page, out, st.entries);
+    add_headings(m_doc, m_options, page, out, st.levels, st.entries);
     const Fit fit = fit_of(page);
     const auto [W, H] = page_size(page, fit);
     Surface& s = st.writer->begin_page(W, H);
@@ -415,10 +415,11 @@ class StreamedPdf final : public lp::PageSink {
   };
   struct State {
     State(const doc::Document& doc, const WriterOptions& wo, const PdfOptions& options, std::set<uint32_t> outlined)
-        : writer(std::make_unique<Writer>(wo)), ex(doc, *writer, options, std::move(outlined)) {}
+        : writer(std::make_unique<Writer>(wo)), ex(doc, *writer, options, std::move(outlined)), levels(doc) {}
     // Held apart, so that a prepared file can outlive the export.
     std::unique_ptr<Writer> writer;
     Exporter ex;
+    OutlineLevels levels;
     std::vector<OutlineEntry> entries;
     std::vector<Pending> pending;
     lp::DocLayout marks;
@@ -459,9 +460,10 @@ std::expected<Exported, std::variant<PdfError, FontFailure>> write(const doc::Do
 
   // Outline from the body's headings, in output page order.
   std::vector<OutlineEntry> entries;
+  OutlineLevels levels(doc);
   for (size_t i = 0; i < pages.size(); ++i) {
     if (pages[i] >= layout.pages.size()) break;
-    add_headings(doc, options, layout.pages[pages[i]], static_cast<uint32_t>(i), entries);
+    add_headings(doc, options, layout.pages[pages[i]], static_cast<uint32_t>(i), levels, entries);
   }
   if (!entries.empty()) writer.set_outline(outline::tree(entries));
 

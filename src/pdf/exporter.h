@@ -92,6 +92,21 @@ std::string first_chars(std::string_view text, size_t count);
 /// its tracked deletions.
 std::string title_text(bool markup, const doc::Paragraph& paragraph, std::vector<doc::ByteRange> excluded);
 
+/// The outline levels of a document's paragraphs, each distinct formatting
+/// resolved once: a long document has many paragraphs and few formats. The
+/// document must not change while this is in use (formatting is known by
+/// the address of its shared record).
+class OutlineLevels {
+ public:
+  explicit OutlineLevels(const doc::Document& doc) : m_doc(doc) {}
+  /// The paragraph's resolved outline level, if any.
+  std::optional<uint8_t> of(const doc::Paragraph& para);
+
+ private:
+  const doc::Document& m_doc;
+  std::unordered_map<const doc::ParaProps*, std::optional<uint8_t>> m_levels;
+};
+
 class Exporter {
  public:
   /// A glyph id → character map of a face.
@@ -189,6 +204,7 @@ class Exporter {
   std::map<uint32_t, std::optional<FontRef>> m_fonts;
   std::map<uint32_t, std::shared_ptr<const CharMap>> m_char_maps;
   std::map<std::pair<doc::StoryRef, doc::Path>, size_t> m_para_tags;
+  OutlineLevels m_outline_levels{m_doc};
   std::set<uint32_t> m_warned;
   // Pictures by media name, made once per export (absent: unusable).
   std::map<std::string, std::optional<ImageRef>, std::less<>> m_images;

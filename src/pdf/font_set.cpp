@@ -45,13 +45,29 @@ struct FontSet::Font {
   FacePtr face;
   std::vector<AxisValue> axes;
   GlyphWidth width;
+  // Widths asked for so far: glyph ids of two bytes (every id a font has)
+  // in a table indexed by id, NaN where not yet asked; others in the map.
+  std::vector<double> width_table;
   std::unordered_map<uint32_t, double> widths;
   // Glyph → its text in the ToUnicode map (absent: none yet), in glyph
-  // order for the subset and the map; `found` reaches an entry without a
-  // walk down the tree (map entries never move).
+  // order for the subset and the map; `found_table` (two-byte ids) and
+  // `found` reach an entry without a walk down the tree (map entries never
+  // move).
   std::map<uint32_t, std::optional<std::string>> glyphs;
+  std::vector<std::optional<std::string>*> found_table;
   std::unordered_map<uint32_t, std::optional<std::string>*> found;
 };
+
+namespace {
+
+constexpr uint32_t TABLE_IDS = 0x10000;
+
+double clamped_width(const GlyphWidth& width, uint32_t glyph) {
+  const double w = width ? width(glyph) : 0.0;
+  return std::isfinite(w) ? std::clamp(w, -100000.0, 100000.0) : 0.0;
+}
+
+}  // namespace
 
 FontSet::FontSet() = default;
 FontSet::~FontSet() = default;
@@ -79,19 +95,32 @@ uint32_t FontSet::object(FontRef font) const { return m_fonts.at(font.id - 1)->o
 
 double FontSet::width(FontRef font, uint32_t glyph) {
   Font& f = *m_fonts.at(font.id - 1);
-  const auto [it, fresh] = f.widths.try_emplace(glyph, 0.0);
-  if (fresh) {
-    const double w = f.width ? f.width(glyph) : 0.0;
-    it->second = std::isfinite(w) ? std::clamp(w, -100000.0, 100000.0) : 0.0;
+  if (glyph < TABLE_IDS) {
+    if (glyph >= f.width_table.size()) f.width_table.resize(glyph + 1, std::nan(""));
+    double& w = f.width_table[glyph];
+    // A stored width is always finite, so NaN means "not yet asked".
+    if (std::isnan(w)) w = clamped_width(f.width, glyph);
+    return w;
   }
+  const auto [it, fresh] = f.widths.try_emplace(glyph, 0.0);
+  if (fresh) it->second = clamped_width(f.width, glyph);
   return it->second;
 }
 
 bool FontSet::use(FontRef font, uint32_t glyph, std::string_view text) {
   Font& f = *m_fonts.at(font.id - 1);
-  auto [at, fresh] = f.found.try_emplace(glyph, nullptr);
-  if (fresh) at->second = &f.glyphs[glyph];
-  std::optional<std::string>& mapped = *at->second;
+  std::optional<std::string>* entry = nullptr;
+  if (glyph < TABLE_IDS) {
+    if (glyph >= f.found_table.size()) f.found_table.resize(glyph + 1, nullptr);
+    std::optional<std::string>*& slot = f.found_table[glyph];
+    if (slot == nullptr) slot = &f.glyphs[glyph];
+    entry = slot;
+  } else {
+    auto [at, fresh] = f.found.try_emplace(glyph, nullptr);
+    if (fresh) at->second = &f.glyphs[glyph];
+    entry = at->second;
+  }
+  std::optional<std::string>& mapped = *entry;
   if (!mapped && !text.empty()) mapped = std::string(text);
   return text.empty() ? !mapped : *mapped == text;
 }

@@ -1,5 +1,7 @@
 #include "pdf/objects.h"
 
+#include "pdf/syntax.h"
+
 #include <fmt/format.h>
 #include <zlib.h>
 
@@ -51,7 +53,12 @@ uint32_t ObjectStore::add_stream(std::string_view dict_entries, std::string_view
   return id;
 }
 
-std::string ref(uint32_t id) { return fmt::format("{} 0 R", id); }
+std::string ref(uint32_t id) {
+  std::string out;
+  append_uint(out, id);
+  out += " 0 R";
+  return out;
+}
 
 namespace {
 

@@ -83,14 +83,21 @@ std::string title_text(bool markup, const doc::Paragraph& paragraph, std::vector
 Exporter::Exporter(const doc::Document& doc, Writer& writer, const PdfOptions& options, std::set<uint32_t> outlined)
     : m_doc(doc), m_writer(writer), m_options(options), m_outlined(std::move(outlined)) {}
 
+std::optional<uint8_t> OutlineLevels::of(const doc::Paragraph& para) {
+  const doc::ParaProps* props = &*para.props;
+  const auto [at, fresh] = m_levels.try_emplace(props);
+  if (fresh) at->second = m_doc.styles->resolve_para_in(*props, nullptr).outline_level;
+  return at->second;
+}
+
 TagNode& Exporter::para_entry(const lp::Lines& lines) {
   const auto key = std::make_pair(lines.story, lines.path);
   if (const auto found = m_para_tags.find(key); found != m_para_tags.end()) return tags[found->second];
   TagNode node{"P", std::nullopt, std::nullopt, {}};
   if (const doc::Paragraph* para = m_doc.para(lines.story, lines.path)) {
-    const doc::ResolvedPara resolved = m_doc.styles->resolve_para_in(para->props, nullptr);
-    if (resolved.outline_level && *resolved.outline_level < 6) {
-      node.type = "H" + std::to_string(*resolved.outline_level + 1);
+    const std::optional<uint8_t> level = m_outline_levels.of(*para);
+    if (level && *level < 6) {
+      node.type = "H" + std::to_string(*level + 1);
       std::vector<doc::ByteRange> hidden;
       if (lines.layout)
         for (const auto& [a, b] : lines.layout->hidden) hidden.push_back({a, b});

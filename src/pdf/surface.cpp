@@ -441,8 +441,9 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
     if (!repeat && glyphs[i].start < glyphs[i - 1].end) faithful = false;
   }
   Stream& s = top();
-  const std::string res = fmt::format("F{}", m_fonts->object(font));
-  s.fonts.emplace(res, m_fonts->object(font));
+  std::string res = "F";
+  append_uint(res, m_fonts->object(font));
+  s.fonts.try_emplace(res, m_fonts->object(font));
   const float fill_alpha = m_fill ? clamp_opacity(m_fill->opacity) : 1.0f;
   const float stroke_alpha = m_stroke ? clamp_opacity(m_stroke->opacity) : 1.0f;
   const std::string gs = fill_alpha < 1 || stroke_alpha < 1 ? ext_g_state(fill_alpha, stroke_alpha, std::nullopt) : "";
@@ -469,7 +470,11 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   } else if (!m_fill) {
     mode = 3;
   }
-  out += fmt::format("BT /{} 1 Tf {} Tr\n", res, mode);
+  out += "BT /";
+  out += res;
+  out += " 1 Tf ";
+  append_uint(out, static_cast<uint64_t>(mode));
+  out += " Tr\n";
   // Glyph positions are kept in page units; a glyph that does not sit
   // where the reader's own advance puts it is moved with a TJ adjustment,
   // or with a new text matrix when it leaves the baseline.
@@ -513,7 +518,11 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
 
 McRef Surface::begin_tagged(std::string_view tag) {
   const uint32_t mcid = m_next_mcid++;
-  top().ops += fmt::format("{} << /MCID {} >> BDC\n", name(tag), mcid);
+  std::string& out = top().ops;
+  out += name(tag);
+  out += " << /MCID ";
+  append_uint(out, mcid);
+  out += " >> BDC\n";
   return {m_page, mcid};
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace brivel::pdf {
@@ -19,16 +20,26 @@ void append_number(std::string& out, double v) {
     return;
   }
   if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15) {
-    fmt::format_to(std::back_inserter(out), "{}", static_cast<long long>(rounded));
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(rounded)).ptr;
+    out.append(buf, end);
     return;
   }
-  // Room for the longest double with six decimals (over 300 digits).
+  // Room for the longest double with six decimals (over 300 digits). The
+  // value is the double nearest a whole number of millionths, so its six
+  // decimals are that number whatever way a tie would be rounded.
   char buf[384];
-  const auto written = fmt::format_to_n(buf, sizeof buf, "{:.6f}", rounded);
-  size_t n = std::min(written.size, sizeof buf);
+  const auto written = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 6);
+  size_t n = written.ec == std::errc() ? static_cast<size_t>(written.ptr - buf) : 0;
   while (n > 0 && buf[n - 1] == '0') --n;
   if (n > 0 && buf[n - 1] == '.') --n;
   out.append(buf, n);
+}
+
+void append_uint(std::string& out, uint64_t v) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  out.append(buf, end);
 }
 
 std::string number(double v) {

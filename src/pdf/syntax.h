@@ -18,6 +18,8 @@ namespace brivel::pdf {
 std::string number(double v);
 /// Appends `number(v)`.
 void append_number(std::string& out, double v);
+/// Appends the decimal digits of `v`.
+void append_uint(std::string& out, uint64_t v);
 
 /// A text string: `<…>` of the bytes when the text is printable ASCII (tab
 /// and line breaks allowed), else `<FEFF…>`, the UTF-16BE of the UTF-8

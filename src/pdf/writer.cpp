@@ -244,15 +244,27 @@ std::optional<uint32_t> Writer::write_struct_tree() {
             if (row.empty()) row.assign(count, 0);
             row[mc->mcid] = id;
           }
-          kids += fmt::format("<< /Type /MCR /Pg {} /MCID {} >> ", ref(w.m_pages[mc->page].object), mc->mcid);
+          kids += "<< /Type /MCR /Pg ";
+          append_uint(kids, w.m_pages[mc->page].object);
+          kids += " 0 R /MCID ";
+          append_uint(kids, mc->mcid);
+          kids += " >> ";
         } else {
           kids += ref(element(*std::get<Box<TagNode>>(child.value), id));
           kids += ' ';
         }
       }
       std::vector<TagChild>().swap(node.children);
-      std::string body = fmt::format("<< /Type /StructElem /S {} /P {}", name(node.type), ref(parent));
-      if (first_page) body += fmt::format(" /Pg {}", ref(w.m_pages[*first_page].object));
+      std::string body = "<< /Type /StructElem /S ";
+      body += name(node.type);
+      body += " /P ";
+      append_uint(body, parent);
+      body += " 0 R";
+      if (first_page) {
+        body += " /Pg ";
+        append_uint(body, w.m_pages[*first_page].object);
+        body += " 0 R";
+      }
       if (node.title) body += fmt::format(" /T {}", text_string(*node.title));
       if (node.alt) body += fmt::format(" /Alt {}", text_string(*node.alt));
       body.reserve(body.size() + kids.size() + 8);
@@ -427,7 +439,10 @@ bool Writer::emit(const Ends& ends, Put&& put) {
   offsets.reserve(m_objects->size());
   for (uint32_t id = 1; id <= m_objects->size(); ++id) {
     offsets.push_back(offset);
-    if (!content(fmt::format("{} 0 obj\n", id))) return false;
+    std::string head;
+    append_uint(head, id);
+    head += " 0 obj\n";
+    if (!content(head)) return false;
     // Each body is freed once it is passed on.
     if (m_objects->written(id)) {
       if (!content(m_objects->take(id))) return false;

@@ -8,6 +8,7 @@
 #include "pdf/syntax.h"
 #include "pdf/writer.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,8 +37,39 @@ TEST(PdfSyntax, NumbersStringsAndNames) {
     const char* text;
   } numbers[] = {{0, "0"},        {-0.0000001, "0"}, {10.9f, "10.9"}, {1e6, "1000000"},
                  {0.5, "0.5"},    {-2.25, "-2.25"},  {1.0 / 3, "0.333333"},
-                 {std::numeric_limits<double>::quiet_NaN(), "0"}, {-INFINITY, "0"}};
+                 {std::numeric_limits<double>::quiet_NaN(), "0"}, {-INFINITY, "0"},
+                 // Whole numbers, negative and near the largest written without decimals.
+                 {-7, "-7"},      {-1e14, "-100000000000000"}, {999999999999999.0, "999999999999999"},
+                 {1e15, "1000000000000000"}, {-3.0000001, "-3"}};
   for (const auto& c : numbers) EXPECT_EQ(number(c.v), c.text) << c.v;
+  // Across magnitudes, numbers read as six-decimal printf-style formatting
+  // of the value rounded to millionths, trailing zeros dropped.
+  const auto six_decimals = [](double v) {
+    const double rounded = std::round(v * 1e6) / 1e6;
+    if (rounded == 0) return std::string("0");
+    if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15)
+      return fmt::format("{}", static_cast<long long>(rounded));
+    std::string text = fmt::format("{:.6f}", rounded);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+  };
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  for (int exponent = -9; exponent <= 22; ++exponent) {
+    for (int i = 0; i < 200; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      const double unit = double(seed >> 11) / double(uint64_t{1} << 53);
+      const double v = (i % 2 ? -1 : 1) * (unit + 1) * std::pow(10.0, exponent);
+      EXPECT_EQ(number(v), six_decimals(v)) << fmt::format("{:.17g}", v);
+    }
+  }
+  for (const double v : {0.0078125, 0.5e-6, 1.5e-6, 2.5e-6, 123456.0000005, 1e300, -1e300, 0.1 + 0.2})
+    EXPECT_EQ(number(v), six_decimals(v)) << fmt::format("{:.17g}", v);
+  for (const uint64_t v : {uint64_t{0}, uint64_t{7}, uint64_t{4294967295u}, UINT64_MAX}) {
+    std::string out = "x";
+    append_uint(out, v);
+    EXPECT_EQ(out, "x" + std::to_string(v));
+  }
 
   const struct {
     std::string in;

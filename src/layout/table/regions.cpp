@@ -105,8 +105,8 @@ CellText cell_text(const doc::TableStyleProps& style, const RegionFlags& flags) 
 }
 
 const CellText& cell_text_in(CellTexts& texts, const doc::TableStyleProps& style, const RegionFlags& flags) {
-  std::optional<CellText>& slot = texts[flags.bits() & 63];
-  if (!slot) slot = cell_text(style, flags);
+  std::unique_ptr<CellText>& slot = texts[flags.bits() & 63];
+  if (!slot) slot = std::make_unique<CellText>(cell_text(style, flags));
   return *slot;
 }
 

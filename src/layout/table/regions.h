@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace brivel::doc {
@@ -83,8 +84,10 @@ struct CellText {
 };
 
 /// The text layers of one table by region combination (`RegionFlags::bits`),
-/// each made when first asked for.
-using CellTexts = std::array<std::optional<CellText>, 64>;
+/// each made when first asked for. Held by pointer: a table uses a few of
+/// the 64 combinations, and 64 layers in place (over 200 KB) would be
+/// cleared for every table measured and laid out.
+using CellTexts = std::array<std::unique_ptr<CellText>, 64>;
 
 /// The text layers of the region combination `flags` of `style`, from
 /// `texts` or made and kept there.
