@@ -3,6 +3,7 @@
 #include "json/writer.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace brivel::json {
 
@@ -26,6 +27,12 @@ Object::Object(std::vector<value_type> members) : m_members(std::move(members)) 
     it = std::next(last);
   }
   m_members.erase(out, m_members.end());
+}
+
+Object::Object(Sorted, std::vector<value_type> members) : m_members(std::move(members)) {
+  assert(std::adjacent_find(m_members.begin(), m_members.end(), [](const value_type& a, const value_type& b) {
+           return !(a.first < b.first);
+         }) == m_members.end());
 }
 
 Object::Members::iterator Object::bound(std::string_view key) {

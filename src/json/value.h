@@ -71,9 +71,15 @@ class Object {
     Members::iterator m_it;
   };
 
+  /// Tags members that are already in ascending key order, each key once.
+  struct Sorted {};
+
   Object() = default;
   /// Members in any order; of a repeated key the later member is kept.
   explicit Object(std::vector<value_type> members);
+  /// Members already in ascending key order, each key once, taken as they
+  /// are: for objects of a fixed shape built in large numbers.
+  Object(Sorted, std::vector<value_type> members);
   Object(const Object&);
   Object(Object&&) noexcept;
   Object& operator=(const Object&);
@@ -143,8 +149,8 @@ class Value {
   Value(unsigned long long v) : m_data(static_cast<uint64_t>(v)) {}
   Value(double v) : m_data(v) {}
   Value(float v) : m_data(static_cast<double>(v)) {}
-  Value(const char* s) : m_data(std::string(s)) {}
-  Value(std::string_view s) : m_data(std::string(s)) {}
+  Value(const char* s) : m_data(std::in_place_type<std::string>, s) {}
+  Value(std::string_view s) : m_data(std::in_place_type<std::string>, s) {}
   Value(std::string s) : m_data(std::move(s)) {}
   Value(json::Array a) : m_data(std::move(a)) {}
   Value(json::Object o) : m_data(std::move(o)) {}

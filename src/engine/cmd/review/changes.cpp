@@ -10,6 +10,9 @@
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 
+#include <tuple>
+#include <utility>
+
 namespace brivel::engine::cmd::review {
 namespace {
 
@@ -167,19 +170,27 @@ std::string range_text(const doc::Document& doc, const doc::Pos& start, const do
   return doc.copy_range(start, end).plain_text();
 }
 
-// {"off", "path", "story": "body"}, as pos_json gives it. A long list is
-// made of these: members go straight into a vector of the right size, in
-// key order.
+// The listing is made of many small objects of a fixed shape: their
+// members are built in place, keys from views of known length, into one
+// vector of the right size in key order, taken over by the object as it is.
+using Members = std::vector<json::Object::value_type>;
+
+template <typename V>
+void add(Members& members, std::string_view key, V&& value) {
+  members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::forward<V>(value)));
+}
+
+// {"off", "path", "story": "body"}, as pos_json gives it.
 json::Value body_pos_json(const doc::Path& path, uint64_t off) {
   json::Array items;
   items.reserve(path.size());
   for (uint32_t i : path.indices) items.emplace_back(i);
-  std::vector<json::Object::value_type> members;
+  Members members;
   members.reserve(3);
-  members.emplace_back("off", off);
-  members.emplace_back("path", std::move(items));
-  members.emplace_back("story", "body");
-  return json::Value(json::Object(std::move(members)));
+  add(members, "off", off);
+  add(members, "path", std::move(items));
+  add(members, "story", std::string_view("body"));
+  return json::Value(json::Object(json::Object::Sorted{}, std::move(members)));
 }
 
 json::Value make_json(const doc::Document& doc, Kind kind, const std::optional<uint32_t>& rev, json::Value start,
@@ -187,20 +198,24 @@ json::Value make_json(const doc::Document& doc, Kind kind, const std::optional<u
   const doc::Revision* r = revision(doc, rev);
   const bool is_format = kind == Kind::Format;
   const bool is_move = kind == Kind::MoveFrom || kind == Kind::MoveTo;
-  // The members in key order, into one vector of the right size.
-  std::vector<json::Object::value_type> members;
+  Members members;
   members.reserve(is_format || is_move ? 8 : 6);
-  members.emplace_back("author", r ? json::Value(r->author) : json::Value());
-  members.emplace_back("date", r ? json::Value(r->date) : json::Value());
-  if (is_format) members.emplace_back("description", fr::describe(props));
-  if (is_move) members.emplace_back("description", kind == Kind::MoveFrom ? "Moved from" : "Moved to");
-  members.emplace_back("end", std::move(end));
-  members.emplace_back("kind", kind_name(kind));
-  if (is_move && r && r->move_name) members.emplace_back("move", *r->move_name);
-  if (is_format) members.emplace_back("props", json::Value(json::Array(props.begin(), props.end())));
-  members.emplace_back("start", std::move(start));
-  members.emplace_back("text", std::move(text));
-  return json::Value(json::Object(std::move(members)));
+  if (r) {
+    add(members, "author", r->author);
+    add(members, "date", r->date);
+  } else {
+    add(members, "author", nullptr);
+    add(members, "date", nullptr);
+  }
+  if (is_format) add(members, "description", fr::describe(props));
+  if (is_move) add(members, "description", std::string_view(kind == Kind::MoveFrom ? "Moved from" : "Moved to"));
+  add(members, "end", std::move(end));
+  add(members, "kind", std::string_view(kind_name(kind)));
+  if (is_move && r && r->move_name) add(members, "move", *r->move_name);
+  if (is_format) add(members, "props", json::Array(props.begin(), props.end()));
+  add(members, "start", std::move(start));
+  add(members, "text", std::move(text));
+  return json::Value(json::Object(json::Object::Sorted{}, std::move(members)));
 }
 
 Kind kind_of(std::string_view name) {
