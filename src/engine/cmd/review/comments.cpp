@@ -260,7 +260,14 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
     if (!anchors_of(para, ids).empty()) marked.push_back(path);
     return true;
   };
-  std::vector<std::pair<size_t, Arc<doc::Block>>> changed;
+  // The paragraphs to change, each with its anchors' offsets.
+  struct Target {
+    size_t index = 0;
+    const doc::Block* block = nullptr;
+    size_t first = 0;  // its offsets in `offsets`
+    size_t last = 0;
+  };
+  std::vector<Target> targets;
   std::vector<uint64_t> offsets;
   doc::Path walk;
   for (size_t k = 0; k < body.chunk_count(); ++k) {
@@ -275,15 +282,43 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
     }
     for (auto a = view.comments.begin(); a != view.comments.end();) {
       const uint16_t block = a->block;
-      offsets.clear();
+      const size_t first = offsets.size();
       for (; a != view.comments.end() && a->block == block; ++a) {
         if (std::binary_search(ids.begin(), ids.end(), a->id)) offsets.push_back(a->off);
       }
-      if (offsets.empty()) continue;
-      doc::Paragraph para = *view.blocks[block]->para();
-      TRY(remove_at(para, offsets));
-      changed.emplace_back(view.start + block, doc::para_block(std::move(para)));
+      if (offsets.size() > first) {
+        targets.push_back(Target{view.start + block, view.blocks[block].get(), first, offsets.size()});
+      }
     }
+  }
+  // Each paragraph is copied whole; the records of the paragraphs a few
+  // targets ahead, and then their text, runs and objects, are asked for
+  // early, as the paragraphs of a long body lie all over memory.
+  constexpr size_t RECORD_AHEAD = 4;
+  constexpr size_t CONTENTS_AHEAD = 2;
+  const auto ask_for_record = [&](size_t t) {
+    if (t >= targets.size()) return;
+    __builtin_prefetch(targets[t].block);
+    __builtin_prefetch(reinterpret_cast<const char*>(targets[t].block) + 64);
+  };
+  const auto ask_for_contents = [&](size_t t) {
+    if (t >= targets.size()) return;
+    const doc::Paragraph* para = targets[t].block->para();
+    __builtin_prefetch(para->text.data());
+    __builtin_prefetch(para->runs.data());
+    __builtin_prefetch(para->objects.data());
+  };
+  for (size_t t = 0; t < RECORD_AHEAD; ++t) ask_for_record(t);
+  for (size_t t = 0; t < CONTENTS_AHEAD; ++t) ask_for_contents(t);
+  std::vector<std::pair<size_t, Arc<doc::Block>>> changed;
+  changed.reserve(targets.size());
+  for (size_t t = 0; t < targets.size(); ++t) {
+    ask_for_record(t + RECORD_AHEAD);
+    ask_for_contents(t + CONTENTS_AHEAD);
+    const Target& target = targets[t];
+    doc::Paragraph para = *target.block->para();
+    TRY(remove_at(para, std::span(offsets).subspan(target.first, target.last - target.first)));
+    changed.emplace_back(target.index, doc::para_block(std::move(para)));
   }
   doc.body.replace_at(std::move(changed));
   return remove_path_anchors(doc, doc::StoryRef::body(), marked, ids);
