@@ -274,10 +274,16 @@ size_t BlockList::append_cost(size_t index) {
   // bookkeeping, at least 32 in all). A chunk is the shared list record
   // and its first slots, plus its entries in the three per-chunk lists,
   // each of which is an allocation of its own while the list has one chunk.
+  //
+  // The mark is charged at the size of its counts and its offsets' handle
+  // (40 bytes), without the handle of the comment notes: readers refuse a
+  // file at a fixed point of what it would build, and that point must not
+  // move with what the list notes about its chunks.
   constexpr auto alloc = [](size_t bytes) { return std::max<size_t>(32, (bytes + 8 + 15) / 16 * 16); };
   constexpr size_t SLOT = sizeof(Arc<Block>);
+  constexpr size_t MARK_CHARGED = 40;
   constexpr size_t NEW_CHUNK = alloc(16 + sizeof(Items)) + alloc(SLOT) + alloc(sizeof(Arc<Items>)) +
-                               alloc(sizeof(size_t)) + alloc(sizeof(Mark));
+                               alloc(sizeof(size_t)) + alloc(MARK_CHARGED);
   return index % CHUNK == 0 ? NEW_CHUNK : SLOT;
 }
 
