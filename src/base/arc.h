@@ -59,6 +59,10 @@ class Arc {
     return m_node->value;
   }
 
+  /// Asks the processor to fetch the use count ahead of a copy or release
+  /// of this handle; a hint only, nothing changes.
+  void prefetch_count() const noexcept { __builtin_prefetch(&m_node->count, 1); }
+
   /// Number of holders; for tests and diagnostics.
   std::size_t use_count() const noexcept { return m_node ? m_node->count.load(std::memory_order_relaxed) : 0; }
   /// True when both handles hold the very same value.

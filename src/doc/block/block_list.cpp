@@ -65,6 +65,28 @@ void add_markers(const Block& b, Unpaired& u) {
   }
 }
 
+// Notes the comment anchors of a paragraph, in text order: the n-th
+// anchor of the text anchors the n-th object.
+void add_comments(const Block& b, uint16_t block, std::vector<BlockList::CommentAnchor>& out) {
+  const Paragraph* p = b.para();
+  if (!p) return;
+  const auto comment = [](const InlineObject& o) {
+    return o.is<InlineObject::CommentStart>() || o.is<InlineObject::CommentEnd>();
+  };
+  if (std::none_of(p->objects.begin(), p->objects.end(), comment)) return;
+  const std::string_view text(p->text);
+  size_t n = 0;
+  for (size_t off = text.find(OBJECT_ANCHOR); off != std::string_view::npos && n < p->objects.size();
+       off = text.find(OBJECT_ANCHOR, off + OBJECT_ANCHOR.size()), ++n) {
+    const InlineObject& o = p->objects[n];
+    if (const auto* start = o.as<InlineObject::CommentStart>()) {
+      out.push_back(BlockList::CommentAnchor{off, start->id, block, true});
+    } else if (const auto* end = o.as<InlineObject::CommentEnd>()) {
+      out.push_back(BlockList::CommentAnchor{off, end->id, block, false});
+    }
+  }
+}
+
 bool may_hold_objects(const Block& b) {
   const Paragraph* p = b.para();
   return p ? !p->objects.empty() : b.is_table();
@@ -75,6 +97,9 @@ bool may_hold_objects(const Block& b) {
 // records asked for earlier).
 constexpr size_t RECORD_AHEAD = 4;
 constexpr size_t CONTENTS_AHEAD = 2;
+// How far ahead a copy of a shared chunk asks for the use counts of the
+// blocks it retains.
+constexpr size_t RETAIN_AHEAD = 8;
 
 // The blocks of a long list lie all over memory, and reading one block's
 // text needs its record first: without asking ahead, a walk that copies
@@ -156,16 +181,26 @@ void BlockList::mark_checked() {
     uint32_t breaks = 0;
     Unpaired markers;
     std::vector<uint16_t> notable;
-    for (size_t off = 0; off < items.size(); ++off) {
+    std::vector<CommentAnchor> comments;
+    const auto look_at = [&](size_t off) {
       const Block& b = *items[off];
       const bool ends = ends_section(b);
-      if (!ends && !may_hold_objects(b)) continue;
+      if (!ends && !may_hold_objects(b)) return;
       breaks += ends ? 1 : 0;
       add_markers(b, markers);
+      add_comments(b, static_cast<uint16_t>(off), comments);
       notable.push_back(static_cast<uint16_t>(off));
+    };
+    if (mark.partial) {
+      // Only the blocks replaced and those noted before can qualify.
+      const std::shared_ptr<const std::vector<uint16_t>> candidates = std::move(mark.notable);
+      for (uint16_t off : *candidates) look_at(off);
+    } else {
+      for (size_t off = 0; off < items.size(); ++off) look_at(off);
     }
-    mark = Mark{next_stamp(), breaks, markers.closes, markers.opens, nullptr};
+    mark = Mark{next_stamp(), breaks, markers.closes, markers.opens, false, nullptr, nullptr};
     if (!notable.empty()) mark.notable = std::make_shared<const std::vector<uint16_t>>(std::move(notable));
+    if (!comments.empty()) mark.comments = std::make_shared<const std::vector<CommentAnchor>>(std::move(comments));
   }
 }
 
@@ -227,7 +262,9 @@ size_t BlockList::section_breaks_before(size_t i) const {
 BlockList::ChunkView BlockList::chunk(size_t k) const {
   const Items& items = *m_chunks[k];
   const Mark& mark = m_marks[k];
-  return ChunkView{m_starts[k], items.data(), items.size(), mark.stamp, mark.control_closes, mark.control_opens};
+  ChunkView view{m_starts[k], items.data(), items.size(), mark.stamp, mark.control_closes, mark.control_opens, {}};
+  if (mark.stamp != 0 && mark.comments) view.comments = *mark.comments;
+  return view;
 }
 
 Arc<Block>& BlockList::item_mut(size_t k, size_t off) { return items_mut(k)[off]; }
@@ -237,10 +274,16 @@ size_t BlockList::append_cost(size_t index) {
   // bookkeeping, at least 32 in all). A chunk is the shared list record
   // and its first slots, plus its entries in the three per-chunk lists,
   // each of which is an allocation of its own while the list has one chunk.
+  //
+  // The mark is charged at the size of its counts and its offsets' handle
+  // (40 bytes), without the handle of the comment notes: readers refuse a
+  // file at a fixed point of what it would build, and that point must not
+  // move with what the list notes about its chunks.
   constexpr auto alloc = [](size_t bytes) { return std::max<size_t>(32, (bytes + 8 + 15) / 16 * 16); };
   constexpr size_t SLOT = sizeof(Arc<Block>);
+  constexpr size_t MARK_CHARGED = 40;
   constexpr size_t NEW_CHUNK = alloc(16 + sizeof(Items)) + alloc(SLOT) + alloc(sizeof(Arc<Items>)) +
-                               alloc(sizeof(size_t)) + alloc(sizeof(Mark));
+                               alloc(sizeof(size_t)) + alloc(MARK_CHARGED);
   return index % CHUNK == 0 ? NEW_CHUNK : SLOT;
 }
 
@@ -444,7 +487,12 @@ void BlockList::install(size_t k, std::vector<std::pair<size_t, Arc<Block>>>& ma
   Items items;
   items.reserve(old.capacity());
   auto next = made.begin();
+  // Each block kept is retained, which writes to its record: asked for a
+  // few blocks ahead, those records arrive while earlier ones are retained
+  // instead of one after the other.
+  for (size_t off = 0; off < std::min(RETAIN_AHEAD, old.size()); ++off) old[off].prefetch_count();
   for (size_t off = 0; off < old.size(); ++off) {
+    if (off + RETAIN_AHEAD < old.size()) old[off + RETAIN_AHEAD].prefetch_count();
     if (next != made.end() && next->first == off) {
       items.push_back(std::move(next->second));
       ++next;
@@ -453,6 +501,46 @@ void BlockList::install(size_t k, std::vector<std::pair<size_t, Arc<Block>>>& ma
     }
   }
   chunk = Arc<Items>(std::move(items));
+}
+
+void BlockList::replace_at(std::vector<std::pair<size_t, Arc<Block>>> blocks) {
+  std::vector<std::pair<size_t, Arc<Block>>> made;
+  for (size_t i = 0; i < blocks.size();) {
+    const size_t k = chunk_of(blocks[i].first);
+    const size_t end = m_starts[k] + m_chunks[k]->size();
+    made.clear();
+    for (; i < blocks.size() && blocks[i].first < end; ++i) {
+      made.emplace_back(blocks[i].first - m_starts[k], std::move(blocks[i].second));
+    }
+    mark_replaced(k, made);
+    Mark mark = std::move(m_marks[k]);
+    install(k, made);
+    m_marks[k] = std::move(mark);
+  }
+}
+
+void BlockList::mark_replaced(size_t k, const std::vector<std::pair<size_t, Arc<Block>>>& made) {
+  Mark& mark = m_marks[k];
+  if (mark.stamp == 0 && !mark.partial) return;  // looked at whole anyway
+  // What mark_checked must look at: the blocks noted before and the new ones.
+  std::vector<uint16_t> candidates;
+  const size_t noted = mark.notable ? mark.notable->size() : 0;
+  candidates.reserve(noted + made.size());
+  auto it = made.begin();
+  const auto take_made_before = [&](size_t limit) {
+    for (; it != made.end() && it->first < limit; ++it) candidates.push_back(static_cast<uint16_t>(it->first));
+  };
+  if (mark.notable) {
+    for (uint16_t off : *mark.notable) {
+      take_made_before(off);
+      if (it != made.end() && it->first == off) ++it;
+      candidates.push_back(off);
+    }
+  }
+  take_made_before(SIZE_MAX);
+  mark = Mark{};
+  mark.partial = true;
+  mark.notable = std::make_shared<const std::vector<uint16_t>>(std::move(candidates));
 }
 
 bool operator==(const BlockList& a, const BlockList& b) {

@@ -27,7 +27,7 @@
 //
 // What the list knows of a checked chunk: where its tables, the
 // paragraphs that end a section and the paragraphs that anchor inline
-// objects are, and a stamp that names its content (a fresh one each time
+// objects are, the comment anchors of its paragraphs, and a stamp that names its content (a fresh one each time
 // the chunk is checked after a change; copies of the list share it,
 // because they share the content). Both are taken at mark_checked and trusted only
 // while the chunk's mark stands. Mutable access clears the mark when the
@@ -49,6 +49,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -241,15 +242,24 @@ class BlockList {
         const_cast<void*>(static_cast<const void*>(&visit)));
   }
 
+  /// Puts each block given (index, block; indices strictly ascending, each
+  /// below size()) in place of the one at its index. The chunks that get
+  /// one become this list's own and lose their marks, as with mutable
+  /// access; but since only the given blocks changed, the next
+  /// mark_checked looks again at those and at the ones the mark had noted,
+  /// not at every block of the chunk. A shared chunk is copied without
+  /// first retaining the blocks replaced.
+  void replace_at(std::vector<std::pair<size_t, Arc<Block>>> blocks);
+
   /// Same blocks in the same order (Arc equality: the same block, or equal ones).
   friend bool operator==(const BlockList& a, const BlockList& b);
 
   /// The first index at or after `from` whose chunk has changed since the
   /// last mark_checked (or was never marked), or size() when there is none.
   size_t next_unchecked(size_t from) const;
-  /// Marks every block as checked; notes where the tables, section breaks
-  /// and paragraphs with inline objects are, with a fresh stamp, in every
-  /// chunk that was not.
+  /// Marks every block as checked; notes where the tables, section breaks,
+  /// paragraphs with inline objects and comment anchors are, with a fresh
+  /// stamp, in every chunk that was not.
   void mark_checked();
 
   /// The first index at or after `from` holding a paragraph that ends a
@@ -276,6 +286,21 @@ class BlockList {
   /// what stays unpaired in a checked chunk is some closes followed by some
   /// opens, so a walk pairing markers outward steps over a whole chunk by
   /// these two counts (valid only while the stamp is nonzero).
+  ///
+  /// `comments` holds the comment start and end anchors of the chunk's own
+  /// paragraphs (not of tables' cells) in reading order, so that a walk
+  /// over the comments of a long story reads no paragraph; it is empty
+  /// while the stamp is 0.
+  struct CommentAnchor {
+    /// The anchor's byte offset in its paragraph.
+    uint64_t off = 0;
+    uint32_t id = 0;
+    /// The paragraph's offset in the chunk.
+    uint16_t block = 0;
+    /// A comment start (else a comment end).
+    bool start = false;
+    friend bool operator==(const CommentAnchor&, const CommentAnchor&) = default;
+  };
   struct ChunkView {
     size_t start = 0;
     const Arc<Block>* blocks = nullptr;
@@ -283,6 +308,7 @@ class BlockList {
     uint64_t stamp = 0;
     uint32_t control_closes = 0;
     uint32_t control_opens = 0;
+    std::span<const CommentAnchor> comments;
   };
   size_t chunk_count() const { return m_chunks.size(); }
   ChunkView chunk(size_t k) const;
@@ -312,21 +338,29 @@ class BlockList {
   // Puts the blocks made for chunk k (offset, block; offsets ascending) in
   // place of the ones they replace.
   void install(size_t k, std::vector<std::pair<size_t, Arc<Block>>>& made);
+  // The mark chunk k gets when the blocks at `offsets` (ascending) were
+  // replaced and no others changed.
+  void mark_replaced(size_t k, const std::vector<std::pair<size_t, Arc<Block>>>& made);
   void renumber(size_t from_chunk);
 
   std::vector<Arc<Items>> m_chunks;  // none empty
   std::vector<size_t> m_starts;      // the index of each chunk's first block
   // Per chunk, taken at mark_checked: the content stamp (0: changed since,
-  // unchecked), the number of section breaks, and the offsets of the
-  // blocks that are tables, end a section or anchor inline objects (none
-  // when there are none; shared between copies of the list, never
-  // changed).
+  // unchecked), the number of section breaks, the offsets of the blocks
+  // that are tables, end a section or anchor inline objects, and the
+  // comment anchors (none when there are none; shared between copies of
+  // the list, never changed). An unchecked chunk whose only changes were
+  // blocks replaced whole keeps in `notable` the offsets that
+  // mark_checked must look at (`partial`); every other block of it is
+  // the one it was when last checked, and was not noted then.
   struct Mark {
     uint64_t stamp = 0;
     uint32_t breaks = 0;
     uint32_t control_closes = 0;
     uint32_t control_opens = 0;
+    bool partial = false;
     std::shared_ptr<const std::vector<uint16_t>> notable;
+    std::shared_ptr<const std::vector<CommentAnchor>> comments;
   };
   std::vector<Mark> m_marks;
   size_t m_size = 0;

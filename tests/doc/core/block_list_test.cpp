@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -175,49 +176,75 @@ TEST(BlockList, ReplacingBlocksLeavesACopyAndTheOldBlocksAlone) {
       {"from past the end", 1000, 10'000, all, true},
   };
   constexpr size_t LENGTH = 1000;
+  // Each case by the walk, and by replace_at with the same blocks at once.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BlockList list;
-    for (size_t i = 0; i < LENGTH; ++i) list.push_back(numbered(i));
-    std::vector<Arc<Block>> before(list.cbegin(), list.cend());
-    list.mark_checked();
-    std::optional<BlockList> copy;
-    if (c.copied) copy = list;
-    std::vector<Arc<Block>> expected = before;
-    std::vector<size_t> visited;
-    list.replace_from(c.from, [&](size_t i, const Arc<Block>& b, std::optional<Arc<Block>>& replacement) {
-      visited.push_back(i);
-      EXPECT_TRUE(Arc<Block>::ptr_eq(b, before[i]));
-      if (c.replace(i)) {
-        Paragraph changed = *b->para();
+    for (const bool batch : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (batch ? ", at once" : ", walking"));
+      BlockList list;
+      for (size_t i = 0; i < LENGTH; ++i) list.push_back(numbered(i));
+      std::vector<Arc<Block>> before(list.cbegin(), list.cend());
+      list.mark_checked();
+      std::optional<BlockList> copy;
+      if (c.copied) copy = list;
+      std::vector<Arc<Block>> expected = before;
+      const auto changed_block = [&](size_t i) {
+        Paragraph changed = *before[i]->para();
         changed.text += "*";
+        // Every other one gains a comment start, for the notes to see.
+        if (i % 2 == 0) {
+          EXPECT_TRUE(changed.insert_object(0, InlineObject(InlineObject::CommentStart{static_cast<uint32_t>(i)}), {}));
+        }
         expected[i] = make_block(Block(std::move(changed)));
-        replacement = expected[i];
+        return expected[i];
+      };
+      const size_t end = std::min(c.stop + 1, LENGTH);
+      if (batch) {
+        std::vector<std::pair<size_t, Arc<Block>>> blocks;
+        for (size_t i = c.from; i < end; ++i) {
+          if (c.replace(i)) blocks.emplace_back(i, changed_block(i));
+        }
+        list.replace_at(std::move(blocks));
+      } else {
+        std::vector<size_t> visited;
+        list.replace_from(c.from, [&](size_t i, const Arc<Block>& b, std::optional<Arc<Block>>& replacement) {
+          visited.push_back(i);
+          EXPECT_TRUE(Arc<Block>::ptr_eq(b, before[i]));
+          if (c.replace(i)) replacement = changed_block(i);
+          return i == c.stop ? BlockList::Walk::Stop : BlockList::Walk::Next;
+        });
+        ASSERT_EQ(visited.size(), c.from < LENGTH ? end - c.from : 0u);
+        for (size_t k = 0; k < visited.size(); ++k) EXPECT_EQ(visited[k], c.from + k);
       }
-      return i == c.stop ? BlockList::Walk::Stop : BlockList::Walk::Next;
-    });
-    const size_t end = std::min(c.stop + 1, LENGTH);
-    ASSERT_EQ(visited.size(), c.from < LENGTH ? end - c.from : 0u);
-    for (size_t k = 0; k < visited.size(); ++k) EXPECT_EQ(visited[k], c.from + k);
-    expect_same(list, expected);
-    if (copy) expect_same(*copy, before);
-    for (size_t i = 0; i < LENGTH; ++i) {
-      const bool replaced = i >= c.from && i < end && c.replace(i);
-      // A replaced block is held by `before` and the copy only: the list
-      // let go of it without changing it.
-      if (replaced) {
-        ASSERT_EQ(before[i].use_count(), c.copied ? 2u : 1u) << i;
+      expect_same(list, expected);
+      if (copy) expect_same(*copy, before);
+      for (size_t i = 0; i < LENGTH; ++i) {
+        const bool replaced = i >= c.from && i < end && c.replace(i);
+        // A replaced block is held by `before` and the copy only: the list
+        // let go of it without changing it.
+        if (replaced) {
+          ASSERT_EQ(before[i].use_count(), c.copied ? 2u : 1u) << i;
+        }
+        ASSERT_EQ(before[i]->para()->text, std::to_string(i)) << i;
+        // Only the chunks that got new blocks are to be checked again.
+        const bool unchecked = list.next_unchecked(i) == i;
+        const size_t start = list.chunk(list.chunk_holding(i)).start;
+        const size_t size = list.chunk(list.chunk_holding(i)).size;
+        bool chunk_changed = false;
+        for (size_t j = start; j < start + size; ++j) {
+          chunk_changed = chunk_changed || !Arc<Block>::ptr_eq(std::as_const(list)[j], before[j]);
+        }
+        ASSERT_EQ(unchecked, chunk_changed) << i;
       }
-      ASSERT_EQ(before[i]->para()->text, std::to_string(i)) << i;
-      // Only the chunks that got new blocks are to be checked again.
-      const bool unchecked = list.next_unchecked(i) == i;
-      const size_t start = list.chunk(list.chunk_holding(i)).start;
-      const size_t size = list.chunk(list.chunk_holding(i)).size;
-      bool chunk_changed = false;
-      for (size_t j = start; j < start + size; ++j) {
-        chunk_changed = chunk_changed || !Arc<Block>::ptr_eq(std::as_const(list)[j], before[j]);
+      // Checked again, the list notes what a list built from the same
+      // blocks notes.
+      list.mark_checked();
+      BlockList fresh(expected.begin(), expected.end());
+      fresh.mark_checked();
+      for (size_t i = 0; i <= LENGTH; ++i) ASSERT_EQ(list.next_with_objects(i), fresh.next_with_objects(i)) << i;
+      ASSERT_EQ(list.chunk_count(), fresh.chunk_count());
+      for (size_t k = 0; k < list.chunk_count(); ++k) {
+        ASSERT_TRUE(std::ranges::equal(list.chunk(k).comments, fresh.chunk(k).comments)) << k;
       }
-      ASSERT_EQ(unchecked, chunk_changed) << i;
     }
   }
 }

@@ -1,9 +1,11 @@
 // The body's section lookups (section_at, section_index_of, sections) and
 // the table and object lookups of a block list skip checked chunks by what
-// they noted at the last mark_checked. Whatever the edits, and whether or not a
-// checkpoint came between them, they must answer exactly as a walk over
-// every block does, including when a mutable paragraph is held across a
-// lookup and changed afterwards.
+// they noted at the last mark_checked, and a checked chunk lists the
+// comment anchors of its paragraphs. Whatever the edits (blocks replaced
+// in a batch included), and whether or not a checkpoint came between
+// them, they must answer exactly as a walk over every block does,
+// including when a mutable paragraph is held across a lookup and changed
+// afterwards.
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
@@ -48,6 +50,26 @@ void expect_walked(const Document& d, const std::string& where) {
     ASSERT_EQ(d.body.next_table(k), next_table[k]) << where << ", block " << k;
     ASSERT_EQ(d.body.next_with_objects(k), next_holder[k]) << where << ", block " << k;
   }
+  // Every checked chunk lists the comment anchors of its paragraphs in
+  // text order, the n-th anchor of a text holding the n-th object.
+  for (size_t c = 0; c < d.body.chunk_count(); ++c) {
+    const BlockList::ChunkView view = d.body.chunk(c);
+    std::vector<BlockList::CommentAnchor> anchors;
+    for (size_t k = 0; view.stamp != 0 && k < view.size; ++k) {
+      const Paragraph* p = view.blocks[k]->para();
+      if (!p) continue;
+      const std::vector<uint64_t> offsets = p->object_offsets();
+      for (size_t n = 0; n < offsets.size() && n < p->objects.size(); ++n) {
+        const InlineObject& o = p->objects[n];
+        if (const auto* start = o.as<InlineObject::CommentStart>()) {
+          anchors.push_back({offsets[n], start->id, static_cast<uint16_t>(k), true});
+        } else if (const auto* end = o.as<InlineObject::CommentEnd>()) {
+          anchors.push_back({offsets[n], end->id, static_cast<uint16_t>(k), false});
+        }
+      }
+    }
+    ASSERT_TRUE(std::ranges::equal(view.comments, anchors)) << where << ", chunk " << c;
+  }
 }
 
 SectionProps page(float width) {
@@ -59,6 +81,28 @@ SectionProps page(float width) {
 Arc<Block> plain(size_t n) { return para_block(Paragraph::with_text("p" + std::to_string(n), CharProps{})); }
 
 InlineObject shape() { return InlineObject(InlineObject::Shape{}); }
+
+// Anchors a comment start and its end around the paragraph's first two
+// bytes (an image between them every other time, so that the anchors are
+// not the paragraph's only objects), or drops the first comment anchor.
+void toggle_comment(Paragraph& p, uint32_t id) {
+  const auto comment = [](const InlineObject& o) {
+    return o.is<InlineObject::CommentStart>() || o.is<InlineObject::CommentEnd>();
+  };
+  const std::vector<uint64_t> offsets = p.object_offsets();
+  for (size_t n = 0; n < offsets.size() && n < p.objects.size(); ++n) {
+    if (comment(p.objects[n])) {
+      ASSERT_TRUE(p.delete_range(offsets[n], offsets[n] + OBJECT_ANCHOR.size()));
+      return;
+    }
+  }
+  const uint64_t end = p.clamp(2);
+  ASSERT_TRUE(p.insert_object(end, InlineObject(InlineObject::CommentEnd{id}), CharProps{}));
+  if (id % 2 == 0) {
+    ASSERT_TRUE(p.insert_object(p.clamp(1), InlineObject(InlineObject::Image{}), CharProps{}));
+  }
+  ASSERT_TRUE(p.insert_object(0, InlineObject(InlineObject::CommentStart{id}), CharProps{}));
+}
 
 // Anchors an object at the start of a paragraph, or drops the paragraph's
 // objects with their anchors.
@@ -142,7 +186,7 @@ TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
     const size_t n = d.body.size();
     const size_t at = random() % n;
     const std::string where = "round " + std::to_string(round);
-    switch (random() % 11) {
+    switch (random() % 13) {
       case 0: {
         // A break set through the document's own mutable lookup.
         auto p = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(at)));
@@ -211,6 +255,58 @@ TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
         // An object anchored or removed through the document's own lookup.
         auto p = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(at)));
         if (p) toggle_object(**p);
+        break;
+      }
+      case 10: {
+        // Comment anchors added or removed through the document's own lookup.
+        auto p = d.para_mut(StoryRef::body(), Path::top(static_cast<uint32_t>(at)));
+        if (p) toggle_comment(**p, static_cast<uint32_t>(round));
+        break;
+      }
+      case 11: {
+        // A batch of blocks replaced, over one or several chunks: copies of
+        // paragraphs with a comment toggled, a break set or dropped, or a
+        // table or plain paragraph in place of whatever was there; checked
+        // before or after (as the session checks after every command) or
+        // not.
+        if (random() % 2 == 0) d.ensure_nonempty();
+        std::vector<std::pair<size_t, Arc<Block>>> blocks;
+        for (size_t k = at; k < n; k += 1 + random() % 60) {
+          const Paragraph* seen = std::as_const(d.body)[k]->para();
+          Arc<Block> made;
+          switch (random() % 5) {
+            case 0:
+            case 1: {
+              if (!seen) continue;
+              Paragraph changed = *seen;
+              toggle_comment(changed, static_cast<uint32_t>(k));
+              made = para_block(std::move(changed));
+              break;
+            }
+            case 2: {
+              if (!seen) continue;
+              Paragraph changed = *seen;
+              changed.section = changed.section ? OptBox<SectionProps>() : OptBox<SectionProps>(page(450));
+              made = para_block(std::move(changed));
+              break;
+            }
+            case 3:
+              made = make_block(Block(Table::make(1, 2, 200)));
+              break;
+            default:
+              made = plain(k);
+              break;
+          }
+          blocks.emplace_back(k, std::move(made));
+        }
+        std::vector<Arc<Block>> expected(d.body.cbegin(), d.body.cend());
+        for (const auto& [k, b] : blocks) expected[k] = b;
+        d.body.replace_at(std::move(blocks));
+        ASSERT_EQ(d.body.size(), expected.size()) << where;
+        for (size_t k = 0; k < expected.size(); ++k) {
+          ASSERT_TRUE(Arc<Block>::ptr_eq(std::as_const(d.body)[k], expected[k])) << where << ", block " << k;
+        }
+        if (random() % 2 == 0) d.ensure_nonempty();
         break;
       }
       default:

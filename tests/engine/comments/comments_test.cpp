@@ -4,6 +4,8 @@
 
 #include "comments_support.h"
 #include "doc/table/table.h"
+#include "docx/docx.h"
+#include "docx/write/write.h"
 #include "engine/cmd/review/rules.h"
 
 namespace brivel::engine {
@@ -364,6 +366,101 @@ TEST(Comments, WalkFromAnyCaretFindsWhatTheListingGives) {
       }
     }
   }
+}
+
+// The comment starts as "id@path:off" items, from the body's notes of its
+// own paragraphs' anchors where a chunk is checked.
+std::string starts_text(const doc::Document& d) {
+  std::string out;
+  for (const cmd::review::CommentEntry& e : cmd::review::comment_list(d)) {
+    if (!e.anchor) continue;
+    out += std::to_string(e.id) + "@" + pos_text(*e.anchor) + " ";
+  }
+  return out;
+}
+
+// The same read from every paragraph: the body rebuilt without notes.
+std::string walked_starts_text(const doc::Document& d) {
+  doc::Document copy = d;
+  copy.body = doc::BlockList(d.body.begin(), d.body.end());
+  EXPECT_EQ(copy.body.next_unchecked(0), 0u);
+  return starts_text(copy);
+}
+
+// The comment starts and ends of every paragraph of a list, cells included.
+size_t comment_marks(const doc::BlockList& blocks) {
+  size_t n = 0;
+  for (const Arc<doc::Block>& b : blocks) {
+    if (const doc::Paragraph* p = b->para()) {
+      for (const doc::InlineObject& o : p->objects) {
+        n += o.is<doc::InlineObject::CommentStart>() || o.is<doc::InlineObject::CommentEnd>() ? 1 : 0;
+      }
+    } else if (const doc::Table* t = b->table()) {
+      for (const doc::Row& row : t->rows) {
+        for (const doc::Cell& cell : row.cells) n += comment_marks(cell.blocks);
+      }
+    }
+  }
+  return n;
+}
+
+// The listing, the walk and deletion read the anchors of the body's own
+// paragraphs from the block list's notes: after every kind of change
+// (typing, comments added and deleted, anchored text pasted, a paragraph
+// split, undo, redo, a document read back from DOCX) they must give what
+// reading every paragraph gives.
+TEST(Comments, NotedAnchorsFollowEveryChange) {
+  Session s = long_commented();
+  for (uint32_t id = 0; id < 7; ++id) {
+    doc::BlockList text;
+    text.push_back(doc::para_block(doc::Paragraph::with_text("remark " + std::to_string(id), {})));
+    doc::Comment comment;
+    comment.author = "Ann";
+    comment.part = MUST(s.doc.add_part(doc::PartKind::Comment, std::move(text)));
+    s.doc.comments[id] = comment;
+  }
+  s.set_document(doc::Document(s.doc));
+  const auto agree = [&](std::string_view step) {
+    const std::string noted = starts_text(s.doc);
+    EXPECT_EQ(noted, walked_starts_text(s.doc)) << step;
+    return noted;
+  };
+  const std::string built = agree("built");
+  const auto run = [&](std::string_view id, std::string_view params = "{}") {
+    ok(s, id, params);
+    return agree(std::string(id) + " " + std::string(params));
+  };
+  // A comment across a chunk border, and typing in front of two anchors.
+  select(s, 255, 2, 257, 3);
+  const std::string commented = run("review.newComment", R"({"text":"across"})");
+  EXPECT_NE(commented, built);
+  s.sel = Selection::caret(doc::Pos::body(3, 0));
+  run("text.insert", R"({"text":"abc"})");
+  // Anchored text copied into another chunk; a paragraph split between a
+  // comment's start and end.
+  select(s, 2, 0, 5, 2);
+  ok(s, "edit.copy");
+  s.sel = Selection::caret(doc::Pos::body(700, 0));
+  const std::string pasted = run("edit.paste");
+  EXPECT_GT(pasted.size(), commented.size());
+  s.sel = Selection::caret(doc::Pos::body(256, 3));
+  run("text.newParagraph");
+  ASSERT_TRUE(s.undo());
+  EXPECT_EQ(agree("undo"), pasted);
+  ASSERT_TRUE(s.redo());
+  agree("redo");
+  // Deleting one comment, then every one: no anchor is left anywhere, and
+  // undo brings back exactly what was listed.
+  const std::string before_delete = run("review.deleteComment", R"({"id":7})");
+  EXPECT_EQ(before_delete.find("7@"), std::string::npos);
+  EXPECT_EQ(run("review.deleteComment", R"({"all":true})"), "");
+  EXPECT_EQ(comment_marks(s.doc.body), 0u);
+  ASSERT_TRUE(s.undo());
+  EXPECT_EQ(agree("undo of delete all"), before_delete);
+  // Read back from DOCX.
+  const std::vector<uint8_t> saved = MUST(docx::write::write_as(s.doc, docx::Flavor::Document));
+  s.set_document(MUST(docx::read::read(saved)));
+  EXPECT_NE(agree("read back"), "");
 }
 
 TEST(Comments, ListingLeavesOutAnchorsWithoutARecord) {

@@ -102,25 +102,66 @@ bool paras_with_objects(const doc::BlockList& blocks, doc::Path& path, size_t de
   return true;
 }
 
+// The comment starts of one paragraph in text order (the n-th anchor of
+// the text anchors the n-th object), until the visitor returns false.
+bool para_comment_starts(const doc::Path& path, const doc::Paragraph& para,
+                         const std::function<bool(const doc::Path&, uint64_t, uint32_t)>& visit) {
+  const std::string_view text(para.text);
+  size_t n = 0;
+  for (size_t off = text.find(doc::OBJECT_ANCHOR); off != std::string_view::npos && n < para.objects.size();
+       off = text.find(doc::OBJECT_ANCHOR, off + doc::OBJECT_ANCHOR.size()), ++n) {
+    if (const auto* start = para.objects[n].as<InlineObject::CommentStart>()) {
+      if (!visit(path, off, start->id)) return false;
+    }
+  }
+  return true;
+}
+
 // Visits the comment starts of the body's paragraphs in reading order with
 // their offsets, until the visitor returns false (the walk then returns
 // false); with `from` and `to` only those within that range of top-level
-// blocks.
+// blocks. The body's list notes the anchors of its own paragraphs in
+// every checked chunk: there only the chunk's tables are looked into, and
+// no paragraph is read.
 bool comment_starts(const doc::Document& doc, const std::function<bool(const doc::Path&, uint64_t, uint32_t)>& visit,
                     size_t from = 0, size_t to = SIZE_MAX) {
+  const doc::BlockList& body = doc.body;
+  const size_t end = std::min(to, body.size());
+  const auto in_para = [&](const doc::Path& path, const doc::Paragraph& para) {
+    return para_comment_starts(path, para, visit);
+  };
   doc::Path walk;
-  return paras_with_objects(doc.body, walk, 0, [&](const doc::Path& path, const doc::Paragraph& para) {
-    // The n-th anchor of the text anchors the n-th object.
-    const std::string_view text(para.text);
-    size_t n = 0;
-    for (size_t off = text.find(doc::OBJECT_ANCHOR); off != std::string_view::npos && n < para.objects.size();
-         off = text.find(doc::OBJECT_ANCHOR, off + doc::OBJECT_ANCHOR.size()), ++n) {
-      if (const auto* start = para.objects[n].as<InlineObject::CommentStart>()) {
-        if (!visit(path, off, start->id)) return false;
-      }
+  doc::Path top{0};
+  for (size_t k = from < end ? body.chunk_holding(from) : body.chunk_count(); k < body.chunk_count(); ++k) {
+    const doc::BlockList::ChunkView view = body.chunk(k);
+    if (view.start >= end) break;
+    const size_t lo = std::max(from, view.start);
+    const size_t hi = std::min(end, view.start + view.size);
+    if (view.stamp == 0) {
+      if (!paras_with_objects(body, walk, 0, in_para, lo, hi)) return false;
+      continue;
     }
-    return true;
-  }, from, to);
+    auto anchor = std::lower_bound(view.comments.begin(), view.comments.end(), lo - view.start,
+                                   [](const doc::BlockList::CommentAnchor& a, size_t off) { return a.block < off; });
+    size_t table = body.next_table(lo);
+    for (;;) {
+      const size_t at_anchor =
+          anchor != view.comments.end() && view.start + anchor->block < hi ? view.start + anchor->block : SIZE_MAX;
+      const size_t at_table = table < hi ? table : SIZE_MAX;
+      if (at_anchor == SIZE_MAX && at_table == SIZE_MAX) break;
+      if (at_table < at_anchor) {
+        if (!paras_with_objects(body, walk, 0, in_para, at_table, at_table + 1)) return false;
+        table = body.next_table(at_table + 1);
+        continue;
+      }
+      if (anchor->start) {
+        top.indices[0] = static_cast<uint32_t>(at_anchor);
+        if (!visit(top, anchor->off, anchor->id)) return false;
+      }
+      ++anchor;
+    }
+  }
+  return true;
 }
 
 // The last comment start of the body within the top-level blocks before
@@ -166,8 +207,34 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
   return out;
 }
 
+// The paragraph without its anchors at `offsets` (ascending), the last
+// one removed first.
+[[nodiscard]] CmdResult<void> remove_at(doc::Paragraph& para, std::span<const uint64_t> offsets) {
+  for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
+    auto removed = para.delete_range(*it, *it + doc::OBJECT_ANCHOR.size());
+    if (!removed) return std::unexpected(CmdError::from(removed.error()));
+  }
+  return {};
+}
+
+// Removes the anchors of the listed comments (sorted ids) from the paths'
+// paragraphs of one story.
+[[nodiscard]] CmdResult<void> remove_path_anchors(doc::Document& doc, doc::StoryRef story,
+                                                  std::span<const doc::Path> marked, std::span<const uint32_t> ids) {
+  for (const doc::Path& path : marked) {
+    const doc::Paragraph* seen = doc.para(story, path);
+    if (!seen) continue;
+    const std::vector<uint64_t> offsets = anchors_of(*seen, ids);
+    if (offsets.empty()) continue;
+    auto para = doc.para_mut(story, path);
+    if (!para) return std::unexpected(CmdError::from(para.error()));
+    TRY(remove_at(**para, offsets));
+  }
+  return {};
+}
+
 // Removes the anchors of the listed comments (sorted ids) from every
-// paragraph of one story, the last anchor of a paragraph first.
+// paragraph of one story.
 [[nodiscard]] CmdResult<void> remove_story_anchors(doc::Document& doc, doc::StoryRef story,
                                                    std::span<const uint32_t> ids) {
   const doc::BlockList* blocks = doc.story(story);
@@ -178,19 +245,83 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
     if (!anchors_of(para, ids).empty()) marked.push_back(path);
     return true;
   });
-  for (const doc::Path& path : marked) {
-    const doc::Paragraph* seen = doc.para(story, path);
-    if (!seen) continue;
-    const std::vector<uint64_t> offsets = anchors_of(*seen, ids);
-    if (offsets.empty()) continue;
-    auto para = doc.para_mut(story, path);
-    if (!para) return std::unexpected(CmdError::from(para.error()));
-    for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
-      auto removed = (*para)->delete_range(*it, *it + doc::OBJECT_ANCHOR.size());
-      if (!removed) return std::unexpected(CmdError::from(removed.error()));
+  return remove_path_anchors(doc, story, marked, ids);
+}
+
+// The same for the body, whose list notes the comment anchors of its own
+// paragraphs in every checked chunk: those paragraphs are found without
+// reading any other, and put back changed all at once, so that a chunk
+// shared with the undo step is copied once and looked at again only where
+// it changed.
+[[nodiscard]] CmdResult<void> remove_body_anchors(doc::Document& doc, std::span<const uint32_t> ids) {
+  const doc::BlockList& body = doc.body;
+  std::vector<doc::Path> marked;
+  const auto mark = [&](const doc::Path& path, const doc::Paragraph& para) {
+    if (!anchors_of(para, ids).empty()) marked.push_back(path);
+    return true;
+  };
+  // The paragraphs to change, each with its anchors' offsets.
+  struct Target {
+    size_t index = 0;
+    const doc::Block* block = nullptr;
+    size_t first = 0;  // its offsets in `offsets`
+    size_t last = 0;
+  };
+  std::vector<Target> targets;
+  std::vector<uint64_t> offsets;
+  doc::Path walk;
+  for (size_t k = 0; k < body.chunk_count(); ++k) {
+    const doc::BlockList::ChunkView view = body.chunk(k);
+    const size_t end = view.start + view.size;
+    if (view.stamp == 0) {
+      paras_with_objects(body, walk, 0, mark, view.start, end);
+      continue;
+    }
+    for (size_t t = body.next_table(view.start); t < end; t = body.next_table(t + 1)) {
+      paras_with_objects(body, walk, 0, mark, t, t + 1);
+    }
+    for (auto a = view.comments.begin(); a != view.comments.end();) {
+      const uint16_t block = a->block;
+      const size_t first = offsets.size();
+      for (; a != view.comments.end() && a->block == block; ++a) {
+        if (std::binary_search(ids.begin(), ids.end(), a->id)) offsets.push_back(a->off);
+      }
+      if (offsets.size() > first) {
+        targets.push_back(Target{view.start + block, view.blocks[block].get(), first, offsets.size()});
+      }
     }
   }
-  return {};
+  // Each paragraph is copied whole; the records of the paragraphs a few
+  // targets ahead, and then their text, runs and objects, are asked for
+  // early, as the paragraphs of a long body lie all over memory.
+  constexpr size_t RECORD_AHEAD = 4;
+  constexpr size_t CONTENTS_AHEAD = 2;
+  const auto ask_for_record = [&](size_t t) {
+    if (t >= targets.size()) return;
+    __builtin_prefetch(targets[t].block);
+    __builtin_prefetch(reinterpret_cast<const char*>(targets[t].block) + 64);
+  };
+  const auto ask_for_contents = [&](size_t t) {
+    if (t >= targets.size()) return;
+    const doc::Paragraph* para = targets[t].block->para();
+    __builtin_prefetch(para->text.data());
+    __builtin_prefetch(para->runs.data());
+    __builtin_prefetch(para->objects.data());
+  };
+  for (size_t t = 0; t < RECORD_AHEAD; ++t) ask_for_record(t);
+  for (size_t t = 0; t < CONTENTS_AHEAD; ++t) ask_for_contents(t);
+  std::vector<std::pair<size_t, Arc<doc::Block>>> changed;
+  changed.reserve(targets.size());
+  for (size_t t = 0; t < targets.size(); ++t) {
+    ask_for_record(t + RECORD_AHEAD);
+    ask_for_contents(t + CONTENTS_AHEAD);
+    const Target& target = targets[t];
+    doc::Paragraph para = *target.block->para();
+    TRY(remove_at(para, std::span(offsets).subspan(target.first, target.last - target.first)));
+    changed.emplace_back(target.index, doc::para_block(std::move(para)));
+  }
+  doc.body.replace_at(std::move(changed));
+  return remove_path_anchors(doc, doc::StoryRef::body(), marked, ids);
 }
 
 }  // namespace
@@ -320,7 +451,10 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
   // Anchors go in every story left: a comment made in a header, a note or a
   // text box would otherwise leave marks naming a comment that no longer
   // exists.
-  for (const doc::StoryRef story : doc.story_refs()) TRY(remove_story_anchors(doc, story, sorted));
+  TRY(remove_body_anchors(doc, sorted));
+  for (const doc::StoryRef story : doc.story_refs()) {
+    if (!story.is_body()) TRY(remove_story_anchors(doc, story, sorted));
+  }
   session.clamp_selection();
   json::Value deleted = json::Value::array();
   for (uint32_t id : ids) deleted.push(id);

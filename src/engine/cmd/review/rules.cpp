@@ -102,16 +102,53 @@ json::Value list_comments(const doc::Document& doc, std::span<const CommentEntry
                                      [](const auto& entry, uint32_t key) { return entry.first < key; });
     return it != flat.end() && it->first == id ? it->second : nullptr;
   };
+  // Each listed comment's record, its part's blocks and the first of them.
+  // Reaching a part's first block takes several reads, each waiting on
+  // the one before, and the records and parts of a long document lie all
+  // over memory: found in a short pass of their own, the reads for many
+  // comments are under way at once, instead of one comment's at a time
+  // between the building of results.
+  struct Found {
+    const doc::Comment* comment = nullptr;
+    const doc::BlockList* blocks = nullptr;
+    const doc::Block* first = nullptr;
+  };
+  std::vector<Found> found(comments.size());
+  for (size_t i = 0; i < comments.size(); ++i) {
+    const doc::Comment* comment = find(records, comments[i].id);
+    found[i].comment = comment;
+    if (comment) found[i].blocks = find(parts, comment->part);
+  }
+  for (Found& f : found) {
+    if (f.blocks && !f.blocks->empty()) f.first = f.blocks->front().get();
+  }
+  // The records' and first blocks' contents are asked for a few comments
+  // ahead of the one being listed.
+  constexpr size_t AHEAD = 8;
+  const auto ask_ahead = [&](size_t i) {
+    if (i >= found.size()) return;
+    const Found& f = found[i];
+    if (f.comment) {
+      __builtin_prefetch(f.comment->date.data());
+      __builtin_prefetch(f.comment->author.data());
+    }
+    if (f.first) {
+      __builtin_prefetch(f.first);
+      __builtin_prefetch(reinterpret_cast<const char*>(f.first) + 64);
+    }
+  };
+  for (size_t i = 0; i < AHEAD; ++i) ask_ahead(i);
   json::Array out;
   out.reserve(comments.size());
-  for (const CommentEntry& entry : comments) {
-    const doc::Comment* found = find(records, entry.id);
-    if (!found) continue;
-    const doc::Comment& comment = *found;
+  for (size_t i = 0; i < comments.size(); ++i) {
+    ask_ahead(i + AHEAD);
+    const CommentEntry& entry = comments[i];
+    if (!found[i].comment) continue;
+    const doc::Comment& comment = *found[i].comment;
     // The story's plain text without its last line feed, and then without
     // the one the comment's last paragraph ends with.
     std::string text;
-    if (const doc::BlockList* blocks = find(parts, comment.part)) doc::text_of(*blocks, text, 0);
+    if (const doc::BlockList* blocks = found[i].blocks) doc::text_of(*blocks, text, 0);
     for (int k = 0; k < 2 && !text.empty() && text.back() == '\n'; ++k) text.pop_back();
     out.push_back(json::Value::object({
         {"anchor", entry.anchor ? pos_json(*entry.anchor) : json::Value()},
