@@ -42,6 +42,8 @@ class ResolveCache;
 
 namespace brivel::layout::para {
 
+class FormatTable;
+
 /// A byte range [first, second) of a text.
 using TextRange = std::pair<uint64_t, uint64_t>;
 /// A run's resolved character format, shared between the styles and
@@ -536,6 +538,9 @@ struct ParaEnv {
   /// Resolved styles kept across the paragraphs of a layout; none: each
   /// paragraph resolves its styles alone.
   doc::ResolveCache* styles = nullptr;
+  /// Run formats shared with the other paragraphs of the layout; none: the
+  /// paragraph keeps its own.
+  FormatTable* formats = nullptr;
   /// None: no proofing.
   std::optional<ProofOptions> proof;
   /// Available text width in points, before paragraph indents.
