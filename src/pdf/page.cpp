@@ -190,7 +190,7 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
           artifact(Artifact::Plain, [&] { draw(s, item); });
         }
       }
-    } else if (const auto* pic = std::get_if<lp::Picture>(&placed.item)) {
+    } else if (const auto* pic = lp::item_as<lp::Picture>(placed)) {
       std::string alt = "picture";
       if (const doc::Paragraph* para = m_doc.para(pic->story, pic->path)) {
         if (const auto obj = para->object_at(pic->offset)) {

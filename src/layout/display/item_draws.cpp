@@ -325,7 +325,7 @@ void upright_runs(DrawList& list) {
 
 void item_in(const doc::Document& doc, const page::Placed& placed, const DisplayOptions& options, float alpha,
              const geom::Spin& outer, DrawList& out) {
-  std::visit(
+  page::visit_item(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, page::Lines>) {
@@ -382,7 +382,7 @@ void item_in(const doc::Document& doc, const page::Placed& placed, const Display
         }
         // Cells and objects are boxes for hit testing and WordArt lookup.
       },
-      placed.item);
+      placed);
 }
 
 }  // namespace brivel::layout::display

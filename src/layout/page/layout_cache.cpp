@@ -130,6 +130,7 @@ void LayoutCache::clear() {
   looked_up.clear();
   object_blocks.reset();
   styles.clear();
+  formats.clear();
 }
 
 void LayoutCache::begin_pass(uint64_t new_fingerprint) {
@@ -137,8 +138,10 @@ void LayoutCache::begin_pass(uint64_t new_fingerprint) {
     paras.clear();
     measures.clear();
     memos.clear();
+    formats.clear();
     fingerprint = new_fingerprint;
   }
+  formats.prune();
   ++pass;
   used = 0;
   looked_up.clear();
@@ -281,6 +284,7 @@ para::ParaEnv Ctx::env_of(float width, const table::CellText* cell, const std::v
   env.table_style = cell != nullptr ? &cell->layers : nullptr;
   env.table_style_key = cell != nullptr ? cell->key : 0;
   env.styles = &cache->styles;
+  env.formats = &cache->formats;
   env.width = width;
   env.show_hidden = options->show_hidden;
   env.show_codes = options->show_codes;

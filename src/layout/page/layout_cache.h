@@ -17,6 +17,7 @@
 #include "layout/fields/fields.h"
 #include "layout/outline/outline.h"
 #include "layout/page/textbox.h"
+#include "layout/para/format_table.h"
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 
@@ -161,6 +162,9 @@ class LayoutCache {
   /// Style layers folded during the current pass; emptied when a pass
   /// begins, since the style sheet may have changed between passes.
   doc::ResolveCache styles;
+  /// Run formats shared by the paragraphs laid out through this cache; kept
+  /// across passes, so a paragraph laid out again shares them too.
+  para::FormatTable formats;
   /// Bytes of new paragraph layouts and measures, about, still to be kept
   /// for a later pass (see `shed`): one made while this is above 0 is, and
   /// its size counts down.

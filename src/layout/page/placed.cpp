@@ -6,6 +6,10 @@
 
 namespace brivel::layout::page {
 
+// A page holds one item per paragraph piece, rule and cell box: the large,
+// rare kinds are boxed so that these stay small.
+static_assert(sizeof(Placed) <= 88, "a large page item kind is kept inline");
+
 Group::Group() = default;
 Group::Group(const Group&) = default;
 Group::Group(Group&&) noexcept = default;
@@ -42,14 +46,14 @@ bool valid_range(const Lines& l) {
 }  // namespace
 
 geom::Rect* rect_of(Placed& placed) {
-  return std::visit(
+  return visit_item(
       [](auto& v) -> geom::Rect* {
         if constexpr (requires { v.rect; }) {
           if constexpr (std::is_same_v<decltype(v.rect), geom::Rect>) return &v.rect;
         }
         return nullptr;
       },
-      placed.item);
+      placed);
 }
 
 const geom::Rect* rect_of(const Placed& placed) { return rect_of(const_cast<Placed&>(placed)); }

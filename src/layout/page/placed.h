@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -164,9 +165,38 @@ struct Object {
   uint32_t text_box_story = 0;
 };
 
+/// A record of a page item kept on the heap, so that the rare large kinds
+/// (pictures, shapes) do not make every item as large as they are: a page
+/// holds mostly paragraph pieces, rules and cells. Copies copy the record.
+/// Reached through `item_as`.
+template <typename T>
+class Boxed {
+ public:
+  // Implicit, so that an item is made from the record as from the others.
+  Boxed(T value) : m_value(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  ~Boxed() = default;
+
+  T* get() { return m_value.get(); }
+  const T* get() const { return m_value.get(); }
+  T& operator*() { return *m_value; }
+  const T& operator*() const { return *m_value; }
+  T* operator->() { return m_value.get(); }
+  const T* operator->() const { return m_value.get(); }
+
+ private:
+  std::unique_ptr<T> m_value;
+};
+
 /// Everything that can stand on a page.
 struct Placed {
-  std::variant<Lines, Fill, Rule, Picture, Shape, Graphic, Group, Cell, Object> item;
+  std::variant<Lines, Fill, Rule, Boxed<Picture>, Boxed<Shape>, Graphic, Group, Cell, Object> item;
 
   /// Moves the item by (dx, dy); sizes are unchanged; nothing is clamped.
   void translate(float dx, float dy);
@@ -179,6 +209,34 @@ struct Placed {
   /// A deep copy; shared layouts stay shared.
   Placed clone() const { return *this; }
 };
+
+/// The item's record when it is of kind `T`, else null.
+template <typename T>
+T* item_as(Placed& placed) {
+  if constexpr (std::is_same_v<T, Picture> || std::is_same_v<T, Shape>) {
+    auto* boxed = std::get_if<Boxed<T>>(&placed.item);
+    return boxed != nullptr ? boxed->get() : nullptr;
+  } else {
+    return std::get_if<T>(&placed.item);
+  }
+}
+template <typename T>
+const T* item_as(const Placed& placed) {
+  return item_as<T>(const_cast<Placed&>(placed));
+}
+
+/// Calls `f` with the item's record (a boxed record unboxed), as
+/// std::visit does.
+template <typename F, typename P>
+  requires std::is_same_v<std::remove_const_t<P>, Placed>
+decltype(auto) visit_item(F&& f, P& placed) {
+  return std::visit(
+      [&](auto& held) -> decltype(auto) {
+        if constexpr (requires { held.get(); }) return f(*held);
+        else return f(held);
+      },
+      placed.item);
+}
 
 /// The rectangle of an item of a kind that has one (all but paragraph
 /// pieces and rules); none for the others.

@@ -167,7 +167,7 @@ void turn_page(Page& page, uint8_t dir, const doc::SectionProps& section) {
       placed.translate(box->move.x, box->move.y);
       continue;
     }
-    if (std::holds_alternative<Picture>(placed.item) || std::holds_alternative<Shape>(placed.item) ||
+    if (item_as<Picture>(placed) != nullptr || item_as<Shape>(placed) != nullptr ||
         std::holds_alternative<Graphic>(placed.item)) {
       geom::Rect* rect = rect_of(placed);
       *rect = moved_rect(dir, W, H, *rect);

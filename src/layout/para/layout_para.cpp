@@ -2,6 +2,7 @@
 
 #include "layout/para/bidi.h"
 #include "layout/para/builder.h"
+#include "layout/para/format_table.h"
 #include "layout/para/kinsoku.h"
 #include "layout/para/line_break.h"
 #include "layout/para/objects.h"
@@ -129,6 +130,8 @@ class ParaBuilder {
  private:
   void resolve_format();
   doc::ResolvedChar resolve_char(const doc::CharProps& run) const;
+  /// `format` shared: through the layout's format table when there is one.
+  SharedChar shared_format(doc::ResolvedChar format) const;
   void lay_out_runs(Builder& b, ParaLayout& out);
   void snap_to_char_grid(ParaLayout& out) const;
   void mark_breaks(ParaLayout& out, const BreakText& bt) const;
@@ -155,6 +158,11 @@ class ParaBuilder {
   uint32_t m_math_counter = 0;
 };
 
+SharedChar ParaBuilder::shared_format(doc::ResolvedChar format) const {
+  if (m_env.formats != nullptr) return m_env.formats->intern(std::move(format));
+  return std::make_shared<const doc::ResolvedChar>(std::move(format));
+}
+
 doc::ResolvedChar ParaBuilder::resolve_char(const doc::CharProps& run) const {
   const doc::StyleSheet& sheet = *m_env.doc->styles;
   const doc::CharProps* extra = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
@@ -167,7 +175,7 @@ void ParaBuilder::resolve_format() {
   const doc::ParaProps* extra_para = m_env.table_style != nullptr ? &m_env.table_style->para : nullptr;
   m_resolved = m_env.styles != nullptr ? m_env.styles->para(sheet, m_para.props, {extra_para, m_env.table_style_key})
                                        : sheet.resolve_para_in(m_para.props, extra_para);
-  m_mark = std::make_shared<const doc::ResolvedChar>(resolve_char(m_para.mark));
+  m_mark = shared_format(resolve_char(m_para.mark));
   // Indents in character units count characters of the paragraph mark's size.
   const auto& chars = m_resolved.indent_chars;
   if (chars[0] != 0 || chars[1] != 0 || chars[2] != 0) m_resolved.set_char_unit(m_mark->size);
@@ -242,7 +250,7 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
   for (const doc::RunRange& rr : m_para.run_ranges()) {
     const uint64_t start = rr.range.start;
     const uint64_t end = rr.range.end;
-    const auto format = std::make_shared<const doc::ResolvedChar>(resolve_char(*rr.props));
+    const SharedChar format = shared_format(resolve_char(*rr.props));
     m_proof_runs.push_back(ProofRun::of(start, end, *format));
     if (start > end || end > text.size() || !m_para.is_boundary(start) || !m_para.is_boundary(end)) continue;
 

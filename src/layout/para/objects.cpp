@@ -3,6 +3,7 @@
 #include "layout/math/math_layout.h"
 #include "layout/para/bidi.h"
 #include "layout/para/builder.h"
+#include "layout/para/format_table.h"
 #include "layout/fields/fields.h"
 
 #include "doc/document/document.h"
@@ -300,8 +301,11 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
                                    bool rtl, uint16_t base_style) {
   if (!b.env.label) return std::nullopt;
   const auto& [label_text, level] = *b.env.label;
-  const auto format = std::make_shared<const doc::ResolvedChar>(
-      b.env.doc->styles->resolve_char_in(para_style, table_chars(b.env), mark.overlaid(level.chr)));
+  doc::ResolvedChar label_format =
+      b.env.doc->styles->resolve_char_in(para_style, table_chars(b.env), mark.overlaid(level.chr));
+  const SharedChar format = b.env.formats != nullptr
+                                ? b.env.formats->intern(std::move(label_format))
+                                : std::make_shared<const doc::ResolvedChar>(std::move(label_format));
   const fonts::word::Resolved resolved = fonts::word::resolve(format->font, format->bold, format->italic);
   std::string text;
   for (auto [cp, off, len] : unicode::Utf8Chars(label_text)) {

@@ -42,6 +42,8 @@ class ResolveCache;
 
 namespace brivel::layout::para {
 
+class FormatTable;
+
 /// A byte range [first, second) of a text.
 using TextRange = std::pair<uint64_t, uint64_t>;
 /// A run's resolved character format, shared between the styles and
@@ -433,6 +435,44 @@ struct RubyLayout {
   friend bool operator==(const RubyLayout&, const RubyLayout&) = default;
 };
 
+/// An optional value kept on the heap: a laid-out paragraph keeps what only
+/// a few paragraphs have this way, so that the others pay a pointer for it.
+/// Reads as std::optional does; copies copy the value.
+template <typename T>
+class HeapOptional {
+ public:
+  HeapOptional() = default;
+  HeapOptional(std::optional<T> value) { *this = std::move(value); }
+  HeapOptional(const HeapOptional& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+  HeapOptional(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(const HeapOptional& other) {
+    if (this != &other) m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+    return *this;
+  }
+  HeapOptional& operator=(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(std::optional<T> value) {
+    m_value = value ? std::make_unique<T>(std::move(*value)) : nullptr;
+    return *this;
+  }
+  ~HeapOptional() = default;
+
+  bool has_value() const { return m_value != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  T& operator*() { return *m_value; }
+  const T& operator*() const { return *m_value; }
+  T* operator->() { return m_value.get(); }
+  const T* operator->() const { return m_value.get(); }
+  void reset() { m_value.reset(); }
+
+  /// Equal as std::optional is: both empty, or both holding equal values.
+  friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+
+ private:
+  std::unique_ptr<T> m_value;
+};
+
 /// A laid-out paragraph.
 struct ParaLayout {
   DropCap drop;
@@ -461,7 +501,7 @@ struct ParaLayout {
   std::vector<TextRange> hidden;
   std::vector<Atomic> atomics;
   std::vector<Enclosure> enclosures;
-  std::optional<Label> label;
+  HeapOptional<Label> label;
   /// The paragraph text length in bytes.
   uint64_t text_len = 0;
   /// The bottom of the lowest line.
@@ -536,6 +576,9 @@ struct ParaEnv {
   /// Resolved styles kept across the paragraphs of a layout; none: each
   /// paragraph resolves its styles alone.
   doc::ResolveCache* styles = nullptr;
+  /// Run formats shared with the other paragraphs of the layout; none: the
+  /// paragraph keeps its own.
+  FormatTable* formats = nullptr;
   /// None: no proofing.
   std::optional<ProofOptions> proof;
   /// Available text width in points, before paragraph indents.

@@ -33,8 +33,8 @@ std::pair<uint64_t, uint64_t> range_of(const page::Lines& l) {
 }
 
 const geom::Rect* drawn_rect(const Placed& p) {
-  if (const auto* x = std::get_if<page::Picture>(&p.item)) return &x->rect;
-  if (const auto* x = std::get_if<page::Shape>(&p.item)) return &x->rect;
+  if (const auto* x = page::item_as<page::Picture>(p)) return &x->rect;
+  if (const auto* x = page::item_as<page::Shape>(p)) return &x->rect;
   if (const auto* x = std::get_if<page::Graphic>(&p.item)) return &x->rect;
   if (const auto* x = std::get_if<page::Group>(&p.item)) return &x->rect;
   return nullptr;

@@ -199,7 +199,7 @@ TEST(OutlineSymbols, DiscSignsWavyLineAndDot) {
   const float cx = x - 10, cy = y + 15 * 0.62f;
   const doc::Rgb grey{110, 110, 110};
   const doc::Rgb white{255, 255, 255};
-  const auto disc = [](const Placed& p) { return std::get<page::Shape>(p.item); };
+  const auto disc = [](const Placed& p) { return *page::item_as<page::Shape>(p); };
   const auto rule = [](const Placed& p) { return std::get<page::Rule>(p.item); };
 
   // A heading without children: the grey disc with a minus only.

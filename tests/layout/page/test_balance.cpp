@@ -272,9 +272,9 @@ TEST(ColumnBalancing, ObjectsBehindTheTextAreNotRepeated) {
   const DocLayout l = lay_out(d);
   ASSERT_EQ(l.pages.size(), 1u);
   size_t pictures = 0;
-  for (const Placed& item : l.pages[0].items) pictures += std::holds_alternative<Picture>(item.item);
+  for (const Placed& item : l.pages[0].items) pictures += (item_as<Picture>(item) != nullptr);
   EXPECT_EQ(pictures, 1u);
-  EXPECT_TRUE(std::holds_alternative<Picture>(l.pages[0].items.front().item));
+  EXPECT_TRUE(item_as<Picture>(l.pages[0].items.front()) != nullptr);
   // Every paragraph once, the one before the section included; the
   // columns balanced below it.
   EXPECT_EQ(l.index.size(), 15u);

@@ -97,7 +97,7 @@ TEST(LayoutBox, FloatingObjectsDoNotPushTheFlow) {
   ASSERT_FALSE(second->layout->lines.empty());
   EXPECT_GE(second->layout->lines.front().left, 100.0f);
   bool has_picture = false;
-  for (const Placed& p : box.items) has_picture = has_picture || std::holds_alternative<Picture>(p.item);
+  for (const Placed& p : box.items) has_picture = has_picture || (item_as<Picture>(p) != nullptr);
   EXPECT_TRUE(has_picture);
 }
 

@@ -111,7 +111,7 @@ TEST(FloatItems, GroupsAndCanvases) {
     ASSERT_EQ(items.size(), 2u);
     const float want_cy[] = {150 - 50, 150 + 50};
     for (size_t i = 0; i < 2; ++i) {
-      const Picture& p = std::get<Picture>(items[i].item);
+      const Picture& p = *item_as<Picture>(items[i]);
       EXPECT_NEAR(p.rect.x + p.rect.w / 2, 200, 1e-3) << i;
       EXPECT_NEAR(p.rect.y + p.rect.h / 2, want_cy[i], 1e-3) << i;
       EXPECT_FLOAT_EQ(p.spin.degrees, 90) << i;
@@ -125,7 +125,7 @@ TEST(FloatItems, GroupsAndCanvases) {
     const auto items =
         float_items(doc::InlineObject(group_of(std::move(kids), 0, true)), frame, {}, {0, 0}, doc::StoryRef::body(), path, 0);
     ASSERT_EQ(items.size(), 1u);
-    const Picture& p = std::get<Picture>(items[0].item);
+    const Picture& p = *item_as<Picture>(items[0]);
     EXPECT_FLOAT_EQ(p.spin.degrees, 330);
     EXPECT_TRUE(p.spin.flip_h);
     EXPECT_NEAR(p.rect.x, 300 - 50, 1e-3);  // mirrored about the centre
@@ -138,10 +138,10 @@ TEST(FloatItems, GroupsAndCanvases) {
     canvas.canvas = doc::CanvasStyle{doc::Rgb{255, 255, 255}, std::nullopt, 0};
     const auto items = float_items(doc::InlineObject(std::move(canvas)), frame, {}, {0, 0}, doc::StoryRef::body(), path, 0);
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<Shape>(items[0].item));
+    EXPECT_TRUE(item_as<Shape>(items[0]) != nullptr);
     const Group& g = std::get<Group>(items[1].item);
     ASSERT_EQ(g.children.size(), 1u);
-    EXPECT_FLOAT_EQ(std::get<Picture>(g.children[0].item).rect.x, 110);
+    EXPECT_FLOAT_EQ(item_as<Picture>(g.children[0])->rect.x, 110);
   }
   // 1500 members: the first 1000 are drawn; nested groups are dropped.
   {
@@ -203,7 +203,7 @@ TEST(PlaceObjects, FloatingAndInlineItems) {
   // The behind-text picture goes first on the page; both objects record
   // where they stand.
   ASSERT_FALSE(items.empty());
-  const Picture* pic = std::get_if<Picture>(&items[0].item);
+  const Picture* pic = item_as<Picture>(items[0]);
   ASSERT_NE(pic, nullptr);
   EXPECT_FLOAT_EQ(pic->rect.x, 256);
   std::vector<const Object*> objects;
@@ -217,7 +217,7 @@ TEST(PlaceObjects, FloatingAndInlineItems) {
   EXPECT_FLOAT_EQ(objects[1]->rect.w, 468);
   EXPECT_FLOAT_EQ(objects[1]->rect.h, 234);
   size_t pictures = 0;
-  for (const Placed& item : items) pictures += std::holds_alternative<Picture>(item.item);
+  for (const Placed& item : items) pictures += (item_as<Picture>(item) != nullptr);
   EXPECT_EQ(pictures, 1u);  // the inline one is drawn by its line
 }
 
@@ -263,7 +263,7 @@ TEST(FloatsFixture, EveryObjectFindsItsPlace) {
   for (const Page& page : l.pages)
     for (const Placed& item : page.items) {
       if (const auto* o = std::get_if<Object>(&item.item)) objects.push_back(o);
-      if (const auto* p = std::get_if<Picture>(&item.item)) pictures.push_back(p);
+      if (const auto* p = item_as<Picture>(item)) pictures.push_back(p);
       if (std::holds_alternative<Group>(item.item)) ++canvases;
     }
   ASSERT_EQ(objects.size(), 6u);
@@ -277,7 +277,7 @@ TEST(FloatsFixture, EveryObjectFindsItsPlace) {
   EXPECT_EQ(canvases, 1u);
   // The page's first items are the behind-text picture's.
   ASSERT_FALSE(l.pages[0].items.empty());
-  EXPECT_TRUE(std::holds_alternative<Picture>(l.pages[0].items[0].item));
+  EXPECT_TRUE(item_as<Picture>(l.pages[0].items[0]) != nullptr);
   size_t turned = 0;
   for (const Picture* p : pictures) turned += p->spin.degrees == 90;
   EXPECT_EQ(turned, 2u);

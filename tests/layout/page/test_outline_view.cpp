@@ -89,7 +89,7 @@ TEST(OutlineViewLayout, IndentsByLevelOnOneLongPage) {
   // Two headings with children: two discs with plus signs (two white rules
   // each), three dots; nothing collapsed, so no wavy line.
   size_t discs = 0;
-  for (const Placed& item : l.pages[0].items) discs += std::holds_alternative<Shape>(item.item);
+  for (const Placed& item : l.pages[0].items) discs += (item_as<Shape>(item) != nullptr);
   EXPECT_EQ(discs, 5u);
   EXPECT_EQ(count_rules(l, doc::BorderStyle::Single), 4u);
   EXPECT_EQ(count_rules(l, doc::BorderStyle::Wave), 0u);

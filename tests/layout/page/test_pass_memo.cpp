@@ -49,10 +49,10 @@ std::string memo_dump(const DocLayout& layout) {
         rect(f->rect);
       } else if (const auto* r = std::get_if<Rule>(&item.item)) {
         out << "  rule " << r->x0 << ',' << r->y0 << ',' << r->x1 << ',' << r->y1;
-      } else if (const auto* p = std::get_if<Picture>(&item.item)) {
+      } else if (const auto* p = item_as<Picture>(item)) {
         out << "  picture " << p->media << ' ' << p->path.to_string();
         rect(p->rect);
-      } else if (const auto* s = std::get_if<Shape>(&item.item)) {
+      } else if (const auto* s = item_as<Shape>(item)) {
         out << "  shape";
         rect(s->rect);
       } else if (const auto* g = std::get_if<Graphic>(&item.item)) {

@@ -98,6 +98,43 @@ TEST(PlacedGeometry, TranslateMovesGroupsAndObjectAnchors) {
   EXPECT_EQ(std::get<Object>(obj.item).anchor, (geom::Point{6, 10}));
 }
 
+// Pictures and shapes are kept boxed: moving, turning, copying and reading
+// an item reaches the boxed record as it reaches the others.
+TEST(PlacedGeometry, BoxedPicturesAndShapesMoveTurnAndCopyLikeTheOthers) {
+  Picture picture{"p.png", doc::Path{0}, doc::StoryRef::body(), {}, {10, 20, 30, 40}, {}, 0};
+  Shape shape;
+  shape.rect = {10, 20, 30, 40};
+  const Placed items[] = {Placed{picture}, Placed{shape}, Placed{Fill{{10, 20, 30, 40}, {}}}};
+  for (const Placed& item : items) {
+    Placed moved = item;
+    moved.translate(5, -5);
+    ASSERT_NE(rect_of(moved), nullptr) << item.item.index();
+    EXPECT_EQ(*rect_of(moved), (geom::Rect{15, 15, 30, 40})) << item.item.index();
+    // The copy was moved, not the item it was copied from.
+    EXPECT_EQ(*rect_of(item), (geom::Rect{10, 20, 30, 40})) << item.item.index();
+    Placed turned = item;
+    turned.turn(1, 100, 0);
+    EXPECT_EQ(*rect_of(turned), (geom::Rect{40, 10, 40, 30})) << item.item.index();
+    const geom::Rect* seen = visit_item([](const auto& v) -> const geom::Rect* {
+      if constexpr (requires { v.rect; }) return &v.rect;
+      else return nullptr;
+    }, item);
+    EXPECT_EQ(seen, rect_of(item)) << item.item.index();
+  }
+  ASSERT_NE(item_as<Picture>(items[0]), nullptr);
+  EXPECT_EQ(item_as<Picture>(items[0])->media, "p.png");
+  EXPECT_EQ(item_as<Shape>(items[0]), nullptr);
+  EXPECT_NE(item_as<Shape>(items[1]), nullptr);
+  EXPECT_EQ(item_as<Picture>(items[2]), nullptr);
+  EXPECT_NE(item_as<Fill>(items[2]), nullptr);
+  // A group's boxed children move with it.
+  Group group;
+  group.children.push_back(Placed{picture});
+  Placed g{group};
+  g.translate(1, 1);
+  EXPECT_EQ(item_as<Picture>(std::get<Group>(g.item).children[0])->rect, (geom::Rect{11, 21, 30, 40}));
+}
+
 TEST(DocLayoutRecords, IndexAndObjectLookup) {
   auto shared = placed_three_lines();
   DocLayout layout;

@@ -126,7 +126,7 @@ TEST(TurnPage, TextTurnsObjectsMoveUprightAndBoxesCarryTheirText) {
   EXPECT_EQ(line.origin, (geom::Point{528, 72}));
   EXPECT_EQ(line.turn, 1);
   // A 100 × 50 picture centred at (300, 200): centred at (400, 300), upright.
-  const Picture& picture = std::get<Picture>(items[1].item);
+  const Picture& picture = *item_as<Picture>(items[1]);
   EXPECT_EQ(picture.rect, (geom::Rect{350, 275, 100, 50}));
   EXPECT_EQ(std::get<Fill>(items[2].item).rect, (geom::Rect{540, 10, 40, 30}));
   const Rule& rule = std::get<Rule>(items[3].item);
@@ -150,7 +150,7 @@ TEST(TurnPage, TextTurnsObjectsMoveUprightAndBoxesCarryTheirText) {
   vertical::turn_page(up, 2, real);
   EXPECT_EQ(std::get<Lines>(up.items[0].item).origin, (geom::Point{72, 728}));
   EXPECT_EQ(std::get<Lines>(up.items[0].item).turn, 2);
-  EXPECT_EQ(std::get<Picture>(up.items[1].item).rect, (geom::Rect{150, 475, 100, 50}));
+  EXPECT_EQ(item_as<Picture>(up.items[1])->rect, (geom::Rect{150, 475, 100, 50}));
   EXPECT_EQ(up.body, (geom::Rect{72, 72, 456, 656}));
 
   // Upright sections are left as they are.

@@ -37,6 +37,22 @@ TEST(ParaLayoutRecords, CopiesAreEqualAndIndependent) {
   copy.clusters[0].width = 3;
   EXPECT_EQ(layout.clusters[0].width, 2.5f);
   EXPECT_EQ(copy.text_len, 1u);
+
+  // The list label, kept on the heap, is copied with the paragraph.
+  EXPECT_FALSE(layout.label);
+  layout.label = Label{};
+  layout.label->width = 4;
+  ParaLayout labelled = layout;
+  labelled.label->width = 9;
+  EXPECT_EQ(layout.label->width, 4);
+  labelled = layout;
+  EXPECT_EQ(labelled.label->width, 4);
+  ParaLayout moved = std::move(labelled);
+  ASSERT_TRUE(moved.label.has_value());
+  EXPECT_EQ(moved.label->width, 4);
+  moved.label = std::nullopt;
+  EXPECT_FALSE(moved.label);
+  EXPECT_TRUE(layout.label);
 }
 
 std::vector<Glyph> read(const GlyphStore& store, const Cluster& c) {

@@ -55,7 +55,7 @@ template <typename T>
 std::vector<T> of_kind(const std::vector<page::Placed>& items) {
   std::vector<T> out;
   for (const page::Placed& p : items)
-    if (const auto* x = std::get_if<T>(&p.item)) out.push_back(*x);
+    if (const auto* x = page::item_as<T>(p)) out.push_back(*x);
   return out;
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// Resolved run formats shared between the paragraphs of a layout.
+//
+// A document has few distinct run formats but many runs, and every laid-out
+// paragraph keeps the formats of its styles as long as the layout cache
+// keeps the paragraph. Paragraph layout hands each format it resolves to a
+// `FormatTable`, which gives back the one shared copy of an equal format.
+
+#include "layout/para/para_layout.h"
+
+#include "doc/style/resolved.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace brivel::layout::para {
+
+class FormatTable {
+ public:
+  /// The shared format equal to `format` (its floats equal bit for bit),
+  /// made from it when there is none yet.
+  SharedChar intern(doc::ResolvedChar format);
+  /// Forgets every format.
+  void clear();
+  /// Forgets the formats no layout holds any more, once there are more than
+  /// `MAX_KEPT`: a long session would otherwise keep every format it ever
+  /// laid out.
+  void prune();
+  /// The number of distinct formats kept.
+  size_t size() const { return m_size; }
+
+  static constexpr size_t MAX_KEPT = 4096;
+
+ private:
+  std::unordered_map<uint64_t, std::vector<SharedChar>> m_by_hash;
+  size_t m_size = 0;
+};
+
+}  // namespace brivel::layout::para

@@ -1,0 +1,113 @@
+#include "layout/para/format_table.h"
+
+#include "doc/document/document.h"
+#include "doc/text/paragraph.h"
+#include "layout/para/layout_para.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace brivel::layout::para {
+namespace {
+
+const bool FORMATS_WITHOUT_SYSTEM_FONTS = [] { return setenv("BRIVEL_FONT_DIRS", "", 0) == 0; }();
+
+doc::ResolvedChar plain() { return doc::ResolvedChar{}; }
+
+// Formats equal in every field (floats bit for bit) are one shared copy;
+// any difference, a zero of the other sign included, keeps them apart.
+TEST(FormatTable, SharesOnlyFormatsEqualInEveryField) {
+  struct Case {
+    const char* name;
+    void (*change)(doc::ResolvedChar&);
+    bool shared;
+  };
+  const Case cases[] = {
+      {"the same", [](doc::ResolvedChar&) {}, true},
+      {"another font", [](doc::ResolvedChar& f) { f.font = "Courier New"; }, false},
+      {"another size", [](doc::ResolvedChar& f) { f.size = 12; }, false},
+      {"bold", [](doc::ResolvedChar& f) { f.bold = true; }, false},
+      {"a link", [](doc::ResolvedChar& f) { f.link = "https://example.org"; }, false},
+      {"an insertion", [](doc::ResolvedChar& f) { f.ins = 3; }, false},
+      {"a colour only", [](doc::ResolvedChar& f) { f.color = doc::TextColor::of(doc::Rgb{255, 0, 0}); }, false},
+      {"a highlight only", [](doc::ResolvedChar& f) { f.highlight = doc::Rgb{255, 255, 0}; }, false},
+      {"a lowered zero", [](doc::ResolvedChar& f) { f.position = -0.0f; }, false},
+      {"a negative zero spacing", [](doc::ResolvedChar& f) { f.spacing = -0.0f; }, false},
+  };
+  for (const Case& c : cases) {
+    FormatTable table;
+    const SharedChar first = table.intern(plain());
+    doc::ResolvedChar other = plain();
+    c.change(other);
+    const SharedChar second = table.intern(other);
+    EXPECT_EQ(first == second, c.shared) << c.name;
+    EXPECT_EQ(table.size(), c.shared ? 1u : 2u) << c.name;
+    // What comes back is the format given, whichever copy it is.
+    EXPECT_EQ(*second, other) << c.name;
+  }
+}
+
+TEST(FormatTable, PruneForgetsOnlyUnheldFormatsPastTheBound) {
+  FormatTable table;
+  std::vector<SharedChar> held;
+  for (size_t i = 0; i < FormatTable::MAX_KEPT; ++i) {
+    doc::ResolvedChar f = plain();
+    f.size = 1 + static_cast<float>(i) / 8;
+    const SharedChar s = table.intern(f);
+    if (i % 2 == 0) held.push_back(s);
+  }
+  table.prune();
+  EXPECT_EQ(table.size(), FormatTable::MAX_KEPT) << "nothing is forgotten up to the bound";
+  doc::ResolvedChar beyond = plain();
+  beyond.size = 1000;
+  const SharedChar last = table.intern(beyond);
+  EXPECT_EQ(*last, beyond);
+  table.prune();
+  EXPECT_EQ(table.size(), held.size() + 1) << "past the bound the formats no one holds go";
+  // A held format is still the one shared copy.
+  EXPECT_EQ(table.intern(*held[3]), held[3]);
+  doc::ResolvedChar again = plain();
+  again.size = 1 + 1.0f / 8;
+  EXPECT_EQ(*table.intern(again), again);
+}
+
+// Paragraphs laid out with one table share their formats and lay out
+// exactly as paragraphs laid out alone.
+TEST(FormatTable, ParagraphsShareFormatsAndLayOutAsAlone) {
+  doc::Document d;
+  doc::CharProps bold;
+  bold.bold = true;
+  std::vector<doc::Paragraph> paras;
+  paras.push_back(doc::Paragraph::with_text("first paragraph of plain words", {}));
+  paras.push_back(doc::Paragraph::with_text("second paragraph, plain again", {}));
+  paras.push_back(doc::Paragraph::with_text("a bold paragraph", bold));
+  FormatTable table;
+  std::vector<ParaLayout> shared, alone;
+  for (const doc::Paragraph& p : paras) {
+    ParaEnv env;
+    env.doc = &d;
+    env.width = 120;
+    alone.push_back(layout_para(p, env));
+    env.formats = &table;
+    shared.push_back(layout_para(p, env));
+  }
+  for (size_t i = 0; i < paras.size(); ++i) {
+    ASSERT_EQ(shared[i].styles.size(), alone[i].styles.size()) << i;
+    for (size_t k = 0; k < shared[i].styles.size(); ++k) {
+      EXPECT_EQ(*shared[i].styles[k].format, *alone[i].styles[k].format) << i;
+      EXPECT_EQ(shared[i].styles[k].size, alone[i].styles[k].size) << i;
+    }
+    EXPECT_EQ(shared[i].clusters, alone[i].clusters) << i;
+    EXPECT_EQ(shared[i].lines, alone[i].lines) << i;
+    EXPECT_EQ(shared[i].glyphs, alone[i].glyphs) << i;
+  }
+  EXPECT_EQ(shared[0].styles[0].format, shared[1].styles[0].format);
+  EXPECT_NE(alone[0].styles[0].format, alone[1].styles[0].format);
+  EXPECT_FALSE(shared[2].styles.back().format == shared[0].styles.back().format);
+}
+
+}  // namespace
+}  // namespace brivel::layout::para
