@@ -416,20 +416,12 @@ void Pass::number_all_notes() {
   last_blocks.reserve(m_sections.size());
   for (const auto& [last, props] : m_sections) last_blocks.push_back(last);
   m_note_options = note_options_of(m_doc, m_sections);
-  auto numbers = std::make_shared<fields::NoteNums>(page::number_notes(
-      m_doc, last_blocks, m_note_options, m_options.hide_deleted || m_options.hide_deleted_body, m_footnote_pages,
-      &object_blocks(m_doc, *m_ctx.cache)));
-  SipHasher13 h;
-  h.write_u64(numbers->size());
-  for (const auto& [id, num] : *numbers) {
-    h.write_u32(id);
-    h.write_u32(num.number);
-    h.write_u64(static_cast<uint64_t>(num.format));
-  }
-  m_ctx.note_digest = h.finish();
-  const auto queue = endnote_queue(m_doc, *numbers);
-  m_endnotes.assign(queue.begin(), queue.end());
-  m_ctx.fields.notes = std::move(numbers);
+  const std::shared_ptr<const PassNotes> notes =
+      pass_notes(m_doc, *m_ctx.cache, last_blocks, m_note_options,
+                 m_options.hide_deleted || m_options.hide_deleted_body, m_footnote_pages);
+  m_ctx.note_digest = notes->digest;
+  m_endnotes.assign(notes->endnotes.begin(), notes->endnotes.end());
+  m_ctx.fields.notes = notes->numbers;
 }
 
 void Pass::set_up_outline() {
