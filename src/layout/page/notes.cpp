@@ -119,8 +119,9 @@ class Numberer {
 struct ObjectBlocks {
   doc::BlockList body;
   std::vector<size_t> blocks;
-  /// Per entry of `blocks`, once looked at: the note references in it.
-  std::vector<std::optional<std::vector<RefSeen>>> refs;
+  /// Per entry of `blocks`, once looked at: the note references in it
+  /// (shared with the lists before and after that hold the same block).
+  std::vector<std::shared_ptr<const std::vector<RefSeen>>> refs;
   /// What the references were found with: the cache's fingerprint (the
   /// styles decide what is deleted text) and the parts (text boxes are
   /// walked into).
@@ -155,7 +156,7 @@ std::shared_ptr<ObjectBlocks> find_object_blocks(const doc::Document& document, 
   const bool same_refs = old != nullptr && old->fingerprint == cache.fingerprint &&
                          doc::PartMap::ptr_eq(old->parts, document.parts);
   const auto keep = [&](size_t k) {
-    made->refs.push_back(same_refs && k < old->refs.size() ? old->refs[k] : std::nullopt);
+    made->refs.push_back(same_refs && k < old->refs.size() ? old->refs[k] : nullptr);
   };
   size_t head = 0;
   size_t tail = 0;
@@ -283,7 +284,7 @@ std::shared_ptr<const PassNotes> pass_notes(const doc::Document& document, Layou
   for (size_t k = 0; k < ob.blocks.size(); ++k) {
     const size_t b = ob.blocks[k];
     if (b >= document.body.size()) break;
-    if (!ob.refs[k]) ob.refs[k] = refs_of(document, *document.body[b]);
+    if (!ob.refs[k]) ob.refs[k] = std::make_shared<const std::vector<RefSeen>>(refs_of(document, *document.body[b]));
     if (ob.refs[k]->empty()) continue;
     while (cursor + 1 < last_blocks.size() && last_blocks[cursor] < b) ++cursor;
     for (const RefSeen& ref : *ob.refs[k]) refs.push_back(SectionRef{cursor, ref});
