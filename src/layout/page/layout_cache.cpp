@@ -19,6 +19,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace brivel::layout::page {
 
@@ -171,10 +173,31 @@ void LayoutCache::shed() {
   m_shed_at = kept + std::max<size_t>(1024, 2 * (paras.size() - kept));
 }
 
+namespace {
+
+// The text of the style sheet a layout saw last on this thread, kept with
+// the sheet itself: a shared sheet is copied before it is changed, so while
+// this holds it, the very same sheet is the same content.
+struct StylesText {
+  std::optional<Arc<doc::StyleSheet>> styles;
+  std::string text;
+};
+
+const std::string& styles_text(const Arc<doc::StyleSheet>& styles) {
+  thread_local StylesText last;
+  if (!last.styles || !Arc<doc::StyleSheet>::ptr_eq(*last.styles, styles)) {
+    last.text = json::to_compact(*styles);
+    last.styles = styles;
+  }
+  return last.text;
+}
+
+}  // namespace
+
 uint64_t fingerprint_of(const doc::Document& document, const LayoutOptions& options) {
   SipHasher13 h;
   std::string text = "[";
-  text += json::to_compact(*document.styles);
+  text += styles_text(document.styles);
   text += ',';
   text += json::to_compact(document.numbering);
   text += ',';

@@ -416,20 +416,12 @@ void Pass::number_all_notes() {
   last_blocks.reserve(m_sections.size());
   for (const auto& [last, props] : m_sections) last_blocks.push_back(last);
   m_note_options = note_options_of(m_doc, m_sections);
-  auto numbers = std::make_shared<fields::NoteNums>(page::number_notes(
-      m_doc, last_blocks, m_note_options, m_options.hide_deleted || m_options.hide_deleted_body, m_footnote_pages,
-      &object_blocks(m_doc, *m_ctx.cache)));
-  SipHasher13 h;
-  h.write_u64(numbers->size());
-  for (const auto& [id, num] : *numbers) {
-    h.write_u32(id);
-    h.write_u32(num.number);
-    h.write_u64(static_cast<uint64_t>(num.format));
-  }
-  m_ctx.note_digest = h.finish();
-  const auto queue = endnote_queue(m_doc, *numbers);
-  m_endnotes.assign(queue.begin(), queue.end());
-  m_ctx.fields.notes = std::move(numbers);
+  const std::shared_ptr<const PassNotes> notes =
+      pass_notes(m_doc, *m_ctx.cache, last_blocks, m_note_options,
+                 m_options.hide_deleted || m_options.hide_deleted_body, m_footnote_pages);
+  m_ctx.note_digest = notes->digest;
+  m_endnotes.assign(notes->endnotes.begin(), notes->endnotes.end());
+  m_ctx.fields.notes = notes->numbers;
 }
 
 void Pass::set_up_outline() {
@@ -591,12 +583,6 @@ DocLayout Pass::finish_pages(PageList pages, PassRecall& recall, bool trim) {
   const FinishedPages* old = recall.finished_before();
   auto made = std::make_shared<FinishedPages>();
   made->from = pages;
-  // The leading pages that are the very pages the pass before finished.
-  size_t same = 0;
-  if (old != nullptr) {
-    const size_t common = std::min(pages.size(), old->from.size());
-    while (same < common && pages.same_page(same, old->from, same)) ++same;
-  }
   const auto turn = [&](size_t i) {
     const Page& page = pages[i];
     if (page.section >= m_sections.size()) return;
@@ -615,15 +601,40 @@ DocLayout Pass::finish_pages(PageList pages, PassRecall& recall, bool trim) {
     made->equation_number = m_ctx.equation_number;
     // Headers and footers are laid out from the context's running values:
     // a page is taken over only where they are what the pass before began
-    // with, and no page before it changed them.
+    // with, and no page before it changed them in either pass. A page after
+    // the change is taken over as one before it is: the very page at the
+    // same place, first of its section in both passes or in neither.
     const bool same_start = old != nullptr && old->grid == made->grid && old->counters == made->counters &&
                             old->equation_number == made->equation_number && m_ctx.chains.laid.empty();
     std::vector<bool> taken(pages.size(), false);
+    // Per page: the same page in the same place whose header may be taken
+    // over as far as the pages before it go.
+    std::vector<bool> may_take(pages.size(), false);
+    if (same_start) {
+      const auto firsts = [&](const PageList& list) {
+        std::vector<bool> first(list.size(), false);
+        std::vector<bool> started(m_sections.size(), false);
+        for (size_t i = 0; i < list.size(); ++i) {
+          const size_t s = list[i].section;
+          if (s >= started.size()) continue;
+          first[i] = !started[s];
+          started[s] = true;
+        }
+        return first;
+      };
+      const std::vector<bool> first_now = firsts(pages);
+      const std::vector<bool> first_before = firsts(old->from);
+      const size_t common = std::min({pages.size(), old->from.size(), old->uses.size()});
+      for (size_t i = 0; i < common; ++i) {
+        if ((old->uses[i] & CARRIED) != 0) break;
+        may_take[i] = pages.same_page(i, old->from, i) && first_now[i] == first_before[i];
+      }
+    }
     size_t seen = 0;
     bool carried = false;
     const auto lay = [&](size_t i) {
       for (; seen < i; ++seen) carried = carried || (made->uses[seen] & CARRIED) != 0;
-      if (same_start && !carried && i < same && i < old->uses.size() && (old->uses[i] & CARRIED) == 0) {
+      if (!carried && may_take[i]) {
         const size_t s = pages[i].section;
         const bool counted = (old->uses[i] & COUNTED) != 0;
         if (!counted || (old->total == made->total && s < old->section_pages.size() &&
@@ -648,17 +659,9 @@ DocLayout Pass::finish_pages(PageList pages, PassRecall& recall, bool trim) {
   if (trim) m_ctx.cache->trim();
   made->pages = pages;
   // Finishing moves items but keeps their order: the index of the very
-  // same pages stays, before the first page placed again and after the
-  // last one, where the rest was taken over from the pass before.
-  size_t tail = pages.size();
-  if (old != nullptr && old->pages.size() == pages.size())
-    while (tail > same && pages.same_page(tail - 1, old->pages, tail - 1)) --tail;
-  if (old != nullptr && same > 0) {
-    made->index = old->index;
-    made->index.keep_before(same);
-  }
-  if (old != nullptr) made->index.add(made->pages, same, tail, old->index);
-  else made->index.add(made->pages, same);
+  // same pages at the same places stays.
+  if (old != nullptr) made->index.add_changed(made->pages, old->pages, old->index);
+  else made->index.add(made->pages, 0);
   DocLayout result;
   result.pages = std::move(pages);
   result.index = made->index;

@@ -4,6 +4,7 @@
 #include "layout/page/decor.h"
 #include "layout/page/floats.h"
 
+#include "base/siphash.h"
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/text/paragraph.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace brivel::layout::page {
@@ -50,9 +52,88 @@ std::vector<SectionNotes> note_options_of(const doc::Document& document,
   return out;
 }
 
+namespace {
+
+// A note reference as the walk over the body meets it.
+struct RefSeen {
+  uint32_t id = 0;
+  bool endnote = false;
+  /// In deleted text: passed over where the view hides deleted text.
+  bool deleted = false;
+  friend bool operator==(const RefSeen&, const RefSeen&) = default;
+};
+
+// A reference with the index of the section citing it.
+struct SectionRef {
+  uint64_t section = 0;
+  RefSeen ref;
+  friend bool operator==(const SectionRef&, const SectionRef&) = default;
+};
+
+// Numbers the references of the body in reading order.
+class Numberer {
+ public:
+  Numberer(const std::vector<SectionNotes>& options, const std::map<uint32_t, uint64_t>& pages)
+      : m_options(options), m_pages(pages) {}
+
+  void add(uint64_t s, uint32_t id, bool endnote) {
+    const SectionNotes& so = s < m_options.size() ? m_options[s] : m_defaults;
+    const doc::NoteOptions& o = endnote ? so.endnotes : so.footnotes;
+    bool page_known = false;
+    uint64_t page = 0;
+    if (!endnote && !m_pages.empty()) {
+      if (const auto it = m_pages.find(id); it != m_pages.end()) {
+        page_known = true;
+        page = it->second;
+      }
+    }
+    std::optional<Running>& run = m_state[endnote ? 1 : 0];
+    bool goes_on = false;
+    if (run) {
+      switch (o.num_restart) {
+        case doc::NoteRestart::Continuous: goes_on = true; break;
+        case doc::NoteRestart::EachSect: goes_on = s == run->section; break;
+        case doc::NoteRestart::EachPage: goes_on = !page_known || (run->page_known && run->page == page); break;
+      }
+    }
+    const uint32_t n = goes_on ? plus_one(run->number) : o.num_start;
+    run = Running{s, n, page_known, page};
+    uint32_t& count = m_ordinal[endnote ? 1 : 0];
+    count = plus_one(count);
+    m_out.insert_or_assign(id, fields::NoteNum{s, n, count, o.num_fmt});
+  }
+
+  fields::NoteNums take() { return std::move(m_out); }
+
+ private:
+  const std::vector<SectionNotes>& m_options;
+  const std::map<uint32_t, uint64_t>& m_pages;
+  const SectionNotes m_defaults{};
+  std::optional<Running> m_state[2];
+  uint32_t m_ordinal[2] = {0, 0};
+  fields::NoteNums m_out;
+};
+
+}  // namespace
+
 struct ObjectBlocks {
   doc::BlockList body;
   std::vector<size_t> blocks;
+  /// Per entry of `blocks`, once looked at: the note references in it
+  /// (shared with the lists before and after that hold the same block).
+  std::vector<std::shared_ptr<const std::vector<RefSeen>>> refs;
+  /// What the references were found with: the cache's fingerprint (the
+  /// styles decide what is deleted text) and the parts (text boxes are
+  /// walked into).
+  uint64_t fingerprint = 0;
+  doc::PartMap parts;
+  /// The notes numbered last from the references, with what else they were
+  /// numbered with.
+  std::vector<SectionRef> numbered;
+  std::vector<SectionNotes> options;
+  bool hide_deleted = false;
+  std::map<uint32_t, uint64_t> pages;
+  std::shared_ptr<const PassNotes> notes;
 };
 
 namespace {
@@ -62,13 +143,21 @@ bool may_hold_objects(const doc::Block& block) {
   return p == nullptr || !p->objects.empty();
 }
 
-}  // namespace
-
-const std::vector<size_t>& object_blocks(const doc::Document& document, LayoutCache& cache) {
+// The object blocks of the body, with the references of the blocks that are
+// the very blocks looked at last time (when found with the same styles and
+// parts) and the notes numbered last.
+std::shared_ptr<ObjectBlocks> find_object_blocks(const doc::Document& document, const LayoutCache& cache) {
   const doc::BlockList& now = document.body;
   auto made = std::make_shared<ObjectBlocks>();
   made->body = now;
+  made->fingerprint = cache.fingerprint;
+  made->parts = document.parts;
   const ObjectBlocks* old = cache.object_blocks.get();
+  const bool same_refs = old != nullptr && old->fingerprint == cache.fingerprint &&
+                         doc::PartMap::ptr_eq(old->parts, document.parts);
+  const auto keep = [&](size_t k) {
+    made->refs.push_back(same_refs && k < old->refs.size() ? old->refs[k] : nullptr);
+  };
   size_t head = 0;
   size_t tail = 0;
   if (old != nullptr) {
@@ -89,33 +178,70 @@ const std::vector<size_t>& object_blocks(const doc::Document& document, LayoutCa
       if (!Arc<doc::Block>::ptr_eq(*rb, *rn)) break;
       ++tail;
     }
-    for (size_t k : old->blocks) {
-      if (k >= head) break;
-      made->blocks.push_back(k);
+    for (size_t k = 0; k < old->blocks.size(); ++k) {
+      if (old->blocks[k] >= head) break;
+      made->blocks.push_back(old->blocks[k]);
+      keep(k);
     }
+    made->numbered = old->numbered;
+    made->options = old->options;
+    made->hide_deleted = old->hide_deleted;
+    made->pages = old->pages;
+    made->notes = old->notes;
   }
-  for (size_t k = head; k + tail < now.size(); ++k)
-    if (may_hold_objects(*now[k])) made->blocks.push_back(k);
+  for (size_t k = head; k + tail < now.size(); ++k) {
+    if (!may_hold_objects(*now[k])) continue;
+    made->blocks.push_back(k);
+    made->refs.emplace_back();
+  }
   if (old != nullptr && tail > 0) {
     const size_t old_from = old->body.size() - tail;
     const size_t new_from = now.size() - tail;
-    for (size_t k : old->blocks)
-      if (k >= old_from) made->blocks.push_back(k - old_from + new_from);
+    for (size_t k = 0; k < old->blocks.size(); ++k) {
+      if (old->blocks[k] < old_from) continue;
+      made->blocks.push_back(old->blocks[k] - old_from + new_from);
+      keep(k);
+    }
   }
-  cache.object_blocks = std::move(made);
+  return made;
+}
+
+// The note references of body block `block`, in reading order.
+std::vector<RefSeen> refs_of(const doc::Document& document, const doc::Block& block) {
+  std::vector<RefSeen> out;
+  const doc::Paragraph* seen = nullptr;
+  std::vector<bool> deleted;
+  doc::BoxBudget budget;
+  document.walk_objects(
+      block,
+      [&](const doc::Paragraph& para, size_t index) {
+        const auto* ref = para.objects[index].as<doc::obj::NoteRef>();
+        if (ref == nullptr) return true;
+        if (seen != &para) {
+          deleted = left_out_objects(document, para, nullptr, true, true);
+          seen = &para;
+        }
+        out.push_back(RefSeen{ref->id, ref->kind == doc::NoteKind::Endnote, index < deleted.size() && deleted[index]});
+        return true;
+      },
+      budget);
+  return out;
+}
+
+}  // namespace
+
+const std::vector<size_t>& object_blocks(const doc::Document& document, LayoutCache& cache) {
+  cache.object_blocks = find_object_blocks(document, cache);
   return cache.object_blocks->blocks;
 }
 
 fields::NoteNums number_notes(const doc::Document& document, const std::vector<size_t>& last_blocks,
                               const std::vector<SectionNotes>& options, bool hide_deleted,
                               const std::map<uint32_t, uint64_t>& pages, const std::vector<size_t>* blocks) {
-  fields::NoteNums out;
-  std::optional<Running> state[2];
-  uint32_t ordinal[2] = {0, 0};
+  Numberer numberer(options, pages);
   size_t cursor = 0;
   const doc::Paragraph* seen = nullptr;
   std::vector<bool> left_out;
-  const SectionNotes defaults{};
   const auto visit = [&](size_t block, const doc::Paragraph& para, size_t index) {
     const auto* ref = para.objects[index].as<doc::obj::NoteRef>();
     if (ref == nullptr) return true;
@@ -127,37 +253,12 @@ fields::NoteNums number_notes(const doc::Document& document, const std::vector<s
     }
     if (index < left_out.size() && left_out[index]) return true;
     while (cursor + 1 < last_blocks.size() && last_blocks[cursor] < block) ++cursor;
-    const uint64_t s = cursor;
-    const bool endnote = ref->kind == doc::NoteKind::Endnote;
-    const SectionNotes& so = s < options.size() ? options[s] : defaults;
-    const doc::NoteOptions& o = endnote ? so.endnotes : so.footnotes;
-    bool page_known = false;
-    uint64_t page = 0;
-    if (!endnote && !pages.empty()) {
-      if (const auto it = pages.find(ref->id); it != pages.end()) {
-        page_known = true;
-        page = it->second;
-      }
-    }
-    std::optional<Running>& run = state[endnote ? 1 : 0];
-    bool goes_on = false;
-    if (run) {
-      switch (o.num_restart) {
-        case doc::NoteRestart::Continuous: goes_on = true; break;
-        case doc::NoteRestart::EachSect: goes_on = s == run->section; break;
-        case doc::NoteRestart::EachPage: goes_on = !page_known || (run->page_known && run->page == page); break;
-      }
-    }
-    const uint32_t n = goes_on ? plus_one(run->number) : o.num_start;
-    run = Running{s, n, page_known, page};
-    uint32_t& count = ordinal[endnote ? 1 : 0];
-    count = plus_one(count);
-    out.insert_or_assign(ref->id, fields::NoteNum{s, n, count, o.num_fmt});
+    numberer.add(cursor, ref->id, ref->kind == doc::NoteKind::Endnote);
     return true;
   };
   if (blocks == nullptr) {
     document.objects_in_reading_order_by_block(visit);
-    return out;
+    return numberer.take();
   }
   // As the walk over every block does, with one budget, over the blocks
   // that may hold objects.
@@ -167,7 +268,59 @@ fields::NoteNums number_notes(const doc::Document& document, const std::vector<s
     document.walk_objects(*document.body[b], [&](const doc::Paragraph& p, size_t j) { return visit(b, p, j); },
                           budget);
   }
-  return out;
+  return numberer.take();
+}
+
+std::shared_ptr<const PassNotes> pass_notes(const doc::Document& document, LayoutCache& cache,
+                                            const std::vector<size_t>& last_blocks,
+                                            const std::vector<SectionNotes>& options, bool hide_deleted,
+                                            const std::map<uint32_t, uint64_t>& pages) {
+  std::shared_ptr<ObjectBlocks> found = find_object_blocks(document, cache);
+  ObjectBlocks& ob = *found;
+  // The references in reading order with their sections; only the blocks
+  // not looked at before are walked.
+  std::vector<SectionRef> refs;
+  size_t cursor = 0;
+  for (size_t k = 0; k < ob.blocks.size(); ++k) {
+    const size_t b = ob.blocks[k];
+    if (b >= document.body.size()) break;
+    if (!ob.refs[k]) ob.refs[k] = std::make_shared<const std::vector<RefSeen>>(refs_of(document, *document.body[b]));
+    if (ob.refs[k]->empty()) continue;
+    while (cursor + 1 < last_blocks.size() && last_blocks[cursor] < b) ++cursor;
+    for (const RefSeen& ref : *ob.refs[k]) refs.push_back(SectionRef{cursor, ref});
+  }
+  // The same references, numbered by the same options, number the same.
+  const bool same = ob.notes != nullptr && ob.numbered == refs && ob.options == options &&
+                    ob.hide_deleted == hide_deleted && ob.pages == pages && cache.object_blocks != nullptr &&
+                    cache.object_blocks->fingerprint == ob.fingerprint &&
+                    doc::PartMap::ptr_eq(cache.object_blocks->parts, ob.parts);
+  if (!same) {
+    Numberer numberer(options, pages);
+    for (const SectionRef& r : refs) {
+      // Hidden text keeps its notes numbered; deleted text the view hides
+      // does not.
+      if (r.ref.deleted && hide_deleted) continue;
+      numberer.add(r.section, r.ref.id, r.ref.endnote);
+    }
+    auto notes = std::make_shared<PassNotes>();
+    notes->numbers = std::make_shared<const fields::NoteNums>(numberer.take());
+    SipHasher13 h;
+    h.write_u64(notes->numbers->size());
+    for (const auto& [id, num] : *notes->numbers) {
+      h.write_u32(id);
+      h.write_u32(num.number);
+      h.write_u64(static_cast<uint64_t>(num.format));
+    }
+    notes->digest = h.finish();
+    notes->endnotes = endnote_queue(document, *notes->numbers);
+    ob.notes = std::move(notes);
+    ob.numbered = std::move(refs);
+    ob.options = options;
+    ob.hide_deleted = hide_deleted;
+    ob.pages = pages;
+  }
+  cache.object_blocks = found;
+  return ob.notes;
 }
 
 std::vector<std::pair<uint32_t, uint64_t>> endnote_queue(const doc::Document& document,

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,7 @@ namespace brivel::layout::page {
 struct SectionNotes {
   doc::NoteOptions footnotes;
   doc::NoteOptions endnotes;
+  friend bool operator==(const SectionNotes&, const SectionNotes&) = default;
 };
 
 /// The note options of every section in order.
@@ -55,6 +57,25 @@ fields::NoteNums number_notes(const doc::Document& document, const std::vector<s
 /// body it was made for, and only the blocks that are not the very blocks
 /// looked at last time are looked at again.
 const std::vector<size_t>& object_blocks(const doc::Document& document, LayoutCache& cache);
+
+/// The notes of a pass: their numbers, a digest of the numbers and the
+/// endnotes in citing order (see `endnote_queue`).
+struct PassNotes {
+  std::shared_ptr<const fields::NoteNums> numbers;
+  uint64_t digest = 0;
+  std::vector<std::pair<uint32_t, uint64_t>> endnotes;
+};
+
+/// What `number_notes` gives over the object blocks of the body, with its
+/// digest and endnote queue. The cache keeps the note references of each
+/// object block and the notes numbered from them: only the blocks that are
+/// not the very blocks looked at last time are walked, and the notes are
+/// numbered again only when the references, their sections or the other
+/// inputs differ from last time (else the very same notes are returned).
+std::shared_ptr<const PassNotes> pass_notes(const doc::Document& document, LayoutCache& cache,
+                                            const std::vector<size_t>& last_blocks,
+                                            const std::vector<SectionNotes>& options, bool hide_deleted,
+                                            const std::map<uint32_t, uint64_t>& pages);
 
 /// The endnotes of `numbers` in citing order: (story id, citing section).
 std::vector<std::pair<uint32_t, uint64_t>> endnote_queue(const doc::Document& document,

@@ -104,6 +104,13 @@ struct Checkpoint {
   size_t looked_up = 0;
 };
 
+// A checkpoint as a memo holds it: shared, with the number of cache lookups
+// its pass made before it.
+struct Noted {
+  std::shared_ptr<const Checkpoint> cp;
+  size_t looked_up = 0;
+};
+
 struct PassMemo {
   // The inputs.
   uint64_t fingerprint = 0;
@@ -112,7 +119,7 @@ struct PassMemo {
   FootnotePages footnote_pages;
   std::vector<std::pair<size_t, doc::SectionProps>> sections;
   doc::Settings settings;
-  std::map<uint32_t, doc::Part> parts;
+  doc::PartMap parts;
   doc::NoteSeparators footnote_separators;
   doc::NoteSeparators endnote_separators;
   std::shared_ptr<const fields::NoteNums> notes;
@@ -120,7 +127,11 @@ struct PassMemo {
   std::string author;
   doc::BlockList body;
   // What the pass did.
-  std::vector<Checkpoint> checkpoints;
+  /// Shared with the memos before and after that hold the same ones: a
+  /// checkpoint is never changed once noted, and handing it on copies a
+  /// pointer. The count of lookups before each is the memo's own (the
+  /// checkpoint's own `looked_up` is not read here).
+  std::vector<Noted> checkpoints;
   /// The state after the last block (pages in `pages` and `marks`).
   std::optional<Checkpoint> end;
   /// A pass that stopped early: the block it stopped before (its last
@@ -324,7 +335,7 @@ PassRecall::PassRecall(LayoutCache& cache, PassInputs inputs, const Ctx& ctx)
   // The last checkpoint before the first changed block whose section (and
   // every section before it) is set up and ends as before.
   for (size_t i = m_old->checkpoints.size(); i-- > 0;) {
-    const Checkpoint& cp = m_old->checkpoints[i];
+    const Checkpoint& cp = *m_old->checkpoints[i].cp;
     if (cp.block >= first) continue;
     if (cp.section < m_inputs.balanced.size() && m_inputs.balanced[cp.section]) continue;
     bool same = cp.section < memo.sections.size() && cp.section < m_old->sections.size();
@@ -341,14 +352,15 @@ PassRecall::~PassRecall() = default;
 
 std::optional<std::pair<size_t, size_t>> PassRecall::start() const {
   if (!m_start) return std::nullopt;
-  const Checkpoint& cp = m_old->checkpoints[*m_start];
+  const Checkpoint& cp = *m_old->checkpoints[*m_start].cp;
   return std::pair{cp.section, cp.block};
 }
 
 void PassRecall::restore_start(PageBuilder& builder, Ctx& ctx, PassCarry& carry) {
   if (!m_start) return;
   PassMemo& old = *m_old;
-  const Checkpoint& cp = old.checkpoints[*m_start];
+  const Checkpoint& cp = *old.checkpoints[*m_start].cp;
+  const size_t looked_up = old.checkpoints[*m_start].looked_up;
   builder.pages.clear();
   builder.page_marks.clear();
   const size_t before = cp.pages == 0 ? 0 : cp.pages - 1;
@@ -361,11 +373,12 @@ void PassRecall::restore_start(PageBuilder& builder, Ctx& ctx, PassCarry& carry)
   cp.ctx.put(ctx);
   carry = cp.carry;
   // The paragraphs before count as looked up again.
-  for (size_t i = 0; i < cp.looked_up; ++i) {
+  for (size_t i = 0; i < looked_up; ++i) {
     m_cache.use(*old.looked_up[i]);
     m_cache.looked_up.push_back(old.looked_up[i]);
   }
-  for (size_t i = 0; i < *m_start; ++i) m_new->checkpoints.push_back(std::move(old.checkpoints[i]));
+  m_new->checkpoints.insert(m_new->checkpoints.end(), old.checkpoints.begin(),
+                            old.checkpoints.begin() + static_cast<std::ptrdiff_t>(*m_start));
   m_next_old = m_tail == m_old ? *m_start : 0;
 }
 
@@ -378,13 +391,14 @@ bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder
     return false;
   if (take_over && m_tail && m_tail->end && block >= m_same_from) {
     PassMemo& old = *m_tail;
-    while (m_next_old < old.checkpoints.size() && old.checkpoints[m_next_old].block < block) ++m_next_old;
-    if (m_next_old < old.checkpoints.size() && old.checkpoints[m_next_old].block == block &&
-        old.checkpoints[m_next_old].section == section &&
-        same_state(old.checkpoints[m_next_old], builder, ctx, carry)) {
+    while (m_next_old < old.checkpoints.size() && old.checkpoints[m_next_old].cp->block < block) ++m_next_old;
+    if (m_next_old < old.checkpoints.size() && old.checkpoints[m_next_old].cp->block == block &&
+        old.checkpoints[m_next_old].cp->section == section &&
+        same_state(*old.checkpoints[m_next_old].cp, builder, ctx, carry)) {
       // The rest is what the pass before placed from this very state.
-      const Checkpoint& cp = old.checkpoints[m_next_old];
+      const Checkpoint& cp = *old.checkpoints[m_next_old].cp;
       const size_t keep = cp.pages == 0 ? 0 : cp.pages - 1;
+      const size_t cp_looked_up = old.checkpoints[m_next_old].looked_up;
       builder.pages.resize(keep);
       builder.page_marks.resize(std::min(builder.page_marks.size(), keep));
       builder.pages.append(old.pages, keep, old.pages.size());
@@ -394,27 +408,28 @@ bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder
       old.end->ctx.put(ctx);
       carry = old.end->carry;
       const size_t base = m_cache.looked_up.size();
-      for (size_t i = cp.looked_up; i < old.looked_up.size(); ++i) {
+      for (size_t i = cp_looked_up; i < old.looked_up.size(); ++i) {
         m_cache.use(*old.looked_up[i]);
         m_cache.looked_up.push_back(old.looked_up[i]);
       }
       for (size_t i = m_next_old; i < old.checkpoints.size(); ++i) {
-        Checkpoint moved = std::move(old.checkpoints[i]);
-        moved.looked_up = moved.looked_up - cp.looked_up + base;
-        m_new->checkpoints.push_back(std::move(moved));
+        m_new->checkpoints.push_back(
+            Noted{old.checkpoints[i].cp, old.checkpoints[i].looked_up - cp_looked_up + base});
       }
       m_new->end = std::move(old.end);
       m_new->end->looked_up = m_cache.looked_up.size();
       return true;
     }
   }
-  m_new->checkpoints.push_back(note(section, block, builder, ctx, carry, m_cache.looked_up.size()));
+  m_new->checkpoints.push_back(Noted{
+      std::make_shared<const Checkpoint>(note(section, block, builder, ctx, carry, m_cache.looked_up.size())),
+      m_cache.looked_up.size()});
   return false;
 }
 
 bool PassRecall::noted(size_t section, size_t block) const {
-  return !m_new->checkpoints.empty() && m_new->checkpoints.back().block == block &&
-         m_new->checkpoints.back().section == section;
+  return !m_new->checkpoints.empty() && m_new->checkpoints.back().cp->block == block &&
+         m_new->checkpoints.back().cp->section == section;
 }
 
 void PassRecall::after_blocks(const PageBuilder& builder, const Ctx& ctx, const PassCarry& carry) {

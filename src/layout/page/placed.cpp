@@ -277,14 +277,39 @@ void PageIndex::add(const PageList& pages, size_t from) { add(pages, from, pages
 void PageIndex::add(const PageList& pages, size_t from, size_t to, const PageIndex& other) {
   to = std::min(to, pages.size());
   if (from < to) m_layers.push_back(Layer{index_pages(pages, from, to), from, to});
+  take(other, std::max(from, to), pages.size());
+  bound(pages);
+}
+
+void PageIndex::add_changed(const PageList& pages, const PageList& before, const PageIndex& other) {
+  const size_t n = pages.size();
+  const size_t common = std::min(n, before.size());
+  size_t p = 0;
+  while (p < n) {
+    const bool same = p < common && pages.same_page(p, before, p);
+    size_t end = p + 1;
+    while (end < n && (end < common && pages.same_page(end, before, end)) == same) ++end;
+    if (same) take(other, p, end);
+    else m_layers.push_back(Layer{index_pages(pages, p, end), p, end});
+    p = end;
+  }
+  bound(pages);
+}
+
+void PageIndex::take(const PageIndex& other, size_t from, size_t to) {
   // The other index's layers cut to the pages taken over; a layer's map
   // stays shared, its entries outside the cut are left out by its bounds.
-  const size_t begin = std::max(from, to);
   for (const Layer& layer : other.m_layers) {
-    const size_t a = std::max(layer.from, begin);
-    const size_t b = std::min(layer.to, pages.size());
-    if (a < b) m_layers.push_back(Layer{layer.map, a, b});
+    const size_t a = std::max(layer.from, from);
+    const size_t b = std::min(layer.to, to);
+    if (a >= b) continue;
+    // A piece of the very map the last layer ends with goes on from it.
+    if (!m_layers.empty() && m_layers.back().map == layer.map && m_layers.back().to == a) m_layers.back().to = b;
+    else m_layers.push_back(Layer{layer.map, a, b});
   }
+}
+
+void PageIndex::bound(const PageList& pages) {
   while (m_layers.size() > MAX_INDEX_LAYERS) {
     size_t best = 0;
     for (size_t k = 1; k + 1 < m_layers.size(); ++k) {

@@ -391,8 +391,17 @@ class PageIndex {
   /// same pages at the same places; the pages from `from` on must not be
   /// indexed yet.
   void add(const PageList& pages, size_t from, size_t to, const PageIndex& other);
+  /// Indexes `pages` into an empty index: the pages that are the very
+  /// pages of `before` at the same places take their entries from `other`
+  /// (the index of `before`), the others are indexed.
+  void add_changed(const PageList& pages, const PageList& before, const PageIndex& other);
 
  private:
+  /// Appends the entries of pages [from, to) of `other`.
+  void take(const PageIndex& other, size_t from, size_t to);
+  /// Joins neighbouring layers while there are too many.
+  void bound(const PageList& pages);
+
   struct Layer {
     std::shared_ptr<const Map> map;
     /// The layer's pages; entries of other pages are left out.

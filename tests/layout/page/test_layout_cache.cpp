@@ -5,6 +5,7 @@
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/object/markers.h"
+#include "doc/style/numbering.h"
 #include "doc/style/style_sheet.h"
 #include "doc/table/table.h"
 #include "doc/text/paragraph.h"
@@ -287,6 +288,30 @@ TEST(LayoutCache, KeyInputs) {
   cache.clear();
   EXPECT_TRUE(cache.paras.empty());
   EXPECT_EQ(cache.misses, misses);
+}
+
+// The fingerprint follows every change of the style sheet, also one made
+// to a sheet a layout has already seen (the sheet is then copied first) and
+// to a copy of the document, and comes back with the sheet it was taken of.
+TEST(LayoutCache, FingerprintFollowsTheStyleSheet) {
+  doc::Document d = words(1);
+  const uint64_t plain = fingerprint_of(d, {});
+  EXPECT_EQ(fingerprint_of(d, {}), plain);
+  d.styles.make_mut().default_chr.size = 13.0f;
+  const uint64_t larger = fingerprint_of(d, {});
+  EXPECT_NE(larger, plain);
+  d.styles.make_mut().default_chr.size = 14.0f;
+  const uint64_t largest = fingerprint_of(d, {});
+  EXPECT_NE(largest, larger);
+  doc::Document copy = d;
+  copy.styles.make_mut().default_chr.bold = true;
+  EXPECT_NE(fingerprint_of(copy, {}), largest);
+  EXPECT_EQ(fingerprint_of(d, {}), largest);
+  d.styles.make_mut().default_chr.size = 13.0f;
+  EXPECT_EQ(fingerprint_of(d, {}), larger);
+  // The other inputs count as before.
+  d.numbering.add_list(doc::ListKind::Number);
+  EXPECT_NE(fingerprint_of(d, {}), larger);
 }
 
 Key stamped(uint64_t stamp) {

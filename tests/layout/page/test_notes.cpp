@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace brivel::layout::page {
@@ -114,6 +117,118 @@ TEST(NoteNumbering, SectionOptionsHiddenAndDeletedText) {
     nums = number_notes(d, {s[0].first}, note_options_of(d, s), true, {});
     EXPECT_EQ(nums.contains(hidden_id), !deleted);
     EXPECT_EQ(nums.at(after).number, deleted ? 1u : 2u);
+  }
+}
+
+// The notes a pass numbers with the references remembered from the pass
+// before equal the notes numbered afresh, after each of a series of edits;
+// when nothing they depend on changed, the very same notes come back.
+TEST(NoteNumbering, RememberedReferencesNumberAsAFreshWalk) {
+  Cited doc = cited(3);
+  doc::Document& d = doc.d;
+  // Plain paragraphs between the citing ones, and a table citing a note.
+  for (size_t k = 0; k < 6; ++k)
+    d.body.insert(d.body.begin() + static_cast<std::ptrdiff_t>(2 * k + 1), doc::para_block(doc::Paragraph::with_text("plain", {})));
+  doc::Table table = doc::Table::make(1, 2, 200);
+  const uint32_t in_table = *d.add_part(doc::PartKind::Footnote, test::line_blocks(1, "table"));
+  table.rows[0].cells[1].blocks = {doc::para_block(test::citing(in_table))};
+  d.body.insert(d.body.begin() + 4, doc::make_block(doc::Block(std::move(table))));
+  const uint32_t spare = *d.add_part(doc::PartKind::Footnote, test::line_blocks(1, "spare"));
+
+  const auto cite_at = [&](size_t block, uint32_t id, doc::CharProps props) {
+    doc::Paragraph& p = *d.body[block].make_mut().para();
+    ASSERT_TRUE(p.insert_object(0, doc::InlineObject(doc::obj::NoteRef{doc::NoteKind::Footnote, id, {}}), props));
+    p.rev = doc::para::next_rev();
+  };
+  const auto plain_at = [&]() {
+    for (size_t b = 0; b < d.body.size(); ++b)
+      if (const doc::Paragraph* p = d.body[b]->para(); p != nullptr && p->objects.empty()) return b;
+    return d.body.size();
+  };
+  struct Step {
+    const char* name;
+    std::function<void(bool& hide, std::map<uint32_t, uint64_t>& pages)> edit;
+    bool same;  // the notes before come back
+  };
+  const std::vector<Step> steps = {
+      {"nothing changed", [](bool&, auto&) {}, true},
+      {"text typed beside a reference",
+       [&](bool&, auto&) {
+         doc::Paragraph& p = *d.body[0].make_mut().para();
+         ASSERT_TRUE(p.insert_text(p.text.size(), "typed", {}));
+         p.rev = doc::para::next_rev();
+       },
+       true},
+      {"a plain paragraph typed into", [&](bool&, auto&) {
+         doc::Paragraph& p = *d.body[1].make_mut().para();
+         ASSERT_TRUE(p.insert_text(0, "x", {}));
+         p.rev = doc::para::next_rev();
+       }, true},
+      {"a paragraph without objects cites a note", [&](bool&, auto&) { cite_at(plain_at(), spare, {}); }, false},
+      {"a citing paragraph removed", [&](bool&, auto&) { d.body.erase(d.body.begin()); }, false},
+      {"a paragraph inserted before the rest (every block moves, no section changes)",
+       [&](bool&, auto&) { d.body.insert(d.body.begin(), doc::para_block(doc::Paragraph::with_text("new", {}))); },
+       true},
+      {"a reference in deleted text",
+       [&](bool&, auto&) {
+         doc::CharProps deleted;
+         deleted.del = 1;
+         cite_at(0, doc.foot[0], deleted);
+       },
+       false},
+      {"the view hides deleted text", [&](bool& hide, auto&) { hide = true; }, false},
+      {"numbering restarts in each section",
+       [&](bool&, auto&) { d.settings.footnote_pr.num_restart = doc::NoteRestart::EachSect; }, false},
+      {"a section break moves before a citing paragraph",
+       [&](bool&, auto&) {
+         for (size_t b = 1; b < d.body.size(); ++b) {
+           const doc::Paragraph* p = d.body[b]->para();
+           if (p == nullptr || !p->section || p->objects.empty() || d.body[b - 1]->para() == nullptr) continue;
+           if (d.body[b - 1]->para()->section) continue;
+           const doc::SectionProps props = *p->section;
+           d.body[b].make_mut().para()->section.reset();
+           d.body[b - 1].make_mut().para()->section = props;
+           return;
+         }
+         FAIL() << "no section ends in a citing paragraph";
+       },
+       false},
+      {"footnotes restart on each page, with a page map",
+       [&](bool&, std::map<uint32_t, uint64_t>& pages) {
+         d.settings.footnote_pr.num_restart = doc::NoteRestart::EachPage;
+         for (size_t k = 0; k < doc.foot.size(); ++k) pages[doc.foot[k]] = k / 3;
+       },
+       false},
+      {"a note becomes an endnote",
+       [&](bool&, auto&) {
+         doc::Paragraph& p = *d.body[2].make_mut().para();
+         for (doc::InlineObject& o : p.objects)
+           if (auto* ref = std::get_if<doc::obj::NoteRef>(&o.value)) ref->kind = doc::NoteKind::Endnote;
+         p.rev = doc::para::next_rev();
+       },
+       false},
+  };
+  LayoutCache cache;
+  bool hide = false;
+  std::map<uint32_t, uint64_t> pages;
+  std::shared_ptr<const PassNotes> before;
+  for (const Step& step : steps) {
+    step.edit(hide, pages);
+    if (HasFatalFailure()) return;
+    cache.begin_pass(fingerprint_of(d, {}));
+    const auto sections = d.sections();
+    std::vector<size_t> last;
+    for (const auto& [l, props] : sections) last.push_back(l);
+    const auto options = note_options_of(d, sections);
+    const std::shared_ptr<const PassNotes> notes = pass_notes(d, cache, last, options, hide, pages);
+    const fields::NoteNums fresh = number_notes(d, last, options, hide, pages);
+    ASSERT_TRUE(notes && notes->numbers) << step.name;
+    EXPECT_EQ(*notes->numbers, fresh) << step.name;
+    EXPECT_EQ(notes->endnotes, endnote_queue(d, fresh)) << step.name;
+    if (before) {
+      EXPECT_EQ(notes == before, step.same) << step.name;
+    }
+    before = notes;
   }
 }
 

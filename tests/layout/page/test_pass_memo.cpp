@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <optional>
 #include <random>
@@ -507,6 +508,112 @@ TEST(PassMemo, ResumedLayoutsShareThePagesBefore) {
   EXPECT_EQ(memo_dump(further.pages), memo_dump(layout_until(d, fresh, {}, Until{250, 0}).pages));
 }
 
+// Pages after a change that are the very pages placed before keep the
+// headers and footers they were finished with (and their index entries);
+// a change that reaches the headers, the notes or the styles, or the page
+// count a footer shows, lays them out again. Every layout equals a fresh one.
+TEST(PassMemo, PagesAfterTheChangeKeepTheirHeaders) {
+  ASSERT_TRUE(MEMO_WITHOUT_SYSTEM_FONTS);
+  struct Made {
+    doc::Document d;
+    uint32_t header = 0;
+    uint32_t note = 0;
+  };
+  const auto make = [] {
+    std::mt19937 rng(19);
+    Made m;
+    m.d.body.clear();
+    for (size_t i = 0; i < 240; ++i) {
+      doc::Paragraph p = memo_prose(rng, 20 + rng() % 40);
+      if (i % 7 == 2) {
+        const auto id = m.d.add_part(doc::PartKind::Footnote, {doc::para_block(memo_prose(rng, 12))});
+        EXPECT_TRUE(id);
+        if (id) memo_cite(p, *id);
+        if (id && i > 120 && m.note == 0) m.note = *id;
+      }
+      m.d.body.push_back(doc::para_block(std::move(p)));
+    }
+    doc::Paragraph head = memo_prose(rng, 4);
+    memo_field(head, " PAGE ");
+    doc::Paragraph foot = memo_prose(rng, 3);
+    memo_field(foot, " NUMPAGES ");
+    memo_field(foot, " PAGE ");
+    const auto header = m.d.add_part(doc::PartKind::Header, {doc::para_block(std::move(head))});
+    const auto footer = m.d.add_part(doc::PartKind::Footer, {doc::para_block(std::move(foot))});
+    EXPECT_TRUE(header && footer);
+    if (header && footer) {
+      m.header = *header;
+      m.d.last_section.headers.default_ = *header;
+      m.d.last_section.footers.default_ = *footer;
+    }
+    return m;
+  };
+  const auto typed = [](doc::Paragraph& p, const std::string& text) {
+    ASSERT_TRUE(p.insert_text(0, text, {}));
+    p.rev = doc::para::next_rev();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Made&)> edit;
+    bool kept;  // the pages well after the edit are the very pages shown before
+  };
+  const Case cases[] = {
+      {"one typed character", [&](Made& m) { typed(*m.d.body[120].make_mut().para(), "x"); }, true},
+      {"a character typed before a footnote reference",
+       [&](Made& m) { typed(*m.d.body[121 + (7 + 2 - 121 % 7) % 7].make_mut().para(), "x"); }, true},
+      {"a paragraph long enough to add a page (the footers count pages)",
+       [&](Made& m) {
+         std::string many;
+         for (int k = 0; k < 400; ++k) many += "more words ";
+         typed(*m.d.body[120].make_mut().para(), many);
+       },
+       false},
+      {"the header's text",
+       [&](Made& m) { typed(*m.d.parts.mut().at(m.header).blocks[0].make_mut().para(), "new "); }, false},
+      {"a footnote's text",
+       [&](Made& m) { typed(*m.d.parts.mut().at(m.note).blocks[0].make_mut().para(), "longer footnote text "); },
+       false},
+      {"a footnote reference removed",
+       [&](Made& m) {
+         doc::Paragraph& p = *m.d.body[121 + (7 + 2 - 121 % 7) % 7].make_mut().para();
+         // The reference's anchor ends the paragraph (three bytes).
+         ASSERT_EQ(p.objects.size(), 1u);
+         ASSERT_TRUE(p.delete_range(p.text.size() - 3, p.text.size()));
+         ASSERT_TRUE(p.objects.empty());
+         p.rev = doc::para::next_rev();
+       },
+       false},
+      {"the paragraph style",
+       [&](Made& m) {
+         m.d.styles.make_mut().default_chr.size = 12.5f;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Made m = make();
+    LayoutCache cache;
+    const DocLayout before = layout(m.d, cache, {});
+    const auto edited = memo_last_page_of(before, 121);
+    ASSERT_TRUE(edited) << c.name;
+    c.edit(m);
+    if (HasFatalFailure()) return;
+    const DocLayout after = layout(m.d, cache, {});
+    LayoutCache fresh;
+    ASSERT_EQ(memo_dump(after), memo_dump(layout(m.d, fresh, {}))) << c.name;
+    const size_t n = std::min(after.pages.size(), before.pages.size());
+    ASSERT_GT(n, *edited + 4) << c.name;
+    // The pages before the edit are kept whatever the edit (unless it reached
+    // them); the ones after only where nothing they show changed.
+    if (c.kept) {
+      ASSERT_EQ(after.pages.size(), before.pages.size()) << c.name;
+      for (size_t i = *edited + 2; i + 1 < n; ++i)
+        EXPECT_EQ(&after.pages[i], &before.pages[i]) << c.name << " page " << i;
+    } else {
+      EXPECT_NE(&after.pages[n - 2], &before.pages[n - 2]) << c.name;
+    }
+  }
+}
+
 TEST(PageList, CopiesSharePagesAndEditsCopyThem) {
   PageList a;
   a.push_back(Page{});
@@ -560,6 +667,28 @@ TEST(PageList, LayeredIndexEqualsAFreshOne) {
     ASSERT_EQ(index.all(), whole.all()) << "round " << round;
     ASSERT_EQ(index.find({doc::StoryRef::body(), doc::Path{uint32_t(keep)}}),
               whole.find({doc::StoryRef::body(), doc::Path{uint32_t(keep)}}));
+  }
+  // Changed pages among kept ones, anywhere: the kept ones take their
+  // entries over, the others are indexed.
+  for (int round = 0; round < 60; ++round) {
+    PageList next;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      if (rng() % 4 == 0) next.push_back(page_of(p, uint32_t(rng() % 5)));
+      else next.append(pages, p, p + 1);
+    }
+    const size_t more = rng() % 3;
+    for (size_t k = 0; k < more; ++k) next.push_back(page_of(next.size(), uint32_t(rng() % 5)));
+    if (rng() % 5 == 0 && !next.empty()) next.resize(next.size() - 1);
+    PageIndex changed;
+    changed.add_changed(next, pages, index);
+    PageIndex whole;
+    whole.add(next, 0);
+    ASSERT_EQ(changed.all(), whole.all()) << "round " << round;
+    for (uint32_t k = 0; k < 5; ++k)
+      ASSERT_EQ(changed.find({doc::StoryRef::part(9), doc::Path{k}}), whole.find({doc::StoryRef::part(9), doc::Path{k}}))
+          << "round " << round;
+    pages = next;
+    index = changed;
   }
   EXPECT_TRUE(index.find({doc::StoryRef::body(), doc::Path{9999}}).empty());
   EXPECT_FALSE(index.contains({doc::StoryRef::body(), doc::Path{9999}}));
