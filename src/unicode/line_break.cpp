@@ -60,6 +60,10 @@ LineBreakClass line_break_class(char32_t c) {
 
 namespace {
 
+// Texts of up to this many characters leave their working storage for the
+// next call.
+constexpr size_t KEPT_SCRATCH_CHARS = 1 << 16;
+
 // One character with its class after the first rule's reassignments.
 struct Char {
   char32_t cp;
@@ -232,11 +236,18 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
   std::vector<LineBreakOpportunity> out;
   if (text.empty()) return out;
 
-  std::vector<Char> chars;
+  // Working storage kept from call to call: paragraphs are analysed one
+  // after another.
+  thread_local std::vector<Char> chars;
+  thread_local std::vector<Unit> units;
+  chars.clear();
+  units.clear();
   chars.reserve(text.size());
   for (auto [cp, off, len] : Utf8Chars(text)) chars.push_back({cp, off, resolve_class(cp)});
+  // A word and its space are a few characters: room for a break after
+  // every fourth saves growing the list.
+  out.reserve(chars.size() / 4 + 2);
 
-  std::vector<Unit> units;
   units.reserve(chars.size());
   for (size_t i = 0; i < chars.size(); ++i) {
     const LineBreakClass cls = chars[i].cls;
@@ -257,6 +268,11 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
     if (d != Decision::Prohibited) out.push_back({chars[units[u].first].off, d == Decision::Mandatory});
   }
   out.push_back({text.size(), true});
+  // A text far longer than usual does not keep its storage.
+  if (chars.capacity() > KEPT_SCRATCH_CHARS) {
+    chars = {};
+    units = {};
+  }
   return out;
 }
 

@@ -48,11 +48,11 @@ struct Decoded {
   uint32_t len;
 };
 
-/// Decodes the character that starts at byte `pos` (pos < s.size()).
-constexpr Decoded decode_utf8(std::string_view s, size_t pos) {
+/// The character of two to four bytes (or the ill-formed byte) that starts
+/// at byte `pos`; `decode_utf8` without its ASCII case.
+constexpr Decoded decode_utf8_multibyte(std::string_view s, size_t pos) {
   auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
   const uint8_t b0 = byte(pos);
-  if (b0 < 0x80) return {b0, 1};
   size_t need;
   char32_t cp;
   uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
@@ -79,6 +79,15 @@ constexpr Decoded decode_utf8(std::string_view s, size_t pos) {
     ++len;
   }
   return {cp, len};
+}
+
+/// Decodes the character that starts at byte `pos` (pos < s.size()).
+/// ASCII, most characters of most text, is decoded in place; the longer
+/// forms are left to a call.
+[[gnu::always_inline]] constexpr Decoded decode_utf8(std::string_view s, size_t pos) {
+  const auto b0 = static_cast<uint8_t>(s[pos]);
+  if (b0 < 0x80) [[likely]] return {b0, 1};
+  return decode_utf8_multibyte(s, pos);
 }
 
 /// Decodes the character that ends at byte `pos` (0 < pos <= s.size()),

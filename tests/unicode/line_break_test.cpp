@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,33 @@ TEST(LineBreak, OpportunitiesAndHardBreaks) {
       {"\xFF" "a", "2!"},               // an ill-formed byte is U+FFFD (ambiguous, taken as a letter)
   };
   for (const Case& c : cases) EXPECT_EQ(describe(u::line_break_opportunities(c.text)), c.want) << c.text;
+}
+
+TEST(LineBreak, EachTextIsAnalysedAloneWhateverCameBefore) {
+  // Texts one after another, the long ones past what the analysis keeps
+  // from call to call: each gives what it gives on its own.
+  const auto words = [](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += i % 7 == 6 ? "a\n" : "ab ";
+    return text;
+  };
+  const std::string long_text = words(20000), longer_text = words(70000);
+  const auto long_want = describe(u::line_break_opportunities(long_text));
+  const auto longer_want = describe(u::line_break_opportunities(longer_text));
+  for (const std::string& text : {std::string("ab cd"), long_text, std::string("a\nb"), longer_text,
+                                  std::string("\xE6\x97\xA5\xE6\x9C\xAC"), long_text, std::string(""),
+                                  std::string("ab cd")}) {
+    const std::string got = describe(u::line_break_opportunities(text));
+    if (text == long_text) EXPECT_EQ(got, long_want);
+    else if (text == longer_text) EXPECT_EQ(got, longer_want);
+    else if (text == "ab cd") EXPECT_EQ(got, "3 5!");
+    else if (text == "a\nb") EXPECT_EQ(got, "2! 3!");
+    else if (text.empty()) EXPECT_EQ(got, "");
+    else EXPECT_EQ(got, "3 6!");
+  }
+  // The long texts' own breaks: after each space and each line end.
+  EXPECT_EQ(long_want.substr(0, 16), "3 6 9 12 15 18 2");
+  EXPECT_EQ(std::count(longer_want.begin(), longer_want.end(), '!'), 10000);  // the break after the last line end is the end
 }
 
 }  // namespace
