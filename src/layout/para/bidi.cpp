@@ -11,13 +11,18 @@ namespace brivel::layout::para {
 
 std::vector<uint8_t> bidi_levels(std::string_view text, ParaDirection direction) {
   if (direction == ParaDirection::LeftToRight) {
+    // No ASCII character is of a right-to-left class, so only the others
+    // are looked up.
     bool any_rtl = false;
-    for (auto [cp, off, len] : unicode::Utf8Chars(text)) {
-      const unicode::BidiClass c = unicode::bidi_class(cp);
-      if (c == unicode::BidiClass::R || c == unicode::BidiClass::AL) {
-        any_rtl = true;
-        break;
+    for (size_t pos = 0; pos < text.size() && !any_rtl;) {
+      if (static_cast<uint8_t>(text[pos]) < 0x80) {
+        ++pos;
+        continue;
       }
+      const unicode::Decoded d = unicode::decode_utf8(text, pos);
+      const unicode::BidiClass c = unicode::bidi_class(d.cp);
+      any_rtl = c == unicode::BidiClass::R || c == unicode::BidiClass::AL;
+      pos += d.len;
     }
     if (!any_rtl) return {};
   }

@@ -55,45 +55,69 @@ bool is_lower(char32_t c) {
   return (c >= U'a' && c <= U'z') || (c >= 0xAA && c <= 0x1EBFF && unicode::is_lowercase(c));
 }
 
-void write_color(SipHasher13& h, const std::optional<doc::Rgb>& color) {
-  h.write_u64(color ? 1 : 0);
-  if (!color) return;
-  h.write_u8(color->r);
-  h.write_u8(color->g);
-  h.write_u8(color->b);
-}
+// The bytes of a style's identity, gathered to be hashed in one write: the
+// hash of a stream of bytes does not depend on how it is cut into writes,
+// and one write costs far less than one per field.
+class IdentityBytes {
+ public:
+  explicit IdentityBytes(std::string& bytes) : m_bytes(bytes) { m_bytes.clear(); }
+  void u8(uint8_t v) { m_bytes.push_back(static_cast<char>(v)); }
+  void u32(uint32_t v) { le(v, 4); }
+  void u64(uint64_t v) { le(v, 8); }
+  void text(std::string_view t) { m_bytes.append(t); }
+  void color(const std::optional<doc::Rgb>& c) {
+    u64(c ? 1 : 0);
+    if (!c) return;
+    u8(c->r);
+    u8(c->g);
+    u8(c->b);
+  }
+  template <typename T>
+  void id(const std::optional<T>& v) {
+    u64(v ? 1 : 0);
+    if (v) u32(*v);
+  }
+  uint64_t hash() const {
+    SipHasher13 h;
+    h.write(m_bytes);
+    return h.finish();
+  }
 
-template <typename T>
-void write_id(SipHasher13& h, const std::optional<T>& id) {
-  h.write_u64(id ? 1 : 0);
-  if (id) h.write_u32(*id);
-}
+ private:
+  void le(uint64_t v, size_t n) {
+    char bytes[8];
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(uint8_t(v >> (8 * i)));
+    m_bytes.append(bytes, n);
+  }
+  std::string& m_bytes;
+};
 
 // The hash of a style's identity. Only fields that take part in
 // ResolvedChar's equality go in, so equal formats hash equally; the rest of
 // the fields are compared on a hit.
 uint64_t style_hash(const doc::ResolvedChar& f, uint32_t face_id, CaseForm form) {
-  SipHasher13 h;
-  h.write_u32(face_id);
-  h.write_u8(uint8_t(form));
-  h.write(f.font);
-  h.write_u8(0xFF);
-  h.write_u32(std::bit_cast<uint32_t>(f.size));
-  h.write_u8(f.bold);
-  h.write_u8(f.italic);
-  write_color(h, f.underline_color);
-  write_color(h, f.color.rgb());
-  write_color(h, f.highlight);
-  write_color(h, f.shading);
-  h.write_u8(uint8_t(f.underline));
-  h.write_u8(uint8_t(f.strike | f.double_strike << 1 | f.caps << 2 | f.small_caps << 3 | uint8_t(f.vert_align) << 4));
-  h.write_u64(f.link ? 1 : 0);
-  if (f.link) h.write(*f.link);
-  h.write_u8(0xFF);
-  write_id(h, f.ins);
-  write_id(h, f.del);
-  h.write_u8(f.hidden);
-  return h.finish();
+  thread_local std::string scratch;
+  IdentityBytes h(scratch);
+  h.u32(face_id);
+  h.u8(uint8_t(form));
+  h.text(f.font);
+  h.u8(0xFF);
+  h.u32(std::bit_cast<uint32_t>(f.size));
+  h.u8(f.bold);
+  h.u8(f.italic);
+  h.color(f.underline_color);
+  h.color(f.color.rgb());
+  h.color(f.highlight);
+  h.color(f.shading);
+  h.u8(uint8_t(f.underline));
+  h.u8(uint8_t(f.strike | f.double_strike << 1 | f.caps << 2 | f.small_caps << 3 | uint8_t(f.vert_align) << 4));
+  h.u64(f.link ? 1 : 0);
+  if (f.link) h.text(*f.link);
+  h.u8(0xFF);
+  h.id(f.ins);
+  h.id(f.del);
+  h.u8(f.hidden);
+  return h.hash();
 }
 
 // What is decided for one character: its face, complex flag, case form

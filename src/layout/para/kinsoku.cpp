@@ -49,10 +49,13 @@ bool is_wide(char32_t c) {
 
 void apply(std::string_view text, std::vector<uint64_t>& opportunities, Kinsoku kinsoku, WordWrap word_wrap) {
   if (kinsoku == Kinsoku::On) {
+    // Both lists hold East Asian characters only: an ASCII byte beside the
+    // break is an ASCII character that neither list holds.
+    const auto ascii = [&](uint64_t at) { return static_cast<uint8_t>(text[at]) < 0x80; };
     std::erase_if(opportunities, [&](uint64_t b) {
       if (b > text.size()) return false;
-      if (b < text.size() && cannot_begin_line(unicode::decode_utf8(text, b).cp)) return true;
-      return b > 0 && cannot_end_line(unicode::decode_utf8_before(text, b).cp);
+      if (b < text.size() && !ascii(b) && cannot_begin_line(unicode::decode_utf8(text, b).cp)) return true;
+      return b > 0 && !ascii(b - 1) && cannot_end_line(unicode::decode_utf8_before(text, b).cp);
     });
   } else {
     // Any two East Asian characters, punctuation included, may part.

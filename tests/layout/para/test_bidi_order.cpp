@@ -40,6 +40,13 @@ TEST(BidiLevels, LeftToRightLatinNeedsNone) {
   EXPECT_TRUE(bidi_levels("plain text", ParaDirection::LeftToRight).empty());
   EXPECT_EQ(bidi_levels("ab", ParaDirection::RightToLeft), (std::vector<uint8_t>{2, 2}));
   EXPECT_EQ(bidi_levels("a\xD7\x90", ParaDirection::LeftToRight), (std::vector<uint8_t>{0, 1, 1}));
+  // Every ASCII character, accented Latin and ideographs: no right-to-left
+  // character, no levels; one Arabic letter after them gives levels.
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+  EXPECT_TRUE(bidi_levels(ascii, ParaDirection::LeftToRight).empty());
+  EXPECT_TRUE(bidi_levels("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", ParaDirection::LeftToRight).empty());
+  EXPECT_EQ(bidi_levels("ab \xD8\xB9", ParaDirection::LeftToRight), (std::vector<uint8_t>{0, 0, 0, 1, 1}));
 }
 
 // Lays `text` out on one line of the given width, in a paragraph of the

@@ -32,6 +32,12 @@ TEST(Kinsoku, RulesOnAndOff) {
       {"word wrap off: not between ideographs", nihon, {}, Kinsoku::On, WordWrap::Off, {}},
       {"word wrap off: a combining mark stays", "e\xCC\x81" "b", {}, Kinsoku::On, WordWrap::Off, {3}},
       {"sorted without duplicates", "ab cd", {5, 3, 3, 1}, Kinsoku::On, WordWrap::On, {1, 3, 5}},
+      // Latin letters beside East Asian punctuation: the rules still see
+      // the punctuation on the other side of the break.
+      {"ASCII before the full stop", "ab" + stop, {1, 2, 5}, Kinsoku::On, WordWrap::On, {1, 5}},
+      {"ASCII after the opening parenthesis", paren + "ab", {3, 4, 5}, Kinsoku::On, WordWrap::On, {4, 5}},
+      {"accented letters beside the rules' characters", "Ã©" + stop + corner + "Ã©", {2, 5, 8},
+       Kinsoku::On, WordWrap::On, {5}},
   };
   for (const Case& c : cases) {
     std::vector<uint64_t> ops = c.in;
