@@ -343,10 +343,9 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
       cache.bytes += key.size();
       found = cache.words.emplace(key, shape_latin(font, cache.buffer, text.substr(start, end - start), map)).first;
     }
-    for (ShapedGlyph g : found->second) {
-      g.cluster += start;
-      out.push_back(g);
-    }
+    const size_t first = out.size();
+    out.insert(out.end(), found->second.begin(), found->second.end());
+    for (size_t k = first; k < out.size(); ++k) out[k].cluster += start;
     start = end;
   }
   return out;
