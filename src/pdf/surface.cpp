@@ -65,6 +65,9 @@ Matrix concat(const Matrix& m, const Matrix& n) {
 
 namespace {
 
+// How many glyph codes (six bytes each) a text run gathers before writing.
+constexpr size_t GLYPH_CODES_GATHERED = 64;
+
 float clamp_opacity(float a) { return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 1.0f; }
 
 void append_matrix(std::string& out, const Matrix& m) {
@@ -481,11 +484,20 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   double pen = x;
   double cur_x = 0, cur_y = 0;
   bool open = false, placed = false;
+  // Glyph codes gather here and go to the stream together, before any
+  // number written between them.
+  char codes[GLYPH_CODES_GATHERED * 6];
+  size_t gathered = 0;
+  const auto flush = [&] {
+    out.append(codes, gathered);
+    gathered = 0;
+  };
   for (const PdfGlyph& g : glyphs) {
     const double gx = pen + double(size) * g.x_offset;
     const double gy = double(y) - double(size) * g.y_offset;
     const double w = m_fonts->width(font, g.id);
     if (!placed || std::abs(gy - cur_y) > 1e-4) {
+      flush();
       if (open) out += "] TJ\n";
       append_number(out, size);
       out += " 0 0 ";
@@ -499,18 +511,27 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
     } else {
       const double adjust = (cur_x - gx) / size * 1000.0;
       if (std::abs(adjust) > 0.001) {
+        flush();
         append_number(out, adjust);
         out += ' ';
       }
     }
     static constexpr char HEX[] = "0123456789ABCDEF";
     const uint32_t id = g.id & 0xffff;
-    const char code[6] = {'<', HEX[id >> 12], HEX[(id >> 8) & 15], HEX[(id >> 4) & 15], HEX[id & 15], '>'};
-    out.append(code, sizeof code);
+    if (gathered == sizeof codes) flush();
+    char* code = codes + gathered;
+    code[0] = '<';
+    code[1] = HEX[id >> 12];
+    code[2] = HEX[(id >> 8) & 15];
+    code[3] = HEX[(id >> 4) & 15];
+    code[4] = HEX[id & 15];
+    code[5] = '>';
+    gathered += 6;
     cur_x = gx + size * w / 1000.0;
     cur_y = gy;
     pen += double(size) * g.x_advance;
   }
+  flush();
   if (open) out += "] TJ\n";
   out += "ET Q\n";
   if (!faithful && lo < hi) out += "EMC\n";

@@ -25,6 +25,26 @@ void append_number(std::string& out, double v) {
     out.append(buf, end);
     return;
   }
+  // The value is the double nearest a whole number of millionths. Below a
+  // billion that double lies within 1.2e-7 of the number, so the number's
+  // digits are its six decimals, written here from the whole millionths.
+  const double millionths = std::round(v * 1e6);
+  if (std::fabs(millionths) < 1e15) {
+    const auto m = static_cast<uint64_t>(std::fabs(millionths));
+    if (millionths < 0) out += '-';
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof buf, m / 1'000'000).ptr;
+    *end++ = '.';
+    uint64_t fraction = m % 1'000'000;
+    int digits = 6;
+    while (digits > 0 && fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    for (int k = digits; k-- > 0; fraction /= 10) end[k] = static_cast<char>('0' + fraction % 10);
+    out.append(buf, end + digits);
+    return;
+  }
   // Room for the longest double with six decimals (over 300 digits). The
   // value is the double nearest a whole number of millionths, so its six
   // decimals are that number whatever way a tie would be rounded.

@@ -45,12 +45,12 @@ bool clusters_usable(std::string_view text, std::span<const std::pair<uint32_t, 
 
 std::vector<PdfGlyph> run_glyphs(std::span<const d::GlyphAt> glyphs, std::span<const std::pair<uint32_t, uint32_t>> ranges,
                                  const fonts::FontFace& face, float size) {
-  std::vector<PdfGlyph> out;
-  out.reserve(glyphs.size());
+  // Sized at once and written in place: a page has thousands of glyphs.
+  std::vector<PdfGlyph> out(glyphs.size());
   if (glyphs.empty()) return out;
   const float y0 = glyphs.front().y;
   for (size_t j = 0; j < glyphs.size(); ++j) {
-    PdfGlyph g;
+    PdfGlyph& g = out[j];
     g.id = glyphs[j].id;
     if (j < ranges.size()) {
       g.start = ranges[j].first;
@@ -59,7 +59,6 @@ std::vector<PdfGlyph> run_glyphs(std::span<const d::GlyphAt> glyphs, std::span<c
     g.x_advance = j + 1 < glyphs.size() ? (glyphs[j + 1].x - glyphs[j].x) / size
                                         : static_cast<float>(face.advance(g.id) / units(face));
     g.y_offset = (y0 - glyphs[j].y) / size;
-    out.push_back(g);
   }
   return out;
 }

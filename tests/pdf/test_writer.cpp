@@ -8,6 +8,8 @@
 #include "pdf/syntax.h"
 #include "pdf/writer.h"
 
+#include "support/files.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,9 @@
 #include <limits>
 #include <memory>
 #include <regex>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace brivel::pdf {
 namespace {
@@ -64,6 +69,12 @@ TEST(PdfSyntax, NumbersStringsAndNames) {
     }
   }
   for (const double v : {0.0078125, 0.5e-6, 1.5e-6, 2.5e-6, 123456.0000005, 1e300, -1e300, 0.1 + 0.2})
+    EXPECT_EQ(number(v), six_decimals(v)) << fmt::format("{:.17g}", v);
+  // Decimals written from whole millionths: zeros inside the fraction, a
+  // single millionth, and both sides of the largest value written that way.
+  for (const double v : {0.000001, -0.000001, 1.000001, -0.010203, 12.3000004, 7.10000049, -0.5000005, 0.0000015,
+                         999999999.999999, -999999999.9999994, 999999999.9999996, 1e9 - 0.25, 1e9 + 0.25,
+                         -1e9 - 0.000125, 4294967295.5, 72.000001 * 3})
     EXPECT_EQ(number(v), six_decimals(v)) << fmt::format("{:.17g}", v);
   for (const uint64_t v : {uint64_t{0}, uint64_t{7}, uint64_t{4294967295u}, UINT64_MAX}) {
     std::string out = "x";
@@ -220,6 +231,50 @@ TEST(PdfWriter, ContentOperatorsReadBack) {
   EXPECT_EQ(test::stream_text(form), "q 1 0 0 rg 0 0 m 10 0 l 10 10 l 0 10 l h f Q\n");
   auto group_gs = pages[12].getKey("/Resources").getKey("/ExtGState");
   EXPECT_EQ(group_gs.getKey(group_gs.getKeys().begin()->c_str()).getKey("/ca").getNumericValue(), 0.5);
+}
+
+TEST(PdfWriter, GlyphRunsWriteEveryCodeWithItsAdjustments) {
+  // Runs around the lengths at which codes are gathered before writing,
+  // with a glyph moved off its advance every fifth glyph (a TJ adjustment
+  // before it and after it) and the baseline left after glyph 130 (a new
+  // text matrix): each code is written once, in order, with the numbers
+  // between them where they belong.
+  const std::string data = ::brivel::test::read_file(std::string(BRIVEL_TEST_DATA) + "/refused.ttf");
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  for (const size_t n : {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{129}, size_t{131}, size_t{300}}) {
+    SCOPED_TRACE(n);
+    Writer writer;
+    Surface& s = writer.begin_page(100, 100);
+    const auto font = writer.add_font(bytes, 0, {}, [](uint32_t) { return 500.0; });
+    ASSERT_TRUE(font);
+    s.set_fill(Fill{Paint{doc::Rgb{0, 0, 0}}, 1, FillRule::NonZero});
+    std::vector<PdfGlyph> glyphs(n);
+    std::string text;
+    for (size_t j = 0; j < n; ++j) {
+      glyphs[j] = PdfGlyph{.id = uint32_t(0x1A0 + j), .start = uint32_t(j), .end = uint32_t(j + 1), .x_advance = 0.5f};
+      if (j % 5 == 3) glyphs[j].x_offset = 0.1f;
+      if (j > 130) glyphs[j].y_offset = 0.25f;
+      text += char('a' + j % 26);
+    }
+    s.draw_glyphs(10, 50, glyphs, *font, text, 10);
+
+    std::string want = "10 0 0 -10 10 50 Tm [";
+    double pen = 10, cur_x = 0;
+    for (size_t j = 0; j < n; ++j) {
+      const double gx = pen + 10.0 * glyphs[j].x_offset;
+      if (j == 131) want += fmt::format("] TJ\n10 0 0 -10 {} 47.5 Tm [", number(gx));
+      else if (const double adjust = (cur_x - gx) / 10 * 1000.0; j > 0 && std::abs(adjust) > 0.001)
+        want += number(adjust) + " ";
+      want += fmt::format("<{:04X}>", glyphs[j].id);
+      cur_x = gx + 5;
+      pen += 5;
+    }
+    want += "] TJ\nET Q\n";
+    const std::string ops = s.content(true);
+    const size_t body = ops.find(" Tr\n");
+    ASSERT_NE(body, std::string::npos) << ops;
+    EXPECT_EQ(ops.substr(body + 4), want);
+  }
 }
 
 /// The only shading, ExtGState or pattern of a page's resources.
