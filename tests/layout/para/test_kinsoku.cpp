@@ -36,7 +36,7 @@ TEST(Kinsoku, RulesOnAndOff) {
       // the punctuation on the other side of the break.
       {"ASCII before the full stop", "ab" + stop, {1, 2, 5}, Kinsoku::On, WordWrap::On, {1, 5}},
       {"ASCII after the opening parenthesis", paren + "ab", {3, 4, 5}, Kinsoku::On, WordWrap::On, {4, 5}},
-      {"accented letters beside the rules' characters", "Ã©" + stop + corner + "Ã©", {2, 5, 8},
+      {"accented letters beside the rules' characters", "\xC3\xA9" + stop + corner + "\xC3\xA9", {2, 5, 8},
        Kinsoku::On, WordWrap::On, {5}},
   };
   for (const Case& c : cases) {
