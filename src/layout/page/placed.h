@@ -340,6 +340,8 @@ class PageList {
   void append(const PageList& other, size_t from, size_t to);
   /// Makes page `i` the very page `j` of `other`.
   void share(size_t i, const PageList& other, size_t j) { m_pages[i] = other.m_pages[j]; }
+  /// Page `i` itself, shared: while it is held so, no list changes it.
+  std::shared_ptr<const Page> hold(size_t i) const { return m_pages[i]; }
   /// True when page `i` is the very page `j` of `other` (shared, so equal
   /// in everything).
   bool same_page(size_t i, const PageList& other, size_t j) const noexcept {
