@@ -75,6 +75,8 @@ float PageBuilder::note_area_height() const {
 void PageBuilder::new_page(size_t first_block, float new_top) {
   apply_valign();
   flush_notes();
+  // The page is done but for what finishing adds (headers, footers).
+  if (!pages.empty()) pages.fit(pages.size() - 1);
   page_notes_beneath = notes_beneath;
   float_tables.clear();
   wraps.clear();

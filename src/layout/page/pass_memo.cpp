@@ -94,9 +94,14 @@ struct Checkpoint {
   size_t block = 0;
   /// The builder without its pages and page marks.
   PageBuilder builder;
-  /// The number of pages, the current (last) page and its mark.
+  /// The number of pages, the current (last) page and its mark. Once the
+  /// pass is over, a current page that the page the pass finished begins
+  /// with is kept as that page and its count of items (`later`,
+  /// `later_items`) instead of a copy.
   size_t pages = 0;
   std::optional<Page> page;
+  std::shared_ptr<const Page> later;
+  size_t later_items = 0;
   std::optional<size_t> mark;
   Carried ctx;
   PassCarry carry;
@@ -195,11 +200,41 @@ bool same_sep(const std::optional<NoteSep>& a, const std::optional<NoteSep>& b) 
   return !a || (a->height == b->height && same_items(a->items, b->items));
 }
 
-bool same_page(const Page& a, const Page& b) {
-  return same_items(a.items, b.items) && same_items(a.header_items, b.header_items) &&
+// Page `a` with only its first `a_items` items against `b`.
+bool same_page_start(const Page& a, size_t a_items, const Page& b) {
+  return a_items <= a.items.size() &&
+         std::equal(a.items.begin(), a.items.begin() + static_cast<std::ptrdiff_t>(a_items), b.items.begin(),
+                    b.items.end(), same_item) &&
+         same_items(a.header_items, b.header_items) &&
          same_items(a.footer_items, b.footer_items) && a.header == b.header && a.footer == b.footer &&
          a.section == b.section && a.body == b.body && a.first_block == b.first_block && a.w == b.w && a.h == b.h &&
          a.markup_width == b.markup_width && a.number == b.number;
+}
+
+bool same_page(const Page& a, const Page& b) { return same_page_start(a, a.items.size(), b); }
+
+// The current page a checkpoint noted.
+bool has_page(const Checkpoint& cp) { return cp.page.has_value() || cp.later != nullptr; }
+bool same_noted_page(const Checkpoint& cp, const Page& page) {
+  return cp.page ? same_page(*cp.page, page) : same_page_start(*cp.later, cp.later_items, page);
+}
+Page noted_page(const Checkpoint& cp) {
+  if (cp.page) return *cp.page;
+  Page page = *cp.later;
+  page.items.erase(page.items.begin() + static_cast<std::ptrdiff_t>(cp.later_items), page.items.end());
+  return page;
+}
+
+// Keeps a checkpoint's current page as the start of the page the pass
+// finished from it, when it is that, instead of a copy.
+void share_noted_page(Checkpoint& cp, const PageList& pages) {
+  if (!cp.page || cp.pages == 0 || cp.pages > pages.size()) return;
+  const Page& later = pages[cp.pages - 1];
+  const size_t n = cp.page->items.size();
+  if (!same_page_start(later, n, *cp.page)) return;
+  cp.later = pages.hold(cp.pages - 1);
+  cp.later_items = n;
+  cp.page.reset();
 }
 
 // Everything of two builders but their pages and page marks; the page setups
@@ -231,7 +266,7 @@ Checkpoint note(size_t section, size_t block, const PageBuilder& builder, const 
   std::vector<size_t> marks = std::move(b.page_marks);
   b.pages.clear();
   b.page_marks.clear();
-  Checkpoint cp{section, block, b, pages.size(), std::nullopt, std::nullopt, Carried::of(ctx), carry, looked_up};
+  Checkpoint cp{section, block, b, pages.size(), std::nullopt, nullptr, 0, std::nullopt, Carried::of(ctx), carry, looked_up};
   b.pages = std::move(pages);
   b.page_marks = std::move(marks);
   if (!b.pages.empty()) cp.page = b.pages.back();
@@ -243,8 +278,8 @@ bool same_state(const Checkpoint& cp, const PageBuilder& builder, const Ctx& ctx
   if (cp.pages != builder.pages.size() || cp.carry != carry) return false;
   if (cp.mark != (builder.page_marks.empty() ? std::nullopt : std::optional<size_t>(builder.page_marks.back())))
     return false;
-  if (cp.page.has_value() != !builder.pages.empty()) return false;
-  if (cp.page && !same_page(*cp.page, builder.pages.back())) return false;
+  if (has_page(cp) != !builder.pages.empty()) return false;
+  if (has_page(cp) && !same_noted_page(cp, builder.pages.back())) return false;
   return same_builder(cp.builder, builder) && cp.ctx == Carried::of(ctx);
 }
 
@@ -366,7 +401,7 @@ void PassRecall::restore_start(PageBuilder& builder, Ctx& ctx, PassCarry& carry)
   const size_t before = cp.pages == 0 ? 0 : cp.pages - 1;
   builder.pages.reserve(std::max(old.pages.size(), cp.pages));
   builder.pages.append(old.pages, 0, before);
-  if (cp.page) builder.pages.push_back(*cp.page);
+  if (has_page(cp)) builder.pages.push_back(noted_page(cp));
   builder.page_marks.assign(old.marks.begin(), old.marks.begin() + static_cast<std::ptrdiff_t>(before));
   if (cp.mark) builder.page_marks.push_back(*cp.mark);
   put_builder(cp.builder, builder, m_inputs.setups.at(cp.builder.section_index));
@@ -421,9 +456,8 @@ bool PassRecall::before_block(size_t section, size_t block, PageBuilder& builder
       return true;
     }
   }
-  m_new->checkpoints.push_back(Noted{
-      std::make_shared<const Checkpoint>(note(section, block, builder, ctx, carry, m_cache.looked_up.size())),
-      m_cache.looked_up.size()});
+  m_noted.push_back(std::make_shared<Checkpoint>(note(section, block, builder, ctx, carry, m_cache.looked_up.size())));
+  m_new->checkpoints.push_back(Noted{m_noted.back(), m_cache.looked_up.size()});
   return false;
 }
 
@@ -457,6 +491,10 @@ void PassRecall::publish(const PageBuilder& builder) {
   memo.pages = builder.pages;
   memo.marks = builder.page_marks;
   memo.looked_up = m_cache.looked_up;
+  // The pages are done: a checkpoint whose page they keep needs no copy.
+  // Its own pages are not changed from here on, as the memo shares them.
+  for (const std::shared_ptr<Checkpoint>& cp : m_noted) share_noted_page(*cp, memo.pages);
+  m_noted.clear();
   std::erase_if(m_cache.memos, [&](const auto& slot) { return slot.second == m_old; });
   m_cache.memos.insert(m_cache.memos.begin(), {m_cache.pass, m_new});
   if (m_cache.memos.size() > MAX_PASS_MEMOS) m_cache.memos.resize(MAX_PASS_MEMOS);

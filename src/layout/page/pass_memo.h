@@ -56,6 +56,7 @@
 namespace brivel::layout::page {
 
 struct PassMemo;
+struct Checkpoint;
 
 /// The pass's own running state besides the builder and the context.
 struct PassCarry {
@@ -154,6 +155,8 @@ class PassRecall {
   std::shared_ptr<PassMemo> m_tail;
   /// The memo this pass builds.
   std::shared_ptr<PassMemo> m_new;
+  /// The checkpoints this pass noted, until it publishes its memo.
+  std::vector<std::shared_ptr<Checkpoint>> m_noted;
   /// What the pass before with the same inputs finished.
   std::shared_ptr<const FinishedPages> m_finished;
   /// The first body block that is not the very block the old memo placed.

@@ -1,6 +1,8 @@
 #include "layout/page/placed.h"
 
 #include <algorithm>
+#include <compare>
+#include <span>
 #include <cmath>
 #include <stdexcept>
 
@@ -203,6 +205,14 @@ void PageList::append(const PageList& other, size_t from, size_t to) {
                  other.m_pages.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
+void PageList::fit(size_t i) {
+  std::shared_ptr<Page>& page = m_pages[i];
+  if (page.use_count() > 1) return;
+  page->items.shrink_to_fit();
+  page->header_items.shrink_to_fit();
+  page->footer_items.shrink_to_fit();
+}
+
 Page& PageList::edit(size_t i) {
   std::shared_ptr<Page>& page = m_pages[i];
   if (page.use_count() > 1) page = std::make_shared<Page>(*page);
@@ -215,26 +225,58 @@ namespace {
 // are indexed again as one.
 constexpr size_t MAX_INDEX_LAYERS = 12;
 
-std::shared_ptr<const PageIndex::Map> index_pages(const PageList& pages, size_t from, size_t to) {
-  auto map = std::make_shared<PageIndex::Map>();
-  auto last = map->end();
+// Orders pieces by paragraph as the index's keys are ordered: story, then
+// path.
+std::strong_ordering key_order(const doc::StoryRef& story_a, std::span<const uint32_t> path_a,
+                               const doc::StoryRef& story_b, std::span<const uint32_t> path_b) {
+  if (const auto by_story = story_a <=> story_b; by_story != 0) return by_story;
+  return std::lexicographical_compare_three_way(path_a.begin(), path_a.end(), path_b.begin(), path_b.end());
+}
+
+std::shared_ptr<const PageIndex::Flat> index_pages(const PageList& pages, size_t from, size_t to) {
+  using Entry = PageIndex::Flat::Entry;
+  auto flat = std::make_shared<PageIndex::Flat>();
+  std::vector<Entry>& entries = flat->entries;
+  std::vector<uint32_t>& paths = flat->paths;
   for (size_t p = from; p < to; ++p) {
     const auto& items = pages[p].items;
     for (size_t i = 0; i < items.size(); ++i) {
       const auto* l = std::get_if<Lines>(&items[i].item);
       if (l == nullptr) continue;
-      // Pieces come in reading order: most keys equal the last one or sort
-      // after every key so far, which the end hint makes a constant-time
-      // insertion.
-      if (last != map->end() && last->first.first == l->story && last->first.second == l->path) {
-        last->second.emplace_back(p, i);
-        continue;
+      const std::vector<uint32_t>& path = l->path.indices;
+      Entry entry{l->story, 0, static_cast<uint32_t>(path.size()), static_cast<uint32_t>(p), static_cast<uint32_t>(i)};
+      // Pieces of one paragraph often follow each other: they keep one copy
+      // of the path.
+      if (!entries.empty() && entries.back().story == l->story && std::ranges::equal(flat->path(entries.back()), path)) {
+        entry.path_at = entries.back().path_at;
+      } else {
+        entry.path_at = static_cast<uint32_t>(paths.size());
+        paths.insert(paths.end(), path.begin(), path.end());
       }
-      last = map->try_emplace(map->end(), IndexKey{l->story, l->path});
-      last->second.emplace_back(p, i);
+      entries.push_back(entry);
     }
   }
-  return map;
+  // Pieces come in reading order, so most runs are sorted already; notes
+  // and cells interleave with the body. A stable sort keeps each
+  // paragraph's pieces in page order.
+  const auto before = [&](const Entry& a, const Entry& b) {
+    return key_order(a.story, flat->path(a), b.story, flat->path(b)) < 0;
+  };
+  if (!std::ranges::is_sorted(entries, before)) std::ranges::stable_sort(entries, before);
+  entries.shrink_to_fit();
+  paths.shrink_to_fit();
+  return flat;
+}
+
+// The pieces of the paragraph `key` in `flat`, in page order.
+std::span<const PageIndex::Flat::Entry> pieces_of(const PageIndex::Flat& flat, const IndexKey& key) {
+  using Entry = PageIndex::Flat::Entry;
+  const std::span<const uint32_t> path(key.second.indices);
+  const auto first = std::ranges::partition_point(
+      flat.entries, [&](const Entry& e) { return key_order(e.story, flat.path(e), key.first, path) < 0; });
+  auto last = first;
+  while (last != flat.entries.end() && key_order(last->story, flat.path(*last), key.first, path) == 0) ++last;
+  return {first, last};
 }
 
 }  // namespace
@@ -242,10 +284,8 @@ std::shared_ptr<const PageIndex::Map> index_pages(const PageList& pages, size_t 
 IndexEntries PageIndex::find(const IndexKey& key) const {
   IndexEntries out;
   for (const Layer& layer : m_layers) {
-    const auto found = layer.map->find(key);
-    if (found == layer.map->end()) continue;
-    for (const auto& entry : found->second)
-      if (entry.first >= layer.from && entry.first < layer.to) out.push_back(entry);
+    for (const Flat::Entry& entry : pieces_of(*layer.map, key))
+      if (entry.page >= layer.from && entry.page < layer.to) out.emplace_back(entry.page, entry.item);
   }
   return out;
 }
@@ -259,9 +299,11 @@ IndexEntries PageIndex::at(const IndexKey& key) const {
 PageIndex::Map PageIndex::all() const {
   Map out;
   for (const Layer& layer : m_layers) {
-    for (const auto& [key, entries] : *layer.map) {
-      for (const auto& entry : entries)
-        if (entry.first >= layer.from && entry.first < layer.to) out[key].push_back(entry);
+    for (const Flat::Entry& entry : layer.map->entries) {
+      if (entry.page < layer.from || entry.page >= layer.to) continue;
+      const std::span<const uint32_t> path = layer.map->path(entry);
+      out[IndexKey{entry.story, doc::Path(std::vector<uint32_t>(path.begin(), path.end()))}].emplace_back(entry.page,
+                                                                                                          entry.item);
     }
   }
   return out;

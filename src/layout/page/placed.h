@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -323,6 +324,11 @@ class PageList {
   /// Page `i` to change: copied first when another list shares it.
   Page& edit(size_t i);
   Page& edit_back() { return edit(m_pages.size() - 1); }
+  /// Frees the spare room of page `i`'s item lists when no other list
+  /// shares the page (its content is unchanged). A page kept with the
+  /// layout is done growing, and the room its lists grew by is otherwise
+  /// kept as long as the page.
+  void fit(size_t i);
 
   void push_back(Page page);
   void pop_back() { m_pages.pop_back(); }
@@ -334,6 +340,8 @@ class PageList {
   void append(const PageList& other, size_t from, size_t to);
   /// Makes page `i` the very page `j` of `other`.
   void share(size_t i, const PageList& other, size_t j) { m_pages[i] = other.m_pages[j]; }
+  /// Page `i` itself, shared: while it is held so, no list changes it.
+  std::shared_ptr<const Page> hold(size_t i) const { return m_pages[i]; }
   /// True when page `i` is the very page `j` of `other` (shared, so equal
   /// in everything).
   bool same_page(size_t i, const PageList& other, size_t j) const noexcept {
@@ -396,6 +404,27 @@ class PageIndex {
   /// (the index of `before`), the others are indexed.
   void add_changed(const PageList& pages, const PageList& before, const PageIndex& other);
 
+  /// The pieces of a run of pages, sorted by paragraph (story, then path)
+  /// and within one paragraph in page order; the paths are kept end to end
+  /// in one list. A few dozen bytes a piece, where a map would keep a node,
+  /// a path and a list of entries for each paragraph.
+  struct Flat {
+    struct Entry {
+      doc::StoryRef story;
+      /// The paragraph's path: `path_len` indices from `path_at` of `paths`.
+      uint32_t path_at = 0;
+      uint32_t path_len = 0;
+      uint32_t page = 0;
+      uint32_t item = 0;
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> paths;
+    /// The path of `entry`.
+    std::span<const uint32_t> path(const Entry& entry) const {
+      return std::span<const uint32_t>(paths).subspan(entry.path_at, entry.path_len);
+    }
+  };
+
  private:
   /// Appends the entries of pages [from, to) of `other`.
   void take(const PageIndex& other, size_t from, size_t to);
@@ -403,7 +432,7 @@ class PageIndex {
   void bound(const PageList& pages);
 
   struct Layer {
-    std::shared_ptr<const Map> map;
+    std::shared_ptr<const Flat> map;
     /// The layer's pages; entries of other pages are left out.
     size_t from = 0;
     size_t to = 0;

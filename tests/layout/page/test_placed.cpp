@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <map>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace brivel::layout::page {
 namespace {
@@ -165,6 +168,78 @@ TEST(DocLayoutRecords, IndexAndObjectLookup) {
   EXPECT_EQ(hit->rect, (geom::Rect{2, 2, 2, 2}));
   EXPECT_EQ(layout.object(pos, 2)->page, 2u);
   EXPECT_FALSE(layout.object(doc::Pos{doc::StoryRef::body(), doc::Path{2}, 4}, 0));
+}
+
+// The index answers for every paragraph what a walk of the pages' items
+// finds: pieces of body paragraphs, table cells (paths that extend others)
+// and notes of several stories interleaved on the pages in any order, one
+// paragraph's pieces on pages far apart, and paragraphs that are on no page.
+TEST(DocLayoutRecords, IndexFindsEveryPieceAsAWalkOfThePages) {
+  const auto laid = placed_three_lines();
+  const std::vector<IndexKey> keys = {
+      {doc::StoryRef::body(), doc::Path{3}},          {doc::StoryRef::body(), doc::Path{3, 0, 1, 0}},
+      {doc::StoryRef::body(), doc::Path{3, 0, 0, 0}}, {doc::StoryRef::body(), doc::Path{12}},
+      {doc::StoryRef::body(), doc::Path{}},           {doc::StoryRef::part(2), doc::Path{0}},
+      {doc::StoryRef::part(40), doc::Path{0}},        {doc::StoryRef::part(40), doc::Path{1}},
+      {doc::StoryRef::part(7), doc::Path{0, 2, 5, 1}}};
+  const std::vector<IndexKey> absent = {{doc::StoryRef::body(), doc::Path{3, 0}},
+                                        {doc::StoryRef::body(), doc::Path{3, 0, 1}},
+                                        {doc::StoryRef::part(3), doc::Path{0}},
+                                        {doc::StoryRef::part(40), doc::Path{2}},
+                                        {doc::StoryRef::body(), doc::Path{0}}};
+  std::mt19937 rng(86);
+  for (int round = 0; round < 40; ++round) {
+    DocLayout layout;
+    layout.pages.resize(1 + rng() % 12);
+    PageIndex::Map walked;
+    for (size_t p = 0; p < layout.pages.size(); ++p) {
+      Page& page = layout.pages.edit(p);
+      const size_t n = rng() % 9;
+      for (size_t k = 0; k < n; ++k) {
+        if (rng() % 4 == 0) {
+          page.items.push_back(Placed{Rule{}});
+          continue;
+        }
+        const IndexKey& key = keys[rng() % keys.size()];
+        walked[key].emplace_back(p, page.items.size());
+        page.items.push_back(Placed{Lines{key.second, key.first, laid, 0, 1, {}, 0}});
+      }
+    }
+    build_index(layout);
+    ASSERT_EQ(layout.index.all(), walked) << "round " << round;
+    for (const IndexKey& key : keys) {
+      const auto found = walked.find(key);
+      EXPECT_EQ(layout.index.find(key), found == walked.end() ? IndexEntries{} : found->second)
+          << "round " << round << " " << key.first.to_string() << " " << key.second.to_string();
+    }
+    for (const IndexKey& key : absent) EXPECT_TRUE(layout.index.find(key).empty()) << key.second.to_string();
+  }
+}
+
+// A page's spare room is freed only when no other list shares the page,
+// and its items stay as they were.
+TEST(DocLayoutRecords, FittingAPageKeepsItsItemsAndLeavesSharedPagesAlone) {
+  PageList pages;
+  pages.resize(2);
+  for (size_t p = 0; p < 2; ++p) {
+    Page& page = pages.edit(p);
+    page.items.reserve(64);
+    for (int k = 0; k < 5; ++k) page.items.push_back(piece_of(0, 1, float(k), float(p)));
+    page.footer_items.reserve(16);
+    page.footer_items.push_back(Placed{Rule{{}, 1, 2, 3, 4}});
+  }
+  PageList other;
+  other.append(pages, 1, 2);
+  const Page* shared = &pages[1];
+  pages.fit(0);
+  pages.fit(1);
+  EXPECT_EQ(pages[0].items.capacity(), 5u);
+  EXPECT_EQ(pages[0].footer_items.capacity(), 1u);
+  ASSERT_EQ(pages[0].items.size(), 5u);
+  for (size_t k = 0; k < 5; ++k) EXPECT_EQ(std::get<Lines>(pages[0].items[k].item).origin.x, float(k));
+  EXPECT_EQ(std::get<Rule>(pages[0].footer_items[0].item).y1, 4.0f);
+  EXPECT_EQ(&pages[1], shared);
+  EXPECT_EQ(pages[1].items.capacity(), 64u);
 }
 
 }  // namespace
