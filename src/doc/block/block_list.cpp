@@ -4,6 +4,7 @@
 #include "doc/text/anchors.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <stdexcept>
 
@@ -178,45 +179,47 @@ void BlockList::mark_checked() {
     Mark& mark = m_marks[k];
     if (mark.stamp != 0) continue;
     const Items& items = *m_chunks[k];
-    uint32_t breaks = 0;
+    uint16_t breaks = 0;
+    uint16_t tables = 0;
     Unpaired markers;
-    std::vector<uint16_t> notable;
-    std::vector<CommentAnchor> comments;
+    Notes notes;
     const auto look_at = [&](size_t off) {
       const Block& b = *items[off];
       const bool ends = ends_section(b);
       if (!ends && !may_hold_objects(b)) return;
       breaks += ends ? 1 : 0;
+      tables += b.is_table() ? 1 : 0;
       add_markers(b, markers);
-      add_comments(b, static_cast<uint16_t>(off), comments);
-      notable.push_back(static_cast<uint16_t>(off));
+      add_comments(b, static_cast<uint16_t>(off), notes.comments);
+      notes.notable.push_back(static_cast<uint16_t>(off));
     };
     if (mark.partial) {
       // Only the blocks replaced and those noted before can qualify.
-      const std::shared_ptr<const std::vector<uint16_t>> candidates = std::move(mark.notable);
-      for (uint16_t off : *candidates) look_at(off);
+      const std::shared_ptr<const Notes> candidates = std::move(mark.notes);
+      for (uint16_t off : candidates->notable) look_at(off);
     } else {
       for (size_t off = 0; off < items.size(); ++off) look_at(off);
     }
-    mark = Mark{next_stamp(), breaks, markers.closes, markers.opens, false, nullptr, nullptr};
-    if (!notable.empty()) mark.notable = std::make_shared<const std::vector<uint16_t>>(std::move(notable));
-    if (!comments.empty()) mark.comments = std::make_shared<const std::vector<CommentAnchor>>(std::move(comments));
+    mark = Mark{next_stamp(), markers.closes, markers.opens, breaks, tables, false, nullptr};
+    if (!notes.notable.empty()) mark.notes = std::make_shared<const Notes>(std::move(notes));
   }
 }
 
-template <typename Is>
-size_t BlockList::next_where(size_t from, Is is) const {
+template <typename Is, typename MayHave>
+size_t BlockList::next_where(size_t from, Is is, MayHave may_have) const {
   if (from >= m_size) return m_size;
   for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
     const Items& items = *m_chunks[k];
     const size_t first = from > m_starts[k] ? from - m_starts[k] : 0;
-    if (m_marks[k].stamp != 0) {
-      // Checked: only the noted blocks can qualify.
-      if (!m_marks[k].notable) continue;
+    const Mark& mark = m_marks[k];
+    if (mark.stamp != 0) {
+      // Checked: only the noted blocks can qualify, and none when the
+      // counts say so.
+      if (!mark.notes || !may_have(mark)) continue;
       // The noted offsets ascend: a walk that asks again from the block
       // after each one it found starts where it stopped, not at the
       // chunk's first noted block.
-      const std::vector<uint16_t>& notable = *m_marks[k].notable;
+      const std::vector<uint16_t>& notable = mark.notes->notable;
       for (auto it = std::lower_bound(notable.begin(), notable.end(), first); it != notable.end(); ++it) {
         if (is(*items[*it])) return m_starts[k] + *it;
       }
@@ -230,15 +233,17 @@ size_t BlockList::next_where(size_t from, Is is) const {
 }
 
 size_t BlockList::next_section_break(size_t from) const {
-  return next_where(from, [](const Block& b) { return ends_section(b); });
+  return next_where(from, [](const Block& b) { return ends_section(b); }, [](const Mark& m) { return m.breaks > 0; });
 }
 
 size_t BlockList::next_table(size_t from) const {
-  return next_where(from, [](const Block& b) { return b.is_table(); });
+  // A long body has its tables in few of its chunks: the others are
+  // stepped over without reading any of their noted blocks.
+  return next_where(from, [](const Block& b) { return b.is_table(); }, [](const Mark& m) { return m.tables > 0; });
 }
 
 size_t BlockList::next_with_objects(size_t from) const {
-  return next_where(from, [](const Block& b) { return may_hold_objects(b); });
+  return next_where(from, [](const Block& b) { return may_hold_objects(b); }, [](const Mark&) { return true; });
 }
 
 size_t BlockList::section_breaks_before(size_t i) const {
@@ -253,7 +258,7 @@ size_t BlockList::section_breaks_before(size_t i) const {
     } else if (end == items.size()) {
       count += mark.breaks;
     } else if (mark.breaks > 0) {
-      for (uint16_t off : *mark.notable) count += off < end && ends_section(*items[off]) ? 1 : 0;
+      for (uint16_t off : mark.notes->notable) count += off < end && ends_section(*items[off]) ? 1 : 0;
     }
   }
   return count;
@@ -263,7 +268,7 @@ BlockList::ChunkView BlockList::chunk(size_t k) const {
   const Items& items = *m_chunks[k];
   const Mark& mark = m_marks[k];
   ChunkView view{m_starts[k], items.data(), items.size(), mark.stamp, mark.control_closes, mark.control_opens, {}};
-  if (mark.stamp != 0 && mark.comments) view.comments = *mark.comments;
+  if (mark.stamp != 0 && mark.notes) view.comments = mark.notes->comments;
   return view;
 }
 
@@ -275,10 +280,9 @@ size_t BlockList::append_cost(size_t index) {
   // and its first slots, plus its entries in the three per-chunk lists,
   // each of which is an allocation of its own while the list has one chunk.
   //
-  // The mark is charged at the size of its counts and its offsets' handle
-  // (40 bytes), without the handle of the comment notes: readers refuse a
-  // file at a fixed point of what it would build, and that point must not
-  // move with what the list notes about its chunks.
+  // The mark is charged at 40 bytes, its counts and its notes' handle:
+  // readers refuse a file at a fixed point of what it would build, and
+  // that point must not move with what the list notes about its chunks.
   constexpr auto alloc = [](size_t bytes) { return std::max<size_t>(32, (bytes + 8 + 15) / 16 * 16); };
   constexpr size_t SLOT = sizeof(Arc<Block>);
   constexpr size_t MARK_CHARGED = 40;
@@ -523,24 +527,69 @@ void BlockList::mark_replaced(size_t k, const std::vector<std::pair<size_t, Arc<
   Mark& mark = m_marks[k];
   if (mark.stamp == 0 && !mark.partial) return;  // looked at whole anyway
   // What mark_checked must look at: the blocks noted before and the new ones.
-  std::vector<uint16_t> candidates;
-  const size_t noted = mark.notable ? mark.notable->size() : 0;
-  candidates.reserve(noted + made.size());
+  Notes candidates;
+  const std::vector<uint16_t>* noted = mark.notes ? &mark.notes->notable : nullptr;
+  candidates.notable.reserve((noted ? noted->size() : 0) + made.size());
   auto it = made.begin();
   const auto take_made_before = [&](size_t limit) {
-    for (; it != made.end() && it->first < limit; ++it) candidates.push_back(static_cast<uint16_t>(it->first));
+    for (; it != made.end() && it->first < limit; ++it) candidates.notable.push_back(static_cast<uint16_t>(it->first));
   };
-  if (mark.notable) {
-    for (uint16_t off : *mark.notable) {
+  if (noted) {
+    for (uint16_t off : *noted) {
       take_made_before(off);
       if (it != made.end() && it->first == off) ++it;
-      candidates.push_back(off);
+      candidates.notable.push_back(off);
     }
   }
   take_made_before(SIZE_MAX);
   mark = Mark{};
   mark.partial = true;
-  mark.notable = std::make_shared<const std::vector<uint16_t>>(std::move(candidates));
+  mark.notes = std::make_shared<const Notes>(std::move(candidates));
+}
+
+void BlockList::front_blocks(std::span<const BlockList* const> lists, std::span<const Block*> out) {
+  // Asks for the line holding `at`: an instruction of its own, as g++ 12
+  // drops __builtin_prefetch as dead code where it sits under a branch.
+  const auto fetch = [](const void* at) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(at));
+#else
+    __builtin_prefetch(at);
+#endif
+  };
+  // Each step reads what the one before asked for: the lists' tables of
+  // chunks, their first chunks, those chunks' handles and then the blocks;
+  // `at` holds each list's progress, 64 lists at a time.
+  constexpr size_t SLICE = 64;
+  std::array<const void*, SLICE> at{};
+  const size_t count = std::min(lists.size(), out.size());
+  for (size_t from = 0; from < count; from += SLICE) {
+    const size_t n = std::min(SLICE, count - from);
+    for (size_t i = 0; i < n; ++i) {
+      const BlockList* list = lists[from + i];
+      at[i] = list && !list->m_chunks.empty() ? list->m_chunks.data() : nullptr;
+      if (at[i]) fetch(at[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (!at[i]) continue;
+      at[i] = static_cast<const Arc<Items>*>(at[i])->get();
+      fetch(at[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (!at[i]) continue;
+      const Items* items = static_cast<const Items*>(at[i]);
+      at[i] = items->empty() ? nullptr : items->data();
+      if (at[i]) fetch(at[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const Block* block = at[i] ? static_cast<const Arc<Block>*>(at[i])->get() : nullptr;
+      if (block) {
+        fetch(block);
+        fetch(reinterpret_cast<const char*>(block) + 64);
+      }
+      out[from + i] = block;
+    }
+  }
 }
 
 bool operator==(const BlockList& a, const BlockList& b) {

@@ -25,13 +25,14 @@
 // are the list's own, not the shared chunk's, so a copy keeps them and
 // changes to one list never clear the other's.
 //
-// What the list knows of a checked chunk: where its tables, the
-// paragraphs that end a section and the paragraphs that anchor inline
-// objects are, the comment anchors of its paragraphs, and a stamp that names its content (a fresh one each time
-// the chunk is checked after a change; copies of the list share it,
-// because they share the content). Both are taken at mark_checked and trusted only
-// while the chunk's mark stands. Mutable access clears the mark when the
-// reference is handed out, and only mark_checked sets it again, never a
+// What the list knows of a checked chunk: how many tables and paragraphs
+// that end a section it holds, where they and the paragraphs that anchor
+// inline objects are, the comment anchors of its paragraphs, and a stamp
+// that names its content (a fresh one each time the chunk is checked after
+// a change; copies of the list share it, because they share the content).
+// All of it is taken at mark_checked and trusted only while the chunk's
+// mark stands. Mutable access clears the mark when the reference is handed
+// out, and only mark_checked sets it again, never a
 // query: code that holds a mutable block, asks where its section ends and
 // then changes the block through what it holds still finds the chunk
 // unchecked, so queries read that chunk's blocks themselves. This is why a
@@ -315,6 +316,16 @@ class BlockList {
   /// The chunk holding index i (i < size()).
   size_t chunk_holding(size_t i) const { return chunk_of(i); }
 
+  /// The first block of each list given (nullptr for a missing or empty
+  /// list) into `out`, of the same length. Reaching a list's first block
+  /// takes several reads, each waiting on the one before, and the lists of
+  /// a long document lie all over memory: this takes each step for all the
+  /// lists before the next, so that the reads for different lists are
+  /// under way at once, and asks for the first two lines of every block
+  /// found. Meant for a few dozen lists at a time, whose blocks the caller
+  /// then reads while they are in cache.
+  static void front_blocks(std::span<const BlockList* const> lists, std::span<const Block*> out);
+
   /// About what appending a block at `index` costs the list itself in
   /// memory, the block aside: its handle's place, and the records of a new
   /// chunk when it starts one. Readers that bound what a text may build
@@ -324,9 +335,10 @@ class BlockList {
  private:
   size_t chunk_of(size_t i) const;
   // The first index at or after `from` whose block the test accepts, among
-  // the noted blocks only in checked chunks.
-  template <typename Is>
-  size_t next_where(size_t from, Is is) const;
+  // the noted blocks only in checked chunks, and only in those of them
+  // whose mark `may_have` allows.
+  template <typename Is, typename MayHave>
+  size_t next_where(size_t from, Is is, MayHave may_have) const;
   // The block at `off` in chunk `k`, the chunk first made this list's own.
   Arc<Block>& item_mut(size_t k, size_t off);
   Items& items_mut(size_t k);
@@ -338,29 +350,36 @@ class BlockList {
   // Puts the blocks made for chunk k (offset, block; offsets ascending) in
   // place of the ones they replace.
   void install(size_t k, std::vector<std::pair<size_t, Arc<Block>>>& made);
-  // The mark chunk k gets when the blocks at `offsets` (ascending) were
-  // replaced and no others changed.
+  // The mark chunk k gets when the blocks `made` lists were replaced and
+  // no others changed.
   void mark_replaced(size_t k, const std::vector<std::pair<size_t, Arc<Block>>>& made);
   void renumber(size_t from_chunk);
 
   std::vector<Arc<Items>> m_chunks;  // none empty
   std::vector<size_t> m_starts;      // the index of each chunk's first block
   // Per chunk, taken at mark_checked: the content stamp (0: changed since,
-  // unchecked), the number of section breaks, the offsets of the blocks
-  // that are tables, end a section or anchor inline objects, and the
-  // comment anchors (none when there are none; shared between copies of
+  // unchecked), the numbers of section breaks and tables, the unpaired
+  // content-control markers, and the notes: the offsets of the blocks that
+  // are tables, end a section or anchor inline objects, and the comment
+  // anchors (no notes when there are neither; shared between copies of
   // the list, never changed). An unchecked chunk whose only changes were
   // blocks replaced whole keeps in `notable` the offsets that
   // mark_checked must look at (`partial`); every other block of it is
-  // the one it was when last checked, and was not noted then.
+  // the one it was when last checked, and was not noted then. A chunk
+  // holds at most a few hundred blocks, so its counts of breaks and tables
+  // fit in 16 bits.
+  struct Notes {
+    std::vector<uint16_t> notable;
+    std::vector<CommentAnchor> comments;
+  };
   struct Mark {
     uint64_t stamp = 0;
-    uint32_t breaks = 0;
     uint32_t control_closes = 0;
     uint32_t control_opens = 0;
+    uint16_t breaks = 0;
+    uint16_t tables = 0;
     bool partial = false;
-    std::shared_ptr<const std::vector<uint16_t>> notable;
-    std::shared_ptr<const std::vector<CommentAnchor>> comments;
+    std::shared_ptr<const Notes> notes;
   };
   std::vector<Mark> m_marks;
   size_t m_size = 0;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -247,6 +248,32 @@ TEST(BlockList, ReplacingBlocksLeavesACopyAndTheOldBlocksAlone) {
       }
     }
   }
+}
+
+// front_blocks reads the lists a step at a time, 64 lists a slice: every
+// list gets its own first block, whatever its length, with nothing for a
+// missing or empty list, across slice borders, and the lists unchanged.
+TEST(BlockList, FrontBlocksOfManyListsAtOnce) {
+  std::vector<BlockList> lists(150);
+  for (size_t k = 0; k < lists.size(); ++k) {
+    // Empty, one block, a few, and several chunks; some emptied by edits.
+    const size_t length = k % 7 == 0 ? 0 : k % 7 == 1 ? 1 : k % 7 == 2 ? 600 : k % 5 + 2;
+    for (size_t n = 0; n < length; ++n) lists[k].push_back(numbered(k * 1000 + n));
+    if (k % 10 == 3) lists[k].erase(lists[k].begin(), lists[k].end());
+    if (k % 10 == 5 && !lists[k].empty()) lists[k].erase(lists[k].begin());
+  }
+  std::vector<const BlockList*> given;
+  for (size_t k = 0; k < lists.size(); ++k) given.push_back(k % 9 == 4 ? nullptr : &lists[k]);
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{150}}) {
+    std::vector<const Block*> out(count, reinterpret_cast<const Block*>(&lists));
+    BlockList::front_blocks(std::span(given).first(count), out);
+    for (size_t k = 0; k < count; ++k) {
+      const Block* want = given[k] && !given[k]->empty() ? given[k]->front().get() : nullptr;
+      EXPECT_EQ(out[k], want) << count << " " << k;
+    }
+  }
+  EXPECT_EQ(lists[2].size(), 600u);
+  EXPECT_EQ(lists[4].size(), 6u);
 }
 
 TEST(BlockList, BuiltLikeAVector) {

@@ -475,6 +475,65 @@ TEST(Comments, ListingLeavesOutAnchorsWithoutARecord) {
   EXPECT_EQ(listing(s), "0@0:0 parent=null ");
 }
 
+// The listing reads records, parts and first blocks a few dozen comments
+// at a time: on 75 comments (several such batches) with a missing record,
+// a missing part, a part with no blocks, a reply, comments anchored in a
+// table cell and in a header, multi-paragraph and long texts, each
+// listed object must be the one the model's own records give.
+TEST(Comments, ListingInBatchesGivesEachCommentsOwnRecord) {
+  Session s = long_commented();
+  s.doc.comments.clear();
+  const doc::StoryRef body = doc::StoryRef::body();
+  for (uint32_t id = 0; id < 75; ++id) {
+    doc::BlockList text;
+    text.push_back(doc::para_block(doc::Paragraph::with_text("remark number " + std::to_string(id), {})));
+    if (id % 9 == 4) text.push_back(doc::para_block(doc::Paragraph::with_text("second line", {})));
+    doc::Comment comment;
+    comment.author = id % 2 == 0 ? "Ann" : "An author with a longer name";
+    comment.date = "2024-01-" + std::to_string(10 + id % 20) + "T00:00:00Z";
+    comment.resolved = id % 5 == 0;
+    if (id % 11 == 3) comment.parent = id - 1;
+    comment.part = id == 40 ? 1000 : MUST(s.doc.add_part(doc::PartKind::Comment, std::move(text)));
+    if (id == 41) s.doc.parts.mut().at(comment.part).blocks.clear();
+    if (id == 20) continue;  // anchored, without a record
+    s.doc.comments[id] = comment;
+  }
+  // Anchors backwards through the body, so that reading order differs
+  // from id order; some in a cell, one in the header, some with none.
+  for (uint32_t id = 0; id < 75; ++id) {
+    if (id % 13 == 9) continue;
+    doc::Pos at = doc::Pos::body(1190 - id * 15, 0);
+    if (id % 17 == 2) at = doc::Pos{body, doc::Path{600, 0, 1, 0}, 0};
+    if (id == 60) at = doc::Pos{doc::StoryRef::part(9), doc::Path{0}, 0};
+    ASSERT_TRUE(s.doc.insert_object(at, doc::InlineObject(doc::InlineObject::CommentStart{id}), {})) << id;
+  }
+  for (const bool noted : {false, true}) {
+    if (noted) s.doc.ensure_nonempty();
+    json::Array want;
+    for (const cmd::review::CommentEntry& entry : cmd::review::comment_list(s.doc)) {
+      const auto record = s.doc.comments.find(entry.id);
+      if (record == s.doc.comments.end()) continue;
+      const doc::Comment& c = record->second;
+      std::string text = s.doc.parts.contains(c.part) ? s.doc.plain_text(doc::StoryRef::part(c.part)) : "";
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      want.push_back(json::Value::object({{"anchor", entry.anchor ? doc::pos_to_value(*entry.anchor) : json::Value()},
+                                          {"author", c.author},
+                                          {"date", c.date},
+                                          {"id", entry.id},
+                                          {"parent", c.parent ? json::Value(*c.parent) : json::Value()},
+                                          {"resolved", c.resolved},
+                                          {"text", text}}));
+    }
+    // 74 records, and the ones among them that the six anchors of
+    // long_commented() name are listed there too.
+    ASSERT_EQ(want.size(), 80u);
+    const json::Value got = MUST(s.run("review.comments", json::Value::object()));
+    EXPECT_EQ(got.to_compact(), json::Value(want).to_compact()) << noted;
+    EXPECT_EQ(got, json::Value(want));
+    EXPECT_EQ(cmd::review::list_comments(s.doc, cmd::review::comment_list(s.doc)), got);
+  }
+}
+
 TEST(Comments, EveryChangingRowIsOneUndoStep) {
   struct Case {
     std::string_view id;

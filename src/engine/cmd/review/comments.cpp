@@ -292,29 +292,44 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
     }
   }
   // Each paragraph is copied whole; the records of the paragraphs a few
-  // targets ahead, and then their text, runs and objects, are asked for
-  // early, as the paragraphs of a long body lie all over memory.
-  constexpr size_t RECORD_AHEAD = 4;
-  constexpr size_t CONTENTS_AHEAD = 2;
+  // targets ahead, then their text, runs and objects, and then the
+  // formats their runs share, are asked for early, as the paragraphs of a
+  // long body lie all over memory. Copying a paragraph counts one more
+  // holder of each of its formats, and joining its runs once an anchor
+  // has gone compares them.
+  constexpr size_t RECORD_AHEAD = 6;
+  constexpr size_t CONTENTS_AHEAD = 4;
+  constexpr size_t FORMATS_AHEAD = 2;
   const auto ask_for_record = [&](size_t t) {
     if (t >= targets.size()) return;
-    __builtin_prefetch(targets[t].block);
-    __builtin_prefetch(reinterpret_cast<const char*>(targets[t].block) + 64);
+    fetch_line(targets[t].block);
+    fetch_line(reinterpret_cast<const char*>(targets[t].block) + 64);
   };
   const auto ask_for_contents = [&](size_t t) {
     if (t >= targets.size()) return;
     const doc::Paragraph* para = targets[t].block->para();
-    __builtin_prefetch(para->text.data());
-    __builtin_prefetch(para->runs.data());
-    __builtin_prefetch(para->objects.data());
+    fetch_line(para->text.data());
+    fetch_line(para->runs.data());
+    fetch_line(para->objects.data());
+  };
+  const auto ask_for_formats = [&](size_t t) {
+    if (t >= targets.size()) return;
+    const doc::Paragraph* para = targets[t].block->para();
+    para->props.prefetch_count();
+    for (const doc::Run& run : para->runs) {
+      fetch_line(run.props.get());
+      run.props.prefetch_count();
+    }
   };
   for (size_t t = 0; t < RECORD_AHEAD; ++t) ask_for_record(t);
   for (size_t t = 0; t < CONTENTS_AHEAD; ++t) ask_for_contents(t);
+  for (size_t t = 0; t < FORMATS_AHEAD; ++t) ask_for_formats(t);
   std::vector<std::pair<size_t, Arc<doc::Block>>> changed;
   changed.reserve(targets.size());
   for (size_t t = 0; t < targets.size(); ++t) {
     ask_for_record(t + RECORD_AHEAD);
     ask_for_contents(t + CONTENTS_AHEAD);
+    ask_for_formats(t + FORMATS_AHEAD);
     const Target& target = targets[t];
     doc::Paragraph para = *target.block->para();
     TRY(remove_at(para, std::span(offsets).subspan(target.first, target.last - target.first)));
@@ -440,10 +455,19 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
   // The maps are shared with the undo step, so only the entries kept are
   // copied.
   std::vector<uint32_t> owned;
+  size_t picked = 0;
   for (const auto& [id, comment] : doc.comments.ro()) {
-    if (std::binary_search(sorted.begin(), sorted.end(), id)) owned.push_back(comment.part);
+    if (std::binary_search(sorted.begin(), sorted.end(), id)) {
+      owned.push_back(comment.part);
+      ++picked;
+    }
   }
-  doc.comments.erase_if([&](const auto& entry) { return std::binary_search(sorted.begin(), sorted.end(), entry.first); });
+  // When every record goes, the map is emptied without another walk.
+  if (picked == doc.comments.size()) {
+    doc.comments.clear();
+  } else {
+    doc.comments.erase_if([&](const auto& entry) { return std::binary_search(sorted.begin(), sorted.end(), entry.first); });
+  }
   std::sort(owned.begin(), owned.end());
   doc.parts.erase_if([&](const auto& entry) {
     return entry.second.kind == doc::PartKind::Comment && std::binary_search(owned.begin(), owned.end(), entry.first);
@@ -513,8 +537,21 @@ CmdResult<json::Value> nav_comment(Session& session, int direction) {
 }
 
 CmdResult<json::Value> list_comments(Session& session, const json::Value&) {
-  const std::vector<CommentEntry> list = comment_list(session.doc);
-  return list_comments(session.doc, list);
+  // As comment_list gathers them, without a path made for each anchor of
+  // a top-level paragraph.
+  std::vector<ListedAnchor> anchors;
+  std::vector<doc::Pos> positions;
+  const doc::StoryRef body = doc::StoryRef::body();
+  comment_starts(session.doc, [&](const doc::Path& path, uint64_t off, uint32_t id) {
+    if (path.size() == 1) {
+      anchors.push_back(ListedAnchor{id, ListedAnchor::TOP, path[0], off});
+    } else {
+      anchors.push_back(ListedAnchor{id, static_cast<uint32_t>(positions.size()), 0, off});
+      positions.push_back(doc::Pos{body, path, off});
+    }
+    return true;
+  });
+  return list_all_comments(session.doc, anchors, positions);
 }
 
 }  // namespace brivel::engine::cmd::review

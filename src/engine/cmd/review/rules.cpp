@@ -8,6 +8,7 @@
 #include "layout/para/proofing.h"
 
 #include <algorithm>
+#include <array>
 
 namespace brivel::engine::cmd::review {
 namespace {
@@ -87,80 +88,163 @@ doc::BlockList comment_blocks(std::string_view text) {
   return blocks;
 }
 
-json::Value list_comments(const doc::Document& doc, std::span<const CommentEntry> comments) {
-  // The records and their parts are found in flat copies of the two maps,
-  // made in one pass over each: a search from the root for every comment
-  // meets a cache miss at nearly every level of a long document's maps.
-  std::vector<std::pair<uint32_t, const doc::Comment*>> records;
-  records.reserve(doc.comments.size());
-  for (const auto& [id, comment] : doc.comments) records.emplace_back(id, &comment);
-  std::vector<std::pair<uint32_t, const doc::BlockList*>> parts;
-  parts.reserve(doc.parts.size());
-  for (const auto& [id, part] : doc.parts) parts.emplace_back(id, &part.blocks);
-  const auto find = [](const auto& flat, uint32_t id) -> decltype(flat.front().second) {
-    const auto it = std::lower_bound(flat.begin(), flat.end(), id,
-                                     [](const auto& entry, uint32_t key) { return entry.first < key; });
-    return it != flat.end() && it->first == id ? it->second : nullptr;
-  };
-  // Each listed comment's record, its part's blocks and the first of them.
-  // Reaching a part's first block takes several reads, each waiting on
-  // the one before, and the records and parts of a long document lie all
-  // over memory: found in a short pass of their own, the reads for many
-  // comments are under way at once, instead of one comment's at a time
-  // between the building of results.
-  struct Found {
-    const doc::Comment* comment = nullptr;
-    const doc::BlockList* blocks = nullptr;
-    const doc::Block* first = nullptr;
-  };
-  std::vector<Found> found(comments.size());
-  for (size_t i = 0; i < comments.size(); ++i) {
-    const doc::Comment* comment = find(records, comments[i].id);
-    found[i].comment = comment;
-    if (comment) found[i].blocks = find(parts, comment->part);
-  }
-  for (Found& f : found) {
-    if (f.blocks && !f.blocks->empty()) f.first = f.blocks->front().get();
-  }
-  // The records' and first blocks' contents are asked for a few comments
-  // ahead of the one being listed.
-  constexpr size_t AHEAD = 8;
-  const auto ask_ahead = [&](size_t i) {
-    if (i >= found.size()) return;
-    const Found& f = found[i];
-    if (f.comment) {
-      __builtin_prefetch(f.comment->date.data());
-      __builtin_prefetch(f.comment->author.data());
-    }
-    if (f.first) {
-      __builtin_prefetch(f.first);
-      __builtin_prefetch(reinterpret_cast<const char*>(f.first) + 64);
-    }
-  };
-  for (size_t i = 0; i < AHEAD; ++i) ask_ahead(i);
+namespace {
+
+// The `at` of a comment listed without an anchor.
+constexpr uint32_t NO_ANCHOR = ListedAnchor::TOP - 1;
+
+template <typename Flat>
+auto find_in(const Flat& flat, uint32_t id) -> decltype(flat.front().second) {
+  const auto it =
+      std::lower_bound(flat.begin(), flat.end(), id, [](const auto& entry, uint32_t key) { return entry.first < key; });
+  return it != flat.end() && it->first == id ? it->second : nullptr;
+}
+
+// The anchor's position as positions are written: {"off", "path",
+// "story"}, built directly for a top-level paragraph of the body.
+json::Value anchor_json(const ListedAnchor& anchor, std::span<const doc::Pos> positions) {
+  if (anchor.at != ListedAnchor::TOP) return pos_json(positions[anchor.at]);
+  json::Array path;
+  path.reserve(1);
+  path.emplace_back(anchor.block);
+  std::vector<json::Object::value_type> members;
+  members.reserve(3);
+  members.emplace_back("off", anchor.off);
+  members.emplace_back("path", std::move(path));
+  members.emplace_back("story", "body");
+  return json::Value(json::Object(json::Object::Sorted{}, std::move(members)));
+}
+
+// The listing of `listed` (anchors, then comments without one), with the
+// records and the parts in flat copies of the two maps sorted by id.
+json::Value listing(std::span<const ListedAnchor> listed, std::span<const doc::Pos> positions,
+                    std::span<const std::pair<uint32_t, const doc::Comment*>> records,
+                    std::span<const std::pair<uint32_t, const doc::BlockList*>> parts) {
+  // The records, parts and blocks of a long document lie all over memory,
+  // and reaching a comment's text takes several reads, each waiting on the
+  // one before. The comments are listed a few dozen at a time: each step of
+  // those reads is taken for all of them before the next, so that the
+  // reads of different comments are under way at once, and their JSON is
+  // then built from what is in cache.
+  constexpr size_t BATCH = 32;
+  std::array<const doc::Comment*, BATCH> comment{};
+  std::array<const doc::BlockList*, BATCH> blocks{};
+  std::array<const doc::Block*, BATCH> first{};
   json::Array out;
-  out.reserve(comments.size());
-  for (size_t i = 0; i < comments.size(); ++i) {
-    ask_ahead(i + AHEAD);
-    const CommentEntry& entry = comments[i];
-    if (!found[i].comment) continue;
-    const doc::Comment& comment = *found[i].comment;
-    // The story's plain text without its last line feed, and then without
-    // the one the comment's last paragraph ends with.
-    std::string text;
-    if (const doc::BlockList* blocks = found[i].blocks) doc::text_of(*blocks, text, 0);
-    for (int k = 0; k < 2 && !text.empty() && text.back() == '\n'; ++k) text.pop_back();
-    out.push_back(json::Value::object({
-        {"anchor", entry.anchor ? pos_json(*entry.anchor) : json::Value()},
-        {"author", comment.author},
-        {"date", comment.date},
-        {"id", entry.id},
-        {"parent", comment.parent ? json::Value(*comment.parent) : json::Value()},
-        {"resolved", comment.resolved},
-        {"text", std::move(text)},
-    }));
+  out.reserve(listed.size());
+  std::string text;
+  for (size_t from = 0; from < listed.size(); from += BATCH) {
+    const size_t n = std::min(BATCH, listed.size() - from);
+    for (size_t i = 0; i < n; ++i) {
+      comment[i] = find_in(records, listed[from + i].id);
+      if (!comment[i]) continue;
+      // The record from its start to its part number.
+      const char* at = reinterpret_cast<const char*>(comment[i]);
+      fetch_line(at);
+      fetch_line(at + 64);
+      fetch_line(at + sizeof(doc::Comment) - 1);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      blocks[i] = comment[i] ? find_in(parts, comment[i]->part) : nullptr;
+      if (blocks[i]) fetch_line(blocks[i]);
+      if (comment[i]) {
+        fetch_line(comment[i]->date.data());
+        fetch_line(comment[i]->author.data());
+      }
+    }
+    doc::BlockList::front_blocks(std::span(blocks).first(n), std::span(first).first(n));
+    for (size_t i = 0; i < n; ++i) {
+      if (!first[i]) continue;
+      if (const doc::Paragraph* para = first[i]->para()) fetch_line(para->text.data());
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (!comment[i]) continue;
+      const ListedAnchor& entry = listed[from + i];
+      const doc::Comment& record = *comment[i];
+      // The story's plain text without its last line feed, and then without
+      // the one the comment's last paragraph ends with.
+      text.clear();
+      if (blocks[i]) doc::text_of(*blocks[i], text, 0);
+      for (int k = 0; k < 2 && !text.empty() && text.back() == '\n'; ++k) text.pop_back();
+      std::vector<json::Object::value_type> members;
+      members.reserve(7);
+      members.emplace_back("anchor", entry.at == NO_ANCHOR ? json::Value() : anchor_json(entry, positions));
+      members.emplace_back("author", std::string_view(record.author));
+      members.emplace_back("date", std::string_view(record.date));
+      members.emplace_back("id", entry.id);
+      members.emplace_back("parent", record.parent ? json::Value(*record.parent) : json::Value());
+      members.emplace_back("resolved", record.resolved);
+      members.emplace_back("text", std::string_view(text));
+      out.emplace_back(json::Object(json::Object::Sorted{}, std::move(members)));
+    }
   }
   return json::Value(std::move(out));
+}
+
+// The document's parts in a flat copy sorted by id, and its comment
+// records likewise. Walking a map reads one node after the other, each
+// waiting on the one before: the two walks go side by side, so that the
+// reads of both are under way at once.
+void flat_maps(const doc::Document& doc, std::vector<std::pair<uint32_t, const doc::Comment*>>& records,
+               std::vector<std::pair<uint32_t, const doc::BlockList*>>& parts) {
+  const doc::CommentMap::Map& comments = doc.comments;
+  const doc::PartMap::Map& all_parts = doc.parts;
+  records.reserve(comments.size());
+  parts.reserve(all_parts.size());
+  auto c = comments.begin();
+  auto p = all_parts.begin();
+  while (c != comments.end() || p != all_parts.end()) {
+    if (c != comments.end()) {
+      records.emplace_back(c->first, &c->second);
+      ++c;
+    }
+    if (p != all_parts.end()) {
+      parts.emplace_back(p->first, &p->second.blocks);
+      ++p;
+    }
+  }
+}
+
+}  // namespace
+
+json::Value list_comments(const doc::Document& doc, std::span<const CommentEntry> comments) {
+  std::vector<std::pair<uint32_t, const doc::Comment*>> records;
+  std::vector<std::pair<uint32_t, const doc::BlockList*>> parts;
+  flat_maps(doc, records, parts);
+  std::vector<ListedAnchor> listed;
+  std::vector<doc::Pos> positions;
+  listed.reserve(comments.size());
+  for (const CommentEntry& entry : comments) {
+    if (!entry.anchor) {
+      listed.push_back(ListedAnchor{entry.id, NO_ANCHOR, 0, 0});
+    } else if (entry.anchor->story.is_body() && entry.anchor->path.size() == 1) {
+      listed.push_back(ListedAnchor{entry.id, ListedAnchor::TOP, entry.anchor->path[0], entry.anchor->off});
+    } else {
+      listed.push_back(ListedAnchor{entry.id, static_cast<uint32_t>(positions.size()), 0, entry.anchor->off});
+      positions.push_back(*entry.anchor);
+    }
+  }
+  return listing(listed, positions, records, parts);
+}
+
+json::Value list_all_comments(const doc::Document& doc, std::span<const ListedAnchor> anchors,
+                              std::span<const doc::Pos> positions) {
+  std::vector<std::pair<uint32_t, const doc::Comment*>> records;
+  std::vector<std::pair<uint32_t, const doc::BlockList*>> parts;
+  flat_maps(doc, records, parts);
+  std::vector<uint32_t> anchored;
+  anchored.reserve(anchors.size());
+  for (const ListedAnchor& anchor : anchors) anchored.push_back(anchor.id);
+  std::sort(anchored.begin(), anchored.end());
+  std::vector<ListedAnchor> listed(anchors.begin(), anchors.end());
+  // The records ascend by id, as do the anchored ids now: one pass finds
+  // the comments without an anchor.
+  auto a = anchored.begin();
+  for (const auto& [id, comment] : records) {
+    while (a != anchored.end() && *a < id) ++a;
+    if (a == anchored.end() || *a != id) listed.push_back(ListedAnchor{id, NO_ANCHOR, 0, 0});
+  }
+  return listing(listed, positions, records, parts);
 }
 
 std::vector<doc::Pos> comment_anchors(std::span<const CommentEntry> comments) {

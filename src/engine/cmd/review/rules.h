@@ -23,6 +23,17 @@
 
 namespace brivel::engine::cmd::review {
 
+/// Asks the processor for the cache line holding `at`; a hint only,
+/// nothing is read. An instruction of its own on x86-64, as g++ 12 drops
+/// __builtin_prefetch as dead code where it sits under a branch.
+inline void fetch_line(const void* at) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm volatile("prefetcht0 (%0)" : : "r"(at));
+#else
+  __builtin_prefetch(at);
+#endif
+}
+
 /// The most paragraphs edited comment text becomes.
 inline constexpr size_t MAX_COMMENT_PARAGRAPHS = 10'000;
 
@@ -74,6 +85,26 @@ doc::BlockList comment_blocks(std::string_view text);
 
 /// The comments of the list that the document has, as JSON objects.
 json::Value list_comments(const doc::Document& doc, std::span<const CommentEntry> comments);
+
+/// A comment start as a listing gathers it: in a top-level paragraph of
+/// the body, its block index and offset; anywhere else, the index of its
+/// position in a list of positions beside it.
+struct ListedAnchor {
+  /// `at` of an anchor in a top-level paragraph of the body.
+  static constexpr uint32_t TOP = UINT32_MAX;
+  uint32_t id = 0;
+  uint32_t at = TOP;
+  uint32_t block = 0;
+  uint64_t off = 0;
+};
+
+/// The document's comments as JSON objects: those anchored at `anchors`
+/// (in their order; an anchor of a comment without a record is left out),
+/// then every other comment by id, without an anchor. `positions` holds
+/// the positions of the anchors not in a top-level paragraph. The same
+/// objects as list_comments gives for the same list.
+json::Value list_all_comments(const doc::Document& doc, std::span<const ListedAnchor> anchors,
+                              std::span<const doc::Pos> positions);
 
 /// The anchors of the listed comments that have one, in list order.
 std::vector<doc::Pos> comment_anchors(std::span<const CommentEntry> comments);
