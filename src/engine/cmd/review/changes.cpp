@@ -9,6 +9,7 @@
 #include "engine/cmd/review/rules.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
+#include "json/writer.h"
 
 #include <tuple>
 #include <utility>
@@ -154,11 +155,24 @@ std::optional<Change> last_section_change(const doc::Document& doc) {
 // The plain text of a copy of the range. A piece of one paragraph without
 // object anchors is its own bytes, so the common change needs no copy of
 // the document's content (copying a range builds a whole fragment).
-std::optional<std::string> own_text(const doc::Paragraph& para, uint64_t start, uint64_t end) {
+std::optional<std::string_view> own_piece(const doc::Paragraph& para, uint64_t start, uint64_t end) {
   if (start > end || end > para.text.size() || !para.is_boundary(start) || !para.is_boundary(end)) return std::nullopt;
   const std::string_view piece = std::string_view(para.text).substr(start, end - start);
   if (piece.find(doc::OBJECT_ANCHOR) != std::string_view::npos) return std::nullopt;
-  return std::string(piece);
+  return piece;
+}
+
+std::optional<std::string> own_text(const doc::Paragraph& para, uint64_t start, uint64_t end) {
+  if (auto piece = own_piece(para, start, end)) return std::string(*piece);
+  return std::nullopt;
+}
+
+// The "text" of a change within one paragraph.
+std::string found_text(const doc::Document& doc, const ParaVisit& v, const Found& f) {
+  if (f.start == f.end) return {};
+  if (auto own = own_text(v.para, f.start, f.end)) return std::move(*own);
+  const doc::StoryRef body = doc::StoryRef::body();
+  return doc.copy_range(doc::Pos{body, v.path, f.start}, doc::Pos{body, v.path, f.end}).plain_text();
 }
 
 std::string range_text(const doc::Document& doc, const doc::Pos& start, const doc::Pos& end) {
@@ -239,6 +253,85 @@ void walk_changes(const doc::Document& doc, const doc::Path* from, bool forward,
   });
 }
 
+// The listing as a tree of values, entry by entry.
+json::Value list_tree(const doc::Document& doc) {
+  json::Array out;
+  walk_changes(doc, nullptr, true, [&](const ParaVisit& v, const std::vector<Found>& found) {
+    for (const Found& f : found) {
+      if (f.end_next) {
+        out.push_back(change_json(doc, to_change(v.path, f)));
+        continue;
+      }
+      out.push_back(make_json(doc, f.kind, f.rev, body_pos_json(v.path, f.start), body_pos_json(v.path, f.end),
+                              found_text(doc, v, f), f.props));
+    }
+    return true;
+  });
+  if (auto last = last_section_change(doc)) out.push_back(change_json(doc, *last));
+  return json::Value(std::move(out));
+}
+
+// {"off", "path", "story": "body"}, as body_pos_json gives it.
+void write_body_pos(json::Writer& w, const doc::Path& path, uint64_t off) {
+  w.begin_object();
+  w.key("off");
+  w.u64(off);
+  w.key("path");
+  w.begin_array();
+  for (uint32_t i : path.indices) w.u64(i);
+  w.end_array();
+  w.key("story");
+  w.string("body");
+  w.end_object();
+}
+
+// One change of a paragraph as make_json gives it, members in key order.
+void write_change(json::Writer& w, const doc::Document& doc, const ParaVisit& v, const Found& f) {
+  const doc::Revision* r = revision(doc, f.rev);
+  const bool is_format = f.kind == Kind::Format;
+  const bool is_move = f.kind == Kind::MoveFrom || f.kind == Kind::MoveTo;
+  w.begin_object();
+  w.key("author");
+  if (r) w.string(r->author);
+  else w.null();
+  w.key("date");
+  if (r) w.string(r->date);
+  else w.null();
+  if (is_format) {
+    w.key("description");
+    w.string(fr::describe(f.props));
+  }
+  if (is_move) {
+    w.key("description");
+    w.string(f.kind == Kind::MoveFrom ? "Moved from" : "Moved to");
+  }
+  w.key("end");
+  write_body_pos(w, v.path, f.end);
+  w.key("kind");
+  w.string(kind_name(f.kind));
+  if (is_move && r && r->move_name) {
+    w.key("move");
+    w.string(*r->move_name);
+  }
+  if (is_format) {
+    w.key("props");
+    w.begin_array();
+    for (const json::Value& prop : f.props) w.value(prop);
+    w.end_array();
+  }
+  w.key("start");
+  write_body_pos(w, v.path, f.start);
+  w.key("text");
+  if (f.start == f.end) {
+    w.string("");
+  } else if (auto own = own_piece(v.para, f.start, f.end)) {
+    w.string(*own);
+  } else {
+    w.string(found_text(doc, v, f));
+  }
+  w.end_object();
+}
+
 }  // namespace
 
 std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
@@ -271,29 +364,24 @@ json::Value change_json(const doc::Document& doc, const Change& change) {
 
 CmdResult<json::Value> list_changes(Session& session, const json::Value&) {
   const doc::Document& doc = session.doc;
-  json::Array out;
+  // The listing is mostly passed on as text: written as such, it is one
+  // block instead of a tree of about a kilobyte in six blocks per change.
+  std::string text;
+  json::Writer w(text, json::Writer::Style::Compact);
+  w.begin_array();
   walk_changes(doc, nullptr, true, [&](const ParaVisit& v, const std::vector<Found>& found) {
     for (const Found& f : found) {
-      if (f.end_next) {
-        out.push_back(change_json(doc, to_change(v.path, f)));
-        continue;
-      }
-      std::string text;
-      if (f.start != f.end) {
-        if (auto own = own_text(v.para, f.start, f.end)) {
-          text = std::move(*own);
-        } else {
-          const doc::StoryRef body = doc::StoryRef::body();
-          text = doc.copy_range(doc::Pos{body, v.path, f.start}, doc::Pos{body, v.path, f.end}).plain_text();
-        }
-      }
-      out.push_back(make_json(doc, f.kind, f.rev, body_pos_json(v.path, f.start), body_pos_json(v.path, f.end),
-                              std::move(text), f.props));
+      if (f.end_next) w.value(change_json(doc, to_change(v.path, f)));
+      else write_change(w, doc, v, f);
     }
     return true;
   });
-  if (auto last = last_section_change(doc)) out.push_back(change_json(doc, *last));
-  return json::Value(std::move(out));
+  if (auto last = last_section_change(doc)) w.value(change_json(doc, *last));
+  w.end_array();
+  if (auto written = json::Value::from_written(w, std::move(text))) return std::move(*written);
+  // Text that would not read back as given (a string that is not UTF-8):
+  // the tree, as it is.
+  return list_tree(doc);
 }
 
 CmdResult<json::Value> nav_change(Session& session, int direction) {
