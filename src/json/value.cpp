@@ -136,10 +136,14 @@ Value parse_written(const std::string& text, size_t depth) {
 
 std::optional<Value> Value::from_written(const Writer& writer, std::string&& text) {
   assert(writer.style() == Writer::Style::Compact && writer.complete());
-  if (!writer.exact() || writer.deepest() >= static_cast<size_t>(Reader::DEPTH_BUDGET)) return std::nullopt;
+  return from_written(std::move(text), writer.deepest(), writer.exact());
+}
+
+std::optional<Value> Value::from_written(std::string&& text, size_t depth, bool exact) {
+  if (!exact || depth >= static_cast<size_t>(Reader::DEPTH_BUDGET)) return std::nullopt;
   auto held = std::make_shared<Written>();
   held->text = std::move(text);
-  held->depth = writer.deepest();
+  held->depth = depth;
   Value v;
   v.m_data = std::shared_ptr<const Written>(std::move(held));
   return v;

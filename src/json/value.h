@@ -181,6 +181,11 @@ class Value {
   /// exactly what was written: a string that was not UTF-8, a float that
   /// was not finite, nesting deeper than the reader takes.
   static std::optional<Value> from_written(const Writer& writer, std::string&& text);
+  /// The same for text written piece by piece by the writer's rules (a
+  /// Writer, append_escaped, the number texts), nesting `depth` levels of
+  /// objects and arrays; `exact` says whether every piece kept what it was
+  /// given (append_escaped's answer, Writer::exact()).
+  static std::optional<Value> from_written(std::string&& text, size_t depth, bool exact);
 
   Kind kind() const {
     const size_t index = m_data.index();

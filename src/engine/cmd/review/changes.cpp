@@ -9,8 +9,10 @@
 #include "engine/cmd/review/rules.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
+#include "json/number_text.h"
 #include "json/writer.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -271,66 +273,119 @@ json::Value list_tree(const doc::Document& doc) {
   return json::Value(std::move(out));
 }
 
-// {"off", "path", "story": "body"}, as body_pos_json gives it.
-void write_body_pos(json::Writer& w, const doc::Path& path, uint64_t off) {
-  w.begin_object();
-  w.key("off");
-  w.u64(off);
-  w.key("path");
-  w.begin_array();
-  for (uint32_t i : path.indices) w.u64(i);
-  w.end_array();
-  w.key("story");
-  w.string("body");
-  w.end_object();
-}
+// The listing's JSON text, written as make_json's and pos_json's trees
+// are, members in key order, by the writer's own rules for strings and
+// numbers. What repeats is written once: each revision's author and date,
+// each paragraph's path and story.
+class ListingText {
+ public:
+  explicit ListingText(const doc::Document& doc) : m_doc(doc) { m_out += '['; }
 
-// One change of a paragraph as make_json gives it, members in key order.
-void write_change(json::Writer& w, const doc::Document& doc, const ParaVisit& v, const Found& f) {
-  const doc::Revision* r = revision(doc, f.rev);
-  const bool is_format = f.kind == Kind::Format;
-  const bool is_move = f.kind == Kind::MoveFrom || f.kind == Kind::MoveTo;
-  w.begin_object();
-  w.key("author");
-  if (r) w.string(r->author);
-  else w.null();
-  w.key("date");
-  if (r) w.string(r->date);
-  else w.null();
-  if (is_format) {
-    w.key("description");
-    w.string(fr::describe(f.props));
+  // A change of the paragraph last begun.
+  void change(const ParaVisit& v, const Found& f) {
+    const bool is_format = f.kind == Kind::Format;
+    const bool is_move = f.kind == Kind::MoveFrom || f.kind == Kind::MoveTo;
+    const doc::Revision* r = revision(m_doc, f.rev);
+    m_out += m_first ? "{" : ",{";
+    m_first = false;
+    m_out += who(f.rev);
+    if (is_format) {
+      m_out += ",\"description\":";
+      string(fr::describe(f.props));
+    }
+    if (is_move) m_out += f.kind == Kind::MoveFrom ? ",\"description\":\"Moved from\"" : ",\"description\":\"Moved to\"";
+    m_out += ",\"end\":{\"off\":";
+    json::append_u64(m_out, f.end);
+    m_out += m_pos_tail;
+    m_out += ",\"kind\":\"";
+    m_out += kind_name(f.kind);
+    m_out += '"';
+    if (is_move && r && r->move_name) {
+      m_out += ",\"move\":";
+      string(*r->move_name);
+    }
+    if (is_format) {
+      m_out += ",\"props\":[";
+      for (size_t k = 0; k < f.props.size(); ++k) {
+        if (k > 0) m_out += ',';
+        // entry, props, the value's own levels
+        value(f.props[k], 3);
+      }
+      m_out += ']';
+    }
+    m_out += ",\"start\":{\"off\":";
+    json::append_u64(m_out, f.start);
+    m_out += m_pos_tail;
+    m_out += ",\"text\":";
+    if (f.start == f.end) m_out += "\"\"";
+    else if (auto own = own_piece(v.para, f.start, f.end)) string(*own);
+    else string(found_text(m_doc, v, f));
+    m_out += '}';
   }
-  if (is_move) {
-    w.key("description");
-    w.string(f.kind == Kind::MoveFrom ? "Moved from" : "Moved to");
+
+  // Begins the changes of a paragraph of the body at `path`.
+  void para(const doc::Path& path) {
+    m_pos_tail = ",\"path\":[";
+    for (size_t k = 0; k < path.size(); ++k) {
+      if (k > 0) m_pos_tail += ',';
+      json::append_u64(m_pos_tail, path.indices[k]);
+    }
+    m_pos_tail += "],\"story\":\"body\"}";
+    // array, entry, position, path
+    m_depth = std::max<size_t>(m_depth, 4);
   }
-  w.key("end");
-  write_body_pos(w, v.path, f.end);
-  w.key("kind");
-  w.string(kind_name(f.kind));
-  if (is_move && r && r->move_name) {
-    w.key("move");
-    w.string(*r->move_name);
+
+  // A change as a tree (those that end in another paragraph or story).
+  void tree(const json::Value& entry) {
+    if (!m_first) m_out += ',';
+    m_first = false;
+    value(entry, 1);
   }
-  if (is_format) {
-    w.key("props");
-    w.begin_array();
-    for (const json::Value& prop : f.props) w.value(prop);
-    w.end_array();
+
+  // The listing held as its text, or nothing when the text would not read
+  // back as given.
+  std::optional<json::Value> finish() && {
+    m_out += ']';
+    return json::Value::from_written(std::move(m_out), m_depth, m_exact);
   }
-  w.key("start");
-  write_body_pos(w, v.path, f.start);
-  w.key("text");
-  if (f.start == f.end) {
-    w.string("");
-  } else if (auto own = own_piece(v.para, f.start, f.end)) {
-    w.string(*own);
-  } else {
-    w.string(found_text(doc, v, f));
+
+ private:
+  void string(std::string_view s) {
+    if (!json::append_escaped(m_out, s)) m_exact = false;
   }
-  w.end_object();
-}
+
+  void value(const json::Value& v, size_t levels_open) {
+    json::Writer w(m_out, json::Writer::Style::Compact);
+    w.value(v);
+    if (!w.exact()) m_exact = false;
+    m_depth = std::max(m_depth, levels_open + w.deepest());
+  }
+
+  // {"author":…,"date":… of a revision, or of none.
+  const std::string& who(const std::optional<uint32_t>& rev) {
+    const doc::Revision* r = revision(m_doc, rev);
+    if (!r) return NO_ONE;
+    if (m_who.size() <= *rev) m_who.resize(*rev + 1);
+    std::string& text = m_who[*rev];
+    if (text.empty()) {
+      text = "\"author\":";
+      if (!json::append_escaped(text, r->author)) m_exact = false;
+      text += ",\"date\":";
+      if (!json::append_escaped(text, r->date)) m_exact = false;
+    }
+    return text;
+  }
+
+  static inline const std::string NO_ONE = "\"author\":null,\"date\":null";
+
+  const doc::Document& m_doc;
+  std::string m_out;
+  std::string m_pos_tail;
+  std::vector<std::string> m_who;
+  size_t m_depth = 1;
+  bool m_exact = true;
+  bool m_first = true;
+};
 
 }  // namespace
 
@@ -366,19 +421,17 @@ CmdResult<json::Value> list_changes(Session& session, const json::Value&) {
   const doc::Document& doc = session.doc;
   // The listing is mostly passed on as text: written as such, it is one
   // block instead of a tree of about a kilobyte in six blocks per change.
-  std::string text;
-  json::Writer w(text, json::Writer::Style::Compact);
-  w.begin_array();
+  ListingText text(doc);
   walk_changes(doc, nullptr, true, [&](const ParaVisit& v, const std::vector<Found>& found) {
+    text.para(v.path);
     for (const Found& f : found) {
-      if (f.end_next) w.value(change_json(doc, to_change(v.path, f)));
-      else write_change(w, doc, v, f);
+      if (f.end_next) text.tree(change_json(doc, to_change(v.path, f)));
+      else text.change(v, f);
     }
     return true;
   });
-  if (auto last = last_section_change(doc)) w.value(change_json(doc, *last));
-  w.end_array();
-  if (auto written = json::Value::from_written(w, std::move(text))) return std::move(*written);
+  if (auto last = last_section_change(doc)) text.tree(change_json(doc, *last));
+  if (auto written = std::move(text).finish()) return std::move(*written);
   // Text that would not read back as given (a string that is not UTF-8):
   // the tree, as it is.
   return list_tree(doc);
