@@ -1,9 +1,13 @@
 #include "json/value.h"
 
+#include "base/try.h"
+#include "json/build_budget.h"
+#include "json/reader.h"
 #include "json/writer.h"
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
 
 namespace brivel::json {
 
@@ -102,6 +106,106 @@ Object::iterator Object::erase(const_iterator it) { return iterator(m_members.er
 
 Value Value::object() { return Value{json::Object{}}; }
 
+// Held text: the text, how deeply it nests, and its parsed value once
+// something has looked into it (once, even when copies on several threads
+// look at the same time).
+struct Value::Written {
+  std::string text;
+  size_t depth = 0;
+  mutable std::once_flag once;
+  mutable Value value;
+};
+
+namespace {
+
+// The value of text a Writer wrote exactly. Its size was paid for when it
+// was built, so no read budget of this thread applies; the depth budget
+// is the text's own.
+Value parse_written(const std::string& text, size_t depth) {
+  BuildBudget unbounded(UINT64_MAX, "");
+  BuildBudget::Scope scope(unbounded);
+  Reader reader(text, static_cast<int>(depth) + 1);
+  Result<Value> value = reader.parse_value();
+  if (value) {
+    if (auto end = reader.finish(); !end) value = std::unexpected(std::move(end).error());
+  }
+  return MUST(std::move(value));
+}
+
+}  // namespace
+
+std::optional<Value> Value::from_written(const Writer& writer, std::string&& text) {
+  assert(writer.style() == Writer::Style::Compact && writer.complete());
+  return from_written(std::move(text), writer.deepest(), writer.exact());
+}
+
+std::optional<Value> Value::from_written(std::string&& text, size_t depth, bool exact) {
+  if (!exact || depth >= static_cast<size_t>(Reader::DEPTH_BUDGET)) return std::nullopt;
+  auto held = std::make_shared<Written>();
+  held->text = std::move(text);
+  held->depth = depth;
+  Value v;
+  v.m_data = std::shared_ptr<const Written>(std::move(held));
+  return v;
+}
+
+const std::string* Value::written_text() const {
+  const auto* held = std::get_if<WRITTEN>(&m_data);
+  return held ? &(*held)->text : nullptr;
+}
+
+size_t Value::written_depth() const {
+  const auto* held = std::get_if<WRITTEN>(&m_data);
+  return held ? (*held)->depth : 0;
+}
+
+const Value& Value::parsed() const {
+  const Written& held = *std::get<WRITTEN>(m_data);
+  std::call_once(held.once, [&] { held.value = parse_written(held.text, held.depth); });
+  return held.value;
+}
+
+void Value::own_parsed() {
+  std::shared_ptr<const Written> held = std::get<WRITTEN>(std::move(m_data));
+  if (held.use_count() > 1) {
+    // Copies share the text: this one takes a copy of the tree.
+    std::call_once(held->once, [&] { held->value = parse_written(held->text, held->depth); });
+    m_data = held->value.m_data;
+    return;
+  }
+  // The only holder: its parsed value, or a fresh parse, is taken over.
+  Value tree;
+  bool taken = false;
+  std::call_once(held->once, [&] {
+    tree = parse_written(held->text, held->depth);
+    taken = true;
+  });
+  m_data = taken ? std::move(tree.m_data) : std::move(held->value.m_data);
+}
+
+Value::Kind Value::written_kind() const {
+  const std::string& text = std::get<WRITTEN>(m_data)->text;
+  // Containers, strings and literals show their kind in their first byte;
+  // a number's needs its whole text read.
+  switch (text.empty() ? '\0' : text.front()) {
+    case '{': return Kind::Object;
+    case '[': return Kind::Array;
+    case '"': return Kind::String;
+    case 'n': return Kind::Null;
+    case 't':
+    case 'f': return Kind::Bool;
+    default: return parsed().kind();
+  }
+}
+
+bool Value::equal_written(const Value& a, const Value& b) {
+  const std::string* a_text = a.written_text();
+  const std::string* b_text = b.written_text();
+  // Equal texts read as equal values; unequal ones may too (1.0 and 1e0).
+  if (a_text && b_text && *a_text == *b_text) return true;
+  return a.data() == b.data();
+}
+
 Value Value::object(std::initializer_list<Member> members) {
   std::vector<Object::value_type> list;
   list.reserve(members.size());
@@ -110,21 +214,21 @@ Value Value::object(std::initializer_list<Member> members) {
 }
 
 std::optional<bool> Value::as_bool() const {
-  if (auto* b = std::get_if<bool>(&m_data)) return *b;
+  if (auto* b = std::get_if<bool>(&data())) return *b;
   return std::nullopt;
 }
 
 std::optional<uint64_t> Value::as_u64() const {
-  if (auto* u = std::get_if<uint64_t>(&m_data)) return *u;
+  if (auto* u = std::get_if<uint64_t>(&data())) return *u;
   return std::nullopt;
 }
 
 std::optional<int64_t> Value::as_i64() const {
-  if (auto* u = std::get_if<uint64_t>(&m_data)) {
+  if (auto* u = std::get_if<uint64_t>(&data())) {
     if (*u <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(*u);
     return std::nullopt;
   }
-  if (auto* i = std::get_if<int64_t>(&m_data)) return *i;
+  if (auto* i = std::get_if<int64_t>(&data())) return *i;
   return std::nullopt;
 }
 
@@ -154,13 +258,13 @@ const Value* Value::at(size_t index) const {
 }
 
 Value& Value::set(std::string_view key, Value v) {
-  if (is_null()) m_data = json::Object{};
+  if (owned().index() == 0) m_data = json::Object{};
   std::get<json::Object>(m_data).insert_or_assign(key, std::move(v));
   return *this;
 }
 
 Value& Value::push(Value v) {
-  if (is_null()) m_data = json::Array{};
+  if (owned().index() == 0) m_data = json::Array{};
   std::get<json::Array>(m_data).push_back(std::move(v));
   return *this;
 }

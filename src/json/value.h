@@ -12,11 +12,23 @@
 // pointer or iterator into an object does not survive a change to that
 // object's member set (replacing a member's value keeps it). Members are
 // read as `first` and `second`; keys cannot be changed in place.
+//
+// A value may also be held as the compact JSON text a Writer wrote for it
+// (`Value::from_written`): a large result that is mostly passed on as text
+// then costs one block instead of a tree. Such a value is that text's
+// parsed value in every respect but its representation: kind() and the
+// accessors read the parsed value (parsed once, when first looked into,
+// then kept beside the text), the writers put out the text as it is
+// (pretty text is written from the parsed value), it compares equal to
+// the parsed value, and a copy shares the text. A change through a
+// non-const accessor first turns it into the tree it reads as; pointers
+// got before from const accessors do not survive that.
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +39,7 @@
 namespace brivel::json {
 
 class Value;
+class Writer;
 struct Member;
 using Array = std::vector<Value>;
 
@@ -160,8 +173,24 @@ class Value {
   /// moved out of the list, not copied.
   static Value object(std::initializer_list<Member> members);
   static Value object();
+  /// The value that `writer` has just written, compactly and whole, into
+  /// `text`, held as that text (see the top of this file). The writer gave
+  /// each object's keys in ascending byte order, each once, as a tree's
+  /// members are written, so that the text is also the compact text of
+  /// the value it reads as. Nothing when the text would not read back as
+  /// exactly what was written: a string that was not UTF-8, a float that
+  /// was not finite, nesting deeper than the reader takes.
+  static std::optional<Value> from_written(const Writer& writer, std::string&& text);
+  /// The same for text written piece by piece by the writer's rules (a
+  /// Writer, append_escaped, the number texts), nesting `depth` levels of
+  /// objects and arrays; `exact` says whether every piece kept what it was
+  /// given (append_escaped's answer, Writer::exact()).
+  static std::optional<Value> from_written(std::string&& text, size_t depth, bool exact);
 
-  Kind kind() const { return static_cast<Kind>(m_data.index()); }
+  Kind kind() const {
+    const size_t index = m_data.index();
+    return index < WRITTEN ? static_cast<Kind>(index) : written_kind();
+  }
   bool is_null() const { return kind() == Kind::Null; }
   bool is_bool() const { return kind() == Kind::Bool; }
   bool is_number() const { return kind() == Kind::Unsigned || kind() == Kind::Signed || kind() == Kind::Float; }
@@ -174,18 +203,23 @@ class Value {
   std::optional<uint64_t> as_u64() const;  // non-negative integers only
   std::optional<int64_t> as_i64() const;   // integers within i64
   std::optional<double> as_f64() const;    // any number
-  const std::string* as_string() const { return std::get_if<std::string>(&m_data); }
-  const json::Array* as_array() const { return std::get_if<json::Array>(&m_data); }
-  json::Array* as_array() { return std::get_if<json::Array>(&m_data); }
-  const json::Object* as_object() const { return std::get_if<json::Object>(&m_data); }
-  json::Object* as_object() { return std::get_if<json::Object>(&m_data); }
+  const std::string* as_string() const { return std::get_if<std::string>(&data()); }
+  const json::Array* as_array() const { return std::get_if<json::Array>(&data()); }
+  json::Array* as_array() { return std::get_if<json::Array>(&owned()); }
+  const json::Object* as_object() const { return std::get_if<json::Object>(&data()); }
+  json::Object* as_object() { return std::get_if<json::Object>(&owned()); }
 
   // Raw access by kind (the caller has checked kind()).
-  bool bool_value() const { return std::get<bool>(m_data); }
-  uint64_t u64_value() const { return std::get<uint64_t>(m_data); }
-  int64_t i64_value() const { return std::get<int64_t>(m_data); }
-  double f64_value() const { return std::get<double>(m_data); }
-  const std::string& string_value() const { return std::get<std::string>(m_data); }
+  bool bool_value() const { return std::get<bool>(data()); }
+  uint64_t u64_value() const { return std::get<uint64_t>(data()); }
+  int64_t i64_value() const { return std::get<int64_t>(data()); }
+  double f64_value() const { return std::get<double>(data()); }
+  const std::string& string_value() const { return std::get<std::string>(data()); }
+
+  /// The JSON text this value is held as, or nullptr when it is a tree.
+  const std::string* written_text() const;
+  /// How deeply the held text nests objects and arrays (0 for a tree).
+  size_t written_depth() const;
 
   /// Member lookup; nullptr when not an object or no such key.
   const Value* get(std::string_view key) const;
@@ -203,15 +237,36 @@ class Value {
   /// Pretty JSON text, two-space indentation, no final line break.
   std::string to_pretty() const;
 
-  friend bool operator==(const Value& a, const Value& b) { return a.m_data == b.m_data; }
+  friend bool operator==(const Value& a, const Value& b) {
+    if (a.m_data.index() == WRITTEN || b.m_data.index() == WRITTEN) return equal_written(a, b);
+    return a.m_data == b.m_data;
+  }
 
  private:
+  struct Written;
+  using Data = std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, json::Array, json::Object,
+                            std::shared_ptr<const Written>>;
+  // The index of the held-text alternative, just after the kinds'.
+  static constexpr size_t WRITTEN = 8;
+
+  // The tree this value reads as: its own, or the held text's parsed value.
+  const Data& data() const { return m_data.index() == WRITTEN ? parsed().m_data : m_data; }
+  // The tree, this value's own from now on (held text turns into its tree).
+  Data& owned() {
+    if (m_data.index() == WRITTEN) own_parsed();
+    return m_data;
+  }
+  const Value& parsed() const;
+  void own_parsed();
+  Kind written_kind() const;
+  static bool equal_written(const Value& a, const Value& b);
+
   void set_signed(int64_t v) {
     if (v >= 0) m_data = static_cast<uint64_t>(v);
     else m_data = v;
   }
 
-  std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, json::Array, json::Object> m_data;
+  Data m_data;
 };
 
 /// One member of `Value::object({...})`. The value is mutable so that the

@@ -4,6 +4,7 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -35,10 +36,35 @@ size_t utf8_sequence(std::string_view s, size_t k) {
   return n;
 }
 
+// Bytes written as they are inside a string: printable ASCII but the
+// quotation mark and the backslash.
+constexpr auto PLAIN = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+bool plain_ascii(std::string_view s) {
+  for (char c : s) {
+    if (!PLAIN[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void append_escaped(std::string& out, std::string_view s) {
+bool append_escaped(std::string& out, std::string_view s) {
+  // Most strings need no escape: the common case in one piece.
+  if (s.size() <= 62 && plain_ascii(s)) {
+    char line[64];
+    line[0] = '"';
+    std::memcpy(line + 1, s.data(), s.size());
+    line[s.size() + 1] = '"';
+    out.append(line, s.size() + 2);
+    return true;
+  }
   static const char HEX[] = "0123456789abcdef";
+  bool kept = true;
   out += '"';
   size_t start = 0;
   size_t k = 0;
@@ -54,6 +80,7 @@ void append_escaped(std::string& out, std::string_view s) {
       }
       out.append(s.data() + start, k - start);
       out += "\xEF\xBF\xBD";
+      kept = false;
       start = ++k;
       continue;
     }
@@ -79,6 +106,7 @@ void append_escaped(std::string& out, std::string_view s) {
   }
   out.append(s.data() + start, s.size() - start);
   out += '"';
+  return kept;
 }
 
 void Writer::newline_indent() {
@@ -113,8 +141,7 @@ void Writer::key(std::string_view k) {
   // at a moderate depth, with its comma, line break, indentation and colon.
   const size_t spaces = m_style == Style::Pretty ? m_levels.size() * 2 : 0;
   char line[192];
-  if (spaces + k.size() + 8 <= sizeof line &&
-      std::all_of(k.begin(), k.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
+  if (spaces + k.size() + 8 <= sizeof line && plain_ascii(k)) {
     char* p = line;
     if (!first) *p++ = ',';
     if (m_style == Style::Pretty) {
@@ -133,7 +160,7 @@ void Writer::key(std::string_view k) {
   }
   if (!first) m_out += ',';
   newline_indent();
-  append_escaped(m_out, k);
+  if (!append_escaped(m_out, k)) m_exact = false;
   m_out += m_style == Style::Pretty ? ": " : ":";
 }
 
@@ -187,19 +214,27 @@ void Writer::i64(int64_t v) {
 
 void Writer::f64(double v) {
   before_value();
-  if (!std::isfinite(v)) m_out += "null";
-  else append_f64(m_out, v);
+  if (std::isfinite(v)) {
+    append_f64(m_out, v);
+    return;
+  }
+  m_out += "null";
+  m_exact = false;
 }
 
 void Writer::f32(float v) {
   before_value();
-  if (!std::isfinite(v)) m_out += "null";
-  else append_f32(m_out, v);
+  if (std::isfinite(v)) {
+    append_f32(m_out, v);
+    return;
+  }
+  m_out += "null";
+  m_exact = false;
 }
 
 void Writer::string(std::string_view s) {
   before_value();
-  append_escaped(m_out, s);
+  if (!append_escaped(m_out, s)) m_exact = false;
 }
 
 void Writer::value(const Value& v) {
@@ -212,6 +247,12 @@ void Writer::value(const Value& v) {
   };
   std::vector<Frame> stack;
   auto open = [&](const Value& node) {
+    if (const std::string* text = node.written_text(); text && m_style == Style::Compact) {
+      before_value();
+      m_out += *text;
+      m_deepest = std::max(m_deepest, m_levels.size() + node.written_depth());
+      return;
+    }
     switch (node.kind()) {
       case Value::Kind::Null: null(); return;
       case Value::Kind::Bool: boolean(node.bool_value()); return;

@@ -25,6 +25,12 @@ class Writer {
   Style style() const { return m_style; }
   /// The most objects and arrays that have stood open at once.
   size_t deepest() const { return m_deepest; }
+  /// Whether everything written reads back as exactly what was given:
+  /// false once a string that was not UTF-8 or a float that was not finite
+  /// was written in another form.
+  bool exact() const { return m_exact; }
+  /// Whether no object or array stands open.
+  bool complete() const { return m_levels.empty(); }
 
   void begin_object();
   void end_object();
@@ -40,7 +46,8 @@ class Writer {
   void f64(double v);
   void f32(float v);
   void string(std::string_view s);
-  /// Writes a whole value tree (objects in their key order).
+  /// Writes a whole value tree (objects in their key order); a value held
+  /// as written text goes out as that text in compact style.
   void value(const Value& v);
 
  private:
@@ -55,9 +62,11 @@ class Writer {
   Style m_style;
   std::vector<Level> m_levels;
   size_t m_deepest = 0;
+  bool m_exact = true;
 };
 
-/// Appends s as a JSON string literal (quotes included).
-void append_escaped(std::string& out, std::string_view s);
+/// Appends s as a JSON string literal (quotes included); bytes that are not
+/// UTF-8 become U+FFFD. Returns whether every byte was kept.
+bool append_escaped(std::string& out, std::string_view s);
 
 }  // namespace brivel::json

@@ -164,6 +164,52 @@ TEST(ReviewList, ReadingOrderThroughNestedTablesAndTheSameJsonEveryWay) {
   EXPECT_EQ(outcome(s, "review.changes"), want.to_compact());
 }
 
+TEST(ReviewList, TheResultReadsAsEachChangesOwnJsonWhateverItsTexts) {
+  struct Case {
+    const char* name;
+    std::vector<doc::Paragraph> paras;
+    std::string author;
+  };
+  const Case cases[] = {
+      {"plain text", {para({{"one", ins(0)}, {"two", del(1)}})}, "Ann"},
+      {"text to escape and beyond ASCII",
+       {para({{"say \"hi\"\t\\ ", ins(0)}, {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", del(1)}})},
+       "A \"quoted\" \\ name\n"},
+      {"a changed size and a move",
+       {para({{"x", ins(0)}, {"ab", bolded(2, 10.5f)}, {"gone", del(3)}, {"here", ins(4)}})},
+       "Ann"},
+      {"an author's name that is not UTF-8", {para({{"one", ins(0)}})}, "Ann\xff"},
+  };
+  for (const Case& c : cases) {
+    Session s = session_of(c.paras);
+    s.doc.revisions[0].author = c.author;
+    json::Value want = json::Value::array();
+    for (const cmd::review::Change& change : cmd::review::changes(s.doc)) {
+      want.push(cmd::review::change_json(s.doc, change));
+    }
+    auto got = s.run("review.changes", params("{}"));
+    ASSERT_TRUE(got) << c.name;
+    // Equal as values, read member by member, and written alike both ways;
+    // the name that is not UTF-8 is read as its very bytes.
+    EXPECT_EQ(*got, want) << c.name;
+    ASSERT_NE(got->as_array(), nullptr) << c.name;
+    ASSERT_EQ(got->as_array()->size(), want.as_array()->size()) << c.name;
+    for (size_t k = 0; k < want.as_array()->size(); ++k) {
+      for (const char* key : {"author", "kind", "text", "props", "start"}) {
+        const json::Value* a = got->at(k)->get(key);
+        const json::Value* b = want.at(k)->get(key);
+        ASSERT_EQ(a == nullptr, b == nullptr) << c.name << " " << k << " " << key;
+        if (a) {
+          EXPECT_EQ(*a, *b) << c.name << " " << k << " " << key;
+        }
+      }
+    }
+    EXPECT_EQ(*got->at(0)->get("author")->as_string(), c.author) << c.name;
+    EXPECT_EQ(got->to_compact(), want.to_compact()) << c.name;
+    EXPECT_EQ(got->to_pretty(), want.to_pretty()) << c.name;
+  }
+}
+
 TEST(ReviewWalk, FromEverySelectionTheSameChangeAsTheWholeListGives) {
   Session s = walk_document();
   const std::vector<cmd::review::Change> list = cmd::review::changes(s.doc);

@@ -9,7 +9,10 @@
 #include "engine/cmd/review/rules.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
+#include "json/number_text.h"
+#include "json/writer.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -154,11 +157,24 @@ std::optional<Change> last_section_change(const doc::Document& doc) {
 // The plain text of a copy of the range. A piece of one paragraph without
 // object anchors is its own bytes, so the common change needs no copy of
 // the document's content (copying a range builds a whole fragment).
-std::optional<std::string> own_text(const doc::Paragraph& para, uint64_t start, uint64_t end) {
+std::optional<std::string_view> own_piece(const doc::Paragraph& para, uint64_t start, uint64_t end) {
   if (start > end || end > para.text.size() || !para.is_boundary(start) || !para.is_boundary(end)) return std::nullopt;
   const std::string_view piece = std::string_view(para.text).substr(start, end - start);
   if (piece.find(doc::OBJECT_ANCHOR) != std::string_view::npos) return std::nullopt;
-  return std::string(piece);
+  return piece;
+}
+
+std::optional<std::string> own_text(const doc::Paragraph& para, uint64_t start, uint64_t end) {
+  if (auto piece = own_piece(para, start, end)) return std::string(*piece);
+  return std::nullopt;
+}
+
+// The "text" of a change within one paragraph.
+std::string found_text(const doc::Document& doc, const ParaVisit& v, const Found& f) {
+  if (f.start == f.end) return {};
+  if (auto own = own_text(v.para, f.start, f.end)) return std::move(*own);
+  const doc::StoryRef body = doc::StoryRef::body();
+  return doc.copy_range(doc::Pos{body, v.path, f.start}, doc::Pos{body, v.path, f.end}).plain_text();
 }
 
 std::string range_text(const doc::Document& doc, const doc::Pos& start, const doc::Pos& end) {
@@ -239,6 +255,138 @@ void walk_changes(const doc::Document& doc, const doc::Path* from, bool forward,
   });
 }
 
+// The listing as a tree of values, entry by entry.
+json::Value list_tree(const doc::Document& doc) {
+  json::Array out;
+  walk_changes(doc, nullptr, true, [&](const ParaVisit& v, const std::vector<Found>& found) {
+    for (const Found& f : found) {
+      if (f.end_next) {
+        out.push_back(change_json(doc, to_change(v.path, f)));
+        continue;
+      }
+      out.push_back(make_json(doc, f.kind, f.rev, body_pos_json(v.path, f.start), body_pos_json(v.path, f.end),
+                              found_text(doc, v, f), f.props));
+    }
+    return true;
+  });
+  if (auto last = last_section_change(doc)) out.push_back(change_json(doc, *last));
+  return json::Value(std::move(out));
+}
+
+// The listing's JSON text, written as make_json's and pos_json's trees
+// are, members in key order, by the writer's own rules for strings and
+// numbers. What repeats is written once: each revision's author and date,
+// each paragraph's path and story.
+class ListingText {
+ public:
+  explicit ListingText(const doc::Document& doc) : m_doc(doc) { m_out += '['; }
+
+  // A change of the paragraph last begun.
+  void change(const ParaVisit& v, const Found& f) {
+    const bool is_format = f.kind == Kind::Format;
+    const bool is_move = f.kind == Kind::MoveFrom || f.kind == Kind::MoveTo;
+    const doc::Revision* r = revision(m_doc, f.rev);
+    m_out += m_first ? "{" : ",{";
+    m_first = false;
+    m_out += who(f.rev);
+    if (is_format) {
+      m_out += ",\"description\":";
+      string(fr::describe(f.props));
+    }
+    if (is_move) m_out += f.kind == Kind::MoveFrom ? ",\"description\":\"Moved from\"" : ",\"description\":\"Moved to\"";
+    m_out += ",\"end\":{\"off\":";
+    json::append_u64(m_out, f.end);
+    m_out += m_pos_tail;
+    m_out += ",\"kind\":\"";
+    m_out += kind_name(f.kind);
+    m_out += '"';
+    if (is_move && r && r->move_name) {
+      m_out += ",\"move\":";
+      string(*r->move_name);
+    }
+    if (is_format) {
+      m_out += ",\"props\":[";
+      for (size_t k = 0; k < f.props.size(); ++k) {
+        if (k > 0) m_out += ',';
+        // entry, props, the value's own levels
+        value(f.props[k], 3);
+      }
+      m_out += ']';
+    }
+    m_out += ",\"start\":{\"off\":";
+    json::append_u64(m_out, f.start);
+    m_out += m_pos_tail;
+    m_out += ",\"text\":";
+    if (f.start == f.end) m_out += "\"\"";
+    else if (auto own = own_piece(v.para, f.start, f.end)) string(*own);
+    else string(found_text(m_doc, v, f));
+    m_out += '}';
+  }
+
+  // Begins the changes of a paragraph of the body at `path`.
+  void para(const doc::Path& path) {
+    m_pos_tail = ",\"path\":[";
+    for (size_t k = 0; k < path.size(); ++k) {
+      if (k > 0) m_pos_tail += ',';
+      json::append_u64(m_pos_tail, path.indices[k]);
+    }
+    m_pos_tail += "],\"story\":\"body\"}";
+    // array, entry, position, path
+    m_depth = std::max<size_t>(m_depth, 4);
+  }
+
+  // A change as a tree (those that end in another paragraph or story).
+  void tree(const json::Value& entry) {
+    if (!m_first) m_out += ',';
+    m_first = false;
+    value(entry, 1);
+  }
+
+  // The listing held as its text, or nothing when the text would not read
+  // back as given.
+  std::optional<json::Value> finish() && {
+    m_out += ']';
+    return json::Value::from_written(std::move(m_out), m_depth, m_exact);
+  }
+
+ private:
+  void string(std::string_view s) {
+    if (!json::append_escaped(m_out, s)) m_exact = false;
+  }
+
+  void value(const json::Value& v, size_t levels_open) {
+    json::Writer w(m_out, json::Writer::Style::Compact);
+    w.value(v);
+    if (!w.exact()) m_exact = false;
+    m_depth = std::max(m_depth, levels_open + w.deepest());
+  }
+
+  // {"author":…,"date":… of a revision, or of none.
+  const std::string& who(const std::optional<uint32_t>& rev) {
+    const doc::Revision* r = revision(m_doc, rev);
+    if (!r) return NO_ONE;
+    if (m_who.size() <= *rev) m_who.resize(*rev + 1);
+    std::string& text = m_who[*rev];
+    if (text.empty()) {
+      text = "\"author\":";
+      if (!json::append_escaped(text, r->author)) m_exact = false;
+      text += ",\"date\":";
+      if (!json::append_escaped(text, r->date)) m_exact = false;
+    }
+    return text;
+  }
+
+  static inline const std::string NO_ONE = "\"author\":null,\"date\":null";
+
+  const doc::Document& m_doc;
+  std::string m_out;
+  std::string m_pos_tail;
+  std::vector<std::string> m_who;
+  size_t m_depth = 1;
+  bool m_exact = true;
+  bool m_first = true;
+};
+
 }  // namespace
 
 std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
@@ -271,29 +419,22 @@ json::Value change_json(const doc::Document& doc, const Change& change) {
 
 CmdResult<json::Value> list_changes(Session& session, const json::Value&) {
   const doc::Document& doc = session.doc;
-  json::Array out;
+  // The listing is mostly passed on as text: written as such, it is one
+  // block instead of a tree of about a kilobyte in six blocks per change.
+  ListingText text(doc);
   walk_changes(doc, nullptr, true, [&](const ParaVisit& v, const std::vector<Found>& found) {
+    text.para(v.path);
     for (const Found& f : found) {
-      if (f.end_next) {
-        out.push_back(change_json(doc, to_change(v.path, f)));
-        continue;
-      }
-      std::string text;
-      if (f.start != f.end) {
-        if (auto own = own_text(v.para, f.start, f.end)) {
-          text = std::move(*own);
-        } else {
-          const doc::StoryRef body = doc::StoryRef::body();
-          text = doc.copy_range(doc::Pos{body, v.path, f.start}, doc::Pos{body, v.path, f.end}).plain_text();
-        }
-      }
-      out.push_back(make_json(doc, f.kind, f.rev, body_pos_json(v.path, f.start), body_pos_json(v.path, f.end),
-                              std::move(text), f.props));
+      if (f.end_next) text.tree(change_json(doc, to_change(v.path, f)));
+      else text.change(v, f);
     }
     return true;
   });
-  if (auto last = last_section_change(doc)) out.push_back(change_json(doc, *last));
-  return json::Value(std::move(out));
+  if (auto last = last_section_change(doc)) text.tree(change_json(doc, *last));
+  if (auto written = std::move(text).finish()) return std::move(*written);
+  // Text that would not read back as given (a string that is not UTF-8):
+  // the tree, as it is.
+  return list_tree(doc);
 }
 
 CmdResult<json::Value> nav_change(Session& session, int direction) {
