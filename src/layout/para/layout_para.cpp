@@ -508,7 +508,7 @@ Shaped ParaBuilder::shape() {
   mark_breaks(out, bt);
   if (m_env.proof) out.issues = proof_issues(paragraph_issues(m_para, m_proof_runs, *m_env.proof));
   mark_hyphens(out, bt);
-  out.para = std::move(m_resolved);
+  out.para = m_env.formats != nullptr ? m_env.formats->intern_para(std::move(m_resolved)) : SharedPara(std::move(m_resolved));
   out.levels = std::move(levels);
   out.text_len = m_para.text.size();
   return Shaped{std::move(out), base};

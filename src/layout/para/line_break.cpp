@@ -132,7 +132,7 @@ class LineBreaker {
 };
 
 void LineBreaker::prepare() {
-  const doc::ResolvedPara& p = m_layout.para;
+  const doc::ResolvedPara& p = *m_layout.para;
   Frame& f = m_frame;
   f.width = std::max(std::isfinite(m_env.width) ? m_env.width : 0.0f, NARROWEST_LINE);
   f.right = std::max(f.width - p.indent_right, 1.0f);
@@ -200,7 +200,7 @@ float LineBreaker::label_start(float line_start) {
     const float size = label.style < m_layout.styles.size() ? m_layout.styles[label.style].size : 12.0f;
     return end + size / 4;
   }
-  float start = next_tab(end, m_layout.para.tabs, m_frame.interval, m_frame.hanging).pos;
+  float start = next_tab(end, m_layout.para->tabs, m_frame.interval, m_frame.hanging).pos;
   if (m_level != nullptr && m_level->tab && std::isfinite(*m_level->tab) && *m_level->tab > end + TOLERANCE)
     start = std::min(start, *m_level->tab);
   return start;
@@ -277,7 +277,7 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
     }
     if (cl.kind == ClusterKind::Tab) {
       pending.reset();
-      const FoundTab tab = next_tab(x, m_layout.para.tabs, m_frame.interval, m_frame.hanging);
+      const FoundTab tab = next_tab(x, m_layout.para->tabs, m_frame.interval, m_frame.hanging);
       xs.push_back(x);
       if (tab.pos <= right + TOLERANCE || j == first || !left_aligned(tab.align)) {
         if (left_aligned(tab.align)) {
@@ -382,7 +382,7 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
 }
 
 void LineBreaker::measure(Line& line, bool first_line) const {
-  const doc::LineSpacing& spacing = m_layout.para.line_spacing;
+  const doc::LineSpacing& spacing = m_layout.para->line_spacing;
   float a = 0, de = 0, o = 0;
   bool counted = false;
   const uint64_t drop_clusters = m_layout.drop.present ? m_layout.drop.clusters : 0;
@@ -498,7 +498,7 @@ void LineBreaker::align(Line& line, float right) {
       ++inner_count;
     }
   }
-  switch (m_layout.para.align) {
+  switch (m_layout.para->align) {
     case doc::Align::Center: shift_from(part, extra / 2); break;
     case doc::Align::Right: shift_from(part, extra); break;
     case doc::Align::Left: break;
@@ -529,7 +529,7 @@ void LineBreaker::align(Line& line, float right) {
 }
 
 void LineBreaker::record(Line& line) {
-  const bool rtl = m_layout.para.bidi;
+  const bool rtl = m_layout.para->bidi;
   line.rtl = rtl;
   line.start = line.cl_end > line.cl_start ? m_layout.clusters[line.cl_start].start : m_layout.text_len;
   line.end = line.cl_end > line.cl_start ? m_layout.glyphs.end_of(m_layout.clusters[line.cl_end - 1]) : m_layout.text_len;
@@ -571,7 +571,7 @@ void LineBreaker::place_drop_cap() {
                                              : lines[k - 1].baseline - lines[0].baseline;
   float dx = lines[0].xs.empty() ? 0.0f
                                  : std::min(drop.width, lines[0].xs[0] - std::max(m_frame.left_indent, m_frame.first_start));
-  if (m_layout.para.bidi) dx = drop.letter_width - dx;
+  if (m_layout.para->bidi) dx = drop.letter_width - dx;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(drop.clusters, m_layout.clusters.size()));
   for (size_t c = 0; c < count; ++c) {
     for (Glyph& g : m_layout.glyphs.edit(m_layout.clusters[c])) {
@@ -626,7 +626,7 @@ void LineBreaker::run() {
       line.top = y;
       line.more_in_row = s + 1 < spans.size();
       measure(line, first_line);
-      line.align = m_layout.para.align;
+      line.align = m_layout.para->align;
       align(line, span_right);
       record(line);
       const LineEnd end = line.brk;
@@ -647,7 +647,7 @@ void LineBreaker::run() {
   m_layout.height = y;
   if (m_layout.label) {
     m_layout.label->height = m_layout.lines.empty() ? 0.0f : m_layout.lines[0].height;
-    if (m_layout.para.bidi) m_layout.label->x = m_frame.width - m_layout.label->x - m_layout.label->width;
+    if (m_layout.para->bidi) m_layout.label->x = m_frame.width - m_layout.label->x - m_layout.label->width;
   }
   place_drop_cap();
 }

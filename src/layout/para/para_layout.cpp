@@ -5,6 +5,11 @@
 
 namespace brivel::layout::para {
 
+const doc::ResolvedPara& SharedPara::fallback() {
+  static const doc::ResolvedPara empty;
+  return empty;
+}
+
 ClusterExtent ParaLayout::extent(uint64_t index) const {
   const auto it = std::lower_bound(extents.begin(), extents.end(), index,
                                    [](const ClusterExtent& e, uint64_t i) { return e.cluster < i; });

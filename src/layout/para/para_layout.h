@@ -50,6 +50,36 @@ using TextRange = std::pair<uint64_t, uint64_t>;
 /// clusters that use it.
 using SharedChar = std::shared_ptr<const doc::ResolvedChar>;
 
+/// A paragraph's resolved format, shared between the laid-out paragraphs
+/// whose formats are equal (`FormatTable::intern_para`). Reads as a pointer
+/// that is never null: an empty one reads as the default format. Equal
+/// when the formats are equal.
+class SharedPara {
+ public:
+  SharedPara() = default;
+  SharedPara(doc::ResolvedPara value) : m_value(std::make_shared<const doc::ResolvedPara>(std::move(value))) {}
+  explicit SharedPara(std::shared_ptr<const doc::ResolvedPara> value) : m_value(std::move(value)) {}
+
+  const doc::ResolvedPara& operator*() const { return m_value ? *m_value : fallback(); }
+  const doc::ResolvedPara* operator->() const { return &**this; }
+  /// The format to change, for paragraphs made by hand: from here on this
+  /// one holds a copy of its own, so no other paragraph sees the change.
+  doc::ResolvedPara& edit() {
+    auto own = std::make_shared<doc::ResolvedPara>(**this);
+    doc::ResolvedPara& format = *own;
+    m_value = std::move(own);
+    return format;
+  }
+  /// The shared record itself; null for an empty one.
+  const doc::ResolvedPara* shared() const { return m_value.get(); }
+
+  friend bool operator==(const SharedPara& a, const SharedPara& b) { return *a == *b; }
+
+ private:
+  static const doc::ResolvedPara& fallback();
+  std::shared_ptr<const doc::ResolvedPara> m_value;
+};
+
 /// What a cluster is. The numbers are stored codes: line breaking and bidi
 /// ordering keep sets of kinds as bit masks (1 << code).
 enum class ClusterKind : uint8_t {
@@ -476,7 +506,7 @@ class HeapOptional {
 /// A laid-out paragraph.
 struct ParaLayout {
   DropCap drop;
-  doc::ResolvedPara para;
+  SharedPara para;
   std::vector<StyleRun> styles;
   GlyphStore glyphs;
   /// In logical order.

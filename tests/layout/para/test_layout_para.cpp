@@ -298,12 +298,12 @@ TEST(LayoutPara, ListIndentsUnlessTheParagraphSetsItsOwn) {
   env.label = std::make_pair(std::string("1."), level);
   doc::Paragraph p = runs_para({{"item", false}});
   ParaLayout l = layout_para(p, env);
-  EXPECT_FLOAT_EQ(l.para.indent_left, 50);
-  EXPECT_FLOAT_EQ(l.para.indent_first, -20);
+  EXPECT_FLOAT_EQ(l.para->indent_left, 50);
+  EXPECT_FLOAT_EQ(l.para->indent_first, -20);
   p.props.make_mut().indent_left = 10;
   l = layout_para(p, env);
-  EXPECT_FLOAT_EQ(l.para.indent_left, 10);
-  EXPECT_FLOAT_EQ(l.para.indent_first, -20);
+  EXPECT_FLOAT_EQ(l.para->indent_left, 10);
+  EXPECT_FLOAT_EQ(l.para->indent_first, -20);
 }
 
 // Clusters whose text is longer than a cluster's record can say (a letter

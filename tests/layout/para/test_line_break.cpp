@@ -104,9 +104,9 @@ TEST(BreakLines, Tabs) {
   };
   for (const Case& c : cases) {
     const Broken b = broken(c.text, 200, [&](ParaLayout& l, Env&) {
-      l.para.tabs = c.stops;
-      l.para.indent_left = c.indent_left;
-      l.para.indent_first = c.indent_first;
+      l.para.edit().tabs = c.stops;
+      l.para.edit().indent_left = c.indent_left;
+      l.para.edit().indent_first = c.indent_first;
     });
     ASSERT_EQ(b.layout.lines.size(), 1u) << c.name;
     EXPECT_EQ(b.layout.lines[0].xs, c.xs) << c.name;
@@ -115,11 +115,11 @@ TEST(BreakLines, Tabs) {
 
 TEST(BreakLines, TabLeadersAndStopsBeyondTheLine) {
   const Broken led = broken("a\tb", 200, [](ParaLayout& l, Env&) {
-    l.para.tabs = {{80, doc::TabAlign::Right, doc::TabLeader::Dot}};
+    l.para.edit().tabs = {{80, doc::TabAlign::Right, doc::TabLeader::Dot}};
   });
   EXPECT_EQ(led.layout.lines[0].leaders, (std::vector<std::pair<uint64_t, doc::TabLeader>>{{1, doc::TabLeader::Dot}}));
   // A left stop past the right edge sends what follows to the next line.
-  const Broken past = broken("aa\tb", 50, [](ParaLayout& l, Env&) { l.para.tabs = {{70, doc::TabAlign::Left}}; });
+  const Broken past = broken("aa\tb", 50, [](ParaLayout& l, Env&) { l.para.edit().tabs = {{70, doc::TabAlign::Left}}; });
   EXPECT_EQ(line_texts(past.layout, past.text), (std::vector<std::string>{"aa\t", "b"}));
 }
 
@@ -162,7 +162,7 @@ TEST(BreakLines, AlignmentAndJustification) {
   };
   for (const Case& c : cases) {
     const Broken b = broken(c.text, c.width, [&](ParaLayout& l, Env& e) {
-      l.para.align = c.align;
+      l.para.edit().align = c.align;
       e.doc.settings.compat_mode = c.compat;
     });
     ASSERT_EQ(b.layout.lines.size(), c.xs.size()) << c.name;
@@ -221,7 +221,7 @@ TEST(BreakLines, LineHeightBySpacingRuleAndGrid) {
   };
   for (const Case& c : cases) {
     const Broken b = broken("ab", 100, [&](ParaLayout& l, Env& e) {
-      l.para.line_spacing = {c.rule, c.value};
+      l.para.edit().line_spacing = {c.rule, c.value};
       e.env.grid.on = c.pitch > 0;
       e.env.grid.line_pitch = c.pitch;
     });
@@ -282,8 +282,8 @@ TEST(RowSpans, FreeSpans) {
 
 TEST(BreakLines, RightToLeftParagraphIsMirrored) {
   const Broken b = broken("ab", 100, [](ParaLayout& l, Env&) {
-    l.para.bidi = true;
-    l.para.indent_left = 10;  // the start side: the right in a right-to-left paragraph
+    l.para.edit().bidi = true;
+    l.para.edit().indent_left = 10;  // the start side: the right in a right-to-left paragraph
     l.levels = {2, 2};
   });
   const Line& line = b.layout.lines[0];
