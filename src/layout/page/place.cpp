@@ -296,7 +296,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   float box_bottom = b.cursor;
   if (!laid->lines.empty()) {
     // The notes the paragraph cites, by cluster.
-    std::vector<std::pair<uint64_t, uint32_t>> cited = laid->notes;
+    std::vector<std::pair<uint64_t, uint32_t>> cited = laid->sides().notes;
     const bool boxes = std::any_of(para.objects.begin(), para.objects.end(),
                                    [](const doc::InlineObject& o) { return !o.text_boxes().empty(); });
     if (boxes) {

@@ -253,11 +253,11 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
     }
   };
   auto is_display = [&](size_t index) {
-    return std::any_of(m_layout.displays.begin(), m_layout.displays.end(),
+    return std::any_of(m_layout.sides().displays.begin(), m_layout.sides().displays.end(),
                        [&](const auto& d) { return d.first == index; });
   };
   auto is_hyphen_point = [&](size_t index) {
-    return std::binary_search(m_layout.hyphens.begin(), m_layout.hyphens.end(), static_cast<uint32_t>(index));
+    return std::binary_search(m_layout.sides().hyphens.begin(), m_layout.sides().hyphens.end(), static_cast<uint32_t>(index));
   };
 
   size_t j = first;
@@ -385,7 +385,7 @@ void LineBreaker::measure(Line& line, bool first_line) const {
   const doc::LineSpacing& spacing = m_layout.para->line_spacing;
   float a = 0, de = 0, o = 0;
   bool counted = false;
-  const uint64_t drop_clusters = m_layout.drop.present ? m_layout.drop.clusters : 0;
+  const uint64_t drop_clusters = m_layout.sides().drop.present ? m_layout.sides().drop.clusters : 0;
   auto count_style = [&](uint16_t style, float cluster_ascent) {
     if (style >= m_layout.styles.size()) return;
     const Extent e = style_extent(m_layout.styles[style], cluster_ascent);
@@ -398,7 +398,7 @@ void LineBreaker::measure(Line& line, bool first_line) const {
     if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
     const ClusterExtent ext = m_layout.extent(c);
     if (cl.kind == ClusterKind::Object && ext.ascent > 0) {
-      const bool equation = std::any_of(m_layout.equations.begin(), m_layout.equations.end(),
+      const bool equation = std::any_of(m_layout.sides().equations.begin(), m_layout.sides().equations.end(),
                                         [&](const auto& e) { return e.first == ext.object; });
       if (equation) {
         a = std::max(a, ext.ascent);
@@ -477,7 +477,7 @@ void LineBreaker::align(Line& line, float right) {
 
   std::optional<uint8_t> display;
   for (size_t i = 0; i < n; ++i)
-    for (const auto& d : m_layout.displays)
+    for (const auto& d : m_layout.sides().displays)
       if (d.first == line.cl_start + i) display = d.second;
   if (display) {
     if (*display == DISPLAY_RIGHT)
@@ -534,7 +534,7 @@ void LineBreaker::record(Line& line) {
   line.start = line.cl_end > line.cl_start ? m_layout.clusters[line.cl_start].start : m_layout.text_len;
   line.end = line.cl_end > line.cl_start ? m_layout.glyphs.end_of(m_layout.clusters[line.cl_end - 1]) : m_layout.text_len;
   const float w = m_frame.width;
-  if (rtl || !m_layout.levels.empty()) reorder_line(line, m_layout, rtl ? 1 : 0, w);
+  if (rtl || !m_layout.sides().levels.empty()) reorder_line(line, m_layout, rtl ? 1 : 0, w);
   if (rtl) {
     const float left = w - line.right;
     const float right = w - line.left;
@@ -563,7 +563,8 @@ void LineBreaker::reserve_lines() {
 }
 
 void LineBreaker::place_drop_cap() {
-  DropCap& drop = m_layout.drop;
+  if (!m_layout.sides().drop.present) return;
+  DropCap& drop = m_layout.sides_mut().drop;
   if (!drop.present || m_layout.lines.empty() || drop.lines == 0) return;
   const std::vector<Line>& lines = m_layout.lines;
   const size_t k = std::min<size_t>(lines.size(), drop.lines);
@@ -596,8 +597,8 @@ void LineBreaker::run() {
   while (needs_line() && m_layout.lines.size() < max_lines) {
     const bool first_row = m_layout.lines.empty();
     float left = first_row ? m_frame.first_start : m_frame.left_indent;
-    if (m_layout.drop.present && m_layout.lines.size() < m_layout.drop.lines)
-      left = m_layout.drop.width + std::max(m_frame.left_indent, m_frame.first_start);
+    if (m_layout.sides().drop.present && m_layout.lines.size() < m_layout.sides().drop.lines)
+      left = m_layout.sides().drop.width + std::max(m_frame.left_indent, m_frame.first_start);
     std::vector<std::pair<float, float>>& spans = row;
     // Without exclusions a row is one span from the indent to the right
     // edge (what `row_spans` gives then, however narrow).

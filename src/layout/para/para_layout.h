@@ -503,21 +503,14 @@ class HeapOptional {
   std::unique_ptr<T> m_value;
 };
 
-/// A laid-out paragraph.
-struct ParaLayout {
+/// What only some laid-out paragraphs have: kept in one record beside the
+/// paragraph, so that the others pay one pointer for all of it.
+struct ParaSides {
   DropCap drop;
-  SharedPara para;
-  std::vector<StyleRun> styles;
-  GlyphStore glyphs;
-  /// In logical order.
-  std::vector<Cluster> clusters;
   /// By ascending cluster index, one per cluster that has one.
   std::vector<ClusterExtent> extents;
-  /// Top to bottom; several lines can share a row (`more_in_row`).
-  std::vector<Line> lines;
   /// (last cluster of a note reference mark, note id).
   std::vector<std::pair<uint64_t, uint32_t>> notes;
-  std::vector<ProofMark> issues;
   /// Sorted, without duplicates: a hyphen may follow each of these clusters.
   std::vector<uint32_t> hyphens;
   /// Bidi embedding level of every byte of the text.
@@ -531,6 +524,19 @@ struct ParaLayout {
   std::vector<TextRange> hidden;
   std::vector<Atomic> atomics;
   std::vector<Enclosure> enclosures;
+  friend bool operator==(const ParaSides&, const ParaSides&) = default;
+};
+
+/// A laid-out paragraph.
+struct ParaLayout {
+  SharedPara para;
+  std::vector<StyleRun> styles;
+  GlyphStore glyphs;
+  /// In logical order.
+  std::vector<Cluster> clusters;
+  /// Top to bottom; several lines can share a row (`more_in_row`).
+  std::vector<Line> lines;
+  std::vector<ProofMark> issues;
   HeapOptional<Label> label;
   /// The paragraph text length in bytes.
   uint64_t text_len = 0;
@@ -543,12 +549,29 @@ struct ParaLayout {
   /// none).
   ClusterExtent extent(uint64_t index) const;
 
+  /// The drop cap, extents, notes, hyphens, levels, equations, rubies,
+  /// display equations, hidden ranges, atomic texts and enclosures; all
+  /// empty when the paragraph has none.
+  const ParaSides& sides() const { return m_sides ? *m_sides : no_sides(); }
+  /// The same, to change: made when the paragraph has none yet.
+  ParaSides& sides_mut() {
+    if (!m_sides) m_sides = ParaSides{};
+    return *m_sides;
+  }
+  /// Drops the side record when it holds nothing and gives each of its
+  /// lists no more room than it holds.
+  void fit_sides();
+
   ParaLayout();
   ParaLayout(const ParaLayout&);
   ParaLayout(ParaLayout&&) noexcept;
   ParaLayout& operator=(const ParaLayout&);
   ParaLayout& operator=(ParaLayout&&) noexcept;
   ~ParaLayout();
+
+ private:
+  static const ParaSides& no_sides();
+  HeapOptional<ParaSides> m_sides;
 };
 
 /// The section's document grid, copied into each environment.

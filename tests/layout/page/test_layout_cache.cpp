@@ -190,10 +190,10 @@ TEST(LayoutCache, CellsShapedForTheirMeasureLayOutAsIfShapedAlone) {
     EXPECT_EQ(a[i]->lines, b[i]->lines) << i;
     EXPECT_EQ(a[i]->clusters, b[i]->clusters) << i;
     EXPECT_EQ(a[i]->glyphs, b[i]->glyphs) << i;
-    EXPECT_EQ(a[i]->extents, b[i]->extents) << i;
+    EXPECT_EQ(a[i]->sides().extents, b[i]->sides().extents) << i;
     EXPECT_EQ(a[i]->label, b[i]->label) << i;
     EXPECT_EQ(a[i]->height, b[i]->height) << i;
-    EXPECT_EQ(a[i]->atomics.size(), b[i]->atomics.size()) << i;
+    EXPECT_EQ(a[i]->sides().atomics.size(), b[i]->sides().atomics.size()) << i;
   }
 }
 

@@ -177,7 +177,7 @@ TEST(BreakLines, Hyphenation) {
       for (size_t i = 0; i < l.clusters.size(); ++i)
         if (text[i] == '~') {
           l.clusters[i].brk = true;
-          l.hyphens.push_back(static_cast<uint32_t>(i));
+          l.sides_mut().hyphens.push_back(static_cast<uint32_t>(i));
         }
       e.doc.settings.consecutive_hyphen_limit = limit;
       e.doc.settings.hyphenation_zone = zone;
@@ -284,7 +284,7 @@ TEST(BreakLines, RightToLeftParagraphIsMirrored) {
   const Broken b = broken("ab", 100, [](ParaLayout& l, Env&) {
     l.para.edit().bidi = true;
     l.para.edit().indent_left = 10;  // the start side: the right in a right-to-left paragraph
-    l.levels = {2, 2};
+    l.sides_mut().levels = {2, 2};
   });
   const Line& line = b.layout.lines[0];
   EXPECT_FLOAT_EQ(line.left, 0);
@@ -300,7 +300,7 @@ TEST(BreakLines, DropCapIndentsItsLinesAndMovesItsGlyphs) {
     l.clusters[0].width = 0;
     const Glyph x{5, 0, 0};
     l.glyphs.assign(l.clusters[0], std::span<const Glyph>(&x, 1));
-    l.drop = DropCap{true, 1, 2, 20, 16};
+    l.sides_mut().drop = DropCap{true, 1, 2, 20, 16};
   });
   EXPECT_EQ(line_texts(b.layout, b.text), (std::vector<std::string>{"Xaa ", "bb ", "cc dd"}));
   EXPECT_FLOAT_EQ(b.layout.lines[0].xs[0], 20);
