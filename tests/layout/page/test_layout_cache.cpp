@@ -320,6 +320,34 @@ Key stamped(uint64_t stamp) {
   return key;
 }
 
+// Keys hold list labels by number: one number per text, never reused while
+// a key may hold it; past the bound the cache starts afresh.
+TEST(LayoutCache, LabelsAreNumberedByTextUntilTheCacheStartsAfresh) {
+  LayoutCache cache;
+  cache.begin_pass(7);
+  const uint32_t a = cache.label_of("1.\x1f{\"level\":0}");
+  const uint32_t b = cache.label_of("2.\x1f{\"level\":0}");
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(cache.label_of("1.\x1f{\"level\":0}"), a);
+  Key labelled = stamped(1);
+  labelled.label = a;
+  cache.paras[stamped(1)] = {};
+  cache.paras[labelled] = {};
+  EXPECT_EQ(cache.paras.size(), 2u) << "a label tells keys apart";
+  cache.begin_pass(7);
+  EXPECT_EQ(cache.paras.size(), 2u);
+  EXPECT_EQ(cache.label_of("2.\x1f{\"level\":0}"), b) << "numbers last across passes";
+  for (size_t i = 0; i < LayoutCache::MAX_LABELS; ++i) (void)cache.label_of(std::to_string(i));
+  cache.begin_pass(7);
+  EXPECT_TRUE(cache.paras.empty()) << "the keys' numbers go with the labels";
+  EXPECT_TRUE(cache.labels.empty());
+  cache.paras[labelled] = {};
+  cache.clear();
+  EXPECT_TRUE(cache.labels.empty());
+  EXPECT_EQ(cache.label_of("b"), 1u);
+}
+
 TEST(LayoutCache, TrimsUnusedBeyondFourTimesTheWorkingSet) {
   LayoutCache cache;
   cache.begin_pass(0);
