@@ -204,7 +204,7 @@ void add_headings(const doc::Document& doc, const PdfOptions& options, const lp:
     if (!level) continue;
     std::vector<doc::ByteRange> hidden;
     if (lines->layout)
-      for (const auto& [a, b] : lines->layout->hidden) hidden.push_back({a, b});
+      for (const auto& [a, b] : lines->layout->sides().hidden) hidden.push_back({a, b});
     std::string title = first_chars(collapse(title_text(options.markup, *para, std::move(hidden))), TITLE_CHARS);
     if (title.empty()) continue;
     entries.push_back({std::min(*level, MAX_OUTLINE_LEVEL), std::move(title), out,

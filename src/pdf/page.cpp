@@ -100,7 +100,7 @@ TagNode& Exporter::para_entry(const lp::Lines& lines) {
       node.type = "H" + std::to_string(*level + 1);
       std::vector<doc::ByteRange> hidden;
       if (lines.layout)
-        for (const auto& [a, b] : lines.layout->hidden) hidden.push_back({a, b});
+        for (const auto& [a, b] : lines.layout->sides().hidden) hidden.push_back({a, b});
       node.title = first_chars(trim(title_text(m_options.markup, *para, std::move(hidden))), TITLE_CHARS);
     }
   }

@@ -68,8 +68,8 @@ std::optional<PlacedEquation> display_equation(const doc::Document& d, const pag
   const display::PageDisplay shown = display::page_display_by_item(d, p, display::DisplayOptions::raster());
   for (size_t i = 0; i < p.items.size(); ++i) {
     const auto* lines = std::get_if<page::Lines>(&p.items[i].item);
-    if (!lines || !lines->layout || lines->layout->equations.empty() || lines->path != doc::Path::top(uint32_t(block))) continue;
-    const math::MathLayout& eq = *lines->layout->equations[0].second;
+    if (!lines || !lines->layout || lines->layout->sides().equations.empty() || lines->path != doc::Path::top(uint32_t(block))) continue;
+    const math::MathLayout& eq = *lines->layout->sides().equations[0].second;
     for (size_t k = shown.body[i].begin; k < shown.body[i].end; ++k) {
       const auto* run = std::get_if<display::draw::Glyphs>(&shown.draws[k].value);
       const auto* first = eq.items.empty() ? nullptr : std::get_if<math::Glyphs>(&eq.items[0].value);

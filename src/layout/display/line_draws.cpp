@@ -280,9 +280,9 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
   for (uint64_t ci = first; ci < end; ++ci) {
     const Cluster& c = layout.clusters[ci];
     if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) continue;
-    const auto atomic = std::lower_bound(layout.atomics.begin(), layout.atomics.end(), ci,
+    const auto atomic = std::lower_bound(layout.sides().atomics.begin(), layout.sides().atomics.end(), ci,
                                          [](const para::Atomic& a, uint64_t v) { return a.cluster < v; });
-    const para::Atomic* sub = atomic != layout.atomics.end() && atomic->cluster == ci ? &*atomic : nullptr;
+    const para::Atomic* sub = atomic != layout.sides().atomics.end() && atomic->cluster == ci ? &*atomic : nullptr;
     const size_t cstart = run.text.size();
     if (sub) {
       run.text += sub->text;
@@ -489,7 +489,7 @@ void Ctx::objects(const Line& line, const Geometry& g) {
     const doc::InlineObject* obj = para && ext.object < para->objects.size() ? &para->objects[ext.object] : nullptr;
     const geom::Rect rect = inline_rect(obj, x, g.baseline, c.width, ext.ascent + ext.descent);
     if (!obj || std::holds_alternative<doc::obj::Equation>(obj->value)) {
-      for (const auto& [index, math] : layout.equations)
+      for (const auto& [index, math] : layout.sides().equations)
         if (index == ext.object && math) {
           equation(math->items, x, g.baseline, alpha, options.placeholders, out);
           break;
@@ -512,7 +512,7 @@ void Ctx::objects(const Line& line, const Geometry& g) {
 }
 
 void Ctx::enclosures(const Line& line, const Geometry& g) {
-  for (const para::Enclosure& e : layout.enclosures) {
+  for (const para::Enclosure& e : layout.sides().enclosures) {
     if (e.cluster < line.cl_start || e.cluster >= line.cl_end || e.cluster >= layout.clusters.size()) continue;
     const StyleRun* st = style(layout.clusters[e.cluster].style);
     const float shift = st ? st->shift : 0.0f;
@@ -530,7 +530,7 @@ void Ctx::enclosures(const Line& line, const Geometry& g) {
 }
 
 void Ctx::rubies(const Line& line, const Geometry& g) {
-  for (const para::RubyLayout& ruby : layout.rubies) {
+  for (const para::RubyLayout& ruby : layout.sides().rubies) {
     if (ruby.base < line.cl_start || ruby.base >= line.cl_end || ruby.base >= layout.clusters.size()) continue;
     const StyleRun* base = style(layout.clusters[ruby.base].style);
     if (!options.markup && base && base->format && base->format->del) continue;

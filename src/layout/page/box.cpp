@@ -223,9 +223,9 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
 
     // Only the later paragraph's contextual spacing counts in a box; a
     // negative space before stays only on the first block.
-    float sb = laid->para.space_before;
+    float sb = laid->para->space_before;
     bool spacing_taken = false;
-    if (prev && prev->style == laid->para.style && laid->para.contextual_spacing) {
+    if (prev && prev->style == laid->para->style && laid->para->contextual_spacing) {
       y -= prev->credit;
       sb = 0;
       spacing_taken = true;
@@ -258,7 +258,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
 
     // Paragraphs with the same borders make one box; a box's top and
     // bottom borders take room of their own.
-    const doc::ResolvedPara& rp = laid->para;
+    const doc::ResolvedPara& rp = *laid->para;
     BorderJoin join;
     join.prev = prev && same_border_box(prev->borders, prev->indent_left, prev->indent_right, rp.borders,
                                         rp.indent_left, rp.indent_right);
@@ -285,8 +285,8 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
       behind_at += behind.size();
       for (Placed& p : front) out.items.push_back(std::move(p));
     }
-    y += laid->height + room_above + room_below + laid->para.space_after;
-    prev = BoxPrev{laid->para.style, spacing_taken ? 0.0f : laid->para.space_after, rp.borders, rp.indent_left,
+    y += laid->height + room_above + room_below + laid->para->space_after;
+    prev = BoxPrev{laid->para->style, spacing_taken ? 0.0f : laid->para->space_after, rp.borders, rp.indent_left,
                    rp.indent_right, text_bottom};
   };
   for (size_t i = 0; i < blocks.size(); ++i) {

@@ -30,8 +30,8 @@ namespace {
 size_t approx_bytes(const para::ParaLayout& l) {
   return sizeof(para::ParaLayout) + l.clusters.capacity() * sizeof(para::Cluster) +
          l.glyphs.table.capacity() * sizeof(para::Glyph) + l.glyphs.spans.capacity() * sizeof(para::GlyphSpan) +
-         l.extents.capacity() * sizeof(para::ClusterExtent) + l.lines.capacity() * sizeof(para::Line) +
-         l.styles.capacity() * sizeof(para::StyleRun) + l.levels.capacity() + l.atomics.capacity() * sizeof(para::Atomic);
+         l.sides().extents.capacity() * sizeof(para::ClusterExtent) + l.lines.capacity() * sizeof(para::Line) +
+         l.styles.capacity() * sizeof(para::StyleRun) + l.sides().levels.capacity() + l.sides().atomics.capacity() * sizeof(para::Atomic);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ uint64_t mix(uint64_t h, uint64_t v) {
 
 size_t KeyHash::operator()(const Key& key) const {
   uint64_t h = key.stamp;
-  h = mix(h, key.label ? std::hash<std::string_view>{}(*key.label) : 0x5A);
+  h = mix(h, key.label);
   h = mix(h, (uint64_t{key.grid.line_pitch} << 32) | key.grid.char_pitch);
   h = mix(h, (uint64_t{key.grid.base_size} << 8) | (key.grid.snap_to_chars ? 1u : 0u));
   h = mix(h, key.cell);
@@ -122,8 +122,13 @@ size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
   return static_cast<size_t>(h.finish());
 }
 
+uint32_t LayoutCache::label_of(std::string text) {
+  return labels.try_emplace(std::move(text), static_cast<uint32_t>(labels.size() + 1)).first->second;
+}
+
 void LayoutCache::clear() {
   paras.clear();
+  labels.clear();
   keep_bytes = 0;
   measures.clear();
   shaped.clear();
@@ -136,11 +141,12 @@ void LayoutCache::clear() {
 }
 
 void LayoutCache::begin_pass(uint64_t new_fingerprint) {
-  if (new_fingerprint != fingerprint) {
+  if (new_fingerprint != fingerprint || labels.size() > MAX_LABELS) {
     paras.clear();
     measures.clear();
     memos.clear();
-    formats.clear();
+    labels.clear();
+    if (new_fingerprint != fingerprint) formats.clear();
     fingerprint = new_fingerprint;
   }
   formats.prune();
@@ -285,7 +291,7 @@ Key Ctx::key_of(const doc::Paragraph& para, float width, const table::CellText* 
     key.eq_start = equation_number;
     equation_number = equation_number > UINT32_MAX - rows ? UINT32_MAX : equation_number + rows;
   }
-  if (label) key.label = label_text(*label);
+  if (label) key.label = cache->label_of(label_text(*label));
   key.grid = grid.key();
   key.stamp = para.rev;
   key.cell = cell != nullptr ? cell->key : 0;

@@ -67,17 +67,20 @@ struct LayoutOptions {
 /// SipHash-1-3 (zero keys) of the text followed by one 0xFF byte.
 uint64_t hash_of(std::string_view text);
 
-/// The inputs that decide a paragraph's layout; floats by their bits.
+/// The inputs that decide a paragraph's layout; floats by their bits. The
+/// list label is kept by its number in the cache (`LayoutCache::label_of`),
+/// so that the key stays small: many are kept.
 struct Key {
-  std::optional<std::string> label;
-  para::Grid::Key grid;
   uint64_t stamp = 0;
   uint64_t cell = 0;
   uint64_t note_state = 0;
   uint64_t wrap = 0;
+  para::Grid::Key grid;
   std::optional<std::array<uint32_t, 4>> page_values;
   uint32_t width = 0;
   uint32_t eq_start = 0;
+  /// The label's number; 0: none.
+  uint32_t label = 0;
   uint8_t flag = 0;
   friend bool operator==(const Key&, const Key&) = default;
 };
@@ -162,6 +165,9 @@ class LayoutCache {
   /// Style layers folded during the current pass; emptied when a pass
   /// begins, since the style sheet may have changed between passes.
   doc::ResolveCache styles;
+  /// The list labels of the keys (text and level, see `label_of`), by
+  /// text; emptied with the paragraphs and measures, whose keys they number.
+  std::unordered_map<std::string, uint32_t> labels;
   /// Run formats shared by the paragraphs laid out through this cache; kept
   /// across passes, so a paragraph laid out again shares them too.
   para::FormatTable formats;
@@ -173,8 +179,12 @@ class LayoutCache {
   /// Empties the paragraphs, outlines, pass memos and folded styles; the
   /// counters stay.
   void clear();
+  /// The number of a list label's text in keys (from 1), given when first
+  /// asked for.
+  uint32_t label_of(std::string text);
   /// At the start of a pass: drops every paragraph when the fingerprint
-  /// changed, then forgets which keys were used and the folded styles.
+  /// changed or more than `MAX_LABELS` labels have been numbered, then
+  /// forgets which keys were used and the folded styles.
   void begin_pass(uint64_t new_fingerprint);
   /// Counts `entry` as used by the current pass.
   void use(CachedPara& entry) {
@@ -192,6 +202,10 @@ class LayoutCache {
   /// for those kept for a later pass. Nothing that a pass remembers for the
   /// next may be in use.
   void shed();
+
+  /// Labels numbered before a pass starts afresh (a long session would
+  /// otherwise keep every label it ever laid out).
+  static constexpr size_t MAX_LABELS = size_t{1} << 16;
 
  private:
   size_t m_shed_at = 1024;

@@ -475,7 +475,7 @@ Placement Pass::place_outline(const doc::Paragraph& para, size_t block) {
   m_ctx.fields.page = b.page_counter;
   const auto laid = m_ctx.para_labelled(shown, width, nullptr, {}, label);
   const auto& lines = laid->lines;
-  const float y0 = b.cursor + std::max(laid->para.space_before, 0.0f);
+  const float y0 = b.cursor + std::max(laid->para->space_before, 0.0f);
   uint64_t n = lines.size();
   if (o.first_line_only && level == outline::BODY_LEVEL) n = std::min<uint64_t>(n, 1);
   const float y = n == 0 ? y0 : y0 + std::max(lines[0].top, 0.0f);
@@ -495,7 +495,7 @@ Placement Pass::place_outline(const doc::Paragraph& para, size_t block) {
     for (Placed& p : items) page_items.push_back(std::move(p));
     if (!b.page_marks.empty()) b.page_marks.back() += behind.size();
   }
-  const float after = std::max(laid->para.space_after, 0.0f);
+  const float after = std::max(laid->para->space_after, 0.0f);
   b.cursor = n == 0 ? y0 + after : y + (lines[n - 1].top + lines[n - 1].height - lines[0].top) + after;
   return n == 0 ? Placement::Nothing : Placement::Placed;
 }

@@ -354,7 +354,7 @@ void table_notes(Ctx& ctx, PageBuilder& b, const std::vector<Placed>& items) {
       continue;
     const uint64_t from = laid.lines[piece->first_line].cl_start;
     const uint64_t to = laid.lines[piece->end_line - 1].cl_end;
-    for (const auto& [k, id] : laid.notes) {
+    for (const auto& [k, id] : laid.sides().notes) {
       if (k < from || k >= to || holds(b.notes, id)) continue;
       if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }

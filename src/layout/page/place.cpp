@@ -136,7 +136,7 @@ void push_para(std::vector<Placed>& items, const doc::StoryRef& story, const doc
                float width, const BorderJoin& join) {
   if (!layout || end == 0 || end - 1 >= layout->lines.size() || start >= layout->lines.size()) return;
   const auto& lines = layout->lines;
-  const doc::ResolvedPara& p = layout->para;
+  const doc::ResolvedPara& p = *layout->para;
   const float h = lines[end - 1].top + lines[end - 1].height - lines[start].top;
   const float lo = std::min(p.indent_left, p.indent_left + p.indent_first);
   const float left = p.bidi ? x + p.indent_right : x + lo;
@@ -173,7 +173,7 @@ void push_para(std::vector<Placed>& items, const doc::StoryRef& story, const doc
 void push_line_numbers(std::vector<Placed>& items, Ctx& ctx, PageBuilder& builder, const para::ParaLayout& layout,
                        uint64_t start, uint64_t end, float top) {
   const doc::SectionProps& s = *builder.section;
-  if (!s.line_numbers || builder.endless || layout.para.style == "Header" || layout.para.suppress_line_numbers ||
+  if (!s.line_numbers || builder.endless || layout.para->style == "Header" || layout.para->suppress_line_numbers ||
       start >= end || start >= layout.lines.size())
     return;
   const doc::LineNumbering& numbering = *s.line_numbers;
@@ -224,25 +224,25 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   const size_t pages_then = b.pages.size();
   const size_t column_then = b.column;
 
-  if (laid->para.page_break_before && b.cursor > b.top + TOL && !b.endless) {
+  if (laid->para->page_break_before && b.cursor > b.top + TOL && !b.endless) {
     start_page(ctx, b, index, body_top);
     w = column_width(b);
   }
 
   // Space before, and contextual spacing against the paragraph before.
-  float sb = laid->para.space_before;
+  float sb = laid->para->space_before;
   const std::optional<PrevPara> prev = std::move(b.prev_para);
   b.prev_para.reset();
-  if (prev && prev->style == laid->para.style && b.cursor > b.top + TOL) {
+  if (prev && prev->style == laid->para->style && b.cursor > b.top + TOL) {
     if (prev->contextual_spacing) b.cursor -= prev->space_after;
-    if (laid->para.contextual_spacing) sb = 0;
+    if (laid->para->contextual_spacing) sb = 0;
   }
   b.cursor += sb;
 
   // Borders: a box of its own, or one with the paragraphs around it that
   // have the same borders. A box's top and bottom borders take room of
   // their own, so the text stays their space away from them.
-  const doc::ResolvedPara rp = laid->para;  // a copy: `laid` may be laid out again below
+  const doc::ResolvedPara rp = *laid->para;  // a copy: `laid` may be laid out again below
   BorderJoin join;
   join.prev = prev && same_border_box(prev->borders, prev->indent_left, prev->indent_right, rp.borders,
                                       rp.indent_left, rp.indent_right);
@@ -256,13 +256,13 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   b.cursor += room_above;
 
   // Keeping together, and with the next paragraph's first line.
-  if (laid->para.keep_lines || laid->para.keep_next) {
+  if (laid->para->keep_lines || laid->para->keep_next) {
     float needed = laid->height;
-    if (laid->para.keep_next && index + 1 < document.body.size()) {
+    if (laid->para->keep_next && index + 1 < document.body.size()) {
       const doc::Block& next = *document.body[index + 1];
       // The next block starts below this paragraph's space after: without
       // it a figure kept with its caption fits where the caption does not.
-      needed += std::max(laid->para.space_after, 0.0f);
+      needed += std::max(laid->para->space_after, 0.0f);
       if (next.table() != nullptr) {
         needed += KEPT_TABLE;
       } else if (const doc::Paragraph* np = next.para()) {
@@ -272,7 +272,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
         const uint32_t numbers = ctx.equation_number;
         const auto nl = ctx.para_labelled(*np, w);
         ctx.equation_number = numbers;
-        needed += nl->para.space_before + (nl->lines.empty() ? 0.0f : nl->lines.front().height);
+        needed += nl->para->space_before + (nl->lines.empty() ? 0.0f : nl->lines.front().height);
       }
     }
     if (b.cursor + needed > b.flow_bottom && b.cursor > b.top + TOL) {
@@ -280,7 +280,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       if (needed <= free) {
         move_on(ctx, b, index, body_top);
         w = column_width(b);
-        b.cursor += std::min(laid->para.space_before, 0.0f) + room_above;
+        b.cursor += std::min(laid->para->space_before, 0.0f) + room_above;
       }
     }
   }
@@ -296,7 +296,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   float box_bottom = b.cursor;
   if (!laid->lines.empty()) {
     // The notes the paragraph cites, by cluster.
-    std::vector<std::pair<uint64_t, uint32_t>> cited = laid->notes;
+    std::vector<std::pair<uint64_t, uint32_t>> cited = laid->sides().notes;
     const bool boxes = std::any_of(para.objects.begin(), para.objects.end(),
                                    [](const doc::InlineObject& o) { return !o.text_boxes().empty(); });
     if (boxes) {
@@ -360,7 +360,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
         }
       }
 
-      if (ended == PieceEnd::Normal && end > start && end < count && laid->para.widow_control && count > 1) {
+      if (ended == PieceEnd::Normal && end > start && end < count && laid->para->widow_control && count > 1) {
         if (start == 0 && end - start == 1 && b.cursor > b.top + TOL) end = start;  // orphan: move on whole
         else if (end - start > 2 && count - end == 1) --end;                         // widow: two go on together
       }
@@ -401,9 +401,9 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       }
       const doc::SectionProps& sect = *b.section;
       float shift = 0;
-      if (!b.endless && b.page_counter % 2 == 0 && laid->para.mirror_indents) {
-        shift = laid->para.bidi ? laid->para.indent_left - laid->para.indent_right
-                                : laid->para.indent_right - laid->para.indent_left;
+      if (!b.endless && b.page_counter % 2 == 0 && laid->para->mirror_indents) {
+        shift = laid->para->bidi ? laid->para->indent_left - laid->para->indent_right
+                                : laid->para->indent_right - laid->para->indent_left;
       }
       const float col_x = b.column < b.columns.size() ? b.columns[b.column].x : 0.0f;
       const float x = sect.margin_left + sect.gutter + col_x + shift;
@@ -457,8 +457,8 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   }
 
   b.cursor += room_below;
-  b.cursor += laid->para.space_after;
-  b.prev_para = PrevPara{laid->para.style, laid->para.contextual_spacing, laid->para.space_after, rp.borders,
+  b.cursor += laid->para->space_after;
+  b.prev_para = PrevPara{laid->para->style, laid->para->contextual_spacing, laid->para->space_after, rp.borders,
                          rp.indent_left,      rp.indent_right,                box_bottom,          b.pages.size(),
                          b.column};
   return result;

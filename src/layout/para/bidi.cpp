@@ -64,7 +64,7 @@ void reorder_line(Line& line, const ParaLayout& layout, uint8_t para_level, floa
   std::vector<uint8_t> levels(n);
   for (size_t i = 0; i < n; ++i) {
     const uint64_t start = layout.clusters[first + i].start;
-    levels[i] = start < layout.levels.size() ? layout.levels[start] : para_level;
+    levels[i] = start < layout.sides().levels.size() ? layout.sides().levels[start] : para_level;
   }
   // Trailing white space and white space before tabs and line breaks takes
   // the paragraph level.

@@ -3,6 +3,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -41,7 +42,56 @@ bool same(const doc::ResolvedChar& a, const doc::ResolvedChar& b) {
          float_bits(a.size_cs) == float_bits(b.size_cs);
 }
 
+uint64_t float_bits(const std::optional<doc::Border>& b) {
+  return b ? (float_bits(b->width) << 32 | float_bits(b->space)) : 0;
+}
+
+uint64_t hash_of(const doc::ResolvedPara& f) {
+  uint64_t h = std::hash<std::string_view>{}(f.style);
+  h = mix(h, float_bits(f.indent_left));
+  h = mix(h, float_bits(f.indent_right));
+  h = mix(h, float_bits(f.indent_first));
+  h = mix(h, float_bits(f.space_before));
+  h = mix(h, float_bits(f.space_after));
+  h = mix(h, float_bits(f.line_spacing.value) | uint64_t(f.line_spacing.rule) << 32 | uint64_t(f.align) << 40);
+  h = mix(h, f.tabs.size());
+  if (f.numbering) h = mix(h, uint64_t(f.numbering->num) << 8 | f.numbering->level);
+  return h;
+}
+
+// Equal, and every float equal bit for bit (see `same` of run formats).
+bool same(const doc::ResolvedPara& a, const doc::ResolvedPara& b) {
+  if (!(a == b)) return false;
+  auto bits_equal = [](float x, float y) { return float_bits(x) == float_bits(y); };
+  if (!bits_equal(a.indent_left, b.indent_left) || !bits_equal(a.indent_right, b.indent_right) ||
+      !bits_equal(a.indent_first, b.indent_first) || !bits_equal(a.space_before, b.space_before) ||
+      !bits_equal(a.space_after, b.space_after) || !bits_equal(a.line_spacing.value, b.line_spacing.value))
+    return false;
+  for (size_t i = 0; i < a.indent_chars.size(); ++i)
+    if (!bits_equal(a.indent_chars[i], b.indent_chars[i])) return false;
+  // Equal formats have as many tab stops and the same sides set.
+  for (size_t i = 0; i < a.tabs.size(); ++i)
+    if (!bits_equal(a.tabs[i].pos, b.tabs[i].pos)) return false;
+  if (a.borders) {
+    const doc::Borders& x = *a.borders;
+    const doc::Borders& y = *b.borders;
+    for (auto side : {&doc::Borders::top, &doc::Borders::left, &doc::Borders::bottom, &doc::Borders::right,
+                      &doc::Borders::between, &doc::Borders::inside_v})
+      if (float_bits(x.*side) != float_bits(y.*side)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+SharedPara FormatTable::intern_para(doc::ResolvedPara format) {
+  std::vector<std::shared_ptr<const doc::ResolvedPara>>& candidates = m_paras[hash_of(format)];
+  for (const auto& c : candidates)
+    if (same(*c, format)) return SharedPara(c);
+  candidates.push_back(std::make_shared<const doc::ResolvedPara>(std::move(format)));
+  ++m_paras_size;
+  return SharedPara(candidates.back());
+}
 
 SharedChar FormatTable::intern(doc::ResolvedChar format) {
   std::vector<SharedChar>& candidates = m_by_hash[hash_of(format)];
@@ -55,9 +105,19 @@ SharedChar FormatTable::intern(doc::ResolvedChar format) {
 void FormatTable::clear() {
   m_by_hash.clear();
   m_size = 0;
+  m_paras.clear();
+  m_paras_size = 0;
 }
 
 void FormatTable::prune() {
+  if (m_paras_size > MAX_KEPT) {
+    m_paras_size = 0;
+    for (auto it = m_paras.begin(); it != m_paras.end();) {
+      std::erase_if(it->second, [](const auto& c) { return c.use_count() == 1; });
+      m_paras_size += it->second.size();
+      it = it->second.empty() ? m_paras.erase(it) : std::next(it);
+    }
+  }
   if (m_size <= MAX_KEPT) return;
   m_size = 0;
   for (auto it = m_by_hash.begin(); it != m_by_hash.end();) {

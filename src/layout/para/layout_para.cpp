@@ -221,7 +221,7 @@ void ParaBuilder::lay_out_drop_cap(Builder& b, ParaLayout& out, std::string_view
     width += b.clusters[k].width;
     b.clusters[k].width = 0;  // drawn in the room line breaking keeps free
   }
-  out.drop = DropCap{true, b.clusters.size() - before, m_resolved.drop_cap, width + 0.3f * size, width};
+  out.sides_mut().drop = DropCap{true, b.clusters.size() - before, m_resolved.drop_cap, width + 0.3f * size, width};
 }
 
 void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
@@ -257,10 +257,10 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
     const bool hidden = (format->hidden && !m_env.show_hidden) || (format->del && m_env.hide_deleted);
     if (hidden) {
       if (start < end) {
-        if (!out.hidden.empty() && out.hidden.back().second == start)
-          out.hidden.back().second = end;
+        if (!out.sides_mut().hidden.empty() && out.sides_mut().hidden.back().second == start)
+          out.sides_mut().hidden.back().second = end;
         else
-          out.hidden.emplace_back(start, end);
+          out.sides_mut().hidden.emplace_back(start, end);
       }
       b.style(format, std::nullopt, CaseForm::Normal);
       for (uint64_t off = start; off < end;) {
@@ -430,7 +430,7 @@ void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
   const Cluster* first = out.clusters.data();
   mark_at_ends(out.clusters, out.glyphs, mapped, [&](Cluster& c, bool at) {
     if (!at || (c.kind != ClusterKind::Text && c.kind != ClusterKind::Invisible)) return;
-    out.hyphens.push_back(static_cast<uint32_t>(&c - first));
+    out.sides_mut().hyphens.push_back(static_cast<uint32_t>(&c - first));
     c.brk = true;
   });
 }
@@ -453,23 +453,14 @@ void fit_to_size(ParaLayout& out) {
   fit(out.glyphs.table);
   fit(out.glyphs.spans);
   fit(out.clusters);
-  fit(out.extents);
   fit(out.lines);
   for (Line& line : out.lines) {
     fit(line.xs);
     fit(line.leaders);
     fit(line.vis);
   }
-  fit(out.notes);
   fit(out.issues);
-  fit(out.hyphens);
-  fit(out.levels);
-  fit(out.equations);
-  fit(out.rubies);
-  fit(out.displays);
-  fit(out.hidden);
-  fit(out.atomics);
-  fit(out.enclosures);
+  out.fit_sides();
 }
 
 Shaped ParaBuilder::shape() {
@@ -501,15 +492,15 @@ Shaped ParaBuilder::shape() {
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
-  out.extents = std::move(b.extents);
-  out.atomics = std::move(b.atomics);
+  if (!b.extents.empty()) out.sides_mut().extents = std::move(b.extents);
+  if (!b.atomics.empty()) out.sides_mut().atomics = std::move(b.atomics);
   snap_to_char_grid(out);
-  const BreakText bt(m_para.text, out.hidden);
+  const BreakText bt(m_para.text, out.sides().hidden);
   mark_breaks(out, bt);
   if (m_env.proof) out.issues = proof_issues(paragraph_issues(m_para, m_proof_runs, *m_env.proof));
   mark_hyphens(out, bt);
-  out.para = std::move(m_resolved);
-  out.levels = std::move(levels);
+  out.para = m_env.formats != nullptr ? m_env.formats->intern_para(std::move(m_resolved)) : SharedPara(std::move(m_resolved));
+  if (!levels.empty()) out.sides_mut().levels = std::move(levels);
   out.text_len = m_para.text.size();
   return Shaped{std::move(out), base};
 }

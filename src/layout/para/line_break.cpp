@@ -132,7 +132,7 @@ class LineBreaker {
 };
 
 void LineBreaker::prepare() {
-  const doc::ResolvedPara& p = m_layout.para;
+  const doc::ResolvedPara& p = *m_layout.para;
   Frame& f = m_frame;
   f.width = std::max(std::isfinite(m_env.width) ? m_env.width : 0.0f, NARROWEST_LINE);
   f.right = std::max(f.width - p.indent_right, 1.0f);
@@ -200,7 +200,7 @@ float LineBreaker::label_start(float line_start) {
     const float size = label.style < m_layout.styles.size() ? m_layout.styles[label.style].size : 12.0f;
     return end + size / 4;
   }
-  float start = next_tab(end, m_layout.para.tabs, m_frame.interval, m_frame.hanging).pos;
+  float start = next_tab(end, m_layout.para->tabs, m_frame.interval, m_frame.hanging).pos;
   if (m_level != nullptr && m_level->tab && std::isfinite(*m_level->tab) && *m_level->tab > end + TOLERANCE)
     start = std::min(start, *m_level->tab);
   return start;
@@ -253,11 +253,11 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
     }
   };
   auto is_display = [&](size_t index) {
-    return std::any_of(m_layout.displays.begin(), m_layout.displays.end(),
+    return std::any_of(m_layout.sides().displays.begin(), m_layout.sides().displays.end(),
                        [&](const auto& d) { return d.first == index; });
   };
   auto is_hyphen_point = [&](size_t index) {
-    return std::binary_search(m_layout.hyphens.begin(), m_layout.hyphens.end(), static_cast<uint32_t>(index));
+    return std::binary_search(m_layout.sides().hyphens.begin(), m_layout.sides().hyphens.end(), static_cast<uint32_t>(index));
   };
 
   size_t j = first;
@@ -277,7 +277,7 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
     }
     if (cl.kind == ClusterKind::Tab) {
       pending.reset();
-      const FoundTab tab = next_tab(x, m_layout.para.tabs, m_frame.interval, m_frame.hanging);
+      const FoundTab tab = next_tab(x, m_layout.para->tabs, m_frame.interval, m_frame.hanging);
       xs.push_back(x);
       if (tab.pos <= right + TOLERANCE || j == first || !left_aligned(tab.align)) {
         if (left_aligned(tab.align)) {
@@ -382,10 +382,10 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
 }
 
 void LineBreaker::measure(Line& line, bool first_line) const {
-  const doc::LineSpacing& spacing = m_layout.para.line_spacing;
+  const doc::LineSpacing& spacing = m_layout.para->line_spacing;
   float a = 0, de = 0, o = 0;
   bool counted = false;
-  const uint64_t drop_clusters = m_layout.drop.present ? m_layout.drop.clusters : 0;
+  const uint64_t drop_clusters = m_layout.sides().drop.present ? m_layout.sides().drop.clusters : 0;
   auto count_style = [&](uint16_t style, float cluster_ascent) {
     if (style >= m_layout.styles.size()) return;
     const Extent e = style_extent(m_layout.styles[style], cluster_ascent);
@@ -398,7 +398,7 @@ void LineBreaker::measure(Line& line, bool first_line) const {
     if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
     const ClusterExtent ext = m_layout.extent(c);
     if (cl.kind == ClusterKind::Object && ext.ascent > 0) {
-      const bool equation = std::any_of(m_layout.equations.begin(), m_layout.equations.end(),
+      const bool equation = std::any_of(m_layout.sides().equations.begin(), m_layout.sides().equations.end(),
                                         [&](const auto& e) { return e.first == ext.object; });
       if (equation) {
         a = std::max(a, ext.ascent);
@@ -477,7 +477,7 @@ void LineBreaker::align(Line& line, float right) {
 
   std::optional<uint8_t> display;
   for (size_t i = 0; i < n; ++i)
-    for (const auto& d : m_layout.displays)
+    for (const auto& d : m_layout.sides().displays)
       if (d.first == line.cl_start + i) display = d.second;
   if (display) {
     if (*display == DISPLAY_RIGHT)
@@ -498,7 +498,7 @@ void LineBreaker::align(Line& line, float right) {
       ++inner_count;
     }
   }
-  switch (m_layout.para.align) {
+  switch (m_layout.para->align) {
     case doc::Align::Center: shift_from(part, extra / 2); break;
     case doc::Align::Right: shift_from(part, extra); break;
     case doc::Align::Left: break;
@@ -529,12 +529,12 @@ void LineBreaker::align(Line& line, float right) {
 }
 
 void LineBreaker::record(Line& line) {
-  const bool rtl = m_layout.para.bidi;
+  const bool rtl = m_layout.para->bidi;
   line.rtl = rtl;
   line.start = line.cl_end > line.cl_start ? m_layout.clusters[line.cl_start].start : m_layout.text_len;
   line.end = line.cl_end > line.cl_start ? m_layout.glyphs.end_of(m_layout.clusters[line.cl_end - 1]) : m_layout.text_len;
   const float w = m_frame.width;
-  if (rtl || !m_layout.levels.empty()) reorder_line(line, m_layout, rtl ? 1 : 0, w);
+  if (rtl || !m_layout.sides().levels.empty()) reorder_line(line, m_layout, rtl ? 1 : 0, w);
   if (rtl) {
     const float left = w - line.right;
     const float right = w - line.left;
@@ -563,7 +563,8 @@ void LineBreaker::reserve_lines() {
 }
 
 void LineBreaker::place_drop_cap() {
-  DropCap& drop = m_layout.drop;
+  if (!m_layout.sides().drop.present) return;
+  DropCap& drop = m_layout.sides_mut().drop;
   if (!drop.present || m_layout.lines.empty() || drop.lines == 0) return;
   const std::vector<Line>& lines = m_layout.lines;
   const size_t k = std::min<size_t>(lines.size(), drop.lines);
@@ -571,7 +572,7 @@ void LineBreaker::place_drop_cap() {
                                              : lines[k - 1].baseline - lines[0].baseline;
   float dx = lines[0].xs.empty() ? 0.0f
                                  : std::min(drop.width, lines[0].xs[0] - std::max(m_frame.left_indent, m_frame.first_start));
-  if (m_layout.para.bidi) dx = drop.letter_width - dx;
+  if (m_layout.para->bidi) dx = drop.letter_width - dx;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(drop.clusters, m_layout.clusters.size()));
   for (size_t c = 0; c < count; ++c) {
     for (Glyph& g : m_layout.glyphs.edit(m_layout.clusters[c])) {
@@ -596,8 +597,8 @@ void LineBreaker::run() {
   while (needs_line() && m_layout.lines.size() < max_lines) {
     const bool first_row = m_layout.lines.empty();
     float left = first_row ? m_frame.first_start : m_frame.left_indent;
-    if (m_layout.drop.present && m_layout.lines.size() < m_layout.drop.lines)
-      left = m_layout.drop.width + std::max(m_frame.left_indent, m_frame.first_start);
+    if (m_layout.sides().drop.present && m_layout.lines.size() < m_layout.sides().drop.lines)
+      left = m_layout.sides().drop.width + std::max(m_frame.left_indent, m_frame.first_start);
     std::vector<std::pair<float, float>>& spans = row;
     // Without exclusions a row is one span from the indent to the right
     // edge (what `row_spans` gives then, however narrow).
@@ -626,7 +627,7 @@ void LineBreaker::run() {
       line.top = y;
       line.more_in_row = s + 1 < spans.size();
       measure(line, first_line);
-      line.align = m_layout.para.align;
+      line.align = m_layout.para->align;
       align(line, span_right);
       record(line);
       const LineEnd end = line.brk;
@@ -647,7 +648,7 @@ void LineBreaker::run() {
   m_layout.height = y;
   if (m_layout.label) {
     m_layout.label->height = m_layout.lines.empty() ? 0.0f : m_layout.lines[0].height;
-    if (m_layout.para.bidi) m_layout.label->x = m_frame.width - m_layout.label->x - m_layout.label->width;
+    if (m_layout.para->bidi) m_layout.label->x = m_frame.width - m_layout.label->x - m_layout.label->width;
   }
   place_drop_cap();
 }

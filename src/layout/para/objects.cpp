@@ -76,7 +76,7 @@ void note_mark(Builder& b, ParaLayout& out, const doc::obj::NoteRef& ref, const 
   format->vert_align = doc::VertAlign::Superscript;
   b.shape_atomic(note_mark_text(b.env, ref), run.start, run.end, format);
   const uint64_t last = b.clusters.empty() ? 0 : b.clusters.size() - 1;
-  out.notes.emplace_back(last, ref.id);
+  out.sides_mut().notes.emplace_back(last, ref.id);
 }
 
 // Line breaking's codes: 0 left, 1 right, anything else centred.
@@ -100,8 +100,8 @@ void equation(Builder& b, ParaLayout& out, const doc::obj::Equation& eq, const A
   const float ascent = std::max({laid->ascent, style ? style->ascent : 0.0f, 0.01f});
   const float descent = std::max(laid->descent, style ? style->descent : 0.0f);
   object_cluster(b, run, laid->width, ascent, descent);
-  if (eq.display) out.displays.emplace_back(b.clusters.size() - 1, display_justification(eq.math.jc));
-  out.equations.emplace_back(run.object, std::move(laid));
+  if (eq.display) out.sides_mut().displays.emplace_back(b.clusters.size() - 1, display_justification(eq.math.jc));
+  out.sides_mut().equations.emplace_back(run.object, std::move(laid));
 }
 
 void opaque(Builder& b, const doc::obj::Opaque& op, const AnchorRun& run) {
@@ -178,7 +178,7 @@ void ruby(Builder& b, ParaLayout& out, const doc::obj::Ruby& r, const AnchorRun&
   b.set_extent(base, 0, g + raise, 0);
   laid.base = base;
   laid.raise = raise;
-  out.rubies.push_back(std::move(laid));
+  out.sides_mut().rubies.push_back(std::move(laid));
 }
 
 struct ShapeParams {
@@ -272,7 +272,7 @@ bool lay_out_overstrike(Builder& b, ParaLayout& out, std::string_view instructio
   }
   const uint64_t c = b.shape_overstruck(inner, run.start, run.end, inner_format, align, 0.1f * z + w, y0 - 0.34f * t);
   const float u = c < b.clusters.size() ? b.clusters[c].width : w;
-  out.enclosures.push_back(Enclosure{.cluster = c,
+  out.sides_mut().enclosures.push_back(Enclosure{.cluster = c,
                                      .dx = (u - w) / 2,
                                      .top = m + h / 2,
                                      .width = w,

@@ -102,12 +102,12 @@ float Stacker::para_height(const doc::Paragraph& para, float width) const {
   para::ParaEnv env = m_env;
   env.width = width;
   const para::ParaLayout laid = para::layout_para(para, env);
-  return laid.height + laid.para.space_before + laid.para.space_after;
+  return laid.height + laid.para->space_before + laid.para->space_after;
 }
 
 void Stacker::stack_para(const doc::Paragraph& para) {
   const para::ParaLayout laid = para::layout_para(para, m_env);
-  const doc::ResolvedPara& p = laid.para;
+  const doc::ResolvedPara& p = *laid.para;
   // Contextual spacing leaves out the space between paragraphs of one style.
   const bool same_style = m_prev != nullptr && m_prev->props->style == para.props->style;
   if (p.page_break_before && (m_y > 0 || m_column > 0)) {

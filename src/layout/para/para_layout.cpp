@@ -5,7 +5,13 @@
 
 namespace brivel::layout::para {
 
+const doc::ResolvedPara& SharedPara::fallback() {
+  static const doc::ResolvedPara empty;
+  return empty;
+}
+
 ClusterExtent ParaLayout::extent(uint64_t index) const {
+  const std::vector<ClusterExtent>& extents = sides().extents;
   const auto it = std::lower_bound(extents.begin(), extents.end(), index,
                                    [](const ClusterExtent& e, uint64_t i) { return e.cluster < i; });
   if (it != extents.end() && it->cluster == index) return *it;
@@ -64,6 +70,47 @@ uint32_t GlyphStore::long_end(uint32_t start) const {
 void GlyphStore::truncate(Mark m) {
   if (m.table < table.size()) table.resize(m.table);
   if (m.spans < spans.size()) spans.resize(m.spans);
+}
+
+const ParaSides& ParaLayout::no_sides() {
+  static const ParaSides none;
+  return none;
+}
+
+namespace {
+
+template <typename T>
+void fit(std::vector<T>& v) {
+  if (v.capacity() > v.size() + v.size() / 16) v.shrink_to_fit();
+}
+
+// No drop cap, every field as a new record has it (floats by their bits).
+bool no_drop(const DropCap& d) {
+  return !d.present && d.clusters == 0 && d.lines == 0 && std::bit_cast<uint32_t>(d.width) == 0 &&
+         std::bit_cast<uint32_t>(d.letter_width) == 0;
+}
+
+}  // namespace
+
+void ParaLayout::fit_sides() {
+  if (!m_sides) return;
+  ParaSides& s = *m_sides;
+  if (no_drop(s.drop) && s.extents.empty() && s.notes.empty() && s.hyphens.empty() && s.levels.empty() &&
+      s.equations.empty() && s.rubies.empty() && s.displays.empty() && s.hidden.empty() && s.atomics.empty() &&
+      s.enclosures.empty()) {
+    m_sides.reset();
+    return;
+  }
+  fit(s.extents);
+  fit(s.notes);
+  fit(s.hyphens);
+  fit(s.levels);
+  fit(s.equations);
+  fit(s.rubies);
+  fit(s.displays);
+  fit(s.hidden);
+  fit(s.atomics);
+  fit(s.enclosures);
 }
 
 ParaLayout::ParaLayout() = default;

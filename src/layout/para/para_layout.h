@@ -50,6 +50,36 @@ using TextRange = std::pair<uint64_t, uint64_t>;
 /// clusters that use it.
 using SharedChar = std::shared_ptr<const doc::ResolvedChar>;
 
+/// A paragraph's resolved format, shared between the laid-out paragraphs
+/// whose formats are equal (`FormatTable::intern_para`). Reads as a pointer
+/// that is never null: an empty one reads as the default format. Equal
+/// when the formats are equal.
+class SharedPara {
+ public:
+  SharedPara() = default;
+  SharedPara(doc::ResolvedPara value) : m_value(std::make_shared<const doc::ResolvedPara>(std::move(value))) {}
+  explicit SharedPara(std::shared_ptr<const doc::ResolvedPara> value) : m_value(std::move(value)) {}
+
+  const doc::ResolvedPara& operator*() const { return m_value ? *m_value : fallback(); }
+  const doc::ResolvedPara* operator->() const { return &**this; }
+  /// The format to change, for paragraphs made by hand: from here on this
+  /// one holds a copy of its own, so no other paragraph sees the change.
+  doc::ResolvedPara& edit() {
+    auto own = std::make_shared<doc::ResolvedPara>(**this);
+    doc::ResolvedPara& format = *own;
+    m_value = std::move(own);
+    return format;
+  }
+  /// The shared record itself; null for an empty one.
+  const doc::ResolvedPara* shared() const { return m_value.get(); }
+
+  friend bool operator==(const SharedPara& a, const SharedPara& b) { return *a == *b; }
+
+ private:
+  static const doc::ResolvedPara& fallback();
+  std::shared_ptr<const doc::ResolvedPara> m_value;
+};
+
 /// What a cluster is. The numbers are stored codes: line breaking and bidi
 /// ordering keep sets of kinds as bit masks (1 << code).
 enum class ClusterKind : uint8_t {
@@ -473,21 +503,14 @@ class HeapOptional {
   std::unique_ptr<T> m_value;
 };
 
-/// A laid-out paragraph.
-struct ParaLayout {
+/// What only some laid-out paragraphs have: kept in one record beside the
+/// paragraph, so that the others pay one pointer for all of it.
+struct ParaSides {
   DropCap drop;
-  doc::ResolvedPara para;
-  std::vector<StyleRun> styles;
-  GlyphStore glyphs;
-  /// In logical order.
-  std::vector<Cluster> clusters;
   /// By ascending cluster index, one per cluster that has one.
   std::vector<ClusterExtent> extents;
-  /// Top to bottom; several lines can share a row (`more_in_row`).
-  std::vector<Line> lines;
   /// (last cluster of a note reference mark, note id).
   std::vector<std::pair<uint64_t, uint32_t>> notes;
-  std::vector<ProofMark> issues;
   /// Sorted, without duplicates: a hyphen may follow each of these clusters.
   std::vector<uint32_t> hyphens;
   /// Bidi embedding level of every byte of the text.
@@ -501,6 +524,19 @@ struct ParaLayout {
   std::vector<TextRange> hidden;
   std::vector<Atomic> atomics;
   std::vector<Enclosure> enclosures;
+  friend bool operator==(const ParaSides&, const ParaSides&) = default;
+};
+
+/// A laid-out paragraph.
+struct ParaLayout {
+  SharedPara para;
+  std::vector<StyleRun> styles;
+  GlyphStore glyphs;
+  /// In logical order.
+  std::vector<Cluster> clusters;
+  /// Top to bottom; several lines can share a row (`more_in_row`).
+  std::vector<Line> lines;
+  std::vector<ProofMark> issues;
   HeapOptional<Label> label;
   /// The paragraph text length in bytes.
   uint64_t text_len = 0;
@@ -513,12 +549,29 @@ struct ParaLayout {
   /// none).
   ClusterExtent extent(uint64_t index) const;
 
+  /// The drop cap, extents, notes, hyphens, levels, equations, rubies,
+  /// display equations, hidden ranges, atomic texts and enclosures; all
+  /// empty when the paragraph has none.
+  const ParaSides& sides() const { return m_sides ? *m_sides : no_sides(); }
+  /// The same, to change: made when the paragraph has none yet.
+  ParaSides& sides_mut() {
+    if (!m_sides) m_sides = ParaSides{};
+    return *m_sides;
+  }
+  /// Drops the side record when it holds nothing and gives each of its
+  /// lists no more room than it holds.
+  void fit_sides();
+
   ParaLayout();
   ParaLayout(const ParaLayout&);
   ParaLayout(ParaLayout&&) noexcept;
   ParaLayout& operator=(const ParaLayout&);
   ParaLayout& operator=(ParaLayout&&) noexcept;
   ~ParaLayout();
+
+ private:
+  static const ParaSides& no_sides();
+  HeapOptional<ParaSides> m_sides;
 };
 
 /// The section's document grid, copied into each environment.

@@ -47,8 +47,8 @@ float side(const doc::Cell& cell, size_t index, float fallback) {
 // The sum of the indents line layout gave the paragraph, negative ones
 // counting as none.
 float indents(const para::ParaLayout& laid) {
-  return std::max(laid.para.indent_first, 0.0f) + std::max(laid.para.indent_left, 0.0f) +
-         std::max(laid.para.indent_right, 0.0f);
+  return std::max(laid.para->indent_first, 0.0f) + std::max(laid.para->indent_left, 0.0f) +
+         std::max(laid.para->indent_right, 0.0f);
 }
 
 // The label a list paragraph shows while measured: its level's own text,

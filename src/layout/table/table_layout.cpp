@@ -104,7 +104,7 @@ float longest_line(const std::vector<Placed>& items) {
     const auto* l = std::get_if<page::Lines>(&p.item);
     if (l == nullptr || !l->layout) continue;
     const para::ParaLayout& laid = *l->layout;
-    const float indents = laid.para.indent_left + laid.para.indent_right + laid.para.indent_first;
+    const float indents = laid.para->indent_left + laid.para->indent_right + laid.para->indent_first;
     for (uint64_t i = l->first_line; i < l->end_line && i < laid.lines.size(); ++i) {
       const auto& xs = laid.lines[i].xs;
       if (xs.empty()) continue;

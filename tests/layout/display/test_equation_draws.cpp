@@ -129,7 +129,7 @@ std::vector<std::pair<Piece, PageDisplay>> pieces_with_equations(const doc::Docu
     const PageDisplay shown = page_display_by_item(d, p, DisplayOptions::raster());
     for (size_t i = 0; i < p.items.size(); ++i) {
       const auto* lines = std::get_if<page::Lines>(&p.items[i].item);
-      if (!lines || !lines->layout || lines->layout->equations.empty()) continue;
+      if (!lines || !lines->layout || lines->layout->sides().equations.empty()) continue;
       out.push_back({Piece{n, lines, shown.body[i]}, shown});
     }
   }
@@ -155,8 +155,8 @@ TEST(EquationDraws, EveryItemIsDrawnWhereItsLineStands) {
   bool saw_red = false;
   for (const auto& [placed, shown] : pieces_with_equations(d, laid)) {
     const para::ParaLayout& layout = *placed.lines->layout;
-    const bool display = !layout.displays.empty();
-    for (const auto& [object, eq] : layout.equations) {
+    const bool display = !layout.sides().displays.empty();
+    for (const auto& [object, eq] : layout.sides().equations) {
       SCOPED_TRACE("page " + std::to_string(placed.page + 1) + ", object " + std::to_string(object));
       const auto found = find_equation(*eq, shown.draws, placed.range.begin, placed.range.end);
       ASSERT_TRUE(found) << "the equation's items are not drawn in order at one offset";
@@ -216,7 +216,7 @@ struct Number {
 std::vector<Number> drawn_numbers(const doc::Document& d, const page::DocLayout& laid) {
   std::vector<Number> out;
   for (const auto& [placed, shown] : pieces_with_equations(d, laid)) {
-    if (placed.lines->layout->displays.empty()) continue;
+    if (placed.lines->layout->sides().displays.empty()) continue;
     const geom::Rect& body = laid.pages[placed.page].body;
     // Runs by baseline, in drawing order within a line.
     std::vector<std::pair<float, Number>> lines;
@@ -311,8 +311,8 @@ TEST(EquationDraws, AParagraphShowsTheRunningNumberItStartsAt) {
     ctx.cache = &cache;
     ctx.equation_number = c.running;
     const auto laid = ctx.para_labelled(*two_rows, 400);
-    ASSERT_EQ(laid->equations.size(), 1u);
-    EXPECT_EQ(shown_numbers(*laid->equations[0].second), c.shown) << c.running;
+    ASSERT_EQ(laid->sides().equations.size(), 1u);
+    EXPECT_EQ(shown_numbers(*laid->sides().equations[0].second), c.shown) << c.running;
     EXPECT_EQ(ctx.equation_number, c.after) << c.running;
   }
 }

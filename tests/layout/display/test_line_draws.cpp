@@ -59,7 +59,7 @@ std::shared_ptr<para::ParaLayout> hand(std::string_view text, std::vector<Shared
       case '\f': c.kind = ClusterKind::PageBreak; c.width = 0; break;
       case '@':
         c.kind = ClusterKind::Object;
-        l->extents.push_back({.cluster = uint32_t(i), .object = 0, .ascent = 20, .descent = 0});
+        l->sides_mut().extents.push_back({.cluster = uint32_t(i), .object = 0, .ascent = 20, .descent = 0});
         break;
       default: break;
     }

@@ -139,7 +139,7 @@ TEST(Fields, FieldObjectsInParagraphs) {
     env.fields.page = 4;
     const para::ParaLayout l = para::layout_para(p, env);
     std::string shown;
-    for (const para::Atomic& a : l.atomics) shown += a.text;
+    for (const para::Atomic& a : l.sides().atomics) shown += a.text;
     EXPECT_EQ(shown, c.text) << c.name;
     EXPECT_EQ(l.page_fields, c.page_fields) << c.name;
     bool grey = false;

@@ -222,9 +222,9 @@ std::vector<std::vector<std::string>> page_lines(const doc::Document& document, 
           // results in place of their objects.
           std::string text;
           for (uint64_t k = lines[i].cl_start; k < lines[i].cl_end && k < laid.clusters.size(); ++k) {
-            const auto atomic = std::find_if(laid.atomics.begin(), laid.atomics.end(),
+            const auto atomic = std::find_if(laid.sides().atomics.begin(), laid.sides().atomics.end(),
                                              [&](const para::Atomic& a) { return a.cluster == k; });
-            if (atomic != laid.atomics.end()) {
+            if (atomic != laid.sides().atomics.end()) {
               text += atomic->text;
               continue;
             }

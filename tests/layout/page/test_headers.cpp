@@ -124,7 +124,7 @@ TEST(Headers, PerPageStoriesAndFields) {
     std::string shown;
     for (const Placed& p : l.pages[i].footer_items)
       if (const auto* piece = std::get_if<Lines>(&p.item))
-        for (const para::Atomic& a : piece->layout->atomics) shown += a.text + "|";
+        for (const para::Atomic& a : piece->layout->sides().atomics) shown += a.text + "|";
     const char* roman[] = {"i", "ii", "iii"};
     EXPECT_EQ(shown, std::string(roman[i]) + "|3|") << "page " << i + 1;
   }

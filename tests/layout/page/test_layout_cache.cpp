@@ -190,10 +190,10 @@ TEST(LayoutCache, CellsShapedForTheirMeasureLayOutAsIfShapedAlone) {
     EXPECT_EQ(a[i]->lines, b[i]->lines) << i;
     EXPECT_EQ(a[i]->clusters, b[i]->clusters) << i;
     EXPECT_EQ(a[i]->glyphs, b[i]->glyphs) << i;
-    EXPECT_EQ(a[i]->extents, b[i]->extents) << i;
+    EXPECT_EQ(a[i]->sides().extents, b[i]->sides().extents) << i;
     EXPECT_EQ(a[i]->label, b[i]->label) << i;
     EXPECT_EQ(a[i]->height, b[i]->height) << i;
-    EXPECT_EQ(a[i]->atomics.size(), b[i]->atomics.size()) << i;
+    EXPECT_EQ(a[i]->sides().atomics.size(), b[i]->sides().atomics.size()) << i;
   }
 }
 
@@ -318,6 +318,34 @@ Key stamped(uint64_t stamp) {
   Key key;
   key.stamp = stamp;
   return key;
+}
+
+// Keys hold list labels by number: one number per text, never reused while
+// a key may hold it; past the bound the cache starts afresh.
+TEST(LayoutCache, LabelsAreNumberedByTextUntilTheCacheStartsAfresh) {
+  LayoutCache cache;
+  cache.begin_pass(7);
+  const uint32_t a = cache.label_of("1.\x1f{\"level\":0}");
+  const uint32_t b = cache.label_of("2.\x1f{\"level\":0}");
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(cache.label_of("1.\x1f{\"level\":0}"), a);
+  Key labelled = stamped(1);
+  labelled.label = a;
+  cache.paras[stamped(1)] = {};
+  cache.paras[labelled] = {};
+  EXPECT_EQ(cache.paras.size(), 2u) << "a label tells keys apart";
+  cache.begin_pass(7);
+  EXPECT_EQ(cache.paras.size(), 2u);
+  EXPECT_EQ(cache.label_of("2.\x1f{\"level\":0}"), b) << "numbers last across passes";
+  for (size_t i = 0; i < LayoutCache::MAX_LABELS; ++i) (void)cache.label_of(std::to_string(i));
+  cache.begin_pass(7);
+  EXPECT_TRUE(cache.paras.empty()) << "the keys' numbers go with the labels";
+  EXPECT_TRUE(cache.labels.empty());
+  cache.paras[labelled] = {};
+  cache.clear();
+  EXPECT_TRUE(cache.labels.empty());
+  EXPECT_EQ(cache.label_of("b"), 1u);
 }
 
 TEST(LayoutCache, TrimsUnusedBeyondFourTimesTheWorkingSet) {

@@ -384,11 +384,11 @@ std::string page_text(const Page& page) {
       if (const auto* l = std::get_if<Lines>(&p.item)) {
         out += " [" + std::to_string(l->first_line) + "," + std::to_string(l->end_line) + ") at " +
                std::to_string(l->origin.x) + "," + std::to_string(l->origin.y) + " turn " + std::to_string(l->turn);
-        for (const para::Atomic& a : l->layout->atomics) out += " " + a.text;
+        for (const para::Atomic& a : l->layout->sides().atomics) out += " " + a.text;
         if (l->layout->label)
           for (const para::LabelRun& run : l->layout->label->runs) out += " label " + run.text;
         // Equations by their glyphs: their numbers among them.
-        for (const auto& [at, eq] : l->layout->equations) {
+        for (const auto& [at, eq] : l->layout->sides().equations) {
           out += " eq";
           for (const math::MItem& item : eq->items)
             if (const auto* glyphs = std::get_if<math::Glyphs>(&item.value))

@@ -53,7 +53,7 @@ inline ParaLayout make_layout(std::string_view text, std::vector<uint8_t> levels
     }
     layout.clusters.push_back(c);
   }
-  layout.levels = std::move(levels);
+  layout.sides_mut().levels = std::move(levels);
   layout.text_len = text.size();
   return layout;
 }

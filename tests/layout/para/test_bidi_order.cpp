@@ -53,7 +53,7 @@ TEST(BidiLevels, LeftToRightLatinNeedsNone) {
 // given direction, with one level per character.
 ParaLayout one_line(std::string_view text, std::vector<uint8_t> levels, bool rtl, float width = 100) {
   ParaLayout layout = make_layout(text, std::move(levels));
-  layout.para.bidi = rtl;
+  layout.para.edit().bidi = rtl;
   Env env(width);
   break_lines(layout, env.env, 0, nullptr);
   return layout;

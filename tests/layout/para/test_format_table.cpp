@@ -50,6 +50,70 @@ TEST(FormatTable, SharesOnlyFormatsEqualInEveryField) {
   }
 }
 
+// The same for paragraph formats, the floats of tab stops, line spacing,
+// borders and character-unit indents included.
+TEST(FormatTable, SharesOnlyParagraphFormatsEqualInEveryField) {
+  struct Case {
+    const char* name;
+    void (*change)(doc::ResolvedPara&);
+    bool shared;
+  };
+  const auto base = [] {
+    doc::ResolvedPara p;
+    p.style = "Normal";
+    p.tabs = {{36, doc::TabAlign::Left, doc::TabLeader::None}};
+    p.borders = doc::Borders{.top = doc::Border{doc::BorderStyle::Single, 1, std::nullopt, 0}};
+    return p;
+  };
+  const Case cases[] = {
+      {"the same", [](doc::ResolvedPara&) {}, true},
+      {"another style", [](doc::ResolvedPara& p) { p.style = "Heading1"; }, false},
+      {"centred", [](doc::ResolvedPara& p) { p.align = doc::Align::Center; }, false},
+      {"an indent", [](doc::ResolvedPara& p) { p.indent_left = 18; }, false},
+      {"a negative zero indent", [](doc::ResolvedPara& p) { p.indent_first = -0.0f; }, false},
+      {"a negative zero space after", [](doc::ResolvedPara& p) { p.space_after = -0.0f; }, false},
+      {"a negative zero spacing", [](doc::ResolvedPara& p) { p.line_spacing.value = -0.0f; }, false},
+      {"keep with next", [](doc::ResolvedPara& p) { p.keep_next = true; }, false},
+      {"in a list", [](doc::ResolvedPara& p) { p.numbering = doc::NumRef{3, 1}; }, false},
+      {"another tab stop", [](doc::ResolvedPara& p) { p.tabs.push_back({72, doc::TabAlign::Right}); }, false},
+      {"a tab stop at negative zero", [](doc::ResolvedPara& p) { p.tabs[0].pos = -0.0f; }, false},
+      {"a border at negative zero space", [](doc::ResolvedPara& p) { p.borders->top->space = -0.0f; }, false},
+      {"a shading only", [](doc::ResolvedPara& p) { p.shading = doc::Rgb{200, 200, 200}; }, false},
+      {"a negative zero indent in characters", [](doc::ResolvedPara& p) { p.indent_chars[2] = -0.0f; }, false},
+  };
+  for (const Case& c : cases) {
+    FormatTable table;
+    const SharedPara first = table.intern_para(base());
+    doc::ResolvedPara other = base();
+    c.change(other);
+    const SharedPara second = table.intern_para(other);
+    EXPECT_EQ(first.shared() == second.shared(), c.shared) << c.name;
+    EXPECT_EQ(table.para_size(), c.shared ? 1u : 2u) << c.name;
+    EXPECT_EQ(*second, other) << c.name;
+    EXPECT_EQ(table.size(), 0u) << "run formats are apart: " << c.name;
+  }
+}
+
+// A shared paragraph format changed through one holder is that holder's
+// own copy; an empty one reads as the default format.
+TEST(FormatTable, SharedParagraphFormatsChangeAlone) {
+  FormatTable table;
+  doc::ResolvedPara f;
+  f.indent_left = 10;
+  SharedPara a = table.intern_para(f);
+  const SharedPara b = table.intern_para(f);
+  ASSERT_EQ(a.shared(), b.shared());
+  a.edit().indent_left = 20;
+  EXPECT_EQ(a->indent_left, 20);
+  EXPECT_EQ(b->indent_left, 10);
+  EXPECT_EQ(table.intern_para(f).shared(), b.shared()) << "the table still hands out the unchanged copy";
+  const SharedPara empty;
+  EXPECT_EQ(empty.shared(), nullptr);
+  EXPECT_EQ(*empty, doc::ResolvedPara{});
+  EXPECT_TRUE(empty == SharedPara(doc::ResolvedPara{}));
+  EXPECT_FALSE(a == b);
+}
+
 TEST(FormatTable, PruneForgetsOnlyUnheldFormatsPastTheBound) {
   FormatTable table;
   std::vector<SharedChar> held;
@@ -107,6 +171,11 @@ TEST(FormatTable, ParagraphsShareFormatsAndLayOutAsAlone) {
   EXPECT_EQ(shared[0].styles[0].format, shared[1].styles[0].format);
   EXPECT_NE(alone[0].styles[0].format, alone[1].styles[0].format);
   EXPECT_FALSE(shared[2].styles.back().format == shared[0].styles.back().format);
+  // The paragraph format too: one copy for all three, equal to each alone.
+  for (size_t i = 0; i < paras.size(); ++i) EXPECT_EQ(*shared[i].para, *alone[i].para) << i;
+  EXPECT_EQ(shared[0].para.shared(), shared[2].para.shared());
+  EXPECT_NE(alone[0].para.shared(), alone[1].para.shared());
+  EXPECT_EQ(table.para_size(), 1u);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(LayoutPara, HiddenTextNeitherMakesNorTakesBreaks) {
   // "ab" + hidden " " + "cd": the break text is "abcd", without a break.
   const doc::Paragraph p = runs_para({{"ab", false}, {" ", true}, {"cd", false}});
   const ParaLayout hidden = lay_out(p);
-  EXPECT_EQ(hidden.hidden, (std::vector<TextRange>{{2, 3}}));
+  EXPECT_EQ(hidden.sides().hidden, (std::vector<TextRange>{{2, 3}}));
   for (const Cluster& c : hidden.clusters) {
     EXPECT_FALSE(c.brk) << c.start;
     if (c.start == 2) {
@@ -145,7 +145,7 @@ TEST(LayoutPara, HiddenTextNeitherMakesNorTakesBreaks) {
   }
   // Shown, the space is laid out as any other and allows a break.
   const ParaLayout shown = lay_out(p, 400, true);
-  EXPECT_TRUE(shown.hidden.empty());
+  EXPECT_TRUE(shown.sides().hidden.empty());
   bool space_breaks = false;
   for (const Cluster& c : shown.clusters)
     if (c.start == 2) space_breaks = c.kind == ClusterKind::Space && c.brk;
@@ -157,8 +157,8 @@ TEST(LayoutPara, HiddenTextNeitherMakesNorTakesBreaks) {
 
 TEST(LayoutPara, SoftHyphenIsAHyphenationPoint) {
   const ParaLayout l = lay_out(runs_para({{"hyphen\xC2\xAD" "ation", false}}));
-  ASSERT_EQ(l.hyphens.size(), 1u);
-  const Cluster& c = l.clusters[l.hyphens[0]];
+  ASSERT_EQ(l.sides().hyphens.size(), 1u);
+  const Cluster& c = l.clusters[l.sides().hyphens[0]];
   EXPECT_EQ(c.kind, ClusterKind::Invisible);
   EXPECT_EQ(l.glyphs.end_of(c), 8u);
   EXPECT_TRUE(c.brk);
@@ -184,7 +184,7 @@ doc::Paragraph lang_para(std::initializer_list<std::pair<std::string_view, const
 
 std::vector<uint64_t> hyphen_ends(const ParaLayout& l) {
   std::vector<uint64_t> out;
-  for (uint32_t i : l.hyphens) {
+  for (uint32_t i : l.sides().hyphens) {
     EXPECT_TRUE(l.clusters[i].brk);
     out.push_back(l.glyphs.end_of(l.clusters[i]));
   }
@@ -239,20 +239,20 @@ TEST(LayoutPara, DropCap) {
   doc::Paragraph p = runs_para({{"Hello world", false}});
   p.props.make_mut().drop_cap = 3;
   const ParaLayout l = lay_out(p);
-  ASSERT_TRUE(l.drop.present);
-  EXPECT_EQ(l.drop.lines, 3);
-  ASSERT_GE(l.drop.clusters, 1u);
+  ASSERT_TRUE(l.sides().drop.present);
+  EXPECT_EQ(l.sides().drop.lines, 3);
+  ASSERT_GE(l.sides().drop.clusters, 1u);
   // (0.7 × 12 + 2 × 14.4) / 0.7
   EXPECT_NEAR(l.styles[l.clusters[0].style].size, 53.142857f, 1e-3);
   EXPECT_EQ(l.clusters[0].width, 0);
-  EXPECT_NEAR(l.drop.width, l.drop.letter_width + 3.6f, 1e-4);
-  EXPECT_GT(l.drop.letter_width, 20);
-  EXPECT_NEAR(l.lines[0].xs[0], l.drop.width, 1e-4);
+  EXPECT_NEAR(l.sides().drop.width, l.sides().drop.letter_width + 3.6f, 1e-4);
+  EXPECT_GT(l.sides().drop.letter_width, 20);
+  EXPECT_NEAR(l.lines[0].xs[0], l.sides().drop.width, 1e-4);
 
   for (const char* text : {"H", "\tHello", " Hello"}) {
     doc::Paragraph none = runs_para({{text, false}});
     none.props.make_mut().drop_cap = 3;
-    EXPECT_FALSE(lay_out(none).drop.present) << text;
+    EXPECT_FALSE(lay_out(none).sides_mut().drop.present) << text;
   }
 }
 
@@ -280,10 +280,10 @@ TEST(LayoutPara, CharacterGridCentresGlyphsInCells) {
 
 TEST(LayoutPara, RightToLeftTextGetsLevels) {
   const ParaLayout latin = lay_out(runs_para({{"plain", false}}));
-  EXPECT_TRUE(latin.levels.empty());
+  EXPECT_TRUE(latin.sides().levels.empty());
   EXPECT_TRUE(latin.lines[0].vis.empty());
   const ParaLayout hebrew = lay_out(runs_para({{"a \xD7\x90\xD7\x91", false}}));
-  EXPECT_EQ(hebrew.levels, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(hebrew.sides().levels, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1}));
   EXPECT_FALSE(hebrew.lines[0].vis.empty());
 }
 
@@ -298,12 +298,12 @@ TEST(LayoutPara, ListIndentsUnlessTheParagraphSetsItsOwn) {
   env.label = std::make_pair(std::string("1."), level);
   doc::Paragraph p = runs_para({{"item", false}});
   ParaLayout l = layout_para(p, env);
-  EXPECT_FLOAT_EQ(l.para.indent_left, 50);
-  EXPECT_FLOAT_EQ(l.para.indent_first, -20);
+  EXPECT_FLOAT_EQ(l.para->indent_left, 50);
+  EXPECT_FLOAT_EQ(l.para->indent_first, -20);
   p.props.make_mut().indent_left = 10;
   l = layout_para(p, env);
-  EXPECT_FLOAT_EQ(l.para.indent_left, 10);
-  EXPECT_FLOAT_EQ(l.para.indent_first, -20);
+  EXPECT_FLOAT_EQ(l.para->indent_left, 10);
+  EXPECT_FLOAT_EQ(l.para->indent_first, -20);
 }
 
 // Clusters whose text is longer than a cluster's record can say (a letter

@@ -104,9 +104,9 @@ TEST(BreakLines, Tabs) {
   };
   for (const Case& c : cases) {
     const Broken b = broken(c.text, 200, [&](ParaLayout& l, Env&) {
-      l.para.tabs = c.stops;
-      l.para.indent_left = c.indent_left;
-      l.para.indent_first = c.indent_first;
+      l.para.edit().tabs = c.stops;
+      l.para.edit().indent_left = c.indent_left;
+      l.para.edit().indent_first = c.indent_first;
     });
     ASSERT_EQ(b.layout.lines.size(), 1u) << c.name;
     EXPECT_EQ(b.layout.lines[0].xs, c.xs) << c.name;
@@ -115,11 +115,11 @@ TEST(BreakLines, Tabs) {
 
 TEST(BreakLines, TabLeadersAndStopsBeyondTheLine) {
   const Broken led = broken("a\tb", 200, [](ParaLayout& l, Env&) {
-    l.para.tabs = {{80, doc::TabAlign::Right, doc::TabLeader::Dot}};
+    l.para.edit().tabs = {{80, doc::TabAlign::Right, doc::TabLeader::Dot}};
   });
   EXPECT_EQ(led.layout.lines[0].leaders, (std::vector<std::pair<uint64_t, doc::TabLeader>>{{1, doc::TabLeader::Dot}}));
   // A left stop past the right edge sends what follows to the next line.
-  const Broken past = broken("aa\tb", 50, [](ParaLayout& l, Env&) { l.para.tabs = {{70, doc::TabAlign::Left}}; });
+  const Broken past = broken("aa\tb", 50, [](ParaLayout& l, Env&) { l.para.edit().tabs = {{70, doc::TabAlign::Left}}; });
   EXPECT_EQ(line_texts(past.layout, past.text), (std::vector<std::string>{"aa\t", "b"}));
 }
 
@@ -162,7 +162,7 @@ TEST(BreakLines, AlignmentAndJustification) {
   };
   for (const Case& c : cases) {
     const Broken b = broken(c.text, c.width, [&](ParaLayout& l, Env& e) {
-      l.para.align = c.align;
+      l.para.edit().align = c.align;
       e.doc.settings.compat_mode = c.compat;
     });
     ASSERT_EQ(b.layout.lines.size(), c.xs.size()) << c.name;
@@ -177,7 +177,7 @@ TEST(BreakLines, Hyphenation) {
       for (size_t i = 0; i < l.clusters.size(); ++i)
         if (text[i] == '~') {
           l.clusters[i].brk = true;
-          l.hyphens.push_back(static_cast<uint32_t>(i));
+          l.sides_mut().hyphens.push_back(static_cast<uint32_t>(i));
         }
       e.doc.settings.consecutive_hyphen_limit = limit;
       e.doc.settings.hyphenation_zone = zone;
@@ -221,7 +221,7 @@ TEST(BreakLines, LineHeightBySpacingRuleAndGrid) {
   };
   for (const Case& c : cases) {
     const Broken b = broken("ab", 100, [&](ParaLayout& l, Env& e) {
-      l.para.line_spacing = {c.rule, c.value};
+      l.para.edit().line_spacing = {c.rule, c.value};
       e.env.grid.on = c.pitch > 0;
       e.env.grid.line_pitch = c.pitch;
     });
@@ -282,9 +282,9 @@ TEST(RowSpans, FreeSpans) {
 
 TEST(BreakLines, RightToLeftParagraphIsMirrored) {
   const Broken b = broken("ab", 100, [](ParaLayout& l, Env&) {
-    l.para.bidi = true;
-    l.para.indent_left = 10;  // the start side: the right in a right-to-left paragraph
-    l.levels = {2, 2};
+    l.para.edit().bidi = true;
+    l.para.edit().indent_left = 10;  // the start side: the right in a right-to-left paragraph
+    l.sides_mut().levels = {2, 2};
   });
   const Line& line = b.layout.lines[0];
   EXPECT_FLOAT_EQ(line.left, 0);
@@ -300,7 +300,7 @@ TEST(BreakLines, DropCapIndentsItsLinesAndMovesItsGlyphs) {
     l.clusters[0].width = 0;
     const Glyph x{5, 0, 0};
     l.glyphs.assign(l.clusters[0], std::span<const Glyph>(&x, 1));
-    l.drop = DropCap{true, 1, 2, 20, 16};
+    l.sides_mut().drop = DropCap{true, 1, 2, 20, 16};
   });
   EXPECT_EQ(line_texts(b.layout, b.text), (std::vector<std::string>{"Xaa ", "bb ", "cc dd"}));
   EXPECT_FLOAT_EQ(b.layout.lines[0].xs[0], 20);

@@ -127,13 +127,13 @@ TEST(InlineObjects, EachObjectClusterKnowsItsObjectAndHeight) {
 
 TEST(InlineObjects, NoteMarksAndEquations) {
   const ParaLayout note = lay_out_objects(object_para(doc::InlineObject(doc::obj::NoteRef{doc::NoteKind::Footnote, 7, {}})));
-  ASSERT_EQ(note.notes.size(), 1u);
-  EXPECT_EQ(note.notes[0].second, 7u);
-  const Cluster& mark = note.clusters.at(note.notes[0].first);
+  ASSERT_EQ(note.sides().notes.size(), 1u);
+  EXPECT_EQ(note.sides().notes[0].second, 7u);
+  const Cluster& mark = note.clusters.at(note.sides().notes[0].first);
   EXPECT_EQ(mark.kind, ClusterKind::Text);
   EXPECT_GT(note.styles.at(mark.style).shift, 0);  // set as superscript
-  ASSERT_FALSE(note.atomics.empty());
-  EXPECT_EQ(note.atomics.back().text, "1");  // not numbered by the pass: 1
+  ASSERT_FALSE(note.sides().atomics.empty());
+  EXPECT_EQ(note.sides().atomics.back().text, "1");  // not numbered by the pass: 1
 
   doc::obj::Equation eq;
   eq.linear = "a+b";
@@ -142,9 +142,9 @@ TEST(InlineObjects, NoteMarksAndEquations) {
   const Cluster& cl = anchor_cluster(math);
   EXPECT_EQ(cl.kind, ClusterKind::Object);
   EXPECT_GT(cl.width, 0);
-  ASSERT_EQ(math.equations.size(), 1u);
-  EXPECT_EQ(math.equations[0].first, 0u);
-  EXPECT_EQ(math.displays.size(), 1u);
+  ASSERT_EQ(math.sides().equations.size(), 1u);
+  EXPECT_EQ(math.sides().equations[0].first, 0u);
+  EXPECT_EQ(math.sides().displays.size(), 1u);
 }
 
 TEST(InlineObjects, Ruby) {
@@ -159,8 +159,8 @@ TEST(InlineObjects, Ruby) {
   // is centred in it.
   {
     const ParaLayout l = lay_out_objects(object_para(ruby("i", "wwwwww", doc::RubyAlign::Center)));
-    ASSERT_EQ(l.rubies.size(), 1u);
-    const RubyLayout& r = l.rubies[0];
+    ASSERT_EQ(l.sides().rubies.size(), 1u);
+    const RubyLayout& r = l.sides().rubies[0];
     const Cluster& base = l.clusters.at(r.base);
     ASSERT_FALSE(r.glyphs.empty());
     float guide = r.glyphs.back().x;
@@ -175,7 +175,7 @@ TEST(InlineObjects, Ruby) {
   // distributeLetter with one guide cluster over a wider base: centred.
   {
     const ParaLayout l = lay_out_objects(object_para(ruby("wwwwww", "i", doc::RubyAlign::DistributeLetter)));
-    const RubyLayout& r = l.rubies.at(0);
+    const RubyLayout& r = l.sides().rubies.at(0);
     const Cluster& base = l.clusters.at(r.base);
     ASSERT_EQ(r.glyphs.size(), 1u);
     EXPECT_GT(r.glyphs[0].x, base.width / 4);
@@ -187,8 +187,8 @@ TEST(Overstrike, EnclosedCharacter) {
   doc::obj::Field field;
   field.instr = "eq \\o\\ac(\xE2\x97\x8B,\xE5\xAD\x97)";
   const ParaLayout l = lay_out_objects(object_para(doc::InlineObject(field), 10.5f));
-  ASSERT_EQ(l.enclosures.size(), 1u);
-  const Enclosure& e = l.enclosures[0];
+  ASSERT_EQ(l.sides().enclosures.size(), 1u);
+  const Enclosure& e = l.sides().enclosures[0];
   EXPECT_NEAR(e.width, 11.025, 1e-4);
   EXPECT_NEAR(e.height, 11.025, 1e-4);
   EXPECT_EQ(e.shape, 2);  // circle
@@ -200,14 +200,14 @@ TEST(Overstrike, EnclosedCharacter) {
   // Enlarged: the inner text keeps its size, the circle grows.
   field.instr += " \\* enlarge";
   const ParaLayout big = lay_out_objects(object_para(doc::InlineObject(field), 10.5f));
-  ASSERT_EQ(big.enclosures.size(), 1u);
-  EXPECT_GE(big.enclosures[0].width, 14.7f - 1e-4);
-  EXPECT_NEAR(big.styles.at(big.clusters.at(big.enclosures[0].cluster).style).size, 10.5, 1e-4);
+  ASSERT_EQ(big.sides().enclosures.size(), 1u);
+  EXPECT_GE(big.sides().enclosures[0].width, 14.7f - 1e-4);
+  EXPECT_NEAR(big.styles.at(big.clusters.at(big.sides().enclosures[0].cluster).style).size, 10.5, 1e-4);
 
   // Without an enclosing symbol the texts overprint, centred in the wider.
   field.instr = "eq \\o(=,/)";
   const ParaLayout over = lay_out_objects(object_para(doc::InlineObject(field)));
-  EXPECT_TRUE(over.enclosures.empty());
+  EXPECT_TRUE(over.sides().enclosures.empty());
   EXPECT_EQ(anchor_cluster(over).kind, ClusterKind::Text);
 }
 

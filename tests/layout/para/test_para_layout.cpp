@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,57 @@ TEST(ParaLayoutRecords, CopiesAreEqualAndIndependent) {
   moved.label = std::nullopt;
   EXPECT_FALSE(moved.label);
   EXPECT_TRUE(layout.label);
+
+  // The side record likewise; the paragraph format is shared, and changing
+  // it changes one copy only.
+  EXPECT_TRUE(layout.sides().notes.empty());
+  layout.sides_mut().notes.emplace_back(0, 5);
+  ParaLayout noted = layout;
+  noted.sides_mut().notes[0].second = 6;
+  EXPECT_EQ(layout.sides().notes[0].second, 5u);
+  EXPECT_EQ(noted.sides().notes[0].second, 6u);
+  layout.para.edit().indent_left = 12;
+  ParaLayout formatted = layout;
+  EXPECT_EQ(formatted.para.shared(), layout.para.shared());
+  formatted.para.edit().indent_left = 24;
+  EXPECT_EQ(layout.para->indent_left, 12);
+}
+
+// A side record that ends up holding nothing is dropped when the
+// paragraph is fitted; one holding anything, even only a drop cap width
+// of negative zero, is kept and reads the same.
+TEST(ParaLayoutRecords, SidesHoldingNothingAreDroppedAndTheRestKept) {
+  struct Case {
+    const char* name;
+    void (*fill)(ParaSides&);
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing", [](ParaSides&) {}, false},
+      {"a note", [](ParaSides& s) { s.notes.emplace_back(3, 1); }, true},
+      {"a hidden range", [](ParaSides& s) { s.hidden.emplace_back(0, 4); }, true},
+      {"levels", [](ParaSides& s) { s.levels = {1, 1}; }, true},
+      {"a drop cap", [](ParaSides& s) { s.drop.present = true; }, true},
+      {"a drop cap width of negative zero", [](ParaSides& s) { s.drop.width = -0.0f; }, true},
+      {"an extent", [](ParaSides& s) { s.extents.push_back({.cluster = 2, .object = 1, .ascent = 3}); }, true},
+  };
+  for (const Case& c : cases) {
+    ParaLayout layout;
+    c.fill(layout.sides_mut());
+    const ParaSides before = layout.sides();
+    layout.fit_sides();
+    EXPECT_EQ(layout.sides(), before) << c.name;
+    EXPECT_EQ(std::signbit(layout.sides().drop.width), std::signbit(before.drop.width)) << c.name;
+    // A dropped record reads as no record: a copy made now holds one only
+    // where the record was kept.
+    ParaLayout copy = layout;
+    EXPECT_EQ(copy.sides(), before) << c.name;
+    EXPECT_EQ(&layout.sides() == &ParaLayout().sides(), !c.kept) << c.name;
+  }
+  ParaLayout with_extent;
+  with_extent.sides_mut().extents.push_back({.cluster = 2, .object = 1, .ascent = 3});
+  EXPECT_EQ(with_extent.extent(2).object, 1u);
+  EXPECT_EQ(with_extent.extent(1).object, 0u);
 }
 
 std::vector<Glyph> read(const GlyphStore& store, const Cluster& c) {
