@@ -8,7 +8,7 @@
 // listing, the walk and deleting them all; word count with its layout
 // taken from the session's cache, as a second call finds it. And the walk
 // over a document with a single change, and the JSON of the change list
-// alone, the floor under "review.changes". Milliseconds.
+// alone, as a tree of values. Milliseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
@@ -114,8 +114,8 @@ BENCHMARK_CAPTURE(BM_WalkOneChange, previous, "review.previousChange")
 
 // What the change list's result costs by itself: the JSON objects
 // "review.changes" gives for two changes in every paragraph, made and
-// dropped, without looking at any document. The listing cannot be faster
-// than this.
+// dropped, without looking at any document: what the listing would cost
+// if it built its result as a tree of values (it writes the text instead).
 void BM_ChangeJsonAlone(benchmark::State& state) {
   const auto paras = static_cast<uint32_t>(state.range(0));
   const auto pos = [](uint32_t block, uint64_t off) {
