@@ -450,8 +450,7 @@ void fit(std::vector<T>& v) {
 // document.
 void fit_to_size(ParaLayout& out) {
   fit(out.styles);
-  fit(out.glyphs.table);
-  fit(out.glyphs.spans);
+  out.glyphs.fit();
   fit(out.clusters);
   fit(out.lines);
   for (Line& line : out.lines) {
@@ -487,8 +486,7 @@ Shaped ParaBuilder::shape() {
   // Whatever grew past the estimate (objects, fallback glyphs) keeps no
   // spare room either.
   fit(b.clusters);
-  fit(b.glyphs.table);
-  fit(b.glyphs.spans);
+  b.glyphs.fit();
   out.styles = std::move(b.styles);
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);

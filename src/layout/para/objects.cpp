@@ -342,9 +342,9 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
     Cluster moved = c;
     const uint32_t c_end = b.glyphs.end_of(c);
     label.glyphs.set_range(moved, c.start, c_end);
-    const uint32_t gs = uint32_t(label.glyphs.table.size());
+    const uint32_t gs = uint32_t(label.glyphs.table().size());
     label.glyphs.assign_table(moved, placed);
-    const uint32_t ge = uint32_t(label.glyphs.table.size());
+    const uint32_t ge = uint32_t(label.glyphs.table().size());
     const std::string_view piece = std::string_view(text).substr(std::min<size_t>(c.start, text.size()),
                                                                   c_end > c.start ? c_end - c.start : 0);
     if (!label.runs.empty() && label.runs.back().style == c.style) {

@@ -28,11 +28,12 @@ void GlyphStore::assign_other(Cluster& c, std::span<const Glyph> glyphs) {
 }
 
 void GlyphStore::assign_table(Cluster& c, std::span<const Glyph> glyphs) {
-  const uint32_t first = uint32_t(table.size());
-  table.insert(table.end(), glyphs.begin(), glyphs.end());
+  Lists& l = lists();
+  const uint32_t first = uint32_t(l.table.size());
+  l.table.insert(l.table.end(), glyphs.begin(), glyphs.end());
   c.glyphs = GlyphForm::Table;
-  c.glyph = uint32_t(spans.size());
-  spans.push_back(GlyphSpan{first, uint32_t(table.size())});
+  c.glyph = uint32_t(l.spans.size());
+  l.spans.push_back(GlyphSpan{first, uint32_t(l.table.size())});
 }
 
 std::span<Glyph> GlyphStore::edit(Cluster& c) {
@@ -40,14 +41,16 @@ std::span<Glyph> GlyphStore::edit(Cluster& c) {
     const Glyph one{.id = c.glyph};
     assign_table(c, std::span<const Glyph>(&one, 1));
   }
-  if (c.glyphs != GlyphForm::Table || c.glyph >= spans.size()) return {};
-  const GlyphSpan s = spans[c.glyph];
+  if (c.glyphs != GlyphForm::Table || !m_lists || c.glyph >= m_lists->spans.size()) return {};
+  const GlyphSpan s = m_lists->spans[c.glyph];
+  std::vector<Glyph>& table = m_lists->table;
   if (s.first > s.end || s.end > table.size()) return {};
   return std::span<Glyph>(table.data() + s.first, s.end - s.first);
 }
 
 void GlyphStore::set_long_end(Cluster& c, uint32_t e) {
   c.len = LONG_CLUSTER;
+  std::vector<std::pair<uint32_t, uint32_t>>& long_ends = lists().long_ends;
   // Clusters come front to back, so the new entry nearly always goes last.
   if (long_ends.empty() || long_ends.back().first < c.start) {
     long_ends.emplace_back(c.start, e);
@@ -60,16 +63,23 @@ void GlyphStore::set_long_end(Cluster& c, uint32_t e) {
 }
 
 uint32_t GlyphStore::long_end(uint32_t start) const {
-  const auto it = std::lower_bound(long_ends.begin(), long_ends.end(), start,
+  const std::vector<std::pair<uint32_t, uint32_t>>& ends = long_ends();
+  const auto it = std::lower_bound(ends.begin(), ends.end(), start,
                                    [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; });
   // A record marked long that this store was never told of ends where it
   // starts.
-  return it != long_ends.end() && it->first == start ? it->second : start;
+  return it != ends.end() && it->first == start ? it->second : start;
 }
 
 void GlyphStore::truncate(Mark m) {
-  if (m.table < table.size()) table.resize(m.table);
-  if (m.spans < spans.size()) spans.resize(m.spans);
+  if (!m_lists) return;
+  if (m.table < m_lists->table.size()) m_lists->table.resize(m.table);
+  if (m.spans < m_lists->spans.size()) m_lists->spans.resize(m.spans);
+}
+
+const GlyphStore::Lists& GlyphStore::no_lists() {
+  static const Lists none;
+  return none;
 }
 
 const ParaSides& ParaLayout::no_sides() {
@@ -91,6 +101,16 @@ bool no_drop(const DropCap& d) {
 }
 
 }  // namespace
+
+void GlyphStore::fit() {
+  if (!m_lists) return;
+  if (m_lists->table.empty() && m_lists->spans.empty() && m_lists->long_ends.empty()) {
+    m_lists.reset();
+    return;
+  }
+  brivel::layout::para::fit(m_lists->table);
+  brivel::layout::para::fit(m_lists->spans);
+}
 
 void ParaLayout::fit_sides() {
   if (!m_sides) return;

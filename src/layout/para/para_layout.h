@@ -202,16 +202,34 @@ class ClusterGlyphs {
 
 /// The glyphs of a paragraph's clusters. A cluster of one glyph at its
 /// origin (nearly every cluster of plain text) keeps the glyph id in its
-/// record; the glyphs of every other cluster are a span of `table`. The
+/// record; the glyphs of every other cluster are a span of `table()`. The
 /// store also keeps the end of every cluster too long for its record.
-struct GlyphStore {
-  std::vector<Glyph> table;
-  std::vector<GlyphSpan> spans;
+/// Most paragraphs have neither, so the lists are kept in one record on the
+/// heap, made when the first of them gets an entry: an empty store is one
+/// null pointer. Copies copy the lists.
+class GlyphStore {
+ public:
+  GlyphStore() = default;
+  GlyphStore(const GlyphStore& other) : m_lists(other.m_lists ? std::make_unique<Lists>(*other.m_lists) : nullptr) {}
+  GlyphStore(GlyphStore&&) noexcept = default;
+  GlyphStore& operator=(const GlyphStore& other) {
+    if (this != &other) m_lists = other.m_lists ? std::make_unique<Lists>(*other.m_lists) : nullptr;
+    return *this;
+  }
+  GlyphStore& operator=(GlyphStore&&) noexcept = default;
+  ~GlyphStore() = default;
+
+  /// The glyphs of the clusters not kept in their record, end to end.
+  const std::vector<Glyph>& table() const { return m_lists ? m_lists->table : no_lists().table; }
+  /// The span of `table()` of each such cluster, by `Cluster::glyph`.
+  const std::vector<GlyphSpan>& spans() const { return m_lists ? m_lists->spans : no_lists().spans; }
   /// (start, end) of the clusters of `LONG_CLUSTER` length, by start. The
   /// clusters of a list never overlap, so the start names one; an entry
   /// left by a cluster taken back is replaced by the next cluster given
   /// that start.
-  std::vector<std::pair<uint32_t, uint32_t>> long_ends;
+  const std::vector<std::pair<uint32_t, uint32_t>>& long_ends() const {
+    return m_lists ? m_lists->long_ends : no_lists().long_ends;
+  }
 
   /// The end of the byte range of `c`.
   uint32_t end_of(const Cluster& c) const { return c.len != LONG_CLUSTER ? c.start + c.len : long_end(c.start); }
@@ -228,8 +246,9 @@ struct GlyphStore {
     switch (c.glyphs) {
       case GlyphForm::One: return ClusterGlyphs(Glyph{.id = c.glyph});
       case GlyphForm::Table:
-        if (c.glyph < spans.size()) {
-          const GlyphSpan s = spans[c.glyph];
+        if (m_lists && c.glyph < m_lists->spans.size()) {
+          const GlyphSpan s = m_lists->spans[c.glyph];
+          const std::vector<Glyph>& table = m_lists->table;
           if (s.first <= s.end && s.end <= table.size()) return ClusterGlyphs(table.data() + s.first, s.end - s.first);
         }
         return {};
@@ -263,16 +282,42 @@ struct GlyphStore {
     size_t table = 0;
     size_t spans = 0;
   };
-  Mark mark() const { return {table.size(), spans.size()}; }
+  Mark mark() const { return {table().size(), spans().size()}; }
   void truncate(Mark m);
+  /// Gives back the room the table and the spans hold past their size once
+  /// it is more than a sixteenth of them, and the heap record when no list
+  /// holds anything. What the store reads is unchanged.
+  void fit();
+  /// The bytes the lists hold on the heap, about (their room, without the
+  /// record itself).
+  size_t heap_bytes() const {
+    return m_lists ? m_lists->table.capacity() * sizeof(Glyph) + m_lists->spans.capacity() * sizeof(GlyphSpan) : 0;
+  }
 
-  friend bool operator==(const GlyphStore&, const GlyphStore&) = default;
+  /// Equal when the lists are, however they are kept.
+  friend bool operator==(const GlyphStore& a, const GlyphStore& b) {
+    return a.table() == b.table() && a.spans() == b.spans() && a.long_ends() == b.long_ends();
+  }
 
  private:
+  struct Lists {
+    std::vector<Glyph> table;
+    std::vector<GlyphSpan> spans;
+    std::vector<std::pair<uint32_t, uint32_t>> long_ends;
+  };
+  static const Lists& no_lists();
+  /// The lists, to change: the record is made when there is none yet.
+  Lists& lists() {
+    if (!m_lists) m_lists = std::make_unique<Lists>();
+    return *m_lists;
+  }
   uint32_t long_end(uint32_t start) const;
   void set_long_end(Cluster& c, uint32_t end);
   void assign_other(Cluster& c, std::span<const Glyph> glyphs);
+
+  std::unique_ptr<Lists> m_lists;
 };
+static_assert(sizeof(GlyphStore) == sizeof(void*));
 
 /// One interned text style: a format drawn with one face at one size.
 struct StyleRun {

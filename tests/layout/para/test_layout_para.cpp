@@ -50,7 +50,7 @@ TEST(LayoutPara, EmptyParagraphHasItsBaseStyleAndOneLine) {
   ASSERT_TRUE(NO_SYSTEM_FONTS);
   const ParaLayout l = lay_out(doc::Paragraph());
   EXPECT_TRUE(l.clusters.empty());
-  EXPECT_TRUE(l.glyphs.table.empty());
+  EXPECT_TRUE(l.glyphs.table().empty());
   EXPECT_EQ(l.styles.size(), 1u);
   ASSERT_EQ(l.lines.size(), 1u);
   EXPECT_GT(l.height, 0);
@@ -127,8 +127,8 @@ TEST(LayoutPara, LongRunIsShapedAsItsShortPieces) {
   // The vectors are sized to what they hold.
   EXPECT_LE(long_one.clusters.capacity(), long_one.clusters.size() + long_one.clusters.size() / 16);
   // Plain text keeps its glyphs in its clusters.
-  EXPECT_TRUE(long_one.glyphs.table.empty());
-  EXPECT_TRUE(long_one.glyphs.spans.empty());
+  EXPECT_TRUE(long_one.glyphs.table().empty());
+  EXPECT_TRUE(long_one.glyphs.spans().empty());
 }
 
 TEST(LayoutPara, HiddenTextNeitherMakesNorTakesBreaks) {

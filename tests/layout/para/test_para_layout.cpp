@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace brivel::layout::para {
@@ -150,8 +151,8 @@ TEST(GlyphStore, GlyphsReadBackAsGivenInTheSmallestForm) {
     EXPECT_EQ(store.count(clusters[i]), cases[i].glyphs.size()) << cases[i].name;
   }
   // Only the clusters of the table form use it.
-  EXPECT_EQ(store.spans.size(), 4u);
-  EXPECT_EQ(store.table.size(), 5u);
+  EXPECT_EQ(store.spans().size(), 4u);
+  EXPECT_EQ(store.table().size(), 5u);
 }
 
 TEST(GlyphStore, EditingMovesARecordGlyphIntoTheTableAndLeavesOthersAlone) {
@@ -169,7 +170,7 @@ TEST(GlyphStore, EditingMovesARecordGlyphIntoTheTableAndLeavesOthersAlone) {
   // A second edit changes the same glyphs.
   for (Glyph& g : store.edit(a)) g.y -= 1;
   EXPECT_EQ(read(store, a), (std::vector<Glyph>{{3, 2, -1}}));
-  EXPECT_EQ(store.table.size(), 1u);
+  EXPECT_EQ(store.table().size(), 1u);
   // A cluster without glyphs has none to edit.
   EXPECT_TRUE(store.edit(none).empty());
   EXPECT_EQ(none.glyphs, GlyphForm::None);
@@ -184,8 +185,8 @@ TEST(GlyphStore, TruncateTakesBackWhatCameAfterTheMark) {
   store.assign(dropped, two);
   store.truncate(mark);
   EXPECT_EQ(read(store, kept), two);
-  EXPECT_EQ(store.table.size(), 2u);
-  EXPECT_EQ(store.spans.size(), 1u);
+  EXPECT_EQ(store.table().size(), 2u);
+  EXPECT_EQ(store.spans().size(), 1u);
   // A cluster whose span is gone reads as having none rather than reading
   // past the table.
   EXPECT_TRUE(store.of(dropped).empty());
@@ -195,7 +196,64 @@ TEST(GlyphStore, TruncateTakesBackWhatCameAfterTheMark) {
   const Glyph origin{9, 0, 0};
   store.assign_table(label, std::span<const Glyph>(&origin, 1));
   EXPECT_EQ(label.glyphs, GlyphForm::Table);
-  EXPECT_EQ(store.table.back(), origin);
+  EXPECT_EQ(store.table().back(), origin);
+}
+
+// A store keeps its lists in one record made on first use. Copies get
+// lists of their own; stores compare by what they read, whether the record
+// exists or is empty; fitting drops an empty record and keeps the rest.
+TEST(GlyphStore, CopiesAreIndependentAndEqualityReadsTheLists) {
+  GlyphStore empty;
+  EXPECT_TRUE(empty.table().empty() && empty.spans().empty() && empty.long_ends().empty());
+  EXPECT_EQ(empty.heap_bytes(), 0u);
+  Cluster one;
+  const Glyph g{5, 0, 0};
+  empty.assign(one, std::span<const Glyph>(&g, 1));
+  EXPECT_EQ(empty, GlyphStore());  // a record glyph needs no lists
+
+  GlyphStore store;
+  Cluster moved, long_one;
+  const std::vector<Glyph> two{{1, 0, 0}, {2, 4, 1}};
+  store.assign(moved, two);
+  store.set_range(long_one, 10, 900);
+  GlyphStore copy = store;
+  EXPECT_EQ(copy, store);
+  for (Glyph& x : copy.edit(moved)) x.id += 10;
+  copy.set_range(long_one, 10, 950);
+  EXPECT_NE(copy, store);
+  EXPECT_EQ(read(store, moved), two);
+  EXPECT_EQ(store.end_of(long_one), 900u);
+  EXPECT_EQ(copy.end_of(long_one), 950u);
+  GlyphStore assigned;
+  assigned = store;
+  EXPECT_EQ(assigned, store);
+  GlyphStore taken = std::move(assigned);
+  EXPECT_EQ(taken, store);
+
+  // Taken back to nothing, the record is empty and equals a fresh store;
+  // fitting frees it without changing what the store reads.
+  GlyphStore emptied;
+  Cluster c;
+  const GlyphStore::Mark mark = emptied.mark();
+  emptied.assign(c, two);
+  EXPECT_GT(emptied.heap_bytes(), 0u);
+  emptied.truncate(mark);
+  EXPECT_EQ(emptied, GlyphStore());
+  emptied.fit();
+  EXPECT_EQ(emptied.heap_bytes(), 0u);
+  EXPECT_EQ(emptied, GlyphStore());
+  // A record holding only a long end is kept.
+  GlyphStore ends;
+  Cluster far;
+  ends.set_range(far, 0, 1000);
+  ends.fit();
+  EXPECT_EQ(ends.end_of(far), 1000u);
+  EXPECT_EQ(ends.long_ends().size(), 1u);
+  // Fitting a store with glyphs keeps them.
+  GlyphStore kept = store;
+  kept.fit();
+  EXPECT_EQ(kept, store);
+  EXPECT_EQ(read(kept, moved), two);
 }
 
 TEST(ParaLayoutRecords, GridKeysIgnoreThePitchOfAPartThatIsOff) {
