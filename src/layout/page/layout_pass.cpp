@@ -28,6 +28,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -819,9 +820,9 @@ PassResult Pass::run() {
     const doc::NoteSeparators& separators = m_doc.footnote_separators;
     if (m_print && separators.any()) {
       const float width = text_width(props);
-      const auto lay = [&](const std::optional<doc::BlockList>& story) -> std::optional<NoteSep> {
-        if (!story) return std::nullopt;
-        return sep_box(m_ctx, *story, width);
+      const auto lay = [&](const std::optional<doc::BlockList>& story) -> std::shared_ptr<const NoteSep> {
+        if (!story) return nullptr;
+        return std::make_shared<const NoteSep>(sep_box(m_ctx, *story, width));
       };
       m_builder.seps = NoteSeps{lay(separators.separator), lay(separators.continuation_separator),
                                 lay(separators.continuation_notice)};

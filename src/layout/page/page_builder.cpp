@@ -66,7 +66,7 @@ void end_column_rules(Page& page, const doc::SectionProps& section, float bottom
 
 float PageBuilder::note_area_height() const {
   if (notes.empty()) return 0;
-  const std::optional<NoteSep>& sep = notes.front().cont == 1 ? seps.continuation : seps.separator;
+  const std::shared_ptr<const NoteSep>& sep = notes.front().cont == 1 ? seps.continuation : seps.separator;
   float total = sep ? sep->height : 12.0f;
   for (const NoteBox& box : notes) total += box.height;
   return total;
@@ -152,7 +152,7 @@ void PageBuilder::flush_notes() {
   std::vector<NoteBox> taken = std::move(notes);
   notes.clear();
   const bool continued = taken.front().cont == 1;
-  const std::optional<NoteSep>& sep = continued ? seps.continuation : seps.separator;
+  const std::shared_ptr<const NoteSep>& sep = continued ? seps.continuation : seps.separator;
   float y = area_top + (sep ? sep->height : 12.0f);
   std::vector<std::pair<NoteBox, float>> placed;
   std::optional<float> notice_at;

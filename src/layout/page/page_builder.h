@@ -48,10 +48,12 @@ struct NoteSep {
   float height = 0;
 };
 
+/// The note separators of the section being placed; shared, so that the
+/// builder's state noted at every page holds them once.
 struct NoteSeps {
-  std::optional<NoteSep> separator;
-  std::optional<NoteSep> continuation;
-  std::optional<NoteSep> notice;
+  std::shared_ptr<const NoteSep> separator;
+  std::shared_ptr<const NoteSep> continuation;
+  std::shared_ptr<const NoteSep> notice;
 };
 
 inline constexpr uint32_t MAX_PAGE_NUMBER = std::numeric_limits<uint32_t>::max();

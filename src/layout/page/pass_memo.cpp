@@ -10,7 +10,7 @@ namespace brivel::layout::page {
 
 // A new field here is state the pass may carry from block to block: compare
 // and restore it below (`same_builder`, `Carried`), then update the size.
-static_assert(sizeof(PageBuilder) == 616, "a page builder field is missing from the pass memo's checkpoints");
+static_assert(sizeof(PageBuilder) == 544, "a page builder field is missing from the pass memo's checkpoints");
 // (The context's num index is a lookup made from the document, not state.)
 static_assert(sizeof(Ctx) == 440, "a layout context field is missing from the pass memo's checkpoints");
 static_assert(sizeof(fields::FieldCtx) == 88, "a field context value is missing from the pass memo's checkpoints");
@@ -195,9 +195,9 @@ bool same_boxes(const std::vector<NoteBox>& a, const std::vector<NoteBox>& b) {
   });
 }
 
-bool same_sep(const std::optional<NoteSep>& a, const std::optional<NoteSep>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  return !a || (a->height == b->height && same_items(a->items, b->items));
+bool same_sep(const std::shared_ptr<const NoteSep>& a, const std::shared_ptr<const NoteSep>& b) {
+  if ((a == nullptr) != (b == nullptr)) return false;
+  return a == b || (a->height == b->height && same_items(a->items, b->items));
 }
 
 // Page `a` with only its first `a_items` items against `b`.

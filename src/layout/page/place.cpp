@@ -59,7 +59,7 @@ void move_on(Ctx& ctx, PageBuilder& b, size_t index, float body_top) {
 
 float separator_height(const PageBuilder& b) {
   const bool cont = !b.notes.empty() && b.notes.front().cont == 1;
-  const std::optional<NoteSep>& sep = cont ? b.seps.continuation : b.seps.separator;
+  const std::shared_ptr<const NoteSep>& sep = cont ? b.seps.continuation : b.seps.separator;
   return sep ? sep->height : PLAIN_SEPARATOR;
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
 #include <tuple>
 #include <functional>
 #include <cstdlib>
@@ -324,7 +325,7 @@ NoteBox note_lines(uint32_t id, int count) {
 TEST(LayoutDriver, NotesPastThePageLimitAreKeptWhole) {
   doc::SectionProps props;
   PageBuilder b(props);
-  b.seps.notice = NoteSep{{Placed{Fill{{0, 0, 50, 10}, {}}}}, 10};
+  b.seps.notice = std::make_shared<const NoteSep>(NoteSep{{Placed{Fill{{0, 0, 50, 10}, {}}}}, 10});
   b.new_page(0, 72);
   b.carry.push_back(note_lines(7, 300));  // about six pages of note
   finish_notes(b, 0, 72, 2);

@@ -91,7 +91,7 @@ TEST(PageBuilder, NotesThatFitStackAboveTheBottom) {
 TEST(PageBuilder, LongNoteSplitsWithNoticeAndContinues) {
   doc::SectionProps props;
   PageBuilder b(props);
-  b.seps.notice = NoteSep{{Placed{Fill{{0, 0, 50, 10}, {}}}}, 10};
+  b.seps.notice = std::make_shared<const NoteSep>(NoteSep{{Placed{Fill{{0, 0, 50, 10}, {}}}}, 10});
   b.new_page(0, 72);
   b.cursor = 600;
   // A body line ending at 600.
