@@ -266,10 +266,19 @@ SpaceJoins space_joins(hb_font_t* font, hb_buffer_t* buffer, const FontFace& fac
   return joins;
 }
 
+// What is known of a face and mapping: whether the shaper takes the face
+// at all, and if so which characters join a space.
+struct FaceFacts {
+  bool shapeable = false;
+  SpaceJoins joins;
+};
+
 struct WordCache {
   // Key: the face's and mapping's addresses, then the word.
   std::unordered_map<std::string, std::vector<ShapedGlyph>> words;
-  std::unordered_map<std::string, SpaceJoins> faces;
+  std::unordered_map<std::string, FaceFacts> faces;
+  // The key being looked up, kept so that its room is made once.
+  std::string key;
   size_t bytes = 0;
   hb_buffer_t* buffer = nullptr;
   WordCache() : buffer(hb_buffer_create()) {}
@@ -284,13 +293,13 @@ WordCache& word_cache() {
 }
 
 // The key prefix of a face and mapping: faces are registered for good, so
-// their addresses name them.
-std::string prefix_of(const FontFace& face, CharMapping map) {
-  std::string key(sizeof(const FontFace*) + sizeof(CharMapping), '\0');
+// their addresses name them (and their data, so what is known of them
+// stays true).
+void set_prefix(std::string& key, const FontFace& face, CharMapping map) {
+  key.resize(sizeof(const FontFace*) + sizeof(CharMapping));
   const FontFace* f = &face;
   std::memcpy(key.data(), &f, sizeof f);
   std::memcpy(key.data() + sizeof f, &map, sizeof map);
-  return key;
 }
 
 }  // namespace
@@ -303,16 +312,22 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
   }
   if (!latin) return shape_run(face, text, {}, map, false);
   hb_font_t* font = hb::font_for(face);
-  const auto opened = sfnt::Font::open(face.data.bytes(), face.index);
-  if (font == nullptr || !opened || !sfnt::shaper_accepts(*opened)) return shape_run(face, text, {}, map, false);
+  if (font == nullptr) return shape_run(face, text, {}, map, false);
 
   WordCache& cache = word_cache();
-  std::string key = prefix_of(face, map);
+  std::string& key = cache.key;
+  set_prefix(key, face, map);
   const size_t prefix = key.size();
   auto checked = cache.faces.find(key);
-  if (checked == cache.faces.end())
-    checked = cache.faces.emplace(key, space_joins(font, cache.buffer, face, map)).first;
-  const SpaceJoins& joins = checked->second;
+  if (checked == cache.faces.end()) {
+    FaceFacts facts;
+    const auto opened = sfnt::Font::open(face.data.bytes(), face.index);
+    facts.shapeable = opened && sfnt::shaper_accepts(*opened);
+    if (facts.shapeable) facts.joins = space_joins(font, cache.buffer, face, map);
+    checked = cache.faces.emplace(key, facts).first;
+  }
+  if (!checked->second.shapeable) return shape_run(face, text, {}, map, false);
+  const SpaceJoins& joins = checked->second.joins;
   // The character ending at `end` and the one starting at `start`.
   const auto last_char = [&](size_t end) {
     size_t at = end - 1;

@@ -14,6 +14,8 @@
 
 namespace brivel::pdf {
 
+using namespace std::string_view_literals;
+
 std::string PdfError::text() const {
   switch (kind) {
     case Kind::NoPages: return "the document has no pages to export";
@@ -244,11 +246,11 @@ std::optional<uint32_t> Writer::write_struct_tree() {
             if (row.empty()) row.assign(count, 0);
             row[mc->mcid] = id;
           }
-          kids += "<< /Type /MCR /Pg ";
+          kids += "<< /Type /MCR /Pg "sv;
           append_uint(kids, w.m_pages[mc->page].object);
-          kids += " 0 R /MCID ";
+          kids += " 0 R /MCID "sv;
           append_uint(kids, mc->mcid);
-          kids += " >> ";
+          kids += " >> "sv;
         } else {
           kids += ref(element(*std::get<Box<TagNode>>(child.value), id));
           kids += ' ';
@@ -257,20 +259,20 @@ std::optional<uint32_t> Writer::write_struct_tree() {
       std::vector<TagChild>().swap(node.children);
       std::string body = "<< /Type /StructElem /S ";
       body += name(node.type);
-      body += " /P ";
+      body += " /P "sv;
       append_uint(body, parent);
-      body += " 0 R";
+      body += " 0 R"sv;
       if (first_page) {
-        body += " /Pg ";
+        body += " /Pg "sv;
         append_uint(body, w.m_pages[*first_page].object);
-        body += " 0 R";
+        body += " 0 R"sv;
       }
       if (node.title) body += fmt::format(" /T {}", text_string(*node.title));
       if (node.alt) body += fmt::format(" /Alt {}", text_string(*node.alt));
       body.reserve(body.size() + kids.size() + 8);
-      body += " /K [";
+      body += " /K ["sv;
       body += kids;
-      body += "] >>";
+      body += "] >>"sv;
       w.m_objects->put(id, std::move(body));
       return id;
     }

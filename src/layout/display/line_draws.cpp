@@ -277,12 +277,16 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
     if (from < to && to <= para->text.size()) run.text.reserve(to - from);
   }
   const float y = g.baseline - st.shift;
+  // Substituted texts are sorted by cluster (and most paragraphs have
+  // none): one search for the run's first cluster, then a walk alongside.
+  const std::vector<para::Atomic>& atomics = layout.sides().atomics;
+  auto next_atomic = std::lower_bound(atomics.begin(), atomics.end(), first,
+                                      [](const para::Atomic& a, uint64_t v) { return a.cluster < v; });
   for (uint64_t ci = first; ci < end; ++ci) {
     const Cluster& c = layout.clusters[ci];
     if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) continue;
-    const auto atomic = std::lower_bound(layout.sides().atomics.begin(), layout.sides().atomics.end(), ci,
-                                         [](const para::Atomic& a, uint64_t v) { return a.cluster < v; });
-    const para::Atomic* sub = atomic != layout.sides().atomics.end() && atomic->cluster == ci ? &*atomic : nullptr;
+    while (next_atomic != atomics.end() && next_atomic->cluster < ci) ++next_atomic;
+    const para::Atomic* sub = next_atomic != atomics.end() && next_atomic->cluster == ci ? &*next_atomic : nullptr;
     const size_t cstart = run.text.size();
     if (sub) {
       run.text += sub->text;
