@@ -430,9 +430,24 @@ bool Writer::emit(const Ends& ends, Put&& put) {
   SipHasher13 hashes[2];
   hashes[0].write_u8(1);
   hashes[1].write_u8(2);
+  // The hashes do not depend on how their input is split, and a file is
+  // mostly small pieces (object heads and ends, short bodies): those are
+  // hashed in batches, each large piece as it is.
+  constexpr size_t BATCH = 16 * 1024;
+  std::string batch;
+  batch.reserve(BATCH);
+  const auto hash_batch = [&] {
+    for (SipHasher13& h : hashes) h.write(batch);
+    batch.clear();
+  };
   size_t offset = 0;
   const auto content = [&](std::string_view piece) {
-    for (SipHasher13& h : hashes) h.write(piece);
+    if (batch.size() + piece.size() > BATCH) hash_batch();
+    if (piece.size() >= BATCH) {
+      for (SipHasher13& h : hashes) h.write(piece);
+    } else {
+      batch += piece;
+    }
     offset += piece.size();
     return put(piece);
   };
@@ -453,6 +468,7 @@ bool Writer::emit(const Ends& ends, Put&& put) {
     }
     if (!content("\nendobj\n")) return false;
   }
+  hash_batch();
   std::string id;
   for (const SipHasher13& h : hashes) id += fmt::format("{:016X}", h.finish());
   const size_t xref = offset;
