@@ -273,10 +273,41 @@ struct FaceFacts {
   SpaceJoins joins;
 };
 
+// Keys are short (two addresses and a word) and looked up as views, so
+// that a lookup builds no string. Eight bytes at a time, each mixed in by
+// a multiplication, and the whole folded at the end: the table's slots are
+// picked from the low bits.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const {
+    constexpr uint64_t MUL = 0x9E3779B97F4A7C15ull;
+    uint64_t h = key.size() * MUL;
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+      uint64_t v = 0;
+      std::memcpy(&v, key.data() + i, 8);
+      h = (h ^ v) * MUL;
+      h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<uint8_t>(key[i + k])} << (8 * k);
+    h = (h ^ tail) * MUL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
+  }
+};
+
+struct KeyEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+
 struct WordCache {
   // Key: the face's and mapping's addresses, then the word.
-  std::unordered_map<std::string, std::vector<ShapedGlyph>> words;
-  std::unordered_map<std::string, FaceFacts> faces;
+  std::unordered_map<std::string, std::vector<ShapedGlyph>, KeyHash, KeyEqual> words;
+  std::unordered_map<std::string, FaceFacts, KeyHash, KeyEqual> faces;
   // The key being looked up, kept so that its room is made once.
   std::string key;
   size_t bytes = 0;
@@ -318,7 +349,7 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
   std::string& key = cache.key;
   set_prefix(key, face, map);
   const size_t prefix = key.size();
-  auto checked = cache.faces.find(key);
+  auto checked = cache.faces.find(std::string_view(key));
   if (checked == cache.faces.end()) {
     FaceFacts facts;
     const auto opened = sfnt::Font::open(face.data.bytes(), face.index);
@@ -349,7 +380,7 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
     while (end < text.size() && ((text[end] == ' ') == (text[end - 1] == ' ') || !cut_at(end))) ++end;
     key.resize(prefix);
     key.append(text.substr(start, end - start));
-    auto found = cache.words.find(key);
+    auto found = cache.words.find(std::string_view(key));
     if (found == cache.words.end()) {
       if (cache.words.size() >= MAX_CACHED_WORDS || cache.bytes >= MAX_CACHED_WORD_BYTES) {
         cache.words.clear();
@@ -358,9 +389,12 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
       cache.bytes += key.size();
       found = cache.words.emplace(key, shape_latin(font, cache.buffer, text.substr(start, end - start), map)).first;
     }
-    const size_t first = out.size();
-    out.insert(out.end(), found->second.begin(), found->second.end());
-    for (size_t k = first; k < out.size(); ++k) out[k].cluster += start;
+    // A word is a few glyphs: copied one by one, each moved to the word's
+    // place in the text.
+    for (ShapedGlyph g : found->second) {
+      g.cluster += start;
+      out.push_back(g);
+    }
     start = end;
   }
   return out;
