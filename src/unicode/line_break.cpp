@@ -249,16 +249,13 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
   chars.clear();
   units.clear();
   chars.reserve(text.size());
+  units.reserve(text.size());
   const std::array<LineBreakClass, 0x80>& ascii = ascii_classes();
-  for (auto [cp, off, len] : Utf8Chars(text))
-    chars.push_back({cp, off, cp < 0x80 ? ascii[cp] : resolve_class_of(cp)});
-  // A word and its space are a few characters: room for a break after
-  // every fourth saves growing the list.
-  out.reserve(chars.size() / 4 + 2);
-
-  units.reserve(chars.size());
-  for (size_t i = 0; i < chars.size(); ++i) {
-    const LineBreakClass cls = chars[i].cls;
+  // Characters and the units they make, in one pass.
+  for (auto [cp, off, len] : Utf8Chars(text)) {
+    const LineBreakClass cls = cp < 0x80 ? ascii[cp] : resolve_class_of(cp);
+    const size_t i = chars.size();
+    chars.push_back({cp, off, cls});
     if (cls == CM || cls == ZWJ) {
       if (!units.empty() && !is_one_of(units.back().cls, {BK, CR, LF, NL, SP, ZW})) {
         units.back().last = i;
@@ -269,6 +266,9 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
     }
     units.push_back({i, i, cls});
   }
+  // A word and its space are a few characters: room for a break after
+  // every fourth saves growing the list.
+  out.reserve(chars.size() / 4 + 2);
 
   const Breaker breaker(chars, units);
   for (size_t u = 1; u < units.size(); ++u) {
