@@ -472,6 +472,10 @@ void LineBreaker::measure(Line& line, bool first_line) const {
 void LineBreaker::align(Line& line, float right) {
   const size_t n = static_cast<size_t>(line.cl_end - line.cl_start);
   if (n == 0) return;
+  // A left-aligned line moves only for a display equation.
+  const doc::Align how = m_layout.para->align;
+  const std::vector<std::pair<uint64_t, uint8_t>>& displays = m_layout.sides().displays;
+  if (how == doc::Align::Left && displays.empty()) return;
   const auto& clusters = m_layout.clusters;
   std::vector<float>& xs = line.xs;
   // The part after the last tab is aligned.
@@ -496,7 +500,6 @@ void LineBreaker::align(Line& line, float right) {
   };
 
   std::optional<uint8_t> display;
-  const std::vector<std::pair<uint64_t, uint8_t>>& displays = m_layout.sides().displays;
   for (size_t i = 0; i < n && !displays.empty(); ++i)
     for (const auto& d : displays)
       if (d.first == line.cl_start + i) display = d.second;
@@ -505,6 +508,11 @@ void LineBreaker::align(Line& line, float right) {
       shift_from(part, extra);
     else if (*display != DISPLAY_LEFT)
       shift_from(part, extra / 2);
+    return;
+  }
+  if (how == doc::Align::Left) return;
+  if (how == doc::Align::Center || how == doc::Align::Right) {
+    shift_from(part, how == doc::Align::Center ? extra / 2 : extra);
     return;
   }
   // Spaces inside the text (not trailing ones) stretch and narrow.
