@@ -10,8 +10,6 @@
 
 namespace brivel::pdf {
 
-using namespace std::string_view_literals;
-
 // ---------------------------------------------------------------- paths
 
 void Path::move_to(float x, float y) {
@@ -424,6 +422,7 @@ void Surface::pop_group() {
 
 void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, FontRef font, std::string_view text,
                           float size) {
+  using namespace std::string_view_literals;
   if (m_fonts == nullptr || glyphs.empty() || !(size > 0) || !std::isfinite(size)) return;
   if (!m_fill && !m_stroke) return;
   // Which text each glyph adds: a glyph sharing the previous glyph's range
@@ -540,6 +539,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
 }
 
 McRef Surface::begin_tagged(std::string_view tag) {
+  using namespace std::string_view_literals;
   const uint32_t mcid = m_next_mcid++;
   std::string& out = top().ops;
   out += name(tag);
@@ -554,7 +554,7 @@ void Surface::begin_artifact(Artifact kind) {
                                            : "/Artifact BMC\n";
 }
 
-void Surface::end_marked() { top().ops += "EMC\n"sv; }
+void Surface::end_marked() { top().ops += std::string_view("EMC\n"); }
 
 std::string Surface::resources_of(const Stream& s) {
   return names_dict("ExtGState", s.ext_g_states) + names_dict("Shading", s.shadings) +

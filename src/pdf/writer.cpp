@@ -14,8 +14,6 @@
 
 namespace brivel::pdf {
 
-using namespace std::string_view_literals;
-
 std::string PdfError::text() const {
   switch (kind) {
     case Kind::NoPages: return "the document has no pages to export";
@@ -220,6 +218,7 @@ void Writer::write_outline(uint32_t outlines) {
 }
 
 std::optional<uint32_t> Writer::write_struct_tree() {
+  using namespace std::string_view_literals;
   if (!m_options.tagged) return std::nullopt;
   const uint32_t root = m_objects->reserve();
   // Page → marked-content id → the element that owns it (0: none; object
