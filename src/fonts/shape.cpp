@@ -266,10 +266,50 @@ SpaceJoins space_joins(hb_font_t* font, hb_buffer_t* buffer, const FontFace& fac
   return joins;
 }
 
+// What is known of a face and mapping: whether the shaper takes the face
+// at all, and if so which characters join a space.
+struct FaceFacts {
+  bool shapeable = false;
+  SpaceJoins joins;
+};
+
+// Keys are short (two addresses and a word) and looked up as views, so
+// that a lookup builds no string. Eight bytes at a time, each mixed in by
+// a multiplication, and the whole folded at the end: the table's slots are
+// picked from the low bits.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const {
+    constexpr uint64_t MUL = 0x9E3779B97F4A7C15ull;
+    uint64_t h = key.size() * MUL;
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+      uint64_t v = 0;
+      std::memcpy(&v, key.data() + i, 8);
+      h = (h ^ v) * MUL;
+      h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<uint8_t>(key[i + k])} << (8 * k);
+    h = (h ^ tail) * MUL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
+  }
+};
+
+struct KeyEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+
 struct WordCache {
   // Key: the face's and mapping's addresses, then the word.
-  std::unordered_map<std::string, std::vector<ShapedGlyph>> words;
-  std::unordered_map<std::string, SpaceJoins> faces;
+  std::unordered_map<std::string, std::vector<ShapedGlyph>, KeyHash, KeyEqual> words;
+  std::unordered_map<std::string, FaceFacts, KeyHash, KeyEqual> faces;
+  // The key being looked up, kept so that its room is made once.
+  std::string key;
   size_t bytes = 0;
   hb_buffer_t* buffer = nullptr;
   WordCache() : buffer(hb_buffer_create()) {}
@@ -284,13 +324,13 @@ WordCache& word_cache() {
 }
 
 // The key prefix of a face and mapping: faces are registered for good, so
-// their addresses name them.
-std::string prefix_of(const FontFace& face, CharMapping map) {
-  std::string key(sizeof(const FontFace*) + sizeof(CharMapping), '\0');
+// their addresses name them (and their data, so what is known of them
+// stays true).
+void set_prefix(std::string& key, const FontFace& face, CharMapping map) {
+  key.resize(sizeof(const FontFace*) + sizeof(CharMapping));
   const FontFace* f = &face;
   std::memcpy(key.data(), &f, sizeof f);
   std::memcpy(key.data() + sizeof f, &map, sizeof map);
-  return key;
 }
 
 }  // namespace
@@ -303,16 +343,22 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
   }
   if (!latin) return shape_run(face, text, {}, map, false);
   hb_font_t* font = hb::font_for(face);
-  const auto opened = sfnt::Font::open(face.data.bytes(), face.index);
-  if (font == nullptr || !opened || !sfnt::shaper_accepts(*opened)) return shape_run(face, text, {}, map, false);
+  if (font == nullptr) return shape_run(face, text, {}, map, false);
 
   WordCache& cache = word_cache();
-  std::string key = prefix_of(face, map);
+  std::string& key = cache.key;
+  set_prefix(key, face, map);
   const size_t prefix = key.size();
-  auto checked = cache.faces.find(key);
-  if (checked == cache.faces.end())
-    checked = cache.faces.emplace(key, space_joins(font, cache.buffer, face, map)).first;
-  const SpaceJoins& joins = checked->second;
+  auto checked = cache.faces.find(std::string_view(key));
+  if (checked == cache.faces.end()) {
+    FaceFacts facts;
+    const auto opened = sfnt::Font::open(face.data.bytes(), face.index);
+    facts.shapeable = opened && sfnt::shaper_accepts(*opened);
+    if (facts.shapeable) facts.joins = space_joins(font, cache.buffer, face, map);
+    checked = cache.faces.emplace(key, facts).first;
+  }
+  if (!checked->second.shapeable) return shape_run(face, text, {}, map, false);
+  const SpaceJoins& joins = checked->second.joins;
   // The character ending at `end` and the one starting at `start`.
   const auto last_char = [&](size_t end) {
     size_t at = end - 1;
@@ -334,7 +380,7 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
     while (end < text.size() && ((text[end] == ' ') == (text[end - 1] == ' ') || !cut_at(end))) ++end;
     key.resize(prefix);
     key.append(text.substr(start, end - start));
-    auto found = cache.words.find(key);
+    auto found = cache.words.find(std::string_view(key));
     if (found == cache.words.end()) {
       if (cache.words.size() >= MAX_CACHED_WORDS || cache.bytes >= MAX_CACHED_WORD_BYTES) {
         cache.words.clear();
@@ -343,9 +389,12 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
       cache.bytes += key.size();
       found = cache.words.emplace(key, shape_latin(font, cache.buffer, text.substr(start, end - start), map)).first;
     }
-    const size_t first = out.size();
-    out.insert(out.end(), found->second.begin(), found->second.end());
-    for (size_t k = first; k < out.size(); ++k) out[k].cluster += start;
+    // A word is a few glyphs: copied one by one, each moved to the word's
+    // place in the text.
+    for (ShapedGlyph g : found->second) {
+      g.cluster += start;
+      out.push_back(g);
+    }
     start = end;
   }
   return out;

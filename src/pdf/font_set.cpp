@@ -121,8 +121,18 @@ bool FontSet::use(FontRef font, uint32_t glyph, std::string_view text) {
     entry = at->second;
   }
   std::optional<std::string>& mapped = *entry;
-  if (!mapped && !text.empty()) mapped = std::string(text);
-  return text.empty() ? !mapped : *mapped == text;
+  if (text.empty()) return !mapped;
+  if (!mapped) {
+    mapped = std::string(text);
+    return true;
+  }
+  // A glyph's text is a character or two: compared in place rather than
+  // through a library call per glyph.
+  const std::string& known = *mapped;
+  if (known.size() != text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (known[i] != text[i]) return false;
+  return true;
 }
 
 std::optional<PdfError> FontSet::write(ObjectStore& objects) {

@@ -92,7 +92,9 @@ struct ReusedStream {
 std::string deflate(std::string_view data) {
   thread_local ReusedStream reused;
   z_stream& z = reused.get();
-  std::string out(compressBound(static_cast<uLong>(data.size())), '\0');
+  // The bound is room zlib may need, not bytes it writes: not zeroed first.
+  std::string out;
+  out.resize_and_overwrite(compressBound(static_cast<uLong>(data.size())), [](char*, size_t n) { return n; });
   // Fed as one-shot compression feeds it: slices of at most uInt's range,
   // finishing with the last.
   constexpr uLong MAX = static_cast<uInt>(-1);

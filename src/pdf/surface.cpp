@@ -422,6 +422,7 @@ void Surface::pop_group() {
 
 void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, FontRef font, std::string_view text,
                           float size) {
+  using namespace std::string_view_literals;
   if (m_fonts == nullptr || glyphs.empty() || !(size > 0) || !std::isfinite(size)) return;
   if (!m_fill && !m_stroke) return;
   // Which text each glyph adds: a glyph sharing the previous glyph's range
@@ -452,7 +453,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   const std::string gs = fill_alpha < 1 || stroke_alpha < 1 ? ext_g_state(fill_alpha, stroke_alpha, std::nullopt) : "";
   std::string& out = s.ops;
   if (!faithful && lo < hi) out += fmt::format("/Span << /ActualText {} >> BDC\n", text_string(text.substr(lo, hi - lo)));
-  out += "q ";
+  out += "q "sv;
   if (!gs.empty()) out += fmt::format("/{} gs ", gs);
   const auto solid = [](const Paint& p) {
     const auto* c = std::get_if<doc::Rgb>(&p.value);
@@ -461,11 +462,11 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   int mode = 0;
   if (m_fill) {
     append_color(out, solid(m_fill->paint));
-    out += " rg ";
+    out += " rg "sv;
   }
   if (m_stroke) {
     append_color(out, solid(m_stroke->paint));
-    out += " RG ";
+    out += " RG "sv;
     Stroke st = *m_stroke;
     st.dash.reset();
     write_stroke_style(st);
@@ -473,11 +474,11 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   } else if (!m_fill) {
     mode = 3;
   }
-  out += "BT /";
+  out += "BT /"sv;
   out += res;
-  out += " 1 Tf ";
+  out += " 1 Tf "sv;
   append_uint(out, static_cast<uint64_t>(mode));
-  out += " Tr\n";
+  out += " Tr\n"sv;
   // Glyph positions are kept in page units; a glyph that does not sit
   // where the reader's own advance puts it is moved with a TJ adjustment,
   // or with a new text matrix when it leaves the baseline.
@@ -498,15 +499,15 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
     const double w = m_fonts->width(font, g.id);
     if (!placed || std::abs(gy - cur_y) > 1e-4) {
       flush();
-      if (open) out += "] TJ\n";
+      if (open) out += "] TJ\n"sv;
       append_number(out, size);
-      out += " 0 0 ";
+      out += " 0 0 "sv;
       append_number(out, -size);
       out += ' ';
       append_number(out, gx);
       out += ' ';
       append_number(out, gy);
-      out += " Tm [";
+      out += " Tm ["sv;
       open = placed = true;
     } else {
       const double adjust = (cur_x - gx) / size * 1000.0;
@@ -532,18 +533,19 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
     pen += double(size) * g.x_advance;
   }
   flush();
-  if (open) out += "] TJ\n";
-  out += "ET Q\n";
-  if (!faithful && lo < hi) out += "EMC\n";
+  if (open) out += "] TJ\n"sv;
+  out += "ET Q\n"sv;
+  if (!faithful && lo < hi) out += "EMC\n"sv;
 }
 
 McRef Surface::begin_tagged(std::string_view tag) {
+  using namespace std::string_view_literals;
   const uint32_t mcid = m_next_mcid++;
   std::string& out = top().ops;
   out += name(tag);
-  out += " << /MCID ";
+  out += " << /MCID "sv;
   append_uint(out, mcid);
-  out += " >> BDC\n";
+  out += " >> BDC\n"sv;
   return {m_page, mcid};
 }
 
@@ -552,7 +554,7 @@ void Surface::begin_artifact(Artifact kind) {
                                            : "/Artifact BMC\n";
 }
 
-void Surface::end_marked() { top().ops += "EMC\n"; }
+void Surface::end_marked() { top().ops += std::string_view("EMC\n"); }
 
 std::string Surface::resources_of(const Stream& s) {
   return names_dict("ExtGState", s.ext_g_states) + names_dict("Shading", s.shadings) +

@@ -22,7 +22,7 @@ void append_number(std::string& out, double v) {
   if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15) {
     char buf[24];
     const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(rounded)).ptr;
-    out.append(buf, end);
+    out.append(buf, static_cast<size_t>(end - buf));
     return;
   }
   // The value is the double nearest a whole number of millionths. Below a
@@ -42,7 +42,7 @@ void append_number(std::string& out, double v) {
       --digits;
     }
     for (int k = digits; k-- > 0; fraction /= 10) end[k] = static_cast<char>('0' + fraction % 10);
-    out.append(buf, end + digits);
+    out.append(buf, static_cast<size_t>(end + digits - buf));
     return;
   }
   // Room for the longest double with six decimals (over 300 digits). The
@@ -59,7 +59,7 @@ void append_number(std::string& out, double v) {
 void append_uint(std::string& out, uint64_t v) {
   char buf[24];
   const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-  out.append(buf, end);
+  out.append(buf, static_cast<size_t>(end - buf));
 }
 
 std::string number(double v) {

@@ -45,12 +45,14 @@ bool clusters_usable(std::string_view text, std::span<const std::pair<uint32_t, 
 
 std::vector<PdfGlyph> run_glyphs(std::span<const d::GlyphAt> glyphs, std::span<const std::pair<uint32_t, uint32_t>> ranges,
                                  const fonts::FontFace& face, float size) {
-  // Sized at once and written in place: a page has thousands of glyphs.
-  std::vector<PdfGlyph> out(glyphs.size());
+  // Room made at once and each glyph written whole (not zeroed first): a
+  // page has thousands of glyphs in hundreds of runs.
+  std::vector<PdfGlyph> out;
+  out.reserve(glyphs.size());
   if (glyphs.empty()) return out;
   const float y0 = glyphs.front().y;
   for (size_t j = 0; j < glyphs.size(); ++j) {
-    PdfGlyph& g = out[j];
+    PdfGlyph& g = out.emplace_back();
     g.id = glyphs[j].id;
     if (j < ranges.size()) {
       g.start = ranges[j].first;

@@ -218,6 +218,7 @@ void Writer::write_outline(uint32_t outlines) {
 }
 
 std::optional<uint32_t> Writer::write_struct_tree() {
+  using namespace std::string_view_literals;
   if (!m_options.tagged) return std::nullopt;
   const uint32_t root = m_objects->reserve();
   // Page → marked-content id → the element that owns it (0: none; object
@@ -244,11 +245,11 @@ std::optional<uint32_t> Writer::write_struct_tree() {
             if (row.empty()) row.assign(count, 0);
             row[mc->mcid] = id;
           }
-          kids += "<< /Type /MCR /Pg ";
+          kids += "<< /Type /MCR /Pg "sv;
           append_uint(kids, w.m_pages[mc->page].object);
-          kids += " 0 R /MCID ";
+          kids += " 0 R /MCID "sv;
           append_uint(kids, mc->mcid);
-          kids += " >> ";
+          kids += " >> "sv;
         } else {
           kids += ref(element(*std::get<Box<TagNode>>(child.value), id));
           kids += ' ';
@@ -257,20 +258,20 @@ std::optional<uint32_t> Writer::write_struct_tree() {
       std::vector<TagChild>().swap(node.children);
       std::string body = "<< /Type /StructElem /S ";
       body += name(node.type);
-      body += " /P ";
+      body += " /P "sv;
       append_uint(body, parent);
-      body += " 0 R";
+      body += " 0 R"sv;
       if (first_page) {
-        body += " /Pg ";
+        body += " /Pg "sv;
         append_uint(body, w.m_pages[*first_page].object);
-        body += " 0 R";
+        body += " 0 R"sv;
       }
       if (node.title) body += fmt::format(" /T {}", text_string(*node.title));
       if (node.alt) body += fmt::format(" /Alt {}", text_string(*node.alt));
       body.reserve(body.size() + kids.size() + 8);
-      body += " /K [";
+      body += " /K ["sv;
       body += kids;
-      body += "] >>";
+      body += "] >>"sv;
       w.m_objects->put(id, std::move(body));
       return id;
     }
@@ -428,9 +429,24 @@ bool Writer::emit(const Ends& ends, Put&& put) {
   SipHasher13 hashes[2];
   hashes[0].write_u8(1);
   hashes[1].write_u8(2);
+  // The hashes do not depend on how their input is split, and a file is
+  // mostly small pieces (object heads and ends, short bodies): those are
+  // hashed in batches, each large piece as it is.
+  constexpr size_t BATCH = 16 * 1024;
+  std::string batch;
+  batch.reserve(BATCH);
+  const auto hash_batch = [&] {
+    for (SipHasher13& h : hashes) h.write(batch);
+    batch.clear();
+  };
   size_t offset = 0;
   const auto content = [&](std::string_view piece) {
-    for (SipHasher13& h : hashes) h.write(piece);
+    if (batch.size() + piece.size() > BATCH) hash_batch();
+    if (piece.size() >= BATCH) {
+      for (SipHasher13& h : hashes) h.write(piece);
+    } else {
+      batch += piece;
+    }
     offset += piece.size();
     return put(piece);
   };
@@ -451,6 +467,7 @@ bool Writer::emit(const Ends& ends, Put&& put) {
     }
     if (!content("\nendobj\n")) return false;
   }
+  hash_batch();
   std::string id;
   for (const SipHasher13& h : hashes) id += fmt::format("{:016X}", h.finish());
   const size_t xref = offset;

@@ -85,15 +85,15 @@ LineBreakClass resolve_class_of(char32_t c) {
   }
 }
 
-// ASCII, nearly every character of most text, from a table made once by
-// the same lookup.
-LineBreakClass resolve_class(char32_t c) {
+// The classes of ASCII, nearly every character of most text, in a table
+// made once by the same lookup.
+const std::array<LineBreakClass, 0x80>& ascii_classes() {
   static const std::array<LineBreakClass, 0x80> ascii = [] {
     std::array<LineBreakClass, 0x80> t{};
     for (char32_t a = 0; a < 0x80; ++a) t[a] = resolve_class_of(a);
     return t;
   }();
-  return c < 0x80 ? ascii[c] : resolve_class_of(c);
+  return ascii;
 }
 
 // Combining marks and joiners attach to the unit before them unless that is
@@ -237,20 +237,25 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
   if (text.empty()) return out;
 
   // Working storage kept from call to call: paragraphs are analysed one
-  // after another.
-  thread_local std::vector<Char> chars;
-  thread_local std::vector<Unit> units;
+  // after another. It is worked on as local vectors (a thread's own
+  // variables would be read and written through memory at every step).
+  struct Scratch {
+    std::vector<Char> chars;
+    std::vector<Unit> units;
+  };
+  thread_local Scratch kept;
+  std::vector<Char> chars = std::move(kept.chars);
+  std::vector<Unit> units = std::move(kept.units);
   chars.clear();
   units.clear();
   chars.reserve(text.size());
-  for (auto [cp, off, len] : Utf8Chars(text)) chars.push_back({cp, off, resolve_class(cp)});
-  // A word and its space are a few characters: room for a break after
-  // every fourth saves growing the list.
-  out.reserve(chars.size() / 4 + 2);
-
-  units.reserve(chars.size());
-  for (size_t i = 0; i < chars.size(); ++i) {
-    const LineBreakClass cls = chars[i].cls;
+  units.reserve(text.size());
+  const std::array<LineBreakClass, 0x80>& ascii = ascii_classes();
+  // Characters and the units they make, in one pass.
+  for (auto [cp, off, len] : Utf8Chars(text)) {
+    const LineBreakClass cls = cp < 0x80 ? ascii[cp] : resolve_class_of(cp);
+    const size_t i = chars.size();
+    chars.push_back({cp, off, cls});
     if (cls == CM || cls == ZWJ) {
       if (!units.empty() && !is_one_of(units.back().cls, {BK, CR, LF, NL, SP, ZW})) {
         units.back().last = i;
@@ -261,6 +266,9 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
     }
     units.push_back({i, i, cls});
   }
+  // A word and its space are a few characters: room for a break after
+  // every fourth saves growing the list.
+  out.reserve(chars.size() / 4 + 2);
 
   const Breaker breaker(chars, units);
   for (size_t u = 1; u < units.size(); ++u) {
@@ -269,9 +277,9 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
   }
   out.push_back({text.size(), true});
   // A text far longer than usual does not keep its storage.
-  if (chars.capacity() > KEPT_SCRATCH_CHARS) {
-    chars = {};
-    units = {};
+  if (chars.capacity() <= KEPT_SCRATCH_CHARS) {
+    kept.chars = std::move(chars);
+    kept.units = std::move(units);
   }
   return out;
 }

@@ -185,12 +185,17 @@ void Ctx::fills_and_borders(const Line& line, const Geometry& g) {
   std::optional<doc::Border> box;
   float bx0 = 0;
   float bx1 = 0;
+  // The last style seen with neither a fill nor a border: its clusters
+  // need no second look while no box is open.
+  std::optional<uint16_t> plain;
   for (uint64_t ci = line.cl_start; ci < line.cl_end && ci < layout.clusters.size(); ++ci) {
     const Cluster& c = layout.clusters[ci];
+    if (!box && plain == c.style) continue;
     const StyleRun* st = style(c.style);
     const doc::ResolvedChar* f = st && st->format ? st->format.get() : nullptr;
     const bool fill = f && c.kind != ClusterKind::Invisible && (f->highlight || f->shading);
     const doc::Border* border = f && f->border ? &*f->border : nullptr;
+    if (!(f && (f->highlight || f->shading)) && !border) plain = c.style;
     // Plain text draws nothing here and has no box to close: most clusters
     // of most lines.
     if (!fill && !border && !box) continue;
@@ -277,20 +282,36 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
     if (from < to && to <= para->text.size()) run.text.reserve(to - from);
   }
   const float y = g.baseline - st.shift;
+  // Substituted texts are sorted by cluster (and most paragraphs have
+  // none): one search for the run's first cluster, then a walk alongside.
+  const std::vector<para::Atomic>& atomics = layout.sides().atomics;
+  auto next_atomic = std::lower_bound(atomics.begin(), atomics.end(), first,
+                                      [](const para::Atomic& a, uint64_t v) { return a.cluster < v; });
+  // Neighbouring clusters' texts mostly follow each other in the
+  // paragraph: such a stretch is appended at once, when the next text is
+  // elsewhere or the run ends. The run's text size counts it meanwhile.
+  size_t pending_from = 0, pending_len = 0;
+  const auto text_size = [&] { return run.text.size() + pending_len; };
+  const auto flush_text = [&] {
+    if (pending_len > 0) run.text.append(para->text, pending_from, pending_len);
+    pending_len = 0;
+  };
   for (uint64_t ci = first; ci < end; ++ci) {
     const Cluster& c = layout.clusters[ci];
     if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) continue;
-    const auto atomic = std::lower_bound(layout.sides().atomics.begin(), layout.sides().atomics.end(), ci,
-                                         [](const para::Atomic& a, uint64_t v) { return a.cluster < v; });
-    const para::Atomic* sub = atomic != layout.sides().atomics.end() && atomic->cluster == ci ? &*atomic : nullptr;
-    const size_t cstart = run.text.size();
+    while (next_atomic != atomics.end() && next_atomic->cluster < ci) ++next_atomic;
+    const para::Atomic* sub = next_atomic != atomics.end() && next_atomic->cluster == ci ? &*next_atomic : nullptr;
+    const size_t cstart = text_size();
     if (sub) {
+      flush_text();
       run.text += sub->text;
     } else if (const uint32_t c_end = layout.glyphs.end_of(c);
                para && c.start <= c_end && on_boundary(para->text, c.start) && on_boundary(para->text, c_end)) {
-      run.text.append(para->text, c.start, c_end - c.start);
+      if (pending_len > 0 && pending_from + pending_len != c.start) flush_text();
+      if (pending_len == 0) pending_from = c.start;
+      pending_len += c_end - c.start;
     }
-    const size_t cend = run.text.size();
+    const size_t cend = text_size();
     const float cx = extent(line, ci).first;
     const para::ClusterGlyphs glyphs = layout.glyphs.of(c);
     const size_t n = glyphs.size();
@@ -324,6 +345,7 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
       run.clusters.push_back(r);
     }
   }
+  flush_text();
 
   // Colour and revision marks.
   std::optional<InsertMark> imark;

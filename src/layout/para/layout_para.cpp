@@ -419,8 +419,10 @@ proof::ProofLang ParaBuilder::lang_at(std::optional<uint64_t> char_end, uint32_t
 
 void ParaBuilder::mark_hyphens(ParaLayout& out, const BreakText& bt) const {
   std::vector<uint64_t> points;
-  for (auto [cp, off, len] : unicode::Utf8Chars(bt.text()))
-    if (cp == SOFT_HYPHEN) points.push_back(off + len);
+  // A soft hyphen is always these two bytes: text without them has none.
+  if (bt.text().find("\xC2\xAD") != std::string_view::npos)
+    for (auto [cp, off, len] : unicode::Utf8Chars(bt.text()))
+      if (cp == SOFT_HYPHEN) points.push_back(off + len);
   if (m_env.doc->settings.auto_hyphenation && !m_resolved.suppress_hyphens) add_auto_hyphens(points, bt);
   std::vector<uint64_t> mapped;
   for (uint64_t p : points)

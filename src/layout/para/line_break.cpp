@@ -252,12 +252,15 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
       x += change;
     }
   };
+  // Filling a line changes none of the side lists, and most paragraphs have
+  // neither displays nor hyphenation points: asked once, not per cluster.
+  const ParaSides& sides = m_layout.sides();
   auto is_display = [&](size_t index) {
-    return std::any_of(m_layout.sides().displays.begin(), m_layout.sides().displays.end(),
-                       [&](const auto& d) { return d.first == index; });
+    return std::any_of(sides.displays.begin(), sides.displays.end(), [&](const auto& d) { return d.first == index; });
   };
   auto is_hyphen_point = [&](size_t index) {
-    return std::binary_search(m_layout.sides().hyphens.begin(), m_layout.sides().hyphens.end(), static_cast<uint32_t>(index));
+    return !sides.hyphens.empty() &&
+           std::binary_search(sides.hyphens.begin(), sides.hyphens.end(), static_cast<uint32_t>(index));
   };
 
   size_t j = first;
@@ -385,7 +388,8 @@ void LineBreaker::measure(Line& line, bool first_line) const {
   const doc::LineSpacing& spacing = m_layout.para->line_spacing;
   float a = 0, de = 0, o = 0;
   bool counted = false;
-  const uint64_t drop_clusters = m_layout.sides().drop.present ? m_layout.sides().drop.clusters : 0;
+  const ParaSides& sides = m_layout.sides();
+  const uint64_t drop_clusters = sides.drop.present ? sides.drop.clusters : 0;
   auto count_style = [&](uint16_t style, float cluster_ascent) {
     if (style >= m_layout.styles.size()) return;
     const Extent e = style_extent(m_layout.styles[style], cluster_ascent);
@@ -393,12 +397,28 @@ void LineBreaker::measure(Line& line, bool first_line) const {
     de = std::max(de, e.descent);
     counted = true;
   };
+  // The clusters' extents are sorted by cluster: one search for the line's
+  // first, then a walk alongside the clusters.
+  const std::vector<ClusterExtent>& extents = sides.extents;
+  auto next_ext = std::lower_bound(extents.begin(), extents.end(), line.cl_start,
+                                   [](const ClusterExtent& e, uint64_t i) { return e.cluster < i; });
+  // A run of clusters of one style without an extent of their own counts
+  // as its first does: taking the larger of equal values changes nothing.
+  std::optional<uint16_t> plain_style;
   for (uint64_t c = line.cl_start; c < line.cl_end && c < m_layout.clusters.size(); ++c) {
     const Cluster& cl = m_layout.clusters[c];
     if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
-    const ClusterExtent ext = m_layout.extent(c);
+    while (next_ext != extents.end() && next_ext->cluster < c) ++next_ext;
+    if (next_ext == extents.end() || next_ext->cluster != c) {
+      if (plain_style == cl.style) continue;
+      plain_style = cl.style;
+      count_style(cl.style, 0);
+      continue;
+    }
+    plain_style.reset();
+    const ClusterExtent ext = *next_ext;
     if (cl.kind == ClusterKind::Object && ext.ascent > 0) {
-      const bool equation = std::any_of(m_layout.sides().equations.begin(), m_layout.sides().equations.end(),
+      const bool equation = std::any_of(sides.equations.begin(), sides.equations.end(),
                                         [&](const auto& e) { return e.first == ext.object; });
       if (equation) {
         a = std::max(a, ext.ascent);
@@ -452,6 +472,10 @@ void LineBreaker::measure(Line& line, bool first_line) const {
 void LineBreaker::align(Line& line, float right) {
   const size_t n = static_cast<size_t>(line.cl_end - line.cl_start);
   if (n == 0) return;
+  // A left-aligned line moves only for a display equation.
+  const doc::Align how = m_layout.para->align;
+  const std::vector<std::pair<uint64_t, uint8_t>>& displays = m_layout.sides().displays;
+  if (how == doc::Align::Left && displays.empty()) return;
   const auto& clusters = m_layout.clusters;
   std::vector<float>& xs = line.xs;
   // The part after the last tab is aligned.
@@ -476,14 +500,19 @@ void LineBreaker::align(Line& line, float right) {
   };
 
   std::optional<uint8_t> display;
-  for (size_t i = 0; i < n; ++i)
-    for (const auto& d : m_layout.sides().displays)
+  for (size_t i = 0; i < n && !displays.empty(); ++i)
+    for (const auto& d : displays)
       if (d.first == line.cl_start + i) display = d.second;
   if (display) {
     if (*display == DISPLAY_RIGHT)
       shift_from(part, extra);
     else if (*display != DISPLAY_LEFT)
       shift_from(part, extra / 2);
+    return;
+  }
+  if (how == doc::Align::Left) return;
+  if (how == doc::Align::Center || how == doc::Align::Right) {
+    shift_from(part, how == doc::Align::Center ? extra / 2 : extra);
     return;
   }
   // Spaces inside the text (not trailing ones) stretch and narrow.

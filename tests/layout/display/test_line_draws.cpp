@@ -111,6 +111,56 @@ TEST(LineDraws, PlainRunAndLineRange) {
   EXPECT_EQ(draw_lines(d, *l, {}, 0, 0), "");
 }
 
+TEST(LineDraws, RunTextsFollowTheirClustersAroundSubstitutionsGapsAndEmptyClusters) {
+  struct Case {
+    const char* name;
+    std::string doc_text;
+    std::string drawn;
+    std::function<void(para::ParaLayout&)> edit;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "abcd", "abcd", {},
+       "Glyphs \"abcd\" size=10 color=000000 [97@(100,211):0-1 98@(110,211):1-2 99@(120,211):2-3 100@(130,211):3-4]\n"},
+      {"a substituted text between plain ones", "ab?cd", "ab?cd",
+       [](para::ParaLayout& l) { l.sides_mut().atomics.push_back({.cluster = 2, .text = "XY", .ranges = {}}); },
+       "Glyphs \"abXYcd\" size=10 color=000000 [97@(100,211):0-1 98@(110,211):1-2 63@(120,211):2-4 99@(130,211):4-5 "
+       "100@(140,211):5-6]\n"},
+      {"substituted texts first and last", "?b?", "?b?",
+       [](para::ParaLayout& l) {
+         l.sides_mut().atomics.push_back({.cluster = 0, .text = "X", .ranges = {}});
+         l.sides_mut().atomics.push_back({.cluster = 2, .text = "YZ", .ranges = {}});
+       },
+       "Glyphs \"XbYZ\" size=10 color=000000 [63@(100,211):0-1 98@(110,211):1-2 63@(120,211):2-4]\n"},
+      {"a cluster further on in the paragraph", "abXc", "abc",
+       [](para::ParaLayout& l) { l.glyphs.set_range(l.clusters[2], 3, 4); },
+       "Glyphs \"abc\" size=10 color=000000 [97@(100,211):0-1 98@(110,211):1-2 99@(120,211):2-3]\n"},
+      {"a cluster without glyphs widens the one before", "abc", "abc",
+       [](para::ParaLayout& l) { l.glyphs.assign(l.clusters[1], {}); },
+       "Glyphs \"abc\" size=10 color=000000 [97@(100,211):0-2 99@(120,211):2-3]\n"},
+  };
+  for (const Case& c : cases) {
+    auto l = hand(c.drawn);
+    if (c.edit) c.edit(*l);
+    EXPECT_EQ(draw_lines(doc_of(c.doc_text), *l), c.want) << c.name;
+  }
+}
+
+TEST(LineDraws, FillsFollowTheirStylesWhereverTheyComeBack) {
+  const auto yellow = fmt([](auto& f) { f.highlight = Rgb{255, 255, 0}; });
+  const auto boxed = fmt([](auto& f) { f.border = doc::Border{doc::BorderStyle::Single, 1, Rgb{1, 1, 1}, 0}; });
+  // Plain, highlighted, plain again, highlighted again, then a boxed
+  // cluster between plain ones.
+  const std::string out = draw_lines(doc_of("abcdefg"), *hand("abcdefg", {fmt(), yellow, boxed}, {0, 1, 0, 1, 0, 2, 0}));
+  EXPECT_EQ(out.substr(0, out.find("Glyphs")),
+            "FillRect (110,200,10,14) FFFF00\n"
+            "FillRect (130,200,10,14) FFFF00\n"
+            "Line (150,200)-(160,200) w=1 010101 solid\n"
+            "Line (150,214)-(160,214) w=1 010101 solid\n"
+            "Line (150,200)-(150,214) w=1 010101 solid\n"
+            "Line (160,200)-(160,214) w=1 010101 solid\n");
+}
+
 TEST(LineDraws, RevisionsAndColours) {
   doc::Document d = doc_of("ab");
   d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Insert, "Ann", ""));

@@ -230,6 +230,24 @@ TEST(BreakLines, LineHeightBySpacingRuleAndGrid) {
   }
 }
 
+TEST(BreakLines, EachLineIsAsTallAsWhatItHoldsWhereverThatStands) {
+  // Lines "abc ", "def ", "gh": a raised letter inside the first, a
+  // picture inside the second, a taller style at the end of the third.
+  const Broken b = broken("abc def gh", 35, [](ParaLayout& l, Env&) {
+    l.styles.push_back(plain_style(12, 3));
+    l.clusters[5].kind = ClusterKind::Object;
+    l.clusters[9].style = 1;
+    l.sides_mut().extents = {{.cluster = 1, .object = 0, .ascent = 20, .descent = 0},
+                             {.cluster = 5, .object = 0, .ascent = 30, .descent = 0}};
+  });
+  ASSERT_EQ(line_texts(b.layout, b.text), (std::vector<std::string>{"abc ", "def ", "gh"}));
+  const std::vector<std::pair<float, float>> want = {{22, 20}, {32, 52}, {15, 66}};
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_FLOAT_EQ(b.layout.lines[i].height, want[i].first) << "line " << i;
+    EXPECT_FLOAT_EQ(b.layout.lines[i].baseline, want[i].second) << "line " << i;
+  }
+}
+
 TEST(BreakLines, Exclusions) {
   // An exclusion across the whole width pushes the first line below it.
   const Broken below = broken("ab", 100, [](ParaLayout&, Env& e) {
