@@ -126,9 +126,54 @@ uint32_t LayoutCache::label_of(std::string text) {
   return labels.try_emplace(std::move(text), static_cast<uint32_t>(labels.size() + 1)).first->second;
 }
 
+uint32_t LayoutCache::cell_key(const doc::TableStyleProps& layers) {
+  // The debug text writes every field, floats exactly (a −0 apart from 0,
+  // NaNs by their bits), so equal texts are equal layers.
+  std::string text;
+  doc::append_debug(text, layers.para);
+  text += '\x1f';
+  doc::append_debug(text, layers.chr);
+  return cell_keys.try_emplace(std::move(text), static_cast<uint32_t>(cell_keys.size() + 1)).first->second;
+}
+
+namespace {
+
+// The key of a style's region combination among the kept cell texts: the
+// id, then the combination as one byte, so no two pairs give one key.
+std::string cell_text_key(std::string_view id, uint8_t bits) {
+  std::string key(id);
+  key += static_cast<char>(bits);
+  return key;
+}
+
+}  // namespace
+
+const table::CellText* LayoutCache::cell_text(const Arc<doc::StyleSheet>& sheet, std::string_view id,
+                                              uint8_t bits) const {
+  if (!m_cell_sheet || !Arc<doc::StyleSheet>::ptr_eq(*m_cell_sheet, sheet)) return nullptr;
+  const auto it = m_cell_texts.find(cell_text_key(id, bits));
+  return it != m_cell_texts.end() ? it->second.get() : nullptr;
+}
+
+const table::CellText& LayoutCache::keep_cell_text(const Arc<doc::StyleSheet>& sheet, std::string_view id,
+                                                   uint8_t bits, table::CellText made) {
+  if (!m_cell_sheet || !Arc<doc::StyleSheet>::ptr_eq(*m_cell_sheet, sheet)) {
+    m_cell_texts.clear();
+    m_cell_sheet = sheet;
+  }
+  made.key = cell_key(made.layers);
+  auto kept = std::make_shared<const table::CellText>(std::move(made));
+  const table::CellText& out = *kept;
+  m_cell_texts[cell_text_key(id, bits)] = std::move(kept);
+  return out;
+}
+
 void LayoutCache::clear() {
   paras.clear();
   labels.clear();
+  cell_keys.clear();
+  m_cell_texts.clear();
+  m_cell_sheet.reset();
   keep_bytes = 0;
   measures.clear();
   shaped.clear();
@@ -141,11 +186,12 @@ void LayoutCache::clear() {
 }
 
 void LayoutCache::begin_pass(uint64_t new_fingerprint) {
-  if (new_fingerprint != fingerprint || labels.size() > MAX_LABELS) {
+  if (new_fingerprint != fingerprint || labels.size() > MAX_LABELS || cell_keys.size() > MAX_LABELS) {
     paras.clear();
     measures.clear();
     memos.clear();
     labels.clear();
+    cell_keys.clear();
     if (new_fingerprint != fingerprint) formats.clear();
     fingerprint = new_fingerprint;
   }
@@ -155,6 +201,8 @@ void LayoutCache::begin_pass(uint64_t new_fingerprint) {
   looked_up.clear();
   shaped.clear();
   styles.clear();
+  m_cell_texts.clear();
+  m_cell_sheet.reset();
 }
 
 void LayoutCache::trim() {

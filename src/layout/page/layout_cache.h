@@ -21,6 +21,8 @@
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 
+#include "base/arc.h"
+
 #include "doc/document/box_budget.h"
 #include "doc/fwd.h"
 #include "doc/object/wrap.h"
@@ -168,6 +170,9 @@ class LayoutCache {
   /// The list labels of the keys (text and level, see `label_of`), by
   /// text; emptied with the paragraphs and measures, whose keys they number.
   std::unordered_map<std::string, uint32_t> labels;
+  /// Table cells' text layers by their exact text (see `cell_key`);
+  /// emptied with the paragraphs and measures, whose keys they number.
+  std::unordered_map<std::string, uint32_t> cell_keys;
   /// Run formats shared by the paragraphs laid out through this cache; kept
   /// across passes, so a paragraph laid out again shares them too.
   para::FormatTable formats;
@@ -182,6 +187,17 @@ class LayoutCache {
   /// The number of a list label's text in keys (from 1), given when first
   /// asked for.
   uint32_t label_of(std::string text);
+  /// The number of a table cell's text layers in keys (from 1), given when
+  /// first asked for: equal numbers are equal layers, read exactly (floats
+  /// by their bits, not as equal values).
+  uint32_t cell_key(const doc::TableStyleProps& layers);
+  /// The text layers of the region combination `bits` (table/regions.h) of
+  /// the table style `id` of `sheet`, kept for the current pass; none yet.
+  const table::CellText* cell_text(const Arc<doc::StyleSheet>& sheet, std::string_view id, uint8_t bits) const;
+  /// Keeps `made`, the layers of the combination `bits` of the style `id`
+  /// of `sheet`, numbered (`cell_key`), for the rest of the pass.
+  const table::CellText& keep_cell_text(const Arc<doc::StyleSheet>& sheet, std::string_view id, uint8_t bits,
+                                        table::CellText made);
   /// At the start of a pass: drops every paragraph when the fingerprint
   /// changed or more than `MAX_LABELS` labels have been numbered, then
   /// forgets which keys were used and the folded styles.
@@ -209,6 +225,12 @@ class LayoutCache {
 
  private:
   size_t m_shed_at = 1024;
+  /// The cell text layers of the current pass by style id and region
+  /// combination (see `cell_text`), for the sheet held here: while it is
+  /// held, a change to the document's sheet copies it, so the same sheet is
+  /// the same content.
+  std::optional<Arc<doc::StyleSheet>> m_cell_sheet;
+  std::unordered_map<std::string, std::shared_ptr<const table::CellText>> m_cell_texts;
 };
 
 /// The fingerprint of everything that changes all paragraphs' layout.

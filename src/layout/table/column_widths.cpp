@@ -269,7 +269,7 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
       const CellText* text = nullptr;
       if (style != nullptr) {
         const RegionFlags flags = region_flags(table.props.look, style, {r, table.rows.size(), start, span, ncols});
-        text = &cell_text_in(region_texts, *style, flags);
+        text = &cell_text_in(region_texts, ctx.cache, document.styles, *table.props.style, *style, flags);
       }
       ColumnMeasure content;
       for (const auto& block : cell.blocks) {

@@ -240,7 +240,7 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
       const CellPlace place{r, nrows, box.col, box.span, ncols};
       const RegionFlags flags = region_flags(props.look, style, place);
       const CellText* text = nullptr;
-      if (style) text = &cell_text_in(texts, *style, flags);
+      if (style) text = &cell_text_in(texts, ctx.cache, document.styles, *props.style, *style, flags);
       box.fill = cell_fill(cell.props, style, flags);
       box.borders = cell_borders(cell.props, table_lines, style, flags, place);
       const float top_line = border_extent(box.borders.top);
@@ -341,7 +341,8 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
           cell_path.push(static_cast<uint32_t>(i));
           const CellPlace place{r, nrows, box.col, box.span, ncols};
           const RegionFlags flags = region_flags(props.look, style, place);
-          const CellText* text = style ? &*texts[flags.bits() & 63] : nullptr;
+          const CellText* text =
+              style ? &cell_text_in(texts, ctx.cache, document.styles, *props.style, *style, flags) : nullptr;
           page::BoxLayout laid = page::layout_box(ctx, story, cell.blocks, cell_path, length, depth, {}, text);
           now.put(ctx);
           turned.thickness = box_height(laid);

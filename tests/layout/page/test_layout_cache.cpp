@@ -252,7 +252,8 @@ TEST(LayoutCache, KeyInputs) {
   // A cell's text layers change the layout and are laid under the text.
   doc::TableStyleProps bold_style;
   bold_style.chr.bold = true;
-  const table::CellText bold = table::cell_text(bold_style, {});
+  table::CellText bold = table::cell_text(bold_style, {});
+  bold.key = cache.cell_key(bold.layers);
   const auto in_cell = ctx.para_labelled(p, 400, &bold);
   EXPECT_NE(in_cell, first);
   ASSERT_FALSE(in_cell->styles.empty());
