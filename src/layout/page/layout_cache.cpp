@@ -127,12 +127,23 @@ uint32_t LayoutCache::label_of(std::string text) {
 }
 
 uint32_t LayoutCache::cell_key(const doc::TableStyleProps& layers) {
-  // The debug text writes every field, floats exactly (a −0 apart from 0,
-  // NaNs by their bits), so equal texts are equal layers.
-  std::string text;
-  doc::append_debug(text, layers.para);
+  // The layers' compact JSON leaves out what is unset, so it is short; when
+  // it would not read back exactly (a float that is not finite, a string
+  // that is not UTF-8) the debug text is taken instead, which writes every
+  // field and floats exactly (NaNs by their bits). A first byte tells the
+  // two forms apart, so equal texts are equal layers.
+  std::string text = "j";
+  json::Writer writer(text, json::Writer::Style::Compact);
+  json::Codec<doc::ParaProps>::write(writer, layers.para);
   text += '\x1f';
-  doc::append_debug(text, layers.chr);
+  json::Writer chr_writer(text, json::Writer::Style::Compact);
+  json::Codec<doc::CharProps>::write(chr_writer, layers.chr);
+  if (!writer.exact() || !chr_writer.exact()) {
+    text = "d";
+    doc::append_debug(text, layers.para);
+    text += '\x1f';
+    doc::append_debug(text, layers.chr);
+  }
   return cell_keys.try_emplace(std::move(text), static_cast<uint32_t>(cell_keys.size() + 1)).first->second;
 }
 
