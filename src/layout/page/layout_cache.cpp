@@ -457,11 +457,17 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
     ++cache->misses;
     ++laid_out;
     const para::ParaEnv env = env_of(width, cell, {}, std::move(label), eq_start);
-    auto shaped = std::make_shared<const para::Shaped>(para::shape_para(para, env));
-    widths = measure(para::break_shaped(*shaped, env));
     Key unbroken = key;
     unbroken.width = 0;
-    cache->shaped[std::move(unbroken)] = std::move(shaped);
+    // Shaped ahead (`shape_ahead`), or now.
+    std::shared_ptr<const para::Shaped> shaped;
+    if (auto it = cache->shaped.find(unbroken); it != cache->shaped.end()) {
+      shaped = it->second;
+    } else {
+      shaped = std::make_shared<const para::Shaped>(para::shape_para(para, env));
+      cache->shaped.emplace(std::move(unbroken), shaped);
+    }
+    widths = measure(para::break_shaped(*shaped, env));
   } else {
     widths = measure(lay_out(para, width, cell, {}, std::move(label), eq_start));
   }
@@ -469,6 +475,20 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
   if (kept) cache->keep_bytes -= std::min(cache->keep_bytes, sizeof(Key) + sizeof(CachedMeasure));
   cache->measures[std::move(key)] = CachedMeasure{widths.first, widths.second, cache->pass, kept};
   return widths;
+}
+
+void Ctx::shape_ahead(const doc::Paragraph& para, float width, const table::CellText* cell,
+                      const std::optional<std::pair<std::string, doc::Level>>& label) {
+  if (!para::shapes_without_width(para)) return;
+  const uint32_t equations = equation_number;
+  Key key = key_of(para, width, cell, {}, label);
+  equation_number = equations;
+  if (cache->measures.contains(key)) return;
+  const uint32_t eq_start = key.eq_start;
+  key.width = 0;
+  if (cache->shaped.contains(key)) return;
+  const para::ParaEnv env = env_of(width, cell, {}, label, eq_start);
+  cache->shaped.emplace(std::move(key), std::make_shared<const para::Shaped>(para::shape_para(para, env)));
 }
 
 }  // namespace brivel::layout::page

@@ -291,6 +291,13 @@ struct Ctx {
   /// `para_labelled` lays it out, without exclusions): from the cache, or
   /// measured afresh, and then only the two widths are kept.
   using MeasureOf = std::pair<float, float> (*)(const para::ParaLayout&);
+  /// Shapes `para` for a later `para_measured` with the same arguments,
+  /// when that will shape it (it is not measured yet and its shaping takes
+  /// nothing from the width); the running values stay as they were. Shaping
+  /// a table's cells one after another, and then measuring them, keeps each
+  /// kind of work's code in the processor's cache.
+  void shape_ahead(const doc::Paragraph& para, float width, const table::CellText* cell,
+                   const std::optional<std::pair<std::string, doc::Level>>& label);
   std::pair<float, float> para_measured(const doc::Paragraph& para, float width, const table::CellText* cell,
                                         std::optional<std::pair<std::string, doc::Level>> label, MeasureOf measure);
 
