@@ -188,6 +188,7 @@ void LayoutCache::clear() {
   keep_bytes = 0;
   measures.clear();
   shaped.clear();
+  broken.clear();
   outlines.clear();
   memos.clear();
   looked_up.clear();
@@ -211,6 +212,7 @@ void LayoutCache::begin_pass(uint64_t new_fingerprint) {
   used = 0;
   looked_up.clear();
   shaped.clear();
+  broken.clear();
   styles.clear();
   m_cell_texts.clear();
   m_cell_sheet.reset();
@@ -233,6 +235,7 @@ void LayoutCache::shed() {
   });
   std::erase_if(measures, [](const auto& entry) { return !entry.second.kept; });
   shaped.clear();
+  broken.clear();
   // The lookups point into the entries just dropped.
   looked_up.clear();
   m_shed_at = kept + std::max<size_t>(1024, 2 * (paras.size() - kept));
@@ -409,7 +412,16 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   }
   const uint32_t eq_start = key.eq_start;
   std::shared_ptr<const para::ParaLayout> laid;
-  if (!cache->shaped.empty()) {
+  if (auto it = cache->broken.find(key); it != cache->broken.end()) {
+    // Broken ahead (`break_ahead`) from the shaping kept for it.
+    ++cache->misses;
+    ++laid_out;
+    laid = std::move(it->second);
+    cache->broken.erase(it);
+    Key unbroken = key;
+    unbroken.width = 0;
+    cache->shaped.erase(unbroken);
+  } else if (!cache->shaped.empty()) {
     // Shaped when its table column was measured: only the lines are new.
     Key unbroken = key;
     unbroken.width = 0;
@@ -489,6 +501,21 @@ void Ctx::shape_ahead(const doc::Paragraph& para, float width, const table::Cell
   if (cache->shaped.contains(key)) return;
   const para::ParaEnv env = env_of(width, cell, {}, label, eq_start);
   cache->shaped.emplace(std::move(key), std::make_shared<const para::Shaped>(para::shape_para(para, env)));
+}
+
+void Ctx::break_ahead(const doc::Paragraph& para, float width, const table::CellText* cell) {
+  if (cache->shaped.empty()) return;
+  const uint32_t equations = equation_number;
+  Key key = key_of(para, width, cell, {}, std::nullopt);
+  equation_number = equations;
+  if (cache->paras.contains(key) || cache->broken.contains(key)) return;
+  Key unbroken = key;
+  unbroken.width = 0;
+  const auto it = cache->shaped.find(unbroken);
+  if (it == cache->shaped.end()) return;
+  auto laid = std::make_shared<const para::ParaLayout>(
+      para::break_shaped(*it->second, env_of(width, cell, {}, std::nullopt, key.eq_start)));
+  cache->broken.emplace(std::move(key), std::move(laid));
 }
 
 }  // namespace brivel::layout::page

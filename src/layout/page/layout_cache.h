@@ -140,6 +140,9 @@ class LayoutCache {
   /// this shaping into lines instead of shaping the text again. Each is
   /// dropped when used, the rest when the table is laid out.
   std::unordered_map<Key, std::shared_ptr<const para::Shaped>, KeyHash> shaped;
+  /// Such shapings broken into lines ahead of the layout that asks for them
+  /// (`Ctx::break_ahead`), by the keys it will ask with; dropped as `shaped`.
+  std::unordered_map<Key, std::shared_ptr<const para::ParaLayout>, KeyHash> broken;
   std::unordered_map<OutlineKey, OutlineEntry, OutlineKeyHash> outlines;
   /// Pictures traced (outline misses), for the tests of the outline cache.
   uint64_t traced = 0;
@@ -298,6 +301,11 @@ struct Ctx {
   /// kind of work's code in the processor's cache.
   void shape_ahead(const doc::Paragraph& para, float width, const table::CellText* cell,
                    const std::optional<std::pair<std::string, doc::Level>>& label);
+  /// Breaks the shaping kept for `para` (see `LayoutCache::shaped`) into
+  /// lines of `width`, for a later `para_labelled(para, width, cell)`
+  /// without exclusions or label, when that will break it; the running
+  /// values stay as they were. For the same reason as `shape_ahead`.
+  void break_ahead(const doc::Paragraph& para, float width, const table::CellText* cell);
   std::pair<float, float> para_measured(const doc::Paragraph& para, float width, const table::CellText* cell,
                                         std::optional<std::pair<std::string, doc::Level>> label, MeasureOf measure);
 
