@@ -29,13 +29,22 @@ struct NoteNum {
 /// Note numbers by the note's story id.
 using NoteNums = std::map<uint32_t, NoteNum>;
 
+/// One empty value of `T` for every default `FieldCtx` to share: contexts
+/// are made for every paragraph laid out, and a shared pointer copied costs
+/// no allocation.
+template <typename T>
+const std::shared_ptr<const T>& shared_empty() {
+  static const std::shared_ptr<const T> empty = std::make_shared<const T>();
+  return empty;
+}
+
 /// The per-page values fields show.
 struct FieldCtx {
-  std::shared_ptr<const NoteNums> notes = std::make_shared<const NoteNums>();
-  std::shared_ptr<const std::string> title = std::make_shared<const std::string>();
-  std::shared_ptr<const std::string> author = std::make_shared<const std::string>();
+  std::shared_ptr<const NoteNums> notes = shared_empty<NoteNums>();
+  std::shared_ptr<const std::string> title = shared_empty<std::string>();
+  std::shared_ptr<const std::string> author = shared_empty<std::string>();
   /// Left empty by the layout pass.
-  std::shared_ptr<const std::string> file_name = std::make_shared<const std::string>();
+  std::shared_ptr<const std::string> file_name = shared_empty<std::string>();
   /// The number of the page being laid out.
   uint32_t page = 1;
   uint32_t num_pages = 1;

@@ -126,12 +126,69 @@ uint32_t LayoutCache::label_of(std::string text) {
   return labels.try_emplace(std::move(text), static_cast<uint32_t>(labels.size() + 1)).first->second;
 }
 
+uint32_t LayoutCache::cell_key(const doc::TableStyleProps& layers) {
+  // The layers' compact JSON leaves out what is unset, so it is short; when
+  // it would not read back exactly (a float that is not finite, a string
+  // that is not UTF-8) the debug text is taken instead, which writes every
+  // field and floats exactly (NaNs by their bits). A first byte tells the
+  // two forms apart, so equal texts are equal layers.
+  std::string text = "j";
+  json::Writer writer(text, json::Writer::Style::Compact);
+  json::Codec<doc::ParaProps>::write(writer, layers.para);
+  text += '\x1f';
+  json::Writer chr_writer(text, json::Writer::Style::Compact);
+  json::Codec<doc::CharProps>::write(chr_writer, layers.chr);
+  if (!writer.exact() || !chr_writer.exact()) {
+    text = "d";
+    doc::append_debug(text, layers.para);
+    text += '\x1f';
+    doc::append_debug(text, layers.chr);
+  }
+  return cell_keys.try_emplace(std::move(text), static_cast<uint32_t>(cell_keys.size() + 1)).first->second;
+}
+
+namespace {
+
+// The key of a style's region combination among the kept cell texts: the
+// id, then the combination as one byte, so no two pairs give one key.
+std::string cell_text_key(std::string_view id, uint8_t bits) {
+  std::string key(id);
+  key += static_cast<char>(bits);
+  return key;
+}
+
+}  // namespace
+
+const table::CellText* LayoutCache::cell_text(const Arc<doc::StyleSheet>& sheet, std::string_view id,
+                                              uint8_t bits) const {
+  if (!m_cell_sheet || !Arc<doc::StyleSheet>::ptr_eq(*m_cell_sheet, sheet)) return nullptr;
+  const auto it = m_cell_texts.find(cell_text_key(id, bits));
+  return it != m_cell_texts.end() ? it->second.get() : nullptr;
+}
+
+const table::CellText& LayoutCache::keep_cell_text(const Arc<doc::StyleSheet>& sheet, std::string_view id,
+                                                   uint8_t bits, table::CellText made) {
+  if (!m_cell_sheet || !Arc<doc::StyleSheet>::ptr_eq(*m_cell_sheet, sheet)) {
+    m_cell_texts.clear();
+    m_cell_sheet = sheet;
+  }
+  made.key = cell_key(made.layers);
+  auto kept = std::make_shared<const table::CellText>(std::move(made));
+  const table::CellText& out = *kept;
+  m_cell_texts[cell_text_key(id, bits)] = std::move(kept);
+  return out;
+}
+
 void LayoutCache::clear() {
   paras.clear();
   labels.clear();
+  cell_keys.clear();
+  m_cell_texts.clear();
+  m_cell_sheet.reset();
   keep_bytes = 0;
   measures.clear();
   shaped.clear();
+  broken.clear();
   outlines.clear();
   memos.clear();
   looked_up.clear();
@@ -141,11 +198,12 @@ void LayoutCache::clear() {
 }
 
 void LayoutCache::begin_pass(uint64_t new_fingerprint) {
-  if (new_fingerprint != fingerprint || labels.size() > MAX_LABELS) {
+  if (new_fingerprint != fingerprint || labels.size() > MAX_LABELS || cell_keys.size() > MAX_LABELS) {
     paras.clear();
     measures.clear();
     memos.clear();
     labels.clear();
+    cell_keys.clear();
     if (new_fingerprint != fingerprint) formats.clear();
     fingerprint = new_fingerprint;
   }
@@ -154,7 +212,10 @@ void LayoutCache::begin_pass(uint64_t new_fingerprint) {
   used = 0;
   looked_up.clear();
   shaped.clear();
+  broken.clear();
   styles.clear();
+  m_cell_texts.clear();
+  m_cell_sheet.reset();
 }
 
 void LayoutCache::trim() {
@@ -174,6 +235,7 @@ void LayoutCache::shed() {
   });
   std::erase_if(measures, [](const auto& entry) { return !entry.second.kept; });
   shaped.clear();
+  broken.clear();
   // The lookups point into the entries just dropped.
   looked_up.clear();
   m_shed_at = kept + std::max<size_t>(1024, 2 * (paras.size() - kept));
@@ -350,7 +412,16 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   }
   const uint32_t eq_start = key.eq_start;
   std::shared_ptr<const para::ParaLayout> laid;
-  if (!cache->shaped.empty()) {
+  if (auto it = cache->broken.find(key); it != cache->broken.end()) {
+    // Broken ahead (`break_ahead`) from the shaping kept for it.
+    ++cache->misses;
+    ++laid_out;
+    laid = std::move(it->second);
+    cache->broken.erase(it);
+    Key unbroken = key;
+    unbroken.width = 0;
+    cache->shaped.erase(unbroken);
+  } else if (!cache->shaped.empty()) {
     // Shaped when its table column was measured: only the lines are new.
     Key unbroken = key;
     unbroken.width = 0;
@@ -398,11 +469,17 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
     ++cache->misses;
     ++laid_out;
     const para::ParaEnv env = env_of(width, cell, {}, std::move(label), eq_start);
-    auto shaped = std::make_shared<const para::Shaped>(para::shape_para(para, env));
-    widths = measure(para::break_shaped(*shaped, env));
     Key unbroken = key;
     unbroken.width = 0;
-    cache->shaped[std::move(unbroken)] = std::move(shaped);
+    // Shaped ahead (`shape_ahead`), or now.
+    std::shared_ptr<const para::Shaped> shaped;
+    if (auto it = cache->shaped.find(unbroken); it != cache->shaped.end()) {
+      shaped = it->second;
+    } else {
+      shaped = std::make_shared<const para::Shaped>(para::shape_para(para, env));
+      cache->shaped.emplace(std::move(unbroken), shaped);
+    }
+    widths = measure(para::break_shaped(*shaped, env));
   } else {
     widths = measure(lay_out(para, width, cell, {}, std::move(label), eq_start));
   }
@@ -410,6 +487,35 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
   if (kept) cache->keep_bytes -= std::min(cache->keep_bytes, sizeof(Key) + sizeof(CachedMeasure));
   cache->measures[std::move(key)] = CachedMeasure{widths.first, widths.second, cache->pass, kept};
   return widths;
+}
+
+void Ctx::shape_ahead(const doc::Paragraph& para, float width, const table::CellText* cell,
+                      const std::optional<std::pair<std::string, doc::Level>>& label) {
+  if (!para::shapes_without_width(para)) return;
+  const uint32_t equations = equation_number;
+  Key key = key_of(para, width, cell, {}, label);
+  equation_number = equations;
+  if (cache->measures.contains(key)) return;
+  const uint32_t eq_start = key.eq_start;
+  key.width = 0;
+  if (cache->shaped.contains(key)) return;
+  const para::ParaEnv env = env_of(width, cell, {}, label, eq_start);
+  cache->shaped.emplace(std::move(key), std::make_shared<const para::Shaped>(para::shape_para(para, env)));
+}
+
+void Ctx::break_ahead(const doc::Paragraph& para, float width, const table::CellText* cell) {
+  if (cache->shaped.empty()) return;
+  const uint32_t equations = equation_number;
+  Key key = key_of(para, width, cell, {}, std::nullopt);
+  equation_number = equations;
+  if (cache->paras.contains(key) || cache->broken.contains(key)) return;
+  Key unbroken = key;
+  unbroken.width = 0;
+  const auto it = cache->shaped.find(unbroken);
+  if (it == cache->shaped.end()) return;
+  auto laid = std::make_shared<const para::ParaLayout>(
+      para::break_shaped(*it->second, env_of(width, cell, {}, std::nullopt, key.eq_start)));
+  cache->broken.emplace(std::move(key), std::move(laid));
 }
 
 }  // namespace brivel::layout::page

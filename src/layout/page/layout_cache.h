@@ -21,6 +21,8 @@
 #include "layout/para/layout_para.h"
 #include "layout/para/para_layout.h"
 
+#include "base/arc.h"
+
 #include "doc/document/box_budget.h"
 #include "doc/fwd.h"
 #include "doc/object/wrap.h"
@@ -138,6 +140,9 @@ class LayoutCache {
   /// this shaping into lines instead of shaping the text again. Each is
   /// dropped when used, the rest when the table is laid out.
   std::unordered_map<Key, std::shared_ptr<const para::Shaped>, KeyHash> shaped;
+  /// Such shapings broken into lines ahead of the layout that asks for them
+  /// (`Ctx::break_ahead`), by the keys it will ask with; dropped as `shaped`.
+  std::unordered_map<Key, std::shared_ptr<const para::ParaLayout>, KeyHash> broken;
   std::unordered_map<OutlineKey, OutlineEntry, OutlineKeyHash> outlines;
   /// Pictures traced (outline misses), for the tests of the outline cache.
   uint64_t traced = 0;
@@ -168,6 +173,9 @@ class LayoutCache {
   /// The list labels of the keys (text and level, see `label_of`), by
   /// text; emptied with the paragraphs and measures, whose keys they number.
   std::unordered_map<std::string, uint32_t> labels;
+  /// Table cells' text layers by their exact text (see `cell_key`);
+  /// emptied with the paragraphs and measures, whose keys they number.
+  std::unordered_map<std::string, uint32_t> cell_keys;
   /// Run formats shared by the paragraphs laid out through this cache; kept
   /// across passes, so a paragraph laid out again shares them too.
   para::FormatTable formats;
@@ -182,6 +190,17 @@ class LayoutCache {
   /// The number of a list label's text in keys (from 1), given when first
   /// asked for.
   uint32_t label_of(std::string text);
+  /// The number of a table cell's text layers in keys (from 1), given when
+  /// first asked for: equal numbers are equal layers, read exactly (floats
+  /// by their bits, not as equal values).
+  uint32_t cell_key(const doc::TableStyleProps& layers);
+  /// The text layers of the region combination `bits` (table/regions.h) of
+  /// the table style `id` of `sheet`, kept for the current pass; none yet.
+  const table::CellText* cell_text(const Arc<doc::StyleSheet>& sheet, std::string_view id, uint8_t bits) const;
+  /// Keeps `made`, the layers of the combination `bits` of the style `id`
+  /// of `sheet`, numbered (`cell_key`), for the rest of the pass.
+  const table::CellText& keep_cell_text(const Arc<doc::StyleSheet>& sheet, std::string_view id, uint8_t bits,
+                                        table::CellText made);
   /// At the start of a pass: drops every paragraph when the fingerprint
   /// changed or more than `MAX_LABELS` labels have been numbered, then
   /// forgets which keys were used and the folded styles.
@@ -209,6 +228,12 @@ class LayoutCache {
 
  private:
   size_t m_shed_at = 1024;
+  /// The cell text layers of the current pass by style id and region
+  /// combination (see `cell_text`), for the sheet held here: while it is
+  /// held, a change to the document's sheet copies it, so the same sheet is
+  /// the same content.
+  std::optional<Arc<doc::StyleSheet>> m_cell_sheet;
+  std::unordered_map<std::string, std::shared_ptr<const table::CellText>> m_cell_texts;
 };
 
 /// The fingerprint of everything that changes all paragraphs' layout.
@@ -269,6 +294,18 @@ struct Ctx {
   /// `para_labelled` lays it out, without exclusions): from the cache, or
   /// measured afresh, and then only the two widths are kept.
   using MeasureOf = std::pair<float, float> (*)(const para::ParaLayout&);
+  /// Shapes `para` for a later `para_measured` with the same arguments,
+  /// when that will shape it (it is not measured yet and its shaping takes
+  /// nothing from the width); the running values stay as they were. Shaping
+  /// a table's cells one after another, and then measuring them, keeps each
+  /// kind of work's code in the processor's cache.
+  void shape_ahead(const doc::Paragraph& para, float width, const table::CellText* cell,
+                   const std::optional<std::pair<std::string, doc::Level>>& label);
+  /// Breaks the shaping kept for `para` (see `LayoutCache::shaped`) into
+  /// lines of `width`, for a later `para_labelled(para, width, cell)`
+  /// without exclusions or label, when that will break it; the running
+  /// values stay as they were. For the same reason as `shape_ahead`.
+  void break_ahead(const doc::Paragraph& para, float width, const table::CellText* cell);
   std::pair<float, float> para_measured(const doc::Paragraph& para, float width, const table::CellText* cell,
                                         std::optional<std::pair<std::string, doc::Level>> label, MeasureOf measure);
 

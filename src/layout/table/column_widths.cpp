@@ -258,6 +258,31 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
   // The text layers of each region combination, made once per table.
   CellTexts own_texts;
   CellTexts& region_texts = texts != nullptr ? *texts : own_texts;
+  const auto text_of_cell = [&](size_t r, uint64_t start, uint64_t span) -> const CellText* {
+    if (style == nullptr) return nullptr;
+    const RegionFlags flags = region_flags(table.props.look, style, {r, table.rows.size(), start, span, ncols});
+    return &cell_text_in(region_texts, ctx.cache, document.styles, *table.props.style, *style, flags);
+  };
+  // The cells' own paragraphs are all shaped first and then measured (see
+  // `Ctx::shape_ahead`), with their labels worked out once for both.
+  std::vector<std::optional<std::pair<std::string, doc::Level>>> labels;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    uint64_t col = first_column(table.rows[r]);
+    for (const doc::Cell& cell : table.rows[r].cells) {
+      const uint64_t span = cell.span();
+      const uint64_t start = col;
+      col += span;
+      if (cell.props.vmerge == doc::VMerge::Continue) continue;
+      const CellText* text = text_of_cell(r, start, span);
+      for (const auto& block : cell.blocks) {
+        if (const doc::Paragraph* para = block->para()) {
+          labels.push_back(measuring_label(document, *para, &ctx));
+          ctx.shape_ahead(*para, MEASURE_WIDTH, text, labels.back());
+        }
+      }
+    }
+  }
+  size_t next_label = 0;
   bool any = false;
   for (size_t r = 0; r < table.rows.size(); ++r) {
     uint64_t col = first_column(table.rows[r]);
@@ -266,19 +291,15 @@ std::optional<std::vector<ColumnMeasure>> column_content(page::Ctx& ctx, const d
       const uint64_t start = col;
       col += span;
       if (cell.props.vmerge == doc::VMerge::Continue) continue;
-      const CellText* text = nullptr;
-      if (style != nullptr) {
-        const RegionFlags flags = region_flags(table.props.look, style, {r, table.rows.size(), start, span, ncols});
-        text = &cell_text_in(region_texts, *style, flags);
-      }
+      const CellText* text = text_of_cell(r, start, span);
       ColumnMeasure content;
       for (const auto& block : cell.blocks) {
         if (const doc::Paragraph* para = block->para()) {
           // Only the widths are kept: the cell is laid out again in its
           // column, and a whole layout kept for each measure would double
           // what a table's cells hold in the cache.
-          const auto [min, max] = ctx.para_measured(*para, MEASURE_WIDTH, text, measuring_label(document, *para, &ctx),
-                                                    &measure_pair);
+          const auto [min, max] =
+              ctx.para_measured(*para, MEASURE_WIDTH, text, std::move(labels[next_label++]), &measure_pair);
           raise(content, ColumnMeasure{min, max});
         } else if (const doc::Table* nested = block->table()) {
           if (depth > MAX_MEASURED_DEPTH) continue;

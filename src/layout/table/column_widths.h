@@ -82,8 +82,9 @@ uint64_t first_column(const doc::Row& row);
 /// else the style's, else 5.4 pt each.
 std::pair<float, float> default_side_margins(const doc::Table& table, const doc::TableStyleProps* style);
 
-/// The content measure of every grid column of `table` (resolved style
-/// `style`, nesting depth `depth`, 1 for a table in a story), laid out
+/// The content measure of every grid column of `table` (its own style
+/// resolved, `table_style_of`, as `style`; nesting depth `depth`, 1 for a
+/// table in a story), laid out
 /// through `ctx`'s paragraph cache; none when no cell has any content
 /// width. Measuring may advance `ctx`'s equation counter; the caller puts
 /// it back. `texts`, when given, keeps the cells' text layers of `style`

@@ -96,17 +96,21 @@ CellText cell_text(const doc::TableStyleProps& style, const RegionFlags& flags) 
   else if (flags.total) chr.overlay(parts.total_chr);
   out.layers.chr = std::move(chr);
   out.layers.para = style.para;
-  std::string text;
-  doc::append_debug(text, out.layers.para);
-  text += '\x1f';
-  doc::append_debug(text, out.layers.chr);
-  out.key = page::hash_of(text);
   return out;
 }
 
-const CellText& cell_text_in(CellTexts& texts, const doc::TableStyleProps& style, const RegionFlags& flags) {
-  std::unique_ptr<CellText>& slot = texts[flags.bits() & 63];
-  if (!slot) slot = std::make_unique<CellText>(cell_text(style, flags));
+const CellText& cell_text_in(CellTexts& texts, page::LayoutCache* cache, const Arc<doc::StyleSheet>& sheet,
+                             std::string_view id, const doc::TableStyleProps& style, const RegionFlags& flags) {
+  const uint8_t bits = flags.bits() & 63;
+  const CellText*& slot = texts.slots[bits];
+  if (slot != nullptr) return *slot;
+  if (cache == nullptr) {
+    texts.own.push_back(std::make_unique<CellText>(cell_text(style, flags)));
+    slot = texts.own.back().get();
+    return *slot;
+  }
+  slot = cache->cell_text(sheet, id, bits);
+  if (slot == nullptr) slot = &cache->keep_cell_text(sheet, id, bits, cell_text(style, flags));
   return *slot;
 }
 

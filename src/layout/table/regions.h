@@ -17,7 +17,11 @@
 // draws its own.
 //
 // Everything here is a pure function of the table model; the table layout
-// and the column measurement call it per cell.
+// and the column measurement call it per cell. The text layers are the same
+// for every table of one style, so a layout cache keeps them for a pass and
+// numbers them for its keys.
+
+#include "base/arc.h"
 
 #include "doc/props/border.h"
 #include "doc/props/color.h"
@@ -27,6 +31,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace brivel::doc {
 class Document;
@@ -34,7 +40,12 @@ struct CellProps;
 struct Table;
 struct TableLook;
 struct TableProps;
+struct StyleSheet;
 }  // namespace brivel::doc
+
+namespace brivel::layout::page {
+class LayoutCache;
+}  // namespace brivel::layout::page
 
 namespace brivel::layout::table {
 
@@ -79,19 +90,27 @@ struct CellText {
   /// `para` and `chr` are the layers; `parts` stays empty (paragraph
   /// layout reads only the two layers, in the shape it reads a style in).
   doc::TableStyleProps layers;
-  /// A fingerprint of the two layers, for the paragraph cache.
+  /// The number the layout cache gives these layers in its keys
+  /// (`LayoutCache::cell_key`: equal numbers, equal layers); 0 until
+  /// numbered, and outside a layout cache.
   uint64_t key = 0;
 };
 
 /// The text layers of one table by region combination (`RegionFlags::bits`),
-/// each made when first asked for. Held by pointer: a table uses a few of
-/// the 64 combinations, and 64 layers in place (over 200 KB) would be
-/// cleared for every table measured and laid out.
-using CellTexts = std::array<std::unique_ptr<CellText>, 64>;
+/// each found when first asked for.
+struct CellTexts {
+  std::array<const CellText*, 64> slots{};
+  /// Layers made without a layout cache to keep them.
+  std::vector<std::unique_ptr<CellText>> own;
+};
 
-/// The text layers of the region combination `flags` of `style`, from
-/// `texts` or made and kept there.
-const CellText& cell_text_in(CellTexts& texts, const doc::TableStyleProps& style, const RegionFlags& flags);
+/// The text layers of the region combination `flags` of the table style
+/// named `id` (resolved from `sheet` as `style`), from `texts` or else found
+/// and noted there. With a cache, layers are made once per pass and style
+/// sheet for each style and combination, and numbered there; without one
+/// they are made for `texts` alone and stay unnumbered.
+const CellText& cell_text_in(CellTexts& texts, page::LayoutCache* cache, const Arc<doc::StyleSheet>& sheet,
+                             std::string_view id, const doc::TableStyleProps& style, const RegionFlags& flags);
 
 /// The resolved table style of a table: the style its `style` names, when
 /// that is a table style; none otherwise.
@@ -106,7 +125,7 @@ RegionFlags region_flags(const doc::TableLook& look, const doc::TableStyleProps*
 /// The text layers of a cell in the regions `flags`: the style's character
 /// layer with the regions' character properties laid over it (column band,
 /// row band, first column, last column, then header or total), and the
-/// style's paragraph layer.
+/// style's paragraph layer; not numbered.
 CellText cell_text(const doc::TableStyleProps& style, const RegionFlags& flags);
 
 /// The fill of a cell: its own shading, else the header or total fill,

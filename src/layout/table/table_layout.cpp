@@ -91,6 +91,8 @@ struct CellBox {
   doc::VMerge vmerge = doc::VMerge::None;
   doc::VAlign valign = doc::VAlign::Top;
   doc::TextDirection direction = doc::TextDirection::Horizontal;
+  /// The text layers of the cell's region; none without a table style.
+  const CellText* text = nullptr;
   uint64_t col = 0;
   uint64_t span = 1;
   std::optional<Turned> turned;
@@ -210,11 +212,10 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
   std::vector<std::vector<CellBox>> boxes(nrows);
   std::vector<float> heights(nrows, 0);
 
-  // First pass: every cell's content, and each row's height.
+  // Every cell's place, lines and fill.
   for (size_t r = 0; r < nrows; ++r) {
     const doc::Row& row = table.rows[r];
-    float content = 0;
-    float overhead = 0;
+    boxes[r].reserve(row.cells.size());
     uint64_t c = first_column(row);
     for (size_t i = 0; i < row.cells.size(); ++i) {
       const doc::Cell& cell = row.cells[i];
@@ -229,7 +230,6 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
         box.x0 = std::max(tw - box.x1, 0.0f);
         box.x1 = std::max(tw - x0, 0.0f);
       }
-      const float w = box.x1 - box.x0;
       box.margins = cell_margins(cell, defaults);
       box.lead = bidi ? box.margins[3] : box.margins[1];
       box.trail = bidi ? box.margins[1] : box.margins[3];
@@ -239,10 +239,44 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
 
       const CellPlace place{r, nrows, box.col, box.span, ncols};
       const RegionFlags flags = region_flags(props.look, style, place);
-      const CellText* text = nullptr;
-      if (style) text = &cell_text_in(texts, *style, flags);
+      if (style) box.text = &cell_text_in(texts, ctx.cache, document.styles, *props.style, *style, flags);
       box.fill = cell_fill(cell.props, style, flags);
       box.borders = cell_borders(cell.props, table_lines, style, flags, place);
+      boxes[r].push_back(std::move(box));
+    }
+  }
+
+  // The cells' paragraphs shaped while measuring are broken into lines one
+  // after another before the cells are laid out (see `Ctx::break_ahead`).
+  // That serves paragraphs without a list label: their measuring shaped
+  // them with their level's text, so a labelled one finds no shaping here.
+  if (ctx.cache != nullptr && !ctx.cache->shaped.empty()) {
+    const bool deleted_before = ctx.deleted_hidden;
+    // As the cells' layout sets it.
+    ctx.deleted_hidden = ctx.options->hide_deleted || (story.is_body() && ctx.options->hide_deleted_body);
+    for (size_t r = 0; r < nrows; ++r) {
+      for (size_t i = 0; i < boxes[r].size(); ++i) {
+        const CellBox& box = boxes[r][i];
+        if (box.vmerge == doc::VMerge::Continue || box.direction != doc::TextDirection::Horizontal) continue;
+        const float w = std::max(box.x1 - box.x0 - box.lead - box.trail, MIN_COLUMN_WIDTH);
+        for (const auto& block : table.rows[r].cells[i].blocks) {
+          if (const doc::Paragraph* para = block->para()) ctx.break_ahead(*para, w, box.text);
+        }
+      }
+    }
+    ctx.deleted_hidden = deleted_before;
+  }
+
+  // First pass: every cell's content, and each row's height.
+  for (size_t r = 0; r < nrows; ++r) {
+    const doc::Row& row = table.rows[r];
+    float content = 0;
+    float overhead = 0;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+      const doc::Cell& cell = row.cells[i];
+      CellBox& box = boxes[r][i];
+      const float w = box.x1 - box.x0;
+      const CellText* text = box.text;
       const float top_line = border_extent(box.borders.top);
       const float bottom_line = r + 1 == nrows ? border_extent(box.borders.bottom) : 0.0f;
       const float o = box.margins[0] + box.margins[2] + top_line + bottom_line;
@@ -280,7 +314,6 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
       box.height = content_height + o;
       if (box.vmerge != doc::VMerge::Restart) content = std::max(content, box.height);
       overhead = std::max(overhead, o);
-      boxes[r].push_back(std::move(box));
     }
     float h = content;
     if (row.props.height && std::isfinite(*row.props.height) && *row.props.height > 0) {
@@ -339,10 +372,7 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
           doc::Path cell_path = path;
           cell_path.push(static_cast<uint32_t>(r));
           cell_path.push(static_cast<uint32_t>(i));
-          const CellPlace place{r, nrows, box.col, box.span, ncols};
-          const RegionFlags flags = region_flags(props.look, style, place);
-          const CellText* text = style ? &*texts[flags.bits() & 63] : nullptr;
-          page::BoxLayout laid = page::layout_box(ctx, story, cell.blocks, cell_path, length, depth, {}, text);
+          page::BoxLayout laid = page::layout_box(ctx, story, cell.blocks, cell_path, length, depth, {}, box.text);
           now.put(ctx);
           turned.thickness = box_height(laid);
           box.items = std::move(laid.items);
@@ -375,7 +405,10 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
   }
   // Shapings kept from measuring that no cell took (nested tables'
   // paragraphs are taken within this table's layout).
-  if (depth <= 1 && ctx.cache != nullptr) ctx.cache->shaped.clear();
+  if (depth <= 1 && ctx.cache != nullptr) {
+    ctx.cache->shaped.clear();
+    ctx.cache->broken.clear();
+  }
   return out;
 }
 

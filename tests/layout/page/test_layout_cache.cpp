@@ -1,6 +1,7 @@
 #include "layout/page/layout_cache.h"
 #include "layout/page/layout_pass.h"
 #include "layout/table/regions.h"
+#include "layout/table/table_layout.h"
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -197,6 +199,165 @@ TEST(LayoutCache, CellsShapedForTheirMeasureLayOutAsIfShapedAlone) {
   }
 }
 
+// Shaping and breaking ahead of the calls that take the results: the same
+// layouts and measures as without, the same hit and miss counts, the
+// running values untouched, and a result asked for with other inputs not
+// taken.
+TEST(LayoutCache, ShapedAndBrokenAheadAsLaidOutWhenAskedFor) {
+  ASSERT_TRUE(CACHE_WITHOUT_SYSTEM_FONTS);
+  doc::Document d = words(1);
+  const doc::Paragraph& p = *d.body[0]->para();
+  const auto measure = [](const para::ParaLayout& laid) {
+    float sum = 0;
+    for (const para::Cluster& c : laid.clusters) sum += c.width;
+    return std::pair{sum, static_cast<float>(laid.lines.size())};
+  };
+  doc::TableStyleProps italic;
+  italic.chr.italic = true;
+  LayoutOptions options;
+  struct Case {
+    const char* name;
+    bool in_cell;
+    float asked;
+  };
+  const Case cases[] = {{"as broken ahead", false, 200}, {"in a cell", true, 200}, {"another width", false, 150}};
+  for (const Case& c : cases) {
+    LayoutCache plain_cache;
+    LayoutCache ahead_cache;
+    Ctx plain;
+    Ctx ahead;
+    for (auto [ctx, cache] : {std::pair{&plain, &plain_cache}, std::pair{&ahead, &ahead_cache}}) {
+      ctx->document = &d;
+      ctx->options = &options;
+      ctx->cache = cache;
+      ctx->equation_number = 5;
+    }
+    table::CellText cell = table::cell_text(italic, {});
+    cell.key = ahead_cache.cell_key(cell.layers);
+    EXPECT_EQ(plain_cache.cell_key(cell.layers), cell.key) << c.name;
+    const table::CellText* text = c.in_cell ? &cell : nullptr;
+
+    ahead.shape_ahead(p, 100000, text, {});
+    EXPECT_EQ(ahead_cache.shaped.size(), 1u) << c.name;
+    EXPECT_EQ(ahead_cache.misses, 0u) << c.name;
+    EXPECT_EQ(plain.para_measured(p, 100000, text, {}, measure), ahead.para_measured(p, 100000, text, {}, measure))
+        << c.name;
+    ahead.break_ahead(p, 200, text);
+    EXPECT_EQ(ahead_cache.broken.size(), 1u) << c.name;
+    const auto want = plain.para_labelled(p, c.asked, text);
+    const auto got = ahead.para_labelled(p, c.asked, text);
+    EXPECT_EQ(got->lines, want->lines) << c.name;
+    EXPECT_EQ(got->clusters, want->clusters) << c.name;
+    EXPECT_EQ(got->glyphs, want->glyphs) << c.name;
+    EXPECT_EQ(got->styles.size(), want->styles.size()) << c.name;
+    EXPECT_EQ(got->styles[0].format->italic, c.in_cell) << c.name;
+    EXPECT_EQ(got->height, want->height) << c.name;
+    // Taken when asked for as broken, left otherwise.
+    EXPECT_EQ(ahead_cache.broken.size(), c.asked == 200 ? 0u : 1u) << c.name;
+    EXPECT_EQ(ahead_cache.misses, plain_cache.misses) << c.name;
+    EXPECT_EQ(ahead_cache.hits, plain_cache.hits) << c.name;
+    EXPECT_EQ(ahead.equation_number, 5u) << c.name;
+  }
+}
+
+// The text layers of a table style's regions are numbered by their content
+// exactly and follow the style sheet: the same layers under two names share
+// a number, a −0 or a NaN keeps its own, and a table laid out again after
+// its style changed, in the same cache, or in another document whose style
+// of that name differs, takes the new layers.
+TEST(LayoutCache, CellTextLayersNumberedExactlyAndFollowTheirStyles) {
+  ASSERT_TRUE(CACHE_WITHOUT_SYSTEM_FONTS);
+  LayoutCache cache;
+  doc::TableStyleProps a;
+  a.chr.size = 11;
+  doc::TableStyleProps same = a;
+  doc::TableStyleProps zero;
+  zero.para.indent_left = 0.0f;
+  doc::TableStyleProps negative_zero;
+  negative_zero.para.indent_left = -0.0f;
+  doc::TableStyleProps nan;
+  nan.chr.size = std::numeric_limits<float>::quiet_NaN();
+  const uint32_t ka = cache.cell_key(a);
+  EXPECT_EQ(cache.cell_key(same), ka);
+  EXPECT_NE(cache.cell_key(zero), cache.cell_key(negative_zero));
+  EXPECT_EQ(cache.cell_key(zero), cache.cell_key(zero));
+  EXPECT_EQ(cache.cell_key(nan), cache.cell_key(nan));
+  EXPECT_NE(cache.cell_key(nan), ka);
+  EXPECT_NE(cache.cell_key(doc::TableStyleProps{}), ka);
+
+  const auto styled = [](bool bold_header) {
+    doc::Document d;
+    d.body.clear();
+    doc::Style grid;
+    grid.id = "Grid";
+    grid.name = "Grid";
+    grid.kind = doc::StyleKind::Table;
+    grid.chr.size = 9;
+    grid.table.emplace();
+    (*grid.table)->header_chr.bold = bold_header;
+    (*grid.table)->header_chr.size = 14;
+    d.styles.make_mut().upsert(std::move(grid));
+    for (int k = 0; k < 2; ++k) {
+      doc::Table t = doc::Table::make(3, 2, 300);
+      t.props.style = "Grid";
+      t.props.look.header_row = true;
+      for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 2; ++c)
+          t.rows[r].cells[c].blocks = {doc::para_block(doc::Paragraph::with_text("w" + std::to_string(r * 2 + c), {}))};
+      d.body.push_back(doc::make_block(doc::Block(std::move(t))));
+    }
+    return d;
+  };
+  // The header cells' first paragraph of each table: bold and size.
+  const auto headers = [](const DocLayout& laid) {
+    std::vector<std::pair<bool, float>> out;
+    for (const auto& laid_para : cell_paragraphs(laid)) {
+      if (laid_para->styles.empty()) continue;
+      const auto& f = *laid_para->styles[0].format;
+      if (f.size == 14) out.emplace_back(f.bold, f.size);
+    }
+    return out;
+  };
+  doc::Document bold = styled(true);
+  doc::Document plain = styled(false);
+  LayoutCache shared;
+  const auto first = headers(layout(bold, shared, {}));
+  ASSERT_EQ(first.size(), 4u);
+  for (const auto& h : first) EXPECT_TRUE(h.first);
+  // The style changed in place of the same document.
+  doc::Style changed = *bold.styles->find("Grid");
+  (*changed.table)->header_chr.bold = false;
+  bold.styles.make_mut().upsert(std::move(changed));
+  const auto second = headers(layout(bold, shared, {}));
+  ASSERT_EQ(second.size(), 4u);
+  for (const auto& h : second) EXPECT_FALSE(h.first);
+  LayoutCache fresh;
+  EXPECT_EQ(second, headers(layout(bold, fresh, {})));
+
+  // Another document's style of the same name, in one context without a
+  // new pass.
+  LayoutOptions options;
+  Ctx ctx;
+  ctx.options = &options;
+  ctx.cache = &shared;
+  doc::Document bolder = styled(true);
+  for (auto [d, want_bold] : {std::pair{&plain, false}, std::pair{&bolder, true}, std::pair{&plain, false}}) {
+    doc::Document& other = *d;
+    ctx.document = &other;
+    const table::TableLayout laid =
+        table::layout_table(ctx, doc::StoryRef::body(), *other.body[0]->table(), doc::Path{0}, 300, 1);
+    bool found = false;
+    for (const Placed& item : laid.rows[0].items) {
+      const auto* lines = std::get_if<Lines>(&item.item);
+      if (lines == nullptr || !lines->layout) continue;
+      EXPECT_EQ(lines->layout->styles[0].format->bold, want_bold);
+      EXPECT_EQ(lines->layout->styles[0].format->size, 14.0f);
+      found = true;
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
 TEST(LayoutCache, ANumberedEquationInsertedRelaysTheParagraphsWhoseNumbersMoved) {
   // The fixture's paragraphs with numbered equations start at 0, 1, 2, 4,
   // 5 and 6. A copy of the first one inserted at the top moves every later
@@ -252,7 +413,8 @@ TEST(LayoutCache, KeyInputs) {
   // A cell's text layers change the layout and are laid under the text.
   doc::TableStyleProps bold_style;
   bold_style.chr.bold = true;
-  const table::CellText bold = table::cell_text(bold_style, {});
+  table::CellText bold = table::cell_text(bold_style, {});
+  bold.key = cache.cell_key(bold.layers);
   const auto in_cell = ctx.para_labelled(p, 400, &bold);
   EXPECT_NE(in_cell, first);
   ASSERT_FALSE(in_cell->styles.empty());

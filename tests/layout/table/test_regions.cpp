@@ -2,6 +2,7 @@
 // fills and border lines a cell gets, and how they settle conflicts.
 
 #include "layout/table/regions.h"
+#include "layout/page/layout_cache.h"
 
 #include "table_fixture.h"
 
@@ -130,9 +131,12 @@ TEST(TableRegions, TextLayersOverlayInOrder) {
     EXPECT_EQ(text.layers.chr.italic, true) << c.name;  // the style's layer stays under
     EXPECT_EQ(text.layers.para.space_after, 3.0f) << c.name;
   }
-  // Equal layers share a fingerprint; different ones do not.
-  EXPECT_EQ(cell_text(style, {}).key, cell_text(style, {}).key);
-  EXPECT_NE(cell_text(style, {}).key, cell_text(style, {true, false, false, false, false, false}).key);
+  // Equal layers share a number in a layout cache's keys; different ones
+  // do not.
+  page::LayoutCache cache;
+  EXPECT_EQ(cache.cell_key(cell_text(style, {}).layers), cache.cell_key(cell_text(style, {}).layers));
+  EXPECT_NE(cache.cell_key(cell_text(style, {}).layers),
+            cache.cell_key(cell_text(style, {true, false, false, false, false, false}).layers));
 }
 
 TEST(TableRegions, Fill) {
