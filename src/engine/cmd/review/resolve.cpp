@@ -45,8 +45,17 @@ bool removed_by(const doc::CharProps& props, bool accept) {
   return (ins && del) || (ins && !accept) || (del && accept);
 }
 
-// A run's formatting with its changes resolved, in a record of its own.
+// A run's formatting with its changes resolved. A run that resolves to
+// plain text shares the one empty record, which costs no allocation and
+// compares with its plain neighbours by pointer; any other gets a record of
+// its own.
 doc::CharPropsRef resolved_run(const doc::CharPropsRef& props, bool accept) {
+  if (!props->fmt_change) {
+    doc::CharProps plain;
+    plain.ins = props->ins;
+    plain.del = props->del;
+    if (*props == plain) return doc::CharPropsRef();
+  }
   doc::CharPropsRef fresh = props;
   doc::CharProps& changed = fresh.make_mut();
   changed.ins.reset();
@@ -55,32 +64,32 @@ doc::CharPropsRef resolved_run(const doc::CharPropsRef& props, bool accept) {
   return fresh;
 }
 
-// The paragraph with every change of its text, of its own properties and
-// of its mark resolved, made in one pass from the old one: what resolving
-// its runs one at a time from the last, then its mark, leaves. None where
-// only that road gives the answer: the mark is to be joined with the next
-// paragraph (which changes the block list), the paragraph anchors objects
-// (deleting them consults the whole story), or its runs are not plain (an
-// empty run, lengths that do not add up to the text, a run starting inside
-// a character).
-std::optional<doc::Paragraph> resolved_whole(const doc::Paragraph& old, bool accept) {
-  if (!old.objects.empty() || old.text.find(doc::OBJECT_ANCHOR) != std::string::npos) return std::nullopt;
+// Makes `out`, a paragraph just made, the old one with every change of
+// its text, of its own properties and of its mark resolved, in one pass:
+// what resolving its runs one at a time from the last, then its mark,
+// leaves. False, with `out` left unfinished, where only that road gives
+// the answer: the mark is to be joined with the next paragraph (which
+// changes the block list), the paragraph anchors objects (deleting them
+// consults the whole story), or its runs are not plain (an empty run,
+// lengths that do not add up to the text, a run starting inside a
+// character).
+bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& out) {
+  if (!old.objects.empty() || old.text.find(doc::OBJECT_ANCHOR) != std::string::npos) return false;
   const uint64_t length = old.text.size();
   uint64_t total = 0;
   bool runs_change = false;
   bool all_removed = true;
   for (const doc::Run& run : old.runs) {
-    if (run.len == 0 || run.len > length - total || !old.is_boundary(total)) return std::nullopt;
+    if (run.len == 0 || run.len > length - total || !old.is_boundary(total)) return false;
     total += run.len;
     const doc::CharProps& props = *run.props;
     runs_change = runs_change || props.ins || props.del || props.fmt_change;
     all_removed = all_removed && removed_by(props, accept);
   }
-  if (total != length) return std::nullopt;
+  if (total != length) return false;
 
   // Every member of the paragraph is carried over below.
   static_assert(sizeof(doc::Paragraph) == 112, "a new paragraph member must be carried over here");
-  doc::Paragraph out;
   out.props = old.props;
   out.mark = old.mark;
   out.section = old.section;
@@ -91,13 +100,14 @@ std::optional<doc::Paragraph> resolved_whole(const doc::Paragraph& old, bool acc
   } else {
     out.text.reserve(old.text.size());
     out.runs.reserve(old.runs.size());
+    const std::string_view text(old.text);
     uint64_t at = 0;
     for (const doc::Run& run : old.runs) {
       const doc::CharProps& props = *run.props;
-      const std::string_view bytes = std::string_view(old.text).substr(at, run.len);
+      const uint64_t from = at;
       at += run.len;
       if (removed_by(props, accept)) continue;
-      out.text.append(bytes);
+      out.text.append(text.data() + from, run.len);
       const bool changed = props.ins || props.del || props.fmt_change;
       out.runs.push_back(changed ? doc::Run{run.len, resolved_run(run.props, accept)} : run);
     }
@@ -113,12 +123,12 @@ std::optional<doc::Paragraph> resolved_whole(const doc::Paragraph& old, bool acc
   }
   const bool ins = out.mark->ins.has_value();
   const bool del = out.mark->del.has_value();
-  if (!ins && !del) return out;
-  if ((ins && del) || (ins && !accept) || (del && accept)) return std::nullopt;
+  if (!ins && !del) return true;
+  if ((ins && del) || (ins && !accept) || (del && accept)) return false;
   doc::CharProps& mark = out.mark.make_mut();
   mark.ins.reset();
   mark.del.reset();
-  return out;
+  return true;
 }
 
 // The paths of the paragraphs in a table at `at` and in the tables nested
@@ -180,8 +190,10 @@ CmdResult<void> resolve_story(doc::Document& doc, doc::StoryRef story, bool acce
     if (!para) {
       left.push_back(i);
     } else if (has_changes(*para)) {
-      if (auto whole = resolved_whole(*para, accept)) {
-        replacement = doc::para_block(std::move(*whole));
+      // Made in place, in the block that will hold it.
+      Arc<doc::Block> fresh = Arc<doc::Block>::make();
+      if (resolve_whole_into(*para, accept, *fresh.make_mut().para())) {
+        replacement = std::move(fresh);
       } else {
         left.push_back(i);
       }
