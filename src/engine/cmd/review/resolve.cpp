@@ -181,7 +181,7 @@ void table_para_paths(const doc::Table& table, const doc::Path& at, std::vector<
 // through all of them gives: a paragraph resolved alone touches nothing
 // else, and a join only ever reaches the next paragraph, resolved by then
 // either way.
-CmdResult<void> resolve_story(doc::Document& doc, doc::StoryRef story, bool accept) {
+[[nodiscard]] CmdResult<void> resolve_story(doc::Document& doc, doc::StoryRef story, bool accept) {
   doc::BlockList* list = doc.story_mut(story);
   if (!list) return {};
   std::vector<size_t> left;
