@@ -10,6 +10,12 @@
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace brivel::engine::cmd::review {
 namespace {
 
@@ -29,6 +35,192 @@ bool has_changes(const doc::Paragraph& para) {
     if (run.props->ins || run.props->del || run.props->fmt_change) return true;
   }
   return false;
+}
+
+// What resolving removes: an insertion rejected, a deletion accepted, and
+// an insertion deleted again either way.
+bool removed_by(const doc::CharProps& props, bool accept) {
+  const bool ins = props.ins.has_value();
+  const bool del = props.del.has_value();
+  return (ins && del) || (ins && !accept) || (del && accept);
+}
+
+// A run's formatting with its changes resolved. A run that resolves to
+// plain text shares the one empty record, which costs no allocation and
+// compares with its plain neighbours by pointer; any other gets a record of
+// its own.
+doc::CharPropsRef resolved_run(const doc::CharPropsRef& props, bool accept) {
+  if (!props->fmt_change) {
+    doc::CharProps plain;
+    plain.ins = props->ins;
+    plain.del = props->del;
+    if (*props == plain) return doc::CharPropsRef();
+  }
+  doc::CharPropsRef fresh = props;
+  doc::CharProps& changed = fresh.make_mut();
+  changed.ins.reset();
+  changed.del.reset();
+  fr::resolve_char(changed, accept);
+  return fresh;
+}
+
+// Makes `out`, a paragraph just made, the old one with every change of
+// its text, of its own properties and of its mark resolved, in one pass:
+// what resolving its runs one at a time from the last, then its mark,
+// leaves. False, with `out` left unfinished, where only that road gives
+// the answer: the mark is to be joined with the next paragraph (which
+// changes the block list), the paragraph anchors objects (deleting them
+// consults the whole story), or its runs are not plain (an empty run,
+// lengths that do not add up to the text, a run starting inside a
+// character).
+bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& out) {
+  if (!old.objects.empty() || old.text.find(doc::OBJECT_ANCHOR) != std::string::npos) return false;
+  const uint64_t length = old.text.size();
+  uint64_t total = 0;
+  bool runs_change = false;
+  bool all_removed = true;
+  for (const doc::Run& run : old.runs) {
+    if (run.len == 0 || run.len > length - total || !old.is_boundary(total)) return false;
+    total += run.len;
+    const doc::CharProps& props = *run.props;
+    runs_change = runs_change || props.ins || props.del || props.fmt_change;
+    all_removed = all_removed && removed_by(props, accept);
+  }
+  if (total != length) return false;
+
+  // Every member of the paragraph is carried over below.
+  static_assert(sizeof(doc::Paragraph) == 112, "a new paragraph member must be carried over here");
+  out.props = old.props;
+  out.mark = old.mark;
+  out.section = old.section;
+  if (old.props->fmt_change || old.props->num_change) fr::resolve_para(out.props.make_mut(), accept);
+  if (!runs_change) {
+    out.text = old.text;
+    out.runs = old.runs;
+  } else {
+    out.text.reserve(old.text.size());
+    out.runs.reserve(old.runs.size());
+    const std::string_view text(old.text);
+    uint64_t at = 0;
+    for (const doc::Run& run : old.runs) {
+      const doc::CharProps& props = *run.props;
+      const uint64_t from = at;
+      at += run.len;
+      if (removed_by(props, accept)) continue;
+      out.text.append(text.data() + from, run.len);
+      const bool changed = props.ins || props.del || props.fmt_change;
+      out.runs.push_back(changed ? doc::Run{run.len, resolved_run(run.props, accept)} : run);
+    }
+    // Deleting the whole text leaves the mark with the first run's format.
+    if (all_removed) out.mark = *old.runs.front().props;
+    out.normalize();
+  }
+
+  const bool section_change = out.section && (*out.section).fmt_change;
+  if (out.mark->fmt_change || section_change) {
+    fr::resolve_char(out.mark.make_mut(), accept);
+    if (out.section) fr::resolve_section(*out.section, accept);
+  }
+  const bool ins = out.mark->ins.has_value();
+  const bool del = out.mark->del.has_value();
+  if (!ins && !del) return true;
+  if ((ins && del) || (ins && !accept) || (del && accept)) return false;
+  doc::CharProps& mark = out.mark.make_mut();
+  mark.ins.reset();
+  mark.del.reset();
+  return true;
+}
+
+// The paths of the paragraphs in a table at `at` and in the tables nested
+// in it, at any depth, in reading order.
+void table_para_paths(const doc::Table& table, const doc::Path& at, std::vector<doc::Path>& out) {
+  struct Frame {
+    const doc::BlockList* blocks;
+    doc::Path prefix;
+    size_t next;
+  };
+  // An explicit stack, so that tables nested at any depth are reached
+  // without deep recursion; a table's cells are pushed last to first so
+  // that the first comes off first.
+  std::vector<Frame> stack;
+  const auto push_cells = [&stack](const doc::Table& t, const doc::Path& path) {
+    const size_t base = stack.size();
+    for (uint32_t r = 0; r < t.rows.size(); ++r) {
+      for (uint32_t c = 0; c < t.rows[r].cells.size(); ++c) {
+        doc::Path cell = path;
+        cell.push(r);
+        cell.push(c);
+        stack.push_back(Frame{&t.rows[r].cells[c].blocks, std::move(cell), 0});
+      }
+    }
+    std::reverse(stack.begin() + static_cast<ptrdiff_t>(base), stack.end());
+  };
+  push_cells(table, at);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next >= frame.blocks->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto index = static_cast<uint32_t>(frame.next++);
+    const doc::Block& block = *(*frame.blocks)[index];
+    doc::Path path = frame.prefix;
+    path.push(index);
+    if (block.para()) {
+      out.push_back(std::move(path));
+    } else if (const doc::Table* inner = block.table()) {
+      push_cells(*inner, path);
+    }
+  }
+}
+
+// Resolves every paragraph of a story, from the last to the first. The
+// paragraphs of the story's own list that resolve alone are made afresh in
+// one walk; the rest (joined marks, objects, tables and what they hold)
+// then go one at a time, last first. Both give what going one at a time
+// through all of them gives: a paragraph resolved alone touches nothing
+// else, and a join only ever reaches the next paragraph, resolved by then
+// either way.
+[[nodiscard]] CmdResult<void> resolve_story(doc::Document& doc, doc::StoryRef story, bool accept) {
+  doc::BlockList* list = doc.story_mut(story);
+  if (!list) return {};
+  std::vector<size_t> left;
+  list->replace_from(0, [&](size_t i, const Arc<doc::Block>& block, std::optional<Arc<doc::Block>>& replacement) {
+    const doc::Paragraph* para = block->para();
+    if (!para) {
+      left.push_back(i);
+    } else if (has_changes(*para)) {
+      // Made in place, in the block that will hold it.
+      Arc<doc::Block> fresh = Arc<doc::Block>::make();
+      if (resolve_whole_into(*para, accept, *fresh.make_mut().para())) {
+        replacement = std::move(fresh);
+      } else {
+        left.push_back(i);
+      }
+    }
+    return doc::BlockList::Walk::Next;
+  });
+  std::vector<doc::Path> paths;
+  for (auto it = left.rbegin(); it != left.rend(); ++it) {
+    const auto index = static_cast<uint32_t>(*it);
+    const doc::Block* block = doc.block(story, doc::Path{index});
+    if (!block) continue;
+    paths.clear();
+    if (const doc::Table* table = block->table()) {
+      table_para_paths(*table, doc::Path{index}, paths);
+    } else {
+      paths.push_back(doc::Path{index});
+    }
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+      const doc::Paragraph* para = doc.para(story, *path);
+      if (!para || !has_changes(*para)) continue;
+      const uint64_t len = para->text.size();
+      if (auto done = resolve_para(doc, story, *path, 0, len, true, true, accept); !done) {
+        return std::unexpected(std::move(done).error());
+      }
+    }
+  }
+  return {};
 }
 
 // What a collapsed selection resolves.
@@ -202,15 +394,7 @@ CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
   for (const doc::StoryRef story : stories) {
-    const std::vector<doc::Path> paths = moves::all_para_paths(doc, story);
-    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
-      const doc::Paragraph* para = doc.para(story, *it);
-      if (!para || !has_changes(*para)) continue;
-      const uint64_t len = para->text.size();
-      if (auto done = resolve_para(doc, story, *it, 0, len, true, true, accept); !done) {
-        return std::unexpected(std::move(done).error());
-      }
-    }
+    if (auto done = resolve_story(doc, story, accept); !done) return std::unexpected(std::move(done).error());
   }
   resolve_containers_deep(doc.body, accept);
   for (auto& [number, part] : doc.parts.mut()) resolve_containers_deep(part.blocks, accept);
