@@ -454,11 +454,7 @@ void fit_to_size(ParaLayout& out) {
   fit(out.glyphs.spans);
   fit(out.clusters);
   fit(out.lines);
-  for (Line& line : out.lines) {
-    fit(line.xs);
-    fit(line.leaders);
-    fit(line.vis);
-  }
+  for (Line& line : out.lines) line.fit_sides();
   fit(out.issues);
   out.fit_sides();
 }

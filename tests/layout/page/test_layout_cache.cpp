@@ -430,8 +430,9 @@ TEST(LayoutCache, KeepsWhatALaterPassWillLookUp) {
     return static_cast<size_t>(std::ranges::count_if(cache.paras, [](const auto& e) { return e.second.kept; }));
   };
   cache.begin_pass(0);
-  // A one-word paragraph takes well over 1 KB: about the first ten are kept.
-  cache.keep_bytes = 10 * 1024;
+  // A one-word paragraph takes several hundred bytes: about the first ten
+  // are kept.
+  cache.keep_bytes = 5 * 1024;
   (void)measure(3999);
   lay(0, 1100);
   const size_t first = kept();
