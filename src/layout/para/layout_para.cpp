@@ -449,7 +449,6 @@ void fit(std::vector<T>& v) {
 // kept as long as its page and the cache live, for every paragraph of the
 // document.
 void fit_to_size(ParaLayout& out) {
-  fit(out.styles);
   fit(out.glyphs.table);
   fit(out.glyphs.spans);
   fit(out.clusters);
@@ -485,7 +484,8 @@ Shaped ParaBuilder::shape() {
   fit(b.clusters);
   fit(b.glyphs.table);
   fit(b.glyphs.spans);
-  out.styles = std::move(b.styles);
+  out.styles = m_env.formats != nullptr ? m_env.formats->intern_styles(std::move(b.styles))
+                                        : SharedStyles(std::move(b.styles));
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
   if (!b.extents.empty()) out.sides_mut().extents = std::move(b.extents);

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,6 +289,47 @@ struct StyleRun {
   float shift = 0;
   bool synthetic_bold = false;
   bool synthetic_italic = false;
+};
+
+/// A paragraph's interned styles, shared between the laid-out paragraphs
+/// whose lists are equal (`FormatTable::intern_styles`). Reads as a
+/// constant vector; an empty one reads as no styles.
+class SharedStyles {
+ public:
+  SharedStyles() = default;
+  SharedStyles(std::vector<StyleRun> styles) {
+    if (styles.empty()) return;
+    if (styles.capacity() > styles.size() + styles.size() / 16) styles.shrink_to_fit();
+    m_value = std::make_shared<const std::vector<StyleRun>>(std::move(styles));
+  }
+  explicit SharedStyles(std::shared_ptr<const std::vector<StyleRun>> styles) : m_value(std::move(styles)) {}
+
+  size_t size() const { return m_value ? m_value->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const StyleRun& operator[](size_t i) const { return (*m_value)[i]; }
+  /// As std::vector::at: throws std::out_of_range past the end.
+  const StyleRun& at(size_t i) const {
+    if (i >= size()) throw std::out_of_range("style index");
+    return (*m_value)[i];
+  }
+  const StyleRun* data() const { return m_value ? m_value->data() : nullptr; }
+  const StyleRun* begin() const { return data(); }
+  const StyleRun* end() const { return data() + size(); }
+  const StyleRun& back() const { return m_value->back(); }
+  operator std::span<const StyleRun>() const { return {data(), size()}; }
+  /// The list to change, for paragraphs made by hand: from here on this
+  /// one holds a copy of its own.
+  std::vector<StyleRun>& edit() {
+    auto own = m_value ? std::make_shared<std::vector<StyleRun>>(*m_value) : std::make_shared<std::vector<StyleRun>>();
+    std::vector<StyleRun>& list = *own;
+    m_value = std::move(own);
+    return list;
+  }
+  /// The shared list itself; null for an empty one.
+  const std::vector<StyleRun>* shared() const { return m_value.get(); }
+
+ private:
+  std::shared_ptr<const std::vector<StyleRun>> m_value;
 };
 
 /// Why a line ended.
@@ -606,7 +648,7 @@ struct ParaSides {
 /// A laid-out paragraph.
 struct ParaLayout {
   SharedPara para;
-  std::vector<StyleRun> styles;
+  SharedStyles styles;
   GlyphStore glyphs;
   /// In logical order.
   std::vector<Cluster> clusters;

@@ -44,7 +44,7 @@ std::shared_ptr<para::ParaLayout> hand(std::string_view text, std::vector<Shared
                                        std::vector<uint16_t> styles = {}) {
   auto l = std::make_shared<para::ParaLayout>();
   const fonts::FaceRef face = fonts::FaceRef::of(fonts::last_resort_face());
-  for (const SharedChar& f : formats) l->styles.push_back({face, f, 10, 8, 2, 0, false, false});
+  for (const SharedChar& f : formats) l->styles.edit().push_back({face, f, 10, 8, 2, 0, false, false});
   para::Line line;
   std::vector<float> xs;
   float x = 0;
