@@ -53,16 +53,18 @@ struct Geometry {
 };
 
 /// The x extent [x0, x1] of a cluster on its line, in paragraph coordinates.
-std::pair<float, float> extent(const Line& line, uint64_t ci) {
+/// `xs` are the line's x positions.
+std::pair<float, float> extent(const Line& line, std::span<const float> xs, uint64_t ci) {
   if (ci < line.cl_start) return {0, 0};
   const uint64_t i = ci - line.cl_start;
-  if (!line.vis.empty()) {
-    if (i >= line.vis.size()) return {0, 0};
-    return {line.vis[i].x, line.vis[i].x + line.vis[i].w};
+  const std::vector<para::VisCl>& vis = line.sides().vis;
+  if (!vis.empty()) {
+    if (i >= vis.size()) return {0, 0};
+    return {vis[i].x, vis[i].x + vis[i].w};
   }
-  if (i >= line.xs.size()) return {0, 0};
-  const float x0 = line.xs[i];
-  return {x0, i + 1 < line.xs.size() ? line.xs[i + 1] : x0};
+  if (i >= xs.size()) return {0, 0};
+  const float x0 = xs[i];
+  return {x0, i + 1 < xs.size() ? xs[i + 1] : x0};
 }
 
 float luminance(const Rgb& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
@@ -134,6 +136,8 @@ struct Ctx {
   const DisplayOptions& options;
   float alpha = 1;
   DrawList& out;
+  /// The x positions of the line being drawn.
+  std::span<const float> xs;
 
   const StyleRun* style(uint64_t index) const {
     return index < layout.styles.size() ? &layout.styles[index] : nullptr;
@@ -170,8 +174,8 @@ struct Ctx {
 void Ctx::comment_shading(uint64_t li, const Line& line, const Geometry& g) {
   if (!options.markup || !options.review.comments || !para) return;
   for (const auto& [a, b] : comment_ranges(*para)) {
-    const uint64_t s = std::max(a, line.start);
-    const uint64_t e = std::min(b, line.end);
+    const uint64_t s = std::max<uint64_t>(a, line.start);
+    const uint64_t e = std::min<uint64_t>(b, line.end);
     if (s >= e) continue;
     for (const auto& [x0, x1] : para::x_spans(layout, li, s, e)) {
       if (!(x0 < x1)) continue;
@@ -199,7 +203,7 @@ void Ctx::fills_and_borders(const Line& line, const Geometry& g) {
     // Plain text draws nothing here and has no box to close: most clusters
     // of most lines.
     if (!fill && !border && !box) continue;
-    const auto [x0, x1] = extent(line, ci);
+    const auto [x0, x1] = extent(line, xs, ci);
     if (fill) {
       const Rgb color = f->highlight ? *f->highlight : *f->shading;
       const float w = fin(std::max(x1 - x0, 0.0f));
@@ -234,15 +238,15 @@ void Ctx::label(const Geometry& g) {
 }
 
 void Ctx::hyphen(const Line& line, const Geometry& g) {
-  const para::HyphenMark& h = *line.hyphen;
+  const para::HyphenMark& h = *line.sides().hyphen;
   const StyleRun* st = style(h.style);
   if (!st) return;
   float x = 0;
-  if (!line.vis.empty()) {
-    const para::VisCl& last = line.vis.back();
+  if (!line.sides().vis.empty()) {
+    const para::VisCl& last = line.sides().vis.back();
     x = (last.level & 1) ? last.x - h.advance : last.x + last.w;
   } else {
-    x = (line.xs.empty() ? 0.0f : line.xs.back()) - h.advance;
+    x = (line.has_xs() ? line.back_x() : 0.0f) - h.advance;
   }
   draw::Glyphs run = styled_run(*st);
   run.glyphs.push_back({h.glyph, x + ox, g.baseline - st->shift});
@@ -312,7 +316,7 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
       pending_len += c_end - c.start;
     }
     const size_t cend = text_size();
-    const float cx = extent(line, ci).first;
+    const float cx = extent(line, xs, ci).first;
     const para::ClusterGlyphs glyphs = layout.glyphs.of(c);
     const size_t n = glyphs.size();
     if (n == 0) {
@@ -365,7 +369,7 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
 
   if (dmark == DeleteMark::Caret) {
     const float size = st.size;
-    const float bx = ox + extent(line, first).first;
+    const float bx = ox + extent(line, xs, first).first;
     const float by = g.baseline + 1;
     const float h = 0.3f * size;
     const float d = 0.6f * h;
@@ -422,7 +426,7 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
   const float uy = g.baseline - st.shift + 0.12f * size;
   const float sy = g.baseline - st.shift - 0.28f * size;
   const Rgb ucolor = f.underline_color.value_or(color);
-  for (const auto& [sx0, sx1] : para::spans(line, first, span_end)) {
+  for (const auto& [sx0, sx1] : para::spans(layout, line, first, span_end)) {
     const float x0 = sx0 + ox;
     const float x1 = sx1 + ox;
     if (!(x1 > x0)) continue;
@@ -443,7 +447,7 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
       case doc::Underline::Words:
         for (uint64_t ci = first; ci < span_end; ++ci) {
           if (layout.clusters[ci].kind != ClusterKind::Text) continue;
-          const auto [cx0, cx1] = extent(line, ci);
+          const auto [cx0, cx1] = extent(line, xs, ci);
           const float a = cx0 + ox;
           const float b = cx1 + ox;
           if (a >= x0 - 0.01f && b <= x1 + 0.01f && b > a)
@@ -457,8 +461,8 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
 
 void Ctx::proofing(uint64_t li, const Line& line, const Geometry& g) {
   for (const para::ProofMark& m : layout.issues) {
-    const uint64_t s = std::max(m.start, line.start);
-    const uint64_t e = std::min(m.end, line.end);
+    const uint64_t s = std::max<uint64_t>(m.start, line.start);
+    const uint64_t e = std::min<uint64_t>(m.end, line.end);
     if (s >= e) continue;
     for (const auto& [x0, x1] : para::x_spans(layout, li, s, e)) {
       if (!(x1 - x0 >= 1)) continue;
@@ -470,7 +474,7 @@ void Ctx::proofing(uint64_t li, const Line& line, const Geometry& g) {
 }
 
 void Ctx::leaders(const Line& line, const Geometry& g) {
-  for (const auto& [ci, leader] : line.leaders) {
+  for (const auto& [ci, leader] : line.sides().leaders) {
     if (ci < line.cl_start || ci >= line.cl_end || ci >= layout.clusters.size()) continue;
     char32_t ch = 0;
     switch (leader) {
@@ -487,7 +491,7 @@ void Ctx::leaders(const Line& line, const Geometry& g) {
     const float advance =
         static_cast<float>(face.advance(glyph)) * st->size / static_cast<float>(std::max(face.units_per_em, 1.0));
     const float step = std::max(advance, 1.0f);
-    const auto [x0, x1] = extent(line, ci);
+    const auto [x0, x1] = extent(line, xs, ci);
     draw::Glyphs run;
     float x = std::ceil((x0 + ox + step / 2) / step) * step;
     while (x < x1 + ox - 1.2f * step && run.glyphs.size() < MAX_LEADER_GLYPHS) {
@@ -506,7 +510,7 @@ void Ctx::objects(const Line& line, const Geometry& g) {
   for (uint64_t ci = line.cl_start; ci < line.cl_end && ci < layout.clusters.size(); ++ci) {
     const Cluster& c = layout.clusters[ci];
     if (c.kind != ClusterKind::Object || !(c.width > 0)) continue;
-    const float x = ox + extent(line, ci).first;
+    const float x = ox + extent(line, xs, ci).first;
     const para::ClusterExtent ext = layout.extent(ci);
     const doc::InlineObject* obj = para && ext.object < para->objects.size() ? &para->objects[ext.object] : nullptr;
     const geom::Rect rect = inline_rect(obj, x, g.baseline, c.width, ext.ascent + ext.descent);
@@ -538,7 +542,7 @@ void Ctx::enclosures(const Line& line, const Geometry& g) {
     if (e.cluster < line.cl_start || e.cluster >= line.cl_end || e.cluster >= layout.clusters.size()) continue;
     const StyleRun* st = style(layout.clusters[e.cluster].style);
     const float shift = st ? st->shift : 0.0f;
-    geom::Rect r{ox + extent(line, e.cluster).first + e.dx, g.baseline - shift - e.top, e.width, e.height};
+    geom::Rect r{ox + extent(line, xs, e.cluster).first + e.dx, g.baseline - shift - e.top, e.width, e.height};
     if (!finite(r.x) || !finite(r.y) || !finite(r.w) || !finite(r.h)) r = {};
     r.w = std::max(r.w, 0.0f);
     r.h = std::max(r.h, 0.0f);
@@ -556,7 +560,7 @@ void Ctx::rubies(const Line& line, const Geometry& g) {
     if (ruby.base < line.cl_start || ruby.base >= line.cl_end || ruby.base >= layout.clusters.size()) continue;
     const StyleRun* base = style(layout.clusters[ruby.base].style);
     if (!options.markup && base && base->format && base->format->del) continue;
-    const float x0 = ox + extent(line, ruby.base).first;
+    const float x0 = ox + extent(line, xs, ruby.base).first;
     const float y0 = g.baseline - (base ? base->shift : 0.0f) - ruby.raise;
     for (size_t s = 0; s < ruby.glyphs.size();) {
       size_t e = s + 1;
@@ -589,7 +593,7 @@ void Ctx::marks(const Line& line, const Geometry& g) {
     const Cluster& c = layout.clusters[ci];
     const StyleRun* st = style(c.style);
     const float s = st ? st->size : DEFAULT_MARK_SIZE;
-    auto [x0, x1] = extent(line, ci);
+    auto [x0, x1] = extent(line, xs, ci);
     x0 += ox;
     x1 += ox;
     const auto glyph = [&](char32_t ch, float x, float y) {
@@ -627,11 +631,12 @@ constexpr std::array<std::string_view, 5> SECTION_LABELS = {
 
 void Ctx::para_mark(const Line& line, const Geometry& g) {
   float e = 0;
-  if (!line.vis.empty()) {
-    e = line.rtl ? line.vis[0].x : line.vis[0].x + line.vis[0].w;
-    for (const para::VisCl& v : line.vis) e = line.rtl ? std::min(e, v.x) : std::max(e, v.x + v.w);
+  const std::vector<para::VisCl>& vis = line.sides().vis;
+  if (!vis.empty()) {
+    e = line.rtl ? vis[0].x : vis[0].x + vis[0].w;
+    for (const para::VisCl& v : vis) e = line.rtl ? std::min(e, v.x) : std::max(e, v.x + v.w);
   } else {
-    e = line.xs.empty() ? line.left : line.xs.back();
+    e = line.has_xs() ? line.back_x() : line.left;
   }
   e += ox;
   const float c = layout.styles.empty() ? DEFAULT_MARK_SIZE : layout.styles[0].size;
@@ -682,10 +687,12 @@ void lines(const doc::Document& doc, const doc::StoryRef& story, const doc::Path
   const uint64_t count = layout.lines.size();
   if (first >= count) return;
   end = std::min(std::max(end, first), count);
-  Ctx ctx{doc, story, path, doc.para(story, path), layout, ox, oy, options, alpha, out};
+  Ctx ctx{doc, story, path, doc.para(story, path), layout, ox, oy, options, alpha, out, {}};
   const float first_top = layout.lines[first].top;
   for (uint64_t li = first; li < end; ++li) {
     const Line& line = layout.lines[li];
+    const para::LineXs line_xs = layout.xs(line);
+    ctx.xs = line_xs.span();
     Geometry g;
     g.top = oy + (line.top - first_top);
     g.baseline = oy + (line.baseline - first_top);
@@ -694,7 +701,7 @@ void lines(const doc::Document& doc, const doc::StoryRef& story, const doc::Path
     ctx.comment_shading(li, line, g);
     ctx.fills_and_borders(line, g);
     if (li == 0 && layout.label) ctx.label(g);
-    if (line.hyphen) ctx.hyphen(line, g);
+    if (line.sides().hyphen) ctx.hyphen(line, g);
     ctx.runs(line, g);
     ctx.proofing(li, line, g);
     ctx.leaders(line, g);

@@ -187,7 +187,7 @@ std::vector<page::Placed> symbol_items(const para::ParaLayout& layout, float x, 
   out.push_back(stroke(doc::BorderStyle::Single, 1.1f, SIGN_WHITE, cx - 2.6f, cy, cx + 2.6f, cy));
   if (has_children) out.push_back(stroke(doc::BorderStyle::Single, 1.1f, SIGN_WHITE, cx, cy - 2.6f, cx, cy + 2.6f));
   if (collapsed) {
-    const float end = line.xs.empty() ? 12.0f : std::max(line.xs.back(), 12.0f);
+    const float end = !line.has_xs() ? 12.0f : std::max(line.back_x(), 12.0f);
     const float under = y + rise + 3;
     out.push_back(stroke(doc::BorderStyle::Wave, 0.75f, SYMBOL_GREY, x, under, x + end, under));
   }

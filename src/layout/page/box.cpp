@@ -340,7 +340,7 @@ std::vector<Placed> fit_box(std::vector<Placed> items, float limit) {
           if (l->layout) {
             const auto& lines = l->layout->lines;
             for (uint64_t i = l->first_line; i < std::min<uint64_t>(l->end_line, lines.size()); ++i)
-              longest = std::max(longest, lines[i].xs.empty() ? 0.0f : lines[i].xs.back());
+              longest = std::max(longest, lines[i].has_xs() ? lines[i].back_x() : 0.0f);
           }
           top -= std::isfinite(longest) && longest > 0 ? longest : 0.0f;
         }

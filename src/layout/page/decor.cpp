@@ -62,12 +62,14 @@ NoteSep sep_box(Ctx& ctx, const doc::BlockList& blocks, float width) {
         if (object >= para->objects.size() || !is_separator_mark(para->objects[object])) continue;
         const size_t i = k - line.cl_start;
         float x0 = 0, x1 = cl.width;
-        if (i < line.vis.size()) {
-          x0 = line.vis[i].x;
-          x1 = x0 + line.vis[i].w;
-        } else if (i + 1 < line.xs.size()) {
-          x0 = line.xs[i];
-          x1 = line.xs[i + 1];
+        const std::vector<para::VisCl>& vis = line.sides().vis;
+        const para::LineXs xs = laid.xs(line);
+        if (i < vis.size()) {
+          x0 = vis[i].x;
+          x1 = x0 + vis[i].w;
+        } else if (i + 1 < xs.size()) {
+          x0 = xs[i];
+          x1 = xs[i + 1];
         }
         const float y = piece->origin.y + (line.top - first_top) + line.height / 2;
         doc::Border border;

@@ -368,8 +368,10 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
       } else {
         const size_t i = k - line.cl_start;
         float x = 0;
-        if (!line.vis.empty() && i < line.vis.size()) x = line.vis[i].x;
-        else if (i < line.xs.size()) x = line.xs[i];
+        const std::vector<para::VisCl>& vis = line.sides().vis;
+        const para::LineXs xs = layout.xs(line);
+        if (!vis.empty() && i < vis.size()) x = vis[i].x;
+        else if (i < xs.size()) x = xs[i];
         rect = display::inline_rect(&object, x + dx, line.baseline - first_top + dy, cl.width, ext.ascent);
       }
       Object item;

@@ -31,7 +31,7 @@ size_t approx_bytes(const para::ParaLayout& l) {
   return sizeof(para::ParaLayout) + l.clusters.capacity() * sizeof(para::Cluster) +
          l.glyphs.heap_bytes() +
          l.sides().extents.capacity() * sizeof(para::ClusterExtent) + l.lines.capacity() * sizeof(para::Line) +
-         l.styles.capacity() * sizeof(para::StyleRun) + l.sides().levels.capacity() + l.sides().atomics.capacity() * sizeof(para::Atomic);
+         l.styles.size() * sizeof(para::StyleRun) + l.sides().levels.capacity() + l.sides().atomics.capacity() * sizeof(para::Atomic);
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ void push_line_numbers(std::vector<Placed>& items, Ctx& ctx, PageBuilder& builde
       laid = std::make_shared<const para::ParaLayout>(para::layout_para(digits, env));
     }
     const bool has_line = !laid->lines.empty();
-    const float nw = has_line && !laid->lines[0].xs.empty() ? laid->lines[0].xs.back() : 10.0f;
+    const float nw = has_line && laid->lines[0].has_xs() ? laid->lines[0].back_x() : 10.0f;
     const float nb = has_line ? laid->lines[0].baseline : 10.0f;
     const float x = s.margin_left + s.gutter - d - nw;
     const float y = top + layout.lines[i].baseline - layout.lines[start].top - nb;

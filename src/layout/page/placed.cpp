@@ -121,7 +121,7 @@ std::optional<geom::Rect> Placed::turned_bounds() const {
   float h = size_or_zero(last.top + last.height - first.top);
   float w = 0;
   for (uint64_t i = l->first_line; i < l->end_line; ++i) {
-    if (!lines[i].xs.empty()) w = std::max(w, lines[i].xs.back());
+    if (lines[i].has_xs()) w = std::max(w, lines[i].back_x());
   }
   w = size_or_zero(w);
   geom::Rect out = l->turn == 1 ? geom::Rect{l->origin.x - h, l->origin.y, h, w}

@@ -110,7 +110,7 @@ std::optional<std::vector<Placed>> after_cut(std::vector<Placed> items, const Cu
         if (l->turn == 2 && has_lines(*l)) {
           float longest = 0;
           for (uint64_t i = l->first_line; i < l->end_line; ++i)
-            if (!l->layout->lines[i].xs.empty()) longest = std::max(longest, l->layout->lines[i].xs.back());
+            if (l->layout->lines[i].has_xs()) longest = std::max(longest, l->layout->lines[i].back_x());
           top -= std::isfinite(longest) ? std::max(longest, 0.0f) : 0.0f;
         }
         if (limit <= top) out.push_back(std::move(p));
@@ -200,8 +200,8 @@ float natural_width(const std::vector<Placed>& items) {
     if (!l || !has_lines(*l)) continue;
     for (uint64_t i = l->first_line; i < l->end_line; ++i) {
       const para::Line& line = l->layout->lines[i];
-      if (line.xs.empty()) continue;
-      const float w = line.xs.back() - line.xs.front();
+      if (!line.has_xs()) continue;
+      const float w = line.back_x() - line.front_x();
       if (std::isfinite(w)) out = std::max(out, w);
     }
   }

@@ -41,7 +41,7 @@ std::optional<geom::Rect> bounds_of(Placed& placed) {
     const auto& lines = l->layout->lines;
     float widest = 0;
     for (uint64_t i = l->first_line; i < l->end_line; ++i)
-      if (!lines[i].xs.empty()) widest = std::max(widest, lines[i].xs.back());
+      if (lines[i].has_xs()) widest = std::max(widest, lines[i].back_x());
     const para::Line& last = lines[l->end_line - 1];
     return geom::Rect{l->origin.x, l->origin.y, widest, last.top + last.height - lines[l->first_line].top};
   }

@@ -55,11 +55,11 @@ std::vector<uint64_t> visual_order(std::span<const uint8_t> levels) {
   return order;
 }
 
-void reorder_line(Line& line, const ParaLayout& layout, uint8_t para_level, float width) {
+void reorder_line(Line& line, std::vector<float>& xs, const ParaLayout& layout, uint8_t para_level, float width) {
   const size_t first = static_cast<size_t>(std::min<uint64_t>(line.cl_start, layout.clusters.size()));
   const size_t last = static_cast<size_t>(std::clamp<uint64_t>(line.cl_end, first, layout.clusters.size()));
   const size_t n = last - first;
-  if (n == 0 || line.xs.size() < n + 1) return;
+  if (n == 0 || xs.size() < n + 1) return;
 
   std::vector<uint8_t> levels(n);
   for (size_t i = 0; i < n; ++i) {
@@ -87,26 +87,27 @@ void reorder_line(Line& line, const ParaLayout& layout, uint8_t para_level, floa
   }
   if (para_level == 0 && std::all_of(levels.begin(), levels.end(), [](uint8_t l) { return l == 0; })) return;
 
-  const float hyphen = line.hyphen ? line.hyphen->advance : 0.0f;
+  const float hyphen = line.sides().hyphen ? line.sides().hyphen->advance : 0.0f;
   std::vector<float> widths(n);
   float total = 0;
   for (size_t i = 0; i < n; ++i) {
-    widths[i] = line.xs[i + 1] - line.xs[i];
+    widths[i] = xs[i + 1] - xs[i];
     if (i + 1 == n) widths[i] -= hyphen;
     total += widths[i];
   }
-  float x = line.xs[0];
-  if (para_level % 2 == 1) x = width - line.xs[0] - total;
+  float x = xs[0];
+  if (para_level % 2 == 1) x = width - xs[0] - total;
 
-  line.vis.assign(n, VisCl{});
+  std::vector<VisCl>& vis = line.sides_mut().vis;
+  vis.assign(n, VisCl{});
   for (uint64_t pos : visual_order(levels)) {
-    line.vis[pos] = VisCl{x, widths[pos], levels[pos]};
+    vis[pos] = VisCl{x, widths[pos], levels[pos]};
     x += widths[pos];
   }
-  for (size_t i = 0; i < n; ++i) line.xs[i] = line.vis[i].x;
-  const VisCl& end = line.vis[n - 1];
-  line.xs[n] = end.level % 2 == 1 ? end.x - hyphen : end.x + end.w + hyphen;
-  line.xs.resize(n + 1);
+  for (size_t i = 0; i < n; ++i) xs[i] = vis[i].x;
+  const VisCl& end = vis[n - 1];
+  xs[n] = end.level % 2 == 1 ? end.x - hyphen : end.x + end.w + hyphen;
+  xs.resize(n + 1);
 }
 
 }  // namespace brivel::layout::para

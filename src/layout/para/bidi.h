@@ -29,12 +29,13 @@ std::vector<uint8_t> bidi_levels(std::string_view text, ParaDirection direction)
 /// that level is reversed.
 std::vector<uint64_t> visual_order(std::span<const uint8_t> levels);
 
-/// Places the clusters of a recorded line visually: fills `line.vis` (left
-/// empty for a left-to-right paragraph whose line is all level 0) and
-/// rewrites `line.xs` to the visual left edges and the logical end. White
+/// Places the clusters of a recorded line visually: fills the line's `vis`
+/// (left empty for a left-to-right paragraph whose line is all level 0) and
+/// rewrites `xs`, the line's x positions, to the visual left edges and the
+/// logical end. White
 /// space at the line's end and before tabs and line breaks takes the
 /// paragraph level. In a right-to-left paragraph the line is mirrored about
 /// `width` (the available width, at least 12).
-void reorder_line(Line& line, const ParaLayout& layout, uint8_t para_level, float width);
+void reorder_line(Line& line, std::vector<float>& xs, const ParaLayout& layout, uint8_t para_level, float width);
 
 }  // namespace brivel::layout::para

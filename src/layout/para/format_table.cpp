@@ -1,6 +1,8 @@
 #include "layout/para/format_table.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,7 +84,41 @@ bool same(const doc::ResolvedPara& a, const doc::ResolvedPara& b) {
   return true;
 }
 
+uint64_t hash_of(const std::vector<StyleRun>& styles) {
+  uint64_t h = styles.size();
+  for (const StyleRun& s : styles) {
+    h = mix(h, uint64_t(reinterpret_cast<uintptr_t>(s.face.get())));
+    h = mix(h, uint64_t(reinterpret_cast<uintptr_t>(s.format.get())));
+    h = mix(h, float_bits(s.size) << 32 | float_bits(s.shift));
+  }
+  return h;
+}
+
+// The same face and the same format record, every float equal bit for bit:
+// a shared list then reads exactly as the paragraph's own would.
+bool same(const StyleRun& a, const StyleRun& b) {
+  return a.face.get() == b.face.get() && a.format == b.format && float_bits(a.size) == float_bits(b.size) &&
+         float_bits(a.ascent) == float_bits(b.ascent) && float_bits(a.descent) == float_bits(b.descent) &&
+         float_bits(a.shift) == float_bits(b.shift) && a.synthetic_bold == b.synthetic_bold &&
+         a.synthetic_italic == b.synthetic_italic;
+}
+
+bool same(const std::vector<StyleRun>& a, const std::vector<StyleRun>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StyleRun& x, const StyleRun& y) { return same(x, y); });
+}
+
 }  // namespace
+
+SharedStyles FormatTable::intern_styles(std::vector<StyleRun> styles) {
+  if (styles.empty()) return {};
+  auto& candidates = m_styles[hash_of(styles)];
+  for (const auto& c : candidates)
+    if (same(*c, styles)) return SharedStyles(c);
+  styles.shrink_to_fit();
+  candidates.push_back(std::make_shared<const std::vector<StyleRun>>(std::move(styles)));
+  ++m_styles_size;
+  return SharedStyles(candidates.back());
+}
 
 SharedPara FormatTable::intern_para(doc::ResolvedPara format) {
   std::vector<std::shared_ptr<const doc::ResolvedPara>>& candidates = m_paras[hash_of(format)];
@@ -107,9 +143,20 @@ void FormatTable::clear() {
   m_size = 0;
   m_paras.clear();
   m_paras_size = 0;
+  m_styles.clear();
+  m_styles_size = 0;
 }
 
 void FormatTable::prune() {
+  // Style lists first: they hold run formats.
+  if (m_styles_size > MAX_KEPT || m_size > MAX_KEPT) {
+    m_styles_size = 0;
+    for (auto it = m_styles.begin(); it != m_styles.end();) {
+      std::erase_if(it->second, [](const auto& c) { return c.use_count() == 1; });
+      m_styles_size += it->second.size();
+      it = it->second.empty() ? m_styles.erase(it) : std::next(it);
+    }
+  }
   if (m_paras_size > MAX_KEPT) {
     m_paras_size = 0;
     for (auto it = m_paras.begin(); it != m_paras.end();) {

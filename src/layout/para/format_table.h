@@ -26,16 +26,21 @@ class FormatTable {
   /// The shared paragraph format equal to `format` (its floats equal bit
   /// for bit), made from it when there is none yet.
   SharedPara intern_para(doc::ResolvedPara format);
+  /// The shared style list equal to `styles` (the same faces and formats,
+  /// floats equal bit for bit), made from it when there is none yet.
+  SharedStyles intern_styles(std::vector<StyleRun> styles);
   /// Forgets every format.
   void clear();
   /// Forgets the formats no layout holds any more, once there are more than
-  /// `MAX_KEPT` run formats or as many paragraph formats: a long session would otherwise keep every format it ever
-  /// laid out.
+  /// `MAX_KEPT` run formats, or as many paragraph formats or style lists: a
+  /// long session would otherwise keep every format it ever laid out.
   void prune();
   /// The number of distinct run formats kept.
   size_t size() const { return m_size; }
   /// The number of distinct paragraph formats kept.
   size_t para_size() const { return m_paras_size; }
+  /// The number of distinct style lists kept.
+  size_t styles_size() const { return m_styles_size; }
 
   static constexpr size_t MAX_KEPT = 4096;
 
@@ -44,6 +49,8 @@ class FormatTable {
   size_t m_size = 0;
   std::unordered_map<uint64_t, std::vector<std::shared_ptr<const doc::ResolvedPara>>> m_paras;
   size_t m_paras_size = 0;
+  std::unordered_map<uint64_t, std::vector<std::shared_ptr<const std::vector<StyleRun>>>> m_styles;
+  size_t m_styles_size = 0;
 };
 
 }  // namespace brivel::layout::para

@@ -451,15 +451,10 @@ void fit(std::vector<T>& v) {
 // kept as long as its page and the cache live, for every paragraph of the
 // document.
 void fit_to_size(ParaLayout& out) {
-  fit(out.styles);
   out.glyphs.fit();
   fit(out.clusters);
   fit(out.lines);
-  for (Line& line : out.lines) {
-    fit(line.xs);
-    fit(line.leaders);
-    fit(line.vis);
-  }
+  for (Line& line : out.lines) line.fit_sides();
   fit(out.issues);
   out.fit_sides();
 }
@@ -489,7 +484,8 @@ Shaped ParaBuilder::shape() {
   // spare room either.
   fit(b.clusters);
   b.glyphs.fit();
-  out.styles = std::move(b.styles);
+  out.styles = m_env.formats != nullptr ? m_env.formats->intern_styles(std::move(b.styles))
+                                        : SharedStyles(std::move(b.styles));
   out.glyphs = std::move(b.glyphs);
   out.clusters = std::move(b.clusters);
   if (!b.extents.empty()) out.sides_mut().extents = std::move(b.extents);

@@ -175,7 +175,7 @@ void LineBreaker::prepare() {
 bool LineBreaker::hyphen_allowed() const {
   if (m_frame.hyphen_limit == 0) return true;
   uint32_t run = 0;
-  for (size_t i = m_layout.lines.size(); i-- > 0 && m_layout.lines[i].hyphen;) ++run;
+  for (size_t i = m_layout.lines.size(); i-- > 0 && m_layout.lines[i].sides().hyphen;) ++run;
   return run < m_frame.hyphen_limit;
 }
 
@@ -291,7 +291,7 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
           pending = PendingTab{j, x, tab.pos, tab.align};
           x += cl.width;
         }
-        if (tab.leader != doc::TabLeader::None) line.leaders.emplace_back(j, tab.leader);
+        if (tab.leader != doc::TabLeader::None) line.sides_mut().leaders.emplace_back(j, tab.leader);
       } else {
         // A left stop beyond the line: what follows goes to the next line.
         cl.width = 0;
@@ -365,22 +365,24 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
   }
 
   line.brk = end;
-  line.cl_start = first;
-  line.cl_end = stop;
+  line.cl_start = uint32_t(first);
+  line.cl_end = uint32_t(stop);
   xs.resize(stop - first);
   if (stop > first) {
     float end_x = xs.back() + clusters[stop - 1].width;
     if (end == LineEnd::Wrapped && is_hyphen_point(stop - 1)) {
-      line.hyphen = hyphen_for(clusters[stop - 1].style);
-      end_x += line.hyphen->advance;
+      const HyphenMark hyphen = hyphen_for(clusters[stop - 1].style);
+      line.sides_mut().hyphen = hyphen;
+      end_x += hyphen.advance;
     }
     xs.push_back(end_x);
   } else {
     xs.push_back(start_x);
   }
   // Leaders of tabs that moved to the next line are not this line's.
-  std::erase_if(line.leaders, [&](const auto& l) { return l.first >= stop; });
-  line.xs.assign(xs.begin(), xs.end());
+  if (!line.sides().leaders.empty())
+    std::erase_if(line.sides_mut().leaders, [&](const auto& l) { return l.first >= stop; });
+  // The positions stay in `m_xs` while the line is aligned and recorded.
   return {std::move(line), stop};
 }
 
@@ -477,7 +479,7 @@ void LineBreaker::align(Line& line, float right) {
   const std::vector<std::pair<uint64_t, uint8_t>>& displays = m_layout.sides().displays;
   if (how == doc::Align::Left && displays.empty()) return;
   const auto& clusters = m_layout.clusters;
-  std::vector<float>& xs = line.xs;
+  std::vector<float>& xs = m_xs;
   // The part after the last tab is aligned.
   size_t part = 0;
   bool has_tab = false;
@@ -542,7 +544,7 @@ void LineBreaker::align(Line& line, float right) {
       } else if (m_frame.shrink && !has_tab && extra < 0 && inner_total > 0) {
         std::vector<float> widths(n);
         for (size_t i = 0; i < n; ++i) widths[i] = xs[i + 1] - xs[i];
-        shrink_line_spaces(line, widths, inner, -extra);
+        shrink_line_spaces(xs, widths, inner, -extra);
       }
       break;
     case doc::Align::Distribute:
@@ -563,14 +565,14 @@ void LineBreaker::record(Line& line) {
   line.start = line.cl_end > line.cl_start ? m_layout.clusters[line.cl_start].start : m_layout.text_len;
   line.end = line.cl_end > line.cl_start ? m_layout.glyphs.end_of(m_layout.clusters[line.cl_end - 1]) : m_layout.text_len;
   const float w = m_frame.width;
-  if (rtl || !m_layout.sides().levels.empty()) reorder_line(line, m_layout, rtl ? 1 : 0, w);
+  if (rtl || !m_layout.sides().levels.empty()) reorder_line(line, m_xs, m_layout, rtl ? 1 : 0, w);
   if (rtl) {
     const float left = w - line.right;
     const float right = w - line.left;
     line.left = left;
     line.right = right;
     if (line.cl_end == line.cl_start)
-      for (float& x : line.xs) x = w - x;
+      for (float& x : m_xs) x = w - x;
   }
 }
 
@@ -599,8 +601,8 @@ void LineBreaker::place_drop_cap() {
   const size_t k = std::min<size_t>(lines.size(), drop.lines);
   const float dy = lines.size() < drop.lines ? static_cast<float>(drop.lines - 1) * lines[0].height
                                              : lines[k - 1].baseline - lines[0].baseline;
-  float dx = lines[0].xs.empty() ? 0.0f
-                                 : std::min(drop.width, lines[0].xs[0] - std::max(m_frame.left_indent, m_frame.first_start));
+  float dx = !lines[0].has_xs() ? 0.0f
+                                 : std::min(drop.width, lines[0].front_x() - std::max(m_frame.left_indent, m_frame.first_start));
   if (m_layout.para->bidi) dx = drop.letter_width - dx;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(drop.clusters, m_layout.clusters.size()));
   for (size_t c = 0; c < count; ++c) {
@@ -659,6 +661,8 @@ void LineBreaker::run() {
       line.align = m_layout.para->align;
       align(line, span_right);
       record(line);
+      line.keep_xs(m_xs, m_layout.clusters);
+      line.fit_sides();
       const LineEnd end = line.brk;
       if (m_layout.lines.size() == LINES_BEFORE_ESTIMATE) reserve_lines();
       m_layout.lines.push_back(std::move(line));
@@ -778,7 +782,7 @@ FoundTab next_tab(float x, std::span<const doc::TabStop> stops, float interval, 
   return FoundTab{pos, doc::TabAlign::Left, doc::TabLeader::None};
 }
 
-void shrink_line_spaces(Line& line, std::span<const float> widths, std::span<const uint8_t> is_inner_space,
+void shrink_line_spaces(std::span<float> xs, std::span<const float> widths, std::span<const uint8_t> is_inner_space,
                         float overflow) {
   float total = 0;
   for (size_t i = 0; i < widths.size() && i < is_inner_space.size(); ++i)
@@ -786,8 +790,8 @@ void shrink_line_spaces(Line& line, std::span<const float> widths, std::span<con
   if (total <= 0 || overflow <= 0) return;
   const float ratio = std::min(overflow / total, SHRINK_LIMIT);
   float moved = 0;
-  for (size_t i = 0; i < line.xs.size(); ++i) {
-    line.xs[i] -= moved;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    xs[i] -= moved;
     if (i < widths.size() && i < is_inner_space.size() && is_inner_space[i]) moved += ratio * widths[i];
   }
 }

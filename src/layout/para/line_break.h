@@ -58,7 +58,7 @@ FoundTab next_tab(float x, std::span<const doc::TabStop> stops, float interval, 
 /// points, each by at most a fifth of its width, shifting the line's x
 /// positions. `widths` and `is_inner_space` (non-zero for a space that may
 /// narrow) are per cluster of the line.
-void shrink_line_spaces(Line& line, std::span<const float> widths, std::span<const uint8_t> is_inner_space,
+void shrink_line_spaces(std::span<float> xs, std::span<const float> widths, std::span<const uint8_t> is_inner_space,
                         float overflow);
 
 }  // namespace brivel::layout::para

@@ -82,6 +82,61 @@ const GlyphStore::Lists& GlyphStore::no_lists() {
   return none;
 }
 
+const LineSides& Line::no_sides() {
+  static const LineSides none;
+  return none;
+}
+
+namespace {
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+}  // namespace
+
+void Line::keep_xs(std::span<const float> xs, std::span<const Cluster> clusters) {
+  const size_t n = cl_end >= cl_start ? size_t(cl_end - cl_start) : 0;
+  bool summed = cl_end >= cl_start && cl_end <= clusters.size() && xs.size() == n + 1;
+  // Added up as LineXs adds them, so reading them back gives these bits.
+  for (size_t i = 1; summed && i < n; ++i) summed = same_bits(xs[i - 1] + clusters[cl_start + i - 1].width, xs[i]);
+  if (summed) {
+    summed_xs = true;
+    first_x = xs.front();
+    last_x = xs.back();
+    if (m_sides) m_sides->xs.clear();
+  } else {
+    set_xs(std::vector<float>(xs.begin(), xs.end()));
+  }
+}
+
+void Line::set_xs(std::vector<float> xs) {
+  summed_xs = false;
+  first_x = 0;
+  last_x = 0;
+  if (!xs.empty() || m_sides) sides_mut().xs = std::move(xs);
+}
+
+LineXs::LineXs(const Line& line, std::span<const Cluster> clusters) {
+  if (!line.summed_xs) {
+    const std::vector<float>& kept = line.sides().xs;
+    m_data = kept.data();
+    m_size = kept.size();
+    return;
+  }
+  // `keep_xs` sums only lines whose clusters are all in the paragraph.
+  const size_t first = std::min<size_t>(line.cl_start, clusters.size());
+  const size_t n = std::clamp<size_t>(line.cl_end, first, clusters.size()) - first;
+  float* out = m_inline.data();
+  if (n + 1 > INLINE) {
+    m_heap.resize(n + 1);
+    out = m_heap.data();
+  }
+  out[0] = line.first_x;
+  for (size_t i = 1; i < n; ++i) out[i] = out[i - 1] + clusters[first + i - 1].width;
+  out[n] = line.last_x;
+  m_data = out;
+  m_size = n + 1;
+}
+
 const ParaSides& ParaLayout::no_sides() {
   static const ParaSides none;
   return none;
@@ -110,6 +165,18 @@ void GlyphStore::fit() {
   }
   brivel::layout::para::fit(m_lists->table);
   brivel::layout::para::fit(m_lists->spans);
+}
+
+void Line::fit_sides() {
+  if (!m_sides) return;
+  LineSides& s = *m_sides;
+  if (s.xs.empty() && s.leaders.empty() && s.vis.empty() && !s.hyphen) {
+    m_sides.reset();
+    return;
+  }
+  fit(s.xs);
+  fit(s.leaders);
+  fit(s.vis);
 }
 
 void ParaLayout::fit_sides() {

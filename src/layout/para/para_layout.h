@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -335,6 +336,47 @@ struct StyleRun {
   bool synthetic_italic = false;
 };
 
+/// A paragraph's interned styles, shared between the laid-out paragraphs
+/// whose lists are equal (`FormatTable::intern_styles`). Reads as a
+/// constant vector; an empty one reads as no styles.
+class SharedStyles {
+ public:
+  SharedStyles() = default;
+  SharedStyles(std::vector<StyleRun> styles) {
+    if (styles.empty()) return;
+    if (styles.capacity() > styles.size() + styles.size() / 16) styles.shrink_to_fit();
+    m_value = std::make_shared<const std::vector<StyleRun>>(std::move(styles));
+  }
+  explicit SharedStyles(std::shared_ptr<const std::vector<StyleRun>> styles) : m_value(std::move(styles)) {}
+
+  size_t size() const { return m_value ? m_value->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const StyleRun& operator[](size_t i) const { return (*m_value)[i]; }
+  /// As std::vector::at: throws std::out_of_range past the end.
+  const StyleRun& at(size_t i) const {
+    if (i >= size()) throw std::out_of_range("style index");
+    return (*m_value)[i];
+  }
+  const StyleRun* data() const { return m_value ? m_value->data() : nullptr; }
+  const StyleRun* begin() const { return data(); }
+  const StyleRun* end() const { return data() + size(); }
+  const StyleRun& back() const { return m_value->back(); }
+  operator std::span<const StyleRun>() const { return {data(), size()}; }
+  /// The list to change, for paragraphs made by hand: from here on this
+  /// one holds a copy of its own.
+  std::vector<StyleRun>& edit() {
+    auto own = m_value ? std::make_shared<std::vector<StyleRun>>(*m_value) : std::make_shared<std::vector<StyleRun>>();
+    std::vector<StyleRun>& list = *own;
+    m_value = std::move(own);
+    return list;
+  }
+  /// The shared list itself; null for an empty one.
+  const std::vector<StyleRun>* shared() const { return m_value.get(); }
+
+ private:
+  std::shared_ptr<const std::vector<StyleRun>> m_value;
+};
+
 /// Why a line ended.
 enum class LineEnd : uint8_t {
   Wrapped = 0,
@@ -343,6 +385,44 @@ enum class LineEnd : uint8_t {
   ColumnBreak = 3,
   /// The paragraph's last line, also the empty line after a trailing break.
   ParaEnd = 4,
+};
+
+/// An optional value kept on the heap: a laid-out paragraph keeps what only
+/// a few paragraphs have this way, so that the others pay a pointer for it.
+/// Reads as std::optional does; copies copy the value.
+template <typename T>
+class HeapOptional {
+ public:
+  HeapOptional() = default;
+  HeapOptional(std::optional<T> value) { *this = std::move(value); }
+  HeapOptional(const HeapOptional& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+  HeapOptional(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(const HeapOptional& other) {
+    if (this != &other) m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+    return *this;
+  }
+  HeapOptional& operator=(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(std::optional<T> value) {
+    m_value = value ? std::make_unique<T>(std::move(*value)) : nullptr;
+    return *this;
+  }
+  ~HeapOptional() = default;
+
+  bool has_value() const { return m_value != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  T& operator*() { return *m_value; }
+  const T& operator*() const { return *m_value; }
+  T* operator->() { return m_value.get(); }
+  const T* operator->() const { return m_value.get(); }
+  void reset() { m_value.reset(); }
+
+  /// Equal as std::optional is: both empty, or both holding equal values.
+  friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+
+ private:
+  std::unique_ptr<T> m_value;
 };
 
 /// A cluster's visual placement on a reordered line.
@@ -364,11 +444,11 @@ struct HyphenMark {
   friend bool operator==(const HyphenMark&, const HyphenMark&) = default;
 };
 
-/// One line of a paragraph.
-struct Line {
-  /// One entry per cluster of the line in logical order and one at the end:
-  /// final left edges (visual ones when reordered); the last entry is the
-  /// line's end.
+/// What few lines have: kept in one record beside the line, so that the
+/// others pay one pointer for all of it.
+struct LineSides {
+  /// The line's x positions (`ParaLayout::xs`) when they are not the sums
+  /// of its clusters' widths; empty when they are (or the line has none).
   std::vector<float> xs;
   /// Tabs on this line drawn with a leader: (cluster index, leader).
   std::vector<std::pair<uint64_t, doc::TabLeader>> leaders;
@@ -376,26 +456,102 @@ struct Line {
   /// needs no reordering.
   std::vector<VisCl> vis;
   std::optional<HyphenMark> hyphen;
-  /// Range of cluster indexes.
-  uint64_t cl_start = 0;
-  uint64_t cl_end = 0;
+  friend bool operator==(const LineSides&, const LineSides&) = default;
+};
+
+/// One line of a paragraph.
+///
+/// Its x positions are one entry per cluster of the line in logical order
+/// and one at the end: final left edges (visual ones when reordered); the
+/// last entry is the line's end. They are read through `ParaLayout::xs`.
+/// Most lines place each cluster right after the one before, so their
+/// positions are the first one plus the widths of the clusters before:
+/// such a line keeps only its first and last entry, and the rest are added
+/// up again when read, in the same order, giving the same values bit for
+/// bit. Any other line keeps all of them (`LineSides::xs`).
+struct Line {
+  /// Range of cluster indexes (a paragraph's clusters and text stay far
+  /// below 4 GiB, as the clusters' own offsets do).
+  uint32_t cl_start = 0;
+  uint32_t cl_end = 0;
   /// Byte range of the line's text (`text_len` for both when empty).
-  uint64_t start = 0;
-  uint64_t end = 0;
+  uint32_t start = 0;
+  uint32_t end = 0;
   float top = 0;
   float height = 0;
   float baseline = 0;
   /// The horizontal span the line was laid out in.
   float left = 0;
   float right = 0;
+  /// With `summed_xs`: the first and last x position.
+  float first_x = 0;
+  float last_x = 0;
   /// The row still had free spans after this line's span.
-  bool more_in_row = false;
+  bool more_in_row : 1 = false;
   /// The paragraph is right-to-left.
-  bool rtl = false;
+  bool rtl : 1 = false;
+  /// The x positions are `first_x`, sums of the clusters' widths, and
+  /// `last_x` (see above); otherwise they are `sides().xs`.
+  bool summed_xs : 1 = false;
   LineEnd brk = LineEnd::ParaEnd;
   /// The alignment the line was laid out with.
   doc::Align align = doc::Align::Left;
+
+  /// Leaders, reordering, the hyphen and x positions kept whole; all empty
+  /// when the line has none.
+  const LineSides& sides() const { return m_sides ? *m_sides : no_sides(); }
+  /// The same, to change: made when the line has none yet.
+  LineSides& sides_mut() {
+    if (!m_sides) m_sides = LineSides{};
+    return *m_sides;
+  }
+  /// The line has x positions (a line of a laid-out paragraph always has).
+  bool has_xs() const { return summed_xs || !sides().xs.empty(); }
+  /// The first and the last x position; the line must have them.
+  float front_x() const { return summed_xs ? first_x : sides().xs.front(); }
+  float back_x() const { return summed_xs ? last_x : sides().xs.back(); }
+  /// Keeps `xs` as the line's x positions: as its first and last entry
+  /// when the others are the sums of the widths of `clusters` (bit for bit,
+  /// see above), else whole.
+  void keep_xs(std::span<const float> xs, std::span<const Cluster> clusters);
+  /// Keeps `xs` whole (lines made by hand).
+  void set_xs(std::vector<float> xs);
+  /// Drops the side record when it holds nothing and gives each of its
+  /// lists no more room than it holds.
+  void fit_sides();
+
   friend bool operator==(const Line&, const Line&) = default;
+
+ private:
+  static const LineSides& no_sides();
+  HeapOptional<LineSides> m_sides;
+};
+
+/// The x positions of a line, as `ParaLayout::xs` reads them: the kept
+/// list, or the sums worked out into the view's own room. Holds pointers
+/// into the paragraph or itself, so it is neither copied nor moved.
+class LineXs {
+ public:
+  LineXs(const Line& line, std::span<const Cluster> clusters);
+  LineXs(const LineXs&) = delete;
+  LineXs& operator=(const LineXs&) = delete;
+
+  const float* begin() const { return m_data; }
+  const float* end() const { return m_data + m_size; }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  float operator[](size_t i) const { return m_data[i]; }
+  float front() const { return m_data[0]; }
+  float back() const { return m_data[m_size - 1]; }
+  std::span<const float> span() const { return {m_data, m_size}; }
+  std::vector<float> vec() const { return {begin(), end()}; }
+
+ private:
+  static constexpr size_t INLINE = 64;
+  const float* m_data = nullptr;
+  size_t m_size = 0;
+  std::array<float, INLINE> m_inline;
+  std::vector<float> m_heap;
 };
 
 /// One run of a list label: its text, glyph range and style.
@@ -510,44 +666,6 @@ struct RubyLayout {
   friend bool operator==(const RubyLayout&, const RubyLayout&) = default;
 };
 
-/// An optional value kept on the heap: a laid-out paragraph keeps what only
-/// a few paragraphs have this way, so that the others pay a pointer for it.
-/// Reads as std::optional does; copies copy the value.
-template <typename T>
-class HeapOptional {
- public:
-  HeapOptional() = default;
-  HeapOptional(std::optional<T> value) { *this = std::move(value); }
-  HeapOptional(const HeapOptional& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
-  HeapOptional(HeapOptional&&) noexcept = default;
-  HeapOptional& operator=(const HeapOptional& other) {
-    if (this != &other) m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
-    return *this;
-  }
-  HeapOptional& operator=(HeapOptional&&) noexcept = default;
-  HeapOptional& operator=(std::optional<T> value) {
-    m_value = value ? std::make_unique<T>(std::move(*value)) : nullptr;
-    return *this;
-  }
-  ~HeapOptional() = default;
-
-  bool has_value() const { return m_value != nullptr; }
-  explicit operator bool() const { return has_value(); }
-  T& operator*() { return *m_value; }
-  const T& operator*() const { return *m_value; }
-  T* operator->() { return m_value.get(); }
-  const T* operator->() const { return m_value.get(); }
-  void reset() { m_value.reset(); }
-
-  /// Equal as std::optional is: both empty, or both holding equal values.
-  friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
-    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
-  }
-
- private:
-  std::unique_ptr<T> m_value;
-};
-
 /// What only some laid-out paragraphs have: kept in one record beside the
 /// paragraph, so that the others pay one pointer for all of it.
 struct ParaSides {
@@ -575,7 +693,7 @@ struct ParaSides {
 /// A laid-out paragraph.
 struct ParaLayout {
   SharedPara para;
-  std::vector<StyleRun> styles;
+  SharedStyles styles;
   GlyphStore glyphs;
   /// In logical order.
   std::vector<Cluster> clusters;
@@ -593,6 +711,8 @@ struct ParaLayout {
   /// The object index and height of cluster `index` (zeros when it has
   /// none).
   ClusterExtent extent(uint64_t index) const;
+  /// The x positions of `line`, one of this paragraph's lines (see `Line`).
+  LineXs xs(const Line& line) const { return LineXs(line, clusters); }
 
   /// The drop cap, extents, notes, hyphens, levels, equations, rubies,
   /// display equations, hidden ranges, atomic texts and enclosures; all

@@ -45,28 +45,30 @@ std::vector<uint64_t> line_offsets(const ParaLayout& layout, uint64_t index) {
 std::optional<float> x_of(const ParaLayout& layout, uint64_t index, uint64_t offset) {
   if (index >= layout.lines.size()) return std::nullopt;
   const Line& line = layout.lines[index];
-  if (line.vis.empty()) {
+  const std::vector<VisCl>& vis = line.sides().vis;
+  if (vis.empty()) {
     for (uint64_t c = line.cl_start; c < line.cl_end; ++c) {
       if (c >= layout.clusters.size()) return std::nullopt;
       const Cluster& cl = layout.clusters[c];
       if (cl.start >= offset || layout.glyphs.end_of(cl) > offset) {
         const uint64_t i = c - line.cl_start;
-        if (i < line.xs.size()) return line.xs[i];
+        const LineXs xs = layout.xs(line);
+        if (i < xs.size()) return xs[i];
         return std::nullopt;
       }
     }
-    if (line.xs.empty()) return std::nullopt;
-    return line.xs.back();
+    if (!line.has_xs()) return std::nullopt;
+    return line.back_x();
   }
   for (uint64_t c = line.cl_start; c < line.cl_end; ++c) {
     if (c >= layout.clusters.size()) return std::nullopt;
     const Cluster& cl = layout.clusters[c];
     if (layout.glyphs.end_of(cl) > offset || cl.start >= offset) {
       const uint64_t i = c - line.cl_start;
-      if (i >= line.vis.size()) return std::nullopt;
-      const VisCl& v = line.vis[i];
+      if (i >= vis.size()) return std::nullopt;
+      const VisCl& v = vis[i];
       if (i == 0 || offset > cl.start) return leading_edge(v);
-      const VisCl& prev = line.vis[i - 1];
+      const VisCl& prev = vis[i - 1];
       if (prev.level > v.level) return trailing_edge(prev);
       return leading_edge(v);
     }
@@ -88,7 +90,7 @@ uint64_t line_of(const ParaLayout& layout, uint64_t offset) {
 std::vector<XSpan> x_spans(const ParaLayout& layout, uint64_t index, uint64_t start, uint64_t end) {
   if (index >= layout.lines.size()) return {};
   const Line& line = layout.lines[index];
-  if (line.vis.empty()) {
+  if (line.sides().vis.empty()) {
     const auto a = x_of(layout, index, start);
     const auto b = x_of(layout, index, end);
     if (a && b) return {{*a, *b}};
@@ -104,7 +106,7 @@ std::vector<XSpan> x_spans(const ParaLayout& layout, uint64_t index, uint64_t st
     }
   }
   if (!first) return {};
-  return spans(line, *first, last + 1);
+  return spans(layout, line, *first, last + 1);
 }
 
 uint64_t off_at_x(const ParaLayout& layout, uint64_t index, float x) {
@@ -113,9 +115,10 @@ uint64_t off_at_x(const ParaLayout& layout, uint64_t index, float x) {
   uint64_t best = line.start;
   float best_distance = INFINITY;
   bool have_best = false;
+  const LineXs xs = layout.xs(line);
   for (uint64_t stop : line_offsets(layout, index)) {
     std::optional<float> sx;
-    if (!line.vis.empty()) {
+    if (!line.sides().vis.empty()) {
       sx = x_of(layout, index, stop);
     } else {
       // Without reordering the stop's x is the xs entry of its cluster, or
@@ -127,7 +130,7 @@ uint64_t off_at_x(const ParaLayout& layout, uint64_t index, float x) {
           i = c - line.cl_start;
           break;
         }
-      if (i < line.xs.size()) sx = line.xs[i];
+      if (i < xs.size()) sx = xs[i];
     }
     const float distance = sx ? std::fabs(*sx - x) : 3.4028235e38f;
     if (!have_best || distance < best_distance) {
@@ -140,18 +143,19 @@ uint64_t off_at_x(const ParaLayout& layout, uint64_t index, float x) {
 }
 
 float end_x(const Line& line) {
-  const float hyphen = line.hyphen ? line.hyphen->advance : 0.0f;
-  if (!line.vis.empty()) {
-    const VisCl& v = line.vis.back();
+  const LineSides& sides = line.sides();
+  const float hyphen = sides.hyphen ? sides.hyphen->advance : 0.0f;
+  if (!sides.vis.empty()) {
+    const VisCl& v = sides.vis.back();
     return v.level % 2 == 1 ? v.x - hyphen : v.x + v.w + hyphen;
   }
-  return line.xs.empty() ? line.left : line.xs.back();
+  return line.has_xs() ? line.back_x() : line.left;
 }
 
 float visual_end_x(const Line& line) {
   float x = end_x(line);
-  if (line.vis.empty()) return x;
-  for (const VisCl& v : line.vis) {
+  if (line.sides().vis.empty()) return x;
+  for (const VisCl& v : line.sides().vis) {
     if (!line.rtl) {
       const float right = v.x + v.w;
       if (!std::isnan(right)) x = std::isnan(x) ? right : std::max(x, right);
@@ -162,17 +166,18 @@ float visual_end_x(const Line& line) {
   return x;
 }
 
-std::vector<XSpan> spans(const Line& line, uint64_t first, uint64_t end) {
-  first = std::max(first, line.cl_start);
-  end = std::min(end, line.cl_end);
+std::vector<XSpan> spans(const ParaLayout& layout, const Line& line, uint64_t first, uint64_t end) {
+  first = std::max<uint64_t>(first, line.cl_start);
+  end = std::min<uint64_t>(end, line.cl_end);
   if (first >= end) return {};
   std::vector<XSpan> out;
-  if (!line.vis.empty()) {
+  const std::vector<VisCl>& vis = line.sides().vis;
+  if (!vis.empty()) {
     std::vector<XSpan> parts;
     for (uint64_t c = first; c < end; ++c) {
       const uint64_t i = c - line.cl_start;
-      if (i >= line.vis.size()) break;
-      const VisCl& v = line.vis[i];
+      if (i >= vis.size()) break;
+      const VisCl& v = vis[i];
       if (v.w > 0) parts.push_back({v.x, v.x + v.w});
     }
     std::sort(parts.begin(), parts.end(), [](const XSpan& a, const XSpan& b) {
@@ -186,11 +191,12 @@ std::vector<XSpan> spans(const Line& line, uint64_t first, uint64_t end) {
     }
     return out;
   }
+  const LineXs xs = layout.xs(line);
   const uint64_t i = first - line.cl_start;
-  if (i >= line.xs.size()) return {};
+  if (i >= xs.size()) return {};
   const uint64_t j = end - line.cl_start;
-  const float to = j < line.xs.size() ? line.xs[j] : line.xs.back();
-  out.push_back({line.xs[i], to});
+  const float to = j < xs.size() ? xs[j] : xs.back();
+  out.push_back({xs[i], to});
   return out;
 }
 

@@ -46,8 +46,8 @@ float end_x(const Line& line);
 /// paragraph, the leftmost in a right-to-left one.
 float visual_end_x(const Line& line);
 
-/// The x ranges of the clusters [first, end) of the line, merged where they
-/// touch (within 0.01).
-std::vector<XSpan> spans(const Line& line, uint64_t first, uint64_t end);
+/// The x ranges of the clusters [first, end) of the line, one of the lines
+/// of `layout`, merged where they touch (within 0.01).
+std::vector<XSpan> spans(const ParaLayout& layout, const Line& line, uint64_t first, uint64_t end);
 
 }  // namespace brivel::layout::para

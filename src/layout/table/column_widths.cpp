@@ -429,22 +429,24 @@ bool blank(para::ClusterKind kind) {
 float line_extent(const para::ParaLayout& laid, const para::Line& line) {
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
+  const std::vector<para::VisCl>& vis = line.sides().vis;
+  const para::LineXs xs = laid.xs(line);
   for (uint64_t c = line.cl_start; c < line.cl_end && c < laid.clusters.size(); ++c) {
     const uint64_t i = c - line.cl_start;
     float x0 = 0, x1 = 0;
-    if (!line.vis.empty()) {
-      if (i >= line.vis.size()) break;
-      x0 = line.vis[i].x;
-      x1 = line.vis[i].x + line.vis[i].w;
+    if (!vis.empty()) {
+      if (i >= vis.size()) break;
+      x0 = vis[i].x;
+      x1 = vis[i].x + vis[i].w;
     } else {
-      if (i + 1 >= line.xs.size()) break;
-      x0 = line.xs[i];
-      x1 = line.xs[i + 1];
+      if (i + 1 >= xs.size()) break;
+      x0 = xs[i];
+      x1 = xs[i + 1];
     }
     left = std::min({left, x0, x1});
     if (!blank(laid.clusters[c].kind)) right = std::max({right, x0, x1});
   }
-  const float extra = line.hyphen ? line.hyphen->advance : 0.0f;
+  const float extra = line.sides().hyphen ? line.sides().hyphen->advance : 0.0f;
   if (!(right > left)) return extra;
   return right - left + extra;
 }

@@ -108,7 +108,7 @@ float longest_line(const std::vector<Placed>& items) {
     const para::ParaLayout& laid = *l->layout;
     const float indents = laid.para->indent_left + laid.para->indent_right + laid.para->indent_first;
     for (uint64_t i = l->first_line; i < l->end_line && i < laid.lines.size(); ++i) {
-      const auto& xs = laid.lines[i].xs;
+      const para::LineXs xs = laid.xs(laid.lines[i]);
       if (xs.empty()) continue;
       const auto [lo, hi] = std::minmax_element(xs.begin(), xs.end());
       const float length = (*hi - *lo) + std::max(l->origin.x, 0.0f) + indents;

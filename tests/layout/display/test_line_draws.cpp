@@ -44,8 +44,9 @@ std::shared_ptr<para::ParaLayout> hand(std::string_view text, std::vector<Shared
                                        std::vector<uint16_t> styles = {}) {
   auto l = std::make_shared<para::ParaLayout>();
   const fonts::FaceRef face = fonts::FaceRef::of(fonts::last_resort_face());
-  for (const SharedChar& f : formats) l->styles.push_back({face, f, 10, 8, 2, 0, false, false});
+  for (const SharedChar& f : formats) l->styles.edit().push_back({face, f, 10, 8, 2, 0, false, false});
   para::Line line;
+  std::vector<float> xs;
   float x = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     para::Cluster c;
@@ -67,11 +68,12 @@ std::shared_ptr<para::ParaLayout> hand(std::string_view text, std::vector<Shared
       const para::Glyph g{uint32_t(static_cast<uint8_t>(text[i])), 0, 0};
       l->glyphs.assign(c, std::span<const para::Glyph>(&g, 1));
     }
-    line.xs.push_back(x);
+    xs.push_back(x);
     x += c.width;
     l->clusters.push_back(c);
   }
-  line.xs.push_back(x);
+  xs.push_back(x);
+  line.set_xs(std::move(xs));
   line.cl_end = text.size();
   line.end = text.size();
   line.height = 14;
@@ -241,7 +243,7 @@ TEST(LineDraws, TwoCommentStartsShadeFromTheFirst) {
     l->glyphs.set_range(l->clusters[i], starts[i], ends[i]);
     if (l->clusters[i].kind == ClusterKind::Object) l->clusters[i].width = 0;
   }
-  l->lines[0].xs = {0, 10, 10, 20, 20, 30};
+  l->lines[0].set_xs({0, 10, 10, 20, 20, 30});
   l->lines[0].end = 9;
   l->text_len = 9;
   const std::string out = draw_lines(d, *l, with_markup());
@@ -293,7 +295,7 @@ TEST(LineDraws, CommentShadingProofingAndBorders) {
   // Proofing: a mark under 1 pt draws nothing.
   auto p = hand("ab");
   p->issues = {{0, 1, false}, {1, 2, true}};
-  p->lines[0].xs = {0, 10, 10.5f};
+  p->lines[0].set_xs({0, 10, 10.5f});
   EXPECT_EQ(draw_lines(doc_of("ab"), *p),
             "Glyphs \"ab\" size=10 color=000000 [97@(100,211):0-1 98@(110,211):1-2]\n"
             "Line (100,213.5)-(110,213.5) w=0.8 E02424 wavy\n");
@@ -311,11 +313,11 @@ TEST(LineDraws, CommentShadingProofingAndBorders) {
 TEST(LineDraws, TabLeaderHyphenAndEquationRule) {
   // A tab narrower than 1.7 steps appends an empty leader run.
   auto l = hand("\t");
-  l->lines[0].leaders = {{0, doc::TabLeader::Dot}};
+  l->lines[0].sides_mut().leaders = {{0, doc::TabLeader::Dot}};
   l->clusters[0].width = 1;
-  l->lines[0].xs = {0, 1};
+  l->lines[0].set_xs({0, 1});
   EXPECT_EQ(draw_lines(doc_of("\t"), *l), "Glyphs \"\" size=10 color=000000 []\n");
-  l->lines[0].xs = {0, 60};
+  l->lines[0].set_xs({0, 60});
   DrawList leader;
   lines(doc_of("\t"), {}, {0}, *l, 0, 1, 100, 200, {}, 1, leader);
   ASSERT_EQ(leader.size(), 1u);
@@ -326,8 +328,8 @@ TEST(LineDraws, TabLeaderHyphenAndEquationRule) {
   EXPECT_LT(dots.back().x, 160 - 1.2f * step);
   // A hyphen after an empty boundary list sits at ox − its width.
   auto h = hand("");
-  h->lines[0].xs.clear();
-  h->lines[0].hyphen = para::HyphenMark{45, 0, 3};
+  h->lines[0].set_xs({});
+  h->lines[0].sides_mut().hyphen = para::HyphenMark{45, 0, 3};
   EXPECT_EQ(draw_lines(doc_of(""), *h), "Glyphs \"-\" size=10 color=000000 [45@(97,211)]\n");
   // An equation rule with a NaN coordinate becomes a zero rectangle.
   DrawList out;

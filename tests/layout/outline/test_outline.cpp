@@ -187,7 +187,7 @@ para::ParaLayout one_line(float end) {
   line.top = 0;
   line.height = 20;
   line.baseline = 15;
-  line.xs = {0, end};
+  line.set_xs({0, end});
   laid.lines.push_back(line);
   return laid;
 }

@@ -592,8 +592,8 @@ TEST(LayoutCache, KeepsWhatALaterPassWillLookUp) {
     return static_cast<size_t>(std::ranges::count_if(cache.paras, [](const auto& e) { return e.second.kept; }));
   };
   cache.begin_pass(0);
-  // A one-word paragraph counts about half a KB: about the first ten are
-  // kept.
+  // A one-word paragraph takes several hundred bytes: about the first ten
+  // are kept.
   cache.keep_bytes = 5 * 1024;
   (void)measure(3999);
   lay(0, 1100);

@@ -375,7 +375,7 @@ TEST(LineNumbers, CountByAndStart) {
     const para::Line& own = numbers[i]->layout->lines[0];
     const para::Line& at = body->layout->lines[5 * (i + 1) - 1];
     EXPECT_FLOAT_EQ(numbers[i]->origin.y + own.baseline, body->origin.y + at.baseline) << i;
-    EXPECT_FLOAT_EQ(numbers[i]->origin.x + own.xs.back(), 72 - 18) << i;
+    EXPECT_FLOAT_EQ(numbers[i]->origin.x + own.back_x(), 72 - 18) << i;
   }
 }
 

@@ -17,7 +17,7 @@ std::shared_ptr<para::ParaLayout> placed_three_lines() {
     para::Line line;
     line.top = 12.0f * static_cast<float>(i);
     line.height = 12;
-    line.xs = {0, 50.0f + 10.0f * static_cast<float>(i)};
+    line.set_xs({0, 50.0f + 10.0f * static_cast<float>(i)});
     laid->lines.push_back(line);
   }
   return laid;

@@ -147,8 +147,8 @@ TEST(TextBox, VerticalAndStackedText) {
     // Laid out along the box's inner height (292.8), wider than its inner
     // width (45.6); the turned piece stays inside the box.
     const para::Line& line = l->layout->lines.at(0);
-    EXPECT_GT(line.xs.back(), 45.6f) << c.name;
-    EXPECT_LE(line.xs.back(), 292.8f + 0.01f) << c.name;
+    EXPECT_GT(line.back_x(), 45.6f) << c.name;
+    EXPECT_LE(line.back_x(), 292.8f + 0.01f) << c.name;
     const auto bounds = items.front().turned_bounds();
     ASSERT_TRUE(bounds) << c.name;
     EXPECT_GE(bounds->x, rect.x) << c.name;

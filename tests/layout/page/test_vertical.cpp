@@ -74,7 +74,7 @@ std::shared_ptr<para::ParaLayout> two_lines() {
     para::Line line;
     line.top = 20.0f * static_cast<float>(i);
     line.height = 20;
-    line.xs = {0, 80};
+    line.set_xs({0, 80});
     laid->lines.push_back(line);
   }
   return laid;

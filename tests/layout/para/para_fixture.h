@@ -35,7 +35,7 @@ inline StyleRun plain_style(float ascent = 8.0f, float descent = 2.0f) {
 /// tab, break and after "-". Levels, when given, are one per character.
 inline ParaLayout make_layout(std::string_view text, std::vector<uint8_t> levels = {}) {
   ParaLayout layout;
-  layout.styles.push_back(plain_style());
+  layout.styles.edit().push_back(plain_style());
   for (size_t i = 0; i < text.size(); ++i) {
     Cluster c;
     layout.glyphs.set_range(c, i, i + 1);

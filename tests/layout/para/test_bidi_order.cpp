@@ -61,7 +61,7 @@ ParaLayout one_line(std::string_view text, std::vector<uint8_t> levels, bool rtl
 
 std::vector<float> vis_x(const Line& line) {
   std::vector<float> out;
-  for (const VisCl& v : line.vis) out.push_back(v.x);
+  for (const VisCl& v : line.sides().vis) out.push_back(v.x);
   return out;
 }
 
@@ -88,10 +88,11 @@ TEST(ReorderLine, PlacesClustersVisually) {
     const Line& line = layout.lines[0];
     EXPECT_EQ(vis_x(line), c.want_x) << c.name;
     if (!c.want_x.empty()) {
-      std::vector<float> xs(line.xs.begin(), line.xs.end() - 1);
+      const LineXs all = layout.xs(line);
+      std::vector<float> xs(all.begin(), all.end() - 1);
       EXPECT_EQ(xs, c.want_x) << c.name << ": xs are the visual left edges";
     }
-    EXPECT_FLOAT_EQ(line.xs.back(), c.want_end) << c.name;
+    EXPECT_FLOAT_EQ(line.back_x(), c.want_end) << c.name;
   }
 }
 
@@ -100,13 +101,14 @@ TEST(ReorderLine, HyphenatedRightToLeftLineEndsLeftOfItsLastCluster) {
   Line line;
   line.cl_start = 0;
   line.cl_end = 2;
-  line.xs = {0, 10, 24};  // the last cluster's 10 and a hyphen of 4
-  line.hyphen = HyphenMark{7, 0, 4.0f};
-  reorder_line(line, layout, 0, 100);
-  ASSERT_EQ(line.vis.size(), 2u);
-  EXPECT_FLOAT_EQ(line.vis[1].x, 0);   // the second letter is drawn leftmost
-  EXPECT_FLOAT_EQ(line.vis[1].w, 10);  // without the hyphen
-  EXPECT_FLOAT_EQ(line.xs.back(), -4);
+  std::vector<float> xs = {0, 10, 24};  // the last cluster's 10 and a hyphen of 4
+  line.sides_mut().hyphen = HyphenMark{7, 0, 4.0f};
+  reorder_line(line, xs, layout, 0, 100);
+  line.set_xs(xs);
+  ASSERT_EQ(line.sides().vis.size(), 2u);
+  EXPECT_FLOAT_EQ(line.sides().vis[1].x, 0);   // the second letter is drawn leftmost
+  EXPECT_FLOAT_EQ(line.sides().vis[1].w, 10);  // without the hyphen
+  EXPECT_FLOAT_EQ(line.back_x(), -4);
   EXPECT_FLOAT_EQ(end_x(line), -4);
 }
 

@@ -2,11 +2,15 @@
 
 #include "doc/document/document.h"
 #include "doc/text/paragraph.h"
+#include "fonts/font_db.h"
 #include "layout/para/layout_para.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,6 +142,53 @@ TEST(FormatTable, PruneForgetsOnlyUnheldFormatsPastTheBound) {
   EXPECT_EQ(*table.intern(again), again);
 }
 
+// Style lists are shared only when every style has the same face and
+// format record and floats equal bit for bit; a shared list changes alone.
+TEST(FormatTable, SharesOnlyStyleListsEqualInEveryField) {
+  FormatTable table;
+  const SharedChar format = table.intern(plain());
+  doc::ResolvedChar other_format = plain();
+  other_format.bold = true;
+  const SharedChar bold = table.intern(other_format);
+  const StyleRun base{fonts::FaceRef::of(fonts::last_resort_face()), format, 10, 8, 2, 0, false, false};
+  const std::vector<StyleRun> list{base, base};
+  const SharedStyles first = table.intern_styles(list);
+  ASSERT_NE(first.shared(), nullptr);
+  EXPECT_EQ(table.intern_styles(list).shared(), first.shared());
+  struct Case {
+    const char* name;
+    void (*change)(StyleRun&, const SharedChar&);
+  };
+  const Case cases[] = {
+      {"another format record", [](StyleRun& s, const SharedChar& b) { s.format = b; }},
+      {"an equal format record of its own",
+       [](StyleRun& s, const SharedChar&) { s.format = std::make_shared<const doc::ResolvedChar>(*s.format); }},
+      {"size", [](StyleRun& s, const SharedChar&) { s.size = 11; }},
+      {"ascent", [](StyleRun& s, const SharedChar&) { s.ascent = 9; }},
+      {"descent", [](StyleRun& s, const SharedChar&) { s.descent = 3; }},
+      {"a shift of -0", [](StyleRun& s, const SharedChar&) { s.shift = -0.0f; }},
+      {"synthetic bold", [](StyleRun& s, const SharedChar&) { s.synthetic_bold = true; }},
+      {"synthetic italic", [](StyleRun& s, const SharedChar&) { s.synthetic_italic = true; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<StyleRun> changed = list;
+    c.change(changed[1], bold);
+    const SharedStyles got = table.intern_styles(changed);
+    EXPECT_NE(got.shared(), first.shared()) << c.name;
+    ASSERT_EQ(got.size(), 2u) << c.name;
+    EXPECT_EQ(got[1].format, changed[1].format) << c.name;
+    EXPECT_EQ(std::bit_cast<uint32_t>(got[1].shift), std::bit_cast<uint32_t>(changed[1].shift)) << c.name;
+  }
+  EXPECT_NE(table.intern_styles({base}).shared(), first.shared()) << "a shorter list";
+  EXPECT_EQ(table.intern_styles({}).shared(), nullptr);
+  SharedStyles mine = first;
+  mine.edit()[0].size = 20;
+  EXPECT_EQ(mine[0].size, 20);
+  EXPECT_EQ(first[0].size, 10);
+  EXPECT_EQ(table.intern_styles(list).shared(), first.shared()) << "the table still hands out the unchanged list";
+  EXPECT_THROW((void)first.at(2), std::out_of_range);
+}
+
 // Paragraphs laid out with one table share their formats and lay out
 // exactly as paragraphs laid out alone.
 TEST(FormatTable, ParagraphsShareFormatsAndLayOutAsAlone) {
@@ -171,6 +222,9 @@ TEST(FormatTable, ParagraphsShareFormatsAndLayOutAsAlone) {
   EXPECT_EQ(shared[0].styles[0].format, shared[1].styles[0].format);
   EXPECT_NE(alone[0].styles[0].format, alone[1].styles[0].format);
   EXPECT_FALSE(shared[2].styles.back().format == shared[0].styles.back().format);
+  // The plain paragraphs share one style list.
+  EXPECT_EQ(shared[0].styles.shared(), shared[1].styles.shared());
+  EXPECT_NE(shared[0].styles.shared(), shared[2].styles.shared());
   // The paragraph format too: one copy for all three, equal to each alone.
   for (size_t i = 0; i < paras.size(); ++i) EXPECT_EQ(*shared[i].para, *alone[i].para) << i;
   EXPECT_EQ(shared[0].para.shared(), shared[2].para.shared());

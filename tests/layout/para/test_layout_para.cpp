@@ -166,7 +166,7 @@ TEST(LayoutPara, SoftHyphenIsAHyphenationPoint) {
   const ParaLayout narrow = lay_out(runs_para({{"hyphen\xC2\xAD" "ation", false}}), 45);
   ASSERT_GE(narrow.lines.size(), 2u);
   EXPECT_EQ(narrow.lines[0].end, 8u);
-  EXPECT_TRUE(narrow.lines[0].hyphen);
+  EXPECT_TRUE(narrow.lines[0].sides().hyphen);
 }
 
 // A paragraph of runs in languages: (text, language tag or none).
@@ -231,7 +231,7 @@ TEST(LayoutPara, AutomaticHyphenationPoints) {
   // Narrow enough, a line ends at an automatic point with a hyphen.
   const ParaLayout narrow = lay_out_in(on, lang_para({{"hyphenation", nullptr}}), 50);
   ASSERT_GE(narrow.lines.size(), 2u);
-  EXPECT_TRUE(narrow.lines[0].hyphen);
+  EXPECT_TRUE(narrow.lines[0].sides().hyphen);
   EXPECT_TRUE(narrow.lines[0].end == 2 || narrow.lines[0].end == 6) << narrow.lines[0].end;
 }
 
@@ -247,7 +247,7 @@ TEST(LayoutPara, DropCap) {
   EXPECT_EQ(l.clusters[0].width, 0);
   EXPECT_NEAR(l.sides().drop.width, l.sides().drop.letter_width + 3.6f, 1e-4);
   EXPECT_GT(l.sides().drop.letter_width, 20);
-  EXPECT_NEAR(l.lines[0].xs[0], l.sides().drop.width, 1e-4);
+  EXPECT_NEAR(l.lines[0].front_x(), l.sides().drop.width, 1e-4);
 
   for (const char* text : {"H", "\tHello", " Hello"}) {
     doc::Paragraph none = runs_para({{text, false}});
@@ -281,10 +281,10 @@ TEST(LayoutPara, CharacterGridCentresGlyphsInCells) {
 TEST(LayoutPara, RightToLeftTextGetsLevels) {
   const ParaLayout latin = lay_out(runs_para({{"plain", false}}));
   EXPECT_TRUE(latin.sides().levels.empty());
-  EXPECT_TRUE(latin.lines[0].vis.empty());
+  EXPECT_TRUE(latin.lines[0].sides().vis.empty());
   const ParaLayout hebrew = lay_out(runs_para({{"a \xD7\x90\xD7\x91", false}}));
   EXPECT_EQ(hebrew.sides().levels, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1}));
-  EXPECT_FALSE(hebrew.lines[0].vis.empty());
+  EXPECT_FALSE(hebrew.lines[0].sides().vis.empty());
 }
 
 TEST(LayoutPara, ListIndentsUnlessTheParagraphSetsItsOwn) {

@@ -55,20 +55,20 @@ TEST(BreakLines, LineRecords) {
   const Broken b = broken("aaa bbb ccc\n", 80);
   const std::vector<Line>& lines = b.layout.lines;
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].xs, (std::vector<float>{0, 10, 20, 30, 35, 45, 55, 65, 70}));
+  EXPECT_EQ(b.layout.xs(lines[0]).vec(), (std::vector<float>{0, 10, 20, 30, 35, 45, 55, 65, 70}));
   EXPECT_EQ(lines[0].brk, LineEnd::Wrapped);
   EXPECT_EQ(lines[1].brk, LineEnd::LineBreak);
   EXPECT_EQ(lines[2].brk, LineEnd::ParaEnd);
   EXPECT_EQ(lines[2].start, 12u);
   EXPECT_EQ(lines[2].end, 12u);
-  EXPECT_EQ(lines[2].xs, (std::vector<float>{0}));
+  EXPECT_EQ(b.layout.xs(lines[2]).vec(), (std::vector<float>{0}));
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_FLOAT_EQ(lines[i].top, 10.0f * static_cast<float>(i));
     EXPECT_FLOAT_EQ(lines[i].height, 10);
     EXPECT_FLOAT_EQ(lines[i].baseline, lines[i].top + 8);
     EXPECT_FLOAT_EQ(lines[i].left, 0);
     EXPECT_FLOAT_EQ(lines[i].right, 80);
-    EXPECT_TRUE(lines[i].vis.empty());
+    EXPECT_TRUE(lines[i].sides().vis.empty());
   }
   EXPECT_FLOAT_EQ(b.layout.height, 30);
 }
@@ -76,7 +76,7 @@ TEST(BreakLines, LineRecords) {
 TEST(BreakLines, AClusterWiderThanTheLineStandsAlone) {
   const Broken b = broken("a b c", 50, [](ParaLayout& l, Env&) { l.clusters[2].width = 80; });
   EXPECT_EQ(line_texts(b.layout, b.text), (std::vector<std::string>{"a ", "b ", "c"}));
-  EXPECT_FLOAT_EQ(b.layout.lines[1].xs.back(), 85);
+  EXPECT_FLOAT_EQ(b.layout.lines[1].back_x(), 85);
 }
 
 TEST(BreakLines, Tabs) {
@@ -109,7 +109,7 @@ TEST(BreakLines, Tabs) {
       l.para.edit().indent_first = c.indent_first;
     });
     ASSERT_EQ(b.layout.lines.size(), 1u) << c.name;
-    EXPECT_EQ(b.layout.lines[0].xs, c.xs) << c.name;
+    EXPECT_EQ(b.layout.xs(b.layout.lines[0]).vec(), c.xs) << c.name;
   }
 }
 
@@ -117,7 +117,7 @@ TEST(BreakLines, TabLeadersAndStopsBeyondTheLine) {
   const Broken led = broken("a\tb", 200, [](ParaLayout& l, Env&) {
     l.para.edit().tabs = {{80, doc::TabAlign::Right, doc::TabLeader::Dot}};
   });
-  EXPECT_EQ(led.layout.lines[0].leaders, (std::vector<std::pair<uint64_t, doc::TabLeader>>{{1, doc::TabLeader::Dot}}));
+  EXPECT_EQ(led.layout.lines[0].sides().leaders, (std::vector<std::pair<uint64_t, doc::TabLeader>>{{1, doc::TabLeader::Dot}}));
   // A left stop past the right edge sends what follows to the next line.
   const Broken past = broken("aa\tb", 50, [](ParaLayout& l, Env&) { l.para.edit().tabs = {{70, doc::TabAlign::Left}}; });
   EXPECT_EQ(line_texts(past.layout, past.text), (std::vector<std::string>{"aa\t", "b"}));
@@ -166,7 +166,7 @@ TEST(BreakLines, AlignmentAndJustification) {
       e.doc.settings.compat_mode = c.compat;
     });
     ASSERT_EQ(b.layout.lines.size(), c.xs.size()) << c.name;
-    for (size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ(b.layout.lines[i].xs, c.xs[i]) << c.name << " line " << i;
+    for (size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ(b.layout.xs(b.layout.lines[i]).vec(), c.xs[i]) << c.name << " line " << i;
   }
 }
 
@@ -185,13 +185,13 @@ TEST(BreakLines, Hyphenation) {
   };
   const Broken free = hyphenated("ab~cd~ef~gh", 35, 0, 18);
   EXPECT_EQ(line_texts(free.layout, free.text), (std::vector<std::string>{"ab~", "cd~", "ef~", "gh"}));
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(free.layout.lines[i].hyphen) << i;
-  EXPECT_FALSE(free.layout.lines[3].hyphen);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(free.layout.lines[i].sides().hyphen) << i;
+  EXPECT_FALSE(free.layout.lines[3].sides().hyphen);
 
   // With a limit of 2 the third line may not end with a hyphen.
   const Broken limited = hyphenated("ab~cd~ef~gh", 35, 2, 18);
   EXPECT_EQ(line_texts(limited.layout, limited.text), (std::vector<std::string>{"ab~", "cd~", "ef~g", "h"}));
-  EXPECT_FALSE(limited.layout.lines[2].hyphen);
+  EXPECT_FALSE(limited.layout.lines[2].sides().hyphen);
 
   // A plain break whose gap to the edge is within the zone wins.
   const Broken wide_zone = hyphenated("aa bb~cc", 60, 0, 40);
@@ -234,7 +234,7 @@ TEST(BreakLines, EachLineIsAsTallAsWhatItHoldsWhereverThatStands) {
   // Lines "abc ", "def ", "gh": a raised letter inside the first, a
   // picture inside the second, a taller style at the end of the third.
   const Broken b = broken("abc def gh", 35, [](ParaLayout& l, Env&) {
-    l.styles.push_back(plain_style(12, 3));
+    l.styles.edit().push_back(plain_style(12, 3));
     l.clusters[5].kind = ClusterKind::Object;
     l.clusters[9].style = 1;
     l.sides_mut().extents = {{.cluster = 1, .object = 0, .ascent = 20, .descent = 0},
@@ -307,9 +307,9 @@ TEST(BreakLines, RightToLeftParagraphIsMirrored) {
   const Line& line = b.layout.lines[0];
   EXPECT_FLOAT_EQ(line.left, 0);
   EXPECT_FLOAT_EQ(line.right, 90);
-  ASSERT_EQ(line.vis.size(), 2u);
-  EXPECT_FLOAT_EQ(line.vis[0].x, 70);
-  EXPECT_FLOAT_EQ(line.vis[1].x, 80);
+  ASSERT_EQ(line.sides().vis.size(), 2u);
+  EXPECT_FLOAT_EQ(line.sides().vis[0].x, 70);
+  EXPECT_FLOAT_EQ(line.sides().vis[1].x, 80);
   EXPECT_TRUE(line.rtl);
 }
 
@@ -321,9 +321,9 @@ TEST(BreakLines, DropCapIndentsItsLinesAndMovesItsGlyphs) {
     l.sides_mut().drop = DropCap{true, 1, 2, 20, 16};
   });
   EXPECT_EQ(line_texts(b.layout, b.text), (std::vector<std::string>{"Xaa ", "bb ", "cc dd"}));
-  EXPECT_FLOAT_EQ(b.layout.lines[0].xs[0], 20);
-  EXPECT_FLOAT_EQ(b.layout.lines[1].xs[0], 20);
-  EXPECT_FLOAT_EQ(b.layout.lines[2].xs[0], 0);
+  EXPECT_FLOAT_EQ(b.layout.lines[0].front_x(), 20);
+  EXPECT_FLOAT_EQ(b.layout.lines[1].front_x(), 20);
+  EXPECT_FLOAT_EQ(b.layout.lines[2].front_x(), 0);
   const ClusterGlyphs moved = b.layout.glyphs.of(b.layout.clusters[0]);
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].id, 5u);

@@ -115,6 +115,97 @@ std::vector<Glyph> read(const GlyphStore& store, const Cluster& c) {
 
 // Whatever form a cluster's glyphs are kept in, they read back as given,
 // bit for bit; only one glyph at the cluster's origin stays in its record.
+// A line keeps only its two ends when its other positions are the sums of
+// the widths before them; either way they read back bit for bit.
+TEST(ParaLayoutRecords, LinePositionsReadBackBitForBit) {
+  std::vector<Cluster> clusters;
+  for (int i = 0; i < 100; ++i) clusters.push_back(Cluster{.width = i % 3 == 0 ? 10.0f : i % 3 == 1 ? 5.5f : 0.1f});
+  // The sums as line breaking makes them: one addition after another.
+  auto sums = [&](float first, size_t from, size_t n, float end) {
+    std::vector<float> xs{first};
+    for (size_t i = 1; i < n; ++i) xs.push_back(xs.back() + clusters[from + i - 1].width);
+    if (n > 0) xs.push_back(end);
+    return xs;
+  };
+  auto off_by_an_ulp = [](std::vector<float> xs, size_t i) {
+    xs[i] = std::nextafter(xs[i], 1e9f);
+    return xs;
+  };
+  struct Case {
+    const char* name;
+    uint32_t cl_start, cl_end;
+    std::vector<float> xs;
+    bool summed;
+  };
+  const Case cases[] = {
+      {"sums", 0, 6, sums(1, 0, 6, 40), true},
+      {"an end of its own (a hyphen, a moved end)", 2, 5, sums(3, 2, 3, -7), true},
+      {"a first position of -0", 0, 4, sums(-0.0f, 0, 4, 21), true},
+      {"no clusters", 3, 3, {7}, true},
+      {"longer than the view holds in itself", 0, 100, sums(2, 0, 100, 600), true},
+      {"one position an ulp off", 0, 6, off_by_an_ulp(sums(1, 0, 6, 40), 3), false},
+      {"the last sum an ulp off", 0, 6, off_by_an_ulp(sums(1, 0, 6, 40), 5), false},
+      {"a long line with one position off", 0, 100, off_by_an_ulp(sums(2, 0, 100, 600), 80), false},
+      {"one entry short", 0, 6, {1, 11, 16.5f, 16.6f, 26.6f}, false},
+      {"clusters past the paragraph's", 98, 102, {0, 1, 2, 3, 4}, false},
+      {"none", 0, 0, {}, false},
+  };
+  for (const Case& c : cases) {
+    Line line;
+    line.cl_start = c.cl_start;
+    line.cl_end = c.cl_end;
+    line.keep_xs(c.xs, clusters);
+    EXPECT_EQ(line.summed_xs, c.summed) << c.name;
+    EXPECT_EQ(line.sides().xs.empty(), c.summed || c.xs.empty()) << c.name;
+    const LineXs read(line, clusters);
+    ASSERT_EQ(read.size(), c.xs.size()) << c.name;
+    for (size_t i = 0; i < c.xs.size(); ++i)
+      EXPECT_EQ(std::bit_cast<uint32_t>(read[i]), std::bit_cast<uint32_t>(c.xs[i])) << c.name << " entry " << i;
+    EXPECT_EQ(line.has_xs(), !c.xs.empty()) << c.name;
+    if (!c.xs.empty()) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(line.front_x()), std::bit_cast<uint32_t>(c.xs.front())) << c.name;
+      EXPECT_EQ(std::bit_cast<uint32_t>(line.back_x()), std::bit_cast<uint32_t>(c.xs.back())) << c.name;
+    }
+    line.fit_sides();
+    Line bare;
+    bare.cl_start = c.cl_start;
+    bare.cl_end = c.cl_end;
+    EXPECT_EQ(line == bare, c.xs.empty()) << c.name;
+  }
+}
+
+// Positions kept anew replace the old ones whichever way either is kept;
+// leaders, reordering and the hyphen stay in the side record meanwhile.
+TEST(ParaLayoutRecords, LinePositionsKeptAgainReplaceTheOldOnes) {
+  const std::vector<Cluster> clusters(3, Cluster{.width = 4});
+  Line line;
+  line.cl_end = 3;
+  line.sides_mut().leaders.emplace_back(1, doc::TabLeader::Dot);
+  line.keep_xs(std::vector<float>{0, 5, 9, 12}, clusters);  // not sums: kept whole
+  ASSERT_FALSE(line.summed_xs);
+  line.keep_xs(std::vector<float>{0, 4, 8, 12}, clusters);
+  EXPECT_TRUE(line.summed_xs);
+  EXPECT_TRUE(line.sides().xs.empty()) << "the whole list is not kept beside the sums";
+  EXPECT_EQ(LineXs(line, clusters).vec(), (std::vector<float>{0, 4, 8, 12}));
+  line.set_xs({1, 2, 3, 4});
+  EXPECT_FALSE(line.summed_xs);
+  EXPECT_EQ(LineXs(line, clusters).vec(), (std::vector<float>{1, 2, 3, 4}));
+  line.fit_sides();
+  ASSERT_EQ(line.sides().leaders.size(), 1u);
+  line.keep_xs(std::vector<float>{0, 4, 8, 12}, clusters);
+  line.sides_mut().leaders.clear();
+  line.fit_sides();
+  Line bare;
+  bare.cl_end = 3;
+  bare.last_x = 12;
+  bare.summed_xs = true;
+  EXPECT_TRUE(line == bare) << "a side record holding nothing is dropped";
+  Line copy = line;
+  copy.sides_mut().hyphen = HyphenMark{1, 0, 2};
+  EXPECT_FALSE(copy == line);
+  EXPECT_FALSE(line.sides().hyphen) << "copies have side records of their own";
+}
+
 TEST(GlyphStore, GlyphsReadBackAsGivenInTheSmallestForm) {
   struct Case {
     const char* name;

@@ -54,7 +54,7 @@ TEST(Queries, LastWrappedLineKeepsItsEnd) {
   line.cl_end = 2;
   line.start = 0;
   line.end = 2;
-  line.xs = {0, 10, 20};
+  line.set_xs({0, 10, 20});
   line.brk = LineEnd::Wrapped;
   layout.lines = {line};
   EXPECT_EQ(line_offsets(layout, 0), (std::vector<uint64_t>{0, 1, 2}));
@@ -75,7 +75,7 @@ TEST(Queries, XOfWithoutReordering) {
 TEST(Queries, XOfAtARightToLeftBoundary) {
   // Two right-to-left letters then "ab": visually R1 R0 a b.
   const ParaLayout layout = laid_out("RRab", 100, {1, 1, 0, 0});
-  ASSERT_FALSE(layout.lines[0].vis.empty());
+  ASSERT_FALSE(layout.lines[0].sides().vis.empty());
   struct Case {
     uint64_t offset;
     float x;
@@ -108,12 +108,12 @@ TEST(Queries, OffAtXTiesGoToTheEarlierStop) {
 
 TEST(Queries, LineEnds) {
   Line line;
-  line.xs = {0, 10, 24};
-  line.hyphen = HyphenMark{1, 0, 4.0f};
+  line.set_xs({0, 10, 24});
+  line.sides_mut().hyphen = HyphenMark{1, 0, 4.0f};
   EXPECT_FLOAT_EQ(end_x(line), 24);  // without reordering the last entry already holds the hyphen
-  line.vis = {{0, 10, 0}, {10, 10, 0}};
+  line.sides_mut().vis = {{0, 10, 0}, {10, 10, 0}};
   EXPECT_FLOAT_EQ(end_x(line), 24);  // a hyphenated left-to-right line ends after its hyphen
-  line.vis = {{10, 10, 1}, {50, 10, 1}};
+  line.sides_mut().vis = {{10, 10, 1}, {50, 10, 1}};
   EXPECT_FLOAT_EQ(end_x(line), 46);
   EXPECT_FLOAT_EQ(visual_end_x(line), 60);  // left-to-right paragraph: the rightmost edge
   line.rtl = true;
@@ -127,14 +127,14 @@ TEST(Queries, SpansMergeWithinATolerance) {
   Line line;
   line.cl_start = 0;
   line.cl_end = 3;
-  line.xs = {0, 10, 20, 30};
-  line.vis = {{20.008f, 10, 1}, {0, 10, 0}, {10, 10, 0}};
-  EXPECT_EQ(spans(line, 0, 3), (std::vector<XSpan>{{0.0f, 20.008f + 10.0f}}));
-  line.vis[0].x = 25;
-  EXPECT_EQ(spans(line, 0, 3), (std::vector<XSpan>{{0.0f, 20.0f}, {25.0f, 35.0f}}));
-  EXPECT_TRUE(spans(line, 2, 2).empty());
-  line.vis.clear();
-  EXPECT_EQ(spans(line, 1, 9), (std::vector<XSpan>{{10.0f, 30.0f}}));
+  line.set_xs({0, 10, 20, 30});
+  line.sides_mut().vis = {{20.008f, 10, 1}, {0, 10, 0}, {10, 10, 0}};
+  EXPECT_EQ(spans(ParaLayout{}, line, 0, 3), (std::vector<XSpan>{{0.0f, 20.008f + 10.0f}}));
+  line.sides_mut().vis[0].x = 25;
+  EXPECT_EQ(spans(ParaLayout{}, line, 0, 3), (std::vector<XSpan>{{0.0f, 20.0f}, {25.0f, 35.0f}}));
+  EXPECT_TRUE(spans(ParaLayout{}, line, 2, 2).empty());
+  line.sides_mut().vis.clear();
+  EXPECT_EQ(spans(ParaLayout{}, line, 1, 9), (std::vector<XSpan>{{10.0f, 30.0f}}));
 }
 
 }  // namespace

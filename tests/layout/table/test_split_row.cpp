@@ -22,7 +22,7 @@ std::shared_ptr<const para::ParaLayout> lines_of(std::vector<std::pair<float, fl
     para::Line line;
     line.top = top;
     line.height = height;
-    line.xs = {0, 50};
+    line.set_xs({0, 50});
     laid->lines.push_back(line);
   }
   return laid;
