@@ -192,6 +192,7 @@ void BlockList::mark_checked() {
       add_markers(b, markers);
       add_comments(b, static_cast<uint16_t>(off), notes.comments);
       notes.notable.push_back(static_cast<uint16_t>(off));
+      if (b.is_table()) notes.tables.push_back(static_cast<uint16_t>(off));
     };
     if (mark.partial) {
       // Only the blocks replaced and those noted before can qualify.
@@ -237,9 +238,27 @@ size_t BlockList::next_section_break(size_t from) const {
 }
 
 size_t BlockList::next_table(size_t from) const {
-  // A long body has its tables in few of its chunks: the others are
-  // stepped over without reading any of their noted blocks.
-  return next_where(from, [](const Block& b) { return b.is_table(); }, [](const Mark& m) { return m.tables > 0; });
+  // A checked chunk's notes say where its tables are, so that no block is
+  // read to find one: its other noted blocks are the paragraphs holding
+  // objects, a comment anchor in every tenth paragraph, say, of a long
+  // body with a table in nearly every chunk.
+  if (from >= m_size) return m_size;
+  for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
+    const size_t first = from > m_starts[k] ? from - m_starts[k] : 0;
+    const Mark& mark = m_marks[k];
+    if (mark.stamp != 0) {
+      if (!mark.notes || mark.tables == 0) continue;
+      const std::vector<uint16_t>& tables = mark.notes->tables;
+      const auto it = std::lower_bound(tables.begin(), tables.end(), first);
+      if (it != tables.end()) return m_starts[k] + *it;
+      continue;
+    }
+    const Items& items = *m_chunks[k];
+    for (size_t off = first; off < items.size(); ++off) {
+      if (items[off]->is_table()) return m_starts[k] + off;
+    }
+  }
+  return m_size;
 }
 
 size_t BlockList::next_with_objects(size_t from) const {

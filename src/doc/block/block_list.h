@@ -371,6 +371,9 @@ class BlockList {
   struct Notes {
     std::vector<uint16_t> notable;
     std::vector<CommentAnchor> comments;
+    // The offsets of the tables among `notable` (none in the candidates
+    // of a partial mark).
+    std::vector<uint16_t> tables;
   };
   struct Mark {
     uint64_t stamp = 0;

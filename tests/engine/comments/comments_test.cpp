@@ -480,6 +480,28 @@ TEST(Comments, ListingLeavesOutAnchorsWithoutARecord) {
 // a missing part, a part with no blocks, a reply, comments anchored in a
 // table cell and in a header, multi-paragraph and long texts, each
 // listed object must be the one the model's own records give.
+// The listing built directly from the model's records as a tree: the
+// comments in the order comment_list gives, those without a record left
+// out.
+json::Value listing_from_records(const doc::Document& d) {
+  json::Array want;
+  for (const cmd::review::CommentEntry& entry : cmd::review::comment_list(d)) {
+    const auto record = d.comments.find(entry.id);
+    if (record == d.comments.end()) continue;
+    const doc::Comment& c = record->second;
+    std::string text = d.parts.contains(c.part) ? d.plain_text(doc::StoryRef::part(c.part)) : "";
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    want.push_back(json::Value::object({{"anchor", entry.anchor ? doc::pos_to_value(*entry.anchor) : json::Value()},
+                                        {"author", c.author},
+                                        {"date", c.date},
+                                        {"id", entry.id},
+                                        {"parent", c.parent ? json::Value(*c.parent) : json::Value()},
+                                        {"resolved", c.resolved},
+                                        {"text", text}}));
+  }
+  return json::Value(std::move(want));
+}
+
 TEST(Comments, ListingInBatchesGivesEachCommentsOwnRecord) {
   Session s = long_commented();
   s.doc.comments.clear();
@@ -509,28 +531,140 @@ TEST(Comments, ListingInBatchesGivesEachCommentsOwnRecord) {
   }
   for (const bool noted : {false, true}) {
     if (noted) s.doc.ensure_nonempty();
-    json::Array want;
-    for (const cmd::review::CommentEntry& entry : cmd::review::comment_list(s.doc)) {
-      const auto record = s.doc.comments.find(entry.id);
-      if (record == s.doc.comments.end()) continue;
-      const doc::Comment& c = record->second;
-      std::string text = s.doc.parts.contains(c.part) ? s.doc.plain_text(doc::StoryRef::part(c.part)) : "";
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      want.push_back(json::Value::object({{"anchor", entry.anchor ? doc::pos_to_value(*entry.anchor) : json::Value()},
-                                          {"author", c.author},
-                                          {"date", c.date},
-                                          {"id", entry.id},
-                                          {"parent", c.parent ? json::Value(*c.parent) : json::Value()},
-                                          {"resolved", c.resolved},
-                                          {"text", text}}));
-    }
+    const json::Value want = listing_from_records(s.doc);
     // 74 records, and the ones among them that the six anchors of
     // long_commented() name are listed there too.
-    ASSERT_EQ(want.size(), 80u);
+    ASSERT_EQ(want.as_array()->size(), 80u);
     const json::Value got = MUST(s.run("review.comments", json::Value::object()));
-    EXPECT_EQ(got.to_compact(), json::Value(want).to_compact()) << noted;
-    EXPECT_EQ(got, json::Value(want));
+    EXPECT_EQ(got.to_compact(), want.to_compact()) << noted;
+    EXPECT_EQ(got, want);
     EXPECT_EQ(cmd::review::list_comments(s.doc, cmd::review::comment_list(s.doc)), got);
+  }
+}
+
+// The listing is written as text by the writer's rules: whatever its
+// strings and numbers hold, it must read, compare and print as the tree
+// made from the records; a string that is not UTF-8 keeps its bytes as the
+// tree keeps them.
+TEST(Comments, ListingReadsAsTheRecordsWhateverTheirTexts) {
+  struct Case {
+    std::string_view what;
+    std::string author;
+    std::string date;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"plain", "Ann", "2024-01-01T00:00:00Z", "A remark"},
+      {"empty", "", "", ""},
+      {"quotes and escapes", "O\"Brien \\ co", "\t\x01\x1f", "line one\nline \"two\"\r"},
+      {"UTF-8", "Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x80\xa0"},
+      {"long", std::string(300, 'a'), std::string(70, '"'), std::string(5000, 'x') + "\\"},
+      {"author not UTF-8", "An\xff\xfen", "2024", "text"},
+      {"text not UTF-8", "Ann", "2024", "bad \xc3 byte"},
+  };
+  for (const Case& c : cases) {
+    Session s = real_session({"alpha beta gamma", "delta", "epsilon"});
+    ok(s, "review.newComment", R"({"text":"first"})");
+    s.sel = Selection::caret(doc::Pos::body(2, 1));
+    ok(s, "review.newComment", R"({"text":"second"})");
+    ok(s, "review.reply", R"({"id":0,"text":"answer"})");
+    // The largest id, resolved, answering comment 1, with no anchor.
+    doc::BlockList text;
+    for (size_t from = 0;;) {
+      const size_t stop = c.text.find('\n', from);
+      text.push_back(doc::para_block(doc::Paragraph::with_text(c.text.substr(from, stop - from), {})));
+      if (stop == std::string::npos) break;
+      from = stop + 1;
+    }
+    doc::Comment odd;
+    odd.author = c.author;
+    odd.date = c.date;
+    odd.parent = 1;
+    odd.resolved = true;
+    odd.part = MUST(s.doc.add_part(doc::PartKind::Comment, std::move(text)));
+    s.doc.comments[UINT32_MAX] = odd;
+    // Comment 1 anchored in a table cell too, so that one anchor is a
+    // longer path.
+    doc::Table table = doc::Table::make(1, 2, 100);
+    table.rows[0].cells[1].blocks = {doc::para_block(doc::Paragraph::with_text("cell", {}))};
+    s.doc.body.insert(s.doc.body.begin() + 1, doc::make_block(doc::Block(std::move(table))));
+    ASSERT_TRUE(s.doc.insert_object(doc::Pos{doc::StoryRef::body(), doc::Path{1, 0, 1, 0}, 2},
+                                    doc::InlineObject(doc::InlineObject::CommentStart{1}), {}));
+    const json::Value want = listing_from_records(s.doc);
+    ASSERT_EQ(want.as_array()->size(), 5u) << c.what;
+    const json::Value got = MUST(s.run("review.comments", json::Value::object()));
+    EXPECT_EQ(got, want) << c.what;
+    EXPECT_EQ(want, got) << c.what;
+    EXPECT_EQ(got.to_compact(), want.to_compact()) << c.what;
+    EXPECT_EQ(got.to_pretty(), want.to_pretty()) << c.what;
+    const json::Value& last = got.as_array()->back();
+    EXPECT_EQ(*last.get("author")->as_string(), c.author) << c.what;
+    EXPECT_EQ(last.get("id")->u64_value(), uint64_t{UINT32_MAX}) << c.what;
+    EXPECT_EQ(last.get("parent")->u64_value(), 1u) << c.what;
+  }
+}
+
+// Tables in several chunks of a long body, with comments in their cells
+// and between them, and chunks without a table between chunks with them:
+// the listing and deletion find every anchor, with the body's notes up to
+// date and with one chunk changed since.
+TEST(Comments, TablesInManyChunksAreListedAndCleared) {
+  std::vector<std::string> texts;
+  for (int k = 0; k < 1400; ++k) texts.push_back("line " + std::to_string(k));
+  for (const bool stale : {false, true}) {
+    Session s = real_session({"x"});
+    s.doc.body.clear();
+    for (const std::string& t : texts) s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text(t, {})));
+    const uint32_t at_tables[] = {10, 300, 310, 900, 1300};
+    for (uint32_t at : at_tables) {
+      doc::Table table = doc::Table::make(2, 2, 100);
+      table.rows[1].cells[0].blocks = {doc::para_block(doc::Paragraph::with_text("cell", {}))};
+      s.doc.body[at] = doc::make_block(doc::Block(std::move(table)));
+    }
+    ASSERT_GT(s.doc.body.chunk_count(), 4u);
+    uint32_t id = 0;
+    const auto comment_at = [&](const doc::Pos& at) {
+      doc::BlockList text;
+      text.push_back(doc::para_block(doc::Paragraph::with_text("remark " + std::to_string(id), {})));
+      doc::Comment comment;
+      comment.author = "Ann";
+      comment.part = MUST(s.doc.add_part(doc::PartKind::Comment, std::move(text)));
+      s.doc.comments[id] = comment;
+      doc::Pos end = at;
+      end.off += 2;
+      ASSERT_TRUE(s.doc.insert_object(end, doc::InlineObject(doc::InlineObject::CommentEnd{id}), {}));
+      ASSERT_TRUE(s.doc.insert_object(at, doc::InlineObject(doc::InlineObject::CommentStart{id}), {}));
+      ++id;
+    };
+    for (uint32_t k = 0; k < 1400; k += 37) {
+      if (std::find(std::begin(at_tables), std::end(at_tables), k) == std::end(at_tables)) {
+        comment_at(doc::Pos::body(k, 0));
+      }
+    }
+    for (uint32_t at : at_tables) comment_at(doc::Pos{doc::StoryRef::body(), doc::Path{at, 1, 0, 0}, 0});
+    s.doc.ensure_nonempty();
+    if (stale) {
+      // A change in the chunk of the second and third tables: that chunk
+      // is read whole, the others from their notes.
+      (*MUST(s.doc.para_mut(doc::StoryRef::body(), doc::Path{305}))).text += "!";
+      ASSERT_LT(s.doc.body.next_unchecked(0), 512u);
+    }
+    const std::string where = stale ? "stale" : "noted";
+    EXPECT_EQ(starts_text(s.doc), walked_starts_text(s.doc)) << where;
+    std::vector<uint32_t> in_cells;
+    for (const cmd::review::CommentEntry& e : cmd::review::comment_list(s.doc)) {
+      if (e.anchor && e.anchor->path.size() == 4) in_cells.push_back(e.anchor->path[0]);
+    }
+    EXPECT_TRUE(std::ranges::equal(in_cells, at_tables)) << where;
+    const json::Value want = listing_from_records(s.doc);
+    ASSERT_EQ(want.as_array()->size(), size_t{id}) << where;
+    EXPECT_EQ(cmd::review::list_comments(s.doc, cmd::review::comment_list(s.doc)), want) << where;
+    ok(s, "review.deleteComment", R"({"all":true})");
+    EXPECT_EQ(comment_marks(s.doc.body), 0u) << where;
+    EXPECT_TRUE(s.doc.comments.empty()) << where;
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(comment_marks(s.doc.body), 2u * id) << where;
+    EXPECT_EQ(MUST(s.run("review.comments", json::Value::object())), want) << where;
   }
 }
 

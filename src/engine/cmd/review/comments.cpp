@@ -132,6 +132,12 @@ bool comment_starts(const doc::Document& doc, const std::function<bool(const doc
   };
   doc::Path walk;
   doc::Path top{0};
+  // The first table at or after where it was last asked for: still the
+  // first one at or after a later chunk's start when it lies there or
+  // beyond. Asking again for every chunk would pass over all the chunks
+  // after it each time, which grows with the square of a long body.
+  size_t table = 0;
+  bool have_table = false;
   for (size_t k = from < end ? body.chunk_holding(from) : body.chunk_count(); k < body.chunk_count(); ++k) {
     const doc::BlockList::ChunkView view = body.chunk(k);
     if (view.start >= end) break;
@@ -143,7 +149,10 @@ bool comment_starts(const doc::Document& doc, const std::function<bool(const doc
     }
     auto anchor = std::lower_bound(view.comments.begin(), view.comments.end(), lo - view.start,
                                    [](const doc::BlockList::CommentAnchor& a, size_t off) { return a.block < off; });
-    size_t table = body.next_table(lo);
+    if (!have_table || table < lo) {
+      table = body.next_table(lo);
+      have_table = true;
+    }
     for (;;) {
       const size_t at_anchor =
           anchor != view.comments.end() && view.start + anchor->block < hi ? view.start + anchor->block : SIZE_MAX;
@@ -270,6 +279,10 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
   std::vector<Target> targets;
   std::vector<uint64_t> offsets;
   doc::Path walk;
+  // The first table at or after a block already passed, as in
+  // comment_starts.
+  size_t table = 0;
+  bool have_table = false;
   for (size_t k = 0; k < body.chunk_count(); ++k) {
     const doc::BlockList::ChunkView view = body.chunk(k);
     const size_t end = view.start + view.size;
@@ -277,8 +290,12 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
       paras_with_objects(body, walk, 0, mark, view.start, end);
       continue;
     }
-    for (size_t t = body.next_table(view.start); t < end; t = body.next_table(t + 1)) {
-      paras_with_objects(body, walk, 0, mark, t, t + 1);
+    if (!have_table || table < view.start) {
+      table = body.next_table(view.start);
+      have_table = true;
+    }
+    for (; table < end; table = body.next_table(table + 1)) {
+      paras_with_objects(body, walk, 0, mark, table, table + 1);
     }
     for (auto a = view.comments.begin(); a != view.comments.end();) {
       const uint16_t block = a->block;

@@ -5,6 +5,8 @@
 #include "doc/document/plain_text.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
+#include "json/number_text.h"
+#include "json/writer.h"
 #include "layout/para/proofing.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 
 namespace brivel::engine::cmd::review {
 namespace {
+
+using namespace std::string_view_literals;
 
 using doc::InlineObject;
 
@@ -115,23 +119,23 @@ json::Value anchor_json(const ListedAnchor& anchor, std::span<const doc::Pos> po
   return json::Value(json::Object(json::Object::Sorted{}, std::move(members)));
 }
 
-// The listing of `listed` (anchors, then comments without one), with the
-// records and the parts in flat copies of the two maps sorted by id.
-json::Value listing(std::span<const ListedAnchor> listed, std::span<const doc::Pos> positions,
-                    std::span<const std::pair<uint32_t, const doc::Comment*>> records,
-                    std::span<const std::pair<uint32_t, const doc::BlockList*>> parts) {
+// Visits the comments of `listed` (anchors, then comments without one)
+// that have a record, in order, with their record and text, the records
+// and the parts looked up in flat copies of the two maps sorted by id.
+template <typename Visit>
+void each_listed(std::span<const ListedAnchor> listed,
+                 std::span<const std::pair<uint32_t, const doc::Comment*>> records,
+                 std::span<const std::pair<uint32_t, const doc::BlockList*>> parts, Visit&& visit) {
   // The records, parts and blocks of a long document lie all over memory,
   // and reaching a comment's text takes several reads, each waiting on the
   // one before. The comments are listed a few dozen at a time: each step of
   // those reads is taken for all of them before the next, so that the
-  // reads of different comments are under way at once, and their JSON is
-  // then built from what is in cache.
+  // reads of different comments are under way at once, and their entries
+  // are then made from what is in cache.
   constexpr size_t BATCH = 32;
   std::array<const doc::Comment*, BATCH> comment{};
   std::array<const doc::BlockList*, BATCH> blocks{};
   std::array<const doc::Block*, BATCH> first{};
-  json::Array out;
-  out.reserve(listed.size());
   std::string text;
   for (size_t from = 0; from < listed.size(); from += BATCH) {
     const size_t n = std::min(BATCH, listed.size() - from);
@@ -159,26 +163,103 @@ json::Value listing(std::span<const ListedAnchor> listed, std::span<const doc::P
     }
     for (size_t i = 0; i < n; ++i) {
       if (!comment[i]) continue;
-      const ListedAnchor& entry = listed[from + i];
-      const doc::Comment& record = *comment[i];
       // The story's plain text without its last line feed, and then without
       // the one the comment's last paragraph ends with.
       text.clear();
       if (blocks[i]) doc::text_of(*blocks[i], text, 0);
       for (int k = 0; k < 2 && !text.empty() && text.back() == '\n'; ++k) text.pop_back();
-      std::vector<json::Object::value_type> members;
-      members.reserve(7);
-      members.emplace_back("anchor", entry.at == NO_ANCHOR ? json::Value() : anchor_json(entry, positions));
-      members.emplace_back("author", std::string_view(record.author));
-      members.emplace_back("date", std::string_view(record.date));
-      members.emplace_back("id", entry.id);
-      members.emplace_back("parent", record.parent ? json::Value(*record.parent) : json::Value());
-      members.emplace_back("resolved", record.resolved);
-      members.emplace_back("text", std::string_view(text));
-      out.emplace_back(json::Object(json::Object::Sorted{}, std::move(members)));
+      visit(listed[from + i], *comment[i], std::string_view(text));
     }
   }
+}
+
+// The listing as a tree of values.
+json::Value listing_tree(std::span<const ListedAnchor> listed, std::span<const doc::Pos> positions,
+                         std::span<const std::pair<uint32_t, const doc::Comment*>> records,
+                         std::span<const std::pair<uint32_t, const doc::BlockList*>> parts) {
+  json::Array out;
+  out.reserve(listed.size());
+  each_listed(listed, records, parts, [&](const ListedAnchor& entry, const doc::Comment& record, std::string_view text) {
+    std::vector<json::Object::value_type> members;
+    members.reserve(7);
+    members.emplace_back("anchor", entry.at == NO_ANCHOR ? json::Value() : anchor_json(entry, positions));
+    members.emplace_back("author", std::string_view(record.author));
+    members.emplace_back("date", std::string_view(record.date));
+    members.emplace_back("id", entry.id);
+    members.emplace_back("parent", record.parent ? json::Value(*record.parent) : json::Value());
+    members.emplace_back("resolved", record.resolved);
+    members.emplace_back("text", text);
+    out.emplace_back(json::Object(json::Object::Sorted{}, std::move(members)));
+  });
   return json::Value(std::move(out));
+}
+
+// The listing written as the compact text of listing_tree's value: each
+// entry's members in ascending key order, strings, numbers and positions
+// by the writer's own rules. Nothing when a piece did not keep what it was
+// given (a string that is not UTF-8), so that the tree can keep it as it is.
+std::optional<json::Value> listing_text(std::span<const ListedAnchor> listed, std::span<const doc::Pos> positions,
+                                        std::span<const std::pair<uint32_t, const doc::Comment*>> records,
+                                        std::span<const std::pair<uint32_t, const doc::BlockList*>> parts) {
+  std::string out;
+  out += '[';
+  bool exact = true;
+  bool first = true;
+  size_t depth = 1;  // the array
+  size_t written = 0;
+  out.reserve(listed.size() < 32 ? 160 * listed.size() + 2 : 32 * 160);
+  const auto string = [&](std::string_view s) {
+    if (!json::append_escaped(out, s)) exact = false;
+  };
+  each_listed(listed, records, parts, [&](const ListedAnchor& entry, const doc::Comment& record, std::string_view text) {
+    out += first ? "{\"anchor\":"sv : ",{\"anchor\":"sv;
+    first = false;
+    // array, entry
+    depth = std::max<size_t>(depth, 2);
+    if (entry.at == NO_ANCHOR) {
+      out += "null"sv;
+    } else if (entry.at == ListedAnchor::TOP) {
+      out += "{\"off\":"sv;
+      json::append_u64(out, entry.off);
+      out += ",\"path\":["sv;
+      json::append_u64(out, entry.block);
+      out += "],\"story\":\"body\"}"sv;
+      // array, entry, anchor, path
+      depth = std::max<size_t>(depth, 4);
+    } else {
+      json::Writer w(out, json::Writer::Style::Compact);
+      w.value(pos_json(positions[entry.at]));
+      if (!w.exact()) exact = false;
+      depth = std::max(depth, 2 + w.deepest());
+    }
+    out += ",\"author\":"sv;
+    string(record.author);
+    out += ",\"date\":"sv;
+    string(record.date);
+    out += ",\"id\":"sv;
+    json::append_u64(out, entry.id);
+    out += ",\"parent\":"sv;
+    if (record.parent) json::append_u64(out, *record.parent);
+    else out += "null"sv;
+    out += record.resolved ? ",\"resolved\":true"sv : ",\"resolved\":false"sv;
+    out += ",\"text\":"sv;
+    string(text);
+    out += '}';
+    // The whole text's room, from what the first few dozen entries took,
+    // so that it is not copied again and again as it grows.
+    if (++written == 32 && listed.size() > written) out.reserve(out.size() / written * listed.size() * 9 / 8);
+  });
+  out += ']';
+  return json::Value::from_written(std::move(out), depth, exact);
+}
+
+// The listing of `listed`. It is mostly passed on as text: written as
+// such, it is one block instead of a tree of four blocks per comment.
+json::Value listing(std::span<const ListedAnchor> listed, std::span<const doc::Pos> positions,
+                    std::span<const std::pair<uint32_t, const doc::Comment*>> records,
+                    std::span<const std::pair<uint32_t, const doc::BlockList*>> parts) {
+  if (auto written = listing_text(listed, positions, records, parts)) return std::move(*written);
+  return listing_tree(listed, positions, records, parts);
 }
 
 // The document's parts in a flat copy sorted by id, and its comment
