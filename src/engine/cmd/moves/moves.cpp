@@ -180,9 +180,12 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
 }
 
 std::vector<doc::Path> all_para_paths(const doc::Document& doc, doc::StoryRef story) {
-  const doc::BlockList* top = doc.story(story);
   std::vector<doc::Path> out;
-  if (!top) return out;
+  if (const doc::BlockList* top = doc.story(story)) para_paths_in(*top, doc::Path{}, out);
+  return out;
+}
+
+void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::vector<doc::Path>& out) {
   // An explicit stack, so that tables nested at any depth are reached
   // without deep recursion.
   struct Frame {
@@ -190,7 +193,7 @@ std::vector<doc::Path> all_para_paths(const doc::Document& doc, doc::StoryRef st
     doc::Path prefix;
     size_t next;
   };
-  std::vector<Frame> stack{{top, doc::Path{}, 0}};
+  std::vector<Frame> stack{{&blocks, prefix, 0}};
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next >= frame.blocks->size()) {
@@ -217,7 +220,6 @@ std::vector<doc::Path> all_para_paths(const doc::Document& doc, doc::StoryRef st
       for (auto it = cells.rbegin(); it != cells.rend(); ++it) stack.push_back(std::move(*it));
     }
   }
-  return out;
 }
 
 }  // namespace brivel::engine::cmd::moves

@@ -43,6 +43,10 @@ std::set<std::string, std::less<>> names_in(const doc::Document& doc, const doc:
 /// at any depth included.
 std::vector<doc::Path> all_para_paths(const doc::Document& doc, doc::StoryRef story);
 
+/// Appends the paths of the paragraphs of `blocks`, which sit at `prefix`,
+/// in reading order, tables nested at any depth included.
+void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::vector<doc::Path>& out);
+
 /// Accepts or rejects every piece of the named moves in every story.
 [[nodiscard]] CmdResult<void> resolve(doc::Document& doc, const std::set<std::string, std::less<>>& names,
                                       bool accept);

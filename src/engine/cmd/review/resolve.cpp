@@ -131,49 +131,6 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
   return true;
 }
 
-// The paths of the paragraphs in a table at `at` and in the tables nested
-// in it, at any depth, in reading order.
-void table_para_paths(const doc::Table& table, const doc::Path& at, std::vector<doc::Path>& out) {
-  struct Frame {
-    const doc::BlockList* blocks;
-    doc::Path prefix;
-    size_t next;
-  };
-  // An explicit stack, so that tables nested at any depth are reached
-  // without deep recursion; a table's cells are pushed last to first so
-  // that the first comes off first.
-  std::vector<Frame> stack;
-  const auto push_cells = [&stack](const doc::Table& t, const doc::Path& path) {
-    const size_t base = stack.size();
-    for (uint32_t r = 0; r < t.rows.size(); ++r) {
-      for (uint32_t c = 0; c < t.rows[r].cells.size(); ++c) {
-        doc::Path cell = path;
-        cell.push(r);
-        cell.push(c);
-        stack.push_back(Frame{&t.rows[r].cells[c].blocks, std::move(cell), 0});
-      }
-    }
-    std::reverse(stack.begin() + static_cast<ptrdiff_t>(base), stack.end());
-  };
-  push_cells(table, at);
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next >= frame.blocks->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const auto index = static_cast<uint32_t>(frame.next++);
-    const doc::Block& block = *(*frame.blocks)[index];
-    doc::Path path = frame.prefix;
-    path.push(index);
-    if (block.para()) {
-      out.push_back(std::move(path));
-    } else if (const doc::Table* inner = block.table()) {
-      push_cells(*inner, path);
-    }
-  }
-}
-
 // Resolves every paragraph of a story, from the last to the first. The
 // paragraphs of the story's own list that resolve alone are made afresh in
 // one walk; the rest (joined marks, objects, tables and what they hold)
@@ -207,7 +164,14 @@ void table_para_paths(const doc::Table& table, const doc::Path& at, std::vector<
     if (!block) continue;
     paths.clear();
     if (const doc::Table* table = block->table()) {
-      table_para_paths(*table, doc::Path{index}, paths);
+      for (uint32_t r = 0; r < table->rows.size(); ++r) {
+        for (uint32_t c = 0; c < table->rows[r].cells.size(); ++c) {
+          doc::Path cell{index};
+          cell.push(r);
+          cell.push(c);
+          moves::para_paths_in(table->rows[r].cells[c].blocks, cell, paths);
+        }
+      }
     } else {
       paths.push_back(doc::Path{index});
     }
