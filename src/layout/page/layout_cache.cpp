@@ -418,9 +418,6 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
     ++laid_out;
     laid = std::move(it->second);
     cache->broken.erase(it);
-    Key unbroken = key;
-    unbroken.width = 0;
-    cache->shaped.erase(unbroken);
   } else if (!cache->shaped.empty()) {
     // Shaped when its table column was measured: only the lines are new.
     Key unbroken = key;
@@ -429,7 +426,7 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
       ++cache->misses;
       ++laid_out;
       laid = std::make_shared<const para::ParaLayout>(
-          para::break_shaped(*it->second, env_of(width, cell, exclusions, std::move(label), eq_start)));
+          para::break_shaped(std::move(*it->second), env_of(width, cell, exclusions, std::move(label), eq_start)));
       cache->shaped.erase(it);
     }
   }
@@ -468,18 +465,23 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
     // follows: only the line breaking depends on the width.
     ++cache->misses;
     ++laid_out;
-    const para::ParaEnv env = env_of(width, cell, {}, std::move(label), eq_start);
     Key unbroken = key;
     unbroken.width = 0;
     // Shaped ahead (`shape_ahead`), or now.
-    std::shared_ptr<const para::Shaped> shaped;
-    if (auto it = cache->shaped.find(unbroken); it != cache->shaped.end()) {
-      shaped = it->second;
-    } else {
-      shaped = std::make_shared<const para::Shaped>(para::shape_para(para, env));
-      cache->shaped.emplace(std::move(unbroken), shaped);
-    }
-    widths = measure(para::break_shaped(*shaped, env));
+    auto it = cache->shaped.find(unbroken);
+    if (it == cache->shaped.end())
+      it = cache->shaped
+               .emplace(std::move(unbroken), std::make_unique<para::Shaped>(para::shape_para(
+                                                 para, env_of(width, cell, {}, label, eq_start))))
+               .first;
+    const para::Shaped& shaped = *it->second;
+    // Breaking lines sets the widths of tabs and changes no other cluster
+    // nor the paragraph format, all that `measure` reads: without tabs the
+    // shaping measures as its lines would.
+    const bool tabs = std::any_of(shaped.layout.clusters.begin(), shaped.layout.clusters.end(),
+                                  [](const para::Cluster& c) { return c.kind == para::ClusterKind::Tab; });
+    widths = tabs ? measure(para::break_shaped(shaped, env_of(width, cell, {}, std::move(label), eq_start)))
+                  : measure(shaped.layout);
   } else {
     widths = measure(lay_out(para, width, cell, {}, std::move(label), eq_start));
   }
@@ -500,7 +502,7 @@ void Ctx::shape_ahead(const doc::Paragraph& para, float width, const table::Cell
   key.width = 0;
   if (cache->shaped.contains(key)) return;
   const para::ParaEnv env = env_of(width, cell, {}, label, eq_start);
-  cache->shaped.emplace(std::move(key), std::make_shared<const para::Shaped>(para::shape_para(para, env)));
+  cache->shaped.emplace(std::move(key), std::make_unique<para::Shaped>(para::shape_para(para, env)));
 }
 
 void Ctx::break_ahead(const doc::Paragraph& para, float width, const table::CellText* cell) {
@@ -513,8 +515,10 @@ void Ctx::break_ahead(const doc::Paragraph& para, float width, const table::Cell
   unbroken.width = 0;
   const auto it = cache->shaped.find(unbroken);
   if (it == cache->shaped.end()) return;
+  // The shaping serves this one layout: broken in place, not copied.
   auto laid = std::make_shared<const para::ParaLayout>(
-      para::break_shaped(*it->second, env_of(width, cell, {}, std::nullopt, key.eq_start)));
+      para::break_shaped(std::move(*it->second), env_of(width, cell, {}, std::nullopt, key.eq_start)));
+  cache->shaped.erase(it);
   cache->broken.emplace(std::move(key), std::move(laid));
 }
 

@@ -138,8 +138,9 @@ class LayoutCache {
   /// Paragraphs shaped to be measured for a table column, by their keys
   /// with the width 0: laying such a paragraph out in its column breaks
   /// this shaping into lines instead of shaping the text again. Each is
-  /// dropped when used, the rest when the table is laid out.
-  std::unordered_map<Key, std::shared_ptr<const para::Shaped>, KeyHash> shaped;
+  /// taken (broken in place) when used, the rest dropped when the table is
+  /// laid out.
+  std::unordered_map<Key, std::unique_ptr<para::Shaped>, KeyHash> shaped;
   /// Such shapings broken into lines ahead of the layout that asks for them
   /// (`Ctx::break_ahead`), by the keys it will ask with; dropped as `shaped`.
   std::unordered_map<Key, std::shared_ptr<const para::ParaLayout>, KeyHash> broken;
@@ -292,7 +293,10 @@ struct Ctx {
 
   /// What `measure` makes of the layout of `para` in `width` (as
   /// `para_labelled` lays it out, without exclusions): from the cache, or
-  /// measured afresh, and then only the two widths are kept.
+  /// measured afresh, and then only the two widths are kept. `measure`
+  /// reads the clusters and the paragraph format alone, not the lines: it
+  /// may be given the paragraph shaped but not broken into lines, where
+  /// breaking would change none of its clusters.
   using MeasureOf = std::pair<float, float> (*)(const para::ParaLayout&);
   /// Shapes `para` for a later `para_measured` with the same arguments,
   /// when that will shape it (it is not measured yet and its shaping takes
@@ -301,8 +305,9 @@ struct Ctx {
   /// kind of work's code in the processor's cache.
   void shape_ahead(const doc::Paragraph& para, float width, const table::CellText* cell,
                    const std::optional<std::pair<std::string, doc::Level>>& label);
-  /// Breaks the shaping kept for `para` (see `LayoutCache::shaped`) into
-  /// lines of `width`, for a later `para_labelled(para, width, cell)`
+  /// Breaks the shaping kept for `para` (see `LayoutCache::shaped`, which
+  /// gives it up) into lines of `width`, for a later
+  /// `para_labelled(para, width, cell)`
   /// without exclusions or label, when that will break it; the running
   /// values stay as they were. For the same reason as `shape_ahead`.
   void break_ahead(const doc::Paragraph& para, float width, const table::CellText* cell);

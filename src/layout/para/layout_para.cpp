@@ -585,4 +585,8 @@ Shaped shape_para(const doc::Paragraph& para, const ParaEnv& env) { return ParaB
 
 ParaLayout break_shaped(const Shaped& shaped, const ParaEnv& env) { return broken(shaped.layout, shaped.base, env); }
 
+ParaLayout break_shaped(Shaped&& shaped, const ParaEnv& env) {
+  return broken(std::move(shaped.layout), shaped.base, env);
+}
+
 }  // namespace brivel::layout::para

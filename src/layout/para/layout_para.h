@@ -43,6 +43,8 @@ Shaped shape_para(const doc::Paragraph& para, const ParaEnv& env);
 /// that `shapes_without_width`, shaped in an environment that differs from
 /// `env` at most in the width, what `layout_para(para, env)` gives.
 ParaLayout break_shaped(const Shaped& shaped, const ParaEnv& env);
+/// As above, breaking `shaped`'s own layout instead of a copy.
+ParaLayout break_shaped(Shaped&& shaped, const ParaEnv& env);
 
 /// The document grid of a section: off without a grid type (or the default
 /// one); else its line pitch (1..1584, 18 when not finite) and, for grids

@@ -207,10 +207,11 @@ TEST(LayoutCache, ShapedAndBrokenAheadAsLaidOutWhenAskedFor) {
   ASSERT_TRUE(CACHE_WITHOUT_SYSTEM_FONTS);
   doc::Document d = words(1);
   const doc::Paragraph& p = *d.body[0]->para();
+  // Measures read clusters alone (see `Ctx::MeasureOf`).
   const auto measure = [](const para::ParaLayout& laid) {
     float sum = 0;
     for (const para::Cluster& c : laid.clusters) sum += c.width;
-    return std::pair{sum, static_cast<float>(laid.lines.size())};
+    return std::pair{sum, static_cast<float>(laid.clusters.size())};
   };
   doc::TableStyleProps italic;
   italic.chr.italic = true;
