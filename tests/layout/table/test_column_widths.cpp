@@ -6,10 +6,13 @@
 
 #include "table_fixture.h"
 
+#include "layout/para/layout_para.h"
+
 #include "doc/style/style_sheet.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -161,6 +164,79 @@ TEST(TableColumns, ParagraphMeasure) {
   EXPECT_NEAR((*got)[3].max, 60 + M, 0.01);
   // Trailing spaces take no room.
   EXPECT_NEAR((*got)[4].max, 45 + M, 0.01);
+}
+
+// A cell's paragraph is measured from its shaping without breaking it into
+// lines when breaking would change no cluster: that holds for everything
+// but tabs, whose widths the line breaking sets. Each paragraph is shaped
+// and broken at the measuring width: its clusters must come out as shaped,
+// or with a tab's width changed; and a tab in a cell measures as its
+// stop.
+TEST(TableColumns, LinesChangeNoClusterButTabs) {
+  ASSERT_TRUE(test::TABLES_WITHOUT_SYSTEM_FONTS);
+  const auto text = [](std::string_view s, void (*edit)(doc::Paragraph&) = nullptr) {
+    doc::Paragraph p = doc::Paragraph::with_text(s, {});
+    if (edit != nullptr) edit(p);
+    return p;
+  };
+  doc::CharProps hidden;
+  hidden.hidden = true;
+  doc::Paragraph with_hidden = text("shown ");
+  ASSERT_TRUE(with_hidden.insert_text(with_hidden.text.size(), "not shown", hidden));
+  struct Case {
+    const char* name;
+    doc::Paragraph para;
+    bool tab;
+  };
+  const Case cases[] = {
+      {"words", text("two words"), false},
+      {"justified, a line break inside",
+       text("one justified line\nand another", [](doc::Paragraph& p) { p.props.make_mut().align = doc::Align::Justify; }),
+       false},
+      {"centred", text("in the middle", [](doc::Paragraph& p) { p.props.make_mut().align = doc::Align::Center; }), false},
+      {"right to left", text("\u05E9\u05DC\u05D5\u05DD world", [](doc::Paragraph& p) { p.props.make_mut().bidi = true; }),
+       false},
+      {"indented", text("in", [](doc::Paragraph& p) { p.props.make_mut().indent_left = 30; }), false},
+      {"a soft hyphen", text("hy\u00ADphen"), false},
+      {"hidden text", with_hidden, false},
+      {"a tab", text("a\tb"), true},
+      {"a right tab after words",
+       text("left\tright",
+            [](doc::Paragraph& p) { p.props.make_mut().tabs = {doc::TabStop{200, doc::TabAlign::Right}}; }),
+       true},
+  };
+  const doc::Document d;
+  for (const Case& c : cases) {
+    para::ParaEnv env;
+    env.doc = &d;
+    env.width = 100000;
+    ASSERT_TRUE(para::shapes_without_width(c.para)) << c.name;
+    const para::Shaped shaped = para::shape_para(c.para, env);
+    const para::ParaLayout broken = para::break_shaped(shaped, env);
+    ASSERT_EQ(broken.clusters.size(), shaped.layout.clusters.size()) << c.name;
+    EXPECT_EQ(broken.para, shaped.layout.para) << c.name;
+    bool changed = false;
+    for (size_t i = 0; i < broken.clusters.size(); ++i) {
+      const para::Cluster& a = shaped.layout.clusters[i];
+      const para::Cluster& b = broken.clusters[i];
+      EXPECT_EQ(a.kind, b.kind) << c.name << ", cluster " << i;
+      EXPECT_EQ(a.brk, b.brk) << c.name << ", cluster " << i;
+      if (std::bit_cast<uint32_t>(a.width) != std::bit_cast<uint32_t>(b.width)) {
+        changed = true;
+        EXPECT_EQ(a.kind, para::ClusterKind::Tab) << c.name << ", cluster " << i;
+      }
+    }
+    EXPECT_EQ(changed, c.tab) << c.name;
+  }
+
+  // Measured in a table: the tab reaches its default stop (36 pt) and the
+  // right tab its 200 pt, both from the cell's text edge.
+  const doc::Table t = table({100, 100}, {row({cell({text("a\tb")}), cell({cases[8].para})})});
+  const auto got = content_of(t);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_GT((*got)[0].max, 36 + M);
+  EXPECT_LT((*got)[0].max, 72 + M);
+  EXPECT_NEAR((*got)[1].max, 200 + M, 0.5);
 }
 
 TEST(TableColumns, SideMargins) {
