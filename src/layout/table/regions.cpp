@@ -101,16 +101,29 @@ CellText cell_text(const doc::TableStyleProps& style, const RegionFlags& flags) 
 
 const CellText& cell_text_in(CellTexts& texts, page::LayoutCache* cache, const Arc<doc::StyleSheet>& sheet,
                              std::string_view id, const doc::TableStyleProps& style, const RegionFlags& flags) {
-  const uint8_t bits = flags.bits() & 63;
+  // Regions whose layers set nothing overlay nothing: the combinations that
+  // differ only in those share their layers, made once. A header row never
+  // takes the total row's layer, set or not.
+  if (texts.used_bits < 0) {
+    const doc::TableStyleParts& parts = style.parts;
+    texts.used_bits = static_cast<int16_t>(
+        RegionFlags{!parts.header_chr.is_empty(), !parts.total_chr.is_empty(), !parts.band_chr.is_empty(),
+                    !parts.first_col_chr.is_empty(), !parts.last_col_chr.is_empty(), !parts.col_band_chr.is_empty()}
+            .bits());
+  }
+  RegionFlags used = flags;
+  used.total = flags.total && !flags.header;
+  const uint8_t bits = used.bits() & static_cast<uint8_t>(texts.used_bits);
+  used = RegionFlags{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0, (bits & 32) != 0};
   const CellText*& slot = texts.slots[bits];
   if (slot != nullptr) return *slot;
   if (cache == nullptr) {
-    texts.own.push_back(std::make_unique<CellText>(cell_text(style, flags)));
+    texts.own.push_back(std::make_unique<CellText>(cell_text(style, used)));
     slot = texts.own.back().get();
     return *slot;
   }
   slot = cache->cell_text(sheet, id, bits);
-  if (slot == nullptr) slot = &cache->keep_cell_text(sheet, id, bits, cell_text(style, flags));
+  if (slot == nullptr) slot = &cache->keep_cell_text(sheet, id, bits, cell_text(style, used));
   return *slot;
 }
 

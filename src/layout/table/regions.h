@@ -100,6 +100,9 @@ struct CellText {
 /// each found when first asked for.
 struct CellTexts {
   std::array<const CellText*, 64> slots{};
+  /// The region bits whose layers the style sets (`cell_text` leaves the
+  /// others out); worked out when first asked for, -1 before.
+  int16_t used_bits = -1;
   /// Layers made without a layout cache to keep them.
   std::vector<std::unique_ptr<CellText>> own;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -137,6 +138,53 @@ TEST(TableRegions, TextLayersOverlayInOrder) {
   EXPECT_EQ(cache.cell_key(cell_text(style, {}).layers), cache.cell_key(cell_text(style, {}).layers));
   EXPECT_NE(cache.cell_key(cell_text(style, {}).layers),
             cache.cell_key(cell_text(style, {true, false, false, false, false, false}).layers));
+}
+
+// A table keeps one set of text layers per region combination; regions
+// whose layers the style leaves empty overlay nothing, so combinations
+// differing only in those share one set. Every combination, with and
+// without a layout cache, must still give the layers its own flags make.
+TEST(TableRegions, CombinationsShareLayersOnlyWhereTheyCannotDiffer) {
+  doc::TableStyleProps none;
+  none.chr.size = 9;
+  doc::TableStyleProps header = none;
+  header.parts.header_chr.bold = true;
+  doc::TableStyleProps total = none;
+  total.parts.total_chr.italic = true;
+  doc::TableStyleProps bands = none;
+  bands.parts.band_chr.size = 11;
+  bands.parts.col_band_chr.size = 10;
+  doc::TableStyleProps all = bands;
+  all.parts.first_col_chr.size = 12;
+  all.parts.last_col_chr.size = 13;
+  all.parts.header_chr.size = 14;
+  all.parts.total_chr.size = 15;
+  struct Case {
+    const char* name;
+    const doc::TableStyleProps* style;
+    size_t distinct;
+  };
+  const Case cases[] = {
+      {"nothing set", &none, 1}, {"a header layer", &header, 2}, {"a total layer", &total, 2},
+      {"both bands", &bands, 4},  {"every layer", &all, 64 - 16},
+  };
+  const doc::Document d;
+  for (const Case& c : cases) {
+    for (const bool cached : {false, true}) {
+      page::LayoutCache cache;
+      CellTexts texts;
+      std::vector<const CellText*> seen;
+      for (uint8_t bits = 0; bits < 64; ++bits) {
+        const RegionFlags flags{(bits & 1) != 0, (bits & 2) != 0,  (bits & 4) != 0,
+                                (bits & 8) != 0, (bits & 16) != 0, (bits & 32) != 0};
+        const CellText& got = cell_text_in(texts, cached ? &cache : nullptr, d.styles, "Grid", *c.style, flags);
+        EXPECT_EQ(got.layers, cell_text(*c.style, flags).layers) << c.name << ", combination " << int(bits);
+        if (std::find(seen.begin(), seen.end(), &got) == seen.end()) seen.push_back(&got);
+      }
+      // Header and total together take the header's layer alone.
+      EXPECT_EQ(seen.size(), c.distinct) << c.name << (cached ? ", cached" : "");
+    }
+  }
 }
 
 TEST(TableRegions, Fill) {
