@@ -340,6 +340,18 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
     const float hr = heights[r];
     std::vector<Placed>& items = out.rows[r].items;
     out.rows[r].height = hr;
+    // Room for what the cells put below, counted as it is put: a fill, the
+    // content, four border lines and the cell marker at most.
+    {
+      size_t count = 0;
+      for (const CellBox& box : boxes[r]) {
+        const bool continues = box.vmerge == doc::VMerge::Continue;
+        count += box.items.size() + 1 + ((!continues && box.fill) ? 1 : 0);
+        count += ((!continues && draws(box.borders.top)) ? 1 : 0) + (draws(box.borders.bottom) ? 1 : 0) +
+                 (draws(box.borders.left) ? 1 : 0) + (draws(box.borders.right) ? 1 : 0);
+      }
+      items.reserve(count);
+    }
     for (size_t i = 0; i < boxes[r].size(); ++i) {
       CellBox& box = boxes[r][i];
       const float w = box.x1 - box.x0;
