@@ -425,25 +425,24 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   using namespace std::string_view_literals;
   if (m_fonts == nullptr || glyphs.empty() || !(size > 0) || !std::isfinite(size)) return;
   if (!m_fill && !m_stroke) return;
-  // Which text each glyph adds: a glyph sharing the previous glyph's range
-  // (a separately drawn accent, a second piece of one character) adds none.
-  bool faithful = true;
+  // Overlapping ranges give some text twice when read glyph by glyph; a
+  // glyph sharing the previous glyph's range (a separately drawn accent, a
+  // second piece of one character) adds none.
+  bool overlapping = false;
   uint32_t lo = UINT32_MAX, hi = 0;
+  const auto length = static_cast<uint32_t>(text.size());
   for (size_t i = 0; i < glyphs.size(); ++i) {
     const PdfGlyph& g = glyphs[i];
-    const uint32_t a = std::min<uint32_t>(g.start, static_cast<uint32_t>(text.size()));
-    const uint32_t b = std::clamp<uint32_t>(g.end, a, static_cast<uint32_t>(text.size()));
+    const uint32_t a = std::min(g.start, length);
     lo = std::min(lo, a);
-    hi = std::max(hi, b);
-    const bool repeat = i > 0 && glyphs[i - 1].start == g.start && glyphs[i - 1].end == g.end;
-    const std::string_view own = repeat ? std::string_view() : text.substr(a, b - a);
-    faithful = m_fonts->use(font, g.id, own) && faithful;
+    hi = std::max(hi, std::clamp(g.end, a, length));
+    if (i > 0) {
+      const PdfGlyph& before = glyphs[i - 1];
+      const bool repeat = before.start == g.start && before.end == g.end;
+      overlapping = overlapping || (!repeat && g.start < before.end);
+    }
   }
-  // Overlapping ranges give some text twice when read glyph by glyph.
-  for (size_t i = 1; faithful && i < glyphs.size(); ++i) {
-    const bool repeat = glyphs[i - 1].start == glyphs[i].start && glyphs[i - 1].end == glyphs[i].end;
-    if (!repeat && glyphs[i].start < glyphs[i - 1].end) faithful = false;
-  }
+  const bool faithful = m_fonts->use_run(font, glyphs, text, m_widths) && !overlapping;
   Stream& s = top();
   std::string res = "F";
   append_uint(res, m_fonts->object(font));
@@ -496,7 +495,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   for (const PdfGlyph& g : glyphs) {
     const double gx = pen + double(size) * g.x_offset;
     const double gy = double(y) - double(size) * g.y_offset;
-    const double w = m_fonts->width(font, g.id);
+    const double w = m_widths[static_cast<size_t>(&g - glyphs.data())];
     if (!placed || std::abs(gy - cur_y) > 1e-4) {
       flush();
       if (open) out += "] TJ\n"sv;

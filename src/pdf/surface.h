@@ -227,6 +227,8 @@ class Surface {
   std::optional<Stroke> m_stroke;
   uint32_t m_next_mcid = 0;
   FontSet* m_fonts = nullptr;
+  // The widths of the run being drawn, kept for the next run's use.
+  std::vector<double> m_widths;
 };
 
 }  // namespace brivel::pdf
