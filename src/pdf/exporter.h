@@ -195,7 +195,13 @@ class Exporter {
   std::shared_ptr<const MetafileVector> metafile_vector(const std::string& name, std::span<const uint8_t> bytes);
 
   const CharMap& char_map(const fonts::FontFace& face);
-  TagNode& para_entry(const layout::page::Lines& lines);
+  /// The index in `tags` of the paragraph's entry, made on first use.
+  size_t para_entry(const layout::page::Lines& lines);
+
+  using ParaKey = std::pair<doc::StoryRef, doc::Path>;
+  struct ParaKeyHash {
+    size_t operator()(const ParaKey& key) const;
+  };
 
   const doc::Document& m_doc;
   Writer& m_writer;
@@ -203,7 +209,9 @@ class Exporter {
   std::set<uint32_t> m_outlined;
   std::map<uint32_t, std::optional<FontRef>> m_fonts;
   std::map<uint32_t, std::shared_ptr<const CharMap>> m_char_maps;
-  std::map<std::pair<doc::StoryRef, doc::Path>, size_t> m_para_tags;
+  // Every paragraph drawn so far: a long document has thousands, each
+  // looked up for every page it is on.
+  std::unordered_map<ParaKey, size_t, ParaKeyHash> m_para_tags;
   OutlineLevels m_outline_levels{m_doc};
   std::set<uint32_t> m_warned;
   // Pictures by media name, made once per export (absent: unusable).

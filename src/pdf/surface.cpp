@@ -541,7 +541,7 @@ McRef Surface::begin_tagged(std::string_view tag) {
   using namespace std::string_view_literals;
   const uint32_t mcid = m_next_mcid++;
   std::string& out = top().ops;
-  out += name(tag);
+  append_name(out, tag);
   out += " << /MCID "sv;
   append_uint(out, mcid);
   out += " >> BDC\n"sv;

@@ -121,11 +121,17 @@ std::string hex_string(std::string_view bytes) {
   return out;
 }
 
-std::string name(std::string_view raw) {
-  std::string out = "/";
+void append_name(std::string& out, std::string_view raw) {
+  out += '/';
   for (const char ch : raw) {
     const auto c = static_cast<uint8_t>(ch);
-    const bool regular = c > 0x20 && c < 0x7F && std::string_view("#()<>[]{}/%").find(ch) == std::string_view::npos;
+    bool regular = c > 0x20 && c < 0x7F;
+    switch (ch) {
+      case '#': case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+        regular = false;
+        break;
+      default: break;
+    }
     if (regular) {
       out += ch;
     } else {
@@ -133,6 +139,11 @@ std::string name(std::string_view raw) {
       append_hex_byte(out, c);
     }
   }
+}
+
+std::string name(std::string_view raw) {
+  std::string out;
+  append_name(out, raw);
   return out;
 }
 

@@ -257,7 +257,7 @@ std::optional<uint32_t> Writer::write_struct_tree() {
       }
       std::vector<TagChild>().swap(node.children);
       std::string body = "<< /Type /StructElem /S ";
-      body += name(node.type);
+      append_name(body, node.type);
       body += " /P "sv;
       append_uint(body, parent);
       body += " 0 R"sv;

@@ -102,6 +102,13 @@ TEST(PdfSyntax, NumbersStringsAndNames) {
   for (const auto& c : texts) EXPECT_EQ(text_string(c.in), c.out) << c.in;
   EXPECT_EQ(hex_string(")\\\n"), "<295C0A>");
   EXPECT_EQ(name("a b/c#"), "/a#20b#2Fc#23");
+  // Every delimiter, the ends of the regular range and bytes past it.
+  EXPECT_EQ(name("#()<>[]{}/%"), "/#23#28#29#3C#3E#5B#5D#7B#7D#2F#25");
+  EXPECT_EQ(name("!~\x7F\x80\xFF\x01"), "/!~#7F#80#FF#01");
+  EXPECT_EQ(name(""), "/");
+  std::string appended = "x ";
+  append_name(appended, "Span");
+  EXPECT_EQ(appended, "x /Span");
   EXPECT_EQ(pdf_date({2024, 5, 7, 0, 0, 0}), "D:20240507000000+00'00'");
   EXPECT_EQ(xmp_date({2024, 5, 7, 23, 59, 59}), "2024-05-07T23:59:59+00:00");
   EXPECT_EQ(xml_escape("a<b>&\"'\x01z"), "a&lt;b&gt;&amp;&quot;&apos;z");

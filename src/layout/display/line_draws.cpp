@@ -286,6 +286,15 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
     if (from < to && to <= para->text.size()) run.text.reserve(to - from);
   }
   const float y = g.baseline - st.shift;
+  // A cluster's x as `extent` gives it, with the line's visual order
+  // looked up once for the run rather than once per cluster.
+  const std::vector<para::VisCl>& vis = line.sides().vis;
+  const auto x_of = [&](uint64_t ci) -> float {
+    if (ci < line.cl_start) return 0;
+    const uint64_t i = ci - line.cl_start;
+    if (!vis.empty()) return i < vis.size() ? vis[i].x : 0.0f;
+    return i < xs.size() ? xs[i] : 0.0f;
+  };
   // Substituted texts are sorted by cluster (and most paragraphs have
   // none): one search for the run's first cluster, then a walk alongside.
   const std::vector<para::Atomic>& atomics = layout.sides().atomics;
@@ -316,7 +325,7 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
       pending_len += c_end - c.start;
     }
     const size_t cend = text_size();
-    const float cx = extent(line, xs, ci).first;
+    const float cx = x_of(ci);
     const para::ClusterGlyphs glyphs = layout.glyphs.of(c);
     const size_t n = glyphs.size();
     if (n == 0) {
