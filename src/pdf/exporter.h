@@ -70,11 +70,12 @@ inline constexpr size_t MAX_LINK_BOXES = 10'000;
 std::optional<Path> glyph_outlines(const fonts::FontFace& face, float size,
                                    std::span<const layout::display::GlyphAt> glyphs);
 
-/// The glyph records of a run whose glyphs are laid out at (x, y): each put
-/// back exactly at its origin when drawn from the first glyph's origin.
-std::vector<PdfGlyph> run_glyphs(std::span<const layout::display::GlyphAt> glyphs,
-                                 std::span<const std::pair<uint32_t, uint32_t>> ranges, const fonts::FontFace& face,
-                                 float size);
+/// The glyph records of a run whose glyphs are laid out at (x, y), into
+/// `out`: each put back exactly at its origin when drawn from the first
+/// glyph's origin; the last advances by `last_advance` ems.
+void run_glyphs(std::span<const layout::display::GlyphAt> glyphs,
+                std::span<const std::pair<uint32_t, uint32_t>> ranges, float last_advance, float size,
+                std::vector<PdfGlyph>& out);
 
 /// The glyph records of shaped text drawn from its origin (the watermark).
 std::vector<PdfGlyph> shaped_glyphs(std::span<const fonts::ShapedGlyph> glyphs, size_t text_length,
@@ -195,6 +196,8 @@ class Exporter {
   std::shared_ptr<const MetafileVector> metafile_vector(const std::string& name, std::span<const uint8_t> bytes);
 
   const CharMap& char_map(const fonts::FontFace& face);
+  /// The glyph's advance in ems of the face, worked out once per export.
+  float advance_in_ems(const fonts::FontFace& face, uint32_t glyph);
   /// The index in `tags` of the paragraph's entry, made on first use.
   size_t para_entry(const layout::page::Lines& lines);
 
@@ -218,6 +221,9 @@ class Exporter {
   std::map<std::string, std::optional<ImageRef>, std::less<>> m_images;
   // Parsed metafiles by media name, once per export (null: unreadable).
   std::map<std::string, std::shared_ptr<const MetafileVector>, std::less<>> m_vectors;
+  // Advances by face id and glyph, and the records of the run being drawn.
+  std::unordered_map<uint64_t, float> m_advances;
+  std::vector<PdfGlyph> m_records;
 };
 
 }  // namespace brivel::pdf

@@ -130,9 +130,9 @@ bool FontSet::use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::strin
   bool faithful = true;
   for (size_t i = 0; i < glyphs.size(); ++i) {
     const PdfGlyph& g = glyphs[i];
-    Font::Slot& s = f.slot(g.id);
-    widths[i] = f.width_of(s, g.id);
-    std::optional<std::string>& mapped = f.text_of(s, g.id);
+    Font::Slot& s = g.id < f.table.size() ? f.table[g.id] : f.slot(g.id);
+    widths[i] = std::isnan(s.width) ? f.width_of(s, g.id) : s.width;
+    std::optional<std::string>& mapped = s.text != nullptr ? *s.text : f.text_of(s, g.id);
     const bool repeat = i > 0 && glyphs[i - 1].start == g.start && glyphs[i - 1].end == g.end;
     const uint32_t a = std::min(g.start, length);
     const uint32_t b = std::clamp(g.end, a, length);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace brivel::pdf {
@@ -471,9 +472,18 @@ bool Writer::emit(const Ends& ends, Put&& put) {
   std::string id;
   for (const SipHasher13& h : hashes) id += fmt::format("{:016X}", h.finish());
   const size_t xref = offset;
-  if (!put(fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1))) return false;
-  for (const size_t off : offsets)
-    if (!put(fmt::format("{:010} 00000 n \n", off))) return false;
+  // The table goes out as one piece: an entry per object, each offset
+  // zero-padded to ten digits.
+  std::string table = fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1);
+  table.reserve(table.size() + 20 * offsets.size());
+  for (const size_t off : offsets) {
+    char digits[24];
+    const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, off).ptr - digits);
+    if (n < 10) table.append(10 - n, '0');
+    table.append(digits, n);
+    table += " 00000 n \n";
+  }
+  if (!put(std::string_view(table))) return false;
   return put(fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
                          m_objects->size() + 1, ref(ends.root), ref(ends.info), id, id, xref));
 }
