@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 
 namespace brivel::pdf {
@@ -234,29 +235,13 @@ std::optional<uint32_t> Writer::write_struct_tree() {
     std::vector<std::vector<uint32_t>>& owners;
     uint32_t element(TagNode& node, uint32_t parent) {
       const uint32_t id = w.m_objects->reserve();
-      std::string kids;
       std::optional<uint32_t> first_page;
-      for (TagChild& child : node.children) {
-        if (const auto* mc = std::get_if<McRef>(&child.value)) {
-          if (mc->page >= w.m_pages.size()) continue;
-          if (!first_page) first_page = mc->page;
-          // Ids beyond the page's count are never looked up.
-          if (const uint32_t count = w.m_pages[mc->page].mcids; mc->mcid < count) {
-            std::vector<uint32_t>& row = owners[mc->page];
-            if (row.empty()) row.assign(count, 0);
-            row[mc->mcid] = id;
-          }
-          kids += "<< /Type /MCR /Pg "sv;
-          append_uint(kids, w.m_pages[mc->page].object);
-          kids += " 0 R /MCID "sv;
-          append_uint(kids, mc->mcid);
-          kids += " >> "sv;
-        } else {
-          kids += ref(element(*std::get<Box<TagNode>>(child.value), id));
-          kids += ' ';
+      for (const TagChild& child : node.children) {
+        if (const auto* mc = std::get_if<McRef>(&child.value); mc && mc->page < w.m_pages.size()) {
+          first_page = mc->page;
+          break;
         }
       }
-      std::vector<TagChild>().swap(node.children);
       std::string body = "<< /Type /StructElem /S ";
       append_name(body, node.type);
       body += " /P "sv;
@@ -269,12 +254,40 @@ std::optional<uint32_t> Writer::write_struct_tree() {
       }
       if (node.title) body += fmt::format(" /T {}", text_string(*node.title));
       if (node.alt) body += fmt::format(" /Alt {}", text_string(*node.alt));
-      body.reserve(body.size() + kids.size() + 8);
       body += " /K ["sv;
-      body += kids;
+      // Each kid written whole into a buffer of its own and appended once:
+      // a long document has a kid for every line of text.
+      char kid[80];
+      for (TagChild& child : node.children) {
+        if (const auto* mc = std::get_if<McRef>(&child.value)) {
+          if (mc->page >= w.m_pages.size()) continue;
+          // Ids beyond the page's count are never looked up.
+          if (const uint32_t count = w.m_pages[mc->page].mcids; mc->mcid < count) {
+            std::vector<uint32_t>& row = owners[mc->page];
+            if (row.empty()) row.assign(count, 0);
+            row[mc->mcid] = id;
+          }
+          char* at = put(kid, "<< /Type /MCR /Pg "sv);
+          at = std::to_chars(at, kid + sizeof kid, w.m_pages[mc->page].object).ptr;
+          at = put(at, " 0 R /MCID "sv);
+          at = std::to_chars(at, kid + sizeof kid, mc->mcid).ptr;
+          at = put(at, " >> "sv);
+          body.append(kid, static_cast<size_t>(at - kid));
+        } else {
+          const uint32_t sub = element(*std::get<Box<TagNode>>(child.value), id);
+          char* at = std::to_chars(kid, kid + sizeof kid, sub).ptr;
+          at = put(at, " 0 R "sv);
+          body.append(kid, static_cast<size_t>(at - kid));
+        }
+      }
+      std::vector<TagChild>().swap(node.children);
       body += "] >>"sv;
       w.m_objects->put(id, std::move(body));
       return id;
+    }
+    static char* put(char* at, std::string_view text) {
+      std::memcpy(at, text.data(), text.size());
+      return at + text.size();
     }
   };
   Walk walk{*this, owners};
@@ -298,8 +311,12 @@ std::optional<uint32_t> Writer::write_struct_tree() {
     const std::vector<uint32_t>& owned = owners[p];
     for (uint32_t mcid = 0; mcid < m_pages[p].mcids; ++mcid) {
       const uint32_t owner = owned.empty() ? 0 : owned[mcid];
-      row += owner != 0 ? ref(owner) : std::string("null");
-      row += ' ';
+      if (owner != 0) {
+        append_uint(row, owner);
+        row += " 0 R "sv;
+      } else {
+        row += "null "sv;
+      }
     }
     std::vector<uint32_t>().swap(owners[p]);
     nums += fmt::format("{} [{}] ", next_key, row);
