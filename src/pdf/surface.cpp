@@ -444,9 +444,18 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   }
   const bool faithful = m_fonts->use_run(font, glyphs, text, m_widths) && !overlapping;
   Stream& s = top();
-  std::string res = "F";
-  append_uint(res, m_fonts->object(font));
-  s.fonts.try_emplace(res, m_fonts->object(font));
+  // Runs mostly follow runs of the same font: its resource name is made
+  // and listed once for as long as that lasts.
+  if (m_font_name.first != font.id) {
+    const uint32_t object = m_fonts->object(font);
+    m_font_name = {font.id, "F"};
+    append_uint(m_font_name.second, object);
+  }
+  if (s.fonts_listed != font.id) {
+    s.fonts.try_emplace(m_font_name.second, m_fonts->object(font));
+    s.fonts_listed = font.id;
+  }
+  const std::string& res = m_font_name.second;
   const float fill_alpha = m_fill ? clamp_opacity(m_fill->opacity) : 1.0f;
   const float stroke_alpha = m_stroke ? clamp_opacity(m_stroke->opacity) : 1.0f;
   const std::string gs = fill_alpha < 1 || stroke_alpha < 1 ? ext_g_state(fill_alpha, stroke_alpha, std::nullopt) : "";
@@ -460,7 +469,14 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   };
   int mode = 0;
   if (m_fill) {
-    append_color(out, solid(m_fill->paint));
+    // Text is mostly of one colour: its numbers are written once.
+    const doc::Rgb color = solid(m_fill->paint);
+    if (!m_fill_text || m_fill_text->first != color) {
+      std::string text;
+      append_color(text, color);
+      m_fill_text = {color, std::move(text)};
+    }
+    out += m_fill_text->second;
     out += " rg "sv;
   }
   if (m_stroke) {

@@ -100,7 +100,7 @@ void Writer::end_page() {
     m_fault = fmt::format("page {} was finished with {} transforms, clips or groups still open", m_pages.size(),
                           m_surface->open_pushes());
   PageRecord& page = m_pages.back();
-  page.contents = m_objects->add_stream("", m_surface->content(),
+  page.contents = m_objects->add_stream("", m_surface->content_view(),
                                         m_options.compress ? Compression::Flate : Compression::None);
   page.resources = m_surface->resources();
   page.mcids = m_surface->mcid_count();
