@@ -10,9 +10,13 @@
 
 #include "support/files.h"
 
+#include "fonts/face.h"
+#include "fonts/word.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -282,6 +286,87 @@ TEST(PdfWriter, GlyphRunsWriteEveryCodeWithItsAdjustments) {
     ASSERT_NE(body, std::string::npos) << ops;
     EXPECT_EQ(ops.substr(body + 4), want);
   }
+}
+
+TEST(PdfWriter, RunsNameTheirFontAndColourWhereverTheyAreDrawn) {
+  // Runs in turn of two fonts and two colours, on the page, inside a
+  // group and on a second page: each run selects its own font and colour,
+  // and every content stream lists the fonts its runs use.
+  const fonts::FontFace& face = *fonts::word::resolve("Source Serif 4", false, false).face;
+  Writer writer;
+  const auto width = [](uint32_t) { return 500.0; };
+  const auto one = writer.add_font(face.data.bytes(), face.index, {}, width);
+  const auto two = writer.add_font(face.data.bytes(), face.index, {}, width);
+  ASSERT_TRUE(one && two);
+  const doc::Rgb black{0, 0, 0}, red{255, 0, 0};
+  const PdfGlyph glyph{.id = face.glyph_for(U'a'), .start = 0, .end = 1, .x_advance = 0.5f};
+  const auto run = [&](Surface& s, FontRef font, doc::Rgb color) {
+    s.set_fill(Fill{Paint{color}, 1, FillRule::NonZero});
+    s.draw_glyphs(10, 50, std::span(&glyph, 1), font, "a", 10);
+    s.set_fill(std::nullopt);
+  };
+  const struct {
+    FontRef font;
+    doc::Rgb color;
+    bool grouped;
+  } runs[] = {{*one, black, false}, {*one, red, false},   {*two, red, false},   {*one, black, false},
+              {*one, red, true},    {*two, black, true},   {*two, black, false}, {*one, black, false}};
+  Surface* s = &writer.begin_page(100, 100);
+  std::string page_ops, group_ops;
+  bool in_group = false;
+  for (const auto& r : runs) {
+    if (r.grouped != in_group) {
+      if (r.grouped) s->push_group(1);
+      else s->pop_group();
+      in_group = r.grouped;
+    }
+    const size_t before = s->content(true).size();
+    run(*s, r.font, r.color);
+    if (!r.grouped) page_ops += s->content(true).substr(before);
+  }
+  Surface& second = writer.begin_page(100, 100);
+  run(second, *two, red);
+  const std::string second_ops = second.content(true);
+  const auto result = writer.finish();
+  ASSERT_TRUE(result) << result.error().text();
+  auto pdf = read_pdf(*result);
+  auto pages = pdf->getAllPages();
+  ASSERT_EQ(pages.size(), 2u);
+
+  const auto selected = [](const std::string& ops) {
+    std::vector<std::string> out;
+    static const std::regex pick(R"((\S+ \S+ \S+) rg BT (/F\d+) 1 Tf)");
+    for (auto it = std::sregex_iterator(ops.begin(), ops.end(), pick); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1].str() + " " + (*it)[2].str());
+    return out;
+  };
+  // Fonts are numbered as they are added: the first has the lower object.
+  auto page_resources = pages[0].getKey("/Resources");
+  std::vector<int> objects;
+  for (const std::string& key : page_resources.getKey("/Font").getKeys())
+    objects.push_back(page_resources.getKey("/Font").getKey(key).getObjectID());
+  ASSERT_EQ(objects.size(), 2u);
+  std::ranges::sort(objects);
+  const auto font_name = [&](QPDFObjectHandle resources, FontRef font) {
+    auto fonts = resources.getKey("/Font");
+    for (const std::string& key : fonts.getKeys())
+      if (fonts.getKey(key).getObjectID() == objects[font == *one ? 0 : 1]) return key;
+    return std::string("missing");
+  };
+  const std::string f1 = font_name(page_resources, *one), f2 = font_name(page_resources, *two);
+  EXPECT_EQ(selected(page_ops), (std::vector<std::string>{"0 0 0 " + f1, "1 0 0 " + f1, "1 0 0 " + f2,
+                                                          "0 0 0 " + f1, "0 0 0 " + f2, "0 0 0 " + f1}));
+  auto xobjects = page_resources.getKey("/XObject");
+  ASSERT_EQ(xobjects.getKeys().size(), 1u);
+  auto form = xobjects.getKey(xobjects.getKeys().begin()->c_str());
+  auto form_resources = form.getDict().getKey("/Resources");
+  EXPECT_EQ(form_resources.getKey("/Font").getKeys().size(), 2u);
+  EXPECT_EQ(selected(test::stream_text(form)),
+            (std::vector<std::string>{"1 0 0 " + font_name(form_resources, *one),
+                                      "0 0 0 " + font_name(form_resources, *two)}));
+  auto second_resources = pages[1].getKey("/Resources");
+  EXPECT_EQ(second_resources.getKey("/Font").getKeys().size(), 1u);
+  EXPECT_EQ(selected(second_ops), (std::vector<std::string>{"1 0 0 " + font_name(second_resources, *two)}));
 }
 
 /// The only shading, ExtGState or pattern of a page's resources.
