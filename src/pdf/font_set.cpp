@@ -134,6 +134,8 @@ bool FontSet::use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::strin
     widths[i] = std::isnan(s.width) ? f.width_of(s, g.id) : s.width;
     std::optional<std::string>& mapped = s.text != nullptr ? *s.text : f.text_of(s, g.id);
     const bool repeat = i > 0 && glyphs[i - 1].start == g.start && glyphs[i - 1].end == g.end;
+    // Overlapping ranges give some text twice when read glyph by glyph.
+    if (i > 0 && !repeat && g.start < glyphs[i - 1].end) faithful = false;
     const uint32_t a = std::min(g.start, length);
     const uint32_t b = std::clamp(g.end, a, length);
     if (repeat || a == b) {

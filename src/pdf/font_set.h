@@ -73,7 +73,9 @@ class FontSet {
   /// `text` (clamped into it; nothing of its own when it has the same range
   /// as the glyph before, as a separately drawn accent has), and gives
   /// their widths (as `width` does) in `widths`, one per glyph. True when
-  /// the ToUnicode map gives every glyph exactly the text it shows.
+  /// the ToUnicode map gives every glyph exactly the text it shows and no
+  /// glyph's range overlaps the one before (which would give some text
+  /// twice when read glyph by glyph).
   bool use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::string_view text, std::vector<double>& widths);
 
   /// Subsets and writes every font that was drawn with. A font the

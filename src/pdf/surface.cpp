@@ -425,24 +425,18 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   using namespace std::string_view_literals;
   if (m_fonts == nullptr || glyphs.empty() || !(size > 0) || !std::isfinite(size)) return;
   if (!m_fill && !m_stroke) return;
-  // Overlapping ranges give some text twice when read glyph by glyph; a
-  // glyph sharing the previous glyph's range (a separately drawn accent, a
-  // second piece of one character) adds none.
-  bool overlapping = false;
+  const bool faithful = m_fonts->use_run(font, glyphs, text, m_widths);
+  // The text a run not read back faithfully carries whole: what its
+  // glyphs' ranges (clamped into the text) cover.
   uint32_t lo = UINT32_MAX, hi = 0;
-  const auto length = static_cast<uint32_t>(text.size());
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    const PdfGlyph& g = glyphs[i];
-    const uint32_t a = std::min(g.start, length);
-    lo = std::min(lo, a);
-    hi = std::max(hi, std::clamp(g.end, a, length));
-    if (i > 0) {
-      const PdfGlyph& before = glyphs[i - 1];
-      const bool repeat = before.start == g.start && before.end == g.end;
-      overlapping = overlapping || (!repeat && g.start < before.end);
+  if (!faithful) {
+    const auto length = static_cast<uint32_t>(text.size());
+    for (const PdfGlyph& g : glyphs) {
+      const uint32_t a = std::min(g.start, length);
+      lo = std::min(lo, a);
+      hi = std::max(hi, std::clamp(g.end, a, length));
     }
   }
-  const bool faithful = m_fonts->use_run(font, glyphs, text, m_widths) && !overlapping;
   Stream& s = top();
   // Runs mostly follow runs of the same font: its resource name is made
   // and listed once for as long as that lasts.
