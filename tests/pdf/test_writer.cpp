@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <regex>
 #include <span>
@@ -286,6 +287,56 @@ TEST(PdfWriter, GlyphRunsWriteEveryCodeWithItsAdjustments) {
     ASSERT_NE(body, std::string::npos) << ops;
     EXPECT_EQ(ops.substr(body + 4), want);
   }
+}
+
+TEST(PdfFontSet, RunsKeepEachGlyphsFirstTextAndSayWhetherTheyReadBack) {
+  // Runs in turn on one font: a glyph keeps the first text it was drawn
+  // for; a run reads back when every glyph shows exactly its own text and
+  // no range overlaps the one before. Widths are asked once per glyph.
+  const fonts::FontFace& face = *fonts::word::resolve("Source Serif 4", false, false).face;
+  ObjectStore objects;
+  FontSet set;
+  std::map<uint32_t, int> asked;
+  const auto font = set.add(objects, face.data.bytes(), face.index, {}, [&](uint32_t glyph) {
+    ++asked[glyph];
+    return glyph == 9 ? std::numeric_limits<double>::infinity() : 100.0 + glyph;
+  });
+  ASSERT_TRUE(font);
+  using G = PdfGlyph;
+  const uint32_t big = 0x12345;
+  const struct {
+    const char* name;
+    std::vector<G> glyphs;
+    std::string text;
+    bool faithful;
+  } runs[] = {
+      {"first texts", {{.id = 1, .start = 0, .end = 1}, {.id = 2, .start = 1, .end = 2}}, "ab", true},
+      {"another text for a known glyph", {{.id = 1, .start = 0, .end = 1}}, "x", false},
+      {"a longer text for a known glyph", {{.id = 1, .start = 0, .end = 2}}, "ab", false},
+      {"an accent sharing its base's range", {{.id = 1, .start = 0, .end = 1}, {.id = 3, .start = 0, .end = 1}}, "a", true},
+      {"the accent's own text later", {{.id = 3, .start = 0, .end = 1}}, "c", true},
+      {"the accent again, now with a text", {{.id = 1, .start = 0, .end = 1}, {.id = 3, .start = 0, .end = 1}}, "a", false},
+      {"an overlapping range", {{.id = 4, .start = 0, .end = 1}, {.id = 5, .start = 0, .end = 2}}, "de", false},
+      {"the overlapped glyphs alone", {{.id = 4, .start = 0, .end = 1}, {.id = 5, .start = 1, .end = 2}}, "de", false},
+      {"ranges past the text show nothing", {{.id = 7, .start = 1, .end = 0}, {.id = 6, .start = 5, .end = 9}}, "ab", true},
+      {"those glyphs given texts", {{.id = 6, .start = 0, .end = 1}, {.id = 7, .start = 1, .end = 2}}, "fg", true},
+      {"a glyph beyond two bytes", {{.id = big, .start = 0, .end = 1}}, "z", true},
+      {"the same again", {{.id = big, .start = 0, .end = 1}, {.id = 9, .start = 1, .end = 3}}, "z\xC3\xA9", true},
+      {"beyond two bytes, another text", {{.id = big, .start = 0, .end = 1}}, "y", false},
+      {"multi-byte text compared whole", {{.id = 9, .start = 0, .end = 2}}, "\xC3\xA8", false},
+  };
+  std::vector<double> widths;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(set.use_run(*font, r.glyphs, r.text, widths), r.faithful);
+    ASSERT_EQ(widths.size(), r.glyphs.size());
+    for (size_t i = 0; i < widths.size(); ++i) {
+      const uint32_t id = r.glyphs[i].id;
+      EXPECT_EQ(widths[i], id == 9 ? 0.0 : 100.0 + id) << id;
+      EXPECT_EQ(set.width(*font, id), widths[i]);
+    }
+  }
+  for (const auto& [glyph, count] : asked) EXPECT_EQ(count, 1) << glyph;
 }
 
 TEST(PdfWriter, RunsNameTheirFontAndColourWhereverTheyAreDrawn) {
