@@ -70,11 +70,12 @@ inline constexpr size_t MAX_LINK_BOXES = 10'000;
 std::optional<Path> glyph_outlines(const fonts::FontFace& face, float size,
                                    std::span<const layout::display::GlyphAt> glyphs);
 
-/// The glyph records of a run whose glyphs are laid out at (x, y): each put
-/// back exactly at its origin when drawn from the first glyph's origin.
-std::vector<PdfGlyph> run_glyphs(std::span<const layout::display::GlyphAt> glyphs,
-                                 std::span<const std::pair<uint32_t, uint32_t>> ranges, const fonts::FontFace& face,
-                                 float size);
+/// The glyph records of a run whose glyphs are laid out at (x, y), into
+/// `out`: each put back exactly at its origin when drawn from the first
+/// glyph's origin; the last advances by `last_advance` ems.
+void run_glyphs(std::span<const layout::display::GlyphAt> glyphs,
+                std::span<const std::pair<uint32_t, uint32_t>> ranges, float last_advance, float size,
+                std::vector<PdfGlyph>& out);
 
 /// The glyph records of shaped text drawn from its origin (the watermark).
 std::vector<PdfGlyph> shaped_glyphs(std::span<const fonts::ShapedGlyph> glyphs, size_t text_length,
@@ -195,7 +196,15 @@ class Exporter {
   std::shared_ptr<const MetafileVector> metafile_vector(const std::string& name, std::span<const uint8_t> bytes);
 
   const CharMap& char_map(const fonts::FontFace& face);
-  TagNode& para_entry(const layout::page::Lines& lines);
+  /// The glyph's advance in ems of the face, worked out once per export.
+  float advance_in_ems(const fonts::FontFace& face, uint32_t glyph);
+  /// The index in `tags` of the paragraph's entry, made on first use.
+  size_t para_entry(const layout::page::Lines& lines);
+
+  using ParaKey = std::pair<doc::StoryRef, doc::Path>;
+  struct ParaKeyHash {
+    size_t operator()(const ParaKey& key) const;
+  };
 
   const doc::Document& m_doc;
   Writer& m_writer;
@@ -203,13 +212,18 @@ class Exporter {
   std::set<uint32_t> m_outlined;
   std::map<uint32_t, std::optional<FontRef>> m_fonts;
   std::map<uint32_t, std::shared_ptr<const CharMap>> m_char_maps;
-  std::map<std::pair<doc::StoryRef, doc::Path>, size_t> m_para_tags;
+  // Every paragraph drawn so far: a long document has thousands, each
+  // looked up for every page it is on.
+  std::unordered_map<ParaKey, size_t, ParaKeyHash> m_para_tags;
   OutlineLevels m_outline_levels{m_doc};
   std::set<uint32_t> m_warned;
   // Pictures by media name, made once per export (absent: unusable).
   std::map<std::string, std::optional<ImageRef>, std::less<>> m_images;
   // Parsed metafiles by media name, once per export (null: unreadable).
   std::map<std::string, std::shared_ptr<const MetafileVector>, std::less<>> m_vectors;
+  // Advances by face id and glyph, and the records of the run being drawn.
+  std::unordered_map<uint64_t, float> m_advances;
+  std::vector<PdfGlyph> m_records;
 };
 
 }  // namespace brivel::pdf

@@ -40,22 +40,33 @@ bool has_table(hb_face_t* face, std::string_view tag) {
 }  // namespace
 
 struct FontSet::Font {
+  // What is known of one glyph: its width (NaN until asked; a stored width
+  // is always finite) and its entry in `glyphs` (null until drawn).
+  struct Slot {
+    double width = std::nan("");
+    std::optional<std::string>* text = nullptr;
+  };
+
   uint32_t object = 0;
   BlobPtr blob;
   FacePtr face;
   std::vector<AxisValue> axes;
   GlyphWidth width;
-  // Widths asked for so far: glyph ids of two bytes (every id a font has)
-  // in a table indexed by id, NaN where not yet asked; others in the map.
-  std::vector<double> width_table;
-  std::unordered_map<uint32_t, double> widths;
   // Glyph → its text in the ToUnicode map (absent: none yet), in glyph
-  // order for the subset and the map; `found_table` (two-byte ids) and
-  // `found` reach an entry without a walk down the tree (map entries never
-  // move).
+  // order for the subset and the map.
   std::map<uint32_t, std::optional<std::string>> glyphs;
-  std::vector<std::optional<std::string>*> found_table;
-  std::unordered_map<uint32_t, std::optional<std::string>*> found;
+  // Slots of glyph ids of two bytes (every id a font has) in a table
+  // indexed by id, others in the map; either reaches a glyph's text
+  // without a walk down the tree (map entries never move).
+  std::vector<Slot> table;
+  std::unordered_map<uint32_t, Slot> others;
+
+  Slot& slot(uint32_t glyph);
+  double width_of(Slot& s, uint32_t glyph);
+  std::optional<std::string>& text_of(Slot& s, uint32_t glyph) {
+    if (s.text == nullptr) s.text = &glyphs[glyph];
+    return *s.text;
+  }
 };
 
 namespace {
@@ -68,6 +79,19 @@ double clamped_width(const GlyphWidth& width, uint32_t glyph) {
 }
 
 }  // namespace
+
+FontSet::Font::Slot& FontSet::Font::slot(uint32_t glyph) {
+  if (glyph < TABLE_IDS) {
+    if (glyph >= table.size()) table.resize(glyph + 1);
+    return table[glyph];
+  }
+  return others[glyph];
+}
+
+double FontSet::Font::width_of(Slot& s, uint32_t glyph) {
+  if (std::isnan(s.width)) s.width = clamped_width(width, glyph);
+  return s.width;
+}
 
 FontSet::FontSet() = default;
 FontSet::~FontSet() = default;
@@ -95,44 +119,50 @@ uint32_t FontSet::object(FontRef font) const { return m_fonts.at(font.id - 1)->o
 
 double FontSet::width(FontRef font, uint32_t glyph) {
   Font& f = *m_fonts.at(font.id - 1);
-  if (glyph < TABLE_IDS) {
-    if (glyph >= f.width_table.size()) f.width_table.resize(glyph + 1, std::nan(""));
-    double& w = f.width_table[glyph];
-    // A stored width is always finite, so NaN means "not yet asked".
-    if (std::isnan(w)) w = clamped_width(f.width, glyph);
-    return w;
-  }
-  const auto [it, fresh] = f.widths.try_emplace(glyph, 0.0);
-  if (fresh) it->second = clamped_width(f.width, glyph);
-  return it->second;
+  return f.width_of(f.slot(glyph), glyph);
 }
 
-bool FontSet::use(FontRef font, uint32_t glyph, std::string_view text) {
+bool FontSet::use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::string_view text,
+                      std::vector<double>& widths) {
   Font& f = *m_fonts.at(font.id - 1);
-  std::optional<std::string>* entry = nullptr;
-  if (glyph < TABLE_IDS) {
-    if (glyph >= f.found_table.size()) f.found_table.resize(glyph + 1, nullptr);
-    std::optional<std::string>*& slot = f.found_table[glyph];
-    if (slot == nullptr) slot = &f.glyphs[glyph];
-    entry = slot;
-  } else {
-    auto [at, fresh] = f.found.try_emplace(glyph, nullptr);
-    if (fresh) at->second = &f.glyphs[glyph];
-    entry = at->second;
+  widths.resize(glyphs.size());
+  const auto length = static_cast<uint32_t>(text.size());
+  bool faithful = true;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const PdfGlyph& g = glyphs[i];
+    Font::Slot& s = g.id < f.table.size() ? f.table[g.id] : f.slot(g.id);
+    widths[i] = std::isnan(s.width) ? f.width_of(s, g.id) : s.width;
+    std::optional<std::string>& mapped = s.text != nullptr ? *s.text : f.text_of(s, g.id);
+    const bool repeat = i > 0 && glyphs[i - 1].start == g.start && glyphs[i - 1].end == g.end;
+    // Overlapping ranges give some text twice when read glyph by glyph.
+    if (i > 0 && !repeat && g.start < glyphs[i - 1].end) faithful = false;
+    const uint32_t a = std::min(g.start, length);
+    const uint32_t b = std::clamp(g.end, a, length);
+    if (repeat || a == b) {
+      faithful = faithful && !mapped;
+      continue;
+    }
+    const std::string_view own(text.data() + a, b - a);
+    if (!mapped) {
+      mapped = std::string(own);
+      continue;
+    }
+    // A glyph's text is a character or two: compared in place rather than
+    // through a library call per glyph.
+    if (!faithful) continue;
+    const std::string& known = *mapped;
+    if (known.size() != own.size()) {
+      faithful = false;
+      continue;
+    }
+    for (size_t k = 0; k < own.size(); ++k) {
+      if (known[k] != own[k]) {
+        faithful = false;
+        break;
+      }
+    }
   }
-  std::optional<std::string>& mapped = *entry;
-  if (text.empty()) return !mapped;
-  if (!mapped) {
-    mapped = std::string(text);
-    return true;
-  }
-  // A glyph's text is a character or two: compared in place rather than
-  // through a library call per glyph.
-  const std::string& known = *mapped;
-  if (known.size() != text.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (known[i] != text[i]) return false;
-  return true;
+  return faithful;
 }
 
 std::optional<PdfError> FontSet::write(ObjectStore& objects) {

@@ -69,9 +69,14 @@ class FontSet {
   uint32_t object(FontRef font) const;
   /// The glyph's width in thousandths of an em.
   double width(FontRef font, uint32_t glyph);
-  /// Notes that `glyph` is drawn showing `text` (empty: it shows nothing of
-  /// its own). True when the ToUnicode map gives the glyph exactly `text`.
-  bool use(FontRef font, uint32_t glyph, std::string_view text);
+  /// Notes that the glyphs of a run are drawn, each showing its range of
+  /// `text` (clamped into it; nothing of its own when it has the same range
+  /// as the glyph before, as a separately drawn accent has), and gives
+  /// their widths (as `width` does) in `widths`, one per glyph. True when
+  /// the ToUnicode map gives every glyph exactly the text it shows and no
+  /// glyph's range overlaps the one before (which would give some text
+  /// twice when read glyph by glyph).
+  bool use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::string_view text, std::vector<double>& widths);
 
   /// Subsets and writes every font that was drawn with. A font the
   /// subsetter refuses fails with the font named in the error.

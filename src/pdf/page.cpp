@@ -90,9 +90,16 @@ std::optional<uint8_t> OutlineLevels::of(const doc::Paragraph& para) {
   return at->second;
 }
 
-TagNode& Exporter::para_entry(const lp::Lines& lines) {
-  const auto key = std::make_pair(lines.story, lines.path);
-  if (const auto found = m_para_tags.find(key); found != m_para_tags.end()) return tags[found->second];
+size_t Exporter::ParaKeyHash::operator()(const ParaKey& key) const {
+  // The body's story equals every other body reference whatever its id.
+  uint64_t h = key.first.is_body() ? 0 : 0x9e3779b97f4a7c15ULL ^ key.first.id;
+  for (const uint32_t i : key.second.indices) h = (h ^ i) * 0x100000001b3ULL + (h >> 29);
+  return static_cast<size_t>(h);
+}
+
+size_t Exporter::para_entry(const lp::Lines& lines) {
+  auto [at, fresh] = m_para_tags.try_emplace(ParaKey(lines.story, lines.path), tags.size());
+  if (!fresh) return at->second;
   TagNode node{"P", std::nullopt, std::nullopt, {}};
   if (const doc::Paragraph* para = m_doc.para(lines.story, lines.path)) {
     const std::optional<uint8_t> level = m_outline_levels.of(*para);
@@ -105,8 +112,7 @@ TagNode& Exporter::para_entry(const lp::Lines& lines) {
     }
   }
   tags.push_back(std::move(node));
-  m_para_tags.emplace(key, tags.size() - 1);
-  return tags.back();
+  return at->second;
 }
 
 std::deque<TagNode> Exporter::take_tags() {
@@ -163,11 +169,7 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
     const lp::Placed& placed = page.items[i];
     const std::span<const d::Draw> items = item_draws(display, display.body[i]);
     if (const auto* lines = std::get_if<lp::Lines>(&placed.item)) {
-      size_t entry = 0;
-      {
-        para_entry(*lines);
-        entry = m_para_tags.at(std::make_pair(lines->story, lines->path));
-      }
+      const size_t entry = para_entry(*lines);
       for (const d::Draw& item : items) {
         if (item.as<d::draw::Glyphs>() || item.as<d::draw::Turned>()) {
           const McRef ref = marked("Span", [&] { draw(s, item); });

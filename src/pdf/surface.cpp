@@ -425,29 +425,31 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   using namespace std::string_view_literals;
   if (m_fonts == nullptr || glyphs.empty() || !(size > 0) || !std::isfinite(size)) return;
   if (!m_fill && !m_stroke) return;
-  // Which text each glyph adds: a glyph sharing the previous glyph's range
-  // (a separately drawn accent, a second piece of one character) adds none.
-  bool faithful = true;
+  const bool faithful = m_fonts->use_run(font, glyphs, text, m_widths);
+  // The text a run not read back faithfully carries whole: what its
+  // glyphs' ranges (clamped into the text) cover.
   uint32_t lo = UINT32_MAX, hi = 0;
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    const PdfGlyph& g = glyphs[i];
-    const uint32_t a = std::min<uint32_t>(g.start, static_cast<uint32_t>(text.size()));
-    const uint32_t b = std::clamp<uint32_t>(g.end, a, static_cast<uint32_t>(text.size()));
-    lo = std::min(lo, a);
-    hi = std::max(hi, b);
-    const bool repeat = i > 0 && glyphs[i - 1].start == g.start && glyphs[i - 1].end == g.end;
-    const std::string_view own = repeat ? std::string_view() : text.substr(a, b - a);
-    faithful = m_fonts->use(font, g.id, own) && faithful;
-  }
-  // Overlapping ranges give some text twice when read glyph by glyph.
-  for (size_t i = 1; faithful && i < glyphs.size(); ++i) {
-    const bool repeat = glyphs[i - 1].start == glyphs[i].start && glyphs[i - 1].end == glyphs[i].end;
-    if (!repeat && glyphs[i].start < glyphs[i - 1].end) faithful = false;
+  if (!faithful) {
+    const auto length = static_cast<uint32_t>(text.size());
+    for (const PdfGlyph& g : glyphs) {
+      const uint32_t a = std::min(g.start, length);
+      lo = std::min(lo, a);
+      hi = std::max(hi, std::clamp(g.end, a, length));
+    }
   }
   Stream& s = top();
-  std::string res = "F";
-  append_uint(res, m_fonts->object(font));
-  s.fonts.try_emplace(res, m_fonts->object(font));
+  // Runs mostly follow runs of the same font: its resource name is made
+  // and listed once for as long as that lasts.
+  if (m_font_name.first != font.id) {
+    const uint32_t object = m_fonts->object(font);
+    m_font_name = {font.id, "F"};
+    append_uint(m_font_name.second, object);
+  }
+  if (s.fonts_listed != font.id) {
+    s.fonts.try_emplace(m_font_name.second, m_fonts->object(font));
+    s.fonts_listed = font.id;
+  }
+  const std::string& res = m_font_name.second;
   const float fill_alpha = m_fill ? clamp_opacity(m_fill->opacity) : 1.0f;
   const float stroke_alpha = m_stroke ? clamp_opacity(m_stroke->opacity) : 1.0f;
   const std::string gs = fill_alpha < 1 || stroke_alpha < 1 ? ext_g_state(fill_alpha, stroke_alpha, std::nullopt) : "";
@@ -461,7 +463,14 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   };
   int mode = 0;
   if (m_fill) {
-    append_color(out, solid(m_fill->paint));
+    // Text is mostly of one colour: its numbers are written once.
+    const doc::Rgb color = solid(m_fill->paint);
+    if (!m_fill_text || m_fill_text->first != color) {
+      std::string text;
+      append_color(text, color);
+      m_fill_text = {color, std::move(text)};
+    }
+    out += m_fill_text->second;
     out += " rg "sv;
   }
   if (m_stroke) {
@@ -496,7 +505,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   for (const PdfGlyph& g : glyphs) {
     const double gx = pen + double(size) * g.x_offset;
     const double gy = double(y) - double(size) * g.y_offset;
-    const double w = m_fonts->width(font, g.id);
+    const double w = m_widths[static_cast<size_t>(&g - glyphs.data())];
     if (!placed || std::abs(gy - cur_y) > 1e-4) {
       flush();
       if (open) out += "] TJ\n"sv;
@@ -542,7 +551,7 @@ McRef Surface::begin_tagged(std::string_view tag) {
   using namespace std::string_view_literals;
   const uint32_t mcid = m_next_mcid++;
   std::string& out = top().ops;
-  out += name(tag);
+  append_name(out, tag);
   out += " << /MCID "sv;
   append_uint(out, mcid);
   out += " >> BDC\n"sv;

@@ -155,7 +155,11 @@ class Surface {
   void draw_path(const Path& path);
 
   /// The fonts that glyph runs use (the writer's); none: runs draw nothing.
-  void set_fonts(FontSet* fonts) { m_fonts = fonts; }
+  void set_fonts(FontSet* fonts) {
+    m_fonts = fonts;
+    m_font_name = {0, {}};
+    for (Stream& s : m_streams) s.fonts_listed = 0;
+  }
   /// Draws a run of glyphs of `font` at `size` from the origin (x, y) with
   /// the current fill (and stroke, for synthetic bold; solid colours
   /// only). Each glyph's text is its range of `text`; when the font's
@@ -184,6 +188,9 @@ class Surface {
   /// The page content written so far (without the opening transform when
   /// `body_only`).
   std::string content(bool body_only = false) const;
+  /// The page content written so far, without a copy; valid until the
+  /// surface draws again or goes.
+  std::string_view content_view() const { return m_streams.front().ops; }
   uint32_t page() const { return m_page; }
   /// Marked-content identifiers handed out on this page.
   uint32_t mcid_count() const { return m_next_mcid; }
@@ -202,6 +209,8 @@ class Surface {
     Matrix base = IDENTITY;
     std::vector<Matrix> stack{IDENTITY};
     float group_opacity = 1;
+    // The font last listed in `fonts` by a text run (0: none known).
+    uint32_t fonts_listed = 0;
   };
 
   Stream& top() { return m_streams.back(); }
@@ -227,6 +236,12 @@ class Surface {
   std::optional<Stroke> m_stroke;
   uint32_t m_next_mcid = 0;
   FontSet* m_fonts = nullptr;
+  // The widths of the run being drawn, kept for the next run's use.
+  std::vector<double> m_widths;
+  // The last text run's font and resource name, and fill colour and its
+  // numbers as written.
+  std::pair<uint32_t, std::string> m_font_name{0, {}};
+  std::optional<std::pair<doc::Rgb, std::string>> m_fill_text;
 };
 
 }  // namespace brivel::pdf

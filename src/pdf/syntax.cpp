@@ -121,18 +121,39 @@ std::string hex_string(std::string_view bytes) {
   return out;
 }
 
-std::string name(std::string_view raw) {
-  std::string out = "/";
+namespace {
+
+bool regular_in_name(char ch) {
+  const auto c = static_cast<uint8_t>(ch);
+  switch (ch) {
+    case '#': case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+      return false;
+    default: return c > 0x20 && c < 0x7F;
+  }
+}
+
+}  // namespace
+
+void append_name(std::string& out, std::string_view raw) {
+  out += '/';
+  // Names are mostly plain words, appended whole.
+  if (std::ranges::all_of(raw, regular_in_name)) {
+    out += raw;
+    return;
+  }
   for (const char ch : raw) {
-    const auto c = static_cast<uint8_t>(ch);
-    const bool regular = c > 0x20 && c < 0x7F && std::string_view("#()<>[]{}/%").find(ch) == std::string_view::npos;
-    if (regular) {
+    if (regular_in_name(ch)) {
       out += ch;
     } else {
       out += '#';
-      append_hex_byte(out, c);
+      append_hex_byte(out, static_cast<uint8_t>(ch));
     }
   }
+}
+
+std::string name(std::string_view raw) {
+  std::string out;
+  append_name(out, raw);
   return out;
 }
 

@@ -32,6 +32,8 @@ std::string utf16_hex(std::string_view utf8);
 std::string hex_string(std::string_view bytes);
 /// A name (`/Name`); bytes outside the regular characters are written as #XX.
 std::string name(std::string_view raw);
+/// The same name appended to `out`.
+void append_name(std::string& out, std::string_view raw);
 
 /// A calendar date and time in UTC.
 struct DateTime {

@@ -43,26 +43,30 @@ bool clusters_usable(std::string_view text, std::span<const std::pair<uint32_t, 
   });
 }
 
-std::vector<PdfGlyph> run_glyphs(std::span<const d::GlyphAt> glyphs, std::span<const std::pair<uint32_t, uint32_t>> ranges,
-                                 const fonts::FontFace& face, float size) {
-  // Room made at once and each glyph written whole (not zeroed first): a
-  // page has thousands of glyphs in hundreds of runs.
-  std::vector<PdfGlyph> out;
-  out.reserve(glyphs.size());
-  if (glyphs.empty()) return out;
+void run_glyphs(std::span<const d::GlyphAt> glyphs, std::span<const std::pair<uint32_t, uint32_t>> ranges,
+                float last_advance, float size, std::vector<PdfGlyph>& out) {
+  // Each glyph written whole into room kept from run to run: a page has
+  // thousands of glyphs in hundreds of runs.
+  out.resize(glyphs.size());
+  if (glyphs.empty()) return;
   const float y0 = glyphs.front().y;
   for (size_t j = 0; j < glyphs.size(); ++j) {
-    PdfGlyph& g = out.emplace_back();
+    PdfGlyph& g = out[j];
     g.id = glyphs[j].id;
-    if (j < ranges.size()) {
-      g.start = ranges[j].first;
-      g.end = ranges[j].second;
-    }
-    g.x_advance = j + 1 < glyphs.size() ? (glyphs[j + 1].x - glyphs[j].x) / size
-                                        : static_cast<float>(face.advance(g.id) / units(face));
+    g.start = j < ranges.size() ? ranges[j].first : 0;
+    g.end = j < ranges.size() ? ranges[j].second : 0;
+    g.x_advance = j + 1 < glyphs.size() ? (glyphs[j + 1].x - glyphs[j].x) / size : last_advance;
+    g.x_offset = 0;
     g.y_offset = (y0 - glyphs[j].y) / size;
+    g.y_advance = 0;
   }
-  return out;
+}
+
+float Exporter::advance_in_ems(const fonts::FontFace& face, uint32_t glyph) {
+  const uint64_t key = uint64_t{face.id} << 32 | glyph;
+  const auto [at, fresh] = m_advances.try_emplace(key, 0.0f);
+  if (fresh) at->second = static_cast<float>(face.advance(glyph) / units(face));
+  return at->second;
 }
 
 std::vector<PdfGlyph> shaped_glyphs(std::span<const fonts::ShapedGlyph> glyphs, size_t text_length,
@@ -251,11 +255,14 @@ void Exporter::glyphs(Surface& s, const d::draw::Glyphs& run) {
         s.set_stroke(std::nullopt);
       }
       if (f) {
+        const float last_advance = advance_in_ems(*face, run.glyphs.back().id);
         if (clusters_usable(run.text, run.clusters, n)) {
-          s.draw_glyphs(x0, y0, run_glyphs(run.glyphs, run.clusters, *face, size), *f, run.text, size);
+          run_glyphs(run.glyphs, run.clusters, last_advance, size, m_records);
+          s.draw_glyphs(x0, y0, m_records, *f, run.text, size);
         } else {
           const auto [text, ranges] = map_text(*face, run.glyphs, run.text);
-          s.draw_glyphs(x0, y0, run_glyphs(run.glyphs, ranges, *face, size), *f, text, size);
+          run_glyphs(run.glyphs, ranges, last_advance, size, m_records);
+          s.draw_glyphs(x0, y0, m_records, *f, text, size);
         }
         // Glyph 0 stands for characters no face covers. PDF readers leave
         // the missing glyph of a font out, so its outline (the face's box)

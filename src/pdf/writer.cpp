@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 
 namespace brivel::pdf {
@@ -98,7 +100,7 @@ void Writer::end_page() {
     m_fault = fmt::format("page {} was finished with {} transforms, clips or groups still open", m_pages.size(),
                           m_surface->open_pushes());
   PageRecord& page = m_pages.back();
-  page.contents = m_objects->add_stream("", m_surface->content(),
+  page.contents = m_objects->add_stream("", m_surface->content_view(),
                                         m_options.compress ? Compression::Flate : Compression::None);
   page.resources = m_surface->resources();
   page.mcids = m_surface->mcid_count();
@@ -233,31 +235,15 @@ std::optional<uint32_t> Writer::write_struct_tree() {
     std::vector<std::vector<uint32_t>>& owners;
     uint32_t element(TagNode& node, uint32_t parent) {
       const uint32_t id = w.m_objects->reserve();
-      std::string kids;
       std::optional<uint32_t> first_page;
-      for (TagChild& child : node.children) {
-        if (const auto* mc = std::get_if<McRef>(&child.value)) {
-          if (mc->page >= w.m_pages.size()) continue;
-          if (!first_page) first_page = mc->page;
-          // Ids beyond the page's count are never looked up.
-          if (const uint32_t count = w.m_pages[mc->page].mcids; mc->mcid < count) {
-            std::vector<uint32_t>& row = owners[mc->page];
-            if (row.empty()) row.assign(count, 0);
-            row[mc->mcid] = id;
-          }
-          kids += "<< /Type /MCR /Pg "sv;
-          append_uint(kids, w.m_pages[mc->page].object);
-          kids += " 0 R /MCID "sv;
-          append_uint(kids, mc->mcid);
-          kids += " >> "sv;
-        } else {
-          kids += ref(element(*std::get<Box<TagNode>>(child.value), id));
-          kids += ' ';
+      for (const TagChild& child : node.children) {
+        if (const auto* mc = std::get_if<McRef>(&child.value); mc && mc->page < w.m_pages.size()) {
+          first_page = mc->page;
+          break;
         }
       }
-      std::vector<TagChild>().swap(node.children);
       std::string body = "<< /Type /StructElem /S ";
-      body += name(node.type);
+      append_name(body, node.type);
       body += " /P "sv;
       append_uint(body, parent);
       body += " 0 R"sv;
@@ -268,12 +254,40 @@ std::optional<uint32_t> Writer::write_struct_tree() {
       }
       if (node.title) body += fmt::format(" /T {}", text_string(*node.title));
       if (node.alt) body += fmt::format(" /Alt {}", text_string(*node.alt));
-      body.reserve(body.size() + kids.size() + 8);
       body += " /K ["sv;
-      body += kids;
+      // Each kid written whole into a buffer of its own and appended once:
+      // a long document has a kid for every line of text.
+      char kid[80];
+      for (TagChild& child : node.children) {
+        if (const auto* mc = std::get_if<McRef>(&child.value)) {
+          if (mc->page >= w.m_pages.size()) continue;
+          // Ids beyond the page's count are never looked up.
+          if (const uint32_t count = w.m_pages[mc->page].mcids; mc->mcid < count) {
+            std::vector<uint32_t>& row = owners[mc->page];
+            if (row.empty()) row.assign(count, 0);
+            row[mc->mcid] = id;
+          }
+          char* at = put(kid, "<< /Type /MCR /Pg "sv);
+          at = std::to_chars(at, kid + sizeof kid, w.m_pages[mc->page].object).ptr;
+          at = put(at, " 0 R /MCID "sv);
+          at = std::to_chars(at, kid + sizeof kid, mc->mcid).ptr;
+          at = put(at, " >> "sv);
+          body.append(kid, static_cast<size_t>(at - kid));
+        } else {
+          const uint32_t sub = element(*std::get<Box<TagNode>>(child.value), id);
+          char* at = std::to_chars(kid, kid + sizeof kid, sub).ptr;
+          at = put(at, " 0 R "sv);
+          body.append(kid, static_cast<size_t>(at - kid));
+        }
+      }
+      std::vector<TagChild>().swap(node.children);
       body += "] >>"sv;
       w.m_objects->put(id, std::move(body));
       return id;
+    }
+    static char* put(char* at, std::string_view text) {
+      std::memcpy(at, text.data(), text.size());
+      return at + text.size();
     }
   };
   Walk walk{*this, owners};
@@ -297,8 +311,12 @@ std::optional<uint32_t> Writer::write_struct_tree() {
     const std::vector<uint32_t>& owned = owners[p];
     for (uint32_t mcid = 0; mcid < m_pages[p].mcids; ++mcid) {
       const uint32_t owner = owned.empty() ? 0 : owned[mcid];
-      row += owner != 0 ? ref(owner) : std::string("null");
-      row += ' ';
+      if (owner != 0) {
+        append_uint(row, owner);
+        row += " 0 R "sv;
+      } else {
+        row += "null "sv;
+      }
     }
     std::vector<uint32_t>().swap(owners[p]);
     nums += fmt::format("{} [{}] ", next_key, row);
@@ -471,9 +489,18 @@ bool Writer::emit(const Ends& ends, Put&& put) {
   std::string id;
   for (const SipHasher13& h : hashes) id += fmt::format("{:016X}", h.finish());
   const size_t xref = offset;
-  if (!put(fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1))) return false;
-  for (const size_t off : offsets)
-    if (!put(fmt::format("{:010} 00000 n \n", off))) return false;
+  // The table goes out as one piece: an entry per object, each offset
+  // zero-padded to ten digits.
+  std::string table = fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects->size() + 1);
+  table.reserve(table.size() + 20 * offsets.size());
+  for (const size_t off : offsets) {
+    char digits[24];
+    const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, off).ptr - digits);
+    if (n < 10) table.append(10 - n, '0');
+    table.append(digits, n);
+    table += " 00000 n \n";
+  }
+  if (!put(std::string_view(table))) return false;
   return put(fmt::format("trailer\n<< /Size {} /Root {} /Info {} /ID [<{}> <{}>] >>\nstartxref\n{}\n%%EOF\n",
                          m_objects->size() + 1, ref(ends.root), ref(ends.info), id, id, xref));
 }

@@ -10,12 +10,17 @@
 
 #include "support/files.h"
 
+#include "fonts/face.h"
+#include "fonts/word.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <regex>
 #include <span>
@@ -102,6 +107,13 @@ TEST(PdfSyntax, NumbersStringsAndNames) {
   for (const auto& c : texts) EXPECT_EQ(text_string(c.in), c.out) << c.in;
   EXPECT_EQ(hex_string(")\\\n"), "<295C0A>");
   EXPECT_EQ(name("a b/c#"), "/a#20b#2Fc#23");
+  // Every delimiter, the ends of the regular range and bytes past it.
+  EXPECT_EQ(name("#()<>[]{}/%"), "/#23#28#29#3C#3E#5B#5D#7B#7D#2F#25");
+  EXPECT_EQ(name("!~\x7F\x80\xFF\x01"), "/!~#7F#80#FF#01");
+  EXPECT_EQ(name(""), "/");
+  std::string appended = "x ";
+  append_name(appended, "Span");
+  EXPECT_EQ(appended, "x /Span");
   EXPECT_EQ(pdf_date({2024, 5, 7, 0, 0, 0}), "D:20240507000000+00'00'");
   EXPECT_EQ(xmp_date({2024, 5, 7, 23, 59, 59}), "2024-05-07T23:59:59+00:00");
   EXPECT_EQ(xml_escape("a<b>&\"'\x01z"), "a&lt;b&gt;&amp;&quot;&apos;z");
@@ -275,6 +287,137 @@ TEST(PdfWriter, GlyphRunsWriteEveryCodeWithItsAdjustments) {
     ASSERT_NE(body, std::string::npos) << ops;
     EXPECT_EQ(ops.substr(body + 4), want);
   }
+}
+
+TEST(PdfFontSet, RunsKeepEachGlyphsFirstTextAndSayWhetherTheyReadBack) {
+  // Runs in turn on one font: a glyph keeps the first text it was drawn
+  // for; a run reads back when every glyph shows exactly its own text and
+  // no range overlaps the one before. Widths are asked once per glyph.
+  const fonts::FontFace& face = *fonts::word::resolve("Source Serif 4", false, false).face;
+  ObjectStore objects;
+  FontSet set;
+  std::map<uint32_t, int> asked;
+  const auto font = set.add(objects, face.data.bytes(), face.index, {}, [&](uint32_t glyph) {
+    ++asked[glyph];
+    return glyph == 9 ? std::numeric_limits<double>::infinity() : 100.0 + glyph;
+  });
+  ASSERT_TRUE(font);
+  using G = PdfGlyph;
+  const uint32_t big = 0x12345;
+  const struct {
+    const char* name;
+    std::vector<G> glyphs;
+    std::string text;
+    bool faithful;
+  } runs[] = {
+      {"first texts", {{.id = 1, .start = 0, .end = 1}, {.id = 2, .start = 1, .end = 2}}, "ab", true},
+      {"another text for a known glyph", {{.id = 1, .start = 0, .end = 1}}, "x", false},
+      {"a longer text for a known glyph", {{.id = 1, .start = 0, .end = 2}}, "ab", false},
+      {"an accent sharing its base's range", {{.id = 1, .start = 0, .end = 1}, {.id = 3, .start = 0, .end = 1}}, "a", true},
+      {"the accent's own text later", {{.id = 3, .start = 0, .end = 1}}, "c", true},
+      {"the accent again, now with a text", {{.id = 1, .start = 0, .end = 1}, {.id = 3, .start = 0, .end = 1}}, "a", false},
+      {"an overlapping range", {{.id = 4, .start = 0, .end = 1}, {.id = 5, .start = 0, .end = 2}}, "de", false},
+      {"the overlapped glyphs alone", {{.id = 4, .start = 0, .end = 1}, {.id = 5, .start = 1, .end = 2}}, "de", false},
+      {"ranges past the text show nothing", {{.id = 7, .start = 1, .end = 0}, {.id = 6, .start = 5, .end = 9}}, "ab", true},
+      {"those glyphs given texts", {{.id = 6, .start = 0, .end = 1}, {.id = 7, .start = 1, .end = 2}}, "fg", true},
+      {"a glyph beyond two bytes", {{.id = big, .start = 0, .end = 1}}, "z", true},
+      {"the same again", {{.id = big, .start = 0, .end = 1}, {.id = 9, .start = 1, .end = 3}}, "z\xC3\xA9", true},
+      {"beyond two bytes, another text", {{.id = big, .start = 0, .end = 1}}, "y", false},
+      {"multi-byte text compared whole", {{.id = 9, .start = 0, .end = 2}}, "\xC3\xA8", false},
+  };
+  std::vector<double> widths;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(set.use_run(*font, r.glyphs, r.text, widths), r.faithful);
+    ASSERT_EQ(widths.size(), r.glyphs.size());
+    for (size_t i = 0; i < widths.size(); ++i) {
+      const uint32_t id = r.glyphs[i].id;
+      EXPECT_EQ(widths[i], id == 9 ? 0.0 : 100.0 + id) << id;
+      EXPECT_EQ(set.width(*font, id), widths[i]);
+    }
+  }
+  for (const auto& [glyph, count] : asked) EXPECT_EQ(count, 1) << glyph;
+}
+
+TEST(PdfWriter, RunsNameTheirFontAndColourWhereverTheyAreDrawn) {
+  // Runs in turn of two fonts and two colours, on the page, inside a
+  // group and on a second page: each run selects its own font and colour,
+  // and every content stream lists the fonts its runs use.
+  const fonts::FontFace& face = *fonts::word::resolve("Source Serif 4", false, false).face;
+  Writer writer;
+  const auto width = [](uint32_t) { return 500.0; };
+  const auto one = writer.add_font(face.data.bytes(), face.index, {}, width);
+  const auto two = writer.add_font(face.data.bytes(), face.index, {}, width);
+  ASSERT_TRUE(one && two);
+  const doc::Rgb black{0, 0, 0}, red{255, 0, 0};
+  const PdfGlyph glyph{.id = face.glyph_for(U'a'), .start = 0, .end = 1, .x_advance = 0.5f};
+  const auto run = [&](Surface& s, FontRef font, doc::Rgb color) {
+    s.set_fill(Fill{Paint{color}, 1, FillRule::NonZero});
+    s.draw_glyphs(10, 50, std::span(&glyph, 1), font, "a", 10);
+    s.set_fill(std::nullopt);
+  };
+  const struct {
+    FontRef font;
+    doc::Rgb color;
+    bool grouped;
+  } runs[] = {{*one, black, false}, {*one, red, false},   {*two, red, false},   {*one, black, false},
+              {*one, red, true},    {*two, black, true},   {*two, black, false}, {*one, black, false}};
+  Surface* s = &writer.begin_page(100, 100);
+  std::string page_ops, group_ops;
+  bool in_group = false;
+  for (const auto& r : runs) {
+    if (r.grouped != in_group) {
+      if (r.grouped) s->push_group(1);
+      else s->pop_group();
+      in_group = r.grouped;
+    }
+    const size_t before = s->content(true).size();
+    run(*s, r.font, r.color);
+    if (!r.grouped) page_ops += s->content(true).substr(before);
+  }
+  Surface& second = writer.begin_page(100, 100);
+  run(second, *two, red);
+  const std::string second_ops = second.content(true);
+  const auto result = writer.finish();
+  ASSERT_TRUE(result) << result.error().text();
+  auto pdf = read_pdf(*result);
+  auto pages = pdf->getAllPages();
+  ASSERT_EQ(pages.size(), 2u);
+
+  const auto selected = [](const std::string& ops) {
+    std::vector<std::string> out;
+    static const std::regex pick(R"((\S+ \S+ \S+) rg BT (/F\d+) 1 Tf)");
+    for (auto it = std::sregex_iterator(ops.begin(), ops.end(), pick); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1].str() + " " + (*it)[2].str());
+    return out;
+  };
+  // Fonts are numbered as they are added: the first has the lower object.
+  auto page_resources = pages[0].getKey("/Resources");
+  std::vector<int> objects;
+  for (const std::string& key : page_resources.getKey("/Font").getKeys())
+    objects.push_back(page_resources.getKey("/Font").getKey(key).getObjectID());
+  ASSERT_EQ(objects.size(), 2u);
+  std::ranges::sort(objects);
+  const auto font_name = [&](QPDFObjectHandle resources, FontRef font) {
+    auto fonts = resources.getKey("/Font");
+    for (const std::string& key : fonts.getKeys())
+      if (fonts.getKey(key).getObjectID() == objects[font == *one ? 0 : 1]) return key;
+    return std::string("missing");
+  };
+  const std::string f1 = font_name(page_resources, *one), f2 = font_name(page_resources, *two);
+  EXPECT_EQ(selected(page_ops), (std::vector<std::string>{"0 0 0 " + f1, "1 0 0 " + f1, "1 0 0 " + f2,
+                                                          "0 0 0 " + f1, "0 0 0 " + f2, "0 0 0 " + f1}));
+  auto xobjects = page_resources.getKey("/XObject");
+  ASSERT_EQ(xobjects.getKeys().size(), 1u);
+  auto form = xobjects.getKey(xobjects.getKeys().begin()->c_str());
+  auto form_resources = form.getDict().getKey("/Resources");
+  EXPECT_EQ(form_resources.getKey("/Font").getKeys().size(), 2u);
+  EXPECT_EQ(selected(test::stream_text(form)),
+            (std::vector<std::string>{"1 0 0 " + font_name(form_resources, *one),
+                                      "0 0 0 " + font_name(form_resources, *two)}));
+  auto second_resources = pages[1].getKey("/Resources");
+  EXPECT_EQ(second_resources.getKey("/Font").getKeys().size(), 1u);
+  EXPECT_EQ(selected(second_ops), (std::vector<std::string>{"1 0 0 " + font_name(second_resources, *two)}));
 }
 
 /// The only shading, ExtGState or pattern of a page's resources.

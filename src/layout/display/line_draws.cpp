@@ -276,80 +276,107 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
   const bool deleted = f.del.has_value();
   if (deleted && !(revs && options.review.delete_mark != DeleteMark::Hidden)) return;
 
-  // Text, glyphs and their cluster ranges.
+  // Text, glyphs and their cluster ranges, gathered in locals that the
+  // writes of the loop cannot touch, so nothing it reads is read again.
   draw::Glyphs run;
-  run.glyphs.reserve(end - first);
-  run.clusters.reserve(end - first);
+  std::vector<GlyphAt> glyph_list;
+  std::vector<ClusterRange> ranges;
+  glyph_list.reserve(end - first);
+  ranges.reserve(end - first);
+  const Cluster* const clusters = layout.clusters.data();
+  const std::string_view text = para ? std::string_view(para->text) : std::string_view();
   // The run's text is mostly the paragraph text its clusters cover.
   if (para && end > first) {
-    const uint64_t from = layout.clusters[first].start, to = layout.glyphs.end_of(layout.clusters[end - 1]);
-    if (from < to && to <= para->text.size()) run.text.reserve(to - from);
+    const uint64_t from = clusters[first].start, to = layout.glyphs.end_of(clusters[end - 1]);
+    if (from < to && to <= text.size()) run.text.reserve(to - from);
   }
   const float y = g.baseline - st.shift;
+  const float x_base = ox;
+  // A cluster's x as `extent` gives it, with the line's visual order
+  // looked up once for the run rather than once per cluster.
+  const std::span<const para::VisCl> vis = line.sides().vis;
+  const std::span<const float> line_xs = xs;
+  const uint64_t cl_start = line.cl_start;
+  const auto x_of = [&](uint64_t ci) -> float {
+    if (ci < cl_start) return 0;
+    const uint64_t i = ci - cl_start;
+    if (!vis.empty()) return i < vis.size() ? vis[i].x : 0.0f;
+    return i < line_xs.size() ? line_xs[i] : 0.0f;
+  };
   // Substituted texts are sorted by cluster (and most paragraphs have
   // none): one search for the run's first cluster, then a walk alongside.
   const std::vector<para::Atomic>& atomics = layout.sides().atomics;
   auto next_atomic = std::lower_bound(atomics.begin(), atomics.end(), first,
                                       [](const para::Atomic& a, uint64_t v) { return a.cluster < v; });
+  const auto atomics_end = atomics.end();
   // Neighbouring clusters' texts mostly follow each other in the
   // paragraph: such a stretch is appended at once, when the next text is
   // elsewhere or the run ends. The run's text size counts it meanwhile.
   size_t pending_from = 0, pending_len = 0;
   const auto text_size = [&] { return run.text.size() + pending_len; };
   const auto flush_text = [&] {
-    if (pending_len > 0) run.text.append(para->text, pending_from, pending_len);
+    if (pending_len > 0) run.text.append(text.data() + pending_from, pending_len);
     pending_len = 0;
   };
   for (uint64_t ci = first; ci < end; ++ci) {
-    const Cluster& c = layout.clusters[ci];
+    const Cluster& c = clusters[ci];
     if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) continue;
-    while (next_atomic != atomics.end() && next_atomic->cluster < ci) ++next_atomic;
-    const para::Atomic* sub = next_atomic != atomics.end() && next_atomic->cluster == ci ? &*next_atomic : nullptr;
+    while (next_atomic != atomics_end && next_atomic->cluster < ci) ++next_atomic;
+    const para::Atomic* sub = next_atomic != atomics_end && next_atomic->cluster == ci ? &*next_atomic : nullptr;
     const size_t cstart = text_size();
     if (sub) {
       flush_text();
       run.text += sub->text;
     } else if (const uint32_t c_end = layout.glyphs.end_of(c);
-               para && c.start <= c_end && on_boundary(para->text, c.start) && on_boundary(para->text, c_end)) {
+               para && c.start <= c_end && on_boundary(text, c.start) && on_boundary(text, c_end)) {
       if (pending_len > 0 && pending_from + pending_len != c.start) flush_text();
       if (pending_len == 0) pending_from = c.start;
       pending_len += c_end - c.start;
     }
     const size_t cend = text_size();
-    const float cx = extent(line, xs, ci).first;
+    const float cx = x_base + x_of(ci);
     const para::ClusterGlyphs glyphs = layout.glyphs.of(c);
     const size_t n = glyphs.size();
     if (n == 0) {
-      if (!run.clusters.empty()) {
-        const uint32_t last_start = run.clusters.back().first;
-        for (auto it = run.clusters.rbegin(); it != run.clusters.rend() && it->first == last_start; ++it)
+      if (!ranges.empty()) {
+        const uint32_t last_start = ranges.back().first;
+        for (auto it = ranges.rbegin(); it != ranges.rend() && it->first == last_start; ++it)
           it->second = static_cast<uint32_t>(cend);
+      }
+      continue;
+    }
+    if (!sub || n < 2) {
+      // Every glyph shows the cluster's whole text.
+      const ClusterRange r{uint32_t(cstart), uint32_t(cend)};
+      for (const para::Glyph& gl : glyphs) {
+        glyph_list.push_back({gl.id, cx + gl.x, y - gl.y});
+        ranges.push_back(r);
       }
       continue;
     }
     // Character starts of a substituted text, for glyphs without ranges.
     std::vector<size_t> chars;
-    if (sub && n >= 2 && sub->ranges.size() != n)
+    if (sub->ranges.size() != n)
       for (size_t i = 0; i < sub->text.size(); i += std::max<uint32_t>(unicode::decode_utf8(sub->text, i).len, 1))
         chars.push_back(i);
     for (size_t k = 0; k < n; ++k) {
       const para::Glyph& gl = glyphs[k];
-      run.glyphs.push_back({gl.id, ox + cx + gl.x, y - gl.y});
-      ClusterRange r{uint32_t(cstart), uint32_t(cend)};
-      if (sub && n >= 2) {
-        if (sub->ranges.size() == n) {
-          r = {uint32_t(std::min(cstart + sub->ranges[k].first, cend)),
-               uint32_t(std::min(cstart + sub->ranges[k].second, cend))};
-        } else {
-          const size_t a = k < chars.size() ? cstart + chars[k] : cend;
-          const size_t b = k + 1 < chars.size() && k + 1 < n ? cstart + chars[k + 1] : cend;
-          r = {uint32_t(a), uint32_t(b)};
-        }
+      glyph_list.push_back({gl.id, cx + gl.x, y - gl.y});
+      ClusterRange r;
+      if (sub->ranges.size() == n) {
+        r = {uint32_t(std::min(cstart + sub->ranges[k].first, cend)),
+             uint32_t(std::min(cstart + sub->ranges[k].second, cend))};
+      } else {
+        const size_t a = k < chars.size() ? cstart + chars[k] : cend;
+        const size_t b = k + 1 < chars.size() && k + 1 < n ? cstart + chars[k + 1] : cend;
+        r = {uint32_t(a), uint32_t(b)};
       }
-      run.clusters.push_back(r);
+      ranges.push_back(r);
     }
   }
   flush_text();
+  run.glyphs = std::move(glyph_list);
+  run.clusters = std::move(ranges);
 
   // Colour and revision marks.
   std::optional<InsertMark> imark;
