@@ -282,7 +282,7 @@ TEST(GlyphStore, TruncateTakesBackWhatCameAfterTheMark) {
   // past the table.
   EXPECT_TRUE(store.of(dropped).empty());
   // The table form keeps even a glyph at the origin in the table, so that
-  // glyphs given one after another follow each other there (list labels).
+  // glyphs given one after another follow each other there.
   Cluster label;
   const Glyph origin{9, 0, 0};
   store.assign_table(label, std::span<const Glyph>(&origin, 1));
