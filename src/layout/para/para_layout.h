@@ -747,13 +747,14 @@ struct ParaLayout {
   std::vector<Line> lines;
   ProofMarks issues;
   HeapOptional<Label> label;
-  /// The paragraph text length in bytes (32 bits, as the clusters'
-  /// offsets).
-  uint32_t text_len = 0;
+  /// The paragraph text length in bytes. A paragraph's text stays far
+  /// below 2 GiB (the clusters' offsets are 32 bits), so it shares its
+  /// word with the flag below, keeping the record to 120 bytes.
+  uint32_t text_len : 31 = 0;
+  /// A field result depends on the page the paragraph was laid out for.
+  bool page_fields : 1 = false;
   /// The bottom of the lowest line.
   float height = 0;
-  /// A field result depends on the page the paragraph was laid out for.
-  bool page_fields = false;
 
   /// The object index and height of cluster `index` (zeros when it has
   /// none).
@@ -785,6 +786,7 @@ struct ParaLayout {
   static const ParaSides& no_sides();
   HeapOptional<ParaSides> m_sides;
 };
+static_assert(sizeof(ParaLayout) <= 120);
 
 /// The section's document grid, copied into each environment.
 struct Grid {
