@@ -229,7 +229,7 @@ void Ctx::label(const Geometry& g) {
     const StyleRun* st = style(r.style);
     if (!st) continue;
     draw::Glyphs run = styled_run(*st);
-    const std::vector<para::Glyph>& table = label.glyphs.table();
+    const std::vector<para::Glyph>& table = label.glyphs;
     for (uint32_t i = r.glyph_start; i < r.glyph_end && i < table.size(); ++i)
       run.glyphs.push_back({table[i].id, ox + label.x + table[i].x, g.baseline - st->shift - table[i].y});
     run.text = r.text;

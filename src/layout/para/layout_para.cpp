@@ -455,7 +455,6 @@ void fit_to_size(ParaLayout& out) {
   fit(out.clusters);
   fit(out.lines);
   for (Line& line : out.lines) line.fit_sides();
-  fit(out.issues);
   out.fit_sides();
 }
 
@@ -469,11 +468,12 @@ Shaped ParaBuilder::shape() {
   std::vector<uint8_t> levels =
       bidi_levels(m_para.text, m_resolved.bidi ? ParaDirection::RightToLeft : ParaDirection::LeftToRight);
   Builder b(m_env, levels);
-  // A cluster per character, and a few for the label: sized once, since a
-  // paragraph's layout is kept as long as the page layout.
+  // A cluster per character, and a few for a label shaped after the text:
+  // sized once, since a paragraph's layout is kept as long as the page
+  // layout.
   size_t chars = 0;
   for (const char c : m_para.text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
-  b.clusters.reserve(chars + LABEL_ROOM);
+  b.clusters.reserve(chars + (m_env.label ? LABEL_ROOM : 0));
   // Filled once, front to back: for a long paragraph huge pages save most
   // of the faults of touching that much fresh memory.
   advise_huge_pages(b.clusters.data(), b.clusters.capacity() * sizeof(Cluster));

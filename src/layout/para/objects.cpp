@@ -334,17 +334,13 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
   float x = 0;
   for (uint64_t i : order) {
     const Cluster& c = taken[i];
-    std::vector<Glyph> placed;
+    const uint32_t gs = uint32_t(label.glyphs.size());
     for (Glyph g : b.glyphs.of(c)) {
       g.x += x;
-      placed.push_back(g);
+      label.glyphs.push_back(g);
     }
-    Cluster moved = c;
+    const uint32_t ge = uint32_t(label.glyphs.size());
     const uint32_t c_end = b.glyphs.end_of(c);
-    label.glyphs.set_range(moved, c.start, c_end);
-    const uint32_t gs = uint32_t(label.glyphs.table().size());
-    label.glyphs.assign_table(moved, placed);
-    const uint32_t ge = uint32_t(label.glyphs.table().size());
     const std::string_view piece = std::string_view(text).substr(std::min<size_t>(c.start, text.size()),
                                                                   c_end > c.start ? c_end - c.start : 0);
     if (!label.runs.empty() && label.runs.back().style == c.style) {
@@ -353,9 +349,9 @@ std::optional<Label> lay_out_label(Builder& b, const doc::CharProps& mark, std::
     } else {
       label.runs.push_back(LabelRun{c.style, std::string(piece), gs, ge});
     }
-    label.clusters.push_back(moved);
     x += c.width;
   }
+  label.glyphs.shrink_to_fit();
   b.glyphs.truncate(first_glyph);
   label.width = x;
   label.style = label.runs.empty() ? base_style : label.runs.back().style;

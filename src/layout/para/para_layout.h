@@ -25,9 +25,11 @@
 #include "doc/style/resolved.h"
 #include "fonts/face.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -558,7 +560,7 @@ class LineXs {
 struct LabelRun {
   uint16_t style = 0;
   std::string text;
-  /// Range of the label's `glyphs.table`.
+  /// Range of the label's `glyphs`.
   uint32_t glyph_start = 0;
   uint32_t glyph_end = 0;
   friend bool operator==(const LabelRun&, const LabelRun&) = default;
@@ -566,9 +568,9 @@ struct LabelRun {
 
 /// The list label of a paragraph's first line.
 struct Label {
-  std::vector<Cluster> clusters;
-  /// All in the table, in visual order, so a run is one range of it.
-  GlyphStore glyphs;
+  /// The label's glyphs in visual order, x from the label's left edge, so
+  /// a run is one range of them.
+  std::vector<Glyph> glyphs;
   std::vector<LabelRun> runs;
   /// Written by line breaking.
   float x = 0;
@@ -609,13 +611,57 @@ struct DropCap {
   friend bool operator==(const DropCap&, const DropCap&) = default;
 };
 
-/// A proofing mark: a byte range and whether it is a grammar issue.
+/// A proofing mark: a byte range and whether it is a grammar issue. The
+/// offsets are 32 bits, as the clusters' are.
 struct ProofMark {
-  uint64_t start = 0;
-  uint64_t end = 0;
+  uint32_t start = 0;
+  uint32_t end = 0;
   bool grammar = false;
   friend bool operator==(const ProofMark&, const ProofMark&) = default;
 };
+
+/// A paragraph's proofing marks. Most paragraphs of a proofed document have
+/// one or two, so the list is one pointer to a block that holds its own
+/// length (in the first entry's `start`) before the marks, and no spare
+/// room; no marks is a null pointer. Copies copy the marks.
+class ProofMarks {
+ public:
+  ProofMarks() = default;
+  ProofMarks(const std::vector<ProofMark>& marks) { assign(marks); }
+  ProofMarks(std::initializer_list<ProofMark> marks) { assign({marks.begin(), marks.size()}); }
+  ProofMarks(const ProofMarks& other) { assign({other.begin(), other.size()}); }
+  ProofMarks(ProofMarks&&) noexcept = default;
+  ProofMarks& operator=(const ProofMarks& other) {
+    if (this != &other) assign({other.begin(), other.size()});
+    return *this;
+  }
+  ProofMarks& operator=(ProofMarks&&) noexcept = default;
+  ~ProofMarks() = default;
+
+  size_t size() const { return m_block ? m_block[0].start : 0; }
+  bool empty() const { return m_block == nullptr; }
+  const ProofMark* begin() const { return m_block ? m_block.get() + 1 : nullptr; }
+  const ProofMark* end() const { return begin() + size(); }
+  const ProofMark& operator[](size_t i) const { return begin()[i]; }
+
+  friend bool operator==(const ProofMarks& a, const ProofMarks& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  void assign(std::span<const ProofMark> marks) {
+    if (marks.empty()) {
+      m_block.reset();
+      return;
+    }
+    auto block = std::make_unique<ProofMark[]>(marks.size() + 1);
+    block[0].start = uint32_t(marks.size());
+    std::copy(marks.begin(), marks.end(), block.get() + 1);
+    m_block = std::move(block);
+  }
+  std::unique_ptr<ProofMark[]> m_block;
+};
+static_assert(sizeof(ProofMarks) == sizeof(void*));
 
 /// A cluster whose drawn text is not the paragraph text (field results,
 /// note marks).
@@ -699,14 +745,16 @@ struct ParaLayout {
   std::vector<Cluster> clusters;
   /// Top to bottom; several lines can share a row (`more_in_row`).
   std::vector<Line> lines;
-  std::vector<ProofMark> issues;
+  ProofMarks issues;
   HeapOptional<Label> label;
-  /// The paragraph text length in bytes.
-  uint64_t text_len = 0;
+  /// The paragraph text length in bytes. A paragraph's text stays far
+  /// below 2 GiB (the clusters' offsets are 32 bits), so it shares its
+  /// word with the flag below, keeping the record to 120 bytes.
+  uint32_t text_len : 31 = 0;
+  /// A field result depends on the page the paragraph was laid out for.
+  bool page_fields : 1 = false;
   /// The bottom of the lowest line.
   float height = 0;
-  /// A field result depends on the page the paragraph was laid out for.
-  bool page_fields = false;
 
   /// The object index and height of cluster `index` (zeros when it has
   /// none).
@@ -738,6 +786,7 @@ struct ParaLayout {
   static const ParaSides& no_sides();
   HeapOptional<ParaSides> m_sides;
 };
+static_assert(sizeof(ParaLayout) <= 120);
 
 /// The section's document grid, copied into each environment.
 struct Grid {

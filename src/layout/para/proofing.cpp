@@ -88,7 +88,7 @@ std::vector<ProofMark> proof_issues(std::span<const proof::Issue> issues) {
   std::vector<ProofMark> out;
   out.reserve(issues.size());
   for (const proof::Issue& issue : issues)
-    out.push_back({issue.start, issue.end, issue.kind == proof::IssueKind::Grammar});
+    out.push_back({uint32_t(issue.start), uint32_t(issue.end), issue.kind == proof::IssueKind::Grammar});
   return out;
 }
 

@@ -230,7 +230,7 @@ TEST(ListLabels, SymbolBulletsAndOrder) {
   size_t glyphs = 0;
   for (const Cluster& c : l.clusters) glyphs += l.glyphs.count(c);
   EXPECT_EQ(glyphs, 4u);
-  EXPECT_EQ(l.label->glyphs.table().size(), 1u);
+  EXPECT_EQ(l.label->glyphs.size(), 1u);
 }
 
 }  // namespace

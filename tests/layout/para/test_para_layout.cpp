@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
@@ -69,6 +70,56 @@ TEST(ParaLayoutRecords, CopiesAreEqualAndIndependent) {
   EXPECT_EQ(formatted.para.shared(), layout.para.shared());
   formatted.para.edit().indent_left = 24;
   EXPECT_EQ(layout.para->indent_left, 12);
+}
+
+// Proofing marks are one block holding its own length: every list reads
+// back as given through copies, assignment and moves, copies are
+// independent, and lists compare by their marks alone.
+TEST(ParaLayoutRecords, ProofMarksReadBackAsGivenAndCopyWhole) {
+  const std::vector<std::vector<ProofMark>> lists = {
+      {},
+      {{0, 3, false}},
+      {{0, 3, false}, {0, 3, true}},
+      {{5, 13, false}, {20, 27, true}, {4294967290u, 4294967295u, false}},
+  };
+  for (const std::vector<ProofMark>& list : lists) {
+    const ProofMarks marks = list;
+    EXPECT_EQ(marks.size(), list.size());
+    EXPECT_EQ(marks.empty(), list.empty());
+    EXPECT_EQ(std::vector<ProofMark>(marks.begin(), marks.end()), list);
+    ParaLayout layout;
+    layout.issues = marks;
+    ParaLayout copy = layout;
+    EXPECT_EQ(copy.issues, marks);
+    copy.issues = {{1, 2, true}};
+    EXPECT_EQ(layout.issues, marks) << list.size();
+    ParaLayout moved = std::move(copy);
+    ASSERT_EQ(moved.issues.size(), 1u);
+    EXPECT_EQ(moved.issues[0], (ProofMark{1, 2, true}));
+    moved.issues = layout.issues;
+    EXPECT_EQ(std::vector<ProofMark>(moved.issues.begin(), moved.issues.end()), list);
+  }
+  // Equal only with the same marks in the same order.
+  EXPECT_NE((ProofMarks{{0, 3, false}}), (ProofMarks{{0, 3, true}}));
+  EXPECT_NE((ProofMarks{{0, 3, false}, {4, 5, false}}), (ProofMarks{{4, 5, false}, {0, 3, false}}));
+  EXPECT_NE((ProofMarks{{0, 3, false}}), ProofMarks{});
+}
+
+// The text length and the page-fields flag share a word: each keeps its
+// value whatever the other is set to.
+TEST(ParaLayoutRecords, TextLengthAndPageFieldsKeepTheirValues) {
+  for (const uint32_t len : {0u, 1u, 65536u, 2147483647u})
+    for (const bool page_fields : {false, true}) {
+      ParaLayout layout;
+      layout.page_fields = page_fields;
+      layout.text_len = len;
+      EXPECT_EQ(layout.text_len, len);
+      EXPECT_EQ(layout.page_fields, page_fields);
+      layout.page_fields = !page_fields;
+      EXPECT_EQ(layout.text_len, len);
+      layout.text_len = 0;
+      EXPECT_EQ(layout.page_fields, !page_fields) << len;
+    }
 }
 
 // A side record that ends up holding nothing is dropped when the
@@ -282,7 +333,7 @@ TEST(GlyphStore, TruncateTakesBackWhatCameAfterTheMark) {
   // past the table.
   EXPECT_TRUE(store.of(dropped).empty());
   // The table form keeps even a glyph at the origin in the table, so that
-  // glyphs given one after another follow each other there (list labels).
+  // glyphs given one after another follow each other there.
   Cluster label;
   const Glyph origin{9, 0, 0};
   store.assign_table(label, std::span<const Glyph>(&origin, 1));
