@@ -289,8 +289,14 @@ struct KeyHash {
       h = (h ^ v) * MUL;
       h ^= h >> 32;
     }
+    // The last bytes as one little-endian number, as the byte loop gave it.
     uint64_t tail = 0;
-    for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<uint8_t>(key[i + k])} << (8 * k);
+    const size_t rest = key.size() - i;
+    if (rest > 0) {
+      uint8_t bytes[8] = {};
+      std::memcpy(bytes, key.data() + i, rest);
+      for (size_t k = 0; k < 8; ++k) tail |= uint64_t{bytes[k]} << (8 * k);
+    }
     h = (h ^ tail) * MUL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
@@ -389,11 +395,15 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
       cache.bytes += key.size();
       found = cache.words.emplace(key, shape_latin(font, cache.buffer, text.substr(start, end - start), map)).first;
     }
-    // A word is a few glyphs: copied one by one, each moved to the word's
+    // A word is a few glyphs: copied at once, then moved to the word's
     // place in the text.
-    for (ShapedGlyph g : found->second) {
-      g.cluster += start;
-      out.push_back(g);
+    const std::vector<ShapedGlyph>& word = found->second;
+    const size_t at = out.size();
+    if (out.capacity() - at < word.size()) out.reserve(std::max(at + word.size(), 2 * out.capacity()));
+    out.resize(at + word.size());
+    for (size_t k = 0; k < word.size(); ++k) {
+      out[at + k] = word[k];
+      out[at + k].cluster += start;
     }
     start = end;
   }
