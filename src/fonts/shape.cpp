@@ -289,14 +289,8 @@ struct KeyHash {
       h = (h ^ v) * MUL;
       h ^= h >> 32;
     }
-    // The last bytes as one little-endian number, as the byte loop gave it.
     uint64_t tail = 0;
-    const size_t rest = key.size() - i;
-    if (rest > 0) {
-      uint8_t bytes[8] = {};
-      std::memcpy(bytes, key.data() + i, rest);
-      for (size_t k = 0; k < 8; ++k) tail |= uint64_t{bytes[k]} << (8 * k);
-    }
+    for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<uint8_t>(key[i + k])} << (8 * k);
     h = (h ^ tail) * MUL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;

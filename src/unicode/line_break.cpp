@@ -108,11 +108,14 @@ struct Unit {
 // test is one AND whatever the set's size.
 static_assert(static_cast<size_t>(LineBreakClass::XX) < 64);
 
-bool is_one_of(LineBreakClass c, std::initializer_list<LineBreakClass> set) {
+struct ClassSet {
+  consteval ClassSet(std::initializer_list<LineBreakClass> set) {
+    for (LineBreakClass s : set) mask |= uint64_t{1} << static_cast<unsigned>(s);
+  }
   uint64_t mask = 0;
-  for (LineBreakClass s : set) mask |= uint64_t{1} << static_cast<unsigned>(s);
-  return ((mask >> static_cast<unsigned>(c)) & 1) != 0;
-}
+};
+
+bool is_one_of(LineBreakClass c, ClassSet set) { return ((set.mask >> static_cast<unsigned>(c)) & 1) != 0; }
 
 bool is_wide_east_asian(char32_t c) {
   const int ea = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
