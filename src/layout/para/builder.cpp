@@ -164,21 +164,6 @@ bool is_lone_cluster(char32_t c) {
   return !in_joining_script(c) && unicode::is_plain_grapheme(c);
 }
 
-// The characters of a UTF-8 text, counted as the bytes that are not
-// continuation bytes (10xxxxxx), eight bytes at a time.
-size_t count_chars(std::string_view text) {
-  size_t continuations = 0;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t v = 0;
-    std::memcpy(&v, text.data() + i, 8);
-    // Bit 7 of each byte set where that byte's bit 7 is set and bit 6 clear.
-    continuations += size_t(std::popcount(v & ~(v << 1) & 0x8080808080808080ull));
-  }
-  for (; i < text.size(); ++i) continuations += (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80;
-  return text.size() - continuations;
-}
-
 bool same_face(const std::optional<FaceRef>& a, const std::optional<FaceRef>& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || (*a)->id == (*b)->id;
@@ -198,6 +183,20 @@ char32_t upper_first(char32_t c) {
   unicode::append_upper(upper, c);
   if (upper.empty()) return c;
   return unicode::decode_utf8(upper, 0).cp;
+}
+
+// Eight bytes at a time.
+size_t count_lead_bytes(std::string_view text) {
+  size_t continuations = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t v = 0;
+    std::memcpy(&v, text.data() + i, 8);
+    // Bit 7 of each byte set where that byte's bit 7 is set and bit 6 clear.
+    continuations += size_t(std::popcount(v & ~(v << 1) & 0x8080808080808080ull));
+  }
+  for (; i < text.size(); ++i) continuations += (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80;
+  return text.size() - continuations;
 }
 
 Builder::Builder(const ParaEnv& env, std::vector<uint8_t> levels) : Builder(env, std::move(levels), fonts::FontDb::global()) {}
@@ -358,7 +357,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   // storage at once) and growing by half for many short ones. Glyphs of
   // plain text stay in their clusters' records; the table only takes the
   // others.
-  const size_t chars = count_chars(text);
+  const size_t chars = count_lead_bytes(text);
   if (clusters.capacity() - clusters.size() < chars)
     clusters.reserve(std::max(clusters.size() + chars, clusters.capacity() + clusters.capacity() / 2));
   // Reused from call to call: a paragraph is shaped in many small pieces.

@@ -160,4 +160,8 @@ HyphenMark hyphen_glyph(std::span<const StyleRun> styles, uint16_t style, std::v
 /// The first character of the uppercase mapping of `c` (U+00DF gives "S").
 char32_t upper_first(char32_t c);
 
+/// The bytes of `text` that are no UTF-8 continuation bytes (10xxxxxx): its
+/// characters when it is well formed, room enough for its clusters always.
+size_t count_lead_bytes(std::string_view text);
+
 }  // namespace brivel::layout::para
