@@ -389,11 +389,15 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
       cache.bytes += key.size();
       found = cache.words.emplace(key, shape_latin(font, cache.buffer, text.substr(start, end - start), map)).first;
     }
-    // A word is a few glyphs: copied one by one, each moved to the word's
+    // A word is a few glyphs: copied at once, then moved to the word's
     // place in the text.
-    for (ShapedGlyph g : found->second) {
-      g.cluster += start;
-      out.push_back(g);
+    const std::vector<ShapedGlyph>& word = found->second;
+    const size_t at = out.size();
+    if (out.capacity() - at < word.size()) out.reserve(std::max(at + word.size(), 2 * out.capacity()));
+    out.resize(at + word.size());
+    for (size_t k = 0; k < word.size(); ++k) {
+      out[at + k] = word[k];
+      out[at + k].cluster += start;
     }
     start = end;
   }

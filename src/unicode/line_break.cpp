@@ -104,11 +104,18 @@ struct Unit {
   LineBreakClass cls;
 };
 
-bool is_one_of(LineBreakClass c, std::initializer_list<LineBreakClass> set) {
-  for (LineBreakClass s : set)
-    if (c == s) return true;
-  return false;
-}
+// A set of classes is a bit mask (there are fewer than 64), so a rule's
+// test is one AND whatever the set's size.
+static_assert(static_cast<size_t>(LineBreakClass::XX) < 64);
+
+struct ClassSet {
+  consteval ClassSet(std::initializer_list<LineBreakClass> set) {
+    for (LineBreakClass s : set) mask |= uint64_t{1} << static_cast<unsigned>(s);
+  }
+  uint64_t mask = 0;
+};
+
+bool is_one_of(LineBreakClass c, ClassSet set) { return ((set.mask >> static_cast<unsigned>(c)) & 1) != 0; }
 
 bool is_wide_east_asian(char32_t c) {
   const int ea = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
@@ -132,12 +139,12 @@ class Breaker {
     if (a_raw == CR && b_raw == LF) return Decision::Prohibited;
     if (is_one_of(a_raw, {CR, LF, NL})) return Decision::Mandatory;
     if (is_one_of(b_raw, {BK, CR, LF, NL, SP, ZW})) return Decision::Prohibited;
-    if (before_spaces(u - 1) == ZW) return Decision::Allowed;
+    const LineBreakClass p = before_spaces(u - 1);  // the class before a run of spaces (or a itself)
+    if (p == ZW) return Decision::Allowed;
     if (a_raw == ZWJ) return Decision::Prohibited;
 
     const LineBreakClass a = m_units[u - 1].cls;
     const LineBreakClass b = m_units[u].cls;
-    const LineBreakClass p = before_spaces(u - 1);  // the class before a run of spaces (or a itself)
     if (a == WJ || b == WJ) return Decision::Prohibited;
     if (a == GL) return Decision::Prohibited;
     if (b == GL && !is_one_of(a, {SP, BA, HY})) return Decision::Prohibited;

@@ -24,6 +24,7 @@
 
 #include "doc/props/char_props.h"
 #include "doc/props/para_props.h"
+#include "doc/props/props_ref.h"
 #include "doc/style/resolved.h"
 
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace brivel::doc {
 
@@ -50,6 +52,10 @@ class ResolveCache {
                    ExtraLayer<CharProps> extra, const CharProps& run);
   /// As `sheet.resolve_para_in(para, extra.props)`.
   ResolvedPara para(const StyleSheet& sheet, const ParaProps& para, ExtraLayer<ParaProps> extra);
+  /// The same for a paragraph's shared formatting record: the result for a
+  /// record met lately is given again (the record is held, so it cannot
+  /// change or give its address to another).
+  ResolvedPara para(const StyleSheet& sheet, const ParaPropsRef& para, ExtraLayer<ParaProps> extra);
   /// Forgets everything folded.
   void clear();
   /// The folded combinations kept.
@@ -65,10 +71,22 @@ class ResolveCache {
     CharProps lower;
     std::optional<ResolvedChar> bare;
   };
+  // Also the last records resolved with the layers that format something
+  // themselves, newest last: a document shares few records among many
+  // paragraphs.
+  struct OwnPara {
+    ParaPropsRef props;
+    ResolvedPara resolved;
+  };
+  static constexpr size_t OWN_PARAS_KEPT = 4;
   struct Paras {
     ParaProps lower;
     std::optional<ResolvedPara> bare;
+    std::vector<OwnPara> own;
   };
+
+  Paras& para_layers(const StyleSheet& sheet, const ParaProps& para, ExtraLayer<ParaProps> extra);
+  ResolvedPara para_over(const StyleSheet& sheet, Paras& entry, const ParaProps& para);
 
   const StyleSheet* m_sheet = nullptr;
   std::unordered_map<std::string, Chars> m_chars;

@@ -308,7 +308,10 @@ ResolvedChar ResolveCache::chr(const StyleSheet& sheet, std::optional<std::strin
   // A run without formatting of its own (its style is in the key) resolves
   // as its lower layers do.
   static const CharProps NONE;
-  const bool bare = run.style ? false : run == NONE;
+  // The shared empty record (which most runs hold) is known to be empty
+  // without comparing its fields.
+  static const CharPropsRef EMPTY;
+  const bool bare = run.style ? false : &run == EMPTY.get() || run == NONE;
   if (bare && entry.bare) return *entry.bare;
   CharProps acc = entry.lower;
   acc.overlay(run);
@@ -318,6 +321,23 @@ ResolvedChar ResolveCache::chr(const StyleSheet& sheet, std::optional<std::strin
 }
 
 ResolvedPara ResolveCache::para(const StyleSheet& sheet, const ParaProps& para, ExtraLayer<ParaProps> extra) {
+  return para_over(sheet, para_layers(sheet, para, extra), para);
+}
+
+ResolvedPara ResolveCache::para(const StyleSheet& sheet, const ParaPropsRef& para, ExtraLayer<ParaProps> extra) {
+  Paras& entry = para_layers(sheet, *para, extra);
+  for (const OwnPara& own : entry.own)
+    if (Arc<ParaProps>::ptr_eq(own.props, para)) return own.resolved;
+  // Resolving may fold character layers, which leaves the paragraph
+  // entries where they are.
+  ResolvedPara out = para_over(sheet, entry, *para);
+  if (entry.own.size() >= OWN_PARAS_KEPT) entry.own.erase(entry.own.begin());
+  entry.own.push_back(OwnPara{para, out});
+  return out;
+}
+
+ResolveCache::Paras& ResolveCache::para_layers(const StyleSheet& sheet, const ParaProps& para,
+                                               ExtraLayer<ParaProps> extra) {
   serve(sheet);
   const std::string_view style = para.style ? std::string_view(*para.style) : DEFAULT_PARA_STYLE;
   m_key.clear();
@@ -331,9 +351,13 @@ ResolvedPara ResolveCache::para(const StyleSheet& sheet, const ParaProps& para, 
     for (const Style* s : sheet.chain(style)) {
       if (is_paragraph(s)) overlay_para_layer(acc, s->para);
     }
-    it = m_paras.emplace(m_key, Paras{std::move(acc), std::nullopt}).first;
+    it = m_paras.emplace(m_key, Paras{std::move(acc), std::nullopt, {}}).first;
   }
-  Paras& entry = it->second;
+  return it->second;
+}
+
+ResolvedPara ResolveCache::para_over(const StyleSheet& sheet, Paras& entry, const ParaProps& para) {
+  const std::string_view style = para.style ? std::string_view(*para.style) : DEFAULT_PARA_STYLE;
   // A paragraph that sets nothing but its style resolves as its lower
   // layers do.
   m_probe.style = para.style;

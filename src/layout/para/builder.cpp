@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <iterator>
 
 namespace brivel::layout::para {
@@ -163,17 +164,6 @@ bool is_lone_cluster(char32_t c) {
   return !in_joining_script(c) && unicode::is_plain_grapheme(c);
 }
 
-// The clusters of a segment into `starts`; when every character is a
-// cluster of its own they are found without the segmenter.
-void grapheme_starts(std::string_view text, bool every_char, std::vector<uint64_t>& starts) {
-  if (!every_char) {
-    starts = doc::cluster::cluster_starts(text);
-    return;
-  }
-  starts.clear();
-  for (auto [c, off, len] : unicode::Utf8Chars(text)) starts.push_back(off);
-}
-
 bool same_face(const std::optional<FaceRef>& a, const std::optional<FaceRef>& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || (*a)->id == (*b)->id;
@@ -193,6 +183,20 @@ char32_t upper_first(char32_t c) {
   unicode::append_upper(upper, c);
   if (upper.empty()) return c;
   return unicode::decode_utf8(upper, 0).cp;
+}
+
+// Eight bytes at a time.
+size_t count_lead_bytes(std::string_view text) {
+  size_t continuations = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t v = 0;
+    std::memcpy(&v, text.data() + i, 8);
+    // Bit 7 of each byte set where that byte's bit 7 is set and bit 6 clear.
+    continuations += size_t(std::popcount(v & ~(v << 1) & 0x8080808080808080ull));
+  }
+  for (; i < text.size(); ++i) continuations += (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80;
+  return text.size() - continuations;
 }
 
 Builder::Builder(const ParaEnv& env, std::vector<uint8_t> levels) : Builder(env, std::move(levels), fonts::FontDb::global()) {}
@@ -216,11 +220,39 @@ size_t Builder::intern(const SharedChar& format, std::optional<FaceRef> face, Ca
   return index;
 }
 
+fonts::word::Resolved Builder::resolve(std::string_view font, bool bold, bool italic) {
+  LastResolved& last = m_last_resolved;
+  const uint64_t generation = m_db.generation();
+  if (last.answer && last.generation == generation && last.bold == bold && last.italic == italic && last.font == font)
+    return *last.answer;
+  last.answer = fonts::word::resolve_in(m_db, font, bold, italic);
+  last.font.assign(font);
+  last.bold = bold;
+  last.italic = italic;
+  last.generation = generation;
+  return *last.answer;
+}
+
+std::optional<size_t> Builder::find_style(const SharedChar& format, const FaceRef& face, CaseForm form) const {
+  for (size_t index = 0; index < styles.size(); ++index) {
+    const StyleRun& s = styles[index];
+    if (m_forms[index] == form && s.face->id == face->id && (s.format == format || *s.format == *format))
+      return index;
+  }
+  return std::nullopt;
+}
+
+void Builder::index_styles() {
+  for (size_t index = 0; index < styles.size(); ++index)
+    m_style_index[style_hash(*styles[index].format, styles[index].face->id, m_forms[index])].emplace_back(
+        index, m_forms[index]);
+}
+
 size_t Builder::intern_new(const SharedChar& format, std::optional<FaceRef> face, CaseForm form) {
   const doc::ResolvedChar& f = *format;
   bool synthetic_bold = false, synthetic_italic = false;
   if (!face) {
-    const fonts::word::Resolved r = fonts::word::resolve_in(m_db, f.font, f.bold, f.italic);
+    const fonts::word::Resolved r = resolve(f.font, f.bold, f.italic);
     face = r.face;
     synthetic_bold = r.synthetic_bold;
     synthetic_italic = r.synthetic_italic;
@@ -229,14 +261,24 @@ size_t Builder::intern_new(const SharedChar& format, std::optional<FaceRef> face
     synthetic_italic = f.italic && !(*face)->italic;
   }
   const FaceRef chosen = *face;
-  std::vector<std::pair<size_t, CaseForm>>& candidates = m_style_index[style_hash(f, chosen->id, form)];
-  // A collision costs at most this many comparisons; past it a style is
-  // interned again (equal formats then give two styles, which draw alike).
-  const size_t scan = std::min(candidates.size(), MAX_STYLE_CANDIDATES);
-  for (size_t i = 0; i < scan; ++i) {
-    const auto [index, candidate_form] = candidates[i];
-    const StyleRun& s = styles[index];
-    if (candidate_form == form && s.face->id == chosen->id && (s.format == format || *s.format == f)) return index;
+  // A paragraph has a few styles, compared one by one; past that many they
+  // are found by the hash of their identity. Equal styles hash alike and
+  // both ways take the first equal one interned, so the two agree while
+  // no hash has more candidates than are compared.
+  std::vector<std::pair<size_t, CaseForm>>* candidates = nullptr;
+  if (styles.size() < MAX_STYLE_CANDIDATES) {
+    if (const std::optional<size_t> found = find_style(format, chosen, form)) return *found;
+  } else {
+    if (m_style_index.empty()) index_styles();
+    candidates = &m_style_index[style_hash(f, chosen->id, form)];
+    // A collision costs at most this many comparisons; past it a style is
+    // interned again (equal formats then give two styles, which draw alike).
+    const size_t scan = std::min(candidates->size(), MAX_STYLE_CANDIDATES);
+    for (size_t i = 0; i < scan; ++i) {
+      const auto [index, candidate_form] = (*candidates)[i];
+      const StyleRun& s = styles[index];
+      if (candidate_form == form && s.face->id == chosen->id && (s.format == format || *s.format == f)) return index;
+    }
   }
 
   StyleRun run{.face = chosen, .format = format};
@@ -254,7 +296,8 @@ size_t Builder::intern_new(const SharedChar& format, std::optional<FaceRef> face
   run.synthetic_bold = synthetic_bold;
   run.synthetic_italic = synthetic_italic;
   styles.push_back(std::move(run));
-  candidates.emplace_back(styles.size() - 1, form);
+  m_forms.push_back(form);
+  if (candidates != nullptr) candidates->emplace_back(styles.size() - 1, form);
   return styles.size() - 1;
 }
 
@@ -265,7 +308,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
 
   // One pass over the text first: whether it has complex-script and East
   // Asian characters, and the East Asian characters the run's face lacks.
-  const FaceRef base_face = word::resolve_in(m_db, f.font, f.bold, f.italic).face;
+  const FaceRef base_face = resolve(f.font, f.bold, f.italic).face;
   // Symbol and Wingdings text is stored as private-use characters of the
   // font's own encoding: without the font they are drawn as their Unicode
   // equivalents.
@@ -293,7 +336,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   }
   std::optional<FaceRef> complex_face;
   if (complex_format)
-    complex_face = word::resolve_in(m_db, complex_format->font, complex_format->bold, complex_format->italic).face;
+    complex_face = resolve(complex_format->font, complex_format->bold, complex_format->italic).face;
 
   // The run's East Asian font, when it names a face of its own.
   std::optional<FaceRef> east_asian_face;
@@ -314,12 +357,10 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   // storage at once) and growing by half for many short ones. Glyphs of
   // plain text stay in their clusters' records; the table only takes the
   // others.
-  size_t chars = 0;
-  for (const char c : text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  const size_t chars = count_lead_bytes(text);
   if (clusters.capacity() - clusters.size() < chars)
     clusters.reserve(std::max(clusters.size() + chars, clusters.capacity() + clusters.capacity() / 2));
   // Reused from call to call: a paragraph is shaped in many small pieces.
-  std::vector<Glyph>& cluster_glyphs = m_cluster_glyphs;
   std::vector<uint64_t>& starts = m_starts;
 
   // Segments of one face, case form, complex flag and direction, each
@@ -351,19 +392,28 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
 
     const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
     const float s = seg_format->scale / 100.0f;
-    grapheme_starts(seg_text, seg.lone_clusters, starts);
     size_t g = 0;
-    for (size_t i = 0; i < starts.size(); ++i) {
-      const uint64_t start = starts[i];
-      const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : seg_text.size();
+    const auto make_cluster = [&](uint64_t start, uint64_t end) {
+      // Most clusters have one glyph: it is placed without the working list.
+      const size_t first_glyph = g;
+      while (g < shaped.size() && shaped[g].cluster < end) ++g;
       float pen = 0;
-      cluster_glyphs.clear();
-      for (; g < shaped.size() && shaped[g].cluster < end; ++g) {
-        const fonts::ShapedGlyph& sg = shaped[g];
-        cluster_glyphs.push_back(Glyph{.id = sg.glyph,
-                                       .x = pen + float(sg.x_offset) * k * s,
-                                       .y = float(sg.y_offset) * k});
+      Glyph lone{};
+      std::span<const Glyph> cluster_glyphs;
+      if (g - first_glyph == 1) {
+        const fonts::ShapedGlyph& sg = shaped[first_glyph];
+        lone = Glyph{.id = sg.glyph, .x = pen + float(sg.x_offset) * k * s, .y = float(sg.y_offset) * k};
         pen += float(sg.x_advance) * k * s;
+        cluster_glyphs = std::span<const Glyph>(&lone, 1);
+      } else {
+        std::vector<Glyph>& list = m_cluster_glyphs;
+        list.clear();
+        for (size_t i = first_glyph; i < g; ++i) {
+          const fonts::ShapedGlyph& sg = shaped[i];
+          list.push_back(Glyph{.id = sg.glyph, .x = pen + float(sg.x_offset) * k * s, .y = float(sg.y_offset) * k});
+          pen += float(sg.x_advance) * k * s;
+        }
+        cluster_glyphs = list;
       }
       const std::string_view cluster_text = seg_text.substr(start, end - start);
       Cluster cl;
@@ -385,6 +435,19 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
         shown.ranges.assign(cluster_glyphs.size(), TextRange{0, shown.text.size()});
         atomics.push_back(std::move(shown));
       }
+    };
+    // A segment whose every character is a cluster of its own is cut at
+    // its characters as it is decoded; others at their grapheme clusters.
+    if (seg.lone_clusters) {
+      for (uint64_t start = 0; start < seg_text.size();) {
+        const uint64_t end = start + unicode::decode_utf8(seg_text, start).len;
+        make_cluster(start, end);
+        start = end;
+      }
+    } else {
+      starts = doc::cluster::cluster_starts(seg_text);
+      for (size_t i = 0; i < starts.size(); ++i)
+        make_cluster(starts[i], i + 1 < starts.size() ? starts[i + 1] : seg_text.size());
     }
   };
   // A long segment is shaped a piece at a time, cut after a space that an

@@ -18,6 +18,7 @@
 #include "layout/para/para_layout.h"
 
 #include "fonts/fwd.h"
+#include "fonts/word.h"
 
 #include <array>
 #include <cstdint>
@@ -102,6 +103,14 @@ class Builder {
   /// largest index).
   size_t intern(const SharedChar& format, std::optional<fonts::FaceRef> face, CaseForm form);
   size_t intern_new(const SharedChar& format, std::optional<fonts::FaceRef> face, CaseForm form);
+  /// The first interned style of `form` drawn with `face` whose format
+  /// equals `format`, or none.
+  std::optional<size_t> find_style(const SharedChar& format, const fonts::FaceRef& face, CaseForm form) const;
+  /// Fills the hash index from the styles interned so far.
+  void index_styles();
+  /// `fonts::word::resolve_in` for this builder's database, remembering the
+  /// last answer: a paragraph asks for its few fonts over and over.
+  fonts::word::Resolved resolve(std::string_view font, bool bold, bool italic);
 
   /// A style interned lately, by format object, given face (0: none) and
   /// form. The entry holds its format, so the address is not reused for
@@ -123,8 +132,22 @@ class Builder {
   SharedChar m_complex_of;
   SharedChar m_complex;
 
+  /// The case form of each interned style, by place.
+  std::vector<CaseForm> m_forms;
   /// The interned styles by the hash of their identity: (place, case form).
+  /// Made only once a paragraph has more styles than are worth comparing
+  /// one by one.
   std::unordered_map<uint64_t, std::vector<std::pair<size_t, CaseForm>>> m_style_index;
+  /// The last font resolved and its answer, for the database generation
+  /// it was resolved in.
+  struct LastResolved {
+    std::string font;
+    bool bold = false;
+    bool italic = false;
+    uint64_t generation = 0;
+    std::optional<fonts::word::Resolved> answer;
+  };
+  LastResolved m_last_resolved;
   fonts::FontDb& m_db;
 };
 
@@ -136,5 +159,9 @@ HyphenMark hyphen_glyph(std::span<const StyleRun> styles, uint16_t style, std::v
 
 /// The first character of the uppercase mapping of `c` (U+00DF gives "S").
 char32_t upper_first(char32_t c);
+
+/// The bytes of `text` that are no UTF-8 continuation bytes (10xxxxxx): its
+/// characters when it is well formed, room enough for its clusters always.
+size_t count_lead_bytes(std::string_view text);
 
 }  // namespace brivel::layout::para

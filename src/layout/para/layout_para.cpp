@@ -471,9 +471,7 @@ Shaped ParaBuilder::shape() {
   // A cluster per character, and a few for a label shaped after the text:
   // sized once, since a paragraph's layout is kept as long as the page
   // layout.
-  size_t chars = 0;
-  for (const char c : m_para.text) chars += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
-  b.clusters.reserve(chars + (m_env.label ? LABEL_ROOM : 0));
+  b.clusters.reserve(count_lead_bytes(m_para.text) + (m_env.label ? LABEL_ROOM : 0));
   // Filled once, front to back: for a long paragraph huge pages save most
   // of the faults of touching that much fresh memory.
   advise_huge_pages(b.clusters.data(), b.clusters.capacity() * sizeof(Cluster));

@@ -3,6 +3,7 @@
 // what the sheet's own resolution gives, however often and in whatever
 // order it is asked; clearing and a different sheet drop what was folded.
 #include "doc/style/resolve_cache.h"
+#include "doc/props/props_ref.h"
 #include "doc/style/style_sheet.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,72 @@ TEST(ResolveCache, ExtraLayersAreToldApartByTheirKeys) {
   EXPECT_EQ(cache.chr(sheet, std::nullopt, {&large, 1}, bare).size, 20);
   EXPECT_EQ(cache.chr(sheet, std::nullopt, {}, bare).size, 11);
   EXPECT_EQ(cache.chr(sheet, std::nullopt, {&small, 0}, bare).size, 8);
+}
+
+TEST(ResolveCache, SharedRecordsResolveAsTheirValues) {
+  StyleSheet sheet = layered_sheet();
+  ParaProps para_extra;
+  para_extra.space_before = 7;
+
+  // Records shared by several paragraphs, equal records of their own, and
+  // more records under one style than are remembered, asked in turn.
+  std::vector<ParaPropsRef> records;
+  records.emplace_back();  // the shared empty record
+  for (int i = 0; i < 7; ++i) {
+    ParaProps p;
+    p.style = "Body";
+    p.space_after = float(i);
+    records.emplace_back(p);
+  }
+  {
+    ParaProps p;
+    p.style = "Body";
+    p.indent_first_chars = -1;
+    records.emplace_back(p);
+    records.emplace_back(p);  // equal values, another record
+  }
+  records.push_back(records[3]);  // the same record again
+  {
+    ParaProps p;
+    p.align = Align::Justify;
+    records.emplace_back(p);
+  }
+
+  ResolveCache cache;
+  const auto check = [&](const char* what) {
+    for (int round = 0; round < 3; ++round) {
+      for (size_t i = 0; i < records.size(); ++i) {
+        const ParaPropsRef& r = records[round == 1 ? records.size() - 1 - i : i];
+        EXPECT_EQ(cache.para(sheet, r, {}), sheet.resolve_para_in(*r, nullptr)) << what << " record " << i;
+        EXPECT_EQ(cache.para(sheet, r, {&para_extra, 0}), sheet.resolve_para_in(*r, &para_extra))
+            << what << " record " << i << " with the extra layer";
+        // Asked by value, the same record gives the same.
+        EXPECT_EQ(cache.para(sheet, *r, {}), sheet.resolve_para_in(*r, nullptr)) << what << " record " << i;
+      }
+    }
+  };
+  check("first sheet");
+
+  // A record remembered under the old sheet is resolved afresh once the
+  // cache is cleared after the sheet changed.
+  sheet.styles[1].para.align = Align::Right;
+  sheet.styles[0].chr.size = 16;  // the unit of the indent in characters
+  cache.clear();
+  check("changed sheet");
+
+  // The shared empty run record and an equal record of its own resolve
+  // alike, as a bare run.
+  const CharPropsRef empty;
+  const CharProps own_empty;
+  CharProps bold;
+  bold.bold = true;
+  const CharPropsRef bold_record(bold);
+  for (const char* style : {"Body", "Normal"}) {
+    EXPECT_EQ(cache.chr(sheet, style, {}, *empty), sheet.resolve_char_in(style, nullptr, own_empty)) << style;
+    EXPECT_EQ(cache.chr(sheet, style, {}, own_empty), sheet.resolve_char_in(style, nullptr, own_empty)) << style;
+    EXPECT_EQ(cache.chr(sheet, style, {}, *bold_record), sheet.resolve_char_in(style, nullptr, bold)) << style;
+    EXPECT_EQ(cache.chr(sheet, style, {}, *empty), sheet.resolve_char_in(style, nullptr, own_empty)) << style;
+  }
 }
 
 }  // namespace

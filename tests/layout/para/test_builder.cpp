@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace brivel::layout::para {
@@ -382,6 +383,64 @@ TEST(Builder, InterningKeepsOneStylePerFormatFaceAndForm) {
   EXPECT_TRUE(b.styles[b.style(bold, thai, CaseForm::Normal)].synthetic_bold);
 }
 
+TEST(Builder, InterningPastManyStylesFindsTheFirstEqualOne) {
+  // Styles of one paragraph are found one by one at first and through an
+  // index once there are many: whichever way, an equal format (the same
+  // object or an equal one) with the same face and form finds the style
+  // interned first, and anything else gets a style of its own.
+  const ParaEnv env;
+  Builder b(env, {}, fixture_db());
+  const fonts::FaceRef thai = fonts::FaceRef::of(fixture_db().face("Noto Sans Thai", "Regular"));
+  std::vector<SharedChar> formats;
+  for (int i = 0; i < 3 * int(MAX_STYLE_CANDIDATES); ++i) formats.push_back(format_of("Noto Sans", 6 + 0.25f * float(i)));
+  struct Asked {
+    size_t format;
+    bool other_face;
+    CaseForm form;
+  };
+  std::vector<Asked> asked;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    asked.push_back({i, false, CaseForm::Normal});
+    if (i % 5 == 0) asked.push_back({i, true, CaseForm::Normal});
+    if (i % 7 == 0) asked.push_back({i, false, CaseForm::SmallCaps});
+  }
+  std::map<std::tuple<size_t, bool, CaseForm>, uint16_t> first;
+  const auto ask = [&](const Asked& a, const SharedChar& format) {
+    const uint16_t got = b.style(format, a.other_face ? std::optional(thai) : std::nullopt, a.form);
+    const auto [it, fresh] = first.try_emplace({a.format, a.other_face, a.form}, got);
+    if (fresh) EXPECT_EQ(got, b.styles.size() - 1) << "a new style for format " << a.format;
+    else EXPECT_EQ(got, it->second) << "format " << a.format << " asked again";
+  };
+  for (size_t round = 0; round < 2; ++round) {
+    for (const Asked& a : asked) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " format " << a.format);
+      ask(a, formats[a.format]);
+      // An equal format of its own finds the same style.
+      ask(a, format_of("Noto Sans", formats[a.format]->size));
+    }
+  }
+  EXPECT_EQ(b.styles.size(), first.size());
+  for (const auto& [key, index] : first) {
+    const StyleRun& s = b.styles[index];
+    EXPECT_EQ(s.format->size, formats[std::get<0>(key)]->size);
+    EXPECT_EQ(s.face->family, std::get<1>(key) ? "Noto Sans Thai" : "Noto Sans");
+  }
+}
+
+TEST(Builder, FontsAddedBetweenPiecesAreUsedFromThenOn) {
+  const ParaEnv env;
+  const auto db = fonts::FontDb::with_font_dirs({test::data_path("fonts")});
+  Builder b(env, {}, *db);
+  b.shape_with("a", 0, format_of("DejaVu Serif"), Direction::FromText);
+  ASSERT_EQ(b.clusters.size(), 1u);
+  EXPECT_NE(b.styles[b.clusters[0].style].face->family, "DejaVu Serif");
+  ASSERT_GT(db->add_fonts({test::read_bytes(test::data_path("math/fonts/nomath/DejaVuSerif-subset.ttf"))}), 0u);
+  db->fonts_changed();
+  b.shape_with("a", 1, format_of("DejaVu Serif"), Direction::FromText);
+  ASSERT_EQ(b.clusters.size(), 2u);
+  EXPECT_EQ(b.styles[b.clusters[1].style].face->family, "DejaVu Serif");
+}
+
 TEST(Builder, DirectionFromLevels) {
   const ParaEnv env;
   // "ab" left to right, then Arabic at odd levels: two segments, the Arabic
@@ -471,6 +530,34 @@ TEST(Builder, HyphenGlyph) {
   // Answers come from the cache afterwards.
   EXPECT_EQ(cache.size(), 3u);
   EXPECT_EQ(hyphen_glyph(std::span<const StyleRun>(), noto, cache), mark);
+}
+
+TEST(Builder, LeadBytesCountedAsOneByOne) {
+  const std::vector<std::string> texts = {
+      "",
+      "a",
+      "abcdefg",
+      "abcdefgh",
+      "abcdefghi",
+      "\u00e9t\u00e9 \u00e0 la plage",                      // two-byte characters across eight-byte steps
+      "\u4e2d\u6587\u6587\u5b57\u6587\u5b57\u6587\u5b57",  // three-byte characters
+      "\U0001F600\U0001F600\U0001F600 x",                   // four-byte characters
+      "\x80\x80\x80\x80\x80\x80\x80\x80\x80",             // continuation bytes alone
+      "\xFF\xFE\xC0\x7F\x40\xBF\xC2\xA0\xE2\x82",             // ill-formed and cut off
+  };
+  for (const std::string& t : texts) {
+    size_t want = 0;
+    for (const char c : t) want += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    EXPECT_EQ(count_lead_bytes(t), want) << t;
+    // Every start within a longer text, so each byte meets every place in
+    // an eight-byte step.
+    const std::string longer = t + t + t + "tail";
+    for (size_t from = 0; from < longer.size(); ++from) {
+      size_t expected = 0;
+      for (size_t i = from; i < longer.size(); ++i) expected += (static_cast<uint8_t>(longer[i]) & 0xC0) != 0x80;
+      EXPECT_EQ(count_lead_bytes(std::string_view(longer).substr(from)), expected) << t << " from " << from;
+    }
+  }
 }
 
 TEST(Builder, UpperFirst) {
