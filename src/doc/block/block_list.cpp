@@ -88,6 +88,31 @@ void add_comments(const Block& b, uint16_t block, std::vector<BlockList::Comment
   }
 }
 
+bool is_comment_anchor(const InlineObject& o) {
+  return o.is<InlineObject::CommentStart>() || o.is<InlineObject::CommentEnd>();
+}
+
+// Tables nested deeper than this are taken to hold comment anchors
+// without being read, which is always safe for a reader of the notes.
+constexpr size_t COMMENT_SEARCH_DEPTH = 32;
+
+// Whether a comment anchor lies in the table's cells, at any depth.
+bool holds_comment_anchor(const Table& t, size_t depth) {
+  if (depth >= COMMENT_SEARCH_DEPTH) return true;
+  for (const Row& row : t.rows) {
+    for (const Cell& cell : row.cells) {
+      for (const Arc<Block>& b : cell.blocks) {
+        if (const Paragraph* p = b->para()) {
+          if (std::any_of(p->objects.begin(), p->objects.end(), is_comment_anchor)) return true;
+        } else if (const Table* inner = b->table(); inner && holds_comment_anchor(*inner, depth + 1)) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 bool may_hold_objects(const Block& b) {
   const Paragraph* p = b.para();
   return p ? !p->objects.empty() : b.is_table();
@@ -183,6 +208,19 @@ void BlockList::mark_checked() {
     uint16_t tables = 0;
     Unpaired markers;
     Notes notes;
+    // Of a partial mark: the candidates, where a table not replaced keeps
+    // what was found in its cells before.
+    std::shared_ptr<const Notes> candidates;
+    const auto commented = [&](size_t off, const Table& t) {
+      if (candidates) {
+        const std::vector<uint16_t>& replaced = candidates->replaced;
+        if (!std::binary_search(replaced.begin(), replaced.end(), off)) {
+          const std::vector<uint16_t>& kept = candidates->commented_tables;
+          return std::binary_search(kept.begin(), kept.end(), off);
+        }
+      }
+      return holds_comment_anchor(t, 0);
+    };
     const auto look_at = [&](size_t off) {
       const Block& b = *items[off];
       const bool ends = ends_section(b);
@@ -192,11 +230,14 @@ void BlockList::mark_checked() {
       add_markers(b, markers);
       add_comments(b, static_cast<uint16_t>(off), notes.comments);
       notes.notable.push_back(static_cast<uint16_t>(off));
-      if (b.is_table()) notes.tables.push_back(static_cast<uint16_t>(off));
+      if (const Table* t = b.table()) {
+        notes.tables.push_back(static_cast<uint16_t>(off));
+        if (commented(off, *t)) notes.commented_tables.push_back(static_cast<uint16_t>(off));
+      }
     };
     if (mark.partial) {
       // Only the blocks replaced and those noted before can qualify.
-      const std::shared_ptr<const Notes> candidates = std::move(mark.notes);
+      candidates = std::move(mark.notes);
       for (uint16_t off : candidates->notable) look_at(off);
     } else {
       for (size_t off = 0; off < items.size(); ++off) look_at(off);
@@ -253,6 +294,27 @@ size_t BlockList::next_table(size_t from) const {
       if (it != tables.end()) return m_starts[k] + *it;
       continue;
     }
+    const Items& items = *m_chunks[k];
+    for (size_t off = first; off < items.size(); ++off) {
+      if (items[off]->is_table()) return m_starts[k] + off;
+    }
+  }
+  return m_size;
+}
+
+size_t BlockList::next_commented_table(size_t from) const {
+  if (from >= m_size) return m_size;
+  for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
+    const size_t first = from > m_starts[k] ? from - m_starts[k] : 0;
+    const Mark& mark = m_marks[k];
+    if (mark.stamp != 0) {
+      if (!mark.notes || mark.tables == 0) continue;
+      const std::vector<uint16_t>& tables = mark.notes->commented_tables;
+      const auto it = std::lower_bound(tables.begin(), tables.end(), first);
+      if (it != tables.end()) return m_starts[k] + *it;
+      continue;
+    }
+    // Not checked: any table may hold some.
     const Items& items = *m_chunks[k];
     for (size_t off = first; off < items.size(); ++off) {
       if (items[off]->is_table()) return m_starts[k] + off;
@@ -561,6 +623,16 @@ void BlockList::mark_replaced(size_t k, const std::vector<std::pair<size_t, Arc<
     }
   }
   take_made_before(SIZE_MAX);
+  // The tables not replaced, now or by an earlier replacement since the
+  // chunk was checked, keep what their cells were found to hold.
+  if (mark.notes) {
+    candidates.replaced = mark.notes->replaced;
+    candidates.commented_tables = mark.notes->commented_tables;
+  }
+  for (const auto& entry : made) candidates.replaced.push_back(static_cast<uint16_t>(entry.first));
+  std::sort(candidates.replaced.begin(), candidates.replaced.end());
+  candidates.replaced.erase(std::unique(candidates.replaced.begin(), candidates.replaced.end()),
+                            candidates.replaced.end());
   mark = Mark{};
   mark.partial = true;
   mark.notes = std::make_shared<const Notes>(std::move(candidates));

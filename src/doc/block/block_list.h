@@ -271,6 +271,10 @@ class BlockList {
   size_t section_breaks_before(size_t i) const;
   /// The first index at or after `from` holding a table, or size().
   size_t next_table(size_t from) const;
+  /// The same, leaving out the tables of checked chunks that hold no
+  /// comment anchor in any cell at any depth: a walk over a long story's
+  /// comments reads only the tables that can have some.
+  size_t next_commented_table(size_t from) const;
   /// The first index at or after `from` that can hold inline objects: a
   /// paragraph with objects, or a table (whose cells may hold some), or
   /// size(). A walk over the objects of a long story visits only these;
@@ -374,6 +378,12 @@ class BlockList {
     // The offsets of the tables among `notable` (none in the candidates
     // of a partial mark).
     std::vector<uint16_t> tables;
+    // The offsets of the tables among `tables` with a comment anchor in
+    // their cells; in the candidates of a partial mark, those of the
+    // tables kept as they were, whose cells need not be read again.
+    std::vector<uint16_t> commented_tables;
+    // In the candidates of a partial mark: the offsets replaced, ascending.
+    std::vector<uint16_t> replaced;
   };
   struct Mark {
     uint64_t stamp = 0;

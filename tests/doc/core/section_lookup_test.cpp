@@ -1,6 +1,7 @@
 // The body's section lookups (section_at, section_index_of, sections) and
-// the table and object lookups of a block list skip checked chunks by what
-// they noted at the last mark_checked, and a checked chunk lists the
+// the lookups of tables (any, or those with comments in their cells) and
+// of objects in a block list skip checked chunks by what they noted at
+// the last mark_checked, and a checked chunk lists the
 // comment anchors of its paragraphs. Whatever the edits (blocks replaced
 // in a batch included), and whether or not a checkpoint came between
 // them, they must answer exactly as a walk over every block does,
@@ -19,6 +20,23 @@
 namespace brivel::doc {
 namespace {
 
+bool comment_anchor(const InlineObject& o) {
+  return o.is<InlineObject::CommentStart>() || o.is<InlineObject::CommentEnd>();
+}
+
+// Whether a comment anchor lies anywhere in the table's cells.
+bool holds_comment(const Table& t) {
+  for (const Row& row : t.rows) {
+    for (const Cell& cell : row.cells) {
+      for (const Arc<Block>& b : cell.blocks) {
+        if (const Paragraph* p = b->para(); p && std::ranges::any_of(p->objects, comment_anchor)) return true;
+        if (const Table* inner = b->table(); inner && holds_comment(*inner)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The cached answers for every block are held against one walk over all
 // of them.
 void expect_walked(const Document& d, const std::string& where) {
@@ -33,11 +51,21 @@ void expect_walked(const Document& d, const std::string& where) {
   size_t next = 0;
   size_t table = n;
   size_t holder = n;
+  size_t commented = n;
   std::vector<size_t> next_table(n + 2, n);
+  std::vector<size_t> next_commented(n + 2, n);
   std::vector<size_t> next_holder(n + 2, n);
+  // A table of a chunk not checked may hold comments, whatever its cells.
+  std::vector<bool> unchecked(n, false);
+  for (size_t c = 0; c < d.body.chunk_count(); ++c) {
+    const BlockList::ChunkView view = d.body.chunk(c);
+    for (size_t k = 0; k < view.size; ++k) unchecked[view.start + k] = view.stamp == 0;
+  }
   for (size_t k = n; k-- > 0;) {
     if (d.body[k]->is_table()) table = k;
     next_table[k] = table;
+    if (const Table* t = d.body[k]->table(); t && (unchecked[k] || holds_comment(*t))) commented = k;
+    next_commented[k] = commented;
     if (d.body[k]->is_table() || !d.body[k]->para()->objects.empty()) holder = k;
     next_holder[k] = holder;
   }
@@ -48,6 +76,7 @@ void expect_walked(const Document& d, const std::string& where) {
     ASSERT_EQ(&d.section_at(k), k >= n ? &d.last_section : walked[next].second) << where << ", block " << k;
     ASSERT_EQ(d.section_index_of(k), past ? 0 : next) << where << ", block " << k;
     ASSERT_EQ(d.body.next_table(k), next_table[k]) << where << ", block " << k;
+    ASSERT_EQ(d.body.next_commented_table(k), next_commented[k]) << where << ", block " << k;
     ASSERT_EQ(d.body.next_with_objects(k), next_holder[k]) << where << ", block " << k;
   }
   // Every checked chunk lists the comment anchors of its paragraphs in
@@ -120,6 +149,23 @@ Arc<Block> with_object(size_t n) {
   Paragraph p = Paragraph::with_text("o" + std::to_string(n), CharProps{});
   toggle_object(p);
   return para_block(std::move(p));
+}
+
+// A 2 x 2 table: plain, with a comment anchored in a cell, or with a
+// comment in a cell of a table inside one of its cells, by `n`.
+Arc<Block> table_block(size_t n) {
+  Table t = Table::make(2, 2, 200);
+  if (n % 3 == 0) return make_block(Block(std::move(t)));
+  Paragraph p = Paragraph::with_text("c" + std::to_string(n), CharProps{});
+  toggle_comment(p, static_cast<uint32_t>(n));
+  if (n % 3 == 1) {
+    t.rows[1].cells[0].blocks = {para_block(std::move(p))};
+  } else {
+    Table inner = Table::make(1, 2, 100);
+    inner.rows[0].cells[1].blocks = {para_block(std::move(p))};
+    t.rows[0].cells[1].blocks = {plain(n), make_block(Block(std::move(inner)))};
+  }
+  return make_block(Block(std::move(t)));
 }
 
 Arc<Block> breaking(size_t n) {
@@ -215,7 +261,7 @@ TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
         break;
       }
       case 4:
-        if (!d.insert_block(StoryRef::body(), Path::top(static_cast<uint32_t>(at)), Block(Table::make(2, 2, 200)))) {
+        if (!d.insert_block(StoryRef::body(), Path::top(static_cast<uint32_t>(at)), Block(*table_block(at)->table()))) {
           FAIL() << where;
         }
         break;
@@ -291,7 +337,9 @@ TEST(SectionLookup, RandomEditsAnswerAsTheWalk) {
               break;
             }
             case 3:
-              made = make_block(Block(Table::make(1, 2, 200)));
+              // Tables with and without comments, among kept tables that
+              // were found with and without them.
+              made = table_block(k);
               break;
             default:
               made = plain(k);

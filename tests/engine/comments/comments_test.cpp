@@ -231,6 +231,60 @@ TEST(Comments, DeletionRemovesAnchorsOutsideTheBody) {
   }
 }
 
+// Deleting everything takes the comments that have a record, whether
+// their ids lie close together, with gaps, across word edges or far
+// apart, and leaves the anchors of ids without one where they are.
+TEST(Comments, DeletingAllTakesRecordedIdsOnly) {
+  struct Case {
+    std::vector<uint32_t> recorded;
+    std::vector<uint32_t> unrecorded;
+  };
+  const Case cases[] = {
+      {{0, 1, 2}, {3}},
+      {{0, 2}, {1}},
+      {{63, 64, 127, 128}, {0, 62, 65, 129}},
+      {{5, 4294967295u}, {6, 4294967294u}},
+      {{7}, {8, 6}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> all = c.recorded;
+    all.insert(all.end(), c.unrecorded.begin(), c.unrecorded.end());
+    Session s = real_session({"words here"});
+    while (s.doc.body.size() < all.size()) {
+      s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text("words here", {})));
+    }
+    for (size_t k = 0; k < all.size(); ++k) {
+      const uint32_t id = all[k];
+      if (std::ranges::find(c.recorded, id) != c.recorded.end()) {
+        doc::BlockList text;
+        text.push_back(doc::para_block(doc::Paragraph::with_text("remark", {})));
+        doc::Comment comment;
+        comment.author = "Ann";
+        comment.part = MUST(s.doc.add_part(doc::PartKind::Comment, std::move(text)));
+        s.doc.comments[id] = comment;
+      }
+      const auto at = static_cast<uint32_t>(k);
+      ASSERT_TRUE(s.doc.insert_object(doc::Pos::body(at, 5), doc::InlineObject(doc::InlineObject::CommentEnd{id}), {}));
+      ASSERT_TRUE(s.doc.insert_object(doc::Pos::body(at, 0), doc::InlineObject(doc::InlineObject::CommentStart{id}), {}));
+    }
+    s.doc.ensure_nonempty();
+    const size_t parts = s.doc.parts.size();
+    std::string deleted = R"({"deleted":[)";
+    for (size_t k = 0; k < c.recorded.size(); ++k) deleted += (k ? "," : "") + std::to_string(c.recorded[k]);
+    deleted += "]}";
+    const std::string where = "first recorded " + std::to_string(c.recorded.front());
+    EXPECT_EQ(outcome(s, "review.deleteComment", R"({"all":true})"), deleted) << where;
+    EXPECT_TRUE(s.doc.comments.empty()) << where;
+    EXPECT_EQ(s.doc.parts.size(), parts - c.recorded.size()) << where;
+    for (size_t k = 0; k < all.size(); ++k) {
+      const bool kept = k >= c.recorded.size();
+      EXPECT_EQ(marked_text(s.doc, doc::StoryRef::body(), doc::Path{static_cast<uint32_t>(k)}),
+                kept ? "[words] here" : "words here")
+          << where << ", id " << all[k];
+    }
+  }
+}
+
 TEST(Comments, ResolvingTogglesOrSets) {
   Session s = real_session({"alpha beta"});
   ok(s, "review.newComment");
@@ -621,6 +675,9 @@ TEST(Comments, TablesInManyChunksAreListedAndCleared) {
       table.rows[1].cells[0].blocks = {doc::para_block(doc::Paragraph::with_text("cell", {}))};
       s.doc.body[at] = doc::make_block(doc::Block(std::move(table)));
     }
+    // Tables without comments beside them, in the same chunks and in one
+    // of their own: passed over without being read.
+    for (uint32_t at : {20u, 306u, 700u}) s.doc.body[at] = doc::make_block(doc::Block(doc::Table::make(2, 2, 100)));
     ASSERT_GT(s.doc.body.chunk_count(), 4u);
     uint32_t id = 0;
     const auto comment_at = [&](const doc::Pos& at) {
@@ -637,7 +694,8 @@ TEST(Comments, TablesInManyChunksAreListedAndCleared) {
       ++id;
     };
     for (uint32_t k = 0; k < 1400; k += 37) {
-      if (std::find(std::begin(at_tables), std::end(at_tables), k) == std::end(at_tables)) {
+      if (std::find(std::begin(at_tables), std::end(at_tables), k) == std::end(at_tables) && k != 20 && k != 306 &&
+          k != 700) {
         comment_at(doc::Pos::body(k, 0));
       }
     }

@@ -132,10 +132,11 @@ bool comment_starts(const doc::Document& doc, const std::function<bool(const doc
   };
   doc::Path walk;
   doc::Path top{0};
-  // The first table at or after where it was last asked for: still the
-  // first one at or after a later chunk's start when it lies there or
-  // beyond. Asking again for every chunk would pass over all the chunks
-  // after it each time, which grows with the square of a long body.
+  // The first table that can hold comment anchors at or after where it
+  // was last asked for: still the first one at or after a later chunk's
+  // start when it lies there or beyond. Asking again for every chunk would
+  // pass over all the chunks after it each time, which grows with the
+  // square of a long body. Tables without any are not read at all.
   size_t table = 0;
   bool have_table = false;
   for (size_t k = from < end ? body.chunk_holding(from) : body.chunk_count(); k < body.chunk_count(); ++k) {
@@ -150,7 +151,7 @@ bool comment_starts(const doc::Document& doc, const std::function<bool(const doc
     auto anchor = std::lower_bound(view.comments.begin(), view.comments.end(), lo - view.start,
                                    [](const doc::BlockList::CommentAnchor& a, size_t off) { return a.block < off; });
     if (!have_table || table < lo) {
-      table = body.next_table(lo);
+      table = body.next_commented_table(lo);
       have_table = true;
     }
     for (;;) {
@@ -160,7 +161,7 @@ bool comment_starts(const doc::Document& doc, const std::function<bool(const doc
       if (at_anchor == SIZE_MAX && at_table == SIZE_MAX) break;
       if (at_table < at_anchor) {
         if (!paras_with_objects(body, walk, 0, in_para, at_table, at_table + 1)) return false;
-        table = body.next_table(at_table + 1);
+        table = body.next_commented_table(at_table + 1);
         continue;
       }
       if (anchor->start) {
@@ -199,10 +200,43 @@ std::optional<doc::Pos> last_comment_start(const doc::Document& doc, size_t to,
   return found;
 }
 
-// The offsets of the paragraph's comment anchors whose id is among the
-// sorted ids ("all" lists every comment, so a linear search per anchor
-// would grow with the square of the comments).
-std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uint32_t> sorted) {
+// A set of comment ids asked about once per anchor and per record. Ids
+// are mostly given out one after the other, so a dense set is a bit per
+// id from the lowest to the highest, answered without a search whatever
+// its size; a sparse one (a few ids far apart) is searched in its sorted
+// list.
+class IdSet {
+ public:
+  /// `sorted` ascends (repeats allowed) and must outlive the set.
+  explicit IdSet(std::span<const uint32_t> sorted) : m_sorted(sorted) {
+    if (sorted.empty()) return;
+    m_low = sorted.front();
+    const uint64_t range = uint64_t{sorted.back()} - m_low + 1;
+    // At most a machine word of bits per id.
+    if (range > 64 * uint64_t{sorted.size()}) return;
+    m_bits.assign(static_cast<size_t>((range + 63) / 64), 0);
+    for (const uint32_t id : sorted) {
+      const uint64_t at = uint64_t{id} - m_low;
+      m_bits[at / 64] |= uint64_t{1} << (at % 64);
+    }
+  }
+  bool contains(uint32_t id) const {
+    if (m_bits.empty()) return std::binary_search(m_sorted.begin(), m_sorted.end(), id);
+    if (id < m_low) return false;
+    const uint64_t at = uint64_t{id} - m_low;
+    return at / 64 < m_bits.size() && (m_bits[at / 64] >> (at % 64) & 1) != 0;
+  }
+
+ private:
+  std::span<const uint32_t> m_sorted;
+  uint32_t m_low = 0;
+  std::vector<uint64_t> m_bits;  // empty: search m_sorted
+};
+
+// The offsets of the paragraph's comment anchors whose id is in the set
+// ("all" lists every comment, so a linear search per anchor would grow
+// with the square of the comments).
+std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
   std::vector<uint64_t> out;
   for (uint64_t off : para.object_offsets()) {
     const auto object = para.object_at(off);
@@ -211,7 +245,7 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
     std::optional<uint32_t> id;
     if (const auto* start = o.as<InlineObject::CommentStart>()) id = start->id;
     if (const auto* end = o.as<InlineObject::CommentEnd>()) id = end->id;
-    if (id && std::binary_search(sorted.begin(), sorted.end(), *id)) out.push_back(off);
+    if (id && ids.contains(*id)) out.push_back(off);
   }
   return out;
 }
@@ -229,7 +263,7 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
 // Removes the anchors of the listed comments (sorted ids) from the paths'
 // paragraphs of one story.
 [[nodiscard]] CmdResult<void> remove_path_anchors(doc::Document& doc, doc::StoryRef story,
-                                                  std::span<const doc::Path> marked, std::span<const uint32_t> ids) {
+                                                  std::span<const doc::Path> marked, const IdSet& ids) {
   for (const doc::Path& path : marked) {
     const doc::Paragraph* seen = doc.para(story, path);
     if (!seen) continue;
@@ -244,8 +278,7 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
 
 // Removes the anchors of the listed comments (sorted ids) from every
 // paragraph of one story.
-[[nodiscard]] CmdResult<void> remove_story_anchors(doc::Document& doc, doc::StoryRef story,
-                                                   std::span<const uint32_t> ids) {
+[[nodiscard]] CmdResult<void> remove_story_anchors(doc::Document& doc, doc::StoryRef story, const IdSet& ids) {
   const doc::BlockList* blocks = doc.story(story);
   if (!blocks) return {};
   std::vector<doc::Path> marked;
@@ -262,7 +295,7 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
 // reading any other, and put back changed all at once, so that a chunk
 // shared with the undo step is copied once and looked at again only where
 // it changed.
-[[nodiscard]] CmdResult<void> remove_body_anchors(doc::Document& doc, std::span<const uint32_t> ids) {
+[[nodiscard]] CmdResult<void> remove_body_anchors(doc::Document& doc, const IdSet& ids) {
   const doc::BlockList& body = doc.body;
   std::vector<doc::Path> marked;
   const auto mark = [&](const doc::Path& path, const doc::Paragraph& para) {
@@ -279,8 +312,8 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
   std::vector<Target> targets;
   std::vector<uint64_t> offsets;
   doc::Path walk;
-  // The first table at or after a block already passed, as in
-  // comment_starts.
+  // The first table that can hold comment anchors at or after a block
+  // already passed, as in comment_starts.
   size_t table = 0;
   bool have_table = false;
   for (size_t k = 0; k < body.chunk_count(); ++k) {
@@ -291,17 +324,17 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, std::span<const uin
       continue;
     }
     if (!have_table || table < view.start) {
-      table = body.next_table(view.start);
+      table = body.next_commented_table(view.start);
       have_table = true;
     }
-    for (; table < end; table = body.next_table(table + 1)) {
+    for (; table < end; table = body.next_commented_table(table + 1)) {
       paras_with_objects(body, walk, 0, mark, table, table + 1);
     }
     for (auto a = view.comments.begin(); a != view.comments.end();) {
       const uint16_t block = a->block;
       const size_t first = offsets.size();
       for (; a != view.comments.end() && a->block == block; ++a) {
-        if (std::binary_search(ids.begin(), ids.end(), a->id)) offsets.push_back(a->off);
+        if (ids.contains(a->id)) offsets.push_back(a->off);
       }
       if (offsets.size() > first) {
         targets.push_back(Target{view.start + block, view.blocks[block].get(), first, offsets.size()});
@@ -452,9 +485,35 @@ CmdResult<json::Value> edit_comment(Session& session, const json::Value& params)
 
 CmdResult<json::Value> delete_comment(Session& session, const json::Value& params) {
   doc::Document& doc = session.doc;
+  // Both maps in flat copies, walked side by side: walking a map reads one
+  // node after the other, each waiting on the one before, and the nodes of
+  // a long document's maps lie all over memory. With two walks under way
+  // at once, and each map walked once, the records and the comment parts
+  // they name are found in about the time of one walk.
+  std::vector<std::pair<uint32_t, uint32_t>> records;  // id, part
+  std::vector<const doc::PartMap::value_type*> parts;
+  {
+    const doc::CommentMap::Map& comments = doc.comments;
+    const doc::PartMap::Map& all_parts = doc.parts;
+    records.reserve(comments.size());
+    parts.reserve(all_parts.size());
+    auto c = comments.begin();
+    auto p = all_parts.begin();
+    while (c != comments.end() || p != all_parts.end()) {
+      if (c != comments.end()) {
+        records.emplace_back(c->first, c->second.part);
+        ++c;
+      }
+      if (p != all_parts.end()) {
+        parts.push_back(&*p);
+        ++p;
+      }
+    }
+  }
   std::vector<uint32_t> ids;
   if (p::boolean(params, "all").value_or(false)) {
-    for (const auto& entry : doc.comments) ids.push_back(entry.first);
+    ids.reserve(records.size());
+    for (const auto& record : records) ids.push_back(record.first);
   } else {
     const IdParam given = read_comment_id(params);
     if (given.invalid) return std::unexpected(id_required());
@@ -464,37 +523,50 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
     ids.push_back(*id);
     for (uint32_t answer : direct_replies(doc.comments, *id)) ids.push_back(answer);
   }
+  // All of them come from the map in ascending order.
   std::vector<uint32_t> sorted = ids;
-  std::sort(sorted.begin(), sorted.end());
-  // The records go, and the comment parts they name with them: found in
-  // one pass over each map, as a search for each of thousands of comments
-  // would miss the cache at nearly every level of a long document's maps.
-  // The maps are shared with the undo step, so only the entries kept are
-  // copied.
+  if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
+  const IdSet gone(sorted);
+  // The records go, and the comment parts they name with them. The maps
+  // are shared with the undo step, so only the entries kept are copied.
   std::vector<uint32_t> owned;
   size_t picked = 0;
-  for (const auto& [id, comment] : doc.comments.ro()) {
-    if (std::binary_search(sorted.begin(), sorted.end(), id)) {
-      owned.push_back(comment.part);
+  for (const auto& [id, part] : records) {
+    if (gone.contains(id)) {
+      owned.push_back(part);
       ++picked;
     }
   }
   // When every record goes, the map is emptied without another walk.
-  if (picked == doc.comments.size()) {
+  if (picked == records.size()) {
     doc.comments.clear();
   } else {
-    doc.comments.erase_if([&](const auto& entry) { return std::binary_search(sorted.begin(), sorted.end(), entry.first); });
+    doc.comments.erase_if([&](const auto& entry) { return gone.contains(entry.first); });
   }
-  std::sort(owned.begin(), owned.end());
-  doc.parts.erase_if([&](const auto& entry) {
-    return entry.second.kind == doc::PartKind::Comment && std::binary_search(owned.begin(), owned.end(), entry.first);
-  });
+  if (!std::is_sorted(owned.begin(), owned.end())) std::sort(owned.begin(), owned.end());
+  const IdSet owned_parts(owned);
+  const auto part_goes = [&](const doc::PartMap::value_type& entry) {
+    return entry.second.kind == doc::PartKind::Comment && owned_parts.contains(entry.first);
+  };
+  const auto parts_gone = static_cast<size_t>(
+      std::count_if(parts.begin(), parts.end(), [&](const doc::PartMap::value_type* entry) { return part_goes(*entry); }));
+  if (parts_gone == parts.size()) {
+    doc.parts.clear();
+  } else if (parts_gone > 0) {
+    // The parts kept, from the flat copy instead of another walk.
+    doc::PartMap::Map kept;
+    for (const doc::PartMap::value_type* entry : parts) {
+      if (!part_goes(*entry)) kept.emplace_hint(kept.end(), *entry);
+    }
+    doc.parts = std::move(kept);
+  }
+  parts.clear();
   // Anchors go in every story left: a comment made in a header, a note or a
   // text box would otherwise leave marks naming a comment that no longer
   // exists.
-  TRY(remove_body_anchors(doc, sorted));
+  TRY(remove_body_anchors(doc, gone));
   for (const doc::StoryRef story : doc.story_refs()) {
-    if (!story.is_body()) TRY(remove_story_anchors(doc, story, sorted));
+    if (!story.is_body()) TRY(remove_story_anchors(doc, story, gone));
   }
   session.clamp_selection();
   json::Value deleted = json::Value::array();
