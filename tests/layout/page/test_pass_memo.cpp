@@ -56,7 +56,7 @@ std::string memo_dump(const DocLayout& layout) {
       } else if (const auto* s = item_as<Shape>(item)) {
         out << "  shape";
         rect(s->rect);
-      } else if (const auto* g = std::get_if<Graphic>(&item.item)) {
+      } else if (const auto* g = item_as<Graphic>(item)) {
         out << "  graphic";
         rect(g->rect);
       } else if (const auto* g = std::get_if<Group>(&item.item)) {
@@ -67,7 +67,7 @@ std::string memo_dump(const DocLayout& layout) {
       } else if (const auto* c = std::get_if<Cell>(&item.item)) {
         out << "  cell " << c->path.to_string() << ' ' << c->row << ',' << c->cell;
         rect(c->rect);
-      } else if (const auto* o = std::get_if<Object>(&item.item)) {
+      } else if (const auto* o = item_as<Object>(item)) {
         out << "  object " << o->path.to_string() << ' ' << o->offset << ' ' << o->anchor.x << ',' << o->anchor.y;
         rect(o->rect);
       }

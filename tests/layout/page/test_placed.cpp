@@ -97,8 +97,8 @@ TEST(PlacedGeometry, TranslateMovesGroupsAndObjectAnchors) {
   o.anchor = {7, 8};
   Placed obj{o};
   obj.translate(-1, 2);
-  EXPECT_EQ(std::get<Object>(obj.item).rect, (geom::Rect{0, 4, 3, 4}));
-  EXPECT_EQ(std::get<Object>(obj.item).anchor, (geom::Point{6, 10}));
+  EXPECT_EQ(item_as<Object>(obj)->rect, (geom::Rect{0, 4, 3, 4}));
+  EXPECT_EQ(item_as<Object>(obj)->anchor, (geom::Point{6, 10}));
 }
 
 // Pictures and shapes are kept boxed: moving, turning, copying and reading
