@@ -28,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <compare>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -55,6 +56,7 @@ class ItemPath {
   // Implicit, so that an item is made from a model path as before.
   ItemPath(const doc::Path& path) : ItemPath(std::span<const uint32_t>(path.indices)) {}
   explicit ItemPath(std::span<const uint32_t> indices);
+  ItemPath(std::initializer_list<uint32_t> list) : ItemPath(std::span<const uint32_t>(list.begin(), list.size())) {}
   ItemPath(const ItemPath& other) noexcept : m_block(other.m_block) { retain(); }
   ItemPath(ItemPath&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
   ItemPath& operator=(const ItemPath& other) noexcept {
@@ -80,6 +82,8 @@ class ItemPath {
     return doc::Path(std::vector<uint32_t>(at.begin(), at.end()));
   }
   operator doc::Path() const { return path(); }
+  /// "2/0/1/0", as the model's path writes it.
+  std::string to_string() const { return path().to_string(); }
 
   friend bool operator==(const ItemPath& a, const ItemPath& b) noexcept {
     return a.m_block == b.m_block || std::ranges::equal(a.indices(), b.indices());

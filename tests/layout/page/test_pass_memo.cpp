@@ -37,7 +37,7 @@ std::string memo_dump(const DocLayout& layout) {
   const auto items = [&](const std::vector<Placed>& list, auto&& self) -> void {
     for (const Placed& item : list) {
       if (const auto* l = std::get_if<Lines>(&item.item)) {
-        out << "  lines " << l->path.to_string() << ' ' << l->story.is_body() << ' ' << l->first_line << '-'
+        out << "  lines " << l->path.path().to_string() << ' ' << l->story.is_body() << ' ' << l->first_line << '-'
             << l->end_line << " at " << l->origin.x << ',' << l->origin.y << ' ' << int(l->turn) << ':';
         for (uint64_t i = l->first_line; i < l->end_line && i < l->layout->lines.size(); ++i) {
           const para::Line& line = l->layout->lines[i];
@@ -361,7 +361,7 @@ std::optional<size_t> memo_last_page_of(const DocLayout& layout, size_t block) {
   std::optional<size_t> found;
   for (size_t i = 0; i < layout.pages.size(); ++i) {
     for (const Placed& item : layout.pages[i].items) {
-      const doc::Path* path = nullptr;
+      const ItemPath* path = nullptr;
       if (const auto* l = std::get_if<Lines>(&item.item)) path = l->story.is_body() ? &l->path : nullptr;
       else if (const auto* c = std::get_if<Cell>(&item.item)) path = c->story.is_body() ? &c->path : nullptr;
       if (path && !path->empty() && (*path)[0] == block) found = i;
