@@ -147,7 +147,7 @@ void BM_PageDisplay(benchmark::State& state) {
       }
       end = std::max(end, line + 1);
       layout::page::Lines piece;
-      piece.path = {i};
+      piece.path = doc::Path{i};
       piece.layout = l;
       piece.first_line = line;
       piece.end_line = end;

@@ -197,7 +197,7 @@ void add_headings(const doc::Document& doc, const PdfOptions& options, const lp:
   for (const lp::Placed& item : p.items) {
     const auto* lines = std::get_if<lp::Lines>(&item.item);
     if (lines == nullptr || !lines->story.is_body() || lines->first_line != 0) continue;
-    if ((lines->path.indices.size() - 1) % 3 != 0) continue;
+    if ((lines->path.size() - 1) % 3 != 0) continue;
     const doc::Paragraph* para = walk(doc, *lines);
     if (para == nullptr) continue;
     const std::optional<uint8_t> level = levels.of(*para);

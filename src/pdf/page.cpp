@@ -202,7 +202,7 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
       }
       const McRef ref = marked("Figure", [&] { paint_all(items); });
       if (tagged) tags.push_back(figure_entry(ref, std::move(alt)));
-    } else if (const auto* graphic = std::get_if<lp::Graphic>(&placed.item)) {
+    } else if (const auto* graphic = lp::item_as<lp::Graphic>(placed)) {
       std::optional<std::string> alt;
       std::optional<doc::GraphicKind> kind;
       if (graphic->graphic) kind = (*graphic->graphic)->kind;

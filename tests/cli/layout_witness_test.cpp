@@ -148,7 +148,7 @@ TEST(LayoutWitness, HorizontalLineSpansItsShareOfTheTextWidth) {
   ASSERT_EQ(laid.pages.size(), 1u);
   std::vector<geom::Rect> rules;
   for (const page::Placed& item : laid.pages[0].items)
-    if (const auto* o = std::get_if<page::Object>(&item.item)) rules.push_back(o->rect);
+    if (const auto* o = item_as<page::Object>(item)) rules.push_back(o->rect);
   ASSERT_EQ(rules.size(), 2u);
   // The whole text width, and half of it (o:hrpct 500), each as tall as
   // its style says.

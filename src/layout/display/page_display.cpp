@@ -125,7 +125,7 @@ void pass(const doc::Document& doc, const std::vector<page::Placed>& items, cons
           float alpha, DrawList& out, std::vector<DrawRange>* ranges) {
   std::vector<WarpedBox> boxes;
   for (const page::Placed& p : items)
-    if (const auto* o = std::get_if<page::Object>(&p.item))
+    if (const auto* o = item_as<page::Object>(p))
       if (auto box = warped_box(doc, *o)) boxes.push_back(std::move(*box));
   std::set<uint32_t> drawn;
   for (const page::Placed& p : items) {

@@ -63,7 +63,7 @@ float place_para(Ctx& ctx, const doc::Paragraph& para, doc::StoryRef story, doc:
   auto laid = ctx.para_labelled(para, TEXT_WIDTH);
   if (!laid) return 0;
   const float top = laid->lines.empty() ? 0 : std::max(laid->lines.front().top, 0.0f);
-  Lines lines{std::move(path), story, laid, 0, laid->lines.size(), geom::Point{TEXT_X, y + top}, 0};
+  Lines lines{std::move(path), story, laid, 0, static_cast<uint32_t>(laid->lines.size()), geom::Point{TEXT_X, y + top}, 0};
   items.push_back(Placed{std::move(lines)});
   return laid->height;
 }

@@ -65,12 +65,12 @@ std::vector<PieceOn> part_pieces(const DocLayout& layout, doc::StoryRef story, c
   const size_t line_count = out.front().second->layout->lines.size();
   const auto first_line = [&] {
     uint64_t least = std::numeric_limits<uint64_t>::max();
-    for (const PieceOn& p : out) least = std::min(least, p.second->first_line);
+    for (const PieceOn& p : out) least = std::min<uint64_t>(least, p.second->first_line);
     return least;
   };
   const auto end_line = [&] {
     uint64_t most = 0;
-    for (const PieceOn& p : out) most = std::max(most, p.second->end_line);
+    for (const PieceOn& p : out) most = std::max<uint64_t>(most, p.second->end_line);
     return most;
   };
   for (size_t page = found; page > 0 && first_line() > 0; --page) {
@@ -291,7 +291,7 @@ std::vector<std::pair<doc::Pos, doc::Pos>> column_segments(const DocLayout& layo
       const bool is_last = path == last.path;
       const uint64_t from = is_first ? para::line_of(para, first.off) : 0;
       const uint64_t to = is_last ? para::line_of(para, last.off) : std::numeric_limits<uint64_t>::max();
-      for (uint64_t i = std::max(piece->first_line, from); i < piece->end_line && i < para.lines.size() && i <= to;
+      for (uint64_t i = std::max<uint64_t>(piece->first_line, from); i < piece->end_line && i < para.lines.size() && i <= to;
            ++i) {
         if (out.size() >= limit) return out;
         const uint64_t a = para::off_at_x(para, i, left - piece->origin.x);

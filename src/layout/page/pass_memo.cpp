@@ -176,8 +176,8 @@ bool same_item(const Placed& a, const Placed& b) {
     return x->path == y.path && x->story == y.story && x->rect == y.rect && x->row == y.row && x->cell == y.cell &&
            x->merged == y.merged;
   }
-  if (const auto* x = std::get_if<Object>(&a.item)) {
-    const auto& y = std::get<Object>(b.item);
+  if (const auto* x = item_as<Object>(a)) {
+    const auto& y = *item_as<Object>(b);
     return x->path == y.path && x->story == y.story && x->offset == y.offset && x->rect == y.rect &&
            x->spin == y.spin && x->anchor == y.anchor && x->wrap == y.wrap && x->text_box == y.text_box &&
            x->text_box_story == y.text_box_story;

@@ -149,7 +149,7 @@ void push_para(std::vector<Placed>& items, const doc::StoryRef& story, const doc
                                  fin(std::max(h, 0.0f))},
                                 *p.shading}});
   }
-  items.push_back(Placed{Lines{path, story, layout, start, end, {x, y}, 0}});
+  items.push_back(Placed{Lines{path, story, layout, static_cast<uint32_t>(start), static_cast<uint32_t>(end), {x, y}, 0}});
   if (!p.borders) return;
   const doc::Borders& b = *p.borders;
   const auto space = [](const std::optional<doc::Border>& s) { return s ? s->space : 0.0f; };

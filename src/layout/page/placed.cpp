@@ -10,7 +10,25 @@ namespace brivel::layout::page {
 
 // A page holds one item per paragraph piece, rule and cell box: the large,
 // rare kinds are boxed so that these stay small.
-static_assert(sizeof(Placed) <= 88, "a large page item kind is kept inline");
+static_assert(sizeof(Placed) <= 64, "a large page item kind is kept inline");
+
+ItemPath::ItemPath(std::span<const uint32_t> indices) {
+  if (indices.empty()) return;
+  m_block = new uint32_t[indices.size() + 2];
+  m_block[0] = 1;
+  m_block[1] = static_cast<uint32_t>(indices.size());
+  std::ranges::copy(indices, m_block + 2);
+}
+
+void ItemPath::retain() const noexcept {
+  if (m_block != nullptr) std::atomic_ref<uint32_t>(m_block[0]).fetch_add(1, std::memory_order_relaxed);
+}
+
+void ItemPath::release() noexcept {
+  if (m_block == nullptr) return;
+  if (std::atomic_ref<uint32_t>(m_block[0]).fetch_sub(1, std::memory_order_acq_rel) == 1) delete[] m_block;
+  m_block = nullptr;
+}
 
 Group::Group() = default;
 Group::Group(const Group&) = default;
@@ -76,7 +94,7 @@ void Placed::translate(float dx, float dy) {
   if (auto* g = std::get_if<Group>(&item)) {
     for (Placed& child : g->children) child.translate(dx, dy);
   }
-  if (auto* o = std::get_if<Object>(&item)) {
+  if (auto* o = item_as<Object>(*this)) {
     o->anchor.x += dx;
     o->anchor.y += dy;
   }
@@ -108,7 +126,7 @@ void Placed::turn(uint8_t dir, float ax, float ay) {
   if (auto* g = std::get_if<Group>(&item)) {
     for (Placed& child : g->children) child.turn(dir, ax, ay);
   }
-  if (auto* o = std::get_if<Object>(&item)) o->anchor = turn_point(dir, ax, ay, o->anchor.x, o->anchor.y);
+  if (auto* o = item_as<Object>(*this)) o->anchor = turn_point(dir, ax, ay, o->anchor.x, o->anchor.y);
   if (geom::Rect* rect = rect_of(*this)) *rect = turn_rect(dir, ax, ay, *rect);
 }
 
@@ -160,7 +178,7 @@ namespace {
 
 std::optional<ObjectHit> find_in(const std::vector<Placed>& items, const doc::Pos& pos, size_t page) {
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    const auto* o = std::get_if<Object>(&it->item);
+    const auto* o = item_as<Object>(*it);
     if (o == nullptr || !(o->story == pos.story) || !(o->path == pos.path) || o->offset != pos.off) continue;
     return ObjectHit{doc::Pos{o->story, o->path, o->offset}, page, o->rect, o->spin, o->anchor, o->wrap, o->text_box,
                      o->text_box_story};
@@ -243,7 +261,7 @@ std::shared_ptr<const PageIndex::Flat> index_pages(const PageList& pages, size_t
     for (size_t i = 0; i < items.size(); ++i) {
       const auto* l = std::get_if<Lines>(&items[i].item);
       if (l == nullptr) continue;
-      const std::vector<uint32_t>& path = l->path.indices;
+      const std::span<const uint32_t> path = l->path.indices();
       Entry entry{l->story, 0, static_cast<uint32_t>(path.size()), static_cast<uint32_t>(p), static_cast<uint32_t>(i)};
       // Pieces of one paragraph often follow each other: they keep one copy
       // of the path.

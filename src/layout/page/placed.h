@@ -24,8 +24,11 @@
 #include "doc/props/color.h"
 #include "geom/geom.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <compare>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -43,15 +46,78 @@ namespace brivel::layout::page {
 
 struct Placed;
 
+/// A block's path as a page item keeps it: the indices in one shared,
+/// counted block, so that copying an item copies a pointer and items of one
+/// table can share their table's path. Reads as a `doc::Path` (a copy) and
+/// compares and orders as one; the empty path holds no block.
+class ItemPath {
+ public:
+  ItemPath() = default;
+  // Implicit, so that an item is made from a model path as before.
+  ItemPath(const doc::Path& path) : ItemPath(std::span<const uint32_t>(path.indices)) {}
+  explicit ItemPath(std::span<const uint32_t> indices);
+  ItemPath(std::initializer_list<uint32_t> list) : ItemPath(std::span<const uint32_t>(list.begin(), list.size())) {}
+  ItemPath(const ItemPath& other) noexcept : m_block(other.m_block) { retain(); }
+  ItemPath(ItemPath&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+  ItemPath& operator=(const ItemPath& other) noexcept {
+    ItemPath copy(other);
+    std::swap(m_block, copy.m_block);
+    return *this;
+  }
+  ItemPath& operator=(ItemPath&& other) noexcept {
+    std::swap(m_block, other.m_block);
+    return *this;
+  }
+  ~ItemPath() { release(); }
+
+  std::span<const uint32_t> indices() const noexcept {
+    return m_block == nullptr ? std::span<const uint32_t>() : std::span<const uint32_t>(m_block + 2, m_block[1]);
+  }
+  size_t size() const noexcept { return m_block == nullptr ? 0 : m_block[1]; }
+  bool empty() const noexcept { return size() == 0; }
+  uint32_t operator[](size_t k) const { return indices()[k]; }
+  /// The model's path (a copy).
+  doc::Path path() const {
+    const auto at = indices();
+    return doc::Path(std::vector<uint32_t>(at.begin(), at.end()));
+  }
+  operator doc::Path() const { return path(); }
+  /// "2/0/1/0", as the model's path writes it.
+  std::string to_string() const { return path().to_string(); }
+
+  friend bool operator==(const ItemPath& a, const ItemPath& b) noexcept {
+    return a.m_block == b.m_block || std::ranges::equal(a.indices(), b.indices());
+  }
+  friend bool operator==(const ItemPath& a, const doc::Path& b) noexcept {
+    return std::ranges::equal(a.indices(), b.indices);
+  }
+  friend std::strong_ordering operator<=>(const ItemPath& a, const ItemPath& b) noexcept {
+    return order(a.indices(), b.indices());
+  }
+  friend std::strong_ordering operator<=>(const ItemPath& a, const doc::Path& b) noexcept {
+    return order(a.indices(), b.indices);
+  }
+
+ private:
+  static std::strong_ordering order(std::span<const uint32_t> a, std::span<const uint32_t> b) noexcept {
+    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+  }
+  void retain() const noexcept;
+  void release() noexcept;
+
+  /// [holders, length, indices...]; null for the empty path.
+  uint32_t* m_block = nullptr;
+};
+
 /// A piece of a laid-out paragraph: lines [first_line, end_line) of a shared
 /// layout; `origin` is the left edge of the layout and the top of the
 /// piece's first line.
 struct Lines {
-  doc::Path path;
+  ItemPath path;
   doc::StoryRef story;
   std::shared_ptr<const para::ParaLayout> layout;
-  uint64_t first_line = 0;
-  uint64_t end_line = 0;
+  uint32_t first_line = 0;
+  uint32_t end_line = 0;
   geom::Point origin;
   /// 0 upright; else the direction (1 or 2) of the first quarter turn.
   uint8_t turn = 0;
@@ -75,7 +141,7 @@ struct Rule {
 /// A picture filling `rect`, turned and mirrored by `spin` about its centre.
 struct Picture {
   std::string media;
-  doc::Path path;
+  ItemPath path;
   doc::StoryRef story;
   geom::Spin spin;
   geom::Rect rect;
@@ -113,7 +179,7 @@ struct Shape {
 
 /// A chart or diagram.
 struct Graphic {
-  doc::Path path;
+  ItemPath path;
   doc::StoryRef story;
   geom::Spin spin;
   geom::Rect rect;
@@ -139,7 +205,7 @@ struct Group {
 /// The box of one table cell, for hit testing and the table commands.
 struct Cell {
   /// The table's path.
-  doc::Path path;
+  ItemPath path;
   doc::StoryRef story;
   geom::Rect rect;
   uint32_t row = 0;
@@ -153,7 +219,7 @@ enum class ObjectWrap : uint8_t { Inline, Square, Tight, Through, TopAndBottom, 
 
 /// Where an inline or floating object sits.
 struct Object {
-  doc::Path path;
+  ItemPath path;
   doc::StoryRef story;
   uint64_t offset = 0;
   geom::Rect rect;
@@ -167,7 +233,7 @@ struct Object {
 };
 
 /// A record of a page item kept on the heap, so that the rare large kinds
-/// (pictures, shapes) do not make every item as large as they are: a page
+/// (pictures, shapes, charts, objects) do not make every item as large as they are: a page
 /// holds mostly paragraph pieces, rules and cells. Copies copy the record.
 /// Reached through `item_as`.
 template <typename T>
@@ -197,7 +263,7 @@ class Boxed {
 
 /// Everything that can stand on a page.
 struct Placed {
-  std::variant<Lines, Fill, Rule, Boxed<Picture>, Boxed<Shape>, Graphic, Group, Cell, Object> item;
+  std::variant<Lines, Fill, Rule, Boxed<Picture>, Boxed<Shape>, Boxed<Graphic>, Group, Cell, Boxed<Object>> item;
 
   /// Moves the item by (dx, dy); sizes are unchanged; nothing is clamped.
   void translate(float dx, float dy);
@@ -214,7 +280,8 @@ struct Placed {
 /// The item's record when it is of kind `T`, else null.
 template <typename T>
 T* item_as(Placed& placed) {
-  if constexpr (std::is_same_v<T, Picture> || std::is_same_v<T, Shape>) {
+  if constexpr (std::is_same_v<T, Picture> || std::is_same_v<T, Shape> || std::is_same_v<T, Graphic> ||
+                std::is_same_v<T, Object>) {
     auto* boxed = std::get_if<Boxed<T>>(&placed.item);
     return boxed != nullptr ? boxed->get() : nullptr;
   } else {

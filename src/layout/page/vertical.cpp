@@ -130,7 +130,7 @@ void turn_page(Page& page, uint8_t dir, const doc::SectionProps& section) {
   // its box.
   std::vector<MovedBox> boxes;
   for (Placed& placed : page.items) {
-    auto* o = std::get_if<Object>(&placed.item);
+    auto* o = item_as<Object>(placed);
     if (o == nullptr) continue;
     const geom::Rect old = o->rect;
     o->rect = moved_rect(dir, W, H, old);
@@ -139,7 +139,7 @@ void turn_page(Page& page, uint8_t dir, const doc::SectionProps& section) {
   }
 
   for (Placed& placed : page.items) {
-    if (std::holds_alternative<Object>(placed.item)) continue;
+    if (item_as<Object>(placed) != nullptr) continue;
     const auto* lines = std::get_if<Lines>(&placed.item);
     if (lines != nullptr && !valid_range(*lines)) {
       placed.turn(dir, ax, ay);
@@ -168,7 +168,7 @@ void turn_page(Page& page, uint8_t dir, const doc::SectionProps& section) {
       continue;
     }
     if (item_as<Picture>(placed) != nullptr || item_as<Shape>(placed) != nullptr ||
-        std::holds_alternative<Graphic>(placed.item)) {
+        item_as<Graphic>(placed) != nullptr) {
       geom::Rect* rect = rect_of(placed);
       *rect = moved_rect(dir, W, H, *rect);
       continue;

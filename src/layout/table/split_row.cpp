@@ -29,13 +29,13 @@ LineBand band(const page::Lines& l, uint64_t i) {
 std::pair<uint64_t, uint64_t> range_of(const page::Lines& l) {
   if (!l.layout) return {0, 0};
   const uint64_t end = std::min<uint64_t>(l.end_line, l.layout->lines.size());
-  return {std::min(l.first_line, end), end};
+  return {std::min<uint64_t>(l.first_line, end), end};
 }
 
 const geom::Rect* drawn_rect(const Placed& p) {
   if (const auto* x = page::item_as<page::Picture>(p)) return &x->rect;
   if (const auto* x = page::item_as<page::Shape>(p)) return &x->rect;
-  if (const auto* x = std::get_if<page::Graphic>(&p.item)) return &x->rect;
+  if (const auto* x = item_as<page::Graphic>(p)) return &x->rect;
   if (const auto* x = std::get_if<page::Group>(&p.item)) return &x->rect;
   return nullptr;
 }
@@ -148,7 +148,7 @@ std::optional<std::pair<RowLayout, RowLayout>> split_row(const RowLayout& row, f
     } else if (const geom::Rect* r = drawn_rect(p)) {
       if (r->y + r->h <= lim) top.items.push_back(p.clone());
       else to_rest(p);
-    } else if (const auto* o = std::get_if<page::Object>(&p.item)) {
+    } else if (const auto* o = item_as<page::Object>(p)) {
       if (o->rect.y + o->rect.h <= lim) top.items.push_back(p.clone());
       else to_rest(p);
     } else if (std::holds_alternative<page::Fill>(p.item) || std::holds_alternative<page::Cell>(p.item)) {

@@ -336,6 +336,8 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
 
   // Second pass: fills, content in place, border lines and cell markers.
   out.rows.resize(nrows);
+  // The cell markers share one copy of the table's path.
+  const page::ItemPath table_path(path);
   for (size_t r = 0; r < nrows; ++r) {
     const float hr = heights[r];
     std::vector<Placed>& items = out.rows[r].items;
@@ -411,7 +413,7 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
 
       const float mark_h = continues ? hr : m;
       const auto size = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
-      items.push_back(Placed{page::Cell{path, story, {fin(box.x0), 0, size(w), size(mark_h)}, static_cast<uint32_t>(r),
+      items.push_back(Placed{page::Cell{table_path, story, {fin(box.x0), 0, size(w), size(mark_h)}, static_cast<uint32_t>(r),
                                         static_cast<uint32_t>(i), continues}});
     }
   }

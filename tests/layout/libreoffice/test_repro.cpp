@@ -269,7 +269,7 @@ TEST(layout_repro, TextBoxInsetsAndBoxesThatGrow) {
     // LibreOffice's does.
     float frame_bottom = 0;
     for (const page::Placed& p : laid.layout.pages[0].items)
-      if (const auto* o = std::get_if<page::Object>(&p.item); o && o->text_box && o->rect.x > 350)
+      if (const auto* o = item_as<page::Object>(p); o && o->text_box && o->rect.x > 350)
         frame_bottom = o->rect.y + o->rect.h;
     const auto four = our_word(ours, "four.");
     EXPECT_GT(frame_bottom, four->baseline + 2);

@@ -299,7 +299,7 @@ std::vector<std::string> piece_places(const DocLayout& l) {
   for (size_t p = 0; p < l.pages.size(); ++p)
     for (const Placed& item : l.pages[p].items)
       if (const auto* piece = std::get_if<Lines>(&item.item))
-        out.push_back(std::to_string(p) + " " + piece->path.to_string() + " " + std::to_string(piece->first_line) +
+        out.push_back(std::to_string(p) + " " + piece->path.path().to_string() + " " + std::to_string(piece->first_line) +
                       "-" + std::to_string(piece->end_line) + " " + std::to_string(piece->origin.x) + "," +
                       std::to_string(piece->origin.y));
   return out;

@@ -110,7 +110,7 @@ Placed piece(int count, float h) {
     l.height = h;
     laid->lines.push_back(l);
   }
-  return Placed{Lines{doc::Path{0}, doc::StoryRef::part(1), laid, 0, uint64_t(count), {0, 0}, 0}};
+  return Placed{Lines{doc::Path{0}, doc::StoryRef::part(1), laid, 0, static_cast<uint32_t>(count), {0, 0}, 0}};
 }
 
 TEST(LayoutBox, FitBoxCutsToTheLimit) {

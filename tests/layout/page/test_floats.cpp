@@ -208,7 +208,7 @@ TEST(PlaceObjects, FloatingAndInlineItems) {
   EXPECT_FLOAT_EQ(pic->rect.x, 256);
   std::vector<const Object*> objects;
   for (const Placed& item : items)
-    if (const auto* o = std::get_if<Object>(&item.item)) objects.push_back(o);
+    if (const auto* o = item_as<Object>(item)) objects.push_back(o);
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0]->wrap, ObjectWrap::Behind);
   EXPECT_EQ(objects[1]->wrap, ObjectWrap::Inline);
@@ -262,7 +262,7 @@ TEST(FloatsFixture, EveryObjectFindsItsPlace) {
   size_t canvases = 0;
   for (const Page& page : l.pages)
     for (const Placed& item : page.items) {
-      if (const auto* o = std::get_if<Object>(&item.item)) objects.push_back(o);
+      if (const auto* o = item_as<Object>(item)) objects.push_back(o);
       if (const auto* p = item_as<Picture>(item)) pictures.push_back(p);
       if (std::holds_alternative<Group>(item.item)) ++canvases;
     }

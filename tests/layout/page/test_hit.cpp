@@ -41,12 +41,12 @@ std::shared_ptr<const para::ParaLayout> laid(std::string_view text, float width 
 Placed piece(doc::Path path, std::shared_ptr<const para::ParaLayout> layout, float x, float y,
              StoryRef story = StoryRef::body(), uint8_t turn = 0) {
   const uint64_t end = layout->lines.size();
-  return Placed{Lines{std::move(path), story, std::move(layout), 0, end, {x, y}, turn}};
+  return Placed{Lines{std::move(path), story, std::move(layout), 0, static_cast<uint32_t>(end), {x, y}, turn}};
 }
 
 Placed part_piece(doc::Path path, std::shared_ptr<const para::ParaLayout> layout, uint64_t first, uint64_t end,
                   float x, float y, StoryRef story = StoryRef::body()) {
-  return Placed{Lines{std::move(path), story, std::move(layout), first, end, {x, y}, 0}};
+  return Placed{Lines{std::move(path), story, std::move(layout), static_cast<uint32_t>(first), static_cast<uint32_t>(end), {x, y}, 0}};
 }
 
 // Pages of letter size with the given body items, indexed.

@@ -22,7 +22,7 @@ NoteBox note_of(uint32_t id, int count) {
   NoteBox box;
   box.note = id;
   box.height = 12.0f * static_cast<float>(count);
-  box.items.push_back(Placed{Lines{doc::Path{0}, doc::StoryRef::part(id), laid, 0, uint64_t(count), {0, 0}, 0}});
+  box.items.push_back(Placed{Lines{doc::Path{0}, doc::StoryRef::part(id), laid, 0, static_cast<uint32_t>(count), {0, 0}, 0}});
   return box;
 }
 

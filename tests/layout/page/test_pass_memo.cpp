@@ -37,7 +37,7 @@ std::string memo_dump(const DocLayout& layout) {
   const auto items = [&](const std::vector<Placed>& list, auto&& self) -> void {
     for (const Placed& item : list) {
       if (const auto* l = std::get_if<Lines>(&item.item)) {
-        out << "  lines " << l->path.to_string() << ' ' << l->story.is_body() << ' ' << l->first_line << '-'
+        out << "  lines " << l->path.path().to_string() << ' ' << l->story.is_body() << ' ' << l->first_line << '-'
             << l->end_line << " at " << l->origin.x << ',' << l->origin.y << ' ' << int(l->turn) << ':';
         for (uint64_t i = l->first_line; i < l->end_line && i < l->layout->lines.size(); ++i) {
           const para::Line& line = l->layout->lines[i];
@@ -56,7 +56,7 @@ std::string memo_dump(const DocLayout& layout) {
       } else if (const auto* s = item_as<Shape>(item)) {
         out << "  shape";
         rect(s->rect);
-      } else if (const auto* g = std::get_if<Graphic>(&item.item)) {
+      } else if (const auto* g = item_as<Graphic>(item)) {
         out << "  graphic";
         rect(g->rect);
       } else if (const auto* g = std::get_if<Group>(&item.item)) {
@@ -67,7 +67,7 @@ std::string memo_dump(const DocLayout& layout) {
       } else if (const auto* c = std::get_if<Cell>(&item.item)) {
         out << "  cell " << c->path.to_string() << ' ' << c->row << ',' << c->cell;
         rect(c->rect);
-      } else if (const auto* o = std::get_if<Object>(&item.item)) {
+      } else if (const auto* o = item_as<Object>(item)) {
         out << "  object " << o->path.to_string() << ' ' << o->offset << ' ' << o->anchor.x << ',' << o->anchor.y;
         rect(o->rect);
       }
@@ -361,7 +361,7 @@ std::optional<size_t> memo_last_page_of(const DocLayout& layout, size_t block) {
   std::optional<size_t> found;
   for (size_t i = 0; i < layout.pages.size(); ++i) {
     for (const Placed& item : layout.pages[i].items) {
-      const doc::Path* path = nullptr;
+      const ItemPath* path = nullptr;
       if (const auto* l = std::get_if<Lines>(&item.item)) path = l->story.is_body() ? &l->path : nullptr;
       else if (const auto* c = std::get_if<Cell>(&item.item)) path = c->story.is_body() ? &c->path : nullptr;
       if (path && !path->empty() && (*path)[0] == block) found = i;

@@ -24,7 +24,8 @@ std::shared_ptr<para::ParaLayout> placed_three_lines() {
 }
 
 Placed piece_of(uint64_t first, uint64_t end, float x, float y) {
-  return Placed{Lines{doc::Path{0}, doc::StoryRef::body(), placed_three_lines(), first, end, {x, y}, 0}};
+  return Placed{Lines{doc::Path{0}, doc::StoryRef::body(), placed_three_lines(), static_cast<uint32_t>(first),
+                      static_cast<uint32_t>(end), {x, y}, 0}};
 }
 
 TEST(PlacedGeometry, TurnsRectanglesPointsAndPieces) {
@@ -97,17 +98,24 @@ TEST(PlacedGeometry, TranslateMovesGroupsAndObjectAnchors) {
   o.anchor = {7, 8};
   Placed obj{o};
   obj.translate(-1, 2);
-  EXPECT_EQ(std::get<Object>(obj.item).rect, (geom::Rect{0, 4, 3, 4}));
-  EXPECT_EQ(std::get<Object>(obj.item).anchor, (geom::Point{6, 10}));
+  EXPECT_EQ(item_as<Object>(obj)->rect, (geom::Rect{0, 4, 3, 4}));
+  EXPECT_EQ(item_as<Object>(obj)->anchor, (geom::Point{6, 10}));
 }
 
 // Pictures and shapes are kept boxed: moving, turning, copying and reading
 // an item reaches the boxed record as it reaches the others.
-TEST(PlacedGeometry, BoxedPicturesAndShapesMoveTurnAndCopyLikeTheOthers) {
+TEST(PlacedGeometry, BoxedRecordsMoveTurnAndCopyLikeTheOthers) {
   Picture picture{"p.png", doc::Path{0}, doc::StoryRef::body(), {}, {10, 20, 30, 40}, {}, 0};
   Shape shape;
   shape.rect = {10, 20, 30, 40};
-  const Placed items[] = {Placed{picture}, Placed{shape}, Placed{Fill{{10, 20, 30, 40}, {}}}};
+  Graphic chart;
+  chart.path = doc::Path{2, 0, 1, 0};
+  chart.rect = {10, 20, 30, 40};
+  Object object;
+  object.path = doc::Path{4};
+  object.rect = {10, 20, 30, 40};
+  const Placed items[] = {Placed{picture}, Placed{shape}, Placed{Fill{{10, 20, 30, 40}, {}}}, Placed{chart},
+                          Placed{object}};
   for (const Placed& item : items) {
     Placed moved = item;
     moved.translate(5, -5);
@@ -130,12 +138,63 @@ TEST(PlacedGeometry, BoxedPicturesAndShapesMoveTurnAndCopyLikeTheOthers) {
   EXPECT_NE(item_as<Shape>(items[1]), nullptr);
   EXPECT_EQ(item_as<Picture>(items[2]), nullptr);
   EXPECT_NE(item_as<Fill>(items[2]), nullptr);
+  ASSERT_NE(item_as<Graphic>(items[3]), nullptr);
+  EXPECT_EQ(item_as<Graphic>(items[3])->path, (doc::Path{2, 0, 1, 0}));
+  EXPECT_EQ(item_as<Object>(items[3]), nullptr);
+  ASSERT_NE(item_as<Object>(items[4]), nullptr);
+  EXPECT_EQ(item_as<Object>(items[4])->path, doc::Path{4});
+  // A copy's record is its own.
+  Placed copy = items[4];
+  item_as<Object>(copy)->offset = 9;
+  EXPECT_EQ(item_as<Object>(items[4])->offset, 0u);
   // A group's boxed children move with it.
   Group group;
   group.children.push_back(Placed{picture});
   Placed g{group};
   g.translate(1, 1);
   EXPECT_EQ(item_as<Picture>(std::get<Group>(g.item).children[0])->rect, (geom::Rect{11, 21, 30, 40}));
+}
+
+TEST(ItemPaths, ReadCompareAndOrderAsTheModelsPathsAndCopiesShareTheirIndices) {
+  const std::vector<doc::Path> paths = {
+      doc::Path{}, doc::Path{0}, doc::Path{3}, doc::Path{3, 1, 2, 0}, doc::Path{3, 1, 2, 1},
+      doc::Path{3, 1, 2, 0, 0, 0, 5}, doc::Path{4}, doc::Path{0xFFFFFFFFu}};
+  for (const doc::Path& a : paths) {
+    const ItemPath held(a);
+    EXPECT_EQ(held.path(), a) << a.to_string();
+    EXPECT_EQ(static_cast<doc::Path>(held), a) << a.to_string();
+    EXPECT_EQ(held.size(), a.size()) << a.to_string();
+    EXPECT_EQ(held.empty(), a.empty()) << a.to_string();
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(held[k], a[k]) << a.to_string();
+    for (const doc::Path& b : paths) {
+      const ItemPath other(b);
+      EXPECT_EQ(held == other, a == b) << a.to_string() << " " << b.to_string();
+      EXPECT_EQ(held == b, a == b) << a.to_string() << " " << b.to_string();
+      EXPECT_EQ(held <=> other, a <=> b) << a.to_string() << " " << b.to_string();
+      EXPECT_EQ(held <=> b, a <=> b) << a.to_string() << " " << b.to_string();
+    }
+  }
+  // Copies, assignments and moves share the block and outlive the item they
+  // came from.
+  auto first = std::make_unique<ItemPath>(doc::Path{3, 1, 2, 0});
+  ItemPath copy = *first;
+  EXPECT_EQ(copy.indices().data(), first->indices().data());
+  ItemPath assigned(doc::Path{7});
+  assigned = copy;
+  assigned = assigned;
+  ItemPath moved = std::move(*first);
+  first.reset();
+  for (const ItemPath* p : {&copy, &assigned, &moved}) EXPECT_EQ(p->path(), (doc::Path{3, 1, 2, 0}));
+  moved = ItemPath(doc::Path{5});
+  EXPECT_EQ(copy, (doc::Path{3, 1, 2, 0}));
+  EXPECT_EQ(moved, doc::Path{5});
+  // Items of one table share its path; changing one item's path leaves the
+  // others alone.
+  Placed cells[] = {Placed{Cell{copy, doc::StoryRef::body(), {}, 0, 0, false}},
+                    Placed{Cell{copy, doc::StoryRef::body(), {}, 0, 1, false}}};
+  item_as<Cell>(cells[0])->path = doc::Path{9};
+  EXPECT_EQ(item_as<Cell>(cells[0])->path, doc::Path{9});
+  EXPECT_EQ(item_as<Cell>(cells[1])->path, (doc::Path{3, 1, 2, 0}));
 }
 
 TEST(DocLayoutRecords, IndexAndObjectLookup) {

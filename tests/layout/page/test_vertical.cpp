@@ -133,13 +133,13 @@ TEST(TurnPage, TextTurnsObjectsMoveUprightAndBoxesCarryTheirText) {
   EXPECT_EQ((geom::Point{rule.x0, rule.y0}), (geom::Point{528, 72}));
   EXPECT_EQ((geom::Point{rule.x1, rule.y1}), (geom::Point{528, 728}));
   // The boxes keep their size; each one's text moves with it, upright.
-  const Object& first = std::get<Object>(items[4].item);
+  const Object& first = *item_as<Object>(items[4]);
   EXPECT_EQ(first.rect, (geom::Rect{150, 150, 200, 100}));
   const Lines& first_text = std::get<Lines>(items[5].item);
   EXPECT_FLOAT_EQ(first_text.origin.x, 157.2f);
   EXPECT_FLOAT_EQ(first_text.origin.y, 153.6f);
   EXPECT_EQ(first_text.turn, 0);
-  const Object& second = std::get<Object>(items[6].item);
+  const Object& second = *item_as<Object>(items[6]);
   EXPECT_EQ(second.rect, (geom::Rect{150, 450, 200, 100}));
   const Lines& second_text = std::get<Lines>(items[7].item);
   EXPECT_FLOAT_EQ(second_text.origin.x, 157.2f);

@@ -30,7 +30,7 @@ std::shared_ptr<const para::ParaLayout> lines_of(std::vector<std::pair<float, fl
 
 page::Placed piece(std::shared_ptr<const para::ParaLayout> laid, float y, doc::Path path = {0, 0, 0, 0}) {
   const uint64_t n = laid->lines.size();
-  return page::Placed{page::Lines{std::move(path), doc::StoryRef::body(), std::move(laid), 0, n, {5, y}, 0}};
+  return page::Placed{page::Lines{std::move(path), doc::StoryRef::body(), std::move(laid), 0, static_cast<uint32_t>(n), {5, y}, 0}};
 }
 
 page::Placed marker(float h, doc::Path path = {0}) {

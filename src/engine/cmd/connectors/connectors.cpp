@@ -188,7 +188,7 @@ std::optional<doc::Pos> body_pos(const json::Value& end) {
       std::optional<std::pair<doc::Pos, uint32_t>> best;
       float best_distance = 0;
       for (const layout::page::Placed& item : pages->pages[own->page].items) {
-        const auto* object = std::get_if<layout::page::Object>(&item.item);
+        const auto* object = layout::page::item_as<layout::page::Object>(item);
         if (!object || !object->story.is_body()) continue;
         const doc::Pos at{object->story, object->path, object->offset};
         if (at == pos) continue;

@@ -77,7 +77,7 @@ class AnchorLookup {
 template <typename Visit>
 void each_object_item(const layout::page::Page& page, Visit&& visit) {
   for (const layout::page::Placed& item : page.items) {
-    if (const auto* o = std::get_if<layout::page::Object>(&item.item)) visit(*o);
+    if (const auto* o = layout::page::item_as<layout::page::Object>(item)) visit(*o);
   }
 }
 

@@ -141,7 +141,7 @@ bool ink_inside(const Loop& loop, const doc::Freeform& ink, const layout::page::
   std::vector<doc::Pos> picked;
   const bool hide_ink = session.view.hide_ink;
   for (const layout::page::Placed& placed : laid.layout->pages[laid.page].items) {
-    const auto* item = std::get_if<layout::page::Object>(&placed.item);
+    const auto* item = layout::page::item_as<layout::page::Object>(placed);
     if (!item) continue;
     const doc::Paragraph* para = session.doc.para(item->story, item->path);
     auto hit = para ? para->object_at(item->offset) : std::nullopt;

@@ -122,7 +122,7 @@ std::optional<doc::Path> anchor_paragraph(const layout::page::PageList& pages, s
   if (page >= pages.size()) return std::nullopt;
   const layout::page::Page& p = pages[page];
   struct Piece {
-    const doc::Path* path;
+    const layout::page::ItemPath* path;
     float top;
   };
   std::vector<Piece> pieces;
@@ -141,9 +141,9 @@ std::optional<doc::Path> anchor_paragraph(const layout::page::PageList& pages, s
   }
   if (pieces.empty()) return std::nullopt;
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-    if (it->top <= y + ABOVE_SLACK) return *it->path;
+    if (it->top <= y + ABOVE_SLACK) return it->path->path();
   }
-  return *pieces.front().path;
+  return pieces.front().path->path();
 }
 
 std::optional<doc::Pos> nearest_line(const layout::page::PageList& pages, size_t page, float y, doc::StoryRef story) {
