@@ -97,9 +97,11 @@ struct Checkpoint {
   /// The number of pages, the current (last) page and its mark. Once the
   /// pass is over, a current page that the page the pass finished begins
   /// with is kept as that page and its count of items (`later`,
-  /// `later_items`) instead of a copy.
+  /// `later_items`) instead of a copy. Once shared that way the page is
+  /// gone, so it is kept on the heap rather than holding a page's room in
+  /// every checkpoint of a long document.
   size_t pages = 0;
-  std::optional<Page> page;
+  para::HeapOptional<Page> page;
   std::shared_ptr<const Page> later;
   size_t later_items = 0;
   std::optional<size_t> mark;
@@ -266,7 +268,7 @@ Checkpoint note(size_t section, size_t block, const PageBuilder& builder, const 
   std::vector<size_t> marks = std::move(b.page_marks);
   b.pages.clear();
   b.page_marks.clear();
-  Checkpoint cp{section, block, b, pages.size(), std::nullopt, nullptr, 0, std::nullopt, Carried::of(ctx), carry, looked_up};
+  Checkpoint cp{section, block, b, pages.size(), {}, nullptr, 0, std::nullopt, Carried::of(ctx), carry, looked_up};
   b.pages = std::move(pages);
   b.page_marks = std::move(marks);
   if (!b.pages.empty()) cp.page = b.pages.back();
