@@ -485,11 +485,8 @@ CmdResult<json::Value> edit_comment(Session& session, const json::Value& params)
 
 CmdResult<json::Value> delete_comment(Session& session, const json::Value& params) {
   doc::Document& doc = session.doc;
-  // Both maps in flat copies, walked side by side: walking a map reads one
-  // node after the other, each waiting on the one before, and the nodes of
-  // a long document's maps lie all over memory. With two walks under way
-  // at once, and each map walked once, the records and the comment parts
-  // they name are found in about the time of one walk.
+  // Both maps in flat copies, each walked once (side by side), from which
+  // the records and the comment parts they name are found.
   std::vector<std::pair<uint32_t, uint32_t>> records;  // id, part
   std::vector<const doc::PartMap::value_type*> parts;
   {
@@ -497,18 +494,9 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
     const doc::PartMap::Map& all_parts = doc.parts;
     records.reserve(comments.size());
     parts.reserve(all_parts.size());
-    auto c = comments.begin();
-    auto p = all_parts.begin();
-    while (c != comments.end() || p != all_parts.end()) {
-      if (c != comments.end()) {
-        records.emplace_back(c->first, c->second.part);
-        ++c;
-      }
-      if (p != all_parts.end()) {
-        parts.push_back(&*p);
-        ++p;
-      }
-    }
+    walk_side_by_side(
+        comments, all_parts, [&](const auto& c) { records.emplace_back(c.first, c.second.part); },
+        [&](const auto& p) { parts.push_back(&p); });
   }
   std::vector<uint32_t> ids;
   if (p::boolean(params, "all").value_or(false)) {

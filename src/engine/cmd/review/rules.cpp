@@ -263,27 +263,16 @@ json::Value listing(std::span<const ListedAnchor> listed, std::span<const doc::P
 }
 
 // The document's parts in a flat copy sorted by id, and its comment
-// records likewise. Walking a map reads one node after the other, each
-// waiting on the one before: the two walks go side by side, so that the
-// reads of both are under way at once.
+// records likewise, from one walk of each map side by side.
 void flat_maps(const doc::Document& doc, std::vector<std::pair<uint32_t, const doc::Comment*>>& records,
                std::vector<std::pair<uint32_t, const doc::BlockList*>>& parts) {
   const doc::CommentMap::Map& comments = doc.comments;
   const doc::PartMap::Map& all_parts = doc.parts;
   records.reserve(comments.size());
   parts.reserve(all_parts.size());
-  auto c = comments.begin();
-  auto p = all_parts.begin();
-  while (c != comments.end() || p != all_parts.end()) {
-    if (c != comments.end()) {
-      records.emplace_back(c->first, &c->second);
-      ++c;
-    }
-    if (p != all_parts.end()) {
-      parts.emplace_back(p->first, &p->second.blocks);
-      ++p;
-    }
-  }
+  walk_side_by_side(
+      comments, all_parts, [&](const auto& c) { records.emplace_back(c.first, &c.second); },
+      [&](const auto& p) { parts.emplace_back(p.first, &p.second.blocks); });
 }
 
 }  // namespace

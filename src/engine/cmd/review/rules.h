@@ -34,6 +34,20 @@ inline void fetch_line(const void* at) {
 #endif
 }
 
+/// Visits the entries of two maps in their orders, one of each in turn.
+/// Walking a map reads one node after the other, each waiting on the one
+/// before, and a long document's nodes lie all over memory: with the two
+/// walks side by side the reads of both are under way at once.
+template <typename A, typename B, typename OnA, typename OnB>
+void walk_side_by_side(const A& a, const B& b, OnA&& on_a, OnB&& on_b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() || j != b.end()) {
+    if (i != a.end()) on_a(*i++);
+    if (j != b.end()) on_b(*j++);
+  }
+}
+
 /// The most paragraphs edited comment text becomes.
 inline constexpr size_t MAX_COMMENT_PARAGRAPHS = 10'000;
 
