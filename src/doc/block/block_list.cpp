@@ -278,49 +278,46 @@ size_t BlockList::next_section_break(size_t from) const {
   return next_where(from, [](const Block& b) { return ends_section(b); }, [](const Mark& m) { return m.breaks > 0; });
 }
 
-size_t BlockList::next_table(size_t from) const {
-  // A checked chunk's notes say where its tables are, so that no block is
-  // read to find one: its other noted blocks are the paragraphs holding
-  // objects, a comment anchor in every tenth paragraph, say, of a long
-  // body with a table in nearly every chunk.
-  if (from >= m_size) return m_size;
-  for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
-    const size_t first = from > m_starts[k] ? from - m_starts[k] : 0;
-    const Mark& mark = m_marks[k];
+namespace {
+
+// The first table at or after `from` that a chunk's notes list in `listed`
+// (a checked chunk's notes say where its tables are, so that no block is
+// read to find one); in a chunk not checked since it changed, any table.
+template <typename Starts, typename Marks, typename Chunks, typename Listed>
+size_t next_listed_table(size_t from, size_t size, size_t first_chunk, const Starts& starts, const Marks& marks,
+                         const Chunks& chunks, Listed listed) {
+  if (from >= size) return size;
+  for (size_t k = first_chunk; k < chunks.size(); ++k) {
+    const size_t first = from > starts[k] ? from - starts[k] : 0;
+    const auto& mark = marks[k];
     if (mark.stamp != 0) {
       if (!mark.notes || mark.tables == 0) continue;
-      const std::vector<uint16_t>& tables = mark.notes->tables;
+      const std::vector<uint16_t>& tables = (*mark.notes).*listed;
       const auto it = std::lower_bound(tables.begin(), tables.end(), first);
-      if (it != tables.end()) return m_starts[k] + *it;
+      if (it != tables.end()) return starts[k] + *it;
       continue;
     }
-    const Items& items = *m_chunks[k];
+    const auto& items = *chunks[k];
     for (size_t off = first; off < items.size(); ++off) {
-      if (items[off]->is_table()) return m_starts[k] + off;
+      if (items[off]->is_table()) return starts[k] + off;
     }
   }
-  return m_size;
+  return size;
+}
+
+}  // namespace
+
+size_t BlockList::next_table(size_t from) const {
+  // Its other noted blocks are the paragraphs holding objects, a comment
+  // anchor in every tenth paragraph, say, of a long body with a table in
+  // nearly every chunk: none of them is read.
+  if (from >= m_size) return m_size;
+  return next_listed_table(from, m_size, chunk_of(from), m_starts, m_marks, m_chunks, &Notes::tables);
 }
 
 size_t BlockList::next_commented_table(size_t from) const {
   if (from >= m_size) return m_size;
-  for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
-    const size_t first = from > m_starts[k] ? from - m_starts[k] : 0;
-    const Mark& mark = m_marks[k];
-    if (mark.stamp != 0) {
-      if (!mark.notes || mark.tables == 0) continue;
-      const std::vector<uint16_t>& tables = mark.notes->commented_tables;
-      const auto it = std::lower_bound(tables.begin(), tables.end(), first);
-      if (it != tables.end()) return m_starts[k] + *it;
-      continue;
-    }
-    // Not checked: any table may hold some.
-    const Items& items = *m_chunks[k];
-    for (size_t off = first; off < items.size(); ++off) {
-      if (items[off]->is_table()) return m_starts[k] + off;
-    }
-  }
-  return m_size;
+  return next_listed_table(from, m_size, chunk_of(from), m_starts, m_marks, m_chunks, &Notes::commented_tables);
 }
 
 size_t BlockList::next_with_objects(size_t from) const {
