@@ -318,7 +318,43 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
     if (pending_len > 0) run.text.append(text.data() + pending_from, pending_len);
     pending_len = 0;
   };
+  const size_t text_length = text.size();
+  const char* const text_bytes = text.data();
+  const bool have_para = para != nullptr;
   for (uint64_t ci = first; ci < end; ++ci) {
+    // Nearly every cluster is one glyph at its origin, its text in the
+    // record and not substituted: those up to the next substituted text
+    // take this loop, which does what the general steps below do for them
+    // with its state in locals.
+    {
+      const uint64_t stop = next_atomic != atomics_end ? std::min<uint64_t>(next_atomic->cluster, end) : end;
+      size_t done_len = run.text.size();
+      for (; ci < stop; ++ci) {
+        const Cluster& c = clusters[ci];
+        if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) continue;
+        if (c.glyphs != para::GlyphForm::One || c.len == para::LONG_CLUSTER) break;
+        const size_t cstart = done_len + pending_len;
+        const uint32_t c_end = c.start + c.len;
+        if (have_para && c.start <= c_end && c_end <= text_length &&
+            (c.start == text_length || (static_cast<uint8_t>(text_bytes[c.start]) & 0xC0) != 0x80) &&
+            (c_end == text_length || (static_cast<uint8_t>(text_bytes[c_end]) & 0xC0) != 0x80)) {
+          if (pending_len > 0 && pending_from + pending_len != c.start) {
+            run.text.append(text_bytes + pending_from, pending_len);
+            done_len += pending_len;
+            pending_len = 0;
+          }
+          if (pending_len == 0) pending_from = c.start;
+          pending_len += c_end - c.start;
+        }
+        const size_t cend = done_len + pending_len;
+        // The glyph's own offsets are zero; added as the general steps add
+        // them, so a -0 comes out the same.
+        const float cx = x_base + x_of(ci);
+        glyph_list.push_back({c.glyph, cx + 0.0f, y - 0.0f});
+        ranges.push_back({uint32_t(cstart), uint32_t(cend)});
+      }
+      if (ci >= end) break;
+    }
     const Cluster& c = clusters[ci];
     if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) continue;
     while (next_atomic != atomics_end && next_atomic->cluster < ci) ++next_atomic;
