@@ -192,7 +192,15 @@ void Ctx::fills_and_borders(const Line& line, const Geometry& g) {
   // The last style seen with neither a fill nor a border: its clusters
   // need no second look while no box is open.
   std::optional<uint16_t> plain;
-  for (uint64_t ci = line.cl_start; ci < line.cl_end && ci < layout.clusters.size(); ++ci) {
+  const uint64_t stop = std::min<uint64_t>(line.cl_end, layout.clusters.size());
+  for (uint64_t ci = line.cl_start; ci < stop; ++ci) {
+    if (!box && plain) {
+      // A stretch of that style, passed over in one tight loop.
+      const Cluster* const clusters = layout.clusters.data();
+      const uint16_t skipped = *plain;
+      while (ci < stop && clusters[ci].style == skipped) ++ci;
+      if (ci >= stop) break;
+    }
     const Cluster& c = layout.clusters[ci];
     if (!box && plain == c.style) continue;
     const StyleRun* st = style(c.style);
@@ -570,7 +578,15 @@ void Ctx::leaders(const Line& line, const Geometry& g) {
 }
 
 void Ctx::objects(const Line& line, const Geometry& g) {
-  for (uint64_t ci = line.cl_start; ci < line.cl_end && ci < layout.clusters.size(); ++ci) {
+  const uint64_t stop = std::min<uint64_t>(line.cl_end, layout.clusters.size());
+  for (uint64_t ci = line.cl_start; ci < stop; ++ci) {
+    // Most lines hold no object: the search for one runs over the
+    // clusters in locals, which drawing an object cannot change.
+    {
+      const Cluster* const clusters = layout.clusters.data();
+      while (ci < stop && clusters[ci].kind != ClusterKind::Object) ++ci;
+      if (ci >= stop) break;
+    }
     const Cluster& c = layout.clusters[ci];
     if (c.kind != ClusterKind::Object || !(c.width > 0)) continue;
     const float x = ox + extent(line, xs, ci).first;
