@@ -128,10 +128,21 @@ bool FontSet::use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::strin
   widths.resize(glyphs.size());
   const auto length = static_cast<uint32_t>(text.size());
   bool faithful = true;
+  // The table and the widths are read through locals, refreshed only when
+  // a glyph beyond the table makes it grow.
+  double* const out = widths.data();
+  Font::Slot* table = f.table.data();
+  size_t table_size = f.table.size();
   for (size_t i = 0; i < glyphs.size(); ++i) {
     const PdfGlyph& g = glyphs[i];
-    Font::Slot& s = g.id < f.table.size() ? f.table[g.id] : f.slot(g.id);
-    widths[i] = std::isnan(s.width) ? f.width_of(s, g.id) : s.width;
+    Font::Slot* found = g.id < table_size ? &table[g.id] : nullptr;
+    if (found == nullptr) {
+      found = &f.slot(g.id);
+      table = f.table.data();
+      table_size = f.table.size();
+    }
+    Font::Slot& s = *found;
+    out[i] = std::isnan(s.width) ? f.width_of(s, g.id) : s.width;
     std::optional<std::string>& mapped = s.text != nullptr ? *s.text : f.text_of(s, g.id);
     const bool repeat = i > 0 && glyphs[i - 1].start == g.start && glyphs[i - 1].end == g.end;
     // Overlapping ranges give some text twice when read glyph by glyph.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brivel::pdf {
 
@@ -67,6 +68,17 @@ namespace {
 
 // How many glyph codes (six bytes each) a text run gathers before writing.
 constexpr size_t GLYPH_CODES_GATHERED = 64;
+
+// The two capital hexadecimal digits of every byte, a glyph code being two.
+constexpr std::array<char, 512> HEX_PAIRS = [] {
+  constexpr char HEX[] = "0123456789ABCDEF";
+  std::array<char, 512> pairs{};
+  for (size_t b = 0; b < 256; ++b) {
+    pairs[2 * b] = HEX[b >> 4];
+    pairs[2 * b + 1] = HEX[b & 15];
+  }
+  return pairs;
+}();
 
 float clamp_opacity(float a) { return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 1.0f; }
 
@@ -502,10 +514,12 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
     out.append(codes, gathered);
     gathered = 0;
   };
-  for (const PdfGlyph& g : glyphs) {
+  const double* const widths = m_widths.data();
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const PdfGlyph& g = glyphs[i];
     const double gx = pen + double(size) * g.x_offset;
     const double gy = double(y) - double(size) * g.y_offset;
-    const double w = m_widths[static_cast<size_t>(&g - glyphs.data())];
+    const double w = widths[i];
     if (!placed || std::abs(gy - cur_y) > 1e-4) {
       flush();
       if (open) out += "] TJ\n"sv;
@@ -526,15 +540,12 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
         out += ' ';
       }
     }
-    static constexpr char HEX[] = "0123456789ABCDEF";
     const uint32_t id = g.id & 0xffff;
     if (gathered == sizeof codes) flush();
     char* code = codes + gathered;
     code[0] = '<';
-    code[1] = HEX[id >> 12];
-    code[2] = HEX[(id >> 8) & 15];
-    code[3] = HEX[(id >> 4) & 15];
-    code[4] = HEX[id & 15];
+    std::memcpy(code + 1, &HEX_PAIRS[2 * (id >> 8)], 2);
+    std::memcpy(code + 3, &HEX_PAIRS[2 * (id & 0xff)], 2);
     code[5] = '>';
     gathered += 6;
     cur_x = gx + size * w / 1000.0;

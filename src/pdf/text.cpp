@@ -27,10 +27,6 @@ constexpr float MAX_RUN_SIZE = 5000;
 constexpr double ITALIC_SHEAR = 0.21;
 constexpr float BOLD_STROKE = 0.03f;
 
-bool boundary(std::string_view text, uint32_t off) {
-  return off == 0 || off == text.size() || (off < text.size() && (static_cast<uint8_t>(text[off]) & 0xC0) != 0x80);
-}
-
 double units(const fonts::FontFace& face) { return std::max(face.units_per_em, 1.0); }
 
 }  // namespace
@@ -38,9 +34,18 @@ double units(const fonts::FontFace& face) { return std::max(face.units_per_em, 1
 bool clusters_usable(std::string_view text, std::span<const std::pair<uint32_t, uint32_t>> clusters,
                      size_t glyph_count) {
   if (clusters.size() != glyph_count) return false;
-  return std::ranges::all_of(clusters, [&](const auto& c) {
-    return c.first < c.second && c.second <= text.size() && boundary(text, c.first) && boundary(text, c.second);
-  });
+  // Each range is not empty, lies in the text, and starts and ends where a
+  // character does (or at an end of the text): one pass of plain reads, a
+  // run having a range per glyph.
+  const char* const bytes = text.data();
+  const size_t length = text.size();
+  const auto continues = [bytes](uint32_t off) { return (static_cast<uint8_t>(bytes[off]) & 0xC0) == 0x80; };
+  for (const auto& [a, b] : clusters) {
+    if (!(a < b && b <= length)) return false;
+    if (a != 0 && continues(a)) return false;
+    if (b != length && continues(b)) return false;
+  }
+  return true;
 }
 
 void run_glyphs(std::span<const d::GlyphAt> glyphs, std::span<const std::pair<uint32_t, uint32_t>> ranges,
@@ -50,14 +55,18 @@ void run_glyphs(std::span<const d::GlyphAt> glyphs, std::span<const std::pair<ui
   out.resize(glyphs.size());
   if (glyphs.empty()) return;
   const float y0 = glyphs.front().y;
-  for (size_t j = 0; j < glyphs.size(); ++j) {
-    PdfGlyph& g = out[j];
-    g.id = glyphs[j].id;
-    g.start = j < ranges.size() ? ranges[j].first : 0;
-    g.end = j < ranges.size() ? ranges[j].second : 0;
-    g.x_advance = j + 1 < glyphs.size() ? (glyphs[j + 1].x - glyphs[j].x) / size : last_advance;
+  const size_t n = glyphs.size();
+  const d::GlyphAt* const at = glyphs.data();
+  PdfGlyph* const records = out.data();
+  const size_t ranged = std::min(ranges.size(), n);
+  for (size_t j = 0; j < n; ++j) {
+    PdfGlyph& g = records[j];
+    g.id = at[j].id;
+    g.start = j < ranged ? ranges[j].first : 0;
+    g.end = j < ranged ? ranges[j].second : 0;
+    g.x_advance = j + 1 < n ? (at[j + 1].x - at[j].x) / size : last_advance;
     g.x_offset = 0;
-    g.y_offset = (y0 - glyphs[j].y) / size;
+    g.y_offset = (y0 - at[j].y) / size;
     g.y_advance = 0;
   }
 }

@@ -242,7 +242,12 @@ std::optional<uint32_t> Writer::write_struct_tree() {
           break;
         }
       }
-      std::string body = "<< /Type /StructElem /S ";
+      // Room for the element's head and its kids at their usual lengths
+      // (a reference to marked content is about 40 bytes), so the body is
+      // not grown again and again while it is written.
+      std::string body;
+      body.reserve(80 + node.type.size() + 44 * node.children.size());
+      body += "<< /Type /StructElem /S "sv;
       append_name(body, node.type);
       body += " /P "sv;
       append_uint(body, parent);

@@ -232,5 +232,38 @@ TEST(PdfDeflater, StreamsInTurnCompressAsIfAlone) {
   }
 }
 
+// The check that ends the stream is summed in steps of sixteen bytes and
+// reduced every 5552 bytes: lengths on either side of both, and bytes of
+// the highest value (the largest sums), give what zlib gives.
+TEST(PdfDeflater, ChecksOfEveryLengthAndByteAreZlibs) {
+  struct Case {
+    size_t length;
+    char fill;
+  };
+  const Case cases[] = {{0, 0},       {1, '\xFF'},    {15, '\xFF'},    {16, '\xFF'},   {17, 'a'},
+                        {31, '\x80'}, {5551, '\xFF'}, {5552, '\xFF'},  {5553, '\xFF'}, {5568, '\xFF'},
+                        {16661, 0},   {70000, '\xFF'}, {123457, '\x01'}};
+  for (const Case& c : cases) {
+    // Mostly the fill byte, with a varying byte every seventh place so
+    // that a sum taken in the wrong order or weight shows.
+    std::string data(c.length, c.fill);
+    for (size_t i = 0; i < data.size(); i += 7) data[i] = static_cast<char>(i * 37 + 11);
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string want(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(want.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    want.resize(size);
+    EXPECT_EQ(deflate(data), want) << c.length;
+    // From an offset that no longer sits on sixteen bytes.
+    if (c.length > 3) {
+      const std::string_view shifted = std::string_view(data).substr(3);
+      Deflater z;
+      z.add(shifted);
+      EXPECT_EQ(deflate(shifted), z.finish()) << c.length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brivel::pdf

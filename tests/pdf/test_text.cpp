@@ -89,6 +89,10 @@ TEST(PdfText, ClustersMustLieOnCharacterBoundaries) {
   EXPECT_FALSE(clusters_usable("a\xC3\xA9", Ranges{{0, 1}, {1, 2}}, 2));  // ends inside é
   EXPECT_FALSE(clusters_usable("ab", Ranges{{0, 0}, {0, 2}}, 2));  // empty
   EXPECT_FALSE(clusters_usable("ab", Ranges{{0, 1}, {1, 3}}, 2));  // past the end
+  EXPECT_FALSE(clusters_usable("a\xC3\xA9", Ranges{{0, 1}, {2, 3}}, 2));  // starts inside é
+  EXPECT_TRUE(clusters_usable("a\xC3\xA9", Ranges{{0, 1}, {1, 3}}, 2));   // é to the text's end
+  // Both ends of the text count as boundaries whatever byte is there.
+  EXPECT_TRUE(clusters_usable("\x80" "b", Ranges{{0, 1}, {1, 2}}, 2));
 }
 
 /// The page content written for the run (without the opening transform).

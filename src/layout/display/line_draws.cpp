@@ -192,7 +192,15 @@ void Ctx::fills_and_borders(const Line& line, const Geometry& g) {
   // The last style seen with neither a fill nor a border: its clusters
   // need no second look while no box is open.
   std::optional<uint16_t> plain;
-  for (uint64_t ci = line.cl_start; ci < line.cl_end && ci < layout.clusters.size(); ++ci) {
+  const uint64_t stop = std::min<uint64_t>(line.cl_end, layout.clusters.size());
+  for (uint64_t ci = line.cl_start; ci < stop; ++ci) {
+    if (!box && plain) {
+      // A stretch of that style, passed over in one tight loop.
+      const Cluster* const clusters = layout.clusters.data();
+      const uint16_t skipped = *plain;
+      while (ci < stop && clusters[ci].style == skipped) ++ci;
+      if (ci >= stop) break;
+    }
     const Cluster& c = layout.clusters[ci];
     if (!box && plain == c.style) continue;
     const StyleRun* st = style(c.style);
@@ -318,7 +326,43 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
     if (pending_len > 0) run.text.append(text.data() + pending_from, pending_len);
     pending_len = 0;
   };
+  const size_t text_length = text.size();
+  const char* const text_bytes = text.data();
+  const bool have_para = para != nullptr;
   for (uint64_t ci = first; ci < end; ++ci) {
+    // Nearly every cluster is one glyph at its origin, its text in the
+    // record and not substituted: those up to the next substituted text
+    // take this loop, which does what the general steps below do for them
+    // with its state in locals.
+    {
+      const uint64_t stop = next_atomic != atomics_end ? std::min<uint64_t>(next_atomic->cluster, end) : end;
+      size_t done_len = run.text.size();
+      for (; ci < stop; ++ci) {
+        const Cluster& c = clusters[ci];
+        if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) continue;
+        if (c.glyphs != para::GlyphForm::One || c.len == para::LONG_CLUSTER) break;
+        const size_t cstart = done_len + pending_len;
+        const uint32_t c_end = c.start + c.len;
+        if (have_para && c.start <= c_end && c_end <= text_length &&
+            (c.start == text_length || (static_cast<uint8_t>(text_bytes[c.start]) & 0xC0) != 0x80) &&
+            (c_end == text_length || (static_cast<uint8_t>(text_bytes[c_end]) & 0xC0) != 0x80)) {
+          if (pending_len > 0 && pending_from + pending_len != c.start) {
+            run.text.append(text_bytes + pending_from, pending_len);
+            done_len += pending_len;
+            pending_len = 0;
+          }
+          if (pending_len == 0) pending_from = c.start;
+          pending_len += c_end - c.start;
+        }
+        const size_t cend = done_len + pending_len;
+        // The glyph's own offsets are zero; added as the general steps add
+        // them, so a -0 comes out the same.
+        const float cx = x_base + x_of(ci);
+        glyph_list.push_back({c.glyph, cx + 0.0f, y - 0.0f});
+        ranges.push_back({uint32_t(cstart), uint32_t(cend)});
+      }
+      if (ci >= end) break;
+    }
     const Cluster& c = clusters[ci];
     if (c.kind != ClusterKind::Text && c.kind != ClusterKind::Space) continue;
     while (next_atomic != atomics_end && next_atomic->cluster < ci) ++next_atomic;
@@ -534,7 +578,15 @@ void Ctx::leaders(const Line& line, const Geometry& g) {
 }
 
 void Ctx::objects(const Line& line, const Geometry& g) {
-  for (uint64_t ci = line.cl_start; ci < line.cl_end && ci < layout.clusters.size(); ++ci) {
+  const uint64_t stop = std::min<uint64_t>(line.cl_end, layout.clusters.size());
+  for (uint64_t ci = line.cl_start; ci < stop; ++ci) {
+    // Most lines hold no object: the search for one runs over the
+    // clusters in locals, which drawing an object cannot change.
+    {
+      const Cluster* const clusters = layout.clusters.data();
+      while (ci < stop && clusters[ci].kind != ClusterKind::Object) ++ci;
+      if (ci >= stop) break;
+    }
     const Cluster& c = layout.clusters[ci];
     if (c.kind != ClusterKind::Object || !(c.width > 0)) continue;
     const float x = ox + extent(line, xs, ci).first;

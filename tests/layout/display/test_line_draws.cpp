@@ -140,6 +140,20 @@ TEST(LineDraws, RunTextsFollowTheirClustersAroundSubstitutionsGapsAndEmptyCluste
       {"a cluster without glyphs widens the one before", "abc", "abc",
        [](para::ParaLayout& l) { l.glyphs.assign(l.clusters[1], {}); },
        "Glyphs \"abc\" size=10 color=000000 [97@(100,211):0-2 99@(120,211):2-3]\n"},
+      {"a cluster of two placed glyphs between plain ones", "abc", "abc",
+       [](para::ParaLayout& l) {
+         const para::Glyph two[] = {{98, 1, 0}, {66, 4, 2}};
+         l.glyphs.assign(l.clusters[1], two);
+       },
+       "Glyphs \"abc\" size=10 color=000000 [97@(100,211):0-1 98@(111,211):1-2 66@(114,209):1-2 "
+       "99@(120,211):2-3]\n"},
+      {"clusters starting or ending inside a character add no text", "a\xC3\xA9z", "abcz", {},
+       "Glyphs \"az\" size=10 color=000000 [97@(100,211):0-1 98@(110,211):1-1 99@(120,211):1-1 "
+       "122@(130,211):1-2]\n"},
+      {"a cluster beyond the paragraph's text adds none", "ab", "abc", {},
+       "Glyphs \"ab\" size=10 color=000000 [97@(100,211):0-1 98@(110,211):1-2 99@(120,211):2-2]\n"},
+      {"a tab between plain clusters draws nothing", "a\tb", "a\tb", {},
+       "Glyphs \"ab\" size=10 color=000000 [97@(100,211):0-1 98@(150,211):1-2]\n"},
   };
   for (const Case& c : cases) {
     auto l = hand(c.drawn);
