@@ -500,18 +500,27 @@ void LineBreaker::measure(Line& line, bool first_line) const {
                                    [](const ClusterExtent& e, uint64_t i) { return e.cluster < i; });
   // A run of clusters of one style without an extent of their own counts
   // as its first does: taking the larger of equal values changes nothing.
-  std::optional<uint16_t> plain_style;
-  for (uint64_t c = line.cl_start; c < line.cl_end && c < m_layout.clusters.size(); ++c) {
-    const Cluster& cl = m_layout.clusters[c];
-    if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
+  // The style of that run's first cluster; -1 for none.
+  int32_t plain_style = -1;
+  const Cluster* const all = m_layout.clusters.data();
+  const uint64_t last = std::min<uint64_t>(line.cl_end, m_layout.clusters.size());
+  for (uint64_t c = line.cl_start; c < last; ++c) {
+    // Up to the next cluster with an extent every cluster is plain: a loop
+    // of its own looks only at their kinds and styles.
     while (next_ext != extents.end() && next_ext->cluster < c) ++next_ext;
-    if (next_ext == extents.end() || next_ext->cluster != c) {
-      if (plain_style == cl.style) continue;
+    const uint64_t plain_end = next_ext == extents.end() ? last : std::min<uint64_t>(last, next_ext->cluster);
+    for (; c < plain_end; ++c) {
+      const Cluster& cl = all[c];
+      if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
+      if (plain_style == int32_t{cl.style}) continue;
       plain_style = cl.style;
       count_style(cl.style, 0);
-      continue;
     }
-    plain_style.reset();
+    if (c >= last) break;
+    // Cluster c has an extent of its own.
+    const Cluster& cl = all[c];
+    if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
+    plain_style = -1;
     const ClusterExtent ext = *next_ext;
     if (cl.kind == ClusterKind::Object && ext.ascent > 0) {
       const bool equation = std::any_of(sides.equations.begin(), sides.equations.end(),
