@@ -4,7 +4,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 
 namespace brivel::unicode {
 
@@ -60,16 +62,11 @@ LineBreakClass line_break_class(char32_t c) {
 
 namespace {
 
-// Texts of up to this many characters leave their working storage for the
+// Texts of up to this many bytes leave their working storage for the
 // next call.
 constexpr size_t KEPT_SCRATCH_CHARS = 1 << 16;
-
-// One character with its class after the first rule's reassignments.
-struct Char {
-  char32_t cp;
-  size_t off;
-  LineBreakClass cls;
-};
+// The least working storage made, so that short texts seldom grow it.
+constexpr size_t MIN_SCRATCH_CHARS = 1 << 10;
 
 LineBreakClass resolve_class_of(char32_t c) {
   const LineBreakClass cls = line_break_class(c);
@@ -97,12 +94,18 @@ const std::array<LineBreakClass, 0x80>& ascii_classes() {
 }
 
 // Combining marks and joiners attach to the unit before them unless that is
-// a break, a space or a zero-width space; a unit behaves as its base.
+// a break, a space or a zero-width space; a unit behaves as its base. The
+// rules read only a unit's first and last characters, so a unit keeps just
+// what they need of them: the analysis then walks one list of 16 bytes a
+// unit instead of one of characters and one of units.
 struct Unit {
-  size_t first;  // index of its first character
-  size_t last;   // index of its last character
-  LineBreakClass cls;
+  size_t off;                // byte offset of its first character
+  char32_t base;             // its first character (see the joined letters below)
+  LineBreakClass first_cls;  // the class of its first character
+  LineBreakClass last_cls;   // the class of its last character
+  LineBreakClass cls;        // the class it behaves as
 };
+static_assert(sizeof(Unit) == 16);
 
 // A set of classes is a bit mask (there are fewer than 64), so a rule's
 // test is one AND whatever the set's size.
@@ -126,12 +129,12 @@ enum class Decision : uint8_t { Mandatory, Allowed, Prohibited };
 
 class Breaker {
  public:
-  Breaker(const std::vector<Char>& chars, const std::vector<Unit>& units) : m_chars(chars), m_units(units) {}
+  Breaker(const Unit* units, size_t count) : m_units(units), m_count(count) {}
 
   // The decision between unit u - 1 and unit u.
   Decision between(size_t u) const {
-    const LineBreakClass a_raw = m_chars[m_units[u - 1].last].cls;
-    const LineBreakClass b_raw = m_chars[m_units[u].first].cls;
+    const LineBreakClass a_raw = m_units[u - 1].last_cls;
+    const LineBreakClass b_raw = m_units[u].first_cls;
     // Two letters of one word, the most common pair by far: no rule before
     // the one keeping letters together applies to them.
     if (a_raw == AL && b_raw == AL && m_units[u - 1].cls == AL && m_units[u].cls == AL) return Decision::Prohibited;
@@ -188,7 +191,7 @@ class Breaker {
   }
 
  private:
-  char32_t base_of(size_t u) const { return m_chars[m_units[u].first].cp; }
+  char32_t base_of(size_t u) const { return m_units[u].base; }
 
   // The class of unit u, or of the last unit before it that is no space when
   // u is a space (the one a run of spaces follows); SP when there is none.
@@ -215,7 +218,7 @@ class Breaker {
     const LineBreakClass b = m_units[u].cls;
     if (is_one_of(a, {PR, PO})) {
       if (b == NU) return true;
-      if (is_one_of(b, {OP, HY}) && u + 1 < m_units.size() && m_units[u + 1].cls == NU) return true;
+      if (is_one_of(b, {OP, HY}) && u + 1 < m_count && m_units[u + 1].cls == NU) return true;
     }
     if (is_one_of(a, {OP, HY}) && b == NU) return true;
     if (is_one_of(b, {NU, SY, IS, CL, CP}) && number_ends_at(u - 1)) return true;
@@ -233,8 +236,8 @@ class Breaker {
     return count % 2 == 1;
   }
 
-  const std::vector<Char>& m_chars;
-  const std::vector<Unit>& m_units;
+  const Unit* m_units;
+  size_t m_count;
 };
 
 }  // namespace
@@ -244,50 +247,84 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
   if (text.empty()) return out;
 
   // Working storage kept from call to call: paragraphs are analysed one
-  // after another. It is worked on as local vectors (a thread's own
-  // variables would be read and written through memory at every step).
+  // after another. A text has no more units than bytes, so the storage is
+  // sized once for the text and written through a pointer, without a
+  // check of room per unit.
   struct Scratch {
-    std::vector<Char> chars;
-    std::vector<Unit> units;
+    std::unique_ptr<Unit[]> units;
+    size_t capacity = 0;
   };
   thread_local Scratch kept;
-  std::vector<Char> chars = std::move(kept.chars);
-  std::vector<Unit> units = std::move(kept.units);
-  chars.clear();
-  units.clear();
-  chars.reserve(text.size());
-  units.reserve(text.size());
+  std::unique_ptr<Unit[]> storage;
+  Unit* units = nullptr;
+  if (text.size() <= kept.capacity) {
+    units = kept.units.get();
+  } else if (text.size() <= KEPT_SCRATCH_CHARS) {
+    kept.capacity = std::min(std::max({text.size(), 2 * kept.capacity, MIN_SCRATCH_CHARS}), KEPT_SCRATCH_CHARS);
+    kept.units = std::make_unique_for_overwrite<Unit[]>(kept.capacity);
+    units = kept.units.get();
+  } else {
+    // A text far longer than usual does not keep its storage.
+    storage = std::make_unique_for_overwrite<Unit[]>(text.size());
+    units = storage.get();
+  }
+  size_t count = 0;
+  const size_t size = text.size();
   const std::array<LineBreakClass, 0x80>& ascii = ascii_classes();
+  auto ascii_letter = [&](size_t at) {
+    const auto b = static_cast<uint8_t>(text[at]);
+    return b < 0x80 && ascii[b] == AL;
+  };
   // Characters and the units they make, in one pass.
-  for (auto [cp, off, len] : Utf8Chars(text)) {
-    const LineBreakClass cls = cp < 0x80 ? ascii[cp] : resolve_class_of(cp);
-    const size_t i = chars.size();
-    chars.push_back({cp, off, cls});
-    if (cls == CM || cls == ZWJ) {
-      if (!units.empty() && !is_one_of(units.back().cls, {BK, CR, LF, NL, SP, ZW})) {
-        units.back().last = i;
+  for (size_t off = 0; off < size;) {
+    const auto b0 = static_cast<uint8_t>(text[off]);
+    char32_t cp;
+    uint32_t len;
+    LineBreakClass cls;
+    if (b0 < 0x80) {
+      cp = b0;
+      len = 1;
+      cls = ascii[b0];
+      // ASCII letters after a letter (with no mark after it): no rule
+      // breaks between two such letters, and no rule looking back past a
+      // unit tells its letters apart, so the letters join the unit before
+      // them as one, which behaves as its last letter (the base a rule
+      // reads of the unit before an emoji modifier).
+      if (cls == AL && count > 0 && units[count - 1].cls == AL && units[count - 1].last_cls == AL) {
+        size_t end = off + 1;
+        while (end < size && ascii_letter(end)) ++end;
+        units[count - 1].base = static_cast<uint8_t>(text[end - 1]);
+        off = end;
         continue;
       }
-      units.push_back({i, i, AL});  // a mark with nothing to attach to
+    } else {
+      const Decoded d = decode_utf8_multibyte(text, off);
+      cp = d.cp;
+      len = d.len;
+      cls = resolve_class_of(cp);
+    }
+    if (cls == CM || cls == ZWJ) {
+      if (count > 0 && !is_one_of(units[count - 1].cls, {BK, CR, LF, NL, SP, ZW})) {
+        units[count - 1].last_cls = cls;
+        off += len;
+        continue;
+      }
+      units[count++] = Unit{off, cp, cls, cls, AL};  // a mark with nothing to attach to
+      off += len;
       continue;
     }
-    units.push_back({i, i, cls});
+    units[count++] = Unit{off, cp, cls, cls, cls};
+    off += len;
   }
-  // A word and its space are a few characters: room for a break after
-  // every fourth saves growing the list.
-  out.reserve(chars.size() / 4 + 2);
+  // Every opportunity is before a unit or at the end: the list never grows.
+  out.reserve(count + 1);
 
-  const Breaker breaker(chars, units);
-  for (size_t u = 1; u < units.size(); ++u) {
+  const Breaker breaker(units, count);
+  for (size_t u = 1; u < count; ++u) {
     const Decision d = breaker.between(u);
-    if (d != Decision::Prohibited) out.push_back({chars[units[u].first].off, d == Decision::Mandatory});
+    if (d != Decision::Prohibited) out.push_back({units[u].off, d == Decision::Mandatory});
   }
   out.push_back({text.size(), true});
-  // A text far longer than usual does not keep its storage.
-  if (chars.capacity() <= KEPT_SCRATCH_CHARS) {
-    kept.chars = std::move(chars);
-    kept.units = std::move(units);
-  }
   return out;
 }
 

@@ -64,6 +64,32 @@ TEST(LineBreak, OpportunitiesAndHardBreaks) {
   for (const Case& c : cases) EXPECT_EQ(describe(u::line_break_opportunities(c.text)), c.want) << c.text;
 }
 
+// Runs of ASCII letters next to the classes whose rules look at the units
+// around a pair: marks, Hebrew letters before a hyphen, numbers, brackets,
+// emoji modifiers, non-ASCII letters and spaces.
+TEST(LineBreak, LetterRunsBreakAsTheirLettersOneByOne) {
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"ab\xCC\x81" "cd ef", "7 9!"},                // a mark after letters, then more letters
+      {"\xCC\x81" "ab cd", "5 7!"},                  // a mark with nothing before it, then letters
+      {"ab\xE2\x80\x8D" "cd", "7!"},                // a joiner inside a word
+      {"\xC3\xA9" "ab cd", "5 7!"},                  // letters after a non-ASCII letter
+      {"\xD7\x90" "ab-cd", "5 7!"},                  // a Hebrew letter, then letters before a hyphen
+      {"ab\xD7\x90-cd", "7!"},                       // letters, then a Hebrew letter before a hyphen
+      {"abc12 de3", "6 9!"},                          // letters into digits and back
+      {"ab(cd) ef[gh]", "7 13!"},                     // brackets around and after letters
+      {"ab\xF0\x9F\x8F\xBB cd", "2 7 9!"},           // an emoji modifier after letters
+      {"\xF0\x9F\x91\x8D" "ab\xF0\x9F\x8F\xBB", "4 6 10!"},  // letters between an emoji and a modifier
+      {"ab  cd\tef-gh", "4 7 10 12!"},               // spaces, a tab and a hyphen between words
+      {"$ab 12%cd", "4 9!"},                          // prefix and postfix signs beside letters
+      {"ab\xE3\x80\x8C" "cd", "2 7!"},               // a wide opening bracket after letters
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe(u::line_break_opportunities(c.text)), c.want) << c.text;
+}
+
 TEST(LineBreak, EachTextIsAnalysedAloneWhateverCameBefore) {
   // Texts one after another, the long ones past what the analysis keeps
   // from call to call: each gives what it gives on its own.

@@ -539,12 +539,15 @@ std::vector<uint64_t> break_opportunities(std::string_view text) {
     }
     from = to;
   }
+  // Every Myanmar character is written with the lead byte 0xE1 or 0xEA:
+  // a text with neither (nearly every text) is not decoded to look.
   bool myanmar = false;
-  for (auto [cp, off, len] : unicode::Utf8Chars(text))
-    if (is_myanmar(cp)) {
-      myanmar = true;
-      break;
-    }
+  if (text.find('\xE1') != std::string_view::npos || text.find('\xEA') != std::string_view::npos)
+    for (auto [cp, off, len] : unicode::Utf8Chars(text))
+      if (is_myanmar(cp)) {
+        myanmar = true;
+        break;
+      }
   if (myanmar) {
     for (uint64_t b : doc::cluster::myanmar_breaks(text)) out.push_back(b);
     sort_unique(out);

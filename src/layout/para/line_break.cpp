@@ -13,6 +13,9 @@
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <memory>
+#include <span>
+#include <utility>
 
 namespace brivel::layout::para {
 
@@ -91,6 +94,45 @@ Extent style_extent(const StyleRun& st, float cluster_ascent) {
           std::max(-st.shift, 0.0f) + st.descent};
 }
 
+// Room for x positions written through a pointer, taken over from the
+// paragraph broken before on the same thread and handed back after, unless
+// a paragraph far longer than usual grew it.
+class XsScratch {
+ public:
+  XsScratch() : m_data(std::move(kept().data)), m_capacity(std::exchange(kept().capacity, 0)) {}
+  XsScratch(const XsScratch&) = delete;
+  XsScratch& operator=(const XsScratch&) = delete;
+  ~XsScratch() {
+    if (m_capacity <= KEPT_XS && m_capacity > kept().capacity) {
+      kept().data = std::move(m_data);
+      kept().capacity = m_capacity;
+    }
+  }
+
+  /// Room for at least `count` positions; what was written is not kept.
+  float* room(size_t count) {
+    if (count > m_capacity) {
+      m_capacity = std::max(count, 2 * m_capacity);
+      m_data = std::make_unique_for_overwrite<float[]>(m_capacity);
+    }
+    return m_data.get();
+  }
+
+ private:
+  // Paragraphs of up to this many clusters leave the room for the next.
+  static constexpr size_t KEPT_XS = size_t{1} << 16;
+  struct Kept {
+    std::unique_ptr<float[]> data;
+    size_t capacity = 0;
+  };
+  static Kept& kept() {
+    thread_local Kept k;
+    return k;
+  }
+  std::unique_ptr<float[]> m_data;
+  size_t m_capacity = 0;
+};
+
 class LineBreaker {
  public:
   LineBreaker(ParaLayout& layout, const ParaEnv& env, uint16_t base_style, const doc::Level* level)
@@ -125,10 +167,18 @@ class LineBreaker {
   std::vector<Exclusion> m_exclusions;
   size_t m_next = 0;  // the first cluster not yet on a line
   std::vector<HyphenMark> m_hyphens;
-  // Working lists reused from line to line: the x positions being filled
-  // and the inner-space flags of the line being aligned.
-  std::vector<float> m_xs;
+  // The x positions of the line being aligned and recorded: its clusters'
+  // and its end, in the scratch room below.
+  std::span<float> m_xs;
+  // Working lists reused from line to line: the inner-space flags of the
+  // line being aligned, and the positions a line with bidi levels is
+  // reordered in.
   std::vector<uint8_t> m_inner;
+  std::vector<float> m_reordered;
+  // Where `fill` writes the x positions: room for every cluster left, so
+  // that the loop over clusters writes through a pointer; kept from
+  // paragraph to paragraph (`XsScratch`).
+  XsScratch m_scratch;
 };
 
 void LineBreaker::prepare() {
@@ -218,10 +268,11 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
   if (first_line && m_layout.label) x = label_start(left);
   const float start_x = x;
   const bool may_hyphenate = hyphen_allowed();
-  // Recorded x of clusters first, first + 1, ...: the breaker's own
-  // vector, reused from line to line; the line gets a copy of just its part.
-  std::vector<float>& xs = m_xs;
-  xs.clear();
+  // Recorded x of clusters first, first + 1, ...: written to the breaker's
+  // scratch room, which holds every cluster left and the line's end; `m_xs`
+  // then shows the line's part.
+  float* const xs = m_scratch.room(n - first + 1);
+  size_t count = 0;  // positions written
   float space_total = 0;
   bool tab_placed = false;
   std::optional<PendingTab> pending;
@@ -231,7 +282,7 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
   LineEnd end = LineEnd::ParaEnd;
   size_t stop = n;  // one past the last cluster of the line
 
-  auto kept_x = [&](size_t count) { return xs[count - 1 - first] + clusters[count - 1].width; };
+  auto kept_x = [&](size_t kept) { return xs[kept - 1 - first] + clusters[kept - 1].width; };
   // The width a pending tab takes for the text after it.
   auto update_pending = [&](size_t upto) {
     if (!pending) return;
@@ -255,22 +306,61 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
   // Filling a line changes none of the side lists, and most paragraphs have
   // neither displays nor hyphenation points: asked once, not per cluster.
   const ParaSides& sides = m_layout.sides();
+  const bool any_display = !sides.displays.empty();
+  const bool any_hyphen = !sides.hyphens.empty();
   auto is_display = [&](size_t index) {
-    return std::any_of(sides.displays.begin(), sides.displays.end(), [&](const auto& d) { return d.first == index; });
+    return any_display &&
+           std::any_of(sides.displays.begin(), sides.displays.end(), [&](const auto& d) { return d.first == index; });
   };
   auto is_hyphen_point = [&](size_t index) {
-    return !sides.hyphens.empty() &&
+    return any_hyphen &&
            std::binary_search(sides.hyphens.begin(), sides.hyphens.end(), static_cast<uint32_t>(index));
   };
 
   size_t j = first;
   bool wrapped = false;
   for (; j < n; ++j) {
+    // Text, spaces and hidden clusters while no tab waits for the text
+    // after it, in a paragraph without displays, the bulk of every line:
+    // taken as the steps below take them, in a loop that asks nothing else.
+    // It stops at any other cluster, at a hyphenation point and at the
+    // first that does not fit, which the steps below then take.
+    if (!pending && !any_display) {
+      const bool may_shrink = m_frame.shrink && !tab_placed;
+      const Cluster* const all = clusters.data();
+      float fx = x;
+      float fspace = space_total;
+      size_t fcount = count;
+      size_t opportunity = 0;  // 0: none found in this loop
+      for (; j < n; ++j) {
+        const Cluster& c = all[j];
+        const ClusterKind k = c.kind;
+        if ((k != ClusterKind::Text && k != ClusterKind::Space && k != ClusterKind::Invisible) ||
+            (c.brk && any_hyphen))
+          break;
+        const float tolerance = may_shrink ? SHRINK_LIMIT * fspace : 0.0f;
+        const float w = c.width;
+        if (!(fx + w <= right + tolerance + TOLERANCE || k != ClusterKind::Text || j == first)) break;
+        xs[fcount++] = fx;
+        fx += w;
+        if (k == ClusterKind::Space) fspace += w;
+        if (c.brk) opportunity = j + 1;
+      }
+      x = fx;
+      space_total = fspace;
+      count = fcount;
+      if (opportunity != 0) {
+        last_opportunity = opportunity;
+        last_is_hyphen = false;
+        last_plain = opportunity;
+      }
+      if (j >= n) break;
+    }
     Cluster& cl = clusters[j];
     const float tolerance = m_frame.shrink && !tab_placed ? SHRINK_LIMIT * space_total : 0.0f;
     if (is_break_kind(cl.kind)) {
       pending.reset();
-      xs.push_back(x);
+      xs[count++] = x;
       x += cl.width;
       end = cl.kind == ClusterKind::LineBreak   ? LineEnd::LineBreak
             : cl.kind == ClusterKind::PageBreak ? LineEnd::PageBreak
@@ -281,7 +371,7 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
     if (cl.kind == ClusterKind::Tab) {
       pending.reset();
       const FoundTab tab = next_tab(x, m_layout.para->tabs, m_frame.interval, m_frame.hanging);
-      xs.push_back(x);
+      xs[count++] = x;
       if (tab.pos <= right + TOLERANCE || j == first || !left_aligned(tab.align)) {
         if (left_aligned(tab.align)) {
           cl.width = std::max(tab.pos - x, 0.0f);
@@ -307,11 +397,11 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
         wrapped = true;
         break;
       }
-      xs.push_back(x);
+      xs[count++] = x;
       x += cl.width;
       size_t k = j + 1;
       while (k < n && clusters[k].kind == ClusterKind::Invisible) {
-        xs.push_back(x);
+        xs[count++] = x;
         ++k;
       }
       stop = k;
@@ -341,7 +431,7 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
         wrapped = true;
         break;
       }
-      xs.push_back(x);
+      xs[count++] = x;
       x += w;
       if (cl.kind == ClusterKind::Space) space_total += w;
       update_pending(j + 1);
@@ -367,22 +457,26 @@ LineBreaker::Filled LineBreaker::fill(float left, float right, bool first_line) 
   line.brk = end;
   line.cl_start = uint32_t(first);
   line.cl_end = uint32_t(stop);
-  xs.resize(stop - first);
+  // Only positions of the line's clusters stay (none is ever missing).
+  while (count < stop - first) xs[count++] = 0;
+  count = stop - first;
   if (stop > first) {
-    float end_x = xs.back() + clusters[stop - 1].width;
+    float end_x = xs[count - 1] + clusters[stop - 1].width;
     if (end == LineEnd::Wrapped && is_hyphen_point(stop - 1)) {
       const HyphenMark hyphen = hyphen_for(clusters[stop - 1].style);
       line.sides_mut().hyphen = hyphen;
       end_x += hyphen.advance;
     }
-    xs.push_back(end_x);
+    xs[count++] = end_x;
   } else {
-    xs.push_back(start_x);
+    xs[count++] = start_x;
   }
   // Leaders of tabs that moved to the next line are not this line's.
   if (!line.sides().leaders.empty())
     std::erase_if(line.sides_mut().leaders, [&](const auto& l) { return l.first >= stop; });
-  // The positions stay in `m_xs` while the line is aligned and recorded.
+  // The positions stay in the scratch room while the line is aligned and
+  // recorded.
+  m_xs = std::span<float>(xs, count);
   return {std::move(line), stop};
 }
 
@@ -406,18 +500,27 @@ void LineBreaker::measure(Line& line, bool first_line) const {
                                    [](const ClusterExtent& e, uint64_t i) { return e.cluster < i; });
   // A run of clusters of one style without an extent of their own counts
   // as its first does: taking the larger of equal values changes nothing.
-  std::optional<uint16_t> plain_style;
-  for (uint64_t c = line.cl_start; c < line.cl_end && c < m_layout.clusters.size(); ++c) {
-    const Cluster& cl = m_layout.clusters[c];
-    if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
+  // The style of that run's first cluster; -1 for none.
+  int32_t plain_style = -1;
+  const Cluster* const all = m_layout.clusters.data();
+  const uint64_t last = std::min<uint64_t>(line.cl_end, m_layout.clusters.size());
+  for (uint64_t c = line.cl_start; c < last; ++c) {
+    // Up to the next cluster with an extent every cluster is plain: a loop
+    // of its own looks only at their kinds and styles.
     while (next_ext != extents.end() && next_ext->cluster < c) ++next_ext;
-    if (next_ext == extents.end() || next_ext->cluster != c) {
-      if (plain_style == cl.style) continue;
+    const uint64_t plain_end = next_ext == extents.end() ? last : std::min<uint64_t>(last, next_ext->cluster);
+    for (; c < plain_end; ++c) {
+      const Cluster& cl = all[c];
+      if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
+      if (plain_style == int32_t{cl.style}) continue;
       plain_style = cl.style;
       count_style(cl.style, 0);
-      continue;
     }
-    plain_style.reset();
+    if (c >= last) break;
+    // Cluster c has an extent of its own.
+    const Cluster& cl = all[c];
+    if (cl.kind == ClusterKind::Invisible || c < drop_clusters) continue;
+    plain_style = -1;
     const ClusterExtent ext = *next_ext;
     if (cl.kind == ClusterKind::Object && ext.ascent > 0) {
       const bool equation = std::any_of(sides.equations.begin(), sides.equations.end(),
@@ -479,7 +582,7 @@ void LineBreaker::align(Line& line, float right) {
   const std::vector<std::pair<uint64_t, uint8_t>>& displays = m_layout.sides().displays;
   if (how == doc::Align::Left && displays.empty()) return;
   const auto& clusters = m_layout.clusters;
-  std::vector<float>& xs = m_xs;
+  const std::span<float> xs = m_xs;
   // The part after the last tab is aligned.
   size_t part = 0;
   bool has_tab = false;
@@ -565,7 +668,12 @@ void LineBreaker::record(Line& line) {
   line.start = line.cl_end > line.cl_start ? m_layout.clusters[line.cl_start].start : m_layout.text_len;
   line.end = line.cl_end > line.cl_start ? m_layout.glyphs.end_of(m_layout.clusters[line.cl_end - 1]) : m_layout.text_len;
   const float w = m_frame.width;
-  if (rtl || !m_layout.sides().levels.empty()) reorder_line(line, m_xs, m_layout, rtl ? 1 : 0, w);
+  if (rtl || !m_layout.sides().levels.empty()) {
+    m_reordered.assign(m_xs.begin(), m_xs.end());
+    reorder_line(line, m_reordered, m_layout, rtl ? 1 : 0, w);
+    m_xs = m_xs.first(std::min(m_xs.size(), m_reordered.size()));
+    std::copy_n(m_reordered.begin(), m_xs.size(), m_xs.begin());
+  }
   if (rtl) {
     const float left = w - line.right;
     const float right = w - line.left;
@@ -630,21 +738,22 @@ void LineBreaker::run() {
     float left = first_row ? m_frame.first_start : m_frame.left_indent;
     if (m_layout.sides().drop.present && m_layout.lines.size() < m_layout.sides().drop.lines)
       left = m_layout.sides().drop.width + std::max(m_frame.left_indent, m_frame.first_start);
-    std::vector<std::pair<float, float>>& spans = row;
     // Without exclusions a row is one span from the indent to the right
-    // edge (what `row_spans` gives then, however narrow).
-    if (m_exclusions.empty()) spans.assign(1, {left, m_frame.right});
+    // edge (what `row_spans` gives then, however narrow), kept here rather
+    // than in a list of its own.
+    const std::pair<float, float> whole{left, m_frame.right};
+    std::span<const std::pair<float, float>> spans(&whole, 1);
     for (int retry = 0; !m_exclusions.empty(); ++retry) {
       RowSpans rs = row_spans(y, m_frame.estimate, left, m_frame.right, m_exclusions);
       if (!rs.spans.empty()) {
-        spans = std::move(rs.spans);
+        row = std::move(rs.spans);
+        spans = row;
         break;
       }
       if (rs.retry_y > y && retry < ROW_RETRIES) {
         y = rs.retry_y;
         continue;
       }
-      spans = {{left, m_frame.right}};
       break;
     }
     const size_t row_first = m_layout.lines.size();

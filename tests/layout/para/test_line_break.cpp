@@ -331,6 +331,46 @@ TEST(BreakLines, DropCapIndentsItsLinesAndMovesItsGlyphs) {
   EXPECT_FLOAT_EQ(moved[0].y, -10);
 }
 
+TEST(BreakLines, PositionsAreTheSameWhateverParagraphWasBrokenBefore) {
+  // Filling keeps its working room from paragraph to paragraph: the lines
+  // and positions of each paragraph below are those it has broken first,
+  // after a paragraph far longer than the room kept, and after a short one.
+  using doc::Align;
+  using doc::TabAlign;
+  struct Case {
+    const char* name;
+    std::string text;
+    float width;
+    Align align;
+    std::vector<doc::TabStop> stops;
+  };
+  const Case cases[] = {
+      {"justified lines", "ab cd ef gh ij kl", 50, Align::Justify, {}},
+      {"a centre tab waiting for its text", "a\tbb cc dd", 80, Align::Left, {{60, TabAlign::Center}}},
+      {"a right tab, then a wrapped line", "a\tbb cc dd ee ff", 70, Align::Right, {{50, TabAlign::Right}}},
+      {"a word wider than the line", "abcdefghijkl mn", 40, Align::Left, {}},
+      {"line breaks and spaces", "ab  \ncd ef\n", 100, Align::Center, {}},
+  };
+  auto positions = [](const Case& c) {
+    const Broken b = broken(c.text, c.width, [&](ParaLayout& l, Env&) {
+      l.para.edit().align = c.align;
+      l.para.edit().tabs = c.stops;
+    });
+    std::vector<std::vector<float>> out;
+    for (const Line& line : b.layout.lines) out.push_back(b.layout.xs(line).vec());
+    return std::pair(line_texts(b.layout, b.text), out);
+  };
+  std::vector<std::pair<std::vector<std::string>, std::vector<std::vector<float>>>> first;
+  for (const Case& c : cases) first.push_back(positions(c));
+  const std::string long_text = std::string(100'000, 'a') + " b";
+  for (const char* before : {"long", "short"}) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      (void)broken(before == std::string("long") ? long_text : std::string("x y"), 30);
+      EXPECT_EQ(positions(cases[i]), first[i]) << cases[i].name << " after a " << before << " paragraph";
+    }
+  }
+}
+
 TEST(BreakLines, EveryClusterOfAVeryLongParagraphIsOnALine) {
   // Each cluster is wider than the line, so each stands on a line of its
   // own: past the 200,001 lines a fixed cap used to stop at.
