@@ -293,8 +293,12 @@ struct KeyHash {
       h = (h ^ v) * MUL;
       h ^= h >> 32;
     }
+    // The bytes past the last whole eight: read as the key's last eight
+    // (keys are never shorter than their prefix), else one by one.
     uint64_t tail = 0;
-    for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<uint8_t>(key[i + k])} << (8 * k);
+    if (i < key.size() && key.size() >= 8) std::memcpy(&tail, key.data() + key.size() - 8, 8);
+    else
+      for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<uint8_t>(key[i + k])} << (8 * k);
     h = (h ^ tail) * MUL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
@@ -361,9 +365,20 @@ std::span<const ShapedWord> shape_word_list(const FontFace& face, std::string_vi
     return std::span<const ShapedWord>(listed);
   };
   bool latin = false;
-  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+  for (size_t at = 0; at < text.size();) {
+    // ASCII, most text, byte by byte.
+    const auto b = static_cast<uint8_t>(text[at]);
+    if (b < 0x80) {
+      if (b < 0x20) return shaped_whole();
+      latin = latin || static_cast<uint8_t>((b | 0x20) - 'a') < 26;
+      ++at;
+      continue;
+    }
+    const unicode::Decoded d = unicode::decode_utf8(text, at);
+    const char32_t c = d.cp;
     if (c > LAST_WORD_CHAR || c < 0x20) return shaped_whole();
-    latin = latin || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    latin = latin || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    at += d.len;
   }
   // The cache is emptied only between calls, so that the glyphs of the
   // words listed stay where they are until the next call; a call adds at

@@ -586,7 +586,24 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   // facts, so it is taken without working its choice out. Whether the face
   // draws an ASCII character is looked up once per character value.
   const bool ascii_may_join = !complex_format && !from_levels && !(f.small_caps && !f.caps);
-  std::array<uint64_t, 2> ascii_known{}, ascii_own_face{};
+  // The answers are kept for the thread by face (faces are registered for
+  // good, so an address names one): a document's pieces use a few faces.
+  struct AsciiCoverage {
+    const fonts::FontFace* face = nullptr;
+    std::array<uint64_t, 2> known{}, own_face{};
+  };
+  thread_local std::array<AsciiCoverage, 8> coverages{};
+  thread_local size_t next_coverage = 0;
+  AsciiCoverage* coverage = nullptr;
+  for (AsciiCoverage& known : coverages)
+    if (known.face == base_face.get()) coverage = &known;
+  if (coverage == nullptr) {
+    coverage = &coverages[next_coverage];
+    next_coverage = (next_coverage + 1) % coverages.size();
+    *coverage = AsciiCoverage{.face = base_face.get()};
+  }
+  std::array<uint64_t, 2>& ascii_known = coverage->known;
+  std::array<uint64_t, 2>& ascii_own_face = coverage->own_face;
   const auto own_face_ascii = [&](char32_t c) {
     const uint64_t bit = uint64_t{1} << (c & 63);
     if ((ascii_known[c >> 6] & bit) == 0) {
