@@ -207,6 +207,10 @@ constexpr size_t MAX_CACHED_WORD_BYTES = 1 << 20;
 // Texts up to here are shaped by words: ASCII and Latin-1, whose letters
 // are Latin and the rest common characters.
 constexpr char32_t LAST_WORD_CHAR = 0xFF;
+// Texts of these many bytes at most without a Latin letter are cached whole,
+// after the key's prefix and this byte (words hold no control characters).
+constexpr size_t MAX_WHOLE_CACHED = 64;
+constexpr char WHOLE_MARK = '\x01';
 
 // Shapes a Latin text left to right (the script set rather than guessed, as
 // a whole text of Latin letters and common characters gets it).
@@ -289,8 +293,12 @@ struct KeyHash {
       h = (h ^ v) * MUL;
       h ^= h >> 32;
     }
+    // The bytes past the last whole eight: read as the key's last eight
+    // (keys are never shorter than their prefix), else one by one.
     uint64_t tail = 0;
-    for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<uint8_t>(key[i + k])} << (8 * k);
+    if (i < key.size() && key.size() >= 8) std::memcpy(&tail, key.data() + key.size() - 8, 8);
+    else
+      for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<uint8_t>(key[i + k])} << (8 * k);
     h = (h ^ tail) * MUL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
@@ -304,12 +312,24 @@ struct KeyEqual {
   bool operator()(std::string_view a, std::string_view b) const { return a == b; }
 };
 
+// A cached word's glyphs and the serial it was given.
+struct CachedWord {
+  std::vector<ShapedGlyph> glyphs;
+  uint64_t serial = 0;
+};
+
 struct WordCache {
   // Key: the face's and mapping's addresses, then the word.
-  std::unordered_map<std::string, std::vector<ShapedGlyph>, KeyHash, KeyEqual> words;
+  std::unordered_map<std::string, CachedWord, KeyHash, KeyEqual> words;
+  // The serial of the last word cached.
+  uint64_t last_serial = 0;
   std::unordered_map<std::string, FaceFacts, KeyHash, KeyEqual> faces;
   // The key being looked up, kept so that its room is made once.
   std::string key;
+  // The words of the last call, and the glyphs of the last text shaped
+  // whole: reused from call to call.
+  std::vector<ShapedWord> listed;
+  std::vector<ShapedGlyph> whole;
   size_t bytes = 0;
   hb_buffer_t* buffer = nullptr;
   WordCache() : buffer(hb_buffer_create()) {}
@@ -335,20 +355,59 @@ void set_prefix(std::string& key, const FontFace& face, CharMapping map) {
 
 }  // namespace
 
-std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text, CharMapping map) {
-  bool latin = false;
-  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
-    if (c > LAST_WORD_CHAR || c < 0x20) return shape_run(face, text, {}, map, false);
-    latin = latin || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
-  }
-  if (!latin) return shape_run(face, text, {}, map, false);
-  hb_font_t* font = hb::font_for(face);
-  if (font == nullptr) return shape_run(face, text, {}, map, false);
-
+std::span<const ShapedWord> shape_word_list(const FontFace& face, std::string_view text, CharMapping map) {
   WordCache& cache = word_cache();
+  std::vector<ShapedWord>& listed = cache.listed;
+  listed.clear();
+  const auto shaped_whole = [&] {
+    cache.whole = shape_run(face, text, {}, map, false);
+    listed.push_back(ShapedWord{0, cache.whole});
+    return std::span<const ShapedWord>(listed);
+  };
+  bool latin = false;
+  for (size_t at = 0; at < text.size();) {
+    // ASCII, most text, byte by byte.
+    const auto b = static_cast<uint8_t>(text[at]);
+    if (b < 0x80) {
+      if (b < 0x20) return shaped_whole();
+      latin = latin || static_cast<uint8_t>((b | 0x20) - 'a') < 26;
+      ++at;
+      continue;
+    }
+    const unicode::Decoded d = unicode::decode_utf8(text, at);
+    const char32_t c = d.cp;
+    if (c > LAST_WORD_CHAR || c < 0x20) return shaped_whole();
+    latin = latin || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    at += d.len;
+  }
+  // The cache is emptied only between calls, so that the glyphs of the
+  // words listed stay where they are until the next call; a call adds at
+  // most the words of its text past the bounds.
+  if (cache.words.size() >= MAX_CACHED_WORDS || cache.bytes >= MAX_CACHED_WORD_BYTES) {
+    cache.words.clear();
+    cache.bytes = 0;
+  }
   std::string& key = cache.key;
   set_prefix(key, face, map);
   const size_t prefix = key.size();
+  if (!latin) {
+    // Numbers, signs and the like, shaped whole as the shaper finds their
+    // script; short ones recur and are cached whole, under a key marked by
+    // a byte that no word holds.
+    if (text.size() > MAX_WHOLE_CACHED) return shaped_whole();
+    key.push_back(WHOLE_MARK);
+    key.append(text);
+    auto found = cache.words.find(std::string_view(key));
+    if (found == cache.words.end()) {
+      cache.bytes += key.size();
+      found = cache.words.emplace(key, CachedWord{shape_run(face, text, {}, map, false), ++cache.last_serial}).first;
+    }
+    listed.push_back(ShapedWord{0, found->second.glyphs, found->second.serial});
+    return listed;
+  }
+  hb_font_t* font = hb::font_for(face);
+  if (font == nullptr) return shaped_whole();
+
   auto checked = cache.faces.find(std::string_view(key));
   if (checked == cache.faces.end()) {
     FaceFacts facts;
@@ -357,7 +416,7 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
     if (facts.shapeable) facts.joins = space_joins(font, cache.buffer, face, map);
     checked = cache.faces.emplace(key, facts).first;
   }
-  if (!checked->second.shapeable) return shape_run(face, text, {}, map, false);
+  if (!checked->second.shapeable) return shaped_whole();
   const SpaceJoins& joins = checked->second.joins;
   // The character ending at `end` and the one starting at `start`.
   const auto last_char = [&](size_t end) {
@@ -372,8 +431,6 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
     return !joins.after[unicode::decode_utf8(text, at).cp];
   };
 
-  std::vector<ShapedGlyph> out;
-  out.reserve(text.size());
   for (size_t start = 0; start < text.size();) {
     // Words and runs of spaces, cut apart where that changes nothing.
     size_t end = start + 1;
@@ -382,24 +439,26 @@ std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text
     key.append(text.substr(start, end - start));
     auto found = cache.words.find(std::string_view(key));
     if (found == cache.words.end()) {
-      if (cache.words.size() >= MAX_CACHED_WORDS || cache.bytes >= MAX_CACHED_WORD_BYTES) {
-        cache.words.clear();
-        cache.bytes = 0;
-      }
       cache.bytes += key.size();
-      found = cache.words.emplace(key, shape_latin(font, cache.buffer, text.substr(start, end - start), map)).first;
+      found = cache.words
+                  .emplace(key, CachedWord{shape_latin(font, cache.buffer, text.substr(start, end - start), map),
+                                           ++cache.last_serial})
+                  .first;
     }
-    // A word is a few glyphs: copied at once, then moved to the word's
-    // place in the text.
-    const std::vector<ShapedGlyph>& word = found->second;
-    const size_t at = out.size();
-    if (out.capacity() - at < word.size()) out.reserve(std::max(at + word.size(), 2 * out.capacity()));
-    out.resize(at + word.size());
-    for (size_t k = 0; k < word.size(); ++k) {
-      out[at + k] = word[k];
-      out[at + k].cluster += start;
-    }
+    listed.push_back(ShapedWord{start, found->second.glyphs, found->second.serial});
     start = end;
+  }
+  return listed;
+}
+
+std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text, CharMapping map) {
+  std::vector<ShapedGlyph> out;
+  out.reserve(text.size());
+  for (const ShapedWord& word : shape_word_list(face, text, map)) {
+    for (ShapedGlyph g : word.glyphs) {
+      g.cluster += word.start;
+      out.push_back(g);
+    }
   }
   return out;
 }

@@ -59,8 +59,24 @@ std::vector<ShapedGlyph> shape_dir(const FontFace& face, std::string_view text, 
 /// word through a cache of the thread: each distinct word in a face and
 /// character mapping is shaped once. Words are cut from the spaces between
 /// them except beside a character that kerns or joins with a space in that
-/// face; texts beyond Latin-1 or without a Latin letter are shaped whole.
+/// face; texts beyond Latin-1 or without a Latin letter are shaped whole
+/// (short ones without a letter through the cache too).
 std::vector<ShapedGlyph> shape_words(const FontFace& face, std::string_view text, CharMapping map);
+/// A word of a text shaped by `shape_word_list`: the byte offset it starts
+/// at and its glyphs, whose clusters are relative to that offset.
+struct ShapedWord {
+  size_t start = 0;
+  std::span<const ShapedGlyph> glyphs;
+  /// Names the cached word for the life of the thread: words of one
+  /// serial have the same text, face, mapping and glyphs. 0 for a text
+  /// shaped outside the cache.
+  uint64_t serial = 0;
+};
+/// `shape_words` without joining the words: the words of `text` in order,
+/// each with its glyphs from the cache (a text shaped whole is one word at
+/// 0). The list and the glyphs stay valid until the thread's next call of
+/// either function.
+std::span<const ShapedWord> shape_word_list(const FontFace& face, std::string_view text, CharMapping map);
 /// The words the cache of this thread holds (for tests).
 size_t shaped_words_cached();
 

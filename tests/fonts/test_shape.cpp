@@ -62,6 +62,7 @@ TEST(ShapeWords, SameGlyphsAsTheWholeText) {
       "2024 12 345",                // no letter: shaped whole
       "Ελλάδα and Latin",           // beyond Latin-1: shaped whole
       "tab\tinside words",          // a control: shaped whole
+      "1234567890 1234567890 1234567890 1234567890 1234567890 1234567890 1234567890",  // long, no letter
       "x",
   };
   for (const SharedFace& face : FontDb::with_font_dirs({})->loaded_faces()) {
@@ -87,6 +88,41 @@ TEST(ShapeWords, EachWordShapedOnce) {
   ASSERT_EQ(first.size(), 25u);
   EXPECT_EQ(first[13].cluster, 13u);
   EXPECT_EQ(first[13].glyph, first[0].glyph);
+}
+
+// The word list gives each word where it starts, and the same serial to
+// the same word; a text without a letter is one word of the cache when it
+// is short, and shaped outside the cache when it is long or has a control.
+TEST(ShapeWords, WordListNamesTheCachedWords) {
+  const SharedFace face = source_sans();
+  struct Case {
+    std::string text;
+    std::vector<size_t> starts;
+    bool cached;
+  };
+  const std::vector<Case> cases = {
+      {"zebra 42 zebra", {0, 5, 6, 8, 9}, true},
+      {"12 345", {0}, true},
+      {std::string(65, '7'), {0}, false},
+      {"tab\tinside", {0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<ShapedWord> first;
+    for (const ShapedWord& w : shape_word_list(*face, c.text, same_char)) first.push_back(w);
+    std::vector<size_t> starts;
+    for (const ShapedWord& w : first) starts.push_back(w.start);
+    EXPECT_EQ(starts, c.starts);
+    for (const ShapedWord& w : first) EXPECT_EQ(w.serial != 0, c.cached);
+    // Shaped again (the first list's glyphs are gone): the same serials.
+    const std::span<const ShapedWord> again = shape_word_list(*face, c.text, same_char);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].serial, first[i].serial);
+  }
+  const std::span<const ShapedWord> words = shape_word_list(*face, "zebra 42 zebra", same_char);
+  EXPECT_EQ(words[0].serial, words[4].serial);
+  EXPECT_NE(words[0].serial, words[2].serial);
+  EXPECT_EQ(words[1].serial, words[3].serial);
 }
 
 TEST(Shape, FeatureValueCoversTheWholeText) {

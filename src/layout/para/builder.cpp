@@ -154,6 +154,19 @@ bool in_joining_script(char32_t c) {
          (c >= 0xA9E0 && c <= 0xA9FF) || (c >= 0xAA60 && c <= 0xAA7F);
 }
 
+// Whether every byte of `text` is below 0x80, eight at a time.
+bool all_ascii(std::string_view text) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t v = 0;
+    std::memcpy(&v, text.data() + i, 8);
+    high |= v;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<uint8_t>(text[i]);
+  return (high & 0x8080808080808080ull) == 0;
+}
+
 // The most bytes of a segment shaped at once (longer ones are cut at spaces).
 constexpr size_t SHAPE_PIECE = 64 * 1024;
 
@@ -172,6 +185,27 @@ bool same_face(const std::optional<FaceRef>& a, const std::optional<FaceRef>& b)
 bool same_segment(const Choice& a, const Choice& b) {
   return same_face(a.face, b.face) && a.small_caps == b.small_caps && a.complex == b.complex && a.rtl == b.rtl &&
          a.symbol == b.symbol;
+}
+
+// The clusters of a word from the shaping cache as last laid out: their
+// starts relative to the word and style 0, for the bits of the glyph scale,
+// the horizontal scale and the letter spacing they were laid out with.
+// A word with a cluster of glyphs kept in the glyph table is marked and
+// laid out afresh each time.
+struct WordClusters {
+  uint32_t scale = 0;
+  uint32_t stretch = 0;
+  uint32_t spacing = 0;
+  bool reusable = false;
+  std::vector<Cluster> clusters;
+};
+
+// At most this many words before the cache of laid-out words starts again.
+constexpr size_t MAX_LAID_OUT_WORDS = 32 * 1024;
+
+std::unordered_map<uint64_t, WordClusters>& laid_out_words() {
+  thread_local std::unordered_map<uint64_t, WordClusters> words;
+  return words;
 }
 
 }  // namespace
@@ -315,7 +349,8 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   const fonts::CharMapping symbol_map = word::symbol_font_mapping(f.font);
   bool complex_text = false, east_asian_text = false;
   std::vector<char32_t> missing;
-  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+  // ASCII text, most text, has neither.
+  for (auto [c, off, len] : unicode::Utf8Chars(all_ascii(text) ? std::string_view() : text)) {
     if (c < 0x590) continue;  // neither complex-script nor East Asian
     complex_text = complex_text || doc::bidi::is_complex_script(c);
     const bool set_e = in_east_asian_set(c);
@@ -384,70 +419,148 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
       rtl = seg.rtl;
       one_run = true;
     }
-    // Left-to-right text is shaped word by word through the shaping cache:
-    // a document repeats its words, and each is shaped once.
-    const std::vector<fonts::ShapedGlyph> shaped = !one_run ? fonts::shape(*run.face, seg_text, {}, map)
-                                                   : rtl    ? fonts::shape_run(*run.face, seg_text, {}, map, rtl)
-                                                            : fonts::shape_words(*run.face, seg_text, map);
-
     const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
     const float s = seg_format->scale / 100.0f;
-    size_t g = 0;
-    const auto make_cluster = [&](uint64_t start, uint64_t end) {
+    // One cluster: bytes [start, end) of the segment, whose first character
+    // is `lead`, drawn by the glyphs [first_glyph, last_glyph).
+    const auto make_cluster = [&](uint64_t start, uint64_t end, char32_t lead, const fonts::ShapedGlyph* first_glyph,
+                                  const fonts::ShapedGlyph* last_glyph) {
       // Most clusters have one glyph: it is placed without the working list.
-      const size_t first_glyph = g;
-      while (g < shaped.size() && shaped[g].cluster < end) ++g;
       float pen = 0;
       Glyph lone{};
       std::span<const Glyph> cluster_glyphs;
-      if (g - first_glyph == 1) {
-        const fonts::ShapedGlyph& sg = shaped[first_glyph];
+      if (last_glyph - first_glyph == 1) {
+        const fonts::ShapedGlyph& sg = *first_glyph;
         lone = Glyph{.id = sg.glyph, .x = pen + float(sg.x_offset) * k * s, .y = float(sg.y_offset) * k};
         pen += float(sg.x_advance) * k * s;
         cluster_glyphs = std::span<const Glyph>(&lone, 1);
       } else {
         std::vector<Glyph>& list = m_cluster_glyphs;
         list.clear();
-        for (size_t i = first_glyph; i < g; ++i) {
-          const fonts::ShapedGlyph& sg = shaped[i];
-          list.push_back(Glyph{.id = sg.glyph, .x = pen + float(sg.x_offset) * k * s, .y = float(sg.y_offset) * k});
-          pen += float(sg.x_advance) * k * s;
+        for (const fonts::ShapedGlyph* sg = first_glyph; sg != last_glyph; ++sg) {
+          list.push_back(Glyph{.id = sg->glyph, .x = pen + float(sg->x_offset) * k * s, .y = float(sg->y_offset) * k});
+          pen += float(sg->x_advance) * k * s;
         }
         cluster_glyphs = list;
       }
-      const std::string_view cluster_text = seg_text.substr(start, end - start);
       Cluster cl;
-      const auto first_byte = static_cast<uint8_t>(cluster_text[0]);
-      const char32_t lead = first_byte < 0x80 ? first_byte : unicode::decode_utf8(cluster_text, 0).cp;
       if (lead == 0x20 || lead == 0x3000) cl.kind = ClusterKind::Space;
       else if (lead == 0xAD) cl.kind = ClusterKind::Invisible;
       cl.width = cl.kind == ClusterKind::Invisible ? 0 : pen + seg_format->spacing;
       glyphs.set_range(cl, base + seg_start + start, base + seg_start + end);
       glyphs.assign(cl, cluster_glyphs);
       cl.style = style_index;
-      cl.lone_punct = cluster_text.size() == 1 && (first_byte == '.' || first_byte == ',');
+      cl.lone_punct = end - start == 1 && (lead == '.' || lead == ',');
       clusters.push_back(cl);
       // A symbol-font character's text is its Unicode equivalent, whichever
       // face draws it, so copied and searched text reads as it shows.
       if (symbol_map && lead >= 0xF020 && lead <= 0xF0FF && !cluster_glyphs.empty()) {
         Atomic shown{.cluster = clusters.size() - 1, .text = {}, .ranges = {}};
-        for (auto [sc, soff, slen] : unicode::Utf8Chars(cluster_text)) unicode::append_utf8(shown.text, symbol_map(sc));
+        for (auto [sc, soff, slen] : unicode::Utf8Chars(seg_text.substr(start, end - start)))
+          unicode::append_utf8(shown.text, symbol_map(sc));
         shown.ranges.assign(cluster_glyphs.size(), TextRange{0, shown.text.size()});
         atomics.push_back(std::move(shown));
       }
     };
-    // A segment whose every character is a cluster of its own is cut at
-    // its characters as it is decoded; others at their grapheme clusters.
-    if (seg.lone_clusters) {
-      for (uint64_t start = 0; start < seg_text.size();) {
-        const uint64_t end = start + unicode::decode_utf8(seg_text, start).len;
-        make_cluster(start, end);
+    // The clusters of bytes [from, to) of the segment, whose glyphs are
+    // `shaped` with clusters counted from `from`, when every character is a
+    // cluster of its own: cut at the characters as they are decoded.
+    const auto lone_clusters = [&](std::span<const fonts::ShapedGlyph> shaped, uint64_t from, uint64_t to) {
+      const fonts::ShapedGlyph* g = shaped.data();
+      const fonts::ShapedGlyph* const glyphs_end = g + shaped.size();
+      for (uint64_t start = from; start < to;) {
+        const unicode::Decoded d = unicode::decode_utf8(seg_text, start);
+        const uint64_t end = start + d.len;
+        const fonts::ShapedGlyph* const first_glyph = g;
+        while (g != glyphs_end && g->cluster < end - from) ++g;
+        make_cluster(start, end, d.cp, first_glyph, g);
         start = end;
       }
-    } else {
+    };
+    // The clusters of a segment of glyphs `shaped`: its characters, or its
+    // grapheme clusters unless each character is one.
+    const auto clusters_of = [&](std::span<const fonts::ShapedGlyph> shaped) {
+      if (seg.lone_clusters) {
+        lone_clusters(shaped, 0, seg_text.size());
+        return;
+      }
       starts = doc::cluster::cluster_starts(seg_text);
-      for (size_t i = 0; i < starts.size(); ++i)
-        make_cluster(starts[i], i + 1 < starts.size() ? starts[i + 1] : seg_text.size());
+      const fonts::ShapedGlyph* g = shaped.data();
+      const fonts::ShapedGlyph* const glyphs_end = g + shaped.size();
+      for (size_t i = 0; i < starts.size(); ++i) {
+        const uint64_t start = starts[i];
+        const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : seg_text.size();
+        const fonts::ShapedGlyph* const first_glyph = g;
+        while (g != glyphs_end && g->cluster < end) ++g;
+        const auto first_byte = static_cast<uint8_t>(seg_text[start]);
+        const char32_t lead = first_byte < 0x80 ? first_byte : unicode::decode_utf8(seg_text, start).cp;
+        make_cluster(start, end, lead, first_glyph, g);
+      }
+    };
+    if (!one_run) {
+      clusters_of(fonts::shape(*run.face, seg_text, {}, map));
+    } else if (rtl) {
+      clusters_of(fonts::shape_run(*run.face, seg_text, {}, map, rtl));
+    } else {
+      // Left-to-right text is shaped word by word through the shaping
+      // cache: a document repeats its words, and each is shaped once. The
+      // words' glyphs are cut into clusters where the cache keeps them.
+      const std::span<const fonts::ShapedWord> words = fonts::shape_word_list(*run.face, seg_text, map);
+      if (seg.lone_clusters) {
+        // A word met before at this size, scale and spacing gets the
+        // clusters it got then, moved to its place: their starts fit the
+        // record's 32 bits as long as the paragraph's offsets do.
+        const bool offsets_fit = base + seg_end <= UINT32_MAX;
+        const uint32_t scale_bits = std::bit_cast<uint32_t>(k);
+        const uint32_t stretch_bits = std::bit_cast<uint32_t>(s);
+        const uint32_t spacing_bits = std::bit_cast<uint32_t>(seg_format->spacing);
+        std::unordered_map<uint64_t, WordClusters>& known = laid_out_words();
+        for (size_t i = 0; i < words.size(); ++i) {
+          const fonts::ShapedWord& word = words[i];
+          const uint64_t to = i + 1 < words.size() ? words[i + 1].start : seg_text.size();
+          if (word.serial == 0 || !offsets_fit) {
+            lone_clusters(word.glyphs, word.start, to);
+            continue;
+          }
+          if (known.size() >= MAX_LAID_OUT_WORDS) known.clear();
+          WordClusters& laid = known[word.serial];
+          const bool same_measures =
+              laid.scale == scale_bits && laid.stretch == stretch_bits && laid.spacing == spacing_bits;
+          const uint32_t at = uint32_t(base + seg_start + word.start);
+          if (same_measures && laid.reusable) {
+            for (Cluster cl : laid.clusters) {
+              cl.start += at;
+              cl.style = style_index;
+              clusters.push_back(cl);
+            }
+            continue;
+          }
+          const size_t first_cluster = clusters.size();
+          const size_t first_atomic = atomics.size();
+          lone_clusters(word.glyphs, word.start, to);
+          if (same_measures && !laid.clusters.empty()) continue;  // known not to be reusable
+          laid.scale = scale_bits;
+          laid.stretch = stretch_bits;
+          laid.spacing = spacing_bits;
+          laid.clusters.assign(clusters.begin() + ptrdiff_t(first_cluster), clusters.end());
+          laid.reusable = atomics.size() == first_atomic;
+          for (Cluster& cl : laid.clusters) {
+            laid.reusable = laid.reusable && cl.glyphs != GlyphForm::Table && cl.len != LONG_CLUSTER;
+            cl.start -= at;
+            cl.style = 0;
+          }
+        }
+      } else {
+        std::vector<fonts::ShapedGlyph>& joined = m_joined;
+        joined.clear();
+        for (const fonts::ShapedWord& word : words) {
+          for (fonts::ShapedGlyph sg : word.glyphs) {
+            sg.cluster += word.start;
+            joined.push_back(sg);
+          }
+        }
+        clusters_of(joined);
+      }
     }
   };
   // A long segment is shaped a piece at a time, cut after a space that an
@@ -473,7 +586,24 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   // facts, so it is taken without working its choice out. Whether the face
   // draws an ASCII character is looked up once per character value.
   const bool ascii_may_join = !complex_format && !from_levels && !(f.small_caps && !f.caps);
-  std::array<uint64_t, 2> ascii_known{}, ascii_own_face{};
+  // The answers are kept for the thread by face (faces are registered for
+  // good, so an address names one): a document's pieces use a few faces.
+  struct AsciiCoverage {
+    const fonts::FontFace* face = nullptr;
+    std::array<uint64_t, 2> known{}, own_face{};
+  };
+  thread_local std::array<AsciiCoverage, 8> coverages{};
+  thread_local size_t next_coverage = 0;
+  AsciiCoverage* coverage = nullptr;
+  for (AsciiCoverage& known : coverages)
+    if (known.face == base_face.get()) coverage = &known;
+  if (coverage == nullptr) {
+    coverage = &coverages[next_coverage];
+    next_coverage = (next_coverage + 1) % coverages.size();
+    *coverage = AsciiCoverage{.face = base_face.get()};
+  }
+  std::array<uint64_t, 2>& ascii_known = coverage->known;
+  std::array<uint64_t, 2>& ascii_own_face = coverage->own_face;
   const auto own_face_ascii = [&](char32_t c) {
     const uint64_t bit = uint64_t{1} << (c & 63);
     if ((ascii_known[c >> 6] & bit) == 0) {
@@ -487,12 +617,22 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
   bool own_face_segment = false;
   std::optional<Choice> prev;
   Choice seg;
-  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
-    if (own_face_segment && c < 0x80 && own_face_ascii(c)) {
-      seg.lone_clusters = seg.lone_clusters && c != '\r';
-      seg.has_ltr = seg.has_ltr || ascii_letter(c);
-      continue;
+  for (size_t off = 0; off < text.size();) {
+    if (own_face_segment) {
+      bool carriage_return = false, letter = false;
+      for (; off < text.size(); ++off) {
+        const auto b = static_cast<uint8_t>(text[off]);
+        if (b >= 0x80 || !own_face_ascii(b)) break;
+        carriage_return = carriage_return || b == '\r';
+        letter = letter || ascii_letter(b);
+      }
+      seg.lone_clusters = seg.lone_clusters && !carriage_return;
+      seg.has_ltr = seg.has_ltr || letter;
+      if (off == text.size()) break;
     }
+    const unicode::Decoded decoded = unicode::decode_utf8(text, off);
+    const char32_t c = decoded.cp;
+    const size_t len = decoded.len;
     Choice ch{.start = off, .len = len};
     const unicode::BidiClass bidi = class_of(c);
     if (prev && follows_previous(bidi)) {
@@ -548,6 +688,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
     prev = ch;
     own_face_segment = ascii_may_join && !ch.face && !ch.fallback && !ch.complex && !seg.face && !seg.small_caps &&
                        !seg.complex && !seg.rtl && !seg.symbol;
+    off += len;
   }
   emit(seg, seg.start, text.size());
 }

@@ -128,6 +128,8 @@ class Builder {
   std::vector<Glyph> m_cluster_glyphs;
   std::vector<uint64_t> m_starts;
   std::vector<Glyph> m_atomic_glyphs;
+  /// The glyphs of a segment shaped word by word, joined up.
+  std::vector<fonts::ShapedGlyph> m_joined;
   /// The complex form of the last format shaped with one.
   SharedChar m_complex_of;
   SharedChar m_complex;

@@ -8,9 +8,12 @@
 #include "json/reader.h"
 #include "json/value.h"
 #include "support/files.h"
+#include "unicode/unicode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -358,6 +361,84 @@ TEST(Builder, ClusterKindsWidthsAndOffsets) {
   // Nothing happens for an empty text.
   b.shape_with("", 7, spaced, Direction::FromText);
   EXPECT_EQ(b.clusters.size(), want.size());
+}
+
+// The clusters of a text of one style whose characters are clusters of
+// their own, worked out from the shaper's glyphs of the whole text: each
+// character's glyphs placed one after another from its left edge.
+void expect_as_shaped_whole(const Builder& b, std::string_view text, uint64_t base) {
+  ASSERT_FALSE(b.clusters.empty());
+  const StyleRun& run = b.styles[b.clusters[0].style];
+  const doc::ResolvedChar& f = *run.format;
+  const auto shaped = fonts::shape_run(*run.face, text, {}, fonts::same_char, false);
+  const float k = run.size / std::max(float(run.face->units_per_em), 1.0f);
+  const float s = f.scale / 100.0f;
+  size_t g = 0;
+  size_t i = 0;
+  for (auto [c, off, len] : unicode::Utf8Chars(text)) {
+    SCOPED_TRACE(off);
+    ASSERT_LT(i, b.clusters.size());
+    const Cluster& cl = b.clusters[i++];
+    EXPECT_EQ(cl.style, b.clusters[0].style);
+    EXPECT_EQ(cl.start, base + off);
+    EXPECT_EQ(b.glyphs.end_of(cl), base + off + len);
+    EXPECT_EQ(cl.kind, c == U' ' ? ClusterKind::Space : c == 0xAD ? ClusterKind::Invisible : ClusterKind::Text);
+    EXPECT_EQ(cl.lone_punct, c == U'.' || c == U',');
+    std::vector<Glyph> want;
+    float pen = 0;
+    for (; g < shaped.size() && shaped[g].cluster < off + len; ++g) {
+      want.push_back(Glyph{.id = shaped[g].glyph,
+                           .x = pen + float(shaped[g].x_offset) * k * s,
+                           .y = float(shaped[g].y_offset) * k});
+      pen += float(shaped[g].x_advance) * k * s;
+    }
+    const ClusterGlyphs got = b.glyphs.of(cl);
+    EXPECT_EQ(std::vector<Glyph>(got.begin(), got.end()), want);
+    const float width = cl.kind == ClusterKind::Invisible ? 0 : pen + f.spacing;
+    EXPECT_EQ(std::bit_cast<uint32_t>(cl.width), std::bit_cast<uint32_t>(width)) << cl.width << " " << width;
+  }
+  EXPECT_EQ(i, b.clusters.size());
+}
+
+// Words met again, at other places, sizes, scales and spacings, get the
+// clusters a fresh shaping gives: nothing of an earlier paragraph's
+// clusters is left in theirs. Each case is shaped twice in a row.
+TEST(Builder, WordsMetAgainGetTheClustersOfAFreshShaping) {
+  const ParaEnv env;
+  const std::string words = "the cat and the hat, the end.";
+  const auto sized = [](float size) { return edited("Noto Sans", [&](ResolvedChar& f) { f.size = size; }); };
+  struct Case {
+    const char* what;
+    SharedChar format;
+    std::string text;
+    uint64_t base;
+  };
+  const std::vector<Case> cases = {
+      {"first met", format_of("Noto Sans"), words, 0},
+      {"at another place", format_of("Noto Sans"), words, 1000},
+      {"in a part of a paragraph", format_of("Noto Sans"), "hat the cat", 7},
+      {"at another size", sized(12), words, 0},
+      {"at another scale", edited("Noto Sans", [](ResolvedChar& f) { f.scale = 150; }), words, 0},
+      {"with letter spacing", edited("Noto Sans", [](ResolvedChar& f) { f.spacing = 1.5f; }), words, 0},
+      {"with negative letter spacing", edited("Noto Sans", [](ResolvedChar& f) { f.spacing = -0.5f; }), words, 0},
+      {"back at the first size", format_of("Noto Sans"), words, 3},
+      {"in another face", format_of("Source Serif 4"), words, 0},
+      {"ligatures leave clusters without glyphs", format_of("Source Serif 4"), "office affix office", 0},
+      {"numbers without a letter, shaped whole", format_of("Noto Sans"), "12 345.", 0},
+      {"the same numbers at another size", sized(14), "12 345.", 20},
+      {"letters of two bytes", format_of("Source Sans 3"), "na\u00EFve caf\u00E9 na\u00EFve", 0},
+      {"a soft hyphen has no width", edited("Noto Sans", [](ResolvedChar& f) { f.spacing = 1.5f; }),
+       "co\u00ADop co\u00ADop", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      Builder b(env, {}, fixture_db());
+      b.shape_with(c.text, c.base, c.format, Direction::FromText);
+      expect_as_shaped_whole(b, c.text, c.base);
+    }
+  }
 }
 
 TEST(Builder, InterningKeepsOneStylePerFormatFaceAndForm) {
