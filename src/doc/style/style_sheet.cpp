@@ -273,14 +273,44 @@ void ResolveCache::clear() {
   m_chars.clear();
   m_paras.clear();
   m_sheet = nullptr;
+  m_last_chars = nullptr;
+  m_last_paras = {};
+}
+
+bool ResolveCache::same_last(const Last& last, std::string_view style, bool has_style, const std::string* run_style,
+                             const void* extra, uint64_t extra_key) {
+  return last.has_style == has_style && last.has_run_style == (run_style != nullptr) &&
+         last.has_extra == (extra != nullptr) && (extra == nullptr || last.extra_key == extra_key) &&
+         last.style == style && (!run_style || last.run_style == *run_style);
+}
+
+void ResolveCache::set_last(Last& last, std::string_view style, bool has_style, const std::string* run_style,
+                            const void* extra, uint64_t extra_key) {
+  last.style.assign(style);
+  last.has_style = has_style;
+  last.has_run_style = run_style != nullptr;
+  if (run_style) last.run_style.assign(*run_style);
+  last.has_extra = extra != nullptr;
+  last.extra_key = extra_key;
+}
+
+bool ResolveCache::bare_run(const CharProps& run) {
+  static const CharProps NONE;
+  // The shared empty record (which most runs hold) is known to be empty
+  // without comparing its fields.
+  static const CharPropsRef EMPTY;
+  return run.style ? false : &run == EMPTY.get() || run == NONE;
 }
 
 // The layers are folded in the order and with the filters of
 // `resolve_char_in`; only the run's own formatting is left for each call.
-ResolvedChar ResolveCache::chr(const StyleSheet& sheet, std::optional<std::string_view> para_style,
-                               ExtraLayer<CharProps> extra, const CharProps& run) {
+ResolveCache::Chars& ResolveCache::char_layers(const StyleSheet& sheet, std::optional<std::string_view> para_style,
+                                               ExtraLayer<CharProps> extra, const CharProps& run) {
   serve(sheet);
   const std::string_view style = para_style.value_or(DEFAULT_PARA_STYLE);
+  const std::string* run_style = run.style ? &*run.style : nullptr;
+  if (m_last_chars != nullptr && same_last(m_last_chr, style, true, run_style, extra.props, extra.key))
+    return *m_last_chars;
   m_key.clear();
   append_id(m_key, style);
   if (run.style) {
@@ -302,16 +332,20 @@ ResolvedChar ResolveCache::chr(const StyleSheet& sheet, std::optional<std::strin
         if (s->kind == StyleKind::Paragraph || s->kind == StyleKind::Character) acc.overlay(s->chr);
       }
     }
-    it = m_chars.emplace(m_key, Chars{std::move(acc), std::nullopt}).first;
+    it = m_chars.emplace(m_key, Chars{std::move(acc), std::nullopt, nullptr, nullptr}).first;
   }
-  Chars& entry = it->second;
+  // Entries stay where they are in the map until it is cleared.
+  set_last(m_last_chr, style, true, run_style, extra.props, extra.key);
+  m_last_chars = &it->second;
+  return it->second;
+}
+
+ResolvedChar ResolveCache::chr(const StyleSheet& sheet, std::optional<std::string_view> para_style,
+                               ExtraLayer<CharProps> extra, const CharProps& run) {
+  Chars& entry = char_layers(sheet, para_style, extra, run);
   // A run without formatting of its own (its style is in the key) resolves
   // as its lower layers do.
-  static const CharProps NONE;
-  // The shared empty record (which most runs hold) is known to be empty
-  // without comparing its fields.
-  static const CharPropsRef EMPTY;
-  const bool bare = run.style ? false : &run == EMPTY.get() || run == NONE;
+  const bool bare = bare_run(run);
   if (bare && entry.bare) return *entry.bare;
   CharProps acc = entry.lower;
   acc.overlay(run);
@@ -320,26 +354,59 @@ ResolvedChar ResolveCache::chr(const StyleSheet& sheet, std::optional<std::strin
   return out;
 }
 
+ResolveCache::SharedChar ResolveCache::chr_shared(const StyleSheet& sheet, std::optional<std::string_view> para_style,
+                                                  ExtraLayer<CharProps> extra, const CharProps& run, ShareChar share,
+                                                  void* context) {
+  Chars& entry = char_layers(sheet, para_style, extra, run);
+  if (!bare_run(run)) {
+    CharProps acc = entry.lower;
+    acc.overlay(run);
+    return share(context, ResolvedChar::from(std::move(acc)));
+  }
+  if (entry.bare_shared && entry.shared_for == context) return entry.bare_shared;
+  if (!entry.bare) {
+    CharProps acc = entry.lower;
+    acc.overlay(run);
+    entry.bare = ResolvedChar::from(std::move(acc));
+  }
+  entry.bare_shared = share(context, *entry.bare);
+  entry.shared_for = context;
+  return entry.bare_shared;
+}
+
 ResolvedPara ResolveCache::para(const StyleSheet& sheet, const ParaProps& para, ExtraLayer<ParaProps> extra) {
   return para_over(sheet, para_layers(sheet, para, extra), para);
 }
 
 ResolvedPara ResolveCache::para(const StyleSheet& sheet, const ParaPropsRef& para, ExtraLayer<ParaProps> extra) {
+  return para_ref(sheet, para, extra);
+}
+
+const ResolvedPara& ResolveCache::para_ref(const StyleSheet& sheet, const ParaPropsRef& para,
+                                           ExtraLayer<ParaProps> extra) {
   Paras& entry = para_layers(sheet, *para, extra);
+  // The shared empty record sets nothing, not even a style: it resolves as
+  // its lower layers do.
+  if (para.is_shared_empty() && entry.bare) return *entry.bare;
   for (const OwnPara& own : entry.own)
     if (Arc<ParaProps>::ptr_eq(own.props, para)) return own.resolved;
   // Resolving may fold character layers, which leaves the paragraph
   // entries where they are.
   ResolvedPara out = para_over(sheet, entry, *para);
+  if (para.is_shared_empty() && entry.bare) return *entry.bare;
   if (entry.own.size() >= OWN_PARAS_KEPT) entry.own.erase(entry.own.begin());
-  entry.own.push_back(OwnPara{para, out});
-  return out;
+  entry.own.push_back(OwnPara{para, std::move(out)});
+  return entry.own.back().resolved;
 }
 
 ResolveCache::Paras& ResolveCache::para_layers(const StyleSheet& sheet, const ParaProps& para,
                                                ExtraLayer<ParaProps> extra) {
   serve(sheet);
   const std::string_view style = para.style ? std::string_view(*para.style) : DEFAULT_PARA_STYLE;
+  for (size_t i = 0; i < m_last_paras.size(); ++i)
+    if (m_last_paras[i] != nullptr &&
+        same_last(m_last_para[i], style, para.style.has_value(), nullptr, extra.props, extra.key))
+      return *m_last_paras[i];
   m_key.clear();
   append_id(m_key, style);
   m_key += para.style ? '1' : '0';
@@ -353,6 +420,9 @@ ResolveCache::Paras& ResolveCache::para_layers(const StyleSheet& sheet, const Pa
     }
     it = m_paras.emplace(m_key, Paras{std::move(acc), std::nullopt, {}}).first;
   }
+  set_last(m_last_para[m_next_para], style, para.style.has_value(), nullptr, extra.props, extra.key);
+  m_last_paras[m_next_para] = &it->second;
+  m_next_para = (m_next_para + 1) % m_last_paras.size();
   return it->second;
 }
 

@@ -207,13 +207,15 @@ void LayoutCache::begin_pass(uint64_t new_fingerprint) {
     if (new_fingerprint != fingerprint) formats.clear();
     fingerprint = new_fingerprint;
   }
+  // The folded styles hold shared formats of their own: let go first, so
+  // that pruning sees only those that layouts hold.
+  styles.clear();
   formats.prune();
   ++pass;
   used = 0;
   looked_up.clear();
   shaped.clear();
   broken.clear();
-  styles.clear();
   m_cell_texts.clear();
   m_cell_sheet.reset();
 }
@@ -443,9 +445,14 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
   return laid;
 }
 
-doc::ResolvedPara Ctx::resolve_para(const doc::ParaProps& props) {
-  if (cache == nullptr) return document->styles->resolve_para_in(props, nullptr);
-  return cache->styles.para(*document->styles, props, {});
+const doc::ResolvedPara& Ctx::resolve_para(const doc::ParaPropsRef& props) {
+  if (cache == nullptr) {
+    // Kept for the caller until the next call on this thread.
+    thread_local doc::ResolvedPara uncached;
+    uncached = document->styles->resolve_para_in(*props, nullptr);
+    return uncached;
+  }
+  return cache->styles.para_ref(*document->styles, props, {});
 }
 
 std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float width, const table::CellText* cell,

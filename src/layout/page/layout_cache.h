@@ -289,7 +289,8 @@ struct Ctx {
 
   /// A paragraph's formatting resolved through its styles, without an
   /// extra layer; the folded styles are kept in the cache, when there is one.
-  doc::ResolvedPara resolve_para(const doc::ParaProps& props);
+  /// Valid until the next call: most callers read one field of it.
+  const doc::ResolvedPara& resolve_para(const doc::ParaPropsRef& props);
 
   /// What `measure` makes of the layout of `para` in `width` (as
   /// `para_labelled` lays it out, without exclusions): from the cache, or

@@ -132,6 +132,9 @@ class ParaBuilder {
   doc::ResolvedChar resolve_char(const doc::CharProps& run) const;
   /// `format` shared: through the layout's format table when there is one.
   SharedChar shared_format(doc::ResolvedChar format) const;
+  /// `shared_format(resolve_char(run))`; a run that formats nothing itself
+  /// (most) is given the shared format its layers gave the last such run.
+  SharedChar shared_char(const doc::CharProps& run) const;
   void lay_out_runs(Builder& b, ParaLayout& out);
   void snap_to_char_grid(ParaLayout& out) const;
   void mark_breaks(ParaLayout& out, const BreakText& bt) const;
@@ -163,6 +166,16 @@ SharedChar ParaBuilder::shared_format(doc::ResolvedChar format) const {
   return std::make_shared<const doc::ResolvedChar>(std::move(format));
 }
 
+SharedChar ParaBuilder::shared_char(const doc::CharProps& run) const {
+  if (m_env.styles == nullptr || m_env.formats == nullptr) return shared_format(resolve_char(run));
+  const doc::CharProps* extra = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
+  constexpr doc::ResolveCache::ShareChar share = [](void* formats, doc::ResolvedChar format) {
+    return static_cast<FormatTable*>(formats)->intern(std::move(format));
+  };
+  return m_env.styles->chr_shared(*m_env.doc->styles, para_style(), {extra, m_env.table_style_key}, run, share,
+                                  m_env.formats);
+}
+
 doc::ResolvedChar ParaBuilder::resolve_char(const doc::CharProps& run) const {
   const doc::StyleSheet& sheet = *m_env.doc->styles;
   const doc::CharProps* extra = m_env.table_style != nullptr ? &m_env.table_style->chr : nullptr;
@@ -175,7 +188,7 @@ void ParaBuilder::resolve_format() {
   const doc::ParaProps* extra_para = m_env.table_style != nullptr ? &m_env.table_style->para : nullptr;
   m_resolved = m_env.styles != nullptr ? m_env.styles->para(sheet, m_para.props, {extra_para, m_env.table_style_key})
                                        : sheet.resolve_para_in(m_para.props, extra_para);
-  m_mark = shared_format(resolve_char(m_para.mark));
+  m_mark = shared_char(m_para.mark);
   // Indents in character units count characters of the paragraph mark's size.
   const auto& chars = m_resolved.indent_chars;
   if (chars[0] != 0 || chars[1] != 0 || chars[2] != 0) m_resolved.set_char_unit(m_mark->size);
@@ -250,7 +263,7 @@ void ParaBuilder::lay_out_runs(Builder& b, ParaLayout& out) {
   for (const doc::RunRange& rr : m_para.run_ranges()) {
     const uint64_t start = rr.range.start;
     const uint64_t end = rr.range.end;
-    const SharedChar format = shared_format(resolve_char(*rr.props));
+    const SharedChar format = shared_char(*rr.props);
     m_proof_runs.push_back(ProofRun::of(start, end, *format));
     if (start > end || end > text.size() || !m_para.is_boundary(start) || !m_para.is_boundary(end)) continue;
 

@@ -267,7 +267,10 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
     ctx.deleted_hidden = deleted_before;
   }
 
-  // First pass: every cell's content, and each row's height.
+  // First pass: every cell's content, and each row's height. One path,
+  // its last two indices set for each cell.
+  doc::Path cell_path;
+  cell_path.indices.reserve(path.size() + 2);
   for (size_t r = 0; r < nrows; ++r) {
     const doc::Row& row = table.rows[r];
     float content = 0;
@@ -282,7 +285,7 @@ TableLayout layout_table(page::Ctx& ctx, const doc::StoryRef& story, const doc::
       const float o = box.margins[0] + box.margins[2] + top_line + bottom_line;
       box.content_top = top_line + box.margins[0];
 
-      doc::Path cell_path = path;
+      cell_path.indices.assign(path.indices.begin(), path.indices.end());
       cell_path.push(static_cast<uint32_t>(r));
       cell_path.push(static_cast<uint32_t>(i));
       float content_height = 0;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,6 +230,86 @@ TEST(ResolveCache, SharedRecordsResolveAsTheirValues) {
     EXPECT_EQ(cache.chr(sheet, style, {}, *bold_record), sheet.resolve_char_in(style, nullptr, bold)) << style;
     EXPECT_EQ(cache.chr(sheet, style, {}, *empty), sheet.resolve_char_in(style, nullptr, own_empty)) << style;
   }
+}
+
+// The shared copies handed out for runs: equal to what the sheet resolves,
+// made once per combination of layers and context for runs that format
+// nothing themselves, and made afresh for every run that does, for another
+// context and after clearing.
+struct Sharer {
+  int made = 0;
+  static ResolveCache::SharedChar share(void* self, ResolvedChar format) {
+    ++static_cast<Sharer*>(self)->made;
+    return std::make_shared<const ResolvedChar>(std::move(format));
+  }
+};
+
+TEST(ResolveCache, SharedFormatsAreMadeOncePerLayersAndContext) {
+  StyleSheet sheet = layered_sheet();
+  CharProps extra_a;
+  extra_a.size = 9;
+  CharProps extra_b;
+  extra_b.strike = true;
+  const CharPropsRef empty;
+  const CharProps own_empty;
+  CharProps bold;
+  bold.bold = true;
+  CharProps strong;
+  strong.style = "Strong";
+
+  struct Case {
+    const char* what;
+    std::optional<std::string_view> para_style;
+    const CharProps* run;
+    ExtraLayer<CharProps> extra;
+    bool bare;
+  };
+  // Asked in this order, twice: neighbours differ in one thing each, so a
+  // layer remembered from the ask before must never answer for another.
+  const Case cases[] = {
+      {"shared empty record", "Body", &*empty, {}, true},
+      {"own empty record", "Body", &own_empty, {}, true},
+      {"another paragraph style", "Normal", &*empty, {}, true},
+      {"no paragraph style", std::nullopt, &*empty, {}, true},
+      {"an extra layer", "Body", &*empty, {&extra_a, 0}, true},
+      {"another extra layer", "Body", &*empty, {&extra_b, 1}, true},
+      {"own formatting", "Body", &bold, {}, false},
+      {"a character style", "Body", &strong, {}, false},
+      {"own formatting with a layer", "Body", &bold, {&extra_a, 0}, false},
+  };
+  ResolveCache cache;
+  Sharer first;
+  std::vector<ResolveCache::SharedChar> given;
+  for (const Case& c : cases) {
+    given.push_back(cache.chr_shared(sheet, c.para_style, c.extra, *c.run, &Sharer::share, &first));
+    EXPECT_EQ(*given.back(), sheet.resolve_char_in(c.para_style, c.extra.props, *c.run)) << c.what;
+  }
+  const int made = first.made;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const ResolveCache::SharedChar again = cache.chr_shared(sheet, c.para_style, c.extra, *c.run, &Sharer::share, &first);
+    EXPECT_EQ(*again, sheet.resolve_char_in(c.para_style, c.extra.props, *c.run)) << c.what;
+    // Both empty records under the same layers share one copy.
+    if (c.bare) EXPECT_EQ(again, i == 1 ? given[0] : given[i]) << c.what;
+    else EXPECT_NE(again, given[i]) << c.what;
+  }
+  int own = 0;
+  for (const Case& c : cases) own += c.bare ? 0 : 1;
+  EXPECT_EQ(first.made, made + own);
+
+  // Another context is given copies of its own making.
+  Sharer second;
+  const ResolveCache::SharedChar other = cache.chr_shared(sheet, "Body", {}, *empty, &Sharer::share, &second);
+  EXPECT_EQ(second.made, 1);
+  EXPECT_NE(other, given[0]);
+  EXPECT_EQ(*other, *given[0]);
+
+  // A sheet changed and the cache cleared: resolved and shared afresh.
+  sheet.styles[0].chr.size = 15;
+  cache.clear();
+  const ResolveCache::SharedChar changed = cache.chr_shared(sheet, "Normal", {}, *empty, &Sharer::share, &first);
+  EXPECT_EQ(changed->size, 15);
+  EXPECT_EQ(*changed, sheet.resolve_char_in("Normal", nullptr, own_empty));
 }
 
 }  // namespace
