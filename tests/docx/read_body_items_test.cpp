@@ -1,6 +1,6 @@
-// The body's paragraphs are read straight from the parser's items; the same
-// paragraphs inside a block-level custom XML element are read from element
-// trees. Both roads must give the same document, for hand-made paragraphs
+// The body's paragraphs, and those of its tables, are read straight from
+// the parser's items; the same paragraphs inside a block-level custom XML
+// element are read from element trees. Both roads must give the same document, for hand-made paragraphs
 // that stress what the items reader does itself and for real files.
 
 #include "doc/document/document.h"
@@ -133,6 +133,44 @@ TEST(ReadBodyItems, ParagraphsComeOutAsTheElementReaderMakesThem) {
       // A dropped capital's frame joins the paragraph after it.
       "<w:p><w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"3\"/></w:pPr><w:r><w:t>D</w:t></w:r></w:p>"
       "<w:p><w:r><w:t>rop cap</w:t></w:r></w:p><w:p><w:r><w:t>next</w:t></w:r></w:p>",
+  };
+  for (const std::string_view body : cases) {
+    const auto [direct, through_trees] = read_both_ways(package_with_body(std::string(body)));
+    ASSERT_FALSE(direct.empty()) << body;
+    EXPECT_EQ(direct, through_trees) << body;
+  }
+}
+
+// The paragraphs of a body's table are read from the items too, found in
+// them by their place in the table's tree: each must come out as from the
+// tree, in its own cell, with its own formats, nested tables included.
+TEST(ReadBodyItems, TableParagraphsComeOutAsTheElementReaderMakesThem) {
+  const std::string_view cases[] = {
+      // Cells of one and of several paragraphs, formats repeated across
+      // cells and changed between them, and an empty cell paragraph.
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"2000\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/>"
+      "</w:rPr><w:t>a1</w:t></w:r></w:p><w:p><w:r><w:t>a2</w:t></w:r></w:p></w:tc>"
+      "<w:tc><w:p><w:pPr><w:jc w:val=\"right\"/><w:spacing w:after=\"0\"/></w:pPr><w:r><w:t>b1</w:t></w:r></w:p>"
+      "</w:tc></w:tr><w:tr><w:tc><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:i/></w:rPr>"
+      "<w:t>c1</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>",
+      // A table in a cell, a paragraph after it, and a content control
+      // around a cell's paragraph.
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>outer</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:pPr>"
+      "<w:ind w:left=\"360\"/></w:pPr><w:r><w:t>inner</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r>"
+      "<w:t>after</w:t></w:r></w:p></w:tc><w:tc><w:sdt><w:sdtPr><w:alias w:val=\"c\"/></w:sdtPr><w:sdtContent>"
+      "<w:p><w:r><w:t>controlled</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc></w:tr></w:tbl>",
+      // Marks, changes and sections of cell paragraphs, links, a field
+      // across two cells, markers before the table and in a cell.
+      "<w:bookmarkStart w:id=\"0\" w:name=\"t\"/><w:tbl><w:tr><w:tc><w:p><w:pPr><w:rPr><w:ins w:author=\"A\"/>"
+      "</w:rPr><w:pPrChange w:author=\"B\"><w:pPr/></w:pPrChange></w:pPr><w:hyperlink w:anchor=\"t\"><w:r>"
+      "<w:t>link</w:t></w:r></w:hyperlink><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText> PAGE "
+      "</w:instrText><w:fldChar w:fldCharType=\"separate\"/><w:t>1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r>"
+      "<w:fldChar w:fldCharType=\"end\"/></w:r><w:bookmarkEnd w:id=\"0\"/><w:r><w:footnoteReference "
+      "w:id=\"1\"/></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>body</w:t></w:r></w:p>",
+      // A dropped capital's frame in a cell joins the paragraph after it.
+      "<w:tbl><w:tr><w:tc><w:p><w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"3\"/></w:pPr><w:r><w:t>D</w:t>"
+      "</w:r></w:p><w:p><w:r><w:t>rop</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
   };
   for (const std::string_view body : cases) {
     const auto [direct, through_trees] = read_both_ways(package_with_body(std::string(body)));

@@ -77,9 +77,22 @@ CharProps CharProps::unlinked() const {
 }
 
 bool CharProps::is_empty() const {
-  // Field by field, without building a default record to compare with
-  // (writers ask this of every run).
-  return json::fields_unset(this, CHAR_PROPS_DESC);
+  // Every field is optional: tested one by one inline, which readers and
+  // writers (asking this of every run) find far cheaper than a call per
+  // field through the field table. The table's test sets each field in
+  // turn and expects this to see it.
+  return !(style.has_value() || font.has_value() || size.has_value() || bold.has_value() ||
+           italic.has_value() || underline.has_value() || underline_color.has_value() || strike.has_value() ||
+           double_strike.has_value() || color.has_value() || highlight.has_value() || shading.has_value() ||
+           border.has_value() || vert_align.has_value() || caps.has_value() || small_caps.has_value() ||
+           hidden.has_value() || spacing.has_value() || scale.has_value() || position.has_value() ||
+           kern.has_value() || outline.has_value() || shadow.has_value() || emboss.has_value() ||
+           engrave.has_value() || text_effects.has_value() || lang.has_value() || no_proof.has_value() ||
+           rtl.has_value() || cs.has_value() || font_cs.has_value() || font_ea.has_value() ||
+           size_cs.has_value() || bold_cs.has_value() || italic_cs.has_value() || lang_bidi.has_value() ||
+           link.has_value() || ins.has_value() || del.has_value() || fmt_change.has_value() ||
+           font_hansi.has_value() || font_theme.has_value() || font_hansi_theme.has_value() ||
+           font_ea_theme.has_value() || font_cs_theme.has_value() || lang_ea.has_value());
 }
 
 void append_debug(std::string& out, const CharProps& props) { json::append_record_debug(out, &props, CHAR_PROPS_DESC); }

@@ -7,6 +7,8 @@
 #include "base/try.h"
 #include "docx/units.h"
 
+#include <algorithm>
+
 namespace brivel::docx::read {
 
 namespace {
@@ -139,6 +141,25 @@ void normalize_toc(doc::BlockList& blocks) {
 
 }  // namespace
 
+namespace {
+
+// Notes where each paragraph below `el`, the tree built from the items'
+// element starting at `i`, starts in the items. The tree holds one node
+// for each content item, in order.
+void index_paras(const xml::Flat& f, uint32_t i, const El& el, std::vector<std::pair<const El*, uint32_t>>& out,
+                 size_t depth) {
+  size_t k = 0;
+  for (uint32_t at = f.content(i); at < f.items[i].end; at = f.next(at), ++k) {
+    if (!f.is_start(at)) continue;
+    if (k >= el.nodes.size() || !el.nodes[k].is_el()) return;
+    const El& child = *el.nodes[k].el();
+    if (child.name == "w:p") out.emplace_back(&child, at);
+    else if (depth < xml::MAX_OPEN_ELEMENTS) index_paras(f, at, child, out, depth + 1);
+  }
+}
+
+}  // namespace
+
 std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const Rels& rels) {
   StoryCtx ctx;
   doc::BlockList blocks;
@@ -165,7 +186,14 @@ std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const R
       if (!sect) sect = std::move(main.tree());
       continue;
     }
+    if (el.name == "w:tbl") {
+      index_paras(piece->flat, 0, el, piece_paras, 0);
+      std::sort(piece_paras.begin(), piece_paras.end());
+      piece_items = &piece->flat;
+    }
     read_block(ctx, el, rels, blocks, 0);
+    piece_items = nullptr;
+    piece_paras.clear();
   }
   flush_pending(ctx, blocks);
   close_fields(ctx, blocks);
@@ -308,6 +336,10 @@ void Reader::add_para(StoryCtx& ctx, doc::Paragraph p, doc::BlockList& out) {
 }
 
 doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, uint32_t depth) {
+  if (!piece_paras.empty()) {
+    const auto it = std::lower_bound(piece_paras.begin(), piece_paras.end(), std::pair<const El*, uint32_t>(&el, 0));
+    if (it != piece_paras.end() && it->first == &el) return read_para(ctx, *piece_items, rels, depth, it->second);
+  }
   return para_with(*this, ctx, el.child("w:pPr"), rels, [&](PB& pb) {
     if (depth <= story::MAX_DEPTH - 1) {
       for (const El& c : el.els()) read_inline(ctx, pb, c, rels, RunCtx{}, depth + 1);
@@ -315,13 +347,14 @@ doc::Paragraph Reader::read_para(StoryCtx& ctx, const El& el, const Rels& rels, 
   });
 }
 
-doc::Paragraph Reader::read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& rels, uint32_t depth) {
+doc::Paragraph Reader::read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& rels, uint32_t depth,
+                                 uint32_t start) {
   const auto inline_content = [&](PB& pb) {
     if (depth > story::MAX_DEPTH - 1) return;
-    for (uint32_t c = f.content(0); c < f.items[0].end; c = f.next(c))
+    for (uint32_t c = f.content(start); c < f.items[start].end; c = f.next(c))
       if (f.is_start(c)) read_inline(ctx, pb, f, c, rels, RunCtx{}, depth + 1);
   };
-  const auto ppr = f.child(0, "w:pPr");
+  const auto ppr = f.child(start, "w:pPr");
   if (!ppr) return para_with(*this, ctx, nullptr, rels, inline_content);
   // Properties that are formatting alone (no mark, change or section) are
   // read once for each distinct form.

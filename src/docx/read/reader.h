@@ -199,10 +199,16 @@ class Reader {
   /// One child of a story.
   void read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::BlockList& out, uint32_t depth);
   doc::Paragraph read_para(StoryCtx& ctx, const El& p, const Rels& rels, uint32_t depth);
-  /// The same from a piece's items (`f` starting with the `w:p`): runs,
+  /// The same from a piece's items (the `w:p` starting at `start`): runs,
   /// their text and the containers around them are read from the items,
   /// every other element from its tree, with the same result.
-  doc::Paragraph read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& rels, uint32_t depth);
+  doc::Paragraph read_para(StoryCtx& ctx, const xml::Flat& f, const Rels& rels, uint32_t depth, uint32_t start = 0);
+  /// The items of the body's piece being read as a tree, and where each
+  /// paragraph of that tree starts in them: a table's paragraphs are read
+  /// from the items (by `read_para`) like the body's own.
+  const xml::Flat* piece_items = nullptr;
+  /// (paragraph, its start), sorted by the paragraph's address.
+  std::vector<std::pair<const El*, uint32_t>> piece_paras;
   /// Adds a paragraph read to a story's blocks (joining a dropped capital's
   /// frame to the paragraph it belongs to).
   void add_para(StoryCtx& ctx, doc::Paragraph p, doc::BlockList& out);

@@ -3,6 +3,7 @@
 #include "base/allocator.h"
 #include "base/bytes.h"
 #include "docx/xml/utf8.h"
+#include "docx/zip/crc32.h"
 #include "unicode/unicode.h"
 
 #include <zlib.h>
@@ -254,9 +255,7 @@ std::expected<std::vector<uint8_t>, DocxError> ZipReader::read(const EntryData& 
     return std::unexpected(zip_error("the entry holds " + std::to_string(out.size()) + " bytes, not the " +
                                      std::to_string(data.size) + " it declares"));
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-  uLong crc = crc32_z(0L, Z_NULL, 0);
-  crc = crc32_z(crc, out.data(), out.size());
-  if (static_cast<uint32_t>(crc) != data.crc32) return std::unexpected(zip_error("CRC mismatch"));
+  if (crc32(out) != data.crc32) return std::unexpected(zip_error("CRC mismatch"));
 #endif
   // A fuzzing build takes any checksum: a mutated entry would almost never
   // match its own, and the readers behind the archive would go untried.

@@ -1,5 +1,7 @@
 #include "docx/zip/zip_writer.h"
 
+#include "docx/zip/crc32.h"
+
 #include <zlib.h>
 
 #include <climits>
@@ -102,7 +104,7 @@ std::expected<void, DocxError> ZipWriter::add(std::string_view name, std::span<c
   entry.name = std::string(name);
   entry.method = method;
   entry.flags = ascii_only(name) ? 0 : FLAG_UTF8;
-  entry.crc32 = static_cast<uint32_t>(crc32_z(crc32_z(0L, Z_NULL, 0), data.data(), data.size()));
+  entry.crc32 = crc32(data);
   entry.compressed_size = stored.size();
   entry.size = data.size();
   entry.local_offset = m_out.size();
