@@ -237,7 +237,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     // that wrap text take room from the paragraphs laid out after them.
     FloatRects rects;
     const FloatEnv env{origin.section, origin.x, origin.y, 0, width, y, cell != nullptr ? &cell->layers : nullptr};
-    if (!para->objects.empty()) {
+    if (has_float(*para)) {
       const std::vector<bool> left_out =
           left_out_objects(document, *para, env.table_style, ctx.options->show_hidden, ctx.deleted_hidden);
       for (size_t n = 0; n < para->objects.size(); ++n) {
