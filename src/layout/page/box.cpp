@@ -237,7 +237,7 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     // that wrap text take room from the paragraphs laid out after them.
     FloatRects rects;
     const FloatEnv env{origin.section, origin.x, origin.y, 0, width, y, cell != nullptr ? &cell->layers : nullptr};
-    if (!para->objects.empty()) {
+    if (has_float(*para)) {
       const std::vector<bool> left_out =
           left_out_objects(document, *para, env.table_style, ctx.options->show_hidden, ctx.deleted_hidden);
       for (size_t n = 0; n < para->objects.size(); ++n) {
@@ -289,10 +289,18 @@ BoxLayout layout_box(Ctx& ctx, const doc::StoryRef& story, const doc::BlockList&
     prev = BoxPrev{laid->para->style, spacing_taken ? 0.0f : laid->para->space_after, rp.borders, rp.indent_left,
                    rp.indent_right, text_bottom};
   };
+  // One path for every block, its last index set for each: a box is often
+  // a table cell of one paragraph, and copying the prefix and growing it
+  // per block cost two allocations each.
+  doc::Path path;
+  if (!blocks.empty()) {
+    path.indices.reserve(prefix.size() + 1);
+    path.indices.assign(prefix.indices.begin(), prefix.indices.end());
+    path.push(0);
+  }
   for (size_t i = 0; i < blocks.size(); ++i) {
     const doc::Block& block = *blocks[i];
-    doc::Path path = prefix;
-    path.push(static_cast<uint32_t>(i));
+    path.indices.back() = static_cast<uint32_t>(i);
     if (const doc::Table* t = block.table()) {
       if (depth > MAX_BOX_DEPTH) {
         // Nested past the levels laid out as tables: the text stays, its

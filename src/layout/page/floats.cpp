@@ -134,6 +134,11 @@ const doc::Float* float_of(const doc::InlineObject& object) {
   return nullptr;
 }
 
+bool has_float(const doc::Paragraph& para) {
+  return std::any_of(para.objects.begin(), para.objects.end(),
+                     [](const doc::InlineObject& object) { return float_of(object) != nullptr; });
+}
+
 geom::Spin spin_of(const doc::Float& placement) {
   return geom::Spin{fin(geom::normalize_degrees(fin(placement.rot))), placement.flip_h, placement.flip_v};
 }
@@ -298,7 +303,7 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
     col_w = std::max(builder.columns[builder.column].width, 0.0f);
   }
   FloatRects rects;
-  if (!builder.endless && !para.objects.empty()) {
+  if (!builder.endless && has_float(para)) {
     const std::vector<bool> left_out = left_out_objects(*ctx.document, para, nullptr, ctx.options->show_hidden,
                                                         ctx.deleted_hidden);
     const FloatEnv env{&s, 0, 0, col_x, col_w, anchor_y, nullptr};
@@ -324,7 +329,9 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
     const FloatRects& rects, unsigned depth) {
   std::vector<Placed> behind, front;
   if (first >= layout.lines.size()) return {};
-  if (para.objects.empty()) return {};
+  // Only objects that can float are placed here: footnote references and
+  // fields, the usual objects, are not.
+  if (!has_float(para)) return {};
   const doc::Document& document = *ctx.document;
   // Which objects are left out, and the anchor offsets (so that an object's
   // item records where it stands): both read the whole text, so they are

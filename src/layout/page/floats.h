@@ -64,6 +64,11 @@ geom::Rect float_rect(const FloatEnv& env, float w, float h, const doc::Float& p
 /// The placement of an object that can float; none for other kinds.
 const doc::Float* float_of(const doc::InlineObject& object);
 
+/// Whether any object of `para` can float (has a placement, see
+/// `float_of`): a paragraph without one places no object of its own, and
+/// which of its objects are left out need not be worked out.
+bool has_float(const doc::Paragraph& para);
+
 /// A floating object's spin: its rotation normalised with its flips.
 geom::Spin spin_of(const doc::Float& placement);
 

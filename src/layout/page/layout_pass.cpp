@@ -29,6 +29,8 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -317,8 +319,7 @@ bool Pass::place_float_table(const doc::Table& table, const table::TableLayout& 
   m_fresh_break = false;
   // The footnotes cited in a floating table go to the foot of its page,
   // as those of a table in the flow do.
-  const std::vector<Placed>& items = b.pages.back().items;
-  table_notes(m_ctx, b, std::vector<Placed>(items.begin() + static_cast<ptrdiff_t>(first), items.end()));
+  table_notes(m_ctx, b, std::span<const Placed>(b.pages.back().items).subspan(first));
   return true;
 }
 
@@ -384,17 +385,19 @@ void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
   for (size_t r = 0; r < laid.rows.size(); ++r) {
     const bool header = r < headers;
     const bool may_split = !header && !table.rows[r].props.cant_split;
-    table::RowLayout row = laid.rows[r];
+    // The row as laid out, or what is left of it once it has been split.
+    const table::RowLayout* row = &laid.rows[r];
+    std::optional<table::RowLayout> rest;
     size_t moves = 0;
-    while (b.cursor + row.height > b.flow_bottom + TOLERANCE) {
+    while (b.cursor + row->height > b.flow_bottom + TOLERANCE) {
       std::optional<std::pair<table::RowLayout, table::RowLayout>> parts;
-      if (may_split) parts = table::split_row(row, b.flow_bottom - b.cursor);
+      if (may_split) parts = table::split_row(*row, b.flow_bottom - b.cursor);
       if (parts) {
         const size_t first = b.pages.back().items.size();
         place_rows(parts->first, column_x() + offset);
-        const std::vector<Placed>& items = b.pages.back().items;
-        table_notes(m_ctx, b, std::vector<Placed>(items.begin() + static_cast<ptrdiff_t>(first), items.end()));
-        row = std::move(parts->second);
+        table_notes(m_ctx, b, std::span<const Placed>(b.pages.back().items).subspan(first));
+        rest = std::move(parts->second);
+        row = &*rest;
       } else if (moves > 0 || b.cursor <= b.top + TOLERANCE) {
         // Moved once already, or at a column top: moving again gains no
         // room, so it stays and runs past the bottom.
@@ -406,9 +409,8 @@ void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
       ++moves;
     }
     const size_t first = b.pages.back().items.size();
-    place_rows(row, column_x() + offset);
-    const std::vector<Placed>& items = b.pages.back().items;
-    table_notes(m_ctx, b, std::vector<Placed>(items.begin() + static_cast<ptrdiff_t>(first), items.end()));
+    place_rows(*row, column_x() + offset);
+    table_notes(m_ctx, b, std::span<const Placed>(b.pages.back().items).subspan(first));
   }
 }
 

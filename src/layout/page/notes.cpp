@@ -343,7 +343,7 @@ NoteBox footnote_box(Ctx& ctx, const PageBuilder& builder, uint32_t id, const do
   return NoteBox{std::move(box.items), id, box.height, 0};
 }
 
-void table_notes(Ctx& ctx, PageBuilder& b, const std::vector<Placed>& items) {
+void table_notes(Ctx& ctx, PageBuilder& b, std::span<const Placed> items) {
   if (b.endless) return;
   std::vector<uint32_t> ids;
   for (const Placed& item : items) {

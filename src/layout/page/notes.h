@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -88,7 +89,7 @@ NoteBox footnote_box(Ctx& ctx, const PageBuilder& builder, uint32_t id, const do
 /// Reserves on the current page the footnotes cited by the body paragraph
 /// pieces among `items` (a table just placed) that the page does not hold
 /// yet, and lowers the bottom by the room they take.
-void table_notes(Ctx& ctx, PageBuilder& builder, const std::vector<Placed>& items);
+void table_notes(Ctx& ctx, PageBuilder& builder, std::span<const Placed> items);
 
 /// At most this many moves to another column or page per `place_endnotes`
 /// call; the rest is set whole wherever the cursor stands.

@@ -416,25 +416,30 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       if (!b.notes.empty() && !b.endless && ptop + piece_h > b.flow_bottom + TOL)
         b.flow_bottom = std::min(std::max(content_bottom(b), ptop + piece_h), b.bottom);
 
-      std::vector<Placed> items;
       BorderJoin piece_join = join;
       piece_join.prev = start == 0 && join.prev && prev->page == b.pages.size() && prev->column == b.column;
       piece_join.up = piece_join.prev ? ptop - prev->box_bottom : 0.0f;
-      push_para(items, doc::StoryRef::body(), path, laid, start, end, x, ptop, w, piece_join);
       box_bottom = ptop + piece_h + (end >= count && !join.next && rp.borders && rp.borders->bottom
                                          ? rp.borders->bottom->space
                                          : 0.0f);
       const FloatEnv env{&sect, 0, 0, x, w, b.endless ? ptop : ap, nullptr};
       auto [behind, front] =
           place_objects(ctx, doc::StoryRef::body(), path, para, *laid, start, end, x, ptop, env, rects, 0);
-      for (Placed& p : front) items.push_back(std::move(p));
-      push_line_numbers(items, ctx, b, *laid, start, end, ptop);
+      // Straight onto the page, in the order the page keeps: the objects
+      // behind the text first on the page, then the piece, the objects in
+      // front of it and its line numbers.
       if (!b.pages.empty()) {
         auto& page_items = b.pages.edit_back().items;
         page_items.insert(page_items.begin(), std::make_move_iterator(behind.begin()),
                           std::make_move_iterator(behind.end()));
-        for (Placed& p : items) page_items.push_back(std::move(p));
+        push_para(page_items, doc::StoryRef::body(), path, laid, start, end, x, ptop, w, piece_join);
+        for (Placed& p : front) page_items.push_back(std::move(p));
+        push_line_numbers(page_items, ctx, b, *laid, start, end, ptop);
         if (!b.page_marks.empty()) b.page_marks.back() += behind.size();
+      } else {
+        // No page to show them: the lines still count.
+        std::vector<Placed> dropped;
+        push_line_numbers(dropped, ctx, b, *laid, start, end, ptop);
       }
       b.cursor = ptop + (ended == PieceEnd::Normal ? piece_h : break_h);
       b.content_bottom = std::max(b.content_bottom, b.cursor);

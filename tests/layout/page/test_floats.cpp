@@ -184,6 +184,33 @@ TEST(LeftOutObjects, HiddenAndDeletedText) {
     EXPECT_EQ(left_out_objects(d, p, nullptr, c.show_hidden, c.hide_deleted), c.want) << c.name;
 }
 
+// Only a paragraph with an object that can float has objects of its own
+// to place: each kind that can is seen, among others that cannot.
+TEST(HasFloat, KindsThatCanFloat) {
+  const auto note = [] { return doc::InlineObject(doc::obj::NoteRef{doc::NoteKind::Footnote, 7, {}}); };
+  struct Case {
+    const char* name;
+    std::vector<doc::InlineObject> objects;
+    bool want;
+  };
+  Case cases[] = {
+      {"no objects", {}, false},
+      {"a footnote reference", {}, false},
+      {"a reference, then an inline picture", {}, true},
+      {"a floating group, then a reference", {}, true},
+  };
+  cases[1].objects.push_back(note());
+  cases[2].objects.push_back(note());
+  cases[2].objects.push_back(float_picture(10, 10));
+  cases[3].objects.push_back(doc::InlineObject(group_of({})));
+  cases[3].objects.push_back(note());
+  for (Case& c : cases) {
+    doc::Paragraph p = doc::Paragraph::with_text("text", {});
+    for (doc::InlineObject& object : c.objects) ASSERT_TRUE(p.insert_object(p.text.size(), std::move(object), {}));
+    EXPECT_EQ(has_float(p), c.want) << c.name;
+  }
+}
+
 TEST(PlaceObjects, FloatingAndInlineItems) {
   doc::Document d;
   d.body.clear();

@@ -149,6 +149,47 @@ TEST(TablesOnPages, RowsSplitUnlessTheyMayNot) {
   EXPECT_FLOAT_EQ(cells_on(l.pages[1])[0].rect.y, 72);
 }
 
+// A row taller than two pages is split again and again: every line of it
+// is placed once, and a footnote cited in a later piece goes to that
+// piece's page.
+TEST(TablesOnPages, RowSplitOverThreePagesKeepsItsLinesAndNotes) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  doc::Document d = body_of(1);
+  const uint32_t second = *d.add_part(doc::PartKind::Footnote, test::line_blocks(1, "second"));
+  const uint32_t third = *d.add_part(doc::PartKind::Footnote, test::line_blocks(1, "third"));
+  doc::Table t = plain({200}, 1);
+  doc::BlockList& blocks = t.rows[0].cells[0].blocks;
+  blocks = test::line_blocks(80, "row");
+  blocks[40] = doc::para_block(test::citing(second));
+  blocks[75] = doc::para_block(test::citing(third));
+  add(d, t);
+  const DocLayout l = test::lay_out(d);
+  ASSERT_EQ(l.pages.size(), 3u);
+  size_t lines = 0;
+  // The page of each cell paragraph, by its index in the cell.
+  std::vector<size_t> page_of(blocks.size(), l.pages.size());
+  for (size_t p = 0; p < l.pages.size(); ++p) {
+    lines += cell_lines_on(l.pages[p]);
+    for (const Placed& item : l.pages[p].items)
+      if (const auto* piece = std::get_if<Lines>(&item.item); piece && piece->path.size() == 4) {
+        ASSERT_EQ(page_of[piece->path[3]], l.pages.size()) << "placed twice: " << piece->path[3];
+        page_of[piece->path[3]] = p;
+      }
+  }
+  EXPECT_EQ(lines, 80u);
+  EXPECT_EQ(page_of[0], 0u);
+  EXPECT_EQ(page_of[40], 1u);
+  EXPECT_EQ(page_of[75], 2u);
+  for (const auto& [id, page] : {std::pair{second, size_t{1}}, std::pair{third, size_t{2}}}) {
+    size_t shown_on = l.pages.size();
+    for (size_t p = 0; p < l.pages.size(); ++p)
+      for (const Placed& item : l.pages[p].items)
+        if (const auto* piece = std::get_if<Lines>(&item.item); piece && piece->story == doc::StoryRef::part(id))
+          shown_on = p;
+    EXPECT_EQ(shown_on, page) << id;
+  }
+}
+
 doc::TableFloat at_margin(float x, float y) {
   doc::TableFloat f;
   f.h_rel = doc::Anchor::Margin;
