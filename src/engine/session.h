@@ -33,6 +33,7 @@
 #include "engine/cmd/edit/find_state.h"
 #include "engine/cmd/mailings/merge_state.h"
 #include "engine/cmd/outline/outline_memo.h"
+#include "engine/cmd/review/count_memo.h"
 #include "engine/cmd/review/pending_move.h"
 #include "engine/command.h"
 #include "engine/io/file_access.h"
@@ -242,6 +243,9 @@ class Session {
   /// The outline levels and text hashes of the body's blocks, remembered
   /// per block for Outline view and its upkeep.
   cmd::outline::OutlineMemo outline_memo;
+  /// Word count's counts per unchanged chunk of the counted stories and
+  /// lines per story of the last layout it counted.
+  cmd::review::CountMemo count_memo;
   /// Lays the document out into pages; none while page layout is not part
   /// of the build, and then nothing has pages.
   std::shared_ptr<Layouter> layouter;

@@ -85,23 +85,26 @@ constexpr std::array<char16_t, 32> CP1252_HIGH = {
 
 void text_of(const BlockList& blocks, std::string& out, uint32_t depth) {
   if (depth > MAX_TEXT_DEPTH) return;
-  for (const Arc<Block>& block : blocks) {
-    if (const Paragraph* p = block->para()) {
-      append_para_text(*p, out);
-      out += '\n';
-      continue;
+  for (const Arc<Block>& block : blocks) text_of(*block, out, depth);
+}
+
+void text_of(const Block& block, std::string& out, uint32_t depth) {
+  if (depth > MAX_TEXT_DEPTH) return;
+  if (const Paragraph* p = block.para()) {
+    append_para_text(*p, out);
+    out += '\n';
+    return;
+  }
+  const Table* t = block.table();
+  if (!t) return;
+  for (const Row& row : t->rows) {
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+      if (c > 0) out += '\t';
+      const size_t start = out.size();
+      text_of(row.cells[c].blocks, out, depth + 1);
+      finish_cell_text(out, start);
     }
-    const Table* t = block->table();
-    if (!t) continue;
-    for (const Row& row : t->rows) {
-      for (size_t c = 0; c < row.cells.size(); ++c) {
-        if (c > 0) out += '\t';
-        const size_t start = out.size();
-        text_of(row.cells[c].blocks, out, depth + 1);
-        finish_cell_text(out, start);
-      }
-      out += '\n';
-    }
+    out += '\n';
   }
 }
 

@@ -29,6 +29,9 @@ inline constexpr uint32_t MAX_TEXT_DEPTH = 16;
 /// nesting level of the list (0 for a story's own list); above
 /// MAX_TEXT_DEPTH nothing is appended.
 void text_of(const BlockList& blocks, std::string& out, uint32_t depth);
+/// The same for one block of such a list: a list's text is its blocks'
+/// texts one after the other, each empty or ending in "\n".
+void text_of(const Block& block, std::string& out, uint32_t depth);
 
 /// The number of words in a UTF-8 text: the pieces between White_Space
 /// characters and U+FFFC that hold at least one letter or digit

@@ -131,6 +131,122 @@ TEST(WordCount, LinesAndPagesComeFromTheLayout) {
   EXPECT_EQ(*table->get("pages")->as_u64(), 1u);
 }
 
+// A body of three chunks and more (a chunk holds a few hundred blocks):
+// every paragraph "alpha béta" but every seventh, which is one space.
+constexpr uint32_t LONG_BODY = 700;
+
+Session long_session() {
+  Session s = real_session({"x"});
+  s.layouter = std::make_shared<PageLayouter>();
+  s.doc.body.clear();
+  for (uint32_t k = 0; k < LONG_BODY; ++k) {
+    s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text(k % 7 == 3 ? " " : "alpha béta", {})));
+  }
+  // As after any command: the chunks are checked and get their stamps.
+  s.doc.ensure_nonempty();
+  return s;
+}
+
+TEST(WordCount, ALongBodyCountsAsOneText) {
+  Session s = long_session();
+  ASSERT_GT(s.doc.body.chunk_count(), 2u);
+  constexpr uint64_t blank = LONG_BODY / 7;  // k % 7 == 3 for k < 700
+  constexpr uint64_t full = LONG_BODY - blank;
+  const std::string expected = std::to_string(2 * full) + "/" + std::to_string(9 * full) + "/" +
+                               std::to_string(10 * full + blank) + "/" + std::to_string(full);
+  EXPECT_EQ(counts(s), expected);
+  // Asked again, from what the first call remembered: the same.
+  EXPECT_EQ(counts(s), expected);
+}
+
+// The counts of unchanged parts of the document and the lines of the
+// layout are remembered between calls; after every edit, undo and redo,
+// with text boxes switched in and out and with a selection, the answer is
+// the one a new session over the same document gives.
+TEST(WordCount, RememberedCountsEqualAFreshCount) {
+  Session s = long_session();
+  const auto caret = [](Session& t, uint32_t block, uint64_t off) {
+    t.sel = Selection::caret(doc::Pos::body(block, off));
+  };
+  struct Step {
+    std::string_view name;
+    std::function<void(Session&)> act;
+  };
+  const Step steps[] = {
+      {"as built", [](Session&) {}},
+      {"words typed in the middle",
+       [&](Session& t) {
+         caret(t, 400, 5);
+         ok(t, "text.insert", R"({"text":" gamma delta"})");
+       }},
+      {"undone", [](Session& t) { ASSERT_TRUE(t.undo()); }},
+      {"redone", [](Session& t) { ASSERT_TRUE(t.redo()); }},
+      {"a paragraph split in the first chunk",
+       [&](Session& t) {
+         caret(t, 11, 5);
+         ok(t, "text.newParagraph");
+       }},
+      {"joined again",
+       [&](Session& t) {
+         caret(t, 12, 0);
+         ok(t, "text.backspace");
+       }},
+      {"a footnote",
+       [&](Session& t) {
+         caret(t, 600, 3);
+         ok(t, "references.footnote", R"({"text":"noted words here"})");
+       }},
+      {"text boxes and notes switched off",
+       [](Session& t) { ok(t, "review.wordCount", R"({"includeTextBoxes":false})"); }},
+      {"switched on", [](Session& t) { ok(t, "review.wordCount", R"({"includeTextBoxes":true})"); }},
+      {"a text box",
+       [&](Session& t) {
+         caret(t, 20, 0);
+         ok(t, "insert.textBox", R"({"text":"boxed text"})");
+       }},
+      {"replaced everywhere", [](Session& t) { ok(t, "edit.replaceAll", R"({"text":"alpha","with":"one two"})"); }},
+      {"the replacement undone", [](Session& t) { ASSERT_TRUE(t.undo()); }},
+      {"the text box undone", [](Session& t) { ASSERT_TRUE(t.undo()); }},
+      {"both redone",
+       [](Session& t) {
+         ASSERT_TRUE(t.redo());
+         ASSERT_TRUE(t.redo());
+       }},
+      {"a table made of two paragraphs",
+       [&](Session& t) {
+         t.sel = Selection{doc::Pos::body(32, 0), doc::Pos::body(33, 3)};
+         ok(t, "table.fromText");
+       }},
+      // Its chunk stays unchecked, without a stamp; the count of changes
+      // tells the layout to follow.
+      {"a paragraph removed from outside a command",
+       [](Session& t) {
+         t.doc.body.erase(t.doc.body.begin() + 500);
+         t.changes += 1;
+       }},
+      {"a selection across chunks",
+       [](Session& t) { t.sel = Selection{doc::Pos::body(5, 2), doc::Pos::body(450, 4)}; }},
+      {"the document replaced by an early state",
+       [](Session& t) {
+         doc::Document early = t.undo_stack.front()->doc;
+         t.set_document(std::move(early));
+       }},
+  };
+  for (const Step& step : steps) {
+    step.act(s);
+    if (HasFatalFailure()) return;
+    auto remembered = s.run("review.wordCount", json::Value::object());
+    ASSERT_TRUE(remembered) << step.name;
+    Session fresh(s.doc, s.registry);
+    fresh.layouter = std::make_shared<PageLayouter>();
+    fresh.prefs.include_text_boxes = s.prefs.include_text_boxes;
+    fresh.sel = s.sel;
+    auto expected = fresh.run("review.wordCount", json::Value::object());
+    ASSERT_TRUE(expected) << step.name;
+    EXPECT_EQ(remembered->to_compact(), expected->to_compact()) << step.name;
+  }
+}
+
 TEST(Thesaurus, HeadWordsAndTheWordAtTheCaret) {
   Session s = real_session({"A Great idea", "   ", "ÉNORME"});
   struct Case {
