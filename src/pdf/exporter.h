@@ -108,6 +108,14 @@ class OutlineLevels {
   std::unordered_map<const doc::ParaProps*, std::optional<uint8_t>> m_levels;
 };
 
+/// A paragraph as placed items name it: its story and its path. The key
+/// shares the item's path, so one is made for every placed piece without
+/// copying the path.
+using ParaKey = std::pair<doc::StoryRef, layout::page::ItemPath>;
+struct ParaKeyHash {
+  size_t operator()(const ParaKey& key) const;
+};
+
 class Exporter {
  public:
   /// A glyph id → character map of a face.
@@ -200,11 +208,6 @@ class Exporter {
   float advance_in_ems(const fonts::FontFace& face, uint32_t glyph);
   /// The index in `tags` of the paragraph's entry, made on first use.
   size_t para_entry(const layout::page::Lines& lines);
-
-  using ParaKey = std::pair<doc::StoryRef, doc::Path>;
-  struct ParaKeyHash {
-    size_t operator()(const ParaKey& key) const;
-  };
 
   const doc::Document& m_doc;
   Writer& m_writer;

@@ -90,10 +90,10 @@ std::optional<uint8_t> OutlineLevels::of(const doc::Paragraph& para) {
   return at->second;
 }
 
-size_t Exporter::ParaKeyHash::operator()(const ParaKey& key) const {
+size_t ParaKeyHash::operator()(const ParaKey& key) const {
   // The body's story equals every other body reference whatever its id.
   uint64_t h = key.first.is_body() ? 0 : 0x9e3779b97f4a7c15ULL ^ key.first.id;
-  for (const uint32_t i : key.second.indices) h = (h ^ i) * 0x100000001b3ULL + (h >> 29);
+  for (const uint32_t i : key.second.indices()) h = (h ^ i) * 0x100000001b3ULL + (h >> 29);
   return static_cast<size_t>(h);
 }
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
 #include <string>
 
 namespace brivel::pdf {
@@ -176,6 +177,37 @@ TEST(PdfExport, TitlesOutsideAsciiReadBackWhole) {
   EXPECT_EQ(tree.find("Warning"), std::string::npos) << tree;
   EXPECT_EQ(tree.rfind("Document\n", 0), 0u) << tree;
   EXPECT_NE(tree.find("H1 \"Paren ( ) back \\ slash\""), std::string::npos) << tree;
+}
+
+// Placed pieces find their paragraph's tag entry and bookmarks by story
+// and path: keys equal whatever holds the path (a model path, another
+// item's block) and whatever id a body reference carries hash alike, and
+// nothing else meets.
+TEST(PdfExport, ParagraphKeysMeetOnStoryAndPath) {
+  const doc::StoryRef body = doc::StoryRef::body();
+  const doc::StoryRef other_body{doc::StoryRef::Kind::Body, 7};
+  const struct {
+    ParaKey a;
+    ParaKey b;
+    bool same;
+  } cases[] = {
+      {{body, doc::Path{2}}, {other_body, lp::ItemPath{2}}, true},
+      {{body, doc::Path{4, 1, 2, 0}}, {body, lp::ItemPath{4, 1, 2, 0}}, true},
+      {{doc::StoryRef::part(3), doc::Path{}}, {doc::StoryRef::part(3), lp::ItemPath{}}, true},
+      {{body, doc::Path{1, 2}}, {body, doc::Path{2, 1}}, false},
+      {{body, doc::Path{4}}, {body, doc::Path{4, 0, 0, 0}}, false},
+      {{doc::StoryRef::part(3), doc::Path{0}}, {doc::StoryRef::part(4), doc::Path{0}}, false},
+      {{body, doc::Path{0}}, {doc::StoryRef::part(0), doc::Path{0}}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.a.second.to_string() + " " + c.b.second.to_string();
+    EXPECT_EQ(c.a == c.b, c.same) << name;
+    if (c.same) {
+      EXPECT_EQ(ParaKeyHash{}(c.a), ParaKeyHash{}(c.b)) << name;
+    }
+    std::unordered_set<ParaKey, ParaKeyHash> keys{c.a};
+    EXPECT_EQ(keys.contains(c.b), c.same) << name;
+  }
 }
 
 TEST(PdfExport, CreationDates) {
