@@ -11,6 +11,7 @@
 
 #include "pdf/export.h"
 #include "pdf/fwd.h"
+#include "pdf/para_index.h"
 #include "pdf/surface.h"
 #include "pdf/writer.h"
 
@@ -106,14 +107,6 @@ class OutlineLevels {
  private:
   const doc::Document& m_doc;
   std::unordered_map<const doc::ParaProps*, std::optional<uint8_t>> m_levels;
-};
-
-/// A paragraph as placed items name it: its story and its path. The key
-/// shares the item's path, so one is made for every placed piece without
-/// copying the path.
-using ParaKey = std::pair<doc::StoryRef, layout::page::ItemPath>;
-struct ParaKeyHash {
-  size_t operator()(const ParaKey& key) const;
 };
 
 class Exporter {
@@ -215,9 +208,9 @@ class Exporter {
   std::set<uint32_t> m_outlined;
   std::map<uint32_t, std::optional<FontRef>> m_fonts;
   std::map<uint32_t, std::shared_ptr<const CharMap>> m_char_maps;
-  // Every paragraph drawn so far: a long document has thousands, each
-  // looked up for every page it is on.
-  std::unordered_map<ParaKey, size_t, ParaKeyHash> m_para_tags;
+  // Every paragraph drawn so far, by its index in `tags`: a long document
+  // has hundreds of thousands, each looked up for every page it is on.
+  ParaIndex m_para_tags;
   OutlineLevels m_outline_levels{m_doc};
   std::set<uint32_t> m_warned;
   // Pictures by media name, made once per export (absent: unusable).

@@ -90,16 +90,11 @@ std::optional<uint8_t> OutlineLevels::of(const doc::Paragraph& para) {
   return at->second;
 }
 
-size_t ParaKeyHash::operator()(const ParaKey& key) const {
-  // The body's story equals every other body reference whatever its id.
-  uint64_t h = key.first.is_body() ? 0 : 0x9e3779b97f4a7c15ULL ^ key.first.id;
-  for (const uint32_t i : key.second.indices()) h = (h ^ i) * 0x100000001b3ULL + (h >> 29);
-  return static_cast<size_t>(h);
-}
-
 size_t Exporter::para_entry(const lp::Lines& lines) {
-  auto [at, fresh] = m_para_tags.try_emplace(ParaKey(lines.story, lines.path), tags.size());
-  if (!fresh) return at->second;
+  // Numbered in 32 bits: an entry takes far more than 16 bytes, so no
+  // export holds 2^32 of them.
+  const auto [entry, fresh] = m_para_tags.insert(lines.story, lines.path.indices(), static_cast<uint32_t>(tags.size()));
+  if (!fresh) return entry;
   TagNode node{"P", std::nullopt, std::nullopt, {}};
   if (const doc::Paragraph* para = m_doc.para(lines.story, lines.path)) {
     const std::optional<uint8_t> level = m_outline_levels.of(*para);
@@ -112,7 +107,7 @@ size_t Exporter::para_entry(const lp::Lines& lines) {
     }
   }
   tags.push_back(std::move(node));
-  return at->second;
+  return entry;
 }
 
 std::deque<TagNode> Exporter::take_tags() {
@@ -120,7 +115,7 @@ std::deque<TagNode> Exporter::take_tags() {
   // spare blocks given back, so the tree is never copied.
   std::erase_if(tags, [](const TagNode& node) { return node.children.empty(); });
   tags.shrink_to_fit();
-  decltype(m_para_tags)().swap(m_para_tags);
+  m_para_tags.clear();
   return std::move(tags);
 }
 
