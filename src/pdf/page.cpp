@@ -165,6 +165,14 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
     const std::span<const d::Draw> items = item_draws(display, display.body[i]);
     if (const auto* lines = std::get_if<lp::Lines>(&placed.item)) {
       const size_t entry = para_entry(*lines);
+      // At most one reference for each of the piece's draws: the entry
+      // grows once per piece, not step by step as its runs are added (and
+      // still by doubling, for a paragraph that runs over many pages).
+      if (tagged) {
+        std::vector<TagChild>& children = tags[entry].children;
+        if (const size_t need = children.size() + items.size(); need > children.capacity())
+          children.reserve(std::max(need, 2 * children.capacity()));
+      }
       for (const d::Draw& item : items) {
         if (item.as<d::draw::Glyphs>() || item.as<d::draw::Turned>()) {
           const McRef ref = marked("Span", [&] { draw(s, item); });
