@@ -326,7 +326,7 @@ class StreamedPdf final : public lp::PageSink {
   StreamedPdf(const doc::Document& doc, const PdfOptions& options, const std::set<uint32_t>& outlined,
               const Clock& clock)
       : m_doc(doc), m_options(options), m_outlined(outlined), m_clock(clock), m_bookmarks(doc.bookmarks()) {
-    for (const auto& [name, pos] : m_bookmarks) m_marked.insert(lp::IndexKey{pos.story, pos.path});
+    for (const auto& [name, pos] : m_bookmarks) m_marked.insert(pos.story, pos.path.indices, 0);
   }
 
   void restart() override {
@@ -372,7 +372,7 @@ class StreamedPdf final : public lp::PageSink {
     const auto marked = [&](std::vector<lp::Placed>& items) {
       std::erase_if(items, [&](const lp::Placed& item) {
         const auto* l = std::get_if<lp::Lines>(&item.item);
-        return l == nullptr || !m_marked.contains(lp::IndexKey{l->story, l->path});
+        return l == nullptr || m_marked.find(l->story, l->path.indices()) == ParaIndex::NONE;
       });
       items.shrink_to_fit();
     };
@@ -430,7 +430,8 @@ class StreamedPdf final : public lp::PageSink {
   const std::set<uint32_t>& m_outlined;
   const Clock& m_clock;
   const std::vector<std::pair<std::string, doc::Pos>> m_bookmarks;
-  std::set<lp::IndexKey> m_marked;
+  // The paragraphs holding bookmarks, looked up for every placed piece.
+  ParaIndex m_marked;
   std::unique_ptr<State> m_state;
 };
 

@@ -11,6 +11,7 @@
 
 #include "pdf/export.h"
 #include "pdf/fwd.h"
+#include "pdf/para_index.h"
 #include "pdf/surface.h"
 #include "pdf/writer.h"
 
@@ -201,20 +202,15 @@ class Exporter {
   /// The index in `tags` of the paragraph's entry, made on first use.
   size_t para_entry(const layout::page::Lines& lines);
 
-  using ParaKey = std::pair<doc::StoryRef, doc::Path>;
-  struct ParaKeyHash {
-    size_t operator()(const ParaKey& key) const;
-  };
-
   const doc::Document& m_doc;
   Writer& m_writer;
   PdfOptions m_options;
   std::set<uint32_t> m_outlined;
   std::map<uint32_t, std::optional<FontRef>> m_fonts;
   std::map<uint32_t, std::shared_ptr<const CharMap>> m_char_maps;
-  // Every paragraph drawn so far: a long document has thousands, each
-  // looked up for every page it is on.
-  std::unordered_map<ParaKey, size_t, ParaKeyHash> m_para_tags;
+  // Every paragraph drawn so far, by its index in `tags`: a long document
+  // has hundreds of thousands, each looked up for every page it is on.
+  ParaIndex m_para_tags;
   OutlineLevels m_outline_levels{m_doc};
   std::set<uint32_t> m_warned;
   // Pictures by media name, made once per export (absent: unusable).

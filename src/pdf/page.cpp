@@ -90,16 +90,11 @@ std::optional<uint8_t> OutlineLevels::of(const doc::Paragraph& para) {
   return at->second;
 }
 
-size_t Exporter::ParaKeyHash::operator()(const ParaKey& key) const {
-  // The body's story equals every other body reference whatever its id.
-  uint64_t h = key.first.is_body() ? 0 : 0x9e3779b97f4a7c15ULL ^ key.first.id;
-  for (const uint32_t i : key.second.indices) h = (h ^ i) * 0x100000001b3ULL + (h >> 29);
-  return static_cast<size_t>(h);
-}
-
 size_t Exporter::para_entry(const lp::Lines& lines) {
-  auto [at, fresh] = m_para_tags.try_emplace(ParaKey(lines.story, lines.path), tags.size());
-  if (!fresh) return at->second;
+  // Numbered in 32 bits: an entry takes far more than 16 bytes, so no
+  // export holds 2^32 of them.
+  const auto [entry, fresh] = m_para_tags.insert(lines.story, lines.path.indices(), static_cast<uint32_t>(tags.size()));
+  if (!fresh) return entry;
   TagNode node{"P", std::nullopt, std::nullopt, {}};
   if (const doc::Paragraph* para = m_doc.para(lines.story, lines.path)) {
     const std::optional<uint8_t> level = m_outline_levels.of(*para);
@@ -112,7 +107,7 @@ size_t Exporter::para_entry(const lp::Lines& lines) {
     }
   }
   tags.push_back(std::move(node));
-  return at->second;
+  return entry;
 }
 
 std::deque<TagNode> Exporter::take_tags() {
@@ -120,7 +115,7 @@ std::deque<TagNode> Exporter::take_tags() {
   // spare blocks given back, so the tree is never copied.
   std::erase_if(tags, [](const TagNode& node) { return node.children.empty(); });
   tags.shrink_to_fit();
-  decltype(m_para_tags)().swap(m_para_tags);
+  m_para_tags.clear();
   return std::move(tags);
 }
 
@@ -170,6 +165,14 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
     const std::span<const d::Draw> items = item_draws(display, display.body[i]);
     if (const auto* lines = std::get_if<lp::Lines>(&placed.item)) {
       const size_t entry = para_entry(*lines);
+      // At most one reference for each of the piece's draws: the entry
+      // grows once per piece, not step by step as its runs are added (and
+      // still by doubling, for a paragraph that runs over many pages).
+      if (tagged) {
+        std::vector<TagChild>& children = tags[entry].children;
+        if (const size_t need = children.size() + items.size(); need > children.capacity())
+          children.reserve(std::max(need, 2 * children.capacity()));
+      }
       for (const d::Draw& item : items) {
         if (item.as<d::draw::Glyphs>() || item.as<d::draw::Turned>()) {
           const McRef ref = marked("Span", [&] { draw(s, item); });

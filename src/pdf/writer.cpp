@@ -301,8 +301,9 @@ std::optional<uint32_t> Writer::write_struct_tree() {
   const uint32_t document = m_objects->reserve();
   std::string top;
   while (!m_tags.empty()) {
-    top += ref(walk.element(m_tags.front(), document));
-    top += ' ';
+    // Written in place: a long document has an entry for every paragraph.
+    append_uint(top, walk.element(m_tags.front(), document));
+    top += " 0 R "sv;
     m_tags.pop_front();
   }
   m_objects->put(document,

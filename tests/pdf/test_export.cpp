@@ -178,6 +178,65 @@ TEST(PdfExport, TitlesOutsideAsciiReadBackWhole) {
   EXPECT_NE(tree.find("H1 \"Paren ( ) back \\ slash\""), std::string::npos) << tree;
 }
 
+// Placed pieces find their paragraph's tag entry and bookmarks by story
+// and path: every body reference is one story whatever its id, and a path
+// meets only the very same path (not a prefix, not its reverse).
+TEST(PdfParaIndex, ParagraphsMeetOnStoryAndPath) {
+  const doc::StoryRef body = doc::StoryRef::body();
+  const doc::StoryRef other_body{doc::StoryRef::Kind::Body, 7};
+  using Key = std::pair<doc::StoryRef, std::vector<uint32_t>>;
+  const struct {
+    Key a;
+    Key b;
+    bool same;
+  } cases[] = {
+      {{body, {2}}, {other_body, {2}}, true},
+      {{body, {4, 1, 2, 0}}, {body, {4, 1, 2, 0}}, true},
+      {{doc::StoryRef::part(3), {}}, {doc::StoryRef::part(3), {}}, true},
+      {{body, {1, 2}}, {body, {2, 1}}, false},
+      {{body, {4}}, {body, {4, 0, 0, 0}}, false},
+      {{body, {}}, {body, {0}}, false},
+      {{doc::StoryRef::part(3), {0}}, {doc::StoryRef::part(4), {0}}, false},
+      {{body, {0}}, {doc::StoryRef::part(0), {0}}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string name = doc::Path(c.a.second).to_string() + " " + doc::Path(c.b.second).to_string();
+    ParaIndex index;
+    EXPECT_EQ(index.find(c.a.first, c.a.second), ParaIndex::NONE) << name;
+    EXPECT_EQ(index.insert(c.a.first, c.a.second, 5), std::pair(5u, true)) << name;
+    EXPECT_EQ(index.find(c.b.first, c.b.second), c.same ? 5u : ParaIndex::NONE) << name;
+    EXPECT_EQ(index.insert(c.b.first, c.b.second, 9), std::pair(c.same ? 5u : 9u, !c.same)) << name;
+    EXPECT_EQ(index.size(), c.same ? 1u : 2u) << name;
+  }
+}
+
+// A long document's paragraphs: every one keeps its number as the table
+// grows, and cleared, none is left.
+TEST(PdfParaIndex, KeepsEveryParagraphAsItGrows) {
+  using Key = std::pair<doc::StoryRef, std::vector<uint32_t>>;
+  ParaIndex index;
+  std::vector<Key> keys;
+  for (uint32_t i = 0; i < 3000; ++i) {
+    keys.push_back({doc::StoryRef::body(), {i}});
+    keys.push_back({doc::StoryRef::body(), {i, i % 7, 3, 0}});
+    keys.push_back({doc::StoryRef::part(i % 5 + 1), {i / 5}});
+  }
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const auto [value, fresh] = index.insert(keys[k].first, keys[k].second, static_cast<uint32_t>(k));
+    EXPECT_TRUE(fresh) << k;
+    EXPECT_EQ(value, k);
+  }
+  EXPECT_EQ(index.size(), keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    ASSERT_EQ(index.find(keys[k].first, keys[k].second), k) << k;
+    ASSERT_EQ(index.insert(keys[k].first, keys[k].second, 0), std::pair(static_cast<uint32_t>(k), false)) << k;
+  }
+  EXPECT_EQ(index.find(doc::StoryRef::body(), std::vector<uint32_t>{3000}), ParaIndex::NONE);
+  index.clear();
+  EXPECT_EQ(index.size(), 0u);
+  EXPECT_EQ(index.find(keys[0].first, keys[0].second), ParaIndex::NONE);
+}
+
 TEST(PdfExport, CreationDates) {
   const struct {
     const char* created;
