@@ -478,6 +478,9 @@ class Reader {
   /// separator notes the document's separators. A part the package lacks
   /// changes nothing; an unparsable one is the parser's error.
   [[nodiscard]] std::expected<void, DocxError> read_notes(std::string_view part, bool footnotes);
+  /// One child of a notes part (the element of the items starting at
+  /// `note`): an ordinary note or a separator note of the kind read.
+  void read_note(const xml::Flat& f, uint32_t note, const Rels& rels, bool footnotes);
   /// Reads the comments part, then the replies and resolved flags of the
   /// extension part when there is one (`extended` may be null).
   [[nodiscard]] std::expected<void, DocxError> read_comments(std::string_view part, const std::string* extended);
