@@ -178,7 +178,8 @@ std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const R
     // looks for in each table).
     if (piece->in_container && piece->flat.name(0) == "w:tbl" && xml::cuts_in_this_thread() == cuts_before &&
         plain_table(piece->flat, 0)) {
-      if (auto t = read_table(ctx, piece->flat, 0, rels, 0)) blocks.push_back(doc::make_block(doc::Block(std::move(*t))));
+      if (auto t = read_table(ctx, piece->flat, 0, rels, 0))
+        blocks.push_back(doc::make_block(doc::Block(std::move(*t))));
       continue;
     }
     const El& el = main.tree();

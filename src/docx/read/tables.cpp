@@ -479,7 +479,8 @@ std::optional<doc::Table> Reader::read_table(StoryCtx& ctx, const xml::Flat& f, 
     if (f.name(tr) != "w:tr" || rows_seen == row_count) return;
     ++rows_seen;
     doc::Row row;
-    if (const auto pr = f.child(tr, "w:trPr")) row.props = with_tree(f, *pr, [&](const El& el) { return row_props(el); });
+    if (const auto pr = f.child(tr, "w:trPr"))
+      row.props = with_tree(f, *pr, [&](const El& el) { return row_props(el); });
 
     size_t cell_count = 0;
     for_each_child(f, tr, [&](uint32_t c) { cell_count += f.name(c) == "w:tc"; });
