@@ -179,6 +179,99 @@ TEST(ReadBodyItems, TableParagraphsComeOutAsTheElementReaderMakesThem) {
   }
 }
 
+// A body table without wrappers around its rows and cells is read from
+// the items as a whole, its properties through the element readers: its
+// structure must come out as from the tree, and a table with such wrappers
+// must still be read from its tree.
+TEST(ReadBodyItems, TablesComeOutAsTheElementReaderMakesThem) {
+  const std::string_view cases[] = {
+      // Table, row and cell properties with tracked changes; grid widths
+      // odd, too wide and unreadable; properties after the content.
+      "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblW w:w=\"2500\" w:type=\"pct\"/><w:tblPrChange "
+      "w:author=\"A\"><w:tblPr><w:jc w:val=\"center\"/></w:tblPr></w:tblPrChange></w:tblPr><w:tblGrid>"
+      "<w:gridCol w:w=\"-5\"/><w:gridCol w:w=\"99999999\"/><w:gridCol w:w=\"x\"/><w:gridCol/></w:tblGrid>"
+      "<w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:gridAfter w:val=\"1\"/><w:trPrChange "
+      "w:author=\"B\"><w:trPr><w:cantSplit/></w:trPr></w:trPrChange></w:trPr><w:tc><w:p><w:r><w:t>a</w:t></w:r>"
+      "</w:p><w:tcPr><w:shd w:fill=\"FF0000\"/></w:tcPr></w:tc><w:tc><w:tcPr><w:tcW w:w=\"900\"/><w:tcBorders>"
+      "<w:top w:val=\"single\" w:sz=\"8\"/></w:tcBorders><w:tcPrChange w:author=\"C\"><w:tcPr><w:vAlign "
+      "w:val=\"center\"/></w:tcPr></w:tcPrChange></w:tcPr><w:p/></w:tc></w:tr></w:tbl>",
+      // Horizontal merges (a first cell that continues has nothing to join),
+      // vertical merges, spans, a row without cells, and no grid: the grid
+      // comes from the cells and the widths before rows.
+      "<w:tbl><w:tr><w:tc><w:tcPr><w:hMerge/></w:tcPr><w:p><w:r><w:t>alone</w:t></w:r></w:p></w:tc><w:tc>"
+      "<w:tcPr><w:hMerge w:val=\"restart\"/><w:tcW w:w=\"1440\"/></w:tcPr><w:p><w:r><w:t>b</w:t></w:r></w:p>"
+      "</w:tc><w:tc><w:tcPr><w:hMerge/><w:gridSpan w:val=\"2\"/></w:tcPr><w:p><w:r><w:t>lost</w:t></w:r></w:p>"
+      "</w:tc></w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/><w:wBefore w:w=\"720\" w:type=\"dxa\"/>"
+      "</w:trPr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/><w:gridSpan w:val=\"3\"/></w:tcPr><w:p/></w:tc>"
+      "</w:tr><w:tr><w:trPr/></w:tr><w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr></w:tc></w:tr></w:tbl>",
+      // Rows in a content control and in custom XML, cells in a content
+      // control: the wrappers are kept, so the tree reads the table.
+      "<w:tbl><w:sdt><w:sdtPr><w:alias w:val=\"rows\"/></w:sdtPr><w:sdtContent><w:tr><w:tc><w:p><w:r>"
+      "<w:t>r1</w:t></w:r></w:p></w:tc></w:tr></w:sdtContent></w:sdt><w:customXml w:element=\"x\"><w:tr><w:tc>"
+      "<w:p/></w:tc></w:tr></w:customXml></w:tbl><w:tbl><w:tr><w:sdt><w:sdtContent><w:tc><w:p><w:r><w:t>c</w:t>"
+      "</w:r></w:p></w:tc></w:sdtContent></w:sdt></w:tr></w:tbl>",
+      // A plain table nested in a wrapped cell and a wrapped table nested in a
+      // plain cell; markers in cells, before a table's first cell and after it.
+      "<w:tbl><w:tr><w:tc><w:sdt><w:sdtContent><w:tbl><w:tr><w:tc><w:p><w:r><w:t>in</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl><w:p/></w:sdtContent></w:sdt></w:tc><w:tc><w:tbl><w:customXml><w:tr><w:tc><w:p/></w:tc>"
+      "</w:tr></w:customXml></w:tbl><w:bookmarkStart w:id=\"3\" w:name=\"c\"/><w:p/><w:bookmarkEnd "
+      "w:id=\"3\"/></w:tc></w:tr></w:tbl><w:bookmarkStart w:id=\"4\" w:name=\"d\"/><w:tbl><w:tr><w:tc><w:p>"
+      "<w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:bookmarkEnd w:id=\"4\"/>",
+  };
+  for (const std::string_view body : cases) {
+    const auto [direct, through_trees] = read_both_ways(package_with_body(std::string(body)));
+    ASSERT_FALSE(direct.empty()) << body;
+    EXPECT_EQ(direct, through_trees) << body;
+  }
+}
+
+// A note's blocks are read from the items of the notes part, a header's
+// from the part's tree: the same content in both must give the same blocks.
+TEST(ReadBodyItems, NotesComeOutAsAHeaderOfTheSameContent) {
+  const std::string_view cases[] = {
+      // Paragraphs of repeated and changed formats, links and insertions.
+      "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:hyperlink "
+      "w:anchor=\"x\"><w:r><w:t>b</w:t></w:r></w:hyperlink></w:p><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+      "<w:ins w:author=\"A\" w:date=\"2025-01-01T00:00:00Z\"><w:r><w:rPr><w:b/></w:rPr><w:t>c</w:t></w:r>"
+      "</w:ins></w:p>",
+      // A field across paragraphs, markers between them, and a block
+      // content control around paragraphs.
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText> REF r </w:instrText><w:fldChar "
+      "w:fldCharType=\"separate\"/><w:t>1</w:t></w:r></w:p><w:bookmarkStart w:id=\"9\" w:name=\"n\"/><w:sdt>"
+      "<w:sdtPr><w:tag w:val=\"t\"/></w:sdtPr><w:sdtContent><w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr><w:r>"
+      "<w:t>in control</w:t><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:sdtContent></w:sdt>"
+      "<w:bookmarkEnd w:id=\"9\"/>",
+      // A plain table, and one whose rows are wrapped.
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\"/>"
+      "</w:tcPr><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:tbl><w:customXml><w:tr><w:tc><w:p>"
+      "<w:r><w:t>wrapped</w:t></w:r></w:p></w:tc></w:tr></w:customXml></w:tbl><w:p/>",
+  };
+  for (const std::string_view content : cases) {
+    Package p;
+    const std::string doc = part("w:document",
+                                 "<w:body><w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p><w:sectPr>"
+                                 "<w:headerReference w:type=\"default\" r:id=\"rId7\"/></w:sectPr></w:body>");
+    p.parts.emplace("word/document.xml", package::PartBytes(bytes_of(doc)));
+    p.parts.emplace("word/footnotes.xml", package::PartBytes(bytes_of(part(
+                                              "w:footnotes", "<w:footnote w:id=\"1\">" + std::string(content) +
+                                                                 "</w:footnote>"))));
+    p.parts.emplace("word/header1.xml", package::PartBytes(bytes_of(part("w:hdr", content))));
+    p.parts.emplace("word/_rels/document.xml.rels",
+                    package::PartBytes(bytes_of(rels({{"rId8", rel_od("footnotes") + " footnotes.xml"},
+                                                      {"rId7", rel_od("header") + " header1.xml"}}))));
+    const auto d = read::read_opened(p);
+    ASSERT_TRUE(d) << content;
+    const doc::Part* note = nullptr;
+    const doc::Part* header = nullptr;
+    for (const auto& [id, story] : d->parts) {
+      if (story.kind == doc::PartKind::Footnote) note = &story;
+      if (story.kind == doc::PartKind::Header) header = &story;
+    }
+    ASSERT_TRUE(note && header) << content;
+    EXPECT_EQ(json::to_pretty(note->blocks), json::to_pretty(header->blocks)) << content;
+  }
+}
+
 TEST(ReadBodyItems, FilesComeOutAsTheElementReaderMakesThem) {
   const char* files[] = {
       "styled.docx",          "tables.docx",           "stories.docx",          "minimal.docx",

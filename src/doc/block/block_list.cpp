@@ -24,6 +24,16 @@ std::atomic<uint64_t> STAMPS{1};
 
 uint64_t next_stamp() { return STAMPS.fetch_add(1, std::memory_order_relaxed); }
 
+// The marks are made lazily: a chunk past the end of the list's marks has
+// not been checked since it was added, as if its mark were empty. Most
+// lists (a table cell's, a note's) are never checked, and so never pay
+// for a mark at all; mark_checked gives every chunk one.
+template <typename Marks>
+const typename Marks::value_type& mark_at(const Marks& marks, size_t k) {
+  static const typename Marks::value_type NONE{};
+  return k < marks.size() ? marks[k] : NONE;
+}
+
 bool ends_section(const Block& b) {
   const Paragraph* p = b.para();
   return p && p->section;
@@ -187,19 +197,20 @@ size_t BlockList::chunk_of(size_t i) const {
 BlockList::Items& BlockList::items_mut(size_t k) {
   // Every change to a chunk's blocks comes through here, and the mark goes
   // before the reference is handed out.
-  m_marks[k] = Mark{};
+  if (k < m_marks.size()) m_marks[k] = Mark{};
   return m_chunks[k].make_mut();
 }
 
 size_t BlockList::next_unchecked(size_t from) const {
   if (from >= m_size) return m_size;
   for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
-    if (m_marks[k].stamp == 0) return std::max(from, m_starts[k]);
+    if (mark_at(m_marks, k).stamp == 0) return std::max(from, m_starts[k]);
   }
   return m_size;
 }
 
 void BlockList::mark_checked() {
+  m_marks.resize(m_chunks.size());
   for (size_t k = 0; k < m_chunks.size(); ++k) {
     Mark& mark = m_marks[k];
     if (mark.stamp != 0) continue;
@@ -253,7 +264,7 @@ size_t BlockList::next_where(size_t from, Is is, MayHave may_have) const {
   for (size_t k = chunk_of(from); k < m_chunks.size(); ++k) {
     const Items& items = *m_chunks[k];
     const size_t first = from > m_starts[k] ? from - m_starts[k] : 0;
-    const Mark& mark = m_marks[k];
+    const Mark& mark = mark_at(m_marks, k);
     if (mark.stamp != 0) {
       // Checked: only the noted blocks can qualify, and none when the
       // counts say so.
@@ -289,7 +300,7 @@ size_t next_listed_table(size_t from, size_t size, size_t first_chunk, const Sta
   if (from >= size) return size;
   for (size_t k = first_chunk; k < chunks.size(); ++k) {
     const size_t first = from > starts[k] ? from - starts[k] : 0;
-    const auto& mark = marks[k];
+    const auto& mark = mark_at(marks, k);
     if (mark.stamp != 0) {
       if (!mark.notes || mark.tables == 0) continue;
       const std::vector<uint16_t>& tables = (*mark.notes).*listed;
@@ -330,7 +341,7 @@ size_t BlockList::section_breaks_before(size_t i) const {
   for (size_t k = 0; k < m_chunks.size() && m_starts[k] < i; ++k) {
     const Items& items = *m_chunks[k];
     const size_t end = std::min(items.size(), i - m_starts[k]);
-    const Mark& mark = m_marks[k];
+    const Mark& mark = mark_at(m_marks, k);
     if (mark.stamp == 0) {
       for (size_t off = 0; off < end; ++off) count += ends_section(*items[off]) ? 1 : 0;
     } else if (end == items.size()) {
@@ -344,7 +355,7 @@ size_t BlockList::section_breaks_before(size_t i) const {
 
 BlockList::ChunkView BlockList::chunk(size_t k) const {
   const Items& items = *m_chunks[k];
-  const Mark& mark = m_marks[k];
+  const Mark& mark = mark_at(m_marks, k);
   ChunkView view{m_starts[k], items.data(), items.size(), mark.stamp, mark.control_closes, mark.control_opens, {}};
   if (mark.stamp != 0 && mark.notes) view.comments = mark.notes->comments;
   return view;
@@ -396,7 +407,6 @@ void BlockList::push_back(Arc<Block>&& b) {
     items.reserve(m_chunks.empty() ? 1 : CHUNK);
     m_chunks.push_back(Arc<Items>(std::move(items)));
     m_starts.push_back(m_size);
-    m_marks.push_back(Mark{});
   }
   items_mut(m_chunks.size() - 1).push_back(std::move(b));
   ++m_size;
@@ -407,7 +417,7 @@ void BlockList::pop_back() {
   if (m_chunks.back()->empty()) {
     m_chunks.pop_back();
     m_starts.pop_back();
-    m_marks.pop_back();
+    if (m_marks.size() > m_chunks.size()) m_marks.pop_back();
   }
   --m_size;
 }
@@ -433,7 +443,6 @@ BlockList::iterator BlockList::insert_items(size_t at, std::vector<Arc<Block>> i
   if (m_chunks.empty()) {
     m_chunks.push_back(Arc<Items>());
     m_starts.push_back(0);
-    m_marks.push_back(Mark{});
   }
   // The chunk that holds the block now at `at`, or the last one at the end.
   const size_t k = at >= m_size ? m_chunks.size() - 1 : chunk_of(at);
@@ -458,7 +467,7 @@ BlockList::iterator BlockList::insert_items(size_t at, std::vector<Arc<Block>> i
     m_chunks.insert(m_chunks.begin() + kk, std::make_move_iterator(pieces.begin()),
                     std::make_move_iterator(pieces.end()));
     m_starts.insert(m_starts.begin() + kk, pieces.size() - 1, 0);
-    m_marks.insert(m_marks.begin() + kk, pieces.size() - 1, Mark{});
+    if (k < m_marks.size()) m_marks.insert(m_marks.begin() + kk, pieces.size() - 1, Mark{});
   }
   renumber(k);
   return at_index<false>(at);
@@ -480,7 +489,7 @@ BlockList::iterator BlockList::erase(const_iterator first, const_iterator last) 
       // The whole chunk goes: no need to make it this list's own first.
       m_chunks.erase(m_chunks.begin() + static_cast<difference_type>(k));
       m_starts.erase(m_starts.begin() + static_cast<difference_type>(k));
-      m_marks.erase(m_marks.begin() + static_cast<difference_type>(k));
+      if (k < m_marks.size()) m_marks.erase(m_marks.begin() + static_cast<difference_type>(k));
     } else {
       Items& items = items_mut(k);
       items.erase(items.begin() + static_cast<difference_type>(off),
@@ -500,7 +509,7 @@ BlockList::iterator BlockList::erase(const_iterator first, const_iterator last) 
     into.insert(into.end(), next.begin(), next.end());
     m_chunks.erase(m_chunks.begin() + static_cast<difference_type>(j) + 1);
     m_starts.erase(m_starts.begin() + static_cast<difference_type>(j) + 1);
-    m_marks.erase(m_marks.begin() + static_cast<difference_type>(j) + 1);
+    if (j + 1 < m_marks.size()) m_marks.erase(m_marks.begin() + static_cast<difference_type>(j) + 1);
   }
   renumber(first_chunk > 0 ? first_chunk - 1 : 0);
   return at_index<false>(from);
@@ -556,7 +565,7 @@ void BlockList::replace_impl(size_t from, Visit visit, void* ctx) {
 }
 
 void BlockList::install(size_t k, std::vector<std::pair<size_t, Arc<Block>>>& made) {
-  m_marks[k] = Mark{};
+  if (k < m_marks.size()) m_marks[k] = Mark{};
   Arc<Items>& chunk = m_chunks[k];
   if (chunk.use_count() == 1) {
     Items& items = chunk.make_mut();
@@ -595,6 +604,10 @@ void BlockList::replace_at(std::vector<std::pair<size_t, Arc<Block>>> blocks) {
       made.emplace_back(blocks[i].first - m_starts[k], std::move(blocks[i].second));
     }
     mark_replaced(k, made);
+    if (k >= m_marks.size()) {
+      install(k, made);
+      continue;
+    }
     Mark mark = std::move(m_marks[k]);
     install(k, made);
     m_marks[k] = std::move(mark);
@@ -602,6 +615,7 @@ void BlockList::replace_at(std::vector<std::pair<size_t, Arc<Block>>> blocks) {
 }
 
 void BlockList::mark_replaced(size_t k, const std::vector<std::pair<size_t, Arc<Block>>>& made) {
+  if (k >= m_marks.size()) return;  // never checked: looked at whole anyway
   Mark& mark = m_marks[k];
   if (mark.stamp == 0 && !mark.partial) return;  // looked at whole anyway
   // What mark_checked must look at: the blocks noted before and the new ones.

@@ -173,6 +173,15 @@ std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const R
       add_para(ctx, read_para(ctx, piece->flat, rels, 0), blocks);
       continue;
     }
+    // So are tables without wrappers around their rows and cells, while no
+    // part has lost content at the depth limit (which the tree reader
+    // looks for in each table).
+    if (piece->in_container && piece->flat.name(0) == "w:tbl" && xml::cuts_in_this_thread() == cuts_before &&
+        plain_table(piece->flat, 0)) {
+      if (auto t = read_table(ctx, piece->flat, 0, rels, 0))
+        blocks.push_back(doc::make_block(doc::Block(std::move(*t))));
+      continue;
+    }
     const El& el = main.tree();
     if (!piece->in_container) {
       if (el.name == "w:background" && !background) {
@@ -207,6 +216,36 @@ std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const R
 void Reader::read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::BlockList& out, uint32_t depth) {
   if (depth > story::MAX_DEPTH) return;
   for (const El& c : story.els()) read_block(ctx, c, rels, out, depth);
+}
+
+void Reader::read_blocks(StoryCtx& ctx, const xml::Flat& f, uint32_t story, const Rels& rels, doc::BlockList& out,
+                         uint32_t depth) {
+  if (depth > story::MAX_DEPTH) return;
+  for (uint32_t c = f.content(story); c < f.items[story].end; c = f.next(c)) {
+    if (!f.is_start(c)) continue;
+    const std::string_view n = f.name(c);
+    if (n == "w:p") {
+      add_para(ctx, read_para(ctx, f, rels, depth, c), out);
+    } else if (n == "w:tbl" && depth < story::TABLE_TEXT_DEPTH && xml::cuts_in_this_thread() == cuts_before &&
+               plain_table(f, c)) {
+      if (auto t = read_table(ctx, f, c, rels, depth)) out.push_back(doc::make_block(doc::Block(std::move(*t))));
+    } else if (n != "w:tcPr") {
+      // As the body reads a piece's tree: its paragraphs from the items.
+      with_tree(f, c, [&](const El& el) {
+        const bool outermost = piece_items == nullptr;
+        if (outermost) {
+          index_paras(f, c, el, piece_paras, 0);
+          std::sort(piece_paras.begin(), piece_paras.end());
+          piece_items = &f;
+        }
+        read_block(ctx, el, rels, out, depth);
+        if (outermost) {
+          piece_items = nullptr;
+          piece_paras.clear();
+        }
+      });
+    }
+  }
 }
 
 void Reader::read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::BlockList& out, uint32_t depth) {
@@ -306,7 +345,11 @@ doc::Paragraph para_with(Reader& r, StoryCtx& ctx, const El* ppr, const Rels& re
   para.text.assign(pb.text);
   para.runs.reserve(pb.runs.size());
   for (doc::Run& run : pb.runs) para.runs.push_back(std::move(run));
-  para.objects = std::move(pb.objects);
+  // Moved one by one like the runs: the paragraph's objects take one
+  // allocation of their size, and the builder keeps its buffer.
+  para.objects.reserve(pb.objects.size());
+  for (doc::InlineObject& object : pb.objects) para.objects.push_back(std::move(object));
+  pb.objects.clear();
   para.normalize();
   return para;
 }

@@ -4,64 +4,96 @@
 
 #include "docx/read/reader.h"
 
+#include "base/try.h"
 #include "docx/units.h"
+#include "docx/xml/flat.h"
 #include "docx/xml/parse.h"
 
 namespace brivel::docx::read {
 
+namespace {
+
+// Appends the items of one piece (an element with its subtree) to `all`,
+// their offsets moved past what `all` holds; returns where it starts.
+uint32_t append_piece(xml::Flat& all, const xml::Flat& piece) {
+  const auto base = static_cast<uint32_t>(all.items.size());
+  const auto chars = static_cast<uint32_t>(all.chars.size());
+  all.chars += piece.chars;
+  for (xml::Flat::Item item : piece.items) {
+    if (item.kind == xml::Flat::Kind::Start) item.end += base;
+    if (item.kind != xml::Flat::Kind::End) item.off += chars;
+    if (item.kind == xml::Flat::Kind::Attr) item.value_off += chars;
+    all.items.push_back(item);
+  }
+  return base;
+}
+
+}  // namespace
+
 std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool footnotes) {
   const auto bytes = pkg().get(part);
   if (!bytes) return {};
-  const auto root = xml::parse(*bytes);
-  if (!root) return std::unexpected(root.error());
+  // The notes are parsed as items, all of them before any is read (a part
+  // that does not parse gives no note at all), and read from the items
+  // like the body: the part's tree is never built. (A part holds at most
+  // MAX_PART_BYTES, so the 32-bit offsets of the items hold all of it.)
+  xml::Flat notes;
+  std::vector<uint32_t> starts;
+  {
+    xml::SplitParser parser(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), {}, "");
+    if (auto root = parser.root(); !root) return std::unexpected(root.error());
+    while (const auto piece = TRY(parser.next_flat())) starts.push_back(append_piece(notes, piece->flat));
+  }
   const Rels rels = pkg().rels(part);
+  for (const uint32_t note : starts) read_note(notes, note, rels, footnotes);
+  return {};
+}
 
+void Reader::read_note(const xml::Flat& f, uint32_t note, const Rels& rels, bool footnotes) {
   const std::string_view element = footnotes ? "w:footnote" : "w:endnote";
+  if (f.name(note) != element) return;
   const doc::NoteKind kind = footnotes ? doc::NoteKind::Footnote : doc::NoteKind::Endnote;
   auto& ids = footnotes ? footnote_ids : endnote_ids;
   doc::NoteSeparators& separators = footnotes ? doc.footnote_separators : doc.endnote_separators;
 
-  for (const El& note : root->children(element)) {
-    const auto type = note.attr("w:type");
-    if (!type || *type == "normal") {
-      const auto id = units::int_of(note.attr("w:id").value_or(""));
-      if (!id) continue;
-      if (!story_room(footnotes ? "footnotes" : "endnotes")) continue;
-      const auto made = doc.add_part(footnotes ? doc::PartKind::Footnote : doc::PartKind::Endnote, {});
-      if (!made) {
-        stories_left_out[footnotes ? "footnotes" : "endnotes"] += 1;
-        continue;
-      }
-      current_note = std::pair{kind, *made};
-      StoryCtx ctx;
-      doc::BlockList blocks;
-      read_blocks(ctx, note, rels, blocks, 0);
-      flush_pending(ctx, blocks);
-      close_fields(ctx, blocks);
-      current_note.reset();
-      charge_story(blocks);
-      if (!blocks.empty()) doc.parts.mut().at(*made).blocks = std::move(blocks);
-      // A later note with the same id takes the entry over; the earlier
-      // part stays.
-      ids.insert_or_assign(*id, *made);
-      continue;
+  const auto type = f.attr(note, "w:type");
+  if (!type || *type == "normal") {
+    const auto id = units::int_of(f.attr(note, "w:id").value_or(""));
+    if (!id) return;
+    if (!story_room(footnotes ? "footnotes" : "endnotes")) return;
+    const auto made = doc.add_part(footnotes ? doc::PartKind::Footnote : doc::PartKind::Endnote, {});
+    if (!made) {
+      stories_left_out[footnotes ? "footnotes" : "endnotes"] += 1;
+      return;
     }
-    std::optional<doc::BlockList>* slot = nullptr;
-    if (*type == "separator") slot = &separators.separator;
-    else if (*type == "continuationSeparator") slot = &separators.continuation_separator;
-    else if (*type == "continuationNotice") slot = &separators.continuation_notice;
-    if (!slot || *slot) continue;
-    separators_allowed = true;
+    current_note = std::pair{kind, *made};
     StoryCtx ctx;
     doc::BlockList blocks;
-    read_blocks(ctx, note, rels, blocks, 0);
+    read_blocks(ctx, f, note, rels, blocks, 0);
     flush_pending(ctx, blocks);
     close_fields(ctx, blocks);
-    separators_allowed = false;
-    if (blocks.empty()) blocks.push_back(doc::para_block(doc::Paragraph()));
-    *slot = std::move(blocks);
+    current_note.reset();
+    charge_story(blocks);
+    if (!blocks.empty()) doc.parts.mut().at(*made).blocks = std::move(blocks);
+    // A later note with the same id takes the entry over; the earlier
+    // part stays.
+    ids.insert_or_assign(*id, *made);
+    return;
   }
-  return {};
+  std::optional<doc::BlockList>* slot = nullptr;
+  if (*type == "separator") slot = &separators.separator;
+  else if (*type == "continuationSeparator") slot = &separators.continuation_separator;
+  else if (*type == "continuationNotice") slot = &separators.continuation_notice;
+  if (!slot || *slot) return;
+  separators_allowed = true;
+  StoryCtx ctx;
+  doc::BlockList blocks;
+  read_blocks(ctx, f, note, rels, blocks, 0);
+  flush_pending(ctx, blocks);
+  close_fields(ctx, blocks);
+  separators_allowed = false;
+  if (blocks.empty()) blocks.push_back(doc::para_block(doc::Paragraph()));
+  *slot = std::move(blocks);
 }
 
 }  // namespace brivel::docx::read

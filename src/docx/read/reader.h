@@ -196,6 +196,11 @@ class Reader {
   void finish_moves();
 
   void read_blocks(StoryCtx& ctx, const El& story, const Rels& rels, doc::BlockList& out, uint32_t depth);
+  /// The same for the children of the element of the items starting at
+  /// `story`: paragraphs and plain tables read from the items, any other
+  /// child from its tree, with the same result.
+  void read_blocks(StoryCtx& ctx, const xml::Flat& f, uint32_t story, const Rels& rels, doc::BlockList& out,
+                   uint32_t depth);
   /// One child of a story.
   void read_block(StoryCtx& ctx, const El& c, const Rels& rels, doc::BlockList& out, uint32_t depth);
   doc::Paragraph read_para(StoryCtx& ctx, const El& p, const Rels& rels, uint32_t depth);
@@ -247,6 +252,19 @@ class Reader {
   /// cell's content read with this story's context at depth + 4. None when
   /// no row keeps a cell.
   std::optional<doc::Table> read_table(StoryCtx& ctx, const El& tbl, const Rels& rels, uint32_t depth);
+  /// The same from a piece's items (the `w:tbl` starting at `tbl`), for a
+  /// table that `plain_table` accepts, without building its tree.
+  std::optional<doc::Table> read_table(StoryCtx& ctx, const xml::Flat& f, uint32_t tbl, const Rels& rels,
+                                       uint32_t depth);
+  /// Whether the table of the items starting at `tbl` has neither content
+  /// controls nor custom XML around its rows or cells, so that its rows
+  /// and cells are its own children and the grandchildren of those rows.
+  static bool plain_table(const xml::Flat& f, uint32_t tbl);
+  /// A table's, row's or cell's properties with their tracked change.
+  doc::TableProps table_props(const El& pr);
+  doc::RowProps row_props(const El& pr);
+  /// The cell's properties and whether it continues a horizontal merge.
+  std::pair<doc::CellProps, bool> cell_props(const El& pr);
   // ---------------------------------------------------------- end of tables
 
   void read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc::BlockList& out, uint32_t depth);
@@ -460,6 +478,9 @@ class Reader {
   /// separator notes the document's separators. A part the package lacks
   /// changes nothing; an unparsable one is the parser's error.
   [[nodiscard]] std::expected<void, DocxError> read_notes(std::string_view part, bool footnotes);
+  /// One child of a notes part (the element of the items starting at
+  /// `note`): an ordinary note or a separator note of the kind read.
+  void read_note(const xml::Flat& f, uint32_t note, const Rels& rels, bool footnotes);
   /// Reads the comments part, then the replies and resolved flags of the
   /// extension part when there is one (`extended` may be null).
   [[nodiscard]] std::expected<void, DocxError> read_comments(std::string_view part, const std::string* extended);

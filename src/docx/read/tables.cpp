@@ -14,6 +14,7 @@
 #include "base/ascii.h"
 #include "doc/table/table.h"
 #include "docx/units.h"
+#include "docx/xml/flat.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -308,17 +309,80 @@ void story::collect(const El& parent, std::string_view name, std::vector<Collect
 
 // ------------------------------------------------------------ the table
 
+namespace {
+
+// The element children of an element of the items, in order.
+template <typename Visit>
+void for_each_child(const xml::Flat& f, uint32_t el, Visit&& visit) {
+  for (uint32_t c = f.content(el); c < f.items[el].end; c = f.next(c))
+    if (f.is_start(c)) visit(c);
+}
+
+// A cell continuing a horizontal merge widens the cell before it; its own
+// content is not read. False when there is no cell before to widen.
+bool merge_into_last(doc::Row& row, const doc::CellProps& cell_props) {
+  if (row.cells.empty()) return false;
+  doc::CellProps& prev = row.cells.back().props;
+  prev.span = std::min<uint32_t>(effective_span(prev.span) + effective_span(cell_props.span), doc::MAX_GRID_COLS);
+  return true;
+}
+
+// The grid columns a row covers, its skipped columns included.
+uint64_t row_width(const doc::Row& row) {
+  uint64_t sum = uint64_t{row.props.grid_before.value_or(0)} + row.props.grid_after.value_or(0);
+  for (const doc::Cell& c : row.cells) sum += c.span();
+  return sum;
+}
+
+// The table with a grid made from its cells when it stores none; none
+// when no row keeps a cell.
+std::optional<doc::Table> finish_table(doc::Table table, uint64_t widest) {
+  if (table.rows.empty()) return std::nullopt;
+  if (table.grid.empty()) {
+    const uint64_t n = std::clamp<uint64_t>(widest, 1, doc::MAX_GRID_COLS);
+    table.grid = grid_of_cells(table, n);
+  }
+  return table;
+}
+
+}  // namespace
+
+doc::TableProps Reader::table_props(const El& pr) {
+  doc::TableProps out = props.tblpr(pr);
+  if (const El* change = pr.child("w:tblPrChange")) {
+    const El* before = change->child("w:tblPr");
+    doc::TableProps old = before ? props.tblpr(*before) : doc::TableProps{};
+    out.fmt_change = doc::PropChange<doc::TableProps>{
+        revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::TableProps>(std::move(old))};
+  }
+  return out;
+}
+
+doc::RowProps Reader::row_props(const El& pr) {
+  doc::RowProps out = props::trpr(pr);
+  if (const El* change = pr.child("w:trPrChange")) {
+    const El* before = change->child("w:trPr");
+    doc::RowProps old = before ? props::trpr(*before) : doc::RowProps{};
+    out.fmt_change = doc::PropChange<doc::RowProps>{
+        revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::RowProps>(std::move(old))};
+  }
+  return out;
+}
+
+std::pair<doc::CellProps, bool> Reader::cell_props(const El& pr) {
+  auto out = props::tcpr(props, pr);
+  if (const El* change = pr.child("w:tcPrChange")) {
+    const El* before = change->child("w:tcPr");
+    doc::CellProps old = before ? props::tcpr(props, *before).first : doc::CellProps{};
+    out.first.fmt_change = doc::PropChange<doc::CellProps>{
+        revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::CellProps>(std::move(old))};
+  }
+  return out;
+}
+
 std::optional<doc::Table> Reader::read_table(StoryCtx& ctx, const El& tbl, const Rels& rels, uint32_t depth) {
   doc::Table table;
-  if (const El* pr = tbl.child("w:tblPr")) {
-    table.props = props.tblpr(*pr);
-    if (const El* change = pr->child("w:tblPrChange")) {
-      const El* before = change->child("w:tblPr");
-      doc::TableProps old = before ? props.tblpr(*before) : doc::TableProps{};
-      table.props.fmt_change = doc::PropChange<doc::TableProps>{
-          revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::TableProps>(std::move(old))};
-    }
-  }
+  if (const El* pr = tbl.child("w:tblPr")) table.props = table_props(*pr);
 
   if (const El* grid = tbl.child("w:tblGrid")) {
     for (const El& col : grid->children("w:gridCol")) {
@@ -333,49 +397,32 @@ std::optional<doc::Table> Reader::read_table(StoryCtx& ctx, const El& tbl, const
     story::collect(tbl, "w:tr", rows, open, 0);
   }
   if (rows.size() > doc::MAX_TABLE_ROWS) rows.resize(doc::MAX_TABLE_ROWS);
+  // The rows and cells found are what the table keeps (fewer only when rows
+  // stay empty or cells continue a merge): room for them all at once, so a
+  // long table's records are not moved and freed again as they grow.
+  table.rows.reserve(rows.size());
 
   uint64_t widest = 0;
+  // One list of cells serves every row (a nested table has its own).
+  std::vector<story::Collected> cells;
+  std::vector<doc::ContentControl> open_cells;
   for (auto& [tr, row_wrap] : rows) {
     doc::Row row;
-    if (const El* pr = tr->child("w:trPr")) {
-      row.props = props::trpr(*pr);
-      if (const El* change = pr->child("w:trPrChange")) {
-        const El* before = change->child("w:trPr");
-        doc::RowProps old = before ? props::trpr(*before) : doc::RowProps{};
-        row.props.fmt_change = doc::PropChange<doc::RowProps>{
-            revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::RowProps>(std::move(old))};
-      }
-    }
+    if (const El* pr = tr->child("w:trPr")) row.props = row_props(*pr);
     row.controls = std::move(row_wrap);
 
-    std::vector<story::Collected> cells;
-    {
-      std::vector<doc::ContentControl> open;
-      story::collect(*tr, "w:tc", cells, open, 0);
-    }
+    cells.clear();
+    open_cells.clear();
+    story::collect(*tr, "w:tc", cells, open_cells, 0);
     if (cells.size() > doc::MAX_GRID_COLS) cells.resize(doc::MAX_GRID_COLS);
+    row.cells.reserve(cells.size());
 
     for (auto& [tc, cell_wrap] : cells) {
       doc::CellProps cell_props;
       cell_props.span = 1;
       bool continues = false;
-      if (const El* pr = tc->child("w:tcPr")) {
-        std::tie(cell_props, continues) = props::tcpr(props, *pr);
-        if (const El* change = pr->child("w:tcPrChange")) {
-          const El* before = change->child("w:tcPr");
-          doc::CellProps old = before ? props::tcpr(props, *before).first : doc::CellProps{};
-          cell_props.fmt_change = doc::PropChange<doc::CellProps>{
-              revision_named(doc::RevisionKind::Format, *change, std::nullopt), Box<doc::CellProps>(std::move(old))};
-        }
-      }
-      if (continues && !row.cells.empty()) {
-        // A continuation of a horizontal merge widens the cell before it;
-        // its own content is not read.
-        doc::CellProps& prev = row.cells.back().props;
-        prev.span = std::min<uint32_t>(effective_span(prev.span) + effective_span(cell_props.span),
-                                       doc::MAX_GRID_COLS);
-        continue;
-      }
+      if (const El* pr = tc->child("w:tcPr")) std::tie(cell_props, continues) = this->cell_props(*pr);
+      if (continues && merge_into_last(row, cell_props)) continue;
       doc::Cell cell;
       cell.props = std::move(cell_props);
       cell.controls = std::move(cell_wrap);
@@ -384,18 +431,83 @@ std::optional<doc::Table> Reader::read_table(StoryCtx& ctx, const El& tbl, const
       row.cells.push_back(std::move(cell));
     }
     if (row.cells.empty()) continue;
-    uint64_t sum = uint64_t{row.props.grid_before.value_or(0)} + row.props.grid_after.value_or(0);
-    for (const doc::Cell& c : row.cells) sum += c.span();
-    widest = std::max(widest, sum);
+    widest = std::max(widest, row_width(row));
     table.rows.push_back(std::move(row));
   }
+  return finish_table(std::move(table), widest);
+}
 
-  if (table.rows.empty()) return std::nullopt;
-  if (table.grid.empty()) {
-    const uint64_t n = std::clamp<uint64_t>(widest, 1, doc::MAX_GRID_COLS);
-    table.grid = grid_of_cells(table, n);
+bool Reader::plain_table(const xml::Flat& f, uint32_t tbl) {
+  const auto wrapper = [&](uint32_t c) {
+    const std::string_view n = f.name(c);
+    return n == "w:sdt" || n == "w:customXml";
+  };
+  bool plain = true;
+  for_each_child(f, tbl, [&](uint32_t c) {
+    if (wrapper(c)) plain = false;
+    else if (f.name(c) == "w:tr") for_each_child(f, c, [&](uint32_t d) { plain = plain && !wrapper(d); });
+  });
+  return plain;
+}
+
+std::optional<doc::Table> Reader::read_table(StoryCtx& ctx, const xml::Flat& f, uint32_t tbl, const Rels& rels,
+                                             uint32_t depth) {
+  // What the tree reader above makes of the same table, step by step: with
+  // no wrappers (see plain_table) the rows and cells it collects are the
+  // direct children, each with an empty wrap.
+  doc::Table table;
+  if (const auto pr = f.child(tbl, "w:tblPr"))
+    table.props = with_tree(f, *pr, [&](const El& el) { return table_props(el); });
+
+  if (const auto grid = f.child(tbl, "w:tblGrid")) {
+    for_each_child(f, *grid, [&](uint32_t col) {
+      if (f.name(col) != "w:gridCol" || table.grid.size() >= doc::MAX_GRID_COLS) return;
+      const auto width = f.attr(col, "w:w");
+      const std::optional<float> w = width ? units::measure(*width, 20.0f) : std::nullopt;
+      table.grid.push_back(std::clamp(w.value_or(0.0f), 0.0f, MAX_GRID_COL_WIDTH));
+    });
   }
-  return table;
+
+  size_t row_count = 0;
+  for_each_child(f, tbl, [&](uint32_t c) { row_count += f.name(c) == "w:tr"; });
+  row_count = std::min<size_t>(row_count, doc::MAX_TABLE_ROWS);
+  table.rows.reserve(row_count);
+
+  uint64_t widest = 0;
+  size_t rows_seen = 0;
+  for_each_child(f, tbl, [&](uint32_t tr) {
+    if (f.name(tr) != "w:tr" || rows_seen == row_count) return;
+    ++rows_seen;
+    doc::Row row;
+    if (const auto pr = f.child(tr, "w:trPr"))
+      row.props = with_tree(f, *pr, [&](const El& el) { return row_props(el); });
+
+    size_t cell_count = 0;
+    for_each_child(f, tr, [&](uint32_t c) { cell_count += f.name(c) == "w:tc"; });
+    cell_count = std::min<size_t>(cell_count, doc::MAX_GRID_COLS);
+    row.cells.reserve(cell_count);
+
+    size_t cells_seen = 0;
+    for_each_child(f, tr, [&](uint32_t tc) {
+      if (f.name(tc) != "w:tc" || cells_seen == cell_count) return;
+      ++cells_seen;
+      doc::CellProps cell_props;
+      cell_props.span = 1;
+      bool continues = false;
+      if (const auto pr = f.child(tc, "w:tcPr"))
+        std::tie(cell_props, continues) = with_tree(f, *pr, [&](const El& el) { return this->cell_props(el); });
+      if (continues && merge_into_last(row, cell_props)) return;
+      doc::Cell cell;
+      cell.props = std::move(cell_props);
+      read_blocks(ctx, f, tc, rels, cell.blocks, depth + 4);
+      flush_pending(ctx, cell.blocks);
+      row.cells.push_back(std::move(cell));
+    });
+    if (row.cells.empty()) return;
+    widest = std::max(widest, row_width(row));
+    table.rows.push_back(std::move(row));
+  });
+  return finish_table(std::move(table), widest);
 }
 
 }  // namespace brivel::docx::read
