@@ -317,7 +317,7 @@ struct KeyEqual {
 // end to end in one list, the glyphs of every word end to end in another,
 // and an open-addressed table of slots (linear probing, a power of two of
 // them, at most seven tenths full) naming the entries. Entries are never
-// taken out one by one; `clear` empties everything and keeps the room.
+// taken out one by one; `clear` empties everything.
 class WordTable {
  public:
   // An entry's place; NONE for a key not there.
@@ -357,10 +357,13 @@ class WordTable {
     return {m_glyphs.data() + e.glyph_at, e.glyph_count};
   }
 
+  // Empties the table. The lists' room is given back too: the cache
+  // starts again seldom, and what it holds after that may stay far below
+  // what it held before while the rest of a long layout needs the memory.
   void clear() {
-    m_entries.clear();
-    m_keys.clear();
-    m_glyphs.clear();
+    m_entries = {};
+    m_keys = {};
+    m_glyphs = {};
     std::fill(m_slots.begin(), m_slots.end(), Slot{});
   }
 
