@@ -312,15 +312,99 @@ struct KeyEqual {
   bool operator()(std::string_view a, std::string_view b) const { return a == b; }
 };
 
-// A cached word's glyphs and the serial it was given.
-struct CachedWord {
-  std::vector<ShapedGlyph> glyphs;
-  uint64_t serial = 0;
+// The words cached for a thread, kept flat so that a lookup touches a slot,
+// an entry and the key's bytes, and no node or string of its own: the keys
+// end to end in one list, the glyphs of every word end to end in another,
+// and an open-addressed table of slots (linear probing, a power of two of
+// them, at most seven tenths full) naming the entries. Entries are never
+// taken out one by one; `clear` empties everything.
+class WordTable {
+ public:
+  // An entry's place; NONE for a key not there.
+  static constexpr uint32_t NONE = UINT32_MAX;
+
+  size_t size() const { return m_entries.size(); }
+
+  uint32_t find(std::string_view key, uint64_t hash) const {
+    if (m_slots.empty()) return NONE;
+    const size_t mask = m_slots.size() - 1;
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
+      const Slot slot = m_slots[at];
+      if (slot.entry == NONE) return NONE;
+      if (slot.tag != tag) continue;
+      const Entry& e = m_entries[slot.entry];
+      if (e.key_len == key.size() && std::memcmp(m_keys.data() + e.key_at, key.data(), key.size()) == 0)
+        return slot.entry;
+    }
+  }
+
+  // Adds `key` (which `find` did not find) with its glyphs and serial.
+  uint32_t add(std::string_view key, uint64_t hash, std::span<const ShapedGlyph> glyphs, uint64_t serial) {
+    if ((m_entries.size() + 1) * 10 > m_slots.size() * 7) grow();
+    const auto index = static_cast<uint32_t>(m_entries.size());
+    m_entries.push_back(Entry{hash, serial, m_keys.size(), m_glyphs.size(), key.size(), glyphs.size()});
+    m_keys.insert(m_keys.end(), key.begin(), key.end());
+    m_glyphs.insert(m_glyphs.end(), glyphs.begin(), glyphs.end());
+    place(index);
+    return index;
+  }
+
+  uint64_t serial(uint32_t index) const { return m_entries[index].serial; }
+  // The glyphs of an entry: valid until the next `add` or `clear`.
+  std::span<const ShapedGlyph> glyphs(uint32_t index) const {
+    const Entry& e = m_entries[index];
+    return {m_glyphs.data() + e.glyph_at, e.glyph_count};
+  }
+
+  // Empties the table. The lists' room is given back too: the cache
+  // starts again seldom, and what it holds after that may stay far below
+  // what it held before while the rest of a long layout needs the memory.
+  void clear() {
+    m_entries = {};
+    m_keys = {};
+    m_glyphs = {};
+    std::fill(m_slots.begin(), m_slots.end(), Slot{});
+  }
+
+ private:
+  struct Entry {
+    uint64_t hash = 0;
+    uint64_t serial = 0;
+    size_t key_at = 0;
+    size_t glyph_at = 0;
+    size_t key_len = 0;
+    size_t glyph_count = 0;
+  };
+  // The high half of the entry's hash, to pass most other keys by without
+  // reading their entry.
+  struct Slot {
+    uint32_t tag = 0;
+    uint32_t entry = NONE;
+  };
+
+  void place(uint32_t index) {
+    const uint64_t hash = m_entries[index].hash;
+    const size_t mask = m_slots.size() - 1;
+    size_t at = static_cast<size_t>(hash) & mask;
+    while (m_slots[at].entry != NONE) at = (at + 1) & mask;
+    m_slots[at] = Slot{static_cast<uint32_t>(hash >> 32), index};
+  }
+
+  void grow() {
+    m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, Slot{});
+    for (uint32_t i = 0; i < m_entries.size(); ++i) place(i);
+  }
+
+  std::vector<Slot> m_slots;
+  std::vector<Entry> m_entries;
+  std::vector<char> m_keys;
+  std::vector<ShapedGlyph> m_glyphs;
 };
 
 struct WordCache {
   // Key: the face's and mapping's addresses, then the word.
-  std::unordered_map<std::string, CachedWord, KeyHash, KeyEqual> words;
+  WordTable words;
   // The serial of the last word cached.
   uint64_t last_serial = 0;
   std::unordered_map<std::string, FaceFacts, KeyHash, KeyEqual> faces;
@@ -336,6 +420,19 @@ struct WordCache {
   WordCache(const WordCache&) = delete;
   WordCache& operator=(const WordCache&) = delete;
   ~WordCache() { hb_buffer_destroy(buffer); }
+
+  // The entry of the key built in `key`, shaped by `shape_word` when the
+  // cache lacks it.
+  template <typename Shape>
+  uint32_t entry(Shape shape_word) {
+    const uint64_t hash = KeyHash{}(key);
+    uint32_t found = words.find(key, hash);
+    if (found == WordTable::NONE) {
+      bytes += key.size();
+      found = words.add(key, hash, shape_word(), ++last_serial);
+    }
+    return found;
+  }
 };
 
 WordCache& word_cache() {
@@ -397,12 +494,8 @@ std::span<const ShapedWord> shape_word_list(const FontFace& face, std::string_vi
     if (text.size() > MAX_WHOLE_CACHED) return shaped_whole();
     key.push_back(WHOLE_MARK);
     key.append(text);
-    auto found = cache.words.find(std::string_view(key));
-    if (found == cache.words.end()) {
-      cache.bytes += key.size();
-      found = cache.words.emplace(key, CachedWord{shape_run(face, text, {}, map, false), ++cache.last_serial}).first;
-    }
-    listed.push_back(ShapedWord{0, found->second.glyphs, found->second.serial});
+    const uint32_t found = cache.entry([&] { return shape_run(face, text, {}, map, false); });
+    listed.push_back(ShapedWord{0, cache.words.glyphs(found), cache.words.serial(found), found});
     return listed;
   }
   hb_font_t* font = hb::font_for(face);
@@ -437,17 +530,14 @@ std::span<const ShapedWord> shape_word_list(const FontFace& face, std::string_vi
     while (end < text.size() && ((text[end] == ' ') == (text[end - 1] == ' ') || !cut_at(end))) ++end;
     key.resize(prefix);
     key.append(text.substr(start, end - start));
-    auto found = cache.words.find(std::string_view(key));
-    if (found == cache.words.end()) {
-      cache.bytes += key.size();
-      found = cache.words
-                  .emplace(key, CachedWord{shape_latin(font, cache.buffer, text.substr(start, end - start), map),
-                                           ++cache.last_serial})
-                  .first;
-    }
-    listed.push_back(ShapedWord{start, found->second.glyphs, found->second.serial});
+    const uint32_t found =
+        cache.entry([&] { return shape_latin(font, cache.buffer, text.substr(start, end - start), map); });
+    listed.push_back(ShapedWord{start, {}, cache.words.serial(found), found});
     start = end;
   }
+  // The words' glyphs are pointed to once every word is in: adding one
+  // can move the glyphs of those before.
+  for (ShapedWord& word : listed) word.glyphs = cache.words.glyphs(word.place);
   return listed;
 }
 

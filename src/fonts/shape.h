@@ -71,6 +71,11 @@ struct ShapedWord {
   /// serial have the same text, face, mapping and glyphs. 0 for a text
   /// shaped outside the cache.
   uint64_t serial = 0;
+  /// The word's place in the cache, below the number of words it holds:
+  /// no other word has it while the cache holds this one, but a word of
+  /// another serial may have had it before the cache started again. 0 for
+  /// a text shaped outside the cache.
+  uint32_t place = 0;
 };
 /// `shape_words` without joining the words: the words of `text` in order,
 /// each with its glyphs from the cache (a text shaped whole is one word at

@@ -244,7 +244,13 @@ class Breaker {
 
 std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text) {
   std::vector<LineBreakOpportunity> out;
-  if (text.empty()) return out;
+  line_break_opportunities(text, out);
+  return out;
+}
+
+void line_break_opportunities(std::string_view text, std::vector<LineBreakOpportunity>& out) {
+  out.clear();
+  if (text.empty()) return;
 
   // Working storage kept from call to call: paragraphs are analysed one
   // after another. A text has no more units than bytes, so the storage is
@@ -325,7 +331,6 @@ std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text
     if (d != Decision::Prohibited) out.push_back({units[u].off, d == Decision::Mandatory});
   }
   out.push_back({text.size(), true});
-  return out;
 }
 
 }  // namespace brivel::unicode

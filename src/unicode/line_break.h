@@ -35,5 +35,8 @@ struct LineBreakOpportunity {
 /// one (mandatory); offset 0 never is. Ill-formed bytes count as the U+FFFD
 /// characters they decode to.
 std::vector<LineBreakOpportunity> line_break_opportunities(std::string_view text);
+/// The same into `out`, which is emptied first and keeps its room: for a
+/// caller that analyses text after text.
+void line_break_opportunities(std::string_view text, std::vector<LineBreakOpportunity>& out);
 
 }  // namespace brivel::unicode

@@ -125,6 +125,72 @@ TEST(ShapeWords, WordListNamesTheCachedWords) {
   EXPECT_EQ(words[1].serial, words[3].serial);
 }
 
+// Distinct lowercase words: the n-th is n written in base 26 with the
+// letters a to z after a leading "q".
+std::string nth_word(size_t n) {
+  std::string word = "q";
+  do {
+    word.push_back(char('a' + n % 26));
+    n /= 26;
+  } while (n > 0);
+  return word;
+}
+
+// A text of many words the cache has not met: each listed word still has
+// its own glyphs once the call has added all of them (the cache's room
+// grows while it adds them), and they are those the word gets alone. Only
+// the new words are compared: the cache names a face by its address, and
+// the tests before may have left words of a face since freed whose address
+// this face now has (a program's faces live as long as it does).
+TEST(ShapeWords, ManyNewWordsInOneCallKeepTheirGlyphs) {
+  const SharedFace face = source_sans();
+  std::string text;
+  for (size_t n = 0; n < 3000; ++n) {
+    if (n > 0) text.push_back(' ');
+    text += nth_word(n + 100'000);
+  }
+  const std::span<const ShapedWord> words = shape_word_list(*face, text, same_char);
+  std::vector<std::vector<ShapedGlyph>> listed;
+  std::vector<size_t> starts;
+  for (const ShapedWord& w : words) {
+    listed.emplace_back(w.glyphs.begin(), w.glyphs.end());
+    starts.push_back(w.start);
+  }
+  ASSERT_GT(listed.size(), 3000u);  // cut into words and spaces
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    const std::string word = text.substr(starts[i], end - starts[i]);
+    if (word.find('q') == std::string::npos) continue;
+    ASSERT_EQ(listed[i], shape_run(*face, word, {}, same_char, false)) << i << ": " << word;
+  }
+}
+
+// Past its bound the cache starts again: it holds fewer words, gives the
+// same glyphs, and never gives a serial again, not even to the same word
+// (a serial names laid-out clusters elsewhere).
+TEST(ShapeWords, CacheStartsAgainPastItsBound) {
+  const SharedFace face = source_sans();
+  const std::span<const ShapedWord> before = shape_word_list(*face, "zebra", same_char);
+  ASSERT_EQ(before.size(), 1u);
+  const uint64_t old_serial = before[0].serial;
+  const std::vector<ShapedGlyph> old_glyphs(before[0].glyphs.begin(), before[0].glyphs.end());
+  size_t most = shaped_words_cached();
+  bool started_again = false;
+  for (size_t n = 0; n < 25'000 && !started_again; n += 500) {
+    std::string text;
+    for (size_t k = n; k < n + 500; ++k) text += nth_word(k) + " ";
+    shape_word_list(*face, text, same_char);
+    started_again = shaped_words_cached() < most;
+    most = std::max(most, shaped_words_cached());
+  }
+  ASSERT_TRUE(started_again);
+  const std::span<const ShapedWord> after = shape_word_list(*face, "zebra", same_char);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GT(after[0].serial, old_serial);
+  EXPECT_EQ(std::vector<ShapedGlyph>(after[0].glyphs.begin(), after[0].glyphs.end()), old_glyphs);
+  EXPECT_EQ(shape_word_list(*face, "zebra", same_char)[0].serial, after[0].serial);
+}
+
 TEST(Shape, FeatureValueCoversTheWholeText) {
   EXPECT_EQ(feature_value({'s', 's', 't', 'y'}, 2), (FontFeature{{'s', 's', 't', 'y'}, 2, 0, 0xFFFFFFFFu}));
 }

@@ -101,10 +101,14 @@ TEST(LineBreak, EachTextIsAnalysedAloneWhateverCameBefore) {
   const std::string long_text = words(20000), longer_text = words(70000);
   const auto long_want = describe(u::line_break_opportunities(long_text));
   const auto longer_want = describe(u::line_break_opportunities(longer_text));
+  std::vector<u::LineBreakOpportunity> reused;
   for (const std::string& text : {std::string("ab cd"), long_text, std::string("a\nb"), longer_text,
                                   std::string("\xE6\x97\xA5\xE6\x9C\xAC"), long_text, std::string(""),
                                   std::string("ab cd")}) {
     const std::string got = describe(u::line_break_opportunities(text));
+    // Into a list kept from text to text, as a caller reusing its room.
+    u::line_break_opportunities(text, reused);
+    EXPECT_EQ(describe(reused), got);
     if (text == long_text) EXPECT_EQ(got, long_want);
     else if (text == longer_text) EXPECT_EQ(got, longer_want);
     else if (text == "ab cd") EXPECT_EQ(got, "3 5!");

@@ -191,8 +191,11 @@ bool same_segment(const Choice& a, const Choice& b) {
 // starts relative to the word and style 0, for the bits of the glyph scale,
 // the horizontal scale and the letter spacing they were laid out with.
 // A word with a cluster of glyphs kept in the glyph table is marked and
-// laid out afresh each time.
+// laid out afresh each time. Kept by the word's place in the shaping
+// cache, with the serial of the word they belong to: a place is taken by
+// another word once that cache starts again.
 struct WordClusters {
+  uint64_t serial = 0;
   uint32_t scale = 0;
   uint32_t stretch = 0;
   uint32_t spacing = 0;
@@ -200,11 +203,8 @@ struct WordClusters {
   std::vector<Cluster> clusters;
 };
 
-// At most this many words before the cache of laid-out words starts again.
-constexpr size_t MAX_LAID_OUT_WORDS = 32 * 1024;
-
-std::unordered_map<uint64_t, WordClusters>& laid_out_words() {
-  thread_local std::unordered_map<uint64_t, WordClusters> words;
+std::vector<WordClusters>& laid_out_words() {
+  thread_local std::vector<WordClusters> words;
   return words;
 }
 
@@ -514,7 +514,7 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
         const uint32_t scale_bits = std::bit_cast<uint32_t>(k);
         const uint32_t stretch_bits = std::bit_cast<uint32_t>(s);
         const uint32_t spacing_bits = std::bit_cast<uint32_t>(seg_format->spacing);
-        std::unordered_map<uint64_t, WordClusters>& known = laid_out_words();
+        std::vector<WordClusters>& known = laid_out_words();
         for (size_t i = 0; i < words.size(); ++i) {
           const fonts::ShapedWord& word = words[i];
           const uint64_t to = i + 1 < words.size() ? words[i + 1].start : seg_text.size();
@@ -522,8 +522,15 @@ void Builder::shape_with(std::string_view text, uint64_t base, const SharedChar&
             lone_clusters(word.glyphs, word.start, to);
             continue;
           }
-          if (known.size() >= MAX_LAID_OUT_WORDS) known.clear();
-          WordClusters& laid = known[word.serial];
+          if (word.place >= known.size()) known.resize(size_t(word.place) + 1);
+          WordClusters& laid = known[word.place];
+          if (laid.serial != word.serial) {
+            // The place's last word is gone: nothing is known of this one.
+            laid.serial = word.serial;
+            laid.scale = laid.stretch = laid.spacing = 0;
+            laid.reusable = false;
+            laid.clusters.clear();
+          }
           const bool same_measures =
               laid.scale == scale_bits && laid.stretch == stretch_bits && laid.spacing == spacing_bits;
           const uint32_t at = uint32_t(base + seg_start + word.start);

@@ -41,6 +41,9 @@ constexpr char32_t OBJECT_ANCHOR = 0xFFFC;
 constexpr size_t LABEL_ROOM = 4;
 /// The most bytes whose break opportunities are found at once.
 constexpr size_t BREAK_PIECE = 256 * 1024;
+/// The most break opportunities whose room is kept from paragraph to
+/// paragraph.
+constexpr size_t KEPT_BREAKS = 16 * 1024;
 
 bool is_myanmar(char32_t c) {
   return (c >= 0x1000 && c <= 0x109F) || (c >= 0xA9E0 && c <= 0xA9FF) || (c >= 0xAA60 && c <= 0xAA7F);
@@ -361,7 +364,11 @@ void ParaBuilder::snap_to_char_grid(ParaLayout& out) const {
 }
 
 void ParaBuilder::mark_breaks(ParaLayout& out, const BreakText& bt) const {
-  std::vector<uint64_t> ops = break_opportunities(bt.text());
+  // Room kept for the thread: every paragraph finds its opportunities, and
+  // they are dropped once marked.
+  thread_local std::vector<uint64_t> kept;
+  std::vector<uint64_t>& ops = kept;
+  break_opportunities(bt.text(), ops);
   kinsoku::apply(bt.text(), ops, m_resolved.kinsoku ? kinsoku::Kinsoku::On : kinsoku::Kinsoku::Off,
                  m_resolved.word_wrap ? kinsoku::WordWrap::On : kinsoku::WordWrap::Off);
   // Offsets in the break text are paragraph offsets when nothing is hidden;
@@ -376,6 +383,8 @@ void ParaBuilder::mark_breaks(ParaLayout& out, const BreakText& bt) const {
   mark_at_ends(out.clusters, out.glyphs, ops, [](Cluster& c, bool at) {
     c.brk = c.kind == ClusterKind::Tab || c.kind == ClusterKind::Object || at;
   });
+  // A long paragraph's room is not kept for the paragraphs after it.
+  if (ops.capacity() > KEPT_BREAKS) std::vector<uint64_t>().swap(ops);
 }
 
 // Letters (ASCII, or alphabetic from U+00AA on) and apostrophes make the
@@ -523,10 +532,18 @@ ParaLayout broken(ParaLayout out, uint16_t base, const ParaEnv& env) {
 
 std::vector<uint64_t> break_opportunities(std::string_view text) {
   std::vector<uint64_t> out;
+  break_opportunities(text, out);
+  return out;
+}
+
+void break_opportunities(std::string_view text, std::vector<uint64_t>& out) {
+  out.clear();
   // Room for a break after every second byte, which text seldom passes,
   // so that a long paragraph's list is not grown by copying. Room never
   // written takes no memory.
   out.reserve(text.size() / 2 + 1);
+  // The opportunities of one piece, in room kept for the thread.
+  thread_local std::vector<unicode::LineBreakOpportunity> piece_ops;
   // A long text is analysed a piece at a time, so that the pair rules'
   // working storage stays small. A piece ends after a space that stands
   // between two ASCII letters: the break there is always allowed, and no
@@ -541,7 +558,8 @@ std::vector<uint64_t> break_opportunities(std::string_view text) {
       while (to < text.size() && !(text[to - 1] == ' ' && ascii_letter(text[to]) && ascii_letter(text[to - 2]))) ++to;
     }
     const std::string_view piece = text.substr(from, to - from);
-    for (const unicode::LineBreakOpportunity& op : unicode::line_break_opportunities(piece)) {
+    unicode::line_break_opportunities(piece, piece_ops);
+    for (const unicode::LineBreakOpportunity& op : piece_ops) {
       const uint64_t at = from + op.offset;
       if (at >= text.size()) continue;  // the end of the text is always one
       if (at > 0 && text[at - 1] == '/') {
@@ -565,7 +583,8 @@ std::vector<uint64_t> break_opportunities(std::string_view text) {
     for (uint64_t b : doc::cluster::myanmar_breaks(text)) out.push_back(b);
     sort_unique(out);
   }
-  return out;
+  // A long text's room is not kept for the texts after it.
+  if (piece_ops.capacity() > KEPT_BREAKS) std::vector<unicode::LineBreakOpportunity>().swap(piece_ops);
 }
 
 Grid grid_of(const doc::Document& doc, const doc::SectionProps& section) {

@@ -57,5 +57,7 @@ Grid grid_of(const doc::Document& doc, const doc::SectionProps& section);
 /// rules: the Unicode opportunities less those right after a "/" that a
 /// letter or digit follows; Myanmar syllable boundaries added.
 std::vector<uint64_t> break_opportunities(std::string_view text);
+/// The same into `out`, which is emptied first and keeps its room.
+void break_opportunities(std::string_view text, std::vector<uint64_t>& out);
 
 }  // namespace brivel::layout::para

@@ -83,7 +83,13 @@ TEST(BreakOpportunities, SlashesAndTheEnd) {
       {"a-b", {2}},
       {"", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(break_opportunities(c.text), c.want) << c.text;
+  // Also into one list kept from text to text: each gives only its own.
+  std::vector<uint64_t> reused;
+  for (const Case& c : cases) {
+    EXPECT_EQ(break_opportunities(c.text), c.want) << c.text;
+    break_opportunities(c.text, reused);
+    EXPECT_EQ(reused, c.want) << c.text;
+  }
 }
 
 // Long texts are analysed and shaped a piece at a time; what comes out is
