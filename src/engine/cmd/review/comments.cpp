@@ -260,6 +260,48 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
   return {};
 }
 
+// The paragraph without its anchors at `offsets` (ascending), exactly as
+// copying it and removing them with remove_at gives it, but without
+// copying the objects those anchors hold: a comment's start and end are
+// most of a commented paragraph's objects, and each object is a large
+// record.
+[[nodiscard]] CmdResult<doc::Paragraph> without_anchors(const doc::Paragraph& from,
+                                                        std::span<const uint64_t> offsets) {
+  const std::string_view text(from.text);
+  const auto is_anchor = [&](uint64_t off) {
+    return off <= text.size() && text.size() - off >= doc::OBJECT_ANCHOR.size() &&
+           text.substr(off, doc::OBJECT_ANCHOR.size()) == doc::OBJECT_ANCHOR;
+  };
+  if (!std::ranges::all_of(offsets, is_anchor)) {
+    doc::Paragraph para = from;
+    TRY(remove_at(para, offsets));
+    return para;
+  }
+  doc::Paragraph para;
+  para.text = from.text;
+  para.runs = from.runs;
+  para.props = from.props;
+  para.mark = from.mark;
+  para.section = from.section;
+  para.rev = from.rev;
+  // Without objects, removing an anchor changes the text, the runs and the
+  // mark just as it does with them.
+  TRY(remove_at(para, offsets));
+  // Removing the n-th anchor drops the n-th object when there is one; the
+  // anchors go from the last, so that is every object whose anchor goes.
+  // Objects beyond the anchors stay.
+  size_t n = 0;
+  auto gone = offsets.begin();
+  for (size_t off = text.find(doc::OBJECT_ANCHOR); off != std::string_view::npos && n < from.objects.size();
+       off = text.find(doc::OBJECT_ANCHOR, off + doc::OBJECT_ANCHOR.size()), ++n) {
+    while (gone != offsets.end() && *gone < off) ++gone;
+    if (gone != offsets.end() && *gone == off) continue;
+    para.objects.push_back(from.objects[n]);
+  }
+  for (; n < from.objects.size(); ++n) para.objects.push_back(from.objects[n]);
+  return para;
+}
+
 // Removes the anchors of the listed comments (sorted ids) from the paths'
 // paragraphs of one story.
 [[nodiscard]] CmdResult<void> remove_path_anchors(doc::Document& doc, doc::StoryRef story,
@@ -341,8 +383,8 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
       }
     }
   }
-  // Each paragraph is copied whole; the records of the paragraphs a few
-  // targets ahead, then their text, runs and objects, and then the
+  // Each paragraph is copied but for the anchors' objects; the records of
+  // the paragraphs a few targets ahead, then their text and runs, and then the
   // formats their runs share, are asked for early, as the paragraphs of a
   // long body lie all over memory. Copying a paragraph counts one more
   // holder of each of its formats, and joining its runs once an anchor
@@ -360,7 +402,6 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
     const doc::Paragraph* para = targets[t].block->para();
     fetch_line(para->text.data());
     fetch_line(para->runs.data());
-    fetch_line(para->objects.data());
   };
   const auto ask_for_formats = [&](size_t t) {
     if (t >= targets.size()) return;
@@ -381,8 +422,8 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
     ask_for_contents(t + CONTENTS_AHEAD);
     ask_for_formats(t + FORMATS_AHEAD);
     const Target& target = targets[t];
-    doc::Paragraph para = *target.block->para();
-    TRY(remove_at(para, std::span(offsets).subspan(target.first, target.last - target.first)));
+    doc::Paragraph para =
+        TRY(without_anchors(*target.block->para(), std::span(offsets).subspan(target.first, target.last - target.first)));
     changed.emplace_back(target.index, doc::para_block(std::move(para)));
   }
   doc.body.replace_at(std::move(changed));
