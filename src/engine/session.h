@@ -33,6 +33,7 @@
 #include "engine/cmd/edit/find_state.h"
 #include "engine/cmd/mailings/merge_state.h"
 #include "engine/cmd/outline/outline_memo.h"
+#include "engine/cmd/review/comment_memo.h"
 #include "engine/cmd/review/pending_move.h"
 #include "engine/command.h"
 #include "engine/io/file_access.h"
@@ -242,6 +243,9 @@ class Session {
   /// The outline levels and text hashes of the body's blocks, remembered
   /// per block for Outline view and its upkeep.
   cmd::outline::OutlineMemo outline_memo;
+  /// The last comment listing, given again while the body, the comment
+  /// records and the comment parts are the ones it was made from.
+  cmd::review::CommentMemo comment_memo;
   /// Lays the document out into pages; none while page layout is not part
   /// of the build, and then nothing has pages.
   std::shared_ptr<Layouter> layouter;

@@ -655,6 +655,7 @@ CmdResult<json::Value> nav_comment(Session& session, int direction) {
 }
 
 CmdResult<json::Value> list_comments(Session& session, const json::Value&) {
+  if (const json::Value* kept = session.comment_memo.find(session.doc)) return *kept;
   // As comment_list gathers them, without a path made for each anchor of
   // a top-level paragraph.
   std::vector<ListedAnchor> anchors;
@@ -669,7 +670,9 @@ CmdResult<json::Value> list_comments(Session& session, const json::Value&) {
     }
     return true;
   });
-  return list_all_comments(session.doc, anchors, positions);
+  json::Value listing = list_all_comments(session.doc, anchors, positions);
+  session.comment_memo.keep(session.doc, listing);
+  return listing;
 }
 
 }  // namespace brivel::engine::cmd::review
