@@ -113,6 +113,38 @@ TEST(CommentListingMemo, GivesWhatAFreshListingGivesAfterEveryChange) {
   }
 }
 
+// Deletion reads the records and parts from what the session kept of the
+// maps: after any change to them it must do what a new session does.
+TEST(CommentListingMemo, DeletionAfterChangesToTheMapsDoesWhatANewSessionDoes) {
+  struct Case {
+    std::string_view what;
+    std::function<void(Session&)> change;
+  };
+  const Case cases[] = {
+      {"nothing", [](Session&) {}},
+      {"an answer added", [](Session& s) { ok(s, "review.reply", R"({"id":1,"text":"late"})"); }},
+      {"a record's parent changed in place", [](Session& s) { s.doc.comments.mut().at(3).parent = 1; }},
+      {"a record removed in place", [](Session& s) { s.doc.comments.erase(2); }},
+      {"a comment part turned into a header",
+       [](Session& s) { s.doc.parts.mut().at(s.doc.comments.at(3).part).kind = doc::PartKind::Header; }},
+      {"a comment part removed in place", [](Session& s) { s.doc.parts.erase(s.doc.comments.at(0).part); }},
+  };
+  for (const Case& c : cases) {
+    for (const std::string_view params : {R"({"all":true})", R"({"id":1})"}) {
+      Session s = commented_body();
+      // The maps as they were read by a deletion, then given back.
+      ok(s, "review.deleteComment", R"({"all":true})");
+      ASSERT_TRUE(s.undo());
+      c.change(s);
+      Session fresh = real_session({"x"});
+      fresh.set_document(doc::Document(s.doc));
+      EXPECT_EQ(outcome(s, "review.deleteComment", params), outcome(fresh, "review.deleteComment", params))
+          << c.what << " " << params;
+      EXPECT_EQ(doc_json(s), doc_json(fresh)) << c.what << " " << params;
+    }
+  }
+}
+
 // Paragraphs given as text where "[" and "]" are the starts and ends of
 // comment 0, "(" and ")" of comment 1, "*" a bookmark and "#" an anchor
 // without an object (only after every other anchor); letters are bold and

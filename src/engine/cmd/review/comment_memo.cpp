@@ -1,5 +1,7 @@
 #include "engine/cmd/review/comment_memo.h"
 
+#include "engine/cmd/review/rules.h"
+
 #include <utility>
 
 namespace brivel::engine::cmd::review {
@@ -41,6 +43,27 @@ void CommentMemo::keep(const doc::Document& document, const json::Value& listing
   m_comments = document.comments;
   m_parts = document.parts;
   m_listing = listing;
+}
+
+const CommentMemo::MapsRead& CommentMemo::maps(const doc::Document& document) {
+  if (m_have_read && doc::CommentMap::ptr_eq(m_read_comments, document.comments) &&
+      doc::PartMap::ptr_eq(m_read_parts, document.parts)) {
+    return m_read;
+  }
+  m_read_comments = document.comments;
+  m_read_parts = document.parts;
+  m_have_read = true;
+  m_read.records.clear();
+  m_read.parts.clear();
+  // Read from the held maps, which nothing changes while they are held.
+  const doc::CommentMap::Map& comments = m_read_comments;
+  const doc::PartMap::Map& parts = m_read_parts;
+  m_read.records.reserve(comments.size());
+  m_read.parts.reserve(parts.size());
+  walk_side_by_side(
+      comments, parts, [&](const auto& c) { m_read.records.emplace_back(c.first, c.second.part); },
+      [&](const auto& p) { m_read.parts.push_back(PartRead{p.first, p.second.kind == doc::PartKind::Comment, &p}); });
+  return m_read;
 }
 
 }  // namespace brivel::engine::cmd::review

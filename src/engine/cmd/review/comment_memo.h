@@ -13,18 +13,38 @@
 // chunk's stamp and both maps are the ones the memo saw, the listing is
 // the one a fresh walk would make. A body with a chunk changed since it was
 // last checked has no stamp there, and its listing is not kept.
+//
+// Deleting comments reads every record and every part: the memo keeps that
+// reading too, flat, for as long as the document has the very maps it was
+// read from (held here as well), so that a long map's nodes, which lie all
+// over memory, are walked once and not at every deletion.
 
 #include "doc/document/document.h"
 #include "json/value.h"
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brivel::engine::cmd::review {
 
 class CommentMemo {
  public:
+  /// One part of the document's map: its number, whether it is a comment
+  /// part, and the entry itself.
+  struct PartRead {
+    uint32_t number = 0;
+    bool comment = false;
+    const doc::PartMap::value_type* entry = nullptr;
+  };
+  /// What the comment commands read of the two maps, each in ascending
+  /// order: the records as (id, part) and the parts.
+  struct MapsRead {
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    std::vector<PartRead> parts;
+  };
+
   CommentMemo();
   CommentMemo(CommentMemo&&) noexcept;
   CommentMemo& operator=(CommentMemo&&) noexcept;
@@ -36,8 +56,16 @@ class CommentMemo {
   /// Keeps `listing` as the document's; drops what was kept instead when a
   /// chunk of the body is unchecked.
   void keep(const doc::Document& document, const json::Value& listing);
+  /// The document's maps as read, read again only when either map is not
+  /// the one last read (the entries point into the maps held here). Valid
+  /// until the next call.
+  const MapsRead& maps(const doc::Document& document);
 
  private:
+  doc::CommentMap m_read_comments;
+  doc::PartMap m_read_parts;
+  bool m_have_read = false;
+  MapsRead m_read;
   std::vector<uint64_t> m_stamps;
   doc::CommentMap m_comments;
   doc::PartMap m_parts;

@@ -526,19 +526,11 @@ CmdResult<json::Value> edit_comment(Session& session, const json::Value& params)
 
 CmdResult<json::Value> delete_comment(Session& session, const json::Value& params) {
   doc::Document& doc = session.doc;
-  // Both maps in flat copies, each walked once (side by side), from which
-  // the records and the comment parts they name are found.
-  std::vector<std::pair<uint32_t, uint32_t>> records;  // id, part
-  std::vector<const doc::PartMap::value_type*> parts;
-  {
-    const doc::CommentMap::Map& comments = doc.comments;
-    const doc::PartMap::Map& all_parts = doc.parts;
-    records.reserve(comments.size());
-    parts.reserve(all_parts.size());
-    walk_side_by_side(
-        comments, all_parts, [&](const auto& c) { records.emplace_back(c.first, c.second.part); },
-        [&](const auto& p) { parts.push_back(&p); });
-  }
+  // Both maps as flat lists, from which the records and the comment parts
+  // they name are found.
+  const CommentMemo::MapsRead& read = session.comment_memo.maps(doc);
+  const std::vector<std::pair<uint32_t, uint32_t>>& records = read.records;  // id, part
+  const std::vector<CommentMemo::PartRead>& parts = read.parts;
   std::vector<uint32_t> ids;
   if (p::boolean(params, "all").value_or(false)) {
     ids.reserve(records.size());
@@ -574,22 +566,20 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
   }
   if (!std::is_sorted(owned.begin(), owned.end())) std::sort(owned.begin(), owned.end());
   const IdSet owned_parts(owned);
-  const auto part_goes = [&](const doc::PartMap::value_type& entry) {
-    return entry.second.kind == doc::PartKind::Comment && owned_parts.contains(entry.first);
+  const auto part_goes = [&](const CommentMemo::PartRead& part) {
+    return part.comment && owned_parts.contains(part.number);
   };
-  const auto parts_gone = static_cast<size_t>(
-      std::count_if(parts.begin(), parts.end(), [&](const doc::PartMap::value_type* entry) { return part_goes(*entry); }));
+  const auto parts_gone = static_cast<size_t>(std::count_if(parts.begin(), parts.end(), part_goes));
   if (parts_gone == parts.size()) {
     doc.parts.clear();
   } else if (parts_gone > 0) {
-    // The parts kept, from the flat copy instead of another walk.
+    // The parts kept, from the flat list instead of another walk.
     doc::PartMap::Map kept;
-    for (const doc::PartMap::value_type* entry : parts) {
-      if (!part_goes(*entry)) kept.emplace_hint(kept.end(), *entry);
+    for (const CommentMemo::PartRead& part : parts) {
+      if (!part_goes(part)) kept.emplace_hint(kept.end(), *part.entry);
     }
     doc.parts = std::move(kept);
   }
-  parts.clear();
   // Anchors go in every story left: a comment made in a header, a note or a
   // text box would otherwise leave marks naming a comment that no longer
   // exists.
@@ -598,9 +588,10 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
     if (!story.is_body()) TRY(remove_story_anchors(doc, story, gone));
   }
   session.clamp_selection();
-  json::Value deleted = json::Value::array();
-  for (uint32_t id : ids) deleted.push(id);
-  return json::Value::object({{"deleted", std::move(deleted)}});
+  json::Array deleted;
+  deleted.reserve(ids.size());
+  for (uint32_t id : ids) deleted.emplace_back(id);
+  return json::Value::object({{"deleted", json::Value(std::move(deleted))}});
 }
 
 CmdResult<json::Value> resolve_comment(Session& session, const json::Value& params) {
