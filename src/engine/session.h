@@ -243,8 +243,8 @@ class Session {
   /// The outline levels and text hashes of the body's blocks, remembered
   /// per block for Outline view and its upkeep.
   cmd::outline::OutlineMemo outline_memo;
-  /// The last comment listing, given again while the body, the comment
-  /// records and the comment parts are the ones it was made from.
+  /// The last comment listing, and the comment and part maps as last read,
+  /// given again while what they were made from is unchanged.
   cmd::review::CommentMemo comment_memo;
   /// Lays the document out into pages; none while page layout is not part
   /// of the build, and then nothing has pages.
