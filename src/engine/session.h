@@ -33,6 +33,7 @@
 #include "engine/cmd/edit/find_state.h"
 #include "engine/cmd/mailings/merge_state.h"
 #include "engine/cmd/outline/outline_memo.h"
+#include "engine/cmd/review/comment_memo.h"
 #include "engine/cmd/review/count_memo.h"
 #include "engine/cmd/review/pending_move.h"
 #include "engine/command.h"
@@ -246,6 +247,9 @@ class Session {
   /// Word count's counts per unchanged chunk of the counted stories and
   /// lines per story of the last layout it counted.
   cmd::review::CountMemo count_memo;
+  /// The last comment listing, and the comment and part maps as last read,
+  /// given again while what they were made from is unchanged.
+  cmd::review::CommentMemo comment_memo;
   /// Lays the document out into pages; none while page layout is not part
   /// of the build, and then nothing has pages.
   std::shared_ptr<Layouter> layouter;

@@ -260,6 +260,48 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
   return {};
 }
 
+// The paragraph without its anchors at `offsets` (ascending), exactly as
+// copying it and removing them with remove_at gives it, but without
+// copying the objects those anchors hold: a comment's start and end are
+// most of a commented paragraph's objects, and each object is a large
+// record.
+[[nodiscard]] CmdResult<doc::Paragraph> without_anchors(const doc::Paragraph& from,
+                                                        std::span<const uint64_t> offsets) {
+  const std::string_view text(from.text);
+  const auto is_anchor = [&](uint64_t off) {
+    return off <= text.size() && text.size() - off >= doc::OBJECT_ANCHOR.size() &&
+           text.substr(off, doc::OBJECT_ANCHOR.size()) == doc::OBJECT_ANCHOR;
+  };
+  if (!std::ranges::all_of(offsets, is_anchor)) {
+    doc::Paragraph para = from;
+    TRY(remove_at(para, offsets));
+    return para;
+  }
+  doc::Paragraph para;
+  para.text = from.text;
+  para.runs = from.runs;
+  para.props = from.props;
+  para.mark = from.mark;
+  para.section = from.section;
+  para.rev = from.rev;
+  // Without objects, removing an anchor changes the text, the runs and the
+  // mark just as it does with them.
+  TRY(remove_at(para, offsets));
+  // Removing the n-th anchor drops the n-th object when there is one; the
+  // anchors go from the last, so that is every object whose anchor goes.
+  // Objects beyond the anchors stay.
+  size_t n = 0;
+  auto gone = offsets.begin();
+  for (size_t off = text.find(doc::OBJECT_ANCHOR); off != std::string_view::npos && n < from.objects.size();
+       off = text.find(doc::OBJECT_ANCHOR, off + doc::OBJECT_ANCHOR.size()), ++n) {
+    while (gone != offsets.end() && *gone < off) ++gone;
+    if (gone != offsets.end() && *gone == off) continue;
+    para.objects.push_back(from.objects[n]);
+  }
+  for (; n < from.objects.size(); ++n) para.objects.push_back(from.objects[n]);
+  return para;
+}
+
 // Removes the anchors of the listed comments (sorted ids) from the paths'
 // paragraphs of one story.
 [[nodiscard]] CmdResult<void> remove_path_anchors(doc::Document& doc, doc::StoryRef story,
@@ -341,8 +383,8 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
       }
     }
   }
-  // Each paragraph is copied whole; the records of the paragraphs a few
-  // targets ahead, then their text, runs and objects, and then the
+  // Each paragraph is copied but for the anchors' objects; the records of
+  // the paragraphs a few targets ahead, then their text and runs, and then the
   // formats their runs share, are asked for early, as the paragraphs of a
   // long body lie all over memory. Copying a paragraph counts one more
   // holder of each of its formats, and joining its runs once an anchor
@@ -360,7 +402,6 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
     const doc::Paragraph* para = targets[t].block->para();
     fetch_line(para->text.data());
     fetch_line(para->runs.data());
-    fetch_line(para->objects.data());
   };
   const auto ask_for_formats = [&](size_t t) {
     if (t >= targets.size()) return;
@@ -381,8 +422,8 @@ std::vector<uint64_t> anchors_of(const doc::Paragraph& para, const IdSet& ids) {
     ask_for_contents(t + CONTENTS_AHEAD);
     ask_for_formats(t + FORMATS_AHEAD);
     const Target& target = targets[t];
-    doc::Paragraph para = *target.block->para();
-    TRY(remove_at(para, std::span(offsets).subspan(target.first, target.last - target.first)));
+    doc::Paragraph para =
+        TRY(without_anchors(*target.block->para(), std::span(offsets).subspan(target.first, target.last - target.first)));
     changed.emplace_back(target.index, doc::para_block(std::move(para)));
   }
   doc.body.replace_at(std::move(changed));
@@ -485,19 +526,11 @@ CmdResult<json::Value> edit_comment(Session& session, const json::Value& params)
 
 CmdResult<json::Value> delete_comment(Session& session, const json::Value& params) {
   doc::Document& doc = session.doc;
-  // Both maps in flat copies, each walked once (side by side), from which
-  // the records and the comment parts they name are found.
-  std::vector<std::pair<uint32_t, uint32_t>> records;  // id, part
-  std::vector<const doc::PartMap::value_type*> parts;
-  {
-    const doc::CommentMap::Map& comments = doc.comments;
-    const doc::PartMap::Map& all_parts = doc.parts;
-    records.reserve(comments.size());
-    parts.reserve(all_parts.size());
-    walk_side_by_side(
-        comments, all_parts, [&](const auto& c) { records.emplace_back(c.first, c.second.part); },
-        [&](const auto& p) { parts.push_back(&p); });
-  }
+  // Both maps as flat lists, from which the records and the comment parts
+  // they name are found.
+  const CommentMemo::MapsRead& read = session.comment_memo.maps(doc);
+  const std::vector<std::pair<uint32_t, uint32_t>>& records = read.records;  // id, part
+  const std::vector<CommentMemo::PartRead>& parts = read.parts;
   std::vector<uint32_t> ids;
   if (p::boolean(params, "all").value_or(false)) {
     ids.reserve(records.size());
@@ -533,22 +566,20 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
   }
   if (!std::is_sorted(owned.begin(), owned.end())) std::sort(owned.begin(), owned.end());
   const IdSet owned_parts(owned);
-  const auto part_goes = [&](const doc::PartMap::value_type& entry) {
-    return entry.second.kind == doc::PartKind::Comment && owned_parts.contains(entry.first);
+  const auto part_goes = [&](const CommentMemo::PartRead& part) {
+    return part.comment && owned_parts.contains(part.number);
   };
-  const auto parts_gone = static_cast<size_t>(
-      std::count_if(parts.begin(), parts.end(), [&](const doc::PartMap::value_type* entry) { return part_goes(*entry); }));
+  const auto parts_gone = static_cast<size_t>(std::count_if(parts.begin(), parts.end(), part_goes));
   if (parts_gone == parts.size()) {
     doc.parts.clear();
   } else if (parts_gone > 0) {
-    // The parts kept, from the flat copy instead of another walk.
+    // The parts kept, from the flat list instead of another walk.
     doc::PartMap::Map kept;
-    for (const doc::PartMap::value_type* entry : parts) {
-      if (!part_goes(*entry)) kept.emplace_hint(kept.end(), *entry);
+    for (const CommentMemo::PartRead& part : parts) {
+      if (!part_goes(part)) kept.emplace_hint(kept.end(), *part.entry);
     }
     doc.parts = std::move(kept);
   }
-  parts.clear();
   // Anchors go in every story left: a comment made in a header, a note or a
   // text box would otherwise leave marks naming a comment that no longer
   // exists.
@@ -557,9 +588,10 @@ CmdResult<json::Value> delete_comment(Session& session, const json::Value& param
     if (!story.is_body()) TRY(remove_story_anchors(doc, story, gone));
   }
   session.clamp_selection();
-  json::Value deleted = json::Value::array();
-  for (uint32_t id : ids) deleted.push(id);
-  return json::Value::object({{"deleted", std::move(deleted)}});
+  json::Array deleted;
+  deleted.reserve(ids.size());
+  for (uint32_t id : ids) deleted.emplace_back(id);
+  return json::Value::object({{"deleted", json::Value(std::move(deleted))}});
 }
 
 CmdResult<json::Value> resolve_comment(Session& session, const json::Value& params) {
@@ -614,6 +646,7 @@ CmdResult<json::Value> nav_comment(Session& session, int direction) {
 }
 
 CmdResult<json::Value> list_comments(Session& session, const json::Value&) {
+  if (const json::Value* kept = session.comment_memo.find(session.doc)) return *kept;
   // As comment_list gathers them, without a path made for each anchor of
   // a top-level paragraph.
   std::vector<ListedAnchor> anchors;
@@ -628,7 +661,9 @@ CmdResult<json::Value> list_comments(Session& session, const json::Value&) {
     }
     return true;
   });
-  return list_all_comments(session.doc, anchors, positions);
+  json::Value listing = list_all_comments(session.doc, anchors, positions);
+  session.comment_memo.keep(session.doc, listing);
+  return listing;
 }
 
 }  // namespace brivel::engine::cmd::review
