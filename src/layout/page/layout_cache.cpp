@@ -94,7 +94,10 @@ uint64_t mix(uint64_t h, uint64_t v) {
 
 }  // namespace
 
-size_t KeyHash::operator()(const Key& key) const {
+// Key's equality lists its fields by hand, leaving out the hash it carries.
+static_assert(sizeof(Key) == 88, "a key field is missing from the key's equality");
+
+uint32_t KeyHash::of_fields(const Key& key) {
   uint64_t h = key.stamp;
   h = mix(h, key.label);
   h = mix(h, (uint64_t{key.grid.line_pitch} << 32) | key.grid.char_pitch);
@@ -111,8 +114,11 @@ size_t KeyHash::operator()(const Key& key) const {
   }
   h = mix(h, (uint64_t{key.width} << 32) | key.eq_start);
   h = mix(h, key.flag);
-  return static_cast<size_t>(h);
+  const auto folded = static_cast<uint32_t>(h ^ (h >> 32));
+  return folded != 0 ? folded : 1;
 }
+
+void Key::seal() { sealed = KeyHash::of_fields(*this); }
 
 size_t OutlineKeyHash::operator()(const OutlineKey& key) const {
   SipHasher13 h;
@@ -363,6 +369,7 @@ Key Ctx::key_of(const doc::Paragraph& para, float width, const table::CellText* 
   key.wrap = exclusions.empty() ? 0 : hash_of(exclusions_text(exclusions));
   key.width = bits(width);
   key.flag = deleted_hidden ? 1 : 0;
+  key.seal();
   return key;
 }
 
@@ -424,6 +431,7 @@ std::shared_ptr<const para::ParaLayout> Ctx::para_labelled(const doc::Paragraph&
     // Shaped when its table column was measured: only the lines are new.
     Key unbroken = key;
     unbroken.width = 0;
+    unbroken.seal();
     if (auto it = cache->shaped.find(unbroken); it != cache->shaped.end()) {
       ++cache->misses;
       ++laid_out;
@@ -474,6 +482,7 @@ std::pair<float, float> Ctx::para_measured(const doc::Paragraph& para, float wid
     ++laid_out;
     Key unbroken = key;
     unbroken.width = 0;
+    unbroken.seal();
     // Shaped ahead (`shape_ahead`), or now.
     auto it = cache->shaped.find(unbroken);
     if (it == cache->shaped.end())
@@ -507,6 +516,7 @@ void Ctx::shape_ahead(const doc::Paragraph& para, float width, const table::Cell
   if (cache->measures.contains(key)) return;
   const uint32_t eq_start = key.eq_start;
   key.width = 0;
+  key.seal();
   if (cache->shaped.contains(key)) return;
   const para::ParaEnv env = env_of(width, cell, {}, label, eq_start);
   cache->shaped.emplace(std::move(key), std::make_unique<para::Shaped>(para::shape_para(para, env)));
@@ -520,6 +530,7 @@ void Ctx::break_ahead(const doc::Paragraph& para, float width, const table::Cell
   if (cache->paras.contains(key) || cache->broken.contains(key)) return;
   Key unbroken = key;
   unbroken.width = 0;
+  unbroken.seal();
   const auto it = cache->shaped.find(unbroken);
   if (it == cache->shaped.end()) return;
   // The shaping serves this one layout: broken in place, not copied.

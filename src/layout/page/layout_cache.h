@@ -84,11 +84,25 @@ struct Key {
   /// The label's number; 0: none.
   uint32_t label = 0;
   uint8_t flag = 0;
-  friend bool operator==(const Key&, const Key&) = default;
+  /// The hash of the fields above once `seal` has run, so that the several
+  /// lookups made with one key hash it once; 0: not worked out (KeyHash
+  /// works it out then). Not part of the key's value; it fills padding.
+  uint32_t sealed = 0;
+
+  /// Works out `sealed`; again after any field changes.
+  void seal();
+  /// Every field but `sealed`, which follows from them.
+  friend bool operator==(const Key& a, const Key& b) {
+    return a.stamp == b.stamp && a.cell == b.cell && a.note_state == b.note_state && a.wrap == b.wrap &&
+           a.grid == b.grid && a.page_values == b.page_values && a.width == b.width && a.eq_start == b.eq_start &&
+           a.label == b.label && a.flag == b.flag;
+  }
 };
 
 struct KeyHash {
-  size_t operator()(const Key& key) const;
+  size_t operator()(const Key& key) const { return key.sealed != 0 ? key.sealed : of_fields(key); }
+  /// The hash of a key's fields, never 0.
+  static uint32_t of_fields(const Key& key);
 };
 
 /// A picture's traced wrap outline, by media name and the crop fractions'

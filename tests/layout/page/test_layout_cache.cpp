@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 namespace brivel::layout::page {
 namespace {
@@ -481,6 +483,45 @@ Key stamped(uint64_t stamp) {
   Key key;
   key.stamp = stamp;
   return key;
+}
+
+// A key carries its hash once sealed: sealed or not, equal fields are the
+// same key in a map, and a key changed and sealed again is found by a key
+// made with the new fields (a stale hash would miss it).
+TEST(LayoutCache, SealedKeysAreTheirFields) {
+  Key base = stamped(3);
+  base.width = 100;
+  struct Case {
+    const char* name;
+    void (*change)(Key&);
+  };
+  const Case cases[] = {
+      {"width", [](Key& k) { k.width = 0; }},
+      {"label", [](Key& k) { k.label = 2; }},
+      {"page values", [](Key& k) { k.page_values = std::array<uint32_t, 4>{1, 2, 3, 4}; }},
+      {"cell", [](Key& k) { k.cell = 7; }},
+      {"flag", [](Key& k) { k.flag = 1; }},
+  };
+  for (const Case& c : cases) {
+    Key sealed = base;
+    sealed.seal();
+    std::unordered_map<Key, int, KeyHash> map;
+    map[sealed] = 1;
+    EXPECT_TRUE(map.contains(base)) << c.name;
+    Key fresh = base;
+    c.change(fresh);
+    c.change(sealed);
+    sealed.seal();
+    EXPECT_NE(sealed.sealed, 0u) << c.name;
+    EXPECT_EQ(sealed, fresh) << c.name;
+    EXPECT_NE(fresh, base) << c.name;
+    EXPECT_EQ(KeyHash{}(sealed), KeyHash{}(fresh)) << c.name;
+    EXPECT_FALSE(map.contains(sealed)) << c.name;
+    map[sealed] = 2;
+    ASSERT_TRUE(map.contains(fresh)) << c.name;
+    EXPECT_EQ(map.at(fresh), 2) << c.name;
+    EXPECT_EQ(map.at(base), 1) << c.name;
+  }
 }
 
 // Keys hold list labels by number: one number per text, never reused while
