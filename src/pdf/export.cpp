@@ -112,7 +112,7 @@ Fit fit_of(const lp::Page& p) {
 }
 
 const doc::Paragraph* walk(const doc::Document& doc, const lp::Lines& lines) {
-  return doc.para(lines.story, lines.path);
+  return doc.para(lines.story, lines.path.indices());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ bool draws_nothing(const std::vector<d::Draw>& items) {
 // object at its anchor.
 const doc::Graphic* graphic_of(const doc::Document& document, const lp::Graphic& placed) {
   if (placed.graphic) return &**placed.graphic;
-  if (const doc::Paragraph* para = document.para(placed.story, placed.path))
+  if (const doc::Paragraph* para = document.para(placed.story, placed.path.indices()))
     if (const auto obj = para->object_at(placed.offset))
       if (const auto* g = obj->first->as<doc::InlineObject::Graphic>()) return &*g->graphic;
   return nullptr;
@@ -96,7 +96,7 @@ size_t Exporter::para_entry(const lp::Lines& lines) {
   const auto [entry, fresh] = m_para_tags.insert(lines.story, lines.path.indices(), static_cast<uint32_t>(tags.size()));
   if (!fresh) return entry;
   TagNode node{"P", std::nullopt, std::nullopt, {}};
-  if (const doc::Paragraph* para = m_doc.para(lines.story, lines.path)) {
+  if (const doc::Paragraph* para = m_doc.para(lines.story, lines.path.indices())) {
     const std::optional<uint8_t> level = m_outline_levels.of(*para);
     if (level && *level < 6) {
       node.type = "H" + std::to_string(*level + 1);
@@ -197,7 +197,7 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
       }
     } else if (const auto* pic = lp::item_as<lp::Picture>(placed)) {
       std::string alt = "picture";
-      if (const doc::Paragraph* para = m_doc.para(pic->story, pic->path)) {
+      if (const doc::Paragraph* para = m_doc.para(pic->story, pic->path.indices())) {
         if (const auto obj = para->object_at(pic->offset)) {
           if (const auto* image = obj->first->as<doc::InlineObject::Image>(); image && !image->alt.empty())
             alt = image->alt;
@@ -209,7 +209,7 @@ void Exporter::page(Surface& s, const lp::Page& page, float width, float height)
       std::optional<std::string> alt;
       std::optional<doc::GraphicKind> kind;
       if (graphic->graphic) kind = (*graphic->graphic)->kind;
-      if (const doc::Paragraph* para = m_doc.para(graphic->story, graphic->path)) {
+      if (const doc::Paragraph* para = m_doc.para(graphic->story, graphic->path.indices())) {
         if (const auto obj = para->object_at(graphic->offset)) {
           if (const auto* g = obj->first->as<doc::InlineObject::Graphic>()) {
             if (!blank(g->alt)) alt = g->alt;

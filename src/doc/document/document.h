@@ -191,11 +191,18 @@ class Document {
   /// The paths of every paragraph of a story in reading order (empty for a
   /// part that does not exist; tables nested deeper than 16 are not walked).
   std::vector<Path> para_paths(StoryRef story) const;
+  /// How many paths para_paths lists, without listing them.
+  size_t para_count(StoryRef story) const;
   /// The block list holding the block the path selects.
   const BlockList* container(StoryRef story, const Path& path) const;
+  /// The same lookups over a path's indices, for callers that keep a path
+  /// in another form and would otherwise copy it into a Path.
+  const BlockList* container(StoryRef story, std::span<const uint32_t> path) const;
   [[nodiscard]] std::expected<BlockList*, DocError> container_mut(StoryRef story, const Path& path);
   const Block* block(StoryRef story, const Path& path) const;
+  const Block* block(StoryRef story, std::span<const uint32_t> path) const;
   const Paragraph* para(StoryRef story, const Path& path) const;
+  const Paragraph* para(StoryRef story, std::span<const uint32_t> path) const;
   const Paragraph* para_at(const Pos& pos) const;
   const Table* table(StoryRef story, const Path& path) const;
   [[nodiscard]] std::expected<Paragraph*, DocError> para_mut(StoryRef story, const Path& path);

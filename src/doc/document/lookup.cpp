@@ -40,7 +40,36 @@ std::vector<Path> Document::para_paths(StoryRef story) const {
   return out;
 }
 
+namespace {
+
+// The walk above, counting instead of listing.
+size_t count_paras(const BlockList& blocks, uint32_t depth) {
+  if (depth > MAX_WALK_DEPTH) return 0;
+  size_t n = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const Block& b = *blocks[i];
+    if (b.is_para()) {
+      ++n;
+    } else if (const Table* t = b.table()) {
+      for (const Row& row : t->rows)
+        for (const Cell& cell : row.cells) n += count_paras(cell.blocks, depth + 1);
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+size_t Document::para_count(StoryRef story) const {
+  const BlockList* blocks = this->story(story);
+  return blocks ? count_paras(*blocks, 0) : 0;
+}
+
 const BlockList* Document::container(StoryRef story, const Path& path) const {
+  return container(story, std::span<const uint32_t>(path.indices));
+}
+
+const BlockList* Document::container(StoryRef story, std::span<const uint32_t> path) const {
   const Document& doc = *this;
   size_t prefix = path.empty() ? 0 : path.size() - 1;
   if (prefix % 3 != 0) return nullptr;
@@ -74,13 +103,21 @@ std::expected<BlockList*, DocError> Document::container_mut(StoryRef story, cons
 }
 
 const Block* Document::block(StoryRef story, const Path& path) const {
+  return block(story, std::span<const uint32_t>(path.indices));
+}
+
+const Block* Document::block(StoryRef story, std::span<const uint32_t> path) const {
   const BlockList* list = container(story, path);
   if (!list) return nullptr;
-  uint32_t i = path.last();
+  uint32_t i = path.empty() ? 0 : path.back();
   return i < list->size() ? (*list)[i].get() : nullptr;
 }
 
 const Paragraph* Document::para(StoryRef story, const Path& path) const {
+  return para(story, std::span<const uint32_t>(path.indices));
+}
+
+const Paragraph* Document::para(StoryRef story, std::span<const uint32_t> path) const {
   const Block* b = block(story, path);
   return b ? b->para() : nullptr;
 }

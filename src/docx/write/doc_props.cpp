@@ -214,7 +214,7 @@ std::string core_part(const doc::CoreProps& core) {
 
 std::string app_part(const doc::Document& doc) {
   const uint64_t word_count = doc::count_words(doc.plain_text(doc::StoryRef::body()));
-  const size_t paragraphs = doc.para_paths(doc::StoryRef::body()).size();
+  const size_t paragraphs = doc.para_count(doc::StoryRef::body());
   W w;
   w.open("Properties", {{"xmlns", uri::NS_EP}, {"xmlns:vt", uri::NS_VT}});
   w.leaf("Application", {}, "Brivel");

@@ -42,8 +42,8 @@ LineStyle border_line_style(doc::BorderStyle s) {
   }
 }
 
-const doc::InlineObject* anchored(const doc::Document& doc, const doc::StoryRef& story, const doc::Path& path,
-                                  uint64_t offset) {
+const doc::InlineObject* anchored(const doc::Document& doc, const doc::StoryRef& story,
+                                  std::span<const uint32_t> path, uint64_t offset) {
   const doc::Paragraph* p = doc.para(story, path);
   if (!p) return nullptr;
   const auto found = p->object_at(offset);
@@ -331,12 +331,12 @@ void item_in(const doc::Document& doc, const page::Placed& placed, const Display
         if constexpr (std::is_same_v<T, page::Lines>) {
           if (!v.layout) return;
           if (v.turn == 0) {
-            lines(doc, v.story, v.path, *v.layout, v.first_line, v.end_line, v.origin.x, v.origin.y, options, alpha,
+            lines(doc, v.story, v.path.indices(), *v.layout, v.first_line, v.end_line, v.origin.x, v.origin.y, options, alpha,
                   out);
             return;
           }
           DrawList list;
-          lines(doc, v.story, v.path, *v.layout, v.first_line, v.end_line, 0, 0, options, alpha, list);
+          lines(doc, v.story, v.path.indices(), *v.layout, v.first_line, v.end_line, 0, 0, options, alpha, list);
           for (Draw& d : list)
             if (auto* run = d.as<draw::Glyphs>()) run->link.reset();
           if (v.turn == 1) upright_runs(list);
@@ -366,7 +366,7 @@ void item_in(const doc::Document& doc, const page::Placed& placed, const Display
         } else if constexpr (std::is_same_v<T, page::Graphic>) {
           const doc::Graphic* graphic = v.graphic ? v.graphic->get() : nullptr;
           if (!graphic) {
-            const doc::InlineObject* o = anchored(doc, v.story, v.path, v.offset);
+            const doc::InlineObject* o = anchored(doc, v.story, v.path.indices(), v.offset);
             const auto* g = o ? std::get_if<doc::obj::Graphic>(&o->value) : nullptr;
             if (g) graphic = g->graphic.get();
           }

@@ -128,7 +128,7 @@ std::vector<std::pair<uint64_t, uint64_t>> comment_ranges(const doc::Paragraph& 
 struct Ctx {
   const doc::Document& doc;
   const doc::StoryRef& story;
-  const doc::Path& path;
+  std::span<const uint32_t> path;
   const doc::Paragraph* para;
   const ParaLayout& layout;
   float ox = 0;
@@ -760,7 +760,7 @@ void Ctx::para_mark(const Line& line, const Geometry& g) {
 
 }  // namespace
 
-void lines(const doc::Document& doc, const doc::StoryRef& story, const doc::Path& path,
+void lines(const doc::Document& doc, const doc::StoryRef& story, std::span<const uint32_t> path,
            const para::ParaLayout& layout, uint64_t first, uint64_t end, float ox, float oy,
            const DisplayOptions& options, float alpha, DrawList& out) {
   const uint64_t count = layout.lines.size();

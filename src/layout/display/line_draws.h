@@ -28,9 +28,14 @@ namespace brivel::layout::display {
 /// box). The paragraph is looked up by story and path; when it is missing,
 /// what needs it (comment shading, run texts, inline objects, the colour of
 /// the paragraph mark) is left out.
-void lines(const doc::Document& doc, const doc::StoryRef& story, const doc::Path& path,
+void lines(const doc::Document& doc, const doc::StoryRef& story, std::span<const uint32_t> path,
            const para::ParaLayout& layout, uint64_t first, uint64_t end, float ox, float oy,
            const DisplayOptions& options, float alpha, DrawList& out);
+inline void lines(const doc::Document& doc, const doc::StoryRef& story, const doc::Path& path,
+                  const para::ParaLayout& layout, uint64_t first, uint64_t end, float ox, float oy,
+                  const DisplayOptions& options, float alpha, DrawList& out) {
+  lines(doc, story, std::span<const uint32_t>(path.indices), layout, first, end, ox, oy, options, alpha, out);
+}
 
 /// The four sides (top, bottom, left, right) of a character border box,
 /// widened on the left and right by the border's space.

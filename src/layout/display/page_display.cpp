@@ -34,7 +34,7 @@ struct WarpedBox {
 
 std::optional<WarpedBox> warped_box(const doc::Document& doc, const page::Object& o) {
   if (!o.text_box) return std::nullopt;
-  const doc::Paragraph* p = doc.para(o.story, o.path);
+  const doc::Paragraph* p = doc.para(o.story, o.path.indices());
   if (!p) return std::nullopt;
   const auto found = p->object_at(o.offset);
   if (!found) return std::nullopt;
@@ -174,7 +174,7 @@ void change_bars(const doc::Document& doc, const page::Page& page, const Display
     const para::ParaLayout& layout = *piece->layout;
     const uint64_t end = std::min<uint64_t>(piece->end_line, layout.lines.size());
     if (piece->first_line >= end) continue;
-    const doc::Paragraph* para = doc.para(piece->story, piece->path);
+    const doc::Paragraph* para = doc.para(piece->story, piece->path.indices());
     const bool para_changed = r.formatting && para && para->props->fmt_change;
     const bool mark_changed = para && ((r.insertions_deletions && (para->mark->ins || para->mark->del)) ||
                                        (r.formatting && para->mark->fmt_change));

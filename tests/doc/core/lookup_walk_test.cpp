@@ -1,5 +1,6 @@
 // The neighbour, clamp and range lookups find their answers by walking only
-// the blocks around the given path. They must answer exactly as the list of
+// the blocks around the given path, and the paragraph count walks without
+// listing anything. They must answer exactly as the list of
 // all paragraph paths would: checked here against that list on random
 // documents with nested, empty and ragged tables and deep nesting.
 #include "doc/document/document.h"
@@ -167,6 +168,7 @@ void check_document(const Document& doc, Generator& gen) {
     SCOPED_TRACE(story.to_string());
     EXPECT_EQ(doc.start_of(story), ref.start_of(story));
     EXPECT_EQ(doc.end_of(story), ref.end_of(story));
+    EXPECT_EQ(doc.para_count(story), doc.para_paths(story).size());
     const BlockList* list = doc.story(story);
     const std::vector<Path> probes = gen.probes(list ? *list : doc.body);
     for (const Path& path : probes) {

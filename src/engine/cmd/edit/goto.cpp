@@ -79,7 +79,7 @@ std::optional<doc::Path> nth_body_para(const doc::Document& document, uint64_t n
     // over: the caret would stay where it was under a success.
     if (!path) {
       return std::unexpected(CmdError::failed(fmt::format("no paragraph {}: the document has {}", wanted,
-                                                          session.doc.para_paths(doc::StoryRef::body()).size())));
+                                                          session.doc.para_count(doc::StoryRef::body()))));
     }
     session.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), std::move(*path), 0});
     return sel_result(session);

@@ -100,7 +100,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
   if (opened->encrypted && password) session.password.emplace(*password);
   json::Value result = json::Value::object();
   result.set("path", json::Value(path));
-  result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_paths(doc::StoryRef::body()).size())));
+  result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_count(doc::StoryRef::body()))));
   result.set("words", json::Value(session.doc.word_count()));
   result.set("encrypted", json::Value(opened->encrypted));
   // What the reader passed over, only when it passed over something.

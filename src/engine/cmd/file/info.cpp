@@ -105,7 +105,7 @@ CmdResult<json::Value> info(Session& session, const json::Value&) {
   result.set("pages", json::Value(static_cast<uint64_t>(pages)));
   result.set("layoutMs", std::isfinite(ms) ? json::Value(ms) : json::Value());
   result.set("words", json::Value(session.doc.word_count()));
-  result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_paths(doc::StoryRef::body()).size())));
+  result.set("paragraphs", json::Value(static_cast<uint64_t>(session.doc.para_count(doc::StoryRef::body()))));
   result.set("properties", json::to_value(session.doc.core));
   result.set("trackChanges", json::Value(session.doc.settings.track_changes));
   result.set("comments", json::Value(static_cast<uint64_t>(session.doc.comments.size())));
