@@ -3,7 +3,10 @@
 // boxes switched in and out; lines and pages from the laid-out document.
 
 #include "comments_support.h"
+#include "doc/document/plain_text.h"
+#include "engine/cmd/review/rules.h"
 #include "engine/page_layouter.h"
+#include "unicode/unicode.h"
 
 namespace brivel::engine {
 namespace {
@@ -162,7 +165,45 @@ TEST(WordCount, ALongBodyCountsAsOneText) {
 // The counts of unchanged parts of the document and the lines of the
 // layout are remembered between calls; after every edit, undo and redo,
 // with text boxes switched in and out and with a selection, the answer is
-// the one a new session over the same document gives.
+// the one a new session over the same document gives, and its text counts
+// are those of the counted stories' texts joined and counted whole.
+// The text counts of the document worked out the plain way: the stories
+// Document::counted_stories finds (or the body alone), their texts joined
+// by line feeds and counted whole.
+json::Value joined_counts(const doc::Document& d, bool boxes) {
+  const std::vector<doc::StoryRef> stories =
+      boxes ? d.counted_stories() : std::vector<doc::StoryRef>{doc::StoryRef::body()};
+  std::string text;
+  for (const std::string& piece : cmd::review::story_texts(d, stories)) {
+    text += piece;
+    text += '\n';
+  }
+  if (!text.empty()) text.pop_back();
+  uint64_t characters = 0;
+  uint64_t with_spaces = 0;
+  uint64_t paragraphs = 0;
+  bool piece_has_text = false;
+  for (size_t pos = 0; pos < text.size();) {
+    const unicode::Decoded c = unicode::decode_utf8(text, pos);
+    pos += c.len;
+    if (c.cp == '\n') {
+      paragraphs += piece_has_text ? 1 : 0;
+      piece_has_text = false;
+      continue;
+    }
+    ++with_spaces;
+    if (!unicode::is_white_space(c.cp)) {
+      ++characters;
+      piece_has_text = true;
+    }
+  }
+  paragraphs += piece_has_text ? 1 : 0;
+  return json::Value::object({{"characters", characters},
+                              {"charactersWithSpaces", with_spaces},
+                              {"paragraphs", paragraphs},
+                              {"words", doc::count_words(text)}});
+}
+
 TEST(WordCount, RememberedCountsEqualAFreshCount) {
   Session s = long_session();
   const auto caret = [](Session& t, uint32_t block, uint64_t off) {
@@ -244,6 +285,12 @@ TEST(WordCount, RememberedCountsEqualAFreshCount) {
     auto expected = fresh.run("review.wordCount", json::Value::object());
     ASSERT_TRUE(expected) << step.name;
     EXPECT_EQ(remembered->to_compact(), expected->to_compact()) << step.name;
+    if (s.sel.anchor == s.sel.focus) {
+      const json::Value plain = joined_counts(s.doc, s.prefs.include_text_boxes);
+      for (const char* key : {"characters", "charactersWithSpaces", "paragraphs", "words"}) {
+        EXPECT_EQ(remembered->get(key)->as_u64(), plain.get(key)->as_u64()) << step.name << ": " << key;
+      }
+    }
   }
 }
 
