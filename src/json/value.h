@@ -99,17 +99,19 @@ class Object {
   Object& operator=(Object&&) noexcept;
   ~Object();
 
-  size_t size() const { return m_members.size(); }
-  bool empty() const { return m_members.empty(); }
-  void clear() { m_members.clear(); }
-  void reserve(size_t n) { m_members.reserve(n); }
+  // Defined after `Value`: the member pairs must be complete types where
+  // the vector's members are used, which some compilers check eagerly.
+  size_t size() const;
+  bool empty() const;
+  void clear();
+  void reserve(size_t n);
 
-  const_iterator begin() const { return m_members.begin(); }
-  const_iterator end() const { return m_members.end(); }
-  const_iterator cbegin() const { return m_members.begin(); }
-  const_iterator cend() const { return m_members.end(); }
-  iterator begin() { return iterator(m_members.begin()); }
-  iterator end() { return iterator(m_members.end()); }
+  const_iterator begin() const;
+  const_iterator end() const;
+  const_iterator cbegin() const;
+  const_iterator cend() const;
+  iterator begin();
+  iterator end();
 
   /// The member with this key, or end().
   const_iterator find(std::string_view key) const;
@@ -275,6 +277,17 @@ struct Member {
   std::string_view key;
   mutable Value value;
 };
+
+inline size_t Object::size() const { return m_members.size(); }
+inline bool Object::empty() const { return m_members.empty(); }
+inline void Object::clear() { m_members.clear(); }
+inline void Object::reserve(size_t n) { m_members.reserve(n); }
+inline Object::const_iterator Object::begin() const { return m_members.begin(); }
+inline Object::const_iterator Object::end() const { return m_members.end(); }
+inline Object::const_iterator Object::cbegin() const { return m_members.begin(); }
+inline Object::const_iterator Object::cend() const { return m_members.end(); }
+inline Object::iterator Object::begin() { return iterator(m_members.begin()); }
+inline Object::iterator Object::end() { return iterator(m_members.end()); }
 
 inline Object::iterator::reference Object::iterator::operator*() const { return {m_it->first, m_it->second}; }
 inline Object::iterator::pointer Object::iterator::operator->() const { return {**this}; }
