@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -382,6 +383,32 @@ TEST(LayoutWitness, RoundedRectanglesInADrawingGroupAreRound) {
   });
   EXPECT_EQ(rounded, 4u);
   EXPECT_EQ(stand_ins, 0u);
+
+  // Where LibreOffice's rounded corners leave the paper showing, ours do
+  // too; beside them the sides are filled in both.
+  const std::vector<std::vector<float>> corners = numbers_of("group_roundrect.corners");
+  ASSERT_EQ(corners.size(), 4u);
+  const support::RenderedPage shown = support::render_page(DATA + "group_roundrect.docx", 1, 4);
+  const auto mean = [&](float x, float y) {
+    std::array<float, 3> sum{};
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const uint8_t* px = shown.at(x + dx / 4.0f, y + dy / 4.0f);
+        for (int c = 0; c < 3; ++c) sum[c] += px[c] / 25.0f;
+      }
+    return sum;
+  };
+  for (const std::vector<float>& box : corners) {
+    ASSERT_EQ(box.size(), 10u);
+    const float x0 = box[0], y0 = box[1], y1 = box[3];
+    const auto corner = mean(x0 + 0.5f, y0 + 0.5f);
+    const auto side = mean(x0 + 3, (y0 + y1) / 2);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_GT(box[4 + c], 230) << "LibreOffice's corner at " << x0 << "," << y0;
+      EXPECT_GT(corner[c], 215) << "our corner at " << x0 << "," << y0;
+      EXPECT_NEAR(side[c], box[7 + c], 12) << "our side at " << x0 << "," << y0;
+    }
+  }
 
   const std::filesystem::path dir = support::work_dir("witness-group");
   const std::string pdf = (dir / "group.pdf").string();
