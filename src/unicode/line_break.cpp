@@ -151,7 +151,13 @@ class Breaker {
     if (a == WJ || b == WJ) return Decision::Prohibited;
     if (a == GL) return Decision::Prohibited;
     if (b == GL && !is_one_of(a, {SP, BA, HY})) return Decision::Prohibited;
-    if (is_one_of(b, {CL, CP, EX, IS, SY})) return Decision::Prohibited;
+    if (is_one_of(b, {CL, CP, EX, IS, SY})) {
+      // A full stop or comma after a space that starts a number (" .5")
+      // begins a word, unless an opening bracket holds it; anywhere else it
+      // stays with what it follows.
+      if (b != IS || a != SP) return Decision::Prohibited;
+      return p != OP && u + 1 < m_count && m_units[u + 1].cls == NU ? Decision::Allowed : Decision::Prohibited;
+    }
     if (p == OP) return Decision::Prohibited;
     if (p == QU && b == OP) return Decision::Prohibited;
     if (is_one_of(p, {CL, CP}) && b == NS) return Decision::Prohibited;
@@ -159,6 +165,13 @@ class Breaker {
     if (a == SP) return Decision::Allowed;
     if (a == QU || b == QU) return Decision::Prohibited;
     if (a == CB || b == CB) return Decision::Allowed;
+    // A hyphen that starts a word ("-x", "a -x") stays with the letters
+    // after it (after an opening bracket and spaces the bracket's rule has
+    // already taken the hyphen).
+    if (b == AL && (a == HY || (a == BA && base_of(u - 1) == 0x2010)) &&
+        (u == 1 || is_one_of(m_units[u - 2].cls, {BK, CR, LF, NL, ZW, CB}) ||
+         (m_units[u - 2].cls == SP && before_spaces(u - 2) != OP)))
+      return Decision::Prohibited;
     if (is_one_of(b, {BA, HY, NS}) || a == BB) return Decision::Prohibited;
     if (is_one_of(a, {HY, BA}) && u >= 2 && m_units[u - 2].cls == HL) return Decision::Prohibited;
     if (a == SY && b == HL) return Decision::Prohibited;
@@ -211,16 +224,20 @@ class Breaker {
     return false;
   }
 
-  // The numbers' rules: the sequence PR/PO, OP/HY, NU, NU/SY/IS, CL/CP,
+  // The numbers' rules: the sequence PR/PO, OP/HY, IS, NU, NU/SY/IS, CL/CP,
   // PR/PO is kept together.
   bool numbers_join(size_t u) const {
     const LineBreakClass a = m_units[u - 1].cls;
     const LineBreakClass b = m_units[u].cls;
     if (is_one_of(a, {PR, PO})) {
       if (b == NU) return true;
-      if (is_one_of(b, {OP, HY}) && u + 1 < m_count && m_units[u + 1].cls == NU) return true;
+      if (is_one_of(b, {OP, HY})) {  // "$(1", "$-.5"
+        size_t k = u + 1;
+        if (k < m_count && m_units[k].cls == IS) ++k;
+        if (k < m_count && m_units[k].cls == NU) return true;
+      }
     }
-    if (is_one_of(a, {OP, HY}) && b == NU) return true;
+    if (is_one_of(a, {OP, HY, IS}) && b == NU) return true;  // "-1", ".5", "value.12"
     if (is_one_of(b, {NU, SY, IS, CL, CP}) && number_ends_at(u - 1)) return true;
     if (is_one_of(b, {PO, PR})) {
       if (number_ends_at(u - 1)) return true;

@@ -1,7 +1,10 @@
 #pragma once
 // Line-break opportunities by the pair rules of the Unicode line-breaking
 // algorithm, over the Line_Break property, with the usual tailoring of
-// numbers ("(PR|PO)? (OP|HY)? NU (NU|SY|IS)* (CL|CP)? (PR|PO)?" kept whole).
+// numbers ("(PR|PO)? (OP|HY)? IS? NU (NU|SY|IS)* (CL|CP)? (PR|PO)?" kept
+// whole), a break allowed before a full stop or comma that starts a number
+// after a space (" .5"), and a hyphen that starts a word kept with its
+// letters ("-x"): the opportunities ICU's line-break iterator gives.
 //
 // Deliberately no dictionary: complex-context scripts (Thai, Lao, Khmer,
 // Myanmar) break only where the pair rules allow, so paragraph layout sees

@@ -7,8 +7,10 @@
 
 #include "cli_support.h"
 
+#include "layout/display/page_display.h"
 #include "layout/page/layout_pass.h"
 #include "layout/page/placed.h"
+#include "layout/para/para_layout.h"
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
@@ -19,10 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -287,6 +293,153 @@ TEST(LayoutWitness, ConvertDrawsTheChartsLibreOfficeWrote) {
     if (pclose(p) == 0) {
       for (const char* label : {"Q1", "Q2", "Q3", "Q4"}) EXPECT_NE(text.find(label), std::string::npos) << label;
     }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The text of a command's standard output (none when it cannot run).
+std::optional<std::string> output_of(const std::string& command) {
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  if (pclose(p) != 0) return std::nullopt;
+  return out;
+}
+
+TEST(LayoutWitness, AMarkGluedToAFullStopNeverStartsALine) {
+  // Thirty paragraphs each, the text before "determination." + a note mark
+  // (pandoc) or "value." + a superscript "12" (python-docx) one letter
+  // longer each time, so that the glued pair meets the line's end at every
+  // place. LibreOffice sets every mark right after its full stop on one
+  // line; we must never end a line between them: every line after a
+  // paragraph's first starts after a space, the only breaks these texts
+  // have.
+  struct Case {
+    const char* name;
+    const char* word;  // the word the mark is glued to
+  };
+  for (const Case& c : {Case{"glued_notes", "determination."}, Case{"glued_runs", "value."}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Word> lo = words_of(c.name);
+    size_t glued = 0;
+    for (size_t i = 0; i + 1 < lo.size(); ++i)
+      if (lo[i].text == c.word) {
+        EXPECT_NEAR(lo[i + 1].x0, lo[i].x1, 1) << "LibreOffice's mark " << lo[i + 1].text;
+        EXPECT_NEAR(lo[i + 1].y0, lo[i].y0, 3) << "LibreOffice's mark " << lo[i + 1].text;
+        ++glued;
+      }
+    EXPECT_EQ(glued, 30u);
+
+    const doc::Document d = read_docx(c.name);
+    const page::DocLayout laid = lay_out(d);
+    size_t paragraphs = 0, wrapped_at_word = 0;
+    for (const page::Page& pg : laid.pages)
+      for (const page::Placed& item : pg.items) {
+        const auto* l = std::get_if<page::Lines>(&item.item);
+        if (!l || !l->story.is_body() || !l->layout) continue;
+        const doc::Paragraph* p = d.para(l->story, l->path);
+        if (!p || !p->text.starts_with("alpha")) continue;
+        if (l->first_line == 0) ++paragraphs;
+        for (uint32_t k = l->first_line; k < l->end_line && k < l->layout->lines.size(); ++k) {
+          const uint32_t start = l->layout->lines[k].start;
+          if (start == 0 || start >= p->text.size()) continue;
+          EXPECT_EQ(p->text[start - 1], ' ') << "line " << k << " starts at \"" << p->text.substr(start, 12) << "\"";
+          if (std::string_view(p->text).substr(start).starts_with(c.word)) ++wrapped_at_word;
+        }
+      }
+    EXPECT_EQ(paragraphs, 30u);
+    // Some lines do take the glued pair over whole: the case is met.
+    EXPECT_GT(wrapped_at_word, 0u);
+  }
+}
+
+// The draws of a list and of the lists inside its items.
+void each_draw(const layout::display::DrawList& list, const std::function<void(const layout::display::Draw&)>& f) {
+  for (const layout::display::Draw& d : list) {
+    f(d);
+    if (const layout::display::DrawList* inner = d.items()) each_draw(*inner, f);
+  }
+}
+
+TEST(LayoutWitness, RoundedRectanglesInADrawingGroupAreRound) {
+  // LibreOffice draws the group's four rounded rectangles with round
+  // corners; we draw each with its rounded outline, as a lone one, and say
+  // nothing is drawn as a stand-in.
+  const doc::Document d = read_docx("group_roundrect");
+  const page::DocLayout laid = lay_out(d);
+  ASSERT_FALSE(laid.pages.empty());
+  const layout::display::DrawList draws = layout::display::page_display(d, laid.pages[0], {});
+  size_t rounded = 0, stand_ins = 0;
+  each_draw(draws, [&](const layout::display::Draw& item) {
+    if (const auto* shape = item.as<layout::display::draw::Shape>())
+      rounded += shape->kind == doc::ShapeKind::RoundedRectangle ? 1 : 0;
+    if (const auto* path = item.as<layout::display::draw::Path>()) {
+      stand_ins += path->stand_in.empty() ? 0 : 1;
+      // A rounded outline: seven points on each corner's arc.
+      rounded += path->segs.size() >= 28 && path->fill ? 1 : 0;
+    }
+  });
+  EXPECT_EQ(rounded, 4u);
+  EXPECT_EQ(stand_ins, 0u);
+
+  // Where LibreOffice's rounded corners leave the paper showing, ours do
+  // too; beside them the sides are filled in both.
+  const std::vector<std::vector<float>> corners = numbers_of("group_roundrect.corners");
+  ASSERT_EQ(corners.size(), 4u);
+  const support::RenderedPage shown = support::render_page(DATA + "group_roundrect.docx", 1, 4);
+  const auto mean = [&](float x, float y) {
+    std::array<float, 3> sum{};
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const uint8_t* px = shown.at(x + dx / 4.0f, y + dy / 4.0f);
+        for (int c = 0; c < 3; ++c) sum[c] += px[c] / 25.0f;
+      }
+    return sum;
+  };
+  for (const std::vector<float>& box : corners) {
+    ASSERT_EQ(box.size(), 10u);
+    const float x0 = box[0], y0 = box[1], y1 = box[3];
+    const auto corner = mean(x0 + 0.5f, y0 + 0.5f);
+    const auto side = mean(x0 + 3, (y0 + y1) / 2);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_GT(box[4 + c], 230) << "LibreOffice's corner at " << x0 << "," << y0;
+      EXPECT_GT(corner[c], 215) << "our corner at " << x0 << "," << y0;
+      EXPECT_NEAR(side[c], box[7 + c], 12) << "our side at " << x0 << "," << y0;
+    }
+  }
+
+  const std::filesystem::path dir = support::work_dir("witness-group");
+  const std::string pdf = (dir / "group.pdf").string();
+  const support::Result r = support::call({"convert", DATA + "group_roundrect.docx", pdf});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("outline not known"), std::string::npos) << r.err;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(LayoutWitness, HebrewInChartsAndDiagramsReadsAsWritten) {
+  // A body line, a diagram and a chart title, all "shalom olam": each is
+  // drawn in a face that has its letters (no missing-glyph boxes, no
+  // warning), and pdftotext reads each in logical order, as it reads
+  // LibreOffice's PDF of the body line.
+  const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";
+  const std::filesystem::path dir = support::work_dir("witness-hebrew");
+  const std::string pdf = (dir / "hebrew.pdf").string();
+  const support::Result r =
+      support::call({"run", "--cmd", "text.insert={\"text\":\"" + hebrew + "\"}", "--cmd", "text.newParagraph", "--cmd",
+                     "insert.smartArt={\"items\":[\"" + hebrew + "\"]}", "--cmd", "caret.docEnd", "--cmd",
+                     "text.newParagraph", "--cmd", "insert.chart={\"type\":\"pie\",\"title\":\"" + hebrew + "\"}",
+                     "--save", pdf});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("no installed font"), std::string::npos) << r.err;
+  if (const auto text = output_of("pdftotext " + pdf + " - 2>/dev/null")) {
+    size_t found = 0;
+    for (size_t at = text->find(hebrew); at != std::string::npos; at = text->find(hebrew, at + 1)) ++found;
+    EXPECT_EQ(found, 3u) << *text;
+  } else {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "pdftotext is not installed";
   }
   std::filesystem::remove_all(dir);
 }

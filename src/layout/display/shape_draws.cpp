@@ -2,8 +2,13 @@
 
 #include "doc/graphics/connector.h"
 #include "doc/object/preset_outline.h"
+#include "fonts/face.h"
+#include "fonts/font_db.h"
 #include "fonts/shape.h"
 #include "fonts/word.h"
+#include "layout/para/bidi.h"
+#include "unicode/bidi.h"
+#include "unicode/properties.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -175,59 +180,152 @@ std::vector<Seg> graphic_segs(const std::vector<doc::PathSeg>& segs, const Scale
   return out;
 }
 
-/// Shaped glyphs of a graphic text in visual order.
-std::vector<fonts::ShapedGlyph> shape_text(const fonts::FontFace& face, std::string_view text) {
-  bool any_rtl = false;
-  for (size_t i = 0; i < text.size() && !any_rtl;) {
-    const auto [c, len] = unicode::decode_utf8(text, i);
-    any_rtl = fonts::is_rtl(c);
-    i += std::max<size_t>(len, 1);
-  }
-  if (!any_rtl) return fonts::shape(face, text, {});
-  std::vector<std::vector<fonts::ShapedGlyph>> runs;
-  const auto dir_runs = fonts::direction_runs(text);
-  for (const auto& [range, rtl] : dir_runs)
-    runs.push_back(fonts::shape_dir(face, text.substr(range.first, range.second - range.first), {},
-                                    fonts::same_char, rtl));
-  // Runs stand right to left when the text starts right to left.
-  if (!dir_runs.empty() && dir_runs.front().second) std::reverse(runs.begin(), runs.end());
-  std::vector<fonts::ShapedGlyph> out;
-  for (auto& run : runs) out.insert(out.end(), run.begin(), run.end());
-  return out;
+// Marks and format characters stay in the face of the character before
+// them.
+bool follows_previous(char32_t c) {
+  const unicode::BidiClass k = unicode::bidi_class(c);
+  return k == unicode::BidiClass::NSM || k == unicode::BidiClass::BN;
 }
 
-std::optional<draw::Glyphs> graphic_text(std::string_view default_font, const doc::GraphicItem::Text& t,
-                                         const Scale& s, float alpha) {
+// White space and controls never send the search for a fallback face.
+bool never_falls_back(char32_t c) {
+  return c <= 0x20 || c == 0xA0 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x202F || c == 0x3000;
+}
+
+// A piece of a graphic text in one face and one direction, shaped.
+struct TextPiece {
+  size_t start = 0;
+  size_t end = 0;
+  const fonts::FontFace* face = nullptr;
+  uint8_t level = 0;
+  std::vector<fonts::ShapedGlyph> glyphs;  // in visual order
+  float width = 0;
+};
+
+// The paragraph level of a text that states none: that of its first
+// strong character.
+uint8_t first_strong_level(std::string_view text) {
+  for (auto [cp, off, len] : unicode::Utf8Chars(text)) {
+    const unicode::BidiClass k = unicode::bidi_class(cp);
+    if (k == unicode::BidiClass::L) return 0;
+    if (k == unicode::BidiClass::R || k == unicode::BidiClass::AL) return 1;
+  }
+  return 0;
+}
+
+// The pieces of a graphic text as paragraph text gets them: each character
+// in the run's face, or a fallback face when that lacks it, in embedding
+// levels found by the bidirectional algorithm; the pieces in visual order.
+std::vector<TextPiece> text_pieces(const fonts::FontFace& base, std::string_view text, bool bold, float scale) {
+  bool any_rtl = false;
+  for (auto [cp, off, len] : unicode::Utf8Chars(text))
+    if (fonts::is_rtl(cp)) {
+      any_rtl = true;
+      break;
+    }
+  std::vector<uint8_t> levels;
+  if (any_rtl) levels = unicode::bidi_levels_of_bytes(text, first_strong_level(text));
+  fonts::FontDb& db = fonts::FontDb::global();
+  std::vector<TextPiece> pieces;
+  const fonts::FontFace* fallback = nullptr;  // the last fallback face, tried first
+  for (auto [cp, off, len] : unicode::Utf8Chars(text)) {
+    const uint8_t level = off < levels.size() ? levels[off] : 0;
+    const fonts::FontFace* face = &base;
+    if (!pieces.empty() && (follows_previous(cp) || (never_falls_back(cp) && pieces.back().face->covers(cp)))) {
+      // A space between two words of a fallback face stays in their run.
+      face = pieces.back().face;
+    } else if (!base.covers(cp) && !never_falls_back(cp) && !follows_previous(cp)) {
+      if (fallback && fallback->covers(cp)) {
+        face = fallback;
+      } else if (const auto found = db.fallback_styled(cp, base.id, bold, false)) {
+        fallback = found->get();
+        face = fallback;
+      }
+      // Else the run's face shows its missing glyph.
+    }
+    if (!pieces.empty() && pieces.back().face == face && pieces.back().level == level) {
+      pieces.back().end = off + len;
+      continue;
+    }
+    pieces.push_back({off, off + len, face, level, {}, 0});
+  }
+  for (TextPiece& p : pieces) {
+    p.glyphs = fonts::shape_dir(*p.face, text.substr(p.start, p.end - p.start), {}, fonts::same_char, p.level % 2 != 0);
+    const float k = scale / static_cast<float>(std::max(p.face->units_per_em, 1.0));
+    for (const fonts::ShapedGlyph& g : p.glyphs) p.width += static_cast<float>(g.x_advance) * k;
+  }
+  if (any_rtl) {
+    std::vector<uint8_t> piece_levels;
+    piece_levels.reserve(pieces.size());
+    for (const TextPiece& p : pieces) piece_levels.push_back(p.level);
+    std::vector<TextPiece> visual;
+    visual.reserve(pieces.size());
+    for (uint64_t i : para::visual_order(piece_levels)) visual.push_back(std::move(pieces[i]));
+    pieces = std::move(visual);
+  }
+  return pieces;
+}
+
+// A chart's or diagram's text: one run per piece of one face and direction,
+// each glyph with the bytes it shows, so that exported text reads in
+// logical order.
+void graphic_text(std::string_view default_font, const doc::GraphicItem::Text& t, const Scale& s, float alpha,
+                  DrawList& out) {
   const float scaled = t.size * s.avg();
   if (!finite(t.rect[0]) || !finite(t.rect[1]) || !finite(t.rect[2]) || !finite(t.rect[3]) || !finite(scaled))
-    return std::nullopt;
+    return;
   const float size = std::clamp(scaled, MIN_TEXT_SIZE, MAX_TEXT_SIZE);
   const fonts::word::Resolved resolved = fonts::word::resolve(t.font ? *t.font : default_font, t.bold, false);
   const fonts::FontFace& face = *resolved.face;
-  const auto shaped = shape_text(face, t.text);
-  if (shaped.empty()) return std::nullopt;
+  const std::vector<TextPiece> pieces = text_pieces(face, t.text, t.bold, size);
+  if (pieces.empty()) return;
   const geom::Rect r = s.map(t.rect);
-  const float scale = size / static_cast<float>(std::max(face.units_per_em, 1.0));
   float total = 0;
-  for (const auto& g : shaped) total += static_cast<float>(g.x_advance) * scale;
+  for (const TextPiece& p : pieces) total += p.width;
   float x = r.x;
   if (t.align == doc::TextAlign::Center) x = r.x + (r.w - total) / 2;
   else if (t.align == doc::TextAlign::Right) x = r.x + r.w - total;
   const auto [ascent, descent] = fonts::word::line_metrics(face);
-  const float baseline = r.y + r.h / 2 + static_cast<float>(ascent - descent) * scale / 2;
-  draw::Glyphs run;
-  for (const auto& g : shaped) {
-    run.glyphs.push_back({g.glyph, x + static_cast<float>(g.x_offset) * scale,
-                          baseline - static_cast<float>(g.y_offset) * scale});
-    x += static_cast<float>(g.x_advance) * scale;
+  const float baseline =
+      r.y + r.h / 2 + static_cast<float>(ascent - descent) * (size / static_cast<float>(std::max(face.units_per_em, 1.0))) / 2;
+  for (const TextPiece& p : pieces) {
+    const float scale = size / static_cast<float>(std::max(p.face->units_per_em, 1.0));
+    const std::string_view piece_text = std::string_view(t.text).substr(p.start, p.end - p.start);
+    // The bytes of each glyph's cluster: from its first character to the
+    // next cluster's start in the text.
+    std::vector<uint64_t> starts;
+    starts.reserve(p.glyphs.size() + 1);
+    for (const fonts::ShapedGlyph& g : p.glyphs) starts.push_back(std::min<uint64_t>(g.cluster, piece_text.size()));
+    starts.push_back(piece_text.size());
+    std::sort(starts.begin(), starts.end());
+    draw::Glyphs run;
+    run.glyphs.reserve(p.glyphs.size());
+    run.clusters.reserve(p.glyphs.size());
+    for (const fonts::ShapedGlyph& g : p.glyphs) {
+      run.glyphs.push_back({g.glyph, x + static_cast<float>(g.x_offset) * scale,
+                            baseline - static_cast<float>(g.y_offset) * scale});
+      x += static_cast<float>(g.x_advance) * scale;
+      const uint64_t from = std::min<uint64_t>(g.cluster, piece_text.size());
+      const uint64_t to = *std::upper_bound(starts.begin(), starts.end(), from);
+      run.clusters.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(std::max(to, from))});
+    }
+    if (run.glyphs.empty()) continue;
+    // A right-to-left piece lists its glyphs in reading order, from the
+    // right, as paragraph lines do: text extraction then reads the words
+    // as written.
+    if (p.level % 2 != 0) {
+      std::reverse(run.glyphs.begin(), run.glyphs.end());
+      std::reverse(run.clusters.begin(), run.clusters.end());
+    }
+    run.text = std::string(piece_text);
+    run.face = p.face;
+    run.size = size;
+    run.alpha = alpha;
+    run.fake_bold = p.face == &face ? resolved.synthetic_bold : t.bold && p.face->weight < 600;
+    run.color = t.color;
+    out.emplace_back(std::move(run));
   }
-  run.text = t.text;
-  run.face = &face;
-  run.size = size;
-  run.alpha = alpha;
-  run.fake_bold = resolved.synthetic_bold;
-  run.color = t.color;
-  return run;
 }
 
 }  // namespace
@@ -258,7 +356,9 @@ void shape_draws(const geom::Rect& rect, doc::ShapeKind kind, std::optional<Rgb>
       const bool plain_round = look->preset == "roundRect" && look->adj.empty() && kind == K::RoundedRectangle;
       std::optional<doc::preset::Outline> shape_outline;
       if (!plain_round) shape_outline = doc::preset::outline(look->preset, rect.w, rect.h, adj);
-      const auto exact = doc::preset::drawn_kind(look->preset);
+      // A plain rounded rectangle is its own kind, which the painters draw
+      // round.
+      const auto exact = plain_round ? std::optional(K::RoundedRectangle) : doc::preset::drawn_kind(look->preset);
       if (shape_outline || !exact) {
         draw::Path path;
         if (!shape_outline) {
@@ -310,7 +410,7 @@ DrawList graphic_draws(std::string_view default_font, const doc::Graphic& graphi
           } else if constexpr (std::is_same_v<T, doc::GraphicItem::Path>) {
             out.emplace_back(draw::Path{graphic_segs(v.segs, s), v.fill, v.stroke, v.stroke_width * s.avg()});
           } else if constexpr (std::is_same_v<T, doc::GraphicItem::Text>) {
-            if (auto run = graphic_text(default_font, v, s, alpha)) out.emplace_back(std::move(*run));
+            graphic_text(default_font, v, s, alpha, out);
           } else {
             out.emplace_back(draw::Picture{v.media, s.map(v.rect), {}, alpha});
           }

@@ -89,18 +89,33 @@ void mark_at_ends(std::vector<Cluster>& clusters, const GlyphStore& store, const
   }
 }
 
+// A note reference's anchor and the mark it shows.
+struct ShownMark {
+  uint64_t anchor = 0;
+  std::string text;
+};
+
 // The text line breaking sees: the paragraph text without its hidden
-// ranges, with the way back to paragraph offsets.
+// ranges, with the way back to paragraph offsets. Given the marks of note
+// references, each anchor is replaced by the mark it shows, so the mark
+// breaks as its text does: "value.12" stays whole, as it reads. Only the
+// end of a mark maps back (to the end of its anchor).
 class BreakText {
  public:
-  BreakText(std::string_view text, const std::vector<TextRange>& hidden) : m_text(text) {
-    if (hidden.empty()) return;
+  BreakText(std::string_view text, const std::vector<TextRange>& hidden, const std::vector<ShownMark>& marks = {})
+      : m_text(text) {
+    if (hidden.empty() && marks.empty()) return;
     m_mapped = true;
     size_t h = 0;
+    size_t m = 0;
     for (auto [cp, off, len] : unicode::Utf8Chars(text)) {
       while (h < hidden.size() && hidden[h].second <= off) ++h;
       if (h < hidden.size() && hidden[h].first <= off && off < hidden[h].second) continue;
-      m_copy.append(text.substr(off, len));
+      while (m < marks.size() && marks[m].anchor < off) ++m;
+      if (m < marks.size() && marks[m].anchor == off && !marks[m].text.empty())
+        m_copy.append(marks[m].text);
+      else
+        m_copy.append(text.substr(off, len));
       m_ends.emplace(m_copy.size(), off + len);
     }
   }
@@ -141,6 +156,7 @@ class ParaBuilder {
   void lay_out_runs(Builder& b, ParaLayout& out);
   void snap_to_char_grid(ParaLayout& out) const;
   void mark_breaks(ParaLayout& out, const BreakText& bt) const;
+  std::vector<ShownMark> note_marks() const;
   void mark_hyphens(ParaLayout& out, const BreakText& bt) const;
   void add_auto_hyphens(std::vector<uint64_t>& points, const BreakText& bt) const;
   proof::ProofLang lang_at(std::optional<uint64_t> char_end, uint32_t len) const;
@@ -363,6 +379,15 @@ void ParaBuilder::snap_to_char_grid(ParaLayout& out) const {
   }
 }
 
+// The marks of the paragraph's note references, by anchor.
+std::vector<ShownMark> ParaBuilder::note_marks() const {
+  std::vector<ShownMark> marks;
+  for (size_t n = 0; n < m_anchors.size() && n < m_para.objects.size(); ++n)
+    if (const auto* ref = m_para.objects[n].as<doc::InlineObject::NoteRef>())
+      marks.push_back({m_anchors[n], note_mark_text(m_env, *ref)});
+  return marks;
+}
+
 void ParaBuilder::mark_breaks(ParaLayout& out, const BreakText& bt) const {
   // Room kept for the thread: every paragraph finds its opportunities, and
   // they are dropped once marked.
@@ -512,7 +537,10 @@ Shaped ParaBuilder::shape() {
   if (!b.atomics.empty()) out.sides_mut().atomics = std::move(b.atomics);
   snap_to_char_grid(out);
   const BreakText bt(m_para.text, out.sides().hidden);
-  mark_breaks(out, bt);
+  if (const std::vector<ShownMark> marks = note_marks(); marks.empty())
+    mark_breaks(out, bt);
+  else
+    mark_breaks(out, BreakText(m_para.text, out.sides().hidden, marks));
   if (m_env.proof) out.issues = proof_issues(paragraph_issues(m_para, m_proof_runs, *m_env.proof));
   mark_hyphens(out, bt);
   out.para = m_env.formats != nullptr ? m_env.formats->intern_para(std::move(m_resolved)) : SharedPara(std::move(m_resolved));

@@ -64,12 +64,16 @@ void drawable(Builder& b, const doc::Float& placement, float w, float h, const A
   object_cluster(b, run, wd + l + r + 2 * px, ht + t + bt + 2 * py, 0);
 }
 
+}  // namespace
+
 std::string note_mark_text(const ParaEnv& env, const doc::obj::NoteRef& ref) {
   if (!ref.custom.empty()) return ref.custom;
   const doc::NumFormat fallback =
       ref.kind == doc::NoteKind::Footnote ? env.doc->settings.footnote_format : env.doc->settings.endnote_format;
   return fields::note_mark(env.fields, ref.id, fallback);
 }
+
+namespace {
 
 void note_mark(Builder& b, ParaLayout& out, const doc::obj::NoteRef& ref, const AnchorRun& run) {
   auto format = std::make_shared<doc::ResolvedChar>(*run.format);

@@ -10,7 +10,12 @@
 #include "doc/fwd.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+
+namespace brivel::doc::obj {
+struct NoteRef;
+}
 
 namespace brivel::layout::para {
 
@@ -38,6 +43,10 @@ struct AnchorRun {
 /// to `out`. `math_counter` is the running equation number of the paragraph.
 void lay_out_object(Builder& b, ParaLayout& out, const doc::InlineObject& object, const AnchorRun& run,
                     uint32_t& math_counter);
+
+/// The mark a note reference shows: its custom mark, else its number in
+/// the note format.
+std::string note_mark_text(const ParaEnv& env, const doc::obj::NoteRef& ref);
 
 /// Lays an EQ overstrike instruction out as one cluster; false (nothing
 /// appended) when the instruction is not an overstrike.

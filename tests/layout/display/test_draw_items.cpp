@@ -9,6 +9,8 @@
 #include "doc/core/revision.h"
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
+#include "fonts/font_db.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -303,13 +305,61 @@ TEST(GraphicDraws, TextSizeLimits) {
     EXPECT_EQ(run->text, "Hi");
     EXPECT_EQ(run->glyphs.size(), 2u);
     EXPECT_EQ(run->glyphs[0].x, 0);
-    EXPECT_TRUE(run->clusters.empty());
+    EXPECT_EQ(run->clusters, (std::vector<ClusterRange>{{0, 1}, {1, 2}}));
   }
   doc::Graphic g;
   g.w = 100;
   g.h = 100;
   g.items.push_back(doc::GraphicItem::Text{{NaN, 0, 100, 20}, "Hi", 12, RED, false, doc::TextAlign::Left, {}});
   EXPECT_TRUE(graphic_draws("Source Sans 3", g, {0, 0, 100, 100}, 1).empty());
+}
+
+TEST(GraphicDraws, TextTakesFallbackFacesAndRightToLeftOrder) {
+  // Chart and diagram texts as paragraph text gets them: a character the
+  // named font lacks in a face that has it, right-to-left words placed from
+  // the right with their glyphs listed in reading order, each glyph with
+  // the bytes it shows.
+  struct Case {
+    const char* text;
+    size_t runs;            // one per face and direction (a space the face lacks is a run)
+    const char* first_rtl;  // the first character of the right-to-left run
+  };
+  const Case cases[] = {
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", 3, "\xD7\xA9"},  // Hebrew
+      {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 1, "\xD8\xB3"},                                // Arabic
+      {"Sales \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 2, "\xD7\xA9"},                            // Latin, then Hebrew
+  };
+  // The fixture faces with these letters (and no space, no Latin).
+  fonts::FontDb::global().add_fonts({test::read_bytes(test::data_path("fonts/NotoSansHebrew-Subset.ttf")),
+                                     test::read_bytes(test::data_path("fonts/NotoSansArabic-Subset.ttf"))});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    doc::Graphic g;
+    g.w = 100;
+    g.h = 100;
+    g.items.push_back(doc::GraphicItem::Text{{0, 0, 100, 20}, c.text, 12, RED, false, doc::TextAlign::Center, {}});
+    const DrawList out = graphic_draws("Source Sans 3", g, {0, 0, 100, 100}, 1);  // no Hebrew, no Arabic
+    size_t missing = 0;
+    size_t shown = 0;
+    const draw::Glyphs* rtl = nullptr;
+    for (const Draw& d : out) {
+      const auto* run = d.as<draw::Glyphs>();
+      ASSERT_NE(run, nullptr);
+      ASSERT_EQ(run->clusters.size(), run->glyphs.size());
+      for (const GlyphAt& at : run->glyphs) missing += at.id == 0 ? 1 : 0;
+      if (run->text.starts_with(c.first_rtl)) rtl = run;
+      shown += run->text.size();
+    }
+    EXPECT_EQ(missing, 0u);
+    EXPECT_EQ(out.size(), c.runs);
+    EXPECT_EQ(shown, std::string_view(c.text).size());  // every byte shown once
+    ASSERT_NE(rtl, nullptr);
+    // Reading order: the first glyph shows the first character and stands
+    // rightmost.
+    EXPECT_EQ(rtl->clusters.front().first, 0u);
+    EXPECT_GT(rtl->glyphs.front().x, rtl->glyphs.back().x);
+    for (size_t i = 1; i < rtl->clusters.size(); ++i) EXPECT_LE(rtl->clusters[i - 1].first, rtl->clusters[i].first);
+  }
 }
 
 TEST(PlacedDraws, SpunWrapsOnlyWhenItTurnsOrFlips) {

@@ -162,3 +162,28 @@ with zipfile.ZipFile(buf) as zin, zipfile.ZipFile(os.path.join(HERE, 'metafile_u
 # Keep with next above footnotes: pandoc's figure paragraph keeps with its
 # caption.
 subprocess.run(['pandoc', 'keepnext_footnote.md', '-o', 'keepnext_footnote.docx'], cwd=HERE, check=True)
+
+# A note mark or a superscript number glued to "word." at every place near
+# the line's end (the text before it grows by one letter a paragraph): the
+# mark must stay with the word. pandoc writes the notes' file, python-docx
+# the superscript runs and a word cut into two runs ("Straight" + bold
+# "forward"). The default fonts are kept, as the files were met.
+md = '\n\n'.join(('alpha ' * 13 + 'x' * (k + 1) + ' determination.[^%d] more text after the note mark.' % (k + 1))
+                 for k in range(30))
+md += '\n\n' + '\n'.join('[^%d]: Note %d.' % (k + 1, k + 1) for k in range(30))
+with open(os.path.join(HERE, 'glued_notes.md'), 'w') as f:
+    f.write(md)
+subprocess.run(['pandoc', 'glued_notes.md', '-o', 'glued_notes.docx'], cwd=HERE, check=True)
+d = Document()
+d.styles['Normal'].font.name = 'Liberation Serif'
+d.styles['Normal'].font.size = Pt(11)
+for k in range(30):
+    p = d.add_paragraph('alpha ' * 14 + 'x' * (k + 1) + ' value.')
+    p.add_run('12').font.superscript = True
+    p.add_run(' then ' + 'x' * (k % 5) + ' Straight')
+    p.add_run('forward').bold = True
+    p.add_run(' tail.')
+save(d, 'glued_runs')
+
+# group_roundrect.docx is LibreOffice's own: a process diagram of rounded
+# rectangles, lines and ellipses in one drawing group, saved as Word.

@@ -14,7 +14,10 @@
 # - metafile_unplayed.ink: the picture's ink between the paragraphs above
 #   and below it, by colour: "green N" (pixels of the rectangle), "gradient
 #   N" (red or blue pixels of the gradient) and "outline N" (black pixels
-#   of the triangle), 4 pixels a point.
+#   of the triangle), 4 pixels a point;
+# - group_roundrect.corners: the filled inside of each rounded rectangle
+#   of the group's top row, "x0 y0 x1 y1" in points, then the colour just
+#   inside its top left corner and at the middle of its left side.
 # Needs soffice, poppler-utils and python3.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -145,4 +148,46 @@ for y in range(int(top * 4) + 1, int(bottom * 4)):
 print("green", green)
 print("gradient", gradient)
 print("outline", outline)
+PY
+
+pdftoppm -r 288 -f 1 -l 1 "$work/group_roundrect.pdf" "$work/round"
+/usr/bin/python3 - "$work"/round*.ppm > "$here/group_roundrect.corners" <<'PY'
+import collections, sys
+def ppm(path):
+    """A binary PPM's width, height and pixel rows as (r, g, b) lists."""
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace(): at += 1
+        end = at
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(data[at:end]); at = end
+    at += 1
+    w, h = int(fields[1]), int(fields[2])
+    return w, h, lambda x, y: tuple(data[at + (y * w + x) * 3: at + (y * w + x) * 3 + 3])
+w, h, pixel = ppm(sys.argv[1])
+fill = (0xb4, 0xc7, 0xe7)
+filled = lambda x, y: all(abs(a - b) <= 12 for a, b in zip(pixel(x, y), fill))
+def mean(x, y):
+    px = [pixel(int(x * 4) + dx, int(y * 4) + dy) for dx in range(-2, 3) for dy in range(-2, 3)]
+    return [round(sum(p[c] for p in px) / len(px)) for c in range(3)]
+# The rounded rectangles' filled insides (every 4th pixel, joined), the
+# row of four at the top of the group: "x0 y0 x1 y1" in points, then the
+# colour just inside the top left corner and at the middle of the left side.
+seen, boxes = set(), []
+for y in range(0, h // 2, 4):
+    for x in range(0, w, 4):
+        if (x, y) in seen or not filled(x, y): continue
+        todo, box = collections.deque([(x, y)]), [x, y, x, y]
+        seen.add((x, y))
+        while todo:
+            cx, cy = todo.popleft()
+            box = [min(box[0], cx), min(box[1], cy), max(box[2], cx), max(box[3], cy)]
+            for nx, ny in ((cx + 4, cy), (cx - 4, cy), (cx, cy + 4), (cx, cy - 4)):
+                if 0 <= nx < w and 0 <= ny < h and (nx, ny) not in seen and filled(nx, ny):
+                    seen.add((nx, ny)); todo.append((nx, ny))
+        boxes.append([v / 4 for v in box])
+top = min(b[1] for b in boxes)
+for x0, y0, x1, y1 in sorted(b for b in boxes if b[1] - top < 2):
+    print(x0, y0, x1, y1, *mean(x0 + 0.5, y0 + 0.5), *mean(x0 + 3, (y0 + y1) / 2))
 PY
