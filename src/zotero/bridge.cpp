@@ -5,6 +5,8 @@
 #include "doc/style/style_sheet.h"
 #include "doc/text/paragraph.h"
 #include "engine/cmd/controls/controls.h"
+#include "engine/cmd/paste/paste.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/cmd/protect/protect.h"
 #include "engine/session.h"
 #include "zotero/rich.h"
@@ -14,6 +16,8 @@
 #include "unicode/unicode.h"
 
 #include <fmt/core.h>
+
+#include <algorithm>
 
 namespace brivel::zotero::bridge {
 
@@ -28,6 +32,24 @@ constexpr std::string_view BIB_STYLE = "Bibliography";
 
 std::string doc_error(const doc::DocError& e) { return e.to_string(); }
 
+// With change tracking on (as "trackedChanges" protection has it) the
+// bridge's insertions and deletions are recorded under the session's
+// author, as typing's are.
+bool tracking(const Session& session) { return session.doc.settings.track_changes; }
+
+// New content's properties as typing sets them: an insertion mark when
+// tracking, never a deletion mark or an earlier formatting state picked
+// up from the neighbouring text.
+void as_new(Session& session, doc::CharProps& props) {
+  props.del.reset();
+  props.fmt_change.reset();
+  if (tracking(session)) {
+    props.ins = engine::cmd::new_revision(session, doc::RevisionKind::Insert);
+  } else {
+    props.ins.reset();
+  }
+}
+
 bool is_part_of_kind(const doc::Document& d, const doc::StoryRef& story, doc::PartKind kind) {
   if (story.is_body()) return false;
   auto it = d.parts.find(story.id);
@@ -35,6 +57,63 @@ bool is_part_of_kind(const doc::Document& d, const doc::StoryRef& story, doc::Pa
 }
 
 }  // namespace
+
+Expected<doc::Pos> remove_range(Session& session, const doc::Pos& start, const doc::Pos& end) {
+  if (tracking(session)) {
+    auto marked = engine::cmd::track_delete(session, start, end);
+    if (!marked) return std::unexpected(marked.error().to_string());
+    return *marked;
+  }
+  auto removed = session.doc.delete_range(start, end);
+  if (!removed) return std::unexpected(doc_error(removed.error()));
+  return *removed;
+}
+
+Expected<doc::Pos> put_fragment(Session& session, const doc::Pos& at, doc::Fragment fragment) {
+  const bool tracked = tracking(session);
+  uint32_t revision = 0;
+  if (tracked) {
+    revision = engine::cmd::new_revision(session, doc::RevisionKind::Insert);
+    for (doc::Block& block : fragment.blocks) {
+      engine::cmd::paste::each_para(block, 0, [&](doc::Paragraph& para) {
+        for (doc::Run& run : para.runs) {
+          doc::CharProps& props = run.props.make_mut();
+          props.ins = revision;
+          props.del.reset();
+          props.fmt_change.reset();
+        }
+        para.mark.make_mut().ins.reset();
+        para.mark.make_mut().del.reset();
+      });
+    }
+  }
+  auto end = session.doc.insert_fragment(at, fragment);
+  if (!end) return std::unexpected(doc_error(end.error()));
+  // The paragraph marks the fragment brought in are insertions too.
+  if (tracked && at.story == end->story && at.path.size() == end->path.size() && !at.path.empty() &&
+      std::equal(at.path.indices.begin(), at.path.indices.end() - 1, end->path.indices.begin())) {
+    for (uint32_t i = at.path.last(); i < end->path.last(); ++i) {
+      auto para = session.doc.para_mut(at.story, at.path.with_last(i));
+      if (!para) continue;
+      (*para)->mark.make_mut().ins = revision;
+      (*para)->mark.make_mut().del.reset();
+      (*para)->rev = doc::para::next_rev();
+    }
+  }
+  return *end;
+}
+
+std::string visible_text(doc::Fragment fragment) {
+  for (doc::Block& block : fragment.blocks) {
+    engine::cmd::paste::each_para(block, 0, [](doc::Paragraph& para) {
+      const std::vector<doc::RunRange> runs = para.run_ranges();
+      for (size_t k = runs.size(); k-- > 0;) {
+        if (runs[k].props->del) (void)para.delete_range(runs[k].range.start, runs[k].range.end);
+      }
+    });
+  }
+  return fragment.plain_text();
+}
 
 Expected<void> check_insert(Session& session, const doc::Pos& pos) {
   std::optional<doc::ControlRange> around = engine::cmd::controls::control_around(session, pos);
@@ -119,8 +198,8 @@ Expected<doc::Pos> delete_selection(Session& session) {
   if (auto allowed = engine::cmd::controls::check_delete(session, start, end); !allowed) {
     return std::unexpected(allowed.error().to_string());
   }
-  auto caret = session.doc.delete_range(start, end);
-  if (!caret) return std::unexpected(doc_error(caret.error()));
+  auto caret = remove_range(session, start, end);
+  if (!caret) return std::unexpected(caret.error());
   session.sel = Selection::caret(*caret);
   return *caret;
 }
@@ -225,6 +304,10 @@ Expected<void> Bridge::begin_edit(Session& session) {
   if (!checked) return std::unexpected(checked.error().to_string());
   if (*checked) m_guarded_before = session.doc;
   session.checkpoint(UNDO_LABEL);
+  // As for a command: under this protection every change is tracked, and
+  // the switch goes on after the undo step so that undoing puts it back.
+  const std::optional<std::string>& mode = session.doc.settings.protection;
+  if (mode && *mode == "trackedChanges") session.doc.settings.track_changes = true;
   in_edit = true;
   return {};
 }
@@ -284,12 +367,19 @@ Expected<std::pair<uint64_t, ZField>> Bridge::insert_field(Session& session, int
   auto caret = delete_selection(session);
   if (!caret) return std::unexpected(caret.error());
   const doc::Pos at = *caret;
-  const doc::CharProps props = field_props(session.doc, at);
+  doc::CharProps props = field_props(session.doc, at);
+  as_new(session, props);
 
   auto pos = session.doc.insert_object(at, doc::obj::FieldStart{std::string(CODE_PREFIX), false}, props);
   if (!pos) return std::unexpected(doc_error(pos.error()));
-  pos = result ? session.doc.insert_fragment(*pos, *result) : session.doc.insert_text(*pos, NEW_RESULT, props);
-  if (!pos) return std::unexpected(doc_error(pos.error()));
+  if (result) {
+    auto put = put_fragment(session, *pos, *result);
+    if (!put) return std::unexpected(put.error());
+    pos = *put;
+  } else {
+    pos = session.doc.insert_text(*pos, NEW_RESULT, props);
+    if (!pos) return std::unexpected(doc_error(pos.error()));
+  }
   pos = session.doc.insert_object(*pos, doc::obj::FieldEnd{}, props);
   if (!pos) return std::unexpected(doc_error(pos.error()));
   finish_change(session, Selection::caret(*pos));
@@ -315,8 +405,8 @@ Expected<void> Bridge::convert_field(Session& session, uint64_t id, int64_t note
   const Selection kept = session.sel;
 
   const doc::Fragment copy = session.doc.copy_range(f.start, f.after());
-  auto deleted = session.doc.delete_range(f.start, f.after());
-  if (!deleted) return std::unexpected(doc_error(deleted.error()));
+  auto deleted = remove_range(session, f.start, f.after());
+  if (!deleted) return std::unexpected(deleted.error());
 
   doc::Pos point = *deleted;
   if (!story.is_body()) {
@@ -332,22 +422,22 @@ Expected<void> Bridge::convert_field(Session& session, uint64_t id, int64_t note
   }
 
   if (!to_footnote && !to_endnote) {
-    auto put = session.doc.insert_fragment(point, copy);
+    auto put = put_fragment(session, point, copy);
     finish_change(session, kept);
-    if (!put) return std::unexpected(doc_error(put.error()));
+    if (!put) return std::unexpected(put.error());
     return {};
   }
   session.sel = Selection::caret(point);
   session.join_next = true;
   auto made = session.run(to_footnote ? "references.footnote" : "references.endnote", json::Value::object());
   if (!made) {
-    (void)session.doc.insert_fragment(point, copy);
+    (void)put_fragment(session, point, copy);
     finish_change(session, kept);
     return std::unexpected(made.error().to_string());
   }
-  auto put = session.doc.insert_fragment(session.sel.focus, copy);
+  auto put = put_fragment(session, session.sel.focus, copy);
   finish_change(session, kept);
-  if (!put) return std::unexpected(doc_error(put.error()));
+  if (!put) return std::unexpected(put.error());
   return {};
 }
 
@@ -370,10 +460,12 @@ std::optional<Found> find_in(const doc::Document& d, doc::StoryRef story, std::s
     const doc::Paragraph* p = d.para(story, path);
     if (!p) continue;
     const std::vector<doc::RunRange> runs = p->run_ranges();
+    // Text already marked deleted is no longer a placeholder.
+    const auto live = [&](size_t k) { return !runs[k].props->del && placeholder_link(*runs[k].props, target); };
     for (size_t i = 0; i < runs.size(); ++i) {
-      if (!placeholder_link(*runs[i].props, target)) continue;
+      if (!live(i)) continue;
       size_t last = i;
-      while (last + 1 < runs.size() && placeholder_link(*runs[last + 1].props, target)) ++last;
+      while (last + 1 < runs.size() && live(last + 1)) ++last;
       return Found{doc::Pos{story, path, runs[i].range.start}, doc::Pos{story, path, runs[last].range.end}};
     }
   }
@@ -412,8 +504,8 @@ wire::Reply Bridge::convert_placeholders(Session& session, const json::Array& pl
       if (!p) continue;
       (void)p->format(0, p->text.size(), [](doc::CharProps& c) { c.link.reset(); });
     }
-    auto caret = session.doc.delete_range(found->start, found->end);
-    if (!caret) return std::unexpected(doc_error(caret.error()));
+    auto caret = remove_range(session, found->start, found->end);
+    if (!caret) return std::unexpected(caret.error());
     session.sel = Selection::caret(*caret);
     auto inserted = insert_field(session, note_type, &copy);
     if (!inserted) return std::unexpected(inserted.error());
@@ -455,10 +547,12 @@ Expected<void> Bridge::set_text(Session& session, uint64_t id, std::string_view 
   if (auto begun = begin_edit(session); !begun) return std::unexpected(begun.error());
 
   const doc::Pos from = f.content_start();
-  auto deleted = session.doc.delete_range(from, f.end);
-  if (!deleted) return std::unexpected(doc_error(deleted.error()));
-  auto end = session.doc.insert_fragment(from, *built);
-  if (!end) return std::unexpected(doc_error(end.error()));
+  const bool tracked = tracking(session);
+  auto deleted = remove_range(session, from, f.end);
+  if (!deleted) return std::unexpected(deleted.error());
+  const size_t built_blocks = built->blocks.size();
+  auto end = put_fragment(session, from, std::move(*built));
+  if (!end) return std::unexpected(end.error());
 
   if (f.code.size() >= 4 && ascii::iequals(std::string_view(f.code).substr(0, 4), "BIBL")) {
     ensure_bib_style(session);
@@ -470,14 +564,16 @@ Expected<void> Bridge::set_text(Session& session, uint64_t id, std::string_view 
       (*para)->props = doc::ParaPropsRef(std::move(props));
       (*para)->rev = doc::para::next_rev();
     }
-  } else if (built->blocks.size() > 1 && log::enabled()) {
+  } else if (built_blocks > 1 && log::enabled()) {
     log::write(log::Level::Debug, "brivel_zotero::bridge", "Zotero citation text spans paragraphs");
   }
   // A result within one paragraph replaced by one paragraph moves only
   // what follows it there; no field can have been inside it unless fields
   // nest, and then the list is made afresh.
-  const bool in_place = f.start.path == f.end.path && end->path == f.end.path && end->story == f.end.story &&
-                        !nested_in(m_list, f);
+  // Under tracking the old result stays, marked deleted, so the list is
+  // made afresh.
+  const bool in_place = !tracked && f.start.path == f.end.path && end->path == f.end.path &&
+                        end->story == f.end.story && !nested_in(m_list, f);
   const int64_t delta = static_cast<int64_t>(end->off) - static_cast<int64_t>(f.end.off);
   end_edit(session);
   if (in_place) patch_list(session, found->first, delta, nullptr);

@@ -89,8 +89,17 @@ float twips(int64_t value);
 /// Finishes a change: the document not empty, the change counted, the
 /// session marked changed, the selection clamped.
 void end_edit(engine::Session& session);
-/// Deletes the selected range; the selection becomes a caret there, which
-/// is returned. Content controls locked against it refuse.
+/// Deletes start..end, or with change tracking on marks it deleted (the
+/// session user's own tracked insertions go for real); returns start.
+[[nodiscard]] Expected<doc::Pos> remove_range(engine::Session& session, const doc::Pos& start, const doc::Pos& end);
+/// Inserts the fragment at `at`, with change tracking on as an insertion
+/// (its runs and the paragraph marks it brings); returns its end.
+[[nodiscard]] Expected<doc::Pos> put_fragment(engine::Session& session, const doc::Pos& at, doc::Fragment fragment);
+/// The plain text of a fragment without what is marked deleted.
+std::string visible_text(doc::Fragment fragment);
+/// Deletes the selected range (as remove_range); the selection becomes a
+/// caret there, which is returned. Content controls locked against it
+/// refuse.
 [[nodiscard]] Expected<doc::Pos> delete_selection(engine::Session& session);
 /// A position inside a content control whose contents are locked takes no
 /// new text: the control's refusal, which is also the session's last error.

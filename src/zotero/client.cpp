@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include <unistd.h>
+
 #include <fmt/core.h>
 
 namespace brivel::zotero::client {
@@ -20,6 +22,20 @@ constexpr std::string_view TARGET = "brivel_zotero::client";
 template <typename... Args>
 void note(log::Level level, fmt::format_string<Args...> format, Args&&... args) {
   if (log::enabled()) log::write(level, TARGET, fmt::format(format, std::forward<Args>(args)...));
+}
+
+// Anyone on this machine can listen on Zotero's port while Zotero isn't
+// running, and its calls would read and change the document. A program of
+// another user is refused; one whose owner can't be told is not.
+Result<void> check_owner(const Settings& settings, const net::Socket& socket) {
+  const auto local = net::local_address(socket);
+  const auto peer = net::peer_address(socket);
+  if (!local || !peer) return {};
+  const std::optional<uint32_t> uid =
+      settings.peer_uid ? settings.peer_uid(*local, *peer) : net::loopback_peer_uid(*local, *peer);
+  if (!uid || *uid == ::geteuid()) return {};
+  return std::unexpected(ZoteroError::io(fmt::format(
+      "the program on port {} runs as another user (uid {}); its calls are not answered", settings.port, *uid)));
 }
 
 }  // namespace
@@ -40,6 +56,7 @@ Result<Outcome> run_command(const Settings& settings, Command command, const Han
   if (!connected) return std::unexpected(ZoteroError::not_running(connected.error().text));
   // The socket closes when `socket` goes, on every path out of here.
   const net::Socket socket = std::move(*connected);
+  if (auto refused = check_owner(settings, socket); !refused) return std::unexpected(refused.error());
   (void)net::set_no_delay(socket);  // a failure only costs speed
 
   if (settings.read_timeout.count() <= 0) return std::unexpected(ZoteroError::io("cannot set a 0 duration timeout"));

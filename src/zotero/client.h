@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+namespace brivel::net {
+struct SocketAddress;
+}
+
 namespace brivel::zotero::client {
 
 /// The command that opens a transaction.
@@ -33,6 +37,11 @@ struct Settings {
   /// How long to wait for Zotero's next frame; rounded up to whole
   /// milliseconds, and zero is refused.
   std::chrono::microseconds read_timeout{std::chrono::seconds(3600)};
+  /// The user id owning the socket at the other end of a connection
+  /// between `local` and `peer`, or nothing when it can't be told; empty
+  /// asks the kernel (net::loopback_peer_uid). Another user's program on
+  /// the port is refused before anything is sent to it.
+  std::function<std::optional<uint32_t>(const net::SocketAddress& local, const net::SocketAddress& peer)> peer_uid;
 };
 
 /// The caller's answer to one call.

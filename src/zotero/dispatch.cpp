@@ -303,8 +303,8 @@ wire::Reply Bridge::dispatch(Session& session, Host& host, const wire::Call& cal
     if (auto begun = begin_edit(session); !begun) return fail(begun.error());
     auto caret = delete_selection(session);
     if (!caret) return fail(caret.error());
-    auto end = session.doc.insert_fragment(*caret, *built);
-    if (!end) return fail(end.error().to_string());
+    auto end = put_fragment(session, *caret, std::move(*built));
+    if (!end) return fail(end.error());
     session.sel = Selection::caret(*end);
     end_edit(session);
     return json::Value();
@@ -371,8 +371,8 @@ wire::Reply Bridge::dispatch(Session& session, Host& host, const wire::Call& cal
     if (!found) return fail(found.error());
     const ZField& f = found->second;
     if (auto begun = begin_edit(session); !begun) return fail(begun.error());
-    auto deleted = session.doc.delete_range(f.start, f.after());
-    if (!deleted) return fail(deleted.error().to_string());
+    auto deleted = remove_range(session, f.start, f.after());
+    if (!deleted) return fail(deleted.error());
     ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(found->first));
     (void)remove_empty_note(session, f.start.story);
     end_edit(session);
@@ -381,15 +381,15 @@ wire::Reply Bridge::dispatch(Session& session, Host& host, const wire::Call& cal
   if (m == "Field_getText") {
     auto found = named();
     if (!found) return fail(found.error());
-    return json::Value(session.doc.copy_range(found->second.content_start(), found->second.end).plain_text());
+    return json::Value(visible_text(session.doc.copy_range(found->second.content_start(), found->second.end)));
   }
   if (m == "Field_removeCode") {
     auto found = named();
     if (!found) return fail(found.error());
     const ZField& f = found->second;
     if (auto begun = begin_edit(session); !begun) return fail(begun.error());
-    if (auto gone = session.doc.delete_range(f.end, f.after()); !gone) return fail(gone.error().to_string());
-    if (auto gone = session.doc.delete_range(f.start, f.content_start()); !gone) return fail(gone.error().to_string());
+    if (auto gone = remove_range(session, f.end, f.after()); !gone) return fail(gone.error());
+    if (auto gone = remove_range(session, f.start, f.content_start()); !gone) return fail(gone.error());
     ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(found->first));
     end_edit(session);
     return json::Value();

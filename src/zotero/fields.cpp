@@ -109,9 +109,23 @@ std::vector<ZField> story_fields(std::span<const doc::FieldRange> ranges, uint32
   return out;
 }
 
+namespace {
+
+// A field whose start is marked deleted (a tracked deletion not yet
+// accepted) is gone as far as Zotero is concerned.
+std::vector<ZField> live_fields(const doc::Document& document, std::vector<ZField> found) {
+  std::erase_if(found, [&](const ZField& f) {
+    const doc::Paragraph* p = document.para(f.start.story, f.start.path);
+    return p && p->props_at(f.start.off + 1).del.has_value();
+  });
+  return found;
+}
+
+}  // namespace
+
 std::vector<ZField> list(const doc::Document& document) {
   const std::vector<doc::FieldRange> ranges = doc::fields::scan_story(doc::StoryRef::body(), document.body).ranges;
-  const std::vector<ZField> body = story_fields(ranges, 0);
+  const std::vector<ZField> body = live_fields(document, story_fields(ranges, 0));
 
   std::vector<Event> events;
   events.reserve(body.size());
@@ -142,7 +156,7 @@ std::vector<ZField> list(const doc::Document& document) {
       continue;
     }
     const std::vector<doc::FieldRange> inside = document.field_ranges(doc::StoryRef::part(e.part));
-    for (ZField& f : story_fields(inside, e.number)) out.push_back(std::move(f));
+    for (ZField& f : live_fields(document, story_fields(inside, e.number))) out.push_back(std::move(f));
   }
   return out;
 }

@@ -2,8 +2,10 @@
 
 #include "support.h"
 
+#include "base/try.h"
 #include "doc/edit/fragment.h"
 #include "doc/style/style_sheet.h"
+#include "docx/write/write.h"
 #include "zotero/fields.h"
 #include "zotero/rich.h"
 
@@ -513,6 +515,102 @@ TEST(ZoteroBridge, ProtectedDocuments) {
   }
 }
 
+// A paragraph's text with tracked insertions as "[+…]" and deletions as
+// "[-…]"; object anchors as "#".
+std::string tracked_text(const engine::Session& s, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* p = s.doc.para(story, path);
+  if (!p) return "(none)";
+  std::string out;
+  char open = 0;
+  for (const doc::RunRange& r : p->run_ranges()) {
+    const char mark = r.props->del ? '-' : r.props->ins ? '+' : 0;
+    if (mark != open) {
+      if (open) out += ']';
+      if (mark) out += std::string("[") + mark;
+      open = mark;
+    }
+    std::string text = p->text.substr(r.range.start, r.range.end - r.range.start);
+    for (size_t at = text.find(doc::OBJECT_ANCHOR); at != std::string::npos; at = text.find(doc::OBJECT_ANCHOR, at)) {
+      text.replace(at, doc::OBJECT_ANCHOR.size(), "#");
+    }
+    out += text;
+  }
+  if (open) out += ']';
+  return out;
+}
+
+// Whether `text` lies inside a w:ins element of the part's XML.
+bool inside_insertion(const std::string& xml, std::string_view text) {
+  const size_t at = xml.find(text);
+  if (at == std::string::npos) return false;
+  const size_t opened = xml.rfind("<w:ins ", at);
+  return opened != std::string::npos && xml.find("</w:ins>", opened) > at;
+}
+
+// Under "trackedChanges" protection the bridge's edits are tracked changes
+// of the session's author, the note it makes included, as typing is; what
+// is marked deleted is no longer one of Zotero's fields.
+TEST(ZoteroBridge, TrackedChangesProtectionRecordsEveryEdit) {
+  Rig rig(session_with({"One two"}));
+  rig.session->sel = engine::Selection::caret(doc::Pos::body(0, 3));
+  const uint64_t a = rig.cite("A");
+  rig.session->sel = engine::Selection::caret(rig.session->doc.end_of(doc::StoryRef::body()));
+  const uint64_t b = rig.cite("B");
+  ASSERT_EQ(tracked_text(*rig.session, doc::StoryRef::body(), doc::Path{0}), "One#{Citation}# two#{Citation}#");
+
+  rig.session->doc.settings.protection = "trackedChanges";
+  rig.session->user_name = "Reviewer";
+  rig.session->undo_stack.clear();
+  const doc::Document before = rig.session->doc;
+  EXPECT_EQ(rig.text("Application_getActiveDocument", "[3]"), "[3,1]");
+  const std::string id_a = std::to_string(a);
+  EXPECT_EQ(rig.text("Field_setText", "[1, " + id_a + ", \"(Jones)\", false]"), "null");
+  EXPECT_EQ(rig.text("Field_getText", "[1, " + id_a + "]"), R"~("(Jones)")~");
+  EXPECT_EQ(rig.text("Field_delete", "[1, " + std::to_string(b) + "]"), "null");
+  EXPECT_EQ(tracked_text(*rig.session, doc::StoryRef::body(), doc::Path{0}),
+            "One#[+(Jones)][-{Citation}]# two[-#{Citation}#]");
+  EXPECT_EQ(rig.text("Document_getFields", "[1]"), "[[" + id_a + "],[\"A\"],[0]]");
+
+  // A citation in a new footnote: the reference, the note's text and the
+  // field in it are insertions.
+  rig.session->sel = engine::Selection::caret(doc::Pos::body(0, 0));
+  auto made = rig.call("Document_insertField", "[1, \"Field\", 1]");
+  ASSERT_TRUE(made) << made.error();
+  const std::string id_c = std::to_string(*made->at(0)->as_u64());
+  EXPECT_EQ(rig.text("Field_setCode", "[1, " + id_c + ", \"C\"]"), "null");
+  EXPECT_EQ(rig.text("Field_setText", "[1, " + id_c + ", \"(Smith 2020)\", false]"), "null");
+  ASSERT_EQ(rig.session->doc.parts.size(), 1u);
+  const doc::StoryRef note = doc::StoryRef::part(rig.session->doc.parts.begin()->first);
+  EXPECT_EQ(tracked_text(*rig.session, note, doc::Path{0}), "[+# #(Smith 2020)#]");
+  EXPECT_EQ(tracked_text(*rig.session, doc::StoryRef::body(), doc::Path{0}),
+            "[+#]One#[+(Jones)][-{Citation}]# two[-#{Citation}#]");
+  EXPECT_EQ(rig.text("Document_getFields", "[1]"), "[[" + id_c + "," + id_a + "],[\"C\",\"A\"],[1,0]]");
+  EXPECT_EQ(rig.text("Document_complete", "[1]"), "null");
+  EXPECT_TRUE(rig.session->doc.settings.track_changes);
+  for (const doc::Revision& r : rig.session->doc.revisions) EXPECT_EQ(r.author, "Reviewer");
+
+  // Saved: the citation texts and the note reference stand in w:ins.
+  const auto parts = MUST(docx::write::write_parts(rig.session->doc, docx::Flavor::Document));
+  const auto xml = [&](std::string_view name) {
+    for (const auto& [n, data] : parts) {
+      if (n == name) return std::string(data.begin(), data.end());
+    }
+    return std::string();
+  };
+  const std::string body = xml("word/document.xml");
+  const std::string notes = xml("word/footnotes.xml");
+  EXPECT_TRUE(inside_insertion(body, "(Jones)")) << body;
+  EXPECT_TRUE(inside_insertion(body, "w:footnoteReference")) << body;
+  EXPECT_TRUE(inside_insertion(notes, "(Smith 2020)")) << notes;
+  EXPECT_NE(body.find("<w:delText xml:space=\"preserve\">{Citation}</w:delText>"), std::string::npos);
+  EXPECT_NE(body.find("w:author=\"Reviewer\""), std::string::npos);
+
+  // One undo step takes all of it back, tracking switch included.
+  ASSERT_EQ(rig.session->undo_stack.size(), 1u);
+  ASSERT_TRUE(rig.session->run("edit.undo", json::Value::object()));
+  EXPECT_EQ(rig.session->doc, before);
+}
+
 TEST(ZoteroBridge, LockedContentControls) {
   // "Before [Locked] after", the control's contents locked.
   auto s = session_with({"Before Locked after"});
@@ -563,16 +661,24 @@ TEST(ZoteroBridge, PanicsAnswerAnInternalError) {
   EXPECT_EQ(session->doc.plain_text(doc::StoryRef::body()), "Text");
 
   // A failure deep inside a changing call (here the clock, asked when the
-  // new note's changes are recorded) leaves no half-made edit behind.
-  Rig rig(session_with({"Body"}));
-  rig.session->doc.settings.track_changes = true;
-  rig.session->clock = []() -> int64_t { throw std::runtime_error("no clock"); };
-  const engine::Selection before = rig.session->sel;
-  EXPECT_EQ(rig.text("Document_insertField", "[1, \"Field\", 1]"), "ERR:Document_insertField: internal error");
-  EXPECT_TRUE(rig.session->doc.parts.empty());
-  EXPECT_EQ(rig.session->doc.plain_text(doc::StoryRef::body()), "Body");
-  EXPECT_EQ(rig.session->sel, before);
-  EXPECT_EQ(rig.text("Document_getFields", "[1]"), "[[],[],[]]");
+  // insertion is recorded: by the bridge for a citation in the text, by
+  // the note command for one in a new note) leaves no half-made edit
+  // behind.
+  const std::pair<std::string_view, std::string_view> failing[] = {
+      {"[1, \"Field\", 0]", "ERR:Document_insertField: internal error"},
+      {"[1, \"Field\", 1]", "ERR:references.footnote panicked: no clock"},
+  };
+  for (const auto& [args, want] : failing) {
+    Rig rig(session_with({"Body"}));
+    rig.session->doc.settings.track_changes = true;
+    rig.session->clock = []() -> int64_t { throw std::runtime_error("no clock"); };
+    const engine::Selection before = rig.session->sel;
+    EXPECT_EQ(rig.text("Document_insertField", args), want);
+    EXPECT_TRUE(rig.session->doc.parts.empty());
+    EXPECT_EQ(rig.session->doc.plain_text(doc::StoryRef::body()), "Body");
+    EXPECT_EQ(rig.session->sel, before);
+    EXPECT_EQ(rig.text("Document_getFields", "[1]"), "[[],[],[]]");
+  }
 }
 
 }  // namespace

@@ -8,7 +8,12 @@
 #include "zotero/client.h"
 #include "zotero/wire.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -240,6 +245,106 @@ TEST(ZoteroClient, SocketFailures) {
   ASSERT_FALSE(refused_timeout);
   EXPECT_EQ(refused_timeout.error().to_string(), "connection to Zotero failed: cannot set a 0 duration timeout");
   EXPECT_EQ(peer.command, "");
+}
+
+// Another user's program on the port is refused before the command goes
+// out, so none of its calls reaches the handler; one whose owner is ours,
+// or can't be told, is served.
+TEST(ZoteroClient, AnotherUsersProgramIsRefused) {
+  struct Case {
+    std::optional<uint32_t> owner;  // none: can't be told; else added to our uid
+    bool refused;
+  };
+  const Case cases[] = {{1, true}, {0, false}, {std::nullopt, false}};
+  for (const Case& c : cases) {
+    FakePeer peer({call(1, R"(["Document_complete", [1]])")});
+    client::Settings settings = settings_for(peer);
+    const std::optional<uint32_t> uid = c.owner ? std::optional<uint32_t>(::geteuid() + *c.owner) : std::nullopt;
+    settings.peer_uid = [&](const net::SocketAddress& local, const net::SocketAddress& remote) {
+      EXPECT_EQ(remote.port, peer.port());
+      EXPECT_NE(local.port, 0);
+      return uid;
+    };
+    size_t handled = 0;
+    auto outcome = client::run_command(settings, client::Command::Refresh, [&](const wire::Call&) -> wire::Reply {
+      ++handled;
+      return json::Value();
+    });
+    peer.join();
+    if (!c.refused) {
+      ASSERT_TRUE(outcome) << outcome.error().to_string();
+      EXPECT_TRUE(outcome->completed);
+      EXPECT_EQ(handled, 1u);
+      continue;
+    }
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().to_string(),
+              fmt::format("connection to Zotero failed: the program on port {} runs as another user (uid {}); its "
+                          "calls are not answered",
+                          peer.port(), *uid));
+    EXPECT_EQ(handled, 0u);
+    EXPECT_EQ(peer.command, "");
+    EXPECT_TRUE(peer.replies.empty());
+  }
+}
+
+// The same through the kernel's socket table, with a stand-in for Zotero
+// run as the user "nobody" (needs root to switch user).
+TEST(ZoteroClient, AProgramRunAsAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
+  // The system's python3: a per-user one may be out of the other user's
+  // reach.
+  if (std::system("command -v setpriv >/dev/null 2>&1 && test -x /usr/bin/python3") != 0) {
+    GTEST_SKIP() << "setpriv or /usr/bin/python3 is missing";
+  }
+  // Listens, says its port, sends one call as soon as someone connects and
+  // reports what it got back.
+  const std::string script =
+      "import socket,struct,sys\n"
+      "l=socket.socket();l.bind(('127.0.0.1',0));l.listen(1)\n"
+      "print(l.getsockname()[1],flush=True)\n"
+      "c,_=l.accept();c.settimeout(5)\n"
+      "p=b'[\"Document_getDocumentData\",[1]]'\n"
+      "c.sendall(struct.pack('>II',7,len(p))+p)\n"
+      "got=b''\n"
+      "try:\n"
+      "  while True:\n"
+      "    b=c.recv(4096)\n"
+      "    if not b: break\n"
+      "    got+=b\n"
+      "except Exception: pass\n"
+      "print(len(got),flush=True)\n";
+  const std::string path = "/tmp/brivel-zotero-peer-" + std::to_string(::getpid()) + ".py";
+  {
+    FILE* out = std::fopen(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs(script.c_str(), out);
+    std::fclose(out);
+  }
+  FILE* pipe = ::popen(("setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 " + path).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+  client::Settings settings;
+  settings.port = static_cast<uint16_t>(std::stoi(line));
+  settings.read_timeout = 5s;
+  size_t handled = 0;
+  auto outcome = client::run_command(settings, client::Command::Refresh, [&](const wire::Call&) -> wire::Reply {
+    ++handled;
+    return json::Value();
+  });
+  char received[64] = {};
+  const bool reported = std::fgets(received, sizeof received, pipe) != nullptr;
+  ::pclose(pipe);
+  std::remove(path.c_str());
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().to_string(),
+            fmt::format("connection to Zotero failed: the program on port {} runs as another user (uid 65534); its "
+                        "calls are not answered",
+                        settings.port));
+  EXPECT_EQ(handled, 0u);
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(std::string(received), "0\n");
 }
 
 }  // namespace

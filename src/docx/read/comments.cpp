@@ -96,6 +96,17 @@ std::expected<void, DocxError> Reader::read_comments(std::string_view part, cons
       }
     }
   }
+  // A reply stands on its parent's range in the body with markers of its
+  // own; in the model a reply has no markers, so the body's markers of
+  // replies are not read as comment anchors.
+  for (auto it = comment_ids.begin(); it != comment_ids.end();) {
+    const auto found = comments.find(it->second);
+    if (found != comments.end() && found->second.parent) {
+      it = comment_ids.erase(it);
+    } else {
+      ++it;
+    }
+  }
   doc.comments = std::move(comments);
   return {};
 }

@@ -81,16 +81,25 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
       w.empty("w:bookmarkStart", {{"w:id", wr.bookmark_id(b.name)}, {"w:name", b.name}});
     }
     void operator()(const o::BookmarkEnd& b) const { w.empty("w:bookmarkEnd", {{"w:id", wr.bookmark_id(b.name)}}); }
+    // A reply has no markers of its own in the model; the format anchors
+    // it on its parent's range with a reference of its own, and readers
+    // that don't follow the reply links see it only through those.
     void operator()(const o::CommentStart& c) const {
-      if (wr.doc.comments.contains(c.id)) w.empty("w:commentRangeStart", {{"w:id", std::to_string(c.id)}});
+      if (!wr.doc.comments.contains(c.id)) return;
+      w.empty("w:commentRangeStart", {{"w:id", std::to_string(c.id)}});
+      for (uint32_t reply : wr.comment_replies(c.id)) w.empty("w:commentRangeStart", {{"w:id", std::to_string(reply)}});
     }
     void operator()(const o::CommentEnd& c) const {
       if (!wr.doc.comments.contains(c.id)) return;
-      const std::string id = std::to_string(c.id);
-      w.empty("w:commentRangeEnd", {{"w:id", id}});
-      w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
-      w.empty("w:commentReference", {{"w:id", id}});
-      w.close("w:r");
+      const auto end = [&](uint32_t comment) {
+        const std::string id = std::to_string(comment);
+        w.empty("w:commentRangeEnd", {{"w:id", id}});
+        w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
+        w.empty("w:commentReference", {{"w:id", id}});
+        w.close("w:r");
+      };
+      end(c.id);
+      for (uint32_t reply : wr.comment_replies(c.id)) end(reply);
     }
     void operator()(const o::PermStart& p) const {
       const std::string id = std::to_string(p.id);
@@ -108,6 +117,34 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     void operator()(const o::Opaque& op) const { wr.opaque(w, op, props); }
   };
   std::visit(Row{*this, w, object, props, rels, depth}, object.value);
+}
+
+const std::vector<uint32_t>& Writer::comment_replies(uint32_t id) {
+  if (!replies_by_root) {
+    replies_by_root.emplace();
+    const doc::CommentMap& comments = doc.comments;
+    for (const auto& [reply, comment] : comments) {
+      if (!comment.parent) continue;
+      // Up the chain of parents to a top-level comment; a chain that
+      // loops or leads to a missing comment anchors nowhere.
+      std::optional<uint32_t> at = comment.parent;
+      for (size_t steps = 0; at && steps <= comments.size(); ++steps) {
+        const auto found = comments.find(*at);
+        if (found == comments.end()) {
+          at.reset();
+          break;
+        }
+        if (!found->second.parent) break;
+        at = found->second.parent;
+      }
+      if (!at) continue;
+      const auto root = comments.find(*at);
+      if (root != comments.end() && !root->second.parent) (*replies_by_root)[*at].push_back(reply);
+    }
+  }
+  static const std::vector<uint32_t> NONE;
+  const auto found = replies_by_root->find(id);
+  return found == replies_by_root->end() ? NONE : found->second;
 }
 
 void Writer::simple_field(W& w, const doc::obj::Field& f, const doc::CharProps& props) {

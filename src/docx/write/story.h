@@ -142,6 +142,9 @@ class Writer {
   std::optional<std::pair<doc::NoteKind, uint32_t>> note;
   const doc::Document& doc;
   std::map<std::string, uint32_t, std::less<>> bookmark_ids;
+  /// Replies by the top-level comment they answer, made at the first
+  /// comment marker written.
+  std::optional<std::map<uint32_t, std::vector<uint32_t>>> replies_by_root;
   std::set<uint32_t> used_shape_ids;
   /// w14:paraId of the paragraphs that need one, by record identity.
   std::unordered_map<const doc::Paragraph*, std::string> para_ids;
@@ -200,6 +203,9 @@ class Writer {
   void field_result(W& w, bool deleted, std::string_view text);
   /// The decimal id of a bookmark name: 0, 1, 2, ... by first use.
   std::string bookmark_id(std::string_view name);
+  /// The replies written beside a top-level comment's markers: every
+  /// comment whose chain of parents leads to `id`, in id order.
+  const std::vector<uint32_t>& comment_replies(uint32_t id);
   /// A drawn shape as "wps:wsp": `id` for a member of a group or canvas
   /// (absent for a shape that is the whole drawing), x and y its offset
   /// there, points; its text box written at `depth` + 1.

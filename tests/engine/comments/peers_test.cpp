@@ -165,8 +165,100 @@ TEST(CommentPeers, ACommentAndItsAnswerSavedAsDocx) {
   std::filesystem::remove_all(dir);
   std::vector<std::string> spans;
   comment_spans(MUST(json::parse(read)), spans);
-  ASSERT_FALSE(spans.empty()) << read.substr(0, 400);
-  EXPECT_EQ(spans.front(), "Reviewer: Check this");
+  EXPECT_EQ(spans, (std::vector<std::string>{"Reviewer: Check this", "Reviewer: Done"})) << read.substr(0, 400);
+}
+
+json::Value reply_peers() {
+  std::ifstream in(std::string(BRIVEL_COMMENTS_DATA) + "/reply_peers.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return MUST(json::parse(text.str()));
+}
+
+// "review.comments" without the dates, which are the time of the run.
+json::Value undated_listing(Session& s) {
+  json::Value listed = MUST(s.run("review.comments", json::Value::object()));
+  json::Value out = json::Value::array();
+  for (const json::Value& c : *listed.as_array()) {
+    json::Value kept = json::Value::object();
+    for (const auto& [key, value] : *c.as_object()) {
+      if (key != "date") kept.set(key, value);
+    }
+    out.push(std::move(kept));
+  }
+  return out;
+}
+
+size_t occurrences(const std::string& text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A comment and its reply on a pandoc-made file, saved as DOCX: the reply
+// stands on its parent's range with a reference of its own, so readers
+// that don't follow reply links still see it (LibreOffice's and pandoc's
+// figures in data/reply_peers.json, made by data/make_reply_peers.py), and
+// our reader gives back the listing from before the save, the reply
+// unanchored.
+TEST(CommentPeers, AReplySavedAsDocxIsSeenByEveryReader) {
+  const json::Value want = reply_peers();
+  Session s = opened("three_paras.docx");
+  for (const json::Value& command : *want.get("commands")->as_array()) {
+    const std::string& text = command.string_value();
+    const size_t eq = text.find('=');
+    ok(s, text.substr(0, eq), text.substr(eq + 1));
+  }
+  const std::string before = outcome(s, "review.comments");
+  EXPECT_EQ(undated_listing(s), *want.get("listingBeforeSave"));
+  const std::vector<uint8_t> saved = MUST(docx::write::write_as(s.doc, docx::Flavor::Document));
+  const auto parts = MUST(docx::write::write_parts(s.doc, docx::Flavor::Document));
+  std::string body;
+  for (const auto& [name, data] : parts) {
+    if (name == "word/document.xml") body.assign(data.begin(), data.end());
+  }
+  for (std::string_view id : {"0", "1"}) {
+    const std::string attr = "w:id=\"" + std::string(id) + "\"/>";
+    EXPECT_EQ(occurrences(body, "<w:commentRangeStart " + attr), 1u) << id;
+    EXPECT_EQ(occurrences(body, "<w:commentRangeEnd " + attr), 1u) << id;
+    EXPECT_EQ(occurrences(body, "<w:commentReference " + attr), 1u) << id;
+  }
+
+  Session back = real_session({"x"});
+  back.set_document(MUST(docx::read::read(saved)));
+  EXPECT_EQ(outcome(back, "review.comments"), before);
+  EXPECT_EQ(undated_listing(back), *want.get("listingAfterOpen"));
+  EXPECT_EQ(marked_text(back.doc, doc::StoryRef::body(), doc::Path{0}), "First [short] paragraph.");
+
+  // Each peer's view, "author: text" per comment, holds what we list
+  // (LibreOffice keeps its annotations in an order of its own).
+  std::vector<std::string> ours;
+  for (const json::Value& c : *want.get("listingBeforeSave")->as_array()) {
+    ours.push_back(c.get("author")->string_value() + ": " + c.get("text")->string_value());
+  }
+  std::sort(ours.begin(), ours.end());
+  for (std::string_view peer : {"libreofficeAnnotations", "pandocComments"}) {
+    std::vector<std::string> seen;
+    for (const json::Value& item : *want.get(peer)->as_array()) seen.push_back(item.string_value());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, ours) << peer;
+  }
+
+  // LibreOffice now, on what we write now.
+  if (!have("soffice")) GTEST_SKIP() << "soffice (LibreOffice) is not installed";
+  const auto dir = scratch("reply");
+  const auto file = dir / "c.docx";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+  }
+  run_program("soffice --headless -env:UserInstallation=file://" + (dir / "profile").string() +
+              " --convert-to odt --outdir '" + dir.string() + "' '" + file.string() + "' >/dev/null 2>&1");
+  const std::string content = run_program("unzip -p '" + (dir / "c.odt").string() + "' content.xml 2>/dev/null");
+  std::filesystem::remove_all(dir);
+  ASSERT_FALSE(content.empty()) << "no ODT from LibreOffice";
+  EXPECT_EQ(occurrences(content, "<office:annotation>") + occurrences(content, "<office:annotation "), 2u);
+  EXPECT_NE(content.find(">Done<"), std::string::npos);
 }
 
 }  // namespace

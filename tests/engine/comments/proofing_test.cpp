@@ -61,18 +61,26 @@ TEST(ProofingReview, TheWalkStartsAtTheSelectionWrapsAndEnds) {
        {"good teh one", "plain", "xq teh"},
        doc::Pos::body(1, 0),
        {"2@0-2 xq", "2@3-6 teh", "0@5-8 teh", "2@0-2 xq"}},
-      {"issues before the caret in its paragraph are never revisited",
+      {"issues before the caret in its paragraph come last, after the wrap",
        {"teh x", "plain"},
        doc::Pos::body(0, 4),
-       {"done", "done"}},
+       {"0@0-3 teh", "0@0-3 teh"}},
+      {"round the story back to the caret's paragraph, its earlier text only",
+       {"xq teh", "plain", "ok"},
+       doc::Pos::body(0, 4),
+       {"0@0-2 xq", "0@3-6 teh", "0@0-2 xq"}},
       {"an issue starting at the caret is taken",
        {"xq teh", "plain"},
        doc::Pos::body(0, 3),
-       {"0@3-6 teh", "done"}},
-      {"one paragraph: from the caret on, then the end",
+       {"0@3-6 teh", "0@0-2 xq"}},
+      {"one paragraph: from the caret on, then round to its start",
        {"teh and teh"},
        doc::Pos::body(0, 0),
-       {"0@0-3 teh", "0@8-11 teh", "done"}},
+       {"0@0-3 teh", "0@8-11 teh", "0@0-3 teh"}},
+      {"one paragraph with the caret at its end",
+       {"teh and xq"},
+       doc::Pos::body(0, 10),
+       {"0@0-3 teh", "0@8-10 xq", "0@0-3 teh"}},
       {"nothing at all", {"plain", "words"}, doc::Pos::body(0, 0), {"done"}},
   };
   for (const Case& c : cases) {
@@ -85,9 +93,13 @@ TEST(ProofingReview, TheWalkStartsAtTheSelectionWrapsAndEnds) {
   // The end leaves the selection and says so in the last-error text.
   Session s = real_session({"teh", "plain"});
   EXPECT_EQ(walk(s), "0@0-3 teh");
+  ASSERT_TRUE(s.run("text.insert", json::Value::object({{"text", "the"}})));
   EXPECT_EQ(walk(s), "done");
   EXPECT_EQ(s.last_error, "The spelling and grammar check is complete.");
-  EXPECT_EQ(pos_text(s.sel.anchor) + "-" + std::to_string(s.sel.focus.off), "0@0-3");
+  EXPECT_EQ(pos_text(s.sel.anchor) + "-" + std::to_string(s.sel.focus.off), "0@3-3");
+  s.doc.body.clear();
+  s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text("teh", {})));
+  s.doc.body.push_back(doc::para_block(doc::Paragraph::with_text("plain", {})));
   // The search runs in the story of the selection's later end.
   select(s, 1, 5, 0, 0);
   EXPECT_EQ(walk(s), "0@0-3 teh");

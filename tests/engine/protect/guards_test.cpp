@@ -3,6 +3,8 @@
 // outside the editable regions.
 
 #include "doc/style/style_sheet.h"
+#include "docx/docx.h"
+#include "docx/write/write.h"
 #include "protect_support.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@ constexpr std::string_view READ_ONLY = "the document is protected (read only)";
 constexpr std::string_view STYLES_ONLY = "formatting is limited to the document's styles";
 constexpr std::string_view COMMENTS_ONLY = "only comments are allowed in this document";
 constexpr std::string_view OUTSIDE = "only the editable regions of this protected document can change";
+constexpr std::string_view TRACKED = "changes are tracked in this protected document";
 
 std::string refused(std::string_view id, std::string_view why) {
   return "not available: " + std::string(id) + ": " + std::string(why);
@@ -99,6 +102,20 @@ TEST(ProtectGuards, CommandsRefusedOrGuardedBeforeTheyRun) {
       {"forms", false, false, plain, "developer.properties", "{}", refused("developer.properties", READ_ONLY)},
       // Tracked changes and unknown modes run unguarded; modes are exact.
       {"trackedChanges", false, false, plain, "text.insert", "{}", "ok"},
+      // ... but nothing may take the record of changes away.
+      {"trackedChanges", false, false, plain, "review.acceptAll", "{}", refused("review.acceptAll", TRACKED)},
+      {"trackedChanges", false, false, plain, "review.rejectAll", "{}", refused("review.rejectAll", TRACKED)},
+      {"trackedChanges", false, false, plain, "review.accept", "{}", refused("review.accept", TRACKED)},
+      {"trackedChanges", false, false, region, "review.reject", "{}", refused("review.reject", TRACKED)},
+      {"trackedChanges", false, false, plain, "review.trackChanges", R"({"value":false})",
+       refused("review.trackChanges", TRACKED)},
+      {"trackedChanges", false, false, plain, "review.trackChanges", "{}", refused("review.trackChanges", TRACKED)},
+      {"trackedChanges", false, false, plain, "review.trackChanges", R"({"value":"true"})",
+       refused("review.trackChanges", TRACKED)},
+      {"trackedChanges", false, false, plain, "review.trackChanges", R"({"value":true})", "ok"},
+      {"trackedChanges", false, false, plain, "review.restrict", R"({"stop":true})", "ok"},
+      {"comments", false, false, plain, "review.acceptAll", "{}", refused("review.acceptAll", COMMENTS_ONLY)},
+      {"none", false, false, plain, "review.acceptAll", "{}", "ok"},
       {"ReadOnly", false, false, plain, "text.insert", "{}", "ok"},
       {"frobnicate", false, false, plain, "text.insert", "{}", "ok"},
   };
@@ -289,6 +306,50 @@ TEST(ProtectGuards, TrackedChangesProtectionTurnsTrackingOn) {
   ASSERT_TRUE(s.run("text.insert", params(R"({"text":"x"})")));
   EXPECT_TRUE(s.doc.settings.track_changes);
   EXPECT_FALSE(s.doc.revisions.empty());
+}
+
+// Under "trackedChanges" with a password, saved and opened again: no
+// command that would erase the record runs, and the document stays as it
+// was; the password lifts the protection and then they work.
+TEST(ProtectGuards, TrackedChangesKeepTheirRecordUntilThePasswordLiftsIt) {
+  Session first = session_of({"one", "two"});
+  ASSERT_TRUE(first.run("review.restrict", params(R"({"mode":"trackedChanges","password":"pw"})")));
+  select(first, 0, 3, 0, 3);
+  ASSERT_TRUE(first.run("text.insert", params(R"({"text":" more"})")));
+  const std::vector<uint8_t> bytes = MUST(docx::write::write_as(first.doc, docx::Flavor::Document));
+
+  doc::Document read = MUST(docx::read::read(bytes));
+  ASSERT_EQ(read.settings.protection, "trackedChanges");
+  ASSERT_FALSE(read.settings.protect_hash.empty());
+  Session s = session_over(std::move(read), "trackedChanges");
+  select(s, 0, 5, 0, 5);
+  const doc::Document before = s.doc;
+  const std::pair<std::string_view, std::string_view> erasing[] = {
+      {"review.acceptAll", "{}"},       {"review.rejectAll", "{}"},
+      {"review.accept", "{}"},          {"review.reject", "{}"},
+      {"review.trackChanges", R"({"value":false})"}, {"review.trackChanges", "{}"},
+  };
+  for (const auto& [id, p] : erasing) {
+    EXPECT_EQ(outcome(s, id, p), refused(id, TRACKED)) << id;
+    EXPECT_TRUE(s.doc == before) << id;
+  }
+  EXPECT_EQ(texts(s), "one more|two");
+  EXPECT_TRUE(s.doc.settings.track_changes);
+  EXPECT_EQ(outcome(s, "review.restrict", R"({"stop":true})"),
+            "bad parameters: type the document's password to stop protection");
+
+  ASSERT_TRUE(s.run("review.restrict", params(R"({"stop":true,"password":"pw"})")));
+  ASSERT_TRUE(s.run("review.acceptAll", params("{}")));
+  EXPECT_EQ(texts(s), "one more|two");
+  EXPECT_TRUE(s.doc.revisions.empty());
+  ASSERT_TRUE(s.run("review.trackChanges", params(R"({"value":false})")));
+  EXPECT_FALSE(s.doc.settings.track_changes);
+
+  Session rejecting = session_over(MUST(docx::read::read(bytes)), "trackedChanges");
+  ASSERT_TRUE(rejecting.run("review.restrict", params(R"({"stop":true,"password":"pw"})")));
+  select(rejecting, 0, 5, 0, 5);
+  ASSERT_TRUE(rejecting.run("review.reject", params("{}")));
+  EXPECT_EQ(texts(rejecting), "one|two");
 }
 
 TEST(ProtectGuards, ProtectionLifted) {

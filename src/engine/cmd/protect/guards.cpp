@@ -60,6 +60,16 @@ bool direct_formatting(std::string_view id) {
   return false;
 }
 
+// The commands that would take the record of changes away: accepting or
+// rejecting changes, and switching tracking off ("review.trackChanges"
+// without a value turns it over, and tracking is on under this mode).
+bool erases_record(std::string_view id, const json::Value& params) {
+  if (id.starts_with("review.accept") || id.starts_with("review.reject")) return true;
+  if (id != "review.trackChanges") return false;
+  const json::Value* value = params.get("value");
+  return !(value && value->as_bool() == true);
+}
+
 bool comment_command(std::string_view id) {
   return id.starts_with("review.") && (id.find("Comment") != std::string_view::npos || id == "review.reply");
 }
@@ -467,6 +477,10 @@ CmdResult<bool> check_before(const Session& session, std::string_view id, const 
     if (comment_command(id)) return false;
     if (user_has_region()) return true;
     return std::unexpected(CmdError::not_available(fmt::format("{}: only comments are allowed in this document", id)));
+  }
+  if (mode == "trackedChanges" && erases_record(id, params)) {
+    return std::unexpected(
+        CmdError::not_available(fmt::format("{}: changes are tracked in this protected document", id)));
   }
   return false;
 }

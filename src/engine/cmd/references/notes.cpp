@@ -95,6 +95,13 @@ CmdResult<json::Value> note(Session& session, const json::Value& params, doc::No
   const std::string mark = clean_mark(p::str(params, "mark").value_or(""));
   doc::CharProps ref_props;
   ref_props.style = std::string(endnote ? "EndnoteReference" : "FootnoteReference");
+  // With change tracking on, the reference and the note's text are an
+  // insertion, as typed text is.
+  doc::CharProps text_props;
+  if (d.settings.track_changes) {
+    ref_props.ins = new_revision(session, doc::RevisionKind::Insert);
+    text_props.ins = ref_props.ins;
+  }
 
   use_builtin_style(d, endnote ? "EndnoteText" : "FootnoteText");
   use_builtin_style(d, endnote ? "EndnoteReference" : "FootnoteReference");
@@ -106,7 +113,7 @@ CmdResult<json::Value> note(Session& session, const json::Value& params, doc::No
   if (auto done = para.insert_object(0, ref, doc::CharPropsRef(ref_props)); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
-  if (auto done = para.insert_text(para.text.size(), " " + text, doc::CharPropsRef()); !done) {
+  if (auto done = para.insert_text(para.text.size(), " " + text, doc::CharPropsRef(text_props)); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
   doc::BlockList story;

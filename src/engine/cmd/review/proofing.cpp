@@ -98,13 +98,15 @@ CmdResult<json::Value> next_issue(Session& session, const json::Value&) {
       break;
     }
   }
-  // The first paragraph is searched from the selection's end, also when it
-  // is the story's only one, so that calling again moves on; issues before
-  // that end are not revisited after the wrap.
-  for (size_t step = 0; step < paths.size(); ++step) {
+  // Once round the story from the selection's end: the first paragraph
+  // from that end on, every other paragraph whole, and after the wrap the
+  // first paragraph's text before that end, so that nothing before the
+  // caret is passed over (a story of one paragraph included).
+  for (size_t step = 0; step <= paths.size() && !paths.empty(); ++step) {
     const doc::Path& path = paths[(first + step) % paths.size()];
     for (IssueEntry& entry : para_issues(session, from.story, path, checker)) {
       if (step == 0 && entry.start.off < from.off) continue;
+      if (step == paths.size() && entry.start.off >= from.off) break;
       session.sel = Selection{entry.start, entry.end};
       return issue_json(session, entry);
     }
