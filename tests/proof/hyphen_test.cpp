@@ -281,7 +281,9 @@ TEST(HyphenPoints, WordsInCapitals) {
 
 // Listed words with a letter the English patterns cannot spell carry no
 // usable breaks in the list (it was made with those patterns): they go on
-// to the vowel heuristic, as words the list does not know do.
+// to the vowel heuristic, as words the list does not know do. Where pyphen
+// over the same patterns (left and right 2) answers at all, it agrees:
+// asun-ción, düs-sel-dorf; it gives nothing for jalapeño and buñuel.
 TEST(HyphenPoints, ListedWordsOutsideThePatternAlphabet) {
   struct Case {
     const char* text;
