@@ -204,6 +204,9 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   if (kind == Kind::Rtf) {
     for (std::string& item : rtf::left_out(document)) out.push_back(std::move(item));
   }
+  if (kind == Kind::Latex) {
+    for (std::string& item : latex::left_out(document)) out.push_back(std::move(item));
+  }
   return out;
 }
 

@@ -153,6 +153,14 @@ std::optional<std::vector<uint32_t>> core_breaks(std::string_view word) {
     }
   }
   if (!mask) return std::nullopt;
+  // The list's breaks were found by the English patterns, which cannot
+  // spell a letter outside their alphabet ("ñ", "ü"): for such a word the
+  // list holds no answer (an empty or partial mask), so the caller falls
+  // through to the patterns and then the vowel heuristic.
+  const patterns::Patterns& en = patterns::Patterns::en_us();
+  if (en.pattern_count() > 0)
+    for (auto [cp, off, len] : unicode::Utf8Chars(form))
+      if (en.code(cp) == 0) return std::nullopt;
   std::vector<uint32_t> out;
   const size_t end = std::min<size_t>(64, unicode::count_chars(form));
   for (size_t i = 1; i < end; ++i)
@@ -268,7 +276,7 @@ std::vector<uint64_t> hyphen_points_in(std::string_view text, const HyphenLimits
     if (c.at >= chars.size()) continue;
     const uint32_t word_letters = letters[e] - letters[s];
     if (word_letters < min_word) continue;
-    if (uppers[e] - uppers[s] >= word_letters) continue;  // all capitals
+    if (!limits.all_capitals && uppers[e] - uppers[s] >= word_letters) continue;
     if (!limits.capitalized && is_upper(chars[s])) continue;
     if (letters[c.at] - letters[s] < min_before || letters[e] - letters[c.at] < min_after) continue;
     out.push_back(c.at);

@@ -12,7 +12,8 @@
 //   Any other language: nothing. English rules would break German or
 //     French words at plainly wrong places; soft hyphens still work there.
 // The limits then drop breaks too near a word's ends, short words,
-// all-capital words and (on request) capitalised ones. Positions are
+// capitalised words (on request) and all-capital ones (unless asked for:
+// those then get the breaks of their lower-case form). Positions are
 // character indices into the text: the break falls before that character.
 
 #include "proof/proof_lang.h"
@@ -26,7 +27,8 @@
 namespace brivel::proof {
 
 /// What `hyphen::hyphen_points_in` keeps. Line layout and the manual
-/// hyphenation command pass 5, 2, 2, true.
+/// hyphenation command pass 5, 2, 2, true and the document's setting for
+/// words in capitals.
 struct HyphenLimits {
   /// A word needs at least max(min_word, 2) letters.
   unsigned min_word = 5;
@@ -36,12 +38,18 @@ struct HyphenLimits {
   unsigned min_after = 2;
   /// Whether words beginning with an upper-case letter are hyphenated.
   bool capitalized = true;
+  /// Whether words written all in capitals ("NATO", "INTERNATIONAL") are
+  /// hyphenated; they then take the breaks of their lower-case form. The
+  /// document setting "hyphenate words in capitals" sets it.
+  bool all_capitals = false;
 };
 
 /// The breaks of a lower-cased word from the word list (positions 1 to 63,
 /// ascending), found as itself or through a stripped ending whose stem has
 /// 2 characters or more; none when neither is listed. A listed word with
-/// no breaks gives an empty list, which callers take as the answer.
+/// no breaks gives an empty list, which callers take as the answer. A
+/// listed word with a letter the English patterns cannot spell (the list's
+/// breaks come from them) counts as not listed.
 std::optional<std::vector<uint32_t>> core_breaks(std::string_view word);
 
 namespace hyphen {

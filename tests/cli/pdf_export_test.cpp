@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace brivel::cli {
@@ -236,6 +237,53 @@ TEST(PdfConvert, EveryLevelOfADeeplyNestedTableIsInThePdf) {
   const size_t found = pdf_words_in_order(want, got);
   EXPECT_EQ(found, want.size()) << "word " << found << " (" << (found < want.size() ? want[found] : "")
                                 << ") not found in order";
+  fs::remove_all(work);
+}
+
+// Automatic hyphenation in a justified paragraph, as pdftotext reads the
+// PDF: a word in capitals breaks (at a point of its lower-case form) only
+// with "hyphenate words in capitals" on, and listed words with letters the
+// English patterns cannot spell ("ñ", "ó", "ü") break at the vowel
+// heuristic's points.
+TEST(PdfConvert, JustifiedParagraphHyphenatesCapitalsAndAccentedWords) {
+  if (!have_peer("pdftotext")) GTEST_SKIP() << "pdftotext is missing: install poppler-utils";
+  const fs::path work = support::work_dir("pdf-hyphens");
+  const std::string pdf = (work / "hyphens.pdf").string();
+  // Every allowed line-end fragment of each word.
+  const std::set<std::string> capitals = {"IN", "INTER", "INTERNA", "INTERNATION", "INTERNATIONAL",
+                                          "INTERNATIONALIZA"};
+  const std::set<std::string> accented = {"ja", "jala", "jalape", "asun", "d\u00FCs", "d\u00FCssel", "bu"};
+  // Short words between them, in a cycle of another length, move the line
+  // ends from line to line.
+  const std::array<std::string, 5> words = {"INTERNATIONALIZATION", "jalape\u00F1o", "asunci\u00F3n",
+                                            "d\u00FCsseldorf", "bu\u00F1uel"};
+  const std::array<std::string, 3> fillers = {"a", "and", "to"};
+  std::string text;
+  for (size_t k = 0; k < 90; ++k) text += words[k % words.size()] + " " + fillers[k % fillers.size()] + " ";
+  for (const bool caps : {true, false}) {
+    SCOPED_TRACE(caps ? "with capitals" : "without capitals");
+    const support::Result r =
+        call({"run", "--cmd", "text.insert={\"text\":\"" + text + "\"}", "--cmd", "para.justify", "--cmd",
+              std::string("layout.hyphenation={\"value\":true,\"caps\":") + (caps ? "true}" : "false}"), "--save",
+              pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    size_t in_capitals = 0, in_accented = 0;
+    for (const std::string& line : support::lines_of(peer("pdftotext -layout " + pdf + " -").out)) {
+      if (!line.ends_with('-')) continue;
+      const size_t space = line.find_last_of(' ');
+      const std::string fragment = line.substr(space == std::string::npos ? 0 : space + 1);
+      const std::string cut = fragment.substr(0, fragment.size() - 1);
+      if (capitals.contains(cut)) ++in_capitals;
+      else if (accented.contains(cut)) ++in_accented;
+      else ADD_FAILURE() << "no such break: " << line;
+    }
+    if (caps) {
+      EXPECT_GT(in_capitals, 0u);
+      EXPECT_GT(in_accented, 0u);
+    } else {
+      EXPECT_EQ(in_capitals, 0u);
+    }
+  }
   fs::remove_all(work);
 }
 

@@ -1,4 +1,5 @@
 #include "proof/hyphen.h"
+#include "proof/dictionary.h"
 #include "proof/patterns.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,64 @@ TEST(HyphenPoints, EnglishAndPolishWords) {
   EXPECT_EQ(hyphen::hyphen_points("tables", std_limits), Positions{2});
 }
 
+// Words in capitals are left alone unless the limits ask for them; then
+// they take the breaks of their lower-case form, whatever source gives
+// those.
+TEST(HyphenPoints, WordsInCapitals) {
+  struct Case {
+    const char* text;
+    ProofLang lang;
+    Positions without;  // all_capitals off
+    Positions with;     // all_capitals on
+  };
+  const Case cases[] = {
+      {"INTERNATIONALIZATION", ProofLang::English, {}, {2, 5, 7, 11, 13, 16}},
+      {"internationalization", ProofLang::English, {2, 5, 7, 11, 13, 16}, {2, 5, 7, 11, 13, 16}},
+      {"HYPHENATION tables", ProofLang::English, {14}, {2, 6, 14}},
+      {"CHATBOTS", ProofLang::English, {}, {4}},               // from the patterns
+      {"JALAPE\xC3\x91O", ProofLang::English, {}, {2, 4, 6}},  // from the vowel heuristic
+      {"NIGDY", ProofLang::Polish, {}, {2}},
+      {"NATO", ProofLang::English, {}, {}},  // too short either way
+      {"Hyphenation", ProofLang::English, {2, 6}, {2, 6}},
+      {"HYPHENATION", ProofLang::Other, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(hyphen::hyphen_points_in(c.text, HyphenLimits{5, 2, 2, true, false}, c.lang), c.without);
+    EXPECT_EQ(hyphen::hyphen_points_in(c.text, HyphenLimits{5, 2, 2, true, true}, c.lang), c.with);
+  }
+  // A capitalised word stays subject to `capitalized`, a capitals word too.
+  EXPECT_EQ(hyphen::hyphen_points_in("HYPHENATION", HyphenLimits{5, 2, 2, false, true}, ProofLang::English),
+            Positions{});
+  EXPECT_FALSE(HyphenLimits{}.all_capitals);
+}
+
+// Listed words with a letter the English patterns cannot spell carry no
+// usable breaks in the list (it was made with those patterns): they go on
+// to the vowel heuristic, as words the list does not know do. Where pyphen
+// over the same patterns (left and right 2) answers at all, it agrees:
+// asun-ción, düs-sel-dorf; it gives nothing for jalapeño and buñuel.
+TEST(HyphenPoints, ListedWordsOutsideThePatternAlphabet) {
+  struct Case {
+    const char* text;
+    Positions want;
+  };
+  const HyphenLimits std_limits{5, 2, 2, true};
+  const Case cases[] = {
+      {"jalape\xC3\xB1o", {2, 4, 6}},                 // ja-la-pe-ño; listed without breaks
+      {"jalape\xC3\xB1os", {2, 4, 6}},
+      {"Jalape\xC3\xB1o", {2, 4, 6}},
+      {"asunci\xC3\xB3n", {4}},                       // asun-ción
+      {"d\xC3\xBCsseldorf", {3, 6}},                   // düs-sel-dorf; the list had a 9
+      {"bu\xC3\xB1uel", {2}},                         // bu-ñuel
+      {"the jalape\xC3\xB1o sauce", {6, 8, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(hyphen::hyphen_points_in(c.text, std_limits, ProofLang::English), c.want);
+  }
+}
+
 TEST(HyphenPoints, CandidatesBeforeTheLimits) {
   EXPECT_EQ(hyphen::word_breaks_in("abet HYPHENATION", ProofLang::English), (Positions{1, 7, 11}));
   EXPECT_EQ(hyphen::word_breaks_in("a b", ProofLang::English), Positions{});
@@ -263,6 +322,14 @@ TEST(CoreBreaks, ListedWordsAndStrippedEndings) {
   EXPECT_EQ(core_breaks("hyphenated"), (Points{2, 6, 8}));
   EXPECT_EQ(core_breaks("smartphone"), (Points{1, 5}));
   EXPECT_EQ(core_breaks("qs"), std::nullopt);  // the stem "q" is too short
+  // A listed word with a letter outside the English pattern alphabet counts
+  // as not listed; "é" is inside it.
+  EXPECT_TRUE(brivel::proof::dict::Dictionary::en_us().contains("jalape\xC3\xB1o"));
+  EXPECT_EQ(core_breaks("jalape\xC3\xB1o"), std::nullopt);
+  EXPECT_EQ(core_breaks("jalape\xC3\xB1os"), std::nullopt);
+  EXPECT_EQ(core_breaks("d\xC3\xBCsseldorf"), std::nullopt);
+  EXPECT_EQ(core_breaks("asunci\xC3\xB3n"), std::nullopt);
+  EXPECT_EQ(core_breaks("ab" "b\xC3\xA9"), Points{2});
 }
 
 TEST(VowelHeuristics, English) {

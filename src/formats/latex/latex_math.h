@@ -83,4 +83,9 @@ std::string escape_math_text(std::string_view text);
 /// parts below `depth` 31 are converted, deeper ones escaped as text.
 std::string linear_to_latex_at(std::string_view text, size_t depth);
 
+/// The characters of a linear-format text that `linear_to_latex_at` leaves
+/// out because pdflatex cannot set them in math (no command, no glyph in
+/// its fonts), each once, ascending.
+std::vector<char32_t> math_left_out(std::string_view linear);
+
 }  // namespace brivel::formats::latex

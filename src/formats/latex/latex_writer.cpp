@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -690,5 +691,42 @@ std::string export_flow(const model::Flow& flow) {
 }
 
 std::string export_doc(const doc::Document& document) { return export_flow(model::from_doc(document)); }
+
+namespace {
+
+void collect_math_losses(const std::vector<model::FBlock>& blocks, std::vector<char32_t>& out, uint32_t depth) {
+  if (depth > model::MAX_FLOW_TABLE_DEPTH) return;
+  for (const model::FBlock& block : blocks) {
+    if (const model::Para* para = block.para()) {
+      for (const model::Inline& item : para->inlines)
+        if (const auto* equation = item.as<model::Inline::Equation>())
+          for (char32_t c : math_left_out(equation->text)) out.push_back(c);
+    } else if (const model::FTable* table = block.table()) {
+      for (const auto& row : table->rows)
+        for (const model::Cell& cell : row) collect_math_losses(cell.blocks, out, depth + 1);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> left_out(const doc::Document& document) {
+  const model::Flow flow = model::from_doc(document);
+  std::vector<char32_t> chars;
+  collect_math_losses(flow.blocks, chars, 0);
+  if (chars.empty()) return {};
+  std::ranges::sort(chars);
+  chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+  std::string item = chars.size() == 1 ? "1 equation character" : std::to_string(chars.size()) + " equation characters";
+  item += " that LaTeX math cannot set (";
+  for (size_t k = 0; k < chars.size(); ++k) {
+    if (k > 0) item += ", ";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(chars[k]));
+    item += code;
+  }
+  item += ")";
+  return {std::move(item)};
+}
 
 }  // namespace brivel::formats::latex

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivel::formats::latex {
 
@@ -21,6 +22,11 @@ namespace brivel::formats::latex {
 std::string export_doc(const doc::Document& document);
 /// The LaTeX source of a flow.
 std::string export_flow(const model::Flow& flow);
+/// What the LaTeX source of the document leaves out for the user: the
+/// equation characters that pdflatex cannot set in math ("2 equation
+/// characters that LaTeX math cannot set (U+0361, U+4E2D)"); empty when
+/// nothing.
+std::vector<std::string> left_out(const doc::Document& document);
 
 /// How escape_text writes a line break: "\\" in running text; "\newline"
 /// in a table cell, where "\\" would end the table's row.

@@ -44,6 +44,141 @@ std::optional<std::string_view> symbol_name(char32_t c) {
   return std::nullopt;
 }
 
+// Combining marks over (or under) the character before them, as the LaTeX
+// commands that set that accent over a base. "\not" is the one written
+// before its base.
+struct MathAccent {
+  char32_t mark;
+  std::string_view command;
+};
+constexpr std::array<MathAccent, 17> MATH_ACCENTS = {{
+    {U'\u0300', "grave"},      {U'\u0301', "acute"},         {U'\u0302', "hat"},
+    {U'\u0303', "tilde"},      {U'\u0304', "bar"},           {U'\u0305', "overline"},
+    {U'\u0306', "breve"},      {U'\u0307', "dot"},           {U'\u0308', "ddot"},
+    {U'\u030C', "check"},      {U'\u0332', "underline"},     {U'\u0338', "not"},
+    {U'\u20D6', "overleftarrow"}, {U'\u20D7', "vec"},        {U'\u20DB', "dddot"},
+    {U'\u20DC', "ddddot"},     {U'\u20E1', "overleftrightarrow"},
+}};
+
+bool is_combining_mark(char32_t c) { return (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF); }
+
+std::optional<std::string_view> accent_command(char32_t mark) {
+  for (const MathAccent& row : MATH_ACCENTS)
+    if (row.mark == mark) return row.command;
+  return std::nullopt;
+}
+
+// Characters outside the symbol table that pdflatex still sets in math
+// (LaTeX's own commands, amsmath and amssymb), as the LaTeX that sets them;
+// sorted by character. Invisible operators only tell the equation's
+// structure and write nothing; the empty-argument box writes an empty group.
+struct MathFallback {
+  char32_t ch;
+  std::string_view latex;
+};
+constexpr std::array<MathFallback, 165> MATH_FALLBACKS = {{
+    {U'\u00A0', "~"}, {U'\u00B2', "^{2}"}, {U'\u00B3', "^{3}"}, {U'\u00B5', "\\mu"}, {U'\u00B9', "^{1}"},
+    {U'\u0391', "A"}, {U'\u0392', "B"}, {U'\u0395', "E"}, {U'\u0396', "Z"}, {U'\u0397', "H"}, {U'\u0399', "I"},
+    {U'\u039A', "K"}, {U'\u039C', "M"}, {U'\u039D', "N"}, {U'\u039F', "O"}, {U'\u03A1', "P"}, {U'\u03A4', "T"},
+    {U'\u03A7', "X"}, {U'\u03BF', "o"}, {U'\u2002', "\\enspace"}, {U'\u2003', "\\quad"}, {U'\u2004', "\\;"},
+    {U'\u2005', "\\:"}, {U'\u2006', "\\,"}, {U'\u2009', "\\,"}, {U'\u200A', "\\,"}, {U'\u200B', ""},
+    {U'\u2016', "\\|"}, {U'\u2020', "\\dagger"}, {U'\u2021', "\\ddagger"}, {U'\u2022', "\\bullet"},
+    {U'\u2033', "\\prime\\prime"}, {U'\u2034', "\\prime\\prime\\prime"}, {U'\u205F', "\\:"}, {U'\u2060', ""},
+    {U'\u2062', ""}, {U'\u2063', ""}, {U'\u2064', ""}, {U'\u2102', "\\mathbb{C}"}, {U'\u210A', "g"},
+    {U'\u210B', "\\mathcal{H}"}, {U'\u210C', "\\mathfrak{H}"}, {U'\u210D', "\\mathbb{H}"}, {U'\u210E', "h"},
+    {U'\u2110', "\\mathcal{I}"}, {U'\u2112', "\\mathcal{L}"}, {U'\u2115', "\\mathbb{N}"}, {U'\u2118', "\\wp"},
+    {U'\u2119', "\\mathbb{P}"}, {U'\u211A', "\\mathbb{Q}"}, {U'\u211B', "\\mathcal{R}"}, {U'\u211D', "\\mathbb{R}"},
+    {U'\u2124', "\\mathbb{Z}"}, {U'\u2128', "\\mathfrak{Z}"}, {U'\u212C', "\\mathcal{B}"},
+    {U'\u212D', "\\mathfrak{C}"}, {U'\u212F', "e"}, {U'\u2130', "\\mathcal{E}"}, {U'\u2131', "\\mathcal{F}"},
+    {U'\u2133', "\\mathcal{M}"}, {U'\u2134', "o"}, {U'\u2136', "\\beth"}, {U'\u2137', "\\gimel"},
+    {U'\u2138', "\\daleth"}, {U'\u2145', "D"}, {U'\u2146', "d"}, {U'\u2147', "e"}, {U'\u2148', "i"},
+    {U'\u2195', "\\updownarrow"}, {U'\u2196', "\\nwarrow"}, {U'\u2197', "\\nearrow"}, {U'\u2198', "\\searrow"},
+    {U'\u2199', "\\swarrow"}, {U'\u21A9', "\\hookleftarrow"}, {U'\u21AA', "\\hookrightarrow"},
+    {U'\u21BC', "\\leftharpoonup"}, {U'\u21BD', "\\leftharpoondown"}, {U'\u21C0', "\\rightharpoonup"},
+    {U'\u21C1', "\\rightharpoondown"}, {U'\u21CC', "\\rightleftharpoons"}, {U'\u21D1', "\\Uparrow"},
+    {U'\u21D3', "\\Downarrow"}, {U'\u21D5', "\\Updownarrow"}, {U'\u2201', "\\complement"}, {U'\u2204', "\\nexists"},
+    {U'\u2206', "\\Delta"}, {U'\u220C', "\\not\\ni"}, {U'\u220E', "\\blacksquare"}, {U'\u2212', "-"},
+    {U'\u2214', "\\dotplus"}, {U'\u2215', "/"}, {U'\u2219', "\\bullet"}, {U'\u221F', "\\llcorner"},
+    {U'\u2221', "\\measuredangle"}, {U'\u2222', "\\sphericalangle"}, {U'\u2223', "\\mid"}, {U'\u2224', "\\nmid"},
+    {U'\u2226', "\\nparallel"}, {U'\u2234', "\\therefore"}, {U'\u2235', "\\because"}, {U'\u2236', ":"},
+    {U'\u2237', "::"}, {U'\u2240', "\\wr"}, {U'\u2241', "\\nsim"}, {U'\u2244', "\\not\\simeq"},
+    {U'\u2247', "\\ncong"}, {U'\u2249', "\\not\\approx"}, {U'\u224D', "\\asymp"}, {U'\u2250', "\\doteq"},
+    {U'\u225C', "\\triangleq"}, {U'\u2262', "\\not\\equiv"}, {U'\u226E', "\\nless"}, {U'\u226F', "\\ngtr"},
+    {U'\u2270', "\\nleq"}, {U'\u2271', "\\ngeq"}, {U'\u227A', "\\prec"}, {U'\u227B', "\\succ"},
+    {U'\u227C', "\\preccurlyeq"}, {U'\u227D', "\\succcurlyeq"}, {U'\u2284', "\\not\\subset"},
+    {U'\u2285', "\\not\\supset"}, {U'\u2288', "\\nsubseteq"}, {U'\u2289', "\\nsupseteq"}, {U'\u228A', "\\subsetneq"},
+    {U'\u228B', "\\supsetneq"}, {U'\u228E', "\\uplus"}, {U'\u228F', "\\sqsubset"}, {U'\u2290', "\\sqsupset"},
+    {U'\u2291', "\\sqsubseteq"}, {U'\u2292', "\\sqsupseteq"}, {U'\u2293', "\\sqcap"}, {U'\u2294', "\\sqcup"},
+    {U'\u2296', "\\ominus"}, {U'\u2298', "\\oslash"}, {U'\u2299', "\\odot"}, {U'\u22A2', "\\vdash"},
+    {U'\u22A3', "\\dashv"}, {U'\u22A4', "\\top"}, {U'\u22A8', "\\models"}, {U'\u22C0', "\\bigwedge"},
+    {U'\u22C1', "\\bigvee"}, {U'\u22C4', "\\diamond"}, {U'\u22C6', "\\star"}, {U'\u22C8', "\\bowtie"},
+    {U'\u22C9', "\\ltimes"}, {U'\u22CA', "\\rtimes"}, {U'\u25A1', "\\square"}, {U'\u25B3', "\\triangle"},
+    {U'\u27F5', "\\longleftarrow"}, {U'\u27F6', "\\longrightarrow"}, {U'\u27F7', "\\longleftrightarrow"},
+    {U'\u27F8', "\\Longleftarrow"}, {U'\u27F9', "\\Longrightarrow"}, {U'\u27FA', "\\Longleftrightarrow"},
+    {U'\u27FC', "\\longmapsto"}, {U'\u2A00', "\\bigodot"}, {U'\u2A01', "\\bigoplus"}, {U'\u2A02', "\\bigotimes"},
+    {U'\u2A04', "\\biguplus"}, {U'\u2A06', "\\bigsqcup"}, {U'\u2A7D', "\\leqslant"}, {U'\u2A7E', "\\geqslant"},
+    {U'\u2AAF', "\\preceq"}, {U'\u2AB0', "\\succeq"}, {U'\u2B1A', "{}"},
+}};
+
+static_assert(std::ranges::is_sorted(MATH_FALLBACKS, {}, &MathFallback::ch));
+
+std::optional<std::string_view> fallback_of(char32_t c) {
+  const auto* at = std::ranges::lower_bound(MATH_FALLBACKS, c, {}, &MathFallback::ch);
+  if (at == MATH_FALLBACKS.end() || at->ch != c) return std::nullopt;
+  return at->latex;
+}
+
+// The letters and digits of the Mathematical Alphanumeric Symbols block as
+// a plain letter in the matching math alphabet: "𝐱" as "\mathbf{x}", "𝑥" as
+// "x", "𝔤" as "\mathfrak{g}". Styles LaTeX has no alphabet for (script or
+// double-struck small letters) keep the letter.
+std::optional<std::string> math_alphanumeric(char32_t c) {
+  struct Alphabet {
+    char32_t first;
+    std::string_view capitals;
+    std::string_view smalls;
+  };
+  // 52 letters each (A to Z, then a to z), in block order.
+  static constexpr std::array<Alphabet, 13> LETTERS = {{
+      {0x1D400, "mathbf", "mathbf"},       {0x1D434, "", ""},
+      {0x1D468, "boldsymbol", "boldsymbol"}, {0x1D49C, "mathcal", ""},
+      {0x1D4D0, "mathcal", ""},            {0x1D504, "mathfrak", "mathfrak"},
+      {0x1D538, "mathbb", ""},             {0x1D56C, "mathfrak", "mathfrak"},
+      {0x1D5A0, "mathsf", "mathsf"},       {0x1D5D4, "mathsf", "mathsf"},
+      {0x1D608, "mathsf", "mathsf"},       {0x1D63C, "mathsf", "mathsf"},
+      {0x1D670, "mathtt", "mathtt"},
+  }};
+  // 10 digits each.
+  static constexpr std::array<std::pair<char32_t, std::string_view>, 5> DIGITS = {{
+      {0x1D7CE, "mathbf"}, {0x1D7D8, ""}, {0x1D7E2, "mathsf"}, {0x1D7EC, "mathsf"}, {0x1D7F6, "mathtt"},
+  }};
+  auto styled = [](std::string_view command, char ch) {
+    std::string out;
+    if (!command.empty()) out = "\\" + std::string(command) + "{";
+    out += ch;
+    if (!command.empty()) out += '}';
+    return out;
+  };
+  for (const Alphabet& a : LETTERS) {
+    if (c < a.first || c >= a.first + 52) continue;
+    const auto k = static_cast<char>(c - a.first);
+    return k < 26 ? styled(a.capitals, static_cast<char>('A' + k)) : styled(a.smalls, static_cast<char>('a' + k - 26));
+  }
+  for (const auto& [first, command] : DIGITS)
+    if (c >= first && c < first + 10) return styled(command, static_cast<char>('0' + (c - first)));
+  return std::nullopt;
+}
+
+// Latin letters with diacritics that the T1 text fonts hold: set as text
+// inside the formula. Other non-ASCII characters without a command are
+// left out (and reported) rather than stopping the whole file.
+bool is_t1_text_letter(char32_t c) {
+  if (c >= 0xC0 && c <= 0xFF) return c != 0xD7 && c != 0xF7;
+  // Not in T1: Ħ, ħ, ĸ, Ŀ, ŀ, ŉ, Ŧ, ŧ and the long s.
+  static constexpr std::u32string_view MISSING = U"\u0126\u0127\u0138\u013F\u0140\u0149\u0166\u0167\u017F";
+  return c >= 0x100 && c <= 0x17F && MISSING.find(c) == std::u32string_view::npos;
+}
+
 bool is_known_command(std::string_view name) {
   return math_symbol(name).has_value() || std::ranges::find(MATH_FUNCTIONS, name) != MATH_FUNCTIONS.end() ||
          std::ranges::find(STRUCTURAL, name) != STRUCTURAL.end();
@@ -51,7 +186,8 @@ bool is_known_command(std::string_view name) {
 
 class LinearWriter {
  public:
-  LinearWriter(std::string_view text, size_t depth) : m_text(text), m_depth(depth) {
+  LinearWriter(std::string_view text, size_t depth, std::vector<char32_t>* left_out)
+      : m_text(text), m_depth(depth), m_left_out(left_out) {
     m_chars.reserve(text.size());
     m_offsets.reserve(text.size() + 1);
     for (size_t k = 0; k < text.size();) {
@@ -63,15 +199,44 @@ class LinearWriter {
     m_offsets.push_back(text.size());
     m_parens = closers(m_chars, U'(', U')');
     m_invisible = closers(m_chars, U'\u3016', U'\u3017');
+    m_openers.assign(m_chars.size(), std::nullopt);
+    for (size_t k = 0; k < m_parens.size(); ++k)
+      if (m_parens[k]) m_openers[*m_parens[k]] = k;
   }
 
   std::string run() {
     std::string out;
     out.reserve(m_text.size() + 16);
     const size_t n = m_chars.size();
+    // Where the output of the last step began: a combining mark puts its
+    // accent over that output. `m_group` tells that it is one whole group
+    // ("(a+b)" written as it is, or "{a+b}" from 〖a+b〗) whose brackets
+    // only delimit the base.
+    constexpr size_t NOT_WRITTEN = SIZE_MAX;
+    std::vector<size_t> paren_out(n, NOT_WRITTEN);
+    size_t step_start = 0;
+    bool step_group = false;
     size_t i = 0;
     while (i < n) {
       const char32_t c = m_chars[i];
+      if (is_combining_mark(c)) {
+        accent(out, c, step_start, step_group);
+        ++i;
+        continue;
+      }
+      const size_t previous_start = step_start;
+      step_start = out.size();
+      step_group = false;
+      if (c == U'(') paren_out[i] = out.size();
+      if (c == U')' && m_openers[i] && paren_out[*m_openers[i]] != NOT_WRITTEN) {
+        step_start = paren_out[*m_openers[i]];
+        step_group = true;
+      }
+      // A script with its group belongs to its base: an accent after
+      // "x^(2n)" goes over the whole.
+      if ((c == U'^' || c == U'_' || c == U'\u252C' || c == U'\u2534') && i + 1 < n && m_chars[i + 1] == U'(' && m_parens[i + 1])
+        step_start = previous_start;
+      if (c == U'\u3016' && m_invisible[i]) step_group = true;
       switch (c) {
         case U'#':
         case U'$':
@@ -105,14 +270,39 @@ class LinearWriter {
               continue;
             }
           }
+          // "(n¦k)", a stacked pair without a bar in brackets: a binomial.
+          if (const auto m = m_parens[i]) {
+            if (const auto bar = top_level(i + 1, *m, U'\u00A6')) {
+              out += "\\binom{";
+              out += nested(i + 1, *bar);
+              out += "}{";
+              out += nested(*bar + 1, *m);
+              out += '}';
+              i = *m + 1;
+              continue;
+            }
+          }
           break;
         case U'^':
-        case U'_': {
+        case U'_':
+        // The limit marks put what follows under (┬) or over (┴) the base,
+        // as LaTeX's scripts do for "\lim".
+        case U'\u252C':
+        case U'\u2534': {
+          const char mark = c == U'\u252C' ? '_' : c == U'\u2534' ? '^' : static_cast<char>(c);
           // A second script mark in a row would be a double script: an
           // empty group takes the first one's place and an empty atom
           // carries the second.
           if (!out.empty() && (out.back() == '^' || out.back() == '_')) out += "{}{}";
-          out += static_cast<char>(c);
+          out += mark;
+          // A combining mark as the whole script (an accent set over or
+          // under by a limit) gets an empty base to sit on.
+          if (i + 1 < n && is_combining_mark(m_chars[i + 1])) {
+            accent(out, m_chars[i + 1], out.size(), false);
+            if (out.ends_with(mark)) out += "{}";
+            i += 2;
+            continue;
+          }
           if (i + 1 < n && m_chars[i + 1] == U'(') {
             if (const auto m = m_parens[i + 1]) {
               out += '{';
@@ -150,6 +340,8 @@ class LinearWriter {
           continue;
         case U'\u2592':
         case U'\u2061':
+          // Nothing for a script mark right before: an empty group.
+          if (out.ends_with('^') || out.ends_with('_')) out += "{}";
           out += ' ';
           ++i;
           continue;
@@ -196,9 +388,34 @@ class LinearWriter {
           break;
       }
       if (const auto name = symbol_name(c)) {
-        out += '\\';
+        // A script takes one group: some commands ("\\notin", "\\ldots")
+        // are built of several atoms and would stop LaTeX bare.
+        const bool group = out.ends_with('^') || out.ends_with('_');
+        out += group ? "{\\" : "\\";
         out += *name;
-        if (i + 1 < n && is_ascii_letter(m_chars[i + 1])) out += ' ';
+        if (group) out += '}';
+        else if (i + 1 < n && is_ascii_letter(m_chars[i + 1])) out += ' ';
+      } else if (c >= 0x80) {
+        std::string piece;
+        if (const auto fallback = fallback_of(c)) {
+          piece = *fallback;
+        } else if (auto letter = math_alphanumeric(c)) {
+          piece = std::move(*letter);
+        } else if (is_t1_text_letter(c)) {
+          piece = "\\text{" + std::string(slice(i, i + 1)) + "}";
+        } else if (m_left_out) {
+          // pdflatex stops at a character it has no glyph for.
+          m_left_out->push_back(c);
+        }
+        // A script takes one group: "x^{\mathbb{N}}"; and one left out
+        // there leaves an empty group, not a dangling "^".
+        if (out.ends_with('^') || out.ends_with('_')) {
+          if ((piece.size() != 1 || piece == "~") && piece != "{}") piece = "{" + piece + "}";
+        } else if (!piece.empty() && is_ascii_letter(static_cast<unsigned char>(piece.back())) && i + 1 < n &&
+                   is_ascii_letter(m_chars[i + 1])) {
+          piece += ' ';
+        }
+        out += piece;
       } else if (!is_control(c)) {
         out += slice(i, i + 1);
       }
@@ -210,6 +427,18 @@ class LinearWriter {
  private:
   std::string_view slice(size_t from, size_t to) const { return m_text.substr(m_offsets[from], m_offsets[to] - m_offsets[from]); }
 
+  // The first `wanted` from `from` to `to` outside any inner bracket pair.
+  std::optional<size_t> top_level(size_t from, size_t to, char32_t wanted) const {
+    size_t depth = 0;
+    for (size_t k = from; k < to; ++k) {
+      const char32_t c = m_chars[k];
+      if (c == U'(' || c == U'\u3016') ++depth;
+      else if ((c == U')' || c == U'\u3017') && depth > 0) --depth;
+      else if (c == wanted && depth == 0) return k;
+    }
+    return std::nullopt;
+  }
+
   bool rest_is_blank(size_t from) const {
     return std::all_of(m_chars.begin() + static_cast<std::ptrdiff_t>(from), m_chars.end(), is_space);
   }
@@ -217,15 +446,48 @@ class LinearWriter {
   std::string nested(size_t from, size_t to) const {
     const std::string_view part = slice(from, to);
     if (m_depth > MAX_MATH_DEPTH - 1) return escape_math_text(part);
-    return linear_to_latex_at(part, m_depth + 1);
+    return LinearWriter(part, m_depth + 1, m_left_out).run();
+  }
+
+  // Puts the accent of `mark` over the output from `base` on; a group's
+  // own brackets are dropped ("(a+b)" + U+0302 gives "\hat{a+b}").
+  void accent(std::string& out, char32_t mark, size_t base, bool group) const {
+    const std::optional<std::string_view> command = accent_command(mark);
+    if (!command) {
+      if (m_left_out) m_left_out->push_back(mark);
+      return;
+    }
+    std::string inner = out.substr(base);
+    out.resize(base);
+    if (group && inner.size() >= 2) inner = inner.substr(1, inner.size() - 2);
+    // A script's argument must be one group: "x^{\hat{2}}", not "x^\hat{2}".
+    const bool script = out.ends_with('^') || out.ends_with('_');
+    if (script) out += '{';
+    out += '\\';
+    out += *command;
+    if (*command == "not") {
+      // "\not" negates the relation written right after it; a letter
+      // after the relation's name must not run into it.
+      out += inner.empty() || inner.front() == '\\' ? "" : " ";
+      out += inner;
+      if (!script && !inner.empty() && is_ascii_letter(static_cast<unsigned char>(inner.back()))) out += ' ';
+    } else {
+      out += '{';
+      out += inner;
+      out += '}';
+    }
+    if (script) out += '}';
   }
 
   std::string_view m_text;
   size_t m_depth;
+  std::vector<char32_t>* m_left_out;
   std::u32string m_chars;
   std::vector<size_t> m_offsets;
   std::vector<std::optional<size_t>> m_parens;
   std::vector<std::optional<size_t>> m_invisible;
+  /// For each ")" with a match, the position of its "(".
+  std::vector<std::optional<size_t>> m_openers;
 };
 
 }  // namespace
@@ -258,6 +520,16 @@ std::string escape_math_text(std::string_view text) {
   return out;
 }
 
-std::string linear_to_latex_at(std::string_view text, size_t depth) { return LinearWriter(text, depth).run(); }
+std::string linear_to_latex_at(std::string_view text, size_t depth) {
+  return LinearWriter(text, depth, nullptr).run();
+}
+
+std::vector<char32_t> math_left_out(std::string_view linear) {
+  std::vector<char32_t> out;
+  (void)LinearWriter(linear, 0, &out).run();
+  std::ranges::sort(out);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
 
 }  // namespace brivel::formats::latex

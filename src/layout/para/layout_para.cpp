@@ -422,7 +422,7 @@ bool is_hyphen_word_char(char32_t c) {
 void ParaBuilder::add_auto_hyphens(std::vector<uint64_t>& points, const BreakText& bt) const {
   const std::string_view text = bt.text();
   const bool caps = m_env.doc->settings.hyphenate_caps;
-  const proof::HyphenLimits limits{5, 2, 2, true};
+  const proof::HyphenLimits limits{5, 2, 2, true, caps};
   std::vector<unicode::Utf8Chars::Item> word;
   auto finish = [&] {
     if (word.size() <= 4) return;

@@ -404,6 +404,51 @@ TEST(EquationGallery, LooksTemplatesUpExactly) {
   EXPECT_EQ(mg::symbols()[0].name, "Basic Math");
 }
 
+// Every built-in example builds up to the formula it names, checked by hand
+// in its LaTeX: the identities are true ("trig1" and "trig2" take half of
+// α±β, not 1 over 2(α±β)), and the linear text they keep reads back to the
+// same tree.
+TEST(EquationGallery, BuiltinsBuildUpToTheirFormulas) {
+  namespace mg = cmd::math_gallery;
+  const struct {
+    std::string_view id;
+    std::string_view latex;
+  } cases[] = {
+      {"pythagoras", "{a}^{2}+{b}^{2}={c}^{2}"},
+      {"area", "A=\\pi {r}^{2}"},
+      {"quadratic", "x=\\frac{-b\\pm \\sqrt{{b}^{2}-4ac}}{2a}"},
+      {"binomial",
+       "{\\left(x+a\\right)}^{n}=\\sum_{k=0}^{n} {\\left(\\genfrac{}{}{0pt}{}{n}{k}\\right){x}^{k}{a}^{n-k}}"},
+      {"expansion", "{\\left(1+x\\right)}^{n}=1+\\frac{nx}{1!}+\\frac{n\\left(n-1\\right){x}^{2}}{2!}+\\cdots"},
+      {"euler", "{e}^{i\\pi }+1=0"},
+      {"derivative",
+       "f'\\left(x\\right)=\\lim _{h\\rightarrow 0}{\\frac{f\\left(x+h\\right)-f\\left(x\\right)}{h}}"},
+      {"taylor", "{e}^{x}=1+\\frac{x}{1!}+\\frac{{x}^{2}}{2!}+\\frac{{x}^{3}}{3!}+\\cdots ,-\\infty <x<\\infty"},
+      {"gaussian", "\\int_{-\\infty }^{\\infty } {{e}^{-{x}^{2}}}dx=\\sqrt{\\pi }"},
+      {"fourier",
+       "f\\left(x\\right)={a}_{0}+\\sum_{n=1}^{\\infty } {\\left({a}_{n}\\cos {\\frac{n\\pi x}{L}}+{b}_{n}\\sin "
+       "{\\frac{n\\pi x}{L}}\\right)}"},
+      {"trig1",
+       "\\sin {\\alpha }\\pm \\sin {\\beta }=2\\sin {\\frac{1}{2}\\left(\\alpha \\pm \\beta \\right)}\\cos "
+       "{\\frac{1}{2}\\left(\\alpha \\mp \\beta \\right)}"},
+      {"trig2",
+       "\\cos {\\alpha }+\\cos {\\beta }=2\\cos {\\frac{1}{2}\\left(\\alpha +\\beta \\right)}\\cos "
+       "{\\frac{1}{2}\\left(\\alpha -\\beta \\right)}"},
+      {"normal",
+       "f\\left(x\\right)=\\frac{1}{\\sigma \\sqrt{2\\pi }}{e}^{-\\frac{{\\left(x-\\mu \\right)}^{2}}{2{\\sigma }^{2}}}"},
+      {"bayes",
+       "P\\left(A\\left|B\\right.\\right)=\\frac{P\\left(B|A\\right)P\\left(A\\right)}{P\\left(B\\right)}"},
+  };
+  ASSERT_EQ(mg::builtins().size(), std::size(cases));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const mg::Builtin& builtin = mg::builtins()[k];
+    EXPECT_EQ(builtin.id, cases[k].id);
+    const doc::NodeList nodes = doc::math_linear::parse(builtin.linear);
+    EXPECT_EQ(doc::math_latex::to_latex(nodes), cases[k].latex) << builtin.id;
+    EXPECT_EQ(doc::math_linear::parse(doc::math::to_linear(nodes)), nodes) << builtin.id;
+  }
+}
+
 TEST(EquationGallery, TemplateNodesSetTheLimitsOfTopLevelOperators) {
   namespace mg = cmd::math_gallery;
   const auto lim_of = [](std::string_view id) {

@@ -135,11 +135,13 @@ TEST(Hyphenation, ManualSkipsWhatCannotBeSplit) {
     s.changes += 1;
     EXPECT_FALSE(search(s)) << c.name;
   }
-  // With hyphenateCaps on a word in capitals gets past the caps test, but
-  // the hyphenator gives no breaks for words in capitals, so it is still
-  // not proposed; a capitalised word is.
+  // With hyphenateCaps on a word in capitals is proposed with the breaks
+  // of its lower-case form; off, it is not. A capitalised word is either way.
   EXPECT_FALSE(over_fillers("INTERNATIONALIZATION", "", false));
-  EXPECT_FALSE(over_fillers("INTERNATIONALIZATION", "", true));
+  const auto capitals = over_fillers("INTERNATIONALIZATION", "", true);
+  ASSERT_TRUE(capitals);
+  EXPECT_EQ(capitals->word, "INTERNATIONALIZATION");
+  EXPECT_EQ(capitals->points, (std::vector<uint64_t>{2, 5, 7, 11, 13, 16}));
   const auto capitalised = over_fillers("Internationalization", "", false);
   ASSERT_TRUE(capitalised);
   EXPECT_EQ(capitalised->word, "Internationalization");

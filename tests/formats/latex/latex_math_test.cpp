@@ -186,6 +186,19 @@ TEST(LinearToLatex, ScriptsThatWouldStopLatex) {
       {"x^()", "x^{}"},
       {"x^'", "x^{'}"},
       {"f'(x)", "f'(x)"},
+      // A command as the script goes in a group: some ("\\notin",
+      // "\\ldots") are several atoms.
+      {"x^\u03B1", "x^{\\alpha}"},
+      {"x_\u2026+y^\u2209", "x_{\\ldots}+y^{\\notin}"},
+      {"x^\u2115+x_\U0001D431+x^\u00E9", "x^{\\mathbb{N}}+x_{\\mathbf{x}}+x^{\\text{\u00E9}}"},
+      {"x^\u00A0y", "x^{~}y"},
+      {"x^\u2212", "x^-"},
+      {"x^\u4E2D+y", "x^{}+y"},
+      {"\u2211_\u2592i", "\\sum_{} i"},
+      {"f^\u2061x", "f^{} x"},
+      // A combining mark as the whole script.
+      {"x\u2534\u0302", "x^{\\hat{}}"},
+      {"x^\u0303", "x^{\\tilde{}}"},
   };
   for (const Case& c : cases) EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
 }
@@ -203,6 +216,87 @@ TEST(LinearToLatex, InvisibleMarks) {
       {"a\u3017b", "ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
+}
+
+// A combining mark puts its accent over what comes before it: a character,
+// a command, a bracket group (whose brackets only delimit the base), a
+// fraction or a script with its group; marks stack outward.
+TEST(LinearToLatex, AccentsOverTheirBase) {
+  const Case cases[] = {
+      {"e\u0302", "\\hat{e}"},
+      {"\u3016e\u0302\u3017", "{\\hat{e}}"},
+      {"a\u0300+a\u0301+a\u0303+a\u0304+a\u0306", "\\grave{a}+\\acute{a}+\\tilde{a}+\\bar{a}+\\breve{a}"},
+      {"x\u0307=x\u0308\u2212x\u030C", "\\dot{x}=\\ddot{x}-\\check{x}"},
+      {"v\u20D7\u22C5w\u20D7", "\\vec{v}\\cdot \\vec{w}"},
+      {"AB\u0305+AB\u20E1+AB\u20D6", "A\\overline{B}+A\\overleftrightarrow{B}+A\\overleftarrow{B}"},
+      {"x\u20DB+x\u20DC+x\u0332", "\\dddot{x}+\\ddddot{x}+\\underline{x}"},
+      {"\u03B1\u0302x", "\\hat{\\alpha}x"},
+      {"\\beta\u0303", "\\tilde{\\beta}"},
+      {"(a+b)\u0302", "\\hat{a+b}"},
+      {"\u3016ab\u3017\u0303", "\\tilde{ab}"},
+      {"((a)(b))\u0304", "\\bar{(a)(b)}"},
+      {"(a)/(b)\u0302", "\\hat{\\frac{a}{b}}"},
+      {"x^(2n)\u0302", "\\hat{x^{2n}}"},
+      // A script's argument stays one group.
+      {"x^2\u0302", "x^{\\hat{2}}"},
+      {"e\u0302\u0307", "\\dot{\\hat{e}}"},
+      {"=\u0338", "\\not ="},
+      {"\u2208\u0338", "\\not\\in"},
+      {"a\u2208\u0338B", "a\\not\\in B"},
+      // A mark with nothing before it gets an empty base.
+      {"\u0302", "\\hat{}"},
+      // A ")" whose "(" went into a group of its own is no base group.
+      {"\u3016a(b\u3017c)\u0302", "{a(b}c\\hat{)}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
+    EXPECT_TRUE(latex::math_left_out(c.input).empty()) << c.input;
+  }
+}
+
+// Characters without a command of the symbol table: those pdflatex sets
+// through another command, the Latin letters of its T1 text fonts and the
+// mathematical alphabets are written; the rest is left out and named by
+// math_left_out, since one of them would stop the whole file.
+TEST(LinearToLatex, CharactersPdflatexCannotSetAsThemselves) {
+  const Case written[] = {
+      {"\u2212b\u2213c", "-b\\mp c"},
+      {"a\u2062b\u2063c\u200B", "abc"},
+      {"a\u00A0b\u2009c", "a~b\\,c"},
+      {"\u2115\u2286\u211D", "\\mathbb{N}\\subseteq\\mathbb{R}"},
+      {"\u2234x\u227Ay", "\\therefore x\\prec y"},
+      {"\u00B5m", "\\mu m"},
+      {"x\u00B2", "x^{2}"},
+      {"\u2B1A^\u2B1A", "{}^{}"},
+      {"caf\u00E9+\u00DF+\u0142", "caf\\text{\u00E9}+\\text{\u00DF}+\\text{\u0142}"},
+      {"\U0001D431+\U0001D465+\U0001D504+\U0001D7CE+\U0001D49C", "\\mathbf{x}+x+\\mathfrak{A}+\\mathbf{0}+\\mathcal{A}"},
+      {"\U0001D552+\U0001D4B6", "a+a"},
+      // The limit marks put their group under or over the base.
+      {"lim\u252C(h\u2192" "0)\u2061f", "lim_{h\\to0} f"},
+      {"X\u2534(n)", "X^{n}"},
+      // A bar-less pair in brackets is a binomial.
+      {"(n\u00A6k)", "\\binom{n}{k}"},
+      {"((a)(b)\u00A6k)", "\\binom{(a)(b)}{k}"},
+  };
+  for (const Case& c : written) {
+    EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
+    EXPECT_TRUE(latex::math_left_out(c.input).empty()) << c.input;
+  }
+  const struct {
+    std::string_view input;
+    std::string_view expected;
+    std::vector<char32_t> left_out;
+  } dropped[] = {
+      {"x\u4E2Dy", "xy", {U'\u4E2D'}},
+      {"\u0127+\u017F", "+", {U'\u0127', U'\u017F'}},
+      {"x\u0361y\u0361", "xy", {U'\u0361'}},
+      {"a\u00A6b", "ab", {U'\u00A6'}},
+      {"(\u05D0\u4E2D)/(\u05D0)", "\\frac{}{}", {U'\u05D0', U'\u4E2D'}},
+  };
+  for (const auto& c : dropped) {
+    EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
+    EXPECT_EQ(latex::math_left_out(c.input), c.left_out) << c.input;
+  }
 }
 
 TEST(LinearToLatex, Closers) {

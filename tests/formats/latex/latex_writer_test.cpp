@@ -6,9 +6,11 @@
 #include "doc/document/document.h"
 #include "formats/formats.h"
 #include "support/temp_dir.h"
+#include "unicode/unicode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -519,6 +521,38 @@ TEST(LatexWriter, Dispatch) {
             std::string::npos);
 }
 
+// Equation characters pdflatex cannot set are left out of the source and
+// named for the user, once each; accents and characters written as
+// commands are not losses.
+TEST(LatexWriter, SaysWhichEquationCharactersItLeavesOut) {
+  namespace doc = brivel::doc;
+  namespace formats = brivel::formats;
+  const auto with_equations = [](std::vector<std::string> linears) {
+    doc::Document document = doc::Document::from_text("x");
+    doc::Paragraph para = doc::Paragraph::with_text("f ", {});
+    for (std::string& linear : linears) {
+      doc::obj::Equation equation;
+      equation.linear = std::move(linear);
+      EXPECT_TRUE(para.insert_object(para.text.size(), equation, doc::CharPropsRef()));
+    }
+    document.body.push_back(doc::para_block(std::move(para)));
+    return document;
+  };
+  const doc::Document lossy = with_equations({"x\u4E2Dy\u0361", "e\u0302+\u05D0\u4E2D"});
+  EXPECT_EQ(formats::left_out("tex", lossy),
+            std::vector<std::string>{"3 equation characters that LaTeX math cannot set (U+0361, U+05D0, U+4E2D)"});
+  EXPECT_EQ(latex::left_out(lossy), formats::left_out("tex", lossy));
+  EXPECT_TRUE(formats::left_out("html", lossy).empty());
+  const std::string source = latex::export_doc(lossy);
+  EXPECT_NE(source.find("$xy$"), std::string::npos) << source;
+  EXPECT_NE(source.find("$\\hat{e}+$"), std::string::npos) << source;
+  EXPECT_EQ(formats::left_out("tex", with_equations({"\u00B5"})),
+            std::vector<std::string>{});
+  EXPECT_EQ(formats::left_out("tex", with_equations({"\u0127"})),
+            std::vector<std::string>{"1 equation character that LaTeX math cannot set (U+0127)"});
+  EXPECT_TRUE(formats::left_out("tex", with_equations({"e\u0302\u2212\u2115\u00E9\U0001D431"})).empty());
+}
+
 // What pdflatex stopped at before: each source must compile. Skipped with
 // a message when pdflatex or a package is missing.
 TEST(LatexWriter, PdflatexCompiles) {
@@ -535,6 +569,25 @@ TEST(LatexWriter, PdflatexCompiles) {
   };
   FTable code_cell;
   code_cell.rows.push_back({cell_of({text_para("", {}, ParaKind::Code), text_para("x", {}, ParaKind::Code)})});
+  // Each character after a letter (so that a combining mark has a base),
+  // as a script, as a limit and as a denominator; 32 to an equation.
+  Flow every_character;
+  {
+    std::vector<char32_t> chars;
+    for (char32_t c = 0xA0; c < 0x2C00; ++c) chars.push_back(c);
+    for (char32_t c = 0x1D400; c < 0x1D800; ++c) chars.push_back(c);
+    for (std::string_view before : {"a", "a^", "a_", "a\u2534", "(b)/"}) {
+      for (size_t k = 0; k < chars.size(); k += 32) {
+        std::string linear;
+        for (size_t j = k; j < std::min(chars.size(), k + 32); ++j) {
+          if (j > k) linear += '+';
+          linear += before;
+          brivel::unicode::append_utf8(linear, chars[j]);
+        }
+        every_character.blocks.push_back(equation(std::move(linear), false));
+      }
+    }
+  }
   struct Case {
     std::string_view name;
     Flow flow;
@@ -551,6 +604,14 @@ TEST(LatexWriter, PdflatexCompiles) {
       {"control character before a line break", flow_of({text_para("\u0001\nb")})},
       {"bracket first in an item", flow_of({item("[x] done", false, 0)})},
       {"empty first code line in a cell", flow_of({code_cell})},
+      {"accents over characters, groups, fractions and scripts",
+       flow_of({equation("\u3016e\u0302\u3017+(a+b)\u0303+(1)/(2)\u0304+x^2\u0307+x^(n)\u0308+v\u20D7", false),
+                equation("x\u030C+x\u0306+x\u0301+x\u0300+x\u0305+x\u0332+x\u20E1+x\u20D6+x\u20DB+x\u20DC", true),
+                equation("a=\u0338b+a\u2208\u0338B+\u0302+e\u0302\u0307", false)})},
+      {"letters and the mathematical alphabets",
+       flow_of({equation("caf\u00E9+\u00DF+\u0142+\u0127+\U0001D431+\U0001D49C+\U0001D552+\U0001D7CE", false)})},
+      {"limits and binomials", flow_of({equation("lim\u252C(h\u2192" "0)\u2061f+(n\u00A6k)+a\u00A6b", true)})},
+      {"every character from U+00A0 to U+2BFF and the mathematical alphanumerics, bare and in scripts", every_character},
   };
   brivel::test::TempDir dir("latex-compile");
   for (size_t k = 0; k < cases.size(); ++k) {

@@ -225,8 +225,14 @@ TEST(LayoutPara, AutomaticHyphenationPoints) {
       {"Polish", &on, lang_para({{"szko", "pl-PL"}, {"\xC5\x82" "a", nullptr}}), {4}},
       {"other languages get none", &on, lang_para({{"hyphenation", "de-DE"}}), {}},
       {"words of 4 letters", &on, lang_para({{"abet", nullptr}}), {}},
-      {"capitals", &on, lang_para({{"Hyphenation HYPHENATION", nullptr}}), {2, 6}},
+      // hyphenateCaps (on by default) gives a word in capitals the breaks
+      // of its lower-case form.
+      {"capitals", &on, lang_para({{"Hyphenation HYPHENATION", nullptr}}), {2, 6, 14, 18}},
       {"capitals without hyphenateCaps", &no_caps, lang_para({{"Hyphenation HYPHENATION", nullptr}}), {2, 6}},
+      // Listed, but with a letter the patterns cannot spell: the vowel
+      // heuristic's ja-la-pe-ño, in bytes.
+      {"outside the pattern alphabet", &on, lang_para({{"jalape\xC3\xB1o JALAPE\xC3\x91O", nullptr}}),
+       {2, 4, 6, 12, 14, 16}},
       {"paragraph suppresses", &on, suppressed, {}},
       {"soft hyphens stay", &on, lang_para({{"ab\xC2\xAD" "cd", "de-DE"}}), {4}},
   };

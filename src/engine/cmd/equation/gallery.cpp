@@ -332,8 +332,9 @@ constexpr Builtin BUILTINS[] = {
     {"taylor", "Exponential series", "e^x=1+x/1!+x^2/2!+x^3/3!+⋯,  −∞<x<∞"},
     {"gaussian", "Integral of e^(−x²)", "∫_(−∞)^∞▒e^(−x^2) dx=√π"},
     {"fourier", "Sine and cosine series of f(x)", "f(x)=a_0+∑_(n=1)^∞▒〖(a_n cos\u2061〖nπx/L〗+b_n sin\u2061〖nπx/L〗)〗"},
-    {"trig1", "Sum or difference of sines", "sin\u2061α±sin\u2061β=2 sin\u2061〖1/2(α±β)〗 cos\u2061〖1/2(α∓β)〗"},
-    {"trig2", "Sum of cosines", "cos\u2061α+cos\u2061β=2 cos\u2061〖1/2(α+β)〗 cos\u2061〖1/2(α−β)〗"},
+    // The space ends the denominator: "1/2(α±β)" would read as 1 over 2(α±β).
+    {"trig1", "Sum or difference of sines", "sin\u2061α±sin\u2061β=2 sin\u2061〖1/2 (α±β)〗 cos\u2061〖1/2 (α∓β)〗"},
+    {"trig2", "Sum of cosines", "cos\u2061α+cos\u2061β=2 cos\u2061〖1/2 (α+β)〗 cos\u2061〖1/2 (α−β)〗"},
     {"normal", "Normal probability density", "f(x)=1/(σ√(2π)) e^(−(x−μ)^2/(2σ^2))"},
     {"bayes", "Bayes' rule", "P(A|B)=(P(B|A)P(A))/P(B)"},
 };

@@ -76,7 +76,8 @@ std::optional<Found> candidate(const Session& session, const doc::Paragraph& par
   const doc::ResolvedChar format = session.doc.styles->resolve_char_in(style, nullptr, para.props_at(line.start));
   const proof::ProofLang lang =
       format.lang ? proof::ProofLang::from_tag(*format.lang) : proof::ProofLang::from_tag("en");
-  const std::vector<uint64_t> points = proof::hyphen::hyphen_points_in(word, proof::HyphenLimits{5, 2, 2, true}, lang);
+  const std::vector<uint64_t> points = proof::hyphen::hyphen_points_in(
+      word, proof::HyphenLimits{5, 2, 2, true, session.doc.settings.hyphenate_caps}, lang);
   if (points.empty()) return std::nullopt;
 
   const float room = prev.right - layout::para::end_x(prev);
