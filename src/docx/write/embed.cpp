@@ -523,7 +523,7 @@ Repointed repoint_picture(El& el, std::string_view rel_id, uint32_t depth) {
   for (Node& n : el.nodes) {
     El* c = n.el();
     if (!c) continue;
-    if (el.name == "pic:blipFill" && c->name == "a:blip") {
+    if ((el.name == "pic:blipFill" || el.name == "a:blipFill") && c->name == "a:blip") {
       repoint_blip(*c, rel_id, out);
       continue;
     }

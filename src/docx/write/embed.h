@@ -155,7 +155,7 @@ struct Repointed {
   /// The link to the picture's source file, which readers may load again.
   bool link = false;
 };
-/// Points every picture reference ("a:blip" of "pic:blipFill") below `el`
+/// Points every picture reference (the "a:blip" of a blip fill) below `el`
 /// at the relationship `rel_id`, taking out what belongs to the old bytes;
 /// the rest of the markup (click links, outline, effects, recolouring)
 /// stays.
