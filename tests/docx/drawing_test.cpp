@@ -267,6 +267,67 @@ TEST(DrawingRoundTrip, GroupsAndCanvases) {
   expect_same(round_trip(doc), doc);
 }
 
+// Programs that take a canvas's fallback see all of it: the background and
+// outline first, then every member in order, a picture through the same
+// part the choice shows (cropped alike) and a text box with its text.
+TEST(DrawingWrite, CanvasFallbackHoldsEveryMember) {
+  doc::Document doc;
+  doc.media["image1.png"] = png_bytes(3);
+  doc.body.clear();
+  const uint32_t box =
+      *doc.add_part(doc::PartKind::TextBox, {doc::para_block(doc::Paragraph::with_text("in canvas", {}))});
+  doc::obj::Group canvas;
+  canvas.w = canvas.ch_w = 300;
+  canvas.h = canvas.ch_h = 150;
+  canvas.canvas = doc::CanvasStyle{doc::Rgb{0xEE, 0xEE, 0xFF}, doc::Rgb{0, 0, 0x80}, 0.75f};
+  canvas.children.emplace_back(10, 20, shape(doc::ShapeKind::Ellipse));
+  canvas.children.emplace_back(100, 20, shape(doc::ShapeKind::Rectangle));
+  IO member = picture("image1.png");
+  member.as<IO::Image>()->crop = {0.25f, 0, 0, 0};
+  canvas.children.emplace_back(200, 10, member);
+  IO text_box = shape(doc::ShapeKind::TextBox);
+  text_box.as<IO::Shape>()->story = box;
+  canvas.children.emplace_back(20, 100, text_box);
+  doc.body.push_back(doc::para_block(para_of({canvas})));
+
+  const write::PartList parts = test::parts_of(doc);
+  const std::string main = test::part_text(parts, "word/document.xml");
+  const size_t blip = main.find("<a:blip r:embed=\"");
+  ASSERT_NE(blip, std::string::npos) << main;
+  const size_t id_at = blip + std::string_view("<a:blip r:embed=\"").size();
+  const std::string picture_id = main.substr(id_at, main.find('"', id_at) - id_at);
+  const size_t from = main.find("<mc:Fallback>"), to = main.find("</mc:Fallback>");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << main;
+  const std::string fallback = main.substr(from, to - from);
+  const std::string paint = " fillcolor=\"#FF0000\" strokecolor=\"#0000FF\" strokeweight=\"1.50pt\"";
+  const std::vector<std::string> in_order = {
+      "<v:group style=\"width:300pt;height:150pt\" coordsize=\"30000,15000\">",
+      "<v:rect style=\"position:absolute;left:0;top:0;width:30000;height:15000\" fillcolor=\"#EEEEFF\" "
+      "strokecolor=\"#000080\" strokeweight=\"0.75pt\"/>",
+      "<v:oval style=\"position:absolute;left:1000;top:2000;width:7200;height:3600\"" + paint + "/>",
+      "<v:rect style=\"position:absolute;left:10000;top:2000;width:7200;height:3600\"" + paint + "/>",
+      "<v:shape style=\"position:absolute;left:20000;top:1000;width:10000;height:5000\" stroked=\"f\">"
+      "<v:imagedata r:id=\"" + picture_id + "\" cropleft=\"16384f\"/></v:shape>",
+      "<v:rect style=\"position:absolute;left:2000;top:10000;width:7200;height:3600\"" + paint +
+          "><v:textbox><w:txbxContent>",
+      "in canvas",
+      "</w:txbxContent></v:textbox></v:rect></v:group>",
+  };
+  size_t at = 0;
+  for (const std::string& piece : in_order) {
+    const size_t found = fallback.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << piece << "\n" << fallback;
+    at = found + piece.size();
+  }
+
+  // A canvas without a background or outline draws none in the fallback.
+  doc.objects_mut([](const IO& o) { return o.as<IO::Group>() != nullptr; },
+                  [](IO& o) { o.as<IO::Group>()->canvas = doc::CanvasStyle{}; });
+  const std::string plain = test::part_text(test::parts_of(doc), "word/document.xml");
+  EXPECT_EQ(plain.find("left:0;top:0;width:30000"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("<v:imagedata"), std::string::npos) << plain;
+}
+
 // ------------------------------------------------------------ reading
 
 constexpr std::string_view PIC_NS =

@@ -1,8 +1,9 @@
 // Pictures whose frame carries what the picture object does not hold (a
 // recolouring, an outline, effects, a rounded outline, a click link, an SVG
 // beside the raster picture) are written back with their markup as read:
-// resized, cropped and described from the model, and given up, with a
-// warning, once the picture's own bytes change. Text-box body settings
+// resized, cropped and described from the model; once the picture's own
+// bytes change, the markup points at the new bytes and leaves out only what
+// was made from the old ones, with a warning. Text-box body settings
 // (insets, no wrapping, columns, fitting the text) survive a round trip.
 
 #include "doc/document/document.h"
@@ -145,7 +146,7 @@ TEST(KeptPictureMarkup, SvgPartTravelsWithItsRelationship) {
   EXPECT_NE(test::part_text(out.parts, "[Content_Types].xml").find("image/svg+xml"), std::string::npos);
 }
 
-TEST(KeptPictureMarkup, ModelChangesPatchTheMarkupAndANewPictureDropsIt) {
+TEST(KeptPictureMarkup, ModelChangesPatchTheMarkup) {
   auto doc = read::read(package(body("<a:grayscl/>", "", "")));
   ASSERT_TRUE(doc);
   ASSERT_EQ(change_images(*doc,
@@ -159,19 +160,99 @@ TEST(KeptPictureMarkup, ModelChangesPatchTheMarkupAndANewPictureDropsIt) {
   EXPECT_NE(out.main.find("<wp:extent cx=\"2540000\""), std::string::npos) << out.main;
   EXPECT_NE(out.main.find("<a:srcRect l=\"25000\" t=\"0\" r=\"0\" b=\"0\"/>"), std::string::npos) << out.main;
   EXPECT_NE(out.main.find("<a:grayscl/>"), std::string::npos);
+}
 
-  // A pixel edit stores new bytes under a new name: the kept markup would
-  // show the old picture, so the picture is written from the model, which
-  // still holds its grey shades and its name.
-  doc->media["edited.png"] = test::shared_bytes(PNG + " edited");
-  change_images(*doc, [](doc::obj::Image& image) { image.media = "edited.png"; });
-  out = written(*doc);
-  EXPECT_NE(out.main.find("<wp:docPr id=\"1\" name=\"Logo\""), std::string::npos) << out.main;
-  EXPECT_NE(out.main.find("<pic:pic>"), std::string::npos) << out.main;
-  EXPECT_NE(out.main.find("<a:grayscl/></a:blip>"), std::string::npos) << out.main;
-  EXPECT_TRUE(std::any_of(out.warnings.begin(), out.warnings.end(), [](const std::string& w) {
-    return w.find("written without the formatting kept") != std::string::npos;
-  })) << ::testing::PrintToString(out.warnings);
+// The target of the relationship `id` in the main part's relationships.
+std::string rel_target(const std::string& rels, const std::string& id) {
+  const size_t rel = rels.find("Id=\"" + id + "\"");
+  if (rel == std::string::npos) return {};
+  const size_t end = rels.find("/>", rel);
+  const size_t target_at = rels.find("Target=\"", rel);
+  if (target_at == std::string::npos || target_at > end) return {};
+  return rels.substr(target_at + 8, rels.find('"', target_at + 8) - target_at - 8);
+}
+
+// A pixel edit (or Change Picture) stores new bytes under a new name. The
+// kept markup stays with everything the edit does not touch (click link,
+// outline, grey shades, name) and its picture reference points at the new
+// bytes; only what was made from the old bytes is left out, and said.
+TEST(KeptPictureMarkup, NewBytesKeepTheRestOfTheMarkup) {
+  const std::string ln = "<a:ln w=\"38100\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>";
+  const std::string svg = "<a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><asvg:svgBlip xmlns:asvg=\"" + ASVG +
+                          "\" r:embed=\"rId8\"/></a:ext>";
+  const std::string layers =
+      "<a:ext uri=\"{BEBA8EAE-BF5A-486C-A8C5-ECC9F3942E4B}\"><a14:imgProps xmlns:a14=\"http://schemas.microsoft.com/"
+      "office/drawing/2010/main\"><a14:imgLayer r:embed=\"rId8\"/></a14:imgProps></a:ext>";
+  const std::string dpi = "<a:ext uri=\"{28A0092B-C50C-407E-A947-70E740481C1C}\"><a14:useLocalDpi xmlns:a14=\""
+                          "http://schemas.microsoft.com/office/drawing/2010/main\" val=\"0\"/></a:ext>";
+  struct Case {
+    const char* what;
+    std::string blip, sp_pr, doc_pr;
+    std::vector<std::string> kept, gone;
+    std::string warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"click link",
+       "",
+       "",
+       "<a:hlinkClick r:id=\"rId7\"/>",
+       {"<a:hlinkClick r:id=\"rId"},
+       {},
+       ""},
+      {"grey shades, outline, local resolution",
+       "<a:grayscl/><a:extLst>" + dpi + "</a:extLst>",
+       ln,
+       "",
+       {"<a:grayscl/>", ln, "useLocalDpi"},
+       {},
+       ""},
+      {"SVG form and a link",
+       "<a:extLst>" + svg + "</a:extLst>",
+       "",
+       "<a:hlinkClick r:id=\"rId7\"/>",
+       {"<a:hlinkClick r:id=\"rId"},
+       {"svgBlip", "<a:extLst"},
+       "written without its SVG form kept from the file it was read from"},
+      {"artistic effect layers beside the SVG form",
+       "<a:extLst>" + layers + svg + "</a:extLst>",
+       "",
+       "",
+       {},
+       {"svgBlip", "imgLayer"},
+       "written without its SVG form and the layers of its artistic effects kept from the file it was read from"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = read::read(package(body(c.blip, c.sp_pr, c.doc_pr)));
+    ASSERT_TRUE(doc);
+    doc->media["edited.png"] = test::shared_bytes(PNG + " edited");
+    ASSERT_EQ(change_images(*doc, [](doc::obj::Image& image) { image.media = "edited.png"; }), 1u);
+    const Written out = written(*doc);
+    EXPECT_NE(out.main.find("name=\"Logo\""), std::string::npos) << out.main;
+    for (const std::string& k : c.kept) EXPECT_NE(out.main.find(k), std::string::npos) << k << "\n" << out.main;
+    for (const std::string& g : c.gone) EXPECT_EQ(out.main.find(g), std::string::npos) << g << "\n" << out.main;
+
+    // The picture shown is the edited one, and the old bytes are not written.
+    const size_t blip = out.main.find("<a:blip r:embed=\"");
+    ASSERT_NE(blip, std::string::npos) << out.main;
+    const size_t id_at = blip + std::string_view("<a:blip r:embed=\"").size();
+    const std::string target = rel_target(out.rels, out.main.substr(id_at, out.main.find('"', id_at) - id_at));
+    EXPECT_EQ(test::part_text(out.parts, "word/" + target), PNG + " edited") << target << "\n" << out.rels;
+    for (const auto& entry : out.parts) EXPECT_NE(test::part_text(out.parts, entry.first), PNG) << entry.first;
+    if (c.doc_pr.find("hlinkClick") != std::string::npos) {
+      const size_t link = out.main.find("<a:hlinkClick r:id=\"");
+      const size_t link_id = link + std::string_view("<a:hlinkClick r:id=\"").size();
+      EXPECT_EQ(rel_target(out.rels, out.main.substr(link_id, out.main.find('"', link_id) - link_id)),
+                "https://example.com/");
+    }
+
+    if (c.warning.empty()) {
+      EXPECT_TRUE(out.warnings.empty()) << ::testing::PrintToString(out.warnings);
+    } else {
+      ASSERT_EQ(out.warnings.size(), 1u) << ::testing::PrintToString(out.warnings);
+      EXPECT_EQ(out.warnings[0], "docx: a picture whose bytes were changed is " + c.warning);
+    }
+  }
 }
 
 TEST(KeptPictureMarkup, GreyShadesAndTheOutlineReachTheModel) {

@@ -9,6 +9,8 @@
 #include "docbin/doc_builder.h"
 #include "doc/block/block.h"
 #include "doc/document/plain_text.h"
+#include "doc/object/inline_object.h"
+#include "json/codec.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -572,6 +575,93 @@ TEST(SaveBytes, JsonWarnsAboutPicturesAndKeptParts) {
   EXPECT_EQ(io::save_bytes_opts("a.json", d, std::nullopt)->warnings,
             std::vector<std::string>{"a.json: 2 pictures, 1 kept package part and 1 object's kept markup not written: "
                                      "the JSON document file does not hold pictures or kept package parts"});
+}
+
+// The charts and diagrams of a body, group members after their group.
+void graphics_in(const brivel::doc::InlineObject& o, std::vector<const brivel::doc::Graphic*>& out) {
+  using IO = brivel::doc::InlineObject;
+  if (const auto* g = o.as<IO::Graphic>()) out.push_back(&*g->graphic);
+  if (const auto* group = o.as<IO::Group>())
+    for (const auto& c : group->children) graphics_in(*c.obj, out);
+}
+
+std::vector<const brivel::doc::Graphic*> graphics_of(const Document& d) {
+  std::vector<const brivel::doc::Graphic*> out;
+  for (const auto& block : d.body)
+    if (const auto* p = block->para())
+      for (const auto& o : p->objects) graphics_in(o, out);
+  return out;
+}
+
+// A chart or diagram that arrives as data alone (a JSON document file
+// carries no drawing) is drawn when the file opens, exactly as the Word
+// road draws the same data; its data stays as given, and a drawing the
+// file does bring is kept.
+TEST(OpenBytes, ChartsAndDiagramsHeldAsDataAreDrawnAsTheWordRoadDrawsThem) {
+  namespace doc = brivel::doc;
+  using IO = doc::InlineObject;
+  doc::ChartSpec chart_spec = doc::ChartSpec::sample(doc::ChartType::Column);
+  chart_spec.title = "Harvest by Season";
+  chart_spec.legend = doc::LegendPos::Bottom;
+  const auto graphic = [](doc::GraphicKind kind, float w, float h, auto spec) {
+    doc::Graphic g;
+    g.kind = kind;
+    g.w = w;
+    g.h = h;
+    if constexpr (std::is_same_v<decltype(spec), doc::ChartSpec>) g.chart = brivel::Arc<doc::ChartSpec>::make(spec);
+    else g.smart_art = brivel::Arc<doc::SmartArtSpec>::make(spec);
+    return IO(IO::Graphic{w, h, "", {}, brivel::Arc<doc::Graphic>::make(std::move(g))});
+  };
+  const IO chart = graphic(doc::GraphicKind::Chart, 360, 216, chart_spec);
+  const IO diagram =
+      graphic(doc::GraphicKind::Diagram, 420, 140, doc::SmartArtSpec::sample(doc::SmartArtLayout::Process));
+  doc::obj::Group group;
+  group.w = group.ch_w = 360;
+  group.h = group.ch_h = 216;
+  group.children.emplace_back(0, 0, chart);
+  // Drawn already: a single stand-in item that opening must not replace.
+  IO drawn = graphic(doc::GraphicKind::Chart, 360, 216, chart_spec);
+  {
+    doc::Graphic g = *drawn.as<IO::Graphic>()->graphic;
+    g.items.resize(1);
+    drawn.as<IO::Graphic>()->graphic = brivel::Arc<doc::Graphic>::make(std::move(g));
+  }
+
+  Document d;
+  d.body.clear();
+  doc::Paragraph p = doc::Paragraph::with_text("", doc::CharProps{});
+  size_t at = 0;
+  for (const IO& o : {chart, diagram})
+    ASSERT_TRUE(p.insert_object(at++ * 3, o, doc::CharProps{}));
+  d.body.push_back(doc::make_block(doc::Block(std::move(p))));
+  const auto word = io::save_bytes_opts("a.docx", d, std::nullopt);
+  ASSERT_TRUE(word);
+  const auto from_word = io::open_bytes_with("a.docx", word->bytes, std::nullopt);
+  ASSERT_TRUE(from_word);
+
+  doc::Paragraph more = doc::Paragraph::with_text("", doc::CharProps{});
+  ASSERT_TRUE(more.insert_object(0, IO(group), doc::CharProps{}));
+  ASSERT_TRUE(more.insert_object(3, drawn, doc::CharProps{}));
+  d.body.push_back(doc::make_block(doc::Block(std::move(more))));
+  const auto json = io::save_bytes_opts("a.json", d, std::nullopt);
+  ASSERT_TRUE(json);
+  const auto from_json = io::open_bytes_with("a.json", json->bytes, std::nullopt);
+  ASSERT_TRUE(from_json);
+
+  const auto word_graphics = graphics_of(from_word->doc);
+  const auto json_graphics = graphics_of(from_json->doc);
+  ASSERT_EQ(word_graphics.size(), 2u);
+  ASSERT_EQ(json_graphics.size(), 4u);
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(json_graphics[k]->items.empty());
+    EXPECT_EQ(brivel::json::to_pretty(json_graphics[k]->items), brivel::json::to_pretty(word_graphics[k]->items));
+  }
+  EXPECT_EQ(**json_graphics[0]->chart, chart_spec);
+  EXPECT_EQ(**json_graphics[1]->smart_art, doc::SmartArtSpec::sample(doc::SmartArtLayout::Process));
+  // The group's member is drawn like the same chart outside a group.
+  EXPECT_EQ(brivel::json::to_pretty(json_graphics[2]->items), brivel::json::to_pretty(json_graphics[0]->items));
+  EXPECT_EQ(json_graphics[3]->items.size(), 1u);
 }
 
 TEST_F(TempDir, SaveFailureNamesThePath) {

@@ -25,8 +25,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace brivel::docx::write {
 
@@ -317,7 +319,8 @@ void Writer::choice_run_open(W& w, const Fallback& fallback, std::string_view re
   box_capture = &captured_boxes;
 }
 
-void Writer::choice_run_close(W& w, const Fallback& fallback, const doc::Float& fl, const doc::CharProps& props) {
+void Writer::choice_run_close(W& w, const Fallback& fallback, const doc::Float& fl, const doc::CharProps& props,
+                              PartRels& rels, std::span<const std::optional<std::string>> member_boxes) {
   if (!fallback.any()) {
     drawing_run_close(w, fl, props);
     return;
@@ -341,7 +344,7 @@ void Writer::choice_run_close(W& w, const Fallback& fallback, const doc::Float& 
     w.raw(*markup);
     w.close("mc:Fallback");
   } else if (const auto* g = fallback.object->as<doc::InlineObject::Group>(); g && g->canvas) {
-    canvas_fallback(w, *fallback.object);
+    canvas_fallback(w, *fallback.object, rels, member_boxes);
   } else {
     ++stale_fallbacks;
   }
@@ -493,58 +496,96 @@ std::string vml_of(const doc::obj::Shape& s, std::span<const std::string> boxes,
 }  // namespace
 
 // Programs that do not know drawing canvases read this instead: a VML group
-// of the canvas's size holding a plain outline of each shape member, in the
-// canvas's own coordinates (hundredths of a point). Word writes the same
+// of the canvas's size, in the canvas's own coordinates (hundredths of a
+// point), holding the canvas's background and outline when it has them,
+// then every member the choice holds: a shape as its plain outline (a text
+// box with its text), a picture as an image shape. Word writes the same
 // pair; a canvas written bare makes some readers refuse the whole file.
-void Writer::canvas_fallback(W& w, const doc::InlineObject& canvas) {
+void Writer::canvas_fallback(W& w, const doc::InlineObject& canvas, PartRels& rels,
+                             std::span<const std::optional<std::string>> member_boxes) {
   using IO = doc::InlineObject;
   const auto* group = canvas.as<IO::Group>();
   if (!group) return;
   const doc::obj::Group& g = *group;
+  // The attribute values live here until their element is written.
+  std::deque<std::string> values;
+  const auto keep = [&](std::string v) -> std::string_view { return values.emplace_back(std::move(v)); };
+  const auto paint = [&](std::vector<xml::AttrPair>& a, const std::optional<doc::Rgb>& fill,
+                        const std::optional<doc::Rgb>& stroke, float stroke_width) {
+    if (fill) a.emplace_back("fillcolor", keep("#" + fill->hex()));
+    else a.emplace_back("filled", "f");
+    if (stroke) {
+      a.emplace_back("strokecolor", keep("#" + stroke->hex()));
+      a.emplace_back("strokeweight", keep(fmt::format(
+                                         "{:.2f}pt", std::isfinite(stroke_width) ? std::clamp(stroke_width, 0.0f, 100.0f) : 0.0f)));
+    } else {
+      a.emplace_back("stroked", "f");
+    }
+  };
+  const auto box_style = [&](float x, float y, float width, float height) {
+    return keep("position:absolute;left:" + vml_coord(x) + ";top:" + vml_coord(y) + ";width:" + vml_coord(width) +
+           ";height:" + vml_coord(height));
+  };
   w.open("mc:Fallback");
   w.open("w:pict");
   const std::string style = "width:" + vml_pt(g.w) + ";height:" + vml_pt(g.h);
   const std::string size = vml_coord(g.ch_w) + "," + vml_coord(g.ch_h);
   w.open("v:group", {{"style", style}, {"coordsize", size}});
+  if (g.canvas && (g.canvas->fill || g.canvas->stroke)) {
+    std::vector<xml::AttrPair> a{{"style", box_style(0, 0, g.ch_w, g.ch_h)}};
+    paint(a, g.canvas->fill, g.canvas->stroke, g.canvas->stroke_width);
+    w.empty("v:rect", a);
+  }
   const size_t kept = std::min(g.children.size(), doc::GROUP_RECTS_MAX_MEMBERS);
   for (size_t k = 0; k < kept; ++k) {
     const doc::GroupChild& c = g.children[k];
+    if (const auto* p = c.obj->as<IO::Image>()) {
+      // The same picture part the choice shows, cropped alike.
+      const auto file = media_files.find(p->media);
+      const auto bytes = doc.media.find(p->media);
+      if (file == media_files.end() || bytes == doc.media.end() || !bytes->second) continue;
+      std::vector<xml::AttrPair> image{{"r:id", keep(rels.add(uri::REL_IMAGE, "media/" + file->second, false))}};
+      const std::string_view crop_names[4] = {"cropleft", "croptop", "cropright", "cropbottom"};
+      for (size_t e = 0; e < 4; ++e) {
+        const float f = std::isfinite(p->crop[e]) ? std::clamp(p->crop[e], 0.0f, 1.0f) : 0.0f;
+        if (f > 0) image.emplace_back(crop_names[e], keep(std::to_string(std::lround(f * 65'536.0f)) + "f"));
+      }
+      std::vector<xml::AttrPair> a{{"style", box_style(c.x, c.y, p->w, p->h)}, {"stroked", "f"}};
+      if (!p->alt.empty()) a.emplace_back("alt", p->alt);
+      w.open("v:shape", a);
+      w.empty("v:imagedata", image);
+      w.close("v:shape");
+      continue;
+    }
     const auto* s = c.obj->as<IO::Shape>();
     if (!s) continue;
     using K = doc::ShapeKind;
     const bool line = s->kind == K::Line || s->kind == K::StraightConnector || s->kind == K::ElbowConnector ||
                       s->kind == K::CurvedConnector;
     std::vector<xml::AttrPair> a;
-    std::string place, from, to, fill, stroke, weight;
     if (line) {
-      from = vml_coord(c.x) + "," + vml_coord(c.y);
-      to = vml_coord(c.x + s->w) + "," + vml_coord(c.y + s->h);
-      a.emplace_back("from", from);
-      a.emplace_back("to", to);
+      a.emplace_back("from", keep(vml_coord(c.x) + "," + vml_coord(c.y)));
+      a.emplace_back("to", keep(vml_coord(c.x + s->w) + "," + vml_coord(c.y + s->h)));
     } else {
-      place = "position:absolute;left:" + vml_coord(c.x) + ";top:" + vml_coord(c.y) + ";width:" + vml_coord(s->w) +
-              ";height:" + vml_coord(s->h);
-      a.emplace_back("style", place);
+      a.emplace_back("style", box_style(c.x, c.y, s->w, s->h));
     }
-    if (s->fill && !line) {
-      fill = "#" + s->fill->hex();
-      a.emplace_back("fillcolor", fill);
-    } else {
-      a.emplace_back("filled", "f");
-    }
-    if (s->stroke) {
-      stroke = "#" + s->stroke->hex();
-      weight = fmt::format("{:.2f}pt", std::isfinite(s->stroke_width) ? std::clamp(s->stroke_width, 0.0f, 100.0f) : 0.0f);
-      a.emplace_back("strokecolor", stroke);
-      a.emplace_back("strokeweight", weight);
-    } else {
-      a.emplace_back("stroked", "f");
-    }
+    paint(a, line ? std::nullopt : s->fill, s->stroke, s->stroke_width);
     const std::string_view el = line                            ? "v:line"
                                 : s->kind == K::Ellipse         ? "v:oval"
                                 : s->kind == K::RoundedRectangle ? "v:roundrect"
                                                                  : "v:rect";
-    w.empty(el, a);
+    const std::optional<std::string>* box = k < member_boxes.size() ? &member_boxes[k] : nullptr;
+    if (line || !box || !*box) {
+      w.empty(el, a);
+      continue;
+    }
+    w.open(el, a);
+    w.open("v:textbox");
+    w.open("w:txbxContent");
+    w.raw(**box);
+    w.close("w:txbxContent");
+    w.close("v:textbox");
+    w.close(el);
   }
   w.close("v:group");
   w.close("w:pict");
@@ -605,13 +646,19 @@ bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharP
   const auto* p = object.as<doc::InlineObject::Image>();
   if (!p) return false;
   const bool kept_drawing = p->embedded && (*p->embedded)->xml.starts_with("<w:drawing");
-  if (p->embedded && kept_drawing && !kept_picture_current(**p->embedded, *p))
-    warnings.emplace_back(
-        "docx: a picture whose bytes were changed is written without the formatting kept from the file it was "
-        "read from (recolouring, outline, effects, link or SVG form)");
-  else if (p->embedded)
-    if (auto markup = embedded_xml(**p->embedded, rels,
-                                   KeptResize{p->float_, p->w, p->h, p->alt, kept_drawing ? &p->crop : nullptr})) {
+  const auto file = media_files.find(p->media);
+  const auto bytes = doc.media.find(p->media);
+  const bool have_bytes = file != media_files.end() && bytes != doc.media.end() && bytes->second;
+  // A picture whose bytes were changed (a pixel edit, Change Picture) keeps
+  // the rest of its kept formatting: its references point at the new bytes.
+  const bool changed = p->embedded && kept_drawing && !kept_picture_current(**p->embedded, *p);
+  if (changed && !have_bytes) {
+    // Nothing to point at: written below from the model, or left out.
+  } else if (p->embedded) {
+    KeptResize resize{p->float_, p->w, p->h, p->alt, kept_drawing ? &p->crop : nullptr};
+    if (changed) resize.picture_file = &file->second;
+    if (auto markup = embedded_xml(**p->embedded, rels, resize)) {
+      if (changed) media_used.insert(p->media);
       rev_open(w, props);
       w.open("w:r");
       rpr(w, props);
@@ -620,9 +667,8 @@ bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharP
       rev_close(w, props);
       return true;
     }
-  const auto file = media_files.find(p->media);
-  const auto bytes = doc.media.find(p->media);
-  if (file == media_files.end() || bytes == doc.media.end() || !bytes->second) return false;
+  }
+  if (!have_bytes) return false;
   drawing_run_open(w, props);
   const std::string id = fresh_drawing_id();
   drawing_open(w, p->float_, p->w, p->h, id, name_of(p->float_, "Picture " + id), p->alt);
@@ -683,7 +729,7 @@ bool Writer::shape_run_drawing(W& w, const doc::InlineObject& object, const Fall
   graphic_open(w, uri::NS_WPS);
   wsp(w, object, std::nullopt, 0, 0, rels, depth);
   graphic_close(w);
-  choice_run_close(w, fallback, fl, props);
+  choice_run_close(w, fallback, fl, props, rels);
   return true;
 }
 
@@ -741,6 +787,7 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
   // Members past the limit are left out, and said so.
   const size_t kept = std::min(g->children.size(), doc::GROUP_RECTS_MAX_MEMBERS);
   left_out_drawings += g->children.size() - kept;
+  std::vector<std::optional<std::string>> member_boxes(canvas ? kept : 0);
   for (size_t k = 0; k < kept; ++k) {
     const doc::GroupChild& c = g->children[k];
     if (const auto* p = c.obj->as<IO::Image>()) {
@@ -751,7 +798,13 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
       else ++left_out_drawings;
     } else if (const auto* s = c.obj->as<IO::Shape>()) {
       const std::string sid = shape_docpr(s->extra.id);
+      // A canvas's fallback shows each text box's text beside its member.
+      std::vector<std::string> boxes;
+      std::vector<std::string>* outer = std::exchange(box_capture, &boxes);
       wsp(w, *c.obj, sid, c.x, c.y, rels, depth);
+      box_capture = outer;
+      if (canvas && !boxes.empty()) member_boxes[k] = boxes.front();
+      if (outer) outer->insert(outer->end(), std::make_move_iterator(boxes.begin()), std::make_move_iterator(boxes.end()));
     } else {
       ++left_out_drawings;
     }
@@ -774,12 +827,12 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
     w.close(frame_name(g->float_));
     w.close("w:drawing");
     w.close("mc:Choice");
-    canvas_fallback(w, object);
+    canvas_fallback(w, object, rels, member_boxes);
     w.close("mc:AlternateContent");
     w.close("w:r");
     rev_close(w, props);
   } else {
-    choice_run_close(w, fallback, g->float_, props);
+    choice_run_close(w, fallback, g->float_, props, rels, member_boxes);
   }
   return true;
 }

@@ -16,6 +16,8 @@
 #include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -484,6 +486,55 @@ void set_attr(El& el, std::string_view name, std::string_view value) {
   if (!value.empty()) el.attrs.push_back({std::string(name), std::string(value)});
 }
 
+namespace {
+
+// The extension that only says to use the picture's own resolution; it
+// holds nothing of the bytes.
+constexpr std::string_view LOCAL_DPI_EXT = "{28A0092B-C50C-407E-A947-70E740481C1C}";
+constexpr std::string_view SVG_EXT = "{96DAC541-7B7A-43D3-8B79-37D633B846F1}";
+
+void repoint_blip(El& blip, std::string_view rel_id, Repointed& out) {
+  std::erase_if(blip.attrs, [&](const Attr& a) {
+    if (a.name != "r:link") return false;
+    out.link = true;
+    return true;
+  });
+  set_attr(blip, "r:embed", rel_id);
+  for (Node& n : blip.nodes) {
+    El* list = n.el();
+    if (!list || list->name != "a:extLst") continue;
+    std::erase_if(list->nodes, [&](const Node& e) {
+      const El* ext = e.el();
+      if (!ext || ext->name != "a:ext") return false;
+      const std::string_view id = ext->attr("uri").value_or("");
+      if (id == LOCAL_DPI_EXT) return false;
+      (id == SVG_EXT ? out.svg : out.layers) = true;
+      return true;
+    });
+  }
+  std::erase_if(blip.nodes, [](const Node& n) { return n.el() && n.el()->name == "a:extLst" && n.el()->els().empty(); });
+}
+
+}  // namespace
+
+Repointed repoint_picture(El& el, std::string_view rel_id, uint32_t depth) {
+  Repointed out;
+  if (depth > MAX_DEPTH) return out;
+  for (Node& n : el.nodes) {
+    El* c = n.el();
+    if (!c) continue;
+    if ((el.name == "pic:blipFill" || el.name == "a:blipFill") && c->name == "a:blip") {
+      repoint_blip(*c, rel_id, out);
+      continue;
+    }
+    const Repointed below = repoint_picture(*c, rel_id, depth + 1);
+    out.svg |= below.svg;
+    out.layers |= below.layers;
+    out.link |= below.link;
+  }
+  return out;
+}
+
 }  // namespace embed
 
 // ------------------------------------------------------- kept markup
@@ -500,8 +551,27 @@ std::optional<std::string> Writer::embedded_xml(const doc::Embedded& kept, PartR
   if (!parsed) return std::nullopt;
   El& root = *parsed;
 
+  // A picture whose bytes were changed keeps its markup but shows the new
+  // bytes: its references point at them under an id no kept one can have.
+  const std::string* picture = resize ? resize->picture_file : nullptr;
+  const std::string new_picture_id = "\x01picture";
+  if (picture) {
+    const embed::Repointed dropped = embed::repoint_picture(root, new_picture_id, 0);
+    std::vector<std::string_view> what;
+    if (dropped.svg) what.emplace_back("its SVG form");
+    if (dropped.layers) what.emplace_back("the layers of its artistic effects");
+    if (dropped.link) what.emplace_back("its link to the picture's source file");
+    if (!what.empty()) {
+      std::string list(what[0]);
+      for (size_t k = 1; k < what.size(); ++k) list += (k + 1 == what.size() ? " and " : ", ") + std::string(what[k]);
+      warnings.push_back(fmt::format(
+          "docx: a picture whose bytes were changed is written without {} kept from the file it was read from", list));
+    }
+  }
+
   std::vector<std::string> ids;
   embed::rel_attr_values(root, ids, 0);
+  if (picture) std::erase(ids, new_picture_id);
   if (!ids.empty()) {
     const auto can_travel = [&](const std::string& id) {
       return std::any_of(kept.rels.begin(), kept.rels.end(), [&](const doc::EmbeddedRef& r) {
@@ -530,6 +600,8 @@ std::optional<std::string> Writer::embedded_xml(const doc::Embedded& kept, PartR
   std::unordered_map<std::string, std::string> id_map;
   std::vector<size_t> indices;
   for (const doc::EmbeddedRef& r : kept.rels) {
+    // The old bytes, and what only they used, stay behind.
+    if (picture && std::find(ids.begin(), ids.end(), r.rel_id) == ids.end()) continue;
     std::string new_id;
     if (r.external) {
       new_id = rels.add(r.rel_type, r.rel_target, true);
@@ -548,6 +620,7 @@ std::optional<std::string> Writer::embedded_xml(const doc::Embedded& kept, PartR
     ExtraPart& part = ew.parts[index];
     if (part.content_type.find("diagramData") != std::string::npos) part.bytes = embed::patch_rel_ids(part.bytes, id_map);
   }
+  if (picture) id_map.insert_or_assign(new_picture_id, rels.add(uri::REL_IMAGE, "media/" + *picture, false));
   embed::set_rel_ids(root, id_map, 0);
   if (resize) resize_object(root, resize->w, resize->h, resize->fl, resize->alt, 0);
   if (resize && resize->crop) embed::set_crop(root, *resize->crop, 0);

@@ -145,6 +145,22 @@ std::string declare_kept_ns(std::string text, size_t root_name_size);
 /// Replaces an attribute's value, or appends it when the value is not empty.
 void set_attr(El& el, std::string_view name, std::string_view value);
 
+/// What pointing a kept picture at other bytes took out of its markup.
+struct Repointed {
+  /// The picture's SVG form, which readers would show in place of the bytes.
+  bool svg = false;
+  /// Other extensions of the picture reference (the layers of artistic
+  /// effects), made from the old bytes.
+  bool layers = false;
+  /// The link to the picture's source file, which readers may load again.
+  bool link = false;
+};
+/// Points every picture reference (the "a:blip" of a blip fill) below `el`
+/// at the relationship `rel_id`, taking out what belongs to the old bytes;
+/// the rest of the markup (click links, outline, effects, recolouring)
+/// stays.
+Repointed repoint_picture(El& el, std::string_view rel_id, uint32_t depth);
+
 }  // namespace embed
 
 }  // namespace brivel::docx::write

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,6 +95,9 @@ struct KeptResize {
   /// A kept picture's crop (left, top, right, bottom), written over the
   /// markup's own.
   const std::array<float, 4>* crop = nullptr;
+  /// A kept picture whose bytes were changed: the media file its picture
+  /// references point at instead of the kept ones.
+  const std::string* picture_file = nullptr;
 };
 
 /// Stories nested deeper than this (table cells, text boxes) are written
@@ -278,7 +282,8 @@ class Writer {
   bool graphic_run(W& w, const doc::InlineObject& object, const doc::CharProps& props, PartRels& rels);
   /// `w:r` (with its revision elements) and `w:drawing` opened and closed.
   void drawing_run_open(W& w, const doc::CharProps& props);
-  void canvas_fallback(W& w, const doc::InlineObject& canvas);
+  void canvas_fallback(W& w, const doc::InlineObject& canvas, PartRels& rels,
+                       std::span<const std::optional<std::string>> member_boxes);
   void drawing_run_close(W& w, const doc::Float& fl, const doc::CharProps& props);
   /// What a drawing's run carries for older programs: its kept markup as
   /// read while the object is unchanged, else markup made again from a
@@ -299,7 +304,8 @@ class Writer {
   void choice_run_open(W& w, const Fallback& fallback, std::string_view requires_, const doc::CharProps& props);
   /// Closes what choice_run_open opened, writing the fallback with the
   /// captured text-box content.
-  void choice_run_close(W& w, const Fallback& fallback, const doc::Float& fl, const doc::CharProps& props);
+  void choice_run_close(W& w, const Fallback& fallback, const doc::Float& fl, const doc::CharProps& props,
+                        PartRels& rels, std::span<const std::optional<std::string>> member_boxes = {});
   /// A shape as a `w:drawing` run, with the fallback beside it when there
   /// is one.
   bool shape_run_drawing(W& w, const doc::InlineObject& object, const Fallback& fallback, const doc::CharProps& props,

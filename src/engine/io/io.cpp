@@ -5,12 +5,14 @@
 #include "base/ascii.h"
 #include "base/signatures.h"
 #include "docbin/read.h"
+#include "docx/chart_spec/chart_spec.h"
 #include "docx/crypt/decrypt.h"
 #include "docx/crypt/encrypt.h"
 #include "docx/docx.h"
 #include "docx/embedded_fonts.h"
 #include "docx/flat/flat.h"
 #include "docx/flavor.h"
+#include "docx/smart_art/smart_art.h"
 #include "docx/write/write.h"
 #include "doc/document/document_file_gaps.h"
 #include "engine/io/io_ext.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -46,9 +49,54 @@ std::string system_message(std::string_view path, int code) {
   return fmt::format("{}: {}", path, std::strerror(code));
 }
 
-// Makes every successful open end with a paragraph to put the caret in.
+// Group members nested deeper than this are not looked into for drawings.
+constexpr uint32_t MAX_GROUP_DEPTH = 64;
+
+// Whether a chart or diagram (itself or a group member) holds its data but
+// no drawing of it.
+bool lacks_drawing(const doc::InlineObject& object, uint32_t depth) {
+  if (const auto* g = object.as<doc::InlineObject::Graphic>())
+    return g->graphic->items.empty() && (g->graphic->chart || g->graphic->smart_art);
+  if (const auto* group = object.as<doc::InlineObject::Group>(); group && depth < MAX_GROUP_DEPTH)
+    return std::ranges::any_of(group->children,
+                               [&](const doc::GroupChild& c) { return lacks_drawing(*c.obj, depth + 1); });
+  return false;
+}
+
+// Draws such a chart or diagram from its data, at the drawing's own size
+// (the object's when it has none), the way the Word reader draws the parts
+// it reads; the data itself stays as it was given.
+void draw_from_data(doc::InlineObject& object, std::span<const doc::Rgb> theme, uint32_t depth) {
+  if (auto* group = object.as<doc::InlineObject::Group>()) {
+    if (depth < MAX_GROUP_DEPTH)
+      for (doc::GroupChild& c : group->children)
+        if (lacks_drawing(*c.obj, depth + 1)) draw_from_data(*c.obj, theme, depth + 1);
+    return;
+  }
+  auto* g = object.as<doc::InlineObject::Graphic>();
+  if (!g || !lacks_drawing(object, depth)) return;
+  doc::Graphic drawn = *g->graphic;
+  const auto usable = [](float v) { return std::isfinite(v) && v > 0; };
+  if (!usable(drawn.w) || !usable(drawn.h)) {
+    drawn.w = usable(g->w) ? g->w : 0;
+    drawn.h = usable(g->h) ? g->h : 0;
+  }
+  if (drawn.chart)
+    drawn.items = docx::chart_spec::chart_items(doc::ChartSpec::sanitized(**drawn.chart), theme, drawn.w, drawn.h);
+  else
+    drawn.items =
+        docx::smart_art::smart_art_items(doc::SmartArtSpec::sanitized(**drawn.smart_art), theme, drawn.w, drawn.h);
+  g->graphic = Arc<doc::Graphic>::make(std::move(drawn));
+}
+
+// Makes every successful open end with a paragraph to put the caret in,
+// and with a drawing for every chart and diagram that came as data alone
+// (a JSON document file, for one, carries no drawings).
 Opened finish(doc::Document document, bool encrypted) {
   document.ensure_nonempty();
+  const std::vector<doc::Rgb> theme = document.settings.theme_colors;
+  document.objects_mut([](const doc::InlineObject& object) { return lacks_drawing(object, 0); },
+                       [&](doc::InlineObject& object) { draw_from_data(object, theme, 0); });
   return Opened{std::move(document), encrypted, {}};
 }
 

@@ -5,7 +5,11 @@ through `brivel-cli`:
 - `convert` to DOCX says nothing is left out and writes the chart part and
   the diagram's five parts;
 - `inspect` of the DOCX gives both back as data, unchanged, with drawn items;
-- converting that DOCX again writes the same parts byte for byte.
+- converting that DOCX again writes the same parts byte for byte;
+- `convert` of the JSON file to PDF says nothing is left out: the chart and
+  the diagram are drawn from their data, and (with pdftotext) the PDF shows
+  the chart's title, series names and categories and the diagram's item
+  texts, the same words as the PDF of the DOCX.
 
 With --peers: xmllint accepts every XML part written, python-docx opens the
 package, and the PDF LibreOffice makes of it shows the chart's title, series
@@ -106,8 +110,29 @@ def pdf_words(pdf):
     return subprocess.run(['pdftotext', pdf, '-'], capture_output=True, text=True, check=True).stdout.split()
 
 
-def check_peers(tmp, docx):
+def wanted_words():
     chart, smart = fixture_specs()
+    return chart['title'].split() + [s['name'] for s in chart['series']] + chart['categories'] + \
+        [i['text'] for i in smart['items']]
+
+
+def check_pdf_roads(tmp, docx):
+    from_json = os.path.join(tmp, 'from_json.pdf')
+    from_docx = os.path.join(tmp, 'from_docx.pdf')
+    if not convert(FIXTURE, from_json) or not convert(docx, from_docx):
+        return
+    if not shutil.which('pdftotext'):
+        print('pdftotext is missing: the PDFs are not read')
+        return
+    json_words, docx_words = pdf_words(from_json), pdf_words(from_docx)
+    missing = [w for w in wanted_words() if w not in json_words]
+    if missing:
+        fail('the PDF of the JSON file lacks %s (it shows %s)' % (missing, json_words))
+    if json_words != docx_words:
+        fail('the PDFs differ: from JSON %s, from DOCX %s' % (json_words, docx_words))
+
+
+def check_peers(tmp, docx):
     with zipfile.ZipFile(docx) as z:
         xml_parts = [n for n in z.namelist() if n.endswith('.xml') or n.endswith('.rels')]
         z.extractall(os.path.join(tmp, 'unzipped'))
@@ -142,8 +167,7 @@ def check_peers(tmp, docx):
         words = pdf_words(pdf)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
-    wanted = chart['title'].split() + [s['name'] for s in chart['series']] + chart['categories'] + \
-        [i['text'] for i in smart['items']]
+    wanted = wanted_words()
     print("LibreOffice's PDF shows: " + ' '.join(words))
     missing = [w for w in wanted if w not in words]
     if missing:
@@ -157,6 +181,8 @@ def main():
     tmp = tempfile.mkdtemp()
     try:
         docx = check_cli(tmp)
+        if docx and not PEERS:
+            check_pdf_roads(tmp, docx)
         if PEERS and docx:
             check_peers(tmp, docx)
     finally:
