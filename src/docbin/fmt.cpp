@@ -1,5 +1,6 @@
 #include "docbin/fmt.h"
 
+#include "base/ascii.h"
 #include "docbin/stsh.h"
 #include "doc/style/style_sheet.h"
 #include "unicode/unicode.h"
@@ -83,14 +84,6 @@ std::string_view trimmed(std::string_view name) {
     if (!is_space(d.cp)) end = at;
   }
   return name.substr(start, end - start);
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 }  // namespace
@@ -204,7 +197,7 @@ void apply_para(doc::ParaProps& props, const Sprm& sprm) {
 std::string style_id(std::string_view name) {
   const std::string_view trim = trimmed(name);
   if (trim.empty()) return {};
-  const std::string lower = ascii_lower(trim);
+  const std::string lower = ascii::to_lower(trim);
   if (lower == "title") return "Title";
   if (lower == "normal") return "Normal";
   if (lower == "subtitle") return "Subtitle";
@@ -230,7 +223,7 @@ std::string style_id(std::string_view name) {
 }
 
 uint8_t heading_level(std::string_view name) {
-  const std::string lower = ascii_lower(trimmed(name));
+  const std::string lower = ascii::to_lower(trimmed(name));
   constexpr std::string_view PREFIX = "heading ";
   if (!lower.starts_with(PREFIX) || lower.size() == PREFIX.size()) return 0;
   std::string_view rest = std::string_view(lower).substr(PREFIX.size());
@@ -294,7 +287,7 @@ doc::StyleSheet stylesheet(std::span<const stsh::RawStyle> raw, std::span<const 
     if (style.kind == doc::StyleKind::Paragraph && !style.para.outline_level) {
       if (const uint8_t level = heading_level(r.name); level > 0) style.para.outline_level = static_cast<uint8_t>(level - 1);
     }
-    const std::string lower = ascii_lower(trimmed(r.name));
+    const std::string lower = ascii::to_lower(trimmed(r.name));
     if (const uint8_t level = heading_level(lower); level > 0) style.name = "Heading " + std::to_string(level);
     else if (lower == "body text") style.name = "Body Text";
     else style.name = style_id(r.name);

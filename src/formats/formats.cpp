@@ -1,5 +1,6 @@
 #include "formats/formats.h"
 
+#include "base/ascii.h"
 #include "doc/document/document.h"
 #include "formats/comments.h"
 #include "formats/html/html_reader.h"
@@ -32,11 +33,7 @@ Kind kind_of(std::string_view ext) {
 
 std::string normalize_extension(std::string_view extension) {
   while (extension.starts_with('.')) extension.remove_prefix(1);
-  std::string out(extension);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return ascii::to_lower(extension);
 }
 
 std::optional<std::expected<doc::Document, std::string>> import(std::string_view extension,

@@ -1,5 +1,6 @@
 #include "engine/cmd/field_code.h"
 
+#include "base/ascii.h"
 #include "unicode/unicode.h"
 
 namespace brivel::engine::cmd {
@@ -92,7 +93,7 @@ FieldCode FieldCode::parse(std::string_view instr) {
       continue;
     }
     char32_t letter = unicode::decode_utf8(token.text, 1).cp;
-    if (letter >= 'A' && letter <= 'Z') letter = letter - 'A' + 'a';
+    if (letter < 0x80) letter = static_cast<unsigned char>(ascii::to_lower(static_cast<char>(letter)));
     std::optional<std::string> argument;
     if (k + 1 < tokens.size()) {
       const Token& next = tokens[k + 1];

@@ -1,5 +1,6 @@
 #include "formats/html/entities.h"
 
+#include "base/ascii.h"
 #include "formats/txt.h"
 #include "unicode/unicode.h"
 
@@ -129,9 +130,8 @@ constexpr size_t CHARSET_HEAD = 2048;
 int digit_value(char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
   if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  const std::optional<uint8_t> value = ascii::hex_value(c);
+  return value ? *value : -1;
 }
 
 std::optional<char32_t> numeric(std::string_view digits) {
@@ -176,10 +176,7 @@ bool declares_single_byte(std::span<const uint8_t> bytes) {
   const size_t n = std::min(bytes.size(), CHARSET_HEAD);
   // Only A-Z are lowered; an invalid sequence becomes U+FFFD, which never
   // adds or removes an ASCII byte, so the raw bytes serve for the search.
-  std::string head(reinterpret_cast<const char*>(bytes.data()), n);
-  for (char& c : head) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string head = ascii::to_lower(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
   return head.find("charset=windows-1252") != std::string::npos ||
          head.find("charset=iso-8859-1") != std::string::npos ||
          head.find("charset=\"windows-1252\"") != std::string::npos;

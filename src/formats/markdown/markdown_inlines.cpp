@@ -2,6 +2,7 @@
 // flow's inlines (see markdown_reader.h for the whole road).
 #include "formats/markdown/markdown_reader.h"
 
+#include "base/ascii.h"
 #include "formats/html/entities.h"
 #include "formats/markdown/read_context.h"
 #include "formats/model/encoding.h"
@@ -59,20 +60,8 @@ size_t run_end(std::string_view text, size_t at) {
   return at;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && ascii::iequals(text.substr(0, prefix.size()), prefix);
 }
 
 uint64_t minus(uint64_t budget, uint64_t used) { return used >= budget ? 0 : budget - used; }
@@ -336,7 +325,7 @@ class Scanner {
       skip_to(after);
       return;
     }
-    const std::string tag = lower_ascii(inner);
+    const std::string tag = ascii::to_lower(inner);
     std::string_view bare = tag;
     while (bare.ends_with('/')) bare.remove_suffix(1);
     if (detail::trim(bare) == "br") {
@@ -667,8 +656,8 @@ std::string unescape(std::string_view text) {
 
 std::optional<std::string> tag_attr(std::string_view tag, std::string_view name) {
   if (name.empty()) return std::nullopt;
-  const std::string lower = lower_ascii(tag);
-  const std::string wanted = lower_ascii(name);
+  const std::string lower = ascii::to_lower(tag);
+  const std::string wanted = ascii::to_lower(name);
   for (size_t hit = lower.find(wanted); hit != std::string::npos; hit = lower.find(wanted, hit + wanted.size())) {
     if (hit == 0 || !is_space(unicode::decode_utf8_before(tag, hit).cp)) continue;
     size_t at = skip_space(tag, hit + wanted.size());

@@ -1,5 +1,6 @@
 #include "formats/odt/body.h"
 
+#include "base/ascii.h"
 #include "formats/model/picture.h"
 #include "formats/odt/styles.h"
 #include "formats/odt/walk.h"
@@ -20,9 +21,7 @@ std::string style_key(std::string_view name) {
       i += 3;
       continue;
     }
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    out += c;
+    out += ascii::to_lower(name[i]);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "formats/sheet/number_format.h"
 
+#include "base/ascii.h"
 #include "formats/sheet/package.h"
 #include "formats/sheet/walk.h"
 
@@ -88,7 +89,7 @@ std::optional<DateKind> custom_date(std::string_view code) {
     } else if (c == '\\' || c == '_' || c == '*') {
       ++i;
     } else {
-      reduced.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      reduced.push_back(ascii::to_lower(c));
     }
   }
   const auto has = [&](char c) { return reduced.find(c) != std::string::npos; };

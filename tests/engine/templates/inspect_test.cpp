@@ -144,6 +144,59 @@ TEST(Inspect, WhatEachRemovalLeaves) {
   }
 }
 
+TEST(Inspect, RemovedHeadersLeaveNoPartsBehind) {
+  // (header parts, footer parts): each becomes a default reference of the
+  // last section, a first-page one beside it when there are two.
+  struct Case {
+    int headers;
+    int footers;
+  };
+  const Case cases[] = {{1, 0}, {0, 1}, {1, 1}, {2, 2}};
+  const auto saved_json = [](const doc::Document& d) {
+    auto saved = io::save_bytes_opts("x.json", d, std::nullopt);
+    EXPECT_TRUE(saved) << (saved ? "" : saved.error());
+    return saved ? std::string(saved->bytes.begin(), saved->bytes.end()) : std::string();
+  };
+  for (const Case& c : cases) {
+    doc::Document d;
+    d.body = one(doc::Paragraph::with_text("Body.", {}));
+    for (const auto& [kind, count] : {std::pair{doc::PartKind::Header, c.headers}, std::pair{doc::PartKind::Footer, c.footers}}) {
+      doc::HeaderSet& set = kind == doc::PartKind::Header ? d.last_section.headers : d.last_section.footers;
+      for (int k = 0; k < count; ++k) {
+        const uint32_t id = d.add_part(kind, one(doc::Paragraph::with_text("Running text", {}))).value();
+        (k == 0 ? set.default_ : set.first) = id;
+      }
+    }
+    d.last_section.title_page = c.headers > 1 || c.footers > 1;
+    const uint32_t note = d.add_part(doc::PartKind::Footnote, one(doc::Paragraph::with_text("A note", {}))).value();
+    const std::string label = std::to_string(c.headers) + " headers, " + std::to_string(c.footers) + " footers";
+    const std::string count = std::to_string(c.headers + c.footers);
+    ASSERT_NE(saved_json(d).find("Running text"), std::string::npos) << label;
+
+    Session s = session_over(d);
+    EXPECT_EQ(outcome(s, "file.inspect", R"({"remove": ["headers"]})"),
+              result_of(R"({"comments":0,"headers":)" + count + R"(,"hiddenText":false,"properties":false,"revisions":0})",
+                        R"(["headers"])"))
+        << label;
+    for (const auto& [id, part] : s.doc.parts) {
+      EXPECT_NE(part.kind, doc::PartKind::Header) << label;
+      EXPECT_NE(part.kind, doc::PartKind::Footer) << label;
+    }
+    // Other parts stay.
+    EXPECT_TRUE(s.doc.parts.contains(note)) << label;
+    const std::string json = saved_json(s.doc);
+    EXPECT_EQ(json.find("Running text"), std::string::npos) << label;
+    EXPECT_NE(json.find("A note"), std::string::npos) << label;
+    EXPECT_EQ(outcome(s, "file.inspect"),
+              result_of(R"({"comments":0,"headers":0,"hiddenText":false,"properties":false,"revisions":0})", "[]"))
+        << label;
+    // Undone, the parts and their references come back.
+    while (s.undo()) {
+    }
+    EXPECT_EQ(s.doc, d) << label;
+  }
+}
+
 TEST(Inspect, PropertiesAndRevisionCounts) {
   Session s = session_over(inspected());
   run_ok(s, "file.inspect", R"({"remove": ["properties"]})");

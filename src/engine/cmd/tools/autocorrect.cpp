@@ -1,5 +1,6 @@
 #include "engine/cmd/tools/autocorrect.h"
 
+#include "base/ascii.h"
 #include "base/try.h"
 #include "doc/document/document.h"
 #include "doc/text/paragraph.h"
@@ -145,10 +146,7 @@ void move_caret(Session& s, Pos& caret, int64_t growth) {
 // Makes the word a link when it is an Internet address; false when it
 // isn't one.
 [[nodiscard]] CmdResult<bool> make_link(Session& s, const Pos& caret, uint64_t start, std::string_view word) {
-  std::string lower(word);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = ascii::to_lower(word);
   const bool www = lower.starts_with("www.");
   if (!(lower.size() > 8 && (lower.starts_with("http://") || lower.starts_with("https://") || www))) return false;
   std::string_view text = word;

@@ -21,6 +21,10 @@ bool has_hidden(const doc::Paragraph& para) { return std::any_of(para.runs.begin
 
 bool tracked(const doc::Run& run) { return run.props->ins || run.props->del; }
 
+bool header_or_footer(const doc::Part& part) {
+  return part.kind == doc::PartKind::Header || part.kind == doc::PartKind::Footer;
+}
+
 // Every story: the body, then the parts by number. Hidden text is personal
 // wherever it is, so the inspector looks in headers, notes, comments and
 // text boxes too.
@@ -66,9 +70,7 @@ uint64_t paragraphs_with_revisions(const doc::Document& document) {
 json::Value report(const doc::Document& document) {
   const bool hidden_text = any_hidden(document);
   const uint64_t headers = static_cast<uint64_t>(std::count_if(
-      document.parts.begin(), document.parts.end(), [](const auto& entry) {
-        return entry.second.kind == doc::PartKind::Header || entry.second.kind == doc::PartKind::Footer;
-      }));
+      document.parts.begin(), document.parts.end(), [](const auto& entry) { return header_or_footer(entry.second); }));
   return json::Value::object({
       {"comments", json::Value(static_cast<uint64_t>(document.comments.size()))},
       {"headers", json::Value(headers)},
@@ -116,6 +118,10 @@ void clear_properties(doc::CoreProps& core) {
   core.revision = 0;
 }
 
+void remove_header_parts(doc::Document& document) {
+  document.parts.erase_if([](const auto& entry) { return header_or_footer(entry.second); });
+}
+
 [[nodiscard]] CmdResult<void> delegate(Session& session, std::string_view id, json::Value params) {
   TRY(session.run(id, params));
   return {};
@@ -140,6 +146,9 @@ CmdResult<json::Value> inspect_doc(Session& session, const json::Value& params) 
     } else if (name == "headers") {
       TRY(delegate(session, "insert.removeHeader", json::Value::object()));
       TRY(delegate(session, "insert.removeFooter", json::Value::object()));
+      // Unlinked parts would still be saved with their text, and the
+      // inspector counts parts: what no section shows any more goes.
+      remove_header_parts(session.doc);
     } else if (name == "comments") {
       TRY(delegate(session, "review.deleteComment", json::Value::object({{"all", json::Value(true)}})));
     } else if (name == "revisions") {
