@@ -121,7 +121,8 @@ TEST(RtfRows, WiderCellsSpanTheColumnsOfAFinerRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const model::FTable& table = table_at(body(c.body), 0);
+    const model::Flow flow = body(c.body);
+    const model::FTable& table = table_at(flow, 0);
     std::string spans;
     for (const auto& row : table.rows) {
       if (!spans.empty()) spans += "|";

@@ -270,7 +270,7 @@ TEST(SheetXlsx, ADamagedWorkbookSaysSoRatherThanHavingNoSheets) {
        "the workbook is unreadable: xl/_rels/workbook.xml.rels: CRC mismatch"},
       {"relationships broken before the sheet's",
        zip_of({{"xl/workbook.xml", workbook_xml({{"S", "rId1"}})},
-               {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\"</Relationships>"},
+               {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\""},
                {"xl/s.xml", sheet_part}}),
        "the workbook is unreadable: xl/_rels/workbook.xml.rels is malformed"},
       {"a workbook part that fails its CRC",
