@@ -40,6 +40,20 @@ void count_passed_over(const Fib& fib, ReadReport& report) {
   report.comments = fib.ccp_atn ? plc_count(fib.lcb(PAIR_COMMENT_REFS), 30) : 0;
 }
 
+// A header or footer story ends with one more paragraph mark than its
+// paragraphs have: the closing mark, which is not a paragraph of its own.
+// Where it follows a table it stays, as a story cannot end in a table.
+void drop_closing_mark(std::vector<ParaOut>& paras) {
+  if (paras.size() < 2) return;
+  const ParaOut& last = paras.back();
+  const ParaOut& before = paras[paras.size() - 2];
+  const auto in_table = [](const table::RowInfo& row) { return row.in_table || row.row_end || row.cell_end; };
+  if (!last.paragraph.text.empty() || !last.paragraph.objects.empty() || in_table(last.row()) ||
+      in_table(before.row()))
+    return;
+  paras.pop_back();
+}
+
 }  // namespace
 
 std::vector<std::string> ReadReport::lines() const {
@@ -129,7 +143,20 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
   style_ids.reserve(styles.size());
   for (const stsh::RawStyle& style : styles) style_ids.push_back(style.name.empty() ? std::string() : fmt::style_id(style.name));
   media::Pictures pictures;
+  // A run names its character style; the style's formatting (its chain
+  // resolved) is what the run's toggles reverse.
+  std::vector<doc::CharProps> style_chars(styles.size());
+  for (size_t k = 0; k < styles.size(); ++k) {
+    if (styles[k].kind != 2 || style_ids[k].empty()) continue;
+    for (const doc::Style& style : document.styles->styles) {
+      if (style.id == style_ids[k] && style.kind == doc::StyleKind::Character) {
+        style_chars[k] = style.chr;
+        break;
+      }
+    }
+  }
   WalkContext plain{*word, *data, pieces, chpx, papx, fonts, styles, style_ids};
+  plain.style_chars = style_chars;
   plain.pictures = &pictures;
   ParagraphBudget budget{limits.max_paragraphs, 0};
   WalkTally tally;
@@ -217,6 +244,7 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
       if (report) report->paragraphs_made = budget.made;
       return std::unexpected(std::move(paras).error());
     }
+    drop_closing_mark(*paras);
     count_unlisted(*paras);
     doc::BlockList blocks = table::assemble(std::move(*paras), &assembled);
     if (blocks.empty()) continue;

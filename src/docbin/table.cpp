@@ -86,8 +86,24 @@ doc::Borders borders_80(std::span<const uint8_t> operand) {
   return out;
 }
 
-void def_table(RowInfo& row, std::span<const uint8_t> operand) {
+// The merge flags of a row definition's cell descriptors: the first two
+// bits merge a cell into the one before it (the older way of writing a
+// horizontal merge), the next ones continue or restart a vertical merge.
+struct CellFlags {
+  std::vector<std::pair<uint8_t, uint8_t>> merges;
+  std::vector<std::pair<uint8_t, doc::VMerge>> vmerges;
+};
+
+constexpr size_t CELL_DESCRIPTOR_BYTES = 20;
+constexpr uint16_t TC_FIRST_MERGED = 0x0001;
+constexpr uint16_t TC_MERGED = 0x0002;
+constexpr uint16_t TC_VERT_MERGE = 0x0020;
+constexpr uint16_t TC_VERT_RESTART = 0x0040;
+
+void def_table(RowInfo& row, CellFlags& flags, std::span<const uint8_t> operand) {
   row.grid.clear();
+  row.grid_left = 0;
+  flags = {};
   if (operand.size() < 3) return;
   const size_t count = operand[2];
   if (count == 0 || count > MAX_ROW_CELLS) return;
@@ -95,6 +111,28 @@ void def_table(RowInfo& row, std::span<const uint8_t> operand) {
   for (size_t k = 0; k <= count && 3 + 2 * k + 2 <= operand.size(); ++k)
     boundaries.push_back(static_cast<float>(i16_at(operand, 3 + 2 * k)) / 20.0f);
   row.grid = def_table_grid(boundaries);
+  if (!boundaries.empty()) row.grid_left = boundaries.front();
+  // The cell descriptors follow the boundaries; those cut off say nothing.
+  const size_t descriptors = 3 + 2 * (count + 1);
+  // The first cell of the horizontal merge being read, or none.
+  constexpr size_t NO_MERGE = SIZE_MAX;
+  size_t merge_first = NO_MERGE;
+  size_t read = 0;
+  for (size_t k = 0; k < count && descriptors + CELL_DESCRIPTOR_BYTES * (k + 1) <= operand.size(); ++k) {
+    const uint16_t tcgrf = static_cast<uint16_t>(i16_at(operand, descriptors + CELL_DESCRIPTOR_BYTES * k));
+    read = k + 1;
+    if (tcgrf & TC_VERT_MERGE)
+      flags.vmerges.emplace_back(static_cast<uint8_t>(k),
+                                 (tcgrf & TC_VERT_RESTART) ? doc::VMerge::Restart : doc::VMerge::Continue);
+    const bool continues = (tcgrf & TC_MERGED) && !(tcgrf & TC_FIRST_MERGED);
+    if (merge_first != NO_MERGE && !continues) {
+      if (k - merge_first >= 2) flags.merges.emplace_back(static_cast<uint8_t>(merge_first), static_cast<uint8_t>(k));
+      merge_first = NO_MERGE;
+    }
+    if (tcgrf & TC_FIRST_MERGED) merge_first = k;
+  }
+  if (merge_first != NO_MERGE && read >= merge_first + 2)
+    flags.merges.emplace_back(static_cast<uint8_t>(merge_first), static_cast<uint8_t>(read));
 }
 
 void shd_80(RowInfo& row, std::span<const uint8_t> operand) {
@@ -137,6 +175,7 @@ RowInfo decode(std::span<const uint8_t> grpprl) {
   RowInfo row;
   std::optional<int16_t> dxa_left;
   int16_t gap_half = 0;
+  CellFlags flags;
   SprmCursor cursor(grpprl);
   for (Sprm sprm; cursor.next(sprm);) {
     const std::span<const uint8_t> o = sprm.operand;
@@ -169,7 +208,7 @@ RowInfo decode(std::span<const uint8_t> grpprl) {
       case SPRM_DXA_LEFT: dxa_left = i16_at(o, 0); break;
       case SPRM_GAP_HALF: gap_half = i16_at(o, 0); break;
       case SPRM_BORDERS_80: row.borders = borders_80(o); break;
-      case SPRM_TDEF_TABLE: def_table(row, o); break;
+      case SPRM_TDEF_TABLE: def_table(row, flags, o); break;
       case SPRM_SHD_80: shd_80(row, o); break;
       case SPRM_VMERGE:
         if (o.size() >= 3 && (o[2] == 3 || o[2] == 1))
@@ -192,6 +231,11 @@ RowInfo decode(std::span<const uint8_t> grpprl) {
       default: break;
     }
   }
+  // The descriptors' flags come after the merge modifiers: an explicit
+  // vertical merge of a cell wins (the first entry of a cell counts), and
+  // the older horizontal flags count only where no merge modifier says more.
+  row.vmerges.insert(row.vmerges.end(), flags.vmerges.begin(), flags.vmerges.end());
+  if (row.merges.empty()) row.merges = std::move(flags.merges);
   if (dxa_left)
     row.indent = std::clamp(static_cast<float>(int32_t{*dxa_left} - gap_half) / 20.0f, -MAX_LENGTH, MAX_LENGTH);
   return row;
@@ -307,7 +351,7 @@ class Assembler {
       target.props.span = static_cast<uint32_t>(std::min(end - first, MAX_ROW_CELLS));
       if (target.blocks.size() > 1 && is_empty_paragraph(target.blocks.front())) target.blocks.erase(target.blocks.begin());
     }
-    spans_from_boundaries(info);
+    m_edges.push_back(row_edges(info, m_cells));
     doc::Row out;
     out.props.height = info.height;
     out.props.height_rule = info.height_rule;
@@ -323,30 +367,74 @@ class Assembler {
     return out;
   }
 
-  // A row defining fewer, wider cells than the table's grid (how merged
-  // cells are often written) would otherwise show as a short row padded
-  // with empty cells. When each of its cell boundaries falls on a boundary
-  // of the grid, each cell spans the grid columns between its boundaries.
-  void spans_from_boundaries(const RowInfo& info) {
-    if (!info.merges.empty() || info.grid.size() != m_cells.size() || info.grid.size() >= m_grid.size()) return;
-    constexpr float TOLERANCE = 0.5f;
-    std::vector<uint32_t> spans;
+  // Where a row's cells end, by its own definition: its first boundary,
+  // then each cell's right edge (a merged cell's is that of the last cell
+  // it took in). None when the definition does not describe these cells.
+  static std::optional<std::vector<float>> row_edges(const RowInfo& info, const std::vector<CellBuild>& cells) {
+    if (info.grid.empty() || cells.empty()) return std::nullopt;
+    std::vector<float> edges{info.grid_left};
     size_t column = 0;
-    float grid_edge = 0;
-    float row_edge = 0;
-    for (float width : info.grid) {
-      row_edge += width;
-      uint32_t span = 0;
-      while (column < m_grid.size() && grid_edge + TOLERANCE < row_edge) {
-        grid_edge += m_grid[column++];
-        ++span;
+    for (const CellBuild& cell : cells) {
+      float edge = edges.back();
+      for (uint32_t k = 0; k < cell.props.span; ++k) {
+        if (column >= info.grid.size()) return std::nullopt;
+        edge += info.grid[column++];
       }
-      if (span == 0 || std::abs(grid_edge - row_edge) > TOLERANCE) return;
-      spans.push_back(span);
+      edges.push_back(edge);
     }
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-      if (m_cells[i].props.span == 1) m_cells[i].props.span = spans[i];
+    if (column != info.grid.size()) return std::nullopt;
+    return edges;
+  }
+
+  // Rows may divide the table differently: a cell merged across columns is
+  // often written as one wider cell of its row. When one row has every
+  // boundary that any row has, those boundaries are the table's grid, and
+  // each cell spans the grid columns between its own boundaries, as it
+  // shows on the page.
+  void spans_from_boundaries() {
+    constexpr float TOLERANCE = 0.5f;
+    std::vector<float> all;
+    for (const auto& edges : m_edges) {
+      if (edges) all.insert(all.end(), edges->begin(), edges->end());
     }
+    if (all.empty()) return;
+    std::ranges::sort(all);
+    std::vector<float> grid_edges{all.front()};
+    for (float edge : all) {
+      if (edge - grid_edges.back() > TOLERANCE) grid_edges.push_back(edge);
+    }
+    const size_t columns = grid_edges.size() - 1;
+    if (columns == 0 || columns > MAX_ROW_CELLS) return;
+    // Where every row already divides the table alike, nothing changes; and
+    // only a row that has every boundary makes the grid: rows whose
+    // boundaries cross each other stay as built.
+    bool differ = false;
+    bool finest = false;
+    for (const auto& edges : m_edges) {
+      if (edges && edges->size() != grid_edges.size()) differ = true;
+      if (edges && edges->size() == grid_edges.size()) finest = true;
+    }
+    if (!differ || !finest) return;
+    const auto column_of = [&](float edge) {
+      size_t k = 0;
+      while (k < grid_edges.size() && grid_edges[k] + TOLERANCE < edge) ++k;
+      return k;
+    };
+    for (size_t r = 0; r < m_rows.size() && r < m_edges.size(); ++r) {
+      if (!m_edges[r]) continue;
+      const std::vector<float>& edges = *m_edges[r];
+      std::vector<uint32_t> spans;
+      for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const size_t from = column_of(edges[i]);
+        const size_t to = column_of(edges[i + 1]);
+        if (to <= from || to > columns) break;
+        spans.push_back(static_cast<uint32_t>(to - from));
+      }
+      if (spans.size() != m_rows[r].cells.size()) continue;
+      for (size_t i = 0; i < spans.size(); ++i) m_rows[r].cells[i].props.span = spans[i];
+    }
+    m_grid.clear();
+    for (size_t k = 0; k < columns; ++k) m_grid.push_back(grid_edges[k + 1] - grid_edges[k]);
   }
 
   void flush_table() {
@@ -359,6 +447,7 @@ class Assembler {
       }
       m_rows.push_back(std::move(last));
     }
+    spans_from_boundaries();
     if (!m_rows.empty() && m_depth >= 2) {
       // A nested table is not built: its paragraphs stand in the story.
       if (m_tally) ++m_tally->nested_tables;
@@ -375,6 +464,7 @@ class Assembler {
       m_out.push_back(doc::make_block(doc::Block(std::move(t))));
     }
     m_rows.clear();
+    m_edges.clear();
     m_cells.clear();
     m_pending.clear();
     m_grid.clear();
@@ -386,6 +476,8 @@ class Assembler {
   AssembleTally* m_tally;
   doc::BlockList m_out;
   std::vector<doc::Row> m_rows;
+  // Each built row's cell boundaries, beside m_rows.
+  std::vector<std::optional<std::vector<float>>> m_edges;
   std::vector<CellBuild> m_cells;
   Blocks m_pending;
   std::vector<float> m_grid;

@@ -40,6 +40,8 @@ inline constexpr float MAX_LENGTH = 1584.0f;
 struct RowInfo {
   /// Column widths from the row definition, points.
   std::vector<float> grid;
+  /// Where the row definition's first cell begins, points.
+  float grid_left = 0;
   /// Horizontal merges (first cell, limit), in modifier order.
   std::vector<std::pair<uint8_t, uint8_t>> merges;
   std::vector<std::pair<uint8_t, doc::VMerge>> vmerges;

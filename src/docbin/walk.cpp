@@ -21,8 +21,11 @@ namespace {
 constexpr uint16_t SPRM_LIST_LEVEL = 0x260A;
 constexpr uint16_t SPRM_LIST_REF = 0x460B;
 constexpr int32_t MAX_LIST_REF = 2046;
+// The character style every run has without naming one.
+constexpr std::string_view DEFAULT_RUN_STYLE = "Default Paragraph Font";
 constexpr uint16_t SPRM_FIELD_DATA = 0x0806;
 constexpr uint16_t SPRM_PICTURE_AT = 0x6A03;
+constexpr uint16_t SPRM_CHAR_STYLE = 0x4A30;
 
 // The character modifiers a short piece modifier stands for, by its index.
 uint16_t short_prm_sprm(uint8_t isprm) {
@@ -306,7 +309,7 @@ class Walker {
   const doc::CharPropsRef& props_of(const FormatKey& key, uint32_t h) {
     if (key == m_props_key) return m_run_props;
     m_props_key = key;
-    doc::CharProps props = char_props(m_chpx.grpprl, m_cx.fonts, m_default);
+    doc::CharProps props = run_props(m_chpx.grpprl);
     apply_piece_prm(props, m_cx.pieces.piece_prm(h));
     if (!(*m_run_props == props)) m_run_props = doc::CharPropsRef(std::move(props));
     return m_run_props;
@@ -364,6 +367,30 @@ class Walker {
     push_object(doc::InlineObject::Field{instruction, std::move(text), false, false});
   }
 
+  // A run's own modifiers and its character style. The style's formatting
+  // stays in the style sheet (the run names it, as a DOCX run does); its
+  // values are the base that a toggle such as "not bold" reverses.
+  doc::CharProps run_props(std::span<const uint8_t> grpprl) const {
+    std::optional<uint16_t> istd;
+    SprmCursor styles(grpprl);
+    for (Sprm sprm; styles.next(sprm);) {
+      if (sprm.op == SPRM_CHAR_STYLE && sprm.operand.size() >= 2)
+        istd = static_cast<uint16_t>(sprm.operand[0] | (sprm.operand[1] << 8));
+    }
+    doc::CharProps out = m_default;
+    const doc::CharProps* base = &m_default;
+    if (istd && *istd < m_cx.styles.size() && *istd < m_cx.style_ids.size() && m_cx.styles[*istd].kind == 2 &&
+        !m_cx.style_ids[*istd].empty() && m_cx.style_ids[*istd] != DEFAULT_RUN_STYLE) {
+      out.style = m_cx.style_ids[*istd];
+      if (*istd < m_cx.style_chars.size()) base = &m_cx.style_chars[*istd];
+    }
+    SprmCursor cursor(grpprl);
+    for (Sprm sprm; cursor.next(sprm);) {
+      if (sprm.group() == SprmGroup::Character) fmt::apply_char(out, sprm, *base, m_cx.fonts);
+    }
+    return out;
+  }
+
   void apply_piece_prm(doc::CharProps& props, const PiecePrm& prm) const {
     if (prm.kind == PiecePrm::Kind::List) {
       if (!prm.grpprl || prm.grpprl->size() < 2) return;
@@ -403,7 +430,7 @@ class Walker {
     row.cell_end = cell;
     OptBox<table::RowInfo> kept;
     if (row != table::RowInfo{}) kept = std::move(row);
-    doc::CharProps mark = char_props(m_cx.chpx.chpx(m_cx.word, fc), m_cx.fonts, m_default);
+    doc::CharProps mark = run_props(m_cx.chpx.chpx(m_cx.word, fc));
     m_last_key = {};
     return ParaOut{m_build.finish(std::move(props), std::move(mark)), std::move(kept), saturating_add(h, 1)};
   }

@@ -55,6 +55,9 @@ struct WalkContext {
   std::span<const stsh::RawStyle> styles;
   /// The style id of each raw style (empty for an unnamed slot).
   std::span<const std::string> style_ids;
+  /// The formatting each character style gives, with its whole chain, by
+  /// style index (default for the other slots).
+  std::span<const doc::CharProps> style_chars = {};
   /// Notes sorted by reference (empty for every story but the main text).
   std::span<const NoteAt> notes = {};
   /// Bookmark boundaries in the order they are placed.

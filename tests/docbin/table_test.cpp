@@ -43,6 +43,25 @@ Bytes def_table(uint8_t count, std::vector<int16_t> bounds) {
   b.insert(b.end(), content.begin(), content.end());
   return b;
 }
+// The row definition with one cell descriptor per cell: its merge flags,
+// then a width and four borders left zero.
+Bytes def_table_flags(std::vector<int16_t> bounds, std::vector<uint16_t> flags) {
+  Bytes content{static_cast<uint8_t>(bounds.size() - 1)};
+  for (int16_t v : bounds) {
+    const Bytes b = i16(v);
+    content.insert(content.end(), b.begin(), b.end());
+  }
+  for (uint16_t f : flags) {
+    Bytes tc(20, 0);
+    put16(tc, 0, f);
+    content.insert(content.end(), tc.begin(), tc.end());
+  }
+  Bytes b;
+  add16(b, 0xD608);
+  add16(b, static_cast<uint16_t>(content.size() + 1));
+  b.insert(b.end(), content.begin(), content.end());
+  return b;
+}
 Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -132,6 +151,32 @@ TEST(DocbinTable, DecodeRowModifiers) {
          using V = doc::VAlign;
          EXPECT_EQ(r.valigns, (std::vector<std::pair<uint8_t, V>>{{0, V::Center}, {1, V::Center}, {2, V::Bottom},
                                                                   {3, V::Top}}));
+       }},
+      {"descriptors: a vertical merge restarts, then continues",
+       def_table_flags({-108, 2772, 5652, 8532}, {0x60, 0x00, 0x20}),
+       [](const RowInfo& r) {
+         EXPECT_EQ(r.vmerges, (std::vector<std::pair<uint8_t, doc::VMerge>>{{0, doc::VMerge::Restart},
+                                                                             {2, doc::VMerge::Continue}}));
+         EXPECT_FLOAT_EQ(r.grid_left, -5.4f);
+         EXPECT_TRUE(r.merges.empty());
+       }},
+      {"descriptors: an explicit vertical merge of the same cell wins",
+       cat({def_table_flags({0, 1440}, {0x20}), var(0xD62B, {0, 3})}),
+       [](const RowInfo& r) { EXPECT_EQ(r.vmerges.front(), (std::pair<uint8_t, doc::VMerge>{0, doc::VMerge::Restart})); }},
+      {"descriptors: older horizontal merges, one running to the row's end",
+       def_table_flags({0, 100, 200, 300, 400, 500, 600}, {0x01, 0x02, 0x02, 0x00, 0x01, 0x02}),
+       [](const RowInfo& r) {
+         EXPECT_EQ(r.merges, (std::vector<std::pair<uint8_t, uint8_t>>{{0, 3}, {4, 6}}));
+       }},
+      {"descriptors: a first-merged cell alone merges nothing", def_table_flags({0, 100, 200}, {0x01, 0x01}),
+       [](const RowInfo& r) { EXPECT_TRUE(r.merges.empty()); }},
+      {"descriptors: a merge modifier outweighs the older flags",
+       cat({def_table_flags({0, 100, 200, 300}, {0x01, 0x02, 0x00}), sprm(0x5624, {1, 3})}),
+       [](const RowInfo& r) { EXPECT_EQ(r.merges, (std::vector<std::pair<uint8_t, uint8_t>>{{1, 3}})); }},
+      {"descriptors cut short say nothing", cat({def_table_flags({0, 100, 200}, {0x60}), sprm(0x2416, {1})}),
+       [](const RowInfo& r) {
+         EXPECT_EQ(r.vmerges, (std::vector<std::pair<uint8_t, doc::VMerge>>{{0, doc::VMerge::Restart}}));
+         EXPECT_TRUE(r.in_table);
        }},
       {"a modifier cut short keeps what came before", cat({sprm(0x2416, {1}), Bytes{0x07, 0x94, 0x01}}),
        [](const RowInfo& r) {
@@ -351,6 +396,63 @@ TEST(DocbinTable, WiderCellsSpanTheGridColumnsTheyCover) {
     for (const doc::Cell& cell : row.cells) spans.push_back(cell.props.span);
     EXPECT_EQ(spans, c.spans) << c.what;
     EXPECT_EQ(blocks[0]->table()->grid, (std::vector<float>{72, 72, 72})) << c.what;
+  }
+}
+
+TEST(DocbinTable, AFinerLaterRowGivesTheGrid) {
+  // The table as LibreOffice writes a cell merged across the first two
+  // columns of its first row: that row defines two cells, the rows below
+  // three; the first column's cells are merged down.
+  const auto row_of = [](std::vector<float> grid, float left, std::vector<std::pair<uint8_t, doc::VMerge>> vmerges) {
+    RowInfo r = row_end(std::move(grid));
+    r.grid_left = left;
+    r.vmerges = std::move(vmerges);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ParaOut> paras;
+    std::vector<float> grid;
+    std::string spans;  // per row, the cells' spans
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the wide cell comes first",
+                   {para("wide", in_cell()), para("c02", in_cell()), para("", row_of({144, 72}, -5, {})),
+                    para("tall", in_cell()), para("c11", in_cell()), para("c12", in_cell()),
+                    para("", row_of({72, 72, 72}, -5, {{0, doc::VMerge::Restart}})), para("", in_cell()),
+                    para("c21", in_cell()), para("c22", in_cell()),
+                    para("", row_of({72, 72, 72}, -5, {{0, doc::VMerge::Continue}}))},
+                   {72, 72, 72},
+                   "2,1|1,1,1|1,1,1"});
+  cases.push_back({"rows whose boundaries cross stay as built",
+                   {para("A", in_cell()), para("B", in_cell()), para("", row_of({100, 116}, 0, {})),
+                    para("C", in_cell()), para("D", in_cell()), para("E", in_cell()),
+                    para("", row_of({72, 72, 72}, 0, {}))},
+                   {100, 116},
+                   "1,1|1,1,1"});
+  cases.push_back({"a row set further in spans from its own start",
+                   {para("A", in_cell()), para("", row_of({72}, 72, {})), para("B", in_cell()), para("C", in_cell()),
+                    para("D", in_cell()), para("", row_of({72, 72, 72}, 0, {}))},
+                   {72, 72, 72},
+                   "1|1,1,1"});
+  cases.push_back({"within half a point is on the boundary",
+                   {para("A", in_cell()), para("", row_of({144.3f}, 0, {})), para("B", in_cell()),
+                    para("C", in_cell()), para("", row_of({72, 72}, 0, {}))},
+                   {72, 72},
+                   "2|1,1"});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const doc::BlockList blocks = assembled(std::move(c.paras));
+    ASSERT_EQ(blocks.size(), 1u);
+    const doc::Table& t = *blocks[0]->table();
+    ASSERT_EQ(t.grid.size(), c.grid.size());
+    for (size_t k = 0; k < c.grid.size(); ++k) EXPECT_NEAR(t.grid[k], c.grid[k], 0.5f);
+    std::string spans;
+    for (const doc::Row& row : t.rows) {
+      if (!spans.empty()) spans += "|";
+      for (size_t i = 0; i < row.cells.size(); ++i) spans += (i ? "," : "") + std::to_string(row.cells[i].props.span);
+    }
+    EXPECT_EQ(spans, c.spans);
   }
 }
 

@@ -133,6 +133,80 @@ TEST(DocbinWalk, ParagraphStylesListsAndModifiers) {
   EXPECT_EQ(fourth.outline_level, 9);
 }
 
+TEST(DocbinWalk, RunsNameTheirCharacterStyle) {
+  // Slots: Normal, a bold character style, a paragraph style, an italic
+  // character style based on the bold one, and Default Paragraph Font.
+  DocPlan plan{"abcdefgh\r"};
+  plan.styles = style_sheet({{u"Normal"},
+                             {u"Strong", 2, 0xFFF, {}, {0x35, 0x08, 0x01}},
+                             {u"Quote", 1, 0, {}, {0x36, 0x08, 0x01}},
+                             {u"Loud", 2, 1, {}, {0x36, 0x08, 0x01}},
+                             {u"Default Paragraph Font", 2}});
+  const auto istd = [](uint8_t n) { return Bytes{0x30, 0x4A, n, 0}; };
+  const auto with = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  // One character per case, in this order.
+  struct Case {
+    const char* what;
+    Bytes chpx;
+    std::optional<std::string> style;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    bool shown_bold;
+    bool shown_italic;
+  };
+  const std::optional<bool> unset;
+  const std::vector<Case> cases = {
+      {"a character style", istd(1), "Strong", unset, unset, true, false},
+      {"its chain comes with it", istd(3), "Loud", unset, unset, true, true},
+      {"a toggle reverses the style's value", with(istd(1), {0x35, 0x08, 0x81}), "Strong", false, unset, false, false},
+      {"and a value from the style's chain", with(istd(3), {0x35, 0x08, 0x81}), "Loud", false, unset, false, true},
+      {"a toggle the style leaves unset sets it", with(istd(1), {0x36, 0x08, 0x81}), "Strong", unset, true, true, true},
+      {"a paragraph style is no run style", istd(2), std::nullopt, unset, unset, false, false},
+      {"the default run style is not named", istd(4), std::nullopt, unset, unset, false, false},
+      {"a slot past the sheet", istd(40), std::nullopt, unset, unset, false, false},
+  };
+  std::vector<uint32_t> fcs;
+  std::vector<Bytes> grpprls;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    fcs.push_back(TEXT_AT + static_cast<uint32_t>(k));
+    grpprls.push_back(cases[k].chpx);
+  }
+  // The mark's run.
+  fcs.push_back(TEXT_AT + 8);
+  fcs.push_back(TEXT_AT + 9);
+  grpprls.push_back({});
+  plan.chpx = chpx_page(fcs, grpprls);
+  auto read = read_with(doc_file(plan), ReadLimits{}, nullptr);
+  ASSERT_TRUE(read) << read.error().to_string();
+  const auto& p = std::get<doc::Paragraph>(read->body.at(0)->value);
+  // Equal neighbours share a run: find each character's.
+  const auto props_at = [&](size_t offset) -> const doc::CharProps& {
+    size_t start = 0;
+    for (const doc::Run& run : p.runs) {
+      if (offset < start + run.len) return *run.props;
+      start += run.len;
+    }
+    ADD_FAILURE() << "no run at " << offset;
+    return *p.runs.back().props;
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    const doc::CharProps& props = props_at(k);
+    EXPECT_EQ(props.style, c.style);
+    EXPECT_EQ(props.bold, c.bold);
+    EXPECT_EQ(props.italic, c.italic);
+    // What the run shows once its style is resolved, as a reader of the
+    // document sees it.
+    const doc::ResolvedChar shown = read->styles->resolve_char(std::nullopt, props);
+    EXPECT_EQ(shown.bold, c.shown_bold);
+    EXPECT_EQ(shown.italic, c.shown_italic);
+  }
+}
+
 TEST(DocbinWalk, WholeFileWithStylesAndFonts) {
   DocPlan plan{"Title text\rbody\r"};
   plan.font_table = fonts({u"Times New Roman", u"Arial"});

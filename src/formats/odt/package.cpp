@@ -24,6 +24,10 @@ namespace {
 
 constexpr std::string_view TEXT_MIMETYPE = "application/vnd.oasis.opendocument.text";
 
+std::string too_large(std::string_view name) {
+  return fmt::format("{} is too large (over the limit of {} MiB)", name, MAX_ENTRY_BYTES >> 20);
+}
+
 class Package {
  public:
   Package(zip::ZipReader reader, uint64_t picture_budget) : m_zip(std::move(reader)), m_budget(picture_budget) {
@@ -39,14 +43,23 @@ class Package {
   // The entry's bytes, or nothing when it is absent, recorded or found to
   // be over the cap, encrypted or unreadable.
   std::optional<std::vector<uint8_t>> read(const std::string& name) const {
+    auto bytes = read_entry(name);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+  }
+
+  // The entry's bytes, or why there are none: a part the document cannot do
+  // without is named for what is wrong with it, not reported missing.
+  std::expected<std::vector<uint8_t>, std::string> read_entry(const std::string& name) const {
     const auto found = m_index.find(name);
-    if (found == m_index.end()) return std::nullopt;
-    if (m_zip.entries()[found->second].size > MAX_ENTRY_BYTES) return std::nullopt;
+    if (found == m_index.end()) return std::unexpected(fmt::format("{} is missing", name));
+    if (m_zip.entries()[found->second].size > MAX_ENTRY_BYTES) return std::unexpected(too_large(name));
     const auto located = m_zip.locate(found->second);
-    if (!located) return std::nullopt;
+    if (!located) return std::unexpected(fmt::format("{} is damaged ({})", name, located.error().detail()));
     // One byte past the cap tells a recorded size that lied.
     auto bytes = zip::ZipReader::read(*located, MAX_ENTRY_BYTES + 1, std::min<uint64_t>(located->size, MAX_ENTRY_BYTES));
-    if (!bytes || bytes->size() > MAX_ENTRY_BYTES) return std::nullopt;
+    if (!bytes) return std::unexpected(fmt::format("{} is damaged ({})", name, bytes.error().detail()));
+    if (bytes->size() > MAX_ENTRY_BYTES) return std::unexpected(too_large(name));
     return std::move(*bytes);
   }
 
@@ -123,13 +136,15 @@ std::expected<model::Flow, std::string> detail::parse_with_budget(std::span<cons
   if (!reader) return std::unexpected(fmt::format("ODT: not a valid package ({})", reader.error().detail()));
   Package package(std::move(*reader), budgets.picture_bytes);
   if (package.has("mimetype")) {
-    // An unreadable mimetype is checked as an empty one.
-    const auto mimetype = package.read("mimetype");
-    const std::string text = mimetype ? mimetype_text(*mimetype) : std::string();
+    // A mimetype that cannot be read says nothing about the type: the
+    // message names the damage, not an empty type.
+    const auto mimetype = package.read_entry("mimetype");
+    if (!mimetype) return std::unexpected("ODT: " + mimetype.error());
+    const std::string text = mimetype_text(*mimetype);
     if (!text.starts_with(TEXT_MIMETYPE)) return std::unexpected(fmt::format("ODT: not a text document ({})", text));
   }
-  const auto content = package.read("content.xml");
-  if (!content) return std::unexpected(std::string("ODT: content.xml is missing"));
+  const auto content = package.read_entry("content.xml");
+  if (!content) return std::unexpected("ODT: " + content.error());
 
   Styles styles;
   if (const auto part = package.read("styles.xml")) styles.read(as_text(*part), false);

@@ -168,6 +168,8 @@ class Reader {
   void end_cell();
   void end_row();
   void close_table();
+  /// Cell spans from the rows' cell edges, where rows divide the table differently.
+  void spans_from_edges();
 
   ReadReport* m_report = nullptr;
   St m_st;
@@ -196,6 +198,9 @@ class Reader {
   std::vector<model::FBlock> m_cell_blocks;
   std::vector<model::Cell> m_row;
   std::vector<std::vector<model::Cell>> m_rows;
+  /// Each kept row's cell right edges (twips), beside m_rows; none when a
+  /// cell of the row had no definition.
+  std::vector<std::optional<std::vector<int32_t>>> m_row_edges;
 
   // The header's tables.
   std::unordered_map<int32_t, std::string> m_fonts;

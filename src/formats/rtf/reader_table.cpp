@@ -6,6 +6,7 @@
 #include "formats/rtf/reader_state.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace brivel::formats::rtf {
 
@@ -75,9 +76,11 @@ void Reader::end_row() {
   m_row.clear();
   std::vector<model::Cell> row;
   row.reserve(cells.size());
+  std::optional<std::vector<int32_t>> edges(std::in_place);
   for (size_t i = 0; i < cells.size(); ++i) {
     model::Cell& cell = cells[i];
     const CellDef* def = i < m_defs.size() ? &m_defs[i] : nullptr;
+    if (!def) edges.reset();
     cell.shading = def ? def->background : std::nullopt;
     cell.header = m_header_row;
     if (def && def->vertical == Merge::First) cell.rowspan = 2;
@@ -85,11 +88,66 @@ void Reader::end_row() {
     if (def && def->horizontal == Merge::Continue && !row.empty()) {
       // A continuation widens the cell before it; its own content goes.
       row.back().colspan = std::min<uint32_t>(row.back().colspan + 1, model::MAX_FLOW_COLS);
+      if (edges && !edges->empty()) edges->back() = def->right;
       continue;
     }
     row.push_back(std::move(cell));
+    if (edges) edges->push_back(def->right);
   }
-  if (!row.empty() && m_rows.size() < MAX_ROWS) m_rows.push_back(std::move(row));
+  if (edges && std::ranges::adjacent_find(*edges, std::greater_equal<>()) != edges->end()) edges.reset();
+  if (!row.empty() && m_rows.size() < MAX_ROWS) {
+    m_rows.push_back(std::move(row));
+    m_row_edges.push_back(std::move(edges));
+  }
+}
+
+void Reader::spans_from_edges() {
+  // A cell merged across columns is usually written as one wider cell of
+  // its row, not with merge words: when one row has every edge that any row
+  // has, those edges are the table's columns, and each cell spans the
+  // columns up to its own edge.
+  // Edges closer than this (twips) are one.
+  constexpr int32_t TOLERANCE = 10;
+  std::vector<int32_t> all;
+  for (const auto& edges : m_row_edges) {
+    if (edges) all.insert(all.end(), edges->begin(), edges->end());
+  }
+  if (all.empty()) return;
+  std::ranges::sort(all);
+  std::vector<int32_t> columns{all.front()};
+  for (const int32_t edge : all) {
+    if (int64_t{edge} - columns.back() > TOLERANCE) columns.push_back(edge);
+  }
+  if (columns.size() > model::MAX_FLOW_COLS) return;
+  // Where every row divides the table alike, the spans stand as they are;
+  // and only a row that has every edge makes the columns: rows whose edges
+  // cross each other stay as they are.
+  const bool differ = std::ranges::any_of(m_row_edges, [&](const auto& edges) {
+    return edges && edges->size() != columns.size();
+  });
+  const bool finest = std::ranges::any_of(m_row_edges, [&](const auto& edges) {
+    return edges && edges->size() == columns.size();
+  });
+  if (!differ || !finest) return;
+  const auto column_after = [&](int32_t edge) {
+    size_t k = 0;
+    while (k < columns.size() && int64_t{columns[k]} + TOLERANCE < edge) ++k;
+    return k + 1;
+  };
+  for (size_t r = 0; r < m_rows.size() && r < m_row_edges.size(); ++r) {
+    if (!m_row_edges[r] || m_row_edges[r]->size() != m_rows[r].size()) continue;
+    const std::vector<int32_t>& edges = *m_row_edges[r];
+    std::vector<uint32_t> spans;
+    size_t before = 0;
+    for (const int32_t edge : edges) {
+      const size_t after = column_after(edge);
+      if (after <= before || after > columns.size()) break;
+      spans.push_back(static_cast<uint32_t>(after - before));
+      before = after;
+    }
+    if (spans.size() != m_rows[r].size()) continue;
+    for (size_t i = 0; i < spans.size(); ++i) m_rows[r][i].colspan = spans[i];
+  }
 }
 
 void Reader::close_table() {
@@ -103,9 +161,11 @@ void Reader::close_table() {
     end_row();
   }
   if (m_rows.empty()) return;
+  spans_from_edges();
   model::FTable table;
   table.rows = std::move(m_rows);
   m_rows.clear();
+  m_row_edges.clear();
   m_blocks.emplace_back(std::move(table));
 }
 

@@ -248,7 +248,8 @@ Result<std::vector<uint8_t>> Package::read(std::string_view name) {
   const auto found = m_index.find(std::string(name));
   if (found == m_index.end()) return std::unexpected(SheetError{std::string(name) + " is missing"});
   const auto located = m_zip->locate(found->second);
-  if (!located) return std::unexpected(SheetError{std::string(name) + " is missing"});
+  // An entry that is there but will not open is damaged, not missing.
+  if (!located) return std::unexpected(SheetError{std::string(name) + ": " + located.error().detail()});
   if (m_zip->entries()[found->second].size > MAX_ENTRY_BYTES) {
     return std::unexpected(SheetError{std::string(name) + " is too large"});
   }

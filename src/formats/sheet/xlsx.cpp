@@ -73,7 +73,7 @@ std::string join(std::string_view base, std::string_view target) {
 }
 
 std::vector<Rel> relationships(std::string_view xml, std::string_view base, Dropped* dropped,
-                               std::string_view part) {
+                               std::string_view part, WalkEnd* walked) {
   std::vector<Rel> rels;
   auto handler = [&](const Ev& ev) {
     if (ev.kind != Ev::Kind::Start || local_name(ev.name) != "Relationship") return;
@@ -86,7 +86,9 @@ std::vector<Rel> relationships(std::string_view xml, std::string_view base, Drop
     rels.push_back(Rel{attr(ev, "Id").value_or(std::string()), attr(ev, "Type").value_or(std::string()),
                        join(base, target)});
   };
-  note_walk(walk(xml, handler), part, dropped);
+  const WalkEnd end = walk(xml, handler);
+  note_walk(end, part, dropped);
+  if (walked) *walked = end;
   return rels;
 }
 
@@ -102,9 +104,17 @@ Result<Workbook> workbook(Package& package, Dropped* dropped) {
                                     : directory + "/_rels/" + path->substr(slash + 1) + ".rels";
   std::vector<Rel> rels;
   // Without its relationships the workbook has no sheets, which is an
-  // answer, not a failure.
-  if (const auto rels_bytes = package.read(rels_path)) {
-    rels = relationships(as_text(*rels_bytes), directory, dropped, rels_path);
+  // answer, not a failure; relationships that are there but cannot be read
+  // or broke off are a damaged workbook, if no sheet is left to show.
+  std::optional<std::string> damage;
+  if (package.has(rels_path)) {
+    if (const auto rels_bytes = package.read(rels_path)) {
+      WalkEnd end;
+      rels = relationships(as_text(*rels_bytes), directory, dropped, rels_path, &end);
+      if (end.broken) damage = rels_path + " is malformed";
+    } else {
+      damage = rels_bytes.error().text;
+    }
   }
 
   Workbook book;
@@ -123,7 +133,9 @@ Result<Workbook> workbook(Package& package, Dropped* dropped) {
       }
     }
   };
-  note_walk(walk(as_text(bytes), handler), *path, dropped);
+  const WalkEnd book_end = walk(as_text(bytes), handler);
+  note_walk(book_end, *path, dropped);
+  if (book_end.broken) damage = *path + " is malformed";
 
   for (auto& [name, id] : entries) {
     for (const Rel& rel : rels) {
@@ -137,6 +149,7 @@ Result<Workbook> workbook(Package& package, Dropped* dropped) {
     if (!book.shared_strings_part && rel.rel_type.ends_with("/sharedStrings")) book.shared_strings_part = rel.target;
     if (!book.styles_part && rel.rel_type.ends_with("/styles")) book.styles_part = rel.target;
   }
+  if (book.sheets.empty() && damage) return std::unexpected(SheetError{"the workbook is unreadable: " + *damage});
   return book;
 }
 

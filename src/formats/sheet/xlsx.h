@@ -53,16 +53,20 @@ struct OCell {
   uint64_t style = 0;
 };
 
+struct WalkEnd;
+
 /// `target` resolved against `base` (a directory without trailing "/"):
 /// "/" starts at the root, "." is skipped, ".." goes up.
 std::string join(std::string_view base, std::string_view target);
 /// The internal relationships of a relationships part, targets resolved
 /// against `base`; with `dropped`, those past the limit counted and the
-/// part named `part` noted when damaged.
+/// part named `part` noted when damaged; with `walked`, how the walk ended.
 std::vector<Rel> relationships(std::string_view xml, std::string_view base, Dropped* dropped = nullptr,
-                               std::string_view part = {});
+                               std::string_view part = {}, WalkEnd* walked = nullptr);
 /// The workbook's sheets, shared-string and styles parts and date system.
-/// Fails with "the workbook part is missing" or a read error. What the
+/// Fails with "the workbook part is missing", a read error, or "the
+/// workbook is unreadable: " and why when the workbook part or its
+/// relationships are damaged and no sheet is left. What the
 /// limits leave out is counted in `dropped` when given.
 [[nodiscard]] Result<Workbook> workbook(Package& package, Dropped* dropped = nullptr);
 /// The shared-string table of a shared-string part: runs joined, phonetic

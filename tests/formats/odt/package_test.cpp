@@ -57,6 +57,12 @@ std::vector<uint8_t> encrypted(std::vector<uint8_t> zip, std::string_view name) 
   return zip;
 }
 
+// Spoils the CRC the directory records for an entry, as damage to its data would.
+std::vector<uint8_t> bad_crc(std::vector<uint8_t> zip, std::string_view name) {
+  zip[central_record(zip, name) + 16] ^= 0xFF;
+  return zip;
+}
+
 // Records a size of 512 MiB for an entry, past the cap.
 std::vector<uint8_t> oversized(std::vector<uint8_t> zip, std::string_view name) {
   const size_t central = central_record(zip, name);
@@ -90,9 +96,14 @@ TEST(OdtPackage, RefusalsAndWhatPasses) {
       {"an empty mimetype", zip_of({{"mimetype", ""}, {"content.xml", PARA}}), "ODT: not a text document ()", true},
       {"not a ZIP archive at all", {'<', 'x', '/', '>'}, "ODT: not a valid package (", true},
       {"no content.xml", zip_of({{"mimetype", std::string(TEXT_MIMETYPE)}}), "ODT: content.xml is missing", true},
-      {"an encrypted content.xml", encrypted(package(PARA), "content.xml"), "ODT: content.xml is missing", true},
-      {"a content.xml recorded past 256 MiB", oversized(package(PARA), "content.xml"), "ODT: content.xml is missing",
-       true},
+      {"an encrypted content.xml", encrypted(package(PARA), "content.xml"),
+       "ODT: content.xml is damaged (the entry is encrypted)", true},
+      {"a content.xml that fails its CRC", bad_crc(package(PARA), "content.xml"),
+       "ODT: content.xml is damaged (CRC mismatch)", true},
+      {"a content.xml recorded past 256 MiB", oversized(package(PARA), "content.xml"),
+       "ODT: content.xml is too large (over the limit of 256 MiB)", true},
+      {"a mimetype that fails its CRC is damaged, not of an empty type", bad_crc(package(PARA), "mimetype"),
+       "ODT: mimetype is damaged (CRC mismatch)", true},
       {"a spreadsheet without content: the mimetype is tested first",
        zip_of({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}), "ODT: not a text document", true},
   };

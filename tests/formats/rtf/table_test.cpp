@@ -94,6 +94,46 @@ TEST(RtfRows, MergesShadingAndHeaders) {
   EXPECT_EQ(below[2].rowspan, 1u);
 }
 
+TEST(RtfRows, WiderCellsSpanTheColumnsOfAFinerRow) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string spans;  // per row, each cell's column span; "v" marks a covered cell
+  };
+  const std::vector<Case> cases = {
+      {"a merged first row as LibreOffice writes it",
+       "\\trowd\\cellx5652\\cellx8532\\pard\\intbl wide\\cell c02\\cell\\row"
+       "\\trowd\\clvmgf\\cellx2772\\cellx5652\\cellx8532\\pard\\intbl tall\\cell c11\\cell c12\\cell\\row"
+       "\\trowd\\clvmrg\\cellx2772\\cellx5652\\cellx8532\\pard\\intbl \\cell c21\\cell c22\\cell\\row",
+       "2,1|1,1,1|v,1,1"},
+      {"the wider cell last", "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+       "\\trowd\\cellx1000\\cellx3000\\pard\\intbl d\\cell e\\cell\\row",
+       "1,1,1|1,2"},
+      {"edges within half a point are one", "\\trowd\\cellx2005\\pard\\intbl a\\cell\\row"
+       "\\trowd\\cellx1000\\cellx2000\\pard\\intbl b\\cell c\\cell\\row",
+       "2|1,1"},
+      {"rows whose edges cross stay as they are", "\\trowd\\cellx1000\\cellx3000\\pard\\intbl a\\cell b\\cell\\row"
+       "\\trowd\\cellx2000\\cellx3000\\pard\\intbl c\\cell d\\cell\\row",
+       "1,1|1,1"},
+      {"a cell past the definitions leaves its row as it is", "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row"
+       "\\trowd\\cellx1000\\cellx2000\\pard\\intbl b\\cell c\\cell d\\cell\\row",
+       "1|1,1,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const model::Flow flow = body(c.body);
+    const model::FTable& table = table_at(flow, 0);
+    std::string spans;
+    for (const auto& row : table.rows) {
+      if (!spans.empty()) spans += "|";
+      for (size_t i = 0; i < row.size(); ++i)
+        spans += (i ? "," : "") + (row[i].covered ? std::string("v") : std::to_string(row[i].colspan));
+    }
+    EXPECT_EQ(spans, c.spans);
+    EXPECT_TRUE(table.widths.empty());
+  }
+}
+
 TEST(RtfRows, Limits) {
   // 70 cells keep 63; 70 definitions keep 63.
   std::string defs = "\\trowd";

@@ -231,6 +231,81 @@ TEST(SheetXlsx, OnlyWorksheetRelationshipsMakeSheets) {
   EXPECT_EQ(sheet::read_rows(bytes, sheet::SheetChoice::by_name("Chart")).error().text, "no sheet named \"Chart\"");
 }
 
+// Spoils the CRC the directory records for an entry, as damage to its data would.
+std::vector<uint8_t> bad_crc(std::vector<uint8_t> zip, std::string_view name) {
+  for (size_t i = 0; i + 46 <= zip.size(); ++i) {
+    if (zip[i] != 'P' || zip[i + 1] != 'K' || zip[i + 2] != 1 || zip[i + 3] != 2) continue;
+    const size_t length = zip[i + 28] | (zip[i + 29] << 8);
+    if (std::string_view(reinterpret_cast<const char*>(&zip[i + 46]), length) == name) zip[i + 16] ^= 0xFF;
+  }
+  return zip;
+}
+
+// Spoils the signature of an entry's local header.
+std::vector<uint8_t> bad_local(std::vector<uint8_t> zip, std::string_view name) {
+  for (size_t i = 0; i + 30 <= zip.size(); ++i) {
+    if (zip[i] != 'P' || zip[i + 1] != 'K' || zip[i + 2] != 3 || zip[i + 3] != 4) continue;
+    const size_t length = zip[i + 26] | (zip[i + 27] << 8);
+    if (std::string_view(reinterpret_cast<const char*>(&zip[i + 30]), length) == name) zip[i + 3] = 9;
+  }
+  return zip;
+}
+
+TEST(SheetXlsx, ADamagedWorkbookSaysSoRatherThanHavingNoSheets) {
+  const std::string rels = rels_xml({{"rId1", "worksheet", "s.xml"}});
+  const std::string sheet_part = "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData></worksheet>";
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::string error;  // empty: the sheet is read
+  } cases[] = {
+      {"a workbook part broken before its sheets",
+       zip_of({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\""},
+               {"xl/_rels/workbook.xml.rels", rels}, {"xl/s.xml", sheet_part}}),
+       "the workbook is unreadable: xl/workbook.xml is malformed"},
+      {"relationships that fail their CRC",
+       bad_crc(zip_of({{"xl/workbook.xml", workbook_xml({{"S", "rId1"}})}, {"xl/_rels/workbook.xml.rels", rels},
+                       {"xl/s.xml", sheet_part}}),
+               "xl/_rels/workbook.xml.rels"),
+       "the workbook is unreadable: xl/_rels/workbook.xml.rels: CRC mismatch"},
+      {"relationships broken before the sheet's",
+       zip_of({{"xl/workbook.xml", workbook_xml({{"S", "rId1"}})},
+               {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\""},
+               {"xl/s.xml", sheet_part}}),
+       "the workbook is unreadable: xl/_rels/workbook.xml.rels is malformed"},
+      {"a workbook part that fails its CRC",
+       bad_crc(zip_of({{"xl/workbook.xml", workbook_xml({{"S", "rId1"}})}, {"xl/_rels/workbook.xml.rels", rels},
+                       {"xl/s.xml", sheet_part}}),
+               "xl/workbook.xml"),
+       "xl/workbook.xml: CRC mismatch"},
+      {"a worksheet whose entry will not open is damaged, not missing",
+       bad_local(zip_of({{"xl/workbook.xml", workbook_xml({{"S", "rId1"}})}, {"xl/_rels/workbook.xml.rels", rels},
+                         {"xl/s.xml", sheet_part}}),
+                 "xl/s.xml"),
+       "xl/s.xml: bad local file header"},
+      {"damage after the sheets leaves them readable",
+       zip_of({{"xl/workbook.xml", workbook_xml({{"S", "rId1"}}) + "<trailing>"},
+               {"xl/_rels/workbook.xml.rels", rels}, {"xl/s.xml", sheet_part}}),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = sheet::read_rows(c.bytes, sheet::SheetChoice::by_index(0));
+    const auto names = sheet::sheet_names(c.bytes);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read) << read.error().text;
+      EXPECT_EQ(read->rows, (Rows{{"x"}}));
+      continue;
+    }
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().text, c.error);
+    // Listing the sheets reads no worksheet.
+    if (c.error.starts_with("xl/s.xml")) continue;
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error().text, c.error);
+  }
+}
+
 TEST(SheetXlsx, MissingPartsAndLimits) {
   // Without the workbook's relationships there are no sheets.
   const auto no_rels = zip_of({{"xl/workbook.xml", workbook_xml({{"S", "rId1"}})}});
