@@ -65,7 +65,10 @@ std::optional<doc::Watermark> watermark_of(const El& el) {
 }
 
 std::string watermark_run(const doc::Watermark& wm) {
+  // A run inside a header's paragraph: without the declaration a new
+  // writer starts with, which would break the part it lands in.
   W w;
+  w.buf.clear();
   w.open("w:r");
   w.open("w:pict");
   w.open("v:shapetype", {{"id", "_x0000_t136"},

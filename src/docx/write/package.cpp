@@ -6,8 +6,13 @@
 
 #include "base/ascii.h"
 #include "base/log.h"
+#include "base/try.h"
+#include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/section/section_props.h"
+#include "doc/text/paragraph.h"
 #include "docx/uris.h"
+#include "docx/vml/watermark.h"
 #include "docx/write/custom_props.h"
 #include "docx/write/embed.h"
 #include "docx/write/parts.h"
@@ -192,6 +197,94 @@ const doc::BlockList& story_blocks(const doc::Document& doc, uint32_t part) {
   static const doc::BlockList EMPTY;
   const auto found = doc.parts.find(part);
   return found == doc.parts.end() ? EMPTY : found->second.blocks;
+}
+
+// A Word file keeps the document's watermark as a shape in the headers:
+// the standard text watermark in each section's default header. Where a
+// header the reader found it in still holds its place, the story writer
+// puts the document's watermark there; every other default header gets
+// such a place at the start of its first paragraph (its content stays as
+// it was), and sections without any default header get a new header that
+// holds only the watermark.
+struct WatermarkPlaces {
+  // The end of the first section when the leading sections have no
+  // default header (an unset reference carries the previous one on, so
+  // the first section's new header serves all of them).
+  std::optional<size_t> new_header_at;
+  // Default headers without a watermark place, each once.
+  std::vector<uint32_t> headers;
+  bool empty() const { return !new_header_at && headers.empty(); }
+};
+
+// What the section writer names as a header: a part that exists and is a
+// header or footer story.
+bool names_header(const doc::Document& doc, const std::optional<uint32_t>& id) {
+  if (!id) return false;
+  const auto part = doc.parts.find(*id);
+  return part != doc.parts.end() &&
+         (part->second.kind == doc::PartKind::Header || part->second.kind == doc::PartKind::Footer);
+}
+
+bool holds_watermark_place(const doc::Document& doc, uint32_t part) {
+  const doc::StoryRef story = doc::StoryRef::part(part);
+  for (const doc::Path& path : doc.para_paths(story)) {
+    const doc::Paragraph* para = doc.para(story, path);
+    if (!para) continue;
+    for (const doc::InlineObject& object : para->objects) {
+      const auto* opaque = std::get_if<doc::obj::Opaque>(&object.value);
+      if (opaque && opaque->format == vml::WATERMARK_FORMAT) return true;
+    }
+  }
+  return false;
+}
+
+WatermarkPlaces watermark_places(const doc::Document& doc) {
+  WatermarkPlaces places;
+  if (!doc.settings.watermark) return places;
+  std::optional<uint32_t> header;
+  std::set<uint32_t> seen;
+  for (const auto& [end, props] : doc.sections()) {
+    if (names_header(doc, props->headers.default_)) header = props->headers.default_;
+    if (!header) {
+      if (!places.new_header_at) places.new_header_at = end;
+    } else if (seen.insert(*header).second && !holds_watermark_place(doc, *header)) {
+      places.headers.push_back(*header);
+    }
+  }
+  return places;
+}
+
+doc::InlineObject watermark_place() {
+  return doc::InlineObject(doc::obj::Opaque{std::string(vml::WATERMARK_FORMAT), "", ""});
+}
+
+doc::Paragraph watermark_paragraph() {
+  doc::Paragraph para;
+  MUST(para.insert_object(0, watermark_place(), doc::CharPropsRef()));
+  return para;
+}
+
+void put_watermark_places(doc::Document& doc, const WatermarkPlaces& places) {
+  for (const uint32_t id : places.headers) {
+    doc::BlockList* blocks = doc.story_mut(doc::StoryRef::part(id));
+    if (!blocks) continue;
+    bool placed = false;
+    for (size_t i = 0; i < blocks->size() && !placed; ++i) {
+      if (!(*blocks)[i]->para()) continue;
+      doc::Paragraph* para = (*blocks)[i].make_mut().para();
+      placed = para->insert_object(0, watermark_place(), doc::CharPropsRef()).has_value();
+    }
+    // A header of tables only: a paragraph after them.
+    if (!placed) blocks->emplace_back(doc::Block(watermark_paragraph()));
+  }
+  if (places.new_header_at) {
+    doc::BlockList blocks;
+    blocks.emplace_back(doc::Block(watermark_paragraph()));
+    // Only when every 32-bit part id is taken does this fail; the save
+    // then says the watermark was not written.
+    if (const auto id = doc.add_part(doc::PartKind::Header, std::move(blocks)))
+      doc.section_mut(*places.new_header_at).headers.default_ = *id;
+  }
 }
 
 // The w14:paraId of each comment's last top-level paragraph, 10000001 + n
@@ -412,12 +505,17 @@ std::map<std::string, std::string, std::less<>> media_file_names(
 std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavor flavor, WriteReport* report) {
   // Unmatched field markers would leave a field open across the rest of the
   // story; they are dropped from a private copy, never from the caller's.
-  std::optional<doc::Document> balanced;
+  std::optional<doc::Document> prepared;
   if (input.has_unbalanced_field_ranges()) {
-    balanced.emplace(input);
-    balanced->balance_field_ranges();
+    prepared.emplace(input);
+    prepared->balance_field_ranges();
   }
-  const doc::Document& doc = balanced ? *balanced : input;
+  // The watermark's places in the headers are added to such a copy too.
+  if (const WatermarkPlaces places = watermark_places(prepared ? *prepared : input); !places.empty()) {
+    if (!prepared) prepared.emplace(input);
+    put_watermark_places(*prepared, places);
+  }
+  const doc::Document& doc = prepared ? *prepared : input;
 
   Assembly a;
   a.report = report;

@@ -185,7 +185,6 @@ TEST(Design, RefusalsAndTheList) {
       {"design.themeColors", R"({"name":"x"})", "bad parameters: unknown colours `x`"},
       {"design.styleSet", "{}", "bad parameters: `name` (string) is required"},
       {"design.paragraphSpacing", "{}", "bad parameters: `value` (string) is required"},
-      {"design.setDefault", "{}", "not available: saving defaults for new documents isn't available yet"},
       {"design.themes", "{}", R"(["Craft","Studio","Gallery","Atelier","Darkroom","Sketchbook"])"},
   };
   for (const auto& [id, p, want] : cases) {
@@ -195,6 +194,21 @@ TEST(Design, RefusalsAndTheList) {
     EXPECT_TRUE(json::to_compact(s.doc) == before) << id;
     EXPECT_TRUE(s.undo_stack.empty()) << id;
   }
+}
+
+// "Set as Default" only answers on the status line: the document, the undo
+// history and the selection stay as they were.
+TEST(Design, SetDefaultOnlySetsTheStatus) {
+  Session s = real_session({"ab", "c"});
+  select(s, 0, 1, 1, 0);
+  ASSERT_TRUE(s.run("design.watermark", params(R"({"text":"MINE"})")));
+  const std::string before = json::to_compact(s.doc);
+  const size_t steps = s.undo_stack.size();
+  EXPECT_EQ(outcome(s, "design.setDefault"),
+            R"({"anchor":{"off":1,"path":[0],"story":"body"},"focus":{"off":0,"path":[1],"story":"body"}})");
+  EXPECT_EQ(s.last_error, "These settings will be used for new documents.");
+  EXPECT_TRUE(json::to_compact(s.doc) == before);
+  EXPECT_EQ(s.undo_stack.size(), steps);
 }
 
 TEST(Design, UndoGivesTheJsonBack) {

@@ -6,6 +6,7 @@
 #include "cmd_support.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/style/style_sheet.h"
 #include "engine/cmd/table_draw/table_draw.h"
 #include "engine/page_layouter.h"
 #include "json/codec.h"
@@ -106,6 +107,25 @@ TEST(TablePen, BoxDrawsOneCellTable) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_NEAR(b[0].rect.w, 100, 0.5);
   EXPECT_GE(b[0].rect.h, 59.9f);
+  ASSERT_TRUE(s.run("edit.undo", params("{}")));
+  EXPECT_EQ(json::to_compact(s.doc), before);
+}
+
+// A document read from a file holds only the styles its writer put there
+// (pandoc's have no "TableGrid"): the drawn table brings the grid style it
+// names, or it would show no border at all; undo takes the style away again.
+TEST(TablePen, DrawnTableBringsItsGridStyle) {
+  Session s = laid({LONG, LONG});
+  std::erase_if(s.doc.styles.make_mut().styles, [](const doc::Style& st) { return st.id == "TableGrid"; });
+  const std::string before = json::to_compact(s.doc);
+  const std::string got = stroke(s, 100, 100, 200, 160);
+  const doc::Table* t = first_table(s);
+  ASSERT_NE(t, nullptr) << got;
+  EXPECT_EQ(t->props.style, "TableGrid");
+  const doc::Style* grid = s.doc.styles->get("TableGrid");
+  ASSERT_NE(grid, nullptr);
+  const doc::StyleSheet builtin = doc::StyleSheet::builtin();
+  EXPECT_TRUE(*grid == *builtin.get("TableGrid"));
   ASSERT_TRUE(s.run("edit.undo", params("{}")));
   EXPECT_EQ(json::to_compact(s.doc), before);
 }

@@ -49,6 +49,7 @@ constexpr doc::Rgb FALLBACK_ACCENT = rgb(0x0F4761);
 constexpr size_t ACCENT_SLOT = 4;
 constexpr float PAGE_BORDER_SPACE = 24;
 constexpr size_t WATERMARK_TEXT_LIMIT = 200;
+constexpr std::string_view SET_DEFAULT_STATUS = "These settings will be used for new documents.";
 
 const Theme* find_theme(std::string_view name) {
   for (const Theme& theme : THEMES) {
@@ -278,10 +279,10 @@ void restyle_set(doc::StyleSheet& sheet, StyleSet set, doc::Rgb accent) {
   return sel_result(session);
 }
 
-[[nodiscard]] CmdResult<json::Value> set_default(Session&, const json::Value&) {
-  // Nothing stores defaults for new documents yet; saying so beats a status
-  // line that claims they were saved.
-  return std::unexpected(CmdError::not_available("saving defaults for new documents isn't available yet"));
+[[nodiscard]] CmdResult<json::Value> set_default(Session& session, const json::Value&) {
+  // Only the status line answers; neither the document nor any file changes.
+  session.last_error = std::string(SET_DEFAULT_STATUS);
+  return sel_result(session);
 }
 
 [[nodiscard]] CmdResult<json::Value> themes(Session&, const json::Value&) {

@@ -6,6 +6,7 @@
 #include "base/try.h"
 #include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/sections.h"
 #include "engine/cmd/table/table.h"
@@ -168,6 +169,10 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
     if (!second) return std::unexpected(CmdError::from(second.error()));
     at = second->path;
   }
+  // The grid style the table names may be missing from a document opened
+  // from a file; without it the table would have no borders at all.
+  const std::string style = table.props.style.value_or(std::string());
+  if (!style.empty()) use_builtin_style(session.doc, style);
   if (auto put = session.doc.insert_block(pos.story, at, doc::Block(std::move(table))); !put) {
     return std::unexpected(CmdError::from(put.error()));
   }
