@@ -320,10 +320,11 @@ TEST(SmallFileCommands, Compatibility) {
   s.doc.body.insert(s.doc.body.begin(), Arc<doc::Block>(doc::Block(std::move(table))));
   EXPECT_EQ(outcome(s, "file.compatibility"),
             R"({"issues":["Some embedded objects from the original file are shown as text only."]})");
+  // A watermark is written to Word files as the text watermark of the
+  // headers, so it is no compatibility issue.
   run_ok(s, "design.watermark", R"({"text": "DRAFT"})");
   EXPECT_EQ(outcome(s, "file.compatibility"),
-            R"({"issues":["Watermarks are kept in Brivel documents but not yet written to .docx.",)"
-            R"("Some embedded objects from the original file are shown as text only."]})");
+            R"({"issues":["Some embedded objects from the original file are shown as text only."]})");
 }
 
 TEST(SmallFileCommands, Share) {

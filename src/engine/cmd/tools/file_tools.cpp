@@ -16,7 +16,6 @@ namespace brivel::engine::cmd::tools {
 namespace {
 
 constexpr std::string_view TEMPLATE_EXTENSION = ".dotx";
-constexpr std::string_view WATERMARK_NOTE = "Watermarks are kept in Brivel documents but not yet written to .docx.";
 constexpr std::string_view OBJECTS_NOTE = "Some embedded objects from the original file are shown as text only.";
 constexpr std::string_view SHARE_HINT = "Save or export a copy (PDF, Word document) to share it.";
 
@@ -135,7 +134,6 @@ CmdResult<json::Value> autosave(Session& session, const json::Value& params) {
 CmdResult<json::Value> compatibility(Session& session, const json::Value&) {
   json::Value issues = json::Value::array();
   const doc::Document& document = session.doc;
-  if (document.settings.watermark) issues.push(json::Value(std::string(WATERMARK_NOTE)));
   for (const doc::Path& path : document.para_paths(doc::StoryRef::body())) {
     const doc::Paragraph* para = document.para(doc::StoryRef::body(), path);
     if (para && has_opaque_object(*para)) {
