@@ -445,6 +445,11 @@ Idle idle_state(const Socket& socket) {
 
 LineReader::LineReader(Socket socket) : m_socket(std::move(socket)), m_buffer(BUFFER_BYTES) {}
 
+namespace {
+// Past this a line read under a limit is given the room of the whole limit.
+constexpr size_t LONG_LINE_BYTES = size_t{1} << 20;
+}  // namespace
+
 Result<bool> LineReader::read_line(std::string& line, size_t limit) {
   bool any = false;
   size_t taken = 0;
@@ -462,9 +467,16 @@ Result<bool> LineReader::read_line(std::string& line, size_t limit) {
         return std::unexpected(Error{"line longer than " + std::to_string(limit) + " bytes", LINE_TOO_LONG});
       }
       if (line.capacity() - line.size() < take) {
-        // Grow by doubling, but never past what the limit lets in.
-        const size_t wanted = std::max(line.size() + take, 2 * line.capacity());
-        line.reserve(limit == SIZE_MAX ? wanted : std::min(wanted, line.size() + (limit - taken) + 1));
+        // Grow by doubling, but never past what the limit lets in; a long
+        // line under a limit gets room for all the limit allows at once:
+        // the pages are only touched as they fill, and no chain of copies
+        // (each freed block kept by the allocator) doubles the peak.
+        size_t wanted = std::max(line.size() + take, 2 * line.capacity());
+        if (limit != SIZE_MAX) {
+          const size_t most = line.size() + (limit - taken) + 1;
+          wanted = wanted > LONG_LINE_BYTES ? most : std::min(wanted, most);
+        }
+        line.reserve(wanted);
       }
       line.append(begin, take);
       taken += content;
