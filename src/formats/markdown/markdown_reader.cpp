@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace brivel::formats::markdown {
@@ -28,21 +29,32 @@ constexpr uint32_t MAX_DEPTH = 32;
 constexpr uint8_t MAX_NESTED_FROM = 7;
 
 size_t indentation(std::string_view line) {
+  // Eight spaces at a time: a list nested deep has lines that are nearly
+  // all indentation, counted again at every level.
+  constexpr uint64_t EIGHT_SPACES = 0x2020202020202020ull;
   size_t n = 0;
+  while (n + 8 <= line.size()) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + n, 8);
+    if (word != EIGHT_SPACES) break;
+    n += 8;
+  }
   while (n < line.size() && line[n] == ' ') ++n;
   return n;
 }
 
-bool is_blank(std::string_view line) {
+// Whether the line, which starts with `spaces` spaces, is blank.
+bool is_blank_after(std::string_view line, size_t spaces) {
   // Lists nested deep pass their lines over once per level, so the common
   // case, spaces and then a visible ASCII character, is told without
   // decoding the spaces.
-  const size_t spaces = indentation(line);
   if (spaces == line.size()) return true;
   const auto c = static_cast<unsigned char>(line[spaces]);
   if (c > 0x20 && c < 0x7F) return false;
   return detail::trim(line.substr(spaces)).empty();
 }
+
+bool is_blank(std::string_view line) { return is_blank_after(line, indentation(line)); }
 
 bool is_thematic_break(std::string_view t) {
   char mark = 0;
@@ -78,7 +90,7 @@ std::string join_spaced(std::span<const std::string_view> lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += ' ';
-    out += detail::trim_start(lines[i]);
+    out += detail::trim_start(lines[i].substr(indentation(lines[i])));
   }
   return out;
 }
@@ -307,11 +319,12 @@ size_t BlockReader::list(size_t i) {
     const size_t column = indent + marker->width + (spaces < 5 && !rest_blank ? spaces : 1);
     for (++i; i < m_lines.size(); ++i) {
       const std::string_view next = m_lines[i];
-      if (is_blank(next)) {
+      const size_t next_indent = indentation(next);
+      if (is_blank_after(next, next_indent)) {
         item.emplace_back();
         continue;
       }
-      if (indentation(next) >= column) {
+      if (next_indent >= column) {
         item.push_back(next.substr(column));
         continue;
       }
