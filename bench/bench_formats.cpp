@@ -330,6 +330,27 @@ BENCHMARK(BM_LatexToLinear)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
+// Reading Markdown: a list nested one level deeper at every line, its
+// indentation growing with the square of the lines; the items past the
+// reader's nesting limit are kept as one plain paragraph.
+
+#include "formats/markdown/markdown_reader.h"
+
+namespace {
+
+void BM_ReadMarkdownNestedList(benchmark::State& state) {
+  std::string text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += std::string(static_cast<size_t>(i) * 2, ' ') + "- item\n";
+  for (auto _ : state) {
+    auto flow = brivel::formats::markdown::parse(text);
+    benchmark::DoNotOptimize(flow);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_ReadMarkdownNestedList)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
 // Reading HTML: the page the writer makes of the generated document (about
 // 2 MB at 480 pages, pictures inline) read back into a document.
 

@@ -9,6 +9,8 @@ kinds:
   paragraph   one paragraph of 50 MB of words
   footnotes   100,000 footnotes
   alpha       40 PNG pictures of 3,000 x 3,000 pixels with an alpha channel
+  nested-list a Markdown list of 10,000 items, each nested one level deeper
+              than the one before (about 100 MB, nearly all indentation)
 
 The pictures are of simple content (bands of colour and a gradient) so that
 they compress well; the files are written straight as Word packages, so no
@@ -151,12 +153,19 @@ def footnotes(out, count):
     package(out, "".join(body), footnotes="".join(notes))
 
 
+def nested_list(out, count):
+    with open(out, "w") as f:
+        for i in range(count):
+            f.write("  " * i + "- item\n")
+
+
 KINDS = {
     "pictures": lambda d: pictures(os.path.join(d, "pictures.docx"), 40, 6000),
     "big-picture": lambda d: pictures(os.path.join(d, "big-picture.docx"), 1, 11585),
     "paragraph": lambda d: paragraph(os.path.join(d, "paragraph.docx"), 50 * 1000 * 1000),
     "footnotes": lambda d: footnotes(os.path.join(d, "footnotes.docx"), 100000),
     "alpha": lambda d: pictures(os.path.join(d, "alpha.docx"), 40, 3000, alpha=True),
+    "nested-list": lambda d: nested_list(os.path.join(d, "nested-list.md"), 10000),
 }
 
 

@@ -1,5 +1,6 @@
 #include "base/net.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -444,15 +445,41 @@ Idle idle_state(const Socket& socket) {
 
 LineReader::LineReader(Socket socket) : m_socket(std::move(socket)), m_buffer(BUFFER_BYTES) {}
 
-Result<bool> LineReader::read_line(std::string& line) {
+namespace {
+// Past this a line read under a limit is given the room of the whole limit.
+constexpr size_t LONG_LINE_BYTES = size_t{1} << 20;
+}  // namespace
+
+Result<bool> LineReader::read_line(std::string& line, size_t limit) {
   bool any = false;
+  size_t taken = 0;
   for (;;) {
     if (m_start < m_end) {
       const char* begin = m_buffer.data() + m_start;
       const void* newline = std::memchr(begin, '\n', m_end - m_start);
       const size_t take =
           newline ? static_cast<size_t>(static_cast<const char*>(newline) - begin) + 1 : m_end - m_start;
+      const size_t content = take - (newline ? 1 : 0);
+      if (content > limit - taken) {
+        // The bytes after the limit stay unread; the caller drops the
+        // connection, the stream being out of step.
+        m_start = m_end = 0;
+        return std::unexpected(Error{"line longer than " + std::to_string(limit) + " bytes", LINE_TOO_LONG});
+      }
+      if (line.capacity() - line.size() < take) {
+        // Grow by doubling, but never past what the limit lets in; a long
+        // line under a limit gets room for all the limit allows at once:
+        // the pages are only touched as they fill, and no chain of copies
+        // (each freed block kept by the allocator) doubles the peak.
+        size_t wanted = std::max(line.size() + take, 2 * line.capacity());
+        if (limit != SIZE_MAX) {
+          const size_t most = line.size() + (limit - taken) + 1;
+          wanted = wanted > LONG_LINE_BYTES ? most : std::min(wanted, most);
+        }
+        line.reserve(wanted);
+      }
       line.append(begin, take);
+      taken += content;
       m_start += take;
       any = true;
       if (newline) return true;

@@ -9,6 +9,7 @@
 // differs between systems, and the errno where there is one.
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -139,8 +140,14 @@ class LineReader {
   /// Appends the next line, its "\n" included, to `line`. Returns false at
   /// the end of the stream before any byte; a last line without "\n" is
   /// returned as it is. A read that outlasts the socket's read time-out
-  /// fails with the text "read timed out".
-  [[nodiscard]] Result<bool> read_line(std::string& line);
+  /// fails with the text "read timed out". A line of more than `limit`
+  /// bytes before its "\n" fails with LINE_TOO_LONG as soon as the limit
+  /// is passed: the rest of it is not read, and `line` holds no more than
+  /// the limit (and a buffer) however much the other end sends.
+  [[nodiscard]] Result<bool> read_line(std::string& line, size_t limit = SIZE_MAX);
+
+  /// The error code of a line over the limit.
+  static constexpr int LINE_TOO_LONG = EMSGSIZE;
 
   /// Whether bytes after the last line read wait in the buffer.
   bool has_buffered() const { return m_start < m_end; }

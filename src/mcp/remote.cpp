@@ -5,6 +5,7 @@
 #include "json/reader.h"
 #include "json/writer.h"
 #include "mcp/key.h"
+#include "mcp/server.h"
 #include "unicode/unicode.h"
 
 #include <string.h>
@@ -239,7 +240,14 @@ Result<json::Value> Remote::exchange(uint64_t id, std::string_view method, const
 
     // From here on the app may have run the request: no second attempt.
     std::string reply;
-    const auto read = m_connection->reader.read_line(reply);
+    // A reply is held to the same bound as the server's own input lines: a
+    // peer that never ends its line must not grow this process without end.
+    const auto read = m_connection->reader.read_line(reply, MAX_LINE_BYTES);
+    if (!read && read.error().code == net::LineReader::LINE_TOO_LONG) {
+      drop();
+      return std::unexpected(
+          Error::message(fmt::format("bad reply from app: the line is longer than {} bytes", MAX_LINE_BYTES)));
+    }
     if (!read || !*read) {
       drop();
       return std::unexpected(not_reachable(m_address, read ? "control channel closed" : read.error().text));

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace brivel::net {
@@ -145,6 +146,65 @@ TEST(NetSocket, LinesThroughASecondHandle) {
   Result<void> wrote;
   for (int i = 0; i < 10 && wrote; ++i) wrote = write_all(pair.client, "more\n");
   EXPECT_FALSE(wrote);
+}
+
+TEST(NetSocket, LineLimit) {
+  // The limit counts the bytes before the line feed: a line of exactly the
+  // limit is read; one byte more fails, also when the line feed never comes.
+  const size_t limit = LineReader::BUFFER_BYTES + 10;
+  const struct {
+    std::string sent;
+    bool fits;
+  } cases[] = {
+      {std::string(limit, 'a') + "\n", true},
+      {std::string(limit - 1, 'a') + "\r\n", true},
+      {std::string(limit + 1, 'a') + "\n", false},
+      {std::string(limit, 'a') + "\r\n", false},
+      {std::string(limit * 3, 'a'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent.size());
+    Pair pair = Pair::make();
+    ASSERT_TRUE(set_read_timeout(pair.client, std::chrono::milliseconds(500)));
+    LineReader reader(std::move(pair.client));
+    send_text(pair.server, c.sent);
+    std::string line;
+    auto read = reader.read_line(line, limit);
+    if (c.fits) {
+      ASSERT_EQ(read, true);
+      EXPECT_EQ(line, c.sent);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().code, LineReader::LINE_TOO_LONG);
+      EXPECT_EQ(read.error().text, "line longer than " + std::to_string(limit) + " bytes");
+      EXPECT_LE(line.capacity(), limit + 1);
+    }
+  }
+
+  // A peer that never ends its line: the read stops at the limit, having
+  // taken little more than the limit off the socket.
+  Pair pair = Pair::make();
+  ASSERT_TRUE(set_read_timeout(pair.client, std::chrono::milliseconds(2000)));
+  LineReader reader(std::move(pair.client));
+  std::atomic<size_t> sent{0};
+  std::thread flood([&] {
+    const std::string chunk(65536, 'z');
+    while (sent < (size_t{1} << 30)) {
+      const ssize_t n = ::send(pair.server.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+  });
+  std::string line;
+  auto read = reader.read_line(line, size_t{1} << 20);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().code, LineReader::LINE_TOO_LONG);
+  EXPECT_LE(line.size(), size_t{1} << 20);
+  reader = LineReader(Socket());
+  flood.join();
+  // What the flood got in: the limit, the buffers of the connection, and
+  // nothing like the gigabyte it would send to a reader without a limit.
+  EXPECT_LT(sent.load(), size_t{64} << 20);
 }
 
 TEST(NetSocket, RefusedPort) {

@@ -35,6 +35,7 @@ class FakeApp {
     CloseAfterRead,  // close without answering
     Silent,          // never answer
     AnswerLate,      // answer after `delay`
+    Flood,           // write `line` again and again, never a "\n", until the reader goes
   };
   struct Step {
     Act act = Act::Answer;
@@ -94,6 +95,8 @@ class FakeApp {
     return m_lines;
   }
   size_t connections() const { return m_connections.load(); }
+  /// Bytes the floods got into the connection (complete once stopped).
+  size_t flooded() const { return m_flooded.load(); }
 
  private:
   void accept_loop() {
@@ -142,6 +145,15 @@ class FakeApp {
             break;
           }
           case Act::CloseAfterRead: open = false; break;
+          case Act::Flood:
+            // Stops when the reader closes, or after a gigabyte at most.
+            while (m_flooded.load() < (size_t{1} << 30) && !m_stopped.load()) {
+              const ssize_t sent = ::send(fd, step.line.data(), step.line.size(), MSG_NOSIGNAL);
+              if (sent <= 0) break;
+              m_flooded += static_cast<size_t>(sent);
+            }
+            open = false;
+            break;
           case Act::Silent: break;
         }
       }
@@ -156,6 +168,7 @@ class FakeApp {
   uint16_t m_port = 0;
   std::atomic<bool> m_stopped{false};
   std::atomic<size_t> m_connections{0};
+  std::atomic<size_t> m_flooded{0};
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_changed;
   std::deque<Step> m_script;

@@ -361,6 +361,26 @@ TEST(RemoteReplies, ReplyTable) {
   }
 }
 
+TEST(RemoteReplies, ReplyLongerThanTheLineLimit) {
+  // An app that answers with a line that never ends: the call fails once
+  // the server's own line limit is passed, having read no more than that,
+  // and the next call gets a fresh connection.
+  FakeApp app({{Act::Flood, std::string(65536, '7'), {}}, FakeApp::answer(R"({"ok":true,"result":"after"})")});
+  FakeKeys setup;
+  Remote remote = connected(app, setup);
+  auto result = remote.call("engine.commands", json::Value::object());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text,
+            "bad reply from app: the line is longer than " + std::to_string(MAX_LINE_BYTES) + " bytes");
+  EXPECT_FALSE(remote.connected());
+  EXPECT_EQ(remote.call("engine.commands", json::Value::object()), json::Value("after"));
+  EXPECT_EQ(app.connections(), 2u);
+  app.stop();
+  // The limit plus what the connection's buffers held when it was dropped.
+  EXPECT_GT(app.flooded(), MAX_LINE_BYTES);
+  EXPECT_LT(app.flooded(), MAX_LINE_BYTES + (size_t{32} << 20));
+}
+
 TEST(RemoteReplies, StrayLinesNeverAnswerALaterCall) {
   // The app answers the first request twice; the second line must not be
   // taken as the answer to the next call.

@@ -1,5 +1,6 @@
 #include "engine/speech/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -29,35 +30,58 @@ struct SpawnSetup {
 
 }  // namespace
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : m_pid(other.m_pid), m_stdin(other.m_stdin) {
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : m_pid(other.m_pid),
+      m_stdin(other.m_stdin),
+      m_stderr(other.m_stderr),
+      m_errors(other.m_errors),
+      m_error_bytes(other.m_error_bytes) {
   other.m_pid = -1;
   other.m_stdin = -1;
+  other.m_stderr = -1;
 }
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     kill_and_wait();
+    close_errors();
     m_pid = other.m_pid;
     m_stdin = other.m_stdin;
+    m_stderr = other.m_stderr;
+    m_errors = other.m_errors;
+    m_error_bytes = other.m_error_bytes;
     other.m_pid = -1;
     other.m_stdin = -1;
+    other.m_stderr = -1;
   }
   return *this;
 }
 
-ChildProcess::~ChildProcess() { kill_and_wait(); }
+ChildProcess::~ChildProcess() {
+  kill_and_wait();
+  close_errors();
+}
 
 std::expected<ChildProcess, std::string> ChildProcess::spawn(const std::string& program,
                                                              const std::vector<std::string>& args,
                                                              const std::vector<std::string>& env) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(system_text(errno));
+  int errs[2];
+  if (pipe2(errs, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int failure = errno;
+    close(fds[0]);
+    close(fds[1]);
+    return std::unexpected(system_text(failure));
+  }
+  // The child's end blocks as usual; only our reading end must not.
+  fcntl(errs[1], F_SETFL, fcntl(errs[1], F_GETFL) & ~O_NONBLOCK);
   SpawnSetup setup;
   int error = posix_spawn_file_actions_init(&setup.actions);
   setup.has_actions = error == 0;
   if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, fds[0], STDIN_FILENO);
   if (error == 0) error = posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, errs[1], STDERR_FILENO);
   if (error == 0) {
     error = posix_spawnattr_init(&setup.attr);
     setup.has_attr = error == 0;
@@ -86,13 +110,16 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const std::string& 
   pid_t pid = -1;
   if (error == 0) error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
   close(fds[0]);
+  close(errs[1]);
   if (error != 0) {
     close(fds[1]);
+    close(errs[0]);
     return std::unexpected(system_text(error));
   }
   ChildProcess child;
   child.m_pid = pid;
   child.m_stdin = fds[1];
+  child.m_stderr = errs[0];
   return child;
 }
 
@@ -111,8 +138,30 @@ void ChildProcess::feed(std::string_view bytes) {
   m_stdin = -1;
 }
 
+void ChildProcess::drain_errors() {
+  char buffer[4096];
+  while (m_stderr >= 0) {
+    const ssize_t got = read(m_stderr, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // The end (every writer gone) or an error: nothing more will come.
+      if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) close_errors();
+      return;
+    }
+    const size_t kept = std::min(MAX_ERROR_BYTES - m_error_bytes, static_cast<size_t>(got));
+    std::memcpy(m_errors.data() + m_error_bytes, buffer, kept);
+    m_error_bytes += kept;
+  }
+}
+
+void ChildProcess::close_errors() {
+  if (m_stderr >= 0) close(m_stderr);
+  m_stderr = -1;
+}
+
 std::expected<std::optional<ChildExit>, std::string> ChildProcess::poll() {
   if (m_pid < 0) return std::unexpected(system_text(ECHILD));
+  drain_errors();
   // WNOWAIT leaves an ended child unreaped, so its number names no other
   // process until kill_and_wait reaps it.
   siginfo_t info{};
@@ -126,6 +175,8 @@ std::expected<std::optional<ChildExit>, std::string> ChildProcess::poll() {
     return std::unexpected(system_text(error));
   }
   if (info.si_pid == 0) return std::optional<ChildExit>();
+  // What it wrote before it ended is in the pipe by now.
+  drain_errors();
   if (info.si_code == CLD_EXITED) return std::optional<ChildExit>(ChildExit{info.si_status, 0});
   return std::optional<ChildExit>(ChildExit{0, info.si_status});
 }

@@ -1,14 +1,19 @@
 #pragma once
-// ChildProcess: a program started with its standard input on a pipe and its
-// output thrown away, for speaking one sentence at a time.
+// ChildProcess: a program started with its standard input on a pipe, its
+// output thrown away and the start of its error output kept, for speaking
+// one sentence at a time.
 //
 // The program is started by absolute path with an argument vector, never
 // through a shell, so no text given to it is read as a command. Its
 // standard input is the read end of a pipe made close-on-exec; the child
-// gets it as descriptor 0 and nothing else of ours. Standard output and
-// standard error go to /dev/null. Signals start at their defaults and
+// gets it as descriptor 0 and nothing else of ours. Standard output goes
+// to /dev/null; standard error is a second pipe whose first
+// MAX_ERROR_BYTES are kept (the rest is read and dropped, so a talkative
+// program never blocks on it): a speech program may report on it that it
+// could not speak and still exit with 0. Signals start at their defaults and
 // unblocked in the child, whatever this process ignores or blocks.
 
+#include <array>
 #include <expected>
 #include <optional>
 #include <string>
@@ -28,6 +33,8 @@ struct ChildExit {
 
 class ChildProcess {
  public:
+  static constexpr size_t MAX_ERROR_BYTES = 4096;
+
   ChildProcess() = default;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -58,9 +65,23 @@ class ChildProcess {
   /// Kills the child (SIGKILL) unless it has ended, and reaps it.
   void kill_and_wait();
 
+  /// The start of what the child wrote to its standard error so far (up to
+  /// MAX_ERROR_BYTES); complete up to that bound once `poll` has seen the
+  /// child end.
+  std::string_view error_output() const { return {m_errors.data(), m_error_bytes}; }
+
  private:
+  // Reads what waits on the error pipe without blocking.
+  void drain_errors();
+  void close_errors();
+
   pid_t m_pid = -1;
   int m_stdin = -1;
+  int m_stderr = -1;
+  // A fixed buffer, not a string: the child lives in an expected beside an
+  // error text, whose destructor g++ 12 misjudges when both hold strings.
+  std::array<char, MAX_ERROR_BYTES> m_errors{};
+  size_t m_error_bytes = 0;
 };
 
 }  // namespace brivel::engine::speech

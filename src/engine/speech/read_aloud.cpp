@@ -2,6 +2,7 @@
 
 #include "engine/speech/child_process.h"
 #include "json/value.h"
+#include "unicode/unicode.h"
 
 #include <algorithm>
 #include <chrono>
@@ -86,6 +87,36 @@ std::vector<std::string> arguments_for(const Candidate& candidate, int wpm) {
   return args;
 }
 
+// The first line of a program's error output with something visible on it,
+// shortened and made printable for the status, or nothing when it wrote
+// only white space or nothing at all.
+std::optional<std::string> first_error_line(std::string_view output) {
+  constexpr size_t MAX_SHOWN = 200;
+  while (!output.empty()) {
+    const size_t end = std::min(output.find('\n'), output.size());
+    std::string_view line = output.substr(0, end);
+    output.remove_prefix(std::min(end + 1, output.size()));
+    std::string shown;
+    size_t pos = 0;
+    while (pos < line.size() && shown.size() < MAX_SHOWN) {
+      const unicode::Decoded d = unicode::decode_utf8(line, pos);
+      if (d.cp < 0x20 || d.cp == 0x7F || (d.cp >= 0x80 && d.cp < 0xA0)) {
+        shown += ' ';
+      } else {
+        unicode::append_utf8(shown, d.cp);
+      }
+      pos += d.len;
+    }
+    const size_t first = shown.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    shown.erase(0, first);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    if (pos < line.size()) shown += "\u2026";
+    return shown;
+  }
+  return std::nullopt;
+}
+
 // Ends the speaking stretch: the program is gone, so dropping the engine
 // may go on.
 void end_speaking(Core& core) {
@@ -146,6 +177,10 @@ Outcome speak(Core& core, const std::string& text, uint64_t generation, float ra
         outcome = {Outcome::Kind::Failed, fmt::format("Read Aloud couldn't speak: signal {}", exit.signal)};
       } else if (exit.status != 0) {
         outcome = {Outcome::Kind::Failed, fmt::format("Read Aloud couldn't speak: exit status {}", exit.status)};
+      } else if (auto said = first_error_line(child->error_output())) {
+        // espeak without a sound device says so and exits with 0.
+        outcome = {Outcome::Kind::Failed,
+                   fmt::format("Read Aloud couldn't speak: the speech program reported \"{}\"", *said)};
       } else {
         outcome = {Outcome::Kind::Done, {}};
       }

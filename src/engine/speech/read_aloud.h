@@ -26,9 +26,9 @@
 // espeak-ng, then espeak, each reading the sentence on standard input at
 // the rate in words per minute. The Windows speech program's folder
 // variable (SystemRoot) is not consulted. A program that fails (an exit
-// status other than 0, or a signal the worker did not send) ends the
-// reading with an error, so a machine without a sound device does not
-// "speak" a whole document silently.
+// status other than 0, a signal the worker did not send, or any visible
+// error output, as espeak's with no sound device) ends the reading with an
+// error, so a machine without a sound device does not "speak" silently.
 //
 // BRIVEL_SPEECH=off (exactly) mutes: the state behaves as with sound, no
 // program is started, and the index moves only on request.

@@ -8,7 +8,10 @@
 #include "formats/txt.h"
 #include "unicode/unicode.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace brivel::formats::markdown {
@@ -25,13 +28,33 @@ constexpr uint32_t MAX_DEPTH = 32;
 /// A list nested in a list of this level or deeper gets level 8, the last.
 constexpr uint8_t MAX_NESTED_FROM = 7;
 
-bool is_blank(std::string_view line) { return detail::trim(line).empty(); }
-
 size_t indentation(std::string_view line) {
+  // Eight spaces at a time: a list nested deep has lines that are nearly
+  // all indentation, counted again at every level.
+  constexpr uint64_t EIGHT_SPACES = 0x2020202020202020ull;
   size_t n = 0;
+  while (n + 8 <= line.size()) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + n, 8);
+    if (word != EIGHT_SPACES) break;
+    n += 8;
+  }
   while (n < line.size() && line[n] == ' ') ++n;
   return n;
 }
+
+// Whether the line, which starts with `spaces` spaces, is blank.
+bool is_blank_after(std::string_view line, size_t spaces) {
+  // Lists nested deep pass their lines over once per level, so the common
+  // case, spaces and then a visible ASCII character, is told without
+  // decoding the spaces.
+  if (spaces == line.size()) return true;
+  const auto c = static_cast<unsigned char>(line[spaces]);
+  if (c > 0x20 && c < 0x7F) return false;
+  return detail::trim(line.substr(spaces)).empty();
+}
+
+bool is_blank(std::string_view line) { return is_blank_after(line, indentation(line)); }
 
 bool is_thematic_break(std::string_view t) {
   char mark = 0;
@@ -60,11 +83,14 @@ FBlock text_para(std::string_view text, ParaKind kind) {
   return para;
 }
 
-std::string join_spaced(std::span<const std::string> lines) {
+// The lines of a quote or item nested too deep to be read as blocks: like
+// a paragraph's continuation lines, each joins without its leading white
+// space.
+std::string join_spaced(std::span<const std::string_view> lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += ' ';
-    out += lines[i];
+    out += detail::trim_start(lines[i].substr(indentation(lines[i])));
   }
   return out;
 }
@@ -74,7 +100,7 @@ std::string join_views(std::span<const std::string_view> lines);
 // The block reader's state for one run over lines.
 class BlockReader {
  public:
-  BlockReader(ReadContext& context, std::span<const std::string> lines, uint32_t depth, uint8_t level)
+  BlockReader(ReadContext& context, std::span<const std::string_view> lines, uint32_t depth, uint8_t level)
       : m_context(context), m_lines(lines), m_depth(depth), m_level(level) {}
 
   std::vector<FBlock> run() {
@@ -108,7 +134,7 @@ class BlockReader {
 
   // Reads from line i on and gives the index of the next line to read.
   size_t step(size_t i) {
-    const std::string& line = m_lines[i];
+    const std::string_view line = m_lines[i];
     if (is_blank(line)) {
       flush_para();
       return i + 1;
@@ -164,13 +190,13 @@ class BlockReader {
   size_t indented_code(size_t i) {
     std::vector<std::string_view> code;
     for (; i < m_lines.size(); ++i) {
-      const std::string& line = m_lines[i];
+      const std::string_view line = m_lines[i];
       if (is_blank(line)) {
         code.emplace_back();
       } else if (indentation(line) < 4) {
         break;
       } else {
-        code.push_back(std::string_view(line).substr(4));
+        code.push_back(line.substr(4));
       }
     }
     while (!code.empty() && code.back().empty()) code.pop_back();
@@ -195,20 +221,23 @@ class BlockReader {
   }
 
   size_t quote(size_t i) {
-    std::vector<std::string> lines;
+    // Views into the lines read: a quote or item nested many levels deep
+    // holds no copy of its text per level.
+    std::vector<std::string_view> lines;
     for (; i < m_lines.size(); ++i) {
-      const std::string& line = m_lines[i];
+      const std::string_view line = m_lines[i];
       const std::string_view t = detail::trim_start(line);
       if (indentation(line) <= 3 && t.starts_with('>')) {
         std::string_view rest = t.substr(1);
         if (rest.starts_with(' ')) rest.remove_prefix(1);
-        lines.emplace_back(rest);
+        lines.push_back(rest);
         continue;
       }
       if (is_blank(line) || interrupts(line) || is_blank(lines.back())) break;
       lines.push_back(line);
     }
     if (m_depth >= MAX_DEPTH) {
+      ++m_context.report.nested_too_deep;
       add(text_para(join_spaced(lines), ParaKind::Quote));
       return i;
     }
@@ -242,8 +271,8 @@ class BlockReader {
     };
     make_row(std::move(header), true);
     for (i += 2; i < m_lines.size() && !m_context.stopped(); ++i) {
-      const std::string& line = m_lines[i];
-      if (is_blank(line) || line.find('|') == std::string::npos || interrupts(line)) break;
+      const std::string_view line = m_lines[i];
+      if (is_blank(line) || line.find('|') == std::string_view::npos || interrupts(line)) break;
       make_row(split_row(line), false);
     }
     m_out.emplace_back(std::move(table));
@@ -253,10 +282,10 @@ class BlockReader {
   size_t list(size_t i);
 
   ReadContext& m_context;
-  std::span<const std::string> m_lines;
+  std::span<const std::string_view> m_lines;
   uint32_t m_depth;
   uint8_t m_level;
-  // Views of lines of m_lines, which outlive the reader.
+  // Lines of m_lines, whose text outlives the reader.
   std::vector<std::string_view> m_pending;
   std::vector<FBlock> m_out;
 };
@@ -271,7 +300,7 @@ size_t BlockReader::list(size_t i) {
     return para;
   };
   while (i < m_lines.size() && !m_context.stopped()) {
-    const std::string& line = m_lines[i];
+    const std::string_view line = m_lines[i];
     const size_t indent = indentation(line);
     const std::string_view t = detail::trim_start(line);
     const auto marker = indent <= 3 ? list_marker(t) : std::nullopt;
@@ -279,28 +308,29 @@ size_t BlockReader::list(size_t i) {
     const std::string_view rest = t.substr(marker->width);
     const size_t spaces = indentation(rest);
     const bool rest_blank = is_blank(rest);
-    std::vector<std::string> item;
+    std::vector<std::string_view> item;
     if (rest_blank) {
       item.emplace_back();
     } else if (spaces >= 5) {
-      item.emplace_back(rest.size() < 2 ? std::string_view() : rest.substr(1));
+      item.push_back(rest.size() < 2 ? std::string_view() : rest.substr(1));
     } else {
-      item.emplace_back(rest.substr(std::min<size_t>(spaces, 4)));
+      item.push_back(rest.substr(std::min<size_t>(spaces, 4)));
     }
     const size_t column = indent + marker->width + (spaces < 5 && !rest_blank ? spaces : 1);
     for (++i; i < m_lines.size(); ++i) {
-      const std::string& next = m_lines[i];
-      if (is_blank(next)) {
+      const std::string_view next = m_lines[i];
+      const size_t next_indent = indentation(next);
+      if (is_blank_after(next, next_indent)) {
         item.emplace_back();
         continue;
       }
-      if (indentation(next) >= column) {
-        item.emplace_back(std::string_view(next).substr(column));
+      if (next_indent >= column) {
+        item.push_back(next.substr(column));
         continue;
       }
       const std::string_view next_t = detail::trim_start(next);
       if (is_blank(item.back()) || interrupts(next) || list_marker(next_t)) break;
-      item.emplace_back(next_t);
+      item.push_back(next_t);
     }
     while (item.size() > 1 && item.back().empty()) item.pop_back();
 
@@ -308,6 +338,7 @@ size_t BlockReader::list(size_t i) {
     if (m_depth + 1 <= MAX_DEPTH) {
       blocks = detail::parse_blocks_in(m_context, item, m_depth + 1, nested);
     } else if (m_context.count_paragraph()) {
+      ++m_context.report.nested_too_deep;
       blocks.emplace_back(text_para(join_spaced(item), ParaKind::Normal));
     }
     if (blocks.empty() && m_context.count_paragraph()) m_out.emplace_back(list_para(Para{}));
@@ -360,7 +391,7 @@ std::string_view trim_end(std::string_view s) {
   return s.substr(0, end);
 }
 
-std::vector<FBlock> parse_blocks_in(ReadContext& context, std::span<const std::string> lines, uint32_t depth,
+std::vector<FBlock> parse_blocks_in(ReadContext& context, std::span<const std::string_view> lines, uint32_t depth,
                                     uint8_t level) {
   return BlockReader(context, lines, depth, level).run();
 }
@@ -369,7 +400,8 @@ std::vector<FBlock> parse_blocks_in(ReadContext& context, std::span<const std::s
 
 std::vector<FBlock> parse_blocks(std::span<const std::string> lines, uint32_t depth, uint8_t level) {
   ReadContext context{ReadLimits{}};
-  return detail::parse_blocks_in(context, lines, depth, level);
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  return detail::parse_blocks_in(context, views, depth, level);
 }
 
 model::Flow parse_with(std::string_view text, const ReadLimits& limits, ReadReport* report) {
@@ -387,7 +419,8 @@ model::Flow parse_with(std::string_view text, const ReadLimits& limits, ReadRepo
   }
   ReadContext context{limits};
   model::Flow flow;
-  flow.blocks = detail::parse_blocks_in(context, lines, 0, 0);
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  flow.blocks = detail::parse_blocks_in(context, views, 0, 0);
   if (flow.blocks.empty()) flow.blocks.emplace_back(Para{});
   if (report) *report = context.report;
   return flow;
@@ -395,6 +428,13 @@ model::Flow parse_with(std::string_view text, const ReadLimits& limits, ReadRepo
 
 std::vector<std::string> ReadReport::lines() const {
   std::vector<std::string> lines;
+  if (nested_too_deep > 0) {
+    lines.push_back(fmt::format("{} kept as plain text: lists and quotes nested more than {} levels deep are not read "
+                                "as lists and quotes",
+                                nested_too_deep == 1 ? std::string("1 list item or quote")
+                                                     : fmt::format("{} list items and quotes", nested_too_deep),
+                                MAX_DEPTH));
+  }
   if (pictures_not_loaded > 0) {
     lines.push_back((pictures_not_loaded == 1 ? std::string("1 picture") : std::to_string(pictures_not_loaded) + " pictures") +
                     " not loaded: only pictures given inline as data: URIs are read (the alternative text stands in)");
@@ -408,6 +448,9 @@ doc::Document import(std::string_view text) { return model::to_doc(parse(text));
 
 std::expected<doc::Document, std::string> read(std::span<const uint8_t> bytes, const ReadLimits& limits,
                                                ReadReport* report) {
+  if (bytes.size() > limits.source_bytes) {
+    return std::unexpected(fmt::format("Markdown texts of more than {} MiB are not opened", limits.source_bytes >> 20));
+  }
   ReadReport seen;
   const model::Flow flow = parse_with(txt::decode(bytes), limits, &seen);
   if (report) *report = seen;

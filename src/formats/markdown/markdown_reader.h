@@ -8,8 +8,10 @@
 // tries, line by line and in a fixed order, each construct: blank line,
 // indented code or paragraph continuation, setext underline, "#" heading,
 // rule, fence, "> " quote, pipe table, list item, and else paragraph text.
-// Quotes and list items read their own lines again one level deeper; from
-// 32 levels on their content is kept as plain text. A paragraph's lines
+// Quotes and list items read their own lines again one level deeper (as
+// views of the same lines, so depth costs no copies); from 32 levels on
+// their content is kept as plain text, its lines joined without their
+// indentation, and the report says so. A paragraph's lines
 // are joined (soft breaks become spaces, hard ones line feeds) and handed
 // to the inline reader.
 //
@@ -24,8 +26,9 @@
 // so that unmatched brackets can't make the scan quadratic: after one "["
 // without its "]" no further link is recognised in that text.
 //
-// The reader never fails on its own; `read` refuses a text that would make
-// more than a million paragraphs.
+// The reader never fails on its own; `read` refuses a file of more than
+// MAX_SOURCE_BYTES and a text that would make more than a million
+// paragraphs.
 
 #include "formats/model/flow.h"
 
@@ -42,8 +45,13 @@
 
 namespace brivel::formats::markdown {
 
+/// The longest Markdown file `read` opens, in bytes.
+inline constexpr size_t MAX_SOURCE_BYTES = size_t{256} << 20;
+
 /// Bounds of one read against hostile files.
 struct ReadLimits {
+  /// Bytes of the file; a longer one is refused.
+  size_t source_bytes = MAX_SOURCE_BYTES;
   /// Paragraphs and table cells the flow may hold; past this the read stops.
   size_t max_paragraphs = 1'000'000;
   /// Bytes one picture may have; a "data:" picture is refused on its
@@ -57,6 +65,9 @@ struct ReadLimits {
 struct ReadReport {
   /// The text made more paragraphs and cells than the limit.
   bool over_budget = false;
+  /// List items and quotes nested too deep to be read as such, whose lines
+  /// were joined into one plain paragraph.
+  size_t nested_too_deep = 0;
   /// Pictures left as their alternative text: named by a file or an address
   /// (never opened), not a picture, or past the picture limits.
   size_t pictures_not_loaded = 0;
@@ -74,7 +85,8 @@ model::Flow parse_with(std::string_view text, const ReadLimits& limits, ReadRepo
 /// The document of a Markdown text.
 doc::Document import(std::string_view text);
 /// The document of a Markdown file's bytes (decoded as plain text is), or
-/// "documents of more than {n} paragraphs are not opened"; `report` (when
+/// "documents of more than {n} paragraphs are not opened", or "Markdown
+/// texts of more than {n} MiB are not opened"; `report` (when
 /// given) says what was passed over.
 [[nodiscard]] std::expected<doc::Document, std::string> read(std::span<const uint8_t> bytes,
                                                              const ReadLimits& limits = {},

@@ -36,7 +36,7 @@ std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
 inline std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
-std::vector<model::FBlock> parse_blocks_in(ReadContext& context, std::span<const std::string> lines, uint32_t depth,
+std::vector<model::FBlock> parse_blocks_in(ReadContext& context, std::span<const std::string_view> lines, uint32_t depth,
                                            uint8_t level);
 std::vector<model::Inline> parse_inlines_in(ReadContext& context, std::string_view text, const model::Fmt& base,
                                             uint32_t depth);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -195,7 +196,8 @@ TEST(ReadAloudMuted, OnlyOffExactlyMutes) {
 
 // A speech program that logs its arguments and the sentences it reads
 // ("FAKE_DELAY" seconds each), its pid, and "done" when it was not cut off;
-// it exits with FAKE_STATUS, or kills itself when that is "signal".
+// it writes FAKE_ERROR (with escapes) to its error output, and exits with
+// FAKE_STATUS, or kills itself when that is "signal".
 class FakeSpeaker : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -208,17 +210,19 @@ class FakeSpeaker : public ::testing::Test {
            "echo >> \"$FAKE_DIR/spoken\"\n"
            "sleep \"$FAKE_DELAY\"\n"
            "echo done >> \"$FAKE_DIR/done\"\n"
+           "printf \"$FAKE_ERROR\" >&2\n"
            "if [ \"$FAKE_STATUS\" = signal ]; then kill -TERM $$; fi\n"
            "exit \"$FAKE_STATUS\"\n";
     out.close();
     chmod(script.c_str(), 0755);
   }
 
-  ReadAloud engine(std::string_view delay, std::string_view status = "0") {
+  ReadAloud engine(std::string_view delay, std::string_view status = "0", std::string_view error = "") {
     Options options;
     options.candidates = {Candidate{script.string(), {"-b", "1", "-s", "{wpm}", "--stdin"}}};
     options.environment = {"PATH=/usr/bin:/bin", "FAKE_DIR=" + dir.path().string(),
-                           "FAKE_DELAY=" + std::string(delay), "FAKE_STATUS=" + std::string(status)};
+                           "FAKE_DELAY=" + std::string(delay), "FAKE_STATUS=" + std::string(status),
+                           "FAKE_ERROR=" + std::string(error)};
     return ReadAloud(std::move(options));
   }
 
@@ -291,6 +295,38 @@ TEST_F(FakeSpeaker, FailuresEndTheReading) {
     EXPECT_EQ(reading.error(), std::string(c.error));
     EXPECT_EQ(reading.progress().first, 0u);
     EXPECT_TRUE(eventually([&] { return !reading.worker_running(); }));
+  }
+}
+
+TEST_F(FakeSpeaker, ErrorOutputMeansNothingWasSpoken) {
+  // espeak-ng without a sound device prints its audio library's complaints
+  // and exits with 0: the reading stops at the first sentence with the
+  // first visible line as its error. Blank error output is no failure.
+  const std::string long_line(300, 'e');
+  struct Case {
+    std::string output;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases = {
+      {"ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\\nerror: No such file or directory\\n",
+       "Read Aloud couldn't speak: the speech program reported \"ALSA lib confmisc.c:855:(parse_card) cannot find "
+       "card '0'\""},
+      {"\\n   \\n\\tno\\ttabs\\r\\n", "Read Aloud couldn't speak: the speech program reported \"no tabs\""},
+      {long_line, "Read Aloud couldn't speak: the speech program reported \"" + std::string(200, 'e') + "\u2026\""},
+      {"\\n  \\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::filesystem::remove(dir.path() / "spoken");
+    ReadAloud reading = engine("0", "0", c.output);
+    reading.start(list_of({"One.", "Two."}));
+    ASSERT_TRUE(eventually([&] { return reading.state() == PlayState::Stopped; }));
+    EXPECT_TRUE(eventually([&] { return !reading.worker_running(); }));
+    EXPECT_EQ(reading.error(), c.error);
+    EXPECT_EQ(reading.progress().first, c.error ? 0u : 2u);
+    const json::Value status = reading.status();
+    EXPECT_EQ(status.get("error")->to_compact(), c.error ? json::Value(*c.error).to_compact() : "null");
+    EXPECT_EQ(spoken().size(), c.error ? 1u : 2u);
   }
 }
 

@@ -334,6 +334,12 @@ TEST(MarkdownBlocks, Quotes) {
   const auto deep = read(std::string(40, '>') + " x *y*");
   ASSERT_EQ(deep.size(), 1u);
   EXPECT_EQ(deep[0], "Q >>>>>>> x *y*");
+  // Its continuation lines join without their indentation.
+  EXPECT_EQ(read(std::string(40, '>') + " x\n      y\n" + std::string(40, '>') + "   z"),
+            std::vector<std::string>{"Q >>>>>>> x y >>>>>>>   z"});
+  md::ReadReport report;
+  (void)md::parse_with(std::string(40, '>') + " x", {}, &report);
+  EXPECT_EQ(report.nested_too_deep, 1u);
 }
 
 TEST(MarkdownBlocks, Lists) {
@@ -376,6 +382,33 @@ TEST(MarkdownBlocks, Lists) {
   ASSERT_EQ(flow.blocks.size(), 12u);
   EXPECT_EQ(flow.blocks[7].para()->list->level, 7);
   EXPECT_EQ(flow.blocks[11].para()->list->level, 8);
+
+  // 40 levels: 32 levels of items read as blocks; the item at the next
+  // level keeps its lines, the deeper items among them, as one plain
+  // paragraph whose lines join without their indentation, and the report
+  // says so.
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += std::string(static_cast<size_t>(i) * 2, ' ') + "- l" + std::to_string(i) + "\n";
+  md::ReadReport report;
+  const model::Flow deep = md::parse_with(forty, {}, &report);
+  ASSERT_EQ(deep.blocks.size(), 33u);
+  for (size_t b = 0; b < 33; ++b) EXPECT_TRUE(deep.blocks[b].para()->list) << b;
+  EXPECT_EQ(show_para(*deep.blocks[31].para()), "L8b P l31");
+  EXPECT_EQ(show_para(*deep.blocks[32].para()), "L8b P l32 - l33 - l34 - l35 - l36 - l37 - l38 - l39");
+  EXPECT_EQ(report.nested_too_deep, 1u);
+  EXPECT_EQ(report.lines(), std::vector<std::string>{"1 list item or quote kept as plain text: lists and quotes "
+                                                     "nested more than 32 levels deep are not read as lists and "
+                                                     "quotes"});
+
+  // However deep the list, the folded text grows with the lines, not with
+  // their indentation (which grows with the square of the depth).
+  std::string very;
+  for (int i = 0; i < 3000; ++i) very += std::string(static_cast<size_t>(i) * 2, ' ') + "- item\n";
+  const model::Flow folded = md::parse(very);
+  ASSERT_EQ(folded.blocks.size(), 33u);
+  const std::string text = show_para(*folded.blocks[32].para());
+  EXPECT_LT(text.size(), size_t{3000} * 8);
+  EXPECT_TRUE(text.ends_with("item - item")) << text.substr(text.size() - 40);
 }
 
 TEST(MarkdownBlocks, Tables) {
@@ -451,6 +484,17 @@ TEST(MarkdownImport, Limits) {
   const auto refused = md::read(bytes, limits);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "documents of more than 4 paragraphs are not opened");
+
+  // A text over the size limit is refused before it is decoded.
+  md::ReadLimits sized;
+  sized.source_bytes = size_t{1} << 20;
+  std::vector<uint8_t> big(sized.source_bytes, 'a');
+  EXPECT_TRUE(md::read(big, sized));
+  big.push_back('a');
+  const auto too_big = md::read(big, sized);
+  ASSERT_FALSE(too_big);
+  EXPECT_EQ(too_big.error(), "Markdown texts of more than 1 MiB are not opened");
+  EXPECT_EQ(md::ReadLimits{}.source_bytes, md::MAX_SOURCE_BYTES);
 
   // Pictures past the limits leave their alternative text.
   md::ReadLimits small;
