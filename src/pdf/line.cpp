@@ -59,6 +59,18 @@ void Exporter::line(Surface& s, const layout::display::draw::Line& l) {
       s.draw_path(segment(-off * nx, -off * ny));
       break;
     }
+    case LineStyle::Triple: {
+      st.width = 0.6f * w;
+      s.set_stroke(st);
+      const float dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+      const float len = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
+      const float nx = -dy / len, ny = dx / len;
+      const float off = 1.2f * w;
+      s.draw_path(segment(off * nx, off * ny));
+      s.draw_path(segment(0, 0));
+      s.draw_path(segment(-off * nx, -off * ny));
+      break;
+    }
     case LineStyle::Wavy: {
       const float xs = std::min(l.x1, l.x2), xe = std::max(l.x1, l.x2), y = l.y1;
       const float p = std::max(1.2f * w, 0.8f);

@@ -140,6 +140,15 @@ struct Painter {
                         round_stroke(0.6 * w));
         return;
       }
+      case ld::LineStyle::Triple: {
+        const double dx = double(l.x2) - l.x1, dy = double(l.y2) - l.y1;
+        const double len = std::max(std::sqrt(dx * dx + dy * dy), 0.001);
+        const double nx = -dy / len, ny = dx / len;
+        for (const double k : {-1.2 * w, 0.0, 1.2 * w})
+          canvas.stroke(m, segment(l.x1 + k * nx, l.y1 + k * ny, l.x2 + k * nx, l.y2 + k * ny), paint,
+                        round_stroke(0.6 * w));
+        return;
+      }
       case ld::LineStyle::Wavy:
         canvas.stroke(m, std::make_shared<const Path>(wavy_path(l)), paint, round_stroke(0.8 * w));
         return;

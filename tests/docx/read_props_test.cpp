@@ -300,13 +300,21 @@ TEST(ReadParaProps, OutlineDropCapsTabsAlignmentAndMark) {
   struct Drop {
     std::string_view xml;
     std::optional<uint8_t> lines;
+    std::optional<doc::DropCapKind> kind = std::nullopt;
   };
   const Drop drops[] = {
-      {R"(<w:framePr w:dropCap="drop"/>)", 3},       {R"(<w:framePr w:dropCap="margin" w:lines="0"/>)", 1},
-      {R"(<w:framePr w:dropCap="drop" w:lines="40"/>)", 10}, {R"(<w:framePr w:dropCap="drop" w:lines="-3"/>)", 1},
+      {R"(<w:framePr w:dropCap="drop"/>)", 3},
+      {R"(<w:framePr w:dropCap="margin" w:lines="0"/>)", 1, doc::DropCapKind::Margin},
+      {R"(<w:framePr w:dropCap="drop" w:lines="40"/>)", 10},
+      {R"(<w:framePr w:dropCap="drop" w:lines="-3"/>)", 1},
       {R"(<w:framePr w:dropCap="none" w:lines="2"/>)", std::nullopt},
+      {R"(<w:framePr w:dropCap="margin" w:lines="2"/><w:framePr w:dropCap="drop" w:lines="2"/>)", 2},
   };
-  for (const Drop& d : drops) EXPECT_EQ(ppr(ctx, d.xml).drop_cap, d.lines) << d.xml;
+  for (const Drop& d : drops) {
+    const doc::ParaProps p = ppr(ctx, d.xml);
+    EXPECT_EQ(p.drop_cap, d.lines) << d.xml;
+    EXPECT_EQ(p.drop_cap_kind, d.kind) << d.xml;
+  }
 
   // Any other frame is a text frame; names outside the format's lists and
   // unreadable lengths are left unset.

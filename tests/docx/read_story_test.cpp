@@ -178,8 +178,9 @@ TEST(ReadStory, DropCapMergesAndBlockContainers) {
       <w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t>ord</w:t></w:r></w:p>
       <w:ins><w:p><w:r><w:t>in</w:t></w:r></w:p></w:ins><w:del><w:p><w:r><w:t>gone</w:t></w:r></w:p></w:del>
       <mc:AlternateContent><mc:Choice Requires="wps"><w:p><w:r><w:t>alt</w:t></w:r></w:p></mc:Choice><mc:Fallback><w:p/></mc:Fallback></mc:AlternateContent>
-      <w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:t>seventeen bytes!!</w:t></w:r></w:p><w:p/>)");
-  ASSERT_EQ(d.body.size(), 5u);
+      <w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:t>seventeen bytes!!</w:t></w:r></w:p><w:p/>
+      <w:p><w:pPr><w:framePr w:dropCap="margin" w:lines="2"/></w:pPr><w:r><w:t>M</w:t></w:r></w:p><w:p><w:r><w:t>argin</w:t></w:r></w:p>)");
+  ASSERT_EQ(d.body.size(), 6u);
   const auto& p = para(d, 0);
   EXPECT_EQ(p.text, "Word");
   EXPECT_TRUE(p.props->drop_cap);
@@ -189,6 +190,11 @@ TEST(ReadStory, DropCapMergesAndBlockContainers) {
   EXPECT_FALSE(para(d, 1).runs[0].props->ins);
   EXPECT_EQ(para(d, 2).text, "alt");
   EXPECT_EQ(para(d, 3).text, "seventeen bytes!!");
+  // The merged paragraph keeps the kind of its cap.
+  EXPECT_EQ(p.props->drop_cap_kind, std::nullopt);
+  EXPECT_EQ(para(d, 5).text, "Margin");
+  EXPECT_EQ(para(d, 5).props->drop_cap, std::optional<uint8_t>(2));
+  EXPECT_EQ(para(d, 5).props->drop_cap_kind, doc::DropCapKind::Margin);
 }
 
 TEST(ReadStory, DeepNestingIsBounded) {

@@ -554,6 +554,11 @@ TEST(WriteParaProps, DropCapOnlyOnTheSplitLetter) {
   EXPECT_EQ(ppr_of(p, false), "");
   p.drop_cap = 15;
   EXPECT_EQ(ppr_of(p, true), with_lines("10"));
+  p.drop_cap = 2;
+  p.drop_cap_kind = doc::DropCapKind::Margin;
+  EXPECT_EQ(ppr_of(p, true),
+            R"(<w:framePr w:dropCap="margin" w:lines="2" w:wrap="around" w:vAnchor="text" w:hAnchor="page"/>)");
+  EXPECT_EQ(ppr_of(p, false), "");
 }
 
 TEST(WriteParaProps, SpacingUnitsAndTextFrames) {

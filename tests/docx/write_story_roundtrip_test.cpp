@@ -171,6 +171,9 @@ const std::vector<Case>& cases() {
                     {"kind": "para", "text": "", "runs": []}]})"},
       {"a drop cap",
        R"({"body": [{"kind": "para", "text": "Drop", "runs": [{"len": 4}], "props": {"dropCap": 3}}]})"},
+      {"a drop cap in the margin",
+       R"({"body": [{"kind": "para", "text": "Margin", "runs": [{"len": 6}],
+                     "props": {"dropCap": 2, "dropCapKind": "margin"}}]})"},
   };
   return list;
 }

@@ -84,6 +84,11 @@ TEST(PdfLines, EdgeCasesAndTheOperatorsTheyGive) {
       {"double vertical", line(5, 0, 5, 50, 1, LineStyle::Double),
        "q 0 0 0 RG 0.6 w 0 J 0 j 10 M 4.1 0 m 4.1 50 l S Q\n"
        "q 0 0 0 RG 0.6 w 0 J 0 j 10 M 5.9 0 m 5.9 50 l S Q\n"},
+      // Three strokes, not the double's two: the outer ones 1.2 w away.
+      {"triple", line(0, 10, 100, 10, 1, LineStyle::Triple),
+       "q 0 0 0 RG 0.6 w 0 J 0 j 10 M 0 11.2 m 100 11.2 l S Q\n"
+       "q 0 0 0 RG 0.6 w 0 J 0 j 10 M 0 10 m 100 10 l S Q\n"
+       "q 0 0 0 RG 0.6 w 0 J 0 j 10 M 0 8.8 m 100 8.8 l S Q\n"},
       // Quadratic arches 2.4 long, 1.2 high, first above, written as cubics
       // with the same curve.
       {"wavy", line(0, 5, 10, 5, 1, LineStyle::Wavy),

@@ -47,6 +47,7 @@ TEST(paint, LineStyles) {
   const Case cases[] = {
       {ld::LineStyle::Solid, {2}},         {ld::LineStyle::Dotted, {2}}, {ld::LineStyle::Dashed, {2}},
       {ld::LineStyle::Double, {1.2, 1.2}}, {ld::LineStyle::Wavy, {1.6}}, {ld::LineStyle(7), {2}},
+      {ld::LineStyle::Triple, {1.2, 1.2, 1.2}},
   };
   for (const Case& c : cases) {
     const auto steps = painted(line(10, 60, 2, c.style));
@@ -64,6 +65,12 @@ TEST(paint, LineStyles) {
   const auto vertical = painted(ld::draw::Line{20, 10, 20, 60, 2, 1, Rgb{}, ld::LineStyle::Double});
   EXPECT_NEAR(vertical[0].path->elements[0].points[0].x, 20 + 1.8, 1e-9);
   EXPECT_NEAR(vertical[1].path->elements[0].points[0].x, 20 - 1.8, 1e-9);
+  // Triple: one stroke on the line, one 1.2 w to either side.
+  const auto tripled = painted(line(10, 60, 2, ld::LineStyle::Triple));
+  ASSERT_EQ(tripled.size(), 3u);
+  EXPECT_NEAR(tripled[0].path->elements[0].points[0].y, 50 - 2.4, 1e-9);
+  EXPECT_NEAR(tripled[1].path->elements[0].points[0].y, 50, 1e-9);
+  EXPECT_NEAR(tripled[2].path->elements[0].points[0].y, 50 + 2.4, 1e-9);
 }
 
 TEST(paint, WavyArches) {

@@ -36,6 +36,8 @@ bool ParaProps::is_empty() const {
   return json::fields_unset(this, PARA_PROPS_DESC);
 }
 
+void append_debug(std::string& out, DropCapKind value) { out += value == DropCapKind::Margin ? "Margin" : "Drop"; }
+
 void append_debug(std::string& out, const ParaProps& props) { json::append_record_debug(out, &props, PARA_PROPS_DESC); }
 
 }  // namespace brivel::doc

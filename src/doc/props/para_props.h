@@ -4,7 +4,7 @@
 //
 // Every field is optional: unset inherits from the layer beneath, and a set
 // value overrides it whatever it holds (false, 0, an empty tab list, a border
-// set with no side). Equality is field by field over all 40 fields, floats as
+// set with no side). Equality is field by field over all 41 fields, floats as
 // numbers (0 equals -0, a NaN equals nothing), tab lists in order.
 
 #include "base/opt_box.h"
@@ -18,6 +18,7 @@
 #include "doc/props/align.h"
 #include "doc/props/border.h"
 #include "doc/props/color.h"
+#include "doc/props/drop_cap.h"
 #include "doc/props/line_spacing.h"
 #include "doc/props/num_change.h"
 #include "doc/props/num_ref.h"
@@ -86,6 +87,8 @@ struct ParaProps {
   std::optional<float> space_after_lines;
   /// The frame the paragraph stands in (a dropped capital is `drop_cap`).
   std::optional<Box<TextFrame>> frame;
+  /// Where the dropped capital stands; unset: in the text.
+  std::optional<DropCapKind> drop_cap_kind;
 
   ParaProps() = default;
   // Out of line (defined in the .cpp): the record is large, and inline
@@ -110,7 +113,7 @@ struct ParaProps {
   friend bool operator==(const ParaProps&, const ParaProps&);
 };
 
-/// "ParaProps { style: ..., ... }" with all 40 fields, unset ones included.
+/// "ParaProps { style: ..., ... }" with all 41 fields, unset ones included.
 void append_debug(std::string& out, const ParaProps& props);
 
 }  // namespace brivel::doc

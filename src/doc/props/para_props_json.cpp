@@ -56,12 +56,14 @@ const json::FieldDesc PARA_PROPS_FIELDS[] = {
     json::field<&ParaProps::space_before_lines>("spaceBeforeLines"),
     json::field<&ParaProps::space_after_lines>("spaceAfterLines"),
     json::field<&ParaProps::frame>("frame"),
+    json::field<&ParaProps::drop_cap_kind>("dropCapKind"),
 };
-static_assert(std::size(PARA_PROPS_FIELDS) == 40);
+static_assert(std::size(PARA_PROPS_FIELDS) == 41);
 
 }  // namespace
 extern const json::RecordDesc PARA_PROPS_DESC;
-const json::RecordDesc PARA_PROPS_DESC{"struct ParaProps", "struct ParaProps with 40 elements", PARA_PROPS_FIELDS};
+const json::RecordDesc PARA_PROPS_DESC{"struct ParaProps", "struct ParaProps with 41 elements", PARA_PROPS_FIELDS};
 }  // namespace brivel::doc
 
+BRIVEL_JSON_ENUM_IMPL(brivel::doc::DropCapKind, brivel::doc::DROP_CAP_KIND_NAMES, "enum DropCapKind")
 BRIVEL_JSON_RECORD_IMPL(brivel::doc::ParaProps, brivel::doc::PARA_PROPS_DESC)

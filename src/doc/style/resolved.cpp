@@ -176,6 +176,7 @@ ResolvedPara ResolvedPara::from(const ParaProps& p, std::string style) {
   if (p.borders && p.borders->any_visible()) r.borders = *p.borders;
   r.bidi = p.bidi.value_or(false);
   r.drop_cap = std::min(p.drop_cap.value_or(0), MAX_DROP_CAP);
+  r.drop_cap_kind = p.drop_cap_kind.value_or(DropCapKind::Drop);
   r.suppress_hyphens = p.suppress_hyphens.value_or(false);
   r.suppress_line_numbers = p.suppress_line_numbers.value_or(false);
   r.kinsoku = p.kinsoku.value_or(true);
@@ -277,12 +278,13 @@ const json::FieldDesc RESOLVED_PARA_FIELDS[] = {
     json::field<&ResolvedPara::auto_space_dn>("autoSpaceDn"),
     json::field<&ResolvedPara::snap_to_grid>("snapToGrid"),
     json::field<&ResolvedPara::indent_chars>("indentChars"),
+    json::field<&ResolvedPara::drop_cap_kind>("dropCapKind"),
 };
-static_assert(std::size(RESOLVED_PARA_FIELDS) == 31);
+static_assert(std::size(RESOLVED_PARA_FIELDS) == 32);
 
 const json::RecordDesc RESOLVED_CHAR_DESC{"struct ResolvedChar", "struct ResolvedChar with 37 elements",
                                           RESOLVED_CHAR_FIELDS};
-const json::RecordDesc RESOLVED_PARA_DESC{"struct ResolvedPara", "struct ResolvedPara with 31 elements",
+const json::RecordDesc RESOLVED_PARA_DESC{"struct ResolvedPara", "struct ResolvedPara with 32 elements",
                                           RESOLVED_PARA_FIELDS};
 }  // namespace
 }  // namespace brivel::doc

@@ -26,6 +26,7 @@
 #include "doc/props/align.h"
 #include "doc/props/border.h"
 #include "doc/props/color.h"
+#include "doc/props/drop_cap.h"
 #include "doc/props/highlight.h"
 #include "doc/props/line_spacing.h"
 #include "doc/props/num_ref.h"
@@ -140,6 +141,7 @@ struct ResolvedPara {
   bool bidi = false;
   /// Lines, at most 10.
   uint8_t drop_cap = 0;
+  DropCapKind drop_cap_kind = DropCapKind::Drop;
   bool suppress_hyphens = false;
   bool suppress_line_numbers = false;
   bool kinsoku = true;

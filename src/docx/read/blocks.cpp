@@ -364,10 +364,12 @@ void Reader::add_para(StoryCtx& ctx, doc::Paragraph p, doc::BlockList& out) {
       doc::Paragraph l = *last;
       out.pop_back();
       const auto drop = l.props->drop_cap;
+      const auto kind = l.props->drop_cap_kind;
       doc::ParaProps props = p.props;
       l.append(std::move(p));
       l.props = std::move(props);
       l.props.make_mut().drop_cap = drop;
+      l.props.make_mut().drop_cap_kind = kind;
       out.push_back(doc::para_block(std::move(l)));
       // The merged paragraph keeps the drop cap but takes no further
       // paragraph.

@@ -553,6 +553,9 @@ std::pair<ParaProps, CharProps> PropCtx::ppr(const El& el) const {
         int64_t v = lines ? std::max<int64_t>(*lines, 0) : 3;
         if (v == 0) v = 1;
         p.drop_cap = static_cast<uint8_t>(std::min<int64_t>(v, 10));
+        // Unset stands for the usual kind, so only the margin kind is kept.
+        if (*drop == "margin") p.drop_cap_kind = doc::DropCapKind::Margin;
+        else p.drop_cap_kind.reset();
       } else {
         p.frame = Box<doc::TextFrame>(text_frame(c));
       }

@@ -426,11 +426,12 @@ void ppr_inner(W& w, const doc::ParaProps& p, bool drop_cap, const ChangeAttrs* 
   on_off(w, "w:pageBreakBefore", p.page_break_before);
   if (drop_cap && p.drop_cap && *p.drop_cap >= 1) {
     const std::string lines = std::to_string(std::min<unsigned>(*p.drop_cap, 10));
-    w.empty("w:framePr", {{"w:dropCap", "drop"},
+    const bool margin = p.drop_cap_kind == doc::DropCapKind::Margin;
+    w.empty("w:framePr", {{"w:dropCap", margin ? "margin" : "drop"},
                           {"w:lines", lines},
                           {"w:wrap", "around"},
                           {"w:vAnchor", "text"},
-                          {"w:hAnchor", "text"}});
+                          {"w:hAnchor", margin ? "page" : "text"}});
   } else if (p.frame && !drop_cap) {
     frame_pr(w, **p.frame);
   }

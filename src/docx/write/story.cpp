@@ -279,9 +279,10 @@ void Writer::para_frame(W& w, const doc::Paragraph& p, PartRels& rels, bool body
   // The drop-cap setting belongs to the frame paragraph only; copy the
   // properties only when it has to go.
   std::optional<doc::ParaProps> trimmed;
-  if (!drop_cap_frame && p.props->drop_cap) {
+  if (!drop_cap_frame && (p.props->drop_cap || p.props->drop_cap_kind)) {
     trimmed = p.props;
     trimmed->drop_cap.reset();
+    trimmed->drop_cap_kind.reset();
   }
   const doc::ParaProps& pp = trimmed ? *trimmed : *p.props;
 

@@ -207,7 +207,7 @@ void alpha(std::string& out, float a) {
   num(out, a);
 }
 
-constexpr const char* STYLE_NAMES[] = {"solid", "dotted", "dashed", "double", "wavy"};
+constexpr const char* STYLE_NAMES[] = {"solid", "dotted", "dashed", "double", "wavy", "triple"};
 
 void dump_list(std::string& out, const DrawList& list, int depth);
 
@@ -260,7 +260,7 @@ void dump_one(std::string& out, const Draw& d, int depth) {
           out += ' ';
           rgb(out, v.color);
           out += ' ';
-          out += STYLE_NAMES[uint8_t(v.style) < 5 ? uint8_t(v.style) : 0];
+          out += STYLE_NAMES[uint8_t(v.style) < std::size(STYLE_NAMES) ? uint8_t(v.style) : 0];
           alpha(out, v.alpha);
         } else if constexpr (std::is_same_v<T, draw::Picture>) {
           out += "Picture ";

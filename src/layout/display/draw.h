@@ -55,6 +55,8 @@ enum class LineStyle : uint8_t {
   Double = 3,
   /// Quadratic arches of 2h with h = max(1.2w, 0.8), stroked 0.8w, first above.
   Wavy = 4,
+  /// Three strokes 0.6w wide, one on the line and one 1.2w to either side.
+  Triple = 5,
 };
 
 /// Path segment kinds as painters read them; any other kind acts as a move.

@@ -32,8 +32,8 @@ doc::Border rule_border(const page::Rule& r) { return r.border; }
 
 LineStyle border_line_style(doc::BorderStyle s) {
   switch (s) {
-    case doc::BorderStyle::Double:
-    case doc::BorderStyle::Triple: return LineStyle::Double;
+    case doc::BorderStyle::Double: return LineStyle::Double;
+    case doc::BorderStyle::Triple: return LineStyle::Triple;
     case doc::BorderStyle::Dotted: return LineStyle::Dotted;
     case doc::BorderStyle::Dashed:
     case doc::BorderStyle::DotDash: return LineStyle::Dashed;

@@ -81,8 +81,8 @@ Rgb rgb_or_black(const doc::ResolvedChar& f) { return f.color.rgb().value_or(BLA
 
 LineStyle border_style(doc::BorderStyle s) {
   switch (s) {
-    case doc::BorderStyle::Double:
-    case doc::BorderStyle::Triple: return LineStyle::Double;
+    case doc::BorderStyle::Double: return LineStyle::Double;
+    case doc::BorderStyle::Triple: return LineStyle::Triple;
     case doc::BorderStyle::Dotted: return LineStyle::Dotted;
     case doc::BorderStyle::Dashed:
     case doc::BorderStyle::DotDash: return LineStyle::Dashed;

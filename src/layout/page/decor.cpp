@@ -32,12 +32,21 @@ std::vector<Placed> page_border_rules(const doc::SectionProps& s) {
   const auto space = [](const std::optional<doc::Border>& side) {
     return side ? side->space : PAGE_BORDER_DEFAULT_SPACE;
   };
-  const float dt = space(b.top), dl = space(b.left), db = space(b.bottom), dr = space(b.right);
-  const float right = s.page_w - dr, bottom = s.page_h - db;
-  if (drawn(b.top)) out.push_back(Placed{Rule{*b.top, dl, dt, right, dt}});
-  if (drawn(b.bottom)) out.push_back(Placed{Rule{*b.bottom, dl, bottom, right, bottom}});
-  if (drawn(b.left)) out.push_back(Placed{Rule{*b.left, dl, dt, dl, bottom}});
-  if (drawn(b.right)) out.push_back(Placed{Rule{*b.right, right, dt, right, bottom}});
+  const float st = space(b.top), sl = space(b.left), sb = space(b.bottom), sr = space(b.right);
+  float top = st, left = sl, right = s.page_w - sr, bottom = s.page_h - sb;
+  // Measured from the text, each side stands its space outside the text
+  // area; drawn at the paper's edge it would say something the file does
+  // not. Unset means from the text, as in the file format.
+  if (s.page_border_offset.value_or(doc::PageBorderOffset::Text) == doc::PageBorderOffset::Text) {
+    top = s.margin_top - st;
+    left = s.margin_left + s.gutter - sl;
+    right = s.page_w - s.margin_right + sr;
+    bottom = s.page_h - s.margin_bottom + sb;
+  }
+  if (drawn(b.top)) out.push_back(Placed{Rule{*b.top, left, top, right, top}});
+  if (drawn(b.bottom)) out.push_back(Placed{Rule{*b.bottom, left, bottom, right, bottom}});
+  if (drawn(b.left)) out.push_back(Placed{Rule{*b.left, left, top, left, bottom}});
+  if (drawn(b.right)) out.push_back(Placed{Rule{*b.right, right, top, right, bottom}});
   return out;
 }
 

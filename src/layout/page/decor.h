@@ -16,11 +16,12 @@ namespace brivel::layout::page {
 /// The story id note separators are laid out in (no document part has it).
 inline constexpr uint32_t SEPARATOR_STORY = 4294967295u;
 /// The distance of a page border side without its own member from the page
-/// edge.
+/// edge or the text.
 inline constexpr float PAGE_BORDER_DEFAULT_SPACE = 24;
 
 /// The rules of the section's page borders, top, bottom, left, right; each
-/// side's distance counts from the page edge.
+/// side's distance counts from the page edge, or outward from the text area
+/// when the borders are measured from the text (also when that is unset).
 std::vector<Placed> page_border_rules(const doc::SectionProps& section);
 
 /// A separator story laid out in `width`, with a 0.5 pt rule across every

@@ -169,7 +169,10 @@ void mirror_page(Page& page, const std::vector<const doc::SectionProps*>& sectio
   const doc::SectionProps& p = *sections[page.section];
   const float d = p.margin_right - p.margin_left - p.gutter;
   if (!std::isfinite(d) || std::abs(d) < 0.001f) return;
-  const size_t kept = page_border_rules(p).size();
+  // Borders measured from the page edge stay put; those measured from the
+  // text move with it.
+  const size_t kept =
+      p.page_border_offset == doc::PageBorderOffset::Page ? page_border_rules(p).size() : 0;
   for (size_t i = std::min(kept, page.items.size()); i < page.items.size(); ++i) page.items[i].translate(d, 0);
   for (Placed& item : page.header_items) item.translate(d, 0);
   for (Placed& item : page.footer_items) item.translate(d, 0);

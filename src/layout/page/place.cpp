@@ -197,7 +197,10 @@ void push_line_numbers(std::vector<Placed>& items, Ctx& ctx, PageBuilder& builde
     const bool has_line = !laid->lines.empty();
     const float nw = has_line && laid->lines[0].has_xs() ? laid->lines[0].back_x() : 10.0f;
     const float nb = has_line ? laid->lines[0].baseline : 10.0f;
-    const float x = s.margin_left + s.gutter - d - nw;
+    // Each column's numbers stand left of that column: in the page's
+    // margin they would overprint those of the first column.
+    const float col_x = builder.column < builder.columns.size() ? builder.columns[builder.column].x : 0.0f;
+    const float x = s.margin_left + s.gutter + col_x - d - nw;
     const float y = top + layout.lines[i].baseline - layout.lines[start].top - nb;
     items.push_back(Placed{Lines{doc::Path{}, doc::StoryRef::part(LINE_NUMBER_STORY), laid, 0, 1, {x, y}, 0}});
   }
@@ -408,7 +411,10 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       const float col_x = b.column < b.columns.size() ? b.columns[b.column].x : 0.0f;
       const float x = sect.margin_left + sect.gutter + col_x + shift;
       const float ptop = b.cursor + off;
-      const float piece_h = lines[end - 1].top + lines[end - 1].height - lines[start].top;
+      float piece_h = lines[end - 1].top + lines[end - 1].height - lines[start].top;
+      // The last piece keeps the paragraph's full height: a dropped capital
+      // reaching below the last line must not meet the next paragraph.
+      if (end >= count) piece_h = std::max(piece_h, laid->height - lines[start].top);
       // Down to the line with the break, without an empty end after it.
       uint64_t last = end - 1;
       while (last > start && !is_break_end(lines[last].brk)) --last;

@@ -709,9 +709,21 @@ void LineBreaker::place_drop_cap() {
   const size_t k = std::min<size_t>(lines.size(), drop.lines);
   const float dy = lines.size() < drop.lines ? static_cast<float>(drop.lines - 1) * lines[0].height
                                              : lines[k - 1].baseline - lines[0].baseline;
-  float dx = !lines[0].has_xs() ? 0.0f
-                                 : std::min(drop.width, lines[0].front_x() - std::max(m_frame.left_indent, m_frame.first_start));
-  if (m_layout.para->bidi) dx = drop.letter_width - dx;
+  float dx = 0;
+  if (m_layout.para->drop_cap_kind == doc::DropCapKind::Margin) {
+    // The letter ends where the text's outermost edge is, its lines keeping
+    // their width. Right to left (positions mirrored about W) it begins at
+    // that edge instead.
+    if (lines[0].has_xs()) {
+      const float edge = std::min(m_frame.left_indent, m_frame.first_start);
+      dx = m_layout.para->bidi ? lines[0].front_x() - (m_frame.width - edge)
+                               : lines[0].front_x() - (edge - drop.letter_width);
+    }
+  } else {
+    dx = !lines[0].has_xs() ? 0.0f
+                            : std::min(drop.width, lines[0].front_x() - std::max(m_frame.left_indent, m_frame.first_start));
+    if (m_layout.para->bidi) dx = drop.letter_width - dx;
+  }
   const size_t count = static_cast<size_t>(std::min<uint64_t>(drop.clusters, m_layout.clusters.size()));
   for (size_t c = 0; c < count; ++c) {
     for (Glyph& g : m_layout.glyphs.edit(m_layout.clusters[c])) {
@@ -736,7 +748,8 @@ void LineBreaker::run() {
   while (needs_line() && m_layout.lines.size() < max_lines) {
     const bool first_row = m_layout.lines.empty();
     float left = first_row ? m_frame.first_start : m_frame.left_indent;
-    if (m_layout.sides().drop.present && m_layout.lines.size() < m_layout.sides().drop.lines)
+    if (m_layout.sides().drop.present && m_layout.lines.size() < m_layout.sides().drop.lines &&
+        m_layout.para->drop_cap_kind != doc::DropCapKind::Margin)
       left = m_layout.sides().drop.width + std::max(m_frame.left_indent, m_frame.first_start);
     // Without exclusions a row is one span from the indent to the right
     // edge (what `row_spans` gives then, however narrow), kept here rather

@@ -121,7 +121,7 @@ TEST(FieldTables, EveryFieldShowsInJsonAndDebugText) {
       R"("wordWrap":false,"overflowPunct":false,"topLinePunct":true,"autoSpaceDE":false,"autoSpaceDN":false,)"
       R"("numChange":{"rev":4,"original":"1."},"fmtChange":{"rev":5,"old":{}},"snapToGrid":false,)"
       R"("spaceBeforeAuto":true,"spaceAfterAuto":true,"spaceBeforeLines":1.5,"spaceAfterLines":0.5,)"
-      R"("frame":{"width":72.0}})");
+      R"("frame":{"width":72.0},"dropCapKind":"margin"})");
   expect_every_field_shows<TableStyleParts>(
       "TableStyleParts",
       R"({"borders":{},"fill":[1,2,3],"cellMargins":[1.0,2.0,3.0,4.0],"headerFill":[1,2,3],)"

@@ -221,15 +221,15 @@ TEST(ParaPropsJsonWrite, ValueTreeSortsKeysAndHoldsExactFloats) {
 
 TEST(ParaPropsJsonRead, ObjectAndArrayForms) {
   std::string nulls = "[";
-  for (int i = 0; i < 40; ++i) nulls += i ? ", null" : "null";
+  for (int i = 0; i < 41; ++i) nulls += i ? ", null" : "null";
   std::string overlong = nulls + ", null]";
   nulls += "]";
   const SourceCase cases[] = {
       {"{}", "{}"},
       {"[]", "{}"},
       {nulls.c_str(), "{}"},
-      {overlong.c_str(), "trailing characters", "invalid length 41, expected 40 elements in sequence",
-       "invalid length 41, expected fewer elements in array"},
+      {overlong.c_str(), "trailing characters", "invalid length 42, expected 41 elements in sequence",
+       "invalid length 42, expected fewer elements in array"},
       {R"(["Normal"])", R"({"style":"Normal"})"},
       {R"([null, "center"])", R"({"align":"center"})"},
       {R"({"style": "Heading1", "spaceAfter": 6, "foo": {"bar": [1, 2]}})", R"({"style":"Heading1","spaceAfter":6.0})"},
@@ -267,6 +267,8 @@ TEST(ParaPropsJsonRead, ValuesByKind) {
       {R"({"outlineLevel": -1})", "invalid value: integer `-1`, expected u8"},
       {R"({"outlineLevel": 1.0})", "invalid type: floating point `1.0`, expected u8"},
       {R"({"dropCap": "3"})", "invalid type: string \"3\", expected u8"},
+      {R"({"dropCap": 2, "dropCapKind": "margin"})", R"({"dropCap":2,"dropCapKind":"margin"})"},
+      {R"({"dropCapKind": "Margin"})", "unknown variant `Margin`, expected `drop` or `margin`"},
       {R"({"keepNext": false})", R"({"keepNext":false})"},
       {R"({"keepNext": 1})", "invalid type: integer `1`, expected a boolean"},
       {R"({"keepNext": 0})", "invalid type: integer `0`, expected a boolean"},

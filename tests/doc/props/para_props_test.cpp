@@ -115,7 +115,7 @@ TEST(ParaPropsRecord, DefaultIsEmptyAndRendersFortyUnsetFields) {
             "wordWrap: unset, overflowPunct: unset, topLinePunct: unset, autoSpaceDE: unset, "
             "autoSpaceDN: unset, numChange: unset, fmtChange: unset, snapToGrid: unset, "
             "spaceBeforeAuto: unset, spaceAfterAuto: unset, spaceBeforeLines: unset, spaceAfterLines: unset, "
-            "frame: unset }");
+            "frame: unset, dropCapKind: unset }");
 }
 
 TEST(ParaPropsRecord, EqualityTellsUnsetFromEveryValueAndReachesEveryField) {
@@ -456,7 +456,7 @@ TEST(ParaPropsDebugText, UsesNestedFormsAndDiffersWheneverAnyFieldDiffers) {
            "numChange: NumChange { rev: 4, original: \"1.\" }, ",
            "fmtChange: PropChange { rev: 5, old: ParaProps { style: unset, align: Left, ",
            "snapToGrid: false, spaceBeforeAuto: unset, ",
-           "frame: unset }",
+           "frame: unset, dropCapKind: unset }",
        }) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin: " << text;
   }

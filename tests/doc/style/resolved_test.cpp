@@ -330,7 +330,7 @@ TEST(ResolvedJson, ValueForm) {
 
   const json::Value para = json::to_value(ResolvedPara::from(ParaProps{}, "Normal"));
   ASSERT_NE(para.as_object(), nullptr);
-  EXPECT_EQ(para.as_object()->size(), 31u);
+  EXPECT_EQ(para.as_object()->size(), 32u);
   EXPECT_TRUE(para.get("numbering")->is_null());
   EXPECT_TRUE(para.get("outlineLevel")->is_null());
   EXPECT_NE(para.get("autoSpaceDe"), nullptr);

@@ -165,6 +165,8 @@ TEST(Design, WatermarkPageColourAndBorders) {
     EXPECT_EQ(b->left->width, width) << p;
     EXPECT_EQ(b->left->space, 24.0f);
     EXPECT_FALSE(b->between);
+    // The 24 pt count from the paper's edge, whatever the section had.
+    EXPECT_EQ(s.doc.last_section.page_border_offset, doc::PageBorderOffset::Page) << p;
   }
   ASSERT_TRUE(s.run("design.pageBorders", params(R"({"kind":"none","sides":{"top":{}}})")));
   EXPECT_TRUE(s.doc.last_section.page_borders->top);

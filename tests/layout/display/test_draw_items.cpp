@@ -392,7 +392,7 @@ TEST(PlacedDraws, RulesFillsAndPictures) {
   const Case cases[] = {
       {doc::BorderStyle::Thick, 1, "Line (0,0)-(100,0) w=1.5 000000 solid\n"},
       {doc::BorderStyle::Dotted, 0.1f, "Line (0,0)-(100,0) w=0.25 000000 dotted\n"},
-      {doc::BorderStyle::Triple, 2, "Line (0,0)-(100,0) w=2 000000 double\n"},
+      {doc::BorderStyle::Triple, 2, "Line (0,0)-(100,0) w=2 000000 triple\n"},
       {doc::BorderStyle::DotDash, NaN, "Line (0,0)-(100,0) w=0.25 000000 dashed\n"},
       {doc::BorderStyle::Wave, 3, "Line (0,0)-(100,0) w=3 000000 wavy\n"},
   };

@@ -1,16 +1,20 @@
 // Faults found laying out real documents, each against LibreOffice's
 // reading of a small fixture (data/repro/: the fixtures, the scripts that
 // made them and, in NAME.bbox, the words of LibreOffice's page 1 with their
-// boxes from pdftotext -bbox): list numbers after a nested list, a drop cap
-// written as Word writes it, boxes of paragraphs with the same borders and
-// the room of border spaces, text box insets and boxes that grow to fit
-// their text, symbol-font characters and bullets, and characters that no
-// font covers. Fonts come from fonts-dejavu-core and fonts-liberation only.
+// boxes from pdftotext -bbox, in NAME.rules its straight strokes): list
+// numbers after a nested list, a drop cap written as Word writes it, boxes
+// of paragraphs with the same borders and the room of border spaces, text
+// box insets and boxes that grow to fit their text, symbol-font characters
+// and bullets, characters that no font covers, line numbers in columns,
+// page borders measured from the text, drop caps taller than their
+// paragraph and triple borders. Fonts come from fonts-dejavu-core and
+// fonts-liberation only.
 
 #include "layout/display/draw.h"
 #include "layout/display/options.h"
 #include "layout/display/page_display.h"
 #include "layout/page/layout_pass.h"
+#include "layout/page/place.h"
 #include "layout/page/placed.h"
 #include "layout/para/para_layout.h"
 
@@ -349,6 +353,152 @@ TEST(layout_repro, CharactersWithoutAFont) {
   const auto after = our_word(ours, "after.");
   ASSERT_TRUE(after);
   EXPECT_NEAR(after->x, lo_word(lo, "after.").x0, 1.0f);
+}
+
+// A stroke of LibreOffice's page 1: (x0, y0) to (x1, y1), top-left origin.
+struct Stroke {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0, width = 0;
+};
+
+std::vector<Stroke> lo_strokes(const std::string& name) {
+  std::vector<Stroke> out;
+  std::istringstream in(test::read_file(test::data_path("repro/" + name + ".rules")));
+  for (std::string line; std::getline(in, line);) {
+    Stroke s;
+    std::istringstream(line) >> s.x0 >> s.y0 >> s.x1 >> s.y1 >> s.width;
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Line numbers of a two-column section: each column's numbers stand the
+// line-number distance left of that column, where LibreOffice sets them,
+// and no two of them overlap.
+TEST(layout_repro, LineNumbersOfEachColumn) {
+  NEED_FONTS();
+  const Laid laid = lay_out("linenum_columns");
+  ASSERT_FALSE(laid.layout.pages.empty());
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  std::vector<Box> ours;
+  for (const page::Placed& p : laid.layout.pages[0].items) {
+    const auto* piece = std::get_if<page::Lines>(&p.item);
+    if (piece == nullptr || piece->story != doc::StoryRef::part(page::LINE_NUMBER_STORY)) continue;
+    const para::Line& line = piece->layout->lines.at(0);
+    ours.push_back({piece->origin.x + line.front_x(), piece->origin.y + line.top, piece->origin.x + line.back_x(),
+                    piece->origin.y + line.top + line.height});
+  }
+  // LibreOffice's numbers, and where its columns begin.
+  std::vector<Word> lo;
+  for (const Word& w : lo_words("linenum_columns"))
+    if (!w.text.empty() && w.text.find_first_not_of("0123456789") == std::string::npos) lo.push_back(w);
+  ASSERT_EQ(lo.size(), 18u);
+  ASSERT_EQ(ours.size(), lo.size());
+  const auto column_order = [](float x_a, float y_a, float x_b, float y_b) {
+    return (x_a < 200) != (x_b < 200) ? x_a < 200 : y_a < y_b;
+  };
+  std::sort(ours.begin(), ours.end(), [&](const Box& a, const Box& b) { return column_order(a.x0, a.y0, b.x0, b.y0); });
+  std::sort(lo.begin(), lo.end(), [&](const Word& a, const Word& b) { return column_order(a.x0, a.y0, b.x0, b.y0); });
+  // The fixture's columns: 90 pt margins, 201.6 pt wide, 28.8 pt apart;
+  // numbers 10.8 pt from the text.
+  const float columns[] = {90, 90 + 201.6f + 28.8f};
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const float column = columns[lo[i].x0 < 200 ? 0 : 1];
+    EXPECT_NEAR(ours[i].x1, lo[i].x1, 1.0f) << lo[i].text;
+    EXPECT_LE(ours[i].x1, column - 10.8f + 0.01f) << lo[i].text;
+    EXPECT_GE(ours[i].x0, column - 28.8f - 10.8f - 20) << lo[i].text;  // inside the gap, not the page margin
+    for (size_t j = 0; j < i; ++j) {
+      const bool apart = ours[i].x1 <= ours[j].x0 || ours[j].x1 <= ours[i].x0 || ours[i].y1 <= ours[j].y0 ||
+                         ours[j].y1 <= ours[i].y0;
+      EXPECT_TRUE(apart) << lo[i].text << " overlaps " << lo[j].text;
+    }
+  }
+}
+
+// Page borders measured from the text stand their space outside the text
+// margins (92.25 - 18 = 74.25 pt from each edge), their inner edge where
+// LibreOffice's is; measured from the page edge, 24 pt in, their outer edge
+// where LibreOffice's is.
+TEST(layout_repro, PageBordersFromTheTextOrThePaper) {
+  NEED_FONTS();
+  struct Case {
+    const char* name;
+    float from, to;  // the task's window for the rule's distance from each edge
+    bool inner;      // LibreOffice's innermost stroke's inner edge, else outermost's outer edge
+  };
+  const Case cases[] = {
+      {"page_border_text", 74, 75, true},
+      {"page_border_page", 23, 24, false},
+  };
+  for (const Case& c : cases) {
+    const Laid laid = lay_out(c.name);
+    ASSERT_FALSE(laid.layout.pages.empty()) << c.name;
+    const page::Page& p = laid.layout.pages[0];
+    std::vector<float> distances;  // top, bottom, left, right
+    for (const page::Placed& item : p.items)
+      if (const auto* r = std::get_if<page::Rule>(&item.item)) {
+        if (r->y0 == r->y1) distances.push_back(r->y0 < p.h / 2 ? r->y0 : p.h - r->y0);
+        else distances.push_back(r->x0 < p.w / 2 ? r->x0 : p.w - r->x0);
+      }
+    ASSERT_EQ(distances.size(), 4u) << c.name;
+    // LibreOffice's edge, from its top strokes.
+    float lo = c.inner ? 0.0f : 1e9f;
+    for (const Stroke& s : lo_strokes(c.name))
+      if (s.y0 == s.y1 && s.y0 < 396) lo = c.inner ? std::max(lo, s.y0 + s.width / 2) : std::min(lo, s.y0 - s.width / 2);
+    for (float d : distances) {
+      EXPECT_GE(d, c.from) << c.name;
+      EXPECT_LE(d, c.to) << c.name;
+      EXPECT_NEAR(d, lo, 0.5f) << c.name;
+    }
+  }
+}
+
+// A three-line drop cap on a one-line paragraph: the next paragraph starts
+// below the cap's baseline, not under the letter; a margin cap stands left
+// of the text, whose lines start at the column edge. LibreOffice draws
+// neither cap of this file (its "Drop" is one small word), so the text's
+// left edge is the only value taken from it.
+TEST(layout_repro, DropCapsTallerThanTheirParagraph) {
+  NEED_FONTS();
+  const Laid laid = lay_out("dropcap_short");
+  const std::vector<Word> lo = lo_words("dropcap_short");
+  const std::vector<OurWord> ours = our_words(laid);
+  const float text_left = lo_word(lo, "Next").x0;
+  const auto d = our_word(ours, "D");
+  const auto next = our_word(ours, "Next");
+  ASSERT_TRUE(d && next);
+  // The top of Next's line: its baseline less Liberation Serif's ascent.
+  EXPECT_GT(next->baseline - 0.891f * 12, d->baseline);
+  EXPECT_NEAR(next->x, text_left, 1.0f);
+
+  const auto m = our_word(ours, "M");
+  const auto argin = our_word(ours, "argin");
+  ASSERT_TRUE(m && argin);
+  EXPECT_NEAR(argin->x, text_left, 1.0f);
+  // The M's advance: the glyph run's width up to the text.
+  EXPECT_LT(m->x, text_left - 0.5f * m->size);
+  const auto following = our_word(ours, "Following");
+  ASSERT_TRUE(following);
+  EXPECT_GT(following->baseline - 0.891f * 12, m->baseline);
+}
+
+// A triple border is drawn as three strokes (LibreOffice draws two, its
+// double; the file asks for three), at LibreOffice's height.
+TEST(layout_repro, TripleBorderHasThreeStrokes) {
+  NEED_FONTS();
+  const Laid laid = lay_out("border_triple");
+  std::vector<const ld::draw::Line*> lines;
+  const ld::DrawList list = display_of(laid);
+  for (const ld::Draw& d : list)
+    if (const auto* line = d.as<ld::draw::Line>()) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->style, ld::LineStyle::Triple);
+  float lo_mid = 0;
+  const std::vector<Stroke> strokes = lo_strokes("border_triple");
+  ASSERT_FALSE(strokes.empty());
+  for (const Stroke& s : strokes) lo_mid += s.y0 / static_cast<float>(strokes.size());
+  EXPECT_NEAR(lines[0]->y1, lo_mid, 1.5f);
 }
 
 }  // namespace

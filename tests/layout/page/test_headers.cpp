@@ -158,6 +158,7 @@ TEST(PageBorders, RulesFromThePageEdge) {
   for (const Case& c : cases) {
     doc::SectionProps p;
     p.page_borders = c.borders;
+    p.page_border_offset = doc::PageBorderOffset::Page;
     p.margin_left = 200;  // margins play no part
     std::vector<std::array<float, 4>> got;
     for (const Placed& r : page_border_rules(p)) {
@@ -168,7 +169,48 @@ TEST(PageBorders, RulesFromThePageEdge) {
   }
 }
 
-// Mirrored margins move even pages' content but not their border rules.
+// Measured from the text (also when unset, as in the file format), each
+// side stands its space outside the text area, the gutter included.
+TEST(PageBorders, RulesFromTheText) {
+  doc::Border on;
+  on.style = doc::BorderStyle::Single;
+  on.width = 1;
+  on.space = 10;
+  struct Case {
+    const char* name;
+    std::optional<doc::PageBorderOffset> offset;
+    float gutter;
+    std::vector<std::array<float, 4>> want;
+  };
+  // Margins: left 200, right 50, top 100, bottom 60 on a 612 × 792 page.
+  const Case cases[] = {
+      {"from the text", doc::PageBorderOffset::Text, 0,
+       {{190, 90, 572, 90}, {190, 742, 572, 742}, {190, 90, 190, 742}, {572, 90, 572, 742}}},
+      {"unset", std::nullopt, 0,
+       {{190, 90, 572, 90}, {190, 742, 572, 742}, {190, 90, 190, 742}, {572, 90, 572, 742}}},
+      {"with a gutter", doc::PageBorderOffset::Text, 20,
+       {{210, 90, 572, 90}, {210, 742, 572, 742}, {210, 90, 210, 742}, {572, 90, 572, 742}}},
+  };
+  for (const Case& c : cases) {
+    doc::SectionProps p;
+    p.page_borders = doc::Borders{on, on, on, on, {}, {}};
+    p.page_border_offset = c.offset;
+    p.margin_left = 200;
+    p.margin_right = 50;
+    p.margin_top = 100;
+    p.margin_bottom = 60;
+    p.gutter = c.gutter;
+    std::vector<std::array<float, 4>> got;
+    for (const Placed& r : page_border_rules(p)) {
+      const Rule& rule = std::get<Rule>(r.item);
+      got.push_back({rule.x0, rule.y0, rule.x1, rule.y1});
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// Mirrored margins move even pages' content but not border rules measured
+// from the page edge; those measured from the text move with it.
 TEST(Headers, MirroredPages) {
   ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
   for (const auto& [left, right, shift] : {std::tuple{72.0f, 36.0f, -36.0f}, std::tuple{72.0f, 72.0f, 0.0f}}) {
@@ -181,13 +223,19 @@ TEST(Headers, MirroredPages) {
     top.style = doc::BorderStyle::Single;
     top.width = 1;
     d.last_section.page_borders = doc::Borders{top, {}, {}, {}, {}, {}};
+    d.last_section.page_border_offset = doc::PageBorderOffset::Page;
     d.last_section.headers.default_ = *d.add_part(doc::PartKind::Header, test::line_blocks(1));
     const DocLayout l = test::lay_out(d);
     ASSERT_EQ(l.pages.size(), 2u);
+    d.last_section.page_border_offset = doc::PageBorderOffset::Text;
+    const DocLayout from_text = test::lay_out(d);
+    ASSERT_EQ(from_text.pages.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
       const float d_x = i == 1 ? shift : 0.0f;
       const Page& page = l.pages[i];
       EXPECT_FLOAT_EQ(std::get<Rule>(page.items[0].item).x0, 24) << i;
+      // An absent left member counts 24 outside the text.
+      EXPECT_FLOAT_EQ(std::get<Rule>(from_text.pages[i].items[0].item).x0, left - 24 + d_x) << i;
       EXPECT_FLOAT_EQ(std::get<Lines>(page.items[1].item).origin.x, left + d_x) << i;
       EXPECT_FLOAT_EQ(std::get<Lines>(page.header_items[0].item).origin.x, left + d_x) << i;
       EXPECT_FLOAT_EQ(page.body.x, left + d_x) << i;

@@ -98,6 +98,36 @@ TEST(PlacePara, WidowAndOrphanControl) {
   }
 }
 
+// A paragraph keeps the height its drop cap gives it: the next one starts
+// below the cap's last line, not under the letter.
+TEST(PlacePara, DropCapTallerThanItsParagraph) {
+  struct Case {
+    const char* name;
+    std::string text;
+    uint8_t drop;
+    float next_top;  // below the first paragraph's top
+  };
+  const Case cases[] = {
+      {"one line, three-line cap", "Drop", 3, 60},
+      {"two lines, three-line cap", "Drop\nline", 3, 60},
+      {"four lines, three-line cap", "Drop\nline\nline\nline", 3, 80},
+      {"no cap", "Drop", 0, 20},
+  };
+  for (const Case& c : cases) {
+    doc::Document d;
+    d.body.clear();
+    doc::Paragraph first = one_para(c.text);
+    first.props.make_mut().drop_cap = c.drop;
+    d.body.push_back(doc::para_block(std::move(first)));
+    d.body.push_back(doc::para_block(one_para("next")));
+    const DocLayout l = place_out(d);
+    const Lines* a = piece_of(l, 0);
+    const Lines* b = piece_of(l, 1);
+    ASSERT_TRUE(a && b) << c.name;
+    EXPECT_FLOAT_EQ(b->origin.y - a->origin.y, c.next_top) << c.name;
+  }
+}
+
 TEST(PlacePara, PageBreakBefore) {
   struct Case {
     const char* name;
@@ -376,6 +406,42 @@ TEST(LineNumbers, CountByAndStart) {
     const para::Line& at = body->layout->lines[5 * (i + 1) - 1];
     EXPECT_FLOAT_EQ(numbers[i]->origin.y + own.baseline, body->origin.y + at.baseline) << i;
     EXPECT_FLOAT_EQ(numbers[i]->origin.x + own.back_x(), 72 - 18) << i;
+  }
+}
+
+// In columns each column's numbers stand the distance left of that column,
+// not all in the page's margin where they would overprint the first
+// column's.
+TEST(LineNumbers, EachColumnHasItsOwn) {
+  struct Case {
+    const char* name;
+    uint32_t columns;
+    float distance;
+    std::vector<float> right_edges;  // of the numbers, column by column
+  };
+  // A 612 pt page with 72 pt margins: 468 pt of text; columns 36 pt apart.
+  const Case cases[] = {
+      {"one column", 1, 10, {62}},
+      {"two columns", 2, 10, {62, 72 + 216 + 36 - 10}},
+      {"three columns, distance 0 is 18", 3, 0, {54, 72 + 132 + 36 - 18, 72 + 2 * (132 + 36) - 18}},
+  };
+  for (const Case& c : cases) {
+    doc::Document d = five_line_pages(0);
+    d.last_section.line_numbers = doc::LineNumbering{1, 1, c.distance, doc::LineNumberRestart::Continuous};
+    d.last_section.columns.count = c.columns;
+    d.last_section.columns.space = 36;
+    d.body.push_back(doc::para_block(lines_para(5 * c.columns)));
+    const DocLayout l = place_out(d);
+    ASSERT_FALSE(l.pages.empty()) << c.name;
+    std::vector<float> edges;
+    for (const Placed& p : l.pages[0].items) {
+      const auto* piece = std::get_if<Lines>(&p.item);
+      if (piece == nullptr || piece->story != doc::StoryRef::part(LINE_NUMBER_STORY)) continue;
+      const float right = piece->origin.x + piece->layout->lines[0].back_x();
+      if (edges.empty() || std::abs(edges.back() - right) > 0.01f) edges.push_back(right);
+    }
+    ASSERT_EQ(edges.size(), c.right_edges.size()) << c.name;
+    for (size_t i = 0; i < edges.size(); ++i) EXPECT_NEAR(edges[i], c.right_edges[i], 0.01f) << c.name << " " << i;
   }
 }
 

@@ -331,6 +331,53 @@ TEST(BreakLines, DropCapIndentsItsLinesAndMovesItsGlyphs) {
   EXPECT_FLOAT_EQ(moved[0].y, -10);
 }
 
+// A cap in the margin leaves its lines their full width and ends where the
+// text begins; a paragraph shorter than its cap is as tall as the cap's
+// lines, so what follows starts below the letter.
+TEST(BreakLines, DropCapKindsAndParagraphsShorterThanTheCap) {
+  struct Case {
+    const char* name;
+    std::string text;
+    doc::DropCapKind kind;
+    uint8_t lines;
+    std::vector<float> fronts;
+    float glyph_x;
+    size_t height_lines;
+    bool rtl = false;
+  };
+  const Case cases[] = {
+      {"in the text", "Xaa bb cc dd", doc::DropCapKind::Drop, 2, {20, 20, 0}, -20, 3},
+      {"in the margin", "Xaa bb cc dd", doc::DropCapKind::Margin, 2, {0, 0}, -16, 2},
+      {"in the text, one line of three", "Xa", doc::DropCapKind::Drop, 3, {20}, -20, 3},
+      {"in the margin, one line of three", "Xa", doc::DropCapKind::Margin, 3, {0}, -16, 3},
+      // Right to left (positions mirrored about the width, 50) the letter
+      // begins at the right edge, or ends there.
+      {"in the margin, right to left", "Xa", doc::DropCapKind::Margin, 3, {50}, 0, 3, true},
+      {"in the text, right to left", "Xa", doc::DropCapKind::Drop, 3, {30}, 4, 3, true},
+  };
+  for (const Case& c : cases) {
+    const Broken b = broken(c.text, 50, [&](ParaLayout& l, Env&) {
+      l.clusters[0].width = 0;
+      const Glyph x{5, 0, 0};
+      l.glyphs.assign(l.clusters[0], std::span<const Glyph>(&x, 1));
+      l.sides_mut().drop = DropCap{true, 1, c.lines, 20, 16};
+      l.para.edit().drop_cap_kind = c.kind;
+      if (c.rtl) {
+        l.para.edit().bidi = true;
+        l.sides_mut().levels.assign(c.text.size(), 1);
+      }
+    });
+    std::vector<float> fronts;
+    for (const Line& line : b.layout.lines) fronts.push_back(line.front_x());
+    EXPECT_EQ(fronts, c.fronts) << c.name;
+    const ClusterGlyphs moved = b.layout.glyphs.of(b.layout.clusters[0]);
+    ASSERT_EQ(moved.size(), 1u) << c.name;
+    EXPECT_FLOAT_EQ(moved[0].x, c.glyph_x) << c.name;
+    ASSERT_FALSE(b.layout.lines.empty()) << c.name;
+    EXPECT_FLOAT_EQ(b.layout.height, static_cast<float>(c.height_lines) * b.layout.lines[0].height) << c.name;
+  }
+}
+
 TEST(BreakLines, PositionsAreTheSameWhateverParagraphWasBrokenBefore) {
   // Filling keeps its working room from paragraph to paragraph: the lines
   // and positions of each paragraph below are those it has broken first,

@@ -247,6 +247,13 @@ void restyle_set(doc::StyleSheet& sheet, StyleSet set, doc::Rgb accent) {
   return sel_result(session);
 }
 
+// The spaces given here count from the paper's edge; saying so keeps the
+// borders there when the section had been measuring from the text.
+void set_page_borders(doc::SectionProps& section, const std::optional<doc::Borders>& borders) {
+  section.page_borders = borders;
+  if (borders) section.page_border_offset = doc::PageBorderOffset::Page;
+}
+
 [[nodiscard]] CmdResult<json::Value> page_borders(Session& session, const json::Value& params) {
   std::optional<doc::Borders> borders;
   const json::Value* sides = p::get(params, "sides");
@@ -269,10 +276,10 @@ void restyle_set(doc::StyleSheet& sheet, StyleSet set, doc::Rgb accent) {
   if (apply_to == "document") {
     std::vector<size_t> ends;
     for (const auto& [end, props] : session.doc.sections()) ends.push_back(end);
-    for (size_t end : ends) session.doc.section_mut(end).page_borders = borders;
+    for (size_t end : ends) set_page_borders(session.doc.section_mut(end), borders);
   } else if (apply_to == "section") {
     const doc::Path& path = session.sel.focus.path;
-    session.doc.section_mut(path.empty() ? 0 : path[0]).page_borders = borders;
+    set_page_borders(session.doc.section_mut(path.empty() ? 0 : path[0]), borders);
   } else {
     return std::unexpected(CmdError::bad_params(fmt::format("unknown `applyTo` `{}`", apply_to)));
   }

@@ -297,6 +297,7 @@ CmdResult<json::Value> reset(Session& session, const json::Value&) {
     kept.style = std::move(props.style);
     kept.numbering = props.numbering;
     kept.drop_cap = props.drop_cap;
+    kept.drop_cap_kind = props.drop_cap_kind;
     props = std::move(kept);
   });
 }
