@@ -21,7 +21,9 @@ namespace {
 
 using namespace tools_test;
 
-std::string data(std::string_view name) { return std::string(BRIVEL_TOOLS_DATA) + "/tables/" + std::string(name); }
+// A file in data/tables/ (not named `data`: with a std::string argument,
+// lookup would find std::data instead).
+std::string fixture(std::string_view name) { return std::string(BRIVEL_TOOLS_DATA) + "/tables/" + std::string(name); }
 
 // The blocks as the committed readings hold them: a paragraph its text
 // (empty ones left out), a table its rows of cells of blocks.
@@ -45,7 +47,7 @@ json::Value blocks_of(const doc::BlockList& blocks) {
 }
 
 json::Value pandoc_readings() {
-  std::ifstream in(data("blocks.json"), std::ios::binary);
+  std::ifstream in(fixture("blocks.json"), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return MUST(json::parse(text.str()));
@@ -65,8 +67,8 @@ struct Folder {
 // A session holding the comparison of two of the files.
 Session compared(std::string_view command, std::string_view original, std::string_view revised) {
   Session s = real_session({"x"});
-  json::Value p = json::Value::object({{"original", json::Value(data(std::string(original) + ".docx"))},
-                                       {"path", json::Value(data(std::string(revised) + ".docx"))}});
+  json::Value p = json::Value::object({{"original", json::Value(fixture(std::string(original) + ".docx"))},
+                                       {"path", json::Value(fixture(std::string(revised) + ".docx"))}});
   auto r = s.run(command, p);
   EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
   return s;

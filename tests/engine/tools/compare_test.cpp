@@ -241,6 +241,8 @@ TEST(Compare, RevisedTextsAsTrackedChanges) {
       {"another level is words", {"cat"}, R"({"text": "cut", "level": "letters"})", "{-cat-}{+cut+}", 1},
       {"two against one", {"a", "b", "c"}, R"({"text": "a\nx"})", "a|{-b-}{+x+}|{-c-}", 2},
       {"an empty original", {""}, R"({"text": "x\ny\nz"})", "{+x+}|{+y+}|{+z+}", 3},
+      {"paragraphs added at the end", {"a"}, R"({"text": "a\nb\nc"})", "a|{+b+}|{+c+}", 2},
+      {"paragraphs removed at the end", {"a", "b", "c"}, R"({"text": "a"})", "a|{-b-}|{-c-}", 2},
       {"nothing differs", {"a", "b"}, R"({"text": "a\nb\r"})", "a|b", 0},
       {"2,000 characters by characters", {a1999 + "b"}, R"({"text": ")" + a1999 + R"(c", "level": "character"})",
        a1999 + "{-b-}{+c+}", 1},
