@@ -140,6 +140,17 @@ def without_empty_tables(blocks):
     return out
 
 
+# Where LibreOffice (7.4) reads otherwise, and why. A deleted row holding
+# a table whose rows are deleted too: Accept All removes the inner table but
+# keeps the outer row, its cells emptied (the same row without the inner
+# table is removed, so the marks are read; it is how LibreOffice resolves
+# the nested rows). Our own Accept All and pandoc's text agree with the
+# revised file.
+LIBREOFFICE_OWN = {
+    ('nested', 'plain', 'accept'): ['Alpha beta gamma.', [[[], []]], 'End para.'],
+}
+
+
 def compare_tables(work):
     """3. Each pair of tables/ compared and saved as Word: LibreOffice reads
     the changes accepted as the revised file's blocks and rejected as the
@@ -175,7 +186,8 @@ def compare_tables(work):
         command, original, revised = saved[path]
         reading = json.loads(reading)
         for mode, name in (('accept', revised), ('reject', original)):
-            check(reading[mode] == readings[name],
+            want = LIBREOFFICE_OWN.get((original, revised, mode), readings[name])
+            check(reading[mode] == want,
                   '%s %s -> %s, LibreOffice %s: %r' % (command, original, revised, mode, reading[mode]))
 
 
