@@ -11,8 +11,9 @@ namespace {
 using json::FIELD_DEFAULT;
 using json::FIELD_NULL_WHEN_UNSET;
 
-// Every key but the earlier state and the empty stretches before and after
-// the cells is always written; no height as null. The others only when set.
+// Every key but the earlier state, the empty stretches before and after
+// the cells and the row's insertion and deletion marks is always written;
+// no height as null. The others only when set.
 const json::FieldDesc ROW_PROPS_FIELDS[] = {
     json::field<&RowProps::height>("height", FIELD_NULL_WHEN_UNSET),
     json::field<&RowProps::height_rule>("heightRule", FIELD_DEFAULT),
@@ -23,11 +24,13 @@ const json::FieldDesc ROW_PROPS_FIELDS[] = {
     json::field<&RowProps::grid_after>("gridAfter"),
     json::field<&RowProps::width_before>("widthBefore"),
     json::field<&RowProps::width_after>("widthAfter"),
+    json::field<&RowProps::ins>("ins"),
+    json::field<&RowProps::del>("del"),
 };
 
 }  // namespace
 
-const json::RecordDesc ROW_PROPS_DESC{"struct RowProps", "struct RowProps with 9 elements", ROW_PROPS_FIELDS};
+const json::RecordDesc ROW_PROPS_DESC{"struct RowProps", "struct RowProps with 11 elements", ROW_PROPS_FIELDS};
 
 }  // namespace brivel::doc
 

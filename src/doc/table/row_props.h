@@ -45,6 +45,10 @@ struct RowProps {
   /// Preferred widths of those empty stretches, points.
   std::optional<float> width_before;
   std::optional<float> width_after;
+  /// Tracked insertion and deletion of the whole row: indices into the
+  /// document's revision list, as a run's `ins` and `del` are.
+  std::optional<uint32_t> ins;
+  std::optional<uint32_t> del;
 
   friend bool operator==(const RowProps&, const RowProps&) = default;
 };

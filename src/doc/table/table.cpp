@@ -78,6 +78,9 @@ void Table::insert_row(size_t at, size_t model) {
   Row row;
   row.props = src.props;
   row.props.header = false;
+  // The model's tracked insertion or deletion is its own, not the new row's.
+  row.props.ins.reset();
+  row.props.del.reset();
   for (const Cell& c : src.cells) {
     Cell cell = Cell::empty();
     cell.props = c.props;

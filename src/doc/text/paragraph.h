@@ -114,6 +114,10 @@ class Paragraph {
   std::vector<uint64_t> object_offsets() const;
   /// Ranges of the runs that carry a tracked deletion, one per run.
   std::vector<ByteRange> deleted_ranges() const;
+  /// The mark the paragraph has once its whole text is gone: the look of
+  /// the text's first run (`text_props`), with the mark's own insertion,
+  /// deletion and recorded earlier state, never the text's.
+  CharProps emptied_mark(const CharProps& text_props) const;
 
   // --- caret stops, words and sentences (these read the text only; an
   // offset is limited to the text and moved back to its character's start)

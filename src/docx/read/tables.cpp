@@ -360,6 +360,9 @@ doc::TableProps Reader::table_props(const El& pr) {
 
 doc::RowProps Reader::row_props(const El& pr) {
   doc::RowProps out = props::trpr(pr);
+  // The row itself inserted or deleted under tracking.
+  if (const El* ins = pr.child("w:ins")) out.ins = revision_named(doc::RevisionKind::Insert, *ins, std::nullopt);
+  if (const El* del = pr.child("w:del")) out.del = revision_named(doc::RevisionKind::Delete, *del, std::nullopt);
   if (const El* change = pr.child("w:trPrChange")) {
     const El* before = change->child("w:trPr");
     doc::RowProps old = before ? props::trpr(*before) : doc::RowProps{};

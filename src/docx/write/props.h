@@ -62,8 +62,15 @@ void border_el(W& w, std::string_view name, const doc::Border& border);
 /// `w:tblPr` (always), with `w:tblPrChange` when `change` is given and the
 /// props record an earlier state.
 void tblpr(W& w, const doc::TableProps& props, const ChangeAttrs* change);
-/// `w:trPr`, only when there is something to write.
-void trpr(W& w, const doc::RowProps& props, const ChangeAttrs* change);
+/// The attributes of a row's tracked insertion and deletion, when the row
+/// has them (the writer of the story makes them, with their ids).
+struct RowMarks {
+  const ChangeAttrs* ins = nullptr;
+  const ChangeAttrs* del = nullptr;
+};
+/// `w:trPr`, only when there is something to write; `w:ins` and `w:del`
+/// for the row's own insertion and deletion as `marks` gives them.
+void trpr(W& w, const doc::RowProps& props, const ChangeAttrs* change, RowMarks marks = {});
 /// `w:tcPr` (always), with `w:tcPrChange` as for tables.
 void tcpr(W& w, const doc::CellProps& props, const ChangeAttrs* change);
 void tblpr_inner(W& w, const doc::TableProps& props);

@@ -200,11 +200,18 @@ void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
     for (const doc::ContentControl& control : row.controls.open) sdt::open(w, control, warnings);
     open_rows += static_cast<uint32_t>(row.controls.open.size());
     w.open("w:tr");
+    // Ids in the order of writing: the row's insertion, its deletion, then
+    // its earlier formatting.
+    std::optional<props::ChangeAttrs> row_ins;
+    std::optional<props::ChangeAttrs> row_del;
+    if (row.props.ins) row_ins = change_attrs(*row.props.ins);
+    if (row.props.del) row_del = change_attrs(*row.props.del);
+    const props::RowMarks marks{row_ins ? &*row_ins : nullptr, row_del ? &*row_del : nullptr};
     if (row.props.fmt_change) {
       const props::ChangeAttrs change = change_attrs(row.props.fmt_change->rev);
-      props::trpr(w, row.props, &change);
+      props::trpr(w, row.props, &change, marks);
     } else {
-      props::trpr(w, row.props, nullptr);
+      props::trpr(w, row.props, nullptr, marks);
     }
     uint32_t open_cells = 0;
     for (const doc::Cell& cell : row.cells) {

@@ -156,13 +156,22 @@ void trpr_inner(W& w, const doc::RowProps& p) {
   if (p.header) w.empty("w:tblHeader");
 }
 
-void trpr(W& w, const doc::RowProps& props, const ChangeAttrs* change) {
+void trpr(W& w, const doc::RowProps& props, const ChangeAttrs* change, RowMarks marks) {
   const bool with_change = change && props.fmt_change;
   if (!props.height && !props.header && !props.cant_split && !props.grid_before && !props.grid_after &&
-      !props.width_before && !props.width_after && !with_change)
+      !props.width_before && !props.width_after && !with_change && !marks.ins && !marks.del)
     return;
   w.open("w:trPr");
   trpr_inner(w, props);
+  // After the row's formatting and before its earlier state, as the schema
+  // orders them.
+  for (const auto& [tag, attrs] : {std::pair{"w:ins", marks.ins}, std::pair{"w:del", marks.del}}) {
+    if (!attrs) continue;
+    std::vector<xml::AttrPair> list;
+    list.reserve(attrs->size());
+    for (const auto& [k, v] : *attrs) list.emplace_back(k, v);
+    w.empty(tag, list);
+  }
   if (with_change) {
     open_change(w, "w:trPrChange", *change);
     w.open("w:trPr");

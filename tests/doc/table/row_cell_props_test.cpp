@@ -114,7 +114,7 @@ TEST(RowCellProps, CopyIsDeep) {
   EXPECT_EQ(current.fmt_change->old->span, 2u);
 
   RowProps row;
-  row.fmt_change = PropChange<RowProps>{1, Box<RowProps>(RowProps{12.0f, HeightRule::Exact, true, false, {}, {}, {}, {}, {}})};
+  row.fmt_change = PropChange<RowProps>{1, Box<RowProps>(RowProps{12.0f, HeightRule::Exact, true, false, {}, {}, {}, {}, {}, {}, {}})};
   RowProps row_copy = row;
   row_copy.fmt_change->old->height = 1.0f;
   EXPECT_EQ(row.fmt_change->old->height, 12.0f);
@@ -122,7 +122,7 @@ TEST(RowCellProps, CopyIsDeep) {
 
 TEST(RowPropsJson, Writes) {
   EXPECT_EQ(json::to_compact(RowProps{}), DEFAULT_ROW);
-  RowProps r{15.5f, HeightRule::AtLeast, true, true, {}, {}, {}, {}, {}};
+  RowProps r{15.5f, HeightRule::AtLeast, true, true, {}, {}, {}, {}, {}, {}, {}};
   r.fmt_change = PropChange<RowProps>{4, Box<RowProps>(RowProps{})};
   EXPECT_EQ(json::to_compact(r), R"({"height":15.5,"heightRule":"atLeast","header":true,"cantSplit":true,)"
                                  R"("fmtChange":{"rev":4,"old":{"height":null,"heightRule":"auto",)"
@@ -254,9 +254,9 @@ TEST(RowCellPropsJson, SourcesDifferWhereTheirRulesDiffer) {
       {R"({"header": true, "header": false})",
        {"duplicate field `header` at line 1 column 25", "duplicate field `header`",
         R"({"height":null,"heightRule":"auto","header":false,"cantSplit":false})"}},
-      {"[null, \"auto\", false, false, null, 0, null, null, null, 1]",
-       {"trailing characters at line 1 column 57", "invalid length 10, expected 9 elements in sequence",
-        "invalid length 10, expected fewer elements in array"}},
+      {"[null, \"auto\", false, false, null, 0, null, null, null, null, null, 1]",
+       {"trailing characters at line 1 column 69", "invalid length 12, expected 11 elements in sequence",
+        "invalid length 12, expected fewer elements in array"}},
       {R"({"heightRule": {"exact": {}}})",
        {"invalid type: map, expected unit at line 1 column 25",
         R"({"height":null,"heightRule":"exact","header":false,"cantSplit":false})",

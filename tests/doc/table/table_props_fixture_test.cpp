@@ -82,8 +82,8 @@ Fixture expected_fixture() {
 
   RowProps oldest_row;
   oldest_row.cant_split = true;
-  RowProps older_row{20, HeightRule::AtLeast, false, false, PropChange<RowProps>{0, Box<RowProps>(oldest_row)}, {}, {}, {}, {}};
-  f.row = RowProps{14.25f, HeightRule::Exact, true, true, PropChange<RowProps>{4294967295u, Box<RowProps>(older_row)}, {}, {}, {}, {}};
+  RowProps older_row{20, HeightRule::AtLeast, false, false, PropChange<RowProps>{0, Box<RowProps>(oldest_row)}, {}, {}, {}, {}, {}, {}};
+  f.row = RowProps{14.25f, HeightRule::Exact, true, true, PropChange<RowProps>{4294967295u, Box<RowProps>(older_row)}, {}, {}, {}, {}, {}, {}};
 
   CellProps oldest_cell;
   oldest_cell.span = 1;

@@ -60,6 +60,9 @@ TEST(TableGrid, InsertAndDeleteRows) {
 
   Table t = Table::make(1, 2, 200);
   t.rows[0].props.header = true;
+  t.rows[0].props.height = 20;
+  t.rows[0].props.ins = 3;
+  t.rows[0].props.del = 4;
   t.rows[0].cells[0].props.vmerge = VMerge::Restart;
   t.rows[0].cells[1].props.vmerge = VMerge::Continue;
   t.rows[0].cells[0].props.span = 0;
@@ -67,6 +70,10 @@ TEST(TableGrid, InsertAndDeleteRows) {
   ASSERT_EQ(t.rows.size(), 2u);
   const Row& added = t.rows[1];
   EXPECT_FALSE(added.props.header);
+  // The look comes from the model; its tracked insertion and deletion do not.
+  EXPECT_EQ(added.props.height, std::optional<float>(20));
+  EXPECT_FALSE(added.props.ins);
+  EXPECT_FALSE(added.props.del);
   EXPECT_EQ(added.cells[0].props.vmerge, VMerge::None);
   EXPECT_EQ(added.cells[1].props.vmerge, VMerge::Continue);
   EXPECT_EQ(added.cells[0].props.span, 0u);  // copies the stored span

@@ -169,6 +169,34 @@ TEST(ParagraphEdit, Delete) {
   EXPECT_EQ(two.delete_range(0, 50).error(), DocError::bad_offset(50));
 }
 
+// Emptying a paragraph gives its mark the text's look but never the
+// text's revisions: those were changes of the text, not of the break.
+TEST(ParagraphEdit, DeletingTheWholeTextKeepsTheMarksOwnRevisions) {
+  CharProps tracked = font("A");
+  tracked.ins = 1;
+  tracked.del = 2;
+  tracked.fmt_change = PropChange<CharProps>{3, font("Old")};
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> mark_ins;
+    std::optional<uint32_t> mark_del;
+  } cases[] = {{"a plain mark", std::nullopt, std::nullopt},
+               {"an inserted mark", 7, std::nullopt},
+               {"a deleted mark", std::nullopt, 8}};
+  for (const Case& c : cases) {
+    Paragraph p = para("abc", {{3, tracked}});
+    CharProps mark = font("M");
+    mark.ins = c.mark_ins;
+    mark.del = c.mark_del;
+    p.mark = mark;
+    ASSERT_TRUE(p.delete_range(0, 3)) << c.name;
+    EXPECT_EQ(*p.mark->font, "A") << c.name;
+    EXPECT_EQ(p.mark->ins, c.mark_ins) << c.name;
+    EXPECT_EQ(p.mark->del, c.mark_del) << c.name;
+    EXPECT_FALSE(p.mark->fmt_change) << c.name;
+  }
+}
+
 TEST(ParagraphEdit, DeleteExcept) {
   // a b U+FFFC c d e f: the anchor at 2.
   auto make = [] { return para("ab" + A + "cdef", {{9, font("A")}}, {obj("O")}); };

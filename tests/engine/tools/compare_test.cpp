@@ -154,7 +154,9 @@ TEST(Compare, BlockTextsAndMarkedCopies) {
     const doc::Cell& cell = level->table()->rows[0].cells[0];
     const doc::Paragraph& p = *cell.blocks[0]->para();
     EXPECT_EQ(drawn(p), k < 16 ? "{-" + std::to_string(k) + "-}" : std::to_string(k)) << k;
-    EXPECT_FALSE(p.mark->del) << k;
+    // The paragraph break and the row go with the text.
+    EXPECT_EQ(p.mark->del.has_value(), k < 16) << k;
+    EXPECT_EQ(level->table()->rows[0].props.del.has_value(), k < 16) << k;
     if (k + 1 < 17) level = &*cell.blocks[1];
   }
   // The block passed in is untouched.
@@ -163,7 +165,9 @@ TEST(Compare, BlockTextsAndMarkedCopies) {
   const doc::Block marked_grid = compare::mark_block(table, mark, 0);
   EXPECT_EQ(marked_grid.table()->props, grid.props);
   EXPECT_EQ(marked_grid.table()->grid, grid.grid);
-  EXPECT_EQ(marked_grid.table()->rows[1].props, grid.rows[1].props);
+  doc::RowProps deleted_row = grid.rows[1].props;
+  deleted_row.del = 7;
+  EXPECT_EQ(marked_grid.table()->rows[1].props, deleted_row);
   EXPECT_EQ(drawn_body(doc::BlockList{doc::make_block(marked_grid)}), "[{-a-},{-b-};{-c-},{-d-}]");
 
   const doc::Block empty = compare::mark_block(doc::Block(doc::Paragraph()), mark, 0);
@@ -237,6 +241,8 @@ TEST(Compare, RevisedTextsAsTrackedChanges) {
       {"another level is words", {"cat"}, R"({"text": "cut", "level": "letters"})", "{-cat-}{+cut+}", 1},
       {"two against one", {"a", "b", "c"}, R"({"text": "a\nx"})", "a|{-b-}{+x+}|{-c-}", 2},
       {"an empty original", {""}, R"({"text": "x\ny\nz"})", "{+x+}|{+y+}|{+z+}", 3},
+      {"paragraphs added at the end", {"a"}, R"({"text": "a\nb\nc"})", "a|{+b+}|{+c+}", 2},
+      {"paragraphs removed at the end", {"a", "b", "c"}, R"({"text": "a"})", "a|{-b-}|{-c-}", 2},
       {"nothing differs", {"a", "b"}, R"({"text": "a\nb\r"})", "a|b", 0},
       {"2,000 characters by characters", {a1999 + "b"}, R"({"text": ")" + a1999 + R"(c", "level": "character"})",
        a1999 + "{-b-}{+c+}", 1},

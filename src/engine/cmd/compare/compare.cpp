@@ -150,25 +150,37 @@ struct Ids {
   return out;
 }
 
-// A paragraph removed or added whole at the end of the body takes the
-// paragraph break before it with it: that break is marked too, so that
-// accepting a deletion (or rejecting an insertion) there leaves no empty
-// paragraph behind, as it leaves none anywhere else.
+// Paragraphs removed or added whole are marked with their own breaks, but
+// the last paragraph's break ends the body on both sides and stays: the
+// break to go with them at the end is the one before them. So the last
+// break's mark moves back past the paragraphs marked alike to the break
+// of the paragraph they follow, and accepting a deletion (or rejecting an
+// insertion) there leaves no empty paragraph behind, as it leaves none
+// anywhere else. After a table there is no break to take; the last one
+// keeps no mark, which could never be resolved.
 void mark_last_break(doc::BlockList& blocks, Ids ids) {
-  if (blocks.size() < 2) return;
-  const doc::Paragraph* last = std::as_const(blocks)[blocks.size() - 1]->para();
-  const doc::Paragraph* before = std::as_const(blocks)[blocks.size() - 2]->para();
-  if (!last || !before || last->runs.empty() || before->mark->ins || before->mark->del) return;
-  const auto all = [&](auto&& test) {
-    return std::all_of(last->runs.begin(), last->runs.end(), [&](const doc::Run& r) { return test(*r.props); });
-  };
-  const bool deleted = all([&](const doc::CharProps& p) { return p.del == ids.deletion; });
-  const bool inserted = all([&](const doc::CharProps& p) { return p.ins == ids.insertion; });
+  if (blocks.empty() || !std::as_const(blocks).back()->para()) return;
+  const doc::CharProps& last = *std::as_const(blocks).back()->para()->mark;
+  const bool deleted = last.del == ids.deletion;
+  const bool inserted = last.ins == ids.insertion;
   if (!deleted && !inserted) return;
-  doc::Paragraph* mended = blocks[blocks.size() - 2].make_mut().para();
-  doc::CharProps& mark = mended->mark.make_mut();
-  (deleted ? mark.del : mark.ins) = deleted ? ids.deletion : ids.insertion;
-  mended->rev = doc::para::next_rev();
+  const auto marked = [&](const doc::CharProps& mark) {
+    return deleted ? mark.del == ids.deletion : mark.ins == ids.insertion;
+  };
+  const auto mend = [&](size_t at, const std::function<void(doc::CharProps&)>& change) {
+    doc::Paragraph* para = blocks[at].make_mut().para();
+    change(para->mark.make_mut());
+    para->rev = doc::para::next_rev();
+  };
+  mend(blocks.size() - 1, [&](doc::CharProps& mark) { (deleted ? mark.del : mark.ins).reset(); });
+  size_t k = blocks.size() - 1;
+  while (k > 0 && std::as_const(blocks)[k - 1]->para() && marked(*std::as_const(blocks)[k - 1]->para()->mark)) --k;
+  if (k == 0) return;
+  const doc::Paragraph* before = std::as_const(blocks)[k - 1]->para();
+  if (!before || before->mark->ins || before->mark->del) return;
+  mend(k - 1, [&](doc::CharProps& mark) {
+    (deleted ? mark.del : mark.ins) = deleted ? ids.deletion : ids.insertion;
+  });
 }
 
 }  // namespace

@@ -70,8 +70,9 @@ std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::
 /// A block's text: a paragraph's plain text, a table's block texts row by
 /// row, cell by cell, joined by tabs (nothing from depth MAX_DEPTH on).
 std::string block_text(const doc::Block& block, uint32_t depth);
-/// A copy of the block with `change` applied to all its text (every cell
-/// block of a table, down to MAX_DEPTH); the paragraph marks stay.
+/// A copy of the block with `change` applied to all its text and its
+/// paragraph marks (every cell block of a table, down to MAX_DEPTH); the
+/// insertion and deletion marks `change` sets also go on every row.
 doc::Block mark_block(const doc::Block& block, const std::function<void(doc::CharProps&)>& change, uint32_t depth);
 /// The text cut after every U+0020 (kept at the end of its token), or into
 /// characters; the tokens join to the text.

@@ -80,11 +80,22 @@ doc::Block mark_block(const doc::Block& block, const std::function<void(doc::Cha
     doc::Paragraph copy = *para;
     // A failed formatting leaves the copy as far as it got.
     (void)copy.format(0, copy.text.size(), [&](doc::CharProps& props) { change(props); });
+    // The paragraph break belongs to the block too: a paragraph inserted or
+    // deleted whole goes with its break, or accepting or rejecting it
+    // would leave an empty paragraph behind.
+    change(copy.mark.make_mut());
     return doc::Block(std::move(copy));
   }
   doc::Table copy = *block.table();
+  // The rows take the revision marks the change sets: a table inserted or
+  // deleted whole is its rows inserted or deleted, so that resolving it
+  // removes the table itself and not only its text.
+  doc::CharProps marks;
+  change(marks);
   if (depth < MAX_DEPTH) {
     for (doc::Row& row : copy.rows) {
+      if (marks.ins) row.props.ins = marks.ins;
+      if (marks.del) row.props.del = marks.del;
       for (doc::Cell& cell : row.cells) {
         doc::BlockList marked;
         for (const Arc<doc::Block>& inner : std::as_const(cell.blocks)) {

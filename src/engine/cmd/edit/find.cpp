@@ -828,7 +828,7 @@ void rewrite(doc::Paragraph& para, const Matches& matches, std::span<const Match
   if (front.start_off == 0 && text.size() == front.with_len)
     for (const doc::Run& r : para.runs)
       if (r.len != 0) {
-        mark = *r.props;
+        mark = para.emptied_mark(*r.props);
         break;
       }
   bool in_place = pieces.size() == para.runs.size();

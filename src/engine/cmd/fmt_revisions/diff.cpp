@@ -89,7 +89,7 @@ std::vector<json::Value> table_diff(const doc::TableProps& props) {
 
 std::vector<json::Value> row_diff(const doc::RowProps& props) {
   if (!props.fmt_change) return {};
-  return diff(json::to_value(*props.fmt_change->old), json::to_value(props), {"fmtChange"});
+  return diff(json::to_value(*props.fmt_change->old), json::to_value(props), {"fmtChange", "ins", "del"});
 }
 
 std::vector<json::Value> cell_diff(const doc::CellProps& props) {

@@ -41,7 +41,15 @@ void resolve_para(doc::ParaProps& props, bool accept) {
   props.fmt_change.reset();
 }
 
-void resolve_row(doc::Row& row, bool accept) { resolve_whole(row.props, accept); }
+void resolve_row(doc::Row& row, bool accept) {
+  // The row's own insertion and deletion are changes of their own, not
+  // part of its formatting: restoring the earlier formatting keeps them.
+  const std::optional<uint32_t> ins = row.props.ins;
+  const std::optional<uint32_t> del = row.props.del;
+  resolve_whole(row.props, accept);
+  row.props.ins = ins;
+  row.props.del = del;
+}
 
 void resolve_cell(doc::Cell& cell, bool accept) { resolve_whole(cell.props, accept); }
 

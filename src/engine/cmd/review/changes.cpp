@@ -44,8 +44,10 @@ const char* kind_name(Kind kind) {
   return "format";
 }
 
-// The kind of a run's or mark's insertion or deletion; an insertion wins.
-std::optional<std::pair<Kind, uint32_t>> mark_kind(const doc::Document& doc, const doc::CharProps& props) {
+// The kind of a run's, mark's or row's insertion or deletion; an
+// insertion wins.
+template <typename Props>
+std::optional<std::pair<Kind, uint32_t>> mark_kind(const doc::Document& doc, const Props& props) {
   if (props.ins) return std::pair{is_move(doc, *props.ins) ? Kind::MoveTo : Kind::Insert, *props.ins};
   if (props.del) return std::pair{is_move(doc, *props.del) ? Kind::MoveFrom : Kind::Delete, *props.del};
   return std::nullopt;
@@ -68,13 +70,18 @@ Found format_found(uint64_t start, uint64_t end, std::vector<json::Value> props,
   return Found{start, end, false, Kind::Format, rev, std::move(props)};
 }
 
-void table_changes(const ParaVisit& v, std::vector<Found>& out) {
+void table_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Found>& out) {
   if (!v.table || v.index != 0) return;
   const doc::Table& table = *v.table;
   const doc::Row& row = table.rows[v.row];
   const doc::Cell& cell = row.cells[v.cell];
   if (v.row == 0 && v.cell == 0 && table.props.fmt_change) {
     out.push_back(format_found(0, 0, fr::table_diff(table.props), table.props.fmt_change->rev));
+  }
+  // A row inserted or deleted whole: listed where the row begins, its text
+  // by the changes of its cells' runs.
+  if (v.cell == 0) {
+    if (auto kind = mark_kind(doc, row.props)) out.push_back(Found{0, 0, false, kind->first, kind->second, {}});
   }
   if (v.cell == 0 && row.props.fmt_change) {
     out.push_back(format_found(0, 0, fr::row_diff(row.props), row.props.fmt_change->rev));
@@ -91,7 +98,7 @@ void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Foun
   // only one of them (no change of an earlier paragraph ends inside this
   // one but a mark's insertion or deletion).
   const size_t first = out.size();
-  table_changes(v, out);
+  table_changes(doc, v, out);
   const uint64_t len = para.text.size();
   if (para.props->fmt_change) {
     out.push_back(format_found(0, len, fr::para_diff(*para.props), para.props->fmt_change->rev));

@@ -45,6 +45,13 @@ bool removed_by(const doc::CharProps& props, bool accept) {
   return (ins && del) || (ins && !accept) || (del && accept);
 }
 
+// Whether resolving removes a row: the same rule as for text.
+bool row_removed(const doc::RowProps& props, bool accept) {
+  const bool ins = props.ins.has_value();
+  const bool del = props.del.has_value();
+  return (ins && del) || (ins && !accept) || (del && accept);
+}
+
 // A run's formatting with its changes resolved. A run that resolves to
 // plain text shares the one empty record, which costs no allocation and
 // compares with its plain neighbours by pointer; any other gets a record of
@@ -111,8 +118,9 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
       const bool changed = props.ins || props.del || props.fmt_change;
       out.runs.push_back(changed ? doc::Run{run.len, resolved_run(run.props, accept)} : run);
     }
-    // Deleting the whole text leaves the mark with the first run's format.
-    if (all_removed) out.mark = *old.runs.front().props;
+    // Deleting the whole text leaves the mark with the first run's format
+    // and its own revisions, as deleting it in the paragraph does.
+    if (all_removed) out.mark = old.emptied_mark(*old.runs.front().props);
     out.normalize();
   }
 
@@ -185,6 +193,34 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
     }
   }
   return {};
+}
+
+// Resolves the insertion or deletion of the row holding the paragraph at
+// the path: the row goes (the table with its last row), or its marks are
+// cleared. True when the row had one.
+[[nodiscard]] CmdResult<bool> resolve_row_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path,
+                                               bool accept) {
+  const auto cell_of = path.cell();
+  if (path.size() < 4 || !cell_of) return false;
+  const doc::Table* table = doc.table(story, cell_of->table);
+  if (!table || cell_of->row >= table->rows.size()) return false;
+  const doc::RowProps& props = table->rows[cell_of->row].props;
+  if (!props.ins && !props.del) return false;
+  const bool removed = row_removed(props, accept);
+  if (removed && table->rows.size() == 1) {
+    if (auto gone = doc.remove_block(story, cell_of->table); !gone) return fail<bool>(gone.error());
+    return true;
+  }
+  auto changed = doc.table_mut(story, cell_of->table);
+  if (!changed) return fail<bool>(changed.error());
+  doc::Table& t = **changed;
+  if (removed) {
+    t.delete_row(cell_of->row);
+  } else {
+    t.rows[cell_of->row].props.ins.reset();
+    t.rows[cell_of->row].props.del.reset();
+  }
+  return true;
 }
 
 // What a collapsed selection resolves.
@@ -290,6 +326,12 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
       auto cell = resolve_cell(doc, start.story, start.path, accept);
       if (!cell) return std::unexpected(std::move(cell).error());
       if (*cell) return sel_result(session);
+      auto row = resolve_row_mark(doc, start.story, start.path, accept);
+      if (!row) return std::unexpected(std::move(row).error());
+      if (*row) {
+        session.clamp_selection();
+        return sel_result(session);
+      }
       return nav_change(session, 1);
     }
   }
@@ -332,12 +374,23 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
     doc::BlockList& blocks = *stack.back();
     stack.pop_back();
     const doc::BlockList& view = blocks;
-    for (size_t i = 0; i < view.size(); ++i) {
+    // From the last block to the first, so that a table removed never
+    // shifts a block still to come.
+    for (size_t i = view.size(); i-- > 0;) {
       const doc::Block& block = *view[i];
       if (block.is_table()) {
         doc::Table& table = *blocks[i].make_mut().table();
         fr::resolve_table(table, accept);
+        // A row inserted and rejected, or deleted and accepted, goes with
+        // what it holds; a table left without rows goes as a whole.
+        std::erase_if(table.rows, [accept](const doc::Row& row) { return row_removed(row.props, accept); });
+        if (table.rows.empty()) {
+          blocks.erase(view.begin() + static_cast<ptrdiff_t>(i));
+          continue;
+        }
         for (doc::Row& row : table.rows) {
+          row.props.ins.reset();
+          row.props.del.reset();
           fr::resolve_row(row, accept);
           for (doc::Cell& cell : row.cells) {
             fr::resolve_cell(cell, accept);
@@ -350,6 +403,9 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
         changed.rev = doc::para::next_rev();
       }
     }
+    // A cell or story whose only block was a removed table keeps an empty
+    // paragraph: neither may be left without one.
+    if (blocks.empty()) blocks.push_back(doc::para_block(doc::Paragraph{}));
   }
 }
 

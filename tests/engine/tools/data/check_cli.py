@@ -9,6 +9,10 @@
    make_fixtures.sh) compared with --author Comparer and saved as Word:
    the changes accepted read as pandoc reads b.docx, rejected as pandoc
    reads a.docx, and every change is Comparer's.
+3. With --peers: the Word files of tables/ compared in pairs (tables
+   removed, added, changed, nested) and saved: pandoc and LibreOffice
+   read the changes accepted as the revised file and rejected as the
+   original (tables/blocks.json); see compare_tables.
 
 Always: the saved packages are read as python-docx and pandoc read them
 (paragraph texts from the XML, w:del skipped for the accepted reading,
@@ -114,6 +118,79 @@ def pandoc_reading(docx, mode):
     return done.stdout
 
 
+# (original, revised) of tables/: a table removed, added, changed, a
+# nested table removed, paragraphs only.
+TABLE_CASES = [('table', 'plain'), ('plain', 'table'), ('table', 'table_changed'), ('nested', 'plain'),
+               ('plain', 'words')]
+
+
+def without_empty_tables(blocks):
+    """pandoc resolves the text of tracked rows but keeps the rows
+    themselves (it does not act on w:trPr/w:ins|w:del), so a table
+    inserted and rejected, or deleted and accepted, reads as a table of
+    empty cells there: such tables are left out of its reading."""
+    out = []
+    for b in blocks:
+        if isinstance(b, list):
+            rows = [[without_empty_tables(cell) for cell in row] for row in b]
+            if all(not cell for row in rows for cell in row):
+                continue
+            b = rows
+        out.append(b)
+    return out
+
+
+# Where LibreOffice (7.4) reads otherwise, and why. A deleted row holding
+# a table whose rows are deleted too: Accept All removes the inner table but
+# keeps the outer row, its cells emptied (the same row without the inner
+# table is removed, so the marks are read; it is how LibreOffice resolves
+# the nested rows). Our own Accept All and pandoc's text agree with the
+# revised file.
+LIBREOFFICE_OWN = {
+    ('nested', 'plain', 'accept'): ['Alpha beta gamma.', [[[], []]], 'End para.'],
+}
+
+
+def compare_tables(work):
+    """3. Each pair of tables/ compared and saved as Word: LibreOffice reads
+    the changes accepted as the revised file's blocks and rejected as the
+    original's, as blocks.json holds them; so does pandoc, but for the
+    tables it cannot remove (without_empty_tables)."""
+    sys.path.insert(0, os.path.join(HERE, 'tables'))
+    import pandoc_blocks
+    with open(os.path.join(HERE, 'tables', 'blocks.json')) as f:
+        readings = json.load(f)
+    saved = {}
+    for original, revised in TABLE_CASES:
+        for command in ('review.compare', 'review.combine'):
+            out = os.path.join(work, 'tables-%s-%s-%s.docx' % (command, original, revised))
+            run_cli(['--file', os.path.join(HERE, 'tables', original + '.docx'), '--cmd',
+                     command + '=' + json.dumps({'path': os.path.join(HERE, 'tables', revised + '.docx')}),
+                     '--save', out], work)
+            saved[out] = (command, original, revised)
+            for mode, name in (('accept', revised), ('reject', original)):
+                got = without_empty_tables(pandoc_blocks.read(out, mode))
+                check(got == readings[name], '%s %s -> %s, pandoc %s: %r' % (command, original, revised, mode, got))
+        check(pandoc_blocks.read(os.path.join(HERE, 'tables', revised + '.docx')) == readings[revised],
+              'pandoc reads tables/%s.docx differently from blocks.json' % revised)
+    uno = subprocess.run([SYSTEM_PYTHON, '-c', 'import uno'], capture_output=True).returncode == 0
+    if not shutil.which('soffice') or not uno:
+        print('note: LibreOffice or python3-uno is missing; its reading of the compared tables is skipped')
+        return
+    done = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, 'tables', 'lo_blocks.py')] + list(saved),
+                          capture_output=True, text=True, timeout=600)
+    if done.returncode != 0:
+        sys.exit('LibreOffice failed: ' + done.stderr)
+    for line in done.stdout.splitlines():
+        path, reading = line.split(' ', 1)
+        command, original, revised = saved[path]
+        reading = json.loads(reading)
+        for mode, name in (('accept', revised), ('reject', original)):
+            want = LIBREOFFICE_OWN.get((original, revised, mode), readings[name])
+            check(reading[mode] == want,
+                  '%s %s -> %s, LibreOffice %s: %r' % (command, original, revised, mode, reading[mode]))
+
+
 def main():
     if PEERS:
         have_docx = os.path.exists(SYSTEM_PYTHON) and subprocess.run(
@@ -154,6 +231,7 @@ def main():
                   'pandoc rejected: %r' % pandoc_reading(compared, 'reject'))
             check(squeezed(pandoc_reading(b, 'accept')) == squeezed(values['pandoc']['b']),
                   'pandoc reads b.docx differently from the committed reading')
+            compare_tables(work)
     finally:
         shutil.rmtree(work)
     for f in failures:
