@@ -27,7 +27,7 @@ void note(log::Level level, fmt::format_string<Args...> format, Args&&... args) 
 // Anyone on this machine can listen on Zotero's port while Zotero isn't
 // running, and its calls would read and change the document. A program of
 // another user is refused; one whose owner can't be told is not.
-Result<void> check_owner(const Settings& settings, const net::Socket& socket) {
+[[nodiscard]] Result<void> check_owner(const Settings& settings, const net::Socket& socket) {
   const auto local = net::local_address(socket);
   const auto peer = net::peer_address(socket);
   if (!local || !peer) return {};

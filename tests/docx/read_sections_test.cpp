@@ -599,12 +599,13 @@ TEST(ReadComments, IdsThreadsAndResolvedFlags) {
   EXPECT_EQ(d.parts.size(), std::size(cases));
 
   // The markers resolve through the file's id texts: "5" the first comment
-  // 5, "03" the fallback comment 0, "3" comment 3; "42" is no comment.
+  // 5, "03" the fallback comment 0, "3" comment 3; "42" is no comment. 3
+  // answers 5: a reply's markers only repeat its thread's range, and a
+  // reply is no anchor of its own, so its reference is passed over.
   const doc::Paragraph& p = *d.body[0]->para();
-  ASSERT_EQ(p.objects.size(), 3u);
+  ASSERT_EQ(p.objects.size(), 2u);
   EXPECT_EQ(p.objects[0], InlineObject(InlineObject::CommentStart{5}));
   EXPECT_EQ(p.objects[1], InlineObject(InlineObject::CommentEnd{0}));
-  EXPECT_EQ(p.objects[2], InlineObject(InlineObject::CommentEnd{3}));
 }
 
 TEST(ReadComments, MissingOrBrokenPartsLeaveNoThreads) {
@@ -865,7 +866,8 @@ TEST(ReadStoriesFixture, SectionsNotesCommentsAndSources) {
       EXPECT_EQ(text_of(d->parts.at(n->id).blocks), FFFC + " Measured at dawn, before the wind rose.");
     }
   }
-  EXPECT_EQ(comment_marks, 4u);
+  // The reply's own range markers are passed over: replies anchor nothing.
+  EXPECT_EQ(comment_marks, 2u);
   EXPECT_EQ(notes, 1u);
 
   EXPECT_EQ(d->settings.bib_style, "APA");

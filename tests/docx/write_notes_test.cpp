@@ -237,11 +237,17 @@ TEST(WriteComments, CommentsAndExtendedParts) {
 
   const auto parts = test::parts_of(d);
   const std::string body = test::part_text(parts, "word/document.xml");
-  EXPECT_NE(body.find("<w:commentRangeStart w:id=\"0\"/><w:r><w:t xml:space=\"preserve\">x</w:t></w:r>"
+  // The reply 9 takes its parent's range with markers of its own, as other
+  // readers find replies; 11 answers 5, which nothing anchors, so it has none.
+  EXPECT_NE(body.find("<w:commentRangeStart w:id=\"0\"/><w:commentRangeStart w:id=\"9\"/>"
+                      "<w:r><w:t xml:space=\"preserve\">x</w:t></w:r>"
                       "<w:commentRangeEnd w:id=\"0\"/><w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>"
-                      "<w:commentReference w:id=\"0\"/></w:r><w:r><w:t xml:space=\"preserve\">y</w:t></w:r></w:p>"),
+                      "<w:commentReference w:id=\"0\"/></w:r>"
+                      "<w:commentRangeEnd w:id=\"9\"/><w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>"
+                      "<w:commentReference w:id=\"9\"/></w:r><w:r><w:t xml:space=\"preserve\">y</w:t></w:r></w:p>"),
             std::string::npos)
       << body;
+  EXPECT_EQ(body.find("w:id=\"11\""), std::string::npos);
   EXPECT_EQ(body.find("w:id=\"77\""), std::string::npos);  // no such comment
 
   const std::string comments = root_content(test::part_text(parts, "word/comments.xml"));
