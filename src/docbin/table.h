@@ -12,6 +12,7 @@
 // nested one is dissolved into its paragraphs (and counted, so the caller
 // can say so).
 
+#include "doc/block/block.h"
 #include "doc/block/block_list.h"
 #include "doc/props/align.h"
 #include "doc/props/border.h"
