@@ -74,32 +74,12 @@ Expected<doc::Pos> put_fragment(Session& session, const doc::Pos& at, doc::Fragm
   uint32_t revision = 0;
   if (tracked) {
     revision = engine::cmd::new_revision(session, doc::RevisionKind::Insert);
-    for (doc::Block& block : fragment.blocks) {
-      engine::cmd::paste::each_para(block, 0, [&](doc::Paragraph& para) {
-        for (doc::Run& run : para.runs) {
-          doc::CharProps& props = run.props.make_mut();
-          props.ins = revision;
-          props.del.reset();
-          props.fmt_change.reset();
-        }
-        para.mark.make_mut().ins.reset();
-        para.mark.make_mut().del.reset();
-      });
-    }
+    engine::cmd::paste::mark_inserted(fragment, revision);
   }
   auto end = session.doc.insert_fragment(at, fragment);
   if (!end) return std::unexpected(doc_error(end.error()));
   // The paragraph marks the fragment brought in are insertions too.
-  if (tracked && at.story == end->story && at.path.size() == end->path.size() && !at.path.empty() &&
-      std::equal(at.path.indices.begin(), at.path.indices.end() - 1, end->path.indices.begin())) {
-    for (uint32_t i = at.path.last(); i < end->path.last(); ++i) {
-      auto para = session.doc.para_mut(at.story, at.path.with_last(i));
-      if (!para) continue;
-      (*para)->mark.make_mut().ins = revision;
-      (*para)->mark.make_mut().del.reset();
-      (*para)->rev = doc::para::next_rev();
-    }
-  }
+  if (tracked) engine::cmd::paste::mark_inserted_breaks(session.doc, at, *end, revision);
   return *end;
 }
 

@@ -216,6 +216,34 @@ void each_para(doc::Block& block, uint32_t depth, const std::function<void(doc::
   }
 }
 
+void mark_inserted(doc::Fragment& fragment, uint32_t revision) {
+  for (doc::Block& block : fragment.blocks) {
+    each_para(block, 0, [&](doc::Paragraph& para) {
+      for (doc::Run& run : para.runs) {
+        doc::CharProps& props = run.props.make_mut();
+        props.ins = revision;
+        props.del.reset();
+        props.fmt_change.reset();
+      }
+      para.mark.make_mut().ins.reset();
+      para.mark.make_mut().del.reset();
+    });
+  }
+}
+
+void mark_inserted_breaks(doc::Document& doc, const doc::Pos& at, const doc::Pos& end, uint32_t revision) {
+  if (at.story != end.story || at.path.size() != end.path.size() || at.path.empty() ||
+      !std::equal(at.path.indices.begin(), at.path.indices.end() - 1, end.path.indices.begin()))
+    return;
+  for (uint32_t i = at.path.last(); i < end.path.last(); ++i) {
+    auto para = doc.para_mut(at.story, at.path.with_last(i));
+    if (!para) continue;  // a table or a missing block
+    (*para)->mark.make_mut().ins = revision;
+    (*para)->mark.make_mut().del.reset();
+    (*para)->rev = doc::para::next_rev();
+  }
+}
+
 CmdResult<void> insert(Session& session, doc::Fragment fragment) {
   if (auto prepared = controls::prepare_edit(session); !prepared) return std::unexpected(std::move(prepared).error());
   auto deleted = delete_selection(session);
@@ -227,18 +255,7 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
   if (tracking) {
     const std::optional<uint32_t> move = moves::take_paste(session, fragment);
     revision = move ? *move : new_revision(session, doc::RevisionKind::Insert);
-    for (doc::Block& block : fragment.blocks) {
-      each_para(block, 0, [&](doc::Paragraph& para) {
-        for (doc::Run& run : para.runs) {
-          doc::CharProps& props = run.props.make_mut();
-          props.ins = revision;
-          props.del.reset();
-          props.fmt_change.reset();
-        }
-        para.mark.make_mut().ins.reset();
-        para.mark.make_mut().del.reset();
-      });
-    }
+    mark_inserted(fragment, revision);
   }
 
   auto inserted = session.doc.insert_fragment(at, fragment);
@@ -246,16 +263,7 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
   const doc::Pos end = std::move(*inserted);
 
   // The paragraph marks the paste made are insertions too.
-  if (tracking && at.story == end.story && at.path.size() == end.path.size() && !at.path.empty() &&
-      std::equal(at.path.indices.begin(), at.path.indices.end() - 1, end.path.indices.begin())) {
-    for (uint32_t i = at.path.last(); i < end.path.last(); ++i) {
-      auto para = session.doc.para_mut(at.story, at.path.with_last(i));
-      if (!para) continue;  // a table or a missing block
-      (*para)->mark.make_mut().ins = revision;
-      (*para)->mark.make_mut().del.reset();
-      (*para)->rev = doc::para::next_rev();
-    }
-  }
+  if (tracking) mark_inserted_breaks(session.doc, at, end, revision);
   session.sel = Selection::caret(end);
   return {};
 }

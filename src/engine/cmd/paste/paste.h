@@ -31,6 +31,15 @@ std::span<const CommandSpec> specs();
 /// cell block unshared first), up to 64 levels deep.
 void each_para(doc::Block& block, uint32_t depth, const std::function<void(doc::Paragraph&)>& visit);
 
+/// Makes every run of the fragment an insertion under `revision` (any
+/// deletion or recorded formatting it carried dropped) and leaves its
+/// paragraph marks unmarked: which of them are new is only known once the
+/// fragment is in place (`mark_inserted_breaks`).
+void mark_inserted(doc::Fragment& fragment, uint32_t revision);
+/// Marks as insertions the paragraph marks an insertion made between `at`
+/// and `end`, when both lie in the same block list.
+void mark_inserted_breaks(doc::Document& doc, const doc::Pos& at, const doc::Pos& end, uint32_t revision);
+
 /// The paste formats in their fixed order.
 inline constexpr std::string_view FORMAT_IDS[] = {"formatted", "rtf", "html", "text"};
 
