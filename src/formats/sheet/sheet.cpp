@@ -60,12 +60,12 @@ Result<SheetRows> read_rows(std::span<const uint8_t> bytes, const SheetChoice& c
   SheetRows out;
   Dropped dropped;
   if (TRY(open_kind(package)) == PackageKind::Xlsx) {
-    const Workbook book = TRY(workbook(package));
+    // The workbook is read once, for the names and for the sheet.
+    const Workbook book = TRY(workbook(package, &dropped));
     for (const SheetRef& sheet : book.sheets) out.names.push_back(sheet.name);
     const size_t position = TRY(resolve(out.names, choice));
     if (position >= book.sheets.size()) return std::unexpected(SheetError{"no such sheet"});
-    // The workbook is read again with the sheet, counting what is left out.
-    out.rows = TRY(xlsx_rows(package, book.sheets[position].target, &dropped)).rows;
+    out.rows = TRY(xlsx_rows(package, book, book.sheets[position].target, &dropped)).rows;
   } else {
     const std::vector<uint8_t> content = TRY(package.read("content.xml"));
     out.names = TRY(ods_read(as_text(content), std::nullopt)).names;
