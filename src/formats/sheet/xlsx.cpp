@@ -280,6 +280,9 @@ struct SheetReader {
   // Row number to position in `rows`, made once a row comes out of order.
   std::unordered_map<uint64_t, size_t> positions;
   uint64_t slots = 0;
+  // Bytes of the cell texts held, kept within MAX_TEXT_BYTES: shared
+  // strings let each small cell name up to 32,767 characters.
+  uint64_t text_bytes = 0;
   // The row the last cell went into.
   size_t current = SIZE_MAX;
   // The last row left out at the row limit, so its cells count it once.
@@ -423,6 +426,13 @@ struct SheetReader {
       slots += more;
       row.resize(col + 1);
     }
+    // The text replaces what the cell held before.
+    const uint64_t held = text_bytes - row[col].size();
+    if (text.size() > MAX_TEXT_BYTES - held) {
+      if (dropped) count(dropped->text_cells);
+      return;
+    }
+    text_bytes = held + text.size();
     if (dropped && text_cut()) count(dropped->long_texts);
     row[col] = std::move(text);
   }
@@ -458,6 +468,7 @@ Result<Grid> xlsx_rows(Package& package, const Workbook& book, std::string_view 
   if (dropped) {
     count(dropped->rows, grid.rows_dropped);
     count(dropped->cells, grid.cells_dropped);
+    count(dropped->text_rows, grid.text_rows_dropped);
   }
   return grid;
 }
