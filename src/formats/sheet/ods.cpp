@@ -232,6 +232,7 @@ Result<OdsSheets> ods_read(std::string_view content_xml, std::optional<size_t> s
     if (end.broken) dropped->broken_parts.emplace_back("content.xml");
     count(dropped->rows, reader.rows.rows_dropped);
     count(dropped->cells, reader.rows.cells_dropped);
+    count(dropped->text_rows, reader.rows.text_rows_dropped);
   }
   if (reader.names.empty()) return std::unexpected(SheetError{"the spreadsheet has no sheets"});
   return OdsSheets{std::move(reader.names), std::move(reader.rows)};

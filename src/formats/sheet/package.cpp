@@ -175,16 +175,25 @@ void Grid::push(std::vector<std::string> row, uint64_t repeat) {
   uint64_t pushed = 0;
   while (pushed < repeat && rows.size() < MAX_ROWS && slots < MAX_SLOTS) {
     const uint64_t free = MAX_SLOTS - slots;
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(row.size(), free));
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < kept; ++i) bytes += row[i].size();
+    // Every further copy is as large, so none of them fits either.
+    if (bytes > MAX_TEXT_BYTES - text_bytes) {
+      count(text_rows_dropped, repeat - pushed);
+      return;
+    }
     const bool last = pushed + 1 == repeat;
     std::vector<std::string> copy = last ? std::move(row) : row;
-    if (copy.size() > free) {
-      const auto kept_end = copy.begin() + static_cast<std::ptrdiff_t>(free);
+    if (copy.size() > kept) {
+      const auto kept_end = copy.begin() + static_cast<std::ptrdiff_t>(kept);
       count(cells_dropped, static_cast<uint64_t>(std::count_if(kept_end, copy.end(), [](const std::string& text) {
               return !text.empty();
             })));
-      copy.resize(static_cast<size_t>(free));
+      copy.resize(kept);
     }
     slots += copy.size();
+    text_bytes += bytes;
     rows.push_back(std::move(copy));
     ++pushed;
   }
@@ -211,6 +220,9 @@ std::vector<std::string> dropped_notes(const Dropped& dropped) {
   note(dropped.cells, "cell", "cells", " of the last row left out" + sheet_limits);
   note(dropped.columns, "cell", "cells", " past column ALL left out");
   note(dropped.row_cells, "cell", "cells", " past the first " + std::to_string(MAX_ODS_ROW_CELLS) + " of a row left out");
+  const std::string text_limit = " (a sheet holds at most " + std::to_string(MAX_TEXT_BYTES >> 20) + " MiB of cell text)";
+  note(dropped.text_rows, "row", "rows", " left out" + text_limit);
+  note(dropped.text_cells, "cell", "cells", " left out" + text_limit);
   note(dropped.long_texts, "cell text", "cell texts", " cut at " + std::to_string(MAX_CELL_CHARS) + " characters");
   note(dropped.sheets, "sheet", "sheets", " past the first " + std::to_string(MAX_SHEETS) + " left out");
   note(dropped.shared_strings, "shared string", "shared strings",

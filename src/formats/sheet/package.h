@@ -39,6 +39,10 @@ inline constexpr uint64_t MAX_PACKAGE_BYTES = 160ULL << 20;
 /// The rows and cell slots one sheet gives at most.
 inline constexpr size_t MAX_ROWS = 100'000;
 inline constexpr uint64_t MAX_SLOTS = 2'000'000;
+/// The bytes of cell text one sheet holds at most. Repeats (ODS) and
+/// shared strings (XLSX) let a small file name far more text than it holds:
+/// a 600-byte ODS can repeat a 32,767-character cell into every slot.
+inline constexpr uint64_t MAX_TEXT_BYTES = 256ULL << 20;
 /// The sheets of one workbook listed at most.
 inline constexpr size_t MAX_SHEETS = 4'096;
 /// The characters (Unicode scalar values) of one cell text at most.
@@ -70,6 +74,10 @@ struct Dropped {
   uint64_t columns = 0;
   /// ODS cells past the cells one row keeps.
   uint64_t row_cells = 0;
+  /// Rows (ODS) and cells (XLSX) left out once the sheet's text reached
+  /// MAX_TEXT_BYTES.
+  uint64_t text_rows = 0;
+  uint64_t text_cells = 0;
   /// Cell texts cut at MAX_CELL_CHARS characters.
   uint64_t long_texts = 0;
   /// Sheets past MAX_SHEETS.
@@ -98,14 +106,19 @@ struct Grid {
   std::vector<std::vector<std::string>> rows;
   /// Cell slots used by all rows (saturating).
   uint64_t slots = 0;
+  /// Bytes of cell text held by all rows.
+  uint64_t text_bytes = 0;
   /// Rows and cells `push` left out at the limits.
   uint64_t rows_dropped = 0;
   uint64_t cells_dropped = 0;
+  /// Rows left out because their text would pass MAX_TEXT_BYTES.
+  uint64_t text_rows_dropped = 0;
 
   /// Drops the row's trailing empty texts (a row left empty is dropped),
   /// then appends it `repeat` times while fewer than MAX_ROWS rows and
-  /// MAX_SLOTS slots are used, the last copy cut to the slots still free;
-  /// copies and cells left out are counted.
+  /// MAX_SLOTS slots are used, the last copy cut to the slots still free,
+  /// and while the text stays within MAX_TEXT_BYTES; copies and cells left
+  /// out are counted.
   void push(std::vector<std::string> row, uint64_t repeat);
 };
 

@@ -5,6 +5,7 @@
 #include "formats/sheet/ods.h"
 #include "formats/sheet/xlsx.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace brivel::formats::sheet {
@@ -60,12 +61,12 @@ Result<SheetRows> read_rows(std::span<const uint8_t> bytes, const SheetChoice& c
   SheetRows out;
   Dropped dropped;
   if (TRY(open_kind(package)) == PackageKind::Xlsx) {
-    const Workbook book = TRY(workbook(package));
+    // The workbook is read once, for the names and for the sheet.
+    const Workbook book = TRY(workbook(package, &dropped));
     for (const SheetRef& sheet : book.sheets) out.names.push_back(sheet.name);
     const size_t position = TRY(resolve(out.names, choice));
     if (position >= book.sheets.size()) return std::unexpected(SheetError{"no such sheet"});
-    // The workbook is read again with the sheet, counting what is left out.
-    out.rows = TRY(xlsx_rows(package, book.sheets[position].target, &dropped)).rows;
+    out.rows = TRY(xlsx_rows(package, book, book.sheets[position].target, &dropped)).rows;
   } else {
     const std::vector<uint8_t> content = TRY(package.read("content.xml"));
     out.names = TRY(ods_read(as_text(content), std::nullopt)).names;
@@ -98,15 +99,23 @@ std::vector<std::string> field_names(std::span<const std::string> header) {
   std::vector<std::string> names;
   names.reserve(header.size());
   std::unordered_set<std::string> taken;  // the names so far, lower-cased
+  // For each lower-cased base, the number its last name was made with (1
+  // for the base itself). Names are only ever added, so a number found
+  // taken stays taken and the next cell with that base goes on from there:
+  // a thousand equal headers would otherwise try 2, 3, … again each time.
+  std::unordered_map<std::string, uint64_t> last_number;
   for (size_t i = 0; i < header.size(); ++i) {
     const std::string_view trimmed = trim_space(header[i]);
     const std::string base = trimmed.empty() ? "Column " + std::to_string(i + 1) : std::string(trimmed);
-    std::string name = base;
-    for (uint64_t k = 2; taken.contains(ascii::to_lower(name)); k = k == UINT64_MAX ? k : k + 1) {
-      name = base + " " + std::to_string(k);
+    const std::string lower_base = ascii::to_lower(base);
+    uint64_t& k = last_number.try_emplace(lower_base, 1).first->second;
+    std::string lower = k == 1 ? lower_base : lower_base + " " + std::to_string(k);
+    while (taken.contains(lower)) {
+      k = k == UINT64_MAX ? k : k + 1;
+      lower = lower_base + " " + std::to_string(k);
     }
-    taken.insert(ascii::to_lower(name));
-    names.push_back(std::move(name));
+    names.push_back(k == 1 ? base : base + " " + std::to_string(k));
+    taken.insert(std::move(lower));
   }
   return names;
 }

@@ -46,8 +46,11 @@ void note_walk(const WalkEnd& end, std::string_view part, Dropped* dropped) {
 }  // namespace
 
 std::string join(std::string_view base, std::string_view target) {
-  std::vector<std::string_view> segments;
-  const auto split_into = [&](std::string_view path, bool resolve) {
+  // Built in place: ".." cuts the output back to its last "/", so no list
+  // of segments is needed (this runs once for every relationship).
+  std::string out;
+  out.reserve(base.size() + target.size() + 1);
+  const auto append = [&](std::string_view path, bool resolve) {
     size_t start = 0;
     while (start <= path.size()) {
       const size_t slash = std::min(path.find('/', start), path.size());
@@ -56,19 +59,16 @@ std::string join(std::string_view base, std::string_view target) {
       if (piece.empty()) continue;
       if (resolve && piece == ".") continue;
       if (resolve && piece == "..") {
-        if (!segments.empty()) segments.pop_back();
+        const size_t last = out.rfind('/');
+        out.resize(last == std::string::npos ? 0 : last);
         continue;
       }
-      segments.push_back(piece);
+      if (!out.empty()) out.push_back('/');
+      out.append(piece);
     }
   };
-  if (!target.starts_with('/')) split_into(base, false);
-  split_into(target, true);
-  std::string out;
-  for (const std::string_view segment : segments) {
-    if (!out.empty()) out.push_back('/');
-    out.append(segment);
-  }
+  if (!target.starts_with('/')) append(base, false);
+  append(target, true);
   return out;
 }
 
@@ -77,14 +77,17 @@ std::vector<Rel> relationships(std::string_view xml, std::string_view base, Drop
   std::vector<Rel> rels;
   auto handler = [&](const Ev& ev) {
     if (ev.kind != Ev::Kind::Start || local_name(ev.name) != "Relationship") return;
-    if (const auto mode = attr(ev, "TargetMode"); mode && ascii::iequals(*mode, "external")) return;
+    // One pass over the attributes for all four.
+    static constexpr std::string_view NAMES[] = {"TargetMode", "Target", "Id", "Type"};
+    std::optional<std::string> values[4];
+    attrs(ev, NAMES, values);
+    if (values[0] && ascii::iequals(*values[0], "external")) return;
     if (rels.size() >= MAX_RELATIONSHIPS) {
       if (dropped) count(dropped->relationships);
       return;
     }
-    const std::string target = attr(ev, "Target").value_or(std::string());
-    rels.push_back(Rel{attr(ev, "Id").value_or(std::string()), attr(ev, "Type").value_or(std::string()),
-                       join(base, target)});
+    rels.push_back(Rel{std::move(values[2]).value_or(std::string()), std::move(values[3]).value_or(std::string()),
+                       join(base, values[1].value_or(std::string()))});
   };
   const WalkEnd end = walk(xml, handler);
   note_walk(end, part, dropped);
@@ -127,7 +130,10 @@ Result<Workbook> workbook(Package& package, Dropped* dropped) {
       book.date1904 = flag && (*flag == "1" || ascii::iequals(*flag, "true"));
     } else if (name == "sheet") {
       if (entries.size() < MAX_SHEETS) {
-        entries.emplace_back(attr(ev, "name").value_or(std::string()), attr(ev, "id").value_or(std::string()));
+        static constexpr std::string_view NAMES[] = {"name", "id"};
+        std::optional<std::string> values[2];
+        attrs(ev, NAMES, values);
+        entries.emplace_back(std::move(values[0]).value_or(std::string()), std::move(values[1]).value_or(std::string()));
       } else if (dropped) {
         count(dropped->sheets);
       }
@@ -137,12 +143,17 @@ Result<Workbook> workbook(Package& package, Dropped* dropped) {
   note_walk(book_end, *path, dropped);
   if (book_end.broken) damage = *path + " is malformed";
 
+  // Each sheet takes the first worksheet relationship with its id. The ids
+  // are looked up in a table, since thousands of sheets against thousands
+  // of long ids would otherwise compare every pair.
+  std::unordered_map<std::string_view, const Rel*> worksheets;
+  worksheets.reserve(rels.size());
+  for (const Rel& rel : rels) {
+    if (rel.rel_type.ends_with("/worksheet")) worksheets.try_emplace(rel.id, &rel);
+  }
   for (auto& [name, id] : entries) {
-    for (const Rel& rel : rels) {
-      if (rel.id == id && rel.rel_type.ends_with("/worksheet")) {
-        book.sheets.push_back(SheetRef{std::move(name), rel.target});
-        break;
-      }
+    if (const auto found = worksheets.find(id); found != worksheets.end()) {
+      book.sheets.push_back(SheetRef{std::move(name), found->second->target});
     }
   }
   for (const Rel& rel : rels) {
@@ -269,6 +280,9 @@ struct SheetReader {
   // Row number to position in `rows`, made once a row comes out of order.
   std::unordered_map<uint64_t, size_t> positions;
   uint64_t slots = 0;
+  // Bytes of the cell texts held, kept within MAX_TEXT_BYTES: shared
+  // strings let each small cell name up to 32,767 characters.
+  uint64_t text_bytes = 0;
   // The row the last cell went into.
   size_t current = SIZE_MAX;
   // The last row left out at the row limit, so its cells count it once.
@@ -412,6 +426,13 @@ struct SheetReader {
       slots += more;
       row.resize(col + 1);
     }
+    // The text replaces what the cell held before.
+    const uint64_t held = text_bytes - row[col].size();
+    if (text.size() > MAX_TEXT_BYTES - held) {
+      if (dropped) count(dropped->text_cells);
+      return;
+    }
+    text_bytes = held + text.size();
     if (dropped && text_cut()) count(dropped->long_texts);
     row[col] = std::move(text);
   }
@@ -421,6 +442,10 @@ struct SheetReader {
 
 Result<Grid> xlsx_rows(Package& package, std::string_view path, Dropped* dropped) {
   const Workbook book = TRY(workbook(package, dropped));
+  return xlsx_rows(package, book, path, dropped);
+}
+
+Result<Grid> xlsx_rows(Package& package, const Workbook& book, std::string_view path, Dropped* dropped) {
   std::vector<std::string> shared;
   std::vector<size_t> shared_cut;
   if (const auto bytes = TRY(read_optional_part(package, book.shared_strings_part, "xl/sharedStrings.xml"))) {
@@ -443,6 +468,7 @@ Result<Grid> xlsx_rows(Package& package, std::string_view path, Dropped* dropped
   if (dropped) {
     count(dropped->rows, grid.rows_dropped);
     count(dropped->cells, grid.cells_dropped);
+    count(dropped->text_rows, grid.text_rows_dropped);
   }
   return grid;
 }

@@ -78,6 +78,11 @@ std::vector<std::string> shared_strings(std::string_view xml, std::vector<size_t
 /// The rows of the worksheet part at `path`, as cell texts; what the
 /// limits leave out is counted in `dropped` when given.
 [[nodiscard]] Result<Grid> xlsx_rows(Package& package, std::string_view path, Dropped* dropped = nullptr);
+/// The same with the workbook already read from `package` (by `workbook`),
+/// so that a caller who listed the sheets does not read the workbook part
+/// and its relationships again.
+[[nodiscard]] Result<Grid> xlsx_rows(Package& package, const Workbook& book, std::string_view path,
+                                     Dropped* dropped = nullptr);
 /// The text of one finished cell.
 std::string xlsx_value(const OCell& cell, const std::vector<std::string>& shared,
                        const std::vector<std::optional<DateKind>>& kinds, bool date1904);

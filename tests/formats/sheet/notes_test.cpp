@@ -16,6 +16,7 @@ namespace {
 using Notes = std::vector<std::string>;
 
 const std::string SHEET_LIMITS = " (a sheet gives at most 100000 rows and 2000000 cells)";
+const std::string TEXT_LIMIT = " (a sheet holds at most 256 MiB of cell text)";
 
 std::string repeated(std::string_view piece, size_t times) {
   std::string out;
@@ -111,12 +112,55 @@ TEST(SheetNotes, WhatTheLimitsLeaveOutIsSaid) {
   }
 }
 
+// A few hundred bytes can name more text than any machine holds: a cell of
+// 32,767 characters repeated across a row of 1,000 cells and down a million
+// rows (ODS), or one long shared string named by thousands of small cells
+// (XLSX). A sheet keeps at most 256 MiB of cell text and says what it left
+// out; before, the ODS below asked for 64 GB.
+TEST(SheetNotes, RepeatsAndSharedStringsStayWithinTheTextLimit) {
+  const std::string long_text(sheet::MAX_CELL_CHARS, 'x');
+  // 8 rows of 1,000 such cells fit (262,136,000 bytes); the ninth would not.
+  {
+    const auto bytes = ods(ods_content(ods_table(
+        "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
+        "table:number-columns-repeated=\"1000\" office:value-type=\"string\"><text:p>" +
+        long_text + "</text:p></table:table-cell></table:table-row>")));
+    ASSERT_LT(bytes.size(), 1'000u);
+    const auto read = sheet::read_rows(bytes, sheet::SheetChoice::by_index(0));
+    ASSERT_TRUE(read) << read.error().text;
+    ASSERT_EQ(read->rows.size(), 8u);
+    EXPECT_EQ(read->rows.back().size(), 1'000u);
+    EXPECT_EQ(read->rows.back().back(), long_text);
+    EXPECT_EQ(read->notes, Notes{"999992 rows left out" + TEXT_LIMIT});
+  }
+  // 8,192 cells naming the long shared string fit (268,427,264 bytes); of
+  // 8,200 the last 8 are left out, and a short cell after them still fits.
+  {
+    const std::string cell = "<c t=\"s\"><v>0</v></c>";
+    std::string rows;
+    for (int r = 1; r <= 9; ++r) {
+      rows += "<row r=\"" + std::to_string(r) + "\">" + repeated(cell, r < 9 ? 1'000 : 200) + "</row>";
+    }
+    rows += "<row r=\"10\"><c t=\"inlineStr\"><is><t>end</t></is></c></row>";
+    const auto bytes = xlsx(rows, "<sst><si><t>" + long_text + "</t></si></sst>");
+    const auto read = sheet::read_rows(bytes, sheet::SheetChoice::by_index(0));
+    ASSERT_TRUE(read) << read.error().text;
+    ASSERT_EQ(read->rows.size(), 10u);
+    EXPECT_EQ(read->rows[7].size(), 1'000u);
+    EXPECT_EQ(read->rows[8].size(), 192u);
+    EXPECT_EQ(read->rows[9], std::vector<std::string>{"end"});
+    EXPECT_EQ(read->notes, Notes{"8 cells left out" + TEXT_LIMIT});
+  }
+}
+
 TEST(SheetNotes, EveryKindOfNoteReadsInTheSingularAndPlural) {
   sheet::Dropped dropped;
   dropped.rows = 1;
   dropped.cells = 2;
   dropped.columns = 1;
   dropped.row_cells = 1;
+  dropped.text_rows = 1;
+  dropped.text_cells = 2;
   dropped.long_texts = 1;
   dropped.sheets = 2;
   dropped.shared_strings = 2;
@@ -129,6 +173,8 @@ TEST(SheetNotes, EveryKindOfNoteReadsInTheSingularAndPlural) {
                    "2 cells of the last row left out" + SHEET_LIMITS,
                    "1 cell past column ALL left out",
                    "1 cell past the first 1000 of a row left out",
+                   "1 row left out" + TEXT_LIMIT,
+                   "2 cells left out" + TEXT_LIMIT,
                    "1 cell text cut at 32767 characters",
                    "2 sheets past the first 4096 left out",
                    "2 shared strings past the first 2000000 left out (cells using them are empty)",

@@ -191,8 +191,17 @@ TEST(SheetPackage, FieldNamesFromAHeaderRow) {
       {{" ", "Column 1", "\t"}, {"Column 1", "Column 1 2", "Column 3"}},
       {{"a", "a 2", "A"}, {"a", "a 2", "A 3"}},
       {{"Straße", "STRASSE", "straße"}, {"Straße", "STRASSE", "straße 2"}},
+      {{"x", "x 3", "X", "x", "x", "x 2"}, {"x", "x 3", "X 2", "x 4", "x 5", "x 2 2"}},
   };
   for (const auto& c : cases) EXPECT_EQ(sheet::field_names(c.header), c.fields);
+  // A thousand equal headers of 32,767 characters are numbered 2 to 1,000;
+  // each goes on from the number the one before it took rather than trying
+  // every earlier number again (half a million long names).
+  const std::string base(sheet::MAX_CELL_CHARS, 'h');
+  const auto fields = sheet::field_names(std::vector<std::string>(1'000, base));
+  ASSERT_EQ(fields.size(), 1'000u);
+  EXPECT_EQ(fields[0], base);
+  for (size_t i = 1; i < fields.size(); ++i) EXPECT_EQ(fields[i], base + " " + std::to_string(i + 1));
 }
 
 TEST(SheetPackage, GridDropsTrailingEmptiesAndBlankRows) {
@@ -206,6 +215,18 @@ TEST(SheetPackage, GridDropsTrailingEmptiesAndBlankRows) {
 }
 
 TEST(SheetPackage, GridStopsAtItsLimits) {
+  {
+    // Two copies of half the text limit fill it exactly; nothing more fits,
+    // not even one character, while empty rows are dropped as ever.
+    sheet::Grid grid;
+    grid.push({std::string(sheet::MAX_TEXT_BYTES / 2, 't')}, 2);
+    grid.push({"a"}, 5);
+    grid.push({""}, 1);
+    EXPECT_EQ(grid.rows.size(), 2u);
+    EXPECT_EQ(grid.text_bytes, sheet::MAX_TEXT_BYTES);
+    EXPECT_EQ(grid.text_rows_dropped, 5u);
+    EXPECT_EQ(grid.rows_dropped, 0u);
+  }
   {
     sheet::Grid grid;
     grid.push({"r"}, 1'000'000'000'000'000'000ULL);

@@ -231,6 +231,39 @@ TEST(SheetXlsx, OnlyWorksheetRelationshipsMakeSheets) {
   EXPECT_EQ(sheet::read_rows(bytes, sheet::SheetChoice::by_name("Chart")).error().text, "no sheet named \"Chart\"");
 }
 
+// Sheets find their relationships by id through a table: 4,096 sheets
+// against 8,192 relationships whose ids are a kilobyte long, all of one
+// length and alike up to their last digits, once cost every pair a
+// comparison of the whole id. Each sheet still takes the first worksheet
+// relationship with its id.
+TEST(SheetXlsx, SheetsFindTheirRelationshipsByIdAtAnyCount) {
+  const auto id = [](int n) {
+    const std::string digits = std::to_string(n);
+    return std::string(1'000, 'r') + std::string(5 - digits.size(), '0') + digits;
+  };
+  std::vector<std::pair<std::string, std::string>> sheets;
+  for (int i = 0; i < 4'096; ++i) sheets.emplace_back("s" + std::to_string(i), id(i));
+  std::vector<RelSpec> rels;
+  // Ids no sheet uses, then a chart sheet for each even sheet (which must
+  // not hide the worksheet after it), then the worksheets.
+  for (int i = 0; i < 2'048; ++i) rels.push_back({id(10'000 + i), "worksheet", "unused.xml"});
+  for (int i = 0; i < 4'096; i += 2) rels.push_back({id(i), "chartsheet", "chart.xml"});
+  for (int i = 4'095; i >= 0; --i) rels.push_back({id(i), "worksheet", "w/" + std::to_string(i) + ".xml"});
+  ASSERT_EQ(rels.size(), sheet::MAX_RELATIONSHIPS);
+  const auto bytes = zip_of({{"_rels/.rels", package_rels()},
+                             {"xl/workbook.xml", workbook_xml(sheets)},
+                             {"xl/_rels/workbook.xml.rels", rels_xml(rels)}});
+  auto package = sheet::Package::open(bytes);
+  ASSERT_TRUE(package) << package.error().text;
+  const auto book = sheet::workbook(*package);
+  ASSERT_TRUE(book) << book.error().text;
+  ASSERT_EQ(book->sheets.size(), 4'096u);
+  for (size_t i = 0; i < book->sheets.size(); ++i) {
+    EXPECT_EQ(book->sheets[i].name, "s" + std::to_string(i));
+    EXPECT_EQ(book->sheets[i].target, "xl/w/" + std::to_string(i) + ".xml") << i;
+  }
+}
+
 // Spoils the CRC the directory records for an entry, as damage to its data would.
 std::vector<uint8_t> bad_crc(std::vector<uint8_t> zip, std::string_view name) {
   for (size_t i = 0; i + 46 <= zip.size(); ++i) {
