@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -272,6 +273,54 @@ TEST(WriteComments, CommentsAndExtendedParts) {
   const auto names = test::names_of(parts);
   EXPECT_LT(std::find(names.begin(), names.end(), "word/comments.xml"),
             std::find(names.begin(), names.end(), "word/commentsExtended.xml"));
+}
+
+// Every comment's markers are written once: a reply that also has markers
+// of its own (a document saved before replies stood on their parent's
+// range) gets no second start, end or reference, which would break the
+// package. Replies down a long chain all stand on its top comment's range.
+TEST(WriteComments, EachCommentMarkedOnceWhateverTheModelHolds) {
+  constexpr uint32_t CHAIN = 3'000;
+  doc::Document d = with_body({para("@x@@y@@z@", {InlineObject(InlineObject::CommentStart{0}),
+                                                  InlineObject(InlineObject::CommentEnd{0}),
+                                                  InlineObject(InlineObject::CommentStart{9}),
+                                                  InlineObject(InlineObject::CommentEnd{9}),
+                                                  InlineObject(InlineObject::CommentStart{1000}),
+                                                  InlineObject(InlineObject::CommentEnd{1000})})});
+  doc::CommentMap comments;
+  const auto comment = [&](uint32_t id, std::optional<uint32_t> parent) {
+    add_part(d, 10'000 + id, doc::PartKind::Comment, blocks({para("c" + std::to_string(id))}));
+    doc::Comment c;
+    c.part = 10'000 + id;
+    c.parent = parent;
+    comments.insert_or_assign(id, c);
+  };
+  comment(0, std::nullopt);
+  comment(9, 0);
+  // 1000 is answered by 1001, which is answered by 1002, and so on.
+  comment(1000, std::nullopt);
+  for (uint32_t k = 1; k <= CHAIN; ++k) comment(1000 + k, 1000 + k - 1);
+  d.comments = std::move(comments);
+
+  const std::string body = test::part_text(test::parts_of(d), "word/document.xml");
+  const auto count = [&](const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = body.find(needle); at != std::string::npos; at = body.find(needle, at + 1)) ++n;
+    return n;
+  };
+  for (const uint32_t id : {0u, 9u, 1000u, 1001u, 1000u + CHAIN}) {
+    const std::string quoted = "w:id=\"" + std::to_string(id) + "\"/>";
+    EXPECT_EQ(count("<w:commentRangeStart " + quoted), 1u) << id;
+    EXPECT_EQ(count("<w:commentRangeEnd " + quoted), 1u) << id;
+    EXPECT_EQ(count("<w:commentReference " + quoted), 1u) << id;
+  }
+  EXPECT_EQ(count("<w:commentRangeStart "), 3u + CHAIN);
+  EXPECT_EQ(count("<w:commentReference "), 3u + CHAIN);
+  // The parent's range comes first here: the reply starts beside it.
+  EXPECT_NE(body.find("<w:commentRangeStart w:id=\"0\"/><w:commentRangeStart w:id=\"9\"/>"), std::string::npos);
+  EXPECT_NE(body.find("<w:commentRangeStart w:id=\"1000\"/><w:commentRangeStart w:id=\"1001\"/>"
+                      "<w:commentRangeStart w:id=\"1002\"/>"),
+            std::string::npos);
 }
 
 // Notes in notes, threaded and resolved comments and headers survive a save

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 
 namespace brivel::docx::write {
@@ -84,14 +86,22 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     // A reply has no markers of its own in the model; the format anchors
     // it on its parent's range with a reference of its own, and readers
     // that don't follow the reply links see it only through those.
+    // Each id's markers are written once: a reply may also carry markers of
+    // its own (a file saved before replies stood on their parent's range),
+    // and a second start, end or reference of one id breaks the package.
     void operator()(const o::CommentStart& c) const {
       if (!wr.doc.comments.contains(c.id)) return;
-      w.empty("w:commentRangeStart", {{"w:id", std::to_string(c.id)}});
-      for (uint32_t reply : wr.comment_replies(c.id)) w.empty("w:commentRangeStart", {{"w:id", std::to_string(reply)}});
+      const auto start = [&](uint32_t comment) {
+        if (wr.comment_starts_written.insert(comment).second)
+          w.empty("w:commentRangeStart", {{"w:id", std::to_string(comment)}});
+      };
+      start(c.id);
+      for (uint32_t reply : wr.comment_replies(c.id)) start(reply);
     }
     void operator()(const o::CommentEnd& c) const {
       if (!wr.doc.comments.contains(c.id)) return;
       const auto end = [&](uint32_t comment) {
+        if (!wr.comment_ends_written.insert(comment).second) return;
         const std::string id = std::to_string(comment);
         w.empty("w:commentRangeEnd", {{"w:id", id}});
         w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
@@ -123,23 +133,38 @@ const std::vector<uint32_t>& Writer::comment_replies(uint32_t id) {
   if (!replies_by_root) {
     replies_by_root.emplace();
     const doc::CommentMap& comments = doc.comments;
-    for (const auto& [reply, comment] : comments) {
-      if (!comment.parent) continue;
-      // Up the chain of parents to a top-level comment; a chain that
-      // loops or leads to a missing comment anchors nowhere.
-      std::optional<uint32_t> at = comment.parent;
-      for (size_t steps = 0; at && steps <= comments.size(); ++steps) {
-        const auto found = comments.find(*at);
-        if (found == comments.end()) {
-          at.reset();
+    // The top-level comment each chain of parents leads to; a chain that
+    // loops or leads to a missing comment anchors nowhere. Every comment
+    // walked is remembered, so a long chain of replies costs its length,
+    // not its square.
+    std::map<uint32_t, std::optional<uint32_t>> root_of;
+    std::vector<uint32_t> walked;
+    std::set<uint32_t> on_walk;
+    for (const auto& [first, comment] : comments) {
+      walked.clear();
+      on_walk.clear();
+      std::optional<uint32_t> root;
+      uint32_t at = first;
+      for (;;) {
+        if (const auto known = root_of.find(at); known != root_of.end()) {
+          root = known->second;
           break;
         }
-        if (!found->second.parent) break;
-        at = found->second.parent;
+        const auto found = comments.find(at);
+        if (found == comments.end() || !on_walk.insert(at).second) break;
+        walked.push_back(at);
+        if (!found->second.parent) {
+          root = at;
+          break;
+        }
+        at = *found->second.parent;
       }
-      if (!at) continue;
-      const auto root = comments.find(*at);
-      if (root != comments.end() && !root->second.parent) (*replies_by_root)[*at].push_back(reply);
+      for (const uint32_t id : walked) root_of.insert_or_assign(id, root);
+    }
+    for (const auto& [reply, comment] : comments) {
+      if (!comment.parent) continue;
+      const auto root = root_of.find(reply);
+      if (root != root_of.end() && root->second) (*replies_by_root)[*root->second].push_back(reply);
     }
   }
   static const std::vector<uint32_t> NONE;

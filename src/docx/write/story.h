@@ -149,6 +149,10 @@ class Writer {
   /// Replies by the top-level comment they answer, made at the first
   /// comment marker written.
   std::optional<std::map<uint32_t, std::vector<uint32_t>>> replies_by_root;
+  /// Comments whose range start, and whose range end with its reference,
+  /// are written.
+  std::set<uint32_t> comment_starts_written;
+  std::set<uint32_t> comment_ends_written;
   std::set<uint32_t> used_shape_ids;
   /// w14:paraId of the paragraphs that need one, by record identity.
   std::unordered_map<const doc::Paragraph*, std::string> para_ids;

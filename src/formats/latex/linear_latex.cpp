@@ -184,10 +184,14 @@ bool is_known_command(std::string_view name) {
          std::ranges::find(STRUCTURAL, name) != STRUCTURAL.end();
 }
 
+// Bytes the accents of a text may copy from their bases, per byte of the
+// text.
+constexpr size_t ACCENT_COPY_PER_BYTE = 64;
+
 class LinearWriter {
  public:
   LinearWriter(std::string_view text, size_t depth, std::vector<char32_t>* left_out)
-      : m_text(text), m_depth(depth), m_left_out(left_out) {
+      : m_text(text), m_depth(depth), m_left_out(left_out), m_accent_budget(ACCENT_COPY_PER_BYTE * (text.size() + 1)) {
     m_chars.reserve(text.size());
     m_offsets.reserve(text.size() + 1);
     for (size_t k = 0; k < text.size();) {
@@ -221,6 +225,9 @@ class LinearWriter {
       const char32_t c = m_chars[i];
       if (is_combining_mark(c)) {
         accent(out, c, step_start, step_group);
+        // The accent's braces now close the base: a second mark goes over
+        // the whole, none of it taken for a group's brackets.
+        step_group = false;
         ++i;
         continue;
       }
@@ -451,12 +458,16 @@ class LinearWriter {
 
   // Puts the accent of `mark` over the output from `base` on; a group's
   // own brackets are dropped ("(a+b)" + U+0302 gives "\hat{a+b}").
-  void accent(std::string& out, char32_t mark, size_t base, bool group) const {
+  void accent(std::string& out, char32_t mark, size_t base, bool group) {
     const std::optional<std::string_view> command = accent_command(mark);
-    if (!command) {
+    // Each accent copies its base; past a budget in proportion to the text
+    // (marks stacked by the thousand, groups nested as deep) the marks are
+    // left out, which keeps the work linear in the text.
+    if (!command || out.size() - base > m_accent_budget) {
       if (m_left_out) m_left_out->push_back(mark);
       return;
     }
+    m_accent_budget -= out.size() - base;
     std::string inner = out.substr(base);
     out.resize(base);
     if (group && inner.size() >= 2) inner = inner.substr(1, inner.size() - 2);
@@ -482,6 +493,8 @@ class LinearWriter {
   std::string_view m_text;
   size_t m_depth;
   std::vector<char32_t>* m_left_out;
+  // Bytes the accents may still copy from their bases.
+  size_t m_accent_budget = 0;
   std::u32string m_chars;
   std::vector<size_t> m_offsets;
   std::vector<std::optional<size_t>> m_parens;

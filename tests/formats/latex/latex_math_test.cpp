@@ -240,6 +240,9 @@ TEST(LinearToLatex, AccentsOverTheirBase) {
       // A script's argument stays one group.
       {"x^2\u0302", "x^{\\hat{2}}"},
       {"e\u0302\u0307", "\\dot{\\hat{e}}"},
+      // A second mark over a group goes over the first accent whole.
+      {"(a+b)\u0302\u0303", "\\tilde{\\hat{a+b}}"},
+      {"\u3016ab\u3017\u0303\u0302", "\\hat{\\tilde{ab}}"},
       {"=\u0338", "\\not ="},
       {"\u2208\u0338", "\\not\\in"},
       {"a\u2208\u0338B", "a\\not\\in B"},
@@ -252,6 +255,20 @@ TEST(LinearToLatex, AccentsOverTheirBase) {
     EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
     EXPECT_TRUE(latex::math_left_out(c.input).empty()) << c.input;
   }
+}
+
+// Each accent copies its base, so marks stacked by the thousand would cost
+// the square of their number: past a budget in proportion to the text the
+// rest are left out, and named.
+TEST(LinearToLatex, MarksStackedWithoutEndAreLeftOutPastABudget) {
+  std::string text = "a";
+  for (int k = 0; k < 20'000; ++k) text += "\u0302";
+  const std::string latex = latex::linear_to_latex_at(text, 0);
+  EXPECT_TRUE(latex.starts_with("\\hat{\\hat{")) << latex.substr(0, 40);
+  EXPECT_NE(latex.find("\\hat{\\hat{a}}}"), std::string::npos);
+  EXPECT_TRUE(latex.ends_with("}}}"));
+  EXPECT_LT(latex.size(), text.size());
+  EXPECT_EQ(latex::math_left_out(text), std::vector<char32_t>{U'\u0302'});
 }
 
 // Characters without a command of the symbol table: those pdflatex sets
