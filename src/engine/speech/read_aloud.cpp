@@ -117,6 +117,19 @@ std::optional<std::string> first_error_line(std::string_view output) {
   return std::nullopt;
 }
 
+// How long the sentence takes to say at `wpm` words a minute, counting
+// runs of non-space characters as words (at least one).
+std::chrono::milliseconds spoken_length(std::string_view text, int wpm) {
+  uint64_t words = 0;
+  bool in_word = false;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return std::chrono::milliseconds(std::max<uint64_t>(words, 1) * 60'000 / static_cast<uint64_t>(std::max(wpm, 1)));
+}
+
 // Ends the speaking stretch: the program is gone, so dropping the engine
 // may go on.
 void end_speaking(Core& core) {
@@ -163,6 +176,7 @@ Outcome speak(Core& core, const std::string& text, uint64_t generation, float ra
       core.shared.child = child->pid();
     }
   }
+  const auto started_at = std::chrono::steady_clock::now();
   if (!interrupted) child->feed(text);
   Outcome outcome{Outcome::Kind::Interrupted, {}};
   while (!interrupted) {
@@ -177,8 +191,11 @@ Outcome speak(Core& core, const std::string& text, uint64_t generation, float ra
         outcome = {Outcome::Kind::Failed, fmt::format("Read Aloud couldn't speak: signal {}", exit.signal)};
       } else if (exit.status != 0) {
         outcome = {Outcome::Kind::Failed, fmt::format("Read Aloud couldn't speak: exit status {}", exit.status)};
-      } else if (auto said = first_error_line(child->error_output())) {
-        // espeak without a sound device says so and exits with 0.
+      } else if (auto said = first_error_line(child->error_output());
+                 said && std::chrono::steady_clock::now() - started_at < spoken_length(text, wpm) / 2) {
+        // espeak without a sound device says so and exits with 0 at once.
+        // Warnings from a program that then took the sentence's time to
+        // say it (audio libraries are talkative) are no failure.
         outcome = {Outcome::Kind::Failed,
                    fmt::format("Read Aloud couldn't speak: the speech program reported \"{}\"", *said)};
       } else {

@@ -330,6 +330,18 @@ TEST_F(FakeSpeaker, ErrorOutputMeansNothingWasSpoken) {
   }
 }
 
+TEST_F(FakeSpeaker, WarningsFromAProgramThatTookItsTimeAreNoFailure) {
+  // One word at 175 words a minute lasts about a third of a second: a
+  // program that complains and then takes that long has spoken.
+  ReadAloud reading = engine("0.4", "0", "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM cards.pcm.rear\\n");
+  reading.start(list_of({"One.", "Two."}));
+  ASSERT_TRUE(eventually([&] { return reading.state() == PlayState::Stopped; }));
+  EXPECT_TRUE(eventually([&] { return !reading.worker_running(); }));
+  EXPECT_FALSE(reading.error());
+  EXPECT_EQ(reading.progress().first, 2u);
+  EXPECT_EQ(spoken().size(), 2u);
+}
+
 TEST_F(FakeSpeaker, ProgramThatDoesNotStart) {
   Options options;
   options.candidates = {Candidate{(dir.path() / "missing").string(), {}},
