@@ -19,13 +19,19 @@ class CharMap {
   /// a symbol subtable, then any other subtable we can read. Nothing when the
   /// table is shorter than 4 bytes or has no subtable we can read.
   static std::optional<CharMap> best(Bytes cmap_table);
-  /// The best subtable of an open face's `cmap` table, if any.
+  /// The best subtable of an open face's `cmap` table, if any; its glyph
+  /// ids are bounded by the face's glyph count (`maxp`).
   static std::optional<CharMap> of(const sfnt::Font& font);
 
-  /// The glyph of a code point; 0 when it is not mapped.
+  /// The glyph of a code point; 0 when it is not mapped. In formats 12 and
+  /// 13 a glyph id at or past the glyph limit is no mapping.
   uint32_t map(char32_t c) const;
   /// Calls `visit(code point, glyph)` for every mapping in subtable order,
-  /// glyph 0 included. Work is bounded: at most MAX_PAIRS calls.
+  /// glyph 0 included. Work is bounded: at most MAX_PAIRS calls. A group of
+  /// format 12 or 13 yields only glyph ids below the glyph limit: a group's
+  /// glyph ids run on with its code points, so a group longer than the
+  /// face's glyphs (up to the whole code space in twelve bytes) stops there.
+  /// Every glyph yielded fits in 16 bits.
   template <typename Visit>
   void for_each(Visit&& visit) const;
 
@@ -38,6 +44,8 @@ class CharMap {
  private:
   Bytes m_sub;  // the subtable, bounded by the table's end
   uint16_t m_format = 0;
+  // Glyph ids are 16-bit; `of` lowers this to the face's glyph count.
+  uint32_t m_glyph_limit = 0x10000;
 
   uint32_t format4_glyph(size_t seg_count, size_t i, uint32_t c) const;
 };
@@ -80,8 +88,10 @@ void CharMap::for_each(Visit&& visit) const {
         const size_t g = 16 + 12 * static_cast<size_t>(i);
         if (!sfnt::fits(s, g, 12)) return;
         const uint32_t start = u32(s, g);
-        const uint32_t end = std::min<uint32_t>(u32(s, g + 4), 0x10FFFF);
         const uint32_t glyph = u32(s, g + 8);
+        if (glyph >= m_glyph_limit) continue;
+        uint64_t end = std::min<uint32_t>(u32(s, g + 4), 0x10FFFF);
+        if (m_format == 12) end = std::min<uint64_t>(end, uint64_t{start} + (m_glyph_limit - 1 - glyph));
         for (uint64_t c = start; c <= end; ++c) {
           if (budget-- == 0) return;
           visit(static_cast<uint32_t>(c), m_format == 12 ? glyph + static_cast<uint32_t>(c - start) : glyph);

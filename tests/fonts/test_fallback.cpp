@@ -336,9 +336,11 @@ TEST(SystemFallback, RangesOfAFile) {
 
   // 4,456,448 mappings per file: four faces of 1,114,110 each leave 8 for
   // the fifth, whose last mapping is X after 8 (cut) or 7 (kept) others.
-  const auto cmap12 = [](std::vector<std::array<uint32_t, 2>> groups) {
+  // The groups are of format 13 (one glyph for the whole group): a format 12
+  // group's glyph ids run on past the face's glyphs.
+  const auto cmap13 = [](std::vector<std::array<uint32_t, 2>> groups) {
     std::vector<uint8_t> sub;
-    test::put16(sub, 12); test::put16(sub, 0);
+    test::put16(sub, 13); test::put16(sub, 0);
     test::put32(sub, static_cast<uint32_t>(16 + 12 * groups.size())); test::put32(sub, 0);
     test::put32(sub, static_cast<uint32_t>(groups.size()));
     for (auto [a, b] : groups) { test::put32(sub, a); test::put32(sub, b); test::put32(sub, 1); }
@@ -349,8 +351,8 @@ TEST(SystemFallback, RangesOfAFile) {
   };
   const uint32_t x = 0x50000;
   for (uint32_t before : {8u, 7u}) {
-    std::vector<std::vector<uint8_t>> five(4, cmap12({{1, x - 1}, {x + 1, 0x10FFFF}}));
-    five.push_back(cmap12({{'A', 'A' + before - 1}, {x, x}}));
+    std::vector<std::vector<uint8_t>> five(4, cmap13({{1, x - 1}, {x + 1, 0x10FFFF}}));
+    five.push_back(cmap13({{'A', 'A' + before - 1}, {x, x}}));
     const Ranges r = fontdb::file_char_ranges(test::collection(five));
     EXPECT_EQ(r.size(), before == 8 ? 2u : 1u) << before;
   }
