@@ -101,6 +101,10 @@ std::optional<Kind> sniff(Bytes data) {
   return std::nullopt;
 }
 
+// Deflate gives at most 258 bytes for a 2-bit code: no zlib stream
+// inflates to more than 1,032 times its own size.
+constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+
 std::expected<std::vector<uint8_t>, std::string> unpack_woff(Bytes data) {
   // Header: 44 bytes; table directory: 20 bytes a table.
   if (data.size() < 44) return std::unexpected("the header is cut short");
@@ -118,6 +122,11 @@ std::expected<std::vector<uint8_t>, std::string> unpack_woff(Bytes data) {
     Entry e{be32(data, at), be32(data, at + 4), be32(data, at + 8), be32(data, at + 12), be32(data, at + 16)};
     if (uint64_t{e.offset} + e.comp_length > data.size()) return std::unexpected("a table lies outside the file");
     if (e.comp_length > e.orig_length) return std::unexpected("a table is larger packed than unpacked");
+    // The unpacked sizes are allocated before anything is inflated: a claim
+    // no stream of the packed size can meet is refused first, so a small
+    // file cannot make us zero a hundred megabytes.
+    if (e.comp_length < e.orig_length && e.orig_length > MAX_INFLATE_RATIO * e.comp_length)
+      return std::unexpected("a table claims more than its packed bytes can hold");
     total += (uint64_t{e.orig_length} + 3) & ~uint64_t{3};
     // Checked before anything is allocated: the sizes are the file's claim.
     if (total > MAX_UNPACKED_BYTES)

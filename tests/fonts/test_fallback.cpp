@@ -363,5 +363,28 @@ TEST(SystemFallback, RangesOfAFile) {
   EXPECT_TRUE(fontdb::file_char_ranges(std::vector<uint8_t>{'j', 'u', 'n', 'k'}).empty());
 }
 
+TEST(SystemFallback, PairsToGlyphZeroEndReadingToo) {
+  // A format 4 map whose one segment covers U+0000 to U+FFFE through a glyph
+  // array that lies past the table: 65,535 pairs, all to glyph 0.
+  std::vector<uint8_t> sub;
+  for (uint16_t v : {4, 32, 0, 4, 4, 1, 0, 0xFFFE, 0xFFFF, 0, 0, 0xFFFF, 0, 1, 0x8000, 0}) test::put16(sub, v);
+  std::vector<uint8_t> cmap;
+  for (uint16_t v : {0, 1, 3, 1}) test::put16(cmap, v);
+  test::put32(cmap, 12);
+  cmap.insert(cmap.end(), sub.begin(), sub.end());
+  const auto unmapped = FontBuilder().table("cmap", cmap).build();
+  const auto maps_a = FontBuilder().map({{'A', 2}}).build();
+  // Walking 4,456,448 such pairs ends the file: past 68 of these faces the
+  // last face is not read; after 60 it is.
+  for (uint32_t before : {60u, 255u}) {
+    std::vector<std::vector<uint8_t>> fonts(before, unmapped);
+    fonts.push_back(maps_a);
+    const auto ranges = fontdb::file_char_ranges(test::collection(fonts));
+    EXPECT_EQ(ranges, (before == 60 ? std::vector<std::pair<uint32_t, uint32_t>>{{'A', 'A'}}
+                                    : std::vector<std::pair<uint32_t, uint32_t>>{}))
+        << before;
+  }
+}
+
 }  // namespace
 }  // namespace brivel::fonts
