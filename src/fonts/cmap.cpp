@@ -113,7 +113,7 @@ uint32_t CharMap::map(char32_t c) const {
       if (lo == seg_count) return 0;
       const uint32_t start = u16(s, 14 + 2 * seg_count + 2 + 2 * lo);
       if (c < start) return 0;
-      return fonts::format4_glyph(s, seg_count, lo, c);
+      return format4_glyph(s, seg_count, lo, c);
     }
     case 12:
     case 13: {
@@ -135,10 +135,6 @@ uint32_t CharMap::map(char32_t c) const {
     default:
       return 0;
   }
-}
-
-uint32_t CharMap::format4_glyph(size_t seg_count, size_t i, uint32_t c) const {
-  return fonts::format4_glyph(m_sub, seg_count, i, c);
 }
 
 }  // namespace brivel::fonts

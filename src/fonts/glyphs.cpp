@@ -70,7 +70,7 @@ std::vector<std::pair<char32_t, uint32_t>> FontFace::chars() const {
   // the code space: past SORTED_AT_MOST pairs out of order, they move to a
   // table by code point that keeps each character's smallest glyph (the
   // map's glyphs fit in 16 bits, 0 meaning unmapped).
-  constexpr size_t SORTED_AT_MOST = 65536;
+  constexpr size_t SORTED_AT_MOST = 16384;
   bool in_order = true;
   std::vector<uint16_t> smallest;
   const auto keep = [&](uint32_t c, uint32_t glyph) {

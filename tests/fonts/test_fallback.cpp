@@ -364,22 +364,20 @@ TEST(SystemFallback, RangesOfAFile) {
 }
 
 TEST(SystemFallback, PairsToGlyphZeroEndReadingToo) {
-  // A format 4 map whose one segment covers U+0000 to U+FFFE through a glyph
-  // array that lies past the table: 65,535 pairs, all to glyph 0.
-  std::vector<uint8_t> sub;
-  for (uint16_t v : {4, 32, 0, 4, 4, 1, 0, 0xFFFE, 0xFFFF, 0, 0, 0xFFFF, 0, 1, 0x8000, 0}) test::put16(sub, v);
-  std::vector<uint8_t> cmap;
-  for (uint16_t v : {0, 1, 3, 1}) test::put16(cmap, v);
-  test::put32(cmap, 12);
-  cmap.insert(cmap.end(), sub.begin(), sub.end());
-  const auto unmapped = FontBuilder().table("cmap", cmap).build();
+  // Faces of 65,536 pairs to glyph 0 (U+0000 to U+FFFE read from an array
+  // of zeros, U+FFFF through its delta), then a face that maps A. Walking
+  // 4,456,448 such pairs ends the file: past 68 of these faces the last
+  // face is not read; after 60 it is.
+  const auto unmapped = FontBuilder().table("cmap", test::unmapped_cmap(1, 1)).build();
   const auto maps_a = FontBuilder().map({{'A', 2}}).build();
-  // Walking 4,456,448 such pairs ends the file: past 68 of these faces the
-  // last face is not read; after 60 it is.
   for (uint32_t before : {60u, 255u}) {
-    std::vector<std::vector<uint8_t>> fonts(before, unmapped);
-    fonts.push_back(maps_a);
-    const auto ranges = fontdb::file_char_ranges(test::collection(fonts));
+    // Every entry but the last points at the one copy of the first font.
+    auto ttc = test::collection({unmapped, maps_a}, before + 1);
+    const uint32_t first = sfnt::u32(ttc, 12), second = sfnt::u32(ttc, 16);
+    for (uint32_t i = 0; i <= before; ++i)
+      for (uint32_t b = 0; b < 4; ++b)
+        ttc[12 + 4 * i + b] = static_cast<uint8_t>((i < before ? first : second) >> (24 - 8 * b));
+    const auto ranges = fontdb::file_char_ranges(ttc);
     EXPECT_EQ(ranges, (before == 60 ? std::vector<std::pair<uint32_t, uint32_t>>{{'A', 'A'}}
                                     : std::vector<std::pair<uint32_t, uint32_t>>{}))
         << before;

@@ -175,6 +175,23 @@ TEST(UserFonts, InstallAndRemove) {
   EXPECT_TRUE(db->find("Source Sans 3", "Regular").has_value());
 }
 
+TEST(UserFonts, CharacterMapsWalkedOncePerFile) {
+  // A character map of 3,342,285 pairs to glyph 0 (51 segments over the BMP
+  // reading an array of zeros) before its one mapping, U+FFFF to glyph 1.
+  const auto late_mapping = [](const std::string& style) {
+    return FontBuilder().family("Late", style).table("cmap", test::unmapped_cmap(51, 2)).build();
+  };
+  auto db = FontDb::with_font_dirs({});
+  // 256 faces sharing the one map: it is walked once, and they install.
+  const std::vector<std::vector<uint8_t>> shared{late_mapping("Regular")};
+  EXPECT_EQ(text_of(db->install_font("shared.ttc", test::collection(shared, 256))), "ok shared.ttc");
+  // Two such maps of their own pass the four times the code space that one
+  // file's maps may take together: the second is not shown to map anything.
+  const std::vector<std::vector<uint8_t>> two{late_mapping("Bold"), late_mapping("Italic")};
+  EXPECT_EQ(text_of(db->install_font("two.ttc", test::collection(two))),
+            "the font couldn't be read: Late Italic maps no characters");
+}
+
 TEST(UserFonts, AtMostAThousand) {
   auto db = FontDb::with_font_dirs({});
   {
