@@ -29,12 +29,13 @@ class CharMap {
   uint32_t map(char32_t c) const;
   /// Calls `visit(code point, glyph)` for every mapping in subtable order,
   /// glyph 0 included, except for pairs that can only give glyph 0 (a
-  /// format 13 group of glyph 0, format 4 glyph ids past the subtable). Work is bounded: at most MAX_PAIRS calls. A group of
-  /// format 12 or 13 yields only glyph ids below the glyph limit: a group's
-  /// glyph ids run on with its code points, so a group longer than the
-  /// face's glyphs (up to the whole code space in twelve bytes) stops there.
-  /// Every glyph yielded fits in 16 bits. A `visit` that returns bool ends
-  /// the walk by returning false.
+  /// format 13 group of glyph 0, format 4 glyph ids past the subtable).
+  /// Work is bounded: at most MAX_PAIRS calls. A group of format 12 or 13
+  /// yields only glyph ids below the glyph limit: a group's glyph ids run on
+  /// with its code points, so a group longer than the face's glyphs (up to
+  /// the whole code space in twelve bytes) stops there. Every glyph yielded
+  /// fits in 16 bits. A `visit` that returns bool ends the walk by
+  /// returning false.
   template <typename Visit>
   void for_each(Visit&& visit) const;
 
