@@ -38,7 +38,14 @@ ReadAt file_reader(std::ifstream& in) {
   };
 }
 
+// The lengths come from the file: a table directory may claim 65,535 tables
+// or a table a megabyte. Its last byte is read first, so nothing larger than
+// the file is allocated (a collection repeats the claim for each face).
 std::optional<std::vector<uint8_t>> read_bytes(const ReadAt& read_at, uint64_t offset, size_t len) {
+  if (len > 1) {
+    uint8_t last = 0;
+    if (!read_at(offset + (len - 1), std::span<uint8_t>(&last, 1))) return std::nullopt;
+  }
   std::vector<uint8_t> bytes(len);
   if (!read_at(offset, bytes)) return std::nullopt;
   return bytes;

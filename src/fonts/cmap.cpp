@@ -83,7 +83,10 @@ std::optional<CharMap> CharMap::best(Bytes table) {
 std::optional<CharMap> CharMap::of(const sfnt::Font& font) {
   const auto table = font.table(make_tag("cmap"));
   if (!table) return std::nullopt;
-  return best(*table);
+  auto map = best(*table);
+  // A face without a glyph count keeps the 16-bit bound.
+  if (const uint16_t glyphs = sfnt::glyph_count(font); map && glyphs != 0) map->m_glyph_limit = glyphs;
+  return map;
 }
 
 uint32_t CharMap::map(char32_t c) const {
@@ -110,7 +113,7 @@ uint32_t CharMap::map(char32_t c) const {
       if (lo == seg_count) return 0;
       const uint32_t start = u16(s, 14 + 2 * seg_count + 2 + 2 * lo);
       if (c < start) return 0;
-      return fonts::format4_glyph(s, seg_count, lo, c);
+      return format4_glyph(s, seg_count, lo, c);
     }
     case 12:
     case 13: {
@@ -126,16 +129,12 @@ uint32_t CharMap::map(char32_t c) const {
       const size_t g = 16 + 12 * lo;
       const uint32_t start = u32(s, g);
       if (c < start) return 0;
-      const uint32_t glyph = u32(s, g + 8);
-      return m_format == 12 ? glyph + (c - start) : glyph;
+      const uint64_t glyph = m_format == 12 ? uint64_t{u32(s, g + 8)} + (c - start) : u32(s, g + 8);
+      return glyph < m_glyph_limit ? static_cast<uint32_t>(glyph) : 0;
     }
     default:
       return 0;
   }
-}
-
-uint32_t CharMap::format4_glyph(size_t seg_count, size_t i, uint32_t c) const {
-  return fonts::format4_glyph(m_sub, seg_count, i, c);
 }
 
 }  // namespace brivel::fonts

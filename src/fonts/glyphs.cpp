@@ -64,14 +64,44 @@ std::vector<std::pair<char32_t, uint32_t>> FontFace::chars() const {
   if (!font) return out;
   const auto cmap = CharMap::of(*font);
   if (!cmap) return out;
+  // Real maps list their characters in order, so pairs are appended as they
+  // come and need no sort. Overlapping ranges out of order can yield
+  // millions of pairs, and sorting those costs far more than one pass over
+  // the code space: past SORTED_AT_MOST pairs out of order, they move to a
+  // table by code point that keeps each character's smallest glyph (the
+  // map's glyphs fit in 16 bits, 0 meaning unmapped).
+  constexpr size_t SORTED_AT_MOST = 16384;
+  bool in_order = true;
+  std::vector<uint16_t> smallest;
+  const auto keep = [&](uint32_t c, uint32_t glyph) {
+    uint16_t& slot = smallest[c];
+    if (slot == 0 || glyph < slot) slot = static_cast<uint16_t>(glyph);
+  };
   cmap->for_each([&](uint32_t c, uint32_t glyph) {
-    if (glyph == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
+    if (glyph == 0 || glyph > 0xFFFF || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
+    if (!smallest.empty()) return keep(c, glyph);
+    if (in_order && !out.empty() && out.back().first >= c) {
+      if (out.back().first == c) {
+        out.back().second = std::min(out.back().second, glyph);
+        return;
+      }
+      in_order = false;
+    }
     out.emplace_back(static_cast<char32_t>(c), glyph);
+    if (!in_order && out.size() > SORTED_AT_MOST) {
+      smallest.assign(0x110000, 0);
+      for (const auto& [ch, g] : out) keep(ch, g);
+      out.clear();
+    }
   });
-  // Real maps list their characters in order; only the others need a sort.
-  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-            out.end());
+  if (!smallest.empty()) {
+    for (char32_t c = 0; c < smallest.size(); ++c)
+      if (smallest[c] != 0) out.emplace_back(c, smallest[c]);
+  } else if (!in_order) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              out.end());
+  }
   return out;
 }
 

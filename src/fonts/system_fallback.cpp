@@ -92,6 +92,10 @@ std::vector<std::pair<uint32_t, uint32_t>> file_char_ranges(Bytes data) {
     return {};
   }
   uint64_t budget = MAX_FALLBACK_MAPPINGS;
+  // Pairs to glyph 0 map nothing and use none of the budget, but walking
+  // them is work all the same: a collection can list one face of millions
+  // of them 256 times. Reading also ends after as many of those.
+  uint64_t unmapped_budget = MAX_FALLBACK_MAPPINGS;
   bool stopped = false;
   for (uint32_t i = 0; i < count && !stopped; ++i) {
     const auto font = sfnt::Font::open(data, i);
@@ -99,7 +103,11 @@ std::vector<std::pair<uint32_t, uint32_t>> file_char_ranges(Bytes data) {
     const auto map = CharMap::of(*font);
     if (!map) continue;
     map->for_each([&](uint32_t x, uint32_t glyph) {
-      if (stopped || glyph == 0) return;
+      if (stopped) return;
+      if (glyph == 0) {
+        if (unmapped_budget-- == 0) stopped = true;
+        return;
+      }
       if (budget == 0) {
         stopped = true;
         return;

@@ -1,6 +1,7 @@
 #include "fonts/user_font.h"
 
 #include "base/ascii.h"
+#include "fonts/cmap.h"
 #include "fonts/db_impl.h"
 #include "fonts/font_db.h"
 #include "unicode/unicode.h"
@@ -101,6 +102,10 @@ std::optional<Kind> sniff(Bytes data) {
   return std::nullopt;
 }
 
+// Deflate gives at most 258 bytes for a 2-bit code: no zlib stream
+// inflates to more than 1,032 times its own size.
+constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+
 std::expected<std::vector<uint8_t>, std::string> unpack_woff(Bytes data) {
   // Header: 44 bytes; table directory: 20 bytes a table.
   if (data.size() < 44) return std::unexpected("the header is cut short");
@@ -118,6 +123,11 @@ std::expected<std::vector<uint8_t>, std::string> unpack_woff(Bytes data) {
     Entry e{be32(data, at), be32(data, at + 4), be32(data, at + 8), be32(data, at + 12), be32(data, at + 16)};
     if (uint64_t{e.offset} + e.comp_length > data.size()) return std::unexpected("a table lies outside the file");
     if (e.comp_length > e.orig_length) return std::unexpected("a table is larger packed than unpacked");
+    // The unpacked sizes are allocated before anything is inflated: a claim
+    // no stream of the packed size can meet is refused first, so a small
+    // file cannot make us zero a hundred megabytes.
+    if (e.comp_length < e.orig_length && e.orig_length > MAX_INFLATE_RATIO * e.comp_length)
+      return std::unexpected("a table claims more than its packed bytes can hold");
     total += (uint64_t{e.orig_length} + 3) & ~uint64_t{3};
     // Checked before anything is allocated: the sizes are the file's claim.
     if (total > MAX_UNPACKED_BYTES)
@@ -272,6 +282,49 @@ std::string unique_name(const std::string& name, std::span<const UserFont> added
 
 namespace fontdb {
 
+namespace {
+
+// Whether faces' character maps map some character to a glyph other than 0.
+// Pairs to glyph 0 can come by the million from a few bytes, and a
+// collection can repeat such a face 256 times: each character map is walked
+// once, and all of them together walk at most MAX_PAIRS pairs. A map not
+// shown to map anything within that counts as mapping nothing.
+class MapsACharacter {
+ public:
+  bool operator()(const FontFace& face) {
+    const auto font = face.reader_font();
+    if (!font) return false;
+    const auto table = font->table(make_tag("cmap"));
+    if (!table) return false;
+    const Key key{table->data(), table->size(), sfnt::glyph_count(*font)};
+    for (const auto& [k, maps] : m_seen)
+      if (k == key) return maps;
+    bool maps = false;
+    if (const auto cmap = CharMap::of(*font)) {
+      cmap->for_each([&](uint32_t c, uint32_t glyph) {
+        if (m_budget == 0) return false;
+        --m_budget;
+        maps = glyph != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        return !maps;
+      });
+    }
+    m_seen.emplace_back(key, maps);
+    return maps;
+  }
+
+ private:
+  struct Key {
+    const uint8_t* table;
+    size_t size;
+    uint16_t glyphs;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  std::vector<std::pair<Key, bool>> m_seen;
+  uint64_t m_budget = CharMap::MAX_PAIRS;
+};
+
+}  // namespace
+
 std::expected<std::pair<UserFont, std::optional<std::string>>, UserFontError> FontDb::install_font(
     std::string_view file_name, Bytes bytes) {
   using K = UserFontError::Kind;
@@ -304,12 +357,13 @@ std::expected<std::pair<UserFont, std::optional<std::string>>, UserFontError> Fo
   const std::string recorded = user::stored_name(file_name, font);
   const FontData shared = FontData::shared(std::move(*data));
   std::vector<SharedFace> made;
+  MapsACharacter maps_a_character;
   for (Found& f : found) {
     const std::string display = fmt::format("{} {}", f.family, f.style);
     auto face = make_face(shared, f.index, std::move(f.family), std::move(f.style), std::move(f.legacy_family),
                           std::move(f.variations));
     if (!face) return fail(K::Unreadable, fmt::format("{} doesn't parse", display));
-    if (!face->reader_font() || face->chars().empty()) return fail(K::Unreadable, fmt::format("{} maps no characters", display));
+    if (!maps_a_character(*face)) return fail(K::Unreadable, fmt::format("{} maps no characters", display));
     made.push_back(std::move(face));
   }
 

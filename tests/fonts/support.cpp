@@ -237,6 +237,28 @@ std::vector<uint8_t> FontBuilder::build() const {
   return out;
 }
 
+std::vector<uint8_t> unmapped_cmap(uint16_t unmapped, uint16_t last_delta) {
+  const size_t segs = size_t{unmapped} + 1;
+  std::vector<uint8_t> sub;
+  put16(sub, 4);
+  put16(sub, 0);  // too long for its 16-bit length: 0 lets it reach the table's end
+  put16(sub, 0);
+  put16(sub, static_cast<uint16_t>(2 * segs));
+  for (int i = 0; i < 3; ++i) put16(sub, 0);  // search fields, not read
+  for (size_t i = 0; i < segs; ++i) put16(sub, i < unmapped ? 0xFFFE : 0xFFFF);
+  put16(sub, 0);
+  for (size_t i = 0; i < segs; ++i) put16(sub, i < unmapped ? 0 : 0xFFFF);
+  for (size_t i = 0; i < segs; ++i) put16(sub, i < unmapped ? 0 : last_delta);
+  // Each range offset counts from its own place to the array after them.
+  for (size_t i = 0; i < segs; ++i) put16(sub, i < unmapped ? static_cast<uint16_t>(2 * (segs - i)) : 0);
+  sub.resize(sub.size() + 2 * 0xFFFF, 0);
+  std::vector<uint8_t> table;
+  for (uint16_t v : {0, 1, 3, 1}) put16(table, v);
+  put32(table, 12);
+  table.insert(table.end(), sub.begin(), sub.end());
+  return table;
+}
+
 std::vector<uint8_t> collection(const std::vector<std::vector<uint8_t>>& fonts, uint32_t faces) {
   if (faces == 0) faces = static_cast<uint32_t>(fonts.size());
   std::vector<uint8_t> out;

@@ -104,6 +104,11 @@ class FontBuilder {
 /// pointing at font i % fonts.size().
 std::vector<uint8_t> collection(const std::vector<std::vector<uint8_t>>& fonts, uint32_t faces = 0);
 
+/// A `cmap` table (platform 3, encoding 1) whose format 4 subtable has
+/// `unmapped` segments U+0000 to U+FFFE, each reading its glyph ids from one
+/// shared array of 65,535 zeros, and then U+FFFF mapped with `last_delta`.
+std::vector<uint8_t> unmapped_cmap(uint16_t unmapped, uint16_t last_delta);
+
 /// Big-endian writers for building raw tables in tests.
 void put16(std::vector<uint8_t>& out, uint16_t v);
 void put32(std::vector<uint8_t>& out, uint32_t v);

@@ -336,9 +336,11 @@ TEST(SystemFallback, RangesOfAFile) {
 
   // 4,456,448 mappings per file: four faces of 1,114,110 each leave 8 for
   // the fifth, whose last mapping is X after 8 (cut) or 7 (kept) others.
-  const auto cmap12 = [](std::vector<std::array<uint32_t, 2>> groups) {
+  // The groups are of format 13 (one glyph for the whole group): a format 12
+  // group's glyph ids run on past the face's glyphs.
+  const auto cmap13 = [](std::vector<std::array<uint32_t, 2>> groups) {
     std::vector<uint8_t> sub;
-    test::put16(sub, 12); test::put16(sub, 0);
+    test::put16(sub, 13); test::put16(sub, 0);
     test::put32(sub, static_cast<uint32_t>(16 + 12 * groups.size())); test::put32(sub, 0);
     test::put32(sub, static_cast<uint32_t>(groups.size()));
     for (auto [a, b] : groups) { test::put32(sub, a); test::put32(sub, b); test::put32(sub, 1); }
@@ -349,8 +351,8 @@ TEST(SystemFallback, RangesOfAFile) {
   };
   const uint32_t x = 0x50000;
   for (uint32_t before : {8u, 7u}) {
-    std::vector<std::vector<uint8_t>> five(4, cmap12({{1, x - 1}, {x + 1, 0x10FFFF}}));
-    five.push_back(cmap12({{'A', 'A' + before - 1}, {x, x}}));
+    std::vector<std::vector<uint8_t>> five(4, cmap13({{1, x - 1}, {x + 1, 0x10FFFF}}));
+    five.push_back(cmap13({{'A', 'A' + before - 1}, {x, x}}));
     const Ranges r = fontdb::file_char_ranges(test::collection(five));
     EXPECT_EQ(r.size(), before == 8 ? 2u : 1u) << before;
   }
@@ -359,6 +361,27 @@ TEST(SystemFallback, RangesOfAFile) {
   std::map<char32_t, uint16_t> runs{{'a', 2}, {'b', 2}, {'c', 0}, {'d', 2}};
   EXPECT_EQ(fontdb::file_char_ranges(FontBuilder().map(runs).build()), (Ranges{{'a', 'b'}, {'d', 'd'}}));
   EXPECT_TRUE(fontdb::file_char_ranges(std::vector<uint8_t>{'j', 'u', 'n', 'k'}).empty());
+}
+
+TEST(SystemFallback, PairsToGlyphZeroEndReadingToo) {
+  // Faces of 65,536 pairs to glyph 0 (U+0000 to U+FFFE read from an array
+  // of zeros, U+FFFF through its delta), then a face that maps A. Walking
+  // 4,456,448 such pairs ends the file: past 68 of these faces the last
+  // face is not read; after 60 it is.
+  const auto unmapped = FontBuilder().table("cmap", test::unmapped_cmap(1, 1)).build();
+  const auto maps_a = FontBuilder().map({{'A', 2}}).build();
+  for (uint32_t before : {60u, 255u}) {
+    // Every entry but the last points at the one copy of the first font.
+    auto ttc = test::collection({unmapped, maps_a}, before + 1);
+    const uint32_t first = sfnt::u32(ttc, 12), second = sfnt::u32(ttc, 16);
+    for (uint32_t i = 0; i <= before; ++i)
+      for (uint32_t b = 0; b < 4; ++b)
+        ttc[12 + 4 * i + b] = static_cast<uint8_t>((i < before ? first : second) >> (24 - 8 * b));
+    const auto ranges = fontdb::file_char_ranges(ttc);
+    EXPECT_EQ(ranges, (before == 60 ? std::vector<std::pair<uint32_t, uint32_t>>{{'A', 'A'}}
+                                    : std::vector<std::pair<uint32_t, uint32_t>>{}))
+        << before;
+  }
 }
 
 }  // namespace

@@ -254,6 +254,41 @@ TEST(Catalog, ReadersOfHeadersInMemory) {
   EXPECT_EQ(found[0].style, "Bold");
 }
 
+TEST(Catalog, ClaimedSizesPastTheFileAreNotAllocated) {
+  // A 256-face collection whose faces all share one table directory that
+  // claims more than the file holds: 65,535 tables (a megabyte of records),
+  // or a name table of a megabyte. Nothing as large as the claim is asked
+  // of the reader, so a small file costs little however often it repeats.
+  const auto font = FontBuilder().family("Mem", "Bold").build();
+  const auto ttc = test::collection({font}, fontdb::MAX_CATALOGED_FACES);
+  const size_t face = sfnt::u32(ttc, 12);
+  auto many_tables = ttc;
+  many_tables[face + 4] = 0xFF;
+  many_tables[face + 5] = 0xFF;
+  auto long_name = ttc;
+  for (size_t i = 0; i < sfnt::u16(ttc, face + 4); ++i) {
+    const size_t rec = face + 12 + 16 * i;
+    if (sfnt::u32(ttc, rec) != make_tag("name")) continue;
+    const uint32_t len = fontdb::MAX_CATALOG_TABLE_BYTES;
+    for (size_t b = 0; b < 4; ++b) long_name[rec + 12 + b] = static_cast<uint8_t>(len >> (24 - 8 * b));
+  }
+  for (const auto* bytes : {&many_tables, &long_name}) {
+    const std::vector<uint8_t>& file = *bytes;
+    size_t largest = 0;
+    const ReadAt reader = [&](uint64_t offset, std::span<uint8_t> out) {
+      largest = std::max(largest, out.size());
+      if (offset > file.size() || file.size() - offset < out.size()) return false;
+      std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+      return true;
+    };
+    const auto offsets = fontdb::catalog_face_offsets(reader);
+    ASSERT_TRUE(offsets.has_value());
+    EXPECT_EQ(offsets->size(), fontdb::MAX_CATALOGED_FACES);
+    EXPECT_TRUE(fontdb::file_face_names(reader, *offsets).empty());
+    EXPECT_LE(largest, file.size());
+  }
+}
+
 TEST(LoadCataloged, LegacyNameLoadsTheWholeTypographicFamily) {
   TempDir dir;
   test::write_file(dir.path() / "Foo-Regular.ttf", FontBuilder().family("Foo", "Regular").build());

@@ -1,5 +1,6 @@
 // Glyph coverage, advances, outlines and coverage ranges.
 
+#include "fonts/cmap.h"
 #include "fonts/font_db.h"
 #include "fonts/outline.h"
 #include "support.h"
@@ -69,6 +70,76 @@ TEST(Chars, OnePairPerCharacterSmallestGlyph) {
                              .build());
   const auto chars = face->chars();
   EXPECT_EQ(chars, (std::vector<std::pair<char32_t, uint32_t>>{{0x20, 1}, {0x30, 2}, {0x31, 3}}));
+}
+
+// A face (3 glyphs) whose only character map is one format 12 or 13
+// subtable with the groups {first, last, glyph}, in the order given.
+std::vector<uint8_t> with_groups(uint16_t format, std::vector<std::array<uint32_t, 3>> groups) {
+  std::vector<uint8_t> sub;
+  test::put16(sub, format);
+  test::put16(sub, 0);
+  test::put32(sub, static_cast<uint32_t>(16 + 12 * groups.size()));
+  test::put32(sub, 0);
+  test::put32(sub, static_cast<uint32_t>(groups.size()));
+  for (const auto& g : groups)
+    for (uint32_t v : g) test::put32(sub, v);
+  std::vector<uint8_t> table;
+  for (uint16_t v : {0, 1, 3, 10}) test::put16(table, v);
+  test::put32(table, 12);
+  table.insert(table.end(), sub.begin(), sub.end());
+  return FontBuilder().table("cmap", table).build();
+}
+
+TEST(Chars, GroupGlyphsStopAtTheFacesGlyphs) {
+  // Twelve bytes that claim the code space from U+002D on, glyph ids running
+  // from 1: with 3 glyphs only U+002D and U+002E map. A format 13 group
+  // whose one glyph is past the face's glyphs maps nothing.
+  struct Case {
+    uint16_t format;
+    std::vector<std::array<uint32_t, 3>> groups;
+    size_t visits;
+    std::vector<std::pair<char32_t, uint32_t>> chars;
+  };
+  const std::vector<Case> cases{
+      {12, {{0x2D, 0x4E4E2D, 1}}, 2, {{0x2D, 1}, {0x2E, 2}}},
+      {12, {{0x2D, 0x1F5FF, 3}, {0x1F600, 0x1F600, 2}}, 1, {{0x1F600, 2}}},
+      {13, {{0x41, 0x1F5FF, 3}, {0x1F600, 0x1F601, 2}}, 2, {{0x1F600, 2}, {0x1F601, 2}}},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = with_groups(c.format, c.groups);
+    const auto font = sfnt::Font::open(bytes, 0);
+    ASSERT_TRUE(font.has_value());
+    const auto map = CharMap::of(*font);
+    ASSERT_TRUE(map.has_value());
+    size_t visits = 0;
+    map->for_each([&](uint32_t, uint32_t) { ++visits; });
+    EXPECT_EQ(visits, c.visits) << c.format;
+    const auto face = make(bytes);
+    EXPECT_EQ(face->chars(), c.chars) << c.format;
+    // Lookups agree with the list.
+    EXPECT_EQ(face->glyph_for(0x2F), 0u);
+    EXPECT_EQ(face->glyph_for(0x1F600), c.format == 12 && c.groups.size() == 1 ? 0u : 2u);
+    EXPECT_EQ(face->covers(U'A'), false);
+  }
+}
+
+TEST(Chars, OverlappingGroupsOutOfOrder) {
+  // The whole code space at glyph 2, then a run at glyph 1 inside it: each
+  // character once, with its smallest glyph, in order, surrogates left out.
+  const auto face = make(with_groups(13, {{0x10, 0x10FFFF, 2}, {0x20, 0x30, 1}, {0x10, 0x10FFFF, 2}}));
+  const auto chars = face->chars();
+  ASSERT_EQ(chars.size(), 0x110000u - 0x10 - 0x800);
+  EXPECT_TRUE(std::is_sorted(chars.begin(), chars.end()));
+  EXPECT_EQ(chars.front(), (std::pair<char32_t, uint32_t>{0x10, 2}));
+  EXPECT_EQ(chars[0x10], (std::pair<char32_t, uint32_t>{0x20, 1}));
+  EXPECT_EQ(chars[0x20], (std::pair<char32_t, uint32_t>{0x30, 1}));
+  EXPECT_EQ(chars[0x21], (std::pair<char32_t, uint32_t>{0x31, 2}));
+  EXPECT_EQ(chars[0xD7FF - 0x10 + 1], (std::pair<char32_t, uint32_t>{0xE000, 2}));
+  EXPECT_EQ(chars.back(), (std::pair<char32_t, uint32_t>{0x10FFFF, 2}));
+
+  // A few pairs out of order come out the same way.
+  const auto few = make(with_groups(13, {{0x30, 0x31, 2}, {0x20, 0x21, 1}, {0x30, 0x30, 1}}));
+  EXPECT_EQ(few->chars(), (std::vector<std::pair<char32_t, uint32_t>>{{0x20, 1}, {0x21, 1}, {0x30, 1}, {0x31, 2}}));
 }
 
 TEST(Chars, CompiledInFaceMapsLatin) {

@@ -77,6 +77,13 @@ TEST(UserFonts, CheckingAndUnpacking) {
   put_be32(woff2_at, 16, 134217728);
   std::vector<uint8_t> woff_over = test::read_file(WEB / "hello.woff");
   put_be32(woff_over, 44 + 12, 134217728);  // the first table's unpacked length
+  // The second table (GPOS) packs to 140 bytes, which inflate to at most
+  // 140 × 1,032 bytes: a claim past that is refused before anything is
+  // allocated; one at it is unpacked and found short.
+  std::vector<uint8_t> woff_beyond_inflate = test::read_file(WEB / "hello.woff");
+  std::vector<uint8_t> woff_at_inflate = woff_beyond_inflate;
+  put_be32(woff_beyond_inflate, 44 + 20 + 12, 140 * 1032 + 1);
+  put_be32(woff_at_inflate, 44 + 20 + 12, 140 * 1032);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -86,6 +93,10 @@ TEST(UserFonts, CheckingAndUnpacking) {
       {"woff2 claiming one byte over 128 MB", woff2_over, "the font file is too large (129 MB; at most 128 MB)"},
       {"woff2 claiming exactly 128 MB passes the check", woff2_at, "ok"},
       {"woff whose tables add up to over 128 MB", woff_over, "the font file is too large (129 MB; at most 128 MB)"},
+      {"woff table claiming more than its packed bytes can inflate to", woff_beyond_inflate,
+       "the web font couldn't be read: a table claims more than its packed bytes can hold"},
+      {"woff table claiming the most its packed bytes can inflate to", woff_at_inflate,
+       "the web font couldn't be read: a table does not inflate to its size"},
       {"empty", {}, "the font file is empty"},
       {"one byte over", big, "the font file is too large (51 MB; at most 50 MB)"},
       {"png", png, "not a font file (TrueType, OpenType, TTC, WOFF or WOFF2)"},
@@ -162,6 +173,23 @@ TEST(UserFonts, InstallAndRemove) {
   EXPECT_EQ(db->remove_user_font("Nope").error().text(), "\"Nope\" isn't a font you added");
   EXPECT_EQ(db->remove_user_font("Source Sans 3").error().kind, K::NotAdded);  // compiled-in: never removed
   EXPECT_TRUE(db->find("Source Sans 3", "Regular").has_value());
+}
+
+TEST(UserFonts, CharacterMapsWalkedOncePerFile) {
+  // A character map of 3,342,285 pairs to glyph 0 (51 segments over the BMP
+  // reading an array of zeros) before its one mapping, U+FFFF to glyph 1.
+  const auto late_mapping = [](const std::string& style) {
+    return FontBuilder().family("Late", style).table("cmap", test::unmapped_cmap(51, 2)).build();
+  };
+  auto db = FontDb::with_font_dirs({});
+  // 256 faces sharing the one map: it is walked once, and they install.
+  const std::vector<std::vector<uint8_t>> shared{late_mapping("Regular")};
+  EXPECT_EQ(text_of(db->install_font("shared.ttc", test::collection(shared, 256))), "ok shared.ttc");
+  // Two such maps of their own pass the four times the code space that one
+  // file's maps may take together: the second is not shown to map anything.
+  const std::vector<std::vector<uint8_t>> two{late_mapping("Bold"), late_mapping("Italic")};
+  EXPECT_EQ(text_of(db->install_font("two.ttc", test::collection(two))),
+            "the font couldn't be read: Late Italic maps no characters");
 }
 
 TEST(UserFonts, AtMostAThousand) {
