@@ -34,8 +34,9 @@ function(brivel_unity_groups target chunk)
   file(WRITE ${CMAKE_BINARY_DIR}/unity/${target}.sources "${lines}\n")
   set_property(GLOBAL APPEND PROPERTY BRIVEL_UNITY_CHECKS "${target}:${chunk}")
   # A type of a header that holds a file-local type is reported in a unit
-  # that includes the source defining it; it means nothing there.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # that includes the source defining it; it means nothing there. (A g++
+  # warning: clang has no such warning and would warn of the unknown name.)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # brivel_library(name SOURCES ... DEPS ... [PUBLIC_DEPS ...])

@@ -11,7 +11,7 @@
 #include <string_view>
 
 namespace brivel::doc {
-class InlineObject;
+struct InlineObject;
 }
 
 namespace brivel::docx {

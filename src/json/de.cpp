@@ -136,12 +136,12 @@ Result<Form> TextDe::open(std::string_view expecting, bool maps, bool seqs) {
 Result<Form> TextDe::begin_struct(std::string_view expecting) { return open(expecting, true, true); }
 
 Result<void> TextDe::begin_seq(std::string_view expecting) {
-  TRY(open(expecting, false, true));
+  (void)TRY(open(expecting, false, true));
   return {};
 }
 
 Result<void> TextDe::begin_map(std::string_view expecting) {
-  TRY(open(expecting, true, false));
+  (void)TRY(open(expecting, true, false));
   return {};
 }
 

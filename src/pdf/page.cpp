@@ -15,8 +15,11 @@
 #include <cmath>
 
 // g++ 12 sees the string of a TagNode inside a TagChild variant as maybe
-// uninitialised when a McRef alternative is moved in; it is not.
+// uninitialised when a McRef alternative is moved in; it is not. (clang
+// has no such warning, and would warn of the unknown name.)
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace brivel::pdf {
 

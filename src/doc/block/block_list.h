@@ -61,6 +61,10 @@ struct Block;
 
 class BlockList {
   using Items = std::vector<Arc<Block>>;
+  template <typename T, typename>
+  struct Dependent {
+    using type = T;
+  };
 
  public:
   using value_type = Arc<Block>;
@@ -207,7 +211,10 @@ class BlockList {
   iterator insert(const_iterator pos, std::initializer_list<Arc<Block>> blocks);
   template <typename It>
   iterator insert(const_iterator pos, It first, It last) {
-    std::vector<Arc<Block>> items(first, last);
+    // The blocks' vector is named through It: clang instantiates the
+    // destructor of a local whose type does not depend on the template
+    // where the template is defined, and Block may be incomplete there.
+    typename Dependent<Items, It>::type items(first, last);
     return insert_items(pos.index(), std::move(items));
   }
   iterator erase(const_iterator pos);

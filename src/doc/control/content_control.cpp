@@ -104,7 +104,7 @@ const void* active(const ControlKind& k) {
 template <size_t... I>
 void* emplace_kind(ControlKind::Kind& v, size_t index, std::index_sequence<I...>) {
   void* out = nullptr;
-  ((index == I ? (out = &v.template emplace<I>(), true) : false) || ...);
+  (void)((index == I ? (out = &v.template emplace<I>(), true) : false) || ...);
   return out;
 }
 

@@ -52,7 +52,10 @@ struct ControlEvent {
 
   std::variant<BlockOpen, InlineStart, Close> value;
 
-  ControlEvent() = default;
+  // Not defaulted: clang sizes up the variant while the forms' member
+  // initialisers are still unparsed, takes BlockOpen for one without a
+  // default constructor and deletes the variant's, and so a defaulted one.
+  ControlEvent() : value(BlockOpen{}) {}
   ControlEvent(BlockOpen e) : value(e) {}    // NOLINT: every form is an event
   ControlEvent(InlineStart e) : value(e) {}  // NOLINT
   ControlEvent(Close e) : value(e) {}        // NOLINT

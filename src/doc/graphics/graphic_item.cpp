@@ -135,7 +135,7 @@ const void* active(const GraphicItem& v) {
 template <size_t... I>
 void* emplace_kind(GraphicItem::Kind& v, size_t index, std::index_sequence<I...>) {
   void* out = nullptr;
-  ((index == I ? (out = &v.template emplace<I>(), true) : false) || ...);
+  (void)((index == I ? (out = &v.template emplace<I>(), true) : false) || ...);
   return out;
 }
 

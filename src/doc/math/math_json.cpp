@@ -152,7 +152,7 @@ const void* active(const MNode& n) {
 template <size_t... I>
 void* emplace_variant(MNode::Kind& v, size_t index, std::index_sequence<I...>) {
   void* out = nullptr;
-  ((index == I ? (out = &v.template emplace<I>(), true) : false) || ...);
+  (void)((index == I ? (out = &v.template emplace<I>(), true) : false) || ...);
   return out;
 }
 

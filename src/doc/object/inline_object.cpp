@@ -174,7 +174,7 @@ const void* active(const InlineObject& v) {
 template <size_t... I>
 void* emplace_kind(InlineObject::Kind& v, size_t index, std::index_sequence<I...>) {
   void* out = nullptr;
-  ((index == I ? (out = &v.template emplace<I>(), true) : false) || ...);
+  (void)((index == I ? (out = &v.template emplace<I>(), true) : false) || ...);
   return out;
 }
 

@@ -165,7 +165,7 @@ CmdResult<json::Value> move_caret(Session& session, const json::Value& params) {
   // so a failure after the build-up's own undo step takes that step back
   // here.
   BuildUpCommit commit;
-  TRY(commit.run(session));
+  (void)TRY(commit.run(session));
   const doc::obj::Equation* eq = equation_at(session.doc, session.math_edit->pos);
   if (!eq) {
     commit.take_back(session);

@@ -108,7 +108,7 @@ CmdResult<json::Value> shape(Session& session, const json::Value& params) {
     made.float_.h_rel = doc::Anchor::Column;
     made.float_.v_rel = doc::Anchor::Column;
   }
-  TRY(into_canvas_or_text(session, std::move(made)));
+  (void)TRY(into_canvas_or_text(session, std::move(made)));
   return sel_result(session);
 }
 
@@ -133,7 +133,7 @@ CmdResult<json::Value> text_box(Session& session, const json::Value& params) {
   box.stroke = doc::Rgb{0, 0, 0};
   box.stroke_width = BOX_STROKE_WIDTH;
   box.story = id;
-  TRY(into_canvas_or_text(session, std::move(box)));
+  (void)TRY(into_canvas_or_text(session, std::move(box)));
   session.sel = Selection::caret(session.doc.end_of(doc::StoryRef::part(id)));
   return json::Value::object({{"story", json::Value(uint64_t{id})}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The objects module's handlers, one per command row.
 
+#include "doc/fwd.h"
 #include "doc/object/inline_object.h"
 #include "doc/props/color.h"
 #include "engine/command.h"
@@ -12,7 +13,7 @@
 #include <utility>
 
 namespace brivel::layout::page {
-class DocLayout;
+struct DocLayout;
 struct ObjectHit;
 }  // namespace brivel::layout::page
 
