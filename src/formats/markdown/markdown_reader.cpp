@@ -95,6 +95,27 @@ std::string join_spaced(std::span<const std::string_view> lines) {
   return out;
 }
 
+// How many list items and quotes the folded lines open (the markers that
+// begin a line, one after another, as in "> - > x"); their markers stay as
+// text in the joined paragraph. At least the one being folded.
+size_t folded_items(std::span<const std::string_view> lines) {
+  size_t items = 0;
+  for (const std::string_view line : lines) {
+    std::string_view t = detail::trim_start(line);
+    while (!t.empty()) {
+      if (t.starts_with('>')) {
+        t = detail::trim_start(t.substr(1));
+      } else if (const auto marker = list_marker(t)) {
+        t = detail::trim_start(t.substr(marker->width));
+      } else {
+        break;
+      }
+      ++items;
+    }
+  }
+  return std::max<size_t>(items, 1);
+}
+
 std::string join_views(std::span<const std::string_view> lines);
 
 // The block reader's state for one run over lines.
@@ -237,7 +258,7 @@ class BlockReader {
       lines.push_back(line);
     }
     if (m_depth >= MAX_DEPTH) {
-      ++m_context.report.nested_too_deep;
+      m_context.report.nested_too_deep += folded_items(lines);
       add(text_para(join_spaced(lines), ParaKind::Quote));
       return i;
     }
@@ -338,7 +359,7 @@ size_t BlockReader::list(size_t i) {
     if (m_depth + 1 <= MAX_DEPTH) {
       blocks = detail::parse_blocks_in(m_context, item, m_depth + 1, nested);
     } else if (m_context.count_paragraph()) {
-      ++m_context.report.nested_too_deep;
+      m_context.report.nested_too_deep += folded_items(item);
       blocks.emplace_back(text_para(join_spaced(item), ParaKind::Normal));
     }
     if (blocks.empty() && m_context.count_paragraph()) m_out.emplace_back(list_para(Para{}));

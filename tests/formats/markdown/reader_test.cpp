@@ -337,9 +337,15 @@ TEST(MarkdownBlocks, Quotes) {
   // Its continuation lines join without their indentation.
   EXPECT_EQ(read(std::string(40, '>') + " x\n      y\n" + std::string(40, '>') + "   z"),
             std::vector<std::string>{"Q >>>>>>> x y >>>>>>>   z"});
+  // The report counts the quotes and items kept as text: the seven inside
+  // the 33rd quote (itself still a quote paragraph), and with a
+  // continuation line that opens one more quote level and an item, eight.
   md::ReadReport report;
   (void)md::parse_with(std::string(40, '>') + " x", {}, &report);
-  EXPECT_EQ(report.nested_too_deep, 1u);
+  EXPECT_EQ(report.nested_too_deep, 7u);
+  md::ReadReport more;
+  (void)md::parse_with(std::string(40, '>') + " x\n" + std::string(32, '>') + " > - y", {}, &more);
+  EXPECT_EQ(more.nested_too_deep, 8u);
 }
 
 TEST(MarkdownBlocks, Lists) {
@@ -395,8 +401,9 @@ TEST(MarkdownBlocks, Lists) {
   for (size_t b = 0; b < 33; ++b) EXPECT_TRUE(deep.blocks[b].para()->list) << b;
   EXPECT_EQ(show_para(*deep.blocks[31].para()), "L8b P l31");
   EXPECT_EQ(show_para(*deep.blocks[32].para()), "L8b P l32 - l33 - l34 - l35 - l36 - l37 - l38 - l39");
-  EXPECT_EQ(report.nested_too_deep, 1u);
-  EXPECT_EQ(report.lines(), std::vector<std::string>{"1 list item or quote kept as plain text: lists and quotes "
+  // The seven items l33 … l39 are kept as text.
+  EXPECT_EQ(report.nested_too_deep, 7u);
+  EXPECT_EQ(report.lines(), std::vector<std::string>{"7 list items and quotes kept as plain text: lists and quotes "
                                                      "nested more than 32 levels deep are not read as lists and "
                                                      "quotes"});
 
