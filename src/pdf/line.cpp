@@ -48,26 +48,19 @@ void Exporter::line(Surface& s, const layout::display::draw::Line& l) {
       s.set_stroke(st);
       s.draw_path(segment(0, 0));
       break;
-    case LineStyle::Double: {
-      st.width = 0.6f * w;
-      s.set_stroke(st);
-      const float dx = l.x2 - l.x1, dy = l.y2 - l.y1;
-      const float len = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
-      const float nx = -dy / len, ny = dx / len;
-      const float off = 0.9f * w;
-      s.draw_path(segment(off * nx, off * ny));
-      s.draw_path(segment(-off * nx, -off * ny));
-      break;
-    }
+    case LineStyle::Double:
     case LineStyle::Triple: {
+      // Thin strokes side by side across the line's direction; a triple
+      // adds one on the line itself.
+      const bool triple = l.style == LineStyle::Triple;
       st.width = 0.6f * w;
       s.set_stroke(st);
       const float dx = l.x2 - l.x1, dy = l.y2 - l.y1;
       const float len = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
       const float nx = -dy / len, ny = dx / len;
-      const float off = 1.2f * w;
+      const float off = (triple ? 1.2f : 0.9f) * w;
       s.draw_path(segment(off * nx, off * ny));
-      s.draw_path(segment(0, 0));
+      if (triple) s.draw_path(segment(0, 0));
       s.draw_path(segment(-off * nx, -off * ny));
       break;
     }
