@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace brivel::pdf {
 
@@ -35,6 +36,23 @@ bool has_table(hb_face_t* face, std::string_view tag) {
   const hb_tag_t t = hb_tag_from_string(tag.data(), static_cast<int>(tag.size()));
   BlobPtr blob(hb_face_reference_table(face, t));
   return hb_blob_get_length(blob.get()) > 0;
+}
+
+// A ToUnicode CMap of (glyph id, UTF-16 hex) entries in glyph order.
+std::string unicode_cmap(const std::vector<std::pair<uint32_t, std::string>>& entries) {
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  for (size_t i = 0; i < entries.size(); i += 100) {
+    const size_t end = std::min(entries.size(), i + 100);
+    cmap += fmt::format("{} beginbfchar\n", end - i);
+    for (size_t j = i; j < end; ++j) cmap += fmt::format("<{:04X}> <{}>\n", entries[j].first, entries[j].second);
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return cmap;
 }
 
 }  // namespace
@@ -60,8 +78,24 @@ struct FontSet::Font {
   // without a walk down the tree (map entries never move).
   std::vector<Slot> table;
   std::unordered_map<uint32_t, Slot> others;
+  // Glyphs drawn showing no text before any text was theirs (a mark drawn
+  // apart from its letter): they keep no entry in the font's own map, so
+  // that a later text of theirs is not read back in those places too.
+  std::unordered_set<uint32_t> silent;
+  // The variants: further Type0 fonts over the same CIDFont, each with the
+  // map of its own glyph texts.
+  struct Variant {
+    uint32_t object = 0;
+    std::map<uint32_t, std::string> texts;
+  };
+  std::vector<Variant> variants;
 
   Slot& slot(uint32_t glyph);
+  /// The variant (from 1) whose map gives `glyph` exactly `text`, a new
+  /// entry or a new variant when none does; nothing when the variants are
+  /// used up or the glyph is the missing glyph (which stands for every
+  /// character no face covers).
+  std::optional<uint8_t> variant(ObjectStore& objects, uint32_t glyph, std::string_view text);
   double width_of(Slot& s, uint32_t glyph);
   std::optional<std::string>& text_of(Slot& s, uint32_t glyph) {
     if (s.text == nullptr) s.text = &glyphs[glyph];
@@ -72,6 +106,9 @@ struct FontSet::Font {
 namespace {
 
 constexpr uint32_t TABLE_IDS = 0x10000;
+// Variants a font may have: a glyph rarely stands for more than a few
+// texts (a letter and its small capital, a space and a no-break space).
+constexpr size_t MAX_VARIANTS = 8;
 
 double clamped_width(const GlyphWidth& width, uint32_t glyph) {
   const double w = width ? width(glyph) : 0.0;
@@ -86,6 +123,18 @@ FontSet::Font::Slot& FontSet::Font::slot(uint32_t glyph) {
     return table[glyph];
   }
   return others[glyph];
+}
+
+std::optional<uint8_t> FontSet::Font::variant(ObjectStore& objects, uint32_t glyph, std::string_view text) {
+  if (glyph == 0) return std::nullopt;
+  for (size_t k = 0; k < variants.size(); ++k) {
+    const auto [at, fresh] = variants[k].texts.try_emplace(glyph, text);
+    if (fresh || at->second == text) return static_cast<uint8_t>(k + 1);
+  }
+  if (variants.size() >= MAX_VARIANTS) return std::nullopt;
+  variants.push_back({objects.reserve(), {}});
+  variants.back().texts.emplace(glyph, text);
+  return static_cast<uint8_t>(variants.size());
 }
 
 double FontSet::Font::width_of(Slot& s, uint32_t glyph) {
@@ -115,19 +164,29 @@ std::optional<FontRef> FontSet::add(ObjectStore& objects, std::span<const uint8_
   return FontRef{static_cast<uint32_t>(m_fonts.size())};
 }
 
-uint32_t FontSet::object(FontRef font) const { return m_fonts.at(font.id - 1)->object; }
+uint32_t FontSet::object(FontRef font, uint8_t variant) const {
+  const Font& f = *m_fonts.at(font.id - 1);
+  return variant == 0 ? f.object : f.variants.at(variant - 1).object;
+}
 
 double FontSet::width(FontRef font, uint32_t glyph) {
   Font& f = *m_fonts.at(font.id - 1);
   return f.width_of(f.slot(glyph), glyph);
 }
 
-bool FontSet::use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::string_view text,
-                      std::vector<double>& widths) {
+bool FontSet::use_run(ObjectStore& objects, FontRef font, std::span<const PdfGlyph> glyphs, std::string_view text,
+                      std::vector<double>& widths, std::vector<uint8_t>& variants) {
   Font& f = *m_fonts.at(font.id - 1);
   widths.resize(glyphs.size());
+  variants.assign(glyphs.size(), 0);
   const auto length = static_cast<uint32_t>(text.size());
   bool faithful = true;
+  // A glyph the font's own map does not give its text: shown through a
+  // variant that does, and the run cannot be read back when none can.
+  const auto in_variant = [&](size_t i, std::string_view own) {
+    if (const auto v = f.variant(objects, glyphs[i].id, own)) variants[i] = *v;
+    else faithful = false;
+  };
   // The table and the widths are read through locals, refreshed only when
   // a glyph beyond the table makes it grow.
   double* const out = widths.data();
@@ -150,28 +209,26 @@ bool FontSet::use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::strin
     const uint32_t a = std::min(g.start, length);
     const uint32_t b = std::clamp(g.end, a, length);
     if (repeat || a == b) {
-      faithful = faithful && !mapped;
+      // A glyph that shows nothing here but has a text elsewhere would be
+      // read with nothing in its place by some readers and with a stand-in
+      // character by others: the run is not read back.
+      if (!mapped) f.silent.insert(g.id);
+      else faithful = false;
       continue;
     }
     const std::string_view own(text.data() + a, b - a);
     if (!mapped) {
-      mapped = std::string(own);
+      if (f.silent.empty() || !f.silent.contains(g.id)) mapped = std::string(own);
+      else if (faithful) in_variant(i, own);
       continue;
     }
     // A glyph's text is a character or two: compared in place rather than
     // through a library call per glyph.
     if (!faithful) continue;
     const std::string& known = *mapped;
-    if (known.size() != own.size()) {
-      faithful = false;
-      continue;
-    }
-    for (size_t k = 0; k < own.size(); ++k) {
-      if (known[k] != own[k]) {
-        faithful = false;
-        break;
-      }
-    }
+    bool same = known.size() == own.size();
+    for (size_t k = 0; same && k < own.size(); ++k) same = known[k] == own[k];
+    if (!same) in_variant(i, own);
   }
   return faithful;
 }
@@ -292,25 +349,23 @@ std::optional<PdfError> FontSet::write(ObjectStore& objects) {
         cff ? "CIDFontType0" : "CIDFontType2", name(base), ref(descriptor), w,
         cff ? "" : " /CIDToGIDMap /Identity"));
 
-    std::string cmap =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     std::vector<std::pair<uint32_t, std::string>> entries;
     for (const auto& [gid, text] : f.glyphs)
       if (text && gid <= 0xffff) entries.emplace_back(gid, utf16_hex(*text));
-    for (size_t i = 0; i < entries.size(); i += 100) {
-      const size_t end = std::min(entries.size(), i + 100);
-      cmap += fmt::format("{} beginbfchar\n", end - i);
-      for (size_t j = i; j < end; ++j) cmap += fmt::format("<{:04X}> <{}>\n", entries[j].first, entries[j].second);
-      cmap += "endbfchar\n";
-    }
-    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    const std::string cmap = unicode_cmap(entries);
     const uint32_t to_unicode = objects.add_stream("", cmap, Compression::Flate);
-    objects.put(f.object, fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont {} /Encoding /Identity-H "
-                                      "/DescendantFonts [{}] /ToUnicode {} >>",
-                                      name(base), ref(cid), ref(to_unicode)));
+    const auto type0 = [&](uint32_t unicode_map) {
+      return fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont {} /Encoding /Identity-H "
+                         "/DescendantFonts [{}] /ToUnicode {} >>",
+                         name(base), ref(cid), ref(unicode_map));
+    };
+    objects.put(f.object, type0(to_unicode));
+    for (const Font::Variant& variant : f.variants) {
+      std::vector<std::pair<uint32_t, std::string>> own;
+      for (const auto& [gid, text] : variant.texts)
+        if (gid <= 0xffff) own.emplace_back(gid, utf16_hex(text));
+      objects.put(variant.object, type0(objects.add_stream("", unicode_cmap(own), Compression::Flate)));
+    }
   }
   return std::nullopt;
 }

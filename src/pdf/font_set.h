@@ -9,8 +9,14 @@
 // FontFile2, a CFF face a CIDFontType0 with FontFile3 /OpenType. /W comes
 // from the widths the caller gives when the font is made, so the reader
 // advances exactly as the content expects. The ToUnicode map gives every
-// glyph the first text it was drawn for; a run whose glyphs that map does
-// not reproduce carries its own /ActualText (see Surface::draw_glyphs).
+// glyph the first text it was drawn for. A glyph drawn for another text as
+// well (a capital standing for a small capital or for a letter shown in
+// capitals, one glyph for a space and a no-break space, or for a hyphen
+// and a minus) is shown through a variant: a further Type0 font over the
+// same CIDFont whose own ToUnicode map gives that glyph the other text, so
+// that every reader, with or without /ActualText, reads each glyph's own
+// text in place. A run that even the variants cannot reproduce carries
+// its own /ActualText (see Surface::draw_glyphs).
 
 #include <array>
 #include <cstdint>
@@ -65,18 +71,24 @@ class FontSet {
   /// no such face or the face has no glyph outlines.
   std::optional<FontRef> add(ObjectStore& objects, std::span<const uint8_t> data, uint32_t index,
                              std::span<const AxisValue> axes, GlyphWidth width);
-  /// The object number of the font's dictionary (for page resources).
-  uint32_t object(FontRef font) const;
+  /// The object number of the font's dictionary (for page resources), or
+  /// of its variant `variant` (0 is the font itself).
+  uint32_t object(FontRef font, uint8_t variant = 0) const;
   /// The glyph's width in thousandths of an em.
   double width(FontRef font, uint32_t glyph);
   /// Notes that the glyphs of a run are drawn, each showing its range of
   /// `text` (clamped into it; nothing of its own when it has the same range
   /// as the glyph before, as a separately drawn accent has), and gives
-  /// their widths (as `width` does) in `widths`, one per glyph. True when
-  /// the ToUnicode map gives every glyph exactly the text it shows and no
-  /// glyph's range overlaps the one before (which would give some text
-  /// twice when read glyph by glyph).
-  bool use_run(FontRef font, std::span<const PdfGlyph> glyphs, std::string_view text, std::vector<double>& widths);
+  /// their widths (as `width` does) in `widths` and the variant of the font
+  /// to show each with in `variants`, one per glyph. A glyph's variant is
+  /// the first whose ToUnicode map gives it exactly the text it shows, a
+  /// new variant (its object reserved in `objects`) when none does yet. A
+  /// glyph that shows nothing keeps no text in the font's own map. True
+  /// when every glyph found its variant, no glyph that shows nothing has a
+  /// text in the font's own map, and no glyph's range overlaps the one
+  /// before (which would give some text twice when read glyph by glyph).
+  bool use_run(ObjectStore& objects, FontRef font, std::span<const PdfGlyph> glyphs, std::string_view text,
+               std::vector<double>& widths, std::vector<uint8_t>& variants);
 
   /// Subsets and writes every font that was drawn with. A font the
   /// subsetter refuses fails with the font named in the error.

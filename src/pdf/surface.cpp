@@ -437,7 +437,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   using namespace std::string_view_literals;
   if (m_fonts == nullptr || glyphs.empty() || !(size > 0) || !std::isfinite(size)) return;
   if (!m_fill && !m_stroke) return;
-  const bool faithful = m_fonts->use_run(font, glyphs, text, m_widths);
+  const bool faithful = m_fonts->use_run(m_objects, font, glyphs, text, m_widths, m_variants);
   // The text a run not read back faithfully carries whole: what its
   // glyphs' ranges (clamped into the text) cover.
   uint32_t lo = UINT32_MAX, hi = 0;
@@ -466,7 +466,6 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   const float stroke_alpha = m_stroke ? clamp_opacity(m_stroke->opacity) : 1.0f;
   const std::string gs = fill_alpha < 1 || stroke_alpha < 1 ? ext_g_state(fill_alpha, stroke_alpha, std::nullopt) : "";
   std::string& out = s.ops;
-  if (!faithful && lo < hi) out += fmt::format("/Span << /ActualText {} >> BDC\n", text_string(text.substr(lo, hi - lo)));
   out += "q "sv;
   if (!gs.empty()) out += fmt::format("/{} gs ", gs);
   const auto solid = [](const Paint& p) {
@@ -500,6 +499,11 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   out += " 1 Tf "sv;
   append_uint(out, static_cast<uint64_t>(mode));
   out += " Tr\n"sv;
+  // The replacement text is marked inside the text object, where the font
+  // and text matrix are still those of the glyphs: readers give it their
+  // place and size on the line.
+  const bool actual = !faithful && lo < hi;
+  if (actual) out += fmt::format("/Span << /ActualText {} >> BDC\n", text_string(text.substr(lo, hi - lo)));
   // Glyph positions are kept in page units; a glyph that does not sit
   // where the reader's own advance puts it is moved with a TJ adjustment,
   // or with a new text matrix when it leaves the baseline.
@@ -515,11 +519,28 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
     gathered = 0;
   };
   const double* const widths = m_widths.data();
+  // The variant of the font that shows the glyphs being written (see
+  // FontSet): a change ends the glyph array and selects the other variant;
+  // the text position goes on from where the array left it.
+  uint8_t variant = 0;
   for (size_t i = 0; i < glyphs.size(); ++i) {
     const PdfGlyph& g = glyphs[i];
     const double gx = pen + double(size) * g.x_offset;
     const double gy = double(y) - double(size) * g.y_offset;
     const double w = widths[i];
+    if (faithful && m_variants[i] != variant) {
+      variant = m_variants[i];
+      flush();
+      if (open) out += "] TJ\n"sv;
+      open = false;
+      const uint32_t object = m_fonts->object(font, variant);
+      std::string name = "F";
+      append_uint(name, object);
+      s.fonts.try_emplace(name, object);
+      out += '/';
+      out += name;
+      out += " 1 Tf\n"sv;
+    }
     if (!placed || std::abs(gy - cur_y) > 1e-4) {
       flush();
       if (open) out += "] TJ\n"sv;
@@ -533,6 +554,8 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
       out += " Tm ["sv;
       open = placed = true;
     } else {
+      if (!open) out += '[';
+      open = true;
       const double adjust = (cur_x - gx) / size * 1000.0;
       if (std::abs(adjust) > 0.001) {
         flush();
@@ -554,8 +577,8 @@ void Surface::draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, Fo
   }
   flush();
   if (open) out += "] TJ\n"sv;
+  if (actual) out += "EMC\n"sv;
   out += "ET Q\n"sv;
-  if (!faithful && lo < hi) out += "EMC\n"sv;
 }
 
 McRef Surface::begin_tagged(std::string_view tag) {

@@ -162,9 +162,9 @@ class Surface {
   }
   /// Draws a run of glyphs of `font` at `size` from the origin (x, y) with
   /// the current fill (and stroke, for synthetic bold; solid colours
-  /// only). Each glyph's text is its range of `text`; when the font's
-  /// character map does not give the run's text back, the run carries it
-  /// as /ActualText.
+  /// only). Each glyph's text is its range of `text`, read back through
+  /// the ToUnicode map of the font or of the variant that gives it that
+  /// text; when no variant can, the run carries its text as /ActualText.
   void draw_glyphs(float x, float y, std::span<const PdfGlyph> glyphs, FontRef font, std::string_view text,
                    float size);
 
@@ -238,6 +238,8 @@ class Surface {
   FontSet* m_fonts = nullptr;
   // The widths of the run being drawn, kept for the next run's use.
   std::vector<double> m_widths;
+  // The font variant of each glyph of the run being drawn.
+  std::vector<uint8_t> m_variants;
   // The last text run's font and resource name, and fill colour and its
   // numbers as written.
   std::pair<uint32_t, std::string> m_font_name{0, {}};

@@ -289,10 +289,14 @@ TEST(PdfWriter, GlyphRunsWriteEveryCodeWithItsAdjustments) {
   }
 }
 
-TEST(PdfFontSet, RunsKeepEachGlyphsFirstTextAndSayWhetherTheyReadBack) {
+TEST(PdfFontSet, RunsKeepEachGlyphsFirstTextAndShowOtherTextsThroughVariants) {
   // Runs in turn on one font: a glyph keeps the first text it was drawn
-  // for; a run reads back when every glyph shows exactly its own text and
-  // no range overlaps the one before. Widths are asked once per glyph.
+  // for in the font's own map; drawn for another text it is shown through
+  // the first variant that gives it that text, a new one when none does.
+  // A glyph showing nothing keeps no text in the font's own map. A run
+  // reads back when every glyph found its variant, none showing nothing
+  // has a text of its own, and no range overlaps the one before. Widths
+  // are asked once per glyph.
   const fonts::FontFace& face = *fonts::word::resolve("Source Serif 4", false, false).face;
   ObjectStore objects;
   FontSet set;
@@ -309,27 +313,44 @@ TEST(PdfFontSet, RunsKeepEachGlyphsFirstTextAndSayWhetherTheyReadBack) {
     std::vector<G> glyphs;
     std::string text;
     bool faithful;
+    std::vector<uint8_t> variants;
   } runs[] = {
-      {"first texts", {{.id = 1, .start = 0, .end = 1}, {.id = 2, .start = 1, .end = 2}}, "ab", true},
-      {"another text for a known glyph", {{.id = 1, .start = 0, .end = 1}}, "x", false},
-      {"a longer text for a known glyph", {{.id = 1, .start = 0, .end = 2}}, "ab", false},
-      {"an accent sharing its base's range", {{.id = 1, .start = 0, .end = 1}, {.id = 3, .start = 0, .end = 1}}, "a", true},
-      {"the accent's own text later", {{.id = 3, .start = 0, .end = 1}}, "c", true},
-      {"the accent again, now with a text", {{.id = 1, .start = 0, .end = 1}, {.id = 3, .start = 0, .end = 1}}, "a", false},
-      {"an overlapping range", {{.id = 4, .start = 0, .end = 1}, {.id = 5, .start = 0, .end = 2}}, "de", false},
-      {"the overlapped glyphs alone", {{.id = 4, .start = 0, .end = 1}, {.id = 5, .start = 1, .end = 2}}, "de", false},
-      {"ranges past the text show nothing", {{.id = 7, .start = 1, .end = 0}, {.id = 6, .start = 5, .end = 9}}, "ab", true},
-      {"those glyphs given texts", {{.id = 6, .start = 0, .end = 1}, {.id = 7, .start = 1, .end = 2}}, "fg", true},
-      {"a glyph beyond two bytes", {{.id = big, .start = 0, .end = 1}}, "z", true},
-      {"the same again", {{.id = big, .start = 0, .end = 1}, {.id = 9, .start = 1, .end = 3}}, "z\xC3\xA9", true},
-      {"beyond two bytes, another text", {{.id = big, .start = 0, .end = 1}}, "y", false},
-      {"multi-byte text compared whole", {{.id = 9, .start = 0, .end = 2}}, "\xC3\xA8", false},
+      {"first texts", {{.id = 1, .start = 0, .end = 1}, {.id = 2, .start = 1, .end = 2}}, "ab", true, {0, 0}},
+      {"another text for a known glyph", {{.id = 1, .start = 0, .end = 1}}, "x", true, {1}},
+      {"a longer text for it", {{.id = 1, .start = 0, .end = 2}}, "ab", true, {2}},
+      {"each text keeps its variant", {{.id = 1, .start = 0, .end = 1}, {.id = 1, .start = 1, .end = 2},
+                                       {.id = 1, .start = 2, .end = 4}}, "xaab", true, {1, 0, 2}},
+      {"an accent sharing its base's range", {{.id = 1, .start = 0, .end = 1}, {.id = 3, .start = 0, .end = 1}},
+       "a", true, {0, 0}},
+      {"the accent's own text later", {{.id = 3, .start = 0, .end = 1}}, "c", true, {1}},
+      {"the accent again, still showing nothing", {{.id = 1, .start = 0, .end = 1}, {.id = 3, .start = 0, .end = 1}},
+       "a", true, {0, 0}},
+      {"a glyph with a text, then showing nothing", {{.id = 2, .start = 0, .end = 1}, {.id = 2, .start = 0, .end = 1}},
+       "b", false, {}},
+      {"an overlapping range", {{.id = 4, .start = 0, .end = 1}, {.id = 5, .start = 0, .end = 2}}, "de", false, {}},
+      {"the overlapped glyphs alone", {{.id = 4, .start = 0, .end = 1}, {.id = 5, .start = 1, .end = 2}}, "de", true,
+       {0, 1}},
+      {"ranges past the text show nothing", {{.id = 7, .start = 1, .end = 0}, {.id = 6, .start = 5, .end = 9}}, "ab",
+       true, {0, 0}},
+      {"those glyphs given texts", {{.id = 6, .start = 0, .end = 1}, {.id = 7, .start = 1, .end = 2}}, "fg", true,
+       {1, 1}},
+      {"a glyph beyond two bytes", {{.id = big, .start = 0, .end = 1}}, "z", true, {0}},
+      {"the same again", {{.id = big, .start = 0, .end = 1}, {.id = 9, .start = 1, .end = 3}}, "z\xC3\xA9", true,
+       {0, 0}},
+      {"multi-byte text compared whole", {{.id = 9, .start = 0, .end = 2}}, "\xC3\xA8", true, {1}},
+      {"the missing glyph stands for many characters", {{.id = 0, .start = 0, .end = 1}}, "\xC3\xA8", true, {0}},
+      {"and has no variants", {{.id = 0, .start = 0, .end = 1}}, "x", false, {}},
   };
   std::vector<double> widths;
+  std::vector<uint8_t> variants;
   for (const auto& r : runs) {
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(set.use_run(*font, r.glyphs, r.text, widths), r.faithful);
+    EXPECT_EQ(set.use_run(objects, *font, r.glyphs, r.text, widths, variants), r.faithful);
     ASSERT_EQ(widths.size(), r.glyphs.size());
+    ASSERT_EQ(variants.size(), r.glyphs.size());
+    if (r.faithful) {
+      EXPECT_EQ(variants, r.variants);
+    }
     for (size_t i = 0; i < widths.size(); ++i) {
       const uint32_t id = r.glyphs[i].id;
       EXPECT_EQ(widths[i], id == 9 ? 0.0 : 100.0 + id) << id;
@@ -337,6 +358,77 @@ TEST(PdfFontSet, RunsKeepEachGlyphsFirstTextAndSayWhetherTheyReadBack) {
     }
   }
   for (const auto& [glyph, count] : asked) EXPECT_EQ(count, 1) << glyph;
+  // A glyph drawn for more texts than there are variants: the run carries
+  // its text otherwise.
+  for (int k = 0; k < 8; ++k) {
+    const std::string text(1, static_cast<char>('A' + k));
+    EXPECT_TRUE(set.use_run(objects, *font, std::vector<G>{{.id = 20, .start = 0, .end = 1}}, text, widths, variants));
+  }
+  EXPECT_EQ(variants, std::vector<uint8_t>{7});
+  EXPECT_TRUE(set.use_run(objects, *font, std::vector<G>{{.id = 20, .start = 0, .end = 1}}, "I", widths, variants));
+  EXPECT_FALSE(set.use_run(objects, *font, std::vector<G>{{.id = 20, .start = 0, .end = 1}}, "J", widths, variants));
+}
+
+// One glyph drawn for two texts, in one run: the array ends where the
+// variant changes, the variant is selected and the text goes on from the
+// same place; the variant is a Type0 font over the same CIDFont whose own
+// ToUnicode map gives the glyph its other text. A run the variants cannot
+// give back carries /ActualText inside its text object, where the reader
+// still has the glyphs' font and size.
+TEST(PdfWriter, GlyphsSharedByTextsReadBackThroughVariants) {
+  const fonts::FontFace& face = *fonts::word::resolve("Source Serif 4", false, false).face;
+  Writer w;
+  const auto font = w.add_font(face.data.bytes(), face.index, {}, [](uint32_t) { return 500.0; });
+  ASSERT_TRUE(font);
+  const uint32_t space = face.glyph_for(U' '), a = face.glyph_for(U'a');
+  ASSERT_EQ(face.glyph_for(0xA0), space);
+  Surface& s = w.begin_page(200, 100);
+  s.set_fill(Fill{Paint{RED}, 1, FillRule::NonZero});
+  // "a a\u00A0a": the space glyph for a space, then for a no-break space.
+  const std::string text = "a a\xC2\xA0" "a";
+  const std::vector<PdfGlyph> glyphs = {{.id = a, .start = 0, .end = 1, .x_advance = 0.5f},
+                                        {.id = space, .start = 1, .end = 2, .x_advance = 0.5f},
+                                        {.id = a, .start = 2, .end = 3, .x_advance = 0.5f},
+                                        {.id = space, .start = 3, .end = 5, .x_advance = 0.5f},
+                                        {.id = a, .start = 5, .end = 6, .x_advance = 0.5f}};
+  s.draw_glyphs(10, 50, glyphs, *font, text, 10);
+  // Glyph 0 drawn for two characters no face covers: no variant for it.
+  const std::vector<PdfGlyph> missing = {{.id = 0, .start = 0, .end = 3, .x_advance = 0.5f},
+                                         {.id = 0, .start = 3, .end = 6, .x_advance = 0.5f}};
+  s.draw_glyphs(10, 70, missing, *font, "\xE4\xB8\xAD\xE6\x96\x87", 10);
+  const std::string ops = s.content(true);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(ops, m, std::regex("BT /(F[0-9]+) 1 Tf"))) << ops;
+  const std::string base = m[1];
+  const std::regex variant_switch("\\] TJ\n/(F[0-9]+) 1 Tf\n\\[");
+  ASSERT_TRUE(std::regex_search(ops, m, variant_switch)) << ops;
+  const std::string other = m[1];
+  EXPECT_NE(other, base);
+  EXPECT_NE(ops.find(fmt::format("[<{0:04X}><{1:04X}><{0:04X}>] TJ\n/{2} 1 Tf\n[<{1:04X}>] TJ\n/{3} 1 Tf\n[<{0:04X}>]", a,
+                                 space, other, base)),
+            std::string::npos)
+      << ops;
+  // The replacement text lies inside BT … ET.
+  const size_t actual = ops.find("/Span << /ActualText");
+  ASSERT_NE(actual, std::string::npos) << ops;
+  EXPECT_LT(ops.rfind("BT ", actual), actual);
+  const size_t closed = ops.find("EMC\nET Q\n", actual);
+  ASSERT_NE(closed, std::string::npos) << ops;
+  EXPECT_EQ(closed + 4, ops.find("ET Q", actual)) << ops;
+  auto bytes = w.finish();
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  auto pdf = read_pdf(*bytes);
+  QPDFObjectHandle fonts = test::page(*pdf, 0).getKey("/Resources").getKey("/Font");
+  QPDFObjectHandle own = fonts.getKey("/" + base), variant = fonts.getKey("/" + other);
+  ASSERT_TRUE(own.isDictionary() && variant.isDictionary());
+  EXPECT_EQ(variant.getKey("/Subtype").getName(), "/Type0");
+  EXPECT_EQ(variant.getKey("/DescendantFonts").getArrayItem(0).getObjGen(),
+            own.getKey("/DescendantFonts").getArrayItem(0).getObjGen());
+  const auto maps = [&](QPDFObjectHandle f) { return test::stream_text(f.getKey("/ToUnicode")); };
+  const std::string space_entry = fmt::format("<{:04X}> <", space);
+  EXPECT_NE(maps(own).find(space_entry + "0020>"), std::string::npos) << maps(own);
+  EXPECT_NE(maps(variant).find(space_entry + "00A0>"), std::string::npos) << maps(variant);
+  EXPECT_EQ(maps(variant).find(fmt::format("<{:04X}> <", a)), std::string::npos) << maps(variant);
 }
 
 TEST(PdfWriter, RunsNameTheirFontAndColourWhereverTheyAreDrawn) {
