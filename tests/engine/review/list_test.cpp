@@ -32,7 +32,7 @@ TEST(ReviewList, ChangesOfRunsMarksAndParagraphs) {
       {"a gap between formatted runs stays apart",
        {para({{"ab", bolded(2)}, {"x"}, {"cd", bolded(2)}})},
        "format 0@0-0@2; format 0@3-0@5"},
-      {"insertions are listed run by run", {para({{"ab", ins(0)}, {"cd", bolded(2)}, {"ef", ins(0)}})},
+      {"insertions apart are listed apart", {para({{"ab", ins(0)}, {"cd", bolded(2)}, {"ef", ins(0)}})},
        "insert 0@0-0@2; format 0@2-0@4; insert 0@4-0@6"},
       {"an inserted run also formatted: the insertion, then the format change",
        {para({{"ab", inserted_bold(0, 2)}})},

@@ -114,7 +114,7 @@ TEST(CompareTables, AcceptingGivesTheRevisedBlocksRejectingTheOriginal) {
 }
 
 // Each row of a table that is only on one side is marked, and the list of
-// changes names it where the row begins, besides its text.
+// changes names it once, where the row begins, its cells' text with it.
 TEST(CompareTables, AWholeTableIsMarkedRowByRow) {
   struct Expect {
     Case files;
@@ -131,7 +131,7 @@ TEST(CompareTables, AWholeTableIsMarkedRowByRow) {
     }
     std::vector<std::string> row_entries;
     for (const cmd::review::Change& change : cmd::review::changes(s.doc)) {
-      if (change.start == change.end && change.start.off == 0 && change.start.path.size() == 4) {
+      if (change.start.off == 0 && change.start.path.size() == 4) {
         row_entries.push_back(change.kind + " " + change.start.path.to_string());
       }
     }
@@ -141,15 +141,12 @@ TEST(CompareTables, AWholeTableIsMarkedRowByRow) {
   }
 }
 
-// At the caret, a row's own change is resolved once its text's are: the
-// row goes, and the table with its last row.
-TEST(CompareTables, RowsResolveAtTheCaret) {
+// At the caret, one step resolves a row with its cells' text: the row goes
+// (the table with its last row), or stays without a mark.
+TEST(CompareTables, RowsResolveAtTheCaretInOneStep) {
   Session s = compared("review.compare", "table", "plain");
   s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), doc::Path{1, 1, 0, 0}, 0});
-  // The cell's text first, then its paragraph break, then the row.
-  for (int k = 0; k < 3 && s.doc.body[1]->table()->rows.size() == 2; ++k) {
-    ASSERT_TRUE(s.run("review.accept", params("{}")));
-  }
+  ASSERT_TRUE(s.run("review.accept", params("{}")));
   ASSERT_TRUE(s.doc.body[1]->table());
   EXPECT_EQ(s.doc.body[1]->table()->rows.size(), 1u);
   ASSERT_TRUE(s.run("review.acceptAll", params("{}")));
@@ -157,8 +154,15 @@ TEST(CompareTables, RowsResolveAtTheCaret) {
 
   Session kept = compared("review.compare", "plain", "table");
   kept.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), doc::Path{1, 0, 0, 0}, 0});
-  for (int k = 0; k < 3; ++k) ASSERT_TRUE(kept.run("review.accept", params("{}")));
-  EXPECT_FALSE(kept.doc.body[1]->table()->rows[0].props.ins);
+  ASSERT_TRUE(kept.run("review.accept", params("{}")));
+  const doc::Row& row = kept.doc.body[1]->table()->rows[0];
+  EXPECT_FALSE(row.props.ins);
+  for (const doc::Cell& cell : row.cells) {
+    const doc::Paragraph* para = cell.blocks[0]->para();
+    ASSERT_NE(para, nullptr);
+    EXPECT_FALSE(para->mark->ins);
+    for (const doc::Run& run : para->runs) EXPECT_FALSE(run.props->ins);
+  }
 }
 
 }  // namespace

@@ -150,37 +150,96 @@ struct Ids {
   return out;
 }
 
-// Paragraphs removed or added whole are marked with their own breaks, but
-// the last paragraph's break ends the body on both sides and stays: the
-// break to go with them at the end is the one before them. So the last
-// break's mark moves back past the paragraphs marked alike to the break
-// of the paragraph they follow, and accepting a deletion (or rejecting an
-// insertion) there leaves no empty paragraph behind, as it leaves none
-// anywhere else. After a table there is no break to take; the last one
-// keeps no mark, which could never be resolved.
-void mark_last_break(doc::BlockList& blocks, Ids ids) {
-  if (blocks.empty() || !std::as_const(blocks).back()->para()) return;
-  const doc::CharProps& last = *std::as_const(blocks).back()->para()->mark;
-  const bool deleted = last.del == ids.deletion;
-  const bool inserted = last.ins == ids.insertion;
-  if (!deleted && !inserted) return;
-  const auto marked = [&](const doc::CharProps& mark) {
-    return deleted ? mark.del == ids.deletion : mark.ins == ids.insertion;
-  };
-  const auto mend = [&](size_t at, const std::function<void(doc::CharProps&)>& change) {
-    doc::Paragraph* para = blocks[at].make_mut().para();
-    change(para->mark.make_mut());
+// Paragraphs removed or added whole are marked with their own breaks. A
+// break is resolved by joining its paragraph with the next one, which a
+// break before a table or at the end of the body cannot do: the paragraph
+// would stay behind, empty, in the document that resolving all should
+// give back. So such a break gives its mark back to the break before the
+// paragraphs marked alike, where there is one: joining there leaves no
+// empty paragraph, here or in other programs. The last break of the body
+// ends it on both sides and keeps no mark, which could never be resolved.
+class Breaks {
+ public:
+  Breaks(doc::BlockList& blocks, Ids ids, bool deleted) : m_blocks(blocks), m_ids(ids), m_deleted(deleted) {}
+
+  void mend() {
+    const doc::BlockList& view = m_blocks;
+    for (size_t k = 0; k + 1 < view.size(); ++k) {
+      const doc::Paragraph* para = view[k]->para();
+      if (!para || !marked(*para->mark) || !whole_table(*view[k + 1])) continue;
+      size_t first = k;
+      while (first > 0 && view[first - 1]->para() && marked(*view[first - 1]->para()->mark)) --first;
+      if (give_back(first)) set(k, false);
+    }
+    if (view.empty() || !view.back()->para() || !marked(*view.back()->para()->mark)) return;
+    // Back from the last break to the first that can take its mark, every
+    // break on the way marked: the paragraphs join up into that one once
+    // the tables between them are gone.
+    set(view.size() - 1, false);
+    for (size_t k = view.size() - 1; k > 0; --k) {
+      const doc::Block& before = *view[k - 1];
+      if (whole_table(before)) continue;
+      const doc::Paragraph* para = before.para();
+      if (!para) break;
+      if (para->mark->ins || para->mark->del) {
+        if (!marked(*para->mark)) break;
+        continue;
+      }
+      const bool gone = whole(before);
+      set(k - 1, true);
+      if (!gone) break;
+    }
+  }
+
+ private:
+  bool marked(const doc::CharProps& props) const {
+    return m_deleted ? props.del == m_ids.deletion : props.ins == m_ids.insertion;
+  }
+  bool whole_table(const doc::Block& block) const {
+    const doc::Table* table = block.table();
+    if (!table || table->rows.empty()) return false;
+    return std::all_of(table->rows.begin(), table->rows.end(), [&](const doc::Row& row) {
+      return m_deleted ? row.props.del == m_ids.deletion : row.props.ins == m_ids.insertion;
+    });
+  }
+  // A block wholly removed or added: a table every row of which is, a
+  // paragraph whose break is, or whose whole text is.
+  bool whole(const doc::Block& block) const {
+    if (whole_table(block)) return true;
+    const doc::Paragraph* para = block.para();
+    if (!para) return false;
+    if (marked(*para->mark)) return true;
+    return !para->runs.empty() &&
+           std::all_of(para->runs.begin(), para->runs.end(), [&](const doc::Run& run) { return marked(*run.props); });
+  }
+  // Marks the break of the paragraph before block `first`, when it is a
+  // paragraph whose break nothing marks yet.
+  bool give_back(size_t first) {
+    if (first == 0) return false;
+    const doc::Paragraph* before = std::as_const(m_blocks)[first - 1]->para();
+    if (!before || before->mark->ins || before->mark->del) return false;
+    set(first - 1, true);
+    return true;
+  }
+  void set(size_t at, bool on) {
+    doc::Paragraph* para = m_blocks[at].make_mut().para();
+    doc::CharProps& mark = para->mark.make_mut();
+    if (m_deleted) {
+      mark.del = on ? std::optional<uint32_t>(m_ids.deletion) : std::nullopt;
+    } else {
+      mark.ins = on ? std::optional<uint32_t>(m_ids.insertion) : std::nullopt;
+    }
     para->rev = doc::para::next_rev();
-  };
-  mend(blocks.size() - 1, [&](doc::CharProps& mark) { (deleted ? mark.del : mark.ins).reset(); });
-  size_t k = blocks.size() - 1;
-  while (k > 0 && std::as_const(blocks)[k - 1]->para() && marked(*std::as_const(blocks)[k - 1]->para()->mark)) --k;
-  if (k == 0) return;
-  const doc::Paragraph* before = std::as_const(blocks)[k - 1]->para();
-  if (!before || before->mark->ins || before->mark->del) return;
-  mend(k - 1, [&](doc::CharProps& mark) {
-    (deleted ? mark.del : mark.ins) = deleted ? ids.deletion : ids.insertion;
-  });
+  }
+
+  doc::BlockList& m_blocks;
+  Ids m_ids;
+  bool m_deleted;
+};
+
+void mend_breaks(doc::BlockList& blocks, Ids ids) {
+  Breaks(blocks, ids, true).mend();
+  Breaks(blocks, ids, false).mend();
 }
 
 }  // namespace
@@ -305,7 +364,7 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
     ri += inserts;
   }
 
-  mark_last_break(out, ids);
+  mend_breaks(out, ids);
   document.body = std::move(out);
   document.ensure_nonempty();
   if (show_in != "original" || original_path) session.path.reset();

@@ -164,7 +164,7 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
       if (!mark_ins && !mark_del) continue;
       const bool join = (mark_del && (accept || mark_ins)) || (mark_ins && !mark_del && !accept);
       if (join) {
-        auto joined = join_next_para(doc, story, *it);
+        auto joined = remove_mark(doc, story, *it);
         if (!joined) return std::unexpected(std::move(joined).error());
         if (*joined) continue;
       }
@@ -177,6 +177,20 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
     }
   }
   return {};
+}
+
+CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
+  auto joined = join_next_para(doc, story, path);
+  if (!joined || *joined) return joined;
+  const doc::Paragraph* para = doc.para(story, path);
+  if (!para || !para->text.empty() || para->section || path.empty()) return false;
+  const bool before_table = doc.block(story, path.with_last(path.last() + 1)) != nullptr;
+  const doc::Block* previous = path.last() > 0 ? doc.block(story, path.with_last(path.last() - 1)) : nullptr;
+  // The last paragraph of a cell or story stays when nothing but a table
+  // comes before it: a list never ends with a table.
+  if (!before_table && !(previous && previous->is_para())) return false;
+  if (auto gone = doc.remove_block(story, path); !gone) return std::unexpected(CmdError::from(gone.error()));
+  return true;
 }
 
 std::vector<doc::Path> all_para_paths(const doc::Document& doc, doc::StoryRef story) {

@@ -51,6 +51,14 @@ void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::v
 [[nodiscard]] CmdResult<void> resolve(doc::Document& doc, const std::set<std::string, std::less<>>& names,
                                       bool accept);
 
+/// Removes a paragraph mark that resolving a change takes away: the
+/// paragraph is joined with the next one; where the next block is a table,
+/// or nothing follows a paragraph in its list, a paragraph left empty goes
+/// whole (one without a section break, that leaves a paragraph before it
+/// or something after it), since only the change made it. False when the
+/// mark stays: the caller clears its marks.
+[[nodiscard]] CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path);
+
 /// One run of a paragraph that a move being resolved touches.
 struct MoveSegment {
   uint64_t start = 0;

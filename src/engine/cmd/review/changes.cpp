@@ -64,10 +64,18 @@ struct Found {
   Kind kind = Kind::Format;
   std::optional<uint32_t> rev;
   std::vector<json::Value> props;
+  /// What an insertion or deletion marks: the paragraph mark, or the row
+  /// the paragraph opens (else a run's text).
+  bool mark = false;
+  bool row = false;
 };
 
 Found format_found(uint64_t start, uint64_t end, std::vector<json::Value> props, uint32_t rev) {
   return Found{start, end, false, Kind::Format, rev, std::move(props)};
+}
+
+Found tracked_found(uint64_t start, uint64_t end, bool end_next, std::pair<Kind, uint32_t> kind) {
+  return Found{start, end, end_next, kind.first, kind.second, {}};
 }
 
 void table_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Found>& out) {
@@ -81,7 +89,10 @@ void table_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Fou
   // A row inserted or deleted whole: listed where the row begins, its text
   // by the changes of its cells' runs.
   if (v.cell == 0) {
-    if (auto kind = mark_kind(doc, row.props)) out.push_back(Found{0, 0, false, kind->first, kind->second, {}});
+    if (auto kind = mark_kind(doc, row.props)) {
+      out.push_back(tracked_found(0, 0, false, *kind));
+      out.back().row = true;
+    }
   }
   if (v.cell == 0 && row.props.fmt_change) {
     out.push_back(format_found(0, 0, fr::row_diff(row.props), row.props.fmt_change->rev));
@@ -109,7 +120,7 @@ void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Foun
     const uint64_t start = pos;
     pos += run.len;
     if (!props.ins && !props.del && !props.fmt_change) continue;
-    if (auto kind = mark_kind(doc, props)) out.push_back(Found{start, pos, false, kind->first, kind->second, {}});
+    if (auto kind = mark_kind(doc, props)) out.push_back(tracked_found(start, pos, false, *kind));
     if (props.fmt_change) {
       std::vector<json::Value> diff = fr::char_diff(props);
       const uint32_t rev = props.fmt_change->rev;
@@ -125,7 +136,8 @@ void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Foun
   if (para.mark->fmt_change) out.push_back(format_found(len, len, fr::char_diff(*para.mark), para.mark->fmt_change->rev));
   if (auto kind = mark_kind(doc, *para.mark)) {
     const bool next = v.next_is_para();
-    out.push_back(Found{len, next ? 0 : len, next, kind->first, kind->second, {}});
+    out.push_back(tracked_found(len, next ? 0 : len, next, *kind));
+    out.back().mark = true;
   }
   if (para.section && (*para.section).fmt_change) {
     out.push_back(format_found(len, len, fr::section_diff(*para.section), (*para.section).fmt_change->rev));
@@ -176,14 +188,6 @@ std::optional<std::string> own_text(const doc::Paragraph& para, uint64_t start, 
   return std::nullopt;
 }
 
-// The "text" of a change within one paragraph.
-std::string found_text(const doc::Document& doc, const ParaVisit& v, const Found& f) {
-  if (f.start == f.end) return {};
-  if (auto own = own_text(v.para, f.start, f.end)) return std::move(*own);
-  const doc::StoryRef body = doc::StoryRef::body();
-  return doc.copy_range(doc::Pos{body, v.path, f.start}, doc::Pos{body, v.path, f.end}).plain_text();
-}
-
 std::string range_text(const doc::Document& doc, const doc::Pos& start, const doc::Pos& end) {
   if (start.story == end.story && start.path == end.path) {
     if (const doc::Paragraph* para = doc.para(start.story, start.path)) {
@@ -201,19 +205,6 @@ using Members = std::vector<json::Object::value_type>;
 template <typename V>
 void add(Members& members, std::string_view key, V&& value) {
   members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::forward<V>(value)));
-}
-
-// {"off", "path", "story": "body"}, as pos_json gives it.
-json::Value body_pos_json(const doc::Path& path, uint64_t off) {
-  json::Array items;
-  items.reserve(path.size());
-  for (uint32_t i : path.indices) items.emplace_back(i);
-  Members members;
-  members.reserve(3);
-  add(members, "off", off);
-  add(members, "path", std::move(items));
-  add(members, "story", std::string_view("body"));
-  return json::Value(json::Object(json::Object::Sorted{}, std::move(members)));
 }
 
 json::Value make_json(const doc::Document& doc, Kind kind, const std::optional<uint32_t>& rev, json::Value start,
@@ -262,21 +253,27 @@ void walk_changes(const doc::Document& doc, const doc::Path* from, bool forward,
   });
 }
 
+// Whether two insertions or deletions come from one edit: one kind, and
+// one revision or revisions alike (an edit read back from a file may have
+// a revision for every piece it marked).
+bool same_origin(const doc::Document& doc, const Change& a, const Change& b) {
+  if (a.kind != b.kind) return false;
+  if (a.rev == b.rev) return true;
+  const doc::Revision* x = revision(doc, a.rev);
+  const doc::Revision* y = revision(doc, b.rev);
+  return x && y && x->author == y->author && x->date == y->date && x->move_name == y->move_name;
+}
+
+// Whether `path` lies in the row whose path (table path, row index) is `row`.
+bool in_row(const doc::Path& path, const doc::Path& row) {
+  return path.size() > row.size() && std::equal(row.indices.begin(), row.indices.end(), path.indices.begin());
+}
+
 // The listing as a tree of values, entry by entry.
-json::Value list_tree(const doc::Document& doc) {
+json::Value list_tree(const std::vector<ChangeGroup>& groups, const doc::Document& doc) {
   json::Array out;
-  walk_changes(doc, nullptr, true, [&](const ParaVisit& v, const std::vector<Found>& found) {
-    for (const Found& f : found) {
-      if (f.end_next) {
-        out.push_back(change_json(doc, to_change(v.path, f)));
-        continue;
-      }
-      out.push_back(make_json(doc, f.kind, f.rev, body_pos_json(v.path, f.start), body_pos_json(v.path, f.end),
-                              found_text(doc, v, f), f.props));
-    }
-    return true;
-  });
-  if (auto last = last_section_change(doc)) out.push_back(change_json(doc, *last));
+  out.reserve(groups.size());
+  for (const ChangeGroup& g : groups) out.push_back(change_json(doc, g.change));
   return json::Value(std::move(out));
 }
 
@@ -288,24 +285,27 @@ class ListingText {
  public:
   explicit ListingText(const doc::Document& doc) : m_doc(doc) { m_out += '['; }
 
-  // A change of the paragraph last begun.
-  void change(const ParaVisit& v, const Found& f) {
-    const bool is_format = f.kind == Kind::Format;
-    const bool is_move = f.kind == Kind::MoveFrom || f.kind == Kind::MoveTo;
-    const doc::Revision* r = revision(m_doc, f.rev);
+  // A change within the paragraph last begun.
+  void change(const doc::Paragraph& para, const Change& c) {
+    const Kind kind = kind_of(c.kind);
+    const bool is_format = kind == Kind::Format;
+    const bool is_move = kind == Kind::MoveFrom || kind == Kind::MoveTo;
+    const doc::Revision* r = revision(m_doc, c.rev);
+    const uint64_t start = c.start.off;
+    const uint64_t end = c.end.off;
     m_out += m_first ? "{" : ",{";
     m_first = false;
-    m_out += who(f.rev);
+    m_out += who(c.rev);
     if (is_format) {
       m_out += ",\"description\":";
-      string(fr::describe(f.props));
+      string(fr::describe(c.props));
     }
-    if (is_move) m_out += f.kind == Kind::MoveFrom ? ",\"description\":\"Moved from\"" : ",\"description\":\"Moved to\"";
+    if (is_move) m_out += kind == Kind::MoveFrom ? ",\"description\":\"Moved from\"" : ",\"description\":\"Moved to\"";
     m_out += ",\"end\":{\"off\":";
-    json::append_u64(m_out, f.end);
+    json::append_u64(m_out, end);
     m_out += m_pos_tail;
     m_out += ",\"kind\":\"";
-    m_out += kind_name(f.kind);
+    m_out += kind_name(kind);
     m_out += '"';
     if (is_move && r && r->move_name) {
       m_out += ",\"move\":";
@@ -313,20 +313,20 @@ class ListingText {
     }
     if (is_format) {
       m_out += ",\"props\":[";
-      for (size_t k = 0; k < f.props.size(); ++k) {
+      for (size_t k = 0; k < c.props.size(); ++k) {
         if (k > 0) m_out += ',';
         // entry, props, the value's own levels
-        value(f.props[k], 3);
+        value(c.props[k], 3);
       }
       m_out += ']';
     }
     m_out += ",\"start\":{\"off\":";
-    json::append_u64(m_out, f.start);
+    json::append_u64(m_out, start);
     m_out += m_pos_tail;
     m_out += ",\"text\":";
-    if (f.start == f.end) m_out += "\"\"";
-    else if (auto own = own_piece(v.para, f.start, f.end)) string(*own);
-    else string(found_text(m_doc, v, f));
+    if (start == end) m_out += "\"\"";
+    else if (auto own = own_piece(para, start, end)) string(*own);
+    else string(m_doc.copy_range(c.start, c.end).plain_text());
     m_out += '}';
   }
 
@@ -407,13 +407,76 @@ std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story,
   return Change{start, end, {}, kind->second, kind_name(kind->first)};
 }
 
-std::vector<Change> changes(const doc::Document& doc) {
-  std::vector<Change> out;
+std::vector<ChangeGroup> change_groups(const doc::Document& doc) {
+  std::vector<ChangeGroup> out;
+  // The insertion or deletion that the next one may continue, and the row
+  // inserted or deleted whole that takes in what its cells hold alike.
+  std::optional<size_t> open;
+  std::optional<size_t> open_row;
+  doc::Path row;
+  std::optional<doc::Path> joined_table;
   walk_changes(doc, nullptr, true, [&](const ParaVisit& v, std::vector<Found>& found) {
-    for (Found& f : found) out.push_back(to_change(v.path, std::move(f)));
+    for (Found& f : found) {
+      if (f.kind == Kind::Format) {
+        out.push_back(ChangeGroup{to_change(v.path, std::move(f)), {}, &v.para});
+        continue;
+      }
+      const ChangePiece::Part part = f.row ? ChangePiece::Part::Row
+                                           : f.mark ? ChangePiece::Part::Mark : ChangePiece::Part::Text;
+      ChangePiece piece{v.path, f.start, f.mark || f.row ? f.start : f.end, part, f.rev.value_or(0)};
+      Change c = to_change(v.path, std::move(f));
+      const auto join = [&](size_t at) {
+        ChangeGroup& g = out[at];
+        if (c.end > g.change.end) g.change.end = std::move(c.end);
+        g.pieces.push_back(std::move(piece));
+      };
+      if (part == ChangePiece::Part::Row) {
+        row = v.path;
+        row.pop();
+        row.pop();
+        doc::Path table = row;
+        table.pop();
+        // Paragraphs added or removed up to a table added or removed with
+        // them: the table's rows belong to the same change, since the
+        // paragraph break before a table is resolved only with it.
+        const bool first_row = row.last() == 0;
+        if (first_row && open && same_origin(doc, out[*open].change, c)) {
+          const ChangePiece& last = out[*open].pieces.back();
+          if (last.part == ChangePiece::Part::Mark && !last.path.empty() && last.path.with_last(last.path.last() + 1) == table) {
+            joined_table = table;
+          }
+        }
+        if (joined_table == table && open && same_origin(doc, out[*open].change, c)) {
+          join(*open);
+          open_row = open;
+          continue;
+        }
+        out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
+        open_row = out.size() - 1;
+        continue;
+      }
+      if (open_row && in_row(v.path, row) && same_origin(doc, out[*open_row].change, c)) {
+        join(*open_row);
+        continue;
+      }
+      if (open && out[*open].change.end == c.start && same_origin(doc, out[*open].change, c)) {
+        join(*open);
+        continue;
+      }
+      out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
+      open = out.size() - 1;
+    }
     return true;
   });
-  if (auto last = last_section_change(doc)) out.push_back(std::move(*last));
+  if (auto last = last_section_change(doc)) out.push_back(ChangeGroup{std::move(*last), {}, nullptr});
+  return out;
+}
+
+std::vector<Change> changes(const doc::Document& doc) {
+  std::vector<Change> out;
+  std::vector<ChangeGroup> groups = change_groups(doc);
+  out.reserve(groups.size());
+  for (ChangeGroup& g : groups) out.push_back(std::move(g.change));
   return out;
 }
 
@@ -426,84 +489,56 @@ json::Value change_json(const doc::Document& doc, const Change& change) {
 
 CmdResult<json::Value> list_changes(Session& session, const json::Value&) {
   const doc::Document& doc = session.doc;
+  const std::vector<ChangeGroup> groups = change_groups(doc);
   // The listing is mostly passed on as text: written as such, it is one
   // block instead of a tree of about a kilobyte in six blocks per change.
   ListingText text(doc);
-  walk_changes(doc, nullptr, true, [&](const ParaVisit& v, const std::vector<Found>& found) {
-    text.para(v.path);
-    for (const Found& f : found) {
-      if (f.end_next) text.tree(change_json(doc, to_change(v.path, f)));
-      else text.change(v, f);
+  const doc::Path* begun = nullptr;
+  for (const ChangeGroup& g : groups) {
+    const Change& c = g.change;
+    if (!g.para || c.start.path != c.end.path || !c.start.story.is_body()) {
+      text.tree(change_json(doc, c));
+      continue;
     }
-    return true;
-  });
-  if (auto last = last_section_change(doc)) text.tree(change_json(doc, *last));
+    if (!begun || *begun != c.start.path) {
+      text.para(c.start.path);
+      begun = &c.start.path;
+    }
+    text.change(*g.para, c);
+  }
   if (auto written = std::move(text).finish()) return std::move(*written);
   // Text that would not read back as given (a string that is not UTF-8):
   // the tree, as it is.
-  return list_tree(doc);
+  return list_tree(groups, doc);
 }
 
 CmdResult<json::Value> nav_change(Session& session, int direction) {
   const doc::Document& doc = session.doc;
   const auto [s, e] = session.sel.ordered();
-  const bool forward = direction >= 1;
-  const std::optional<Change> last = last_section_change(doc);
-  std::optional<Change> hit;
-  // The list runs in reading order, every change starting in its own
-  // paragraph (the last section's at the end), so the search starts at the
-  // selection's paragraph and stops at the first change that qualifies.
-  if (forward) {
-    const auto qualifies = [&](const Change& c) { return c.start >= e && (c.start > s || c.end > e); };
-    if (e.story == doc::StoryRef::body()) {
-      walk_changes(doc, &e.path, true, [&](const ParaVisit& v, std::vector<Found>& found) {
-        for (Found& f : found) {
-          Change c = to_change(v.path, std::move(f));
-          if (qualifies(c)) {
-            hit = std::move(c);
-            return false;
-          }
-        }
-        return true;
-      });
-    }
-    if (!hit && last && qualifies(*last)) hit = last;
-    if (!hit) {
-      // Round to the first change.
-      walk_changes(doc, nullptr, true, [&](const ParaVisit& v, std::vector<Found>& found) {
-        hit = to_change(v.path, std::move(found.front()));
-        return false;
-      });
-      if (!hit) hit = last;
-    }
-  } else {
-    const auto qualifies = [&](const Change& c) { return c.end <= s && (c.end < e || c.start < s); };
-    if (last && qualifies(*last)) hit = last;
-    if (!hit) {
-      const doc::Path* from = s.story == doc::StoryRef::body() ? &s.path : nullptr;
-      walk_changes(doc, from, false, [&](const ParaVisit& v, std::vector<Found>& found) {
-        for (auto it = found.rbegin(); it != found.rend(); ++it) {
-          Change c = to_change(v.path, std::move(*it));
-          if (qualifies(c)) {
-            hit = std::move(c);
-            return false;
-          }
-        }
-        return true;
-      });
-    }
-    if (!hit) {
-      // Round to the last change.
-      hit = last;
-      if (!hit) {
-        walk_changes(doc, nullptr, false, [&](const ParaVisit& v, std::vector<Found>& found) {
-          hit = to_change(v.path, std::move(found.back()));
-          return false;
-        });
+  const std::vector<ChangeGroup> groups = change_groups(doc);
+  if (groups.empty()) return sel_result(session);
+  const Change* hit = nullptr;
+  if (direction >= 1) {
+    for (const ChangeGroup& g : groups) {
+      const Change& c = g.change;
+      if (c.start >= e && (c.start > s || c.end > e)) {
+        hit = &c;
+        break;
       }
     }
+    // Round to the first change.
+    if (!hit) hit = &groups.front().change;
+  } else {
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+      const Change& c = it->change;
+      if (c.end <= s && (c.end < e || c.start < s)) {
+        hit = &c;
+        break;
+      }
+    }
+    // Round to the last change.
+    if (!hit) hit = &groups.back().change;
   }
-  if (!hit) return sel_result(session);
   session.sel = Selection{hit->start, hit->end};
   return sel_result(session);
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -263,7 +264,7 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   const bool del = para->mark->del.has_value();
   if (!ins && !del) return {};
   if ((ins && del) || (ins && !accept) || (del && accept)) {
-    auto joined = join_next_para(doc, story, path);
+    auto joined = moves::remove_mark(doc, story, path);
     if (!joined) return std::unexpected(std::move(joined).error());
     if (*joined) return {};
   }
@@ -296,25 +297,102 @@ CmdResult<bool> resolve_cell(doc::Document& doc, doc::StoryRef story, const doc:
   return true;
 }
 
+CmdResult<void> resolve_group(doc::Document& doc, const ChangeGroup& group, bool accept) {
+  const doc::StoryRef story = group.change.start.story;
+  std::set<std::string, std::less<>> names;
+  for (const ChangePiece& piece : group.pieces) {
+    if (piece.rev < doc.revisions.size() && doc.revisions[piece.rev].move_name) {
+      names.insert(*doc.revisions[piece.rev].move_name);
+    }
+  }
+  // Paragraph by paragraph from the last, as the pieces of one paragraph
+  // stand together: its text from the last piece, then its mark, then the
+  // row it opens, so that nothing resolved moves what is still to come.
+  for (size_t k = group.pieces.size(); k > 0;) {
+    size_t first = k - 1;
+    while (first > 0 && group.pieces[first - 1].path == group.pieces[k - 1].path) --first;
+    const doc::Path& path = group.pieces[first].path;
+    for (size_t i = k; i-- > first;) {
+      const ChangePiece& piece = group.pieces[i];
+      if (piece.part != ChangePiece::Part::Text) continue;
+      if (auto done = resolve_para(doc, story, path, piece.from, piece.to, false, false, accept); !done) return done;
+    }
+    for (size_t i = first; i < k; ++i) {
+      if (group.pieces[i].part != ChangePiece::Part::Mark) continue;
+      const doc::Paragraph* para = doc.para(story, path);
+      if (!para) return fail<void>(doc::DocError::no_paragraph(path.to_string()));
+      const uint64_t len = para->text.size();
+      if (auto done = resolve_para(doc, story, path, len, len, true, false, accept); !done) return done;
+    }
+    for (size_t i = first; i < k; ++i) {
+      if (group.pieces[i].part != ChangePiece::Part::Row) continue;
+      if (auto done = resolve_row_mark(doc, story, path, accept); !done) return std::unexpected(std::move(done).error());
+    }
+    k = first;
+  }
+  return moves::resolve(doc, names, accept);
+}
+
 CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   doc::Document& doc = session.doc;
-  auto [start, end] = session.sel.ordered();
+  std::pair<doc::Pos, doc::Pos> ends = session.sel.ordered();
+  doc::Pos& start = ends.first;
+  doc::Pos& end = ends.second;
   const bool collapsed = start == end;
+  // One listed insertion, deletion or move is resolved whole: the one whose
+  // piece holds the caret, or the one the selection spans exactly (as the
+  // walk selects it).
+  const auto resolve_whole = [&](const auto& holds) -> std::optional<CmdResult<json::Value>> {
+    if (!start.story.is_body()) return std::nullopt;
+    const std::vector<ChangeGroup> groups = change_groups(doc);
+    for (const ChangeGroup& g : groups) {
+      if (g.pieces.empty() || !holds(g)) continue;
+      const doc::Pos at = g.change.start;
+      if (auto done = resolve_group(doc, g, accept); !done) return std::unexpected(std::move(done).error());
+      session.sel = Selection::caret(at);
+      session.clamp_selection();
+      return sel_result(session);
+    }
+    return std::nullopt;
+  };
+  const auto has_piece = [&](const ChangeGroup& g, ChangePiece::Part part, uint64_t a) {
+    return std::any_of(g.pieces.begin(), g.pieces.end(), [&](const ChangePiece& piece) {
+      return piece.part == part && piece.path == start.path && (part != ChangePiece::Part::Text || (piece.from <= a && a < piece.to));
+    });
+  };
   std::optional<At> at;
+  if (!collapsed) {
+    if (auto done = resolve_whole([&](const ChangeGroup& g) { return g.change.start == start && g.change.end == end; })) {
+      return std::move(*done);
+    }
+  }
   if (collapsed) {
     const uint64_t o = start.off;
     if (const doc::Paragraph* para = doc.para_at(start)) {
+      bool tracked_run = false;
       for (const doc::RunRange& run : para->run_ranges()) {
         const doc::CharProps& p = *run.props;
         if (run.range.start <= o && o <= run.range.end && (p.ins || p.del || p.fmt_change)) {
           at = At::Run;
           start.off = run.range.start;
           end.off = run.range.end;
+          tracked_run = p.ins || p.del;
           break;
+        }
+      }
+      if (tracked_run) {
+        const uint64_t a = start.off;
+        if (auto done = resolve_whole([&](const ChangeGroup& g) { return has_piece(g, ChangePiece::Part::Text, a); })) {
+          return std::move(*done);
         }
       }
       if (!at) {
         const auto mark = mark_change(doc, start.story, start.path);
+        if (mark && mark->start == start) {
+          if (auto done = resolve_whole([&](const ChangeGroup& g) { return has_piece(g, ChangePiece::Part::Mark, o); })) {
+            return std::move(*done);
+          }
+        }
         if ((o == para->text.size() && para->mark->fmt_change) || (mark && mark->start == start)) {
           at = At::Mark;
         } else if (para->props->fmt_change || para->props->num_change) {
@@ -326,6 +404,19 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
       auto cell = resolve_cell(doc, start.story, start.path, accept);
       if (!cell) return std::unexpected(std::move(cell).error());
       if (*cell) return sel_result(session);
+      // A row inserted or deleted whole goes, or stays, with what its cells
+      // gained or lost with it.
+      if (auto done = resolve_whole([&](const ChangeGroup& g) {
+            const ChangePiece& first = g.pieces.front();
+            if (first.part != ChangePiece::Part::Row || first.path.size() < 3) return false;
+            doc::Path row = first.path;
+            row.pop();
+            row.pop();
+            return start.path.size() > row.size() &&
+                   std::equal(row.indices.begin(), row.indices.end(), start.path.indices.begin());
+          })) {
+        return std::move(*done);
+      }
       auto row = resolve_row_mark(doc, start.story, start.path, accept);
       if (!row) return std::unexpected(std::move(row).error());
       if (*row) {
@@ -413,11 +504,14 @@ CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   doc::Document& doc = session.doc;
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
+  // Rows and tables that go, go first: a paragraph break resolved after
+  // them joins what they stood between, as it would have been joined had
+  // they never been there.
+  resolve_containers_deep(doc.body, accept);
+  for (auto& [number, part] : doc.parts.mut()) resolve_containers_deep(part.blocks, accept);
   for (const doc::StoryRef story : stories) {
     if (auto done = resolve_story(doc, story, accept); !done) return std::unexpected(std::move(done).error());
   }
-  resolve_containers_deep(doc.body, accept);
-  for (auto& [number, part] : doc.parts.mut()) resolve_containers_deep(part.blocks, accept);
   fr::resolve_section(doc.last_section, accept);
   doc.revisions.clear();
   session.clamp_selection();

@@ -12,8 +12,12 @@
 // turns the body's marks into one list in reading order, afresh on every
 // call: table, row and cell changes at the first paragraph of their cell,
 // then the paragraph's own, its runs', its mark's and its section break's.
-// Insertions and deletions are listed run by run; adjacent runs formatted
-// under one revision with the same differences form one change.
+// Adjacent runs formatted under one revision with the same differences
+// form one change; so do the insertions or deletions of one edit (one
+// author, one time, one kind) that touch each other, paragraph marks
+// included, and a row inserted or deleted whole with its cells' text. The
+// list, the walk and accepting or rejecting at the caret all go by these
+// changes, so that what one step did takes one answer.
 //
 // Resolving works paragraph by paragraph from the last to the first, and
 // within a paragraph from the last run piece to the first, so that text
@@ -53,6 +57,31 @@ struct Change {
   std::string kind;
 };
 
+/// A piece of what an insertion, deletion or move is made of: a run's
+/// text [from, to) of the paragraph at `path`, its paragraph mark (from =
+/// to = the text's length), or the row the paragraph opens.
+struct ChangePiece {
+  enum class Part : uint8_t { Text, Mark, Row };
+  doc::Path path;
+  uint64_t from = 0;
+  uint64_t to = 0;
+  Part part = Part::Text;
+  uint32_t rev = 0;
+};
+
+/// A change of the list with what it covers. One edit is one change: the
+/// insertions (or deletions, or a move's halves) that touch each other and
+/// come from one author at one time form one, across paragraph marks, and
+/// a row inserted or deleted whole takes in what its cells gained or lost
+/// with it. Formatting changes have no pieces.
+struct ChangeGroup {
+  Change change;
+  std::vector<ChangePiece> pieces;
+  /// The paragraph the change starts in (valid while the document is not
+  /// changed); null for the last section's change.
+  const doc::Paragraph* para = nullptr;
+};
+
 /// The review commands' rows.
 std::span<const CommandSpec> specs();
 
@@ -60,6 +89,8 @@ std::span<const CommandSpec> specs();
 
 /// Every tracked change of the body, in reading order. Never fails.
 std::vector<Change> changes(const doc::Document& doc);
+/// The body's changes with what each covers, in list order.
+std::vector<ChangeGroup> change_groups(const doc::Document& doc);
 /// The insertion or deletion of the paragraph mark at (story, path).
 std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story, const doc::Path& path);
 /// A change as the Reviewing Pane lists it.
@@ -82,6 +113,9 @@ json::Value change_json(const doc::Document& doc, const Change& change);
 /// when one of them had one.
 [[nodiscard]] CmdResult<bool> resolve_cell(doc::Document& doc, doc::StoryRef story, const doc::Path& path,
                                            bool accept);
+/// Accepts or rejects every piece of one listed change, and the other
+/// half of a move.
+[[nodiscard]] CmdResult<void> resolve_group(doc::Document& doc, const ChangeGroup& group, bool accept);
 /// "review.accept" and "review.reject".
 [[nodiscard]] CmdResult<json::Value> resolve_sel(Session& session, bool accept);
 /// "review.acceptAll" and "review.rejectAll": every change of every story,

@@ -13,6 +13,10 @@
    removed, added, changed, nested) and saved: pandoc and LibreOffice
    read the changes accepted as the revised file and rejected as the
    original (tables/blocks.json); see compare_tables.
+4. With --peers: the Word files of added/ compared both ways round and
+   saved: LibreOffice's Accept All and Reject All give the revised and
+   the original file block for block, empty paragraphs included
+   (added/lo_blocks.json); see compare_added.
 
 Always: the saved packages are read as python-docx and pandoc read them
 (paragraph texts from the XML, w:del skipped for the accepted reading,
@@ -191,6 +195,41 @@ def compare_tables(work):
                   '%s %s -> %s, LibreOffice %s: %r' % (command, original, revised, mode, reading[mode]))
 
 
+def compare_added(work):
+    """4. The files of added/ (paragraphs and tables added together)
+    compared both ways round and saved: LibreOffice's Accept All gives the
+    revised file's blocks and its Reject All the original's, empty
+    paragraphs included, as added/lo_blocks.json holds them."""
+    uno = subprocess.run([SYSTEM_PYTHON, '-c', 'import uno'], capture_output=True).returncode == 0
+    if not shutil.which('soffice') or not uno:
+        print('note: LibreOffice or python3-uno is missing; its reading of the compared added blocks is skipped')
+        return
+    sys.path.insert(0, os.path.join(HERE, 'added'))
+    import lo_compared
+    with open(os.path.join(HERE, 'added', 'lo_blocks.json')) as f:
+        committed = json.load(f)
+    live = lo_compared.read(CLI, work)
+    for name, reading in live['files'].items():
+        check(reading == committed['files'][name], 'LibreOffice reads added/%s.docx as %r' % (name, reading))
+    for pair, reading in live['compared'].items():
+        original, revised = pair.split('>')
+        for mode, name in (('accept', revised), ('reject', original)):
+            if '%s %s' % (pair, mode) in LIBREOFFICE_ADDED_OWN:
+                continue
+            check(reading[mode] == committed['files'][name],
+                  'added %s, LibreOffice %s: %r' % (pair, mode, reading[mode]))
+        check(reading == committed['compared'][pair], 'added %s: LibreOffice reads %r' % (pair, reading))
+
+
+# Where LibreOffice keeps an empty paragraph that the file it resolves to
+# does not have (see CompareAdded in compare_added_test.cpp): a paragraph
+# between two tables that go, and the paragraph after a table at the end
+# (our saved files end with one, as Word's do; pandoc's table_end.docx
+# does not).
+LIBREOFFICE_ADDED_OWN = {'a>several reject', 'several>a accept', 'intro>table_end accept', 'intro>table_end reject',
+                         'table_end>intro accept', 'table_end>intro reject'}
+
+
 def main():
     if PEERS:
         have_docx = os.path.exists(SYSTEM_PYTHON) and subprocess.run(
@@ -232,6 +271,7 @@ def main():
             check(squeezed(pandoc_reading(b, 'accept')) == squeezed(values['pandoc']['b']),
                   'pandoc reads b.docx differently from the committed reading')
             compare_tables(work)
+            compare_added(work)
     finally:
         shutil.rmtree(work)
     for f in failures:

@@ -4,8 +4,9 @@ accepted and with every one rejected, in the form of pandoc_blocks.py (a
 paragraph is its text, empty ones left out; a table its rows of cells of
 blocks). One headless LibreOffice, driven through UNO (Debian's
 python3-uno), with its own profile in a temporary folder.
-Usage: /usr/bin/python3 lo_blocks.py FILE.docx...  (prints one JSON object
-per file: {"accept": blocks, "reject": blocks})"""
+Usage: /usr/bin/python3 lo_blocks.py [--keep-empty] FILE.docx...  (prints
+one JSON object per file: {"accept": blocks, "reject": blocks}; with
+--keep-empty, empty paragraphs are kept as "")"""
 import json
 import re
 import shutil
@@ -22,6 +23,9 @@ def free_port():
         return s.getsockname()[1]
 
 
+KEEP_EMPTY = False
+
+
 def blocks(text):
     out = []
     items = text.createEnumeration()
@@ -36,7 +40,7 @@ def blocks(text):
             out.append(rows)
         else:
             t = item.getString()
-            if t:
+            if t or KEEP_EMPTY:
                 out.append(t)
     return out
 
@@ -89,5 +93,9 @@ def read_all(paths):
 
 
 if __name__ == '__main__':
-    for path, reading in read_all(sys.argv[1:]).items():
+    args = sys.argv[1:]
+    if args and args[0] == '--keep-empty':
+        KEEP_EMPTY = True
+        args = args[1:]
+    for path, reading in read_all(args).items():
         print(path, json.dumps(reading))
