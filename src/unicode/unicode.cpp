@@ -1,6 +1,9 @@
 #include "unicode/unicode.h"
 
+#include "unicode/normalize.h"
+
 #include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
 #include <unicode/rbnf.h>
 #include <unicode/ustring.h>
 #include <unicode/uchar.h>
@@ -42,6 +45,46 @@ bool is_numeric(char32_t c) {
 bool is_plain_grapheme(char32_t c) {
   if (c > 0x10FFFF) return false;
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+}
+
+bool is_nonspacing_mark(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;
+}
+
+namespace {
+
+const icu::Normalizer2* nfc() {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  return U_SUCCESS(status) ? normalizer : nullptr;
+}
+
+const icu::Normalizer2* nfd() {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+  return U_SUCCESS(status) ? normalizer : nullptr;
+}
+
+}  // namespace
+
+std::u32string canonical_decomposition(char32_t c) {
+  const icu::Normalizer2* normalizer = c <= 0x10FFFF ? nfd() : nullptr;
+  icu::UnicodeString mapping;
+  if (!normalizer || !normalizer->getDecomposition(static_cast<UChar32>(c), mapping)) return std::u32string(1, c);
+  std::u32string out;
+  for (int32_t k = 0; k < mapping.length(); k = mapping.moveIndex32(k, 1)) {
+    out.push_back(static_cast<char32_t>(mapping.char32At(k)));
+  }
+  return out;
+}
+
+std::optional<char32_t> compose_pair(char32_t first, char32_t second) {
+  const icu::Normalizer2* normalizer = first <= 0x10FFFF && second <= 0x10FFFF ? nfc() : nullptr;
+  if (!normalizer) return std::nullopt;
+  const UChar32 composed = normalizer->composePair(static_cast<UChar32>(first), static_cast<UChar32>(second));
+  if (composed < 0) return std::nullopt;
+  return static_cast<char32_t>(composed);
 }
 
 void append_upper(std::string& out, char32_t c) {

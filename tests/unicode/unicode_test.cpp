@@ -1,3 +1,4 @@
+#include "unicode/normalize.h"
 #include "unicode/properties.h"
 #include "unicode/unicode.h"
 
@@ -341,6 +342,35 @@ TEST(UpperCase, FullMappingOfOneCharacter) {
     std::string out = "x";
     u::append_upper(out, c.c);
     EXPECT_EQ(out, "x" + c.upper) << static_cast<uint32_t>(c.c);
+  }
+}
+
+// Canonical decomposition is full (nested mappings expanded, marks in
+// canonical order); composition pairs only what NFC composes.
+TEST(Normalization, DecomposesAndComposes) {
+  const struct {
+    char32_t c;
+    std::u32string nfd;
+  } decompositions[] = {
+      {U'x', U"x"},
+      {0x00E2, U"a\u0302"},
+      {0x1E8B, U"x\u0307"},
+      {0x1EC7, U"e\u0323\u0302"},  // e with circumflex and dot below
+      {0x01D6, U"u\u0308\u0304"},
+      {0x2260, U"=\u0338"},
+      {0xAC00, U"\u1100\u1161"},  // Hangul, algorithmic
+      {0x00B5, U"\u00B5"},         // only a compatibility mapping
+      {0x0302, U"\u0302"},
+      {0x110000, std::u32string(1, char32_t{0x110000})},
+  };
+  for (const auto& c : decompositions) EXPECT_EQ(u::canonical_decomposition(c.c), c.nfd) << std::hex << uint32_t(c.c);
+  EXPECT_EQ(u::compose_pair(U'e', 0x0302), std::optional<char32_t>(0x00EA));
+  EXPECT_EQ(u::compose_pair(0x00EA, 0x0323), std::nullopt);  // NFC composes the dot below first
+  EXPECT_EQ(u::compose_pair(U'x', 0x0302), std::nullopt);
+  EXPECT_EQ(u::compose_pair(U'x', 0x110000), std::nullopt);
+  for (const char32_t mark : {0x0302, 0x0323, 0x20D7, 0x0E31}) EXPECT_TRUE(u::is_nonspacing_mark(mark)) << std::hex << uint32_t(mark);
+  for (const char32_t other : {U'a', U'\u00AF', U'\u203E', U'\u0903', char32_t{0x110000}}) {
+    EXPECT_FALSE(u::is_nonspacing_mark(other)) << std::hex << uint32_t(other);
   }
 }
 

@@ -83,6 +83,15 @@ std::string escape_math_text(std::string_view text);
 /// parts below `depth` 31 are converted, deeper ones escaped as text.
 std::string linear_to_latex_at(std::string_view text, size_t depth);
 
+/// `linear_to_latex_at`, adding to `left_out` (when given) each character
+/// it leaves out.
+std::string linear_to_latex_at(std::string_view text, size_t depth, std::vector<char32_t>* left_out);
+
+/// A character as LaTeX math: its command ("\\alpha"), the LaTeX of its
+/// letter in a math alphabet ("\\mathbb{N}"), or its decomposition as math
+/// accents over its base ("\\dot{x}"); nothing when math has no form for it.
+std::optional<std::string> math_form(char32_t c);
+
 /// The characters of a linear-format text that `linear_to_latex_at` leaves
 /// out because pdflatex cannot set them in math (no command, no glyph in
 /// its fonts), each once, ascending.

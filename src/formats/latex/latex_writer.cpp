@@ -1,7 +1,9 @@
 #include "formats/latex/latex_writer.h"
 
+#include "formats/latex/latex_chars.h"
 #include "formats/latex/latex_math.h"
 #include "formats/model/from_doc.h"
+#include "unicode/normalize.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -100,9 +102,15 @@ class Writer {
   uint32_t depth = 0;
   Packages packages;
   bool in_cell = false;
+  // Where the characters left out of text and of equations are collected,
+  // when the caller asks for them.
+  std::vector<char32_t>* text_lost = nullptr;
+  std::vector<char32_t>* math_lost = nullptr;
 
   std::string_view separator() const { return in_cell ? "\\par\n" : "\n\n"; }
   LineBreak line_break() const { return in_cell ? LineBreak::Cell : LineBreak::Text; }
+  /// escape_text, noting what it leaves out and the math it needs.
+  std::string escape(std::string_view text, LineBreak breaks);
 
   void blocks(const std::vector<model::FBlock>& blocks);
   std::string inlines(const std::vector<model::Inline>& inlines);
@@ -117,6 +125,14 @@ class Writer {
   std::string cell(const model::Cell& cell, size_t start, size_t span, const std::vector<float>& widths);
   void text_inline(const model::Inline::Text& item, std::string& out);
 };
+
+std::string Writer::escape(std::string_view text, LineBreak breaks) {
+  TextNotes notes;
+  std::string out = escape_text(text, breaks, &notes);
+  packages.math = packages.math || notes.math;
+  if (text_lost) text_lost->insert(text_lost->end(), notes.left_out.begin(), notes.left_out.end());
+  return out;
+}
 
 void Writer::close_list(std::vector<OpenList>& stack) {
   const ListKind kind = stack.back().kind;
@@ -222,7 +238,7 @@ void Writer::code(const std::vector<std::string>& lines) {
       std::string line = lines[k];
       replace_all(line, " ", "\u00A0");
       out += "\\texttt{";
-      out += escape_text(line, LineBreak::Cell);
+      out += escape(line, LineBreak::Cell);
       out += '}';
     }
     out += "\\par\n";
@@ -235,7 +251,13 @@ void Writer::code(const std::vector<std::string>& lines) {
     for (size_t k = 0; k < line.size();) {
       const unicode::Decoded d = unicode::decode_utf8(line, k);
       const bool control = (d.cp < 0x20 && d.cp != '\t' && d.cp != '\n') || (d.cp >= 0x7F && d.cp <= 0x9F);
-      if (!control) kept.append(line, k, d.len);
+      // Verbatim text has no accent commands: a character the fonts lack
+      // is left out.
+      if (d.cp >= 0x80 && !control && !text_sets(d.cp)) {
+        if (text_lost) text_lost->push_back(d.cp);
+      } else if (!control) {
+        kept.append(line, k, d.len);
+      }
       k += d.len;
     }
     replace_all(kept, "\\end{verbatim}", "\\end {verbatim}");
@@ -347,11 +369,13 @@ std::string Writer::cell(const model::Cell& cell, size_t start, size_t span, con
   if (cell.covered) {
     // Nothing: the cell above spans it.
   } else if (depth >= model::MAX_FLOW_TABLE_DEPTH) {
-    content = escape_text(cell.text(), LineBreak::Cell);
+    content = escape(cell.text(), LineBreak::Cell);
   } else {
     Writer inner;
     inner.depth = depth + 1;
     inner.in_cell = true;
+    inner.text_lost = text_lost;
+    inner.math_lost = math_lost;
     inner.blocks(cell.blocks);
     packages.add(inner.packages);
     content = std::move(inner.out);
@@ -396,9 +420,9 @@ void Writer::text_inline(const model::Inline::Text& item, std::string& out) {
   if (f.code) {
     std::string spaced = item.text;
     replace_all(spaced, " ", "\u00A0");
-    text = escape_text(spaced, line_break());
+    text = escape(spaced, line_break());
   } else {
-    text = escape_text(item.text, line_break());
+    text = escape(item.text, line_break());
   }
   if (text.empty()) return;
   const auto wrap = [&text](std::string_view before, std::string_view after) {
@@ -442,7 +466,7 @@ std::string Writer::inlines(const std::vector<model::Inline>& inlines) {
       const std::string_view alt = trim(image->img.alt);
       const std::string label = alt.empty() ? std::string("Picture") : "Picture: " + std::string(alt);
       out += "\\textit{[";
-      out += escape_text(label, line_break());
+      out += escape(label, line_break());
       out += "]}";
     } else if (const auto* mark = item.as<model::Inline::Bookmark>()) {
       out += "\\hypertarget{";
@@ -450,7 +474,7 @@ std::string Writer::inlines(const std::vector<model::Inline>& inlines) {
       out += "}{}";
     } else if (const auto* equation = item.as<model::Inline::Equation>()) {
       packages.math = true;
-      const std::string math = linear_to_latex_at(equation->text, 0);
+      const std::string math = linear_to_latex_at(equation->text, 0, math_lost);
       if (equation->display && !in_cell) {
         out += "\n\\[ ";
         out += math;
@@ -476,14 +500,14 @@ bool is_title(const model::FBlock& block) {
   });
 }
 
-void append_meta(std::string& out, std::string_view key, std::string_view value, bool& any) {
+void append_meta(Writer& writer, std::string& out, std::string_view key, std::string_view value, bool& any) {
   value = trim(value);
   if (value.empty()) return;
   out += any ? ", " : "";
   any = true;
   out += key;
   out += "={";
-  out += escape_text(value);
+  out += writer.escape(value, LineBreak::Text);
   out += '}';
 }
 
@@ -511,7 +535,32 @@ constexpr std::array<bool, 128> PLAIN = plain_ascii();
 
 }  // namespace
 
-std::string escape_text(std::string_view text, LineBreak line_break) {
+namespace {
+
+// A character with the combining marks after it, as LaTeX text: composed,
+// or with accent commands, or as math; what cannot be set is added to
+// `notes`.
+std::string set_cluster(std::u32string_view cluster, TextNotes* notes) {
+  if (std::optional<std::string> accented = accented_text(cluster)) return std::move(*accented);
+  std::string out;
+  const char32_t base = cluster.front();
+  if (text_sets(base)) {
+    unicode::append_utf8(out, base);
+  } else if (std::optional<std::string> math = math_form(base)) {
+    if (!math->empty()) {
+      out = "\\ensuremath{" + *math + "}";
+      if (notes) notes->math = true;
+    }
+  } else if (notes) {
+    notes->left_out.push_back(base);
+  }
+  if (notes) notes->left_out.insert(notes->left_out.end(), cluster.begin() + 1, cluster.end());
+  return out;
+}
+
+}  // namespace
+
+std::string escape_text(std::string_view text, LineBreak line_break, TextNotes* notes) {
   const std::string_view break_command = line_break == LineBreak::Cell ? "\\newline\n" : "\\\\\n";
   std::string out;
   out.reserve(text.size() + text.size() / 8);
@@ -522,21 +571,28 @@ std::string escape_text(std::string_view text, LineBreak line_break) {
   bool after_break = false;
   char32_t previous = 0;
   for (size_t k = 0; k < text.size();) {
-    // Letters, digits and the plain signs go straight through.
+    // Letters, digits and the plain signs go straight through, but for a
+    // last one that combining marks follow: it is set with them.
     if (const auto b = static_cast<uint8_t>(text[k]); b < 0x80 && PLAIN[b]) {
       size_t stop = k + 1;
       while (stop < text.size() && static_cast<uint8_t>(text[stop]) < 0x80 && PLAIN[static_cast<uint8_t>(text[stop])]) {
         ++stop;
       }
-      out.append(text, k, stop - k);
-      previous = static_cast<char32_t>(text[stop - 1]);
-      // Only spaces leave the line as empty as it was.
-      if (text.find_first_not_of(' ', k) < stop) {
-        written = true;
-        after_break = false;
+      if (stop < text.size() && static_cast<uint8_t>(text[stop]) >= 0x80 &&
+          unicode::is_nonspacing_mark(unicode::decode_utf8(text, stop).cp)) {
+        --stop;
       }
-      k = stop;
-      continue;
+      if (stop > k) {
+        out.append(text, k, stop - k);
+        previous = static_cast<char32_t>(text[stop - 1]);
+        // Only spaces leave the line as empty as it was.
+        if (text.find_first_not_of(' ', k) < stop) {
+          written = true;
+          after_break = false;
+        }
+        k = stop;
+        continue;
+      }
     }
     const unicode::Decoded d = unicode::decode_utf8(text, k);
     const char32_t c = d.cp;
@@ -620,7 +676,28 @@ std::string escape_text(std::string_view text, LineBreak line_break) {
     // Control characters are dropped; they show nothing, so a line break
     // after them still needs the empty box.
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
-    out += raw;
+    // The combining marks after the character go with it.
+    size_t end = k;
+    while (end < text.size() && static_cast<uint8_t>(text[end]) >= 0x80) {
+      const unicode::Decoded mark = unicode::decode_utf8(text, end);
+      if (!unicode::is_nonspacing_mark(mark.cp)) break;
+      end += mark.len;
+    }
+    if (end == k && text_sets(c)) {
+      out += raw;
+    } else {
+      std::u32string cluster(1, c);
+      for (size_t m = k; m < end;) {
+        const unicode::Decoded mark = unicode::decode_utf8(text, m);
+        cluster.push_back(mark.cp);
+        m += mark.len;
+      }
+      k = end;
+      previous = cluster.back();
+      const std::string set = set_cluster(cluster, notes);
+      if (set.empty()) continue;
+      out += set;
+    }
     if (c == U' ') continue;
     if (c < 0x80 || !unicode::is_white_space(c)) {
       written = true;
@@ -646,8 +723,14 @@ std::string escape_url(std::string_view text) {
   return out;
 }
 
-std::string export_flow(const model::Flow& flow) {
+namespace {
+
+// The LaTeX of a flow; the characters it leaves out are collected in
+// `text_lost` and `math_lost` when given.
+std::string write_flow(const model::Flow& flow, std::vector<char32_t>* text_lost, std::vector<char32_t>* math_lost) {
   Writer writer;
+  writer.text_lost = text_lost;
+  writer.math_lost = math_lost;
   std::string title_text;
   for (size_t k = 0; k < flow.blocks.size(); ++k) {
     if (!is_title(flow.blocks[k])) continue;
@@ -656,6 +739,13 @@ std::string export_flow(const model::Flow& flow) {
     break;
   }
   writer.blocks(flow.blocks);
+  // The metadata before the packages: it may need math too.
+  std::string meta;
+  bool any = false;
+  append_meta(writer, meta, "pdftitle", flow.meta.title, any);
+  append_meta(writer, meta, "pdfauthor", flow.meta.author, any);
+  append_meta(writer, meta, "pdfsubject", flow.meta.subject, any);
+  append_meta(writer, meta, "pdfkeywords", flow.meta.keywords, any);
 
   std::string out;
   out.reserve(writer.out.size() + 512);
@@ -668,12 +758,6 @@ std::string export_flow(const model::Flow& flow) {
   if (writer.packages.multirow) out += "\\usepackage{multirow}\n";
   if (writer.packages.math) out += "\\usepackage{amsmath}\n\\usepackage{amssymb}\n";
   out += "\\usepackage{hyperref}\n";
-  std::string meta;
-  bool any = false;
-  append_meta(meta, "pdftitle", flow.meta.title, any);
-  append_meta(meta, "pdfauthor", flow.meta.author, any);
-  append_meta(meta, "pdfsubject", flow.meta.subject, any);
-  append_meta(meta, "pdfkeywords", flow.meta.keywords, any);
   if (any) {
     out += "\\hypersetup{";
     out += meta;
@@ -690,35 +774,21 @@ std::string export_flow(const model::Flow& flow) {
   return out;
 }
 
+}  // namespace
+
+std::string export_flow(const model::Flow& flow) { return write_flow(flow, nullptr, nullptr); }
+
 std::string export_doc(const doc::Document& document) { return export_flow(model::from_doc(document)); }
 
 namespace {
 
-void collect_math_losses(const std::vector<model::FBlock>& blocks, std::vector<char32_t>& out, uint32_t depth) {
-  if (depth > model::MAX_FLOW_TABLE_DEPTH) return;
-  for (const model::FBlock& block : blocks) {
-    if (const model::Para* para = block.para()) {
-      for (const model::Inline& item : para->inlines)
-        if (const auto* equation = item.as<model::Inline::Equation>())
-          for (char32_t c : math_left_out(equation->text)) out.push_back(c);
-    } else if (const model::FTable* table = block.table()) {
-      for (const auto& row : table->rows)
-        for (const model::Cell& cell : row) collect_math_losses(cell.blocks, out, depth + 1);
-    }
-  }
-}
-
-}  // namespace
-
-std::vector<std::string> left_out(const doc::Document& document) {
-  const model::Flow flow = model::from_doc(document);
-  std::vector<char32_t> chars;
-  collect_math_losses(flow.blocks, chars, 0);
-  if (chars.empty()) return {};
+// "2 equation characters that LaTeX math cannot set (U+0361, U+4E2D)".
+std::string named(std::vector<char32_t> chars, std::string_view one, std::string_view many, std::string_view what) {
   std::ranges::sort(chars);
   chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
-  std::string item = chars.size() == 1 ? "1 equation character" : std::to_string(chars.size()) + " equation characters";
-  item += " that LaTeX math cannot set (";
+  std::string item = chars.size() == 1 ? "1 " + std::string(one) : std::to_string(chars.size()) + " " + std::string(many);
+  item += what;
+  item += " (";
   for (size_t k = 0; k < chars.size(); ++k) {
     if (k > 0) item += ", ";
     char code[16];
@@ -726,7 +796,23 @@ std::vector<std::string> left_out(const doc::Document& document) {
     item += code;
   }
   item += ")";
-  return {std::move(item)};
+  return item;
+}
+
+}  // namespace
+
+std::vector<std::string> left_out(const doc::Document& document) { return left_out(model::from_doc(document)); }
+
+std::vector<std::string> left_out(const model::Flow& flow) {
+  std::vector<char32_t> text;
+  std::vector<char32_t> math;
+  (void)write_flow(flow, &text, &math);
+  std::vector<std::string> out;
+  if (!math.empty()) {
+    out.push_back(named(std::move(math), "equation character", "equation characters", " that LaTeX math cannot set"));
+  }
+  if (!text.empty()) out.push_back(named(std::move(text), "text character", "text characters", " that LaTeX cannot set"));
+  return out;
 }
 
 }  // namespace brivel::formats::latex

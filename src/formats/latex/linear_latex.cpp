@@ -1,6 +1,10 @@
 // Linear-format text to LaTeX math: one pass over the characters.
 #include "formats/latex/latex_math.h"
 
+#include "formats/latex/latex_chars.h"
+#include "doc/math/math_linear.h"
+
+#include "unicode/normalize.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -46,26 +50,49 @@ std::optional<std::string_view> symbol_name(char32_t c) {
 
 // Combining marks over (or under) the character before them, as the LaTeX
 // commands that set that accent over a base. "\not" is the one written
-// before its base.
+// before its base. The bar accents (the macron, the overline and the
+// spacing overline and macron written after a base) are "\bar" over one
+// character and "\overline" over more.
 struct MathAccent {
   char32_t mark;
   std::string_view command;
 };
-constexpr std::array<MathAccent, 17> MATH_ACCENTS = {{
+constexpr std::array<MathAccent, 18> MATH_ACCENTS = {{
     {U'\u0300', "grave"},      {U'\u0301', "acute"},         {U'\u0302', "hat"},
-    {U'\u0303', "tilde"},      {U'\u0304', "bar"},           {U'\u0305', "overline"},
+    {U'\u0303', "tilde"},      {U'\u0304', "bar"},           {U'\u0305', "bar"},
     {U'\u0306', "breve"},      {U'\u0307', "dot"},           {U'\u0308', "ddot"},
-    {U'\u030C', "check"},      {U'\u0332', "underline"},     {U'\u0338', "not"},
-    {U'\u20D6', "overleftarrow"}, {U'\u20D7', "vec"},        {U'\u20DB', "dddot"},
-    {U'\u20DC', "ddddot"},     {U'\u20E1', "overleftrightarrow"},
+    {U'\u030A', "mathring"},   {U'\u030C', "check"},         {U'\u0332', "underline"},
+    {U'\u0338', "not"},        {U'\u20D6', "overleftarrow"}, {U'\u20D7', "vec"},
+    {U'\u20DB', "dddot"},      {U'\u20DC', "ddddot"},        {U'\u20E1', "overleftrightarrow"},
 }};
 
 bool is_combining_mark(char32_t c) { return (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF); }
 
+// The spacing overline and macron: written after a base, they are its bar
+// accent (the macron written before an operand is an overbar instead).
+bool is_spacing_bar(char32_t c) { return c == U'\u203E' || c == U'\u00AF'; }
+
 std::optional<std::string_view> accent_command(char32_t mark) {
+  if (is_spacing_bar(mark)) return "bar";
   for (const MathAccent& row : MATH_ACCENTS)
     if (row.mark == mark) return row.command;
   return std::nullopt;
+}
+
+// Whether a base written as `latex` is one character ("x", "\alpha",
+// "\mathbf{x}", "\text{ø}"), which takes "\bar" rather than "\overline".
+bool is_one_character(std::string_view latex) {
+  if (latex.empty()) return true;
+  if (latex.front() != '\\') return unicode::decode_utf8(latex, 0).len == latex.size();
+  size_t name = 1;
+  while (name < latex.size() && ((latex[name] >= 'a' && latex[name] <= 'z') || (latex[name] >= 'A' && latex[name] <= 'Z')))
+    ++name;
+  if (name == 1) return latex.size() == 2;
+  const std::string_view rest = latex.substr(name);
+  if (rest.empty()) return true;
+  if (rest.size() < 3 || rest.front() != '{' || rest.back() != '}') return false;
+  const std::string_view inner = rest.substr(1, rest.size() - 2);
+  return !inner.empty() && inner.front() != '\\' && unicode::decode_utf8(inner, 0).len == inner.size();
 }
 
 // Characters outside the symbol table that pdflatex still sets in math
@@ -76,8 +103,9 @@ struct MathFallback {
   char32_t ch;
   std::string_view latex;
 };
-constexpr std::array<MathFallback, 165> MATH_FALLBACKS = {{
+constexpr std::array<MathFallback, 167> MATH_FALLBACKS = {{
     {U'\u00A0', "~"}, {U'\u00B2', "^{2}"}, {U'\u00B3', "^{3}"}, {U'\u00B5', "\\mu"}, {U'\u00B9', "^{1}"},
+    {U'\u0131', "\\imath"}, {U'\u0237', "\\jmath"},
     {U'\u0391', "A"}, {U'\u0392', "B"}, {U'\u0395', "E"}, {U'\u0396', "Z"}, {U'\u0397', "H"}, {U'\u0399', "I"},
     {U'\u039A', "K"}, {U'\u039C', "M"}, {U'\u039D', "N"}, {U'\u039F', "O"}, {U'\u03A1', "P"}, {U'\u03A4', "T"},
     {U'\u03A7', "X"}, {U'\u03BF', "o"}, {U'\u2002', "\\enspace"}, {U'\u2003', "\\quad"}, {U'\u2004', "\\;"},
@@ -169,14 +197,31 @@ std::optional<std::string> math_alphanumeric(char32_t c) {
   return std::nullopt;
 }
 
-// Latin letters with diacritics that the T1 text fonts hold: set as text
-// inside the formula. Other non-ASCII characters without a command are
-// left out (and reported) rather than stopping the whole file.
-bool is_t1_text_letter(char32_t c) {
-  if (c >= 0xC0 && c <= 0xFF) return c != 0xD7 && c != 0xF7;
-  // Not in T1: Ħ, ħ, ĸ, Ŀ, ŀ, ŉ, Ŧ, ŧ and the long s.
-  static constexpr std::u32string_view MISSING = U"\u0126\u0127\u0138\u013F\u0140\u0149\u0166\u0167\u017F";
-  return c >= 0x100 && c <= 0x17F && MISSING.find(c) == std::u32string_view::npos;
+// A precomposed letter as math accents over its base: "ẋ" as "\\dot{x}",
+// "ǖ" as "\\bar{\\ddot{u}}", "ά" as "\\acute{\\alpha}"; nothing when one of
+// its marks has no math accent.
+std::optional<std::string> math_accented(char32_t c) {
+  const std::u32string parts = unicode::canonical_decomposition(c);
+  if (parts.size() < 2) return std::nullopt;
+  bool above = false;
+  for (size_t k = 1; k < parts.size(); ++k) {
+    const std::optional<std::string_view> command = accent_command(parts[k]);
+    if (!command || *command == "not") return std::nullopt;
+    above = above || *command != "underline";
+  }
+  const char32_t base = parts.front();
+  std::string out;
+  if (above && (base == U'i' || base == U'j')) {
+    out = base == U'i' ? "\\imath" : "\\jmath";
+  } else if (is_ascii_letter(base)) {
+    out = static_cast<char>(base);
+  } else if (const auto name = symbol_name(base)) {
+    out = "\\" + std::string(*name);
+  } else {
+    return std::nullopt;
+  }
+  for (size_t k = 1; k < parts.size(); ++k) out = "\\" + std::string(*accent_command(parts[k])) + "{" + out + "}";
+  return out;
 }
 
 bool is_known_command(std::string_view name) {
@@ -223,7 +268,7 @@ class LinearWriter {
     size_t i = 0;
     while (i < n) {
       const char32_t c = m_chars[i];
-      if (is_combining_mark(c)) {
+      if (is_postfix_accent(i)) {
         accent(out, c, step_start, step_group);
         // The accent's braces now close the base: a second mark goes over
         // the whole, none of it taken for a group's brackets.
@@ -304,7 +349,7 @@ class LinearWriter {
           out += mark;
           // A combining mark as the whole script (an accent set over or
           // under by a limit) gets an empty base to sit on.
-          if (i + 1 < n && is_combining_mark(m_chars[i + 1])) {
+          if (i + 1 < n && is_postfix_accent(i + 1)) {
             accent(out, m_chars[i + 1], out.size(), false);
             if (out.ends_with(mark)) out += "{}";
             i += 2;
@@ -352,6 +397,32 @@ class LinearWriter {
           out += ' ';
           ++i;
           continue;
+        // An overbar or underbar over its operand: a bracketed group, or
+        // what runs up to the next operator.
+        case U'\u00AF':
+        case U'\u2581': {
+          size_t from = i + 1;
+          size_t to = operand_end(from);
+          size_t next = to;
+          if (from < n && m_chars[from] == U'(' && m_parens[from]) {
+            to = *m_parens[from];
+            next = to + 1;
+            ++from;
+          } else if (from < n && m_chars[from] == U'\u3016' && m_invisible[from]) {
+            to = *m_invisible[from];
+            next = to + 1;
+            ++from;
+          }
+          // A script's argument must be one group.
+          const bool script = out.ends_with('^') || out.ends_with('_');
+          if (script) out += '{';
+          out += c == U'\u00AF' ? "\\overline{" : "\\underline{";
+          out += nested(from, to);
+          out += '}';
+          if (script) out += '}';
+          i = next;
+          continue;
+        }
         case U'\u221A':
           if (i + 1 < n && m_chars[i + 1] == U'(') {
             if (const auto m = m_parens[i + 1]) {
@@ -408,8 +479,12 @@ class LinearWriter {
           piece = *fallback;
         } else if (auto letter = math_alphanumeric(c)) {
           piece = std::move(*letter);
-        } else if (is_t1_text_letter(c)) {
+        } else if (auto accented = math_accented(c)) {
+          piece = std::move(*accented);
+        } else if (text_sets(c)) {
           piece = "\\text{" + std::string(slice(i, i + 1)) + "}";
+        } else if (auto letter_text = accented_text(std::u32string(1, c))) {
+          piece = "\\text{" + *letter_text + "}";
         } else if (m_left_out) {
           // pdflatex stops at a character it has no glyph for.
           m_left_out->push_back(c);
@@ -446,6 +521,38 @@ class LinearWriter {
     return std::nullopt;
   }
 
+  // Where the operand of an overbar that starts at `from` ends: at the
+  // first space, operator, script, bracket or structure mark.
+  size_t operand_end(size_t from) const {
+    static constexpr std::u32string_view STOPS = U"^_(\\\u00AF\u2581\u203E\u221A\u252C\u2534\u2592\u2061\u3016";
+    size_t k = from;
+    while (k < m_chars.size()) {
+      const char32_t c = m_chars[k];
+      // A backslash starts a command that belongs to the operand.
+      if (c == U'\\' && k == from) {
+        ++k;
+        while (k < m_chars.size() && is_ascii_letter(m_chars[k])) ++k;
+        continue;
+      }
+      if (is_control(c) || is_space(c) || doc::math_linear::is_boundary(c) || STOPS.find(c) != std::u32string_view::npos) break;
+      ++k;
+    }
+    return k;
+  }
+
+  // Whether the character at `at` is an accent over what was written
+  // before it: a combining mark, the spacing overline, or a macron with no
+  // operand after it (a macron before one is an overbar).
+  bool is_postfix_accent(size_t at) const {
+    const char32_t c = m_chars[at];
+    if (is_combining_mark(c) || c == U'\u203E') return true;
+    if (c != U'\u00AF') return false;
+    const size_t next = at + 1;
+    if (next >= m_chars.size()) return true;
+    if ((m_chars[next] == U'(' && m_parens[next]) || (m_chars[next] == U'\u3016' && m_invisible[next])) return false;
+    return operand_end(next) == next;
+  }
+
   bool rest_is_blank(size_t from) const {
     return std::all_of(m_chars.begin() + static_cast<std::ptrdiff_t>(from), m_chars.end(), is_space);
   }
@@ -471,12 +578,14 @@ class LinearWriter {
     std::string inner = out.substr(base);
     out.resize(base);
     if (group && inner.size() >= 2) inner = inner.substr(1, inner.size() - 2);
+    std::string_view name = *command;
+    if (name == "bar" && !is_one_character(inner)) name = "overline";
     // A script's argument must be one group: "x^{\hat{2}}", not "x^\hat{2}".
     const bool script = out.ends_with('^') || out.ends_with('_');
     if (script) out += '{';
     out += '\\';
-    out += *command;
-    if (*command == "not") {
+    out += name;
+    if (name == "not") {
       // "\not" negates the relation written right after it; a letter
       // after the relation's name must not run into it.
       out += inner.empty() || inner.front() == '\\' ? "" : " ";
@@ -535,6 +644,17 @@ std::string escape_math_text(std::string_view text) {
 
 std::string linear_to_latex_at(std::string_view text, size_t depth) {
   return LinearWriter(text, depth, nullptr).run();
+}
+
+std::string linear_to_latex_at(std::string_view text, size_t depth, std::vector<char32_t>* left_out) {
+  return LinearWriter(text, depth, left_out).run();
+}
+
+std::optional<std::string> math_form(char32_t c) {
+  if (const auto name = symbol_name(c)) return "\\" + std::string(*name);
+  if (const auto fallback = fallback_of(c)) return std::string(*fallback);
+  if (auto letter = math_alphanumeric(c)) return letter;
+  return math_accented(c);
 }
 
 std::vector<char32_t> math_left_out(std::string_view linear) {

@@ -190,7 +190,7 @@ TEST(LinearToLatex, ScriptsThatWouldStopLatex) {
       // "\\ldots") are several atoms.
       {"x^\u03B1", "x^{\\alpha}"},
       {"x_\u2026+y^\u2209", "x_{\\ldots}+y^{\\notin}"},
-      {"x^\u2115+x_\U0001D431+x^\u00E9", "x^{\\mathbb{N}}+x_{\\mathbf{x}}+x^{\\text{\u00E9}}"},
+      {"x^\u2115+x_\U0001D431+x^\u00E9+x^\u00F8", "x^{\\mathbb{N}}+x_{\\mathbf{x}}+x^{\\acute{e}}+x^{\\text{\u00F8}}"},
       {"x^\u00A0y", "x^{~}y"},
       {"x^\u2212", "x^-"},
       {"x^\u4E2D+y", "x^{}+y"},
@@ -228,13 +228,13 @@ TEST(LinearToLatex, AccentsOverTheirBase) {
       {"a\u0300+a\u0301+a\u0303+a\u0304+a\u0306", "\\grave{a}+\\acute{a}+\\tilde{a}+\\bar{a}+\\breve{a}"},
       {"x\u0307=x\u0308\u2212x\u030C", "\\dot{x}=\\ddot{x}-\\check{x}"},
       {"v\u20D7\u22C5w\u20D7", "\\vec{v}\\cdot \\vec{w}"},
-      {"AB\u0305+AB\u20E1+AB\u20D6", "A\\overline{B}+A\\overleftrightarrow{B}+A\\overleftarrow{B}"},
+      {"AB\u0305+AB\u20E1+AB\u20D6", "A\\bar{B}+A\\overleftrightarrow{B}+A\\overleftarrow{B}"},
       {"x\u20DB+x\u20DC+x\u0332", "\\dddot{x}+\\ddddot{x}+\\underline{x}"},
       {"\u03B1\u0302x", "\\hat{\\alpha}x"},
       {"\\beta\u0303", "\\tilde{\\beta}"},
       {"(a+b)\u0302", "\\hat{a+b}"},
       {"\u3016ab\u3017\u0303", "\\tilde{ab}"},
-      {"((a)(b))\u0304", "\\bar{(a)(b)}"},
+      {"((a)(b))\u0304", "\\overline{(a)(b)}"},
       {"(a)/(b)\u0302", "\\hat{\\frac{a}{b}}"},
       {"x^(2n)\u0302", "\\hat{x^{2n}}"},
       // A script's argument stays one group.
@@ -250,6 +250,44 @@ TEST(LinearToLatex, AccentsOverTheirBase) {
       {"\u0302", "\\hat{}"},
       // A ")" whose "(" went into a group of its own is no base group.
       {"\u3016a(b\u3017c)\u0302", "{a(b}c\\hat{)}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
+    EXPECT_TRUE(latex::math_left_out(c.input).empty()) << c.input;
+  }
+}
+
+// A precomposed letter is its base under math accents; the bar accents
+// (U+0304, U+0305 and the spacing U+00AF and U+203E after a base) are
+// "\bar" over one character and "\overline" over more; an overbar or
+// underbar before its operand is "\overline" or "\underline" of it. A
+// letter whose marks math has no accent for is set as text.
+TEST(LinearToLatex, PrecomposedLettersAndBars) {
+  const Case cases[] = {
+      {"\u00E2+\u1E8B=v\u20D7", "\\hat{a}+\\dot{x}=\\vec{v}"},
+      {"\u00E9\u00E8\u00F1\u00FC\u00E5\u010D\u0103", "\\acute{e}\\grave{e}\\tilde{n}\\ddot{u}\\mathring{a}\\check{c}\\breve{a}"},
+      // Marks above an "i" or a "j" replace its dot.
+      {"\u00EE+\u01F0+\u0131\u0302+\u0237\u0307", "\\hat{\\imath}+\\check{\\jmath}+\\hat{\\imath}+\\dot{\\jmath}"},
+      // Several marks, the first innermost (as text when one has no math
+      // accent); a Greek base by its command.
+      {"\u01D6+\u1E09+\u03AC", "\\bar{\\ddot{u}}+\\text{\\'{\\c{c}}}+\\acute{\\alpha}"},
+      {"x^\u00E2", "x^{\\hat{a}}"},
+      // No math accent: the letter as text, with accent commands when
+      // the T1 fonts lack it.
+      {"\u00E7+\u00F8+\u1E93+\u1EA1", "\\text{\u00E7}+\\text{\u00F8}+\\text{\\d{z}}+\\text{\\d{a}}"},
+      // The bar accents.
+      {"y\u203E+y\u00AF+y\u0305+y\u0304", "\\bar{y}+\\bar{y}+\\bar{y}+\\bar{y}"},
+      {"(ab)\u203E+(ab)\u0305+\u3016ab\u3017\u00AF", "\\overline{ab}+\\overline{ab}+\\overline{ab}"},
+      {"\\alpha\u203E+x^(2n)\u203E+\U0001D431\u203E", "\\bar{\\alpha}+\\overline{x^{2n}}+\\bar{\\mathbf{x}}"},
+      {"\u203E", "\\bar{}"},
+      // Overbars and underbars before their operand.
+      {"\u00AF(ab)+\u2581(ab)", "\\overline{ab}+\\underline{ab}"},
+      {"\u00AFab+c", "\\overline{ab}+c"},
+      {"\u00AFx=\u2581\\alpha", "\\overline{x}=\\underline{\\alpha}"},
+      {"\u00AF\u3016a+b\u3017", "\\overline{a+b}"},
+      {"\u00AF(\u00AF(a)+b)", "\\overline{\\overline{a}+b}"},
+      {"x^\u00AF(n)", "x^{\\overline{n}}"},
+      {"\u2581", "\\underline{}"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
@@ -285,7 +323,8 @@ TEST(LinearToLatex, CharactersPdflatexCannotSetAsThemselves) {
       {"\u00B5m", "\\mu m"},
       {"x\u00B2", "x^{2}"},
       {"\u2B1A^\u2B1A", "{}^{}"},
-      {"caf\u00E9+\u00DF+\u0142", "caf\\text{\u00E9}+\\text{\u00DF}+\\text{\u0142}"},
+      {"a\u00A6b", "a\\text{\u00A6}b"},
+      {"caf\u00E9+\u00DF+\u0142", "caf\\acute{e}+\\text{\u00DF}+\\text{\u0142}"},
       {"\U0001D431+\U0001D465+\U0001D504+\U0001D7CE+\U0001D49C", "\\mathbf{x}+x+\\mathfrak{A}+\\mathbf{0}+\\mathcal{A}"},
       {"\U0001D552+\U0001D4B6", "a+a"},
       // The limit marks put their group under or over the base.
@@ -307,7 +346,6 @@ TEST(LinearToLatex, CharactersPdflatexCannotSetAsThemselves) {
       {"x\u4E2Dy", "xy", {U'\u4E2D'}},
       {"\u0127+\u017F", "+", {U'\u0127', U'\u017F'}},
       {"x\u0361y\u0361", "xy", {U'\u0361'}},
-      {"a\u00A6b", "ab", {U'\u00A6'}},
       {"(\u05D0\u4E2D)/(\u05D0)", "\\frac{}{}", {U'\u05D0', U'\u4E2D'}},
   };
   for (const auto& c : dropped) {

@@ -192,6 +192,46 @@ TEST(LatexWriter, EscapeText) {
   for (const Case& c : cases) EXPECT_EQ(latex::escape_text(c.input), c.expected) << c.input;
 }
 
+// The T1 fonts hold the Latin letters of western and central Europe; a
+// letter with diacritics they lack is built with accent commands over its
+// base, a mathematical character is set as math, and the rest is left out
+// and noted, since one such character would stop pdflatex.
+TEST(LatexWriter, CharactersTheFontsLack) {
+  const struct {
+    std::string_view input;
+    std::string_view expected;
+    std::vector<char32_t> left_out;
+    bool math;
+  } cases[] = {
+      {"\u00E2 \u1E8B caf\u00E9", "\u00E2 \\.{x} caf\u00E9", {}, false},
+      {"\u1EA1\u1EC7\u1E2F j\u0307\u1E6F", "\\d{a}\\^{\\d{e}}\\'{\\\"{\\i}} \\.{\\j}\\b{t}", {}, false},
+      // Combining marks after a letter: composed where the fonts have the
+      // letter, else accent commands.
+      {"e\u0302 x\u0307 s\u0326 a\u0328 u\u030A", "\u00EA \\.{x} \u0219 \u0105 \u016F", {}, false},
+      {"x\u0307\u0323y", "\\d{\\.{x}}y", {}, false},
+      {"\u0219\u021B\u0142\u0111\u00DF\u20AC\u2013\u201C", "\u0219\u021B\u0142\u0111\u00DF\u20AC\u2013\u201C", {}, false},
+      {"\u03B1\u2264\u03B2 \u2212" "5", "\\ensuremath{\\alpha}\\ensuremath{\\leq}\\ensuremath{\\beta} \\ensuremath{-}5", {}, true},
+      {"\u2115 \U0001D431", "\\ensuremath{\\mathbb{N}} \\ensuremath{\\mathbf{x}}", {}, true},
+      {"a\u4E2Db\u05D0", "ab", {0x4E2D, 0x05D0}, false},
+      // A mark with no accent command is left out; its letter stays.
+      {"x\u0361y 1\u0302", "xy 1", {0x0361, 0x0302}, false},
+      {"\u0127\u0302", "", {0x0127, 0x0302}, false},
+      {"'\u0301", "'", {0x0301}, false},
+      // A letter that marks follow still ends a line's first word.
+      {"\nx\u0307", "\\mbox{}\\\\\n\\.{x}", {}, false},
+  };
+  for (const auto& c : cases) {
+    latex::TextNotes notes;
+    EXPECT_EQ(latex::escape_text(c.input, latex::LineBreak::Text, &notes), c.expected) << c.input;
+    EXPECT_EQ(notes.left_out, c.left_out) << c.input;
+    EXPECT_EQ(notes.math, c.math) << c.input;
+  }
+  // Math in text loads the math packages; a character left out is named.
+  const Flow greek = flow_of({text_para("\u03B1 \u4E2D")});
+  EXPECT_NE(preamble(greek).find("\\usepackage{amssymb}"), std::string::npos);
+  EXPECT_EQ(body(greek), "\\ensuremath{\\alpha}");
+}
+
 // In a table cell "\\" would end the row and move the rest of the cell
 // into the next one: line breaks there are "\newline".
 TEST(LatexWriter, LineBreaksInCells) {
@@ -553,6 +593,36 @@ TEST(LatexWriter, SaysWhichEquationCharactersItLeavesOut) {
   EXPECT_TRUE(formats::left_out("tex", with_equations({"e\u0302\u2212\u2115\u00E9\U0001D431"})).empty());
 }
 
+// Text characters pdflatex cannot set are named too, wherever the text is:
+// paragraphs, cells, code, picture descriptions and the metadata.
+TEST(LatexWriter, SaysWhichTextCharactersItLeavesOut) {
+  namespace doc = brivel::doc;
+  namespace formats = brivel::formats;
+  doc::Document document = doc::Document::from_text("\u00E2 \u1E8B caf\u00E9 \u03B1");
+  EXPECT_TRUE(latex::left_out(document).empty());
+  document.core.title = "T\u05D0";
+  document.body.push_back(doc::para_block(doc::Paragraph::with_text("x\u4E2D\u0361", {})));
+  EXPECT_EQ(formats::left_out("tex", document),
+            std::vector<std::string>{"3 text characters that LaTeX cannot set (U+0361, U+05D0, U+4E2D)"});
+
+  Para code = text_para("int \u4E2D = 1; // \u00E9", {}, ParaKind::Code);
+  Para picture;
+  model::Img img;
+  img.alt = "\u05D1";
+  picture.inlines.push_back(Inline{Inline::Image{img}});
+  FTable table = grid(1, 1);
+  table.rows[0][0] = text_cell("\u0127");
+  Para equation = text_para("e ");
+  equation.inlines.push_back(Inline{Inline::Equation{"x\u4E2E", false}});
+  const Flow flow = flow_of({code, picture, table, equation});
+  EXPECT_EQ(latex::left_out(flow),
+            (std::vector<std::string>{"1 equation character that LaTeX math cannot set (U+4E2E)",
+                                      "3 text characters that LaTeX cannot set (U+0127, U+05D1, U+4E2D)"}));
+  const std::string source = latex::export_flow(flow);
+  EXPECT_NE(source.find("int  = 1; // \u00E9\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("\\textit{[Picture: ]}"), std::string::npos) << source;
+}
+
 // What pdflatex stopped at before: each source must compile. Skipped with
 // a message when pdflatex or a package is missing.
 TEST(LatexWriter, PdflatexCompiles) {
@@ -588,6 +658,33 @@ TEST(LatexWriter, PdflatexCompiles) {
       }
     }
   }
+  // The same characters in text: alone and after a letter, in paragraphs,
+  // headings, cells, code and the metadata.
+  Flow every_text_character;
+  {
+    std::vector<char32_t> chars;
+    for (char32_t c = 0xA0; c < 0x2C00; ++c) chars.push_back(c);
+    for (char32_t c = 0x1D400; c < 0x1D800; ++c) chars.push_back(c);
+    for (char32_t c = 0xFB00; c < 0xFB50; ++c) chars.push_back(c);
+    for (std::string_view before : {"", "x"}) {
+      for (size_t k = 0; k < chars.size(); k += 64) {
+        std::string text;
+        for (size_t j = k; j < std::min(chars.size(), k + 64); ++j) {
+          text += before;
+          brivel::unicode::append_utf8(text, chars[j]);
+        }
+        const ParaKind kind = k % 640 == 0 ? ParaKind::Heading : k % 640 == 64 ? ParaKind::Code : ParaKind::Normal;
+        every_text_character.blocks.push_back(text_para(text, {}, kind));
+        if (k % 640 == 128) {
+          FTable t = grid(1, 2);
+          t.rows[0][1] = text_cell(text);
+          every_text_character.blocks.push_back(t);
+        }
+      }
+    }
+    every_text_character.meta.title = "T\u1E8B\u03B1\u4E2D\u0361";
+    every_text_character.meta.author = "\u01D0 \u2115";
+  }
   struct Case {
     std::string_view name;
     Flow flow;
@@ -612,6 +709,19 @@ TEST(LatexWriter, PdflatexCompiles) {
        flow_of({equation("caf\u00E9+\u00DF+\u0142+\u0127+\U0001D431+\U0001D49C+\U0001D552+\U0001D7CE", false)})},
       {"limits and binomials", flow_of({equation("lim\u252C(h\u2192" "0)\u2061f+(n\u00A6k)+a\u00A6b", true)})},
       {"every character from U+00A0 to U+2BFF and the mathematical alphanumerics, bare and in scripts", every_character},
+      {"the same characters in text, in headings, code, cells and the metadata", every_text_character},
+      {"accented letters, math and left-out characters in formatted text",
+       flow_of({[] {
+         Para p;
+         for (const Fmt& fmt : {Fmt(F().underline()), Fmt(F().strike()), Fmt(F().code()), Fmt(F().bold().italic()),
+                                Fmt(F().link("https://example.org")), Fmt(F().superscript())}) {
+           p.push_text("\u1E8B \u1EA1\u0301 \u03B1\u2264\u2115 \u4E2D x\u0361y ", fmt);
+         }
+         return p;
+       }()})},
+      {"precomposed letters and bars in equations",
+       flow_of({equation("\u00E2+\u1E8B=v\u20D7+\u00EE+\u01D6+\u1E93+\u03AC", false),
+                equation("y\u203E+(ab)\u203E+\u00AF(ab)+\u2581(ab)+\u00AFx^\u00AF(n)+y\u00AF", true)})},
   };
   brivel::test::TempDir dir("latex-compile");
   for (size_t k = 0; k < cases.size(); ++k) {
