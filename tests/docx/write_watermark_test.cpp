@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brivel::docx {
@@ -169,6 +172,154 @@ TEST(WriteWatermark, ChangedAndRemovedInTheHeaderThatHeldIt) {
   const Saved r = save(removed);
   expect_clean(r, 0);
   EXPECT_FALSE(r.back.settings.watermark);
+}
+
+// The header of each kind each section shows, following references on
+// from earlier sections as Word does: (section, kind, part), the part
+// none where the section has no header of that kind.
+struct Shown {
+  size_t section;
+  std::string_view kind;
+  std::optional<uint32_t> part;
+};
+
+std::vector<Shown> shown_headers(const doc::Document& d) {
+  std::vector<Shown> out;
+  doc::HeaderSet carried;
+  size_t n = 0;
+  for (const auto& [end, props] : d.sections()) {
+    if (props->headers.default_) carried.default_ = props->headers.default_;
+    if (props->headers.first) carried.first = props->headers.first;
+    if (props->headers.even) carried.even = props->headers.even;
+    out.push_back({n, "default", carried.default_});
+    if (props->title_page) out.push_back({n, "first", carried.first});
+    if (d.settings.even_odd_headers) out.push_back({n, "even", carried.even});
+    ++n;
+  }
+  return out;
+}
+
+bool holds_watermark(const doc::Document& d, uint32_t part) {
+  const doc::StoryRef story = doc::StoryRef::part(part);
+  for (const doc::Path& path : d.para_paths(story))
+    if (const doc::Paragraph* p = d.para(story, path))
+      for (const doc::InlineObject& object : p->objects)
+        if (const auto* opaque = std::get_if<doc::obj::Opaque>(&object.value); opaque && opaque->format == "docx-watermark")
+          return true;
+  return false;
+}
+
+// Whether no two watermark shapes of the saved headers share an id or a
+// shape number (o:spid).
+bool ids_distinct(const write::PartList& parts) {
+  std::set<std::string> ids;
+  std::set<std::string> spids;
+  size_t shapes = 0;
+  auto value = [](const std::string& text, size_t from) { return text.substr(from, text.find('"', from) - from); };
+  for (const auto& [name, bytes] : parts) {
+    if (!name.starts_with("word/header")) continue;
+    const std::string text(bytes.begin(), bytes.end());
+    constexpr std::string_view ID = "<v:shape id=\"";
+    constexpr std::string_view SPID = "o:spid=\"";
+    for (size_t at = text.find(ID); at != std::string::npos; at = text.find(ID, at + 1)) {
+      ++shapes;
+      ids.insert(value(text, at + ID.size()));
+      if (const size_t spid = text.find(SPID, at); spid != std::string::npos) spids.insert(value(text, spid + SPID.size()));
+    }
+  }
+  return ids.size() == shapes && spids.size() == shapes;
+}
+
+// Every header kind a section shows (first page with a title page, even
+// pages with odd and even headers) carries the watermark in the saved
+// file: those it has get it, a missing one is made (the missing even-page
+// header as a copy of the default header, which our pages showed there).
+// Changing and removing it reach them all, and no two shapes share an id.
+TEST(WriteWatermark, EveryHeaderAPageShowsCarriesIt) {
+  doc::Document d = doc::Document::from_text("one");
+  d.settings.even_odd_headers = true;
+  auto header = [&](std::string_view text) {
+    doc::BlockList blocks;
+    blocks.emplace_back(doc::Block(para(text)));
+    return MUST(d.add_part(doc::PartKind::Header, std::move(blocks)));
+  };
+  const uint32_t odd_one = header("Odd one");
+  const uint32_t odd_two = header("Odd two");
+  const uint32_t even_two = header("Even two");
+  // Section one: a title page, a default header only. Section two: a
+  // title page, its own default and even headers, the first-page header
+  // carried on from section one (which has none to carry).
+  doc::Paragraph a = para("one");
+  a.section = doc::SectionProps{};
+  a.section->title_page = true;
+  a.section->headers.default_ = odd_one;
+  d.body = doc::BlockList{};
+  d.body.emplace_back(doc::Block(std::move(a)));
+  d.body.emplace_back(doc::Block(para("two")));
+  d.last_section.title_page = true;
+  d.last_section.headers.default_ = odd_two;
+  d.last_section.headers.even = even_two;
+  d.settings.watermark = mark("EVERYWHERE");
+
+  const Saved s = save(d);
+  // Default and new first and even of section one; default and even of
+  // section two (its first page shows section one's new first header).
+  expect_clean(s, 5);
+  EXPECT_TRUE(ids_distinct(s.parts));
+  EXPECT_EQ(s.back.settings.watermark, mark("EVERYWHERE"));
+  const std::vector<Shown> shown = shown_headers(s.back);
+  ASSERT_EQ(shown.size(), 6u);
+  std::vector<std::string> texts;
+  for (const Shown& h : shown) {
+    SCOPED_TRACE(std::to_string(h.section) + " " + std::string(h.kind));
+    ASSERT_TRUE(h.part);
+    EXPECT_TRUE(holds_watermark(s.back, *h.part));
+    texts.push_back(s.back.plain_text(doc::StoryRef::part(*h.part)));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Odd one", "", "Odd one", "Odd two", "", "Even two"}));
+
+  // Read back and saved again: the same shapes, renumbered apart.
+  const Saved again = save(s.back);
+  expect_clean(again, 5);
+  EXPECT_TRUE(ids_distinct(again.parts));
+
+  doc::Document changed = s.back;
+  changed.settings.watermark = mark("CHANGED");
+  const Saved c = save(changed);
+  expect_clean(c, 5);
+  EXPECT_TRUE(ids_distinct(c.parts));
+  for (const auto& [name, bytes] : c.parts) {
+    if (name.starts_with("word/header")) {
+      EXPECT_EQ(count(std::string(bytes.begin(), bytes.end()), "string=\"EVERYWHERE\""), 0u) << name;
+    }
+  }
+  EXPECT_EQ(c.back.settings.watermark, mark("CHANGED"));
+
+  doc::Document removed = s.back;
+  removed.settings.watermark.reset();
+  const Saved r = save(removed);
+  expect_clean(r, 0);
+  EXPECT_FALSE(r.back.settings.watermark);
+}
+
+// Without a header at all, a document with a title page and odd and even
+// headers gets three, each holding only the watermark.
+TEST(WriteWatermark, NewHeadersOfEveryKindWhereThereAreNone) {
+  doc::Document d = doc::Document::from_text("body");
+  d.settings.even_odd_headers = true;
+  d.last_section.title_page = true;
+  d.settings.watermark = mark("NEW");
+  const Saved s = save(d);
+  expect_clean(s, 3);
+  EXPECT_TRUE(ids_distinct(s.parts));
+  for (const Shown& h : shown_headers(s.back)) {
+    SCOPED_TRACE(h.kind);
+    ASSERT_TRUE(h.part);
+    EXPECT_TRUE(holds_watermark(s.back, *h.part));
+  }
+  // The caller's document is left as it was.
+  EXPECT_TRUE(d.parts.empty());
+  EXPECT_EQ(d.last_section.headers, doc::HeaderSet{});
 }
 
 }  // namespace

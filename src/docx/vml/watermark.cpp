@@ -11,6 +11,10 @@ namespace brivel::docx::vml {
 
 namespace {
 
+constexpr std::string_view SHAPE_ID = "PowerPlusWaterMarkObject";
+// Word numbers its shapes from 2049 up ("_x0000_s2049").
+constexpr uint32_t FIRST_SPID = 2048;
+
 std::optional<std::string_view> exact_attr(const El& el, std::string_view name) {
   for (const Attr& a : el.attrs)
     if (a.name == name) return std::string_view(a.value);
@@ -20,11 +24,37 @@ std::optional<std::string_view> exact_attr(const El& el, std::string_view name) 
 const El* watermark_shape(const El& el, int depth = 0) {
   if (depth > 4) return nullptr;
   for (const El& c : el.els()) {
-    if (c.name == "v:shape" && exact_attr(c, "id").value_or("").starts_with("PowerPlusWaterMarkObject")) return &c;
+    if (c.name == "v:shape" && exact_attr(c, "id").value_or("").starts_with(SHAPE_ID)) return &c;
     if (c.name == "w:pict")
       if (const El* s = watermark_shape(c, depth + 1)) return s;
   }
   return nullptr;
+}
+
+std::string shape_id(uint32_t number) { return std::string(SHAPE_ID) + std::to_string(number); }
+std::string spid(uint32_t number) { return "_x0000_s" + std::to_string(FIRST_SPID + number); }
+
+void set_attr(El& el, std::string_view name, std::string value) {
+  for (Attr& a : el.attrs)
+    if (a.name == name) {
+      a.value = std::move(value);
+      return;
+    }
+  el.attrs.push_back(Attr{std::string(name), std::move(value)});
+}
+
+void number_shapes(El& el, uint32_t number, int depth) {
+  if (depth > 4) return;
+  for (Node& node : el.nodes) {
+    El* c = node.el();
+    if (!c) continue;
+    if (c->name == "v:shape" && exact_attr(*c, "id").value_or("").starts_with(SHAPE_ID)) {
+      set_attr(*c, "id", shape_id(number));
+      if (exact_attr(*c, "o:spid")) set_attr(*c, "o:spid", spid(number));
+    } else if (c->name == "w:pict") {
+      number_shapes(*c, number, depth + 1);
+    }
+  }
 }
 
 std::string trim_quotes(std::string_view s) {
@@ -64,7 +94,18 @@ std::optional<doc::Watermark> watermark_of(const El& el) {
   return wm;
 }
 
-std::string watermark_run(const doc::Watermark& wm) {
+El numbered_watermark(El kept, uint32_t number) {
+  if (kept.name == "v:shape") {
+    El holder("w:pict");
+    holder.nodes.emplace_back(std::move(kept));
+    number_shapes(holder, number, 0);
+    return std::move(*holder.nodes.front().el());
+  }
+  number_shapes(kept, number, 0);
+  return kept;
+}
+
+std::string watermark_run(const doc::Watermark& wm, uint32_t number) {
   // A run inside a header's paragraph: without the declaration a new
   // writer starts with, which would break the part it lands in.
   W w;
@@ -85,8 +126,10 @@ std::string watermark_run(const doc::Watermark& wm) {
       "mso-position-vertical-relative:margin";
   if (wm.diagonal) style += ";rotation:315";
   const std::string fill = "#" + wm.color.hex();
-  w.open("v:shape", {{"id", "PowerPlusWaterMarkObject1"},
-                     {"o:spid", "_x0000_s2049"},
+  const std::string id = shape_id(number);
+  const std::string shape_spid = spid(number);
+  w.open("v:shape", {{"id", id},
+                     {"o:spid", shape_spid},
                      {"type", "#_x0000_t136"},
                      {"style", style},
                      {"o:allowincell", "f"},

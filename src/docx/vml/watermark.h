@@ -7,6 +7,7 @@
 #include "doc/document/watermark.h"
 #include "docx/xml/element.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,12 @@ std::optional<doc::Watermark> watermark_of(const El& el);
 
 /// A run (`w:r`) holding the watermark as a VML WordArt shape centred on
 /// the margins, turned 315 degrees when diagonal, half transparent when
-/// semi-transparent.
-std::string watermark_run(const doc::Watermark& wm);
+/// semi-transparent. `number` (from 1) makes the shape's ids: no two
+/// shapes of one package may share them.
+std::string watermark_run(const doc::Watermark& wm, uint32_t number = 1);
+
+/// A copy of kept markup whose watermark shapes carry the ids of `number`,
+/// as `watermark_run` gives them.
+El numbered_watermark(El kept, uint32_t number);
 
 }  // namespace brivel::docx::vml

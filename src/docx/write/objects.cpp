@@ -243,10 +243,12 @@ void Writer::opaque(W& w, const doc::obj::Opaque& op, const doc::CharProps& prop
     // the user removed it.
     const auto& wm = doc.settings.watermark;
     if (!wm) return;
-    watermark_written = true;
+    // Each shape takes an id of its own: the same watermark stands in
+    // several headers, and a file read keeps the ids it came with.
+    const uint32_t number = ++watermarks_written;
     const auto kept = sdt::parse_kept_el(op.xml);
-    if (kept && vml::watermark_of(*kept) == *wm) w.raw(kept->to_xml());
-    else w.raw(vml::watermark_run(*wm));
+    if (kept && vml::watermark_of(*kept) == *wm) w.raw(vml::numbered_watermark(*kept, number).to_xml());
+    else w.raw(vml::watermark_run(*wm, number));
     return;
   }
   // Kept markup goes out as the parser understood it, never as the stored

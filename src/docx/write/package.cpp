@@ -199,21 +199,61 @@ const doc::BlockList& story_blocks(const doc::Document& doc, uint32_t part) {
   return found == doc.parts.end() ? EMPTY : found->second.blocks;
 }
 
-// A Word file keeps the document's watermark as a shape in the headers:
-// the standard text watermark in each section's default header. Where a
-// header the reader found it in still holds its place, the story writer
-// puts the document's watermark there; every other default header gets
-// such a place at the start of its first paragraph (its content stays as
-// it was), and sections without any default header get a new header that
-// holds only the watermark.
+// A Word file keeps the document's watermark as a shape in the headers,
+// and a page shows only the header its section names for it: the first
+// page of a section with a title page its first-page header, even pages
+// of a document with odd and even headers the even-page header, every
+// other page the default header. So every header of those kinds that a
+// section uses carries the watermark. Where a header the reader found it
+// in still holds its place, the story writer puts the document's
+// watermark there; every other such header gets a place at the start of
+// its first paragraph (its content stays as it was). Where a section has
+// no header of a kind it uses, a new one is made: a copy of the default
+// header for even pages (the pages showed that header until now), else a
+// header that holds only the watermark.
+enum class HeaderKind : uint8_t { Default, First, Even };
+constexpr std::array<HeaderKind, 3> HEADER_KINDS = {HeaderKind::Default, HeaderKind::First, HeaderKind::Even};
+
+std::optional<uint32_t>& header_slot(doc::HeaderSet& set, HeaderKind kind) {
+  switch (kind) {
+    case HeaderKind::First:
+      return set.first;
+    case HeaderKind::Even:
+      return set.even;
+    case HeaderKind::Default:
+      break;
+  }
+  return set.default_;
+}
+
+const std::optional<uint32_t>& header_slot(const doc::HeaderSet& set, HeaderKind kind) {
+  switch (kind) {
+    case HeaderKind::First:
+      return set.first;
+    case HeaderKind::Even:
+      return set.even;
+    case HeaderKind::Default:
+      break;
+  }
+  return set.default_;
+}
+
+struct NewHeader {
+  // The body index that names the section (as `Document::sections` gives).
+  size_t section_end;
+  HeaderKind kind;
+  // The header whose content the new one starts from; none: only the
+  // watermark.
+  std::optional<uint32_t> copy_of;
+};
+
 struct WatermarkPlaces {
-  // The end of the first section when the leading sections have no
-  // default header (an unset reference carries the previous one on, so
-  // the first section's new header serves all of them).
-  std::optional<size_t> new_header_at;
-  // Default headers without a watermark place, each once.
+  // Existing headers without a watermark place, each once.
   std::vector<uint32_t> headers;
-  bool empty() const { return !new_header_at && headers.empty(); }
+  // Headers to make; an unset reference carries the previous section's
+  // on, so one new header serves the sections after it too.
+  std::vector<NewHeader> new_headers;
+  bool empty() const { return new_headers.empty() && headers.empty(); }
 };
 
 // What the section writer names as a header: a part that exists and is a
@@ -241,14 +281,33 @@ bool holds_watermark_place(const doc::Document& doc, uint32_t part) {
 WatermarkPlaces watermark_places(const doc::Document& doc) {
   WatermarkPlaces places;
   if (!doc.settings.watermark) return places;
-  std::optional<uint32_t> header;
+  // The header of each kind in force, as the sections so far left it: an
+  // existing part, or a new one already planned (which holds its place).
+  struct InForce {
+    std::optional<uint32_t> part;
+    bool planned = false;
+  };
+  std::array<InForce, HEADER_KINDS.size()> in_force;
   std::set<uint32_t> seen;
   for (const auto& [end, props] : doc.sections()) {
-    if (names_header(doc, props->headers.default_)) header = props->headers.default_;
-    if (!header) {
-      if (!places.new_header_at) places.new_header_at = end;
-    } else if (seen.insert(*header).second && !holds_watermark_place(doc, *header)) {
-      places.headers.push_back(*header);
+    for (const HeaderKind kind : HEADER_KINDS) {
+      const std::optional<uint32_t>& own = header_slot(props->headers, kind);
+      if (names_header(doc, own)) in_force[static_cast<size_t>(kind)] = InForce{own, false};
+    }
+    for (const HeaderKind kind : HEADER_KINDS) {
+      if (kind == HeaderKind::First && !props->title_page) continue;
+      if (kind == HeaderKind::Even && !doc.settings.even_odd_headers) continue;
+      InForce& shown = in_force[static_cast<size_t>(kind)];
+      if (shown.planned) continue;
+      if (shown.part) {
+        if (seen.insert(*shown.part).second && !holds_watermark_place(doc, *shown.part))
+          places.headers.push_back(*shown.part);
+        continue;
+      }
+      const InForce& fallback = in_force[static_cast<size_t>(HeaderKind::Default)];
+      places.new_headers.push_back(
+          NewHeader{end, kind, kind == HeaderKind::Even && !fallback.planned ? fallback.part : std::nullopt});
+      shown.planned = true;
     }
   }
   return places;
@@ -264,26 +323,35 @@ doc::Paragraph watermark_paragraph() {
   return para;
 }
 
+// A place at the start of the first paragraph; a header of tables only
+// gets a paragraph after them.
+void put_watermark_place(doc::BlockList& blocks) {
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!blocks[i]->para()) continue;
+    doc::Paragraph* para = blocks[i].make_mut().para();
+    if (para->insert_object(0, watermark_place(), doc::CharPropsRef()).has_value()) return;
+  }
+  blocks.emplace_back(doc::Block(watermark_paragraph()));
+}
+
 void put_watermark_places(doc::Document& doc, const WatermarkPlaces& places) {
   for (const uint32_t id : places.headers) {
-    doc::BlockList* blocks = doc.story_mut(doc::StoryRef::part(id));
-    if (!blocks) continue;
-    bool placed = false;
-    for (size_t i = 0; i < blocks->size() && !placed; ++i) {
-      if (!(*blocks)[i]->para()) continue;
-      doc::Paragraph* para = (*blocks)[i].make_mut().para();
-      placed = para->insert_object(0, watermark_place(), doc::CharPropsRef()).has_value();
-    }
-    // A header of tables only: a paragraph after them.
-    if (!placed) blocks->emplace_back(doc::Block(watermark_paragraph()));
+    if (doc::BlockList* blocks = doc.story_mut(doc::StoryRef::part(id))) put_watermark_place(*blocks);
   }
-  if (places.new_header_at) {
+  for (const NewHeader& made : places.new_headers) {
     doc::BlockList blocks;
-    blocks.emplace_back(doc::Block(watermark_paragraph()));
+    if (made.copy_of) {
+      // The default header may hold its place already (from the file, or
+      // put in above); the copy then holds it too.
+      blocks = doc.parts.at(*made.copy_of).blocks;
+      if (!holds_watermark_place(doc, *made.copy_of)) put_watermark_place(blocks);
+    } else {
+      blocks.emplace_back(doc::Block(watermark_paragraph()));
+    }
     // Only when every 32-bit part id is taken does this fail; the save
     // then says the watermark was not written.
     if (const auto id = doc.add_part(doc::PartKind::Header, std::move(blocks)))
-      doc.section_mut(*places.new_header_at).headers.default_ = *id;
+      header_slot(doc.section_mut(made.section_end).headers, made.kind) = *id;
   }
 }
 
@@ -573,7 +641,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   // own kind's notes) would otherwise leave a reference without its note.
   write_pending_notes(writer, footnotes, endnotes);
 
-  if (doc.settings.watermark && !writer.watermark_written)
+  if (doc.settings.watermark && writer.watermarks_written == 0)
     a.warn("docx: the watermark is not written: no header held one to put it in");
   if (writer.left_out_drawings)
     a.warn("docx: left out " + std::to_string(writer.left_out_drawings) +

@@ -177,8 +177,9 @@ class Writer {
   /// picture, nothing to write a chart or diagram from, a member of a kind
   /// a group can't hold.
   size_t left_out_drawings = 0;
-  /// The document's watermark went where a header held one.
-  bool watermark_written = false;
+  /// The watermark shapes written so far; each takes the next number as
+  /// its own id.
+  uint32_t watermarks_written = 0;
   /// Drawings whose kept fallback was left out because they changed.
   size_t stale_fallbacks = 0;
   /// While set, the content of each text box a shape writes (not of boxes

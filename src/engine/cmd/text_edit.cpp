@@ -1,5 +1,7 @@
 #include "engine/cmd/text_edit.h"
 
+#include "base/try.h"
+
 #include "engine/cmd/controls/controls.h"
 #include "engine/session.h"
 
@@ -132,6 +134,13 @@ CmdResult<doc::Pos> delete_selection(Session& session) {
   if (!done) return done;
   session.sel = Selection::caret(*done);
   return done;
+}
+
+CmdResult<doc::Pos> delete_for_insert(Session& session) {
+  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos out = controls::past_check_boxes(session, at);
+  if (out != at) session.sel = Selection::caret(out);
+  return out;
 }
 
 CmdResult<doc::Pos> track_delete(Session& session, const doc::Pos& start, const doc::Pos& end) {

@@ -43,6 +43,12 @@ namespace brivel::engine::cmd {
 /// selection stays.
 [[nodiscard]] CmdResult<doc::Pos> delete_selection(Session& session);
 
+/// Deletes the selection as delete_selection does and returns where an
+/// inserted object, control, table or fragment goes in its place: never
+/// inside a check box, which holds only its symbol, but just after it (the
+/// selection is collapsed there).
+[[nodiscard]] CmdResult<doc::Pos> delete_for_insert(Session& session);
+
 /// Marks start..end (in document order) deleted under `revision`, except
 /// the user's own tracked insertions, which are removed. Returns start.
 /// Ends in different stories fail with "range spans stories", as the

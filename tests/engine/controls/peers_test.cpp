@@ -6,8 +6,12 @@
 #include "control_support.h"
 #include "docx/docx.h"
 #include "docx/write/write.h"
+#include "support/commands.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -107,6 +111,97 @@ TEST(ControlPeers, SavedFormMatchesWhatThePeersRead) {
 
   // The reopened file keeps the lock: the box can't be toggled any more.
   EXPECT_EQ(outcome(back, "developer.toggleCheckBox", R"({"control":"agree"})"), str(want, "secondRunError"));
+}
+
+// The steps that made a file LibreOffice could not convert (its header
+// held check boxes nested in check boxes, five deep), as the controls of
+// that header show them: on a page whose text is 189 pt wide (a label's),
+// in a numbered header paragraph a check box, then
+// a rich-text, plain-text and picture control each followed by a check
+// box, an editing exception over them all, a building-block gallery round
+// the paragraph, check boxes with a combo box, a drop-down list and a date
+// among them, a locked repeating section, and five more check boxes, each
+// inserted where the one before left the caret.
+std::vector<std::pair<std::string_view, std::string_view>> hanging_steps() {
+  constexpr std::string_view X = R"({"title":"x","tag":"x"})";
+  std::vector<std::pair<std::string_view, std::string_view>> steps = {
+      {"layout.margins", R"({"top":36,"bottom":0,"left":13.5,"right":409.5})"},
+      {"insert.editHeader", "{}"},
+      {"para.numbering", "{}"},
+      {"developer.checkBox", X},
+      {"developer.richText", X},
+      {"developer.checkBox", X},
+      {"developer.plainText", X},
+      {"developer.checkBox", X},
+      {"developer.picture", X},
+      {"developer.checkBox", X},
+      {"select.paragraph", "{}"},
+      {"review.restrict", R"({"exception":"add"})"},
+      {"developer.buildingBlock", X},
+      {"developer.checkBox", X},
+      {"developer.checkBox", R"({"title":"x","tag":"x","checked":true})"},
+      {"developer.checkBox", X},
+      {"developer.comboBox", R"({"title":"x","tag":"x","items":["x"]})"},
+      {"developer.checkBox", X},
+      {"developer.dropDown", R"({"title":"x","tag":"x","items":["x"]})"},
+      {"developer.checkBox", X},
+      {"developer.datePicker", R"({"title":"x","tag":"x","date":"2026-01-02"})"},
+      {"developer.checkBox", X},
+      {"developer.repeatingSection", X},
+      {"developer.properties", R"({"control":"x","lockDelete":true,"lockEdit":true,"temporary":true})"},
+  };
+  for (int k = 0; k < 5; ++k) steps.emplace_back("developer.checkBox", X);
+  return steps;
+}
+
+// Replayed now, the steps leave every check box holding only its symbol,
+// and LibreOffice converts the saved file (it hung on the nested boxes;
+// the file it took two seconds for had one box fewer).
+TEST(ControlPeers, ReplayedStepsGiveAFileLibreOfficeConverts) {
+  Session s = session_of("");
+  for (const auto& [id, p] : hanging_steps()) {
+    SCOPED_TRACE(id);
+    run_ok(s, id, p);
+  }
+  size_t boxes = 0;
+  for (const auto& [id, part] : s.doc.parts) {
+    const std::vector<doc::ControlRange> all = s.doc.control_ranges(doc::StoryRef::part(id));
+    for (const doc::ControlRange& r : all) {
+      const ControlKind& kind = r.control.kind;
+      if (kind.is<ControlKind::CheckBox>()) {
+        ++boxes;
+        EXPECT_EQ(r.end.off, r.start.off + 6) << "a check box holds more than its symbol";
+      }
+      if (kind.is<ControlKind::RichText>() || kind.is<ControlKind::Gallery>() ||
+          kind.is<ControlKind::RepeatingSection>() || kind.is<ControlKind::RepeatingSectionItem>())
+        continue;
+      for (const doc::ControlRange& other : all)
+        EXPECT_FALSE(r.start < other.start && other.start < r.end)
+            << "a control that holds only its value holds another control";
+    }
+  }
+  EXPECT_EQ(boxes, 15u);
+
+  if (!::brivel::test::succeeds("command -v soffice")) GTEST_SKIP() << "needs LibreOffice (soffice) to convert the file";
+  ::brivel::test::TempDir dir("controls-peer");
+  const std::filesystem::path saved = dir.path() / "replayed.docx";
+  const std::vector<uint8_t> bytes = MUST(docx::write::write_as(s.doc, docx::Flavor::Document));
+  std::ofstream(saved, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // A generous bound: the conversion takes seconds; a hang is cut off and
+  // reported instead of stalling the run.
+  constexpr int LIMIT_SECONDS = 120;
+  const std::string profile = "file://" + (dir.path() / "lo-profile").string();
+  // A hung LibreOffice ignores the polite signal: killed 10 s later.
+  const std::string status = ::brivel::test::command_output(
+      "timeout -k 10 " + std::to_string(LIMIT_SECONDS) + " soffice -env:UserInstallation='" + profile +
+      "' --headless --convert-to pdf --outdir '" + dir.path().string() + "' '" + saved.string() +
+      "' >/dev/null 2>&1; echo $?");
+  ASSERT_TRUE(status != "124\n" && status != "137\n")
+      << "LibreOffice did not finish converting the replayed file within " << LIMIT_SECONDS
+      << " s (it hangs on check boxes nested in check boxes)";
+  EXPECT_EQ(status, "0\n") << "LibreOffice failed converting the replayed file";
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "replayed.pdf")) << "LibreOffice wrote no PDF of the replayed file";
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ std::optional<doc::Rgb> colour_param(const json::Value& params, std::string_view
   const auto outline = colour_param(params, "outline");
 
   const doc::CharProps props = session.typing_props();
-  doc::Pos at = TRY(delete_selection(session));
+  doc::Pos at = TRY(delete_for_insert(session));
   Group canvas;
   canvas.w = canvas.ch_w = w;
   canvas.h = canvas.ch_h = h;

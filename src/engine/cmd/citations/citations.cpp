@@ -256,7 +256,7 @@ CmdResult<json::Value> citation(Session& session, const json::Value& params) {
   }
 
   const doc::CharProps typing = session.typing_props();
-  auto at = delete_selection(session);
+  auto at = delete_for_insert(session);
   if (!at) return std::unexpected(std::move(at).error());
   auto after = session.doc.insert_object(
       *at, doc::obj::Field{citation_instr(tag, pages), cite(cited, style.name, number, pages), false, false}, typing);

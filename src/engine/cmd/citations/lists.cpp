@@ -213,7 +213,7 @@ CmdResult<void> update_generated(Session& session) {
 }
 
 CmdResult<void> generated_list(Session& session, std::string_view instr, std::string_view title) {
-  auto at = delete_selection(session);
+  auto at = delete_for_insert(session);
   if (!at) return std::unexpected(std::move(at).error());
   const doc::Pos p = *at;
   // A list belongs to the main text's own paragraphs: its entries follow

@@ -414,6 +414,36 @@ std::optional<ControlRange> control_around(const Session& session, const Pos& po
   }
 }
 
+namespace {
+
+// The position just after the outermost control around `pos` that `leaves`
+// holds for; `pos` itself when there is none.
+template <typename Leaves>
+Pos past_controls(const Session& session, const Pos& pos, Leaves leaves) {
+  std::optional<Pos> after;
+  std::optional<ControlRange> around = control_around(session, pos);
+  // Outward, control by control: a control's start anchor lies inside the
+  // control around it.
+  for (int level = 0; around && level < MAX_LEAVES; ++level) {
+    if (leaves(around->control.kind)) after = Pos{around->end.story, around->end.path, around->end.off + ANCHOR};
+    around = control_around(session, around->start);
+  }
+  return after.value_or(pos);
+}
+
+}  // namespace
+
+Pos past_check_boxes(const Session& session, const Pos& pos) {
+  return past_controls(session, pos, [](const ControlKind& kind) { return kind.is<ControlKind::CheckBox>(); });
+}
+
+Pos past_value_controls(const Session& session, const Pos& pos) {
+  return past_controls(session, pos, [](const ControlKind& kind) {
+    return !kind.is<ControlKind::RichText>() && !kind.is<ControlKind::Gallery>() &&
+           !kind.is<ControlKind::RepeatingSection>() && !kind.is<ControlKind::RepeatingSectionItem>();
+  });
+}
+
 CmdError locked(Session& session, std::string message) {
   session.last_error = message;
   return CmdError::failed(std::move(message));

@@ -69,6 +69,17 @@ doc::CharProps placeholder_props(Session& session, const doc::CharProps& base);
 /// targets it.
 [[nodiscard]] CmdResult<doc::ControlRange> target(const Session& session, const json::Value& params);
 
+/// Where something inserted at `pos` goes: a check box holds only its
+/// symbol, so a position anywhere in one (or in a control a file nested in
+/// one) gives the position just after the outermost check box around it;
+/// any other position is returned as it is.
+doc::Pos past_check_boxes(const Session& session, const doc::Pos& pos);
+/// Where a new control inserted at `pos` goes: only rich-text controls,
+/// building-block galleries and repeating sections hold other controls; a
+/// position in any other control (a check box, a list, a date, a plain
+/// text or a picture control, which hold only their value) gives the
+/// position just after the outermost such control around it.
+doc::Pos past_value_controls(const Session& session, const doc::Pos& pos);
 /// The control around a position (the innermost), looked up first in the
 /// position's own paragraph so that typing inside an inline control needs
 /// no walk of the story.

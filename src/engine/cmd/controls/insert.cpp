@@ -147,7 +147,10 @@ doc::InlineObject end_anchor() { return doc::InlineObject(doc::InlineObject::Con
   const doc::CharProps anchor_props = without_placeholder_style(props_holding(*para, start.off));
 
   const Pos deleted = TRY(delete_selection(s));
-  const Pos at = d.typing_pos(deleted);
+  // A check box holds only its symbol, a list, a date, a plain text or a
+  // picture control only its value: a control meant for one goes just
+  // after it, beside it rather than inside.
+  const Pos at = past_value_controls(s, d.typing_pos(deleted));
 
   std::string text;
   doc::CharProps text_props = anchor_props;
@@ -377,9 +380,17 @@ CmdResult<json::Value> insert(Session& s, const json::Value& params, ControlKind
     }
   }
 
-  const auto [start, end] = s.sel.ordered();
+  auto [start, end] = s.sel.ordered();
   if (start.story != end.story || !s.doc.para(start.story, start.path) || !s.doc.para(end.story, end.path)) {
     return std::unexpected(CmdError::failed("no paragraph at the selection"));
+  }
+  // Wrapping text of such a control (a check box's symbol, a list's entry)
+  // would put the new control inside it, or across its edge: the new
+  // control goes just after it instead, and the value stays.
+  if (const Pos past = past_value_controls(s, end); past != end || past_value_controls(s, start) != start) {
+    const Pos after = past != end ? past : past_value_controls(s, start);
+    s.sel = Selection::caret(after);
+    start = end = after;
   }
   if (auto around = control_around(s, start); around && contents_locked(around->control)) {
     return std::unexpected(locked(s, std::string(CONTENTS_LOCKED)));

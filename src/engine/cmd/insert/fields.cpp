@@ -27,7 +27,7 @@ constexpr size_t MAX_FONT_BYTES = 256;
 // typing properties; the caret ends after it.
 [[nodiscard]] CmdResult<void> put_field(Session& session, std::string instr, std::string result) {
   const doc::CharProps props = content_props(session);
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   doc::InlineObject::Field made;
   made.instr = std::move(instr);
   made.result = std::move(result);

@@ -254,7 +254,7 @@ CmdResult<json::Value> page_number(Session& session, const json::Value& params) 
     // The formatting is taken before the selection goes, so the number
     // looks like the text it replaces.
     const doc::CharProps props = content_props(session);
-    const doc::Pos at = TRY(delete_selection(session));
+    const doc::Pos at = TRY(delete_for_insert(session));
     auto after = session.doc.insert_object(at, field_of("PAGE"), props);
     if (!after) return std::unexpected(CmdError::from(after.error()));
     session.sel = Selection::caret(*after);

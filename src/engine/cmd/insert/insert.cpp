@@ -164,7 +164,7 @@ CmdResult<json::Value> text_from_file(Session& session, const json::Value& param
   source.parts.erase_if([](const auto& entry) { return entry.second.kind != doc::PartKind::TextBox; });
   const doc::Fragment fragment = paste::adopt(session, std::move(source));
 
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   auto after = session.doc.insert_fragment(at, fragment);
   if (!after) return std::unexpected(CmdError::from(after.error()));
   session.sel = Selection::caret(*after);

@@ -71,7 +71,7 @@ std::string quoted(std::string_view text) {
   // After deleted text the anchor must not be deleted too: the typing
   // properties without their revision marks.
   const doc::CharProps props = content_props(session);
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   auto after = session.doc.insert_object(at, std::move(object), props);
   if (!after) return std::unexpected(CmdError::from(after.error()));
   session.sel = Selection{at, *after};

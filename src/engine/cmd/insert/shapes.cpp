@@ -54,7 +54,7 @@ bool unfilled(doc::ShapeKind kind) { return kind == doc::ShapeKind::Line || is_c
 [[nodiscard]] CmdResult<bool> into_canvas_or_text(Session& session, doc::InlineObject object) {
   if (TRY(canvas::add_member(session, object))) return true;
   const doc::CharProps props = content_props(session);
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   auto after = session.doc.insert_object(at, std::move(object), props);
   if (!after) return std::unexpected(CmdError::from(after.error()));
   session.sel = Selection{at, *after};

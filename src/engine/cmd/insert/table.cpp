@@ -68,7 +68,7 @@ CmdResult<json::Value> table(Session& session, const json::Value& params) {
   }
 
   const doc::StoryRef story = session.sel.focus.story;
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   // At a paragraph's start the table goes before it; anywhere else the
   // paragraph is split and the table goes between the halves.
   doc::Path place = at.path;

@@ -82,7 +82,7 @@ enum class Apply { Section, Document, Forward };
   constexpr std::string_view NOT_HERE = "section breaks go in the main text";
   const doc::Pos& focus = session.sel.focus;
   if (!focus.story.is_body() || focus.path.size() > 3) return std::unexpected(CmdError::failed(std::string(NOT_HERE)));
-  doc::Pos at = TRY(delete_selection(session));
+  doc::Pos at = TRY(delete_for_insert(session));
   if (at.path.empty()) at.path = doc::Path::top(0);
   // Deleting a selection that began in a table leaves the caret there.
   if (!at.story.is_body() || at.path.size() != 1) return std::unexpected(CmdError::failed(std::string(NOT_HERE)));

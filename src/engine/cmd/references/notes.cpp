@@ -121,7 +121,7 @@ CmdResult<json::Value> note(Session& session, const json::Value& params, doc::No
   if (auto done = d.set_story(doc::StoryRef::part(id), std::move(story)); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   if (auto done = d.insert_object(at, ref, ref_props); !done) return std::unexpected(CmdError::from(done.error()));
   session.sel = Selection::caret(d.end_of(doc::StoryRef::part(id)));
   return json::Value::object({{"id", json::Value(static_cast<uint64_t>(id))}});

@@ -229,7 +229,7 @@ CmdResult<json::Value> insert_toc(Session& session, const json::Value& params) {
     at = doc::Pos::body(static_cast<uint32_t>(range->first), 0);
     session.sel = Selection::caret(at);
   } else {
-    at = TRY(delete_selection(session));
+    at = TRY(delete_for_insert(session));
   }
   const std::string title(p::str(params, "title").value_or("Contents"));
   if (!at.story.is_body() || at.path.size() > 3) {

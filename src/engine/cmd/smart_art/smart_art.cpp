@@ -345,7 +345,7 @@ void redraw(doc::InlineObject& object, std::span<const doc::Rgb> theme) {
 
 CmdResult<void> insert_graphic(Session& session, doc::Graphic graphic, float w, float h) {
   const doc::CharProps typing = session.typing_props();
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   doc::InlineObject::Graphic object;
   object.w = w;
   object.h = h;

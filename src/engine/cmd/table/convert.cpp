@@ -170,7 +170,7 @@ CmdResult<json::Value> quick_table(Session& session, const json::Value& params) 
   table.rows[0].props.header = true;
 
   const doc::StoryRef story = session.sel.focus.story;
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   auto second = session.doc.split_paragraph(at);
   if (!second) return std::unexpected(CmdError::from(second.error()));
   auto inserted = session.doc.insert_block(second->story, second->path, doc::Block(std::move(table)));

@@ -58,7 +58,7 @@ CmdResult<json::Value> doc_property(Session& session, const json::Value& params)
                                   [&name](const PropertyField& f) { return f.name == name; });
   if (field == PROPERTY_FIELDS.end()) return std::unexpected(CmdError::bad_params("unknown property"));
   const doc::CharProps props = session.typing_props();
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   doc::InlineObject object{doc::InlineObject::Field{std::string(field->instr), session.doc.core.*field->value}};
   auto after = session.doc.insert_object(at, std::move(object), props);
   if (!after) return std::unexpected(CmdError::from(after.error()));
@@ -69,7 +69,7 @@ CmdResult<json::Value> doc_property(Session& session, const json::Value& params)
 CmdResult<json::Value> signature_line(Session& session, const json::Value& params) {
   const std::string_view signer = p::str(params, "signer").value_or("");
   const std::string_view title = p::str(params, "title").value_or("");
-  const doc::Pos at = TRY(delete_selection(session));
+  const doc::Pos at = TRY(delete_for_insert(session));
   doc::Fragment block;
   for (const std::string_view line : {SIGNATURE_RULE, signer, title}) {
     if (line.empty()) continue;
