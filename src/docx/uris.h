@@ -82,10 +82,11 @@ inline constexpr std::array<NsPair, 6> STRICT_NS = {{
 }};
 
 /// Namespaces of drawing extensions that only kept markup carries (an SVG
-/// beside a picture, local resolution, object ids): the parser names them
+/// beside a picture, the decorative flag, local resolution, object ids): the parser names them
 /// so that kept markup keeps them, and kept markup declares them.
-inline constexpr std::array<NsPair, 4> KEPT_MARKUP_NS = {{
+inline constexpr std::array<NsPair, 5> KEPT_MARKUP_NS = {{
     {"asvg", "http://schemas.microsoft.com/office/drawing/2016/SVG/main"},
+    {"adec", "http://schemas.microsoft.com/office/drawing/2017/decorative"},
     {"a14", "http://schemas.microsoft.com/office/drawing/2010/main"},
     {"a16", "http://schemas.microsoft.com/office/drawing/2014/main"},
     {"wp15", "http://schemas.microsoft.com/office/word/2012/wordprocessingDrawing"},

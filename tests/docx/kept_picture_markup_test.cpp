@@ -162,6 +162,101 @@ TEST(KeptPictureMarkup, ModelChangesPatchTheMarkup) {
   EXPECT_NE(out.main.find("<a:grayscl/>"), std::string::npos);
 }
 
+// A part of the picture a command changed is written from the model, over
+// what the file's markup said; the rest of the markup stays as read. A part
+// left alone stays exactly as the file had it.
+TEST(KeptPictureMarkup, ChangedPartsAreWrittenFromTheModel) {
+  const std::string link = "<a:hlinkClick r:id=\"rId7\"/>";
+  const std::string ln = "<a:ln w=\"38100\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>";
+  const std::string decorative =
+      "<a:extLst><a:ext uri=\"{C183D7F6-B498-43B3-948B-1728B52AA6E4}\"><adec:decorative xmlns:adec=\""
+      "http://schemas.microsoft.com/office/drawing/2017/decorative\" val=\"1\"/></a:ext></a:extLst>";
+  struct Case {
+    const char* what;
+    std::string blip, sp_pr, doc_pr;
+    std::function<void(doc::obj::Image&)> change;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"title set", "<a:grayscl/>", "", link, [](doc::obj::Image& i) { i.float_.alt.title = "New title"; },
+       {"title=\"New title\"", "descr=\"alt\"", "<a:hlinkClick r:id=\"rId", "<a:grayscl/>"}, {}},
+      {"description and title cleared", "<a:grayscl/>", "", "",
+       [](doc::obj::Image& i) {
+         i.alt.clear();
+         i.float_.alt.title.clear();
+       },
+       {"descr=\"\""}, {"title=", "descr=\"alt\""}},
+      {"marked decorative", "<a:grayscl/>", "", link, [](doc::obj::Image& i) { i.float_.alt.decorative = true; },
+       {"<adec:decorative val=\"1\"/>", "xmlns:adec=\"http://schemas.microsoft.com/office/drawing/2017/decorative\"",
+        "<a:hlinkClick r:id=\"rId"},
+       {}},
+      {"decorative kept unchanged", "<a:grayscl/>", "", decorative, [](doc::obj::Image&) {},
+       {"<adec:decorative val=\"1\"/>"}, {}},
+      {"decorative flag cleared", "<a:grayscl/>", "", decorative,
+       [](doc::obj::Image& i) { i.float_.alt.decorative = false; }, {"<wp:docPr"}, {"decorative", "<a:extLst"}},
+      {"floated with square wrapping", "<a:grayscl/>", ln, link,
+       [](doc::obj::Image& i) {
+         i.float_.wrap = doc::Wrap::Square;
+         i.float_.h_rel = doc::Anchor::Margin;
+         i.float_.x = 36;
+       },
+       {"<wp:anchor ", "<wp:positionH relativeFrom=\"margin\"><wp:posOffset>457200</wp:posOffset>",
+        "<wp:wrapSquare wrapText=\"bothSides\"/><wp:docPr", "<a:hlinkClick r:id=\"rId", "<a:grayscl/>", ln,
+        "name=\"Logo\""},
+       {"<wp:inline"}},
+      {"grey shades taken off", "<a:grayscl/><a:lum bright=\"20000\"/>", ln, "",
+       [](doc::obj::Image& i) { i.grayscale = false; }, {"<a:lum bright=\"20000\"/>", ln}, {"grayscl"}},
+      {"outline taken off", "<a:grayscl/>", ln, "", [](doc::obj::Image& i) { i.border.reset(); }, {"<a:grayscl/>"},
+       {"<a:ln"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = read::read(package(body(c.blip, c.sp_pr, c.doc_pr)));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(change_images(*doc,
+                            [&](doc::obj::Image& image) {
+                              EXPECT_TRUE(image.embedded);
+                              c.change(image);
+                            }),
+              1u);
+    const Written out = written(*doc);
+    for (const std::string& k : c.present) EXPECT_NE(out.main.find(k), std::string::npos) << k << "\n" << out.main;
+    for (const std::string& g : c.absent) EXPECT_EQ(out.main.find(g), std::string::npos) << g << "\n" << out.main;
+    EXPECT_TRUE(out.warnings.empty()) << ::testing::PrintToString(out.warnings);
+
+    // Read again, the model is what it was changed to.
+    auto zip = package::zip_entries(out.parts);
+    ASSERT_TRUE(zip);
+    auto again = read::read(*zip);
+    ASSERT_TRUE(again);
+    doc::obj::Image expected;
+    change_images(*doc, [&](doc::obj::Image& image) { expected = image; });
+    EXPECT_EQ(change_images(*again,
+                            [&](doc::obj::Image& image) {
+                              EXPECT_EQ(image.alt, expected.alt);
+                              EXPECT_EQ(image.float_.alt, expected.float_.alt);
+                              EXPECT_EQ(image.float_.wrap, expected.float_.wrap);
+                              EXPECT_EQ(image.float_.x, expected.float_.x);
+                              EXPECT_EQ(image.grayscale, expected.grayscale);
+                              EXPECT_EQ(image.border, expected.border);
+                            }),
+              1u);
+  }
+}
+
+// A file whose picture has a title and no description: the reader gives the
+// title as the description too, and an unchanged picture is written back
+// as the file had it, not with a description made from its title.
+TEST(KeptPictureMarkup, AnUnchangedTitleOnlyPictureStaysAsItWas) {
+  std::string xml = body("<a:grayscl/>", "", "");
+  xml.replace(xml.find("descr=\"alt\""), std::string("descr=\"alt\"").size(), "title=\"Only title\"");
+  auto doc = read::read(package(xml));
+  ASSERT_TRUE(doc);
+  const Written out = written(*doc);
+  EXPECT_NE(out.main.find("<wp:docPr id=\"1\" name=\"Logo\" title=\"Only title\"/>"), std::string::npos)
+      << out.main;
+}
+
 // The target of the relationship `id` in the main part's relationships.
 std::string rel_target(const std::string& rels, const std::string& id) {
   const size_t rel = rels.find("Id=\"" + id + "\"");

@@ -12,6 +12,7 @@
 // in doc/graphics/graphic.h for how a save reports that).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,12 @@ struct Embedded {
   std::string xml;
   /// In the order the reader collected them.
   std::vector<EmbeddedRef> rels;
+  /// Prints of the object's parts as they were when the markup was read;
+  /// the writer writes a part whose print has changed from the model
+  /// rather than from the markup. Empty: none taken.
+  std::vector<uint64_t> prints = {};
 
-  /// Byte-wise markup and relationships in order.
+  /// Byte-wise markup, relationships and prints in order.
   friend bool operator==(const Embedded&, const Embedded&) = default;
 };
 

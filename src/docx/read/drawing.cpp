@@ -14,6 +14,7 @@
 #include "docx/read/diagram/diagram.h"
 #include "docx/chart_spec/chart_spec.h"
 #include "docx/smart_art/smart_art.h"
+#include "docx/kept_picture.h"
 
 #include "docx/read/drawing_color.h"
 #include "docx/read/floating.h"
@@ -327,6 +328,10 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
     }
   take_off_spin_pad(*float_of(*out), cx, cy);
   keep_name(*out, doc_pr ? doc_pr->attr("name").value_or("") : "");
+  // The picture as read: what a command changes later is written from the
+  // model rather than from the kept markup.
+  if (auto* image = out->as<doc::InlineObject::Image>(); image && image->embedded)
+    image->embedded->make_mut().prints = picture_prints(*image);
   return out;
 }
 

@@ -19,6 +19,8 @@
 #include "docx/write/rels.h"
 #include "docx/write/shape.h"
 #include "docx/write/story.h"
+#include "docx/xml/element.h"
+#include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
 
 #include <fmt/format.h>
@@ -630,6 +632,28 @@ void graphic_close(W& w) {
 
 }  // namespace
 
+std::optional<El> Writer::model_drawing(const doc::InlineObject& object, std::string_view file, bool advance_z) {
+  const auto* p = object.as<doc::InlineObject::Image>();
+  if (!p) return std::nullopt;
+  const uint32_t z = next_z;
+  const bool used = media_used.contains(p->media);
+  PartRels scratch;
+  W w;
+  w.buf.clear();
+  w.open("w:drawing", xml::body_ns());
+  drawing_open(w, p->float_, p->w, p->h, "0", name_of(p->float_, "Picture"), p->alt);
+  graphic_open(w, uri::NS_PIC);
+  pic(w, object, file, 0, 0, scratch);
+  graphic_close(w);
+  w.close(frame_name(p->float_));
+  w.close("w:drawing");
+  if (!advance_z) next_z = z;
+  if (!used) media_used.erase(p->media);
+  auto parsed = xml::parse(w.buf);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
 bool Writer::kept_picture_current(const doc::Embedded& kept, const doc::obj::Image& image) const {
   const auto bytes = doc.media.find(image.media);
   if (bytes == doc.media.end() || !bytes->second) return false;
@@ -657,6 +681,19 @@ bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharP
   } else if (p->embedded) {
     KeptResize resize{p->float_, p->w, p->h, p->alt, kept_drawing ? &p->crop : nullptr};
     if (changed) resize.picture_file = &file->second;
+    // What a command changed since the file was read is written from the
+    // model, not from the markup the file gave.
+    std::optional<El> model;
+    if (kept_drawing) {
+      resize.drawing = true;
+      resize.changed = changed_parts(*p, (**p->embedded).prints);
+      if (std::any_of(resize.changed.begin(), resize.changed.end(), [](bool c) { return c; })) {
+        const bool placement = resize.changed[static_cast<size_t>(PicturePart::Placement)];
+        model = model_drawing(object, file != media_files.end() ? std::string_view(file->second) : "image", placement);
+        if (!model) resize.changed = {};
+      }
+      resize.model = model ? &*model : nullptr;
+    }
     if (auto markup = embedded_xml(**p->embedded, rels, resize)) {
       if (changed) media_used.insert(p->media);
       rev_open(w, props);

@@ -10,6 +10,7 @@
 #include "docx/package/package.h"
 #include "docx/units.h"
 #include "docx/uris.h"
+#include "docx/write/kept_merge.h"
 #include "docx/write/shape.h"
 #include "docx/write/story.h"
 #include "docx/xml/element.h"
@@ -622,13 +623,17 @@ std::optional<std::string> Writer::embedded_xml(const doc::Embedded& kept, PartR
   }
   if (picture) id_map.insert_or_assign(new_picture_id, rels.add(uri::REL_IMAGE, "media/" + *picture, false));
   embed::set_rel_ids(root, id_map, 0);
-  if (resize) resize_object(root, resize->w, resize->h, resize->fl, resize->alt, 0);
+  if (resize && resize->model) merge_model_parts(root, *resize->model, resize->changed);
+  // A kept drawing's description goes with its part (merge_model_parts).
+  if (resize)
+    resize_object(root, resize->w, resize->h, resize->fl,
+                  resize->drawing ? std::nullopt : std::optional<std::string_view>(resize->alt), 0);
   if (resize && resize->crop) embed::set_crop(root, *resize->crop, 0);
   return embed::declare_kept_ns(root.to_xml(), root.name.size());
 }
 
-void Writer::resize_object(El& el, float width, float height, const doc::Float& fl, std::string_view alt,
-                           uint32_t depth) {
+void Writer::resize_object(El& el, float width, float height, const doc::Float& fl,
+                           std::optional<std::string_view> alt, uint32_t depth) {
   if (depth > MAX_DEPTH) return;
   const std::string_view name = el.name;
   const float rot = normalized_rot(fl.rot);
@@ -643,7 +648,7 @@ void Writer::resize_object(El& el, float width, float height, const doc::Float& 
         a.value = embed::vml_style_with(a.value, width, height, fl);
         break;
       }
-    embed::set_attr(el, "alt", alt);
+    if (alt) embed::set_attr(el, "alt", *alt);
   } else if (name == "wp:docPr") {
     const std::string id = fresh_drawing_id();
     for (Attr& a : el.attrs)
@@ -651,7 +656,7 @@ void Writer::resize_object(El& el, float width, float height, const doc::Float& 
         a.value = id;
         break;
       }
-    embed::set_attr(el, "descr", alt);
+    if (alt) embed::set_attr(el, "descr", *alt);
   } else if (name == "wp:extent") {
     embed::set_size_attrs(el, width, height);
   } else if (name == "wp:inline" || name == "wp:anchor") {

@@ -14,6 +14,7 @@
 
 #include "doc/document/box_budget.h"
 #include "docx/write/props.h"
+#include "docx/kept_picture.h"
 
 #include <array>
 #include <cstdint>
@@ -98,6 +99,12 @@ struct KeptResize {
   /// A kept picture whose bytes were changed: the media file its picture
   /// references point at instead of the kept ones.
   const std::string* picture_file = nullptr;
+  /// A kept drawing (`w:drawing`): the drawing the model writes for the
+  /// picture, and the parts of it that replace the kept markup's
+  /// (kept_merge.h). Its description travels with its part, not `alt`.
+  bool drawing = false;
+  const El* model = nullptr;
+  PictureParts changed = {};
 };
 
 /// Stories nested deeper than this (table cells, text boxes) are written
@@ -240,9 +247,14 @@ class Writer {
   /// Whether a picture's kept drawing markup still shows the picture's own
   /// bytes (a pixel edit or a changed picture gives new bytes).
   bool kept_picture_current(const doc::Embedded& kept, const doc::obj::Image& image) const;
+  /// The `w:drawing` a picture without kept markup would get, parsed, with
+  /// `file` as its media file; the stacking counter moves on only when
+  /// `advance_z`. Nothing is added to the package or its relationships.
+  std::optional<El> model_drawing(const doc::InlineObject& object, std::string_view file, bool advance_z);
   /// Patches kept markup to the model's size, rotation, flips, position and
-  /// description; fresh docPr ids.
-  void resize_object(El& el, float width, float height, const doc::Float& fl, std::string_view alt, uint32_t depth);
+  /// description (none: left as it is); fresh docPr ids.
+  void resize_object(El& el, float width, float height, const doc::Float& fl, std::optional<std::string_view> alt,
+                     uint32_t depth);
   /// The graphic frame content of a SmartArt diagram written from its
   /// data, its five parts added; empty when no names could be had.
   std::string smart_art_graphic(const doc::SmartArtSpec& spec, float width, float height, PartRels& rels);
