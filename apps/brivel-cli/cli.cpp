@@ -7,6 +7,7 @@
 #include "json/reader.h"
 #include "json/value.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -171,22 +172,43 @@ std::optional<double> read_number(std::string_view text) {
   return v;
 }
 
+namespace {
+
+using Subcommand = Result (*)(Args, const Streams&);
+
+struct SubcommandRow {
+  std::string_view word;
+  Subcommand perform;
+};
+
+constexpr SubcommandRow SUBCOMMANDS[] = {
+    {"convert", convert},     {"info", info},           {"text", text},     {"inspect", inspect},
+    {"render", render},       {"run", run_commands},    {"commands", commands}, {"parity", parity},
+    {"mcp", mcp_server},      {"zotero", zotero_command},
+};
+
+// "--help" anywhere among a subcommand's arguments asks for its usage (no
+// option takes it as a value: an option argument after a value-taking
+// option is checked as an option). "-h" does when it stands alone, since
+// a lone "-" word is otherwise a positional argument such as a file name.
+bool asks_for_help(Args args) {
+  if (args.size() == 1 && args[0] == "-h") return true;
+  return std::ranges::any_of(args, [](const std::string& arg) { return arg == "--help"; });
+}
+
+}  // namespace
+
 Result run(const std::vector<std::string>& args, const Streams& streams) {
   if (args.empty()) return write_stdout(streams, USAGE);
   const std::string& word = args[0];
   Args rest = Args(args).subspan(1);
   if (word == "help" || word == "-h" || word == "--help") return write_stdout(streams, USAGE);
   if (word == "--version" || word == "-V") return write_stdout(streams, VERSION_LINE);
-  if (word == "convert") return convert(rest, streams);
-  if (word == "info") return info(rest, streams);
-  if (word == "text") return text(rest, streams);
-  if (word == "inspect") return inspect(rest, streams);
-  if (word == "render") return render(rest, streams);
-  if (word == "run") return run_commands(rest, streams);
-  if (word == "commands") return commands(rest, streams);
-  if (word == "parity") return parity(rest, streams);
-  if (word == "mcp") return mcp_server(rest, streams);
-  if (word == "zotero") return zotero_command(rest, streams);
+  for (const SubcommandRow& row : SUBCOMMANDS) {
+    if (word != row.word) continue;
+    if (asks_for_help(rest)) return write_stdout(streams, usage_of(row.word));
+    return row.perform(rest, streams);
+  }
   return std::unexpected(Failure::text(fmt::format("unknown command `{}`\n\n{}", word, USAGE)));
 }
 

@@ -25,6 +25,10 @@ namespace brivel::cli {
 extern const std::string_view USAGE;
 extern const std::string_view VERSION_LINE;
 
+/// One subcommand's part of the usage text under "USAGE:", what
+/// `brivel-cli <subcommand> --help` prints.
+std::string usage_of(std::string_view subcommand);
+
 /// The front end's error: a message, or quiet (standard output was closed
 /// by its reader, which ends the run with exit code 0).
 struct Failure {

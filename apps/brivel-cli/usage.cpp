@@ -36,4 +36,21 @@ const std::string_view USAGE =
 
 const std::string_view VERSION_LINE = "brivel-cli 0.5.0\n";
 
+std::string usage_of(std::string_view subcommand) {
+  // The subcommand's lines of the usage text: its own line and the
+  // indented lines under it, up to the next subcommand's line.
+  constexpr std::string_view LINE_START = "\n  brivel-cli ";
+  std::string_view rest = USAGE;
+  for (size_t at = rest.find(LINE_START); at != std::string_view::npos; at = rest.find(LINE_START, at + 1)) {
+    const std::string_view line = rest.substr(at + LINE_START.size());
+    if (!line.starts_with(subcommand)) continue;
+    const char after = line.size() > subcommand.size() ? line[subcommand.size()] : '\n';
+    if (after != ' ' && after != '\n') continue;
+    const size_t next = rest.find(LINE_START, at + 1);
+    const std::string_view lines = next == std::string_view::npos ? rest.substr(at + 1) : rest.substr(at + 1, next - at);
+    return "USAGE:\n" + std::string(lines);
+  }
+  return std::string(USAGE);
+}
+
 }  // namespace brivel::cli

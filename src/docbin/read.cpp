@@ -40,9 +40,11 @@ void count_passed_over(const Fib& fib, ReadReport& report) {
   report.comments = fib.ccp_atn ? plc_count(fib.lcb(PAIR_COMMENT_REFS), 30) : 0;
 }
 
-// A header or footer story ends with one more paragraph mark than its
-// paragraphs have: the closing mark, which is not a paragraph of its own.
-// Where it follows a table it stays, as a story cannot end in a table.
+// A header, footer or text box story ends with one more paragraph mark
+// than its paragraphs have: the closing mark, which is not a paragraph of
+// its own. Where it follows a table it stays, as a story cannot end in a
+// table. (A footnote's or endnote's text has no such mark: the one after
+// the last note closes the whole note story and lies outside every note.)
 void drop_closing_mark(std::vector<ParaOut>& paras) {
   if (paras.size() < 2) return;
   const ParaOut& last = paras.back();
@@ -195,6 +197,7 @@ std::expected<doc::Document, DocbinError> read_with(std::span<const uint8_t> byt
         continue;
       }
       std::vector<ParaOut> paras = TRY(walk(plain, base + start, base + end, budget, tally));
+      drop_closing_mark(paras);
       count_unlisted(paras);
       if (auto id = document.add_part(doc::PartKind::TextBox, table::assemble(std::move(paras), &assembled)))
         text_boxes.emplace(lid, *id);

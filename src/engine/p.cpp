@@ -69,14 +69,54 @@ std::optional<bool> boolean(const json::Value& params, std::string_view key) {
   return v->as_bool();
 }
 
+namespace {
+
+CmdError number_required(std::string_view key) {
+  return CmdError::bad_params(fmt::format("`{}` (number) is required", key));
+}
+
+CmdError string_required(std::string_view key) {
+  return CmdError::bad_params(fmt::format("`{}` (string) is required", key));
+}
+
+}  // namespace
+
 CmdResult<float> req_f32(const json::Value& params, std::string_view key) {
   if (auto v = f32(params, key)) return *v;
-  return std::unexpected(CmdError::bad_params(fmt::format("`{}` (number) is required", key)));
+  return std::unexpected(number_required(key));
 }
 
 CmdResult<std::string_view> req_str(const json::Value& params, std::string_view key) {
   if (auto v = str(params, key)) return *v;
-  return std::unexpected(CmdError::bad_params(fmt::format("`{}` (string) is required", key)));
+  return std::unexpected(string_required(key));
+}
+
+std::string key_path(std::string_view path, std::string_view key) {
+  if (path.empty()) return std::string(key);
+  std::string out;
+  out.reserve(path.size() + 1 + key.size());
+  out.append(path).append(".").append(key);
+  return out;
+}
+
+std::optional<Nested> Nested::object(std::string_view member) const {
+  const json::Value* found = value ? get(*value, member) : nullptr;
+  if (!found || !found->is_object()) return std::nullopt;
+  return Nested{found, key(member)};
+}
+
+std::optional<Nested> object(const json::Value& params, std::string_view key) {
+  return Nested{&params, {}}.object(key);
+}
+
+CmdResult<std::string_view> req_str(const Nested& in, std::string_view key) {
+  if (auto v = in.value ? str(*in.value, key) : std::nullopt) return *v;
+  return std::unexpected(string_required(in.key(key)));
+}
+
+CmdResult<float> req_f32(const Nested& in, std::string_view key) {
+  if (auto v = in.value ? f32(*in.value, key) : std::nullopt) return *v;
+  return std::unexpected(number_required(in.key(key)));
 }
 
 }  // namespace brivel::engine::p

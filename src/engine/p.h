@@ -6,6 +6,10 @@
 // required readers give BadParams ("`{key}` (number) is required",
 // "`{key}` (string) is required"). No reader converts between JSON types:
 // a number in a string is no number, 1 is no boolean.
+//
+// An object inside the parameters is read through `Nested`, which carries
+// the path that leads to it, so that a message names a key the way the
+// caller wrote it: "`assign.command` (string) is required".
 
 #include "engine/cmd_error.h"
 #include "json/value.h"
@@ -39,6 +43,30 @@ const json::Value* get(const json::Value& params, std::string_view key);
 [[nodiscard]] CmdResult<float> req_f32(const json::Value& params, std::string_view key);
 /// As str, or BadParams.
 [[nodiscard]] CmdResult<std::string_view> req_str(const json::Value& params, std::string_view key);
+
+/// A key under a path: "assign" and "command" give "assign.command"; an
+/// empty path gives the key alone.
+std::string key_path(std::string_view path, std::string_view key);
+
+/// An object inside the parameters and the path of keys that leads to it.
+struct Nested {
+  const json::Value* value = nullptr;
+  std::string path;
+
+  /// The member under `key` when it is an object, named `path.key`.
+  std::optional<Nested> object(std::string_view key) const;
+  /// The full path of one of its keys.
+  std::string key(std::string_view key) const { return key_path(path, key); }
+};
+
+/// The member under `key` when it is an object (any other value counts as
+/// absent), its keys named "key.…" in messages.
+std::optional<Nested> object(const json::Value& params, std::string_view key);
+
+/// As str on the nested object, or BadParams naming the key's full path.
+[[nodiscard]] CmdResult<std::string_view> req_str(const Nested& in, std::string_view key);
+/// As f32 on the nested object, or BadParams naming the key's full path.
+[[nodiscard]] CmdResult<float> req_f32(const Nested& in, std::string_view key);
 
 /// While one is alive, every key that the readers above look up on this
 /// thread in the watched parameters (that very object, not a copy or a

@@ -93,6 +93,45 @@ TEST(CliFrame, FirstWordChoosesTheAction) {
 }
 
 
+// Each subcommand answers "--help" (anywhere among its arguments, before any
+// file is read) and a lone "-h" with its own lines of the usage text.
+TEST(CliFrame, EachSubcommandAnswersHelpWithItsUsage) {
+  const std::string usage(USAGE);
+  const std::vector<std::string> words = {"convert", "info",     "text",   "inspect", "render",
+                                          "run",     "commands", "parity", "mcp",     "zotero"};
+  for (const std::string& word : words) {
+    SCOPED_TRACE(word);
+    const std::string own = usage_of(word);
+    ASSERT_TRUE(own.starts_with("USAGE:\n  brivel-cli " + word + " ")) << own;
+    EXPECT_NE(usage.find(own.substr(7)), std::string::npos) << own;
+    EXPECT_TRUE(own.ends_with("\n"));
+    // Its own lines only: no other subcommand's line.
+    for (const std::string& other : words) {
+      if (other != word) {
+        EXPECT_EQ(own.find("brivel-cli " + other + " "), std::string::npos) << other;
+      }
+    }
+    for (const std::vector<std::string>& rest : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"missing-file.docx", "--help"}, {"--help", "--bogus"}}) {
+      std::vector<std::string> args = {word};
+      args.insert(args.end(), rest.begin(), rest.end());
+      const Outcome o = invoke(args);
+      EXPECT_EQ(o.code, 0) << rest[0];
+      EXPECT_EQ(o.out, own) << rest[0];
+      EXPECT_EQ(o.err, "") << rest[0];
+    }
+  }
+  // The lines under a subcommand's own line belong to it.
+  EXPECT_EQ(usage_of("run").find("--password-file P") != std::string::npos, true);
+  EXPECT_EQ(usage_of("zotero").find("(--cmd runs first") != std::string::npos, true);
+  // An option that takes a value never takes "--help" as it.
+  EXPECT_EQ(invoke({"run", "--cmd", "--help"}).out, usage_of("run"));
+  // "-h" beside other arguments is a positional like any other.
+  const Outcome named = invoke({"text", "-h", "x"});
+  EXPECT_EQ(named.code, 1);
+  EXPECT_EQ(named.out, "");
+}
+
 std::string example(std::string_view name) { return std::string(BRIVEL_EXAMPLES) + "/" + std::string(name); }
 
 // The folders tests wrote into, removed when the test program ends.
@@ -129,7 +168,7 @@ TEST(CliOptions, RefusalsComeBeforeAnyFileIsRead) {
     std::string err;
   } cases[] = {
       {{"info", "--json", "x"}, "brivel-cli: info: unknown option --json\n"},
-      {{"text", "--help"}, "brivel-cli: text: unknown option --help\n"},
+      {{"text", "--helps"}, "brivel-cli: text: unknown option --helps\n"},
       {{"inspect", "a.json", "--"}, "brivel-cli: inspect: unknown option --\n"},
       {{"convert", "a.json", "b.txt", "--Markup"}, "brivel-cli: convert: unknown option --Markup\n"},
       {{"render", "a", "b", "--page", "--zoom"}, "brivel-cli: render: unknown option --zoom\n"},

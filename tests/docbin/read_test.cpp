@@ -269,5 +269,49 @@ TEST(DocbinRead, ReportSaysWhatWasPassedOver) {
   EXPECT_EQ(unlisted.list_paragraphs, 1u);
 }
 
+// A text-box story ends with a closing paragraph mark of its own, as a
+// header's does: it is no paragraph of the box. A box's own empty last
+// paragraph, before that mark, stays.
+TEST(DocbinRead, TextBoxStoriesEndWithoutTheirClosingMark) {
+  struct Case {
+    std::string story;
+    std::string paragraphs;
+  };
+  const std::vector<Case> cases = {
+      {"Inside the text box\r\r", "Inside the text box|"},
+      {"A\rB\r\r", "A|B|"},
+      {"A\r\r\r", "A||"},
+      {"\r\r", "|"},
+      {"\r", "|"},
+      // A story without the closing mark loses nothing.
+      {"A\r", "A|"},
+      {"A", "A|"},
+  };
+  for (const Case& c : cases) {
+    const std::string main = "x\r";
+    DocPlan plan{main + c.story};
+    Bytes stories;
+    for (uint32_t cp : {0u, static_cast<uint32_t>(c.story.size()), static_cast<uint32_t>(c.story.size()) + 1}) add32(stories, cp);
+    for (int32_t lid : {5, 0}) {
+      Bytes entry(22, 0);
+      put32(entry, 14, static_cast<uint32_t>(lid));
+      stories.insert(stories.end(), entry.begin(), entry.end());
+    }
+    plan.pairs.emplace_back(PAIR_TEXTBOX_STORIES, stories);
+    plan.fib_values = {{76, static_cast<uint32_t>(main.size())}, {100, static_cast<uint32_t>(c.story.size())}};
+    auto read = docbin::read(doc_file(plan));
+    ASSERT_TRUE(read) << read.error().to_string();
+    ASSERT_EQ(read->parts.size(), 1u) << c.story;
+    const doc::Part& part = read->parts.begin()->second;
+    EXPECT_EQ(part.kind, doc::PartKind::TextBox);
+    std::string texts;
+    for (const auto& block : part.blocks) {
+      if (const auto* p = std::get_if<doc::Paragraph>(&block->value)) texts += p->text + "|";
+    }
+    EXPECT_EQ(texts, c.paragraphs) << c.story;
+    EXPECT_EQ(body_text(*read), "x|");
+  }
+}
+
 }  // namespace
 }  // namespace brivel::docbin

@@ -151,5 +151,43 @@ TEST(ParamReaders, StringsAndBooleans) {
   EXPECT_FALSE(p::req_str(params, "n"));
 }
 
+TEST(ParamReaders, NestedKeysAreNamedByTheirFullPath) {
+  const json::Value params = parse(R"({"op": {"name": "x", "n": 2, "deeper": {"t": "y"}}, "flat": 5})");
+  const auto op = p::object(params, "op");
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op->path, "op");
+  EXPECT_EQ(p::req_str(*op, "name"), "x");
+  EXPECT_EQ(p::req_f32(*op, "n"), 2.0f);
+  const auto deeper = op->object("deeper");
+  ASSERT_TRUE(deeper);
+  EXPECT_EQ(p::req_str(*deeper, "t"), "y");
+  // A member that is no object counts as absent.
+  EXPECT_FALSE(p::object(params, "flat"));
+  EXPECT_FALSE(p::object(params, "missing"));
+  EXPECT_FALSE(op->object("name"));
+  EXPECT_FALSE(p::object(parse("[1]"), "op"));
+
+  struct Case {
+    CmdResult<std::string_view> result;
+    std::string message;
+  };
+  const Case cases[] = {
+      {p::req_str(*op, "missing"), "bad parameters: `op.missing` (string) is required"},
+      {p::req_str(*op, "n"), "bad parameters: `op.n` (string) is required"},
+      {p::req_str(*deeper, "u"), "bad parameters: `op.deeper.u` (string) is required"},
+      {p::req_str(p::Nested{&params, {}}, "name"), "bad parameters: `name` (string) is required"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.result) << c.message;
+    EXPECT_EQ(c.result.error().kind(), CmdError::Kind::BadParams);
+    EXPECT_EQ(c.result.error().to_string(), c.message);
+  }
+  const auto number = p::req_f32(*deeper, "t");
+  ASSERT_FALSE(number);
+  EXPECT_EQ(number.error().to_string(), "bad parameters: `op.deeper.t` (number) is required");
+  EXPECT_EQ(p::key_path("", "k"), "k");
+  EXPECT_EQ(p::key_path("a.b", "k"), "a.b.k");
+}
+
 }  // namespace
 }  // namespace brivel::engine

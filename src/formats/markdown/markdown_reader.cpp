@@ -95,23 +95,37 @@ std::string join_spaced(std::span<const std::string_view> lines) {
   return out;
 }
 
-// How many list items and quotes the folded lines open (the markers that
-// begin a line, one after another, as in "> - > x"); their markers stay as
-// text in the joined paragraph. At least the one being folded.
+// How many list items and quotes the folded lines hold; their markers stay
+// as text in the joined paragraph. A quote is one item however many lines
+// it spans: a line whose leading ">" markers repeat those of the quote
+// lines before it continues their quotes, and only the markers beyond
+// them open new ones. Every list marker opens an item, and the quotes
+// after it are new. At least the one being folded.
 size_t folded_items(std::span<const std::string_view> lines) {
   size_t items = 0;
+  // The quotes that the lines so far keep open, outermost first.
+  size_t open = 0;
   for (const std::string_view line : lines) {
     std::string_view t = detail::trim_start(line);
+    size_t quotes = 0;
+    bool in_item = false;
     while (!t.empty()) {
       if (t.starts_with('>')) {
         t = detail::trim_start(t.substr(1));
+        if (!in_item) ++quotes;
+        if (in_item || quotes > open) ++items;
       } else if (const auto marker = list_marker(t)) {
         t = detail::trim_start(t.substr(marker->width));
+        in_item = true;
+        ++items;
       } else {
         break;
       }
-      ++items;
     }
+    // A line with fewer markers and text continues the paragraph of the
+    // deeper quotes (they stay open); a line of markers alone closes the
+    // quotes it lacks.
+    if (quotes >= open || t.empty()) open = quotes;
   }
   return std::max<size_t>(items, 1);
 }

@@ -58,6 +58,8 @@ enum class W : uint8_t {
   Unknown,
   // Destinations.
   Fonttbl, Colortbl, Stylesheet, Listtable, Listoverridetable, Fldinst, Pict, Bkmkstart, Info, Shppict,
+  // A text in two forms: \upr holds the ANSI form and, in it, \ud the Unicode one.
+  Upr, Ud,
   Title, Author, Subject, Keywords, Doccomm, Creatim,
   // Groups passed over, by what they hold (for the report) or not.
   SkipHeader, SkipNote, SkipComment, SkipObject, Skip,
@@ -92,6 +94,9 @@ struct St {
   int32_t style = 0;
   std::optional<uint8_t> outline_level;
   Dest dest = Dest::Body;
+  /// Inside the ANSI form of a \upr group: the destination its \ud
+  /// (Unicode) form goes back to.
+  std::optional<Dest> upr_outer;
   InfoField info = InfoField::None;
   bool hidden = false;
   bool in_table = false;

@@ -25,6 +25,7 @@ constexpr Known KNOWN_WORDS[] = {
     {"fonttbl", W::Fonttbl}, {"colortbl", W::Colortbl}, {"stylesheet", W::Stylesheet},
     {"listtable", W::Listtable}, {"listoverridetable", W::Listoverridetable}, {"fldinst", W::Fldinst},
     {"pict", W::Pict}, {"bkmkstart", W::Bkmkstart}, {"info", W::Info}, {"shppict", W::Shppict},
+    {"upr", W::Upr}, {"ud", W::Ud},
     {"title", W::Title}, {"author", W::Author}, {"subject", W::Subject}, {"keywords", W::Keywords},
     {"doccomm", W::Doccomm}, {"creatim", W::Creatim},
     {"header", W::SkipHeader}, {"footer", W::SkipHeader}, {"headerl", W::SkipHeader}, {"headerr", W::SkipHeader},
@@ -42,7 +43,7 @@ constexpr Known KNOWN_WORDS[] = {
     {"mhtmltag", W::Skip}, {"pnseclvl", W::Skip}, {"atnauthor", W::Skip}, {"hlinkbase", W::Skip},
     {"themedata", W::Skip}, {"datastore", W::Skip}, {"generator", W::Skip}, {"userprops", W::Skip},
     {"nonshppict", W::Skip}, {"background", W::Skip}, {"listpicture", W::Skip}, {"latentstyles", W::Skip},
-    {"colorschememapping", W::Skip},
+    {"colorschememapping", W::Skip}, {"nonesttables", W::Skip},
     {"f", W::F}, {"red", W::Red}, {"green", W::Green}, {"blue", W::Blue}, {"s", W::S}, {"cs", W::Cs},
     {"ds", W::Ds}, {"ts", W::Ts}, {"list", W::List}, {"listlevel", W::Listlevel}, {"levelnfc", W::Levelnfc},
     {"levelnfcn", W::Levelnfcn}, {"listid", W::Listid}, {"ls", W::Ls},
@@ -445,6 +446,14 @@ bool Reader::destination(const Word& word) {
     case W::Shppict:
       // Its picture is the one to read; the \nonshppict twin is skipped.
       return true;
+    case W::Upr:
+      // The ANSI form is passed over; its \ud twin carries the same text in
+      // Unicode and is read in this group's destination.
+      m_st.upr_outer = m_st.dest;
+      m_st.dest = Dest::Skipped;
+      return true;
+    case W::Ud:
+      return true;
     case W::SkipHeader:
     case W::SkipNote:
     case W::SkipComment:
@@ -476,6 +485,18 @@ bool Reader::destination(const Word& word) {
 }
 
 void Reader::skipped_word(const Word& word) {
+  if (word.w == W::Upr) {
+    m_st.upr_outer = m_st.dest;
+    return;
+  }
+  if (m_st.upr_outer) {
+    // The ANSI form of a \upr group: only its \ud twin is read.
+    if (word.w == W::Ud) {
+      m_st.dest = *m_st.upr_outer;
+      m_st.upr_outer.reset();
+    }
+    return;
+  }
   if (!info_deep()) return;
   switch (word.w) {
     case W::Title:

@@ -100,13 +100,13 @@ TEST(CustomizeRibbon, Examples) {
        "Insert,Home,Draw,Design,Layout,References,Mailings,Review,View,Developer,Zotero,Help | " + DEFAULT_QAT},
       {"by 0 keeps the order", {}, R"({"move": {"tab": "Insert", "by": 0}})", D},
       {"by 1.5", {}, R"({"move": {"tab": "Insert", "by": 1.5}})",
-       "bad parameters: `by` (integer, e.g. -1 or 1) is required"},
+       "bad parameters: `move.by` (integer, e.g. -1 or 1) is required"},
       {"by 1.0 is no integer", {}, R"({"move": {"tab": "Insert", "by": 1.0}})",
-       "bad parameters: `by` (integer, e.g. -1 or 1) is required"},
+       "bad parameters: `move.by` (integer, e.g. -1 or 1) is required"},
       {"by beyond 64 bits", {}, R"({"move": {"tab": "Insert", "by": 9223372036854775808}})",
-       "bad parameters: `by` (integer, e.g. -1 or 1) is required"},
+       "bad parameters: `move.by` (integer, e.g. -1 or 1) is required"},
       {"by missing", {}, R"({"qatMove": {"command": "edit.redo"}})",
-       "bad parameters: `by` (integer, e.g. -1 or 1) is required"},
+       "bad parameters: `qatMove.by` (integer, e.g. -1 or 1) is required"},
       {"the toolbar entry to the front", {}, R"({"qatMove": {"command": "edit.redo", "by": -10}})",
        DEFAULT_TABS + " | edit.redo,file.save,edit.undo"},
       {"qatMove of an absent id", {}, R"({"qatMove": {"command": "edit.copy", "by": 1}})",
@@ -134,10 +134,10 @@ TEST(CustomizeRibbon, Examples) {
       {"add to a missing group", {}, R"({"add": {"tab": "Home", "group": "G", "command": "edit.copy"}})",
        "bad parameters: tab `Home` has no custom group `G`"},
       {"a required string", {}, R"({"add": {"tab": "Home", "command": "edit.copy"}})",
-       "bad parameters: `group` (string) is required"},
+       "bad parameters: `add.group` (string) is required"},
       {"a required string of another type", {}, R"({"rename": {"tab": "Home", "to": 7}})",
-       "bad parameters: `to` (string) is required"},
-      {"newGroup needs a tab", {}, R"({"newGroup": {"name": "G"}})", "bad parameters: `tab` (string) is required"},
+       "bad parameters: `rename.to` (string) is required"},
+      {"newGroup needs a tab", {}, R"({"newGroup": {"name": "G"}})", "bad parameters: `newGroup.tab` (string) is required"},
       {"an operation of another type is no operation", {}, R"({"newGroup": 5, "remove": "Home", "hide": 1})", D},
       {"a group needs a name", {}, R"({"newGroup": {"tab": "Home", "name": " \u0007 "}})",
        "bad parameters: a group needs a name"},
@@ -224,7 +224,7 @@ TEST(CustomizeRibbon, AFailureKeepsWhatEarlierKeysDid) {
   EXPECT_EQ(ribbon_outcome(s, "{}"), "Home,Insert,Draw,Design,Layout,References,Mailings,Review~,View,Developer,"
                                      "Zotero,Help | " + DEFAULT_QAT);
   EXPECT_EQ(ribbon_outcome(s, R"({"qatAdd": "edit.copy", "qatMove": {"command": 1, "by": 1}})"),
-            "bad parameters: `command` (string) is required");
+            "bad parameters: `qatMove.command` (string) is required");
   EXPECT_EQ(s.ribbon.effective_qat(), (std::vector<std::string>{"file.save", "edit.undo", "edit.redo", "edit.copy"}));
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <sstream>
 
@@ -337,15 +339,37 @@ TEST(MarkdownBlocks, Quotes) {
   // Its continuation lines join without their indentation.
   EXPECT_EQ(read(std::string(40, '>') + " x\n      y\n" + std::string(40, '>') + "   z"),
             std::vector<std::string>{"Q >>>>>>> x y >>>>>>>   z"});
-  // The report counts the quotes and items kept as text: the seven inside
-  // the 33rd quote (itself still a quote paragraph), and with a
-  // continuation line that opens one more quote level and an item, eight.
-  md::ReadReport report;
-  (void)md::parse_with(std::string(40, '>') + " x", {}, &report);
-  EXPECT_EQ(report.nested_too_deep, 7u);
-  md::ReadReport more;
-  (void)md::parse_with(std::string(40, '>') + " x\n" + std::string(32, '>') + " > - y", {}, &more);
-  EXPECT_EQ(more.nested_too_deep, 8u);
+  // The report counts the quotes and items kept as text, each once however
+  // many lines it spans: the seven inside the 33rd quote (itself still a
+  // quote paragraph); a continuation line that opens an item, one more.
+  const auto lines = [](size_t count, const std::function<std::string(size_t)>& line) {
+    std::string out;
+    for (size_t k = 1; k <= count; ++k) out += line(k) + "\n";
+    return out;
+  };
+  struct Count {
+    std::string what;
+    std::string md;
+    size_t items;
+  };
+  const std::vector<Count> counts = {
+      {"one line", std::string(40, '>') + " x", 7},
+      {"an item after", std::string(40, '>') + " x\n" + std::string(32, '>') + " > - y", 8},
+      {"two lines of one quote", std::string(40, '>') + " x\n" + std::string(40, '>') + " y", 7},
+      {"200 lines of one quote", lines(200, [](size_t) { return std::string(40, '>') + " line"; }), 7},
+      {"200 lines, each one level deeper", lines(200, [](size_t k) { return std::string(k, '>') + " line"; }), 167},
+      {"200 lines 200 deep", lines(200, [](size_t) { return std::string(200, '>') + " line"; }), 167},
+      {"a lazy line keeps the quotes open",
+       std::string(40, '>') + " x\n" + std::string(34, '>') + " y\n" + std::string(40, '>') + " z", 7},
+      {"a line of markers alone closes the deeper quotes",
+       std::string(40, '>') + " x\n" + std::string(33, '>') + "\n" + std::string(40, '>') + " z", 14},
+      {"items each count", lines(3, [](size_t) { return std::string(33, '>') + " - > item"; }), 6},
+  };
+  for (const Count& c : counts) {
+    md::ReadReport report;
+    (void)md::parse_with(c.md, {}, &report);
+    EXPECT_EQ(report.nested_too_deep, c.items) << c.what;
+  }
 }
 
 TEST(MarkdownBlocks, Lists) {

@@ -3,6 +3,8 @@
 // tables, the information group and the nesting limit.
 #include "rtf_helpers.h"
 
+#include "support/picture_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -235,6 +237,60 @@ TEST(RtfInfo, WordsOutsideTheInformationGroupAreBodyText) {
   EXPECT_EQ(texts(flow), "Not a titleNobody|x");
   // \title directly in \info's own group is not deeper than it.
   EXPECT_EQ(read("{\\rtf1{\\info\\title T}}").meta.title, "");
+}
+
+// Groups that hold a stand-in for something the reader reads itself: the
+// stand-in is passed over, so that each thing is read once.
+TEST(RtfDestinations, FallbacksBesideWhatTheyStandForAreReadOnce) {
+  const std::vector<uint8_t> png = brivel::test::png_bytes(brivel::test::Pixels::filled(2, 2, 0xFF0000FF));
+  std::string hex;
+  for (const uint8_t b : png) {
+    constexpr std::string_view HEX = "0123456789abcdef";
+    hex += HEX[b >> 4];
+    hex += HEX[b & 15];
+  }
+  const std::string nested = "\\pard\\intbl outer\\cell\\pard\\intbl\\itap2 n1\\nestcell{\\nonesttables n1 n2\\par}n2\\nestcell"
+                             "{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\nestrow}{\\nonesttables\\par}"
+                             "\\pard\\intbl\\itap1\\cell\\row\\pard after\\par";
+  struct Case {
+    std::string what;
+    std::string body;
+    std::string texts;
+    size_t images;
+  };
+  const std::vector<Case> cases = {
+      {"nested table", nested, "[outer;n1+n2+]|after", 0},
+      {"nested table, starred fallback", "\\pard\\intbl\\itap2 a\\nestcell{\\*\\nonesttables a\\par}\\itap1\\cell\\row",
+       "[a+]", 0},
+      {"picture and its metafile twin",
+       "{\\*\\shppict{\\pict\\pngblip " + hex + "}}{\\nonshppict{\\pict\\pngblip " + hex + "}}x\\par", "x", 1},
+      {"ANSI and Unicode forms", "{\\upr{caf\\'e9 ansi}{\\*\\ud{caf\\u233? wide}}}\\par", "caf\u00e9 wide", 0},
+      {"Unicode form first", "{\\upr{\\*\\ud{wide}}{ansi}} x\\par", "wide x", 0},
+      {"Unicode form unstarred", "{\\upr{ansi}{\\ud{wide}}}\\par", "wide", 0},
+      {"list label", "\\pard\\ls1{\\listtext\\pard\\plain 1.\\tab}item\\par", "item", 0},
+      {"old list label", "\\pard{\\pntext\\f1 \\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb \\'b7}}item\\par", "item", 0},
+      {"field result", "{\\field{\\*\\fldinst HYPERLINK \"https://example.com/\"}{\\fldrslt shown}}\\par", "shown", 0},
+      {"field without result", "{\\field{\\*\\fldinst PAGE}}x\\par", "x", 0},
+      {"shape and its drawing twin",
+       "{\\shp{\\*\\shpinst{\\sp{\\sn fFilled}{\\sv 1}}{\\shptxt in box}}{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbxtext old box}}}}x\\par",
+       "x", 0},
+  };
+  for (const Case& c : cases) {
+    const model::Flow flow = body(c.body);
+    EXPECT_EQ(texts(flow), c.texts) << c.what;
+    size_t images = 0;
+    for (const model::FBlock& block : flow.blocks) {
+      if (const model::Para* para = block.para()) {
+        for (const model::Inline& item : para->inlines) images += item.as<model::Inline::Image>() != nullptr;
+      }
+    }
+    EXPECT_EQ(images, c.images) << c.what;
+  }
+  // In the information group the title's Unicode form is the one kept.
+  EXPECT_EQ(read("{\\rtf1{\\info{\\upr{\\title Cafe}{\\*\\ud{\\title Caf\\u233?}}}}x}").meta.title, "Caf\u00e9");
+  const model::Flow both = read("{\\rtf1{\\info{\\upr{\\author A}{\\*\\ud{\\author B}}}{\\title T}}x}");
+  EXPECT_EQ(both.meta.author, "B");
+  EXPECT_EQ(both.meta.title, "T");
 }
 
 TEST(RtfReport, SaysWhatItPassedOver) {

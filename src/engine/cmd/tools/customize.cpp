@@ -17,7 +17,6 @@
 namespace brivel::engine::cmd::tools {
 namespace {
 
-constexpr std::string_view BY_REQUIRED = "`by` (integer, e.g. -1 or 1) is required";
 constexpr std::string_view RESET_VALUES = R"(`reset` is true, "ribbon" or "qat")";
 
 std::unexpected<CmdError> bad(std::string message) { return std::unexpected(CmdError::bad_params(std::move(message))); }
@@ -31,24 +30,18 @@ std::optional<std::string_view> member_str(const json::Value& object, std::strin
   return std::string_view(*text);
 }
 
-[[nodiscard]] CmdResult<std::string_view> required_str(const json::Value& object, std::string_view key) {
-  if (auto text = member_str(object, key)) return *text;
-  return bad(fmt::format("`{}` (string) is required", key));
+// A string member of an operation's object; any other value counts as not
+// given.
+std::optional<std::string_view> member_str(const p::Nested& op, std::string_view key) {
+  return member_str(*op.value, key);
 }
 
 // A step count: a JSON integer within the signed 64-bit range, never a
 // float, even a whole one.
-[[nodiscard]] CmdResult<int64_t> required_by(const json::Value& object) {
-  const json::Value* value = object.get("by");
+[[nodiscard]] CmdResult<int64_t> required_by(const p::Nested& op) {
+  const json::Value* value = op.value->get("by");
   if (auto by = value ? value->as_i64() : std::nullopt) return *by;
-  return bad(std::string(BY_REQUIRED));
-}
-
-// An operation's object, or nothing when the key is absent or holds
-// another type (counted as absent, as every key of the wrong type is).
-const json::Value* object_param(const json::Value& params, std::string_view key) {
-  const json::Value* value = p::get(params, key);
-  return value && value->is_object() ? value : nullptr;
+  return bad(fmt::format("`{}` (integer, e.g. -1 or 1) is required", op.key("by")));
 }
 
 // A layout operation's failure as the command's error.
@@ -117,37 +110,37 @@ CmdResult<json::Value> customize_ribbon(Session& session, const json::Value& par
     added.set("tab", json::Value(std::move(name)));
     acted = true;
   }
-  if (const json::Value* op = object_param(params, "newGroup")) {
-    const std::string_view tab = TRY(required_str(*op, "tab"));
+  if (const auto op = p::object(params, "newGroup")) {
+    const std::string_view tab = TRY(p::req_str(*op, "tab"));
     std::string name = TRY(layout_result(layout.new_group(tab, member_str(*op, "name"))));
     added.set("group", json::Value(std::move(name)));
     acted = true;
   }
-  if (const json::Value* op = object_param(params, "add")) {
-    const std::string_view tab = TRY(required_str(*op, "tab"));
-    const std::string_view group = TRY(required_str(*op, "group"));
-    const std::string_view command = TRY(required_str(*op, "command"));
+  if (const auto op = p::object(params, "add")) {
+    const std::string_view tab = TRY(p::req_str(*op, "tab"));
+    const std::string_view group = TRY(p::req_str(*op, "group"));
+    const std::string_view command = TRY(p::req_str(*op, "command"));
     const bool done = TRY(layout_result(layout.add(registry, tab, group, command, member_str(*op, "after"))));
     added.set("added", json::Value(done));
     acted = true;
   }
-  if (const json::Value* op = object_param(params, "remove")) {
-    const std::string_view tab = TRY(required_str(*op, "tab"));
+  if (const auto op = p::object(params, "remove")) {
+    const std::string_view tab = TRY(p::req_str(*op, "tab"));
     const std::optional<std::string_view> group = member_str(*op, "group");
     // A command without a group is passed over: the tab itself goes.
     const std::optional<std::string_view> command = group ? member_str(*op, "command") : std::nullopt;
     TRY(layout_result(layout.remove(tab, group, command)));
     acted = true;
   }
-  if (const json::Value* op = object_param(params, "rename")) {
-    const std::string_view tab = TRY(required_str(*op, "tab"));
-    const std::string_view to = TRY(required_str(*op, "to"));
+  if (const auto op = p::object(params, "rename")) {
+    const std::string_view tab = TRY(p::req_str(*op, "tab"));
+    const std::string_view to = TRY(p::req_str(*op, "to"));
     std::string name = TRY(layout_result(layout.rename(tab, member_str(*op, "group"), to)));
     added.set("name", json::Value(std::move(name)));
     acted = true;
   }
-  if (const json::Value* op = object_param(params, "move")) {
-    const std::string_view tab = TRY(required_str(*op, "tab"));
+  if (const auto op = p::object(params, "move")) {
+    const std::string_view tab = TRY(p::req_str(*op, "tab"));
     const int64_t by = TRY(required_by(*op));
     const std::optional<std::string_view> group = member_str(*op, "group");
     const std::optional<std::string_view> command = group ? member_str(*op, "command") : std::nullopt;
@@ -164,8 +157,8 @@ CmdResult<json::Value> customize_ribbon(Session& session, const json::Value& par
     added.set("removed", json::Value(layout.qat_remove(*command)));
     acted = true;
   }
-  if (const json::Value* op = object_param(params, "qatMove")) {
-    const std::string_view command = TRY(required_str(*op, "command"));
+  if (const auto op = p::object(params, "qatMove")) {
+    const std::string_view command = TRY(p::req_str(*op, "command"));
     const int64_t by = TRY(required_by(*op));
     TRY(layout_result(layout.qat_move(command, by)));
     acted = true;
@@ -187,17 +180,17 @@ CmdResult<json::Value> customize_keyboard(Session& session, const json::Value& p
     map = KeyMap{};
     acted = true;
   }
-  if (const json::Value* op = object_param(params, "assign")) {
-    const std::string_view command = TRY(required_str(*op, "command"));
-    const std::string_view key = TRY(required_str(*op, "key"));
+  if (const auto op = p::object(params, "assign")) {
+    const std::string_view command = TRY(p::req_str(*op, "command"));
+    const std::string_view key = TRY(p::req_str(*op, "key"));
     auto replaced = map.assign(registry, command, key);
     if (!replaced) return bad(std::move(replaced).error());
     out.set("replaced", *replaced ? json::Value(std::move(**replaced)) : json::Value());
     acted = true;
   }
-  if (const json::Value* op = object_param(params, "remove")) {
-    const std::string_view command = TRY(required_str(*op, "command"));
-    const std::string_view key = TRY(required_str(*op, "key"));
+  if (const auto op = p::object(params, "remove")) {
+    const std::string_view command = TRY(p::req_str(*op, "command"));
+    const std::string_view key = TRY(p::req_str(*op, "key"));
     auto removed = map.remove(registry, command, key);
     if (!removed) return bad(std::move(removed).error());
     out.set("removed", json::Value(*removed));
