@@ -3,23 +3,18 @@
 accepted and with every one rejected, in the form of pandoc_blocks.py (a
 paragraph is its text, empty ones left out; a table its rows of cells of
 blocks). One headless LibreOffice, driven through UNO (Debian's
-python3-uno), with its own profile in a temporary folder.
+python3-uno), with its own profile in a temporary folder (started and ended
+by tests/support/office.py).
 Usage: /usr/bin/python3 lo_blocks.py FILE.docx...  (prints one JSON object
-per file: {"accept": blocks, "reject": blocks})"""
+per file: {"accept": blocks, "reject": blocks}; exit status 3 when
+LibreOffice itself failed to start, said on stderr)"""
 import json
+import os
 import re
-import shutil
-import socket
-import subprocess
 import sys
-import tempfile
-import time
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(('127.0.0.1', 0))
-        return s.getsockname()[1]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', '..', 'support'))
+import office  # noqa: E402
 
 
 def blocks(text):
@@ -42,52 +37,26 @@ def blocks(text):
 
 
 def read_all(paths):
-    import uno
-    from com.sun.star.beans import PropertyValue
+    import uno  # noqa: F401  (office.py needs it)
 
-    hidden = PropertyValue()
-    hidden.Name, hidden.Value = 'Hidden', True
-    profile = tempfile.mkdtemp(prefix='brivel-lo-')
-    port = free_port()
-    office = subprocess.Popen(['soffice', '--headless', '--invisible', '-env:UserInstallation=file://' + profile,
-                               '--accept=socket,host=127.0.0.1,port=%d;urp;' % port],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     results = {}
-    desktop = None
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-        for _ in range(120):
-            try:
-                ctx = resolver.resolve('uno:socket,host=127.0.0.1,port=%d;urp;StarOffice.ComponentContext' % port)
-                break
-            except Exception:
-                time.sleep(0.5)
-        else:
-            raise RuntimeError('LibreOffice did not answer')
-        desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
-        dispatch = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.DispatchHelper', ctx)
+    with office.Office() as lo:
+        dispatch = lo.context.ServiceManager.createInstanceWithContext('com.sun.star.frame.DispatchHelper', lo.context)
         for path in paths:
             results[path] = {}
             for mode, command in (('accept', '.uno:AcceptAllTrackedChanges'), ('reject', '.uno:RejectAllTrackedChanges')):
-                doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), '_blank', 0, (hidden,))
+                doc = lo.load(path)
                 dispatch.executeDispatch(doc.getCurrentController().getFrame(), command, '', 0, ())
                 results[path][mode] = blocks(doc.Text)
                 doc.close(True)
-    finally:
-        try:
-            if desktop is not None:
-                desktop.terminate()
-        except Exception:
-            pass
-        try:
-            office.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            office.kill()
-        shutil.rmtree(profile, ignore_errors=True)
     return results
 
 
 if __name__ == '__main__':
-    for path, reading in read_all(sys.argv[1:]).items():
+    try:
+        readings = read_all(sys.argv[1:])
+    except office.OfficeFailed as failed:
+        print(failed, file=sys.stderr)
+        sys.exit(office.PEER_FAILED)
+    for path, reading in readings.items():
         print(path, json.dumps(reading))
