@@ -199,7 +199,8 @@ TEST(ReadAloudMuted, OnlyOffExactlyMutes) {
 }
 
 // A speech program that logs its arguments, its pid and the sentence it
-// reads (the log line is its sign that it has started the sentence), and
+// reads (the log line, written whole in one write, is its sign that it has
+// started the sentence: a program cut off while logging logs nothing), and
 // "done" when it was not cut off; it writes FAKE_ERROR (with escapes) to its
 // error output, and exits with FAKE_STATUS, or kills itself when that is
 // "signal". It takes FAKE_DELAY seconds to speak, or, when that is "hold",
@@ -214,8 +215,8 @@ class FakeSpeaker : public ::testing::Test {
     out << "#!/bin/sh\n"
            "echo \"$*\" >> \"$FAKE_DIR/args\"\n"
            "echo $$ > \"$FAKE_DIR/pid\"\n"
-           "cat >> \"$FAKE_DIR/spoken\"\n"
-           "echo >> \"$FAKE_DIR/spoken\"\n"
+           "sentence=$(cat)\n"
+           "printf '%s\\n' \"$sentence\" >> \"$FAKE_DIR/spoken\"\n"
            "if [ \"$FAKE_DELAY\" = hold ]; then read go < \"$FAKE_DIR/gate\"; else sleep \"$FAKE_DELAY\"; fi\n"
            "echo done >> \"$FAKE_DIR/done\"\n"
            "printf \"$FAKE_ERROR\" >&2\n"
@@ -234,7 +235,15 @@ class FakeSpeaker : public ::testing::Test {
     return ReadAloud(std::move(options));
   }
 
-  std::vector<std::string> spoken() const { return lines_of(dir.path() / "spoken"); }
+  // The sentences logged whole.
+  std::vector<std::string> spoken() const {
+    std::ifstream in(dir.path() / "spoken");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (!in.eof()) lines.push_back(line);
+    }
+    return lines;
+  }
   // Lets a held sentence end. Only for a speaker that is holding (or about
   // to): opening the gate waits until the speaker opens it too.
   void release() const {
