@@ -87,7 +87,7 @@ function(brivel_test name)
   if(BRIVEL_UNITY)
     brivel_unity_groups(${target} 16)
   endif()
-  gtest_discover_tests(${target} PROPERTIES LABELS ${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${target} PROPERTIES LABELS ${name} DISCOVERY_TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # brivel_fuzz(reader SOURCES ... DEPS ...)

@@ -6,10 +6,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 namespace brivel::net {
@@ -96,6 +98,14 @@ struct Pair {
 
 void send_text(const Socket& s, std::string_view text) { ASSERT_TRUE(write_all(s, text)); }
 
+// Waits, as long as it takes, until the kernel reports `events` on the socket.
+void wait_for(const Socket& s, short events) {
+  pollfd p{s.fd(), events, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+  ASSERT_NE(p.revents & events, 0);
+}
+
 TEST(NetSocket, LinesThroughASecondHandle) {
   Pair pair = Pair::make();
   ASSERT_TRUE(set_no_delay(pair.client));
@@ -128,12 +138,10 @@ TEST(NetSocket, LinesThroughASecondHandle) {
 
   EXPECT_EQ(idle_state(pair.client), Idle::Quiet);
   send_text(pair.server, "stray");
-  for (int i = 0; i < 100 && idle_state(pair.client) == Idle::Quiet; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  wait_for(pair.client, POLLIN);
   EXPECT_EQ(idle_state(pair.client), Idle::Unread);
   pair.server = Socket();
-  for (int i = 0; i < 100 && idle_state(pair.client) != Idle::Closed; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  wait_for(pair.client, POLLRDHUP);
   EXPECT_EQ(idle_state(pair.client), Idle::Closed);
   line.clear();
   ASSERT_EQ(reader.read_line(line), true);
@@ -182,9 +190,11 @@ TEST(NetSocket, LineLimit) {
   }
 
   // A peer that never ends its line: the read stops at the limit, having
-  // taken little more than the limit off the socket.
+  // taken little more than the limit off the socket. (The read time-out only
+  // ends a read that hangs: the flood never lets the reader wait for long,
+  // unless a loaded machine holds its thread back for a while.)
   Pair pair = Pair::make();
-  ASSERT_TRUE(set_read_timeout(pair.client, std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(set_read_timeout(pair.client, std::chrono::seconds(120)));
   LineReader reader(std::move(pair.client));
   std::atomic<size_t> sent{0};
   std::thread flood([&] {

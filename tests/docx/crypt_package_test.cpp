@@ -413,13 +413,17 @@ TEST(CryptRead, ReadWithPasswordReadsOpensAndWipes) {
 
 }  // namespace brivel::docx::crypt
 
-// The peers: Debian's msoffcrypto-tool decrypts what we write, with its
-// integrity check, to exactly the package bytes; olefile lists the six
-// streams. Skipped with a message when the peer is missing.
+// The peers: npm's officecrypto-tool (pinned in tests/docx/node, installed
+// by scripts/deps) decrypts everything we write to exactly the package
+// bytes; Debian's msoffcrypto-tool does the same with its integrity check,
+// and olefile lists the six streams. Skipped with a message when the peer
+// is missing.
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sys/wait.h>
 
 namespace brivel::docx::crypt {
 namespace package_tests {
@@ -434,7 +438,62 @@ void write_bytes(const std::string& path, std::span<const uint8_t> bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Runs tests/docx/node/run.sh with the arguments; its exit status (77:
+// node or the package is missing).
+int officecrypto(const std::vector<std::string>& args) {
+  std::string command = "sh '" + test::data_path("../node/run.sh") + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace package_tests
+
+// Every shape of package our writer encrypts (real Word packages within one
+// 4096-byte segment, across two and across three; on a segment's edge, one
+// byte past it and many segments long; several passwords and spin counts,
+// the save's own among them), decrypted by the independent peer to the very
+// bytes we wrote. The peer takes a decryption for a wrong password unless it
+// begins as a ZIP file does, so the made-up packages begin that way too (an
+// empty package, which no save writes, is left to our own round trip).
+TEST(CryptPeers, OfficecryptoToolDecryptsEveryPackageWeEncryptToItsBytes) {
+  const ::brivel::test::TempDir dir("brivel-crypt-npm");
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> package;
+    std::string password;
+    uint32_t spin_count;
+  };
+  const auto zip_like = [](size_t size) {
+    std::vector<uint8_t> out(size);
+    for (size_t k = 0; k < size; ++k) out[k] = static_cast<uint8_t>(k * 7 + size);
+    const uint8_t signature[] = {'P', 'K', 3, 4};
+    std::copy(signature, signature + std::min<size_t>(4, size), out.begin());
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"minimal-docx", test::read_file(test::data_path("minimal.docx")), "peer Pässword", DEFAULT_SPIN_COUNT},
+      {"styled-docx", test::read_file(test::data_path("styled.docx")), "pässwörd", 10},
+      {"stories-docx", test::read_file(test::data_path("stories.docx")), "p", 1},
+      {"four-bytes", zip_like(4), "Pässwörd 1", 10},
+      {"one-segment", zip_like(4096), "pässwörd", 10},
+      {"past-a-segment", zip_like(4097), "Pässwörd 1", 10},
+      {"many-segments", zip_like(70001), std::string(255, 'x'), 0},
+      {"astral-password", zip_like(5000), "\xF0\x9F\x94\x91 key", 100},
+  };
+  // The peer takes one password a run: one run per case.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = encrypt_with_spin_count(c.package, c.password, c.spin_count);
+    ASSERT_TRUE(file) << file.error().to_string();
+    const std::string in = (dir.path() / (c.name + ".enc")).string(), out = (dir.path() / (c.name + ".out")).string();
+    write_bytes(in, *file);
+    const int status = officecrypto({c.password, in, out});
+    if (status == 77) GTEST_SKIP() << "node or npm's officecrypto-tool is missing (scripts/deps installs it)";
+    ASSERT_EQ(status, 0) << "officecrypto-tool could not decrypt what we wrote";
+    EXPECT_EQ(test::read_file(out), c.package);
+  }
+}
 
 TEST(CryptPeers, MsoffcryptoDecryptsOurFilesToThePackageBytesAndOlefileListsTheStreams) {
   if (!python_has("msoffcrypto") || !python_has("olefile")) {

@@ -34,15 +34,14 @@ class FakeApp {
     AnswerAndClose,  // the same, then close: the app went away while idle
     CloseAfterRead,  // close without answering
     Silent,          // never answer
-    AnswerLate,      // answer after `delay`
+    AnswerLate,      // answer once the test says the caller gave up (`release_late`)
     Flood,           // write `line` again and again, never a "\n", until the reader goes
   };
   struct Step {
     Act act = Act::Answer;
     std::string line;
-    std::chrono::milliseconds delay{0};
   };
-  static Step answer(std::string line) { return {Act::Answer, std::move(line), {}}; }
+  static Step answer(std::string line) { return {Act::Answer, std::move(line)}; }
 
   explicit FakeApp(std::vector<Step> script = {}) : m_script(script.begin(), script.end()) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -66,6 +65,10 @@ class FakeApp {
   /// Stops listening and closes every connection.
   void stop() {
     if (m_stopped.exchange(true)) return;
+    {
+      std::lock_guard lock(m_mutex);
+      m_changed.notify_all();
+    }
     if (m_acceptor.joinable()) m_acceptor.join();
     ::close(m_listener);
     {
@@ -88,11 +91,21 @@ class FakeApp {
     std::lock_guard lock(m_mutex);
     return m_lines;
   }
-  /// Waits (at most a second) until `n` lines have been read.
+  /// Waits until `n` lines have been read. The limit only ends a test
+  /// whose code never sends them; no loaded machine comes near it.
   std::vector<std::string> lines_when(size_t n) const {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::seconds(1), [&] { return m_lines.size() >= n; });
+    m_changed.wait_for(lock, std::chrono::minutes(5), [&] { return m_lines.size() >= n; });
     return m_lines;
+  }
+  /// Lets the late answers go, now that the caller has stopped waiting
+  /// for them (late by an event, not by a time a busy machine may exceed),
+  /// and waits until those that were held have been written.
+  void release_late() {
+    std::unique_lock lock(m_mutex);
+    m_late_released = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_late_held == 0; });
   }
   size_t connections() const { return m_connections.load(); }
   /// Bytes the floods got into the connection (complete once stopped).
@@ -136,11 +149,21 @@ class FakeApp {
         m_changed.notify_all();
         pending.erase(0, newline + 1);
         switch (step.act) {
-          case Act::AnswerLate: std::this_thread::sleep_for(step.delay); [[fallthrough]];
+          case Act::AnswerLate: {
+            std::unique_lock lock(m_mutex);
+            ++m_late_held;
+            m_changed.wait(lock, [&] { return m_late_released || m_stopped.load(); });
+          }
+            [[fallthrough]];
           case Act::Answer:
           case Act::AnswerAndClose: {
             const std::string out = step.line + "\n";
             (void)::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            if (step.act == Act::AnswerLate) {
+              std::lock_guard lock(m_mutex);
+              --m_late_held;
+              m_changed.notify_all();
+            }
             if (step.act == Act::AnswerAndClose) open = false;
             break;
           }
@@ -172,6 +195,8 @@ class FakeApp {
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_changed;
   std::deque<Step> m_script;
+  bool m_late_released = false;
+  size_t m_late_held = 0;
   std::vector<std::string> m_lines;
   std::vector<int> m_open;
   std::vector<std::thread> m_handlers;

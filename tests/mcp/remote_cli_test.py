@@ -28,7 +28,7 @@ def check(what, condition, detail=""):
 def run(args, appdata, stdin):
     env = {k: v for k, v in os.environ.items() if k != "BRIVEL_CONTROL_KEY"}
     env["APPDATA"] = appdata
-    return subprocess.run([CLI] + args, input=stdin, capture_output=True, text=True, env=env, timeout=60)
+    return subprocess.run([CLI] + args, input=stdin, capture_output=True, text=True, env=env, timeout=300)
 
 
 def replies(out):

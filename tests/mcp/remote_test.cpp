@@ -25,13 +25,14 @@ using Act = FakeApp::Act;
 constexpr std::string_view KEY = "k-1";
 
 // Options with a fixed key, a peer check that answers `owner`, and a read
-// time-out short enough for a test to outlast.
+// time-out that only a silent app outlasts: the stand-in app answers at
+// once, but a loaded machine may hold its thread back for seconds.
 struct FakeKeys {
   // The owner the peer check answers for each connection in turn; the last
   // one stays.
   std::vector<PeerOwner> owners{PeerOwner::Same};
   size_t checks = 0;
-  std::chrono::milliseconds read_timeout{2000};
+  std::chrono::milliseconds read_timeout{60'000};
   int key_lookups = 0;
 
   RemoteOptions options() {
@@ -255,10 +256,10 @@ TEST(RemoteDelivery, EachRequestIsSentAtMostOnce) {
     FakeApp::Step step;
     std::string error_start;
   } cases[] = {
-      {"closed after reading", {Act::CloseAfterRead, "", {}}, "is not reachable: control channel closed"},
-      {"silent past the read time-out", {Act::Silent, "", {}}, "is not reachable: "},
+      {"closed after reading", {Act::CloseAfterRead, ""}, "is not reachable: control channel closed"},
+      {"silent past the read time-out", {Act::Silent, ""}, "is not reachable: "},
       {"answers after the read time-out",
-       {Act::AnswerLate, R"({"ok":true})", std::chrono::milliseconds(600)},
+       {Act::AnswerLate, R"({"ok":true})"},
        "is not reachable: "},
       {"a reply that is not UTF-8", FakeApp::answer("{\"error\":\"\xFF\"}"),
        "is not reachable: the reply is not valid UTF-8"},
@@ -267,13 +268,18 @@ TEST(RemoteDelivery, EachRequestIsSentAtMostOnce) {
     SCOPED_TRACE(c.name);
     FakeApp app({c.step, FakeApp::answer(R"({"ok":true,"result":"next"})")});
     FakeKeys setup;
-    setup.read_timeout = std::chrono::milliseconds(300);
+    // Outlasted by the silent and the late app; the next call's answer
+    // comes well within it.
+    setup.read_timeout = std::chrono::seconds(5);
     Remote remote = connected(app, setup);
     auto result = remote.call("engine.execute", json::Value::object());
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().text.starts_with("Brivel app at " + app.address() + " " + c.error_start))
         << result.error().text;
     EXPECT_EQ(app.lines(), std::vector<std::string>{request(1, "engine.execute", "{}")});
+    // The late answer arrives only now that the call has given up; it must
+    // not pass for the next call's.
+    app.release_late();
     // The next call starts afresh, with the next id.
     EXPECT_EQ(remote.call("engine.execute", json::Value::object()), json::Value("next"));
     EXPECT_EQ(app.lines_when(2).back(), request(2, "engine.execute", "{}"));
@@ -304,7 +310,7 @@ TEST(RemoteDelivery, AppRestartedBetweenTwoCalls) {
 }
 
 TEST(RemoteDelivery, AppGoneForGood) {
-  auto app = std::make_unique<FakeApp>(std::vector<FakeApp::Step>{{Act::AnswerAndClose, R"({"ok":true})", {}}});
+  auto app = std::make_unique<FakeApp>(std::vector<FakeApp::Step>{{Act::AnswerAndClose, R"({"ok":true})"}});
   FakeKeys setup;
   auto remote = Remote::connect(app->address(), setup.options());
   ASSERT_TRUE(remote);
@@ -365,7 +371,7 @@ TEST(RemoteReplies, ReplyLongerThanTheLineLimit) {
   // An app that answers with a line that never ends: the call fails once
   // the server's own line limit is passed, having read no more than that,
   // and the next call gets a fresh connection.
-  FakeApp app({{Act::Flood, std::string(65536, '7'), {}}, FakeApp::answer(R"({"ok":true,"result":"after"})")});
+  FakeApp app({{Act::Flood, std::string(65536, '7')}, FakeApp::answer(R"({"ok":true,"result":"after"})")});
   FakeKeys setup;
   Remote remote = connected(app, setup);
   auto result = remote.call("engine.commands", json::Value::object());

@@ -2,6 +2,7 @@
 // Running the peer programs tests compare against: whether one is there,
 // and what it prints.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,23 @@ inline std::string command_output(const std::string& command) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
   pclose(pipe);
   return out;
+}
+
+/// A shell command's standard output and exit status.
+struct CommandResult {
+  /// The exit status; -1 when it could not be started or was killed.
+  int status = -1;
+  std::string out;
+};
+inline CommandResult run_command(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) result.out.append(buf, n);
+  const int status = pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
 }
 
 }  // namespace brivel::test

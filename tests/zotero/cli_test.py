@@ -30,8 +30,8 @@ def play(script, command, extra):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     port = peer.stdout.readline().split()[1]
     run = subprocess.run([CLI, "zotero", command, os.path.join(EXAMPLES, "handbook.docx"), "--port", port] + extra,
-                         capture_output=True, text=True, timeout=60)
-    _, peer_err = peer.communicate(timeout=60)
+                         capture_output=True, text=True, timeout=300)
+    _, peer_err = peer.communicate(timeout=300)
     expect(peer.returncode == 0, "%s: the peer saw: %s" % (script, peer_err))
     return run
 

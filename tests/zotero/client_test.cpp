@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,7 +40,9 @@ wire::Reply echo(const wire::Call& c) {
 client::Settings settings_for(const FakePeer& peer) {
   client::Settings s;
   s.port = peer.port();
-  s.read_timeout = 5s;
+  // Only a silent peer outlasts it: the stand-in answers at once, but a
+  // loaded machine may hold a thread back for seconds.
+  s.read_timeout = 60s;
   return s;
 }
 
@@ -126,11 +129,12 @@ struct Played {
 };
 
 Played play(std::vector<Step> steps, client::Handler handler = echo,
-            std::chrono::microseconds read_timeout = 5s, std::chrono::milliseconds hold = {}) {
+            std::chrono::microseconds read_timeout = 60s, bool hold = false) {
   FakePeer peer(std::move(steps), hold);
   client::Settings s = settings_for(peer);
   s.read_timeout = read_timeout;
   Played p{client::run_command(s, client::Command::AddEditCitation, handler), {}, {}};
+  peer.release();
   peer.join();
   p.command = peer.command;
   p.replies = peer.replies;
@@ -203,7 +207,7 @@ TEST(ZoteroClient, LargestFrameAndTooLargeReply) {
     if (c.method == "Big") return json::Value(std::string(33'554'432, 'x'));
     return json::Value(c.method);
   };
-  Played p = play({Step{big, true, {}}, call(4, R"(["Big"])"), call(5, R"(["Document_complete"])")}, huge);
+  Played p = play({Step{big, true}, call(4, R"(["Big"])"), call(5, R"(["Document_complete"])")}, huge);
   ASSERT_TRUE(p.outcome) << p.outcome.error().to_string();
   EXPECT_TRUE(p.outcome->completed);
   ASSERT_EQ(p.replies.size(), 3u);
@@ -215,8 +219,9 @@ TEST(ZoteroClient, LargestFrameAndTooLargeReply) {
 }
 
 TEST(ZoteroClient, SocketFailures) {
-  // A peer that says nothing within the read time-out.
-  Played silent = play({}, echo, 200ms, 1500ms);
+  // A peer that says nothing within the read time-out (it holds the
+  // connection open and silent until the client has given up).
+  Played silent = play({}, echo, 200ms, true);
   ASSERT_FALSE(silent.outcome);
   EXPECT_EQ(silent.outcome.error().to_string(), "connection to Zotero failed: Resource temporarily unavailable");
 
@@ -327,7 +332,7 @@ TEST(ZoteroClient, AProgramRunAsAnotherUserIsRefused) {
   ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
   client::Settings settings;
   settings.port = static_cast<uint16_t>(std::stoi(line));
-  settings.read_timeout = 5s;
+  settings.read_timeout = 60s;
   size_t handled = 0;
   auto outcome = client::run_command(settings, client::Command::Refresh, [&](const wire::Call&) -> wire::Reply {
     ++handled;

@@ -2,15 +2,17 @@
 // A stand-in for Zotero on 127.0.0.1 at a free port: it accepts one
 // connection, keeps the first frame (the command) as raw bytes, then plays
 // its steps: raw bytes to send, each optionally followed by waiting for one
-// reply frame, which it keeps whole. When the steps are done it closes.
+// reply frame, which it keeps whole. When the steps are done it closes, or,
+// when made to hold, stays silent with the connection open until released.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,16 +35,16 @@ struct Step {
   std::string send;
   /// Wait for one reply frame after sending.
   bool reply = true;
-  /// Wait this long before sending.
-  std::chrono::milliseconds pause{0};
 };
 
-inline Step call(uint32_t id, std::string_view payload) { return Step{frame(id, payload), true, {}}; }
-inline Step raw(std::string bytes) { return Step{std::move(bytes), false, {}}; }
+inline Step call(uint32_t id, std::string_view payload) { return Step{frame(id, payload), true}; }
+inline Step raw(std::string bytes) { return Step{std::move(bytes), false}; }
 
 class FakePeer {
  public:
-  explicit FakePeer(std::vector<Step> steps, std::chrono::milliseconds hold = {}) {
+  /// `hold`: after the steps, keep the connection open and silent until
+  /// `release` (an event, where a time would be outlasted on a busy machine).
+  explicit FakePeer(std::vector<Step> steps, bool hold = false) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -56,6 +58,7 @@ class FakePeer {
     m_thread = std::thread([this, steps = std::move(steps), hold] { play(steps, hold); });
   }
   ~FakePeer() {
+    release();
     if (m_thread.joinable()) m_thread.join();
     ::close(m_listener);
   }
@@ -63,6 +66,12 @@ class FakePeer {
   FakePeer& operator=(const FakePeer&) = delete;
 
   uint16_t port() const { return m_port; }
+  /// Lets a holding peer close its connection.
+  void release() {
+    std::lock_guard lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+  }
   /// Waits for the peer to finish; then `command` and `replies` are final.
   void join() {
     if (m_thread.joinable()) m_thread.join();
@@ -100,22 +109,27 @@ class FakePeer {
     }
   }
 
-  void play(const std::vector<Step>& steps, std::chrono::milliseconds hold) {
+  void play(const std::vector<Step>& steps, bool hold) {
     const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     if (auto first = read_frame(fd)) command = frame(first->first, first->second);
     for (const Step& step : steps) {
-      if (step.pause.count() > 0) std::this_thread::sleep_for(step.pause);
       send_all(fd, step.send);
       if (!step.reply) continue;
       auto reply = read_frame(fd);
       if (!reply) break;
       replies.push_back(std::move(*reply));
     }
-    if (hold.count() > 0) std::this_thread::sleep_for(hold);
+    if (hold) {
+      std::unique_lock lock(m_mutex);
+      m_changed.wait(lock, [&] { return m_released; });
+    }
     ::close(fd);
   }
 
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_released = false;
   int m_listener = -1;
   uint16_t m_port = 0;
   std::thread m_thread;

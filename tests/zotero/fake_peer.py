@@ -126,10 +126,10 @@ def main():
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
-    listener.settimeout(30)
+    listener.settimeout(300)
     print("PORT %d" % listener.getsockname()[1], flush=True)
     conn, _ = listener.accept()
-    conn.settimeout(30)
+    conn.settimeout(300)
     failures = []
     try:
         tid, payload = read_frame(conn)

@@ -134,9 +134,16 @@ TEST(IndexPeers, LibreOfficeIndexesOurEntriesOnTheSamePages) {
   const fs::path saved = dir / "animals.docx";
   auto r = s.run("file.save", json::Value::object({{"path", json::Value(saved.string())}}));
   ASSERT_TRUE(r) << r.error().to_string();
-  const std::string now = brivel::test::command_output("/usr/bin/python3 " + std::string(BRIVEL_TEST_DATA) +
-                                                       "/lo_index.py " + saved.string());
-  EXPECT_EQ(now, committed);
+  // LibreOffice that fails to start, even given time in proportion to the
+  // machine's load and a second try, is the peer's failure (status 3), said
+  // as such; anything else it does with our file is checked.
+  const fs::path errors = dir / "lo_index.err";
+  const auto now = brivel::test::run_command("/usr/bin/python3 " + std::string(BRIVEL_TEST_DATA) + "/lo_index.py " +
+                                             saved.string() + " 2> " + errors.string());
+  const std::string said = ::brivel::test::read_file(errors.string());
+  if (now.status == 3) GTEST_SKIP() << "the peer failed, not our file: " << said;
+  ASSERT_EQ(now.status, 0) << said;
+  EXPECT_EQ(now.out, committed);
 }
 
 // Python's str.lower, level by level, and its sort of the UTF-8 keys

@@ -9,9 +9,12 @@
 #include "support/files.h"
 #include "support/temp_dir.h"
 
-#include <chrono>
+#include <atomic>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace brivel::engine {
 namespace {
@@ -268,11 +271,25 @@ TEST(MailingsRecipients, OnlyRegularFilesOfBoundedSizeAreRead) {
   };
   for (const Case& c : cases) {
     Session s = real_session({""});
-    const auto began = std::chrono::steady_clock::now();
+    // A pipe is refused without being opened for reading (which would wait
+    // for a writer): a watcher that finds a reader at the pipe's other end
+    // says so, and lets that reader go by opening and closing it.
+    std::atomic<bool> finished{false}, read_the_pipe{false};
+    std::thread watcher([&] {
+      while (!finished.load()) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+          read_the_pipe = true;
+          ::close(fd);
+        }
+        std::this_thread::yield();
+      }
+    });
     EXPECT_EQ(outcome(s, "mailings.recipients", json::Value::object({{"path", json::Value(c.path)}}).to_compact()),
               c.error);
-    // A pipe is refused at once, not read until a writer comes.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    finished = true;
+    watcher.join();
+    EXPECT_FALSE(read_the_pipe) << c.path;
     EXPECT_TRUE(s.merge.fields.empty());
   }
   struct stat st {};

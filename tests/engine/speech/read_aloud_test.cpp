@@ -42,13 +42,16 @@ ReadAloud muted_engine() {
   return ReadAloud(std::move(options));
 }
 
-// Waits up to five seconds for `ready`.
+// Waits until `ready`: something the engine or the stand-in speaker brings
+// about on its own thread or process. The limit is no part of any check: it
+// only ends a test whose code hangs, and lies far beyond what a loaded
+// machine takes to start a program or a thread.
 template <typename F>
 bool eventually(F ready) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (std::chrono::steady_clock::now() < until) {
     if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return ready();
 }
@@ -68,7 +71,6 @@ TEST(ReadAloudMuted, StateMovesOnlyOnRequest) {
   engine.start(list_of({"One.", "Two.", "Three."}));
   EXPECT_EQ(engine.state(), PlayState::Playing);
   EXPECT_TRUE(engine.open);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(engine.progress(), (std::pair<uint64_t, uint64_t>{0, 3}));
   engine.skip(1);
   EXPECT_EQ(engine.progress().first, 1u);
@@ -103,6 +105,8 @@ TEST(ReadAloudMuted, StateMovesOnlyOnRequest) {
   EXPECT_TRUE(eventually([&] { return engine.worker_running(); }));
   engine.stop();
   EXPECT_TRUE(eventually([&] { return !engine.worker_running(); }));
+  // The muted worker has come and gone, and moved nothing itself.
+  EXPECT_EQ(engine.progress(), (std::pair<uint64_t, uint64_t>{2, 3}));
 }
 
 TEST(ReadAloudMuted, EmptyListsAndTheEnd) {
@@ -194,21 +198,26 @@ TEST(ReadAloudMuted, OnlyOffExactlyMutes) {
   }
 }
 
-// A speech program that logs its arguments and the sentences it reads
-// ("FAKE_DELAY" seconds each), its pid, and "done" when it was not cut off;
-// it writes FAKE_ERROR (with escapes) to its error output, and exits with
-// FAKE_STATUS, or kills itself when that is "signal".
+// A speech program that logs its arguments, its pid and the sentence it
+// reads (the log line, written whole in one write, is its sign that it has
+// started the sentence: a program cut off while logging logs nothing), and
+// "done" when it was not cut off; it writes FAKE_ERROR (with escapes) to its
+// error output, and exits with FAKE_STATUS, or kills itself when that is
+// "signal". It takes FAKE_DELAY seconds to speak, or, when that is "hold",
+// until the test releases it (`release`): a request that should cut the
+// sentence off always finds it still being spoken, however slow the machine.
 class FakeSpeaker : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(mkfifo((dir.path() / "gate").c_str(), 0600), 0);
     script = dir.path() / "speaker";
     std::ofstream out(script);
     out << "#!/bin/sh\n"
            "echo \"$*\" >> \"$FAKE_DIR/args\"\n"
            "echo $$ > \"$FAKE_DIR/pid\"\n"
-           "cat >> \"$FAKE_DIR/spoken\"\n"
-           "echo >> \"$FAKE_DIR/spoken\"\n"
-           "sleep \"$FAKE_DELAY\"\n"
+           "sentence=$(cat)\n"
+           "printf '%s\\n' \"$sentence\" >> \"$FAKE_DIR/spoken\"\n"
+           "if [ \"$FAKE_DELAY\" = hold ]; then read go < \"$FAKE_DIR/gate\"; else sleep \"$FAKE_DELAY\"; fi\n"
            "echo done >> \"$FAKE_DIR/done\"\n"
            "printf \"$FAKE_ERROR\" >&2\n"
            "if [ \"$FAKE_STATUS\" = signal ]; then kill -TERM $$; fi\n"
@@ -226,7 +235,29 @@ class FakeSpeaker : public ::testing::Test {
     return ReadAloud(std::move(options));
   }
 
-  std::vector<std::string> spoken() const { return lines_of(dir.path() / "spoken"); }
+  // The sentences logged whole.
+  std::vector<std::string> spoken() const {
+    std::ifstream in(dir.path() / "spoken");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (!in.eof()) lines.push_back(line);
+    }
+    return lines;
+  }
+  // Lets a held sentence end. Only for a speaker that is holding (or about
+  // to): opening the gate waits until the speaker opens it too.
+  void release() const {
+    std::ofstream gate(dir.path() / "gate");
+    gate << "go\n";
+  }
+  // The last speaker started; gone once it has ended and been reaped.
+  pid_t last_pid() const {
+    std::ifstream in(dir.path() / "pid");
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  }
+  static bool gone(pid_t pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
   std::vector<std::string> args() const { return lines_of(dir.path() / "args"); }
   size_t done() const { return lines_of(dir.path() / "done").size(); }
 
@@ -254,16 +285,22 @@ TEST_F(FakeSpeaker, SpeaksEverySentenceToTheEnd) {
 }
 
 TEST_F(FakeSpeaker, RequestsCutTheSentenceOff) {
-  ReadAloud reading = engine("3");
+  // Every sentence is held until released: no request below can come
+  // after the sentence it should cut off has ended.
+  ReadAloud reading = engine("hold");
   reading.start(list_of({"One.", "Two.", "Three."}));
   ASSERT_TRUE(eventually([&] { return spoken().size() == 1; }));
   // A skip cuts "One." off and speaks "Two." at once.
   reading.skip(1);
   ASSERT_TRUE(eventually([&] { return spoken().size() == 2; }));
   EXPECT_EQ(spoken()[1], "Two.");
-  // A pause cuts it off; resuming speaks it again from its start.
+  // A pause cuts it off (its program ends and is reaped) and starts nothing
+  // else; resuming speaks it again from its start.
+  const pid_t two = last_pid();
+  ASSERT_GT(two, 0);
   reading.play_pause();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(eventually([&] { return gone(two); }));
+  EXPECT_EQ(reading.state(), PlayState::Paused);
   EXPECT_EQ(spoken().size(), 2u);
   reading.play_pause();
   ASSERT_TRUE(eventually([&] { return spoken().size() == 3; }));
@@ -273,10 +310,18 @@ TEST_F(FakeSpeaker, RequestsCutTheSentenceOff) {
   ASSERT_TRUE(eventually([&] { return spoken().size() == 4; }));
   EXPECT_EQ(spoken()[3], "Two.");
   EXPECT_EQ(args()[3], "-b 1 -s 450 --stdin");
-  reading.stop();
-  EXPECT_TRUE(eventually([&] { return !reading.worker_running(); }));
   EXPECT_EQ(done(), 0u);
   EXPECT_EQ(reading.progress().first, 1u);
+  // Let to end, the sentence moves the reading on to the next one.
+  release();
+  ASSERT_TRUE(eventually([&] { return spoken().size() == 5; }));
+  EXPECT_EQ(spoken()[4], "Three.");
+  EXPECT_EQ(done(), 1u);
+  EXPECT_EQ(reading.progress().first, 2u);
+  reading.stop();
+  EXPECT_TRUE(eventually([&] { return !reading.worker_running(); }));
+  EXPECT_EQ(done(), 1u);
+  EXPECT_EQ(reading.progress().first, 2u);
 }
 
 TEST_F(FakeSpeaker, FailuresEndTheReading) {
@@ -303,6 +348,13 @@ TEST_F(FakeSpeaker, ErrorOutputMeansNothingWasSpoken) {
   // and exits with 0: the reading stops at the first sentence with the
   // first visible line as its error. Blank error output is no failure.
   const std::string long_line(300, 'e');
+  // A program that complains and ends within half the time its sentence
+  // takes to say has said nothing: a sentence of 120 words (41 seconds at
+  // 175 words a minute) leaves the stand-in, which ends at once, twenty
+  // seconds to start and end however loaded the machine.
+  std::string long_sentence = "Word";
+  for (int k = 1; k < 120; ++k) long_sentence += " word";
+  long_sentence += ".";
   struct Case {
     std::string output;
     std::optional<std::string> error;
@@ -319,7 +371,7 @@ TEST_F(FakeSpeaker, ErrorOutputMeansNothingWasSpoken) {
     SCOPED_TRACE(c.output);
     std::filesystem::remove(dir.path() / "spoken");
     ReadAloud reading = engine("0", "0", c.output);
-    reading.start(list_of({"One.", "Two."}));
+    reading.start(list_of({long_sentence, "Two."}));
     ASSERT_TRUE(eventually([&] { return reading.state() == PlayState::Stopped; }));
     EXPECT_TRUE(eventually([&] { return !reading.worker_running(); }));
     EXPECT_EQ(reading.error(), c.error);
@@ -363,7 +415,7 @@ TEST_F(FakeSpeaker, ProgramThatDoesNotStart) {
     Options o;
     o.candidates = {Candidate{(dir.path() / "missing").string(), {}},
                     Candidate{(dir.path() / "not-here").string(), {"{wpm}"}}};
-    o.environment = {"PATH=/usr/bin:/bin", "FAKE_DIR=" + dir.path().string(), "FAKE_DELAY=3", "FAKE_STATUS=0"};
+    o.environment = {"PATH=/usr/bin:/bin", "FAKE_DIR=" + dir.path().string(), "FAKE_DELAY=hold", "FAKE_STATUS=0"};
     return ReadAloud(std::move(o));
   }();
   second.start(list_of({"Spoken."}));
@@ -376,7 +428,7 @@ TEST_F(FakeSpeaker, ProgramThatDoesNotStart) {
 TEST_F(FakeSpeaker, DroppingTheEngineKillsTheProgram) {
   pid_t pid = 0;
   {
-    ReadAloud reading = engine("3");
+    ReadAloud reading = engine("hold");
     reading.start(list_of({"A long sentence."}));
     ASSERT_TRUE(eventually([&] { return spoken().size() == 1; }));
     std::ifstream in(dir.path() / "pid");

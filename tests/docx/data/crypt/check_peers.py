@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Encrypted Word files between brivel-cli and independent peers.
 
-- brivel-cli saves with a password; Debian's msoffcrypto-tool decrypts the
-  file with its integrity check and python-docx reads the package as it reads
-  the original; LibreOffice opens the file with the password (a Basic macro in
+- brivel-cli saves with a password; npm's officecrypto-tool (pinned in
+  tests/docx/node, installed by scripts/deps) and Debian's msoffcrypto-tool
+  (with its integrity check) decrypt the file, and python-docx reads each
+  package as it reads the original; LibreOffice opens the file with the password (a Basic macro in
   a throw-away profile: this machine has no python3-uno) and shows its text.
 - A file encrypted by npm's officecrypto-tool opens in brivel-cli with the
   password; a wrong one and none give their messages.
@@ -19,6 +20,7 @@ import tempfile
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+NODE_DIR = os.path.join(HERE, "..", "..", "node")
 MINIMAL = os.path.join(HERE, "..", "minimal.docx")
 # What brivel-cli's document.text gives for minimal.docx.
 TEXT = "Hello from a package made by another program."
@@ -136,12 +138,23 @@ def main():
             print("skip LibreOffice: soffice is missing")
 
         node = shutil.which("node")
-        found = node and subprocess.run([node, "-e", "require.resolve('officecrypto-tool')"],
-                                        capture_output=True).returncode == 0
+        found = node and os.path.isfile(os.path.join(NODE_DIR, "node_modules", "officecrypto-tool", "package.json"))
         if found:
             ran.append("officecrypto-tool")
+            plain = os.path.join(work, "npm-plain.docx")
+            r = subprocess.run([node, os.path.join(NODE_DIR, "decrypt.js"), PASSWORD, enc, plain],
+                               capture_output=True, text=True)
+            check("officecrypto-tool decrypts our file", r.returncode == 0, r.stderr)
+            if r.returncode == 0 and have_module("docx"):
+                r = subprocess.run(["/usr/bin/python3", "-c",
+                                    "import sys, docx\n"
+                                    "a = [p.text for p in docx.Document(sys.argv[1]).paragraphs]\n"
+                                    "b = [p.text for p in docx.Document(sys.argv[2]).paragraphs]\n"
+                                    "sys.exit(0 if a == b else 1)\n", plain, MINIMAL], capture_output=True, text=True)
+                check("python-docx reads what officecrypto-tool decrypted as the original", r.returncode == 0, r.stderr)
             theirs = os.path.join(work, "theirs.docx")
-            r = subprocess.run([node, "-e", NODE_ENCRYPT, MINIMAL, theirs, PASSWORD], capture_output=True, text=True)
+            r = subprocess.run([node, "-e", NODE_ENCRYPT, MINIMAL, theirs, PASSWORD], capture_output=True, text=True,
+                               env=dict(os.environ, NODE_PATH=os.path.join(NODE_DIR, "node_modules")))
             check("officecrypto-tool encrypts", r.returncode == 0, r.stderr)
             opened = 'file.open={"path": "%s", "password": "%s"}' % (theirs, PASSWORD)
             r = cli(brivel, "run", "--cmd", opened, "--cmd", "document.text", "--print")
@@ -152,7 +165,7 @@ def main():
             r = cli(brivel, "run", "--cmd", 'file.open={"path": "%s"}' % theirs)
             check("no password is told", "this document is protected with a password" in r.stderr, r.stderr)
         else:
-            print("skip officecrypto-tool: node cannot find the npm package officecrypto-tool (NODE_PATH)")
+            print("skip officecrypto-tool: node or the package is missing (scripts/deps runs npm ci in tests/docx/node)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if not ran:

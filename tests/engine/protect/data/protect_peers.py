@@ -19,8 +19,9 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import office  # noqa: E402  (starts and ends LibreOffice)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PASSWORD = "secret"
@@ -83,26 +84,10 @@ def xmllint_markup(path, work):
 
 
 def libreoffice_redlines(path, work):
-    import uno
-    from com.sun.star.beans import PropertyValue
+    import uno  # noqa: F401  (office.py needs it)
 
-    pipe = "brivel_protect_peers"
-    proc = subprocess.Popen(["soffice", "--headless", "--invisible", "--norestore",
-                             f"-env:UserInstallation=file://{work}/lo-uno", f"--accept=pipe,name={pipe};urp;"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        for _ in range(60):
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-                break
-            except Exception:
-                time.sleep(1)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        hidden = PropertyValue()
-        hidden.Name, hidden.Value = "Hidden", True
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0, (hidden,))
+    with office.Office() as lo:
+        doc = lo.load(path)
         out = []
         redlines = doc.Redlines.createEnumeration()
         while redlines.hasMoreElements():
@@ -110,9 +95,6 @@ def libreoffice_redlines(path, work):
             out.append({"type": r.RedlineType, "author": r.RedlineAuthor})
         doc.close(True)
         return out
-    finally:
-        proc.terminate()
-        proc.wait()
 
 
 def run(cli, *args):

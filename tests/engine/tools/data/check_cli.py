@@ -41,6 +41,7 @@ PEERS = '--peers' in sys.argv[2:]
 SYSTEM_PYTHON = '/usr/bin/python3'  # Debian's, with python3-docx
 W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
 failures = []
+peer_failures = []
 
 
 def check(ok, what):
@@ -183,6 +184,11 @@ def compare_tables(work):
         return
     done = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, 'tables', 'lo_blocks.py')] + list(saved),
                           capture_output=True, text=True, timeout=600)
+    if done.returncode == 3:
+        # LibreOffice itself did not start, even with time for a loaded
+        # machine and a second try: the peer's failure, told as a skip.
+        peer_failures.append(done.stderr.strip())
+        return
     if done.returncode != 0:
         sys.exit('LibreOffice failed: ' + done.stderr)
     for line in done.stdout.splitlines():
@@ -276,6 +282,9 @@ def main():
         shutil.rmtree(work)
     for f in failures:
         print('FAIL:', f)
+    if not failures and peer_failures:
+        print('skipped: the peer failed, not our files: ' + '; '.join(peer_failures))
+        sys.exit(77)
     sys.exit(1 if failures else 0)
 
 

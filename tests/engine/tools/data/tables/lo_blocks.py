@@ -3,24 +3,19 @@
 accepted and with every one rejected, in the form of pandoc_blocks.py (a
 paragraph is its text, empty ones left out; a table its rows of cells of
 blocks). One headless LibreOffice, driven through UNO (Debian's
-python3-uno), with its own profile in a temporary folder.
+python3-uno), with its own profile in a temporary folder (started and ended
+by tests/support/office.py).
 Usage: /usr/bin/python3 lo_blocks.py [--keep-empty] FILE.docx...  (prints
 one JSON object per file: {"accept": blocks, "reject": blocks}; with
---keep-empty, empty paragraphs are kept as "")"""
+--keep-empty, empty paragraphs are kept as ""; exit status 3 when
+LibreOffice itself failed to start, said on stderr)"""
 import json
+import os
 import re
-import shutil
-import socket
-import subprocess
 import sys
-import tempfile
-import time
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(('127.0.0.1', 0))
-        return s.getsockname()[1]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', '..', 'support'))
+import office  # noqa: E402
 
 
 KEEP_EMPTY = False
@@ -46,49 +41,18 @@ def blocks(text):
 
 
 def read_all(paths):
-    import uno
-    from com.sun.star.beans import PropertyValue
+    import uno  # noqa: F401  (office.py needs it)
 
-    hidden = PropertyValue()
-    hidden.Name, hidden.Value = 'Hidden', True
-    profile = tempfile.mkdtemp(prefix='brivel-lo-')
-    port = free_port()
-    office = subprocess.Popen(['soffice', '--headless', '--invisible', '-env:UserInstallation=file://' + profile,
-                               '--accept=socket,host=127.0.0.1,port=%d;urp;' % port],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     results = {}
-    desktop = None
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-        for _ in range(120):
-            try:
-                ctx = resolver.resolve('uno:socket,host=127.0.0.1,port=%d;urp;StarOffice.ComponentContext' % port)
-                break
-            except Exception:
-                time.sleep(0.5)
-        else:
-            raise RuntimeError('LibreOffice did not answer')
-        desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
-        dispatch = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.DispatchHelper', ctx)
+    with office.Office() as lo:
+        dispatch = lo.context.ServiceManager.createInstanceWithContext('com.sun.star.frame.DispatchHelper', lo.context)
         for path in paths:
             results[path] = {}
             for mode, command in (('accept', '.uno:AcceptAllTrackedChanges'), ('reject', '.uno:RejectAllTrackedChanges')):
-                doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), '_blank', 0, (hidden,))
+                doc = lo.load(path)
                 dispatch.executeDispatch(doc.getCurrentController().getFrame(), command, '', 0, ())
                 results[path][mode] = blocks(doc.Text)
                 doc.close(True)
-    finally:
-        try:
-            if desktop is not None:
-                desktop.terminate()
-        except Exception:
-            pass
-        try:
-            office.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            office.kill()
-        shutil.rmtree(profile, ignore_errors=True)
     return results
 
 
@@ -97,5 +61,10 @@ if __name__ == '__main__':
     if args and args[0] == '--keep-empty':
         KEEP_EMPTY = True
         args = args[1:]
-    for path, reading in read_all(args).items():
+    try:
+        readings = read_all(args)
+    except office.OfficeFailed as failed:
+        print(failed, file=sys.stderr)
+        sys.exit(office.PEER_FAILED)
+    for path, reading in readings.items():
         print(path, json.dumps(reading))
