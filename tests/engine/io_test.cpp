@@ -511,7 +511,7 @@ TEST(WordXml, SavedAsFlatOpcAndOpenedWithWhatTheyLeaveOut) {
   EXPECT_EQ(old->warnings, std::vector<std::string>{"old.xml: 1 picture or drawing not read"});
   const auto neither = io::open_bytes_with("data.xml", bytes("<html/>"), std::nullopt);
   ASSERT_FALSE(neither);
-  EXPECT_EQ(neither.error(), "not a Word XML document");
+  EXPECT_EQ(neither.error(), "data.xml: not a Word XML document");
 }
 
 TEST(SaveBytes, PasswordOnlyForWordPackages) {
