@@ -91,6 +91,7 @@ Expected<std::unique_ptr<engine::Session>> open(const std::string& path, std::ve
   auto session = std::make_unique<engine::Session>(std::move(opened->doc));
   session->layouter = std::make_shared<engine::PageLayouter>();
   session->path = path;
+  session->read_warnings = std::move(opened->warnings);
   if (opened->encrypted && password) session->password.emplace(*password);
   return session;
 }

@@ -142,8 +142,10 @@ Result text(Args args, const Streams& streams) {
 }
 
 Result inspect(Args args, const Streams& streams) {
-  auto session = open_only("inspect", args);
+  std::vector<std::string> passed_over;
+  auto session = open_only("inspect", args, &passed_over);
   if (!session) return std::unexpected(session.error());
+  report_warnings(streams, passed_over);
   auto r = run_command(**session, "document.inspect", json::Value::object());
   if (!r) return std::unexpected(r.error());
   return print_pretty(streams, *r);
@@ -155,8 +157,11 @@ Result render(Args args, const Streams& streams) {
   if (!in) return std::unexpected(in.error());
   auto out = positional(args, 1, RENDER_OPTIONS);
   if (!out) return std::unexpected(out.error());
-  auto session = open(*in);
+  std::vector<std::string> passed_over;
+  auto session = open(*in, &passed_over);
   if (!session) return std::unexpected(session.error());
+  // What was not read is not drawn either.
+  report_warnings(streams, passed_over);
   uint64_t page = 1;
   if (auto v = arg_value(args, "--page")) page = read_unsigned(*v).value_or(1);
   double scale = 2.0;

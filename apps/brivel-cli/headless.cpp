@@ -77,12 +77,18 @@ Result run_commands(Args args, const Streams& streams) {
 
   std::unique_ptr<engine::Session> session;
   // What the reader passed over is said when the document is first saved,
-  // by a save command or by --save: that save is where it is lost.
+  // by a save command or by --save: that save is where it is lost. A run
+  // that saves nothing says it as it ends, whether or not its commands
+  // succeeded: what they showed lacked it.
   std::vector<std::string> passed_over;
   const auto say_passed_over = [&] {
     report_warnings(streams, passed_over);
     passed_over.clear();
   };
+  struct SayAtEnd {
+    decltype(say_passed_over)& say;
+    ~SayAtEnd() { say(); }
+  } say_at_end{say_passed_over};
   std::optional<engine::io::Password> password;
   if (auto password_file = arg_value(args, "--password-file")) {
     if (!file) return std::unexpected(Failure::text("--password-file opens the --file document: give --file too"));

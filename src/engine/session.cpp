@@ -63,6 +63,7 @@ void Session::set_document(doc::Document document) {
   doc.ensure_nonempty();
   if (password) password->wipe();
   password.reset();
+  read_warnings.clear();
   sel = Selection::caret(doc.start_of(doc::StoryRef::body()));
   typing.reset();
   selected_objects.clear();

@@ -151,6 +151,10 @@ class Session {
   std::optional<doc::CharProps> typing;
   /// The file the document was opened from or saved to.
   std::optional<std::string> path;
+  /// What the reader passed over when the document was opened ("x.docx:
+  /// word/footnotes.xml is damaged (CRC mismatch): footnotes not read"),
+  /// kept for `file.info`; emptied when the document is replaced.
+  std::vector<std::string> read_warnings;
   /// Where the paths given to commands may reach: every command that opens
   /// or writes a file by a path it was given goes through this (open by
   /// default; the MCP server confines it to its folder).
@@ -270,7 +274,8 @@ class Session {
 
   /// Replaces the document: a new generation, the citation style from the
   /// new document, the password wiped, the caret at the start of the body,
-  /// the selection states, go-back history and undo history emptied.
+  /// the selection states, go-back history, undo history and the read
+  /// warnings emptied.
   void set_document(doc::Document document);
 
   /// Appends a request for a user interface, dropping the oldest beyond

@@ -557,7 +557,7 @@ TEST(CliRun, PasswordsComeFromFilesNeverTheCommandLine) {
     return invoke({"run", "--file", file, "--password-file", password_file, "--cmd", "document.text", "--print"});
   };
   EXPECT_EQ(text_with(enc, pw).code, 0);
-  EXPECT_EQ(text_with(enc, other).err, "brivel-cli: the password is incorrect\n");
+  EXPECT_EQ(text_with(enc, other).err, "brivel-cli: " + enc + ": the password is incorrect\n");
 
   // Opened with one password, saved with another by --save.
   const std::string again = scratch("again.docx");
@@ -587,8 +587,8 @@ TEST(CliRun, PasswordsComeFromFilesNeverTheCommandLine) {
     std::ofstream(cut, std::ios::binary) << encrypted.substr(0, size);
     Outcome damaged = invoke({"text", cut});
     EXPECT_EQ(damaged.code, 1) << size;
-    const std::string want = size <= 1024 ? "brivel-cli: encrypted document: the file is damaged ("
-                                          : "brivel-cli: encrypted document: can't read EncryptedPackage (";
+    const std::string want = "brivel-cli: " + cut + ": encrypted document: " +
+                             (size <= 1024 ? "the file is damaged (" : "can't read EncryptedPackage (");
     EXPECT_TRUE(damaged.err.starts_with(want)) << size << ": " << damaged.err;
   }
 }

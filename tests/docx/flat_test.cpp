@@ -221,8 +221,8 @@ TEST(FlatUnpack, APartWhoseBase64DoesNotDecodeIsLeftOutAndNamed) {
   EXPECT_FALSE(package->parts.contains("p.png"));
   EXPECT_EQ(package->damaged, (std::map<std::string, std::string, std::less<>>{{"p.png", "invalid base64 data"},
                                                                                 {"q.bin", "invalid base64 data"}}));
-  EXPECT_EQ(package->warnings, (std::vector<std::string>{"docx: left out part p.png: its base64 data does not decode",
-                                                         "docx: left out part q.bin: its base64 data does not decode"}));
+  // The read says them, with what the document goes without.
+  EXPECT_EQ(package->warnings, std::vector<std::string>{});
 }
 
 TEST(FlatUnpack, PartCountLimit) {

@@ -392,7 +392,7 @@ TEST(PackageContentTypes, AbsentOrUnreadable) {
   const ContentTypes types = ContentTypes::read(open_ok(RawZip().stored("[Content_Types].xml", "<Types").build()));
   EXPECT_TRUE(types.overrides.empty() && types.defaults.empty());
   EXPECT_EQ(log.messages(),
-            (std::vector<std::string>{"docx: ignoring unreadable [Content_Types].xml: malformed XML: unclosed tag at byte 0"}));
+            (std::vector<std::string>{"docx: ignoring unreadable [Content_Types].xml: malformed XML: unclosed tag at line 1, column 1"}));
 }
 
 // ------------------------------------------------------------------ a package made elsewhere

@@ -138,24 +138,26 @@ TEST(OpenBytes, OpenDocumentTextByExtensionAndContent) {
 }
 
 TEST(OpenBytes, WordPackagesByExtensionAndContent) {
-  // A ZIP that is not a Word package: the reader's text alone when the
-  // extension chose it, named and wrapped when the content did.
+  // A ZIP that is not a Word package: the reader's text named by the file
+  // when the extension chose it, as other formats' refusals are, and named
+  // and wrapped when the content did.
   const std::string zip_junk = std::string("PK\x03\x04", 4) + "not really a zip";
   const auto by_ext = io::open_bytes("x.docx", bytes(zip_junk));
   ASSERT_FALSE(by_ext);
-  EXPECT_TRUE(by_ext.error().starts_with("not a valid zip package")) << by_ext.error();
+  EXPECT_TRUE(by_ext.error().starts_with("x.docx: not a valid zip package")) << by_ext.error();
+  const std::string reason = by_ext.error().substr(std::string_view("x.docx: ").size());
   const auto upper = io::open_bytes("REPORT.DOCX", bytes(zip_junk));
-  EXPECT_EQ(upper.error(), by_ext.error());
+  EXPECT_EQ(upper.error(), "REPORT.DOCX: " + reason);
   const auto by_content = io::open_bytes("x", bytes(zip_junk));
   ASSERT_FALSE(by_content);
-  EXPECT_EQ(by_content.error(), "x: not a document Brivel can open (" + by_ext.error() + ")");
+  EXPECT_EQ(by_content.error(), "x: not a document Brivel can open (" + reason + ")");
 
   // A compound file without an encrypted package is not taken for one: by
   // content it is a binary Word file, under a Word extension no package.
   const std::string compound = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
   const auto bare = io::open_bytes_with("report.docx", bytes(compound), "secret");
   ASSERT_FALSE(bare);
-  EXPECT_TRUE(bare.error().starts_with("not a valid zip package: ")) << bare.error();
+  EXPECT_TRUE(bare.error().starts_with("report.docx: not a valid zip package: ")) << bare.error();
   const auto zip_named = io::open_bytes_with("report.zip", bytes(compound), "secret");
   ASSERT_FALSE(zip_named);
   EXPECT_TRUE(zip_named.error().starts_with("report.zip: not a Word document (compound file): ")) << zip_named.error();
@@ -509,7 +511,7 @@ TEST(WordXml, SavedAsFlatOpcAndOpenedWithWhatTheyLeaveOut) {
   EXPECT_EQ(old->warnings, std::vector<std::string>{"old.xml: 1 picture or drawing not read"});
   const auto neither = io::open_bytes_with("data.xml", bytes("<html/>"), std::nullopt);
   ASSERT_FALSE(neither);
-  EXPECT_EQ(neither.error(), "not a Word XML document");
+  EXPECT_EQ(neither.error(), "data.xml: not a Word XML document");
 }
 
 TEST(SaveBytes, PasswordOnlyForWordPackages) {
@@ -533,9 +535,10 @@ TEST(SaveBytes, PasswordOnlyForWordPackages) {
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_TRUE(opened->encrypted);
     EXPECT_EQ(opened->doc.word_count(), sample().word_count());
-    EXPECT_EQ(io::open_bytes_with(name, encrypted->bytes, "Secret").error(), "the password is incorrect");
+    EXPECT_EQ(io::open_bytes_with(name, encrypted->bytes, "Secret").error(),
+              std::string(name) + ": the password is incorrect");
     EXPECT_EQ(io::open_bytes_with(name, encrypted->bytes, std::nullopt).error(),
-              "this document is protected with a password");
+              std::string(name) + ": this document is protected with a password");
   }
   EXPECT_TRUE(io::save_bytes_opts("out.txt", sample(), std::nullopt));
 }

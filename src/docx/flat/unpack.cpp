@@ -194,13 +194,15 @@ class Unpacker {
     const auto bytes = base64::decode(base64::strip_padding(part.base64), base64::Decode::Unpadded);
     if (!bytes) {
       // One bad part costs that part, not the file: it is damaged, as a ZIP
-      // entry that does not inflate is, and the read says so.
+      // entry that does not inflate is, and the read says so with what the
+      // document goes without. A part whose name could not be a part is
+      // said here.
       std::string name = part.name;
       while (name.starts_with('/')) name.erase(0, 1);
       std::string message = "docx: left out part " + name + ": its base64 data does not decode";
       log::warn(LOG_TARGET, message);
       if (package::part_name_ok(name)) m_package.damaged.insert_or_assign(name, "invalid base64 data");
-      m_package.warnings.push_back(std::move(message));
+      else m_package.warnings.push_back(std::move(message));
       return {};
     }
     return store(part.name, part.content_type, std::move(*bytes));

@@ -115,23 +115,41 @@ std::optional<std::span<const uint8_t>> Package::get(std::string_view name) cons
   return std::nullopt;
 }
 
+std::optional<DocxError> Package::damage(std::string_view name) const {
+  name = strip_slashes(name);
+  if (find(name)) return std::nullopt;
+  auto it = damaged.find(name);
+  if (it == damaged.end())
+    it = std::find_if(damaged.begin(), damaged.end(), [&](const auto& entry) { return ascii::iequals(entry.first, name); });
+  if (it == damaged.end()) return std::nullopt;
+  return DocxError::damaged_part(it->first, it->second);
+}
+
 std::expected<std::optional<El>, DocxError> Package::xml(std::string_view name) const {
   const auto bytes = get(name);
-  if (!bytes) return std::optional<El>{};
+  if (!bytes) {
+    if (auto why = damage(name)) return std::unexpected(std::move(*why));
+    return std::optional<El>{};
+  }
   auto root = xml::parse(*bytes);
   if (!root) return std::unexpected(root.error());
   return std::optional<El>(std::move(*root));
 }
 
 Rels Package::rels(std::string_view source) const {
+  auto rels = read_rels(source);
+  if (rels) return std::move(*rels);
+  warn("docx: ignoring unreadable relationships " + package::rels_part_name(strip_slashes(source)) + ": " +
+       rels.error().to_string());
+  return {};
+}
+
+std::expected<Rels, DocxError> Package::read_rels(std::string_view source) const {
   source = strip_slashes(source);
   const std::string rels_name = package::rels_part_name(source);
   Rels rels;
   const auto root = xml(rels_name);
-  if (!root) {
-    warn("docx: ignoring unreadable relationships " + rels_name + ": " + root.error().to_string());
-    return rels;
-  }
+  if (!root) return std::unexpected(root.error());
   if (!*root) return rels;
   const std::string_view folder = folder_of(source);
   for (const El& el : (*root)->els()) {

@@ -132,11 +132,20 @@ class Package {
   std::optional<std::span<const uint8_t>> get(std::string_view name) const;
   /// The same part as `get` finds, as its shared bytes; null when absent.
   const package::PartBytes* find(std::string_view name) const;
-  /// A part parsed as XML; nothing when absent; the parse error when it is
-  /// not well-formed.
+  /// Why a part that `get` does not find could not be read
+  /// (DocxError::DamagedPart), when it is in the archive but damaged;
+  /// nothing when it is readable or absent.
+  std::optional<DocxError> damage(std::string_view name) const;
+  /// A part parsed as XML; nothing when absent; DocxError::DamagedPart when
+  /// its entry could not be read, the parse error when it is not
+  /// well-formed.
   [[nodiscard]] std::expected<std::optional<El>, DocxError> xml(std::string_view name) const;
-  /// The relationships of a part ("" for the package itself). Never fails:
-  /// an unreadable relationships part gives none, with a warning.
+  /// The relationships of a part ("" for the package itself): none when it
+  /// has no relationships part; the error of `xml` when that part is
+  /// damaged or not well-formed.
+  [[nodiscard]] std::expected<Rels, DocxError> read_rels(std::string_view source) const;
+  /// The relationships of a part as `read_rels` gives them. Never fails: an
+  /// unreadable relationships part gives none, with a warning.
   Rels rels(std::string_view source) const;
 };
 

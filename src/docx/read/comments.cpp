@@ -31,7 +31,7 @@ std::expected<void, DocxError> Reader::read_comments(std::string_view part, cons
   const auto root = pkg().xml(part);
   if (!root) return std::unexpected(root.error());
   if (!*root) return {};
-  const Rels rels = pkg().rels(part);
+  const Rels rels = rels_of(part);
 
   doc::CommentMap comments;
   std::map<std::string, uint32_t, std::less<>> para_ids;
@@ -81,7 +81,9 @@ std::expected<void, DocxError> Reader::read_comments(std::string_view part, cons
   // Replies and resolved flags: an extension part that is missing or
   // unreadable leaves every comment without a parent and unresolved.
   if (extended) {
-    if (const auto ext = pkg().xml(*extended); ext && *ext) {
+    const auto ext = pkg().xml(*extended);
+    if (!ext) unreadable_part(*extended, ext.error(), "comment replies and done marks not read");
+    if (ext && *ext) {
       for (const El& e : (*ext)->els()) {
         if (e.local() != "commentEx") continue;
         const auto self = para_ids.find(e.attr("w15:paraId").value_or(""));

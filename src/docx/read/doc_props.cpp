@@ -50,6 +50,7 @@ void Reader::read_core(const Rels& root_rels) {
   const Rel* rel = root_rels.by_type(uri::REL_CORE_PROPERTIES);
   const std::string name = rel ? rel->target : std::string(DEFAULT_CORE_PART);
   const auto root = pkg().xml(name);
+  if (!root) unreadable_part(name, root.error(), "document properties (title, author, dates) not read");
   if (!root || !*root) return;
   doc::CoreProps& core = doc.core;
   for (const El& c : (*root)->els()) {
@@ -75,6 +76,7 @@ void Reader::read_custom(const Rels& root_rels) {
   const Rel* rel = root_rels.by_type(uri::REL_CUSTOM_PROPERTIES);
   if (!rel) return;
   const auto root = pkg().xml(rel->target);
+  if (!root) unreadable_part(rel->target, root.error(), "custom document properties not read");
   if (!root || !*root) return;
   doc.custom_props = custom::read(**root);
 }
@@ -85,13 +87,17 @@ void Reader::read_macros(const Rels& main_rels) {
   const std::string* target = internal_target(main_rels, uri::REL_VBA_PROJECT);
   if (!target) return;
   const package::PartBytes* bytes = pkg().find(*target);
-  if (!bytes || bytes->empty()) return;
+  if (!bytes) {
+    if (const auto damage = pkg().damage(*target)) unreadable_part(*target, *damage, "macros not kept");
+    return;
+  }
+  if (bytes->empty()) return;
   doc.kept_parts.try_emplace(std::string(MACRO_PART), bytes->shared());
   const ContentTypes& ct = types();
 
   std::string record;
   size_t carried = 0;
-  for (const Rel& rel : pkg().rels(*target).list) {
+  for (const Rel& rel : rels_of(*target).list) {
     if (rel.external) continue;
     std::string name = rel.target;
     if (name.size() >= 5 && ascii::iequals(std::string_view(name).substr(0, 5), "word/")) name = "word/" + name.substr(5);
@@ -223,7 +229,7 @@ void Reader::read_document_parts(const Rels& root_rels, const Rels& main_rels) {
 void Reader::keep_theme(std::string_view part) {
   const package::PartBytes* bytes = pkg().find(part);
   if (!bytes || bytes->empty()) return;
-  if (!pkg().rels(part).list.empty()) {
+  if (!rels_of(part).list.empty()) {
     // Pictures of fills the theme refers to are not carried with it.
     std::string left_out;
     if (const auto it = doc.kept_parts.find(LEFT_OUT_RECORD); it != doc.kept_parts.end() && it->second)
@@ -288,7 +294,8 @@ bool Reader::keep_part(std::string_view name) {
   }
   const package::PartBytes* bytes = pkg().find(name);
   if (!bytes) {
-    warn_embed("docx: part " + std::string(name) + " of an embedded object is missing");
+    if (const auto damage = pkg().damage(name)) unreadable_part(name, *damage, "a part of an embedded object not kept");
+    else warn_embed("docx: part " + std::string(name) + " of an embedded object is missing");
     return false;
   }
   std::string type(types().of(name).value_or(OCTET_STREAM));
@@ -306,7 +313,7 @@ bool Reader::keep_part_tree(std::string_view name) {
     const std::string at = std::move(work.back());
     work.pop_back();
     std::vector<Rel> list;
-    for (const Rel& rel : pkg().rels(at).list) {
+    for (const Rel& rel : rels_of(at).list) {
       if (list.size() == MAX_KEPT_RELS) {
         warn_embed("docx: part " + at + " has more than " + std::to_string(MAX_KEPT_RELS) +
                    " relationships; the rest are dropped");

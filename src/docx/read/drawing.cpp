@@ -169,6 +169,7 @@ void Reader::chart_items_of(const El& graphic_data, const Rels& rels, float w, f
   const Rel* rel = id ? rels.by_id(*id) : nullptr;
   if (!rel || rel->external || !package::rel_is(rel->rel_type, uri::REL_CHART)) return;
   const auto root = pkg().xml(rel->target);
+  if (!root) unreadable_part(rel->target, root.error(), "chart not shown");
   if (!root || !*root) return;
   g.items = chart::chart_items(**root, doc.settings.theme_colors, w, h);
   if (auto spec = chart_spec::spec_of(**root)) g.chart = Arc<doc::ChartSpec>::make(std::move(*spec));
@@ -182,6 +183,7 @@ std::optional<std::string> Reader::diagram_drawing_id(const El& graphic_data, co
   const Rel* data_rel = dm ? rels.by_id(*dm) : nullptr;
   if (!data_rel || data_rel->external || !package::rel_is(data_rel->rel_type, uri::REL_DIAGRAM_DATA)) return std::nullopt;
   const auto root = pkg().xml(data_rel->target);
+  if (!root) unreadable_part(data_rel->target, root.error(), "diagram not shown");
   if (!root || !*root) return std::nullopt;
   if (auto spec = smart_art::spec_of(**root)) g.smart_art = Arc<doc::SmartArtSpec>::make(std::move(*spec));
   const El* ext = (*root)->find("dsp:dataModelExt");
@@ -241,8 +243,10 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
         // A diagram is drawn from its drawing part; pictures come from that
         // part's own relationships (an external one is never fetched).
         const Rel* rel = rels.by_id(*id);
-        if (const auto root = rel ? pkg().xml(rel->target) : std::nullopt; root && *root) {
-          const Rels drawing_rels = pkg().rels(rel->target);
+        const auto root = rel ? pkg().xml(rel->target) : std::nullopt;
+        if (!root) unreadable_part(rel->target, root.error(), "diagram not shown");
+        if (root && *root) {
+          const Rels drawing_rels = rels_of(rel->target);
           const diagram::ImageResolver resolve = [&](std::string_view embed) {
             return media_for(drawing_rels, embed);
           };
@@ -337,12 +341,20 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
 
 // ----------------------------------------------------------- pictures
 
+bool Reader::picture_damaged(const Rels& rels, std::string_view id) const {
+  const Rel* rel = rels.by_id(id);
+  return rel && !rel->external && pkg().damage(rel->target).has_value();
+}
+
 std::optional<std::string> Reader::media_for(const Rels& rels, std::string_view id) {
   const Rel* rel = rels.by_id(id);
   if (!rel || rel->external) return std::nullopt;
   if (const auto it = media_names.find(rel->target); it != media_names.end()) return it->second;
   const package::PartBytes* bytes = pkg().find(rel->target);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    if (const auto damage = pkg().damage(rel->target)) unreadable_part(rel->target, *damage, "picture left out");
+    return std::nullopt;
+  }
 
   const size_t slash = rel->target.rfind('/');
   const std::string_view file =
@@ -372,7 +384,8 @@ std::optional<doc::InlineObject> Reader::read_pic(const El& el, const Rels& rels
   const auto embed = blip->attr("r:embed");
   std::optional<std::string> media = embed ? media_for(rels, *embed) : std::nullopt;
   if (!media) {
-    ++passed.missing_pictures;
+    // A picture whose part is damaged was said as such by media_for.
+    if (!embed || !picture_damaged(rels, *embed)) ++passed.missing_pictures;
     return std::nullopt;
   }
   std::array<float, 4> crop = {0, 0, 0, 0};

@@ -32,7 +32,10 @@ uint32_t append_piece(xml::Flat& all, const xml::Flat& piece) {
 
 std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool footnotes) {
   const auto bytes = pkg().get(part);
-  if (!bytes) return {};
+  if (!bytes) {
+    if (auto damage = pkg().damage(part)) return std::unexpected(std::move(*damage));
+    return {};
+  }
   // The notes are parsed as items, all of them before any is read (a part
   // that does not parse gives no note at all), and read from the items
   // like the body: the part's tree is never built. (A part holds at most
@@ -44,7 +47,7 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
     if (auto root = parser.root(); !root) return std::unexpected(root.error());
     while (const auto piece = TRY(parser.next_flat())) starts.push_back(append_piece(notes, piece->flat));
   }
-  const Rels rels = pkg().rels(part);
+  const Rels rels = rels_of(part);
   for (const uint32_t note : starts) read_note(notes, note, rels, footnotes);
   return {};
 }

@@ -157,6 +157,63 @@ void Reader::warn_stories_left_out() {
               std::to_string(MAX_STORY_BYTES >> 20) + " MB the reader keeps for them");
 }
 
+namespace {
+
+// What is wrong with a part that cannot be read, in words: "is damaged
+// (CRC mismatch)", "is malformed XML (unclosed tag at line 3, column 7)".
+std::string fault_of(std::string_view part, const DocxError& error) {
+  const std::string& detail = error.detail();
+  switch (error.kind()) {
+    case DocxError::Kind::DamagedPart: {
+      // The detail is the part's name as stored (of the same length as the
+      // name asked for), ": " and why.
+      const size_t name_length = part.size();
+      const bool named = detail.size() > name_length + 2 && detail.compare(name_length, 2, ": ") == 0;
+      return "is damaged (" + (named ? detail.substr(name_length + 2) : detail) + ")";
+    }
+    case DocxError::Kind::Xml: return "is malformed XML (" + detail + ")";
+    case DocxError::Kind::Limit: return "is too large (" + detail + ")";
+    default: return "cannot be read (" + error.to_string() + ")";
+  }
+}
+
+}  // namespace
+
+void Reader::unreadable_part(std::string_view part, const DocxError& error, std::string_view lost) {
+  while (part.starts_with('/')) part.remove_prefix(1);
+  if (!unreadable_said.insert(ascii::to_lower(part)).second) return;
+  // Into the report only: the steps that log a fault log it in their own
+  // words.
+  warnings.push_back("docx: " + std::string(part) + " " + fault_of(part, error) + ": " + std::string(lost));
+}
+
+Rels Reader::rels_of(std::string_view source) {
+  auto rels = pkg().read_rels(source);
+  if (rels) return std::move(*rels);
+  while (source.starts_with('/')) source.remove_prefix(1);
+  const std::string rels_name = package::rels_part_name(source);
+  if (!unreadable_said.contains(ascii::to_lower(rels_name)))
+    warn("docx: ignoring unreadable relationships " + rels_name + ": " + rels.error().to_string());
+  std::string lost;
+  if (source.empty())
+    lost = "what the package names besides the main document (custom properties, custom XML) is left out";
+  else if (ascii::iequals(source, part_name))
+    lost = "the document's styles, list numbering, settings, notes, comments, headers, footers, pictures and "
+           "links are left out";
+  else
+    lost = "the pictures and links of " + std::string(source) + " are left out";
+  unreadable_part(rels_name, rels.error(), lost);
+  return {};
+}
+
+void Reader::say_damaged_entries() {
+  for (const auto& [name, why] : pkg().damaged) {
+    if (unreadable_said.contains(ascii::to_lower(name))) continue;
+    if (pkg().find(name)) continue;  // a later entry of the same name was read
+    unreadable_part(name, DocxError::damaged_part(name, why), "left out");
+  }
+}
+
 void Reader::charge_story(const doc::BlockList& blocks) { story_bytes += STORY_PART_COST + text_bytes(blocks, 0); }
 
 void Reader::pass_over(const El& story) {
@@ -174,9 +231,12 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   doc::CharPropsPool::Scope share_run_formats(run_formats);
   doc::ParaPropsPool para_formats;
   doc::ParaPropsPool::Scope share_para_formats(para_formats);
-  const Rels root_rels = pkg.rels("");
+  // The package's relationships are read again once the reader exists, to
+  // say whether they could be read.
+  const auto package_rels = pkg.read_rels("");
   std::string main_name(DEFAULT_MAIN_PART);
-  if (const std::string* target = internal_target(root_rels, uri::REL_OFFICE_DOCUMENT)) main_name = *target;
+  if (package_rels)
+    if (const std::string* target = internal_target(*package_rels, uri::REL_OFFICE_DOCUMENT)) main_name = *target;
 
   const auto main_bytes = pkg.get(main_name);
   if (!main_bytes) {
@@ -191,16 +251,28 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   const auto root = main.root();
   if (!root) return std::unexpected(root.error());
   if (root->name != "w:document") return std::unexpected(DocxError::not_word("root element is " + root->name));
-  const Rels main_rels = pkg.rels(main_name);
 
   Reader r(pkg, main_name);
   r.cuts_before = cuts_before;
+  const Rels root_rels = r.rels_of("");
+  const Rels main_rels = r.rels_of(main_name);
+
+  // Every part passed over because it cannot be read is said with what the
+  // document goes without, in the log and in the read's report.
+  const auto unreadable = [&r](std::string_view label, std::string_view part, const DocxError& error,
+                               std::string_view lost) {
+    warn_unreadable(label, error);
+    r.unreadable_part(part, error, lost);
+  };
 
   // Theme, then the colour mapping: every colour reference after this
-  // resolves through them. Either part may be unreadable without a word.
+  // resolves through them. The log keeps quiet about either part (the
+  // settings are said below); the report does not.
   const std::string* theme = internal_target(main_rels, uri::REL_THEME);
   if (theme) {
-    if (auto root = pkg.xml(*theme); root && *root) r.read_theme(**root);
+    auto root = pkg.xml(*theme);
+    if (!root) r.unreadable_part(*theme, root.error(), "theme not read: its colours and fonts take their defaults");
+    else if (*root) r.read_theme(**root);
   }
   const std::string* settings = internal_target(main_rels, uri::REL_SETTINGS);
   if (settings) {
@@ -208,31 +280,33 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   }
 
   if (const std::string* styles = internal_target(main_rels, uri::REL_STYLES)) {
-    if (auto done = r.read_styles(*styles); !done) warn_unreadable("styles", done.error());
+    if (auto done = r.read_styles(*styles); !done)
+      unreadable("styles", *styles, done.error(), "styles not read: text keeps its direct formatting");
   }
 
   if (const std::string* numbering = internal_target(main_rels, uri::REL_NUMBERING)) {
     auto root = pkg.xml(*numbering);
-    if (!root) warn_unreadable("numbering", root.error());
+    if (!root) unreadable("numbering", *numbering, root.error(), "list numbering not read");
     else if (*root) r.read_numbering(**root);
   }
 
   r.doc.settings.compat_mode = 12;
   if (settings) {
     auto root = pkg.xml(*settings);
-    if (!root) warn_unreadable("settings", root.error());
+    if (!root)
+      unreadable("settings", *settings, root.error(), "settings not read: the document's options take their defaults");
     else if (*root) r.read_settings(**root, *settings);
   }
 
   // Notes, comments and sources come before the body, whose note
   // references and comment markers look them up.
   if (const std::string* notes = internal_target(main_rels, uri::REL_FOOTNOTES))
-    if (auto done = r.read_notes(*notes, true); !done) warn_unreadable("footnotes", done.error());
+    if (auto done = r.read_notes(*notes, true); !done) unreadable("footnotes", *notes, done.error(), "footnotes not read");
   if (const std::string* notes = internal_target(main_rels, uri::REL_ENDNOTES))
-    if (auto done = r.read_notes(*notes, false); !done) warn_unreadable("endnotes", done.error());
+    if (auto done = r.read_notes(*notes, false); !done) unreadable("endnotes", *notes, done.error(), "endnotes not read");
   if (const std::string* comments = internal_target(main_rels, uri::REL_COMMENTS))
     if (auto done = r.read_comments(*comments, internal_target(main_rels, uri::REL_COMMENTS_EXTENDED)); !done)
-      warn_unreadable("comments", done.error());
+      unreadable("comments", *comments, done.error(), "comments not read");
   r.read_bibliography(Reader::custom_xml_names(pkg, root_rels, main_rels));
 
   if (auto done = r.read_body(main, main_rels); !done) return std::unexpected(done.error());
@@ -276,6 +350,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
     r.warn_report("docx: VML WordArt is shown without " + list);
   }
   r.warn_stories_left_out();
+  r.say_damaged_entries();
   // Content cut past the depth limit outside the objects that are left out
   // whole (which said so themselves).
   if (xml::cuts_in_this_thread() != cuts_before && r.cut_objects == 0)
@@ -287,8 +362,8 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
     report->unrecognised_drawings += r.passed.unrecognised;
     report->missing_pictures += r.passed.missing_pictures;
     for (std::string& w : r.embed_warnings) report->warnings.push_back(std::move(w));
-    for (const std::string& w : pkg.warnings) report->warnings.push_back(w);
     for (std::string& w : r.warnings) report->warnings.push_back(std::move(w));
+    for (const std::string& w : pkg.warnings) report->warnings.push_back(w);
   }
   if (r.passed.blocks)
     warn("docx: passed over " + std::to_string(r.passed.blocks) + " blocks of stories that are not read yet");

@@ -367,6 +367,9 @@ class Reader {
   /// stored once per read; none for an unknown id, an external target or
   /// a missing part.
   std::optional<std::string> media_for(const Rels& rels, std::string_view id);
+  /// Whether the picture part of relationship `id` is in the package but
+  /// damaged (media_for has said so).
+  bool picture_damaged(const Rels& rels, std::string_view id) const;
   /// A picture (the first `a:blip` below `el`) of the given size; none
   /// without a stored picture (counted in `passed`).
   std::optional<doc::InlineObject> read_pic(const El& el, const Rels& rels, float w, float h, std::string alt,
@@ -451,6 +454,19 @@ class Reader {
   /// Warnings for the read's report ("docx: ..."), each once; also logged.
   std::vector<std::string> warnings;
   void warn_report(std::string message);
+  /// Says in the report that a part is passed over because it cannot be
+  /// read (its entry damaged, its XML malformed, past a limit): the part,
+  /// what is wrong with it and `lost`, what the document goes without
+  /// ("footnotes not read"). Each part is said once, in the report (not in
+  /// the log).
+  void unreadable_part(std::string_view part, const DocxError& error, std::string_view lost);
+  /// The relationships of a part; a relationships part that cannot be read
+  /// is said as `unreadable_part` says it, and gives none.
+  Rels rels_of(std::string_view source);
+  /// Says every damaged entry of the package that no step said, as left out.
+  void say_damaged_entries();
+  /// Parts said by `unreadable_part`, ASCII-lowercased.
+  std::set<std::string, std::less<>> unreadable_said;
   /// Whether `el` (a drawing, an equation or a table: `what`) lost content
   /// nested past the XML depth limit. Such an object is left out whole,
   /// with a warning that names it by its kind and first words; the rest of

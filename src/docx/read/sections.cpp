@@ -193,11 +193,18 @@ void Reader::read_story_part(uint32_t id, const std::string& name) {
   // past this nesting the part keeps its one empty paragraph, so a chain of
   // parts cannot exhaust the stack.
   if (story_part_depth >= MAX_STORY_PART_NESTING) return;
+  const std::string_view lost = doc.parts.at(id).kind == doc::PartKind::Footer ? "footer not read" : "header not read";
   const auto bytes = pkg().get(name);
-  if (!bytes) return;
+  if (!bytes) {
+    if (const auto damage = pkg().damage(name)) unreadable_part(name, *damage, lost);
+    return;
+  }
   const auto root = xml::parse(*bytes);
-  if (!root) return;
-  const Rels part_rels = pkg().rels(name);
+  if (!root) {
+    unreadable_part(name, root.error(), lost);
+    return;
+  }
+  const Rels part_rels = rels_of(name);
   ++story_part_depth;
   StoryCtx ctx;
   doc::BlockList blocks;

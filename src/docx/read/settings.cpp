@@ -95,7 +95,7 @@ void Reader::read_color_map(const El& root) {
 
 void Reader::read_settings(const El& root, std::string_view settings_part) {
   doc::Settings& s = doc.settings;
-  const Rels rels = pkg().rels(settings_part);
+  const Rels rels = rels_of(settings_part);
   const auto tw_val = [](const El& c) { return units::tw(c, "w:val"); };
   for (const El& c : root.els()) {
     const std::string_view n = c.name;

@@ -116,10 +116,15 @@ void Reader::read_bibliography(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (doc.sources.size() >= MAX_SOURCES) return;
     const auto bytes = pkg().get(name);
-    if (!bytes) continue;
+    if (!bytes) {
+      // A damaged custom XML part may have held sources.
+      if (const auto damage = pkg().damage(name)) unreadable_part(name, *damage, "bibliography sources it may hold not read");
+      continue;
+    }
     const auto root = xml::parse(*bytes);
     if (!root) {
       warn_unreadable("customXml bibliography", root.error());
+      unreadable_part(name, root.error(), "bibliography sources it may hold not read");
       continue;
     }
     if (root->local() != "Sources") continue;

@@ -124,7 +124,10 @@ doc::TableStyleParts table_parts(const PropCtx& ctx, const El& el, doc::Style& s
 
 std::expected<void, DocxError> Reader::read_styles(std::string_view part) {
   const auto bytes = pkg().get(part);
-  if (!bytes) return {};
+  if (!bytes) {
+    if (auto damage = pkg().damage(part)) return std::unexpected(std::move(*damage));
+    return {};
+  }
   auto parsed = xml::parse(*bytes);
   if (!parsed) return std::unexpected(parsed.error());
   const El& root = *parsed;

@@ -123,7 +123,10 @@ std::vector<std::string> passed_over(std::string_view name, const docx::ReadRepo
   if (report.missing_pictures)
     lines.push_back(fmt::format("{}: {} left out: their bytes are missing from the package or only linked", name,
                                 plural(report.missing_pictures, "picture", "pictures")));
-  for (const std::string& warning : report.warnings) lines.push_back(fmt::format("{}: {}", name, warning));
+  for (std::string_view warning : report.warnings) {
+    if (warning.starts_with("docx: ")) warning.remove_prefix(6);
+    lines.push_back(fmt::format("{}: {}", name, warning));
+  }
   return lines;
 }
 
@@ -156,13 +159,14 @@ void add_embedded_fonts(std::string_view name, const doc::Document& document, st
   return opened;
 }
 
-std::string bare_message(std::string_view, const std::string& error) { return error; }
+// A refusal names the file, as every reader's does.
+std::string named_message(std::string_view name, const std::string& error) { return fmt::format("{}: {}", name, error); }
 
 // A Word XML file (Flat OPC or Word 2003 XML), with what the reader passed over.
 [[nodiscard]] std::expected<Opened, std::string> read_word_xml(std::string_view name, std::span<const uint8_t> bytes) {
   docx::ReadReport report;
   auto read = docx::read_xml(bytes, &report);
-  if (!read) return std::unexpected(read.error().to_string());
+  if (!read) return std::unexpected(named_message(name, read.error().to_string()));
   Opened opened = finish(std::move(*read), false);
   opened.warnings = passed_over(name, report);
   add_embedded_fonts(name, opened.doc, opened.warnings);
@@ -224,7 +228,7 @@ std::string content_message(std::string_view name, const std::string& error) {
 
 [[nodiscard]] std::expected<Opened, std::string> read_word_with_password(std::string_view name, std::span<const uint8_t> bytes,
                                                            std::optional<std::string_view> password) {
-  return read_word(name, bytes, password, true, bare_message);
+  return read_word(name, bytes, password, true, named_message);
 }
 
 // The whole file, read only after its kind and size have been checked.
@@ -407,7 +411,7 @@ std::expected<Opened, std::string> open_bytes_with(std::string_view name, std::s
   if (docx::Flavor::from_ext(ext) && is_encrypted(bytes)) return read_word_with_password(name, bytes, password);
   // Word packages are read here rather than through the format table, so
   // that what the reader passes over reaches the warnings.
-  if (docx::Flavor::from_ext(ext)) return read_word(name, bytes, std::nullopt, false, bare_message);
+  if (docx::Flavor::from_ext(ext)) return read_word(name, bytes, std::nullopt, false, named_message);
   if (ext == "xml") return read_word_xml(name, bytes);
   if (ext == "doc" || ext == "dot") {
     // Other programs save RTF and Word packages under the old extension, and

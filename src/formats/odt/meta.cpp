@@ -18,7 +18,7 @@ std::string finish_date(std::string date) {
   return date + "Z";
 }
 
-model::Meta read_meta(std::string_view xml) {
+model::Meta read_meta(std::string_view xml, std::string* fault) {
   model::Meta meta;
   std::vector<std::string> keywords;
   // The element whose text is being gathered, and its text so far: one
@@ -76,7 +76,7 @@ model::Meta read_meta(std::string_view xml) {
     }
     return true;
   };
-  (void)walk(xml, handler);
+  (void)walk(xml, handler, fault);
   flush();
   for (size_t i = 0; i < keywords.size(); ++i) {
     if (i > 0) meta.keywords += ", ";

@@ -48,6 +48,14 @@ struct ReadReport {
   uint64_t spaces_cut = 0;
   /// "content.xml" ended at malformed XML; what came before was kept.
   bool cut_off = false;
+  /// The parser's description of that fault ("unclosed tag at line 3,
+  /// column 7").
+  std::string cut_off_fault;
+  /// Parts passed over, whole or after a fault, because they cannot be
+  /// read: each names the part, what is wrong with it and what is lost
+  /// ("styles.xml is damaged (CRC mismatch): styles not read: text keeps
+  /// its direct formatting").
+  std::vector<std::string> unreadable_parts;
 
   /// The lines to show, each without the file name ("2 footnotes or
   /// endnotes, 1 comment not read"); empty when nothing was passed over.

@@ -114,7 +114,11 @@ std::vector<std::string> ReadReport::lines() const {
   if (spaces_cut) {
     out.push_back(plural(spaces_cut, "run", "runs") + fmt::format(" of spaces shortened to one space (more than {} spaces in all)", MAX_EXPANDED_SPACES));
   }
-  if (cut_off) out.push_back("content.xml is malformed: the text after the fault is not read");
+  if (cut_off)
+    out.push_back(cut_off_fault.empty() ? "content.xml is malformed: the text after the fault is not read"
+                                        : "content.xml is malformed XML (" + cut_off_fault +
+                                              "): the text after the fault is not read");
+  out.insert(out.end(), unreadable_parts.begin(), unreadable_parts.end());
   return out;
 }
 
@@ -146,17 +150,33 @@ std::expected<model::Flow, std::string> detail::parse_with_budget(std::span<cons
   const auto content = package.read_entry("content.xml");
   if (!content) return std::unexpected("ODT: " + content.error());
 
-  Styles styles;
-  if (const auto part = package.read("styles.xml")) styles.read(as_text(*part), false);
-  styles.read(as_text(*content), true);
-
-  model::Flow flow;
-  if (const auto part = package.read("meta.xml")) flow.meta = read_meta(as_text(*part));
-
   ReadReport local_report;
   ReadReport& passed = report ? *report : local_report;
+
+  // A part that is there but cannot be read, or breaks off at malformed
+  // XML, is said with what the document goes without.
+  Styles styles;
+  if (package.has("styles.xml")) {
+    if (const auto part = package.read_entry("styles.xml"); !part)
+      passed.unreadable_parts.push_back(part.error() + ": styles not read: text keeps its direct formatting");
+    else if (const auto fault = styles.read(as_text(*part), false))
+      passed.unreadable_parts.push_back("styles.xml is malformed XML (" + *fault +
+                                        "): the styles after the fault not read: their text keeps its direct "
+                                        "formatting");
+  }
+  (void)styles.read(as_text(*content), true);
+
+  model::Flow flow;
+  if (package.has("meta.xml")) {
+    std::string fault;
+    if (const auto part = package.read_entry("meta.xml"); !part)
+      passed.unreadable_parts.push_back(part.error() + ": document properties (title, author, dates) not read");
+    else if (flow.meta = read_meta(as_text(*part), &fault); !fault.empty())
+      passed.unreadable_parts.push_back("meta.xml is malformed XML (" + fault +
+                                        "): the document properties after the fault not read");
+  }
   Body body(styles, [&package](std::string_view name) { return package.picture(name); }, passed, budgets.paragraphs);
-  const bool whole = walk(as_text(*content), body);
+  const bool whole = walk(as_text(*content), body, &passed.cut_off_fault);
   if (body.over_budget()) {
     return std::unexpected(
         fmt::format("documents of more than {} paragraphs are not opened", budgets.paragraphs));

@@ -117,7 +117,7 @@ size_t list_level(const Attrs& attrs) {
 
 }  // namespace
 
-void Styles::read(std::string_view xml, bool content) {
+std::optional<std::string> Styles::read(std::string_view xml, bool content) {
   std::optional<std::pair<std::string, StyleInfo>> style;
   std::optional<std::pair<std::string, std::array<bool, LIST_LEVELS>>> list;
   bool automatic = false;
@@ -179,7 +179,9 @@ void Styles::read(std::string_view xml, bool content) {
     }
     return true;
   };
-  (void)walk(xml, handler);
+  std::string fault;
+  if (!walk(xml, handler, &fault)) return fault;
+  return std::nullopt;
 }
 
 Chain Styles::chain(std::string_view name) const {

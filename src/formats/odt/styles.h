@@ -76,8 +76,9 @@ class Styles {
  public:
   /// Adds the styles and list styles of an XML part; `content` is on for
   /// "content.xml", whose automatic styles are marked so. Never fails:
-  /// malformed XML ends the part, keeping the styles completed before it.
-  void read(std::string_view xml, bool content);
+  /// malformed XML ends the part, keeping the styles completed before it,
+  /// and the parser's description of the fault is returned.
+  std::optional<std::string> read(std::string_view xml, bool content);
 
   /// The style and its ancestors, the style first, at most 16, stopping at
   /// a name not found or seen before.

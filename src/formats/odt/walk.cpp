@@ -51,7 +51,7 @@ void attrs_of(std::string_view raw, Attrs& out) {
   }
 }
 
-bool walk(std::string_view input, EvHandler handler) {
+bool walk(std::string_view input, EvHandler handler, std::string* fault) {
   xml::PullParser parser(input);
   Attrs attrs;
   std::string piece;
@@ -60,7 +60,10 @@ bool walk(std::string_view input, EvHandler handler) {
   for (;;) {
     if (!parser.next_common(event)) {
       auto next = parser.next();
-      if (!next) return false;
+      if (!next) {
+        if (fault) *fault = next.error().detail();
+        return false;
+      }
       event = *next;
     }
     switch (event.kind) {

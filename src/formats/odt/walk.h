@@ -6,8 +6,8 @@
 // element starts (qualified name as written, attributes decoded), element
 // ends and pieces of text. References arrive as pieces of their own ("a
 // &amp; b" is "a ", "&", " b"); an unknown one is an empty piece. The
-// first parse error ends the walk without a message: what the handler
-// built before it stays.
+// first parse error ends the walk: what the handler built before it stays,
+// and the caller may ask for the parser's description of the fault.
 
 #include <cstdint>
 #include <optional>
@@ -68,8 +68,9 @@ class EvHandler {
 };
 
 /// Walks `xml` until its end, its first error or the handler's false.
-/// Returns false when a parse error ended it.
-bool walk(std::string_view xml, EvHandler handler);
+/// Returns false when a parse error ended it; `fault`, when given, then
+/// holds the parser's description ("unclosed tag at line 3, column 7").
+bool walk(std::string_view xml, EvHandler handler, std::string* fault = nullptr);
 
 /// The value of the first attribute named exactly `name` (prefix included).
 const std::string* get(const Attrs& attrs, std::string_view name);

@@ -7,9 +7,12 @@
 #include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/reader.h"
+#include "support/temp_dir.h"
 #include "test_registry.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace brivel::engine {
 namespace {
@@ -285,6 +288,41 @@ TEST(DocumentLayout, TheCaretIsFoundOnItsPage) {
   EXPECT_EQ(later->y, start->y);
   EXPECT_EQ(laid->caret_on(doc::Pos::body(0, 1), 1)->page, 0u);
   EXPECT_FALSE(laid->caret_on(doc::Pos::body(7, 0), 0));
+}
+
+TEST(FileInfo, SaysWhatTheReaderPassedOverUntilTheDocumentIsReplaced) {
+  // A Flat OPC file whose styles part does not decode: the document opens
+  // without its styles, and the open and the file information say so.
+  const std::string rels_type = "application/vnd.openxmlformats-package.relationships+xml";
+  const std::string flat =
+      R"(<pkg:package xmlns:pkg="http://schemas.microsoft.com/office/2006/xmlPackage">)"
+      R"(<pkg:part pkg:name="/_rels/.rels" pkg:contentType=")" + rels_type + R"("><pkg:xmlData>)"
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" )"
+      R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+      R"(</Relationships></pkg:xmlData></pkg:part>)"
+      R"(<pkg:part pkg:name="/word/_rels/document.xml.rels" pkg:contentType=")" + rels_type + R"("><pkg:xmlData>)"
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" )"
+      R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+      R"(</Relationships></pkg:xmlData></pkg:part>)"
+      R"(<pkg:part pkg:name="/word/document.xml" pkg:contentType="application/xml"><pkg:xmlData>)"
+      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r>)"
+      R"(<w:t>Text</w:t></w:r></w:p></w:body></w:document></pkg:xmlData></pkg:part>)"
+      R"(<pkg:part pkg:name="/word/styles.xml" pkg:contentType="application/xml"><pkg:binaryData>A*</pkg:binaryData></pkg:part>)"
+      R"(</pkg:package>)";
+  brivel::test::TempDir dir("file-info");
+  const std::string path = (dir.path() / "flat.xml").string();
+  std::ofstream(path, std::ios::binary) << flat;
+  const std::string said =
+      path + ": word/styles.xml is damaged (invalid base64 data): styles not read: text keeps its direct formatting";
+
+  Session s{test::document({"before"})};
+  const json::Value opened = s.run("file.open", json::Value::object({{"path", json::Value(path)}})).value();
+  EXPECT_EQ(at(opened, "warnings"), json::Value::array({json::Value(said)}));
+  EXPECT_EQ(at(s.run("file.info", info_params("{}")).value(), "warnings"), json::Value::array({json::Value(said)}));
+
+  // A new document was not read from anything: nothing to say.
+  ASSERT_TRUE(s.run("file.new", info_params("{}")));
+  EXPECT_EQ(s.run("file.info", info_params("{}")).value().get("warnings"), nullptr);
 }
 
 }  // namespace

@@ -131,20 +131,36 @@ TEST(OdtPackage, DamagedPartsLoseContentOnly) {
     std::vector<uint8_t> bytes;
     std::string text;
     bool cut_off;
+    // What the report says of the parts passed over.
+    std::vector<std::string> lines;
   } cases[] = {
-      {"an empty content.xml", package(""), "|", false},
-      {"content without office:text", package("<office:document-content/>"), "|", false},
+      {"an empty content.xml", package(""), "|", false, {}},
+      {"content without office:text", package("<office:document-content/>"), "|", false, {}},
       {"an end tag with nothing open halfway",
        package("<office:document-content><office:body><office:text><text:p>before</text:p></text:p></text:p>"
            "</text:p></text:p><text:p>after</text:p></office:text></office:body></office:document-content>"),
-       "before|", true},
+       "before|", true,
+       {"content.xml is malformed XML (end tag </text:p> closes no open element at line 1, column 102): the text "
+        "after the fault is not read"}},
       {"an encrypted styles.xml is passed over",
        encrypted(package(content_xml("<text:p text:style-name=\"Title\">t</text:p>"),
                      {{"styles.xml", styles_xml("<style:style style:name=\"X\"/>")}}),
                  "styles.xml"),
-       "t|", false},
+       "t|", false,
+       {"styles.xml is damaged (the entry is encrypted): styles not read: text keeps its direct formatting"}},
       {"an oversized meta.xml is passed over",
-       oversized(package(PARA, {{"meta.xml", meta_xml("<dc:title>T</dc:title>")}}), "meta.xml"), "kept|", false},
+       oversized(package(PARA, {{"meta.xml", meta_xml("<dc:title>T</dc:title>")}}), "meta.xml"), "kept|", false,
+       {"meta.xml is too large (over the limit of 256 MiB): document properties (title, author, dates) not read"}},
+      {"a styles.xml broken halfway keeps the styles before the fault",
+       package(content_xml("<text:p>t</text:p>"), {{"styles.xml", styles_xml("<style:style style:name=\"X\"/>\n &x")}}),
+       "t|", false,
+       {"styles.xml is malformed XML (unterminated reference at line 2, column 2): the styles after the fault not read: their "
+        "text keeps its direct formatting"}},
+      {"a meta.xml broken halfway",
+       package(PARA, {{"meta.xml", "<office:document-meta><office:meta>\n &x</office:meta></office:document-meta>"}}),
+       "kept|", false,
+       {"meta.xml is malformed XML (unterminated reference at line 2, column 2): the document properties after the "
+        "fault not read"}},
   };
   for (const auto& c : cases) {
     odt::ReadReport report;
@@ -152,6 +168,7 @@ TEST(OdtPackage, DamagedPartsLoseContentOnly) {
     ASSERT_TRUE(flow) << c.what << ": " << flow.error();
     EXPECT_EQ(text_of(*flow), c.text) << c.what;
     EXPECT_EQ(report.cut_off, c.cut_off) << c.what;
+    EXPECT_EQ(report.lines(), c.lines) << c.what;
     EXPECT_TRUE(flow->meta.title.empty()) << c.what;
   }
 }

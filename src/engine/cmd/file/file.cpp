@@ -97,6 +97,7 @@ CmdResult<json::Value> open(Session& session, const json::Value& params) {
 
   session.set_document(std::move(opened->doc));
   session.path = path;
+  session.read_warnings = opened->warnings;
   if (opened->encrypted && password) session.password.emplace(*password);
   json::Value result = json::Value::object();
   result.set("path", json::Value(path));

@@ -111,6 +111,13 @@ CmdResult<json::Value> info(Session& session, const json::Value&) {
   result.set("comments", json::Value(static_cast<uint64_t>(session.doc.comments.size())));
   result.set("sections", json::Value(static_cast<uint64_t>(session.doc.sections().size())));
   result.set("encrypted", json::Value(session.password.has_value()));
+  // What the reader passed over when the document was opened, only when it
+  // passed over something.
+  if (!session.read_warnings.empty()) {
+    json::Value warnings = json::Value::array();
+    for (const std::string& w : session.read_warnings) warnings.push(json::Value(w));
+    result.set("warnings", std::move(warnings));
+  }
   return result;
 }
 
