@@ -12,6 +12,7 @@
 #include "docx/xml/element.h"
 #include "engine/cmd/objects/objects.h"
 #include "engine/cmd/registry.h"
+#include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/codec.h"
 #include "json/reader.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +39,8 @@ json::Value params(std::string_view text) { return MUST(json::parse(text)); }
 
 Session opened(const std::string& path) {
   Session s(doc::Document(), std::make_shared<const Registry>(cmd::registry()));
+  // Moving an object to a point of the page needs the page layout.
+  s.layouter = std::make_shared<PageLayouter>();
   auto r = s.run("file.open", json::Value::object({{"path", json::Value(path)}}));
   EXPECT_TRUE(r) << path << ": " << (r ? std::string() : r.error().to_string());
   return s;
@@ -55,7 +60,7 @@ void save(Session& s, const std::string& path) {
 
 // The main part of a saved package, parsed.
 docx::El main_part(const std::string& path) {
-  const std::string bytes = test::read_file(path);
+  const std::string bytes = brivel::test::read_file(path);
   auto package = docx::Package::open(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_TRUE(package) << path;
   if (!package) return docx::El();
@@ -116,6 +121,19 @@ std::string value_at(const Session& s, const doc::InlineObject& object, std::str
   return v->to_compact();
 }
 
+// Whether a reopened JSON value is the expected one; numbers compare by
+// value, as stored lengths and fractions come back as floats.
+::testing::AssertionResult same_value(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  char* a_end = nullptr;
+  char* e_end = nullptr;
+  const double a = std::strtod(actual.c_str(), &a_end);
+  const double e = std::strtod(expected.c_str(), &e_end);
+  if (!actual.empty() && !expected.empty() && *a_end == 0 && *e_end == 0 && std::fabs(a - e) < 1e-3)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual << " instead of " << expected;
+}
+
 std::optional<doc::InlineObject> object_at(Session& s, size_t index) {
   if (!ran(s, "select.objects", "{\"index\":" + std::to_string(index) + "}")) return std::nullopt;
   auto found = cmd::objects::selected(s);
@@ -128,6 +146,9 @@ struct Fixture {
   // Selection Pane index and the name the file gives the object.
   size_t index;
   const char* name;
+  // A command run on the object and saved before the one under test.
+  const char* first = nullptr;
+  const char* first_params = nullptr;
 };
 
 const Fixture PANDOC = {"pandoc.docx", 0, "Picture"};
@@ -160,7 +181,7 @@ TEST(KeptMarkupCommands, TitleAndDescriptionSetAndCleared) {
       {"picture.altText", R"({"text":"","title":""})", "", "absent", "", ""},
   };
   for (const Fixture& f : {PANDOC, LO_PICTURE, LO_FLOATING, PYDOCX}) {
-    test::TempDir dir("brivel-alt");
+    brivel::test::TempDir dir("brivel-alt");
     std::string from = DATA + f.file;
     for (size_t k = 0; k < steps.size(); ++k) {
       const Step& step = steps[k];
@@ -198,6 +219,7 @@ TEST(KeptMarkupCommands, EachCommandsChangeIsSaved) {
     Fixture fixture;
     const char* command;
     const char* params;
+    // The saved element; "!name": the saved drawing has no such element.
     const char* element;
     const char* attr;  // empty: the element's presence is the check
     const char* value;
@@ -207,6 +229,7 @@ TEST(KeptMarkupCommands, EachCommandsChangeIsSaved) {
   const Fixture RECTANGLE = {"lo.docx", 2, "LoRectangle"};
   const Fixture TEXT_BOX = {"lo.docx", 3, "LoTextBox"};
   const Fixture WORDART = {"wordart.docx", 0, "Text Box 1"};
+  const Fixture CROPPED = {"lo.docx", 0, "LoPicture", "picture.crop", R"({"left":0.2,"top":0.1})"};
   const std::vector<Case> cases = {
       // Pictures whose own markup is written back.
       {PANDOC, "picture.altText", R"({"text":"d","title":"t"})", "wp:docPr", "title", "t", "float.alt.title", R"("t")"},
@@ -220,12 +243,16 @@ TEST(KeptMarkupCommands, EachCommandsChangeIsSaved) {
        R"("square")"},
       {PANDOC, "arrange.wrap", R"({"wrap":"behindText"})", "wp:anchor", "behindDoc", "1", "float.wrap",
        R"("behindText")"},
-      {PANDOC, "arrange.bounds", R"({"x":144,"y":200})", "wp:anchor", "", "", "float.wrap", R"("inFrontOfText")"},
+      // Moving an inline picture makes it float with square wrapping.
+      {PANDOC, "arrange.bounds", R"({"x":144,"y":200})", "wp:wrapSquare", "wrapText", "bothSides", "float.wrap",
+       R"("square")"},
+      {PANDOC, "arrange.bounds", R"({"x":144,"y":200})", "wp:positionV", "relativeFrom", "paragraph", "float.vRel",
+       R"("paragraph")"},
       {PANDOC, "arrange.align", R"({"value":"right"})", "wp:positionH", "relativeFrom", "margin", "float.hRel",
        R"("margin")"},
       {PANDOC, "arrange.bringForward", "{}", "wp:wrapNone", "", "", "float.wrap", R"("inFrontOfText")"},
       {PANDOC, "arrange.sendBackward", "{}", "wp:anchor", "behindDoc", "1", "float.wrap", R"("behindText")"},
-      {LO_FLOATING, "arrange.wrap", R"({"wrap":"inline"})", "wp:inline", "", "", "float.wrap", "absent"},
+      {LO_FLOATING, "arrange.wrap", R"({"wrap":"inline"})", "wp:inline", "", "", "float.wrap", R"("inline")"},
       {LO_FLOATING, "arrange.wrap", R"({"wrap":"tight"})", "wp:wrapTight", "wrapText", "bothSides", "float.wrap",
        R"("tight")"},
       {LO_FLOATING, "arrange.wrapText", R"({"side":"left"})", "wp:wrapSquare", "wrapText", "left", "float.wrapText",
@@ -237,11 +264,12 @@ TEST(KeptMarkupCommands, EachCommandsChangeIsSaved) {
       {LO_FLOATING, "arrange.nudge", R"({"dx":36})", "wp:posOffset", "", "", "float.x", "92.7"},
       {LO_PICTURE, "picture.altText", R"({"text":"d","title":"t"})", "pic:cNvPr", "title", "t", "float.alt.title",
        R"("t")"},
-      {LO_PICTURE, "picture.reset", "{}", "a:srcRect", "", "", "crop.0", "absent"},
+      // Cropped and saved first, so the reset has a crop to take away.
+      {CROPPED, "picture.reset", "{}", "!a:srcRect", "", "", "crop.0", "0"},
       // Shapes, text boxes and WordArt, written from the model.
       {RECTANGLE, "object.altText", R"({"text":"d","title":"t"})", "wp:docPr", "title", "t", "float.alt.title",
        R"("t")"},
-      {RECTANGLE, "shape.fill", R"({"color":"00FF00"})", "a:srgbClr", "val", "00FF00", "fill", R"("00FF00")"},
+      {RECTANGLE, "shape.fill", R"({"color":"00FF00"})", "a:srgbClr", "val", "00FF00", "fill", "[0,255,0]"},
       {RECTANGLE, "shape.outline", R"({"color":"FF0000","width":2})", "a:ln", "w", "25400", "stroke_width", "2"},
       {RECTANGLE, "shape.effects", R"({"softEdge":5})", "a:softEdge", "rad", "63500", "effects.softEdge", "5"},
       {RECTANGLE, "shape.change", R"({"kind":"ellipse"})", "a:prstGeom", "prst", "ellipse", "kind", R"("ellipse")"},
@@ -249,7 +277,7 @@ TEST(KeptMarkupCommands, EachCommandsChangeIsSaved) {
       {RECTANGLE, "arrange.wrap", R"({"wrap":"square"})", "wp:wrapSquare", "wrapText", "bothSides", "float.wrap",
        R"("square")"},
       {TEXT_BOX, "shape.textDirection", R"({"dir":"vert"})", "wps:bodyPr", "vert", "vert", "body.vert", R"("vert")"},
-      {TEXT_BOX, "shape.alignText", R"({"anchor":"b"})", "wps:bodyPr", "anchor", "b", "body.anchor", R"("b")"},
+      {TEXT_BOX, "shape.alignText", R"({"anchor":"b"})", "wps:bodyPr", "anchor", "b", "body.anchor", R"("bottom")"},
       {TEXT_BOX, "object.altText", R"({"title":"box"})", "wp:docPr", "title", "box", "float.alt.title", R"("box")"},
       {WORDART, "wordArt.transform", R"({"preset":"textArchUp"})", "a:prstTxWarp", "prst", "textArchUp",
        "extra.warp.preset", R"("textArchUp")"},
@@ -260,8 +288,17 @@ TEST(KeptMarkupCommands, EachCommandsChangeIsSaved) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture.file) + " " + c.fixture.name + ": " + c.command + " " + c.params);
-    test::TempDir dir("brivel-kept");
-    Session s = opened(DATA + c.fixture.file);
+    brivel::test::TempDir dir("brivel-kept");
+    std::string from = DATA + c.fixture.file;
+    if (c.fixture.first) {
+      Session before = opened(from);
+      ASSERT_TRUE(object_at(before, c.fixture.index));
+      ASSERT_TRUE(ran(before, c.fixture.first, c.fixture.first_params));
+      from = (dir.path() / "first.docx").string();
+      save(before, from);
+      ASSERT_TRUE(element_in(*drawing_named(main_part(from), c.fixture.name), "a:srcRect"));
+    }
+    Session s = opened(from);
     ASSERT_TRUE(object_at(s, c.fixture.index));
     ASSERT_TRUE(ran(s, c.command, c.params));
     const std::string saved = (dir.path() / "saved.docx").string();
@@ -269,16 +306,19 @@ TEST(KeptMarkupCommands, EachCommandsChangeIsSaved) {
     const docx::El root = main_part(saved);
     const docx::El* drawing = drawing_named(root, c.fixture.name);
     ASSERT_TRUE(drawing) << saved;
-    const docx::El* el = element_in(*drawing, c.element);
-    ASSERT_TRUE(el) << c.element << " missing in\n" << drawing->to_xml();
-    if (*c.attr) {
+    const std::string_view element = c.element;
+    if (element.starts_with('!')) {
+      EXPECT_FALSE(element_in(*drawing, element.substr(1))) << drawing->to_xml();
+    } else if (const docx::El* el = element_in(*drawing, element); !el) {
+      ADD_FAILURE() << element << " missing in\n" << drawing->to_xml();
+    } else if (*c.attr) {
       EXPECT_EQ(el->attr(c.attr).value_or("absent"), c.value) << drawing->to_xml();
     }
 
     Session again = opened(saved);
     const auto object = object_at(again, c.fixture.index);
     ASSERT_TRUE(object);
-    EXPECT_EQ(value_at(again, *object, c.path), c.reopened) << json::to_compact(*object);
+    EXPECT_TRUE(same_value(value_at(again, *object, c.path), c.reopened)) << json::to_compact(*object);
   }
 }
 

@@ -3,7 +3,8 @@
 LibreOffice and python-docx made (this folder), through `brivel-cli run`, and
 asks python-docx and LibreOffice what the saved files say.
 Usage: check_alt_text_peers.py BRIVEL_CLI. Exits 77 (skipped) without
-python-docx; the LibreOffice half is skipped, with a message, without soffice."""
+python-docx; without soffice the python-docx half still runs and, when it
+passes, the check exits 77 as well, so a missing peer never reads as a pass."""
 import os
 import re
 import shutil
@@ -81,7 +82,12 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
         print(f)
-    return 1 if failures else 0
+    if failures:
+        return 1
+    if not soffice:
+        print("skipped: the LibreOffice half needs soffice")
+        return 77
+    return 0
 
 
 if __name__ == "__main__":
