@@ -20,13 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,9 +103,9 @@ std::vector<std::string> searchable(std::vector<std::string> lines) {
 }
 
 /// The paragraphs' texts of a fixture document.
-std::vector<std::string> paragraph_texts(const std::string& name) {
+std::vector<std::string> paragraph_texts(const std::string& name, const fs::path& dir = DATA) {
   std::vector<std::string> out;
-  const std::string json = read_file(DATA / (name + ".json"));
+  const std::string json = read_file(dir / (name + ".json"));
   static const std::regex text("\"text\": \"([^\"]*)\"");
   for (auto it = std::sregex_iterator(json.begin(), json.end(), text); it != std::sregex_iterator(); ++it)
     out.push_back((*it)[1]);
@@ -382,6 +385,290 @@ TEST(PdfTextLayer, PeersReadWhatWasRecorded) {
     const std::string pdf = convert(work, name);
     EXPECT_EQ(peer("qpdf --check " + pdf).code, 0);
     EXPECT_EQ(reading_lines(peer("pdftotext " + pdf + " -").out), want.lines.at("pdftotext"));
+    EXPECT_EQ(reading_lines(peer("pdftotext -layout " + pdf + " -").out), want.lines.at("layout"));
+    EXPECT_EQ(reading_lines(peer("mutool draw -q -F txt -o - " + pdf).out), want.lines.at("mutool"));
+  }
+  fs::remove_all(work);
+}
+
+// Reading order. A reader without a structure tree takes the text in the
+// order the content stream shows it (pdftotext -raw, MuPDF); a reader of
+// the tagged PDF takes it in the structure tree's order. Both must be the
+// order of the text: glyphs drawn beside the paragraph's own text (the
+// hyphen that ends a hyphenated line, list labels, tab leaders, inline
+// equations) stand
+// where they are read, not before or after their line. The documents in
+// data/reading_order come with the peers' readings (reading_order.txt,
+// remade by make_order_readings.sh).
+
+const fs::path ORDER_DATA = fs::path(BRIVEL_CLI_DATA) / "reading_order";
+const char* const ORDER_CASES[] = {"soft_hyphens", "auto_hyphens", "two_columns", "list_labels", "tab_leaders", "equations"};
+const char* const ORDER_PEERS[] = {"pdftotext", "raw", "layout", "mutool"};
+
+/// readings of reading_order.txt by case.
+std::map<std::string, Readings> recorded_order() {
+  std::map<std::string, Readings> out;
+  Readings* current = nullptr;
+  for (const std::string& line : support::lines_of(read_file(ORDER_DATA / "reading_order.txt"))) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      current = &out[line.substr(1, line.size() - 2)];
+      continue;
+    }
+    const size_t colon = line.find(": ");
+    if (current == nullptr || colon == std::string::npos) continue;
+    const std::string kind = line.substr(0, colon);
+    if (kind == "structure") current->structure = line.substr(colon + 2);
+    else current->lines[kind].push_back(line.substr(colon + 2));
+  }
+  return out;
+}
+
+/// A piece of text as the content stream shows it: the marked content it
+/// belongs to (none for an artifact or unmarked content), the baseline it
+/// is set on and its text (an /ActualText in place of its glyphs).
+struct Shown {
+  std::optional<int64_t> mcid;
+  double y = 0;
+  std::string text;
+};
+
+class OrderReader : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  explicit OrderReader(QPDFObjectHandle page) {
+    QPDFObjectHandle fonts = page.getKey("/Resources").getKey("/Font");
+    if (fonts.isDictionary())
+      for (const std::string& key : fonts.getKeys()) m_maps[key] = unicode_map(fonts.getKey(key));
+  }
+
+  void handleObject(QPDFObjectHandle obj) override {
+    if (!obj.isOperator()) {
+      m_operands.push_back(obj);
+      return;
+    }
+    const std::string op = obj.getOperatorValue();
+    if (op == "Tf" && !m_operands.empty() && m_operands[0].isName()) {
+      m_font = m_operands[0].getName();
+    } else if (op == "Tm" && m_operands.size() == 6) {
+      m_y = m_operands[5].getNumericValue();
+    } else if (op == "TJ" && !m_operands.empty() && m_operands[0].isArray()) {
+      std::string text;
+      for (QPDFObjectHandle item : m_operands[0].getArrayAsVector()) {
+        if (!item.isString()) continue;
+        const std::string codes = item.getStringValue();
+        for (size_t i = 0; i + 1 < codes.size(); i += 2) {
+          const uint32_t code = static_cast<uint8_t>(codes[i]) << 8 | static_cast<uint8_t>(codes[i + 1]);
+          const auto& map = m_maps[m_font];
+          if (const auto found = map.find(code); found != map.end()) text += found->second;
+        }
+      }
+      const bool replaced = std::ranges::any_of(m_marks, [](const Mark& m) { return m.actual.has_value(); });
+      if (!replaced) put(text);
+    } else if (op == "BDC" || op == "BMC") {
+      Mark mark;
+      if (op == "BDC" && m_operands.size() == 2 && m_operands[1].isDictionary()) {
+        QPDFObjectHandle props = m_operands[1];
+        if (props.hasKey("/MCID") && props.getKey("/MCID").isInteger()) mark.mcid = props.getKey("/MCID").getIntValue();
+        if (props.hasKey("/ActualText")) mark.actual = props.getKey("/ActualText").getUTF8Value();
+      }
+      if (!m_operands.empty() && m_operands[0].isName() && m_operands[0].getName() == "/Artifact") mark.artifact = true;
+      m_marks.push_back(mark);
+    } else if (op == "EMC" && !m_marks.empty()) {
+      const Mark mark = m_marks.back();
+      m_marks.pop_back();
+      if (mark.actual) put(*mark.actual);
+    }
+    m_operands.clear();
+  }
+
+  void handleEOF() override {}
+
+  std::vector<Shown> shown;
+
+ private:
+  struct Mark {
+    std::optional<int64_t> mcid;
+    std::optional<std::string> actual;
+    bool artifact = false;
+  };
+  void put(const std::string& text) {
+    if (text.empty()) return;
+    std::optional<int64_t> mcid;
+    for (const Mark& m : m_marks) {
+      if (m.artifact) return;
+      if (m.mcid) mcid = m.mcid;
+    }
+    shown.push_back({mcid, m_y, text});
+  }
+
+  std::map<std::string, std::map<uint32_t, std::string>> m_maps;
+  std::vector<QPDFObjectHandle> m_operands;
+  std::vector<Mark> m_marks;
+  std::string m_font;
+  double m_y = 0;
+};
+
+/// Pieces made lines: a piece set on another baseline than the one before
+/// it starts a new line.
+std::vector<std::string> lines_of_pieces(const std::vector<const Shown*>& pieces) {
+  std::string joined;
+  const Shown* before = nullptr;
+  for (const Shown* p : pieces) {
+    if (before != nullptr && std::abs(before->y - p->y) > 0.05) joined += '\n';
+    joined += p->text;
+    before = p;
+  }
+  return reading_lines(joined);
+}
+
+struct Ordered {
+  std::vector<std::string> stream;     // in content-stream order
+  std::vector<std::string> structure;  // in structure-tree order
+  std::vector<std::string> unmarked;   // text outside the tagged content
+  std::vector<std::string> untagged;   // tagged content the tree does not hold
+};
+
+/// Marked content in the structure tree's order: (page object, MCID).
+void tree_order(QPDFObjectHandle node, QPDFObjGen page, std::vector<std::pair<QPDFObjGen, int64_t>>& out,
+                int depth = 0) {
+  if (depth > 64) return;
+  if (node.isInteger()) {
+    out.emplace_back(page, node.getIntValue());
+    return;
+  }
+  if (node.isArray()) {
+    for (QPDFObjectHandle kid : node.getArrayAsVector()) tree_order(kid, page, out, depth + 1);
+    return;
+  }
+  if (!node.isDictionary()) return;
+  if (node.hasKey("/Pg")) page = node.getKey("/Pg").getObjGen();
+  if (node.hasKey("/MCID")) {
+    out.emplace_back(page, node.getKey("/MCID").getIntValue());
+    return;
+  }
+  tree_order(node.getKey("/K"), page, out, depth + 1);
+}
+
+Ordered read_order(const std::string& path) {
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  Ordered out;
+  std::map<QPDFObjGen, std::vector<Shown>> by_page;
+  std::vector<const Shown*> stream;
+  std::vector<QPDFObjGen> pages;
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    OrderReader reader(page);
+    QPDFObjectHandle::parseContentStream(page.getKey("/Contents"), &reader);
+    pages.push_back(page.getObjGen());
+    by_page[page.getObjGen()] = std::move(reader.shown);
+  }
+  for (const QPDFObjGen& page : pages)
+    for (const Shown& p : by_page[page]) {
+      if (p.mcid) stream.push_back(&p);
+      else out.unmarked.push_back(p.text);
+    }
+  out.stream = lines_of_pieces(stream);
+  std::vector<std::pair<QPDFObjGen, int64_t>> refs;
+  tree_order(pdf.getRoot().getKey("/StructTreeRoot").getKey("/K"), QPDFObjGen(), refs);
+  std::vector<const Shown*> in_tree;
+  std::set<const Shown*> held;
+  for (const auto& [page, mcid] : refs)
+    for (const Shown& p : by_page[page])
+      if (p.mcid == mcid) {
+        in_tree.push_back(&p);
+        held.insert(&p);
+      }
+  for (const Shown* p : stream)
+    if (!held.contains(p)) out.untagged.push_back(p->text);
+  out.structure = lines_of_pieces(in_tree);
+  return out;
+}
+
+std::string convert_order(const fs::path& work, const std::string& name) {
+  const std::string pdf = (work / (name + ".pdf")).string();
+  const support::Result r = call({"convert", (ORDER_DATA / (name + ".json")).string(), pdf});
+  EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+  EXPECT_EQ(r.err, "wrote " + pdf + "\n") << name;
+  return pdf;
+}
+
+/// Lines without their spaces: a reader puts one where a gap parts two
+/// pieces of a line (at a tab), which the pieces themselves do not hold.
+std::vector<std::string> spaceless(std::vector<std::string> lines) {
+  for (std::string& line : lines) std::erase(line, ' ');
+  return lines;
+}
+
+/// The paragraphs' texts read back from lines: a line that ends in a hyphen
+/// the text does not hold there joins the next without it, other lines
+/// join with a space.
+std::string dehyphenated(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    if (!out.empty() && out.back() == '-') out.pop_back();
+    else if (!out.empty()) out += ' ';
+    out += line;
+  }
+  return out;
+}
+
+// What each peer was recorded to read of our PDFs: the hyphenated
+// documents' lines each with its hyphen at its end (none before its line)
+// and their words whole once the hyphens are taken out; and the content
+// stream and the structure tree of a fresh PDF give, in their own order,
+// what pdftotext -raw read.
+TEST(PdfReadingOrder, ContentAndStructureFollowTheText) {
+  const auto readings = recorded_order();
+  const fs::path work = support::work_dir("pdf-reading-order");
+  for (const std::string name : ORDER_CASES) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(readings.contains(name));
+    const Readings& want = readings.at(name);
+    for (const std::string kind : ORDER_PEERS) ASSERT_TRUE(want.lines.contains(kind)) << kind;
+    if (name.ends_with("hyphens") || name == "two_columns") {
+      std::string text;
+      for (std::string paragraph : paragraph_texts(name, ORDER_DATA)) {
+        for (size_t at = paragraph.find("\xC2\xAD"); at != std::string::npos; at = paragraph.find("\xC2\xAD", at))
+          paragraph.erase(at, 2);
+        text += (text.empty() ? "" : " ") + paragraph;
+      }
+      for (const std::string kind : ORDER_PEERS) {
+        if (kind == "layout" && name == "two_columns") continue;  // the columns side by side on each line
+        SCOPED_TRACE(kind);
+        const std::vector<std::string>& lines = want.lines.at(kind);
+        for (const std::string& line : lines) EXPECT_NE(line.front(), '-') << line;
+        // Plain pdftotext joins a hyphenated word's halves itself.
+        if (kind != "pdftotext") {
+          EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& l) { return l.back() == '-'; }));
+        }
+        EXPECT_EQ(dehyphenated(lines), text);
+      }
+    }
+    const std::string pdf = convert_order(work, name);
+    const Ordered read = read_order(pdf);
+    EXPECT_EQ(spaceless(read.stream), spaceless(want.lines.at("raw")));
+    EXPECT_EQ(spaceless(read.structure), spaceless(want.lines.at("raw")));
+    EXPECT_TRUE(read.unmarked.empty()) << read.unmarked.front();
+    EXPECT_TRUE(read.untagged.empty()) << read.untagged.front();
+    EXPECT_EQ(structure(pdf), want.structure);
+  }
+  fs::remove_all(work);
+}
+
+// The peers themselves on fresh PDFs: they read what was recorded, and
+// qpdf finds the files sound.
+TEST(PdfReadingOrder, PeersReadWhatWasRecorded) {
+  if (!have_peer("pdftotext") || !have_peer("mutool") || !have_peer("qpdf"))
+    GTEST_SKIP() << "pdftotext, mutool or qpdf is missing: install poppler-utils, mupdf-tools and qpdf";
+  const auto readings = recorded_order();
+  const fs::path work = support::work_dir("pdf-reading-order-peers");
+  for (const std::string name : ORDER_CASES) {
+    SCOPED_TRACE(name);
+    const Readings& want = readings.at(name);
+    const std::string pdf = convert_order(work, name);
+    EXPECT_EQ(peer("qpdf --check " + pdf).code, 0);
+    EXPECT_EQ(reading_lines(peer("pdftotext " + pdf + " -").out), want.lines.at("pdftotext"));
+    EXPECT_EQ(reading_lines(peer("pdftotext -raw " + pdf + " -").out), want.lines.at("raw"));
     EXPECT_EQ(reading_lines(peer("pdftotext -layout " + pdf + " -").out), want.lines.at("layout"));
     EXPECT_EQ(reading_lines(peer("mutool draw -q -F txt -o - " + pdf).out), want.lines.at("mutool"));
   }

@@ -138,6 +138,22 @@ struct Ctx {
   DrawList& out;
   /// The x positions of the line being drawn.
   std::span<const float> xs;
+  /// What the line being drawn shows in place of a cluster beside its
+  /// text runs (a tab's leader, an equation), by cluster, and how many of
+  /// them are appended. They are appended where their clusters stand among
+  /// the text runs, so the list (and the text layer made from it) reads in
+  /// the text's order.
+  struct Inline {
+    uint64_t cluster = 0;
+    /// No leader: the equation of an object cluster.
+    std::optional<doc::TabLeader> leader;
+  };
+  std::vector<Inline> inline_left;
+  size_t next_inline = 0;
+  /// Where in `out` the line's last text run is, while nothing but its
+  /// lines have come after it in reading order: the line's hyphen joins it.
+  std::optional<size_t> last_text;
+  const Line* current_line = nullptr;
 
   const StyleRun* style(uint64_t index) const {
     return index < layout.styles.size() ? &layout.styles[index] : nullptr;
@@ -162,8 +178,14 @@ struct Ctx {
   void hyphen(const Line& line, const Geometry& g);
   void runs(const Line& line, const Geometry& g);
   void run(const Line& line, const Geometry& g, uint64_t first, uint64_t end, const StyleRun& st);
+  void text_run(draw::Glyphs run, uint64_t first, uint64_t end, const Geometry& g);
   void proofing(uint64_t li, const Line& line, const Geometry& g);
-  void leaders(const Line& line, const Geometry& g);
+  void take_inline(const Line& line);
+  void inline_before(uint64_t cluster, const Geometry& g);
+  void put_inline(const Inline& item, const Geometry& g);
+  void leader(uint64_t ci, doc::TabLeader kind, const Geometry& g);
+  bool equation_at(uint64_t ci, const Cluster& c) const;
+  void inline_equation(uint64_t ci, const Geometry& g);
   void objects(const Line& line, const Geometry& g);
   void enclosures(const Line& line, const Geometry& g);
   void rubies(const Line& line, const Geometry& g);
@@ -257,7 +279,23 @@ void Ctx::hyphen(const Line& line, const Geometry& g) {
     x = (line.has_xs() ? line.back_x() : 0.0f) - h.advance;
   }
   draw::Glyphs run = styled_run(*st);
-  run.glyphs.push_back({h.glyph, x + ox, g.baseline - st->shift});
+  const GlyphAt at{h.glyph, x + ox, g.baseline - st->shift};
+  // The hyphen ends the word it breaks: drawn alike, it goes into that
+  // word's run, so a reader of the text finds it at the end of the line
+  // and with the word, not as a piece of its own.
+  if (last_text && *last_text < out.size()) {
+    if (auto* word = out[*last_text].as<draw::Glyphs>();
+        word && word->face == run.face && word->size == run.size && word->alpha == run.alpha &&
+        word->fake_bold == run.fake_bold && word->fake_italic == run.fake_italic && word->color == run.color &&
+        word->clusters.size() == word->glyphs.size()) {
+      const auto from = static_cast<uint32_t>(word->text.size());
+      word->glyphs.push_back(at);
+      word->text.push_back('-');
+      word->clusters.push_back({from, from + 1});
+      return;
+    }
+  }
+  run.glyphs.push_back(at);
   run.text.push_back('-');  // not "= \"-\"": g++ 12 warns falsely
   out.emplace_back(std::move(run));
 }
@@ -273,9 +311,12 @@ void Ctx::runs(const Line& line, const Geometry& g) {
     }
     uint64_t e = ci + 1;
     while (e < end && layout.clusters[e].style == s) ++e;
+    inline_before(ci, g);
     run(line, g, ci, e, *st);
+    inline_before(e, g);
     ci = e;
   }
+  inline_before(UINT64_MAX, g);
 }
 
 void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end, const StyleRun& st) {
@@ -465,12 +506,12 @@ void Ctx::run(const Line& line, const Geometry& g, uint64_t first, uint64_t end,
       run.alpha = 0;
       run.fake_bold = st.synthetic_bold;
       run.fake_italic = st.synthetic_italic;
-      out.emplace_back(std::move(run));
+      text_run(std::move(run), first, end, g);
     } else {
       run.link = f.link;
       run.fake_bold = st.synthetic_bold || imark == InsertMark::Bold;
       run.fake_italic = st.synthetic_italic || imark == InsertMark::Italic;
-      out.emplace_back(std::move(run));
+      text_run(std::move(run), first, end, g);
     }
   }
 
@@ -544,37 +585,107 @@ void Ctx::proofing(uint64_t li, const Line& line, const Geometry& g) {
   }
 }
 
-void Ctx::leaders(const Line& line, const Geometry& g) {
-  for (const auto& [ci, leader] : line.sides().leaders) {
-    if (ci < line.cl_start || ci >= line.cl_end || ci >= layout.clusters.size()) continue;
-    char32_t ch = 0;
-    switch (leader) {
-      case doc::TabLeader::Dot: ch = U'.'; break;
-      case doc::TabLeader::Hyphen: ch = U'-'; break;
-      case doc::TabLeader::Underscore: ch = U'_'; break;
-      case doc::TabLeader::MiddleDot: ch = U'\u00B7'; break;
-      default: continue;
-    }
-    const StyleRun* st = style(layout.clusters[ci].style);
-    if (!st || !st->face.get()) continue;
-    const fonts::FontFace& face = *st->face;
-    const uint32_t glyph = face.glyph_for(ch);
-    const float advance =
-        static_cast<float>(face.advance(glyph)) * st->size / static_cast<float>(std::max(face.units_per_em, 1.0));
-    const float step = std::max(advance, 1.0f);
-    const auto [x0, x1] = extent(line, xs, ci);
-    draw::Glyphs run;
-    float x = std::ceil((x0 + ox + step / 2) / step) * step;
-    while (x < x1 + ox - 1.2f * step && run.glyphs.size() < MAX_LEADER_GLYPHS) {
-      run.glyphs.push_back({glyph, x, g.baseline});
-      x += step;
-    }
-    run.face = &face;
-    run.size = st->size;
-    run.alpha = alpha;
-    run.color = st->format ? rgb_or_black(*st->format) : BLACK;
+void Ctx::text_run(draw::Glyphs run, uint64_t first, uint64_t end, const Geometry& g) {
+  // Most runs hold no tab with a leader and no equation: one item.
+  if (next_inline >= inline_left.size() || inline_left[next_inline].cluster >= end) {
     out.emplace_back(std::move(run));
+    last_text = out.size() - 1;
+    return;
   }
+  // Otherwise the run is cut at each such cluster and its drawing set
+  // between the pieces. Every text or space cluster gave the run all its
+  // glyphs, so counting them finds where a cluster falls among the run's
+  // glyphs.
+  const size_t n = run.glyphs.size();
+  size_t piece = 0, at = 0;
+  uint64_t ci = first;
+  const auto put = [&](size_t to) {
+    if (to <= piece) return;
+    out.emplace_back(piece == 0 && to == n ? run : split_run(run, piece, to));
+    last_text = out.size() - 1;
+    piece = to;
+  };
+  while (next_inline < inline_left.size() && inline_left[next_inline].cluster < end) {
+    const Inline item = inline_left[next_inline++];
+    for (; ci < item.cluster && ci < layout.clusters.size(); ++ci) {
+      const Cluster& c = layout.clusters[ci];
+      if (c.kind == ClusterKind::Text || c.kind == ClusterKind::Space) at += layout.glyphs.of(c).size();
+    }
+    put(std::min(at, n));
+    put_inline(item, g);
+  }
+  put(n);
+}
+
+void Ctx::take_inline(const Line& line) {
+  inline_left.clear();
+  next_inline = 0;
+  const uint64_t stop = std::min<uint64_t>(line.cl_end, layout.clusters.size());
+  for (const auto& [ci, kind] : line.sides().leaders)
+    if (ci >= line.cl_start && ci < stop) inline_left.push_back({ci, kind});
+  const Cluster* const clusters = layout.clusters.data();
+  for (uint64_t ci = line.cl_start; ci < stop; ++ci)
+    if (clusters[ci].kind == ClusterKind::Object && equation_at(ci, clusters[ci])) inline_left.push_back({ci, {}});
+  std::ranges::stable_sort(inline_left, {}, &Inline::cluster);
+}
+
+void Ctx::inline_before(uint64_t cluster, const Geometry& g) {
+  while (next_inline < inline_left.size() && inline_left[next_inline].cluster < cluster)
+    put_inline(inline_left[next_inline++], g);
+}
+
+void Ctx::put_inline(const Inline& item, const Geometry& g) {
+  if (item.leader) leader(item.cluster, *item.leader, g);
+  else inline_equation(item.cluster, g);
+  // What follows in reading order is no longer the last text run's word.
+  last_text.reset();
+}
+
+bool Ctx::equation_at(uint64_t ci, const Cluster& c) const {
+  if (c.kind != ClusterKind::Object || !(c.width > 0)) return false;
+  const para::ClusterExtent ext = layout.extent(ci);
+  const doc::InlineObject* obj = para && ext.object < para->objects.size() ? &para->objects[ext.object] : nullptr;
+  return !obj || std::holds_alternative<doc::obj::Equation>(obj->value);
+}
+
+void Ctx::inline_equation(uint64_t ci, const Geometry& g) {
+  const float x = ox + extent(*current_line, xs, ci).first;
+  const para::ClusterExtent ext = layout.extent(ci);
+  for (const auto& [index, math] : layout.sides().equations)
+    if (index == ext.object && math) {
+      equation(math->items, x, g.baseline, alpha, options.placeholders, out);
+      break;
+    }
+}
+
+void Ctx::leader(uint64_t ci, doc::TabLeader kind, const Geometry& g) {
+  char32_t ch = 0;
+  switch (kind) {
+    case doc::TabLeader::Dot: ch = U'.'; break;
+    case doc::TabLeader::Hyphen: ch = U'-'; break;
+    case doc::TabLeader::Underscore: ch = U'_'; break;
+    case doc::TabLeader::MiddleDot: ch = U'\u00B7'; break;
+    default: return;
+  }
+  const StyleRun* st = style(layout.clusters[ci].style);
+  if (!st || !st->face.get()) return;
+  const fonts::FontFace& face = *st->face;
+  const uint32_t glyph = face.glyph_for(ch);
+  const float advance =
+      static_cast<float>(face.advance(glyph)) * st->size / static_cast<float>(std::max(face.units_per_em, 1.0));
+  const float step = std::max(advance, 1.0f);
+  const auto [x0, x1] = extent(*current_line, xs, ci);
+  draw::Glyphs run;
+  float x = std::ceil((x0 + ox + step / 2) / step) * step;
+  while (x < x1 + ox - 1.2f * step && run.glyphs.size() < MAX_LEADER_GLYPHS) {
+    run.glyphs.push_back({glyph, x, g.baseline});
+    x += step;
+  }
+  run.face = &face;
+  run.size = st->size;
+  run.alpha = alpha;
+  run.color = st->format ? rgb_or_black(*st->format) : BLACK;
+  out.emplace_back(std::move(run));
 }
 
 void Ctx::objects(const Line& line, const Geometry& g) {
@@ -588,19 +699,12 @@ void Ctx::objects(const Line& line, const Geometry& g) {
       if (ci >= stop) break;
     }
     const Cluster& c = layout.clusters[ci];
-    if (c.kind != ClusterKind::Object || !(c.width > 0)) continue;
+    // Equations were drawn among the text runs, where they are read.
+    if (c.kind != ClusterKind::Object || !(c.width > 0) || equation_at(ci, c)) continue;
     const float x = ox + extent(line, xs, ci).first;
     const para::ClusterExtent ext = layout.extent(ci);
     const doc::InlineObject* obj = para && ext.object < para->objects.size() ? &para->objects[ext.object] : nullptr;
     const geom::Rect rect = inline_rect(obj, x, g.baseline, c.width, ext.ascent + ext.descent);
-    if (!obj || std::holds_alternative<doc::obj::Equation>(obj->value)) {
-      for (const auto& [index, math] : layout.sides().equations)
-        if (index == ext.object && math) {
-          equation(math->items, x, g.baseline, alpha, options.placeholders, out);
-          break;
-        }
-      continue;
-    }
     if (const auto* gr = std::get_if<doc::obj::Graphic>(&obj->value)) {
       DrawList list = graphic_draws(doc.settings.minor_font, *gr->graphic, rect, alpha);
       float rot = gr->float_.rot;
@@ -766,7 +870,7 @@ void lines(const doc::Document& doc, const doc::StoryRef& story, std::span<const
   const uint64_t count = layout.lines.size();
   if (first >= count) return;
   end = std::min(std::max(end, first), count);
-  Ctx ctx{doc, story, path, doc.para(story, path), layout, ox, oy, options, alpha, out, {}};
+  Ctx ctx{doc, story, path, doc.para(story, path), layout, ox, oy, options, alpha, out, {}, {}, 0, std::nullopt, nullptr};
   const float first_top = layout.lines[first].top;
   for (uint64_t li = first; li < end; ++li) {
     const Line& line = layout.lines[li];
@@ -779,11 +883,18 @@ void lines(const doc::Document& doc, const doc::StoryRef& story, std::span<const
     g.bottom = g.top + line.height;
     ctx.comment_shading(li, line, g);
     ctx.fills_and_borders(line, g);
+    // In reading order: the list label, the text runs with the tab
+    // leaders and equations between them where their clusters stand, and
+    // the hyphen at the end of the line. The text layer of a PDF follows
+    // this order.
     if (li == 0 && layout.label) ctx.label(g);
-    if (line.sides().hyphen) ctx.hyphen(line, g);
+    ctx.current_line = &line;
+    ctx.take_inline(line);
+    ctx.last_text.reset();
     ctx.runs(line, g);
+    if (line.sides().hyphen) ctx.hyphen(line, g);
+    ctx.last_text.reset();
     ctx.proofing(li, line, g);
-    ctx.leaders(line, g);
     ctx.objects(line, g);
     ctx.enclosures(line, g);
     ctx.rubies(line, g);

@@ -357,6 +357,50 @@ TEST(LineDraws, TabLeaderHyphenAndEquationRule) {
   EXPECT_EQ(dump(out), "FillRect (0,0,0,0) C80000\nFillRect (10,19,1,1) 000000\n");
 }
 
+// Glyphs drawn beside the paragraph's text come in the order the text is
+// read: a tab's leader between the text before and after the tab, the
+// hyphen of a hyphenated line inside the run of the word it breaks (so the
+// text layer reads "cd-", not "-" then "cd"), before that run's lines.
+TEST(LineDraws, LeadersAndHyphenStandWhereTheyAreRead) {
+  const auto texts = [](const DrawList& out) {
+    std::vector<std::string> got;
+    for (const Draw& item : out) {
+      if (const auto* run = item.as<draw::Glyphs>()) got.push_back(run->text.empty() ? "<leader>" : run->text);
+      else if (item.as<draw::Line>()) got.push_back("<line>");
+    }
+    return got;
+  };
+  const SharedChar red = fmt([](doc::ResolvedChar& f) { f.color = doc::TextColor::of(Rgb{200, 0, 0}); });
+  const SharedChar underlined = fmt([](doc::ResolvedChar& f) { f.underline = doc::Underline::Single; });
+  const struct {
+    const char* name;
+    std::vector<SharedChar> formats;
+    std::vector<uint16_t> styles;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"one run", {fmt()}, {}, {"ab", "<leader>", "cd-"}},
+      {"the tab starts a run", {fmt(), fmt()}, {0, 0, 1, 1, 1}, {"ab", "<leader>", "cd-"}},
+      {"the tab ends a run", {fmt(), fmt()}, {0, 0, 0, 1, 1}, {"ab", "<leader>", "cd-"}},
+      {"underlined", {underlined}, {}, {"ab", "<leader>", "cd-", "<line>"}},
+      // Drawn unlike the word, the hyphen is a run of its own, still after it.
+      {"hyphen in another colour", {fmt(), red}, {0, 0, 0, 1, 1}, {"ab", "<leader>", "cd", "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto l = hand("ab\tcd", c.formats, c.styles);
+    l->lines[0].sides_mut().leaders = {{2, doc::TabLeader::Dot}};
+    l->lines[0].sides_mut().hyphen = para::HyphenMark{45, 0, 3};
+    DrawList out;
+    lines(doc_of("ab\tcd"), {}, {0}, *l, 0, 1, 100, 200, {}, 1, out);
+    EXPECT_EQ(texts(out), c.want);
+  }
+  // The hyphen's glyph follows the word's at its place, with its own text.
+  auto l = hand("cd");
+  l->lines[0].sides_mut().hyphen = para::HyphenMark{45, 0, 3};
+  EXPECT_EQ(draw_lines(doc_of("cd"), *l),
+            "Glyphs \"cd-\" size=10 color=000000 [99@(100,211):0-1 100@(110,211):1-2 45@(117,211):2-3]\n");
+}
+
 TEST(LineDraws, FormattingMarksAndSectionLabels) {
   DisplayOptions o;
   o.all_marks = true;
