@@ -626,7 +626,8 @@ void Ctx::take_inline(const Line& line) {
   const Cluster* const clusters = layout.clusters.data();
   for (uint64_t ci = line.cl_start; ci < stop; ++ci)
     if (clusters[ci].kind == ClusterKind::Object && equation_at(ci, clusters[ci])) inline_left.push_back({ci, {}});
-  std::ranges::stable_sort(inline_left, {}, &Inline::cluster);
+  // A tab and an object are never one cluster.
+  std::ranges::sort(inline_left, {}, &Inline::cluster);
 }
 
 void Ctx::inline_before(uint64_t cluster, const Geometry& g) {
