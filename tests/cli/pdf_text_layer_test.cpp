@@ -396,13 +396,13 @@ TEST(PdfTextLayer, PeersReadWhatWasRecorded) {
 // the tagged PDF takes it in the structure tree's order. Both must be the
 // order of the text: glyphs drawn beside the paragraph's own text (the
 // hyphen that ends a hyphenated line, list labels, tab leaders, inline
-// equations) stand
-// where they are read, not before or after their line. The documents in
-// data/reading_order come with the peers' readings (reading_order.txt,
-// remade by make_order_readings.sh).
+// equations) stand where they are read, not before or after their line.
+// The documents in data/reading_order come with the peers' readings
+// (reading_order.txt, remade by make_order_readings.sh).
 
 const fs::path ORDER_DATA = fs::path(BRIVEL_CLI_DATA) / "reading_order";
-const char* const ORDER_CASES[] = {"soft_hyphens", "auto_hyphens", "two_columns", "list_labels", "tab_leaders", "equations"};
+const char* const ORDER_CASES[] = {"soft_hyphens", "auto_hyphens", "two_columns",
+                                   "list_labels",  "tab_leaders",  "equations"};
 const char* const ORDER_PEERS[] = {"pdftotext", "raw", "layout", "mutool"};
 
 /// readings of reading_order.txt by case.

@@ -871,7 +871,8 @@ void lines(const doc::Document& doc, const doc::StoryRef& story, std::span<const
   const uint64_t count = layout.lines.size();
   if (first >= count) return;
   end = std::min(std::max(end, first), count);
-  Ctx ctx{doc, story, path, doc.para(story, path), layout, ox, oy, options, alpha, out, {}, {}, 0, std::nullopt, nullptr};
+  Ctx ctx{doc, story, path, doc.para(story, path), layout, ox, oy, options, alpha, out,
+          {}, {}, 0, std::nullopt, nullptr};
   const float first_top = layout.lines[first].top;
   for (uint64_t li = first; li < end; ++li) {
     const Line& line = layout.lines[li];
