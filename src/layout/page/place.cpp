@@ -384,7 +384,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
 
       if (ended == PieceEnd::Normal && end > start && end < count && laid->para->widow_control && count > 1) {
         if (start == 0 && end - start == 1 && !forced) end = start;  // orphan: move on whole
-        else if (end - start > 2 && count - end == 1) --end;                         // widow: two go on together
+        else if (end - start > 2 && count - end == 1) --end;          // widow: two go on together
       }
       if (end > start && end < count) {
         while (end > start && continues_row(lines, end)) --end;

@@ -2,14 +2,14 @@
 // reading of a small fixture (data/repro/: the fixtures, the scripts that
 // made them and, in NAME.bbox, the words of LibreOffice's page 1 with their
 // boxes from pdftotext -bbox, in NAME.rules its straight strokes, in
-// NAME.pages its number of pages): list
-// numbers after a nested list, a drop cap written as Word writes it, boxes
-// of paragraphs with the same borders and the room of border spaces, text
-// box insets and boxes that grow to fit their text, symbol-font characters
-// and bullets, characters that no font covers, line numbers in columns,
-// page borders measured from the text, drop caps taller than their
-// paragraph, triple borders and lines taller than the page below a
-// border. Fonts come from fonts-dejavu-core and fonts-liberation only.
+// NAME.pages its number of pages): list numbers after a nested list, a drop
+// cap written as Word writes it, boxes of paragraphs with the same borders
+// and the room of border spaces, text box insets and boxes that grow to fit
+// their text, symbol-font characters and bullets, characters that no font
+// covers, line numbers in columns, page borders measured from the text,
+// drop caps taller than their paragraph, triple borders and lines taller
+// than the page below a border. Fonts come from fonts-dejavu-core and
+// fonts-liberation only.
 
 #include "layout/display/draw.h"
 #include "layout/display/options.h"

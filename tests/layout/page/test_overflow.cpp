@@ -246,8 +246,9 @@ uint64_t placed_of(const DocLayout& l) {
 TEST(Overflow, AnItemNoPageHoldsGetsAColumnOfItsOwn) {
   ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
   const Around arounds[] = {Around::Bordered, Around::Shaded, Around::Framed, Around::Columns, Around::SmallPage};
-  const Item items[] = {Item::Line,     Item::Character, Item::Picture,  Item::Shape,   Item::TextBox,
-                        Item::FloatingTextBox, Item::TableRow,  Item::Footnote, Item::Equation};
+  const Item items[] = {Item::Line,    Item::Character,       Item::Picture,  Item::Shape,
+                        Item::TextBox, Item::FloatingTextBox, Item::TableRow, Item::Footnote,
+                        Item::Equation};
   for (Around around : arounds) {
     for (Item item : items) {
       const std::string name = std::string(name_of(item)) + " in a " + name_of(around) + " section";
@@ -306,14 +307,13 @@ TEST(Overflow, FirstOnThePageTakesItWhateverComesAbove) {
       {"border only", 0, false, false, 1},
       {"space before", 12, false, false, 1},
       {"kept with the next", 12, true, false, 1},
-      // Only the first line fits below the border: no orphan rule moves it on.
+      // The first line alone on the page: no orphan rule moves it on.
       {"two lines, widow control", 0, false, true, 2},
   };
   for (const Case& c : cases) {
     doc::Document d;
     d.body.clear();
-    doc::Paragraph p = exact_line(648);
-    for (size_t i = 1; i < c.lines; ++i) p.text += "\nmore";
+    doc::Paragraph p = exact_line(648, c.lines == 1 ? "tall" : "tall\nmore");
     p.props.make_mut().space_before = c.space_before;
     p.props.make_mut().keep_next = c.keep_next;
     p.props.make_mut().widow_control = c.widow_control;
