@@ -334,17 +334,17 @@ TEST(Overflow, FirstOnThePageTakesItWhateverComesAbove) {
   }
 }
 
-// Random pages, margins, columns, borders, spacing and keep rules around
-// lines, objects, table rows and footnotes of random heights: every layout
-// ends, with at most two rounds of the page loops for each piece placed
-// and no more pages than pieces placed and blocks with a page break.
+// Random pages, margins, columns (balanced or not), borders, spacing and
+// keep rules around lines, objects, table rows and footnotes of random
+// heights: every layout ends, with at most two rounds of the page loops for
+// each piece placed and no more pages than pieces placed and blocks.
 TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
   ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
   std::mt19937 random(160);
   const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
   const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-  for (int round = 0; round < 250; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     doc::Document d;
     d.body.clear();
     doc::SectionProps& s = d.last_section;
@@ -419,6 +419,14 @@ TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
         props.borders = box;
       }
       d.body.push_back(doc::para_block(std::move(p)));
+    }
+    // Columns balanced above a continuous section, sometimes.
+    if (chance(0.3) && blocks > 1) {
+      const size_t k = static_cast<size_t>(pick(blocks - 1));
+      if (doc::Paragraph* p = d.body[k].make_mut().para()) {
+        p->section = d.last_section;
+        d.last_section.start = doc::SectionStart::Continuous;
+      }
     }
     const DocLayout l = test::lay_out(d);
     const uint64_t placed = placed_of(l);
