@@ -526,6 +526,20 @@ TEST(layout_repro, LineTallerThanThePageBelowABorder) {
     ASSERT_FALSE(strokes.empty()) << name;
     EXPECT_NEAR(*border, strokes[0].y0, 0.5f) << name;
   }
+
+  // Between two paragraphs it takes a page of its own, the second going on
+  // to the next page: three pages, as LibreOffice makes them.
+  const Laid between = lay_out("tall_line_between");
+  const size_t lo_pages = std::stoul(test::read_file(test::data_path("repro/tall_line_between.pages")));
+  ASSERT_EQ(between.layout.pages.size(), lo_pages);
+  for (uint32_t block = 0; block < 3; ++block) {
+    std::vector<size_t> on;
+    for (size_t p = 0; p < between.layout.pages.size(); ++p)
+      for (const page::Placed& item : between.layout.pages[p].items)
+        if (const auto* l = std::get_if<page::Lines>(&item.item); l && l->story.is_body() && l->path[0] == block)
+          on.push_back(p);
+    EXPECT_EQ(on, std::vector<size_t>{block}) << "paragraph " << block;
+  }
 }
 
 }  // namespace
