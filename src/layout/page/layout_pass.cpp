@@ -206,8 +206,8 @@ class Pass {
   std::deque<std::pair<uint32_t, uint64_t>> m_endnotes;
   // Set in Outline view (with its state in the options).
   std::optional<OutlineData> m_outline;
-  // Paragraph layouts made by balancing trials, left out of the count the
-  // layout reports.
+  // Paragraph layouts made and page-loop rounds taken by balancing trials,
+  // left out of the counts the layout reports.
   uint64_t m_balance_tally = 0;
   uint64_t m_balance_steps = 0;
   // Streaming: where finished pages go, how many went, which sections have
