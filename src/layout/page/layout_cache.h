@@ -280,6 +280,9 @@ struct Ctx {
   uint32_t equation_number = 1;
   /// Paragraph layouts made (cache misses) during the pass.
   uint64_t laid_out = 0;
+  /// Rounds of the loops that fill pages (paragraph pieces, table rows,
+  /// endnotes): each places something or moves on to an empty column.
+  uint64_t steps = 0;
   /// The running list counters of the pass.
   doc::Counters counters;
   /// The document's nums by id, made when the first list label is asked

@@ -206,9 +206,10 @@ class Pass {
   std::deque<std::pair<uint32_t, uint64_t>> m_endnotes;
   // Set in Outline view (with its state in the options).
   std::optional<OutlineData> m_outline;
-  // Paragraph layouts made by balancing trials, left out of the count the
-  // layout reports.
+  // Paragraph layouts made and page-loop rounds taken by balancing trials,
+  // left out of the counts the layout reports.
   uint64_t m_balance_tally = 0;
+  uint64_t m_balance_steps = 0;
   // Streaming: where finished pages go, how many went, which sections have
   // had their first page, the grid the body ends with (headers are laid out
   // with it), and the footnote page map of the pages handed over.
@@ -393,6 +394,7 @@ void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
       std::optional<std::pair<table::RowLayout, table::RowLayout>> parts;
       if (may_split) parts = table::split_row(*row, b.flow_bottom - b.cursor);
       if (parts) {
+        ++m_ctx.steps;
         const size_t first = b.pages.back().items.size();
         place_rows(parts->first, column_x() + offset);
         table_notes(m_ctx, b, std::span<const Placed>(b.pages.back().items).subspan(first));
@@ -404,10 +406,12 @@ void Pass::place_table(const doc::Table& table, size_t block, float body_top) {
         break;
       }
       if (moves >= MAX_ROW_MOVES) break;
+      ++m_ctx.steps;
       next_column(block, body_top);
       if (!header) repeat_headers();
       ++moves;
     }
+    ++m_ctx.steps;
     const size_t first = b.pages.back().items.size();
     place_rows(*row, column_x() + offset);
     table_notes(m_ctx, b, std::span<const Placed>(b.pages.back().items).subspan(first));
@@ -518,6 +522,7 @@ void Pass::balance(BalanceSnap snap, size_t last, float body_top) {
   const float used = (std::isnan(limit) ? b.content_bottom : std::min(b.content_bottom, limit)) - t0;
   if (!(used > 1) || !(full > 1) || columns < 2) return;
   const uint64_t laid_before = m_ctx.laid_out;
+  const uint64_t steps_before = m_ctx.steps;
   std::optional<std::pair<float, bool>> last_try;
   const auto attempt = [&](float height) {
     const bool fits = balance_try(snap, last, page, t0, height, body_top);
@@ -539,6 +544,7 @@ void Pass::balance(BalanceSnap snap, size_t last, float body_top) {
     if (!attempt(hi) && hi < full) attempt(full);
   }
   m_balance_tally += m_ctx.laid_out - laid_before;
+  m_balance_steps += m_ctx.steps - steps_before;
 }
 
 bool Pass::balance_try(const BalanceSnap& snap, size_t last, size_t page, float t0, float height, float body_top) {
@@ -671,6 +677,7 @@ DocLayout Pass::finish_pages(PageList pages, PassRecall& recall, bool trim) {
   recall.keep_finished(std::move(made));
   if (m_ctx.options->balloons) balloons::add(m_ctx, result);
   result.laid_out = m_ctx.laid_out - std::min(m_balance_tally, m_ctx.laid_out);
+  result.steps = m_ctx.steps - std::min(m_balance_steps, m_ctx.steps);
   return result;
 }
 
@@ -1013,6 +1020,7 @@ PassResult Pass::run() {
     m_streamed = pages.size();
     DocLayout result;
     result.laid_out = m_ctx.laid_out - std::min(m_balance_tally, m_ctx.laid_out);
+    result.steps = m_ctx.steps - std::min(m_balance_steps, m_ctx.steps);
     return result;
   }
   return finish_pages(std::move(pages), *recall, true);

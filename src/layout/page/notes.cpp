@@ -443,6 +443,7 @@ void place_endnotes(Ctx& ctx, PageBuilder& b, const std::vector<uint32_t>& ids, 
     BoxLayout laid = layout_box(ctx, doc::StoryRef::part(id), part->second.blocks, doc::Path{}, column_width(b));
     NoteBox box{std::move(laid.items), id, laid.height, 0};
     while (true) {
+      ++ctx.steps;
       const float room = b.flow_bottom - b.cursor + TOL;
       if (box.height <= room || moves >= MAX_ENDNOTE_MOVES) {
         place(box);

@@ -11,8 +11,9 @@ namespace brivel::layout::page {
 // A new field here is state the pass may carry from block to block: compare
 // and restore it below (`same_builder`, `Carried`), then update the size.
 static_assert(sizeof(PageBuilder) == 544, "a page builder field is missing from the pass memo's checkpoints");
-// (The context's num index is a lookup made from the document, not state.)
-static_assert(sizeof(Ctx) == 440, "a layout context field is missing from the pass memo's checkpoints");
+// (The context's num index is a lookup made from the document, and its
+// tallies of paragraph layouts and page-loop rounds are counts, not state.)
+static_assert(sizeof(Ctx) == 448, "a layout context field is missing from the pass memo's checkpoints");
 static_assert(sizeof(fields::FieldCtx) == 88, "a field context value is missing from the pass memo's checkpoints");
 
 namespace {

@@ -227,9 +227,23 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   const size_t pages_then = b.pages.size();
   const size_t column_then = b.column;
 
-  if (laid->para->page_break_before && b.cursor > b.top + TOL && !b.endless) {
+  // Whether the column holds nothing of the flow above this paragraph. Its
+  // own space before and top border do not count: they come again in every
+  // column it moves to, so a line that does not fit below them in an empty
+  // column would move on from page to page without end. Such a line is
+  // placed anyway and runs past the bottom.
+  bool column_empty = b.cursor <= b.top + TOL;
+  const auto at_column_top = [&] { return column_empty || b.cursor <= b.top + TOL; };
+  const auto go_on = [&] {
+    move_on(ctx, b, index, body_top);
+    w = column_width(b);
+    column_empty = true;
+  };
+
+  if (laid->para->page_break_before && !at_column_top() && !b.endless) {
     start_page(ctx, b, index, body_top);
     w = column_width(b);
+    column_empty = true;
   }
 
   // Space before, and contextual spacing against the paragraph before.
@@ -278,11 +292,10 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
         needed += nl->para->space_before + (nl->lines.empty() ? 0.0f : nl->lines.front().height);
       }
     }
-    if (b.cursor + needed > b.flow_bottom && b.cursor > b.top + TOL) {
+    if (b.cursor + needed > b.flow_bottom && !at_column_top()) {
       const float free = b.bottom - b.note_area_height() - b.top;
       if (needed <= free) {
-        move_on(ctx, b, index, body_top);
-        w = column_width(b);
+        go_on();
         b.cursor += std::min(laid->para->space_before, 0.0f) + room_above;
       }
     }
@@ -315,7 +328,13 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
 
     const doc::Path path = doc::Path::top(static_cast<uint32_t>(index));
     uint64_t start = 0;
+    // Moves on with nothing placed since the last piece. One is all an
+    // empty column allows; should another ever follow, the line is placed
+    // where it stands, so that the loop always ends.
+    int idle_moves = 0;
     while (start < laid->lines.size()) {
+      ++ctx.steps;
+      const bool forced = at_column_top() || idle_moves > 1;
       const auto& lines = laid->lines;
       const uint64_t count = lines.size();
       const float off = start == 0 ? std::max(lines[0].top, 0.0f) : 0.0f;
@@ -349,7 +368,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
           split = all + separator_height(b) + std::max(content_bottom(b), lb) + first + notice <= b.bottom + TOL;
         }
         if (i > start && !fits && !split) break;
-        if (i == start && !(fits || split || b.cursor <= b.top + TOL || (is_break_end(line.brk) && only_breaks(para, line))))
+        if (i == start && !(fits || split || forced || (is_break_end(line.brk) && only_breaks(para, line))))
           break;
         for (NoteBox& box : fresh) taken.push_back(std::move(box));
         end = i + 1;
@@ -364,19 +383,19 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       }
 
       if (ended == PieceEnd::Normal && end > start && end < count && laid->para->widow_control && count > 1) {
-        if (start == 0 && end - start == 1 && b.cursor > b.top + TOL) end = start;  // orphan: move on whole
-        else if (end - start > 2 && count - end == 1) --end;                         // widow: two go on together
+        if (start == 0 && end - start == 1 && !forced) end = start;  // orphan: move on whole
+        else if (end - start > 2 && count - end == 1) --end;          // widow: two go on together
       }
       if (end > start && end < count) {
         while (end > start && continues_row(lines, end)) --end;
       }
 
       if (end == start) {
-        if (b.cursor <= b.top + TOL) {
+        if (forced) {
           end = start + 1;
         } else {
-          move_on(ctx, b, index, body_top);
-          w = column_width(b);
+          go_on();
+          ++idle_moves;
           if (start == 0) {
             b.cursor += room_above;
             std::tie(rects, laid) = relay(b.cursor);
@@ -450,18 +469,19 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       b.cursor = ptop + (ended == PieceEnd::Normal ? piece_h : break_h);
       b.content_bottom = std::max(b.content_bottom, b.cursor);
       result = Placement::Placed;
+      column_empty = false;
+      idle_moves = 0;
 
       if (ended == PieceEnd::PageBreak) {
         start_page(ctx, b, index, body_top);
         w = column_width(b);
+        column_empty = true;
         result = Placement::PageBroken;
       } else if (ended == PieceEnd::ColumnBreak) {
         b.column_break = b.pages.size() - 1;
-        move_on(ctx, b, index, body_top);
-        w = column_width(b);
+        go_on();
       } else if (end < count) {
-        move_on(ctx, b, index, body_top);
-        w = column_width(b);
+        go_on();
       }
       start = end;
     }

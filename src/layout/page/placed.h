@@ -516,6 +516,9 @@ struct DocLayout {
   /// Paragraph layouts made by the pass beyond those its balancing trials
   /// made (cache misses that count).
   uint64_t laid_out = 0;
+  /// Rounds of the loops that filled the pages, beyond those of balancing
+  /// trials: never more than a small multiple of what they placed.
+  uint64_t steps = 0;
 
   /// The object anchored at `pos`: first on the preferred page, then on the
   /// others in ascending order; on a page the last drawn body item wins,

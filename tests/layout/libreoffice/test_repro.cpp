@@ -1,13 +1,14 @@
 // Faults found laying out real documents, each against LibreOffice's
 // reading of a small fixture (data/repro/: the fixtures, the scripts that
 // made them and, in NAME.bbox, the words of LibreOffice's page 1 with their
-// boxes from pdftotext -bbox, in NAME.rules its straight strokes): list
-// numbers after a nested list, a drop cap written as Word writes it, boxes
-// of paragraphs with the same borders and the room of border spaces, text
-// box insets and boxes that grow to fit their text, symbol-font characters
-// and bullets, characters that no font covers, line numbers in columns,
-// page borders measured from the text, drop caps taller than their
-// paragraph and triple borders. Fonts come from fonts-dejavu-core and
+// boxes from pdftotext -bbox, in NAME.rules its straight strokes, in
+// NAME.pages its number of pages): list numbers after a nested list, a drop
+// cap written as Word writes it, boxes of paragraphs with the same borders
+// and the room of border spaces, text box insets and boxes that grow to fit
+// their text, symbol-font characters and bullets, characters that no font
+// covers, line numbers in columns, page borders measured from the text,
+// drop caps taller than their paragraph, triple borders and lines taller
+// than the page below a border. Fonts come from fonts-dejavu-core and
 // fonts-liberation only.
 
 #include "layout/display/draw.h"
@@ -499,6 +500,46 @@ TEST(layout_repro, TripleBorderHasThreeStrokes) {
   ASSERT_FALSE(strokes.empty());
   for (const Stroke& s : strokes) lo_mid += s.y0 / static_cast<float>(strokes.size());
   EXPECT_NEAR(lines[0]->y1, lo_mid, 1.5f);
+}
+
+// A bordered paragraph holding a line taller than the page's body below
+// its top border (a 648 pt shape, or one 1638 pt character) stays on page 1
+// and runs past the bottom there, as LibreOffice shows it (its shape spans
+// 73.5 to 721.5, its character is cut at the body's foot), the border above
+// it where LibreOffice draws it.
+TEST(layout_repro, LineTallerThanThePageBelowABorder) {
+  NEED_FONTS();
+  for (const char* name : {"tall_line_bordered", "tall_character_bordered"}) {
+    const Laid laid = lay_out(name);
+    const size_t lo_pages = std::stoul(test::read_file(test::data_path(std::string("repro/") + name + ".pages")));
+    ASSERT_EQ(laid.layout.pages.size(), lo_pages) << name;
+    const page::Lines* piece = nullptr;
+    std::optional<float> border;
+    for (const page::Placed& p : laid.layout.pages[0].items) {
+      if (const auto* l = std::get_if<page::Lines>(&p.item); l && l->story.is_body()) piece = l;
+      if (const auto* r = std::get_if<page::Rule>(&p.item); r && r->y0 == r->y1) border = r->y0;
+    }
+    ASSERT_TRUE(piece && border) << name;
+    EXPECT_EQ(piece->first_line, 0u) << name;
+    EXPECT_GT(piece->layout->lines[0].height, 648.0f - 1.5f) << name;
+    const std::vector<Stroke> strokes = lo_strokes(name);
+    ASSERT_FALSE(strokes.empty()) << name;
+    EXPECT_NEAR(*border, strokes[0].y0, 0.5f) << name;
+  }
+
+  // Between two paragraphs it takes a page of its own, the second going on
+  // to the next page: three pages, as LibreOffice makes them.
+  const Laid between = lay_out("tall_line_between");
+  const size_t lo_pages = std::stoul(test::read_file(test::data_path("repro/tall_line_between.pages")));
+  ASSERT_EQ(between.layout.pages.size(), lo_pages);
+  for (uint32_t block = 0; block < 3; ++block) {
+    std::vector<size_t> on;
+    for (size_t p = 0; p < between.layout.pages.size(); ++p)
+      for (const page::Placed& item : between.layout.pages[p].items)
+        if (const auto* l = std::get_if<page::Lines>(&item.item); l && l->story.is_body() && l->path[0] == block)
+          on.push_back(p);
+    EXPECT_EQ(on, std::vector<size_t>{block}) << "paragraph " << block;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 # corner (pdftotext -bbox), page 1 only, and the fonts the PDF embeds to
 # NAME.fonts, and the straight strokes of page 1 ("x0 y0 x1 y1 width", top-left
 # corner origin, from the content stream uncompressed by qpdf) to
-# NAME.rules. textbox_autogrow.docx is LibreOffice's own DOCX of
-# textbox_autogrow.fodt (soffice --convert-to docx). Needs soffice and
+# NAME.rules, and its number of pages to NAME.pages. textbox_autogrow.docx
+# is LibreOffice's own DOCX of textbox_autogrow.fodt (soffice --convert-to
+# docx). Needs soffice and
 # poppler-utils and qpdf with fonts-liberation and fonts-dejavu-core installed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +21,8 @@ for name in "${names[@]}"; do
   pdf="$work/$name.pdf"
   [ -f "$pdf" ] || { echo "$name: LibreOffice made no PDF" >&2; exit 1; }
   pdffonts "$pdf" | tail -n +3 | awk '{print $1}' | sed 's/^[A-Z]*+//' > "$here/$name.fonts"
-  pdftotext -f 1 -l 1 -bbox "$pdf" - | grep '<word' |
+  pdfinfo "$pdf" | awk '/^Pages:/ {print $2}' > "$here/$name.pages"
+  pdftotext -f 1 -l 1 -bbox "$pdf" - | { grep '<word' || true; } |
     sed -E 's/.*xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="([^"]*)">(.*)<\/word>/\1 \2 \3 \4 \5/' > "$here/$name.bbox"
   qpdf --qdf --object-streams=disable --pages "$pdf" 1 -- "$pdf" "$work/$name.qdf.pdf"
   height=$(pdfinfo "$pdf" | awk '/^Page size/ {print $5}')

@@ -1,0 +1,439 @@
+// Items taller than any page: a line, a character, a picture, a shape, a
+// text box, a table row, a footnote or an equation that no column can hold
+// goes into a column of its own and runs past its bottom, and layout goes
+// on. Whatever the page, margins, borders and columns, the loops that fill
+// the pages take a bounded number of rounds: each places something or
+// moves on to an empty column, which then takes the next item.
+
+#include "layout/page/layout_pass.h"
+
+#include "box_fixture.h"
+
+#include "doc/document/document.h"
+#include "doc/object/drawing.h"
+#include "doc/object/equation.h"
+#include "doc/object/inline_object.h"
+#include "doc/section/section_props.h"
+#include "doc/table/table.h"
+#include "doc/text/paragraph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace brivel::layout::page {
+namespace {
+
+using test::line;
+
+// What the section around the item does.
+enum class Around : uint8_t { Bordered, Shaded, Framed, Columns, SmallPage };
+// The item no column can hold.
+enum class Item : uint8_t { Line, Character, Picture, Shape, TextBox, FloatingTextBox, TableRow, Footnote, Equation };
+
+const char* name_of(Around a) {
+  switch (a) {
+    case Around::Bordered: return "bordered";
+    case Around::Shaded: return "shaded";
+    case Around::Framed: return "framed";
+    case Around::Columns: return "two columns";
+    case Around::SmallPage: return "small page";
+  }
+  return "";
+}
+
+const char* name_of(Item i) {
+  switch (i) {
+    case Item::Line: return "line";
+    case Item::Character: return "character";
+    case Item::Picture: return "picture";
+    case Item::Shape: return "shape";
+    case Item::TextBox: return "text box";
+    case Item::FloatingTextBox: return "floating text box";
+    case Item::TableRow: return "table row";
+    case Item::Footnote: return "footnote";
+    case Item::Equation: return "equation";
+  }
+  return "";
+}
+
+doc::Border rule(float width, float space) {
+  doc::Border b;
+  b.style = doc::BorderStyle::Single;
+  b.width = width;
+  b.space = space;
+  return b;
+}
+
+// A paragraph of one line of exactly `height` points.
+doc::Paragraph exact_line(float height, std::string_view text = "tall") {
+  doc::Paragraph p = line(text);
+  p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, height};
+  return p;
+}
+
+doc::Paragraph holding(doc::InlineObject object, doc::CharProps props = {}) {
+  doc::Paragraph p = doc::Paragraph::with_text("", {});
+  p.props.make_mut().space_before = 0;
+  p.props.make_mut().space_after = 0;
+  EXPECT_TRUE(p.insert_object(0, std::move(object), props));
+  return p;
+}
+
+doc::BlockList text_box_story() {
+  doc::BlockList blocks;
+  blocks.push_back(doc::para_block(line("inside the box")));
+  return blocks;
+}
+
+// "before", the item, "after" (blocks 0, 1 and 2) in a section of `around`;
+// the item is `tall` points high where its height is set.
+doc::Document document_of(Around around, Item item) {
+  doc::Document d;
+  d.body.clear();
+  doc::SectionProps& s = d.last_section;
+  if (around == Around::SmallPage) {
+    s.page_w = s.page_h = 144;
+    s.margin_top = s.margin_bottom = s.margin_left = s.margin_right = 18;
+  }
+  if (around == Around::Columns) s.columns.count = 2;
+  if (around == Around::Framed) {
+    doc::Borders frame;
+    frame.top = frame.left = frame.bottom = frame.right = rule(1, 24);
+    s.page_borders = frame;
+  }
+  const float tall = s.page_h * 1.4f;
+
+  doc::Block block;
+  switch (item) {
+    case Item::Line: block = doc::Block(exact_line(tall)); break;
+    case Item::Character: {
+      doc::CharProps big;
+      big.size = 1638;
+      block = doc::Block(doc::Paragraph::with_text("W", big));
+      break;
+    }
+    case Item::Picture: {
+      doc::obj::Image picture;
+      picture.media = "p.png";
+      picture.w = 50;
+      picture.h = tall;
+      block = doc::Block(holding(doc::InlineObject(std::move(picture))));
+      break;
+    }
+    case Item::Shape:
+    case Item::TextBox:
+    case Item::FloatingTextBox: {
+      doc::obj::Shape shape;
+      shape.w = 50;
+      shape.h = tall;
+      shape.fill = doc::Rgb{20, 90, 130};
+      if (item != Item::Shape) {
+        shape.kind = doc::ShapeKind::TextBox;
+        shape.story = *d.add_part(doc::PartKind::TextBox, text_box_story());
+      }
+      if (item == Item::FloatingTextBox) {
+        shape.float_.wrap = doc::Wrap::TopAndBottom;
+        shape.float_.h_rel = doc::Anchor::Column;
+        shape.float_.v_rel = doc::Anchor::Paragraph;
+      }
+      if (item == Item::FloatingTextBox) {
+        doc::Paragraph anchored = line("anchor");
+        EXPECT_TRUE(anchored.insert_object(0, doc::InlineObject(std::move(shape)), {}));
+        block = doc::Block(std::move(anchored));
+      } else {
+        block = doc::Block(holding(doc::InlineObject(std::move(shape))));
+      }
+      break;
+    }
+    case Item::TableRow: {
+      doc::Table t;
+      t.grid = {100};
+      t.props.fixed = true;
+      t.props.cell_margins = doc::CellMargins{0.0f, 0.0f, 0.0f, 0.0f};
+      doc::Row row;
+      row.props.cant_split = true;
+      doc::Cell cell;
+      cell.props.span = 1;
+      cell.blocks.push_back(doc::para_block(exact_line(tall)));
+      row.cells.push_back(std::move(cell));
+      t.rows.push_back(std::move(row));
+      block = doc::Block(std::move(t));
+      break;
+    }
+    case Item::Footnote: {
+      doc::BlockList note;
+      note.push_back(doc::para_block(exact_line(tall, "note")));
+      block = doc::Block(test::citing(*d.add_part(doc::PartKind::Footnote, std::move(note))));
+      break;
+    }
+    case Item::Equation: {
+      doc::obj::Equation eq;
+      eq.linear = "a/b";
+      eq.display = true;
+      doc::CharProps big;
+      big.size = 1000;
+      block = doc::Block(holding(doc::InlineObject(std::move(eq)), big));
+      break;
+    }
+  }
+  doc::Block before(line("before"));
+  doc::Block after(line("after"));
+  for (doc::Block* b : {&before, &block, &after}) {
+    doc::Paragraph* p = b->para();
+    if (p == nullptr) continue;
+    // Only the item's own box: one shared with "before" would leave no
+    // border room above it.
+    if (around == Around::Bordered && b == &block) {
+      doc::Borders box;
+      box.top = rule(0.5f, 1);
+      box.bottom = rule(0.5f, 1);
+      box.left = rule(0.5f, 4);
+      p->props.make_mut().borders = box;
+    }
+    if (around == Around::Shaded) p->props.make_mut().shading = doc::Rgb{230, 230, 230};
+  }
+  d.body.push_back(doc::make_block(std::move(before)));
+  d.body.push_back(doc::make_block(std::move(block)));
+  d.body.push_back(doc::make_block(std::move(after)));
+  return d;
+}
+
+struct Shown {
+  size_t page = 0;
+  float x = 0;
+  float height = 0;
+};
+
+// Where the item shows first: its paragraph piece, its table cell or, for
+// the footnote, the note's lines.
+std::optional<Shown> item_on(const DocLayout& l, Item item, const doc::Document& d) {
+  for (size_t p = 0; p < l.pages.size(); ++p) {
+    for (const Placed& placed : l.pages[p].items) {
+      if (const auto* c = std::get_if<Cell>(&placed.item); c && item == Item::TableRow && c->story.is_body())
+        return Shown{p, c->rect.x, c->rect.h};
+      const auto* lines = std::get_if<Lines>(&placed.item);
+      if (lines == nullptr || !lines->layout) continue;
+      const bool body_item = lines->story.is_body() && lines->path.size() == 1 && lines->path[0] == 1;
+      const bool note = item == Item::Footnote && !lines->story.is_body() && d.parts.contains(lines->story.id) &&
+                        d.parts.at(lines->story.id).kind == doc::PartKind::Footnote;
+      if (item == Item::Footnote ? !note : !body_item) continue;
+      float h = 0;
+      for (uint32_t i = lines->first_line; i < lines->end_line; ++i) h += lines->layout->lines[i].height;
+      return Shown{p, lines->origin.x, h};
+    }
+  }
+  return std::nullopt;
+}
+
+// Top-level body paragraph pieces and body table cells: what the loops
+// that fill pages place.
+uint64_t placed_of(const DocLayout& l) {
+  uint64_t n = 0;
+  for (const Page& page : l.pages)
+    for (const Placed& p : page.items) {
+      if (const auto* c = std::get_if<Cell>(&p.item); c && c->story.is_body()) ++n;
+      if (const auto* s = std::get_if<Lines>(&p.item); s && s->story.is_body() && s->path.size() == 1) ++n;
+    }
+  return n;
+}
+
+TEST(Overflow, AnItemNoPageHoldsGetsAColumnOfItsOwn) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  const Around arounds[] = {Around::Bordered, Around::Shaded, Around::Framed, Around::Columns, Around::SmallPage};
+  const Item items[] = {Item::Line,    Item::Character,       Item::Picture,  Item::Shape,
+                        Item::TextBox, Item::FloatingTextBox, Item::TableRow, Item::Footnote,
+                        Item::Equation};
+  for (Around around : arounds) {
+    for (Item item : items) {
+      const std::string name = std::string(name_of(item)) + " in a " + name_of(around) + " section";
+      const doc::Document d = document_of(around, item);
+      const DocLayout l = test::lay_out(d);
+      const doc::SectionProps& s = d.last_section;
+      const float body = s.page_h - s.margin_top - s.margin_bottom;
+
+      // "before", the item and "after" each on pages of their own (in two
+      // columns: columns of their own), and no page more.
+      ASSERT_LE(l.pages.size(), around == Around::Columns ? 2u : 3u) << name;
+      EXPECT_LE(l.steps, 2 * placed_of(l)) << name;
+      std::optional<Shown> shown = item_on(l, item, d);
+      ASSERT_TRUE(shown) << name;
+      if (item != Item::FloatingTextBox) {
+        EXPECT_GT(shown->height, body) << name;
+      }
+      if (item == Item::Footnote) {
+        // The note runs across all columns at the foot of its page: the
+        // line citing it has the column of its own.
+        const std::optional<Shown> citing = item_on(l, Item::Line, d);
+        ASSERT_TRUE(citing) << name;
+        EXPECT_EQ(citing->page, shown->page) << name;
+        shown = citing;
+      }
+      for (const Placed& p : l.pages[shown->page].items) {
+        const auto* other = std::get_if<Lines>(&p.item);
+        if (other == nullptr || !other->story.is_body() || other->path.size() != 1 || other->path[0] == 1) continue;
+        EXPECT_GT(std::abs(other->origin.x - shown->x), 100.0f)
+            << name << ": block " << other->path[0] << " shares page " << shown->page << " with the item";
+      }
+      // The item comes after "before" and before "after".
+      for (const Placed& p : l.pages.back().items) {
+        const auto* other = std::get_if<Lines>(&p.item);
+        if (other != nullptr && other->story.is_body() && other->path[0] == 0)
+          ADD_FAILURE() << name << ": \"before\" on the last page";
+      }
+    }
+  }
+}
+
+// The first paragraph of a page with a top border: the border's room is
+// above a line as tall as the page's body, which then runs 1.5 pt past the
+// bottom on page 1 (as LibreOffice shows it); with space before too, and
+// kept with the next paragraph, it still takes the page it starts on.
+TEST(Overflow, FirstOnThePageTakesItWhateverComesAbove) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    float space_before;
+    bool keep_next;
+    bool widow_control;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"border only", 0, false, false, 1},
+      {"space before", 12, false, false, 1},
+      {"kept with the next", 12, true, false, 1},
+      // The first line alone on the page: no orphan rule moves it on.
+      {"two lines, widow control", 0, false, true, 2},
+  };
+  for (const Case& c : cases) {
+    doc::Document d;
+    d.body.clear();
+    doc::Paragraph p = exact_line(648, c.lines == 1 ? "tall" : "tall\nmore");
+    p.props.make_mut().space_before = c.space_before;
+    p.props.make_mut().keep_next = c.keep_next;
+    p.props.make_mut().widow_control = c.widow_control;
+    doc::Borders top;
+    top.top = rule(0.5f, 1);
+    p.props.make_mut().borders = top;
+    d.body.push_back(doc::para_block(std::move(p)));
+    d.body.push_back(doc::para_block(line("next")));
+    const DocLayout l = test::lay_out(d);
+    ASSERT_FALSE(l.pages.empty()) << c.name;
+    const Lines* first = nullptr;
+    for (const Placed& placed : l.pages[0].items)
+      if (const auto* s = std::get_if<Lines>(&placed.item); s && s->story.is_body() && s->path[0] == 0) first = s;
+    ASSERT_NE(first, nullptr) << c.name << ": page 1 left empty";
+    EXPECT_EQ(first->first_line, 0u) << c.name;
+    EXPECT_FLOAT_EQ(first->origin.y, 72 + c.space_before + 1.5f) << c.name;
+    EXPECT_LE(l.pages.size(), 1 + c.lines) << c.name;
+  }
+}
+
+// Random pages, margins, columns (balanced or not), borders, spacing and
+// keep rules around lines, objects, table rows and footnotes of random
+// heights: every layout ends, with at most two rounds of the page loops for
+// each piece placed and no more pages than pieces placed and blocks.
+TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  std::mt19937 random(160);
+  const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  for (int round = 0; round < 1000; ++round) {
+    doc::Document d;
+    d.body.clear();
+    doc::SectionProps& s = d.last_section;
+    s.page_w = uniform(36, 900);
+    s.page_h = uniform(36, 1200);
+    s.margin_top = uniform(0, s.page_h * 0.6f);
+    s.margin_bottom = uniform(0, s.page_h * 0.6f);
+    s.margin_left = uniform(0, s.page_w * 0.4f);
+    s.margin_right = uniform(0, s.page_w * 0.4f);
+    s.columns.count = static_cast<uint32_t>(1 + pick(3));
+    s.columns.space = uniform(0, 40);
+    if (chance(0.2)) {
+      doc::Borders frame;
+      frame.top = frame.left = frame.bottom = frame.right = rule(uniform(0.5f, 6), uniform(0, 31));
+      s.page_borders = frame;
+    }
+    const float page = s.page_h;
+    const int blocks = 1 + pick(6);
+    for (int k = 0; k < blocks; ++k) {
+      const int kind = pick(5);
+      if (kind == 3) {
+        doc::Table t;
+        t.grid = {uniform(10, 200)};
+        t.props.fixed = true;
+        for (int r = 0, rows = 1 + pick(3); r < rows; ++r) {
+          doc::Row row;
+          row.props.cant_split = chance(0.5);
+          row.props.header = r == 0 && chance(0.3);
+          doc::Cell cell;
+          cell.props.span = 1;
+          cell.blocks.push_back(doc::para_block(exact_line(uniform(1, page * 2), "cell\nmore")));
+          row.cells.push_back(std::move(cell));
+          t.rows.push_back(std::move(row));
+        }
+        d.body.push_back(doc::make_block(doc::Block(std::move(t))));
+        continue;
+      }
+      doc::Paragraph p;
+      if (kind == 0) {
+        p = exact_line(uniform(1, page * 2), "one\ntwo\nthree");
+      } else if (kind == 1) {
+        doc::obj::Image picture;
+        picture.media = "p.png";
+        picture.w = uniform(1, 300);
+        picture.h = uniform(1, page * 2);
+        if (chance(0.3)) {
+          picture.float_.wrap = doc::Wrap::TopAndBottom;
+          picture.float_.v_rel = doc::Anchor::Paragraph;
+        }
+        p = line("pictured");
+        EXPECT_TRUE(p.insert_object(0, doc::InlineObject(std::move(picture)), {}));
+      } else if (kind == 2) {
+        doc::BlockList note;
+        note.push_back(doc::para_block(exact_line(uniform(1, page * 2), "note\nmore")));
+        p = test::citing(*d.add_part(doc::PartKind::Footnote, std::move(note)));
+      } else {
+        doc::CharProps size;
+        size.size = uniform(1, 1638);
+        p = doc::Paragraph::with_text("W w", size);
+      }
+      doc::ParaProps& props = p.props.make_mut();
+      props.space_before = chance(0.5) ? uniform(0, 100) : 0.0f;
+      props.space_after = chance(0.5) ? uniform(0, 100) : 0.0f;
+      props.keep_next = chance(0.3);
+      props.keep_lines = chance(0.3);
+      props.widow_control = chance(0.5);
+      props.page_break_before = chance(0.1);
+      if (chance(0.5)) {
+        doc::Borders box;
+        box.top = rule(uniform(0.5f, 6), uniform(0, 31));
+        if (chance(0.5)) box.bottom = rule(uniform(0.5f, 6), uniform(0, 31));
+        props.borders = box;
+      }
+      d.body.push_back(doc::para_block(std::move(p)));
+    }
+    // Columns balanced above a continuous section, sometimes.
+    if (chance(0.3) && blocks > 1) {
+      const size_t k = static_cast<size_t>(pick(blocks - 1));
+      if (doc::Paragraph* p = d.body[k].make_mut().para()) {
+        p->section = d.last_section;
+        d.last_section.start = doc::SectionStart::Continuous;
+      }
+    }
+    const DocLayout l = test::lay_out(d);
+    const uint64_t placed = placed_of(l);
+    EXPECT_LE(l.steps, 2 * placed) << "round " << round;
+    EXPECT_LE(l.pages.size(), placed + static_cast<uint64_t>(blocks) + 1) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace brivel::layout::page
