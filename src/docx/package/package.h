@@ -5,7 +5,10 @@
 //
 // How this works: `Package::open` reads the archive once and decompresses
 // every part under three limits (entries, bytes per part, bytes in all),
-// refusing a bomb by its budget rather than by running out of memory. Part
+// refusing a bomb by its budget rather than by running out of memory: too
+// many entries or bytes in all refuse the file, while one part past its
+// limit is only left out unread (the reader refuses the file when that part
+// is the main document, and says what is lost otherwise). Part
 // names are the entry names without leading "/", checked against the
 // part-name rules (`package::part_name_ok`); an entry that breaks them is
 // skipped with a warning, so no later step can be led outside the package

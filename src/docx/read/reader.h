@@ -17,8 +17,8 @@
 // byte for byte for the writer.
 //
 // Only structural faults stop a read: a package that does not open, a
-// missing or malformed main part, a main part that is not a WordprocessingML
-// document. Any other part that cannot be used is skipped, most with a
+// missing, damaged, too large or malformed main part, a main part that is
+// not a WordprocessingML document. Any other part that cannot be used is skipped, most with a
 // warning ("docx: ...") to the logging facade under "brivel_docx::read".
 
 #include "base/arc.h"
