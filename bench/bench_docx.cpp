@@ -1,10 +1,12 @@
 // The DOCX layer on the path of every open and save: parsing a document part
-// into the element tree (1 MB and 10 MB), opening a package and reading every
+// into the element tree (1 MB and 10 MB), the strict well-formedness test of
+// parts carried byte for byte (1 MB and 10 MB), opening a package and reading every
 // part (20 and 200 parts), and writing parts and packages.
 #include "doc/document/document.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/well_formed.h"
 #include "docx/xml/writer.h"
 
 #include <benchmark/benchmark.h>
@@ -76,6 +78,18 @@ void BM_XmlParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_XmlParse)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_XmlWellFormed(benchmark::State& state) {
+  const std::string text = document_xml(static_cast<size_t>(state.range(0)) << 20);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  for (auto _ : state) {
+    auto fault = xml::well_formed_error(bytes);
+    if (fault) state.SkipWithError("not well-formed");
+    benchmark::DoNotOptimize(fault);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlWellFormed)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_XmlWrite(benchmark::State& state) {
   const size_t target = static_cast<size_t>(state.range(0)) << 20;

@@ -172,6 +172,30 @@ std::vector<uint8_t> with_bad_crc(std::vector<uint8_t> zip, std::string_view nam
   return zip;
 }
 
+// The archive with one entry declaring `size` uncompressed bytes, in its
+// local header and in the central directory: a part too large to read,
+// without the bytes.
+std::vector<uint8_t> with_declared_size(std::vector<uint8_t> zip, std::string_view name, uint32_t size) {
+  int changed = 0;
+  for (size_t at = 0; at + 46 < zip.size(); ++at) {
+    if (zip[at] != 'P' || zip[at + 1] != 'K') continue;
+    const bool local = zip[at + 2] == 3 && zip[at + 3] == 4;
+    if (!local && !(zip[at + 2] == 1 && zip[at + 3] == 2)) continue;
+    const size_t name_at = local ? at + 30 : at + 46;
+    const size_t length = u16(zip, local ? at + 26 : at + 28);
+    if (length != name.size() || name_at + length > zip.size() ||
+        std::memcmp(zip.data() + name_at, name.data(), length) != 0)
+      continue;
+    const size_t size_at = local ? at + 22 : at + 24;
+    for (int i = 0; i < 4; ++i) zip[size_at + i] = static_cast<uint8_t>(size >> (8 * i));
+    ++changed;
+  }
+  EXPECT_EQ(changed, 2) << name;
+  return zip;
+}
+
+constexpr uint32_t DECLARED = 300u << 20;
+
 // The part's text with a stray "&" at the start of line 3, just inside its
 // root element: "unterminated reference at line 3, column 1".
 Parts with_malformed(Parts parts, std::string_view name) {
@@ -282,7 +306,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> mcp_warnings(const
 
 // --------------------------------------------------------------- the cases
 
-enum class Damage { Crc, MalformedXml };
+enum class Damage { Crc, MalformedXml, TooLarge, Missing, CutShort };
 
 struct Case {
   std::string file;  // "x.docx" or "x.odt"
@@ -320,6 +344,31 @@ std::vector<Case> cases() {
       list.push_back(std::move(c));
     }
   }
+  // Too large to read: passed over and said as the damaged ones are.
+  const std::string LARGE = " is too large (300 MiB): ";
+  for (const auto& [part, lost] : word) {
+    Case c{"x.docx", part, Damage::TooLarge, part + LARGE + lost};
+    if (part.ends_with(".rels"))
+      c.also = {"1 picture left out: their bytes are missing from the package or only linked"};
+    list.push_back(std::move(c));
+  }
+  list.push_back({"x.docx", "word/_rels/document.xml.rels", Damage::Missing,
+                  "word/_rels/document.xml.rels is missing: " + RELS_LOST +
+                      " (8 parts not read: word/comments.xml, word/endnotes.xml, word/footnotes.xml, "
+                      "word/header1.xml, word/media/image1.png, word/numbering.xml, word/settings.xml, word/styles.xml)",
+                  {"1 picture left out: their bytes are missing from the package or only linked"}});
+  {
+    // The content types cut before their root's end tag.
+    std::string types;
+    for (const auto& [part, text] : word_parts())
+      if (part == "[Content_Types].xml") types = text;
+    const size_t start = types.find(">\n", DECL.size()) + 2;
+    const std::string line3 = types.substr(start, types.rfind("\n</Types>") - start);
+    list.push_back({"x.docx", "[Content_Types].xml", Damage::CutShort,
+                    "[Content_Types].xml is malformed XML (the part ends with the element Types open at line 3, "
+                    "column " + std::to_string(line3.size() + 1) +
+                        "): content types not read: parts kept for the save may be written with the wrong type"});
+  }
   // A picture has no XML to break: its bytes are damaged, not missing.
   list.push_back({"x.docx", "word/media/image1.png", Damage::Crc, "word/media/image1.png" + CRC + "picture left out"});
   list.push_back({"x.odt", "styles.xml", Damage::Crc, "styles.xml" + CRC + "styles not read: text keeps its direct formatting"});
@@ -329,7 +378,29 @@ std::vector<Case> cases() {
 }
 
 std::string label(const Case& c) {
-  return c.file + " " + c.part + (c.damage == Damage::Crc ? " (CRC)" : " (malformed XML)");
+  switch (c.damage) {
+    case Damage::Crc: return c.file + " " + c.part + " (CRC)";
+    case Damage::MalformedXml: return c.file + " " + c.part + " (malformed XML)";
+    case Damage::TooLarge: return c.file + " " + c.part + " (too large)";
+    case Damage::Missing: return c.file + " " + c.part + " (missing)";
+    case Damage::CutShort: break;
+  }
+  return c.file + " " + c.part + " (cut short)";
+}
+
+std::vector<uint8_t> damaged(const Case& c) {
+  Parts parts = c.file.ends_with(".odt") ? odt_parts() : word_parts();
+  switch (c.damage) {
+    case Damage::Crc: return with_bad_crc(zipped(parts), c.part);
+    case Damage::MalformedXml: return zipped(with_malformed(parts, c.part));
+    case Damage::TooLarge: return with_declared_size(zipped(parts), c.part, DECLARED);
+    case Damage::Missing: std::erase_if(parts, [&](const auto& p) { return p.first == c.part; }); break;
+    case Damage::CutShort:
+      for (auto& [part, text] : parts)
+        if (part == c.part) text.erase(text.rfind("\n</"));
+      break;
+  }
+  return zipped(parts);
 }
 
 TEST(CliDamagedParts, IntactFilesOpenWithoutAWord) {
@@ -351,9 +422,7 @@ TEST(CliDamagedParts, EveryRoadSaysThePartWhatIsWrongAndWhatIsLost) {
   TempDir dir("damaged-parts");
   for (const Case& c : cases()) {
     SCOPED_TRACE(label(c));
-    const Parts intact = c.file.ends_with(".odt") ? odt_parts() : word_parts();
-    const std::vector<uint8_t> bytes =
-        c.damage == Damage::Crc ? with_bad_crc(zipped(intact), c.part) : zipped(with_malformed(intact, c.part));
+    const std::vector<uint8_t> bytes = damaged(c);
     const fs::path file = dir / c.file;
     write(file, bytes);
     const std::string path = file.string();
@@ -406,10 +475,14 @@ TEST(CliDamagedParts, RefusalsNameTheFile) {
   write(main_damaged, with_bad_crc(zipped(word_parts()), "word/document.xml"));
   const fs::path main_malformed = dir / "malformed.docx";
   write(main_malformed, zipped(with_malformed(word_parts(), "word/document.xml")));
+  const fs::path main_large = dir / "large.docx";
+  write(main_large, with_declared_size(zipped(word_parts()), "word/document.xml", DECLARED));
   const std::pair<fs::path, std::string> refused[] = {
       {garbage, "not a valid zip package: no end of central directory record"},
       {main_damaged, "damaged part: word/document.xml: CRC mismatch"},
       {main_malformed, "malformed XML: unterminated reference at line 3, column 1"},
+      // Only the main document too large refuses the file.
+      {main_large, "limit exceeded: part word/document.xml declares 314572800 bytes"},
   };
   for (const auto& [file, why] : refused) {
     SCOPED_TRACE(file.filename().string());

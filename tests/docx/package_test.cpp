@@ -65,27 +65,33 @@ RawZip::Item zeros(std::string name, uint64_t count, uint64_t declared) {
 
 constexpr uint64_t MIB256 = package::MAX_PART_BYTES;
 
-TEST(PackageOpen, PartSizeLimit) {
+TEST(PackageOpen, APartPastTheSizeLimitIsLeftOutUnread) {
   {
     RawZip raw;
     raw.add(zeros("word/big.bin", MIB256, MIB256));
     const Package package = open_ok(raw.build());
     EXPECT_EQ(package.get("word/big.bin")->size(), MIB256);
+    EXPECT_TRUE(package.too_large.empty());
   }
   {
     RawZip raw;
     raw.add(zeros("word/big.bin", MIB256 + 1, MIB256));  // declares less than it holds
-    const auto over = Package::open(raw.build());
-    ASSERT_FALSE(over);
-    EXPECT_EQ(over.error().to_string(), "limit exceeded: part word/big.bin decompresses past the size limit");
+    raw.stored("word/small.xml", "<a/>");
+    const Package package = open_ok(raw.build());
+    EXPECT_EQ(names(package), std::vector<std::string>{"word/small.xml"});
+    EXPECT_FALSE(package.get("word/big.bin"));
+    EXPECT_EQ(package.damage("word/big.bin"), DocxError::limit("part word/big.bin decompresses past the size limit"));
   }
   {
     RawZip raw;
     raw.deflated("/word/claims.bin", "tiny");
     raw.last().size = MIB256 + 1;
-    const auto over = Package::open(raw.build());
-    ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), DocxError::limit("part word/claims.bin declares 268435457 bytes"));
+    const Package package = open_ok(raw.build());
+    EXPECT_TRUE(package.parts.empty());
+    EXPECT_EQ(package.damage("Word/Claims.bin"), DocxError::limit("part word/claims.bin declares 268435457 bytes"));
+    auto xml = package.xml("word/claims.bin");
+    ASSERT_FALSE(xml);
+    EXPECT_EQ(xml.error().to_string(), "limit exceeded: part word/claims.bin declares 268435457 bytes");
   }
 }
 
@@ -97,12 +103,22 @@ TEST(PackageOpen, PackageSizeLimit) {
     EXPECT_EQ(names(package), (std::vector<std::string>{"a.bin", "b.bin", "c.xml"}));
   }
   {
+    // The package as a whole past its limit still refuses the file.
     RawZip raw;
     raw.add(zeros("a.bin", MIB256, MIB256)).add(zeros("b.bin", MIB256, MIB256)).stored("c.xml", "x");
     const auto over = Package::open(raw.build());
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error().to_string(), "limit exceeded: part c.xml decompresses past the size limit");
+    EXPECT_EQ(over.error().to_string(), "limit exceeded: the package decompresses past its size limit at part c.xml");
   }
+}
+
+TEST(PackageOpen, SizesAsAPersonReadsThem) {
+  EXPECT_EQ(package::size_text(272'630'606), "260 MiB");
+  EXPECT_EQ(package::size_text(300ull << 20), "300 MiB");
+  EXPECT_EQ(package::size_text(5ull << 30), "5 GiB");
+  EXPECT_EQ(package::size_text(1536), "2 KiB");
+  EXPECT_EQ(package::size_text(1), "1 byte");
+  EXPECT_EQ(package::size_text(1000), "1000 bytes");
 }
 
 // ------------------------------------------------------------------ names

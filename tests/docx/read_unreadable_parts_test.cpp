@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,204 @@ TEST(ReadUnreadableParts, AFlatOpcPartThatDoesNotDecodeIsSaidByWhatIsLost) {
   ASSERT_TRUE(document) << document.error().to_string();
   EXPECT_EQ(report.warnings, std::vector<std::string>{"docx: word/styles.xml is damaged (invalid base64 data): styles "
                                                       "not read: text keeps its direct formatting"});
+}
+
+
+// ------------------------------------------------------------ too large
+
+// A part that declares more than a part may hold is passed over unread, like
+// a damaged one, and said with its size and what is lost; only the main
+// document too large refuses the file. The ZIP headers' declared size is
+// all it takes, so the test packages stay small.
+constexpr uint64_t DECLARED = 300ull << 20;
+
+struct LargeCase {
+  std::string label;
+  std::vector<std::pair<std::string, std::string>> main_rels;
+  std::vector<std::pair<std::string, std::string>> parts;
+  // The part that declares DECLARED bytes.
+  std::string large;
+  std::string warning;
+};
+
+const std::string PICTURE_BODY = part(
+    "w:document",
+    R"(<w:body><w:p><w:r><w:t>Body</w:t></w:r><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">)"
+    R"(<wp:extent cx="9525" cy="9525"/><wp:docPr id="1" name="p"/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture">)"
+    R"(<pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:blipFill><a:blip r:embed="rIdA"/></pic:blipFill></pic:pic>)"
+    R"(</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></w:body>)");
+
+std::vector<LargeCase> large_cases() {
+  const std::string some = part("w:root", "");
+  return {
+      {"numbering", {{"rId1", rel_od("numbering") + " numbering.xml"}}, {{"word/numbering.xml", some}},
+       "word/numbering.xml", "docx: word/numbering.xml is too large (300 MiB): list numbering not read"},
+      {"styles", {{"rId1", rel_od("styles") + " styles.xml"}}, {{"word/styles.xml", some}}, "word/styles.xml",
+       "docx: word/styles.xml is too large (300 MiB): styles not read: text keeps its direct formatting"},
+      {"settings", {{"rId1", rel_od("settings") + " settings.xml"}}, {{"word/settings.xml", some}},
+       "word/settings.xml",
+       "docx: word/settings.xml is too large (300 MiB): settings not read: the document's options take their "
+       "defaults"},
+      {"theme", {{"rId1", rel_od("theme") + " theme/theme1.xml"}}, {{"word/theme/theme1.xml", some}},
+       "word/theme/theme1.xml",
+       "docx: word/theme/theme1.xml is too large (300 MiB): theme not read: its colours and fonts take their "
+       "defaults"},
+      {"footnotes", {{"rId1", rel_od("footnotes") + " footnotes.xml"}}, {{"word/footnotes.xml", some}},
+       "word/footnotes.xml", "docx: word/footnotes.xml is too large (300 MiB): footnotes not read"},
+      {"endnotes", {{"rId1", rel_od("endnotes") + " endnotes.xml"}}, {{"word/endnotes.xml", some}},
+       "word/endnotes.xml", "docx: word/endnotes.xml is too large (300 MiB): endnotes not read"},
+      {"comments", {{"rId1", rel_od("comments") + " comments.xml"}}, {{"word/comments.xml", some}},
+       "word/comments.xml", "docx: word/comments.xml is too large (300 MiB): comments not read"},
+      {"a header",
+       {{"rIdH", rel_od("header") + " header1.xml"}, {"rIdF", rel_od("footer") + " footer1.xml"}},
+       {{"word/document.xml", HEADER_BODY}, {"word/header1.xml", HEADER}, {"word/footer1.xml", part("w:ftr", "<w:p/>")}},
+       "word/header1.xml", "docx: word/header1.xml is too large (300 MiB): header not read"},
+      {"a picture", {{"rIdA", rel_od("image") + " media/a.png"}},
+       {{"word/document.xml", PICTURE_BODY}, {"word/media/a.png", "png"}}, "word/media/a.png",
+       "docx: word/media/a.png is too large (300 MiB): picture left out"},
+      {"a part nothing names", {}, {{"word/big.bin", "bin"}}, "word/big.bin",
+       "docx: word/big.bin is too large (300 MiB): left out"},
+  };
+}
+
+std::vector<uint8_t> large_package(const LargeCase& c) {
+  std::vector<std::pair<std::string, std::string>> parts = {
+      {"_rels/.rels", test::ROOT_RELS},
+      {"word/document.xml", test::DOCUMENT_BODY},
+      {"word/_rels/document.xml.rels", rels(c.main_rels)},
+  };
+  for (const auto& [name, text] : c.parts) {
+    bool replaced = false;
+    for (auto& [known, known_text] : parts)
+      if (known == name) known_text = text, replaced = true;
+    if (!replaced) parts.emplace_back(name, text);
+  }
+  test::RawZip zip;
+  for (const auto& [name, text] : parts) {
+    // Deflated, so the entry's data is found before its size is judged.
+    zip.deflated(name, text);
+    if (name == c.large) zip.last().size = DECLARED;
+  }
+  return zip.build();
+}
+
+TEST(ReadUnreadableParts, APartOtherThanTheMainDocumentTooLargeIsPassedOverAndSaid) {
+  for (const LargeCase& c : large_cases()) {
+    SCOPED_TRACE(c.label);
+    ReadReport report;
+    auto document = read_with_password(large_package(c), std::nullopt, &report);
+    ASSERT_TRUE(document) << document.error().to_string();
+    EXPECT_EQ(report.warnings, std::vector<std::string>{c.warning});
+    EXPECT_EQ(report.missing_pictures, 0u);
+  }
+}
+
+TEST(ReadUnreadableParts, TheMainDocumentTooLargeRefusesTheFile) {
+  const LargeCase main{"main", {}, {}, "word/document.xml", ""};
+  const auto document = read_with_password(large_package(main), std::nullopt, nullptr);
+  ASSERT_FALSE(document);
+  EXPECT_EQ(document.error(), DocxError::limit("part word/document.xml declares 314572800 bytes"));
+  EXPECT_EQ(document.error().to_string(), "limit exceeded: part word/document.xml declares 314572800 bytes");
+}
+
+// ------------------------------------------------ the main relationships
+
+// The parts the main document's relationships would have named.
+const std::vector<std::pair<std::string, std::string>> NAMED_PARTS = {
+    {"word/styles.xml", part("w:styles", "")},
+    {"word/numbering.xml", part("w:numbering", "")},
+    {"word/footer1.xml", part("w:ftr", "<w:p/>")},
+};
+
+const std::string MISSING_RELS =
+    "docx: word/_rels/document.xml.rels is missing: the document's styles, list numbering, settings, notes, "
+    "comments, headers, footers, pictures and links are left out (3 parts not read: word/footer1.xml, "
+    "word/numbering.xml, word/styles.xml)";
+
+TEST(ReadUnreadableParts, MissingOrMisnamedMainRelationshipsAreSaidWithWhatIsLost) {
+  struct NameCase {
+    std::string label;
+    // The relationships part's name in the directory and in its local
+    // header (none: no such entry); the UTF-8 flag.
+    std::optional<std::string> directory_name;
+    std::optional<std::string> local_name;
+    uint16_t flags = 0;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<NameCase> cases = {
+      {"absent", std::nullopt, std::nullopt, 0, {MISSING_RELS}},
+      {"a byte changed in the directory's name", "word/_rels/docuoent.xml.rels", "word/_rels/document.xml.rels", 0,
+       {MISSING_RELS,
+        "docx: zip entry 5 has a damaged name: the archive's directory calls it "
+        "\"word/_rels/docuoent.xml.rels\", its local header \"word/_rels/document.xml.rels\""}},
+      {"a name that is not UTF-8", "word/_rels/docu\xFF" "ent.xml.rels", std::nullopt, 0x800,
+       {MISSING_RELS,
+        "docx: zip entry 5 has a damaged name: \"word/_rels/docu\xEF\xBF\xBD" "ent.xml.rels\" is not valid UTF-8"}},
+  };
+  const std::string rels_text = rels({{"rId1", rel_od("styles") + " styles.xml"},
+                                      {"rId2", rel_od("numbering") + " numbering.xml"}});
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::RawZip zip;
+    zip.stored("_rels/.rels", test::ROOT_RELS);
+    zip.stored("word/document.xml", HEADER_BODY);
+    for (const auto& [name, text] : NAMED_PARTS) zip.stored(name, text);
+    if (c.directory_name) {
+      zip.stored(*c.directory_name, rels_text);
+      zip.last().local_name = c.local_name;
+      zip.last().flags = c.flags;
+    }
+    ReadReport report;
+    auto document = read_with_password(zip.build(), std::nullopt, &report);
+    ASSERT_TRUE(document) << document.error().to_string();
+    EXPECT_EQ(report.warnings, c.warnings);
+  }
+}
+
+TEST(ReadUnreadableParts, APackageOfTheMainDocumentAloneLosesNothingWithoutRelationships) {
+  test::RawZip zip;
+  zip.stored("_rels/.rels", test::ROOT_RELS);
+  zip.stored("word/document.xml", test::DOCUMENT_BODY);
+  zip.stored("docProps/app.xml", "<Properties/>");
+  ReadReport report;
+  ASSERT_TRUE(read_with_password(zip.build(), std::nullopt, &report));
+  EXPECT_EQ(report.warnings, std::vector<std::string>{});
+}
+
+// ------------------------------------------------------ content types
+
+TEST(ReadUnreadableParts, ADamagedContentTypesPartIsSaid) {
+  const std::string whole =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+      "content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
+      "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+      "wordprocessingml.document.main+xml\"/></Types>";
+  const std::string lost = ": content types not read: parts kept for the save may be written with the wrong type";
+  struct TypesCase {
+    std::string label;
+    std::string text;
+    std::string warning;
+  };
+  const std::vector<TypesCase> cases = {
+      {"whole", whole, ""},
+      {"cut", whole.substr(0, whole.find("<Override")),
+       "docx: [Content_Types].xml is malformed XML (the part ends with the element Types open at line 3, column "
+       "1)" + lost},
+      {"empty", "", "docx: [Content_Types].xml is malformed XML (no root element at line 1, column 1)" + lost},
+      {"not UTF-8", std::string(whole).replace(whole.find("main+xml"), 1, "\xC3"),
+       "docx: [Content_Types].xml is malformed XML (text that is not UTF-8 (invalid utf-8 sequence of 1 bytes "
+       "from index 297))" + lost},
+  };
+  for (const TypesCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::RawZip zip;
+    zip.stored("[Content_Types].xml", c.text);
+    zip.stored("_rels/.rels", test::ROOT_RELS);
+    zip.stored("word/document.xml", test::DOCUMENT_BODY);
+    ReadReport report;
+    ASSERT_TRUE(read_with_password(zip.build(), std::nullopt, &report));
+    EXPECT_EQ(report.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
 }
 
 }  // namespace

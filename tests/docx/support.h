@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,6 +97,9 @@ class RawZip {
     uint16_t flags = 0;
     uint32_t crc = 0;
     uint64_t size = 0;  // declared uncompressed size
+    // The name in the local header, when it is to differ from the
+    // directory's (a damaged archive).
+    std::optional<std::string> local_name;
   };
 
   /// A stored entry with its true size and CRC.
@@ -140,9 +144,10 @@ class RawZip {
       put32(out, it.crc);
       put32(out, static_cast<uint32_t>(it.data.size()));
       put32(out, static_cast<uint32_t>(it.size));
-      put16(out, static_cast<uint16_t>(it.name.size()));
+      const std::string& local = it.local_name ? *it.local_name : it.name;
+      put16(out, static_cast<uint16_t>(local.size()));
       put16(out, 0);
-      out.insert(out.end(), it.name.begin(), it.name.end());
+      out.insert(out.end(), local.begin(), local.end());
       out.insert(out.end(), it.data.begin(), it.data.end());
     }
     const uint64_t cd = out.size();

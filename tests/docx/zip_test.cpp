@@ -263,7 +263,7 @@ TEST(Zip, TheOutputBudgetStopsABombEarly) {
   // Stored data is cut at the budget the same way.
   const std::string plain(100, 'p');
   zip::EntryData stored{std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()),
-                        zip::METHOD_STORED, 0, 100};
+                        zip::METHOD_STORED, 0, 100, {}};
   EXPECT_EQ(zip::ZipReader::read(stored, 10, 0)->size(), 10u);
 }
 

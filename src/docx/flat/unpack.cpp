@@ -178,8 +178,13 @@ class Unpacker {
       log::warn(LOG_TARGET, "docx: skipping a Flat OPC part with an unsafe part name");
       return {};
     }
-    if (bytes.size() > package::MAX_PART_BYTES)
-      return std::unexpected(DocxError::limit("part " + std::string(name) + " is larger than the size limit"));
+    if (bytes.size() > package::MAX_PART_BYTES) {
+      // Left out as a ZIP entry past the limit is: only the main document
+      // too large refuses the file.
+      log::warn(LOG_TARGET, "docx: left out part " + std::string(name) + ": it is larger than the size limit");
+      m_package.too_large.insert_or_assign(std::string(name), Package::TooLarge{bytes.size(), false});
+      return {};
+    }
     m_total += bytes.size();
     if (m_total > package::MAX_PACKAGE_BYTES)
       return std::unexpected(DocxError::limit("the package is larger than the size limit"));

@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/utf8.h"
 #include "docx/zip/zip_reader.h"
 
 #include <algorithm>
@@ -37,6 +38,22 @@ std::string printable(std::string_view name) {
 }
 
 void warn(const std::string& message) { log::warn(LOG_TARGET, message); }
+
+// What is wrong with an entry's name, when something is: bytes that are not
+// UTF-8 where its flag says they are, or a local header that names it
+// differently from the directory (a byte changed in one of them).
+std::optional<std::string> name_fault(const zip::Entry& entry, const zip::EntryData& data) {
+  const auto as_text = [&](std::span<const uint8_t> raw) {
+    const std::string_view bytes(reinterpret_cast<const char*>(raw.data()), raw.size());
+    return entry.utf8_name() ? xml::lossy(bytes) : zip::cp437_to_utf8(raw);
+  };
+  if (!std::ranges::equal(entry.raw_name, data.local_name))
+    return "the archive's directory calls it \"" + printable(entry.name) + "\", its local header \"" +
+           printable(as_text(data.local_name)) + "\"";
+  const std::string_view raw(reinterpret_cast<const char*>(entry.raw_name.data()), entry.raw_name.size());
+  if (entry.utf8_name() && !xml::valid_utf8(raw)) return "\"" + printable(entry.name) + "\" is not valid UTF-8";
+  return std::nullopt;
+}
 
 std::string_view folder_of(std::string_view name) {
   const size_t slash = name.rfind('/');
@@ -76,9 +93,20 @@ std::expected<Package, DocxError> Package::open(std::span<const uint8_t> bytes) 
            printable(entry.name) + "\"");
       continue;
     }
-    if (entry.size > package::MAX_PART_BYTES)
-      return std::unexpected(
-          DocxError::limit("part " + std::string(name) + " declares " + std::to_string(entry.size) + " bytes"));
+    if (auto fault = name_fault(entry, *data)) {
+      // The part is read under the name the directory gives; whatever
+      // should have named it will find it missing, so the read says why.
+      std::string message = "docx: zip entry " + std::to_string(index) + " has a damaged name: " + *fault;
+      warn(message);
+      package.warnings.push_back(std::move(message));
+    }
+    if (entry.size > package::MAX_PART_BYTES) {
+      // Left out unread: whether that costs the file is the reader's call
+      // (only the main document does).
+      warn("docx: zip entry " + printable(name) + " declares " + std::to_string(entry.size) + " bytes; left out");
+      package.too_large.insert_or_assign(std::string(name), TooLarge{entry.size, false});
+      continue;
+    }
 
     auto part = zip::ZipReader::read(*data, cap + 1, std::min(entry.size + 1, package::INITIAL_PART_BUFFER));
     if (!part) {
@@ -86,8 +114,16 @@ std::expected<Package, DocxError> Package::open(std::span<const uint8_t> bytes) 
       package.damaged.insert_or_assign(std::string(name), part.error().detail());
       continue;
     }
-    if (part->size() > cap)
-      return std::unexpected(DocxError::limit("part " + std::string(name) + " decompresses past the size limit"));
+    if (part->size() > cap) {
+      // Past what all parts together may hold: the package as a whole is
+      // too large.
+      if (cap < package::MAX_PART_BYTES)
+        return std::unexpected(DocxError::limit("the package decompresses past its size limit at part " +
+                                                std::string(name)));
+      warn("docx: zip entry " + printable(name) + " decompresses past the size limit; left out");
+      package.too_large.insert_or_assign(std::string(name), TooLarge{entry.size, true});
+      continue;
+    }
 
     total = total + part->size() < total ? UINT64_MAX : total + part->size();
     auto [it, inserted] = package.parts.try_emplace(std::string(name));
@@ -118,6 +154,14 @@ std::optional<std::span<const uint8_t>> Package::get(std::string_view name) cons
 std::optional<DocxError> Package::damage(std::string_view name) const {
   name = strip_slashes(name);
   if (find(name)) return std::nullopt;
+  auto large = too_large.find(name);
+  if (large == too_large.end())
+    large = std::find_if(too_large.begin(), too_large.end(), [&](const auto& entry) { return ascii::iequals(entry.first, name); });
+  if (large != too_large.end()) {
+    if (large->second.by_decompressing)
+      return DocxError::limit("part " + large->first + " decompresses past the size limit");
+    return DocxError::limit("part " + large->first + " declares " + std::to_string(large->second.declared) + " bytes");
+  }
   auto it = damaged.find(name);
   if (it == damaged.end())
     it = std::find_if(damaged.begin(), damaged.end(), [&](const auto& entry) { return ascii::iequals(entry.first, name); });
@@ -299,6 +343,14 @@ std::string relative(std::string_view from, std::string_view to) {
   const std::string_view first = std::string_view(out).substr(0, out.find('/'));
   if (first.find(':') != std::string_view::npos) out.insert(0, "./");
   return out;
+}
+
+std::string size_text(uint64_t bytes) {
+  const auto rounded = [](uint64_t value, unsigned shift) { return (value + (uint64_t{1} << (shift - 1))) >> shift; };
+  if (bytes >= (uint64_t{1} << 30)) return std::to_string(rounded(bytes, 30)) + " GiB";
+  if (bytes >= (uint64_t{1} << 20)) return std::to_string(rounded(bytes, 20)) + " MiB";
+  if (bytes >= (uint64_t{1} << 10)) return std::to_string(rounded(bytes, 10)) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 std::string rels_part_name(std::string_view source) {

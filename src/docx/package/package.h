@@ -5,7 +5,10 @@
 //
 // How this works: `Package::open` reads the archive once and decompresses
 // every part under three limits (entries, bytes per part, bytes in all),
-// refusing a bomb by its budget rather than by running out of memory. Part
+// refusing a bomb by its budget rather than by running out of memory: too
+// many entries or bytes in all refuse the file, while one part past its
+// limit is only left out unread (the reader refuses the file when that part
+// is the main document, and says what is lost otherwise). Part
 // names are the entry names without leading "/", checked against the
 // part-name rules (`package::part_name_ok`); an entry that breaks them is
 // skipped with a warning, so no later step can be led outside the package
@@ -119,12 +122,25 @@ class Package {
   /// checksum mismatch, ...): such a part is left out of `parts`, and a
   /// reader that needs it says it is damaged rather than missing.
   std::map<std::string, std::string, std::less<>> damaged;
+  /// A part left out for its size: the size its entry declares, and
+  /// whether it showed itself too large only while it was decompressed (it
+  /// declared less than it holds).
+  struct TooLarge {
+    uint64_t declared = 0;
+    bool by_decompressing = false;
+  };
+  /// Part name to why it is too large: such a part is left out of `parts`
+  /// (its bytes never held), and a reader that needs it says so; only the
+  /// main document too large refuses the file.
+  std::map<std::string, TooLarge, std::less<>> too_large;
   /// What opening the package left out and the read must say ("docx:
-  /// ..."): a Flat OPC part whose data does not decode.
+  /// ..."): a Flat OPC part whose data does not decode, an entry whose name
+  /// is damaged.
   std::vector<std::string> warnings;
 
   /// Reads a ZIP package. Fails with DocxError::Zip when the archive cannot
-  /// be read, DocxError::Limit for too many entries or too many bytes.
+  /// be read, DocxError::Limit for too many entries or too many bytes in
+  /// all; a single part past the part size limit is left out (`too_large`).
   [[nodiscard]] static std::expected<Package, DocxError> open(std::span<const uint8_t> bytes);
 
   /// The bytes of a part: by exact name (leading "/" ignored), else by the
@@ -132,11 +148,12 @@ class Package {
   std::optional<std::span<const uint8_t>> get(std::string_view name) const;
   /// The same part as `get` finds, as its shared bytes; null when absent.
   const package::PartBytes* find(std::string_view name) const;
-  /// Why a part that `get` does not find could not be read
-  /// (DocxError::DamagedPart), when it is in the archive but damaged;
-  /// nothing when it is readable or absent.
+  /// Why a part that `get` does not find could not be read, when it is in
+  /// the archive: DocxError::DamagedPart when damaged, DocxError::Limit
+  /// ("part {} declares {} bytes", "part {} decompresses past the size
+  /// limit") when too large; nothing when it is readable or absent.
   std::optional<DocxError> damage(std::string_view name) const;
-  /// A part parsed as XML; nothing when absent; DocxError::DamagedPart when
+  /// A part parsed as XML; nothing when absent; the error of `damage` when
   /// its entry could not be read, the parse error when it is not
   /// well-formed.
   [[nodiscard]] std::expected<std::optional<El>, DocxError> xml(std::string_view name) const;
@@ -177,6 +194,9 @@ std::string relative(std::string_view from, std::string_view to);
 /// The relationships part of a source part ("word/_rels/document.xml.rels";
 /// "_rels/.rels" for the package).
 std::string rels_part_name(std::string_view source);
+
+/// A size as a person reads it: "260 MiB", "12 KiB", "300 bytes".
+std::string size_text(uint64_t bytes);
 
 /// Whether a part name (without leading "/") may be read or written: not
 /// empty, no "\", no control characters, no empty, "." or ".." segments, no

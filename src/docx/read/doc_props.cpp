@@ -11,6 +11,7 @@
 #include "docx/units.h"
 #include "docx/write/parts.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/well_formed.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -116,6 +117,12 @@ void Reader::read_macros(const Rels& main_rels) {
       warn("docx: VBA-related part " + name + " is missing; keeping the project without it");
       continue;
     }
+    if (xml::is_xml_part(name, type)) {
+      if (const auto fault = xml::well_formed_error(part->span())) {
+        unreadable_part(name, DocxError::xml(*fault), "left out of the saved file; the macros are kept without it");
+        continue;
+      }
+    }
     if (carried == MAX_MACRO_RELATED) {
       warn("docx: more than " + std::to_string(MAX_MACRO_RELATED) + " VBA-related parts; the rest are dropped");
       break;
@@ -214,7 +221,8 @@ void Reader::read_document_parts(const Rels& root_rels, const Rels& main_rels) {
       continue;
     }
     if (!pkg().find(rel.target)) continue;
-    left_out += rel.target + "\t" + std::string(left_out_reason(word)) + "\n";
+    const bool unreadable = unreadable_said.contains(ascii::to_lower(rel.target));
+    left_out += rel.target + "\t" + std::string(unreadable ? "a part that could not be read" : left_out_reason(word)) + "\n";
   }
   for (const Rel& rel : root_rels.list) {
     if (rel.external || rel.target.empty() || has_line_break_or_tab(rel.target)) continue;
@@ -229,6 +237,13 @@ void Reader::read_document_parts(const Rels& root_rels, const Rels& main_rels) {
 void Reader::keep_theme(std::string_view part) {
   const package::PartBytes* bytes = pkg().find(part);
   if (!bytes || bytes->empty()) return;
+  // The theme as read is written back only when it is well-formed; else
+  // the save makes it from the colours and fonts read.
+  if (const auto fault = xml::well_formed_error(bytes->span())) {
+    unreadable_part(part, DocxError::xml(*fault),
+                    "its colours and fonts are read up to the fault; the saved file gets a theme made from them");
+    return;
+  }
   if (!rels_of(part).list.empty()) {
     // Pictures of fills the theme refers to are not carried with it.
     std::string left_out;
@@ -300,6 +315,14 @@ bool Reader::keep_part(std::string_view name) {
   }
   std::string type(types().of(name).value_or(OCTET_STREAM));
   if (type.empty() || has_line_break_or_tab(type)) type = std::string(OCTET_STREAM);
+  // A part carried byte for byte must be one other programs read: XML that
+  // is not well-formed would make the file we write unreadable as well.
+  if (xml::is_xml_part(name, type)) {
+    if (const auto fault = xml::well_formed_error(bytes->span())) {
+      unreadable_part(name, DocxError::xml(*fault), "left out of the saved file");
+      return false;
+    }
+  }
   doc.kept_parts.try_emplace(std::string(name), bytes->shared());
   kept.insert_or_assign(std::string(name), EmbeddedPart{std::move(type), {}});
   return true;

@@ -8,6 +8,7 @@
 #include "doc/table/table.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/well_formed.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -182,9 +183,22 @@ std::string fault_of(std::string_view part, const DocxError& error) {
 void Reader::unreadable_part(std::string_view part, const DocxError& error, std::string_view lost) {
   while (part.starts_with('/')) part.remove_prefix(1);
   if (!unreadable_said.insert(ascii::to_lower(part)).second) return;
+  std::string fault = fault_of(part, error);
+  if (error.kind() == DocxError::Kind::Limit) {
+    // A part left out of the package for its size says the size.
+    auto large = pkg().too_large.find(part);
+    if (large == pkg().too_large.end())
+      large = std::find_if(pkg().too_large.begin(), pkg().too_large.end(),
+                           [&](const auto& entry) { return ascii::iequals(entry.first, part); });
+    if (large != pkg().too_large.end())
+      fault = "is too large (" +
+              (large->second.by_decompressing ? "more than " + package::size_text(package::MAX_PART_BYTES)
+                                              : package::size_text(large->second.declared)) +
+              ")";
+  }
   // Into the report only: the steps that log a fault log it in their own
   // words.
-  warnings.push_back("docx: " + std::string(part) + " " + fault_of(part, error) + ": " + std::string(lost));
+  warnings.push_back("docx: " + std::string(part) + " " + fault + ": " + std::string(lost));
 }
 
 Rels Reader::rels_of(std::string_view source) {
@@ -212,6 +226,52 @@ void Reader::say_damaged_entries() {
     if (pkg().find(name)) continue;  // a later entry of the same name was read
     unreadable_part(name, DocxError::damaged_part(name, why), "left out");
   }
+  for (const auto& [name, size] : pkg().too_large) {
+    if (unreadable_said.contains(ascii::to_lower(name)) || pkg().find(name)) continue;
+    if (const auto why = pkg().damage(name)) unreadable_part(name, *why, "left out");
+  }
+}
+
+void Reader::say_missing_main_rels(const Rels& root_rels) {
+  const std::string rels_name = package::rels_part_name(part_name);
+  if (pkg().find(rels_name) || pkg().damage(rels_name)) return;  // read, or said as unreadable
+  // Nothing names the parts beside the main document: those the package
+  // holds next to it go unread. A package of the main part alone loses
+  // nothing.
+  const size_t slash = part_name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : part_name.substr(0, slash + 1);
+  std::vector<std::string_view> unread;
+  for (const auto& [name, bytes] : pkg().parts) {
+    if (!name.starts_with(folder) || ascii::iequals(name, part_name)) continue;
+    if (ascii::to_lower(name).ends_with(".rels")) continue;
+    if (std::any_of(root_rels.list.begin(), root_rels.list.end(),
+                    [&](const Rel& rel) { return !rel.external && ascii::iequals(rel.target, name); }))
+      continue;
+    unread.push_back(name);
+  }
+  if (unread.empty()) return;
+  constexpr size_t NAMED = 8;
+  std::string list;
+  for (size_t i = 0; i < unread.size() && i < NAMED; ++i) list += (i ? ", " : "") + std::string(unread[i]);
+  if (unread.size() > NAMED) list += " and " + std::to_string(unread.size() - NAMED) + " more";
+  warn_report("docx: " + rels_name + " is missing: the document's styles, list numbering, settings, notes, "
+              "comments, headers, footers, pictures and links are left out (" + std::to_string(unread.size()) +
+              (unread.size() == 1 ? " part" : " parts") + " not read: " + list + ")");
+}
+
+void Reader::say_unreadable_content_types() {
+  constexpr std::string_view NAME = "[Content_Types].xml";
+  constexpr std::string_view LOST =
+      "content types not read: parts kept for the save may be written with the wrong type";
+  const package::PartBytes* bytes = pkg().find(NAME);
+  if (!bytes) {
+    if (const auto why = pkg().damage(NAME)) unreadable_part(NAME, *why, LOST);
+    return;
+  }
+  // The tree parser reads what a cut part holds up to the cut; the strict
+  // test tells that types after it are lost.
+  if (const auto fault = xml::well_formed_error(bytes->span()))
+    unreadable_part(NAME, DocxError::xml(*fault), LOST);
 }
 
 void Reader::charge_story(const doc::BlockList& blocks) { story_bytes += STORY_PART_COST + text_bytes(blocks, 0); }
@@ -240,8 +300,8 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
 
   const auto main_bytes = pkg.get(main_name);
   if (!main_bytes) {
-    if (const auto damaged = pkg.damaged.find(main_name); damaged != pkg.damaged.end())
-      return std::unexpected(DocxError::damaged_part(main_name, damaged->second));
+    // Damaged or too large: without its text there is no document.
+    if (auto why = pkg.damage(main_name)) return std::unexpected(std::move(*why));
     return std::unexpected(DocxError::missing_part(main_name));
   }
   // The main part is read piece by piece (its body one block at a time):
@@ -256,6 +316,8 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   r.cuts_before = cuts_before;
   const Rels root_rels = r.rels_of("");
   const Rels main_rels = r.rels_of(main_name);
+  r.say_missing_main_rels(root_rels);
+  r.say_unreadable_content_types();
 
   // Every part passed over because it cannot be read is said with what the
   // document goes without, in the log and in the read's report.

@@ -17,8 +17,8 @@
 // byte for byte for the writer.
 //
 // Only structural faults stop a read: a package that does not open, a
-// missing or malformed main part, a main part that is not a WordprocessingML
-// document. Any other part that cannot be used is skipped, most with a
+// missing, damaged, too large or malformed main part, a main part that is
+// not a WordprocessingML document. Any other part that cannot be used is skipped, most with a
 // warning ("docx: ...") to the logging facade under "brivel_docx::read".
 
 #include "base/arc.h"
@@ -463,8 +463,15 @@ class Reader {
   /// The relationships of a part; a relationships part that cannot be read
   /// is said as `unreadable_part` says it, and gives none.
   Rels rels_of(std::string_view source);
-  /// Says every damaged entry of the package that no step said, as left out.
+  /// Says every damaged or too large entry of the package that no step
+  /// said, as left out.
   void say_damaged_entries();
+  /// Says what goes unread when the main part's relationships part is
+  /// absent and the package holds parts beside the main part.
+  void say_missing_main_rels(const Rels& root_rels);
+  /// Says a content-types part that is damaged, too large or not
+  /// well-formed.
+  void say_unreadable_content_types();
   /// Parts said by `unreadable_part`, ASCII-lowercased.
   std::set<std::string, std::less<>> unreadable_said;
   /// Whether `el` (a drawing, an equation or a table: `what`) lost content

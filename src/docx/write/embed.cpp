@@ -15,6 +15,7 @@
 #include "docx/write/story.h"
 #include "docx/xml/element.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/well_formed.h"
 #include "docx/xml/writer.h"
 
 #include <fmt/format.h>
@@ -192,10 +193,25 @@ std::string EmbedWriter::alloc(std::string_view requested) {
 
 // ------------------------------------------------------------- copies
 
-bool EmbedWriter::available(std::string_view name) const {
-  if (!m_manifest.parts.contains(name)) return false;
+bool EmbedWriter::available(std::string_view name) {
+  const auto described = m_manifest.parts.find(name);
+  if (described == m_manifest.parts.end()) return false;
   const auto it = m_store.find(name);
-  return it != m_store.end() && it->second != nullptr;
+  if (it == m_store.end() || it->second == nullptr) return false;
+  if (!xml::is_xml_part(name, described->second.content_type)) return true;
+  // Whatever the document was read from, what we write is well-formed: a
+  // kept XML part that is not stays out (the reader keeps none such, but a
+  // document may come from elsewhere).
+  const auto [tested, first] = m_well_formed.try_emplace(std::string(name), true);
+  if (first) {
+    if (const auto fault = xml::well_formed_error(*it->second)) {
+      tested->second = false;
+      std::string message = "docx: left out " + std::string(name) + ": it is not well-formed XML (" + *fault + ")";
+      log::warn(LOG_TARGET, message);
+      warnings.push_back(std::move(message));
+    }
+  }
+  return tested->second;
 }
 
 bool EmbedWriter::holds_bytes(std::string_view name, const std::shared_ptr<const std::vector<uint8_t>>& bytes) const {
@@ -284,7 +300,9 @@ void EmbedWriter::document_parts(PartRels& rels) {
       std::vector<size_t> unused;
       const auto name = copy_tree(fields[1], renames, unused);
       if (!name) {
-        warnings.push_back("docx: left out " + std::string(fields[1]) + ": its kept bytes are missing");
+        // A part that is not well-formed was said when it was tested.
+        if (const auto tested = m_well_formed.find(std::string(fields[1])); tested == m_well_formed.end() || tested->second)
+          warnings.push_back("docx: left out " + std::string(fields[1]) + ": its kept bytes are missing");
         continue;
       }
       rels.add(fields[0], package::relative(MAIN_PART, *name), false);

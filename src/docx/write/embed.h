@@ -89,8 +89,9 @@ class EmbedWriter {
   static bool reserved(std::string_view lower);
   /// The name a copy of the kept part `name` is emitted under.
   std::string alloc(std::string_view name);
-  /// Whether a kept part is described and its bytes are there.
-  bool available(std::string_view name) const;
+  /// Whether a kept part is described, its bytes are there and, for an XML
+  /// part, are well-formed (one that is not is said once in `warnings`).
+  bool available(std::string_view name);
   /// 4096 plus the size of each distinct part reachable from the roots.
   uint64_t tree_cost(std::span<const std::string> roots) const;
   /// Copies the tree of a kept part into `parts` under fresh names (those
@@ -116,6 +117,8 @@ class EmbedWriter {
   EmbeddedManifest m_manifest;
   std::unordered_set<std::string> m_used;
   std::unordered_map<std::string, uint32_t> m_counters;
+  // Kept XML parts tested so far: whether each is well-formed.
+  std::unordered_map<std::string, bool> m_well_formed;
 };
 
 namespace embed {

@@ -18,6 +18,7 @@
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"
 #include "docx/write/story.h"
+#include "docx/xml/well_formed.h"
 #include "docx/xml/writer.h"
 
 #include <algorithm>
@@ -694,11 +695,16 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     const auto read = doc.kept_parts.find(THEME_READ_KEY);
     const auto made = doc.kept_parts.find(THEME_MADE_KEY);
     if (read != doc.kept_parts.end() && read->second && made != doc.kept_parts.end()) {
-      if (record_text(made->second) == theme)
-        theme.assign(read->second->begin(), read->second->end());
-      else
+      if (record_text(made->second) != theme) {
         a.warn("docx: the theme is written from its changed colours and fonts; its fonts for other scripts and its "
                "effect and background styles are left out");
+      } else if (const auto fault = xml::well_formed_error(*read->second)) {
+        // Never copied when it would make the file unreadable.
+        a.warn("docx: the theme is written from its colours and fonts: the theme read is not well-formed XML (" +
+               *fault + ")");
+      } else {
+        theme.assign(read->second->begin(), read->second->end());
+      }
     }
     a.push_part("word/theme/theme1.xml", theme, uri::CT_THEME, PartRels());
   }

@@ -160,6 +160,7 @@ std::expected<ZipReader, DocxError> ZipReader::open(std::span<const uint8_t> byt
     entry.compressed_size = csize;
     entry.size = size;
     entry.local_offset = offset;
+    entry.raw_name = *name;
     if (!apply_zip64_extra(*extra, entry, size == 0xFFFFFFFF, csize == 0xFFFFFFFF, offset == 0xFFFFFFFF))
       return std::unexpected(zip_error("central directory record " + std::to_string(i) + " has a damaged ZIP64 field"));
     if (entry.flags & FLAG_UTF8) {
@@ -188,6 +189,7 @@ std::expected<EntryData, DocxError> ZipReader::locate(size_t index) const {
   const uint64_t data_start = entry.local_offset + LOCAL_SIZE + name_len + extra_len;
   if (data_start > m_bytes.size() || m_bytes.size() - data_start < entry.compressed_size)
     return std::unexpected(zip_error("the entry's data runs past the end of the file"));
+  // The name lies before the data start, inside the file, checked above.
   if (entry.method == METHOD_STORED && entry.compressed_size != entry.size)
     return std::unexpected(zip_error("a stored entry's sizes differ"));
   EntryData data;
@@ -195,6 +197,7 @@ std::expected<EntryData, DocxError> ZipReader::locate(size_t index) const {
   data.method = entry.method;
   data.crc32 = entry.crc32;
   data.size = entry.size;
+  data.local_name = m_bytes.subspan(static_cast<size_t>(entry.local_offset) + LOCAL_SIZE, name_len);
   return data;
 }
 

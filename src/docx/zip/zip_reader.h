@@ -27,6 +27,8 @@ inline constexpr uint16_t METHOD_DEFLATED = 8;
 struct Entry {
   /// The name decoded to UTF-8 (by the UTF-8 flag, else as code page 437).
   std::string name;
+  /// The name's bytes as the directory holds them (a view into the archive).
+  std::span<const uint8_t> raw_name;
   uint16_t flags = 0;
   uint16_t method = 0;
   uint32_t crc32 = 0;
@@ -36,6 +38,8 @@ struct Entry {
   uint64_t local_offset = 0;
 
   bool encrypted() const { return (flags & 1) != 0; }
+  /// Whether the name is to be read as UTF-8 (else as code page 437).
+  bool utf8_name() const { return (flags & 0x800) != 0; }
 };
 
 /// Where an entry's data lies, once its local header was checked.
@@ -44,6 +48,9 @@ struct EntryData {
   uint16_t method = 0;
   uint32_t crc32 = 0;
   uint64_t size = 0;
+  /// The name's bytes as the entry's local header holds them; the same as
+  /// the directory's in an undamaged archive.
+  std::span<const uint8_t> local_name;
 };
 
 class ZipReader {

@@ -1,0 +1,262 @@
+#include "docx/xml/well_formed.h"
+
+#include "base/ascii.h"
+#include "docx/xml/pull.h"
+#include "docx/xml/pull_common.h"
+#include "docx/xml/utf8.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace brivel::docx::xml {
+
+namespace {
+
+using tokens::is_space;
+
+// Where `offset` lies in `text`, as a person looks for it: the line (from
+// 1) and the character in it (from 1, counting UTF-8 lead bytes).
+std::string at(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const size_t last_feed = before.rfind('\n');
+  const size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
+  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  size_t column = 1;
+  for (size_t k = line_start; k < offset; ++k)
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
+  return " at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// UTF-16 after its byte-order mark, decoded strictly: half a character or
+// an unpaired surrogate is a fault, where the lenient decoder would put a
+// replacement character.
+std::optional<std::string> utf16_fault(std::span<const uint8_t> units, bool big_endian) {
+  if (units.size() % 2) return "the UTF-16 text ends in half a character";
+  const auto unit = [&](size_t i) -> uint32_t {
+    return big_endian ? (uint32_t{units[i]} << 8) | units[i + 1] : (uint32_t{units[i + 1]} << 8) | units[i];
+  };
+  for (size_t i = 0; i < units.size(); i += 2) {
+    const uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 2 >= units.size() || unit(i + 2) < 0xDC00 || unit(i + 2) > 0xDFFF)
+        return "an unpaired UTF-16 surrogate at byte " + std::to_string(i + 2);
+      i += 2;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return "an unpaired UTF-16 surrogate at byte " + std::to_string(i + 2);
+    }
+  }
+  return std::nullopt;
+}
+
+// The first character XML cannot hold (a control character other than tab,
+// line feed and carriage return, U+FFFE or U+FFFF) in well-formed UTF-8.
+std::optional<std::string> bad_char(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      return std::string("the character U+00") + HEX[b >> 4] + HEX[b & 15] + ", which XML cannot hold," + at(text, i);
+    }
+    if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
+      return std::string("the character U+FFF") + (text[i + 2] == '\xBE' ? "E" : "F") + ", which XML cannot hold," +
+             at(text, i);
+  }
+  return std::nullopt;
+}
+
+bool name_start(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+bool valid_name(std::string_view name) {
+  if (name.empty() || !name_start(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin() + 1, name.end(), [](char c) { return name_char(static_cast<unsigned char>(c)); });
+}
+
+class Checker {
+ public:
+  Checker(std::string_view text, bool utf16) : m_text(text), m_utf16(utf16), m_parser(text) {}
+
+  std::optional<std::string> run() {
+    for (;;) {
+      const size_t start = m_parser.position();
+      auto ev = m_parser.next();
+      if (!ev) return ev.error().detail();
+      if (auto fault = event(*ev, start)) return fault;
+      if (ev->kind == EventKind::Eof) return std::nullopt;
+    }
+  }
+
+ private:
+  std::optional<std::string> fail(std::string what, size_t offset) const { return what + at(m_text, offset); }
+
+  std::optional<std::string> event(const Event& ev, size_t start) {
+    const bool first = m_events++ == 0;
+    const bool outside = m_open.empty();
+    switch (ev.kind) {
+      case EventKind::Decl:
+        if (!first || start != 0) return fail("an XML declaration after the start", start);
+        return declaration(ev.content, start);
+      case EventKind::PI: {
+        const std::string_view target = ev.content.substr(0, std::min(ev.content.size(), ev.content.find_first_of(" \t\r\n")));
+        if (!valid_name(target) || ascii::iequals(target, "xml")) return fail("a malformed processing instruction", start);
+        return std::nullopt;
+      }
+      case EventKind::Comment:
+        if (ev.content.find("--") != std::string_view::npos || ev.content.ends_with('-'))
+          return fail("\"--\" inside a comment", start);
+        return std::nullopt;
+      case EventKind::DocType:
+        if (m_root_seen || m_doctype) return fail("a document type declaration after the start", start);
+        m_doctype = true;
+        return std::nullopt;
+      case EventKind::Text:
+        if (outside) {
+          if (!std::all_of(ev.content.begin(), ev.content.end(), is_space))
+            return fail("text outside the root element", start);
+        } else if (ev.content.find("]]>") != std::string_view::npos) {
+          return fail("\"]]>\" in text", start);
+        }
+        return std::nullopt;
+      case EventKind::CData:
+        if (outside) return fail("a CDATA section outside the root element", start);
+        return std::nullopt;
+      case EventKind::Ref: {
+        if (outside) return fail("a reference outside the root element", start);
+        if (!reference(ev.name)) return fail("the reference &" + lossy(ev.name) + "; that stands for nothing", start);
+        return std::nullopt;
+      }
+      case EventKind::Start:
+      case EventKind::Empty: {
+        if (outside && m_root_seen) return fail("a second root element", start);
+        m_root_seen = true;
+        return element(ev, start);
+      }
+      case EventKind::End: {
+        if (m_open.empty() || m_open.back() != ev.name)
+          return fail("the end tag </" + lossy(ev.name) + "> does not close " +
+                          (m_open.empty() ? std::string("an open element") : "the open element " + lossy(m_open.back())),
+                      start);
+        m_open.pop_back();
+        return std::nullopt;
+      }
+      case EventKind::Eof:
+        if (!m_open.empty()) return fail("the part ends with the element " + lossy(m_open.back()) + " open", start);
+        if (!m_root_seen) return fail("no root element", start);
+        return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> declaration(std::string_view content, size_t start) {
+    // The encoding it names must be the one the bytes are in: a program
+    // that trusts it would misread the part.
+    const size_t key = content.find("encoding");
+    if (key == std::string_view::npos) return std::nullopt;
+    size_t i = key + 8;
+    while (i < content.size() && is_space(content[i])) ++i;
+    if (i >= content.size() || content[i] != '=') return fail("a malformed XML declaration", start);
+    ++i;
+    while (i < content.size() && is_space(content[i])) ++i;
+    if (i >= content.size() || (content[i] != '"' && content[i] != '\'')) return fail("a malformed XML declaration", start);
+    const size_t close = content.find(content[i], i + 1);
+    if (close == std::string_view::npos) return fail("a malformed XML declaration", start);
+    const std::string encoding = ascii::to_lower(content.substr(i + 1, close - i - 1));
+    const bool says_utf16 = encoding.starts_with("utf-16") || encoding.starts_with("utf16");
+    const bool says_utf8 = encoding == "utf-8" || encoding == "utf8";
+    const bool ascii_only = std::all_of(m_text.begin(), m_text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (m_utf16 ? !says_utf16 : (says_utf16 || (!says_utf8 && !ascii_only)))
+      return fail("a declared encoding (" + lossy(content.substr(i + 1, close - i - 1)) + ") the part is not in", start);
+    return std::nullopt;
+  }
+
+  bool reference(std::string_view body) const {
+    std::string scratch;
+    if (resolve_reference(body, scratch)) return true;
+    // A document type may declare entities of its own.
+    return m_doctype && !body.starts_with('#') && valid_name(body);
+  }
+
+  // A start or empty tag: its name and attributes. Prefixes are not
+  // checked against their declarations: XML tools read a part with an
+  // undeclared prefix, and Word never writes one.
+  std::optional<std::string> element(const Event& ev, size_t start) {
+    if (!valid_name(ev.name)) return fail("a malformed element name", start);
+    const std::string_view t = ev.content;
+    std::vector<std::string_view> names;
+    size_t i = 0;
+    while (i < t.size()) {
+      const size_t space_start = i;
+      while (i < t.size() && is_space(t[i])) ++i;
+      if (i == t.size()) break;
+      if (i == space_start) return fail("attributes not separated by white space", start);
+      const size_t name_start = i;
+      while (i < t.size() && !is_space(t[i]) && t[i] != '=') ++i;
+      const std::string_view name = t.substr(name_start, i - name_start);
+      if (!valid_name(name)) return fail("a malformed attribute in " + lossy(ev.name), start);
+      while (i < t.size() && is_space(t[i])) ++i;
+      if (i == t.size() || t[i] != '=') return fail("the attribute " + lossy(name) + " without a value", start);
+      ++i;
+      while (i < t.size() && is_space(t[i])) ++i;
+      if (i == t.size() || (t[i] != '"' && t[i] != '\'')) return fail("the attribute " + lossy(name) + " without quotes", start);
+      const size_t close = t.find(t[i], i + 1);
+      if (close == std::string_view::npos) return fail("the attribute " + lossy(name) + " without its closing quote", start);
+      const std::string_view value = t.substr(i + 1, close - i - 1);
+      i = close + 1;
+      if (value.find('<') != std::string_view::npos) return fail("\"<\" in the value of " + lossy(name), start);
+      for (size_t amp = value.find('&'); amp != std::string_view::npos; amp = value.find('&', amp + 1)) {
+        const size_t semi = value.find(';', amp + 1);
+        if (semi == std::string_view::npos || !reference(value.substr(amp + 1, semi - amp - 1)))
+          return fail("a \"&\" that begins no reference in the value of " + lossy(name), start);
+      }
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
+      return fail("the attribute " + lossy(*twice) + " given twice", start);
+    if (ev.kind == EventKind::Start) m_open.push_back(ev.name);
+    return std::nullopt;
+  }
+
+  std::string_view m_text;
+  bool m_utf16;
+  PullParser m_parser;
+  size_t m_events = 0;
+  bool m_root_seen = false;
+  bool m_doctype = false;
+  std::vector<std::string_view> m_open;
+};
+
+}  // namespace
+
+std::optional<std::string> well_formed_error(std::span<const uint8_t> bytes) {
+  std::string decoded;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  bool utf16 = false;
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
+    const bool big_endian = bytes[0] == 0xFE;
+    if (auto fault = utf16_fault(bytes.subspan(2), big_endian)) return fault;
+    decoded = utf16_to_utf8(bytes.subspan(2), big_endian);
+    text = decoded;
+    utf16 = true;
+  } else if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  if (auto fault = utf8_error(text)) return "text that is not UTF-8 (" + *fault + ")";
+  if (auto fault = bad_char(text)) return fault;
+  return Checker(text, utf16).run();
+}
+
+bool is_xml_part(std::string_view name, std::string_view content_type) {
+  const std::string type = ascii::to_lower(content_type);
+  if (type.ends_with("xml")) return true;
+  if (!type.empty() && type != "application/octet-stream") return false;
+  const std::string lower = ascii::to_lower(name);
+  return lower.ends_with(".xml") || lower.ends_with(".rels");
+}
+
+}  // namespace brivel::docx::xml

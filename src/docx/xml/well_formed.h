@@ -1,0 +1,30 @@
+#pragma once
+// A strict test of whether bytes are a well-formed XML document.
+//
+// The tree parser is lenient on purpose (it closes what a cut part leaves
+// open, skips malformed attributes, replaces bad UTF-8 in values), so a part
+// it reads may still be one that no other program accepts. A part carried
+// byte for byte into a file we write must pass this test instead: one root
+// element, every element closed by an end tag of its name, attributes quoted
+// and unique, references that resolve, only characters
+// XML may hold, in UTF-8 or in UTF-16 after its byte-order mark.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brivel::docx::xml {
+
+/// Nothing when `bytes` are a well-formed XML document;
+/// otherwise the first fault, ending "at line {}, column {}" where it is
+/// known ("unclosed element w:p at line 3, column 12").
+std::optional<std::string> well_formed_error(std::span<const uint8_t> bytes);
+
+/// Whether a part is XML by its content type ("...xml", "...+xml") or, when
+/// the type is empty or a generic binary type, by its name ending ".xml" or
+/// ".rels".
+bool is_xml_part(std::string_view name, std::string_view content_type);
+
+}  // namespace brivel::docx::xml

@@ -1,0 +1,92 @@
+// The strict well-formedness test that guards every part carried byte for
+// byte into a file we write: what XML tools refuse, it refuses; what they
+// read, it passes.
+
+#include "docx/xml/well_formed.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brivel::docx::xml::well_formed_test {
+namespace {
+
+struct Case {
+  std::string input;
+  // Nothing: well-formed.
+  std::optional<std::string> fault;
+};
+
+TEST(XmlWellFormed, TableOfParts) {
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  const std::vector<Case> cases = {
+      {decl + "<a:t xmlns:a=\"urn:a\" b='1'><x>t &amp; &#x263A;</x><!-- c --><?pi data?><![CDATA[<]]></a:t>\n", {}},
+      {"\xEF\xBB\xBF<a/>", {}},
+      {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", {}},
+      {"<a><b>", "the part ends with the element b open at line 1, column 7"},
+      {decl + "<a>\n<b/>", "the part ends with the element a open at line 3, column 5"},
+      {"", "no root element at line 1, column 1"},
+      {"  \n", "no root element at line 2, column 1"},
+      {"<a></b>", "the end tag </b> does not close the open element a at line 1, column 4"},
+      {"<a/><b/>", "a second root element at line 1, column 5"},
+      {"<a/>text", "text outside the root element at line 1, column 5"},
+      {"<a x=\"1\" x=\"2\"/>", "the attribute x given twice at line 1, column 1"},
+      {"<a x=1/>", "the attribute x without quotes at line 1, column 1"},
+      {"<a x=\"1\"y=\"2\"/>", "attributes not separated by white space at line 1, column 1"},
+      {"<a x/>", "the attribute x without a value at line 1, column 1"},
+      {"<a x=\"&bogus;\"/>", "a \"&\" that begins no reference in the value of x at line 1, column 1"},
+      {"<a>&bogus;</a>", "the reference &bogus; that stands for nothing at line 1, column 4"},
+      {"<a>&#1;</a>", "the reference &#1; that stands for nothing at line 1, column 4"},
+      {"<a>]]></a>", "\"]]>\" in text at line 1, column 4"},
+      {"<a><!-- a -- b --></a>", "\"--\" inside a comment at line 1, column 4"},
+      {"<a/><?xml version=\"1.0\"?>", "an XML declaration after the start at line 1, column 5"},
+      {"<a>\x01</a>", "the character U+0001, which XML cannot hold, at line 1, column 4"},
+      {"<a>\xEF\xBF\xBF</a>", "the character U+FFFF, which XML cannot hold, at line 1, column 4"},
+      {"<a b=\"\xFF\"/>", "text that is not UTF-8 (invalid utf-8 sequence of 1 bytes from index 6)"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
+       "a declared encoding (UTF-16) the part is not in at line 1, column 1"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", {}},
+      {"<1a/>", "a malformed element name at line 1, column 1"},
+      {"<a", "unclosed tag at line 1, column 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(well_formed_error(test::bytes_of(c.input)), c.fault);
+  }
+}
+
+TEST(XmlWellFormed, Utf16AfterItsByteOrderMark) {
+  const auto utf16 = [](std::u16string_view text, bool big_endian) {
+    std::vector<uint8_t> out = big_endian ? std::vector<uint8_t>{0xFE, 0xFF} : std::vector<uint8_t>{0xFF, 0xFE};
+    for (const char16_t unit : text) {
+      const auto hi = static_cast<uint8_t>(unit >> 8), lo = static_cast<uint8_t>(unit & 0xFF);
+      if (big_endian) out.insert(out.end(), {hi, lo});
+      else out.insert(out.end(), {lo, hi});
+    }
+    return out;
+  };
+  EXPECT_EQ(well_formed_error(utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u00E9</a>", false)), std::nullopt);
+  EXPECT_EQ(well_formed_error(utf16(u"<a>x</a>", true)), std::nullopt);
+  EXPECT_EQ(well_formed_error(utf16(u"<a>\xD800</a>", false)), "an unpaired UTF-16 surrogate at byte 8");
+  auto odd = utf16(u"<a/>", false);
+  odd.push_back('x');
+  EXPECT_EQ(well_formed_error(odd), "the UTF-16 text ends in half a character");
+  EXPECT_EQ(well_formed_error(utf16(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", false)),
+            "a declared encoding (UTF-8) the part is not in at line 1, column 1");
+}
+
+TEST(XmlWellFormed, WhatCountsAsAnXmlPart) {
+  EXPECT_TRUE(is_xml_part("word/fontTable.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml"));
+  EXPECT_TRUE(is_xml_part("customXml/item1.xml", "application/xml"));
+  EXPECT_TRUE(is_xml_part("word/a.xml", "application/octet-stream"));
+  EXPECT_TRUE(is_xml_part("word/a.XML", ""));
+  EXPECT_FALSE(is_xml_part("word/vmlDrawing1.vml", "application/vnd.openxmlformats-officedocument.vmlDrawing"));
+  EXPECT_FALSE(is_xml_part("word/fonts/font1.odttf", "application/vnd.openxmlformats-officedocument.obfuscatedFont"));
+  EXPECT_FALSE(is_xml_part("word/media/image1.png", "image/png"));
+}
+
+}  // namespace
+}  // namespace brivel::docx::xml::well_formed_test
