@@ -91,6 +91,13 @@ std::span<const CommandSpec> specs();
 std::vector<Change> changes(const doc::Document& doc);
 /// The body's changes with what each covers, in list order.
 std::vector<ChangeGroup> change_groups(const doc::Document& doc);
+/// The changes of the list that start near the top-level block `block`:
+/// in the blocks joined to it by inserted or deleted paragraph marks (a
+/// change goes on past a block only through its mark). What
+/// `change_groups` gives there, in its order, made without the rest of the
+/// body; no change starting elsewhere touches these blocks. Empty for a
+/// block beyond the body.
+std::vector<ChangeGroup> change_groups_near(const doc::Document& doc, size_t block);
 /// The insertion or deletion of the paragraph mark at (story, path).
 std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story, const doc::Path& path);
 /// A change as the Reviewing Pane lists it.
