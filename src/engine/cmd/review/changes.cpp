@@ -665,7 +665,12 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
 std::vector<ChangeGroup> change_groups_near(const doc::Document& doc, size_t block) {
   std::vector<ChangeGroup> out;
   if (block >= doc.body.size()) return out;
-  stretch_groups(doc, stretch_at(doc.body, block), out);
+  const Stretch stretch = stretch_at(doc.body, block);
+  stretch_groups(doc, stretch, out);
+  // The last section's change sits at the end of the body's last paragraph.
+  if (stretch.to == doc.body.size()) {
+    if (auto last = last_section_change(doc)) out.push_back(ChangeGroup{std::move(*last), {}, nullptr});
+  }
   return out;
 }
 
