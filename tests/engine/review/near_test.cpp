@@ -6,7 +6,8 @@
 // not, moves, formatting of runs, marks, paragraphs, rows, cells, tables
 // and the last section, rows inserted or deleted whole, nested tables) and
 // over random tracked edits made with the commands. A failure names the
-// seed.
+// seed. The listing, written in one walk, is checked against the whole
+// list too.
 
 #include "review_support.h"
 
@@ -267,6 +268,14 @@ void check_walk(Rng& rng, Session& s) {
   }
 }
 
+// The listing, written as it is walked, is each change of the whole list
+// in its JSON form.
+void check_listing(Session& s) {
+  json::Value want = json::Value::array();
+  for (const Change& c : cmd::review::changes(s.doc)) want.push(cmd::review::change_json(s.doc, c));
+  EXPECT_EQ(outcome(s, "review.changes"), want.to_compact());
+}
+
 std::string kinds(const doc::Document& d) {
   std::string out;
   for (const ChangeGroup& g : cmd::review::change_groups(d)) out += group_text(g) + "\n";
@@ -280,6 +289,7 @@ TEST(ReviewNear, TheChangesNearTheSelectionAreTheWholeListsOnRandomDocuments) {
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + kinds(s.doc));
     check_near(s.doc);
     check_walk(rng, s);
+    check_listing(s);
     if (HasFailure()) return;
   }
 }
@@ -291,6 +301,7 @@ TEST(ReviewNear, TheChangesNearTheSelectionAreTheWholeListsAfterRandomTrackedEdi
     SCOPED_TRACE("edits of seed " + std::to_string(seed) + "\n" + kinds(s.doc));
     check_near(s.doc);
     check_walk(rng, s);
+    check_listing(s);
     if (HasFailure()) return;
   }
 }

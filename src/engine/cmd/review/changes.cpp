@@ -13,8 +13,10 @@
 #include "json/writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace brivel::engine::cmd::review {
 namespace {
@@ -613,27 +615,54 @@ json::Value change_json(const doc::Document& doc, const Change& change) {
 
 CmdResult<json::Value> list_changes(Session& session, const json::Value&) {
   const doc::Document& doc = session.doc;
-  const std::vector<ChangeGroup> groups = change_groups(doc);
   // The listing is mostly passed on as text: written as such, it is one
   // block instead of a tree of about a kilobyte in six blocks per change.
   ListingText text(doc);
-  const doc::Path* begun = nullptr;
-  for (const ChangeGroup& g : groups) {
+  doc::Path begun;
+  bool any_begun = false;
+  const auto write = [&](const ChangeGroup& g) {
     const Change& c = g.change;
     if (!g.para || c.start.path != c.end.path || !c.start.story.is_body()) {
       text.tree(change_json(doc, c));
-      continue;
+      return;
     }
-    if (!begun || *begun != c.start.path) {
+    if (!any_begun || begun != c.start.path) {
       text.para(c.start.path);
-      begun = &c.start.path;
+      begun = c.start.path;
+      any_begun = true;
     }
     text.change(*g.para, c);
-  }
+  };
+  // In one walk, the changes written stretch by stretch: when a stretch
+  // ends, its changes are whole (nothing after joins them), so they are
+  // written and their room is used again for the next ones.
+  std::vector<ChangeGroup> pending;
+  std::optional<GroupBuilder> builder;
+  builder.emplace(doc, pending);
+  const auto flush = [&] {
+    for (const ChangeGroup& g : pending) write(g);
+    pending.clear();
+    builder.emplace(doc, pending);
+  };
+  std::vector<Found> found;
+  size_t top = 0;
+  walk_paras(doc.body, nullptr, true, [&](const ParaVisit& v) {
+    if (v.path[0] != top) {
+      top = v.path[0];
+      if (!pending.empty() && !may_join_next(*doc.body[top - 1])) flush();
+    }
+    if (!has_any(v.para, v)) return true;
+    found.clear();
+    para_changes(doc, v, found);
+    if (!found.empty()) builder->add(v, found);
+    return true;
+  });
+  if (auto last = last_section_change(doc)) pending.push_back(ChangeGroup{std::move(*last), {}, nullptr});
+  flush();
   if (auto written = std::move(text).finish()) return std::move(*written);
   // Text that would not read back as given (a string that is not UTF-8):
   // the tree, as it is.
-  return list_tree(groups, doc);
+  return list_tree(change_groups(doc), doc);
 }
 
 CmdResult<json::Value> nav_change(Session& session, int direction) {
