@@ -19,6 +19,13 @@
 // list, the walk and accepting or rejecting at the caret all go by these
 // changes, so that what one step did takes one answer.
 //
+// A change goes on past a top-level block only through the block's
+// paragraph mark, inserted or deleted. So the walk and the caret need not
+// make the whole list: they make the changes of the few blocks joined to
+// the selection that way, and go on block by block from there only as far
+// as they must; the listing writes each such stretch's changes as soon as
+// nothing after it can join them. All give what the whole list gives.
+//
 // Resolving works paragraph by paragraph from the last to the first, and
 // within a paragraph from the last run piece to the first, so that text
 // removed never shifts what is still to come. A move's halves are resolved
