@@ -121,6 +121,8 @@ Session random_document(Rng& rng) {
   random_blocks(rng, s.doc.body, 1 + pick(rng, 12), 0);
   if (!s.doc.body.back()->is_para()) s.doc.body.push_back(doc::para_block(random_para(rng)));
   if (chance(rng, 20)) s.doc.last_section.fmt_change = doc::PropChange<doc::SectionProps>{FORMAT, s.doc.last_section};
+  // As every command leaves a document: a cell ends with a paragraph.
+  s.doc.ensure_nonempty();
   return s;
 }
 
@@ -276,6 +278,76 @@ void check_listing(Session& s) {
   EXPECT_EQ(outcome(s, "review.changes"), want.to_compact());
 }
 
+// The listed insertion, deletion, move or row change of the whole list
+// that a caret touches, by the rules of accepting at the caret: a marked
+// run holding it (the left one first), the caret paragraph's mark right
+// after it, the mark of the paragraph before right before it, a marked row
+// around it. None where the caret resolves something else or nothing.
+std::optional<ChangeGroup> touched_in_whole_list(const doc::Document& d, const doc::Pos& caret) {
+  const std::vector<ChangeGroup> whole = cmd::review::change_groups(d);
+  const auto with_piece = [&](auto&& is) -> std::optional<ChangeGroup> {
+    for (const ChangeGroup& g : whole) {
+      if (std::any_of(g.pieces.begin(), g.pieces.end(), is)) return g;
+    }
+    return std::nullopt;
+  };
+  const doc::Paragraph* p = d.para(caret.story, caret.path);
+  const uint64_t o = caret.off;
+  for (const doc::RunRange& run : p->run_ranges()) {
+    const doc::CharProps& props = *run.props;
+    if (run.range.start > o || o > run.range.end || (!props.ins && !props.del && !props.fmt_change)) continue;
+    if (!props.ins && !props.del) return std::nullopt;
+    return with_piece([&](const ChangePiece& piece) {
+      return piece.part == ChangePiece::Part::Text && piece.path == caret.path && piece.from <= run.range.start &&
+             run.range.start < piece.to;
+    });
+  }
+  const auto mark = cmd::review::mark_change(d, caret.story, caret.path);
+  if (mark && mark->start == caret) {
+    return with_piece([&](const ChangePiece& piece) { return piece.part == ChangePiece::Part::Mark && piece.path == caret.path; });
+  }
+  if ((o == p->text.size() && p->mark->fmt_change) || p->props->fmt_change || p->props->num_change) return std::nullopt;
+  if (o == 0 && caret.path.last() > 0) {
+    const doc::Path before = caret.path.with_last(caret.path.last() - 1);
+    const auto previous = cmd::review::mark_change(d, caret.story, before);
+    if (previous && previous->end == caret) {
+      return with_piece([&](const ChangePiece& piece) { return piece.part == ChangePiece::Part::Mark && piece.path == before; });
+    }
+  }
+  if (const auto cell = caret.path.cell()) {
+    const doc::Table* t = d.table(caret.story, cell->table);
+    if (t->props.fmt_change || t->rows[cell->row].props.fmt_change || t->rows[cell->row].cells[cell->cell].props.fmt_change) {
+      return std::nullopt;
+    }
+  }
+  return with_piece([&](const ChangePiece& piece) {
+    if (piece.part != ChangePiece::Part::Row) return false;
+    doc::Path row = piece.path;
+    row.pop();
+    row.pop();
+    return caret.path.size() > row.size() && std::equal(row.indices.begin(), row.indices.end(), caret.path.indices.begin());
+  });
+}
+
+// At random carets, one accept or reject resolves the change of the whole
+// list that the caret touches, as resolving that change by itself does.
+void check_caret(Rng& rng, const Session& original) {
+  for (int k = 0; k < 6; ++k) {
+    const doc::Pos caret = random_pos(rng, original.doc);
+    const std::optional<ChangeGroup> touched = touched_in_whole_list(original.doc, caret);
+    if (!touched) continue;
+    const bool accept = chance(rng, 50);
+    SCOPED_TRACE("caret " + pos_text(caret) + (accept ? ", accepted: " : ", rejected: ") + group_text(*touched));
+    Session s = session_of({});
+    s.doc = original.doc;
+    s.sel = Selection::caret(caret);
+    ok(s, accept ? "review.accept" : "review.reject");
+    doc::Document want = original.doc;
+    ASSERT_TRUE(cmd::review::resolve_group(want, *touched, accept));
+    EXPECT_EQ(doc::write_document_file(s.doc), doc::write_document_file(want));
+  }
+}
+
 std::string kinds(const doc::Document& d) {
   std::string out;
   for (const ChangeGroup& g : cmd::review::change_groups(d)) out += group_text(g) + "\n";
@@ -290,6 +362,7 @@ TEST(ReviewNear, TheChangesNearTheSelectionAreTheWholeListsOnRandomDocuments) {
     check_near(s.doc);
     check_walk(rng, s);
     check_listing(s);
+    check_caret(rng, s);
     if (HasFailure()) return;
   }
 }
@@ -302,6 +375,7 @@ TEST(ReviewNear, TheChangesNearTheSelectionAreTheWholeListsAfterRandomTrackedEdi
     check_near(s.doc);
     check_walk(rng, s);
     check_listing(s);
+    check_caret(rng, s);
     if (HasFailure()) return;
   }
 }
