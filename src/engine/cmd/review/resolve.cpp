@@ -410,7 +410,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
           start = mark->start;
           end = mark->start;
           const uint64_t len = start.off;
-          if (auto done = resolve_whole([&](const ChangeGroup& g) { return has_piece(g, ChangePiece::Part::Mark, len); })) {
+          const auto holds = [&](const ChangeGroup& g) { return has_piece(g, ChangePiece::Part::Mark, len); };
+          if (auto done = resolve_whole(holds)) {
             return std::move(*done);
           }
           at = At::Mark;
@@ -422,9 +423,9 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
       if (!cell) return std::unexpected(std::move(cell).error());
       if (*cell) return sel_result(session);
       // A row inserted or deleted whole goes, or stays, with what its cells
-      // gained or lost with it.
-      // The row may be one of a change's pieces, not its first (a table
-      // deleted with the paragraphs before it).
+      // gained or lost with it, and with the paragraphs before its table
+      // when they went in the same edit (the row is then not the change's
+      // first piece).
       if (auto done = resolve_whole([&](const ChangeGroup& g) {
             return std::any_of(g.pieces.begin(), g.pieces.end(), [&](const ChangePiece& piece) {
               if (piece.part != ChangePiece::Part::Row || piece.path.size() < 3) return false;
