@@ -8,11 +8,14 @@
 // listing, the walk and deleting them all; word count with its layout
 // taken from the session's cache, as a second call finds it. And the walk
 // over a document with a single change, and the JSON of the change list
-// alone, as a tree of values. Milliseconds.
+// alone, as a tree of values. Accepting and rejecting everything on a
+// document of 2,000 paragraphs too, and a comparison of that size with the
+// review after it. Milliseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
 #include "engine/cmd/registry.h"
+#include "engine/io/io.h"
 #include "engine/page_layouter.h"
 #include "engine/session.h"
 #include "json/reader.h"
@@ -20,7 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -29,6 +37,9 @@ using namespace brivel::engine;
 
 constexpr size_t SMALL = 5000;
 constexpr size_t LARGE = 50000;
+// The size of a comparison a reviewer goes through, and of accepting or
+// rejecting everything on a document of that size.
+constexpr size_t COMPARED = 2000;
 
 // Every paragraph with at least four characters: its first two inserted,
 // its next two deleted; `middle` is a caret inside the middle one's
@@ -86,6 +97,98 @@ REVIEW_BENCH(accept, "review.accept");
 REVIEW_BENCH(reject, "review.reject");
 REVIEW_BENCH(accept_all, "review.acceptAll");
 REVIEW_BENCH(reject_all, "review.rejectAll");
+BENCHMARK_CAPTURE(BM_Cmd, accept_all_small, "review.acceptAll")
+    ->Name("BM_Cmd/review.acceptAll")
+    ->Arg(COMPARED)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Cmd, reject_all_small, "review.rejectAll")
+    ->Name("BM_Cmd/review.rejectAll")
+    ->Arg(COMPARED)
+    ->Unit(benchmark::kMillisecond);
+
+// A comparison as a reviewer makes one: the benchmark document against a
+// copy, read from a document file, with one more word in every tenth
+// paragraph, every 50th paragraph gone and a new one after every 70th.
+// BM_Compare/<paragraphs> times "review.compare"; BM_Compared/<id> the
+// walk, the list and accepting or rejecting everything after it.
+class Comparison {
+ public:
+  explicit Comparison(size_t paras) : m_original(bench::build_document(paras)) {
+    doc::Document revised = m_original;
+    for (size_t k = revised.body.size(); k-- > 0;) {
+      if (!revised.body[k]->is_para()) continue;
+      if (k % 50 == 49) {
+        revised.body.erase(revised.body.begin() + static_cast<std::ptrdiff_t>(k));
+        continue;
+      }
+      if (k % 70 == 69) {
+        const auto at = revised.body.begin() + static_cast<std::ptrdiff_t>(k + 1);
+        revised.body.insert(at, doc::para_block(doc::Paragraph::with_text("A paragraph the revision adds.", {})));
+      }
+      if (k % 10 == 0) {
+        doc::Paragraph* p = revised.body[k].make_mut().para();
+        (void)p->insert_text(p->text.size(), " more", p->props_at(p->text.size()));
+      }
+    }
+    m_folder = std::filesystem::temp_directory_path() / ("brivel-bench-review-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_folder);
+    const std::string path = (m_folder / "revised.json").string();
+    m_saved = io::save_path(path, revised).has_value();
+    m_params = json::Value::object({{"path", json::Value(path)}});
+  }
+  ~Comparison() { std::filesystem::remove_all(m_folder); }
+  Comparison(const Comparison&) = delete;
+  Comparison& operator=(const Comparison&) = delete;
+
+  bool saved() const { return m_saved; }
+  const doc::Document& original() const { return m_original; }
+  const json::Value& params() const { return m_params; }
+
+ private:
+  doc::Document m_original;
+  std::filesystem::path m_folder;
+  json::Value m_params;
+  bool m_saved = false;
+};
+
+void BM_Compare(benchmark::State& state) {
+  static const auto registry = std::make_shared<const Registry>(cmd::registry());
+  const Comparison comparison(static_cast<size_t>(state.range(0)));
+  if (!comparison.saved()) state.SkipWithError("saving the revised document failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s(comparison.original(), registry);
+    state.ResumeTiming();
+    auto r = s.run("review.compare", comparison.params());
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Compare)->Arg(COMPARED)->Unit(benchmark::kMillisecond);
+
+void BM_Compared(benchmark::State& state, const char* id) {
+  static const auto registry = std::make_shared<const Registry>(cmd::registry());
+  const Comparison comparison(static_cast<size_t>(state.range(0)));
+  Session s(comparison.original(), registry);
+  if (auto r = s.run("review.compare", comparison.params()); !r) state.SkipWithError(r.error().to_string().c_str());
+  auto listed = s.run("review.changes", json::Value::object());
+  const json::Array* list = listed ? std::as_const(*listed).as_array() : nullptr;
+  if (!list || list->size() < comparison.original().body.size() / 10) state.SkipWithError("too few changes");
+  s.reset_history();
+  const json::Value params = json::parse("{}").value();
+  time_from(state, s, id, params, doc::Pos::body(static_cast<uint32_t>(s.doc.body.size() / 2), 0));
+}
+
+#define COMPARED_BENCH(name, id) \
+  BENCHMARK_CAPTURE(BM_Compared, name, id)->Name("BM_Compared/" id)->Arg(COMPARED)->Unit(benchmark::kMillisecond)
+
+COMPARED_BENCH(changes, "review.changes");
+COMPARED_BENCH(next, "review.nextChange");
+COMPARED_BENCH(accept, "review.accept");
+COMPARED_BENCH(accept_all, "review.acceptAll");
+COMPARED_BENCH(reject_all, "review.rejectAll");
 
 // The walk at its longest: one tracked insertion, in the first paragraph,
 // and the caret in the middle, so that the next change is found only after

@@ -13,8 +13,10 @@
 #include "json/writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace brivel::engine::cmd::review {
 namespace {
@@ -144,16 +146,20 @@ void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Foun
   }
 }
 
-bool has_any(const doc::Paragraph& para, const ParaVisit& v) {
+// Whether the paragraph itself carries a change the list shows.
+bool own_changes(const doc::Paragraph& para) {
   if (para.props->fmt_change || para.mark->ins || para.mark->del || para.mark->fmt_change) return true;
   if (para.section && (*para.section).fmt_change) return true;
-  if (v.table && v.index == 0) return true;
   for (const doc::Run& run : para.runs) {
     const doc::CharProps& props = *run.props;
     if (props.ins || props.del || props.fmt_change) return true;
   }
   return false;
 }
+
+// The same, or the paragraph opens a cell and so shows its table's, row's
+// and cell's changes.
+bool has_any(const doc::Paragraph& para, const ParaVisit& v) { return (v.table && v.index == 0) || own_changes(para); }
 
 doc::Pos end_pos(const doc::Path& path, const Found& found) {
   const doc::StoryRef body = doc::StoryRef::body();
@@ -268,6 +274,180 @@ bool same_origin(const doc::Document& doc, const Change& a, const Change& b) {
 bool in_row(const doc::Path& path, const doc::Path& row) {
   return path.size() > row.size() && std::equal(row.indices.begin(), row.indices.end(), path.indices.begin());
 }
+
+// Makes the list's changes from the changes of the paragraphs, met in
+// reading order: joins the insertions and deletions of one edit that touch
+// each other, and a row inserted or deleted whole with what its cells hold.
+class GroupBuilder {
+ public:
+  GroupBuilder(const doc::Document& doc, std::vector<ChangeGroup>& out) : m_doc(doc), m_out(out) {}
+
+  void add(const ParaVisit& v, std::vector<Found>& found) {
+    for (Found& f : found) {
+      if (f.kind == Kind::Format) {
+        m_out.push_back(ChangeGroup{to_change(v.path, std::move(f)), {}, &v.para});
+        continue;
+      }
+      const ChangePiece::Part part = f.row ? ChangePiece::Part::Row
+                                           : f.mark ? ChangePiece::Part::Mark : ChangePiece::Part::Text;
+      ChangePiece piece{v.path, f.start, f.mark || f.row ? f.start : f.end, part, f.rev.value_or(0)};
+      Change c = to_change(v.path, std::move(f));
+      const auto join = [&](size_t at) {
+        ChangeGroup& g = m_out[at];
+        if (c.end > g.change.end) g.change.end = std::move(c.end);
+        g.pieces.push_back(std::move(piece));
+      };
+      if (part == ChangePiece::Part::Row) {
+        m_row = v.path;
+        m_row.pop();
+        m_row.pop();
+        doc::Path table = m_row;
+        table.pop();
+        // Paragraphs added or removed up to a table added or removed with
+        // them: the table's rows belong to the same change, since the
+        // paragraph break before a table is resolved only with it.
+        const bool first_row = m_row.last() == 0;
+        if (first_row && m_open && same_origin(m_doc, m_out[*m_open].change, c)) {
+          const ChangePiece& last = m_out[*m_open].pieces.back();
+          if (last.part == ChangePiece::Part::Mark && !last.path.empty() &&
+              last.path.with_last(last.path.last() + 1) == table) {
+            m_joined_table = table;
+          }
+        }
+        if (m_joined_table == table && m_open && same_origin(m_doc, m_out[*m_open].change, c)) {
+          join(*m_open);
+          m_open_row = m_open;
+          continue;
+        }
+        m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
+        m_open_row = m_out.size() - 1;
+        continue;
+      }
+      if (m_open_row && in_row(v.path, m_row) && same_origin(m_doc, m_out[*m_open_row].change, c)) {
+        join(*m_open_row);
+        continue;
+      }
+      if (m_open && m_out[*m_open].change.end == c.start && same_origin(m_doc, m_out[*m_open].change, c)) {
+        join(*m_open);
+        continue;
+      }
+      m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
+      m_open = m_out.size() - 1;
+    }
+  }
+
+ private:
+  const doc::Document& m_doc;
+  std::vector<ChangeGroup>& m_out;
+  // The insertion or deletion that the next one may continue, and the row
+  // inserted or deleted whole that takes in what its cells hold alike.
+  std::optional<size_t> m_open;
+  std::optional<size_t> m_open_row;
+  doc::Path m_row;
+  std::optional<doc::Path> m_joined_table;
+};
+
+// Where the list may be begun other than at the start. A change goes on
+// past the end of a top-level block only through that block's paragraph
+// mark, inserted or deleted: its change ends in the next paragraph, and a
+// table that follows joins it. Past any other block nothing that comes
+// after joins what came before, so the list's changes from the next block
+// on are made alike whether the list is begun there or at the start. A
+// stretch is a run of top-level blocks between two such places: every
+// change of the list starts and ends in one stretch.
+bool may_join_next(const doc::Block& block) {
+  const doc::Paragraph* para = block.para();
+  return para && (para->mark->ins || para->mark->del);
+}
+
+// Whether a top-level block may hold a change: a paragraph that carries
+// one, or a table (not looked into here).
+bool may_hold_change(const doc::Block& block) {
+  if (const doc::Paragraph* para = block.para()) return own_changes(*para);
+  return block.is_table();
+}
+
+// Top-level blocks [from, to).
+struct Stretch {
+  size_t from = 0;
+  size_t to = 0;
+};
+
+// The stretch holding top-level block `k` (< the body's size).
+Stretch stretch_at(const doc::BlockList& body, size_t k) {
+  size_t from = k;
+  while (from > 0 && may_join_next(*body[from - 1])) --from;
+  size_t to = k;
+  while (to + 1 < body.size() && may_join_next(*body[to])) ++to;
+  return Stretch{from, to + 1};
+}
+
+// Appends the list's changes that start in the stretch, as the whole list
+// has them and in its order.
+void stretch_groups(const doc::Document& doc, Stretch stretch, std::vector<ChangeGroup>& out) {
+  GroupBuilder builder(doc, out);
+  const doc::Path from{static_cast<uint32_t>(stretch.from)};
+  std::vector<Found> found;
+  walk_paras(doc.body, &from, true, [&](const ParaVisit& v) {
+    if (v.path[0] >= stretch.to) return false;
+    if (!has_any(v.para, v)) return true;
+    found.clear();
+    para_changes(doc, v, found);
+    if (!found.empty()) builder.add(v, found);
+    return true;
+  });
+}
+
+// The first change of the list, from top-level block `k` on, for which
+// `pick` holds; the stretches before k's are not looked at.
+template <typename Pick>
+std::optional<Change> first_from(const doc::Document& doc, size_t k, Pick&& pick) {
+  const doc::BlockList& body = doc.body;
+  std::vector<ChangeGroup> groups;
+  while (k < body.size()) {
+    if (!may_hold_change(*body[k])) {
+      ++k;
+      continue;
+    }
+    const Stretch stretch = stretch_at(body, k);
+    groups.clear();
+    stretch_groups(doc, stretch, groups);
+    for (ChangeGroup& g : groups) {
+      if (pick(g.change)) return std::move(g.change);
+    }
+    k = stretch.to;
+  }
+  if (auto last = last_section_change(doc); last && pick(*last)) return last;
+  return std::nullopt;
+}
+
+// The last change of the list, up to the stretch of top-level block `k`
+// (every block when k is beyond the body), for which `pick` holds; the
+// stretches after k's are not looked at, but the last section's change,
+// last in the list, is.
+template <typename Pick>
+std::optional<Change> last_upto(const doc::Document& doc, size_t k, Pick&& pick) {
+  if (auto last = last_section_change(doc); last && pick(*last)) return last;
+  const doc::BlockList& body = doc.body;
+  if (body.empty()) return std::nullopt;
+  k = std::min(k, body.size() - 1);
+  std::vector<ChangeGroup> groups;
+  while (true) {
+    while (k > 0 && !may_hold_change(*body[k])) --k;
+    if (!may_hold_change(*body[k])) return std::nullopt;
+    const Stretch stretch = stretch_at(body, k);
+    groups.clear();
+    stretch_groups(doc, stretch, groups);
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+      if (pick(it->change)) return std::move(it->change);
+    }
+    if (stretch.from == 0) return std::nullopt;
+    k = stretch.from - 1;
+  }
+}
+
+// The top-level block a position of the body lies in.
+size_t top_block(const doc::Pos& pos) { return pos.path.empty() ? 0 : pos.path[0]; }
 
 // The listing as a tree of values, entry by entry.
 json::Value list_tree(const std::vector<ChangeGroup>& groups, const doc::Document& doc) {
@@ -409,63 +589,9 @@ std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story,
 
 std::vector<ChangeGroup> change_groups(const doc::Document& doc) {
   std::vector<ChangeGroup> out;
-  // The insertion or deletion that the next one may continue, and the row
-  // inserted or deleted whole that takes in what its cells hold alike.
-  std::optional<size_t> open;
-  std::optional<size_t> open_row;
-  doc::Path row;
-  std::optional<doc::Path> joined_table;
+  GroupBuilder builder(doc, out);
   walk_changes(doc, nullptr, true, [&](const ParaVisit& v, std::vector<Found>& found) {
-    for (Found& f : found) {
-      if (f.kind == Kind::Format) {
-        out.push_back(ChangeGroup{to_change(v.path, std::move(f)), {}, &v.para});
-        continue;
-      }
-      const ChangePiece::Part part = f.row ? ChangePiece::Part::Row
-                                           : f.mark ? ChangePiece::Part::Mark : ChangePiece::Part::Text;
-      ChangePiece piece{v.path, f.start, f.mark || f.row ? f.start : f.end, part, f.rev.value_or(0)};
-      Change c = to_change(v.path, std::move(f));
-      const auto join = [&](size_t at) {
-        ChangeGroup& g = out[at];
-        if (c.end > g.change.end) g.change.end = std::move(c.end);
-        g.pieces.push_back(std::move(piece));
-      };
-      if (part == ChangePiece::Part::Row) {
-        row = v.path;
-        row.pop();
-        row.pop();
-        doc::Path table = row;
-        table.pop();
-        // Paragraphs added or removed up to a table added or removed with
-        // them: the table's rows belong to the same change, since the
-        // paragraph break before a table is resolved only with it.
-        const bool first_row = row.last() == 0;
-        if (first_row && open && same_origin(doc, out[*open].change, c)) {
-          const ChangePiece& last = out[*open].pieces.back();
-          if (last.part == ChangePiece::Part::Mark && !last.path.empty() && last.path.with_last(last.path.last() + 1) == table) {
-            joined_table = table;
-          }
-        }
-        if (joined_table == table && open && same_origin(doc, out[*open].change, c)) {
-          join(*open);
-          open_row = open;
-          continue;
-        }
-        out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
-        open_row = out.size() - 1;
-        continue;
-      }
-      if (open_row && in_row(v.path, row) && same_origin(doc, out[*open_row].change, c)) {
-        join(*open_row);
-        continue;
-      }
-      if (open && out[*open].change.end == c.start && same_origin(doc, out[*open].change, c)) {
-        join(*open);
-        continue;
-      }
-      out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
-      open = out.size() - 1;
-    }
+    builder.add(v, found);
     return true;
   });
   if (auto last = last_section_change(doc)) out.push_back(ChangeGroup{std::move(*last), {}, nullptr});
@@ -489,58 +615,92 @@ json::Value change_json(const doc::Document& doc, const Change& change) {
 
 CmdResult<json::Value> list_changes(Session& session, const json::Value&) {
   const doc::Document& doc = session.doc;
-  const std::vector<ChangeGroup> groups = change_groups(doc);
   // The listing is mostly passed on as text: written as such, it is one
   // block instead of a tree of about a kilobyte in six blocks per change.
   ListingText text(doc);
-  const doc::Path* begun = nullptr;
-  for (const ChangeGroup& g : groups) {
+  doc::Path begun;
+  bool any_begun = false;
+  const auto write = [&](const ChangeGroup& g) {
     const Change& c = g.change;
     if (!g.para || c.start.path != c.end.path || !c.start.story.is_body()) {
       text.tree(change_json(doc, c));
-      continue;
+      return;
     }
-    if (!begun || *begun != c.start.path) {
+    if (!any_begun || begun != c.start.path) {
       text.para(c.start.path);
-      begun = &c.start.path;
+      begun = c.start.path;
+      any_begun = true;
     }
     text.change(*g.para, c);
-  }
+  };
+  // In one walk, the changes written stretch by stretch: when a stretch
+  // ends, its changes are whole (nothing after joins them), so they are
+  // written and their room is used again for the next ones.
+  std::vector<ChangeGroup> pending;
+  std::optional<GroupBuilder> builder;
+  builder.emplace(doc, pending);
+  const auto flush = [&] {
+    for (const ChangeGroup& g : pending) write(g);
+    pending.clear();
+    builder.emplace(doc, pending);
+  };
+  std::vector<Found> found;
+  size_t top = 0;
+  walk_paras(doc.body, nullptr, true, [&](const ParaVisit& v) {
+    if (v.path[0] != top) {
+      top = v.path[0];
+      if (!pending.empty() && !may_join_next(*doc.body[top - 1])) flush();
+    }
+    if (!has_any(v.para, v)) return true;
+    found.clear();
+    para_changes(doc, v, found);
+    if (!found.empty()) builder->add(v, found);
+    return true;
+  });
+  if (auto last = last_section_change(doc)) pending.push_back(ChangeGroup{std::move(*last), {}, nullptr});
+  flush();
   if (auto written = std::move(text).finish()) return std::move(*written);
   // Text that would not read back as given (a string that is not UTF-8):
   // the tree, as it is.
-  return list_tree(groups, doc);
+  return list_tree(change_groups(doc), doc);
 }
 
 CmdResult<json::Value> nav_change(Session& session, int direction) {
   const doc::Document& doc = session.doc;
   const auto [s, e] = session.sel.ordered();
-  const std::vector<ChangeGroup> groups = change_groups(doc);
-  if (groups.empty()) return sel_result(session);
-  const Change* hit = nullptr;
+  // The list is sorted by start, and no change leaves its stretch: the
+  // search begins at the stretch of the selection and goes on only as far
+  // as the next change that qualifies, then comes round from the other end.
+  std::optional<Change> hit;
+  const auto any = [](const Change&) { return true; };
   if (direction >= 1) {
-    for (const ChangeGroup& g : groups) {
-      const Change& c = g.change;
-      if (c.start >= e && (c.start > s || c.end > e)) {
-        hit = &c;
-        break;
-      }
+    // A change that starts before the selection's end never qualifies.
+    if (e.story.is_body()) {
+      hit = first_from(doc, top_block(e), [&](const Change& c) { return c.start >= e && (c.start > s || c.end > e); });
     }
-    // Round to the first change.
-    if (!hit) hit = &groups.front().change;
+    if (!hit) hit = first_from(doc, 0, any);
   } else {
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
-      const Change& c = it->change;
-      if (c.end <= s && (c.end < e || c.start < s)) {
-        hit = &c;
-        break;
-      }
-    }
-    // Round to the last change.
-    if (!hit) hit = &groups.back().change;
+    // A change that starts after the selection's start never qualifies:
+    // its end lies after it too. Past the body, every change may.
+    const size_t from = s.story.is_body() ? top_block(s) : doc.body.size();
+    hit = last_upto(doc, from, [&](const Change& c) { return c.end <= s && (c.end < e || c.start < s); });
+    if (!hit) hit = last_upto(doc, doc.body.size(), any);
   }
+  if (!hit) return sel_result(session);
   session.sel = Selection{hit->start, hit->end};
   return sel_result(session);
+}
+
+std::vector<ChangeGroup> change_groups_near(const doc::Document& doc, size_t block) {
+  std::vector<ChangeGroup> out;
+  if (block >= doc.body.size()) return out;
+  const Stretch stretch = stretch_at(doc.body, block);
+  stretch_groups(doc, stretch, out);
+  // The last section's change sits at the end of the body's last paragraph.
+  if (stretch.to == doc.body.size()) {
+    if (auto last = last_section_change(doc)) out.push_back(ChangeGroup{std::move(*last), {}, nullptr});
+  }
+  return out;
 }
 
 }  // namespace brivel::engine::cmd::review

@@ -344,7 +344,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   // walk selects it).
   const auto resolve_whole = [&](const auto& holds) -> std::optional<CmdResult<json::Value>> {
     if (!start.story.is_body()) return std::nullopt;
-    const std::vector<ChangeGroup> groups = change_groups(doc);
+    // Whatever holds the selection's start is among the changes near it.
+    const std::vector<ChangeGroup> groups = change_groups_near(doc, start.path.empty() ? 0 : start.path[0]);
     for (const ChangeGroup& g : groups) {
       if (g.pieces.empty() || !holds(g)) continue;
       const doc::Pos at = g.change.start;
@@ -399,21 +400,41 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
           at = At::Para;
         }
       }
+      // The caret right after an inserted or deleted paragraph mark, at
+      // the start of the next paragraph, touches that mark's change as
+      // much as a caret right before the mark does.
+      if (!at && o == 0 && !start.path.empty() && start.path.last() > 0) {
+        const doc::Path before = start.path.with_last(start.path.last() - 1);
+        const auto mark = mark_change(doc, start.story, before);
+        if (mark && mark->end == start) {
+          start = mark->start;
+          end = mark->start;
+          const uint64_t len = start.off;
+          const auto holds = [&](const ChangeGroup& g) { return has_piece(g, ChangePiece::Part::Mark, len); };
+          if (auto done = resolve_whole(holds)) {
+            return std::move(*done);
+          }
+          at = At::Mark;
+        }
+      }
     }
     if (!at) {
       auto cell = resolve_cell(doc, start.story, start.path, accept);
       if (!cell) return std::unexpected(std::move(cell).error());
       if (*cell) return sel_result(session);
       // A row inserted or deleted whole goes, or stays, with what its cells
-      // gained or lost with it.
+      // gained or lost with it, and with the paragraphs before its table
+      // when they went in the same edit (the row is then not the change's
+      // first piece).
       if (auto done = resolve_whole([&](const ChangeGroup& g) {
-            const ChangePiece& first = g.pieces.front();
-            if (first.part != ChangePiece::Part::Row || first.path.size() < 3) return false;
-            doc::Path row = first.path;
-            row.pop();
-            row.pop();
-            return start.path.size() > row.size() &&
-                   std::equal(row.indices.begin(), row.indices.end(), start.path.indices.begin());
+            return std::any_of(g.pieces.begin(), g.pieces.end(), [&](const ChangePiece& piece) {
+              if (piece.part != ChangePiece::Part::Row || piece.path.size() < 3) return false;
+              doc::Path row = piece.path;
+              row.pop();
+              row.pop();
+              return start.path.size() > row.size() &&
+                     std::equal(row.indices.begin(), row.indices.end(), start.path.indices.begin());
+            });
           })) {
         return std::move(*done);
       }

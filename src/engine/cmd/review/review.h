@@ -19,6 +19,13 @@
 // list, the walk and accepting or rejecting at the caret all go by these
 // changes, so that what one step did takes one answer.
 //
+// A change goes on past a top-level block only through the block's
+// paragraph mark, inserted or deleted. So the walk and the caret need not
+// make the whole list: they make the changes of the few blocks joined to
+// the selection that way, and go on block by block from there only as far
+// as they must; the listing writes each such stretch's changes as soon as
+// nothing after it can join them. All give what the whole list gives.
+//
 // Resolving works paragraph by paragraph from the last to the first, and
 // within a paragraph from the last run piece to the first, so that text
 // removed never shifts what is still to come. A move's halves are resolved
@@ -91,6 +98,13 @@ std::span<const CommandSpec> specs();
 std::vector<Change> changes(const doc::Document& doc);
 /// The body's changes with what each covers, in list order.
 std::vector<ChangeGroup> change_groups(const doc::Document& doc);
+/// The changes of the list that start near the top-level block `block`:
+/// in the blocks joined to it by inserted or deleted paragraph marks (a
+/// change goes on past a block only through its mark). What
+/// `change_groups` gives there, in its order, made without the rest of the
+/// body; no change starting elsewhere touches these blocks. Empty for a
+/// block beyond the body.
+std::vector<ChangeGroup> change_groups_near(const doc::Document& doc, size_t block);
 /// The insertion or deletion of the paragraph mark at (story, path).
 std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story, const doc::Path& path);
 /// A change as the Reviewing Pane lists it.
