@@ -544,9 +544,13 @@ std::string set_cluster(std::u32string_view cluster, TextNotes* notes) {
   if (std::optional<std::string> accented = accented_text(cluster)) return std::move(*accented);
   std::string out;
   const char32_t base = cluster.front();
+  // A Latin letter whose marks the accent commands cannot place ("ṓ")
+  // is left out rather than set in math italics.
+  const std::u32string parts = unicode::canonical_decomposition(base);
+  const bool latin = parts.size() > 1 && parts.front() < 0x80;
   if (text_sets(base)) {
     unicode::append_utf8(out, base);
-  } else if (std::optional<std::string> math = math_form(base)) {
+  } else if (std::optional<std::string> math = latin ? std::nullopt : math_form(base)) {
     if (!math->empty()) {
       out = "\\ensuremath{" + *math + "}";
       if (notes) notes->math = true;
