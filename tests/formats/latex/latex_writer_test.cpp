@@ -4,6 +4,7 @@
 #include "formats/latex/latex_writer.h"
 
 #include "doc/document/document.h"
+#include "docx/docx.h"
 #include "formats/formats.h"
 #include "support/temp_dir.h"
 #include "unicode/unicode.h"
@@ -14,7 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -414,7 +418,7 @@ TEST(LatexWriter, Lists) {
             "\\begin{itemize}\n"
             "  \\item a\n"
             "  \\begin{itemize}\n"
-            "    \\item\n"
+            "    \\item[]\n"
             "    \\begin{itemize}\n"
             "      \\item b\n"
             "    \\end{itemize}\n"
@@ -424,7 +428,7 @@ TEST(LatexWriter, Lists) {
   // A first item at level 1.
   EXPECT_EQ(body(flow_of({item("a", true, 1), text_para("after")})),
             "\\begin{enumerate}\n"
-            "  \\item\n"
+            "  \\item[]\n"
             "  \\begin{enumerate}\n"
             "    \\item a\n"
             "  \\end{enumerate}\n"
@@ -439,9 +443,9 @@ TEST(LatexWriter, Lists) {
             "\\begin{enumerate}\n"
             "  \\item b\n"
             "  \\begin{enumerate}\n"
-            "    \\item\n"
+            "    \\item[]\n"
             "    \\begin{enumerate}\n"
-            "      \\item\n"
+            "      \\item[]\n"
             "      \\begin{enumerate}\n"
             "        \\item \n"
             "      \\end{enumerate}\n"
@@ -454,6 +458,71 @@ TEST(LatexWriter, Lists) {
   broken.page_break = true;
   EXPECT_EQ(body(flow_of({item("a", false, 0), broken})),
             "\\begin{itemize}\n  \\item a\n\\clearpage\n\n  \\item b\n\\end{itemize}");
+}
+
+// Each run of items is an environment of its own, which LaTeX counts from
+// 1: an item the document numbers otherwise sets the counter of its
+// enumerate depth first, so it shows the number its label shows.
+TEST(LatexWriter, ListNumbersAsTheDocumentCountsThem) {
+  const auto numbered = [](std::string_view text, uint8_t level, std::optional<uint32_t> number) {
+    Para p = item(text, true, level);
+    p.list->number = number;
+    return p;
+  };
+  EXPECT_EQ(body(flow_of({numbered("a", 0, 1), numbered("b", 0, 2), text_para("x"), numbered("c", 0, 3),
+                          numbered("d", 0, 7), numbered("e", 0, std::nullopt)})),
+            "\\begin{enumerate}\n"
+            "  \\item a\n"
+            "  \\item b\n"
+            "\\end{enumerate}\n"
+            "\nx\n\n"
+            "\\begin{enumerate}\n"
+            "  \\setcounter{enumi}{2}\n"
+            "  \\item c\n"
+            "  \\setcounter{enumi}{6}\n"
+            "  \\item d\n"
+            "  \\item e\n"
+            "\\end{enumerate}");
+  // The counter is the enumerate's own depth, bulleted lists around it not
+  // counted; a number 0 sets -1.
+  Para bullet = item("b", false, 0);
+  EXPECT_EQ(body(flow_of({bullet, numbered("n", 1, 0), numbered("m", 2, 5)})),
+            "\\begin{itemize}\n"
+            "  \\item b\n"
+            "  \\begin{enumerate}\n"
+            "    \\setcounter{enumi}{-1}\n"
+            "    \\item n\n"
+            "    \\begin{enumerate}\n"
+            "      \\setcounter{enumii}{4}\n"
+            "      \\item m\n"
+            "    \\end{enumerate}\n"
+            "  \\end{enumerate}\n"
+            "\\end{itemize}");
+
+  // A document's lists (data/lists/make_lists.py): one going on after a
+  // paragraph, one whose level starts at 5, one started at 3 by its
+  // override, and a nested one going on after a paragraph.
+  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/lists/list_numbers.docx", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto document =
+      brivel::docx::read::read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(document.has_value());
+  const std::string tex = latex::export_doc(*document);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < tex.size();) {
+    const size_t end = std::min(tex.find('\n', at), tex.size());
+    const std::string_view line = std::string_view(tex).substr(at, end - at);
+    if (line.find("\\item") != std::string_view::npos || line.find("\\setcounter") != std::string_view::npos)
+      lines.emplace_back(line.substr(line.find('\\')));
+    at = end + 1;
+  }
+  const std::vector<std::string> expected = {
+      "\\item Foo", "\\item Bar", "\\item Baz", "\\setcounter{enumi}{3}", "\\item Bop",
+      "\\setcounter{enumi}{4}", "\\item Five", "\\item Six",
+      "\\setcounter{enumi}{2}", "\\item Three", "\\item Four", "\\setcounter{enumi}{4}", "\\item Five more",
+      "\\item Outer", "\\item Inner one", "\\item[]", "\\setcounter{enumii}{1}", "\\item Inner two",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(LatexWriter, QuotesAndCode) {
