@@ -155,8 +155,9 @@ std::optional<std::string> accented_text(std::u32string_view cluster) {
   if (above.size() > 2 || below.size() > 1) return std::nullopt;
   if (above.size() == 2 && !t1_composes(above[0]->mark, base)) return std::nullopt;
   std::string out;
-  // An accent over "i" or "j" replaces its dot.
-  if (!above.empty() && (base == U'i' || base == U'j')) out = base == U'i' ? "\\i" : "\\j";
+  // An accent over "i" or "j" replaces its dot; a second one goes over the
+  // fonts' "ï", "í", … which the first makes of a plain "i".
+  if (above.size() == 1 && (base == U'i' || base == U'j')) out = base == U'i' ? "\\i" : "\\j";
   else unicode::append_utf8(out, base);
   for (const TextAccent* accent : above) out = wrap_accent(accent->command, out);
   for (const TextAccent* accent : below) out = wrap_accent(accent->command, out);

@@ -208,7 +208,7 @@ TEST(LatexWriter, CharactersTheFontsLack) {
     bool math;
   } cases[] = {
       {"\u00E2 \u1E8B caf\u00E9", "\u00E2 \\.{x} caf\u00E9", {}, false},
-      {"\u1EA1\u1EC7\u1E2F j\u0307\u1E6F", "\\d{a}\\d{\\^{e}}\\'{\\\"{\\i}} \\.{\\j}\\b{t}", {}, false},
+      {"\u1EA1\u1EC7\u1E2F j\u0307\u1E6F", "\\d{a}\\d{\\^{e}}\\'{\\\"{i}} \\.{\\j}\\b{t}", {}, false},
       // Combining marks after a letter: composed where the fonts have the
       // letter, else accent commands.
       {"e\u0302 x\u0307 s\u0326 a\u0328 u\u030A", "\u00EA \\.{x} \u0219 \u0105 \u016F", {}, false},
@@ -258,7 +258,7 @@ TEST(LatexWriter, LettersWithTwoMarks) {
       {"\u01D6\u01D8\u01DA\u01DC \u012B\u01D0", "\\={\\\"{u}}\\'{\\\"{u}}\\v{\\\"{u}}\\`{\\\"{u}} \u012B\u01D0", {}},
       // Latin Extended Additional and B.
       {"\u1E69 \u1E1D \u1E2F \u01FB \u1E4D \u1E4F \u022B \u1E39 \u1E09 \u01ED",
-       "\\d{\\.{s}} \\c{\\u{e}} \\'{\\\"{\\i}} \\'{\\r{a}} \\'{\\~{o}} \\\"{\\~{o}} \\={\\\"{o}} \\d{\\={l}} \\c{\\'{c}} "
+       "\\d{\\.{s}} \\c{\\u{e}} \\'{\\\"{i}} \\'{\\r{a}} \\'{\\~{o}} \\\"{\\~{o}} \\={\\\"{o}} \\d{\\={l}} \\c{\\'{c}} "
        "\\k{\\={o}}",
        {}},
       // No letter the fonts hold takes the first mark: no arrangement sets
