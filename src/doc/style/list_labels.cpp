@@ -144,12 +144,13 @@ std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractN
       counters[d] = Counter{};
   }
 
-  ListLabel label{{}, *current};
+  ListLabel label{{}, *current, 0};
   if (current->format == NumFormat::Bullet) {
     label.text = current->text;
     return label;
   }
 
+  label.number = here.value;
   const std::string& text = current->text;
   std::string& out = label.text;
   out.reserve(text.size() + 8);

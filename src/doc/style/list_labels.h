@@ -32,6 +32,9 @@ namespace brivel::doc {
 struct ListLabel {
   std::string text;
   Level level;
+  /// The number the paragraph's own level counted (its value however the
+  /// level writes it: 4 for "4.", "d)" or "iv"); 0 for a bullet.
+  uint32_t number = 0;
 
   friend bool operator==(const ListLabel&, const ListLabel&) = default;
 };

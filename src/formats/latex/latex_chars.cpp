@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace brivel::formats::latex {
 namespace {
@@ -64,6 +65,43 @@ const TextAccent* accent_of(char32_t mark) {
   return at != TEXT_ACCENTS.end() && at->mark == mark ? at : nullptr;
 }
 
+// The letters that T1 fonts hold with a mark above, by the mark: an
+// accent over one of them is set as one glyph (LaTeX's text composites for
+// T1), so a second accent can still sit over it.
+struct Composites {
+  char32_t mark;
+  std::string_view letters;
+};
+constexpr std::array<Composites, 10> T1_COMPOSITES = {{
+    {U'\u0300', "AEIOUaeiou"},
+    {U'\u0301', "ACEILNORSUYZaceilnorsuyz"},
+    {U'\u0302', "AEIOUaeiou"},
+    {U'\u0303', "ANOano"},
+    {U'\u0306', "AGag"},
+    {U'\u0307', "IZz"},
+    {U'\u0308', "AEIOUYaeiouy"},
+    {U'\u030A', "AUau"},
+    {U'\u030B', "OUou"},
+    {U'\u030C', "CDELNRSTZcdelnrstz"},
+}};
+
+bool t1_composes(char32_t mark, char32_t letter) {
+  if (letter >= 0x80) return false;
+  for (const Composites& row : T1_COMPOSITES) {
+    if (row.mark == mark) return row.letters.find(static_cast<char>(letter)) != std::string_view::npos;
+  }
+  return false;
+}
+
+std::string wrap_accent(std::string_view command, std::string_view inner) {
+  std::string out = "\\";
+  out += command;
+  out += '{';
+  out += inner;
+  out += '}';
+  return out;
+}
+
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
@@ -97,30 +135,32 @@ std::optional<std::string> accented_text(std::u32string_view cluster) {
     unicode::append_utf8(out, composed);
     return out;
   }
-  // Otherwise the decomposed letter: its base and every mark as an accent
-  // command, the first mark innermost.
+  // Otherwise the decomposed letter, its marks as accent commands. The
+  // marks above are TeX accents, which sit over a single glyph: a second
+  // one lands beside the letter unless the first forms a letter the fonts
+  // hold ("\'{\"{u}}" for "ǘ" is set over "ü"); "ṓ" has no such form. The
+  // marks below are built as boxes around whatever they are given, so they
+  // go outermost ("\d{\^{e}}" for "ệ").
   std::u32string parts = unicode::canonical_decomposition(cluster.front());
   parts.append(cluster.substr(1));
   const char32_t base = parts.front();
   if (!is_ascii_letter(base) && !(text_sets(base) && unicode::is_alphabetic(base))) return std::nullopt;
-  bool above = false;
+  std::vector<const TextAccent*> above;
+  std::vector<const TextAccent*> below;
   for (const char32_t mark : std::u32string_view(parts).substr(1)) {
     const TextAccent* accent = accent_of(mark);
     if (!accent) return std::nullopt;
-    above = above || accent->above;
+    (accent->above ? above : below).push_back(accent);
   }
+  if (above.size() > 2 || below.size() > 1) return std::nullopt;
+  if (above.size() == 2 && !t1_composes(above[0]->mark, base)) return std::nullopt;
   std::string out;
-  // An accent over "i" or "j" replaces its dot.
-  if (above && (base == U'i' || base == U'j')) out = base == U'i' ? "\\i" : "\\j";
+  // An accent over "i" or "j" replaces its dot; a second one goes over the
+  // fonts' "ï", "í", … which the first makes of a plain "i".
+  if (above.size() == 1 && (base == U'i' || base == U'j')) out = base == U'i' ? "\\i" : "\\j";
   else unicode::append_utf8(out, base);
-  for (const char32_t mark : std::u32string_view(parts).substr(1)) {
-    std::string wrapped = "\\";
-    wrapped += accent_of(mark)->command;
-    wrapped += '{';
-    wrapped += out;
-    wrapped += '}';
-    out = std::move(wrapped);
-  }
+  for (const TextAccent* accent : above) out = wrap_accent(accent->command, out);
+  for (const TextAccent* accent : below) out = wrap_accent(accent->command, out);
   return out;
 }
 

@@ -30,8 +30,10 @@ std::optional<std::string_view> text_accent(char32_t mark);
 /// encoding: the composed character when the fonts have it ("e" with
 /// U+0302 gives "ê"), else the letter's canonical decomposition as nested
 /// accent commands over a letter the fonts have ("ẋ" gives "\.{x}", "ệ"
-/// "\^{\d{e}}", a dotless "\i" or "\j" under marks above). Nothing when
-/// the whole cannot be written so.
+/// "\d{\^{e}}", "ǘ" "\'{\"{u}}", a dotless "\i" or "\j" under marks
+/// above): a mark below outermost, and a second mark above only over a
+/// letter the fonts hold with the first. Nothing when the whole cannot be
+/// written so ("ṓ", a letter with a mark LaTeX has no text accent for).
 std::optional<std::string> accented_text(std::u32string_view cluster);
 
 }  // namespace brivel::formats::latex

@@ -46,11 +46,19 @@ struct Packages {
   }
 };
 
-// An open list: its kind and whether an item has been written in it.
+// An open list: its kind, whether an item has been written in it, and the
+// number LaTeX gives its next item.
 struct OpenList {
   ListKind kind;
   bool has_item = false;
+  uint32_t next = 1;
 };
+
+// LaTeX's counter of an enumerate nested in `enumerates` - 1 others.
+std::string_view enum_counter(size_t enumerates) {
+  constexpr std::array<std::string_view, 4> NAMES = {"enumi", "enumii", "enumiii", "enumiv"};
+  return NAMES[std::clamp<size_t>(enumerates, 1, NAMES.size()) - 1];
+}
 
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -155,27 +163,46 @@ void Writer::list_item(const model::Para& para, std::vector<OpenList>& stack) {
   if (stack.size() == target && stack.back().kind != kind) close_list(stack);
   while (stack.size() < target) {
     // A list nested in a list that has no item yet needs one to hang on:
-    // LaTeX stops at a list that begins without an \item.
+    // LaTeX stops at a list that begins without an \item. It has no label,
+    // as it stands for no item of the document's (and takes no number).
     if (!stack.empty() && !stack.back().has_item) {
       indent(out, stack.size());
-      out += "\\item\n";
+      out += "\\item[]\n";
       stack.back().has_item = true;
     }
     indent(out, stack.size());
     out += "\\begin{";
     out += env_name(kind);
     out += "}\n";
-    stack.push_back({kind, false});
+    stack.push_back({kind, false, 1});
   }
   const std::string text(trim(inlines(para.inlines)));
   page_break(para);
+  // Every run of items is an environment of its own, which LaTeX counts
+  // from 1: an item numbered otherwise (a list going on after a paragraph,
+  // or started elsewhere) sets the counter to show its number.
+  OpenList& list = stack.back();
+  if (kind == ListKind::Enumerate && para.list->number) {
+    if (*para.list->number != list.next) {
+      const size_t enumerates = static_cast<size_t>(
+          std::ranges::count_if(stack, [](const OpenList& open) { return open.kind == ListKind::Enumerate; }));
+      indent(out, stack.size());
+      out += "\\setcounter{";
+      out += enum_counter(enumerates);
+      out += "}{";
+      out += std::to_string(static_cast<int64_t>(*para.list->number) - 1);
+      out += "}\n";
+    }
+    list.next = *para.list->number;
+  }
+  if (list.next != UINT32_MAX) ++list.next;
   indent(out, stack.size());
   out += "\\item ";
   // A bracket first would be read as the item's label.
   if (text.starts_with('[')) out += "{}";
   out += text;
   out += '\n';
-  stack.back().has_item = true;
+  list.has_item = true;
 }
 
 void Writer::paragraph(const model::Para& para, size_t index) {
@@ -544,9 +571,13 @@ std::string set_cluster(std::u32string_view cluster, TextNotes* notes) {
   if (std::optional<std::string> accented = accented_text(cluster)) return std::move(*accented);
   std::string out;
   const char32_t base = cluster.front();
+  // A Latin letter whose marks the accent commands cannot place ("ṓ")
+  // is left out rather than set in math italics.
+  const std::u32string parts = unicode::canonical_decomposition(base);
+  const bool latin = parts.size() > 1 && parts.front() < 0x80;
   if (text_sets(base)) {
     unicode::append_utf8(out, base);
-  } else if (std::optional<std::string> math = math_form(base)) {
+  } else if (std::optional<std::string> math = latin ? std::nullopt : math_form(base)) {
     if (!math->empty()) {
       out = "\\ensuremath{" + *math + "}";
       if (notes) notes->math = true;

@@ -265,9 +265,16 @@ class LinearWriter {
     std::vector<size_t> paren_out(n, NOT_WRITTEN);
     size_t step_start = 0;
     bool step_group = false;
+    // Where the last superscript written ends.
+    size_t superscript_end = NOT_WRITTEN;
+    size_t bare_superscript = NOT_WRITTEN;
     size_t i = 0;
     while (i < n) {
       const char32_t c = m_chars[i];
+      if (bare_superscript != NOT_WRITTEN && i > bare_superscript) {
+        superscript_end = out.size();
+        bare_superscript = NOT_WRITTEN;
+      }
       if (is_postfix_accent(i)) {
         accent(out, c, step_start, step_group);
         // The accent's braces now close the base: a second mark goes over
@@ -277,6 +284,7 @@ class LinearWriter {
         continue;
       }
       const size_t previous_start = step_start;
+      const bool previous_group = step_group;
       step_start = out.size();
       step_group = false;
       if (c == U'(') paren_out[i] = out.size();
@@ -341,6 +349,16 @@ class LinearWriter {
         // as LaTeX's scripts do for "\lim".
         case U'\u252C':
         case U'\u2534': {
+          // A limit that is only a low line under its base is how Word
+          // (and pandoc) writes an underline: "z┬(_)" is "\\underline{z}".
+          if (c == U'\u252C' && previous_start < out.size()) {
+            if (const std::optional<size_t> next = line_limit(i + 1)) {
+              accent(out, U'\u0332', previous_start, previous_group);
+              step_start = previous_start;
+              i = *next;
+              continue;
+            }
+          }
           const char mark = c == U'\u252C' ? '_' : c == U'\u2534' ? '^' : static_cast<char>(c);
           // A second script mark in a row would be a double script: an
           // empty group takes the first one's place and an empty atom
@@ -361,6 +379,7 @@ class LinearWriter {
               out += nested(i + 2, *m);
               out += '}';
               i = *m + 1;
+              if (mark == '^') superscript_end = out.size();
               continue;
             }
           }
@@ -370,6 +389,9 @@ class LinearWriter {
           if (i + 1 < n && m_chars[i + 1] == U'\'') {
             out += "{'}";
             ++i;
+          } else if (mark == '^') {
+            // A bare script is the one step after the mark.
+            bare_superscript = i + 1;
           }
           ++i;
           continue;
@@ -465,6 +487,15 @@ class LinearWriter {
         default:
           break;
       }
+      // A prime after a base is LaTeX's "'" (a superscript prime); one
+      // right after a superscript goes on an empty atom, as a second
+      // superscript would stop LaTeX.
+      if ((c == U'\u2032' || c == U'\u2033' || c == U'\u2034') && ends_in_base(out)) {
+        if (out.size() == superscript_end) out += "{}";
+        out.append(c == U'\u2032' ? 1 : c == U'\u2033' ? 2 : 3, '\'');
+        ++i;
+        continue;
+      }
       if (const auto name = symbol_name(c)) {
         // A script takes one group: some commands ("\\notin", "\\ldots")
         // are built of several atoms and would stop LaTeX bare.
@@ -551,6 +582,29 @@ class LinearWriter {
     if (next >= m_chars.size()) return true;
     if ((m_chars[next] == U'(' && m_parens[next]) || (m_chars[next] == U'\u3016' && m_invisible[next])) return false;
     return operand_end(next) == next;
+  }
+
+  // After a limit mark at `from`: when the limit is only a low line ("_"
+  // bare at the end or before an operator, or "(_)"), where the walk goes
+  // on after it.
+  std::optional<size_t> line_limit(size_t from) const {
+    const size_t n = m_chars.size();
+    if (from + 2 < n && m_chars[from] == U'(' && m_parens[from] == from + 2 && is_line(m_chars[from + 1])) return from + 3;
+    if (from < n && is_line(m_chars[from]) &&
+        (from + 1 == n || is_space(m_chars[from + 1]) || doc::math_linear::is_boundary(m_chars[from + 1])))
+      return from + 1;
+    return std::nullopt;
+  }
+
+  static bool is_line(char32_t c) { return c == U'_' || c == U'\u0332' || c == U'\u2581'; }
+
+  // Whether the output ends in something a prime can follow: a letter, a
+  // digit, a group, a bracket or another prime.
+  static bool ends_in_base(std::string_view out) {
+    if (out.empty()) return false;
+    const char last = out.back();
+    return is_ascii_letter(static_cast<unsigned char>(last)) || (last >= '0' && last <= '9') ||
+           std::string_view("})]|'").find(last) != std::string_view::npos || static_cast<unsigned char>(last) >= 0x80;
   }
 
   bool rest_is_blank(size_t from) const {

@@ -118,6 +118,11 @@ enum class ParaKind : uint8_t { Normal, Heading, Title, Quote, Code, Rule };
 struct ListInfo {
   bool ordered = false;
   uint8_t level = 0;
+  /// An ordered item's number at its level as the document's numbering
+  /// counts it (continued across interruptions, started where the list
+  /// says); none when the source does not tell (the readers' lists count
+  /// from 1).
+  std::optional<uint32_t> number{};
   friend bool operator==(const ListInfo&, const ListInfo&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "doc/document/document.h"
 #include "doc/math/math_linear.h"
+#include "doc/style/list_labels.h"
 #include "doc/style/style_sheet.h"
 #include "formats/model/picture.h"
 #include "unicode/unicode.h"
@@ -43,6 +44,8 @@ std::string img_ext(std::span<const uint8_t> bytes, std::string_view media) {
 // What a paragraph's properties decide, whatever its text.
 struct PropsInfo {
   std::optional<ListInfo> list;
+  /// The list and level the paragraph is numbered in, with `list`.
+  doc::NumRef numbering;
   /// The heading level from the resolved outline level.
   uint8_t heading = 0;
   /// Title, Quote or Code by the style chain, else Normal.
@@ -83,6 +86,10 @@ class Context {
 
   const doc::Document& document;
   const doc::StyleSheet& styles;
+  /// The list counters, moved on by every list paragraph in reading order
+  /// as page layout moves them, so an item's number is the one its label
+  /// shows.
+  doc::Counters counters;
 
   const PropsInfo& para_info(const doc::ParaProps& props) {
     for (const auto& [key, info] : m_paras) {
@@ -127,6 +134,7 @@ class Context {
       if (const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level)) {
         const bool ordered = level->format != doc::NumFormat::Bullet && level->format != doc::NumFormat::None;
         info.list = ListInfo{ordered, std::min<uint8_t>(resolved.numbering->level, 8)};
+        info.numbering = *resolved.numbering;
       }
     }
     // The resolved outline level is 0-8; body text (level 9 in a file) has
@@ -277,6 +285,12 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
   current.kind = kind.kind;
   current.level = kind.level;
   current.list = kind.list;
+  if (current.list) {
+    // Bullets move the counters too (they restart the levels below them).
+    const doc::NumRef numbering = context.para_info(*paragraph.props).numbering;
+    const auto label = context.counters.next_label(document.numbering, numbering.num, numbering.level);
+    if (label && current.list->ordered) current.list->number = label->number;
+  }
   current.page_break = paragraph.props->page_break_before.value_or(false);
   current.align = align;
   current.inlines.reserve(paragraph.runs.size() + paragraph.objects.size());

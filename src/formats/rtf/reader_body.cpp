@@ -201,9 +201,6 @@ void Reader::body_word(const Word& word) {
     case W::U:
       unicode(word.n());
       return;
-    case W::Uc:
-      m_st.uc = static_cast<uint8_t>(std::clamp(word.n(), 0, 8));
-      return;
     default:
       table_word(word);
       return;

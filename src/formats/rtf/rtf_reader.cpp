@@ -341,6 +341,13 @@ void Reader::close_group() {
 // --- words by destination
 
 void Reader::word(const Word& word) {
+  // The count of fallback characters is group state like the font: set in
+  // any group, a passed-over one included (the \ud form of a \upr text,
+  // the information group), it holds for the groups nested in it.
+  if (word.w == W::Uc) {
+    m_st.uc = static_cast<uint8_t>(std::clamp(word.n(), 0, 8));
+    return;
+  }
   if (m_st.dest == Dest::Skipped) {
     skipped_word(word);
     return;
@@ -403,7 +410,6 @@ void Reader::word(const Word& word) {
     case Dest::FieldInst:
     case Dest::BookmarkName:
       if (word.w == W::U) unicode(word.n());
-      else if (word.w == W::Uc) m_st.uc = static_cast<uint8_t>(std::clamp(word.n(), 0, 8));
       return;
     case Dest::Picture:
       picture_word(word);

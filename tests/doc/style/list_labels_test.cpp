@@ -205,6 +205,20 @@ TEST(ListLabels, SharedCountersOverridesAndRestart) {
   EXPECT_EQ(labels(s, {{1, 0}, {1, 0}}), (Texts{"10.", "11."}));
 }
 
+// A label carries the number its level counted, whatever the format writes
+// ("b." is 2, "v." is 5 after an override), and 0 for a bullet.
+TEST(ListLabels, TheNumberOfTheLabel) {
+  Numbering o = one_list(ListKind::Number);
+  o.nums.push_back(Num{2, 0, {{0, 5}}, {}});
+  Counters c;
+  std::vector<uint32_t> numbers;
+  for (const auto& [num, lvl] : std::vector<std::pair<uint32_t, uint8_t>>{{1, 0}, {1, 1}, {1, 1}, {2, 0}, {1, 0}})
+    numbers.push_back(c.next_label(o, num, lvl)->number);
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 1, 2, 5, 6}));
+  Numbering b = one_list(ListKind::Bullet);
+  EXPECT_EQ(Counters{}.next_label(b, 1, 0)->number, 0u);
+}
+
 TEST(ListLabels, MissingNumListOrLevelGiveNothing) {
   Numbering n = one_list(ListKind::Number);
   n.nums.push_back(Num{2, 42, {}, {}});

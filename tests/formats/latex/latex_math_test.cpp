@@ -270,7 +270,7 @@ TEST(LinearToLatex, PrecomposedLettersAndBars) {
       {"\u00EE+\u01F0+\u0131\u0302+\u0237\u0307", "\\hat{\\imath}+\\check{\\jmath}+\\hat{\\imath}+\\dot{\\jmath}"},
       // Several marks, the first innermost (as text when one has no math
       // accent); a Greek base by its command.
-      {"\u01D6+\u1E09+\u03AC", "\\bar{\\ddot{u}}+\\text{\\'{\\c{c}}}+\\acute{\\alpha}"},
+      {"\u01D6+\u1E09+\u03AC", "\\bar{\\ddot{u}}+\\text{\\c{\\'{c}}}+\\acute{\\alpha}"},
       {"x^\u00E2", "x^{\\hat{a}}"},
       // No math accent: the letter as text, with accent commands when
       // the T1 fonts lack it.
@@ -293,6 +293,28 @@ TEST(LinearToLatex, PrecomposedLettersAndBars) {
     EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
     EXPECT_TRUE(latex::math_left_out(c.input).empty()) << c.input;
   }
+}
+
+// Word (and pandoc, for "\underline") writes an underline as a lower limit
+// that is only a low line; a prime after its base is LaTeX's "'", which is
+// a superscript prime (on an empty atom after a superscript, which it would
+// double); a prime with nothing before it stays "\prime".
+TEST(LinearToLatex, UnderlinesAndPrimes) {
+  const Case cases[] = {
+      {"z\u252C(_)", "\\underline{z}"},
+      {"(pq)\u252C(_)+z\u252C_", "\\underline{pq}+\\underline{z}"},
+      {"\\alpha\u252C(\u0332)=x", "\\underline{\\alpha}=x"},
+      // Any other lower limit is a limit.
+      {"lim\u252C(x\u2192_)", "lim_{x\\to_{}}"},
+      {"a\u252C(b)", "a_{b}"},
+      {"f\u2032(x)+g\u2033(y)+h\u2034", "f'(x)+g''(y)+h'''"},
+      {"x\u0307\u2032=y", "\\dot{x}'=y"},
+      {"(a+b)\u2032+x_i\u2032", "(a+b)'+x_i'"},
+      {"x^2\u2032+x^(n)\u2032+x^\u03B1\u2032", "x^2{}'+x^{n}{}'+x^{\\alpha}{}'"},
+      {"\u2032+a=\u2032", "\\prime+a=\\prime"},
+      {"x^\u2032", "x^{\\prime}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
 }
 
 // Each accent copies its base, so marks stacked by the thousand would cost

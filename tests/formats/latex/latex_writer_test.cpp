@@ -4,6 +4,7 @@
 #include "formats/latex/latex_writer.h"
 
 #include "doc/document/document.h"
+#include "docx/docx.h"
 #include "formats/formats.h"
 #include "support/temp_dir.h"
 #include "unicode/unicode.h"
@@ -14,7 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -204,7 +208,7 @@ TEST(LatexWriter, CharactersTheFontsLack) {
     bool math;
   } cases[] = {
       {"\u00E2 \u1E8B caf\u00E9", "\u00E2 \\.{x} caf\u00E9", {}, false},
-      {"\u1EA1\u1EC7\u1E2F j\u0307\u1E6F", "\\d{a}\\^{\\d{e}}\\'{\\\"{\\i}} \\.{\\j}\\b{t}", {}, false},
+      {"\u1EA1\u1EC7\u1E2F j\u0307\u1E6F", "\\d{a}\\d{\\^{e}}\\'{\\\"{i}} \\.{\\j}\\b{t}", {}, false},
       // Combining marks after a letter: composed where the fonts have the
       // letter, else accent commands.
       {"e\u0302 x\u0307 s\u0326 a\u0328 u\u030A", "\u00EA \\.{x} \u0219 \u0105 \u016F", {}, false},
@@ -230,6 +234,48 @@ TEST(LatexWriter, CharactersTheFontsLack) {
   const Flow greek = flow_of({text_para("\u03B1 \u4E2D")});
   EXPECT_NE(preamble(greek).find("\\usepackage{amssymb}"), std::string::npos);
   EXPECT_EQ(body(greek), "\\ensuremath{\\alpha}");
+}
+
+// Letters with two marks. A mark above is a TeX accent over one glyph, so
+// a mark below goes outermost, and a second mark above only over a letter
+// the fonts hold with the first ("ü", "ê", "å"); any other letter is left
+// out and named, never set with a mark beside it. (pdflatex draws each of
+// these in place: check_latex_two_marks.py measures them.)
+TEST(LatexWriter, LettersWithTwoMarks) {
+  const struct {
+    std::string_view input;
+    std::string_view expected;
+    std::vector<char32_t> left_out;
+  } cases[] = {
+      // Vietnamese: a dot below with a circumflex or a breve, two marks
+      // above; the horn and the hook above have no accent command.
+      {"\u1EC7 \u1EB7 \u1ED9 \u1EAD \u1EC6", "\\d{\\^{e}} \\d{\\u{a}} \\d{\\^{o}} \\d{\\^{a}} \\d{\\^{E}}", {}},
+      {"\u1EBF \u1EC1 \u1EC5 \u1EA5 \u1EB1 \u1ED7", "\\'{\\^{e}} \\`{\\^{e}} \\~{\\^{e}} \\'{\\^{a}} \\`{\\u{a}} \\~{\\^{o}}", {}},
+      {"\u01A1\u1EE3\u1EDF\u1EA3", "", {0x01A1, 0x1EE3, 0x1EDF, 0x1EA3}},
+      // Yoruba: a dot below and a tone mark, as combining marks.
+      {"e\u0323\u0301 o\u0323\u0300 s\u0323 e\u0301\u0323", "\\d{\\'{e}} \\d{\\`{o}} \u1E63 \\d{\\'{e}}", {}},
+      // Pinyin: tone marks over "ü", and over a dotless "i".
+      {"\u01D6\u01D8\u01DA\u01DC \u012B\u01D0", "\\={\\\"{u}}\\'{\\\"{u}}\\v{\\\"{u}}\\`{\\\"{u}} \u012B\u01D0", {}},
+      // Latin Extended Additional and B.
+      {"\u1E69 \u1E1D \u1E2F \u01FB \u1E4D \u1E4F \u022B \u1E39 \u1E09 \u01ED",
+       "\\d{\\.{s}} \\c{\\u{e}} \\'{\\\"{i}} \\'{\\r{a}} \\'{\\~{o}} \\\"{\\~{o}} \\={\\\"{o}} \\d{\\={l}} \\c{\\'{c}} "
+       "\\k{\\={o}}",
+       {}},
+      // No letter the fonts hold takes the first mark: no arrangement sets
+      // the second over it.
+      {"\u1E53\u1E17\u0231\u1E7B", "", {0x1E53, 0x1E17, 0x0231, 0x1E7B}},
+      // As combining marks after a letter, the marks go and the letter stays.
+      {"o\u0304\u0301x", "ox", {0x0304, 0x0301}},
+  };
+  for (const auto& c : cases) {
+    latex::TextNotes notes;
+    EXPECT_EQ(latex::escape_text(c.input, latex::LineBreak::Text, &notes), c.expected) << c.input;
+    EXPECT_EQ(notes.left_out, c.left_out) << c.input;
+    EXPECT_FALSE(notes.math) << c.input;
+  }
+  // A document names what it leaves out.
+  EXPECT_EQ(latex::left_out(flow_of({text_para("Vi\u1EC7t \u1E53")})),
+            std::vector<std::string>{"1 text character that LaTeX cannot set (U+1E53)"});
 }
 
 // In a table cell "\\" would end the row and move the rest of the cell
@@ -372,7 +418,7 @@ TEST(LatexWriter, Lists) {
             "\\begin{itemize}\n"
             "  \\item a\n"
             "  \\begin{itemize}\n"
-            "    \\item\n"
+            "    \\item[]\n"
             "    \\begin{itemize}\n"
             "      \\item b\n"
             "    \\end{itemize}\n"
@@ -382,7 +428,7 @@ TEST(LatexWriter, Lists) {
   // A first item at level 1.
   EXPECT_EQ(body(flow_of({item("a", true, 1), text_para("after")})),
             "\\begin{enumerate}\n"
-            "  \\item\n"
+            "  \\item[]\n"
             "  \\begin{enumerate}\n"
             "    \\item a\n"
             "  \\end{enumerate}\n"
@@ -397,9 +443,9 @@ TEST(LatexWriter, Lists) {
             "\\begin{enumerate}\n"
             "  \\item b\n"
             "  \\begin{enumerate}\n"
-            "    \\item\n"
+            "    \\item[]\n"
             "    \\begin{enumerate}\n"
-            "      \\item\n"
+            "      \\item[]\n"
             "      \\begin{enumerate}\n"
             "        \\item \n"
             "      \\end{enumerate}\n"
@@ -412,6 +458,71 @@ TEST(LatexWriter, Lists) {
   broken.page_break = true;
   EXPECT_EQ(body(flow_of({item("a", false, 0), broken})),
             "\\begin{itemize}\n  \\item a\n\\clearpage\n\n  \\item b\n\\end{itemize}");
+}
+
+// Each run of items is an environment of its own, which LaTeX counts from
+// 1: an item the document numbers otherwise sets the counter of its
+// enumerate depth first, so it shows the number its label shows.
+TEST(LatexWriter, ListNumbersAsTheDocumentCountsThem) {
+  const auto numbered = [](std::string_view text, uint8_t level, std::optional<uint32_t> number) {
+    Para p = item(text, true, level);
+    p.list->number = number;
+    return p;
+  };
+  EXPECT_EQ(body(flow_of({numbered("a", 0, 1), numbered("b", 0, 2), text_para("x"), numbered("c", 0, 3),
+                          numbered("d", 0, 7), numbered("e", 0, std::nullopt)})),
+            "\\begin{enumerate}\n"
+            "  \\item a\n"
+            "  \\item b\n"
+            "\\end{enumerate}\n"
+            "\nx\n\n"
+            "\\begin{enumerate}\n"
+            "  \\setcounter{enumi}{2}\n"
+            "  \\item c\n"
+            "  \\setcounter{enumi}{6}\n"
+            "  \\item d\n"
+            "  \\item e\n"
+            "\\end{enumerate}");
+  // The counter is the enumerate's own depth, bulleted lists around it not
+  // counted; a number 0 sets -1.
+  Para bullet = item("b", false, 0);
+  EXPECT_EQ(body(flow_of({bullet, numbered("n", 1, 0), numbered("m", 2, 5)})),
+            "\\begin{itemize}\n"
+            "  \\item b\n"
+            "  \\begin{enumerate}\n"
+            "    \\setcounter{enumi}{-1}\n"
+            "    \\item n\n"
+            "    \\begin{enumerate}\n"
+            "      \\setcounter{enumii}{4}\n"
+            "      \\item m\n"
+            "    \\end{enumerate}\n"
+            "  \\end{enumerate}\n"
+            "\\end{itemize}");
+
+  // A document's lists (data/lists/make_lists.py): one going on after a
+  // paragraph, one whose level starts at 5, one started at 3 by its
+  // override, and a nested one going on after a paragraph.
+  std::ifstream in(std::string(BRIVEL_TEST_DATA) + "/lists/list_numbers.docx", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto document =
+      brivel::docx::read::read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(document.has_value());
+  const std::string tex = latex::export_doc(*document);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < tex.size();) {
+    const size_t end = std::min(tex.find('\n', at), tex.size());
+    const std::string_view line = std::string_view(tex).substr(at, end - at);
+    if (line.find("\\item") != std::string_view::npos || line.find("\\setcounter") != std::string_view::npos)
+      lines.emplace_back(line.substr(line.find('\\')));
+    at = end + 1;
+  }
+  const std::vector<std::string> expected = {
+      "\\item Foo", "\\item Bar", "\\item Baz", "\\setcounter{enumi}{3}", "\\item Bop",
+      "\\setcounter{enumi}{4}", "\\item Five", "\\item Six",
+      "\\setcounter{enumi}{2}", "\\item Three", "\\item Four", "\\setcounter{enumi}{4}", "\\item Five more",
+      "\\item Outer", "\\item Inner one", "\\item[]", "\\setcounter{enumii}{1}", "\\item Inner two",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(LatexWriter, QuotesAndCode) {

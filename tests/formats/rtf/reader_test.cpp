@@ -3,6 +3,7 @@
 // tables, the information group and the nesting limit.
 #include "rtf_helpers.h"
 
+#include "support/files.h"
 #include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,59 @@ TEST(RtfDestinations, FallbacksBesideWhatTheyStandForAreReadOnce) {
   const model::Flow both = read("{\\rtf1{\\info{\\upr{\\author A}{\\*\\ud{\\author B}}}{\\title T}}x}");
   EXPECT_EQ(both.meta.author, "B");
   EXPECT_EQ(both.meta.title, "T");
+}
+
+// The \uc count is group state: set in a group around the text (the \ud
+// form of a \upr text, the information group, the document, a body group),
+// it holds in the groups nested there, whatever their destination, so each
+// text is read once and whole. LibreOffice's readings of the fixtures
+// (data/uc/make_uc.py) are the expectations.
+TEST(RtfUnicodeCount, InheritedByNestedGroupsAsLibreOfficeReadsThem) {
+  for (const std::string name : {"upr_ud_uc0", "info_uc0", "info_uc2", "doc_uc2"}) {
+    const model::Flow flow = read(brivel::test::read_file(brivel::test::data_path("uc/" + name + ".rtf")));
+    std::string got = "title: " + flow.meta.title + "\nauthor: " + flow.meta.author + "\nsubject: " +
+                      flow.meta.subject + "\n";
+    for (const model::FBlock& block : flow.blocks) got += "body: " + block.para()->text() + "\n";
+    EXPECT_EQ(got, brivel::test::read_file(brivel::test::data_path("uc/" + name + ".lo.txt"))) << name;
+  }
+}
+
+TEST(RtfUnicodeCount, EveryDestinationTakesTheCountOfItsGroup) {
+  struct Case {
+    std::string what;
+    std::string rtf;
+    std::string texts;
+    std::string title;
+  };
+  const std::string test = "\\u1058\\u1077\\u1089\\u1090";
+  const std::vector<Case> cases = {
+      {"\\ud with \\uc0 in the information group", "{\\info{\\upr{\\title ansi}{\\*\\ud\\uc0{\\title " + test + "}}}}x",
+       "x", "\u0422\u0435\u0441\u0442"},
+      {"\\uc0 after \\upr in the information group", "{\\info{\\upr\\uc0{\\title ansi}{\\*\\ud{\\title " + test + "}}}}x",
+       "x", "\u0422\u0435\u0441\u0442"},
+      {"\\uc2 in \\info", "{\\info\\uc2{\\title \\u1058\\'d2\\'d2\\u1077??}}x", "x", "\u0422\u0435"},
+      {"\\uc0 after \\upr in the body", "{\\upr\\uc0{ansi}{\\*\\ud{" + test + " wide}}} x",
+       "\u0422\u0435\u0441\u0442wide x", ""},
+      {"\\uc0 in \\ud in the body", "{\\upr{ansi}{\\*\\ud\\uc0{{\\b " + test + "}}}}", "\u0422\u0435\u0441\u0442", ""},
+      {"\\uc2 around \\upr in the body", "{\\uc2{\\upr{ansi}{\\*\\ud{\\u1048\\'c8\\'c8\\u1074\\'e2\\'e2 both}}}}",
+       "\u0418\u0432 both", ""},
+      {"\\uc0 around a bookmark", "{\\uc0{\\*\\bkmkstart \\u1058\\u1077}x}", "x", ""},
+      {"\\uc0 around a field instruction",
+       "{\\uc0{\\field{\\*\\fldinst HYPERLINK \"https://example.com/\\u1058\\u1077\"}{\\fldrslt link}}}", "link", ""},
+  };
+  for (const Case& c : cases) {
+    const model::Flow flow = read("{\\rtf1 " + c.rtf + "\\par}");
+    EXPECT_EQ(texts(flow), c.texts) << c.what;
+    EXPECT_EQ(flow.meta.title, c.title) << c.what;
+  }
+  // The bookmark's name and the link's target are read whole too.
+  const model::Flow marked = read("{\\rtf1{\\uc0{\\*\\bkmkstart \\u1058\\u1077}x}\\par}");
+  const auto* mark = first(marked).inlines.empty() ? nullptr : first(marked).inlines[0].as<model::Inline::Bookmark>();
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->name, "\u0422\u0435");
+  const model::Flow linked =
+      read("{\\rtf1{\\uc0{\\field{\\*\\fldinst HYPERLINK \"https://example.com/\\u1058\\u1077\"}{\\fldrslt link}}}\\par}");
+  EXPECT_EQ(fmt_of(linked, "link").link, "https://example.com/\u0422\u0435");
 }
 
 TEST(RtfReport, SaysWhatItPassedOver) {
