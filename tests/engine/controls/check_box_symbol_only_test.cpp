@@ -8,12 +8,6 @@
 // document, at every place around the box of a Word file, saves the result
 // as DOCX and opens it again, and toggles the box in both.
 
-#include "control_support.h"
-#include "docx/docx.h"
-#include "docx/write/write.h"
-#include "support/files.h"
-#include "support/temp_dir.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,6 +15,12 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "control_support.h"
+#include "docx/docx.h"
+#include "docx/write/write.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace brivel::engine {
 namespace {
@@ -270,18 +270,52 @@ TEST(CheckBoxSymbolOnly, EveryCommandAtEveryPlaceLeavesTheBoxItsSymbol) {
   // The commands that must have inserted something at some place, so
   // that the table keeps testing what it means to.
   const std::set<std::string_view> must_insert = {
-      "insert.link",          "insert.bookmark",     "review.newComment",   "format.enclose",
-      "references.markCitation", "references.markEntry", "references.citation", "references.footnote",
-      "references.endnote",   "insert.crossReference", "insert.picture",     "insert.table",
-      "insert.textBox",       "insert.shape",        "insert.field",        "insert.equation",
-      "insert.smartArt",      "insert.wordArt",      "insert.textFromFile", "insert.canvas",
-      "insert.signatureLine", "insert.symbol",       "insert.chart",        "insert.dateTime",
-      "edit.paste",           "text.insert",         "developer.checkBox",  "developer.richText",
+      "insert.link",
+      "insert.bookmark",
+      "review.newComment",
+      "format.enclose",
+      "references.markCitation",
+      "references.markEntry",
+      "references.citation",
+      "references.footnote",
+      "references.endnote",
+      "insert.crossReference",
+      "insert.picture",
+      "insert.table",
+      "insert.textBox",
+      "insert.shape",
+      "insert.field",
+      "insert.equation",
+      "insert.smartArt",
+      "insert.wordArt",
+      "insert.textFromFile",
+      "insert.canvas",
+      "insert.signatureLine",
+      "insert.symbol",
+      "insert.chart",
+      "insert.dateTime",
+      "edit.paste",
+      "text.insert",
+      "developer.checkBox",
+      "developer.richText",
+      "insert.icon",
+      "insert.object",
+      "insert.spreadsheet",
+      "insert.docProperty",
+      "insert.pageNumber",
+      "insert.dateField",
+      "mailings.insertField",
+      "references.toc",
+      "references.index",
+      "references.bibliography",
+      "table.quick",
+      "review.restrict",
   };
   std::set<std::string_view> inserted;
 
   const Registry registry = cmd::registry();
-  for (const auto& [fixture, name] : {std::pair{&from_file(), "a file's box"}, std::pair{&just_inserted(), "a new box"}}) {
+  for (const auto& [fixture, name] :
+       {std::pair{&from_file(), "a file's box"}, std::pair{&just_inserted(), "a new box"}}) {
     for (const CommandSpec& spec : registry.specs()) {
       if (!spec.mutates || REMOVING.contains(spec.id)) continue;
       const auto found = given.find(spec.id);
@@ -334,9 +368,13 @@ TEST(CheckBoxSymbolOnly, ToggleReplacesOnlyTheSymbol) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"a bookmark round the symbol", "[\u2610]", {{6, Obj(Obj::BookmarkEnd{"b"}), ""}, {3, Obj(Obj::BookmarkStart{"b"}), ""}},
+      {"a bookmark round the symbol",
+       "[\u2610]",
+       {{6, Obj(Obj::BookmarkEnd{"b"}), ""}, {3, Obj(Obj::BookmarkStart{"b"}), ""}},
        "[*\u2612*]"},
-      {"a comment's anchors round the symbol", "[\u2610]", {{6, Obj(Obj::CommentEnd{1}), ""}, {3, Obj(Obj::CommentStart{1}), ""}},
+      {"a comment's anchors round the symbol",
+       "[\u2610]",
+       {{6, Obj(Obj::CommentEnd{1}), ""}, {3, Obj(Obj::CommentStart{1}), ""}},
        "[*\u2612*]"},
       {"a field after the symbol", "[\u2610]", {{6, Obj(doc::obj::Field{"PAGE", "1", false, false}), ""}}, "[\u2612*]"},
       {"a link before the symbol", "[\u2610]", {{3, std::nullopt, "site"}}, "[site\u2612]"},
@@ -352,7 +390,8 @@ TEST(CheckBoxSymbolOnly, ToggleReplacesOnlyTheSymbol) {
     linked.link = "https://example.com/";
     for (const Put& put : c.puts) {
       const doc::Pos at = doc::Pos::body(0, put.off);
-      auto done = put.object ? s.doc.insert_object(at, *put.object, doc::CharProps{}) : s.doc.insert_text(at, put.text, linked);
+      auto done =
+          put.object ? s.doc.insert_object(at, *put.object, doc::CharProps{}) : s.doc.insert_text(at, put.text, linked);
       ASSERT_TRUE(done);
     }
     run_ok(s, "developer.toggleCheckBox", R"({"at":{"block":0,"off":0}})");

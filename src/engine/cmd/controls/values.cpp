@@ -112,8 +112,9 @@ std::optional<std::pair<uint64_t, uint64_t>> symbol_in(const doc::Paragraph& par
 // earlier version of ours) put in the box stays. The new symbol takes the
 // old one's formatting, in `font` when that is given; a box without a
 // symbol gets one at its content start.
-CmdResult<void> put_symbol(Session& session, const ControlRange& range, const ControlKind::CheckBox& old,
-                           std::string_view symbol, std::string_view font, bool placeholder) {
+[[nodiscard]] CmdResult<void> put_symbol(Session& session, const ControlRange& range,
+                                         const ControlKind::CheckBox& old, std::string_view symbol,
+                                         std::string_view font, bool placeholder) {
   const doc::Paragraph* para = session.doc.para_at(range.start);
   const uint64_t to = range.end.path == range.start.path ? range.end.off : std::numeric_limits<uint64_t>::max();
   const auto found = para ? symbol_in(*para, range.content_start().off, to, old) : std::nullopt;
