@@ -19,6 +19,7 @@
 #include "control_support.h"
 #include "docx/docx.h"
 #include "docx/write/write.h"
+#include "json/reader.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -408,6 +409,67 @@ TEST(CheckBoxSymbolOnly, ToggleReplacesOnlyTheSymbol) {
     std::string back(c.want);
     back.replace(back.find("\u2612"), std::string_view("\u2612").size(), "\u2610");
     EXPECT_EQ(body(s), back);
+  }
+}
+
+// The runs of ASCII letters of a text.
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (const char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      word += c;
+    } else if (!word.empty()) {
+      out.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) out.push_back(std::move(word));
+  return out;
+}
+
+// LibreOffice read the files brivel-cli saved after inserting at the box
+// and toggling it (data/check_box_peers.json, written by
+// data/check_box_peers.py): each box held its symbol alone, ticked. What we
+// save from the same commands must hold the same.
+TEST(CheckBoxSymbolOnly, SavedBoxesHoldWhatLibreOfficeRead) {
+  const json::Value peers = MUST(json::parse(brivel::test::read_file(brivel::test::data_path("check_box_peers.json"))));
+  for (const json::Value& c : *peers.get("cases")->as_array()) {
+    SCOPED_TRACE(c.get("name")->string_value());
+    Session s = session_over(from_file());
+    for (const json::Value& command : *c.get("commands")->as_array()) {
+      const std::string& line = command.string_value();
+      const size_t eq = line.find('=');
+      ASSERT_NE(eq, std::string::npos) << line;
+      run_ok(s, line.substr(0, eq), line.substr(eq + 1));
+    }
+    std::string fault;
+    std::optional<doc::Document> reopened = saved_and_reopened(s.doc, fault);
+    ASSERT_TRUE(reopened) << fault;
+    const std::vector<doc::ControlRange> boxes = check_boxes(*reopened);
+    const json::Array& seen = *c.get("libreofficeBoxes")->as_array();
+    ASSERT_EQ(boxes.size(), seen.size());
+    // The words LibreOffice showed (a link's text among them) are all in
+    // what we read back, in order; field results and note marks aside,
+    // which the two show differently.
+    std::string ours;
+    for (size_t b = 0; b < reopened->body.size(); ++b) {
+      const doc::Paragraph* p = reopened->body[b]->para();
+      ours += (p ? p->plain_text() : std::string("(table)")) + "\n";
+    }
+    size_t from = 0;
+    for (const json::Value& paragraph : *c.get("libreofficeParagraphs")->as_array()) {
+      for (const std::string& word : words_of(paragraph.string_value())) {
+        const size_t at = ours.find(word, from);
+        EXPECT_NE(at, std::string::npos) << "\"" << word << "\" is missing from: " << ours;
+        if (at != std::string::npos) from = at + word.size();
+      }
+    }
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      EXPECT_EQ(reopened->control_text(boxes[k]), seen[k].get("text")->string_value());
+      EXPECT_EQ(std::get<ControlKind::CheckBox>(boxes[k].control.kind.value).checked,
+                seen[k].get("checked")->bool_value());
+    }
   }
 }
 
