@@ -462,7 +462,8 @@ Pos just_after(const ControlRange& range) { return Pos{range.end.story, range.en
 }  // namespace
 
 std::pair<Pos, Pos> beside_check_boxes(const Session& session, const Pos& start, const Pos& end) {
-  if (doc::obj::live_control_starts() == 0) return {start, end};
+  // A range across stories is refused by whoever inserts over it.
+  if (doc::obj::live_control_starts() == 0 || start.story != end.story) return {start, end};
   const std::optional<ControlRange> first = outermost_check_box(session, start);
   const std::optional<ControlRange> last = start == end ? first : outermost_check_box(session, end);
   if (first && last && first->start == last->start) return {just_after(*first), just_after(*first)};
