@@ -137,6 +137,9 @@ CmdResult<doc::Pos> delete_selection(Session& session) {
 }
 
 CmdResult<doc::Pos> delete_for_insert(Session& session) {
+  // A selected check-box symbol is not replaced: the box would be left
+  // empty, a state typing refuses to make.
+  controls::leave_check_boxes(session);
   const doc::Pos at = TRY(delete_selection(session));
   const doc::Pos out = controls::past_check_boxes(session, at);
   if (out != at) session.sel = Selection::caret(out);

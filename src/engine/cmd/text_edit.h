@@ -46,7 +46,9 @@ namespace brivel::engine::cmd {
 /// Deletes the selection as delete_selection does and returns where an
 /// inserted object, control, table or fragment goes in its place: never
 /// inside a check box, which holds only its symbol, but just after it (the
-/// selection is collapsed there).
+/// selection is collapsed there). The part of the selection inside a check
+/// box is left out first (controls::leave_check_boxes), so a selected
+/// symbol stays.
 [[nodiscard]] CmdResult<doc::Pos> delete_for_insert(Session& session);
 
 /// Marks start..end (in document order) deleted under `revision`, except

@@ -4,6 +4,7 @@
 
 #include "doc/core/source.h"
 #include "doc/document/document.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/references/references.h"
 #include "engine/cmd/text_edit.h"
@@ -148,7 +149,9 @@ std::string style_names() {
   }
   doc::CharProps hidden;
   hidden.hidden = true;
-  const doc::Pos end = session.sel.ordered().second;
+  // The mark goes beside a check box, which holds only its symbol.
+  const auto [from, to] = session.sel.ordered();
+  const doc::Pos end = controls::beside_check_boxes(session, from, to).second;
   doc::obj::Field mark{"TA \\l \"" + unquoted + "\"", "", false, false};
   auto placed = session.doc.insert_object(end, std::move(mark), hidden);
   if (!placed) return std::unexpected(CmdError::from(placed.error()));

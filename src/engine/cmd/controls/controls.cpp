@@ -444,6 +444,43 @@ Pos past_value_controls(const Session& session, const Pos& pos) {
   });
 }
 
+namespace {
+
+// The outermost check box around `pos`: a file may nest controls in one.
+std::optional<ControlRange> outermost_check_box(const Session& session, const Pos& pos) {
+  std::optional<ControlRange> found;
+  std::optional<ControlRange> around = control_around(session, pos);
+  for (int level = 0; around && level < MAX_LEAVES; ++level) {
+    if (around->control.kind.is<ControlKind::CheckBox>()) found = around;
+    around = control_around(session, around->start);
+  }
+  return found;
+}
+
+Pos just_after(const ControlRange& range) { return Pos{range.end.story, range.end.path, range.end.off + ANCHOR}; }
+
+}  // namespace
+
+std::pair<Pos, Pos> beside_check_boxes(const Session& session, const Pos& start, const Pos& end) {
+  // A range across stories is refused by whoever inserts over it.
+  if (doc::obj::live_control_starts() == 0 || start.story != end.story) return {start, end};
+  const std::optional<ControlRange> first = outermost_check_box(session, start);
+  const std::optional<ControlRange> last = start == end ? first : outermost_check_box(session, end);
+  if (first && last && first->start == last->start) return {just_after(*first), just_after(*first)};
+  Pos from = first ? just_after(*first) : start;
+  Pos to = last ? last->start : end;
+  if (to < from) to = from;
+  return {std::move(from), std::move(to)};
+}
+
+void leave_check_boxes(Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  auto [from, to] = beside_check_boxes(session, start, end);
+  if (from == start && to == end) return;
+  const bool backward = session.sel.focus < session.sel.anchor;
+  session.sel = backward ? Selection{std::move(to), std::move(from)} : Selection{std::move(from), std::move(to)};
+}
+
 CmdError locked(Session& session, std::string message) {
   session.last_error = message;
   return CmdError::failed(std::move(message));

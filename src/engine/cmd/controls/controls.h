@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brivel::doc {
@@ -80,6 +81,16 @@ doc::Pos past_check_boxes(const Session& session, const doc::Pos& pos);
 /// text or a picture control, which hold only their value) gives the
 /// position just after the outermost such control around it.
 doc::Pos past_value_controls(const Session& session, const doc::Pos& pos);
+/// The range start..end (in document order) that something inserted over
+/// it, or marking it, may take: an end inside a check box (or in a control
+/// a file nested in one) leaves the outermost such box, the start to just
+/// after it, the end to just before it, so the range never cuts into a box
+/// and what is inserted never lands in one. Both ends in one box give the
+/// place just after it. A whole box in the range stays in it.
+std::pair<doc::Pos, doc::Pos> beside_check_boxes(const Session& session, const doc::Pos& start, const doc::Pos& end);
+/// The selection moved as beside_check_boxes moves its ends, keeping its
+/// direction; a selection within one box becomes a caret just after it.
+void leave_check_boxes(Session& session);
 /// The control around a position (the innermost), looked up first in the
 /// position's own paragraph so that typing inside an inline control needs
 /// no walk of the story.

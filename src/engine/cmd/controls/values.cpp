@@ -7,11 +7,13 @@
 #include "base/try.h"
 #include "doc/document/control.h"
 #include "doc/document/document.h"
+#include "doc/text/paragraph.h"
 #include "engine/cmd/positions.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -82,6 +84,54 @@ std::optional<uint64_t> index_param(const json::Value& params) {
   if (!f || !std::isfinite(*f) || *f < 0) return std::nullopt;
   if (*f >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
   return static_cast<uint64_t>(*f);
+}
+
+// The byte range of a check box's symbol: the first character of its
+// contents that is one of its two symbols, else (a file's box showing
+// another character) the first character that is no object's anchor;
+// nothing when the box holds no character.
+std::optional<std::pair<uint64_t, uint64_t>> symbol_in(const doc::Paragraph& para, uint64_t from, uint64_t to,
+                                                      const ControlKind::CheckBox& box) {
+  std::optional<std::pair<uint64_t, uint64_t>> other;
+  const std::string_view text(para.text);
+  to = std::min<uint64_t>(to, text.size());
+  for (uint64_t k = from; k < to;) {
+    const unicode::Decoded d = unicode::decode_utf8(text, k);
+    const uint64_t next = k + std::max<uint32_t>(d.len, 1);
+    if (!(d.cp == 0xFFFC && para.object_at(k))) {
+      if (d.cp == box.checked_char || d.cp == box.unchecked_char) return std::pair{k, next};
+      if (!other) other = std::pair{k, next};
+    }
+    k = next;
+  }
+  return other;
+}
+
+// Puts `symbol` in place of the box's symbol, and of nothing else: a
+// bookmark, a comment's anchor, a field or a link that a file (or an
+// earlier version of ours) put in the box stays. The new symbol takes the
+// old one's formatting, in `font` when that is given; a box without a
+// symbol gets one at its content start.
+[[nodiscard]] CmdResult<void> put_symbol(Session& session, const ControlRange& range,
+                                         const ControlKind::CheckBox& old, std::string_view symbol,
+                                         std::string_view font, bool placeholder) {
+  const doc::Paragraph* para = session.doc.para_at(range.start);
+  const uint64_t to = range.end.path == range.start.path ? range.end.off : std::numeric_limits<uint64_t>::max();
+  const auto found = para ? symbol_in(*para, range.content_start().off, to, old) : std::nullopt;
+  doc::CharProps props = content_base(session, range);
+  Pos at = range.content_start();
+  if (found) {
+    props = props_holding(*para, found->first);
+    if (props.style == PLACEHOLDER_STYLE) props.style = std::nullopt;
+    at.off = found->first;
+    auto removed = session.doc.delete_range(at, Pos{at.story, at.path, found->second});
+    if (!removed) return std::unexpected(CmdError::from(removed.error()));
+  }
+  if (!font.empty()) props.font = std::string(font);
+  if (placeholder) props = placeholder_props(session, props);
+  auto inserted = session.doc.insert_text(at, symbol, props);
+  if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
+  return {};
 }
 
 }  // namespace
@@ -189,8 +239,12 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
 
   std::optional<std::string> contents;
   if (new_placeholder && c.showing_placeholder && *new_placeholder != old_placeholder) contents = *new_placeholder;
-  if (const auto* box = std::get_if<ControlKind::CheckBox>(&c.kind.value)) {
-    contents = utf8(box->checked ? box->checked_char : box->unchecked_char);
+  const auto* old_box = std::get_if<ControlKind::CheckBox>(&range.control.kind.value);
+  if (const auto* box = std::get_if<ControlKind::CheckBox>(&c.kind.value); box && old_box) {
+    // Only the symbol is the box's value.
+    TRY(put_symbol(session, range, *old_box, utf8(box->checked ? box->checked_char : box->unchecked_char), "",
+                   c.showing_placeholder));
+    contents.reset();
   }
   if (const auto* date = std::get_if<ControlKind::Date>(&c.kind.value); date && new_picture) {
     if (std::optional<Ymd> ymd = parse_date(date->full_date); ymd && !c.showing_placeholder) {
@@ -214,10 +268,8 @@ CmdResult<json::Value> toggle_check_box(Session& session, const json::Value& par
   if (!box) return std::unexpected(CmdError::not_available("the selection isn't in a check box"));
   if (lock_edit(range.control.lock)) return std::unexpected(locked(session, std::string(CONTENTS_LOCKED)));
   const bool checked = p::boolean(params, "value").value_or(!box->checked);
-  doc::CharProps props = content_base(session, range);
   const std::string& font = checked ? box->checked_font : box->unchecked_font;
-  if (!font.empty()) props.font = font;
-  TRY(set_content(session, range, utf8(checked ? box->checked_char : box->unchecked_char), props));
+  TRY(put_symbol(session, range, *box, utf8(checked ? box->checked_char : box->unchecked_char), font, false));
   if (ContentControl* c = session.doc.control_mut(range.start)) {
     if (auto* stored = std::get_if<ControlKind::CheckBox>(&c->kind.value)) stored->checked = checked;
     c->showing_placeholder = false;

@@ -4,6 +4,7 @@
 
 #include "doc/document/document.h"
 #include "doc/text/eq.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/positions.h"
@@ -107,6 +108,9 @@ CmdResult<json::Value> enclose(Session& session, const json::Value& params) {
     }
   }
 
+  // A check box's symbol is its value, never enclosed; enclosed text goes
+  // beside the box.
+  controls::leave_check_boxes(session);
   auto found = enclose_target(session);
   EncloseTarget t;
   if (found) {

@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "doc/document/lookup.h"
 #include "doc/table/table.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -139,7 +140,8 @@ CmdResult<json::Value> mark_entry(Session& session, const json::Value& params) {
 
   if (p::boolean(params, "all") != true) {
     const auto [start, end] = session.sel.ordered();
-    auto put = d.insert_object(end, xe_field(instr), hidden());
+    // The entry goes beside a check box, which holds only its symbol.
+    auto put = d.insert_object(controls::beside_check_boxes(session, start, end).second, xe_field(instr), hidden());
     if (!put) return std::unexpected(CmdError::from(put.error()));
     return json::Value::object({{"entry", json::Value(entry)}, {"marked", json::Value(uint64_t{1})}});
   }

@@ -7,6 +7,7 @@
 #include "base/try.h"
 #include "doc/document/document.h"
 #include "engine/cmd/builtin_styles.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/positions.h"
@@ -307,6 +308,8 @@ CmdResult<json::Value> link(Session& session, const json::Value& params) {
     c.link = url;
     c.style = std::string(HYPERLINK_STYLE);
   };
+  // A check box holds only its symbol: the link goes beside it.
+  controls::leave_check_boxes(session);
 
   if (!session.sel.is_collapsed()) {
     const auto [start, end] = session.sel.ordered();
@@ -339,6 +342,9 @@ CmdResult<json::Value> bookmark(Session& session, const json::Value& params) {
   const std::string name(unicode::trim(TRY(p::req_str(params, "name"))));
   if (!good_bookmark_name(name)) return std::unexpected(CmdError::bad_params(std::string(BAD_BOOKMARK)));
 
+  // A bookmark never starts or ends inside a check box, which holds only
+  // its symbol.
+  controls::leave_check_boxes(session);
   auto [start, end] = session.sel.ordered();
   // The selection keeps its place in the text when earlier bookmarks of
   // the name are taken out before it in its paragraph.

@@ -5,6 +5,7 @@
 
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/positions.h"
 #include "engine/p.h"
@@ -182,6 +183,8 @@ namespace {
   }
   if (text.empty()) return std::unexpected(CmdError::failed("no phonetic guide at the selection"));
 
+  // A check box's symbol is its value: no guide goes over it.
+  controls::leave_check_boxes(session);
   const auto [start, end] = session.sel.ordered();
   if (start.story != end.story || start.path != end.path) {
     return std::unexpected(CmdError::failed("select the text, within one paragraph, to set a phonetic guide over"));

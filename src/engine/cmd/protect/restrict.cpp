@@ -6,6 +6,7 @@
 #include "doc/document/document.h"
 #include "docx/crypt/protection.h"
 #include "docx/crypt/secret.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/positions.h"
 #include "engine/session.h"
 
@@ -142,7 +143,10 @@ CmdResult<json::Value> restrict(Session& session, const json::Value& params) {
 }
 
 CmdResult<void> add_exception(Session& session) {
-  const auto [start, end] = session.sel.ordered();
+  // An exception never starts or ends inside a check box, which holds only
+  // its symbol.
+  const auto [from, to] = session.sel.ordered();
+  const auto [start, end] = controls::beside_check_boxes(session, from, to);
   if (start.story != end.story || start == end) {
     return std::unexpected(CmdError::bad_params("select the text that stays editable"));
   }

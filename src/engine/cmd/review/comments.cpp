@@ -4,6 +4,7 @@
 
 #include "base/try.h"
 #include "doc/document/document.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/review/rules.h"
 #include "engine/p.h"
@@ -489,6 +490,9 @@ CmdResult<json::Value> new_comment(Session& session, const json::Value& params) 
   const std::string_view text = p::str(params, "text").value_or("");
   auto [start, end] = session.sel.ordered();
   if (start == end) std::tie(start, end) = word_range(session.doc, start);
+  // A comment's anchors never go inside a check box, which holds only its
+  // symbol.
+  std::tie(start, end) = controls::beside_check_boxes(session, start, end);
   const uint32_t part = TRY(add_text_part(session.doc, text));
   const uint32_t id = TRY(new_id(session.doc.comments));
   session.doc.comments[id] = new_record(session, part, std::nullopt);
