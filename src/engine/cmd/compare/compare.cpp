@@ -96,9 +96,14 @@ struct Ids {
 
 // One paragraph of the original and the revised paragraph facing it,
 // merged token by token. Neither anchors an object, so their texts are
-// their plain texts.
+// their plain texts. The merged paragraph has the revised paragraph's
+// properties and the formatting of its words; where the original's
+// differ (its style, its list level, the formatting of a word both keep),
+// they are recorded as tracked formatting changes, so that rejecting gives
+// the original paragraph back and accepting keeps the revised one.
 [[nodiscard]] CmdResult<doc::Paragraph> merged(const CompareOptions& options, const doc::Paragraph& original,
-                                               const doc::Paragraph& revised, Ids ids) {
+                                               const doc::Paragraph& revised, Ids ids,
+                                               fmt_revisions::Recorder& recorder) {
   const std::string& o_text = original.text;
   const std::string& r_text = revised.text;
   const bool characters = options.characters && char_count(o_text) <= MAX_CHAR_LEVEL &&
@@ -119,8 +124,18 @@ struct Ids {
   out.mark = revised.mark;
   out.section = revised.section;
   out.text.reserve(o_text.size() + r_text.size());
+  // The same text as the original had it: the words both keep in the
+  // original's formatting, the rest as in `out`.
+  doc::Paragraph before;
+  before.props = original.props;
+  before.mark = original.mark;
+  before.text.reserve(out.text.capacity());
   Pieces from_original(original, ids.deletion, Mark::Deleted);
   Pieces from_revised(revised, ids.insertion, Mark::Inserted);
+  Pieces kept_original(original, ids.deletion, Mark::Deleted);
+  Pieces before_deleted(original, ids.deletion, Mark::Deleted);
+  Pieces before_inserted(revised, ids.insertion, Mark::Inserted);
+  Pieces before_kept(revised, ids.insertion, Mark::Inserted);
   uint64_t o_at = 0;
   uint64_t r_at = 0;
   size_t i = 0;
@@ -129,6 +144,13 @@ struct Ids {
     switch (op) {
       case Op::Keep:
         from_revised.append(out, r_at, r_at + r_tokens[j].size(), false);
+        // Equal keys of unequal texts (case or white space not counted)
+        // keep the revised text: there is no earlier formatting to match.
+        if (o_tokens[i] == r_tokens[j]) {
+          kept_original.append(before, o_at, o_at + o_tokens[i].size(), false);
+        } else {
+          before_kept.append(before, r_at, r_at + r_tokens[j].size(), false);
+        }
         r_at += r_tokens[j].size();
         o_at += o_tokens[i].size();
         ++i;
@@ -136,17 +158,21 @@ struct Ids {
         break;
       case Op::Delete:
         from_original.append(out, o_at, o_at + o_tokens[i].size(), true);
+        before_deleted.append(before, o_at, o_at + o_tokens[i].size(), true);
         o_at += o_tokens[i].size();
         ++i;
         break;
       case Op::Insert:
         from_revised.append(out, r_at, r_at + r_tokens[j].size(), true);
+        before_inserted.append(before, r_at, r_at + r_tokens[j].size(), true);
         r_at += r_tokens[j].size();
         ++j;
         break;
     }
   }
   out.normalize();
+  before.normalize();
+  recorder.para(before, out);
   return out;
 }
 
@@ -202,15 +228,13 @@ class Breaks {
       return m_deleted ? row.props.del == m_ids.deletion : row.props.ins == m_ids.insertion;
     });
   }
-  // A block wholly removed or added: a table every row of which is, a
-  // paragraph whose break is, or whose whole text is.
+  // A block wholly removed or added: a table every row of which is, or a
+  // paragraph whose break is. A merged paragraph all of whose text is
+  // marked stays, empty, on the other side.
   bool whole(const doc::Block& block) const {
     if (whole_table(block)) return true;
     const doc::Paragraph* para = block.para();
-    if (!para) return false;
-    if (marked(*para->mark)) return true;
-    return !para->runs.empty() &&
-           std::all_of(para->runs.begin(), para->runs.end(), [&](const doc::Run& run) { return marked(*run.props); });
+    return para && marked(*para->mark);
   }
   // Marks the break of the paragraph before block `first`, when it is a
   // paragraph whose break nothing marks yet.
@@ -235,6 +259,127 @@ class Breaks {
   doc::BlockList& m_blocks;
   Ids m_ids;
   bool m_deleted;
+};
+
+// Paragraphs removed or added whole, between two paragraphs, have their
+// breaks moved up by one. Resolving removes a break by joining its
+// paragraph with the next, and the joined paragraph keeps the first one's
+// properties; so a paragraph that goes must be joined into the paragraph
+// before it, never the paragraph after it into it, or that paragraph would
+// take the style of the one that went. The break before a deleted
+// paragraph is therefore marked deleted, the break before an inserted one
+// inserted, and the break before the paragraph after them all stays: each
+// side keeps its own paragraphs with their own properties.
+//
+// Without a paragraph before them (at the start of the body or after a
+// table), the first paragraphs that go on one side are joined forward
+// into the first one that stays there: their breaks go on that side, the
+// break of the last of them on both, and the first of them takes, on that
+// side, the properties of the one it joins, as a tracked paragraph change.
+class Shifts {
+ public:
+  Shifts(doc::BlockList& blocks, Ids ids, const std::function<uint32_t()>& format_revision)
+      : m_blocks(blocks), m_ids(ids), m_format_revision(format_revision) {}
+
+  void shift() {
+    const doc::BlockList& view = m_blocks;
+    for (size_t k = 0; k < view.size();) {
+      if (kind(k) == Kind::None) {
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < view.size() && kind(end) != Kind::None) ++end;
+      run(k, end);
+      k = end;
+    }
+  }
+
+ private:
+  enum class Kind : uint8_t { None, Deleted, Inserted };
+
+  // A paragraph removed or added whole by the comparison.
+  Kind kind(size_t at) const {
+    const doc::Paragraph* para = std::as_const(m_blocks)[at]->para();
+    if (!para) return Kind::None;
+    const doc::CharProps& mark = *para->mark;
+    const bool deleted = mark.del == m_ids.deletion && !mark.ins;
+    const bool inserted = mark.ins == m_ids.insertion && !mark.del;
+    if (!deleted && !inserted) return Kind::None;
+    for (const doc::Run& run : para->runs) {
+      if (deleted ? run.props->del != m_ids.deletion : run.props->ins != m_ids.insertion) return Kind::None;
+    }
+    return deleted ? Kind::Deleted : Kind::Inserted;
+  }
+
+  bool whole_table(const doc::Block& block, Kind kind) const {
+    const doc::Table* table = block.table();
+    if (!table || table->rows.empty()) return false;
+    return std::all_of(table->rows.begin(), table->rows.end(), [&](const doc::Row& row) {
+      return kind == Kind::Deleted ? row.props.del == m_ids.deletion : row.props.ins == m_ids.insertion;
+    });
+  }
+
+  // The run [first, end) of whole paragraphs. After a paragraph whose
+  // break stays, whatever follows; otherwise only before a paragraph (the
+  // breaks before a table and at the end of the body are mended apart).
+  void run(size_t first, size_t end) {
+    const doc::BlockList& view = m_blocks;
+    const doc::Paragraph* before = first > 0 ? view[first - 1]->para() : nullptr;
+    const bool after_para = before && !before->mark->ins && !before->mark->del;
+    std::vector<Kind> kinds;
+    for (size_t k = first; k < end; ++k) kinds.push_back(kind(k));
+    // The paragraph the first ones join, on the side where they go, past
+    // the tables that go on that side too.
+    size_t next = end;
+    while (next < view.size() && whole_table(*view[next], kinds[0])) ++next;
+    size_t leading = 1;
+    while (leading < kinds.size() && kinds[leading] == kinds[0]) ++leading;
+    // Without a paragraph before them, the first ones need one that stays
+    // on their side after them: in the run, or right after it.
+    if (!after_para && leading == kinds.size() && !(next < view.size() && view[next]->para())) return;
+    // Every break of the run cleared, then set again as they are to go.
+    for (size_t k = first; k < end; ++k) set(k, false, false);
+    if (after_para) {
+      for (size_t k = first; k < end; ++k) add(k - 1, kinds[k - first]);
+      return;
+    }
+    for (size_t k = first + 1; k < end; ++k) add(k - 1, kinds[k - first]);
+    for (size_t k = first; k < first + leading; ++k) add(k, kinds[0]);
+    const doc::Paragraph* joined = std::as_const(m_blocks)[first + leading < end ? first + leading : next]->para();
+    if (!joined) return;
+    const doc::Paragraph& lead = *std::as_const(m_blocks)[first]->para();
+    const doc::ParaProps own = lead.props->formatting();
+    // The joined paragraph's properties on that side: a change recorded
+    // in them gives the original's.
+    const doc::ParaProps theirs = kinds[0] == Kind::Inserted && joined->props->fmt_change
+                                      ? joined->props->fmt_change->old->formatting()
+                                      : joined->props->formatting();
+    if (own == theirs || lead.props->fmt_change) return;
+    doc::Paragraph& changed = *m_blocks[first].make_mut().para();
+    doc::ParaProps props = kinds[0] == Kind::Deleted ? theirs : own;
+    props.fmt_change = doc::PropChange<doc::ParaProps>{m_format_revision(), kinds[0] == Kind::Deleted ? own : theirs};
+    changed.props = doc::ParaPropsRef(std::move(props));
+    changed.rev = doc::para::next_rev();
+  }
+
+  void set(size_t at, bool deleted, bool inserted) {
+    doc::Paragraph* para = m_blocks[at].make_mut().para();
+    doc::CharProps& mark = para->mark.make_mut();
+    mark.del = deleted ? std::optional<uint32_t>(m_ids.deletion) : std::nullopt;
+    mark.ins = inserted ? std::optional<uint32_t>(m_ids.insertion) : std::nullopt;
+    para->rev = doc::para::next_rev();
+  }
+  void add(size_t at, Kind kind) {
+    doc::Paragraph* para = m_blocks[at].make_mut().para();
+    doc::CharProps& mark = para->mark.make_mut();
+    (kind == Kind::Deleted ? mark.del : mark.ins) = kind == Kind::Deleted ? m_ids.deletion : m_ids.insertion;
+    para->rev = doc::para::next_rev();
+  }
+
+  doc::BlockList& m_blocks;
+  Ids m_ids;
+  const std::function<uint32_t()>& m_format_revision;
 };
 
 void mend_breaks(doc::BlockList& blocks, Ids ids) {
@@ -329,6 +474,18 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
         } else {
           out.push_back(r);
         }
+      } else if (o->table() && r->table() && options.formatting && !Arc<doc::Block>::ptr_eq(o, r)) {
+        // A table of the same text: the formatting of its paragraphs
+        // compared cell by cell, as that of a paragraph.
+        doc::BlockList before;
+        before.push_back(o);
+        doc::BlockList now;
+        now.push_back(r);
+        const size_t revisions_before = document.revisions.size();
+        fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
+        recorder.blocks(before, now, 0);
+        if (document.revisions.size() != revisions_before) ++changes;
+        out.push_back(std::as_const(now)[0]);
       } else {
         // Unchanged blocks are taken from the revised document, shared.
         out.push_back(r);
@@ -352,7 +509,8 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
       const doc::Paragraph* op = o ? o->para() : nullptr;
       const doc::Paragraph* rp = r ? r->para() : nullptr;
       if (op && rp && !anchors_object(*op) && !anchors_object(*rp)) {
-        auto para = merged(options, *op, *rp, ids);
+        fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
+        auto para = merged(options, *op, *rp, ids, recorder);
         if (!para) return std::unexpected(std::move(para).error());
         out.push_back(doc::para_block(std::move(*para)));
         continue;
@@ -364,6 +522,9 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
     ri += inserts;
   }
 
+  fmt_revisions::Recorder shifted(author, date, earlier, document.revisions);
+  const std::function<uint32_t()> format_revision = [&] { return shifted.rid(); };
+  Shifts(out, ids, format_revision).shift();
   mend_breaks(out, ids);
   document.body = std::move(out);
   document.ensure_nonempty();
