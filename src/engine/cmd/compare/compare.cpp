@@ -332,7 +332,7 @@ class Shifts {
     // The paragraph the first ones join, on the side where they go, past
     // the tables that go on that side too.
     size_t next = end;
-    while (next < view.size() && whole_table(*view[next], kinds[0])) ++next;
+    while (next < view.size() && (whole_table(*view[next], kinds[0]) || kind(next) == kinds[0])) ++next;
     size_t leading = 1;
     while (leading < kinds.size() && kinds[leading] == kinds[0]) ++leading;
     // Without a paragraph before them, the first ones need one that stays
