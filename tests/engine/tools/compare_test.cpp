@@ -469,6 +469,57 @@ TEST(Compare, FormattingOfUnchangedParagraphsIsTracked) {
   }
 }
 
+// A difference of formatting alone, however small (a space made bold),
+// in a paragraph whose text is the same or in the words a changed
+// paragraph keeps, and a changed paragraph's style: rejecting every change
+// gives the original formatting back, accepting keeps the revised one.
+TEST(Compare, FormattingDifferencesResolveToEitherSide) {
+  doc::CharProps bold;
+  bold.bold = true;
+  const auto with_bold = [&](std::string_view text, uint64_t from, uint64_t to) {
+    doc::Paragraph p = doc::Paragraph::with_text(text, {});
+    EXPECT_TRUE(p.format(from, to, [&](doc::CharProps& c) { c.bold = true; }));
+    return p;
+  };
+  const auto styled = [](std::string_view text, std::string_view style) {
+    doc::Paragraph p = doc::Paragraph::with_text(text, {});
+    p.props.make_mut().style = std::string(style);
+    return p;
+  };
+  struct Case {
+    const char* what;
+    doc::Paragraph original;
+    doc::Paragraph revised;
+  };
+  const Case cases[] = {
+      {"a bold space, same text", doc::Paragraph::with_text("one two", {}), with_bold("one two", 3, 4)},
+      {"a bold space kept in a changed paragraph", doc::Paragraph::with_text("one two", {}),
+       with_bold("one two three", 3, 4)},
+      {"a plain space kept in a changed paragraph", with_bold("one two", 3, 4), doc::Paragraph::with_text("one two", {})},
+      {"another style of a changed paragraph", styled("one two", "Heading2"), styled("one two three", "Heading3")},
+  };
+  // Each offset's boldness and the paragraph's style.
+  const auto look = [](const doc::Paragraph& p) {
+    std::string out = (p.props->style ? *p.props->style : std::string("-")) + ":";
+    for (uint64_t k = 0; k < p.text.size(); ++k) out += p.props_at(k).bold.value_or(false) ? 'B' : '.';
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string path = folder.save("revised.json", document_of({doc::para_block(c.revised), text_para("end")}));
+    for (const bool accept : {true, false}) {
+      Session s = session_of({doc::para_block(c.original), text_para("end")});
+      run_ok(s, "review.compare", R"({"path": ")" + path + R"("})");
+      run_ok(s, accept ? "review.acceptAll" : "review.rejectAll");
+      const doc::Paragraph& want = accept ? c.revised : c.original;
+      const doc::Paragraph& got = *s.doc.body[0]->para();
+      EXPECT_EQ(got.text, want.text) << (accept ? "accepted" : "rejected");
+      EXPECT_EQ(look(got), look(want)) << (accept ? "accepted" : "rejected");
+    }
+  }
+}
+
 TEST(Compare, CombineIsCompare) {
   for (const char* p : {R"({"text": "a c\nd"})", R"({"text": "x", "level": "character", "author": "Bo"})"}) {
     Session one = real_session({"a b", "d"});
