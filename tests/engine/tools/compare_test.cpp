@@ -520,6 +520,59 @@ TEST(Compare, FormattingDifferencesResolveToEitherSide) {
   }
 }
 
+// The revised paragraphs keep their look once taken over: a style the
+// original lacks comes with the styles it is based on, and a list that
+// means something else in the original (bullets there, numbers here) comes
+// as a list of its own; the original's own paragraphs keep its lists.
+TEST(Compare, StylesAndListsOfTheRevisedDocumentComeAlong) {
+  doc::Paragraph bullet = doc::Paragraph::with_text("item", {});
+  bullet.props.make_mut().numbering = doc::NumRef{1, 0};
+  doc::Paragraph numbered = doc::Paragraph::with_text("item two", {});
+  numbered.props.make_mut().numbering = doc::NumRef{1, 0};
+  doc::Paragraph custom = doc::Paragraph::with_text("quoted", {});
+  custom.props.make_mut().style = std::string("Custom");
+
+  Session s = session_of({doc::para_block(bullet), text_para("end")});
+  s.doc.numbering = doc::Numbering();
+  ASSERT_EQ(s.doc.numbering.add_list(doc::ListKind::Bullet), 1u);
+  doc::Document revised = document_of({doc::para_block(numbered), doc::para_block(custom), text_para("end")});
+  revised.numbering = doc::Numbering();
+  ASSERT_EQ(revised.numbering.add_list(doc::ListKind::Number), 1u);
+  doc::Style base;
+  base.id = base.name = "CustomBase";
+  base.chr.italic = true;
+  doc::Style style;
+  style.id = style.name = "Custom";
+  style.based_on = "CustomBase";
+  revised.styles.make_mut().upsert(base);
+  revised.styles.make_mut().upsert(style);
+  ASSERT_FALSE(s.doc.styles->get("Custom"));
+  Folder folder;
+  const std::string path = folder.save("revised.json", revised);
+  run_ok(s, "review.compare", R"({"path": ")" + path + R"("})");
+  ASSERT_TRUE(s.doc.styles->get("Custom"));
+  ASSERT_TRUE(s.doc.styles->get("CustomBase"));
+  const auto format_of = [](const doc::Document& d, const doc::Paragraph& p) {
+    const doc::Level* level = d.numbering.level(p.props->numbering->num, p.props->numbering->level);
+    return level ? level->format : doc::NumFormat::None;
+  };
+  const doc::Level* number = revised.numbering.level(1, 0);
+  const doc::Level* bullets = s.doc.numbering.level(1, 0);
+  ASSERT_TRUE(number && bullets);
+  ASSERT_NE(number->format, bullets->format);
+
+  const doc::Document accepted = [&] {
+    Session a = session_of({});
+    a.doc = s.doc;
+    run_ok(a, "review.acceptAll");
+    return a.doc;
+  }();
+  EXPECT_EQ(format_of(accepted, *accepted.body[0]->para()), number->format);
+  EXPECT_EQ(accepted.body[1]->para()->props->style, std::optional<std::string>("Custom"));
+  run_ok(s, "review.rejectAll");
+  EXPECT_EQ(format_of(s.doc, *s.doc.body[0]->para()), bullets->format);
+}
+
 TEST(Compare, CombineIsCompare) {
   for (const char* p : {R"({"text": "a c\nd"})", R"({"text": "x", "level": "character", "author": "Bo"})"}) {
     Session one = real_session({"a b", "d"});

@@ -4,6 +4,8 @@
 
 #include "doc/block/block_list.h"
 #include "doc/document/document.h"
+#include "doc/style/numbering.h"
+#include "doc/style/style_sheet.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
 #include "engine/io/io.h"
 #include "engine/p.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
 #include <utility>
 
 namespace brivel::engine::cmd::compare {
@@ -387,6 +391,107 @@ void mend_breaks(doc::BlockList& blocks, Ids ids) {
   Breaks(blocks, ids, false).mend();
 }
 
+// Every paragraph of a block list, tables descended (each block unshared
+// on the way), down to MAX_DEPTH.
+void each_para(doc::BlockList& blocks, uint32_t depth, const std::function<void(doc::Paragraph&)>& visit) {
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    doc::Block& block = blocks[k].make_mut();
+    if (doc::Paragraph* para = block.para()) {
+      visit(*para);
+    } else if (doc::Table* table = block.table(); table && depth < MAX_DEPTH) {
+      for (doc::Row& row : table->rows) {
+        for (doc::Cell& cell : row.cells) each_para(cell.blocks, depth + 1, visit);
+      }
+    }
+  }
+}
+
+// Whether the list `id` means the same in both numberings: the same
+// overrides over an abstract list of the same levels.
+bool same_list(const doc::Numbering& a, const doc::Numbering& b, uint32_t id) {
+  const doc::Num* x = a.num(id);
+  const doc::Num* y = b.num(id);
+  if (!x || !y) return !x && !y;
+  if (x->start_overrides != y->start_overrides || x->level_overrides != y->level_overrides) return false;
+  const doc::AbstractNum* xa = a.abstract_of(id);
+  const doc::AbstractNum* ya = b.abstract_of(id);
+  if (!xa || !ya) return !xa && !ya;
+  return xa->levels == ya->levels;
+}
+
+uint32_t after_highest(uint32_t highest) { return highest == UINT32_MAX ? UINT32_MAX : highest + 1; }
+
+// What the revised paragraphs need of their own document to keep their
+// look once taken over: the styles the original lacks (with the styles
+// they are based on or linked to), and the lists that mean something else
+// in the original, or nothing, added to it under new ids, to which the
+// revised paragraphs are turned.
+void adopt_definitions(doc::Document& original, doc::Document& revised) {
+  std::vector<std::string> wanted;
+  std::map<uint32_t, uint32_t> lists;
+  const auto want_style = [&](const std::optional<std::string>& id) {
+    if (id && !original.styles->get(*id) && revised.styles->get(*id) &&
+        std::find(wanted.begin(), wanted.end(), *id) == wanted.end()) {
+      wanted.push_back(*id);
+    }
+  };
+  each_para(revised.body, 0, [&](doc::Paragraph& para) {
+    if (para.props->style) want_style(std::string(*para.props->style));
+    for (const doc::Run& run : para.runs) {
+      if (run.props->style) want_style(std::string(*run.props->style));
+    }
+    if (para.props->numbering && para.props->numbering->num != 0) lists.emplace(para.props->numbering->num, 0);
+  });
+  // The chains of the styles taken, read as the list grows.
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    const doc::Style* style = revised.styles->get(wanted[k]);
+    want_style(style->based_on);
+    want_style(style->linked);
+  }
+  for (const std::string& id : wanted) {
+    const doc::Style* style = revised.styles->get(id);
+    if (style->para.numbering && style->para.numbering->num != 0) lists.emplace(style->para.numbering->num, 0);
+  }
+
+  uint32_t next_abstract = 0;
+  for (const doc::AbstractNum& a : original.numbering.abstracts) next_abstract = std::max(next_abstract, after_highest(a.id));
+  uint32_t next_list = 1;
+  for (const doc::Num& n : original.numbering.nums) next_list = std::max(next_list, after_highest(n.id));
+  bool renamed = false;
+  for (auto& [id, to] : lists) {
+    to = id;
+    if (same_list(original.numbering, revised.numbering, id)) continue;
+    const doc::Num* num = revised.numbering.num(id);
+    if (!num) continue;
+    doc::Num copy = *num;
+    if (const doc::AbstractNum* abstract = revised.numbering.abstract_of(id)) {
+      doc::AbstractNum a = *abstract;
+      a.id = next_abstract;
+      copy.abstract_id = next_abstract;
+      next_abstract = after_highest(next_abstract);
+      original.numbering.abstracts.push_back(std::move(a));
+    }
+    copy.id = next_list;
+    to = next_list;
+    next_list = after_highest(next_list);
+    original.numbering.nums.push_back(std::move(copy));
+    renamed = true;
+  }
+  for (const std::string& id : wanted) {
+    doc::Style style = *revised.styles->get(id);
+    if (style.para.numbering && style.para.numbering->num != 0) {
+      style.para.numbering->num = lists.at(style.para.numbering->num);
+    }
+    original.styles.make_mut().upsert(std::move(style));
+  }
+  if (!renamed) return;
+  each_para(revised.body, 0, [&](doc::Paragraph& para) {
+    if (!para.props->numbering || para.props->numbering->num == 0) return;
+    const uint32_t to = lists.at(para.props->numbering->num);
+    if (to != para.props->numbering->num) para.props.make_mut().numbering->num = to;
+  });
+}
+
 }  // namespace
 
 CmdResult<json::Value> compare(Session& session, const json::Value& params) {
@@ -432,6 +537,7 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
   const std::string date = session.now_iso();
 
   doc::Document& document = session.doc;
+  adopt_definitions(document, revised);
   const std::vector<doc::Revision> earlier = document.revisions;
   const Ids ids{static_cast<uint32_t>(document.revisions.size()),
                 static_cast<uint32_t>(document.revisions.size() + 1)};
