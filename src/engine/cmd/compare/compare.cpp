@@ -343,7 +343,7 @@ class Shifts {
     // on their side after them: in the run, or right after it.
     if (!after_para && leading == kinds.size() && !(next < view.size() && view[next]->para())) return;
     // Every break of the run cleared, then set again as they are to go.
-    for (size_t k = first; k < end; ++k) set(k, false, false);
+    for (size_t k = first; k < end; ++k) clear(k);
     if (after_para) {
       for (size_t k = first; k < end; ++k) add(k - 1, kinds[k - first]);
       return;
@@ -367,11 +367,11 @@ class Shifts {
     changed.rev = doc::para::next_rev();
   }
 
-  void set(size_t at, bool deleted, bool inserted) {
+  void clear(size_t at) {
     doc::Paragraph* para = m_blocks[at].make_mut().para();
     doc::CharProps& mark = para->mark.make_mut();
-    mark.del = deleted ? std::optional<uint32_t>(m_ids.deletion) : std::nullopt;
-    mark.ins = inserted ? std::optional<uint32_t>(m_ids.insertion) : std::nullopt;
+    mark.del.reset();
+    mark.ins.reset();
     para->rev = doc::para::next_rev();
   }
   void add(size_t at, Kind kind) {
