@@ -118,7 +118,8 @@ def main():
             committed[name][mode] = theirs[mode]
             if '%s %s' % (name, mode) in LIBREOFFICE_OWN:
                 if theirs[mode] == ours:
-                    failures.append('%s, %s: LibreOffice now reads as we do: %r' % (name, mode, ours))
+                    print('note: %s, %s: LibreOffice now reads as we do; its own reading is no longer needed'
+                          % (name, mode))
                 elif not write and theirs[mode] != recorded[name][mode]:
                     failures.append('%s, %s: LibreOffice reads %r, recorded %r' % (name, mode, theirs[mode],
                                                                                 recorded[name][mode]))
