@@ -13,7 +13,9 @@
 #include "doc/style/style_sheet.h"
 #include "json/reader.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 

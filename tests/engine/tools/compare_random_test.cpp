@@ -16,6 +16,7 @@
 #include "compare_resolve_support.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 

@@ -11,6 +11,7 @@
 #include "engine/io/io.h"
 #include "tools_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
